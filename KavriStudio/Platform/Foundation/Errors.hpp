@@ -1,0 +1,33 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace kavri {
+
+// A failure the user sees; what() is the Korean message shown as it stands.
+class UserFacingError : public std::runtime_error {
+public:
+    explicit UserFacingError(const std::string& message) : std::runtime_error(message) {}
+    std::string message() const { return what(); }
+};
+
+// The common error of the system: one case carrying the Korean text shown to the user.
+class StudioError : public UserFacingError {
+public:
+    using UserFacingError::UserFacingError;
+};
+
+// An operating-system failure kept with its errno (opening or examining a file).
+class PosixError : public std::system_error {
+public:
+    explicit PosixError(int code, const std::string& what = {})
+        : std::system_error(code, std::generic_category(), what) {}
+    int errnoValue() const { return code().value(); }
+};
+
+// Throws PosixError for the current errno.
+[[noreturn]] void throwPosixError(const std::string& what = {});
+
+}  // namespace kavri

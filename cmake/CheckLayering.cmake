@@ -1,0 +1,20 @@
+# Fails when system code or a platform header includes a Qt header.
+file(GLOB_RECURSE files ${SRC}/*.hpp ${SRC}/*.cpp)
+set(bad "")
+foreach(f ${files})
+  if(f MATCHES "/Platform/Interface/" OR f MATCHES "(View|Panel|Sheet|Overlay|Editor)\\.(cpp|hpp)$"
+     OR f MATCHES "/App/main\\.cpp$")
+    continue()
+  endif()
+  if(f MATCHES "/Platform/" AND f MATCHES "\\.cpp$")
+    continue()  # platform implementations may use Qt privately
+  endif()
+  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]+|Qt[A-Za-z]*/)")
+  if(lines)
+    list(APPEND bad ${f})
+  endif()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "Qt included outside views and platform implementations:\n${bad}")
+endif()
+message(STATUS "layering ok")

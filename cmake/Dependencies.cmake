@@ -1,0 +1,23 @@
+# Every library of the stack, found once. Targets are named kavri::dep::<name>.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(TBB REQUIRED)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg Multimedia Test)
+
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)
+pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
+pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(DLIB REQUIRED IMPORTED_TARGET dlib-1)
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
+find_package(OpenImageIO REQUIRED)
+# Debian's OpenCV module packages ship no CMake config (only libopencv-dev does, with VTK).
+find_path(OpenCV_INCLUDE_DIRS opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
+set(OpenCV_LIBS "")
+foreach(m core imgproc video objdetect dnn)
+  find_library(OpenCV_${m}_LIBRARY opencv_${m} REQUIRED)
+  list(APPEND OpenCV_LIBS ${OpenCV_${m}_LIBRARY})
+endforeach()

@@ -1,0 +1,62 @@
+# Sources are collected by folder, so adding a file needs no edit here.
+#   KavriStudio/Platform/**           -> kavri_platform (Interface/ goes to kavri_ui)
+#   KavriStudio/<Area>/** views       -> kavri_ui   (files ending View, Panel, Sheet, Overlay, Editor)
+#   KavriStudio/<Area>/** the rest    -> kavri_core (system code: compiled without Qt's include paths)
+#   csupport/*.c, *.cpp               -> kavri_core
+set(KAVRI_SRC ${CMAKE_SOURCE_DIR}/KavriStudio)
+
+file(GLOB_RECURSE kavri_platform_sources CONFIGURE_DEPENDS
+  ${KAVRI_SRC}/Platform/*.cpp ${KAVRI_SRC}/Platform/*.hpp)
+list(FILTER kavri_platform_sources EXCLUDE REGEX "/Platform/Interface/")
+
+file(GLOB_RECURSE kavri_area_sources CONFIGURE_DEPENDS
+  ${KAVRI_SRC}/*.cpp ${KAVRI_SRC}/*.hpp)
+list(FILTER kavri_area_sources EXCLUDE REGEX "/KavriStudio/Platform/")
+list(FILTER kavri_area_sources EXCLUDE REGEX "/KavriStudio/App/main\\.cpp$")
+set(kavri_view_regex "(View|Panel|Sheet|Overlay|Editor)\\.(cpp|hpp)$")
+set(kavri_core_sources ${kavri_area_sources})
+list(FILTER kavri_core_sources EXCLUDE REGEX "${kavri_view_regex}")
+set(kavri_ui_sources ${kavri_area_sources})
+list(FILTER kavri_ui_sources INCLUDE REGEX "${kavri_view_regex}")
+file(GLOB_RECURSE kavri_interface_sources CONFIGURE_DEPENDS
+  ${KAVRI_SRC}/Platform/Interface/*.cpp ${KAVRI_SRC}/Platform/Interface/*.hpp)
+list(APPEND kavri_ui_sources ${kavri_interface_sources})
+file(GLOB kavri_csupport_sources CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/csupport/*.c ${CMAKE_SOURCE_DIR}/csupport/*.cpp)
+
+# Platform modules: libraries stay private except the few whose types the
+# platform headers expose (JSON, TBB). Qt is private: no Qt type crosses a platform header.
+add_library(kavri_platform STATIC ${kavri_platform_sources})
+target_include_directories(kavri_platform PUBLIC ${KAVRI_SRC})
+target_link_libraries(kavri_platform
+  PUBLIC nlohmann_json::nlohmann_json TBB::tbb Threads::Threads
+  PRIVATE Qt6::Core Qt6::Gui Qt6::Multimedia PkgConfig::ICU
+          PkgConfig::FFMPEG PkgConfig::LCMS2 PkgConfig::LIBRAW PkgConfig::SODIUM
+          PkgConfig::CURL PkgConfig::SECRET PkgConfig::DLIB
+          OpenImageIO::OpenImageIO ${OpenCV_LIBS})
+target_include_directories(kavri_platform SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
+
+# System code never sees Qt: kavri_core links no Qt target, so a Qt include fails to compile.
+if(kavri_core_sources OR kavri_csupport_sources)
+  add_library(kavri_core STATIC ${kavri_core_sources} ${kavri_csupport_sources})
+  target_include_directories(kavri_core PUBLIC ${KAVRI_SRC} ${CMAKE_SOURCE_DIR}/csupport)
+  target_link_libraries(kavri_core PUBLIC kavri_platform)
+else()
+  add_library(kavri_core INTERFACE)
+  target_link_libraries(kavri_core INTERFACE kavri_platform)
+endif()
+
+if(kavri_ui_sources)
+  add_library(kavri_ui STATIC ${kavri_ui_sources})
+  target_link_libraries(kavri_ui PUBLIC kavri_core Qt6::Widgets Qt6::Svg Qt6::Gui)
+  set_target_properties(kavri_ui PROPERTIES AUTOMOC ON)
+else()
+  add_library(kavri_ui INTERFACE)
+  target_link_libraries(kavri_ui INTERFACE kavri_core)
+endif()
+
+if(EXISTS ${KAVRI_SRC}/App/main.cpp)
+  add_executable(kavri-studio ${KAVRI_SRC}/App/main.cpp)
+  target_link_libraries(kavri-studio PRIVATE kavri_ui)
+  set_target_properties(kavri-studio PROPERTIES AUTOMOC ON)
+endif()

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs the Debian packages KAVRI Studio builds, tests and runs with.
+# Idempotent: packages already present are left alone; apt-get update runs once, only when needed.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ ccache pkg-config make git
+  # views, text layout, sound output
+  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-multimedia-dev libqt6opengl6-dev
+  # media
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
+  # images, RAW, colour profiles
+  libopenimageio-dev openimageio-tools libraw-dev liblcms2-dev
+  # pixel helpers (module packages only; the full OpenCV pulls VTK)
+  libopencv-core-dev libopencv-imgproc-dev libopencv-video-dev libopencv-objdetect-dev libopencv-dnn-dev
+  # faces
+  libdlib-dev libdlib-data
+  # parallel loops, JSON, hashing, HTTPS, secrets, resampler
+  libtbb-dev nlohmann-json3-dev libsodium-dev libcurl4-openssl-dev libsecret-1-dev libstb-dev libfmt-dev libicu-dev
+  # fonts and icons
+  fonts-noto-cjk breeze-icon-theme
+  # tests, benchmarks, fuzzing
+  libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
+  # sample photograph used by the face tests
+  opencv-doc
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
