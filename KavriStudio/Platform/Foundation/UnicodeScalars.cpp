@@ -77,4 +77,12 @@ bool containsControlOrFormatScalar(std::string_view utf8) {
     return false;
 }
 
+bool isBlank(std::string_view utf8) {
+    const auto scalars = unicodeScalars(utf8);
+    if (!scalars) return false;
+    for (char32_t c : *scalars)
+        if (!u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE)) return false;
+    return true;
+}
+
 }  // namespace kavri

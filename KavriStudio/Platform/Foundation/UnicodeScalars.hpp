@@ -17,4 +17,7 @@ std::optional<std::u32string> unicodeScalars(std::string_view utf8);
 // True when any Unicode scalar of the text is a control (Cc) or format (Cf) character.
 bool containsControlOrFormatScalar(std::string_view utf8);
 
+// True when the text is empty or holds only white space and line breaks (Unicode White_Space).
+bool isBlank(std::string_view utf8);
+
 }  // namespace kavri
