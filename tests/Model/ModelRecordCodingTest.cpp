@@ -4,6 +4,7 @@
 
 #include "Model/Adjustments.hpp"
 #include "Model/ImageCanvas.hpp"
+#include "Model/ImageLayer.hpp"
 #include "Model/LiquifyStroke.hpp"
 #include "Model/MediaAsset.hpp"
 #include "Model/MediaBin.hpp"
@@ -110,6 +111,40 @@ TEST(ModelRecordCoding, AdjustmentsCodeEveryFieldAndReadNoDefaults) {
         EXPECT_EQ(e.kind(), JsonDecodingError::Kind::missingKey);
         EXPECT_EQ(e.path(), key);
     }
+}
+
+TEST(ModelRecordCoding, LayersWriteTheirOptionalsOnlyWhenPresent) {
+    ImageLayer layer;
+    layer.assetID = Uuid::random();
+    layer.name = "배경";
+    layer.blendMode = BlendMode::softLight;
+    layer.strokes = {LiquifyStroke{{0.5, 0.5}, {0.6, 0.5}, 0.1, 0.8, LiquifyMode::push}};
+    Json bare = json::encode(layer);
+    EXPECT_EQ(keysOf(bare), (std::vector<std::string>{"adjustments", "assetID", "blendMode", "id", "isVisible", "name",
+                                                      "opacity", "strokes"}));
+    EXPECT_EQ(bare["blendMode"], "softLight");
+    expectRoundTrip(layer);
+
+    layer.layerStyles = ImageLayerStyles{};
+    CaptionStyle text;
+    text.text = "제목";
+    layer.textRecipe = text;
+    layer.crop = ImageCrop{0.1, 0.1, 0.5, 0.5, 1.0};
+    layer.liquifyAmount = 0.4;
+    layer.detailRetouch = DetailRetouchSettings{};
+    layer.retouchStrokes = std::vector<RetouchStroke>{RetouchStroke{}};
+    layer.masks = std::vector<LayerMask>{LayerMask{}};
+    layer.effects = std::vector<EditorEffect>{EditorEffect(EffectKind::sepia)};
+    EXPECT_EQ(json::encode(layer).size(), 16u);
+    expectRoundTrip(layer);
+
+    Json wrongCase = bare;
+    wrongCase["blendMode"] = "SoftLight";
+    EXPECT_EQ(decodeFailure([&] { (void)json::decode<ImageLayer>(wrongCase); }).kind(),
+              JsonDecodingError::Kind::unknownRawValue);
+    Json numberForBoolean = bare;
+    numberForBoolean["isVisible"] = 1;
+    EXPECT_EQ(decodeFailure([&] { (void)json::decode<ImageLayer>(numberForBoolean); }).path(), "isVisible");
 }
 
 TEST(ModelRecordCoding, FormsAreCheckedExactly) {
