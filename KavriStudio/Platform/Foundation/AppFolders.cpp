@@ -114,7 +114,9 @@ AppFolders AppFolders::current() {
         std::lock_guard lock(overrideMutex);
         if (processOverride) return *processOverride;
     }
-    return fromEnvironment(processVariable);
+    // The environment of a running process does not change; read it (and user-dirs.dirs) once.
+    static const AppFolders fromProcess = fromEnvironment(processVariable);
+    return fromProcess;
 }
 
 void AppFolders::setOverride(std::optional<AppFolders> folders) {

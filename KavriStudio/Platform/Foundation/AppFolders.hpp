@@ -26,7 +26,8 @@ struct AppFolders {
     // defaults (~/.local/share, ~/.cache, ~/.config). A missing HOME falls back to the user's
     // account entry.
     static AppFolders fromEnvironment(const EnvironmentLookup& variable);
-    // The process's folders: the override when one is set, else those of the process environment.
+    // The process's folders: the override when one is set, else those of the process environment
+    // (read once per process).
     static AppFolders current();
     // Replaces current() for the whole process (tests); nullopt goes back to the environment.
     static void setOverride(std::optional<AppFolders> folders);

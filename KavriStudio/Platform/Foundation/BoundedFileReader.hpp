@@ -15,11 +15,13 @@ namespace kavri {
 inline constexpr std::string_view kUnreadableDocumentMessage = "문서 파일을 읽을 수 없습니다.";
 
 // Reads a small regular file whole, refusing it with `tooLargeMessage` (a StudioError) when its
-// reported size or the bytes actually read pass `limit`. `location` is a path (absolute or
-// relative) or a "file://" URL text; any other scheme, a NUL byte in the path, or something other
-// than a regular file gives StudioError "문서 파일을 읽을 수 없습니다.". A failing open or fstat
-// throws PosixError with errno. Symbolic links are followed; a named pipe is refused unopened
-// for reading (the open does not block).
+// reported size or the bytes actually read pass `limit` (a negative limit refuses everything).
+// `location` is a path (absolute or relative) or a "file://" URL text; any other scheme (text
+// starting "name:", so a relative path with a colon in its first part needs "./"), a NUL byte in
+// the path, or something other than a regular file gives StudioError "문서 파일을 읽을 수
+// 없습니다.", the scheme without touching the file system. A failing open or fstat throws
+// PosixError with errno; a failing read, PosixError with its errno. Symbolic links are followed;
+// a named pipe is refused without waiting for a writer.
 Bytes readRegularFile(const std::string& location, std::int64_t limit, const std::string& tooLargeMessage);
 
 // The read call used on the descriptor; ::read unless a caller substitutes one.

@@ -44,6 +44,7 @@ public:
     bool set(const std::string& key, const T& value) {
         return setValue(key, json::encode(value));
     }
+    bool set(const std::string& key, const char* text) { return setValue(key, Json(text)); }
 
     // The user's settings: "Defaults.json" in the configuration folder of AppFolders::current(),
     // following that folder when it changes (tests point it elsewhere).

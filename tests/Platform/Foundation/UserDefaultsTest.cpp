@@ -39,7 +39,7 @@ void checkTypedValues(UserDefaults& defaults) {
     EXPECT_EQ(defaults.get<bool>("workspace.focusedPanels.v1"), false);
     EXPECT_FALSE(defaults.get<std::string>("workspace.focusedPanels.v1")) << "a Boolean is not a text";
 
-    EXPECT_TRUE(defaults.set("KAVRI.mediaImportOrder.v1", std::string("natural")));
+    EXPECT_TRUE(defaults.set("KAVRI.mediaImportOrder.v1", "natural"));
     EXPECT_EQ(defaults.get<std::string>("KAVRI.mediaImportOrder.v1"), "natural");
     EXPECT_FALSE(defaults.get<bool>("KAVRI.mediaImportOrder.v1")) << "a text is not a Boolean";
 
