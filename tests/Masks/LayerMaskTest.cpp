@@ -25,7 +25,7 @@ TEST(LayerMask, NewValuesHoldTheDocumentedDefaults) {
     EXPECT_FALSE(mask.inverted);
     EXPECT_EQ(mask.feather, 0);
     EXPECT_EQ(mask.density, 1);
-    EXPECT_EQ(mask.adjustments, (MaskAdjustments{0, 1, 1, 0, 0, 1, 0, 0, std::nullopt}));
+    EXPECT_EQ(mask.adjustments, (MaskAdjustments{0, 1, 1, 0, 0, 1, 0, 0, std::nullopt, std::nullopt}));
     EXPECT_TRUE(mask.isValid());
     EXPECT_NE(LayerMask{}.id, LayerMask{}.id);
 
@@ -103,6 +103,14 @@ TEST(LayerMask, ValidityRules) {
         {[](auto& m) { m.adjustments.exposure = kNaN; }, false, "NaN exposure"},
         {[](auto& m) { m.adjustments.warmth = 1e9; }, true, "no range on plain adjustments"},
         {[](auto& m) { m.adjustments.localDetail = LocalDetailSettings{0, 1.5, 0}; }, false, "clarity 1.5"},
+        {[](auto& m) { m.adjustments.advancedColor = AdvancedColorSettings{}; }, true, "advanced colour"},
+        {[](auto& m) {
+             AdvancedColorSettings colour;
+             colour.pointColors.push_back(PointColorAdjustment{});
+             colour.pointColors.back().hue = 500;
+             m.adjustments.advancedColor = colour;
+         },
+         false, "invalid advanced colour"},
         {[](auto& m) { m.components = {MaskComponent{}, MaskComponent{}}; }, true, "two components"},
         {[](auto& m) {
              MaskComponent c;
@@ -185,6 +193,8 @@ TEST(LayerMask, RoundTripsWithEveryKeyRequired) {
     m.inverted = true;
     m.feather = 0.1;
     m.adjustments.localDetail = LocalDetailSettings{0.1, 0.2, 0.3};
+    m.adjustments.advancedColor = AdvancedColorSettings{};
+    m.adjustments.advancedColor->curvesEnabled = false;
     MaskComponent range;
     range.luminanceRange = LuminanceRangeMask{};
     m.components = {range, MaskComponent{}};
@@ -200,7 +210,10 @@ TEST(LayerMask, RoundTripsWithEveryKeyRequired) {
     }
     Json noDetail = j;
     noDetail["adjustments"].erase("localDetail");
-    EXPECT_FALSE(json::decode<LayerMask>(noDetail).adjustments.localDetail);
+    noDetail["adjustments"]["advancedColor"] = nullptr;
+    const LayerMask plain = json::decode<LayerMask>(noDetail);
+    EXPECT_FALSE(plain.adjustments.localDetail);
+    EXPECT_FALSE(plain.adjustments.advancedColor);
     Json noSharpness = j;
     noSharpness["adjustments"].erase("sharpness");
     EXPECT_THROW(json::decode<LayerMask>(noSharpness), JsonDecodingError);
