@@ -1,6 +1,7 @@
 #include "Photo/PhotoCullingMetadata.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "Platform/Foundation/Text.hpp"

@@ -56,11 +56,16 @@ TEST(MaskRaster, RefusesEverythingElseWithOneError) {
     truncated.data.resize(truncated.size() - 20);
     Bytes oversized = greyPng(4, 4);
     oversized.data.resize(MaskRaster::kMaxBytes + 1, 0);
+    // An animation control chunk right after the header makes the file hold several pictures.
+    Bytes animated = greyPng(4, 4);
+    const std::uint8_t acTL[] = {0, 0, 0, 8, 'a', 'c', 'T', 'L', 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0};
+    animated.data.insert(animated.data.begin() + 33, std::begin(acTL), std::end(acTL));
     struct Case {
         Bytes bytes;
         const char* why;
     };
     const Case cases[] = {
+        {animated, "animated PNG"},
         {greyPng(2049, 1), "too wide"},
         {greyPng(1, 2049), "too tall"},
         {Bytes(std::vector<std::uint8_t>{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A}), "seven bytes"},
