@@ -65,11 +65,9 @@ std::filesystem::path standardised(std::string_view path) {
 
 std::optional<PhotoCullingPairKey> cullingPairKey(MediaKind kind, std::optional<MediaAssetPurpose> purpose,
                                                   std::string_view path,
-                                                  const std::optional<std::string>& originalPath) {
+                                                  std::optional<std::string_view> originalPath) {
     if (!isCullable(kind, purpose)) return std::nullopt;
-    std::string_view chosen = (originalPath && !originalPath->empty() && originalPath->front() == '/')
-                                  ? std::string_view(*originalPath)
-                                  : path;
+    const std::string_view chosen = (originalPath && originalPath->starts_with('/')) ? *originalPath : path;
     const std::filesystem::path file = standardised(chosen);
     if (kind == MediaKind::image) {
         const std::string ext = lowercasedAscii(file.extension().string());

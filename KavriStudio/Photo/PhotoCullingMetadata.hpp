@@ -66,7 +66,7 @@ struct PhotoCullingPairKey {
 // the file system is never touched.
 std::optional<PhotoCullingPairKey> cullingPairKey(MediaKind kind, std::optional<MediaAssetPurpose> purpose,
                                                   std::string_view path,
-                                                  const std::optional<std::string>& originalPath);
+                                                  std::optional<std::string_view> originalPath);
 
 // The new culling state of one target after a change; absent when it is rating 0 and
 // undecided, so documents hold the field only for photos with a rating or a flag.
