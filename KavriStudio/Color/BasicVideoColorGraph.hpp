@@ -188,6 +188,13 @@ inline constexpr std::size_t kMaxConnections = 256;
 inline constexpr std::size_t kMaxMaskComponents = 64;
 inline constexpr std::size_t kMaxMaskPoints = 20000;
 inline constexpr std::size_t kMaxMaskRasterBytes = 33554432;
+
+// Size of a mask raster's PNG, whether the raster keeps its bytes in a field or behind an accessor.
+template <class Raster>
+std::size_t pngByteCount(const Raster& raster) {
+    if constexpr (requires { raster.pngData(); }) return raster.pngData().size();
+    else return raster.pngData.size();
+}
 }  // namespace colorgraph
 
 template <class A, class M>
@@ -284,7 +291,7 @@ void BasicVideoColorGraph<A, M>::checkNode(const Node& n, std::size_t& maskPoint
         throw StudioError(kMaskMessage);
     for (const auto& component : n.mask->components) {
         maskPoints += component.points.size();
-        if (component.raster) rasterBytes += component.raster->pngData.size();
+        if (component.raster) rasterBytes += colorgraph::pngByteCount(*component.raster);
     }
 }
 
