@@ -2,6 +2,12 @@
 
 namespace kavri::test {
 
+std::shared_ptr<const PhotoPreviewImage> fakePicture() {
+    // Never dereferenced: the pointer only has to be distinct and owned.
+    auto owner = std::make_shared<int>(0);
+    return std::shared_ptr<const PhotoPreviewImage>(owner, reinterpret_cast<const PhotoPreviewImage*>(owner.get()));
+}
+
 MediaAsset makeAsset(MediaKind kind, int width, int height, std::string name) {
     MediaAsset asset;
     asset.name = name;

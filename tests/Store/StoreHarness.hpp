@@ -227,6 +227,9 @@ private:
     }
 };
 
+// A distinct non-null picture handle; the renderers' picture type is opaque to the store.
+std::shared_ptr<const PhotoPreviewImage> fakePicture();
+
 // Small projects made in code.
 MediaAsset makeAsset(MediaKind kind, int width = 400, int height = 200, std::string name = "a");
 ImageLayer makeLayer(const MediaAsset& asset, std::string name = "layer");

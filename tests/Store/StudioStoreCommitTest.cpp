@@ -335,6 +335,7 @@ TEST(StudioStoreProjectObserver, AComparisonThatNoLongerFitsTheDocumentIsDropped
     StudioProject p = makeVideoProject();
     VideoColorGraph graph;
     VideoColorNode node;
+    node.id = Uuid::random();
     node.kind = VideoColorNodeKind::correction;
     graph.nodes.push_back(node);
     p.clips.mutableAt(0).colorGraph = graph;
