@@ -152,9 +152,16 @@ public:
     virtual std::optional<MaskCanvasGeometry> maskCanvasGeometry(const StudioStore&) { return std::nullopt; }
     // Reads and validates a preset file; throws. Default: absent, no reader, nothing is applied.
     virtual std::optional<Adjustments> readPhotoPresetFile(const std::filesystem::path&) { return std::nullopt; }
+    virtual bool isFrequencyPreviewActive(const StudioStore&) { return false; }
     // Panels. Defaults: nothing to focus; the histogram panel is not shown.
     virtual void focusAdjustmentsPanel(StudioStore&) {}
     virtual bool isHistogramPanelVisible(const StudioStore&) { return false; }
+    // Whether the creative panel layout shows the adjustments panel (its default state when the
+    // layout does not list it). Default: the default state, visible.
+    virtual bool isAdjustmentsPanelVisibleInLayout(const StudioStore&) { return true; }
+    // Writes the monitor, timeline and creative panel preferences under their keys. Default:
+    // nothing is written, since the panels that own them are not there.
+    virtual void savePanelPreferences(const StudioStore&, UserDefaults&) {}
     // Scopes on the player. Defaults: no scope playback.
     virtual void startScopePlayback(StudioStore&) {}
     virtual void stopScopePlayback() {}

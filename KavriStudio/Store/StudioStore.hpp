@@ -18,6 +18,7 @@
 #include "Platform/Foundation/Date.hpp"
 #include "Platform/Foundation/Published.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Retouch/RetouchStroke.hpp"
 #include "Store/PreviewRequest.hpp"
 #include "Store/StoreNeighbours.hpp"
 #include "Store/WillSetPublished.hpp"
@@ -109,6 +110,8 @@ public:
     Published<bool> retouchEnabled{false};
     Published<std::optional<NormalizedPoint>> retouchSource;
     Published<bool> pickingRetouchSource{false};
+    Published<RetouchBrushMode> retouchMode{RetouchBrushMode::heal};  // write through selectRetouchMode
+    Published<RetouchBrushSettings> retouchBrushSettings;  // write through updateRetouchBrushSettings
     Published<bool> maskEditingEnabled{false};
     Published<bool> showMaskOverlay{false};
     std::optional<Uuid> maskGesture;  // session of the running mask-drawing gesture
@@ -187,6 +190,22 @@ public:
     // timeline edits, keyframed motion values into a keyframe at the playhead.
     void setSelectedClipTiming(double TimelineClip::*property, TimelineEditTimingPolicy policy, double value);
     void addMotionKeyframeAtPlayhead();
+    // Applies a change to the adjustments being edited: the selected colour node, else the
+    // selected clip (timeline workspaces) or layer, as one undoable change.
+    void updateColorTargetAdjustments(const std::function<void(Adjustments&)>& change);
+    // File commands of the inspector; they run their own panels.
+    void importLUT();
+    void exportAdjustmentsPreset();
+    void importAdjustmentsPreset();
+
+    // ---- panel layout and sheet commands ----
+    void savePanelLayout();
+    void presentExportSettings();
+    void presentBatchExport();
+    void revealSavedDocument();
+    void chooseAndImportMedia(std::optional<Uuid> identifier);
+    void updateRetouchBrushSettings(double hardness, double separationRadius);
+    void selectRetouchMode(RetouchBrushMode mode);
 
     // ---- liquify, focused panels ----
     struct LiquifyGestureSegment {
@@ -228,6 +247,7 @@ private:
     void runScopesSteps();
     void inspectorTabDidChange(const std::string& old);
     void applyStrokeChange(StudioProject changed);
+    bool mayStartHeavyJob();
     void startAutosave(std::uint64_t run);
     void finishAutosave(std::uint64_t run);
     void cancelVideoScheduler();
