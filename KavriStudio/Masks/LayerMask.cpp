@@ -30,6 +30,7 @@ bool LuminanceRangeMask::isValid() const { return ordered(minimum, maximum) && i
 bool MaskAdjustments::isValid() const {
     for (double v : {exposure, contrast, saturation, warmth, tint, highlights, shadows, sharpness})
         if (!std::isfinite(v)) return false;
+    if (advancedColor && !advancedColor->isValid()) return false;
     return !localDetail || localDetail->isValid();
 }
 
@@ -202,6 +203,7 @@ void to_json(Json& j, const MaskAdjustments& v) {
     json::put(j, "highlights", v.highlights);
     json::put(j, "shadows", v.shadows);
     json::put(j, "sharpness", v.sharpness);
+    json::put(j, "advancedColor", v.advancedColor);
     json::put(j, "localDetail", v.localDetail);
 }
 
@@ -215,6 +217,7 @@ void from_json(const Json& j, MaskAdjustments& v) {
     v.highlights = json::required<double>(j, "highlights");
     v.shadows = json::required<double>(j, "shadows");
     v.sharpness = json::required<double>(j, "sharpness");
+    v.advancedColor = json::optional<AdvancedColorSettings>(j, "advancedColor");
     v.localDetail = json::optional<LocalDetailSettings>(j, "localDetail");
 }
 

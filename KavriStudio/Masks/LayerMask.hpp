@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Color/AdvancedColorSettings.hpp"
 #include "ImageEngine/LocalDetailSettings.hpp"
 #include "Masks/MaskAnimation.hpp"
 #include "Masks/MaskRaster.hpp"
@@ -83,6 +84,7 @@ struct MaskAdjustments {
     double highlights = 1;
     double shadows = 0;
     double sharpness = 0;
+    std::optional<AdvancedColorSettings> advancedColor;
     std::optional<LocalDetailSettings> localDetail;
     bool isValid() const;
     friend bool operator==(const MaskAdjustments&, const MaskAdjustments&) = default;

@@ -38,7 +38,8 @@ using Json = nlohmann::json;
 // A decoding failure: its kind and the coding path of the key at fault ("clips[3].duration").
 class JsonDecodingError : public StudioError {
 public:
-    enum class Kind { notAnObject, missingKey, nullValue, wrongType, unknownRawValue, malformedUuid, malformedBase64, tooDeep, malformedJson };
+    enum class Kind { notAnObject, missingKey, nullValue, wrongType, unknownRawValue, malformedUuid, malformedBase64, tooDeep, malformedJson,
+                      dataCorrupted };  // dataCorrupted: a record that refuses its decoded values
     JsonDecodingError(Kind kind, std::string path, std::string detail = {});
     Kind kind() const { return kind_; }
     const std::string& path() const { return path_; }

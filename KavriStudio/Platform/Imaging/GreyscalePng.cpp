@@ -30,6 +30,20 @@ std::optional<Header> readHeader(const std::uint8_t* data, std::size_t size) {
     return Header{bigEndian32(data + 16), bigEndian32(data + 20), data[24], data[25]};
 }
 
+// An animated PNG (an "acTL" chunk before the pixel data) holds more than one picture.
+bool isAnimated(const std::uint8_t* data, std::size_t size) {
+    std::size_t at = kSignature.size();
+    while (at + 8 <= size) {
+        const std::uint32_t length = bigEndian32(data + at);
+        const std::uint8_t* type = data + at + 4;
+        if (std::memcmp(type, "acTL", 4) == 0) return true;
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) return false;
+        if (length > size - at - 8 || size - at - 8 - length < 4) return false;  // the decoder refuses it
+        at += 12 + std::size_t(length);
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<GreyscalePngSize> inspectGreyscalePng(const std::uint8_t* data, std::size_t size, int maxSide) {
@@ -38,6 +52,7 @@ std::optional<GreyscalePngSize> inspectGreyscalePng(const std::uint8_t* data, st
     if (header->width < 1 || header->height < 1 || header->width > std::uint32_t(maxSide) ||
         header->height > std::uint32_t(maxSide))
         return std::nullopt;
+    if (isAnimated(data, size)) return std::nullopt;
 
     OIIO::Filesystem::IOMemReader reader(data, size);
     auto input = OIIO::ImageInput::open("mask.png", nullptr, &reader);
