@@ -185,10 +185,14 @@ struct MovieWriter::Impl {
             int rc = avcodec_receive_packet(codec, packet.get());
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
             if (rc < 0) throw MediaError(MediaErrorKind::encodeFailed, ffmpeg::errorText(rc));
+            // libx265 leaves the decode time unset when fewer frames than its B-frame delay were
+            // encoded; such short runs are not reordered, so the decode time is the display time.
+            if (stream == videoStream && isHEVC(settings.codec) && frames < 3) packet->dts = packet->pts;
+            if (packet->pts == AV_NOPTS_VALUE) throw MediaError(MediaErrorKind::encodeFailed, "packet without time");
             av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             rc = av_interleaved_write_frame(output, packet.get());
-            if (rc < 0) throw MediaError(MediaErrorKind::writeFailed, ffmpeg::errorText(rc));
+            if (rc < 0) throw MediaError(MediaErrorKind::writeFailed, "packet: " + ffmpeg::errorText(rc));
         }
     }
 
@@ -240,7 +244,7 @@ struct MovieWriter::Impl {
         }
         send(video.get(), videoStream, nullptr);
         int rc = av_write_trailer(output);
-        if (rc < 0) throw MediaError(MediaErrorKind::writeFailed, ffmpeg::errorText(rc));
+        if (rc < 0) throw MediaError(MediaErrorKind::writeFailed, "trailer: " + ffmpeg::errorText(rc));
         rc = avio_closep(&output->pb);
         if (rc < 0) throw MediaError(MediaErrorKind::writeFailed, ffmpeg::errorText(rc));
         done = true;

@@ -13,6 +13,22 @@ std::size_t alignedRow(std::size_t bytes) { return (bytes + 63) & ~std::size_t(6
 }  // namespace
 
 PixelBuffer::PixelBuffer(int width, int height, PixelFormat format, ColorTags tags)
+    : PixelBuffer(width, height, format, tags, true) {}
+
+PixelBuffer PixelBuffer::uninitialized(int width, int height, PixelFormat format, ColorTags tags) {
+    return PixelBuffer(width, height, format, tags, false);
+}
+
+PixelBuffer PixelBuffer::clone() const {
+    PixelBuffer copy = *this;
+    if (storage_) {
+        copy.storage_ = std::shared_ptr<std::uint8_t[]>(new std::uint8_t[totalBytes_]);
+        std::memcpy(copy.storage_.get(), storage_.get(), totalBytes_);
+    }
+    return copy;
+}
+
+PixelBuffer::PixelBuffer(int width, int height, PixelFormat format, ColorTags tags, bool zeroed)
     : colorTags(tags), width_(width), height_(height), format_(format) {
     if (width <= 0 || height <= 0 || width > 32768 || height > 32768)
         throw MediaError(MediaErrorKind::invalidArgument, "pixel buffer size");
@@ -22,7 +38,8 @@ PixelBuffer::PixelBuffer(int width, int height, PixelFormat format, ColorTags ta
         offsets_[p] = total;
         total += rowBytes_[p] * static_cast<std::size_t>(planeHeight(p));
     }
-    storage_.assign(total, 0);
+    totalBytes_ = total;
+    storage_ = std::shared_ptr<std::uint8_t[]>(zeroed ? new std::uint8_t[total]() : new std::uint8_t[total]);
 }
 
 int PixelBuffer::planeWidth(int plane) const { return plane == 0 ? width_ : (width_ + 1) / 2; }

@@ -17,11 +17,16 @@ enum class PixelFormat : std::uint8_t {
                        // 10 significant bits in the high bits of each sample
 };
 
-// A picture in memory: one or two planes of rows, each row padded to 64 bytes.
+// A picture in memory: one or two planes of rows, each row padded to 64 bytes. Like a
+// video pixel buffer it is a handle: copies share the pixels; clone() makes a separate picture.
 class PixelBuffer {
 public:
     PixelBuffer() = default;
+    // A black (all-zero) picture.
     PixelBuffer(int width, int height, PixelFormat format, ColorTags colorTags = {});
+    // A picture whose pixels are left unset, for code that writes every pixel at once.
+    static PixelBuffer uninitialized(int width, int height, PixelFormat format, ColorTags colorTags = {});
+    PixelBuffer clone() const;
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -33,8 +38,8 @@ public:
     int planeHeight(int plane) const;
     std::size_t bytesPerPixel(int plane) const;
     std::size_t bytesPerRow(int plane) const { return rowBytes_[plane]; }
-    std::uint8_t* data(int plane = 0) { return storage_.data() + offsets_[plane]; }
-    const std::uint8_t* data(int plane = 0) const { return storage_.data() + offsets_[plane]; }
+    std::uint8_t* data(int plane = 0) { return storage_.get() + offsets_[plane]; }
+    const std::uint8_t* data(int plane = 0) const { return storage_.get() + offsets_[plane]; }
     std::uint8_t* row(int plane, int y) { return data(plane) + static_cast<std::size_t>(y) * rowBytes_[plane]; }
     const std::uint8_t* row(int plane, int y) const { return data(plane) + static_cast<std::size_t>(y) * rowBytes_[plane]; }
 
@@ -46,7 +51,10 @@ private:
     PixelFormat format_ = PixelFormat::bgra8;
     std::size_t rowBytes_[2] = {0, 0};
     std::size_t offsets_[2] = {0, 0};
-    std::vector<std::uint8_t> storage_;
+    std::size_t totalBytes_ = 0;
+    std::shared_ptr<std::uint8_t[]> storage_;
+
+    PixelBuffer(int width, int height, PixelFormat format, ColorTags colorTags, bool zeroed);
 };
 
 // A decoded picture with its place on the track's timeline.

@@ -1,6 +1,11 @@
 #include "Platform/AV/FFmpegSupport.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <thread>
 
 namespace kavri::av::ffmpeg {
@@ -31,6 +36,98 @@ void wrap(AVFrame* frame, std::uint8_t* const* planes, const int* strides, int c
     }
     frame->buf[0] = av_buffer_create(planes[0], totalBytes, noFree, nullptr, 0);
     if (!frame->buf[0]) throw std::bad_alloc();
+}
+
+struct YuvLayout {
+    int depth;      // 8 or 10 significant bits per sample
+    bool wide;      // samples stored in 16 bits
+};
+
+std::optional<YuvLayout> planar420(int format) {
+    switch (format) {
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUVJ420P: return YuvLayout{8, false};
+    case AV_PIX_FMT_YUV420P10LE: return YuvLayout{10, true};
+    default: return std::nullopt;
+    }
+}
+
+template <typename Sample>
+void yuvRowsToBGRA(const AVFrame* f, PixelBuffer& out, int depth, bool fullRange, int matrix) {
+    // Kr and Kb of the matrix; R = Y + (2 - 2Kr)·Cr, B = Y + (2 - 2Kb)·Cb, G from the rest.
+    double kr = 0.299, kb = 0.114;
+    if (matrix == AVCOL_SPC_BT709) kr = 0.2126, kb = 0.0722;
+    if (matrix == AVCOL_SPC_BT2020_NCL || matrix == AVCOL_SPC_BT2020_CL) kr = 0.2627, kb = 0.0593;
+    const double kg = 1 - kr - kb;
+    const int shift = depth - 8;
+    const double yScale = 255.0 / ((fullRange ? 255 : 219) << shift);
+    const double cScale = 255.0 / ((fullRange ? 255 : 224) << shift);
+    const int yOffset = fullRange ? 0 : 16 << shift;
+    const int mid = 128 << shift;
+    constexpr double one = 1 << 16;
+    const int cy = static_cast<int>(std::lround(yScale * one));
+    const int crR = static_cast<int>(std::lround((2 - 2 * kr) * cScale * one));
+    const int cbB = static_cast<int>(std::lround((2 - 2 * kb) * cScale * one));
+    const int cbG = static_cast<int>(std::lround(2 * kb * (1 - kb) / kg * cScale * one));
+    const int crG = static_cast<int>(std::lround(2 * kr * (1 - kr) / kg * cScale * one));
+    const int width = out.width();
+    tbb::parallel_for(tbb::blocked_range<int>(0, out.height(), 16), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y < rows.end(); ++y) {
+            const auto* lum = reinterpret_cast<const Sample*>(f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0]);
+            const auto* cb = reinterpret_cast<const Sample*>(f->data[1] + static_cast<std::ptrdiff_t>(y / 2) * f->linesize[1]);
+            const auto* cr = reinterpret_cast<const Sample*>(f->data[2] + static_cast<std::ptrdiff_t>(y / 2) * f->linesize[2]);
+            std::uint8_t* px = out.row(0, y);
+            for (int x = 0; x < width; ++x) {
+                const int l = (static_cast<int>(lum[x]) - yOffset) * cy + (1 << 15);
+                const int u = static_cast<int>(cb[x / 2]) - mid, v = static_cast<int>(cr[x / 2]) - mid;
+                px[4 * x + 0] = static_cast<std::uint8_t>(std::clamp((l + cbB * u) >> 16, 0, 255));
+                px[4 * x + 1] = static_cast<std::uint8_t>(std::clamp((l - cbG * u - crG * v) >> 16, 0, 255));
+                px[4 * x + 2] = static_cast<std::uint8_t>(std::clamp((l + crR * v) >> 16, 0, 255));
+                px[4 * x + 3] = 255;
+            }
+        }
+    });
+}
+
+template <typename Sample>
+void yuvRowsToBiplanar10(const AVFrame* f, PixelBuffer& out, int depth) {
+    const int up = 16 - depth;
+    const int width = out.width(), chromaWidth = out.planeWidth(1);
+    tbb::parallel_for(tbb::blocked_range<int>(0, out.planeHeight(1), 8), [&](const tbb::blocked_range<int>& rows) {
+        for (int cyRow = rows.begin(); cyRow < rows.end(); ++cyRow) {
+            for (int y = 2 * cyRow; y < std::min(2 * cyRow + 2, out.height()); ++y) {
+                const auto* lum = reinterpret_cast<const Sample*>(f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0]);
+                auto* dst = reinterpret_cast<std::uint16_t*>(out.row(0, y));
+                for (int x = 0; x < width; ++x) dst[x] = static_cast<std::uint16_t>(lum[x] << up);
+            }
+            const auto* cb = reinterpret_cast<const Sample*>(f->data[1] + static_cast<std::ptrdiff_t>(cyRow) * f->linesize[1]);
+            const auto* cr = reinterpret_cast<const Sample*>(f->data[2] + static_cast<std::ptrdiff_t>(cyRow) * f->linesize[2]);
+            auto* dst = reinterpret_cast<std::uint16_t*>(out.row(1, cyRow));
+            for (int x = 0; x < chromaWidth; ++x) {
+                dst[2 * x] = static_cast<std::uint16_t>(cb[x] << up);
+                dst[2 * x + 1] = static_cast<std::uint16_t>(cr[x] << up);
+            }
+        }
+    });
+}
+
+// The common cases (4:2:0 at 8 or 10 bits, no scaling, BGRA or 10-bit output) converted on all
+// cores directly; false leaves the picture to the scaler.
+bool convertDirect(const AVFrame* f, PixelBuffer& out, int matrix) {
+    const std::optional<YuvLayout> layout = planar420(f->format);
+    if (!layout || f->width != out.width() || f->height != out.height()) return false;
+    const bool fullRange = f->color_range == AVCOL_RANGE_JPEG || f->format == AV_PIX_FMT_YUVJ420P;
+    if (out.format() == PixelFormat::bgra8) {
+        if (layout->wide) yuvRowsToBGRA<std::uint16_t>(f, out, layout->depth, fullRange, matrix);
+        else yuvRowsToBGRA<std::uint8_t>(f, out, layout->depth, fullRange, matrix);
+        return true;
+    }
+    if (out.format() == PixelFormat::yuv420Biplanar10 && !fullRange) {
+        if (layout->wide) yuvRowsToBiplanar10<std::uint16_t>(f, out, layout->depth);
+        else yuvRowsToBiplanar10<std::uint8_t>(f, out, layout->depth);
+        return true;
+    }
+    return false;
 }
 
 int threadCount() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
@@ -97,11 +194,12 @@ void PixelConverter::toFrame(const PixelBuffer& source, AVFrame* destination, co
 
 PixelBuffer PixelConverter::fromFrame(const AVFrame* source, PixelFormat format, int width, int height) {
     ColorTags tags = colorTagsOf(source->color_primaries, source->color_trc, source->colorspace, source->color_range);
-    PixelBuffer out(width, height, format, tags);
+    PixelBuffer out = PixelBuffer::uninitialized(width, height, format, tags);
     if (isRGB(format)) out.colorTags.range = ColorRange::full;
     const bool srcFull = source->color_range == AVCOL_RANGE_JPEG;
     const int srcMatrix = source->colorspace == AVCOL_SPC_UNSPECIFIED
         ? (source->height > 576 ? SWS_CS_ITU709 : SWS_CS_DEFAULT) : source->colorspace;
+    if (convertDirect(source, out, srcMatrix)) return out;
     const bool dstFull = isRGB(format) ? true : srcFull;
     SwsContext* s = scaler(source->width, source->height, static_cast<AVPixelFormat>(source->format), width, height,
                            avFormat(format), srcMatrix, srcFull, srcMatrix, dstFull);

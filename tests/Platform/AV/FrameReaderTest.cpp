@@ -208,3 +208,33 @@ TEST(FrameReader, ReadsEveryCodecWithItsColourTags) {
         }
     }
 }
+
+TEST(FrameReader, KeepsColoursThroughEncodingAndConversion) {
+    TempFolder folder;
+    struct Case { VideoCodec codec; ColorTags tags; };
+    std::vector<Case> cases = {{VideoCodec::h264, ColorTags::rec709()}, {VideoCodec::proRes422, ColorTags::rec709()}};
+    if (canEncode(VideoCodec::hevcMain10)) cases.push_back({VideoCodec::hevcMain10, ColorTags::hlg()});
+    const std::uint8_t bgr[3] = {40, 120, 200};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        MovieWriterSettings s = indexMovie(c.codec);
+        s.colorTags = c.tags;
+        const std::string path = folder.file("colour" + std::to_string(n++) + (s.container == MovieContainer::mov ? ".mov" : ".mp4"));
+        MovieSource source{2, [&](std::int64_t) {
+                               PixelBuffer b(64, 48, PixelFormat::bgra8);
+                               for (int y = 0; y < 48; ++y)
+                                   for (int x = 0; x < 64; ++x) std::copy_n(bgr, 3, b.row(0, y) + 4 * x), b.row(0, y)[4 * x + 3] = 255;
+                               return b;
+                           }, {}};
+        writeMovie(path, s, source);
+        for (std::optional<int> size : {std::optional<int>(), std::optional<int>(32)}) {  // direct and scaled paths
+            FrameReaderOptions options;
+            options.maximumSize = size;
+            VideoFrame f = FrameReader(path, options).frameAt(MediaTime::zero());
+            const std::uint8_t* px = f.buffer.row(0, f.buffer.height() / 2) + 4 * (f.buffer.width() / 2);
+            for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(px[ch], bgr[ch], 6) << "channel " << ch;
+            EXPECT_EQ(px[3], 255);
+        }
+    }
+}

@@ -106,6 +106,22 @@ TEST(MediaProbe, KeepsCodecsColourTagsAndTransformThroughWriting) {
     }
 }
 
+TEST(MovieWriter, WritesMoviesShorterThanTheEncoderDelay) {
+    // libx265 gives unset decode times for runs shorter than its B-frame delay.
+    TempFolder folder;
+    for (VideoCodec codec : {VideoCodec::h264, VideoCodec::hevc, VideoCodec::hevcMain10}) {
+        if (!canEncode(codec)) continue;
+        for (int frames : {1, 2, 3}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(codec)) + "/" + std::to_string(frames));
+            const std::string path = folder.file("short" + std::to_string(static_cast<int>(codec)) + "-" + std::to_string(frames) + ".mp4");
+            writeIndexMovie(path, smallMovie(codec), frames);
+            std::vector<MediaTime> times = readVideoFrameTimes(path);
+            ASSERT_EQ(times.size(), static_cast<std::size_t>(frames));
+            EXPECT_EQ(times.back(), MediaTime(1001, 30000) * (frames - 1));
+        }
+    }
+}
+
 TEST(MediaProbe, RefusesWhatIsNotALocalMediaFile) {
     TempFolder folder;
     const std::string playlist = folder.file("playlist.mp4");
