@@ -130,6 +130,60 @@ bool convertDirect(const AVFrame* f, PixelBuffer& out, int matrix) {
     return false;
 }
 
+// BGRA pictures into the encoders' planar 4:2:0 or 4:2:2 formats on all cores (same size only);
+// false leaves the picture to the scaler.
+bool convertDirectToFrame(const PixelBuffer& src, AVFrame* f, const ColorTags& target) {
+    int depth = 8, chromaRows = 2;
+    switch (f->format) {
+    case AV_PIX_FMT_YUV420P: break;
+    case AV_PIX_FMT_YUV420P10LE: depth = 10; break;
+    case AV_PIX_FMT_YUV422P10LE: depth = 10, chromaRows = 1; break;
+    default: return false;
+    }
+    if (src.format() != PixelFormat::bgra8 || src.width() != f->width || src.height() != f->height) return false;
+    double kr = 0.2126, kb = 0.0722;
+    if (target.matrix == YCbCrMatrix::bt2020) kr = 0.2627, kb = 0.0593;
+    if (target.matrix == YCbCrMatrix::smpte170m || target.matrix == YCbCrMatrix::bt470bg) kr = 0.299, kb = 0.114;
+    const double kg = 1 - kr - kb;
+    const bool full = target.range == ColorRange::full;
+    const double unit = 1 << (depth - 8);
+    const float yScale = static_cast<float>((full ? 255.0 : 219.0) * unit / 255.0);
+    const float yOffset = static_cast<float>((full ? 0.0 : 16.0) * unit + 0.5);
+    const float cScale = static_cast<float>((full ? 255.0 : 224.0) * unit / 255.0);
+    const float cOffset = static_cast<float>(128.0 * unit + 0.5);
+    const float maxValue = static_cast<float>((1 << depth) - 1);
+    const float wr = static_cast<float>(kr), wg = static_cast<float>(kg), wb = static_cast<float>(kb);
+    const float cbDiv = static_cast<float>(1 / (2 * (1 - kb))), crDiv = static_cast<float>(1 / (2 * (1 - kr)));
+    const int width = src.width(), height = src.height();
+    auto put = [&](std::uint8_t* plane, int stride, int x, int y, float v) {
+        v = std::clamp(v, 0.0f, maxValue);
+        if (depth == 8) plane[static_cast<std::ptrdiff_t>(y) * stride + x] = static_cast<std::uint8_t>(v);
+        else reinterpret_cast<std::uint16_t*>(plane + static_cast<std::ptrdiff_t>(y) * stride)[x] = static_cast<std::uint16_t>(v);
+    };
+    const int chromaHeight = (height + chromaRows - 1) / chromaRows;
+    tbb::parallel_for(tbb::blocked_range<int>(0, chromaHeight, 8), [&](const tbb::blocked_range<int>& rows) {
+        for (int cy = rows.begin(); cy < rows.end(); ++cy) {
+            for (int cx = 0; cx < (width + 1) / 2; ++cx) {
+                float sumB = 0, sumR = 0, sumY = 0;
+                int n = 0;
+                for (int y = cy * chromaRows; y < std::min(cy * chromaRows + chromaRows, height); ++y) {
+                    for (int x = 2 * cx; x < std::min(2 * cx + 2, width); ++x, ++n) {
+                        const std::uint8_t* p = src.row(0, y) + 4 * x;
+                        const float b = p[0], g = p[1], r = p[2];
+                        const float luma = wr * r + wg * g + wb * b;
+                        put(f->data[0], f->linesize[0], x, y, luma * yScale + yOffset);
+                        sumB += b, sumR += r, sumY += luma;
+                    }
+                }
+                const float inv = 1.0f / static_cast<float>(n);
+                put(f->data[1], f->linesize[1], cx, cy, (sumB - sumY) * inv * cbDiv * cScale + cOffset);
+                put(f->data[2], f->linesize[2], cx, cy, (sumR - sumY) * inv * crDiv * cScale + cOffset);
+            }
+        }
+    });
+    return true;
+}
+
 int threadCount() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
 
 }  // namespace
@@ -160,6 +214,7 @@ SwsContext* PixelConverter::scaler(int sw, int sh, AVPixelFormat sf, int dw, int
 }
 
 void PixelConverter::toFrame(const PixelBuffer& source, AVFrame* destination, const ColorTags& target) {
+    if (convertDirectToFrame(source, destination, target)) return;
     const int w = source.width(), h = source.height();
     std::uint8_t* planes[2] = {const_cast<std::uint8_t*>(source.data(0)), nullptr};
     int strides[2] = {static_cast<int>(source.bytesPerRow(0)), 0};
