@@ -11,6 +11,9 @@ namespace {
 
 // Frames this far ahead of the decoding position are reached by decoding on rather than seeking.
 const MediaTime kForwardReach(1, 1);
+// Larger pictures than any camera or export of ours makes are refused.
+constexpr int kMaxSide = 16384;
+constexpr std::int64_t kMaxPixels = 8192LL * 8192;
 
 struct Decoded {
     ffmpeg::FramePtr frame;
@@ -82,6 +85,9 @@ struct FrameReader::Impl {
         info = probeMedia(path).videoTracks.at(static_cast<std::size_t>(options.videoTrack));
         decoder = ffmpeg::openDecoder(stream, true);
         if (info.width <= 0 || info.height <= 0) throw MediaError(MediaErrorKind::damaged, path + ": no picture size");
+        // The header's size is checked before any picture is decoded.
+        if (info.width > kMaxSide || info.height > kMaxSide || std::int64_t(info.width) * info.height > kMaxPixels)
+            throw MediaError(MediaErrorKind::unsupportedFormat, path + ": picture too large");
         chooseOutputSize();
     }
 

@@ -107,23 +107,45 @@ MediaInfo probeMedia(const std::string& path) {
 }
 
 std::vector<MediaTime> readVideoFrameTimes(const std::string& path, int videoTrack) {
+    std::vector<MediaTime> times;
+    for (const SampleTiming& t : readVideoSampleTimings(path, std::nullopt, videoTrack)) times.push_back(t.presentationTime);
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+std::vector<SampleTiming> readVideoSampleTimings(const std::string& path, std::optional<MediaTimeRange> window,
+                                                 int videoTrack, const std::function<bool()>& isCancelled) {
     ffmpeg::InputPtr input = ffmpeg::openInput(path);
     const int index = ffmpeg::nthStream(input.get(), AVMEDIA_TYPE_VIDEO, videoTrack);
     if (index < 0) throw MediaError(MediaErrorKind::noVideoTrack, path);
     for (unsigned i = 0; i < input->nb_streams; ++i)
         if (static_cast<int>(i) != index) input->streams[i]->discard = AVDISCARD_ALL;
     const AVRational tb = input->streams[index]->time_base;
-    std::vector<MediaTime> times;
+    if (window && window->isValid() && window->start > MediaTime::zero())
+        av_seek_frame(input.get(), index, ffmpeg::toTimestamp(window->start, tb), AVSEEK_FLAG_BACKWARD);
+    // Samples decode ahead of their display by at most a few frames; read this far past the window.
+    const MediaTime readAhead(2, 1);
+    std::vector<SampleTiming> timings;
     ffmpeg::PacketPtr packet = ffmpeg::makePacket();
     int rc;
     while ((rc = av_read_frame(input.get(), packet.get())) >= 0) {
-        if (packet->stream_index == index && !(packet->flags & AV_PKT_FLAG_DISCARD) && packet->pts != AV_NOPTS_VALUE)
-            times.push_back(ffmpeg::toMediaTime(packet->pts, tb));
+        throwIfCancelled(isCancelled);
+        const bool usable = packet->stream_index == index && !(packet->flags & AV_PKT_FLAG_DISCARD) && packet->pts != AV_NOPTS_VALUE;
+        if (usable) {
+            SampleTiming t{ffmpeg::toMediaTime(packet->pts, tb),
+                           packet->duration > 0 ? ffmpeg::toMediaTime(packet->duration, tb) : MediaTime::invalid(), 1};
+            if (window && window->isValid() && t.presentationTime >= window->end() + readAhead) {
+                av_packet_unref(packet.get());
+                break;
+            }
+            const MediaTime end = t.duration.isNumeric() ? t.presentationTime + t.duration : t.presentationTime;
+            if (!window || !window->isValid() || (t.presentationTime < window->end() && (end > window->start || t.presentationTime == window->start)))
+                timings.push_back(t);
+        }
         av_packet_unref(packet.get());
     }
-    if (rc != AVERROR_EOF) throw MediaError(MediaErrorKind::damaged, path + ": " + ffmpeg::errorText(rc));
-    std::sort(times.begin(), times.end());
-    return times;
+    if (rc < 0 && rc != AVERROR_EOF) throw MediaError(MediaErrorKind::damaged, path + ": " + ffmpeg::errorText(rc));
+    return timings;
 }
 
 }  // namespace kavri::av

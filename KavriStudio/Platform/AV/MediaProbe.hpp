@@ -5,6 +5,8 @@
 #include "Platform/AV/MediaTime.hpp"
 #include "Platform/Foundation/Date.hpp"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,11 +49,25 @@ struct MediaInfo {
     friend bool operator==(const MediaInfo&, const MediaInfo&) = default;
 };
 
+// The timing of one stored video sample (a compressed frame), read without decoding.
+struct SampleTiming {
+    MediaTime presentationTime;
+    MediaTime duration;       // invalid when the container does not say
+    std::int64_t sampleCount = 1;
+
+    friend bool operator==(const SampleTiming&, const SampleTiming&) = default;
+};
+
 // Throws MediaError for anything that is not a readable local media file.
 MediaInfo probeMedia(const std::string& path);
 
 // Presentation times of every frame of the n-th video track in display order, from the
 // container's packets (nothing decoded).
 std::vector<MediaTime> readVideoFrameTimes(const std::string& path, int videoTrack = 0);
+
+// The stored samples of the n-th video track that overlap window (all of them when absent), in
+// decode order, stopping with MediaCancelled when isCancelled answers true.
+std::vector<SampleTiming> readVideoSampleTimings(const std::string& path, std::optional<MediaTimeRange> window = {},
+                                                 int videoTrack = 0, const std::function<bool()>& isCancelled = {});
 
 }  // namespace kavri::av

@@ -71,6 +71,20 @@ TEST(MediaProbe, ReadsExactTimingSizeSoundAndDateOfAWrittenMovie) {
     std::vector<MediaTime> times = readVideoFrameTimes(path);
     ASSERT_EQ(times.size(), 30u);
     for (std::size_t i = 0; i < times.size(); ++i) EXPECT_EQ(times[i], MediaTime(1001, 30000) * static_cast<std::int64_t>(i));
+
+    // A window of sample timings holds the samples that overlap it, each one frame long.
+    std::vector<SampleTiming> window = readVideoSampleTimings(path, MediaTimeRange{MediaTime(10 * 1001, 30000), MediaTime(5 * 1001, 30000)});
+    std::vector<MediaTime> starts;
+    for (const SampleTiming& t : window) {
+        EXPECT_EQ(t.duration, MediaTime(1001, 30000));
+        EXPECT_EQ(t.sampleCount, 1);
+        starts.push_back(t.presentationTime);
+    }
+    std::sort(starts.begin(), starts.end());
+    ASSERT_EQ(starts.size(), 5u);  // frames 10 through 14; frame 9 ends where the window starts
+    EXPECT_EQ(starts.front(), MediaTime(10 * 1001, 30000));
+    EXPECT_EQ(starts.back(), MediaTime(14 * 1001, 30000));
+    EXPECT_THROW(readVideoSampleTimings(path, std::nullopt, 0, [] { return true; }), MediaCancelled);
 }
 
 TEST(MediaProbe, KeepsCodecsColourTagsAndTransformThroughWriting) {
