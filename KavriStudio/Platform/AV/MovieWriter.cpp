@@ -45,10 +45,12 @@ std::string isoTime(const Date& date) {
 }
 
 void checkSettings(const MovieWriterSettings& s) {
-    const bool sizeOk = s.width > 0 && s.height > 0 && s.width <= 8192 && s.height <= 8192
+    const bool soundOnly = s.container == MovieContainer::m4a;
+    const bool sizeOk = soundOnly || s.width > 0 && s.height > 0 && s.width <= 8192 && s.height <= 8192
         && s.width % 2 == 0 && s.height % 2 == 0;
     const bool timingOk = s.frameDuration.isNumeric() && s.frameDuration > MediaTime::zero();
-    const bool containerOk = s.codec != VideoCodec::proRes422 || s.container == MovieContainer::mov;
+    const bool containerOk = soundOnly ? s.audio.has_value()
+                                       : s.codec != VideoCodec::proRes422 || s.container == MovieContainer::mov;
     const bool audioOk = !s.audio || (s.audio->sampleRate >= 8000 && s.audio->sampleRate <= 96000
                                       && s.audio->channelCount >= 1 && s.audio->channelCount <= 8);
     const bool qualityOk = !s.quality || (*s.quality >= 0 && *s.quality <= 51);
@@ -96,10 +98,11 @@ struct MovieWriter::Impl {
         }
         ::close(fd);
         fileCreated = true;
-        const char* format = settings.container == MovieContainer::mov ? "mov" : "mp4";
+        const char* format = settings.container == MovieContainer::mov ? "mov"
+                           : settings.container == MovieContainer::m4a ? "ipod" : "mp4";
         if (avformat_alloc_output_context2(&output, nullptr, format, nullptr) < 0 || !output)
             throw MediaError(MediaErrorKind::writeFailed, "muxer");
-        openVideo();
+        if (settings.container != MovieContainer::m4a) openVideo();
         if (settings.audio) openAudio();
         if (settings.creationDate)
             av_dict_set(&output->metadata, "creation_time", isoTime(*settings.creationDate).c_str(), 0);
@@ -203,6 +206,7 @@ struct MovieWriter::Impl {
     }
 
     void appendVideo(const PixelBuffer& buffer) {
+        if (!video) throw MediaError(MediaErrorKind::invalidArgument, "sound-only file");
         if (av_frame_make_writable(videoFrame.get()) < 0) throw std::bad_alloc();
         converter.toFrame(buffer, videoFrame.get(), settings.colorTags);
         videoFrame->pts = frames;
@@ -242,7 +246,7 @@ struct MovieWriter::Impl {
             if (left > 0) sendAudioFrame(left);
             send(audio.get(), audioStream, nullptr);
         }
-        send(video.get(), videoStream, nullptr);
+        if (video) send(video.get(), videoStream, nullptr);
         int rc = av_write_trailer(output);
         if (rc < 0) throw MediaError(MediaErrorKind::writeFailed, "trailer: " + ffmpeg::errorText(rc));
         rc = avio_closep(&output->pb);
@@ -289,7 +293,7 @@ void writeMovie(const std::string& path, const MovieWriterSettings& settings, co
     std::int64_t samplesDone = 0;
     for (std::int64_t i = 0; i < source.frameCount; ++i) {
         throwIfCancelled(isCancelled);  // the writer's destructor removes the partial file
-        writer.appendVideoFrame(source.frameAt(i));
+        if (settings.container != MovieContainer::m4a) writer.appendVideoFrame(source.frameAt(i));
         if (settings.audio) {
             const std::int64_t end = *(settings.frameDuration * (i + 1)).samplePosition(rate);
             const std::int64_t count = end - samplesDone;

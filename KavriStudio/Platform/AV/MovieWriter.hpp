@@ -16,7 +16,11 @@
 
 namespace kavri::av {
 
-enum class MovieContainer : std::uint8_t { mp4, mov };
+enum class MovieContainer : std::uint8_t {
+    mp4,
+    mov,
+    m4a,  // MPEG-4 audio: AAC sound only; the picture settings are ignored
+};
 enum class VideoCodec : std::uint8_t {
     h264,        // libx264, 8-bit 4:2:0, High profile
     hevc,        // libx265 Main, 8-bit 4:2:0, tagged "hvc1"
@@ -58,6 +62,7 @@ public:
     MovieWriter& operator=(const MovieWriter&) = delete;
 
     // Any size and pixel format; converted to the encoder's format (and scaled when sizes differ).
+    // An m4a writer has no picture and refuses frames.
     void appendVideoFrame(const PixelBuffer& frame);
     void appendAudioSamples(const float* interleaved, std::int64_t frameCount);
     std::int64_t framesWritten() const;
@@ -77,7 +82,7 @@ struct MovieSource {
     std::function<std::vector<float>(std::int64_t first, std::int64_t count)> samplesAt;
 };
 
-// Writes a whole movie, reporting progress in [0, 1] and stopping with MediaCancelled (the file
+// Writes a whole movie (for m4a: frameCount × frameDuration of sound), reporting progress in [0, 1] and stopping with MediaCancelled (the file
 // removed) when isCancelled answers true.
 void writeMovie(const std::string& path, const MovieWriterSettings& settings, const MovieSource& source,
                 const std::function<void(double)>& progress = {}, const CancelCheck& isCancelled = {});

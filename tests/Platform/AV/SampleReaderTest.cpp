@@ -114,6 +114,31 @@ TEST(SampleReader, ReadsAACSoundOfAMovieWithinCodecTolerance) {
     EXPECT_EQ(static_cast<std::int64_t>(all.readAll().size()), all.frameCount());
 }
 
+TEST(SampleReader, ReadsSoundOnlyAACFiles) {
+    TempFolder folder;
+    const std::string path = folder.file("tone.m4a");
+    MovieWriterSettings s;
+    s.container = MovieContainer::m4a;
+    s.frameDuration = MediaTime(1, 10);
+    s.audio = AudioWriterSettings{48000, 2, 256000};
+    kavri::testing::writeIndexMovie(path, s, 10);  // one second of tone, no picture
+    MediaInfo info = probeMedia(path);
+    EXPECT_TRUE(info.videoTracks.empty());
+    ASSERT_TRUE(info.hasSound());
+    EXPECT_EQ(info.audioTracks[0].timeRange.duration, MediaTime(1, 1));
+
+    SampleReader reader(path);
+    std::vector<float> got = reader.readAll();
+    ASSERT_EQ(got.size(), 48000u * 2);
+    EXPECT_LT(rmsError(got, tone(0, 48000, 2, 48000), 4096), 0.01);  // the codec settles within a frame or two
+
+    MovieWriterSettings silent = s;
+    silent.audio.reset();
+    EXPECT_THROW(MovieWriter(folder.file("none.m4a"), silent), MediaError);
+    MovieWriter writer(folder.file("frames.m4a"), s);
+    EXPECT_THROW(writer.appendVideoFrame(kavri::testing::indexFrame(0, 64, 48)), MediaError);
+}
+
 TEST(SampleReader, StopsWhenCancelledAndRefusesSilentMovies) {
     TempFolder folder;
     const std::string path = writeTone(folder, "t.wav", {AudioFileType::wav, AudioSampleEncoding::int16, 48000, 2}, 48000);
