@@ -167,6 +167,9 @@ struct FrameReader::Impl {
     MediaTime frontDuration() {
         const MediaTime start = queue.front().time;
         if (Decoded* following = peek(1)) return following->time - start;
+        // The last frame lasts as its sample says, so a file cut short shows no frame past its end.
+        const std::int64_t stored = queue.front().frame->pkt_duration;
+        if (stored > 0) return ffmpeg::toMediaTime(stored, stream->time_base);
         const MediaTime end = info.timeRange.end();
         return end.isNumeric() && end > start ? end - start : info.frameDuration;
     }
@@ -230,8 +233,10 @@ struct FrameReader::Impl {
         if (lastGiven && lastGiven->time <= time && time < lastGiven->time + lastGiven->duration) return *lastGiven;
         if (!canDecodeOnTo(time)) seekTo(time);
         skipTo(time);
-        if (!peek(0) || time >= queue.front().time + frontDuration())
-            throw MediaError(MediaErrorKind::decodeFailed, "no frame at " + time.description());
+        if (!peek(0) || time >= queue.front().time + frontDuration()) {
+            const bool insideTrack = info.timeRange.isValid() && time < info.timeRange.end();
+            throw MediaError(insideTrack ? MediaErrorKind::damaged : MediaErrorKind::decodeFailed, "no frame at " + time.description());
+        }
         return takeFront();
     }
 
