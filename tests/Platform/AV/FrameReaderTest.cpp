@@ -242,3 +242,23 @@ TEST(FrameReader, KeepsColoursThroughEncodingAndConversion) {
         }
     }
 }
+
+TEST_F(FrameReaderTest, WritesBackFramesInEveryPixelFormat) {
+    // Frames read in each format go back through the writer and still show their index.
+    std::vector<std::pair<PixelFormat, VideoCodec>> cases = {{PixelFormat::rgbaHalf, VideoCodec::h264},
+                                                             {PixelFormat::yuv420Biplanar10, VideoCodec::proRes422}};
+    if (canEncode(VideoCodec::hevcMain10)) cases.push_back({PixelFormat::yuv420Biplanar10, VideoCodec::hevcMain10});
+    TempFolder folder;
+    int n = 0;
+    for (const auto& [format, codec] : cases) {
+        SCOPED_TRACE(n);
+        FrameReaderOptions options;
+        options.pixelFormat = format;
+        FrameReader source(path_, options);
+        MovieWriterSettings s = indexMovie(codec);
+        const std::string copy = folder.file("copy" + std::to_string(n++) + (s.container == MovieContainer::mov ? ".mov" : ".mp4"));
+        writeMovie(copy, s, MovieSource{6, [&](std::int64_t i) { return source.frameAt(kFrame * i).buffer; }, {}});
+        FrameReader back(copy);
+        for (std::int64_t i = 0; i < 6; ++i) EXPECT_EQ(readIndex(back.frameAt(kFrame * i).buffer), i);
+    }
+}
