@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "Captions/CaptionStyle.hpp"
+#include "Effects/EditorEffect.hpp"
+#include "ImageEngine/ImageLayerStyles.hpp"
+#include "Masks/LayerMask.hpp"
+#include "Model/Adjustments.hpp"
+#include "Model/LiquifyStroke.hpp"
+#include "Model/ModelEnums.hpp"
+#include "Photo/ImageCrop.hpp"
+#include "Platform/Foundation/JsonCoding.hpp"
+#include "Retouch/RetouchStroke.hpp"  // also DetailRetouchSettings
+
+namespace kavri {
+
+// One photo layer of the image and raw workspaces.
+struct ImageLayer {
+    Uuid id = Uuid::random();
+    Uuid assetID;  // the asset whose picture the layer shows
+    Text name;
+    bool isVisible = true;
+    double opacity = 1;  // 0…1
+    BlendMode blendMode = BlendMode::normal;
+    std::optional<ImageLayerStyles> layerStyles;
+    std::optional<CaptionStyle> textRecipe;  // present on a text layer
+    Adjustments adjustments;
+    std::vector<LiquifyStroke> strokes;  // in drawing order
+    std::optional<ImageCrop> crop;
+    std::optional<double> liquifyAmount;  // 0…1; absent means 1
+    std::optional<DetailRetouchSettings> detailRetouch;
+    std::optional<std::vector<RetouchStroke>> retouchStrokes;
+    std::optional<std::vector<LayerMask>> masks;
+    std::optional<std::vector<EditorEffect>> effects;
+    friend bool operator==(const ImageLayer&, const ImageLayer&) = default;
+};
+
+void to_json(Json& j, const ImageLayer& v);
+void from_json(const Json& j, ImageLayer& v);
+
+}  // namespace kavri

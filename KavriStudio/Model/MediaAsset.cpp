@@ -1,0 +1,39 @@
+#include "Model/MediaAsset.hpp"
+
+namespace kavri {
+
+void to_json(Json& j, const MediaAsset& v) {
+    j = Json::object();
+    json::put(j, "id", v.id);
+    json::put(j, "name", v.name);
+    json::put(j, "path", v.path);
+    json::put(j, "originalPath", v.originalPath);
+    json::put(j, "bookmark", v.bookmark);
+    json::put(j, "kind", v.kind);
+    json::put(j, "width", v.width);
+    json::put(j, "height", v.height);
+    json::put(j, "duration", v.duration);
+    json::put(j, "hasAudio", v.hasAudio);
+    json::put(j, "binID", v.binID);
+    json::put(j, "purpose", v.purpose);
+    json::put(j, "culling", v.culling);
+}
+
+void from_json(const Json& j, MediaAsset& v) {
+    json::requireObject(j);
+    v.id = json::required<Uuid>(j, "id");
+    v.name = json::required<Text>(j, "name");
+    v.path = json::required<Text>(j, "path");
+    v.originalPath = json::optional<Text>(j, "originalPath");
+    v.bookmark = json::optional<Bytes>(j, "bookmark");
+    v.kind = json::required<MediaKind>(j, "kind");
+    v.width = json::required<int>(j, "width");
+    v.height = json::required<int>(j, "height");
+    v.duration = json::required<double>(j, "duration");
+    v.hasAudio = json::optional<bool>(j, "hasAudio");
+    v.binID = json::optional<Uuid>(j, "binID");
+    v.purpose = json::optional<MediaAssetPurpose>(j, "purpose");
+    v.culling = json::optional<PhotoCullingMetadata>(j, "culling");
+}
+
+}  // namespace kavri

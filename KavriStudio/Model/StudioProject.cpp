@@ -1,0 +1,72 @@
+#include "Model/StudioProject.hpp"
+
+#include <algorithm>
+
+namespace kavri {
+
+const MediaAsset* StudioProject::asset(const Uuid& assetID) const {
+    auto it = std::find_if(assets.begin(), assets.end(), [&](const MediaAsset& a) { return a.id == assetID; });
+    return it == assets.end() ? nullptr : &*it;
+}
+
+double StudioProject::timelineDuration() const {
+    double end = 0;
+    for (const TimelineClip& clip : clips) end = std::max(end, clip.start + clip.duration);
+    return end;
+}
+
+bool StudioProject::isTrackEnabled(TimelineMediaRole role, int trackIndex) const {
+    if (!trackStates) return true;
+    auto it = std::find_if(trackStates->begin(), trackStates->end(), [&](const TimelineTrackState& s) {
+        return s.kind == role && s.index == trackIndex;
+    });
+    return it == trackStates->end() || it->isEnabled;
+}
+
+TimelineMediaRole StudioProject::mediaRole(const TimelineClip& clip) const {
+    if (clip.mediaRole) return *clip.mediaRole;
+    const MediaAsset* media = asset(clip.assetID);
+    return media && media->kind == MediaKind::audio ? TimelineMediaRole::audio : TimelineMediaRole::video;
+}
+
+void to_json(Json& j, const StudioProject& v) {
+    j = Json::object();
+    json::put(j, "schemaVersion", v.schemaVersion);
+    json::put(j, "colorSettings", v.colorSettings);
+    json::put(j, "id", v.id);
+    json::put(j, "name", v.name);
+    json::put(j, "workspace", v.workspace);
+    json::put(j, "assets", v.assets);
+    json::put(j, "mediaBins", v.mediaBins);
+    json::put(j, "layers", v.layers);
+    json::put(j, "clips", v.clips);
+    json::put(j, "trackStates", v.trackStates);
+    json::put(j, "canvasWidth", v.canvasWidth);
+    json::put(j, "canvasHeight", v.canvasHeight);
+    json::put(j, "imageCanvas", v.imageCanvas);
+    json::put(j, "carousel", v.carousel);
+    json::put(j, "frameRate", v.frameRate);
+    json::put(j, "modified", v.modified);
+}
+
+void from_json(const Json& j, StudioProject& v) {
+    json::requireObject(j);
+    v.schemaVersion = json::required<int>(j, "schemaVersion");
+    v.colorSettings = json::optional<ProjectColorSettings>(j, "colorSettings");
+    v.id = json::required<Uuid>(j, "id");
+    v.name = json::required<Text>(j, "name");
+    v.workspace = json::required<Workspace>(j, "workspace");
+    v.assets = json::required<CowList<MediaAsset>>(j, "assets");
+    v.mediaBins = json::optional<CowList<MediaBin>>(j, "mediaBins");
+    v.layers = json::required<CowList<ImageLayer>>(j, "layers");
+    v.clips = json::required<CowList<TimelineClip>>(j, "clips");
+    v.trackStates = json::optional<CowList<TimelineTrackState>>(j, "trackStates");
+    v.canvasWidth = json::required<int>(j, "canvasWidth");
+    v.canvasHeight = json::required<int>(j, "canvasHeight");
+    v.imageCanvas = json::optional<ImageCanvas>(j, "imageCanvas");
+    v.carousel = json::optional<CarouselDocument>(j, "carousel");
+    v.frameRate = json::required<int>(j, "frameRate");
+    v.modified = json::required<Date>(j, "modified");
+}
+
+}  // namespace kavri

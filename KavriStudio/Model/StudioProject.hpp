@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+
+#include "Carousel/CarouselDocument.hpp"
+#include "Model/CowList.hpp"
+#include "Model/ImageCanvas.hpp"
+#include "Model/ImageLayer.hpp"
+#include "Model/MediaAsset.hpp"
+#include "Model/MediaBin.hpp"
+#include "Model/ModelEnums.hpp"
+#include "Model/ProjectColorSettings.hpp"
+#include "Model/TimelineClip.hpp"
+#include "Model/TimelineTrackState.hpp"
+#include "Platform/Foundation/JsonCoding.hpp"
+
+namespace kavri {
+
+// The whole project as one value. Its large lists are copy-on-write, so a copy (an undo snapshot,
+// a render job) shares every element until one of them changes.
+struct StudioProject {
+    int schemaVersion = 1;
+    std::optional<ProjectColorSettings> colorSettings;  // absent reads as the default settings
+    Uuid id = Uuid::random();
+    Text name = "새 프로젝트";
+    Workspace workspace = Workspace::image;
+    CowList<MediaAsset> assets;
+    std::optional<CowList<MediaBin>> mediaBins;  // absent: no folders
+    CowList<ImageLayer> layers;
+    CowList<TimelineClip> clips;
+    std::optional<CowList<TimelineTrackState>> trackStates;  // absent: every track plays
+    int canvasWidth = 1920;   // pixels of the sequence frame
+    int canvasHeight = 1080;
+    std::optional<ImageCanvas> imageCanvas;  // set by the first photo of a project without layers
+    std::optional<CarouselDocument> carousel;
+    int frameRate = 30;  // frames per second
+    Date modified = Date::now();
+
+    // The first asset in list order with this identifier; null when none has it. The pointer
+    // stays valid until the asset list changes.
+    const MediaAsset* asset(const Uuid& assetID) const;
+    // End of the last-ending clip in seconds (every clip counts), 0 without clips.
+    double timelineDuration() const;
+    // A track plays unless the first state stored for it says otherwise.
+    bool isTrackEnabled(TimelineMediaRole role, int trackIndex) const;
+    // The clip's own role, else audio for an audio asset, else video (also when the asset is missing).
+    TimelineMediaRole mediaRole(const TimelineClip& clip) const;
+
+    friend bool operator==(const StudioProject&, const StudioProject&) = default;
+};
+
+void to_json(Json& j, const StudioProject& v);
+void from_json(const Json& j, StudioProject& v);
+
+}  // namespace kavri

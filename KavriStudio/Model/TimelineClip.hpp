@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "Audio/ClipAudioAutomation.hpp"
+#include "Audio/ClipAudioSettings.hpp"
+#include "Captions/CaptionStyle.hpp"
+#include "Color/VideoColorGraph.hpp"
+#include "Effects/EditorEffect.hpp"
+#include "Masks/LayerMask.hpp"
+#include "Model/Adjustments.hpp"
+#include "Model/ModelEnums.hpp"
+#include "Model/MotionKeyframe.hpp"
+#include "Motion/ClipQuickMotion.hpp"
+#include "Multicam/MulticamClipReference.hpp"
+#include "Platform/Foundation/JsonCoding.hpp"
+#include "Timeline/AudioProcessingRange.hpp"
+#include "Timeline/TimelineClipLabel.hpp"
+#include "Tracking/LayerTracking.hpp"
+
+namespace kavri {
+
+// One clip of the timeline. Times are seconds: `start` and `duration` on the timeline, `sourceIn`
+// in the media; at clip-local time t the clip shows media time sourceIn + t × playbackRate.
+struct TimelineClip {
+    Uuid id = Uuid::random();
+    std::optional<bool> isAdjustmentLayer;  // absent means false
+    Uuid assetID;  // need not name an asset on an adjustment layer
+    Text name;
+    int track = 0;  // within the clip's media role, 0 the first
+    double start = 0;
+    double sourceIn = 0;
+    std::optional<double> playbackRate;         // absent means 1
+    std::optional<bool> preservesAudioPitch;    // absent means true
+    std::optional<double> maskTimeOffset;       // seconds added to source time for masks and tracking; absent means 0
+    double duration = 0;
+    double volume = 1;   // gain factor
+    double opacity = 1;  // 0…1
+    double scale = 1;    // after fitting into the frame
+    double x = 0;        // output pixels from the centred position
+    double y = 0;        // output pixels, positive downwards
+    double fadeIn = 0;   // seconds
+    double fadeOut = 0;  // seconds
+    Adjustments adjustments;
+    std::vector<MotionKeyframe> keyframes;  // when not empty, they replace x, y, scale and opacity
+    std::optional<ClipQuickMotion> quickMotion;
+    std::optional<std::vector<EditorEffect>> effects;
+    std::optional<std::vector<LayerMask>> masks;
+    std::optional<ClipAudioSettings> audioEffects;
+    std::optional<ClipAudioAutomation> audioAutomation;
+    std::optional<AudioProcessingRange> audioProcessingRange;
+    std::optional<LayerTracking> layerTracking;
+    std::optional<MulticamClipReference> multicam;
+    std::optional<CaptionStyle> caption;  // present on a caption clip
+    std::optional<bool> isTitle;          // absent means false
+    std::optional<VideoColorGraph> colorGraph;
+    std::optional<TimelineMediaRole> mediaRole;  // absent: derived from the asset
+    std::optional<Uuid> linkID;                  // clips holding the same value are linked
+    std::optional<bool> isEnabled;               // absent means enabled
+    std::optional<TimelineClipLabel> labelColor;
+    friend bool operator==(const TimelineClip&, const TimelineClip&) = default;
+};
+
+void to_json(Json& j, const TimelineClip& v);
+void from_json(const Json& j, TimelineClip& v);
+
+}  // namespace kavri
