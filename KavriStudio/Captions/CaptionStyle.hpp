@@ -1,7 +1,8 @@
 #pragma once
 
+#include <iterator>
 #include <optional>
-#include <unordered_set>
+#include <type_traits>
 #include <vector>
 
 #include "Captions/CaptionTypography.hpp"

@@ -95,15 +95,17 @@ template <class AssetList>
 void CarouselPage::validate(const AssetList& assets) const {
     validateContent();
     for (const Uuid& photoID : photoAssetIDs) {
-        const auto* found = static_cast<const typename AssetList::value_type*>(nullptr);
-        for (const auto& asset : assets)
-            if (asset.id == photoID) {
-                found = &asset;
-                break;
-            }
-        if (!found || found->kind == MediaKind::video || found->kind == MediaKind::audio)
-            throw StudioError(kCarouselPhotoMissingMessage);
-        if (!isValidCarouselPhotoPath(found->path)) throw StudioError(kCarouselPhotoPathMessage);
+        bool found = false;
+        for (const auto& asset : assets) {
+            if (!(asset.id == photoID)) continue;
+            // Only the first asset with the id counts; only still pictures are photos.
+            if (asset.kind == MediaKind::video || asset.kind == MediaKind::audio)
+                throw StudioError(kCarouselPhotoMissingMessage);
+            if (!isValidCarouselPhotoPath(asset.path)) throw StudioError(kCarouselPhotoPathMessage);
+            found = true;
+            break;
+        }
+        if (!found) throw StudioError(kCarouselPhotoMissingMessage);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -39,5 +40,41 @@ std::vector<MotionKeyframe> trimmedKeyframes(const std::vector<MotionKeyframe>& 
 std::vector<MotionKeyframe> keyframesInsertingKeyframe(const std::vector<MotionKeyframe>& keyframes,
                                                        double clipDuration, const MotionValue& staticValue,
                                                        double t, const Uuid& newID);
+
+// The same for a clip (anything with keyframes, duration and the static x, y, scale, opacity).
+template <class Clip>
+std::vector<MotionKeyframe> keyframesInsertingKeyframe(const Clip& clip, double t, const Uuid& newID) {
+    return keyframesInsertingKeyframe(clip.keyframes, clip.duration, MotionValue{clip.x, clip.y, clip.scale, clip.opacity},
+                                      t, newID);
+}
+
+// The keyframe field animating the same property as a clip field: x, y, scale and opacity only.
+template <class Clip>
+std::optional<double MotionKeyframe::*> motionKeyframeKeyPath(double Clip::*path) {
+    if (path == &Clip::x) return &MotionKeyframe::x;
+    if (path == &Clip::y) return &MotionKeyframe::y;
+    if (path == &Clip::scale) return &MotionKeyframe::scale;
+    if (path == &Clip::opacity) return &MotionKeyframe::opacity;
+    return std::nullopt;
+}
+
+// A clip property as shown at the playhead: for a keyframed property the keyframes at the clip
+// time of the playhead (held to 0…duration), otherwise the clip's own value.
+template <class Clip>
+double motionValueAtPlayhead(const Clip& clip, double playhead, double Clip::*path) {
+    const auto keyPath = motionKeyframeKeyPath(path);
+    if (clip.keyframes.empty() || !keyPath) return clip.*path;
+    double t = playhead - clip.start;
+    if (t < 0) t = 0;
+    if (t > clip.duration) t = clip.duration;
+    const auto value = evaluateKeyframes(clip.keyframes, t);
+    if (!value) return clip.*path;
+    MotionKeyframe sample;
+    sample.x = value->x;
+    sample.y = value->y;
+    sample.scale = value->scale;
+    sample.opacity = value->opacity;
+    return sample.**keyPath;
+}
 
 }  // namespace kavri

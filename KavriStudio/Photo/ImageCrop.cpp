@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace kavri {
 
@@ -58,6 +59,20 @@ Rect ImageCrop::pixelRect(double w, double h) const {
     double pw = std::min(std::max(std::round(w * width), 1.0), w - px);
     double ph = std::min(std::max(std::round(h * height), 1.0), h - py);
     return {px, py, pw, ph};
+}
+
+std::string photoCropRatioTitle(const std::optional<ImageCrop>& crop) {
+    if (!crop || !crop->aspectRatio) return "자유 비율";
+    const double ratio = *crop->aspectRatio;
+    for (std::string_view preset : kPhotoCropRatioPresets) {
+        const std::size_t colon = preset.find(':');
+        const double a = std::stod(std::string(preset.substr(0, colon)));
+        const double b = std::stod(std::string(preset.substr(colon + 1)));
+        if (std::fabs(ratio - a / b) < 0.000001) return std::string(preset);
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f:1", ratio);
+    return text;
 }
 
 void to_json(Json& j, const ImageCrop& v) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "Model/Rect.hpp"
@@ -33,6 +34,10 @@ struct ImageCrop {
 // The fixed ratio choices, "a:b" standing for a ÷ b.
 inline constexpr std::array<std::string_view, 7> kPhotoCropRatioPresets = {"1:1", "4:5", "5:4", "2:3",
                                                                             "3:2", "16:9", "9:16"};
+
+// The title of the ratio menu: "자유 비율" without a ratio, a preset's text when the ratio is
+// that preset's, else the ratio as "1.85:1".
+std::string photoCropRatioTitle(const std::optional<ImageCrop>& crop);
 
 void to_json(Json& j, const ImageCrop& v);
 void from_json(const Json& j, ImageCrop& v);

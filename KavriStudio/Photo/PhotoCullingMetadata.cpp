@@ -41,6 +41,30 @@ bool keeps(PhotoCullingFilter filter, const std::optional<PhotoCullingMetadata>&
     return false;
 }
 
+std::optional<PhotoCullingKeyCommand> photoCullingKeyCommand(PhotoCullingKey key, PhotoCullingModifiers m) {
+    using K = PhotoCullingKey;
+    using C = PhotoCullingKeyCommand;
+    if (key == K::z) {
+        if (m.option || m.command == m.control) return std::nullopt;  // exactly one of command and control
+        return m.shift ? C{C::Redo{}} : C{C::Undo{}};
+    }
+    if (m != PhotoCullingModifiers{}) return std::nullopt;
+    switch (key) {
+        case K::digit0: case K::keypad0: return C{C::Rating{0}};
+        case K::digit1: case K::keypad1: return C{C::Rating{1}};
+        case K::digit2: case K::keypad2: return C{C::Rating{2}};
+        case K::digit3: case K::keypad3: return C{C::Rating{3}};
+        case K::digit4: case K::keypad4: return C{C::Rating{4}};
+        case K::digit5: case K::keypad5: return C{C::Rating{5}};
+        case K::p: return C{C::Flag{PhotoCullingFlag::pick}};
+        case K::x: return C{C::Flag{PhotoCullingFlag::reject}};
+        case K::u: return C{C::Flag{PhotoCullingFlag::undecided}};
+        case K::leftArrow: return C{C::Previous{}};
+        case K::rightArrow: return C{C::Next{}};
+        default: return std::nullopt;
+    }
+}
+
 bool isCullable(MediaKind kind, std::optional<MediaAssetPurpose> purpose) {
     if (kind != MediaKind::image && kind != MediaKind::raw) return false;
     return !purpose || *purpose == MediaAssetPurpose::media;
@@ -65,11 +89,9 @@ std::filesystem::path standardised(std::string_view path) {
 
 std::optional<PhotoCullingPairKey> cullingPairKey(MediaKind kind, std::optional<MediaAssetPurpose> purpose,
                                                   std::string_view path,
-                                                  const std::optional<std::string>& originalPath) {
+                                                  std::optional<std::string_view> originalPath) {
     if (!isCullable(kind, purpose)) return std::nullopt;
-    std::string_view chosen = (originalPath && !originalPath->empty() && originalPath->front() == '/')
-                                  ? std::string_view(*originalPath)
-                                  : path;
+    const std::string_view chosen = (originalPath && originalPath->starts_with('/')) ? *originalPath : path;
     const std::filesystem::path file = standardised(chosen);
     if (kind == MediaKind::image) {
         const std::string ext = lowercasedAscii(file.extension().string());

@@ -48,6 +48,25 @@ struct PhotoCullingKeyCommand {
     friend bool operator==(const PhotoCullingKeyCommand&, const PhotoCullingKeyCommand&) = default;
 };
 
+// A key by its position on the keyboard (the same for every input language); the view maps the
+// physical key of a key-down event to it.
+enum class PhotoCullingKey { z, digit0, digit1, digit2, digit3, digit4, digit5,
+                             keypad0, keypad1, keypad2, keypad3, keypad4, keypad5,
+                             p, x, u, leftArrow, rightArrow, other };
+
+// The modifiers that count; caps lock, keypad and function flags are ignored.
+struct PhotoCullingModifiers {
+    bool shift = false;
+    bool control = false;
+    bool option = false;
+    bool command = false;
+    friend bool operator==(const PhotoCullingModifiers&, const PhotoCullingModifiers&) = default;
+};
+
+// The command of a key-down: digits rate, P/X/U flag, arrows move, command- or control-Z undoes
+// and with shift redoes; any other key or modifier combination gives none.
+std::optional<PhotoCullingKeyCommand> photoCullingKeyCommand(PhotoCullingKey key, PhotoCullingModifiers modifiers);
+
 // A change of culling: a new rating or a new flag.
 using PhotoCullingChange = std::variant<PhotoCullingKeyCommand::Rating, PhotoCullingFlag>;
 
@@ -66,7 +85,7 @@ struct PhotoCullingPairKey {
 // the file system is never touched.
 std::optional<PhotoCullingPairKey> cullingPairKey(MediaKind kind, std::optional<MediaAssetPurpose> purpose,
                                                   std::string_view path,
-                                                  const std::optional<std::string>& originalPath);
+                                                  std::optional<std::string_view> originalPath);
 
 // The new culling state of one target after a change; absent when it is rating 0 and
 // undecided, so documents hold the field only for photos with a rating or a flag.

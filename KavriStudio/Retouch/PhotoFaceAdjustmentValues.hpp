@@ -59,6 +59,17 @@ struct PhotoFaceAdjustmentValues {
     friend bool operator==(const PhotoFaceAdjustmentValues&, const PhotoFaceAdjustmentValues&) = default;
 };
 
+// Stores portrait values into an adjustments record (fields portraitSettings, skinSmoothing,
+// eyeEnhancement, jawSlimming): the clamped values, with the older single-value fields zeroed
+// so that they never add to the portrait values.
+template <class Adjustments>
+void setPortraitSettings(Adjustments& adjustments, const PhotoFaceAdjustmentValues& values) {
+    adjustments.portraitSettings = values.clamped();
+    adjustments.skinSmoothing = 0;
+    adjustments.eyeEnhancement = 0;
+    adjustments.jawSlimming = 0;
+}
+
 inline constexpr const char* kPortraitValuesOutOfRangeMessage = "인물 보정 값이 범위를 벗어났습니다.";
 
 // Writing writes every key; reading treats every key as optional (missing or null gives the

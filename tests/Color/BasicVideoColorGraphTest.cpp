@@ -237,11 +237,11 @@ TEST(VideoColorGraph, ValidationReportsTheFirstRuleBroken) {
          },
          "색보정 노드: 병렬 혼합에는 2–8개의 입력과 양수 가중치 합이 필요합니다.", "parallel with one input"},
         {[](Chain& c) { find(c.graph, c.output).mask = Mask{}; }, kMaskMessage, "mask on the output"},
-        {[](Chain& c) { find(c.graph, c.a).mask = Mask{false}; }, kMaskMessage, "invalid mask"},
+        {[](Chain& c) { find(c.graph, c.a).mask = Mask{false, {}}; }, kMaskMessage, "invalid mask"},
         {[](Chain& c) { find(c.graph, c.a).mask = Mask{true, std::vector<Component>(65)}; }, kMaskMessage,
          "65 components"},
         {[](Chain& c) {
-             const Component heavy{std::vector<NormalizedPoint>(10001)};
+             const Component heavy{std::vector<NormalizedPoint>(10001), std::nullopt};
              find(c.graph, c.a).mask = Mask{true, {heavy}};
              find(c.graph, c.b).mask = Mask{true, {heavy}};
          },

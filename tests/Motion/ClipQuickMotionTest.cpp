@@ -18,6 +18,16 @@ void expectOffset(const QuickMotionOffset& actual, const QuickMotionOffset& expe
     EXPECT_NEAR(actual.opacity, expected.opacity, 1e-9);
 }
 
+// A motion with every field spelled out; the rest absent.
+ClipQuickMotion motion(std::optional<QuickMotionEffect> entrance = std::nullopt,
+                       std::optional<QuickMotionEffect> exit = std::nullopt,
+                       std::optional<double> clockOffset = std::nullopt,
+                       std::optional<double> clockDuration = std::nullopt,
+                       std::optional<QuickMotionPhaseTiming> entranceTiming = std::nullopt,
+                       std::optional<QuickMotionPhaseTiming> exitTiming = std::nullopt) {
+    return ClipQuickMotion{entrance, exit, clockOffset, clockDuration, entranceTiming, exitTiming};
+}
+
 std::string messageOf(const std::function<void()>& f) {
     try {
         f();
@@ -65,19 +75,19 @@ TEST(QuickMotionEffect, Validity) {
 }
 
 TEST(ClipQuickMotion, PlainEntranceSlidesInFromTheLeft) {
-    const ClipQuickMotion m{effect(MotionPresetKind::left, 1)};
+    const ClipQuickMotion m = motion(effect(MotionPresetKind::left, 1));
     expectOffset(m.sample(0, 4), {-960, 0, 1, 1});
     expectOffset(m.sample(0.5, 4), {-480, 0, 1, 1});
     expectOffset(m.sample(1, 4), {});
     expectOffset(m.sample(3, 4), {});
     expectOffset(m.sample(std::numeric_limits<double>::quiet_NaN(), 4), {});
 
-    const ClipQuickMotion fading{effect(MotionPresetKind::left, 1, 0.5, true)};
+    const ClipQuickMotion fading = motion(effect(MotionPresetKind::left, 1, 0.5, true));
     EXPECT_DOUBLE_EQ(fading.sample(0.5, 4).opacity, 0.5);
 }
 
 TEST(ClipQuickMotion, PhasesShrinkToFitTheClip) {
-    const ClipQuickMotion both{effect(MotionPresetKind::left, 3), effect(MotionPresetKind::right, 3)};
+    const ClipQuickMotion both = motion(effect(MotionPresetKind::left, 3), effect(MotionPresetKind::right, 3));
     EXPECT_EQ(both.activeRange(MotionPresetPhase::entrance, 4), (ClipQuickMotion::Range{0, 2}));
     EXPECT_EQ(both.activeRange(MotionPresetPhase::exit, 4), (ClipQuickMotion::Range{2, 4}));
 
@@ -94,29 +104,29 @@ TEST(ClipQuickMotion, ValidityOfTheThreeForms) {
     const QuickMotionEffect e = effect(MotionPresetKind::left, 1);
     struct Case { ClipQuickMotion m; bool valid; const char* why; };
     for (const Case& c : {
-             Case{{}, true, "empty"},
-             Case{{e, e}, true, "plain"},
-             Case{{e, std::nullopt, 2.0, 10.0}, true, "clock"},
-             Case{{e, std::nullopt, 2.0}, false, "clock offset without duration"},
-             Case{{e, std::nullopt, std::nullopt, 10.0}, false, "clock duration without offset"},
-             Case{{e, std::nullopt, 0.0, 0.0}, false, "empty clock"},
-             Case{{e, std::nullopt, std::nullopt, std::nullopt, QuickMotionPhaseTiming{0, 1}}, true, "phase timing"},
-             Case{{e, std::nullopt, 0.0, 1.0, QuickMotionPhaseTiming{0, 1}}, false, "timings with a clock"},
-             Case{{e, std::nullopt, std::nullopt, std::nullopt, QuickMotionPhaseTiming{0, 1}, QuickMotionPhaseTiming{1, 1}},
+             Case{motion(), true, "empty"},
+             Case{motion(e, e), true, "plain"},
+             Case{motion(e, std::nullopt, 2.0, 10.0), true, "clock"},
+             Case{motion(e, std::nullopt, 2.0), false, "clock offset without duration"},
+             Case{motion(e, std::nullopt, std::nullopt, 10.0), false, "clock duration without offset"},
+             Case{motion(e, std::nullopt, 0.0, 0.0), false, "empty clock"},
+             Case{motion(e, std::nullopt, std::nullopt, std::nullopt, QuickMotionPhaseTiming{0, 1}), true, "phase timing"},
+             Case{motion(e, std::nullopt, 0.0, 1.0, QuickMotionPhaseTiming{0, 1}), false, "timings with a clock"},
+             Case{motion(e, std::nullopt, std::nullopt, std::nullopt, QuickMotionPhaseTiming{0, 1}, QuickMotionPhaseTiming{1, 1}),
                   false, "exit timing without exit"},
-             Case{{e, e, std::nullopt, std::nullopt, QuickMotionPhaseTiming{0, 1}}, false, "exit without timing"},
-             Case{{e, std::nullopt, std::nullopt, std::nullopt, QuickMotionPhaseTiming{-2e12, 1}}, false, "start too far"},
+             Case{motion(e, e, std::nullopt, std::nullopt, QuickMotionPhaseTiming{0, 1}), false, "exit without timing"},
+             Case{motion(e, std::nullopt, std::nullopt, std::nullopt, QuickMotionPhaseTiming{-2e12, 1}), false, "start too far"},
          }) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(c.m.isValid(), c.valid);
     }
-    const ClipQuickMotion invalid{e, std::nullopt, 2.0};
+    const ClipQuickMotion invalid = motion(e, std::nullopt, 2.0);
     expectOffset(invalid.sample(0, 4), {});
     EXPECT_DOUBLE_EQ(invalid.maximumScale(), 1);
 }
 
 TEST(ClipQuickMotion, CutPiecesKeepTheMotionOfTheUncutClip) {
-    const ClipQuickMotion m{effect(MotionPresetKind::left, 1), effect(MotionPresetKind::right, 1)};
+    const ClipQuickMotion m = motion(effect(MotionPresetKind::left, 1), effect(MotionPresetKind::right, 1));
     const ClipQuickMotion first = m.split(0, 4, 10);
     EXPECT_EQ(first.clockOffset, 0);
     EXPECT_EQ(first.clockDuration, 10);
@@ -131,19 +141,19 @@ TEST(ClipQuickMotion, CutPiecesKeepTheMotionOfTheUncutClip) {
     for (double t : {4.5, 5.0, 9.2, 9.7})
         expectOffset(second.sample(t - 4, 6), m.sample(t, 10));
 
-    const ClipQuickMotion timed = ClipQuickMotion{effect(MotionPresetKind::fade, 1), std::nullopt, std::nullopt,
-                                                  std::nullopt, QuickMotionPhaseTiming{0, 1}}
+    const ClipQuickMotion timed = motion(effect(MotionPresetKind::fade, 1), std::nullopt, std::nullopt,
+                                                  std::nullopt, QuickMotionPhaseTiming{0, 1})
                                       .split(2, 10, 10);
     EXPECT_FALSE(timed.clockOffset) << "phase timings move instead of a clock";
     EXPECT_EQ(timed.entranceTiming, (QuickMotionPhaseTiming{-2, 1}));
     EXPECT_EQ(messageOf([&] { m.split(4, 4, 10); }), "모션의 분할 구간이 올바르지 않습니다.");
     EXPECT_EQ(messageOf([&] { m.split(0, 11, 10); }), "모션의 분할 구간이 올바르지 않습니다.");
-    EXPECT_EQ(messageOf([&] { ClipQuickMotion{std::nullopt, std::nullopt, 1.0}.split(0, 1, 2); }),
+    EXPECT_EQ(messageOf([&] { motion(std::nullopt, std::nullopt, 1.0).split(0, 1, 2); }),
               "시작·끝 모션의 시간·거리·곡선 값을 확인하세요.");
 }
 
 TEST(ClipQuickMotion, SettingAPhase) {
-    const ClipQuickMotion plain{effect(MotionPresetKind::left, 1)};
+    const ClipQuickMotion plain = motion(effect(MotionPresetKind::left, 1));
     const ClipQuickMotion withExit = plain.setting(effect(MotionPresetKind::fade, 2), MotionPresetPhase::exit, 3);
     EXPECT_EQ(withExit.exit, effect(MotionPresetKind::fade, 2));
     EXPECT_FALSE(withExit.exitTiming) << "a plain motion only swaps the effect";
@@ -169,7 +179,7 @@ TEST(ClipQuickMotion, SettingAPhase) {
 }
 
 TEST(ClipQuickMotion, ScalingAndClockShifts) {
-    const ClipQuickMotion m{effect(MotionPresetKind::left, 1), std::nullopt, 2.0, 10.0};
+    const ClipQuickMotion m = motion(effect(MotionPresetKind::left, 1), std::nullopt, 2.0, 10.0);
     const ClipQuickMotion doubled = m.scaled(2);
     EXPECT_DOUBLE_EQ(doubled.entrance->duration, 2);
     EXPECT_EQ(doubled.clockOffset, 4);
@@ -185,33 +195,33 @@ TEST(ClipQuickMotion, ScalingAndClockShifts) {
     EXPECT_EQ(messageOf([&] { m.scaledToOutput(-1, 1); }), "모션의 출력 크기가 올바르지 않습니다.");
 
     EXPECT_EQ(m.offsettingClock(1.5).clockOffset, 3.5);
-    const ClipQuickMotion plain{effect(MotionPresetKind::left, 1)};
+    const ClipQuickMotion plain = motion(effect(MotionPresetKind::left, 1));
     EXPECT_EQ(plain.offsettingClock(3), plain);
-    const ClipQuickMotion timed{effect(MotionPresetKind::left, 1), std::nullopt, std::nullopt, std::nullopt,
-                                QuickMotionPhaseTiming{0, 1}};
+    const ClipQuickMotion timed = motion(effect(MotionPresetKind::left, 1), std::nullopt, std::nullopt, std::nullopt,
+                                QuickMotionPhaseTiming{0, 1});
     EXPECT_EQ(timed.offsettingClock(0.5).entranceTiming, (QuickMotionPhaseTiming{-0.5, 1}));
 }
 
 TEST(ClipQuickMotion, MaximumScaleMultipliesOnlyWhenPhasesMayOverlap) {
     const QuickMotionEffect half = effect(MotionPresetKind::large, 1, 0.5);
     const QuickMotionEffect whole = effect(MotionPresetKind::large, 1, 1);
-    EXPECT_DOUBLE_EQ((ClipQuickMotion{half, whole}.maximumScale()), 2);
-    EXPECT_DOUBLE_EQ((ClipQuickMotion{half, whole, std::nullopt, std::nullopt, QuickMotionPhaseTiming{0, 1},
-                                      QuickMotionPhaseTiming{0, 1}}
+    EXPECT_DOUBLE_EQ((motion(half, whole).maximumScale()), 2);
+    EXPECT_DOUBLE_EQ((motion(half, whole, std::nullopt, std::nullopt, QuickMotionPhaseTiming{0, 1},
+                                      QuickMotionPhaseTiming{0, 1})
                           .maximumScale()),
                      3);
-    EXPECT_DOUBLE_EQ((ClipQuickMotion{effect(MotionPresetKind::small, 1)}.maximumScale()), 1);
+    EXPECT_DOUBLE_EQ((motion(effect(MotionPresetKind::small, 1)).maximumScale()), 1);
 }
 
 TEST(ClipQuickMotion, JsonRoundTripAndRefusals) {
-    const ClipQuickMotion m{effect(MotionPresetKind::bottom, 1.5, 0.25, true), std::nullopt, std::nullopt,
-                            std::nullopt, QuickMotionPhaseTiming{-0.5, 1.5}};
+    const ClipQuickMotion m = motion(effect(MotionPresetKind::bottom, 1.5, 0.25, true), std::nullopt, std::nullopt,
+                            std::nullopt, QuickMotionPhaseTiming{-0.5, 1.5});
     const Json j = json::encode(m);
     EXPECT_FALSE(j.contains("exit"));
     EXPECT_FALSE(j.contains("clockOffset"));
     EXPECT_EQ(j["entrance"]["kind"], "bottom");
     EXPECT_EQ(json::decode<ClipQuickMotion>(j), m);
-    EXPECT_EQ(json::decodeText<ClipQuickMotion>(R"({"exit":null})"), ClipQuickMotion{});
+    EXPECT_EQ(json::decodeText<ClipQuickMotion>(R"({"exit":null})"), motion());
 
     Json far = j;
     far["entrance"]["distance"] = 3;

@@ -135,3 +135,41 @@ TEST(MotionKeyframeInsert, WithoutKeysTheNewKeyHoldsTheStaticValues) {
 
 }  // namespace
 }  // namespace kavri
+
+namespace kavri {
+namespace {
+
+// The clip fields the keyframe helpers read.
+struct Clip {
+    double start = 10;
+    double duration = 4;
+    double x = 7, y = 8, scale = 0.5, opacity = 0.25, volume = 0.9;
+    std::vector<MotionKeyframe> keyframes;
+};
+
+TEST(MotionKeyframeKeyPath, MapsTheFourAnimatedPropertiesOnly) {
+    EXPECT_EQ(motionKeyframeKeyPath(&Clip::x), &MotionKeyframe::x);
+    EXPECT_EQ(motionKeyframeKeyPath(&Clip::y), &MotionKeyframe::y);
+    EXPECT_EQ(motionKeyframeKeyPath(&Clip::scale), &MotionKeyframe::scale);
+    EXPECT_EQ(motionKeyframeKeyPath(&Clip::opacity), &MotionKeyframe::opacity);
+    EXPECT_EQ(motionKeyframeKeyPath(&Clip::volume), std::nullopt);
+    EXPECT_EQ(motionKeyframeKeyPath(&Clip::start), std::nullopt);
+}
+
+TEST(MotionValueAtPlayhead, ReadsKeyframesAtTheClampedClipTime) {
+    Clip clip;
+    EXPECT_DOUBLE_EQ(motionValueAtPlayhead(clip, 11, &Clip::x), 7) << "no keyframes: the clip's own value";
+    clip.keyframes = {key(0, 0), key(2, 100)};
+    EXPECT_DOUBLE_EQ(motionValueAtPlayhead(clip, 11, &Clip::x), 50);
+    EXPECT_DOUBLE_EQ(motionValueAtPlayhead(clip, 11, &Clip::y), -50);
+    EXPECT_DOUBLE_EQ(motionValueAtPlayhead(clip, 3, &Clip::x), 0) << "playhead before the clip";
+    EXPECT_DOUBLE_EQ(motionValueAtPlayhead(clip, 99, &Clip::scale), 2) << "playhead past the clip";
+    EXPECT_DOUBLE_EQ(motionValueAtPlayhead(clip, 11, &Clip::volume), 0.9) << "not a keyframed property";
+
+    const auto inserted = keyframesInsertingKeyframe(Clip{}, 1, Uuid::random());
+    ASSERT_EQ(inserted.size(), 1u);
+    EXPECT_DOUBLE_EQ(inserted[0].opacity, 0.25);
+}
+
+}  // namespace
+}  // namespace kavri

@@ -89,7 +89,8 @@ TEST(MulticamClipReference, ReferenceRuleForTheCarryingClip) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         MulticamClipReference ref{Uuid::random(), {angle(), angle(current)}, 0};
-        FakeClip clip{current};
+        FakeClip clip;
+        clip.assetID = current;
         c.edit(ref, clip);
         EXPECT_EQ(ref.isValid(clip), c.valid);
     }

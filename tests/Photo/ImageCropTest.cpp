@@ -102,3 +102,18 @@ TEST(ImageCrop, WritesTheRatioOnlyWhenSetAndReadsNullAsAbsent) {
 
 }  // namespace
 }  // namespace kavri
+
+namespace kavri {
+namespace {
+
+TEST(ImageCrop, RatioTitleNamesPresetsAndFormatsOtherRatios) {
+    auto withRatio = [](double r) { return std::optional<ImageCrop>(ImageCrop{0, 0, 1, 1, r}); };
+    EXPECT_EQ(photoCropRatioTitle(std::nullopt), "자유 비율");
+    EXPECT_EQ(photoCropRatioTitle(ImageCrop{}), "자유 비율");
+    EXPECT_EQ(photoCropRatioTitle(withRatio(1.7777778)), "16:9");
+    EXPECT_EQ(photoCropRatioTitle(withRatio(0.8)), "4:5");
+    EXPECT_EQ(photoCropRatioTitle(withRatio(1.85)), "1.85:1");
+}
+
+}  // namespace
+}  // namespace kavri

@@ -109,3 +109,51 @@ TEST(PhotoCullingKeyCommand, ComparesCaseAndPayload) {
 
 }  // namespace
 }  // namespace kavri
+
+namespace kavri {
+namespace {
+
+TEST(PhotoCullingKeyCommand, MapsKeysWithExactModifiers) {
+    using K = PhotoCullingKey;
+    using C = PhotoCullingKeyCommand;
+    const PhotoCullingModifiers none;
+    const PhotoCullingModifiers command{false, false, false, true};
+    const PhotoCullingModifiers control{false, true, false, false};
+    const PhotoCullingModifiers shiftCommand{true, false, false, true};
+    const PhotoCullingModifiers shiftControl{true, true, false, false};
+    const PhotoCullingModifiers shift{true, false, false, false};
+    const PhotoCullingModifiers option{false, false, true, false};
+    struct Case {
+        K key;
+        PhotoCullingModifiers modifiers;
+        std::optional<C> expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {K::z, command, C{C::Undo{}}, "command-Z"},
+        {K::z, control, C{C::Undo{}}, "control-Z"},
+        {K::z, shiftCommand, C{C::Redo{}}, "shift-command-Z"},
+        {K::z, shiftControl, C{C::Redo{}}, "shift-control-Z"},
+        {K::z, none, std::nullopt, "Z alone"},
+        {K::z, {false, true, false, true}, std::nullopt, "control and command"},
+        {K::z, {false, false, true, true}, std::nullopt, "option-command-Z"},
+        {K::digit0, none, C{C::Rating{0}}, "0"},
+        {K::keypad5, none, C{C::Rating{5}}, "keypad 5"},
+        {K::digit3, shift, std::nullopt, "shift with a digit"},
+        {K::p, none, C{C::Flag{PhotoCullingFlag::pick}}, "P"},
+        {K::p, option, std::nullopt, "option-P"},
+        {K::x, none, C{C::Flag{PhotoCullingFlag::reject}}, "X"},
+        {K::u, none, C{C::Flag{PhotoCullingFlag::undecided}}, "U"},
+        {K::leftArrow, none, C{C::Previous{}}, "left"},
+        {K::rightArrow, none, C{C::Next{}}, "right"},
+        {K::rightArrow, shift, std::nullopt, "shift-right"},
+        {K::other, none, std::nullopt, "another key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(photoCullingKeyCommand(c.key, c.modifiers), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace kavri

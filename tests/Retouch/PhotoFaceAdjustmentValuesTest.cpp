@@ -145,3 +145,30 @@ TEST(PhotoFaceAdjustmentValues, ReadsMissingKeysAsDefaultsAndWritesEveryKey) {
 
 }  // namespace
 }  // namespace kavri
+
+namespace kavri {
+namespace {
+
+struct PortraitAdjustments {
+    double skinSmoothing = 0.4;
+    std::optional<PhotoFaceAdjustmentValues> portraitSettings;
+    double eyeEnhancement = 0.3;
+    double jawSlimming = 0.2;
+};
+
+TEST(PhotoFaceAdjustmentValues, StoringClampsAndClearsTheOlderFields) {
+    PortraitAdjustments adjustments;
+    PhotoFaceAdjustmentValues values;
+    values.smoothing = 1.4;
+    values.eyes = 0.5;
+    setPortraitSettings(adjustments, values);
+    ASSERT_TRUE(adjustments.portraitSettings);
+    EXPECT_EQ(adjustments.portraitSettings->smoothing, 1);
+    EXPECT_EQ(adjustments.portraitSettings->eyes, 0.5);
+    EXPECT_EQ(adjustments.skinSmoothing, 0);
+    EXPECT_EQ(adjustments.eyeEnhancement, 0);
+    EXPECT_EQ(adjustments.jawSlimming, 0);
+}
+
+}  // namespace
+}  // namespace kavri

@@ -104,7 +104,11 @@ TEST(RetouchSelectionCoverage, DecodingStopsAtTheSixtyFifthPointAndRefusesInvali
 }
 
 TEST(RetouchStroke, OmitsAbsentOptionalKeysAndRequiresTheRest) {
-    RetouchStroke bare{{0.2, 0.3}, std::nullopt, 0.1, 0.8, RetouchBrushMode::dodge};
+    RetouchStroke bare;
+    bare.center = {0.2, 0.3};
+    bare.radius = 0.1;
+    bare.strength = 0.8;
+    bare.mode = RetouchBrushMode::dodge;
     Json j = json::encode(bare);
     for (const char* key : {"source", "autoSource", "hardness", "separationRadius", "selection"})
         EXPECT_FALSE(j.contains(key)) << key;

@@ -159,10 +159,17 @@ TEST(LayerTracking, MatchesTheTargetClockAndTheSourceClip) {
     EXPECT_TRUE(t.matchesTargetClock(5, 1, 2.0, 0.5));
     EXPECT_FALSE(t.matchesTargetClock(5, 1, 2.0, std::nullopt));
     EXPECT_FALSE(t.matchesTargetClock(5, 1, std::nullopt, 0.5));
-    FakeClip target{Uuid::random(), Uuid::random(), 1, 5, 3, 2.0, 0.5};
+    FakeClip target;
+    target.start = 1;
+    target.sourceIn = 5;
+    target.playbackRate = 2.0;
+    target.maskTimeOffset = 0.5;
     EXPECT_TRUE(t.matchesTargetClockOf(target));
 
-    FakeClip source{t.source.clipID, t.source.assetID, 0, 0, 4};
+    FakeClip source;
+    source.id = t.source.clipID;
+    source.assetID = t.source.assetID;
+    source.duration = 4;
     EXPECT_TRUE(t.source.matchesClip(source)) << "an absent playback rate counts as 1";
     FakeClip moved = source;
     moved.x = 1;
