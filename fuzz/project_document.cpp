@@ -1,0 +1,26 @@
+// Decodes arbitrary bytes as a project document: parse with the nesting limit, decode, and for
+// whatever decodes, encode and decode again, which must give an equal project.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "Model/StudioProject.hpp"
+
+namespace {
+// Deep enough for every record the model holds; deeper input is refused before it is walked.
+constexpr std::size_t kMaxDepth = 64;
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    kavri::StudioProject project;
+    try {
+        project = kavri::json::decode<kavri::StudioProject>(kavri::json::parse(text, kMaxDepth));
+    } catch (const kavri::UserFacingError&) {
+        return 0;  // refused documents report a user-facing error; anything else is a finding
+    }
+    kavri::Json encoded = kavri::json::encode(project);
+    (void)kavri::json::writeDocument(encoded);
+    if (kavri::json::decode<kavri::StudioProject>(encoded) != project) std::abort();
+    return 0;
+}
