@@ -1,0 +1,333 @@
+#include "Model/ProjectValidation.hpp"
+
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Model/SchemaVersion.hpp"
+
+namespace kavri {
+namespace {
+
+constexpr const char* kUnsupportedVersionPrefix = "지원하지 않는 프로젝트 버전입니다: ";
+constexpr const char* kCanvasMessage = "프로젝트 크기 또는 프레임 속도가 잘못되었습니다.";
+constexpr const char* kImageCanvasMessage = "이미지 캔버스 크기가 잘못되었습니다.";
+constexpr const char* kCullingMessage = "사진 셀렉의 별점 또는 미디어 종류가 올바르지 않습니다.";
+constexpr const char* kLayerIDOrCropMessage = "레이어 ID 또는 자르기 영역이 올바르지 않습니다.";
+constexpr const char* kAdjustmentLayerMessage = "조정 레이어 설정이 올바르지 않습니다.";
+constexpr const char* kBinReferenceMessage = "미디어 폴더 참조가 올바르지 않습니다.";
+constexpr const char* kBinHierarchyMessage = "미디어 폴더 계층이 올바르지 않습니다.";
+constexpr const char* kClipIDOrTrackStateMessage = "클립 ID 또는 트랙 설정이 올바르지 않습니다.";
+constexpr const char* kClipRoleMessage = "미디어와 영상·오디오 클립 종류가 맞지 않습니다.";
+constexpr const char* kLayerStyleMessage = "레이어 스타일의 수치 또는 색상점이 올바르지 않습니다.";
+constexpr const char* kRetouchSelectionMessage = "리터칭 선택 범위가 올바르지 않습니다.";
+constexpr const char* kTrackingMessage = "추적 경로가 올바르지 않습니다.";
+constexpr const char* kMulticamMessage = "멀티캠 앵글 정보가 올바르지 않습니다.";
+constexpr const char* kAudioRangeMessage = "오디오 처리 범위가 올바르지 않습니다.";
+constexpr const char* kQuickMotionMessage = "시작·끝 모션의 시간·거리·곡선 값을 확인하세요.";
+constexpr const char* kColorRangeMessage = "색보정 또는 노이즈 감소 범위가 올바르지 않습니다.";
+constexpr const char* kMediaReferenceMessage = "미디어 참조가 잘못되었습니다.";
+constexpr const char* kLayerMaskMessage = "마스크 좌표 또는 조정값이 올바르지 않습니다.";
+constexpr const char* kClipMaskMessage = "영상 마스크 좌표 또는 ID가 올바르지 않습니다.";
+constexpr const char* kDuplicateMaskMessage = "중복된 마스크 ID가 있습니다.";
+constexpr const char* kLiquifyAmountMessage = "유동화 적용량이 올바르지 않습니다.";
+constexpr const char* kEffectMessage = "효과의 수치 또는 ID가 올바르지 않습니다.";
+constexpr const char* kClipSpeedMessage = "클립 속도 또는 원본 시간 범위가 올바르지 않습니다.";
+constexpr const char* kClipTimingMessage = "클립 시간 또는 트랙이 잘못되었습니다.";
+
+constexpr double kMaxProcessedAudioSeconds = 7200;
+constexpr double kMaxMaskFeather = 0.5;
+
+[[noreturn]] void fail(const char* message) { throw StudioError(message); }
+
+// Closed ranges of finite numbers: NaN and the infinities fail, −0 counts as 0.
+bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
+bool withinInt(int v, int lo, int hi) { return v >= lo && v <= hi; }
+bool finiteNotNegative(double v) { return std::isfinite(v) && v >= 0; }
+bool isTrackIndex(int index) { return withinInt(index, 0, kTracksPerRole - 1); }
+
+template <class List, class Key>
+bool allDistinct(const List& list, Key key) {
+    std::unordered_set<Uuid> ids;
+    std::size_t count = 0;
+    for (const auto& element : list) {
+        ids.insert(key(element));
+        ++count;
+    }
+    return ids.size() == count;
+}
+
+bool isAdjustmentLayer(const TimelineClip& clip) { return clip.isAdjustmentLayer.value_or(false); }
+
+// The first asset of each identifier, as StudioProject::asset finds it, for lookups in one pass.
+class AssetIndex {
+public:
+    explicit AssetIndex(const StudioProject& project) {
+        byID_.reserve(project.assets.size());
+        for (const MediaAsset& asset : project.assets) byID_.emplace(asset.id, &asset);
+    }
+    const MediaAsset* find(const Uuid& id) const {
+        auto it = byID_.find(id);
+        return it == byID_.end() ? nullptr : it->second;
+    }
+
+private:
+    std::unordered_map<Uuid, const MediaAsset*> byID_;
+};
+
+void checkSchemaVersion(const StudioProject& p) {
+    if (!withinInt(p.schemaVersion, kMinSchemaVersion, kMaxSchemaVersion))
+        throw StudioError(kUnsupportedVersionPrefix + std::to_string(p.schemaVersion));
+}
+
+void checkCanvas(const StudioProject& p) {
+    if (!withinInt(p.canvasWidth, 1, kMaxCanvasSide) || !withinInt(p.canvasHeight, 1, kMaxCanvasSide) ||
+        !withinInt(p.frameRate, 1, kMaxFrameRate))
+        fail(kCanvasMessage);
+    if (p.imageCanvas &&
+        (!withinInt(p.imageCanvas->width, 1, kMaxCanvasSide) || !withinInt(p.imageCanvas->height, 1, kMaxCanvasSide)))
+        fail(kImageCanvasMessage);
+}
+
+void checkCulling(const StudioProject& p) {
+    for (const MediaAsset& asset : p.assets) {
+        if (!asset.culling) continue;
+        const bool photo = asset.kind == MediaKind::image || asset.kind == MediaKind::raw;
+        if (!withinInt(asset.culling->rating, 0, kMaxCullingRating) || !photo || isRendered(asset.purpose))
+            fail(kCullingMessage);
+    }
+}
+
+void checkLayerCropsAndIDs(const StudioProject& p) {
+    for (const ImageLayer& layer : p.layers)
+        if (layer.crop && !layer.crop->isValid()) fail(kLayerIDOrCropMessage);
+    if (!allDistinct(p.layers, [](const ImageLayer& l) { return l.id; })) fail(kLayerIDOrCropMessage);
+}
+
+void checkAdjustmentLayers(const StudioProject& p) {
+    for (const TimelineClip& clip : p.clips) {
+        if (!isAdjustmentLayer(clip)) continue;
+        if (clip.mediaRole != TimelineMediaRole::video || clip.sourceIn != 0 || clip.linkID)
+            fail(kAdjustmentLayerMessage);
+    }
+}
+
+// Every chain of parents must end at a top-level folder; a walk stops early at a folder an
+// earlier walk proved, so the whole check is linear in the number of folders.
+void checkMediaBins(const StudioProject& p) {
+    static const CowList<MediaBin> kNoBins;
+    const CowList<MediaBin>& bins = p.mediaBins ? *p.mediaBins : kNoBins;
+    std::unordered_map<Uuid, const MediaBin*> byID;
+    for (const MediaBin& bin : bins) byID.emplace(bin.id, &bin);
+    if (byID.size() != bins.size()) fail(kBinReferenceMessage);
+    for (const MediaAsset& asset : p.assets)
+        if (asset.binID && !byID.contains(*asset.binID)) fail(kBinReferenceMessage);
+
+    std::unordered_set<Uuid> proven;
+    for (const MediaBin& first : bins) {
+        std::vector<Uuid> walk;
+        std::unordered_set<Uuid> visited;
+        for (const MediaBin* bin = &first;;) {
+            if (proven.contains(bin->id)) break;
+            if (!visited.insert(bin->id).second) fail(kBinHierarchyMessage);
+            walk.push_back(bin->id);
+            if (!bin->parentID) break;
+            auto parent = byID.find(*bin->parentID);
+            if (parent == byID.end()) fail(kBinHierarchyMessage);
+            bin = parent->second;
+        }
+        proven.insert(walk.begin(), walk.end());
+    }
+}
+
+void checkClipIDsAndTrackStates(const StudioProject& p) {
+    if (!allDistinct(p.clips, [](const TimelineClip& c) { return c.id; })) fail(kClipIDOrTrackStateMessage);
+    if (!p.trackStates) return;
+    std::unordered_set<TimelineTrackKey> keys;
+    for (const TimelineTrackState& state : *p.trackStates) {
+        if (!isTrackIndex(state.index)) fail(kClipIDOrTrackStateMessage);
+        if (!keys.insert(TimelineTrackKey{state.kind, state.index}).second) fail(kClipIDOrTrackStateMessage);
+    }
+}
+
+void checkClipRoles(const StudioProject& p, const AssetIndex& assets) {
+    for (const TimelineClip& clip : p.clips) {
+        const MediaAsset* asset = assets.find(clip.assetID);
+        if (!asset || !clip.mediaRole) continue;
+        const bool fits = *clip.mediaRole == TimelineMediaRole::audio
+                              ? asset->kind == MediaKind::video || asset->kind == MediaKind::audio
+                              : asset->kind != MediaKind::audio;
+        if (!fits) fail(kClipRoleMessage);
+    }
+}
+
+void checkLayerStylesAndRetouch(const StudioProject& p) {
+    for (const ImageLayer& layer : p.layers)
+        if (layer.layerStyles && !layer.layerStyles->isValid()) fail(kLayerStyleMessage);
+    for (const ImageLayer& layer : p.layers) {
+        if (!layer.retouchStrokes) continue;
+        for (const RetouchStroke& stroke : *layer.retouchStrokes)
+            if (stroke.selection && !stroke.selection->isValid()) fail(kRetouchSelectionMessage);
+    }
+}
+
+void checkTrackingMulticamAndAudioRanges(const StudioProject& p) {
+    for (const TimelineClip& clip : p.clips)
+        if (clip.layerTracking && !clip.layerTracking->isValid()) fail(kTrackingMessage);
+    for (const TimelineClip& clip : p.clips)
+        if (clip.multicam && !clip.multicam->isValid(clip)) fail(kMulticamMessage);
+    for (const TimelineClip& clip : p.clips) {
+        if (!clip.audioProcessingRange) continue;
+        const AudioProcessingRange& range = *clip.audioProcessingRange;
+        if (!finiteNotNegative(range.sourceIn) || !within(range.sourceDuration, 0, kMaxProcessedAudioSeconds) ||
+            range.sourceDuration == 0 || !std::isfinite(range.sourceIn + range.sourceDuration))
+            fail(kAudioRangeMessage);
+    }
+}
+
+// The seven portrait amounts within 0…1, then the face liquify values; one message for both.
+void checkPortrait(const Adjustments& adjustments) {
+    if (adjustments.portraitSettings) adjustments.portraitSettings->validate();
+}
+
+void checkLayerRecipes(const StudioProject& p) {
+    for (const ImageLayer& layer : p.layers) {
+        if (layer.adjustments.ownColor) layer.adjustments.ownColor->validate();
+        checkPortrait(layer.adjustments);
+        if (layer.textRecipe) layer.textRecipe->validate(/*usesTextLayerLimits=*/true);
+    }
+}
+
+void checkClipRecords(const StudioProject& p) {
+    for (const TimelineClip& clip : p.clips) {
+        checkPortrait(clip.adjustments);
+        if (clip.colorGraph) (void)clip.colorGraph->validated();
+        if (clip.audioEffects) clip.audioEffects->validate();
+        if (clip.audioAutomation) clip.audioAutomation->validate(clip.duration);
+        if (clip.caption) clip.caption->validate(/*usesTextLayerLimits=*/clip.isTitle.value_or(false));
+        if (clip.quickMotion && !clip.quickMotion->isValid()) fail(kQuickMotionMessage);
+    }
+}
+
+bool hasValidColorRanges(const Adjustments& a) {
+    if (a.advancedColor && !a.advancedColor->isValid()) return false;
+    if (a.localDetail && !(within(a.localDetail->texture, -1, 1) && within(a.localDetail->clarity, -1, 1) &&
+                           within(a.localDetail->vibrance, -1, 1)))
+        return false;
+    const auto& noise = a.noiseReductionSettings;
+    return !noise || (within(noise->luminance, 0, 1) && within(noise->color, 0, 1) && within(noise->detail, 0, 1));
+}
+
+void checkColorRanges(const StudioProject& p) {
+    for (const ImageLayer& layer : p.layers)
+        if (!hasValidColorRanges(layer.adjustments)) fail(kColorRangeMessage);
+    for (const TimelineClip& clip : p.clips)
+        if (!hasValidColorRanges(clip.adjustments)) fail(kColorRangeMessage);
+}
+
+void checkMediaReferences(const StudioProject& p) {
+    std::unordered_set<Uuid> ids;
+    for (const MediaAsset& asset : p.assets) ids.insert(asset.id);
+    if (ids.size() != p.assets.size()) fail(kMediaReferenceMessage);
+    for (const ImageLayer& layer : p.layers)
+        if (!ids.contains(layer.assetID)) fail(kMediaReferenceMessage);
+    for (const TimelineClip& clip : p.clips)
+        if (!isAdjustmentLayer(clip) && !ids.contains(clip.assetID)) fail(kMediaReferenceMessage);
+}
+
+bool isValidLayerMask(const LayerMask& mask) {
+    if (!within(mask.feather, 0, kMaxMaskFeather) || !within(mask.density, 0, 1) || !mask.adjustments.isValid())
+        return false;
+    for (const MaskComponent& component : mask.components)
+        if (!component.isValid()) return false;
+    return allDistinct(mask.components, [](const MaskComponent& c) { return c.id; });
+}
+
+void checkMasks(const StudioProject& p) {
+    for (const ImageLayer& layer : p.layers) {
+        if (!layer.masks) continue;
+        for (const LayerMask& mask : *layer.masks)
+            if (!isValidLayerMask(mask)) fail(kLayerMaskMessage);
+    }
+    for (const TimelineClip& clip : p.clips) {
+        if (!clip.masks) continue;
+        for (const LayerMask& mask : *clip.masks)
+            if (!mask.isValid()) fail(kClipMaskMessage);
+        if (!allDistinct(*clip.masks, [](const LayerMask& m) { return m.id; })) fail(kClipMaskMessage);
+    }
+    // One identifier names one layer mask in the whole project; clip masks are not counted.
+    std::unordered_set<Uuid> layerMaskIDs;
+    for (const ImageLayer& layer : p.layers) {
+        if (!layer.masks) continue;
+        for (const LayerMask& mask : *layer.masks)
+            if (!layerMaskIDs.insert(mask.id).second) fail(kDuplicateMaskMessage);
+    }
+}
+
+void checkLiquifyAndEffects(const StudioProject& p) {
+    for (const ImageLayer& layer : p.layers)
+        if (layer.liquifyAmount && !within(*layer.liquifyAmount, 0, 1)) fail(kLiquifyAmountMessage);
+    for (const ImageLayer& layer : p.layers) {
+        if (!layer.effects) continue;
+        if (!EditorEffect::isValidList(*layer.effects)) fail(kEffectMessage);
+        for (const EditorEffect& effect : *layer.effects)
+            if (effect.kind == EffectKind::zoomTransition) fail(kEffectMessage);
+    }
+    for (const TimelineClip& clip : p.clips)
+        if (clip.effects && !EditorEffect::isValidList(*clip.effects)) fail(kEffectMessage);
+}
+
+void checkClipSpeed(const StudioProject& p, const AssetIndex& assets) {
+    for (const TimelineClip& clip : p.clips) {
+        if (clip.playbackRate && !within(*clip.playbackRate, kMinPlaybackRate, kMaxPlaybackRate)) fail(kClipSpeedMessage);
+        const double rate = clip.playbackRate.value_or(1);
+        if (!std::isfinite(rate * clip.duration)) fail(kClipSpeedMessage);
+        if (rate == 1) continue;
+        const MediaAsset* asset = assets.find(clip.assetID);
+        const bool timedMedia = asset && (asset->kind == MediaKind::video || asset->kind == MediaKind::audio);
+        if (isAdjustmentLayer(clip) || clip.caption || !timedMedia) fail(kClipSpeedMessage);
+    }
+}
+
+void checkClipTiming(const StudioProject& p) {
+    for (const TimelineClip& clip : p.clips) {
+        const double rate = clip.playbackRate.value_or(1);
+        const double offset = clip.maskTimeOffset.value_or(0);
+        const double maskStart = offset + clip.sourceIn;  // the mask clock at the clip's first instant
+        const bool ok = finiteNotNegative(clip.start) && finiteNotNegative(clip.sourceIn) &&
+                        std::isfinite(clip.duration) && clip.duration > 0 && std::isfinite(offset) &&
+                        finiteNotNegative(maskStart) && std::isfinite(maskStart + clip.duration * rate) &&
+                        isTrackIndex(clip.track);
+        if (!ok) fail(kClipTimingMessage);
+    }
+}
+
+}  // namespace
+
+// The order is part of the contract: only the first failure is reported.
+void validate(const StudioProject& project) {
+    const AssetIndex assets(project);
+    checkSchemaVersion(project);
+    checkCanvas(project);
+    checkCulling(project);
+    if (project.carousel) project.carousel->validate(project.assets);
+    checkLayerCropsAndIDs(project);
+    checkAdjustmentLayers(project);
+    checkMediaBins(project);
+    checkClipIDsAndTrackStates(project);
+    checkClipRoles(project, assets);
+    checkLayerStylesAndRetouch(project);
+    checkTrackingMulticamAndAudioRanges(project);
+    checkLayerRecipes(project);
+    checkClipRecords(project);
+    checkColorRanges(project);
+    checkMediaReferences(project);
+    checkMasks(project);
+    checkLiquifyAndEffects(project);
+    checkClipSpeed(project, assets);
+    checkClipTiming(project);
+}
+
+}  // namespace kavri

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Model/StudioProject.hpp"
+
+namespace kavri {
+
+// The one gate every project passes (after reading, before writing, before rendering, after
+// large programmatic edits). Returns for a consistent project; otherwise throws the first
+// failure in a fixed order of checks, so a project with two faults always reports the earlier
+// one. Errors of the records' own validators pass through unchanged. Never changes the project.
+void validate(const StudioProject& project);
+
+// Limits the checks use.
+inline constexpr int kMaxCanvasSide = 16384;  // pixels
+inline constexpr int kMaxFrameRate = 120;     // frames per second
+inline constexpr int kTracksPerRole = 16;     // track indices 0…15
+inline constexpr int kMaxCullingRating = 5;
+inline constexpr double kMinPlaybackRate = 0.1;
+inline constexpr double kMaxPlaybackRate = 10;
+
+}  // namespace kavri

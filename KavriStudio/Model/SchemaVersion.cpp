@@ -1,0 +1,24 @@
+#include "Model/SchemaVersion.hpp"
+
+#include <algorithm>
+
+namespace kavri {
+
+int requiredSchemaVersion(const StudioProject& project) {
+    for (const ImageLayer& layer : project.layers)
+        if (layer.adjustments.ownColor) return 4;
+    for (const TimelineClip& clip : project.clips)
+        if (clip.adjustments.ownColor) return 4;
+    for (const TimelineClip& clip : project.clips)
+        if (clip.audioEffects && clip.audioEffects->voiceEnhancement) return 3;
+    if (project.carousel) return 2;
+    for (const MediaAsset& asset : project.assets)
+        if (asset.culling) return 2;
+    return 1;
+}
+
+void raiseSchemaVersion(StudioProject& project) {
+    project.schemaVersion = std::max(project.schemaVersion, requiredSchemaVersion(project));
+}
+
+}  // namespace kavri
