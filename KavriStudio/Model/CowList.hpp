@@ -89,7 +89,8 @@ public:
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
 
-    // Writable access to one element: unshares the spine and that element only.
+    // Writable access to one element: unshares the spine and that element only. The reference
+    // holds until the list is next copied or changed; do not write through it after a copy.
     T& mutableAt(size_type i) {
         if (i >= size()) throw std::out_of_range("CowList::mutableAt");
         Element& element = ownSpine()[i];

@@ -154,8 +154,10 @@ TEST(StudioProject, CopyingAndChangingOneClipSharesEveryOtherElement) {
     EXPECT_EQ(project.clips[10].opacity, 1) << "the original does not change";
     EXPECT_NE(copy, project);
     EXPECT_NE(&copy.clips[10], &project.clips[10]);
-    for (std::size_t i = 0; i < project.clips.size(); ++i)
-        if (i != 10) EXPECT_EQ(&copy.clips[i], &project.clips[i]) << "clip " << i;
+    for (std::size_t i = 0; i < project.clips.size(); ++i) {
+        if (i == 10) continue;
+        EXPECT_EQ(&copy.clips[i], &project.clips[i]) << "clip " << i;
+    }
     EXPECT_EQ(&copy.assets[0], &project.assets[0]);
     EXPECT_EQ(&copy.layers[0], &project.layers[0]);
 

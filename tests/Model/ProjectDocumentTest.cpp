@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "Model/ProjectDocument.hpp"
+#include "Model/ProjectValidation.hpp"
+#include "support/ModelFixtures.hpp"
+#include "support/TemporaryFolder.hpp"
+
+namespace kavri {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TemporaryFolder;
+using testing::readFileText;
+
+const Bytes kBookmark(std::string_view("opaque-bookmark"));
+
+MediaAsset mediaAt(const fs::path& path, MediaKind kind = MediaKind::image) {
+    MediaAsset asset;
+    asset.name = path.filename().string();
+    asset.path = path.string();
+    asset.kind = kind;
+    asset.width = 640;
+    asset.height = 480;
+    asset.bookmark = kBookmark;
+    return asset;
+}
+
+StudioProject projectWith(std::vector<MediaAsset> assets) {
+    StudioProject project;
+    project.assets = CowList<MediaAsset>(assets);
+    return project;
+}
+
+// The stored form of the document: what a later reader will find on disk.
+Json storedJson(const fs::path& document) { return Json::parse(readFileText(document)); }
+
+std::string messageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// A real folder for the tests' files, its own symbolic links resolved, so that paths compare as
+// the document code standardises them.
+struct Folder {
+    TemporaryFolder temporary;
+    fs::path root = fs::canonical(temporary.path());
+    fs::path make(const std::string& relative) const {
+        fs::create_directories(root / relative);
+        return root / relative;
+    }
+    fs::path file(const std::string& relative, std::string_view content = "media") const {
+        fs::create_directories((root / relative).parent_path());
+        std::ofstream(root / relative, std::ios::binary) << content;
+        return root / relative;
+    }
+};
+
+// The coding fixture, holding every record, made to pass validation as a saved project must.
+StudioProject validRichProject() {
+    StudioProject project = makeRichProject();
+    for (std::size_t i = 0; i < project.clips.size(); ++i) {
+        TimelineClip& clip = project.clips.mutableAt(i);
+        if (clip.isAdjustmentLayer == true) clip.mediaRole = TimelineMediaRole::video;
+        if (clip.layerTracking && !clip.layerTracking->isValid()) clip.layerTracking.reset();
+        if (clip.multicam && !clip.multicam->isValid(clip)) clip.multicam.reset();
+        try {
+            if (clip.colorGraph) (void)clip.colorGraph->validated();
+        } catch (const StudioError&) {
+            clip.colorGraph.reset();
+        }
+        if (clip.effects && !EditorEffect::isValidList(*clip.effects)) clip.effects.reset();
+    }
+    for (std::size_t i = 0; i < project.layers.size(); ++i) {
+        ImageLayer& layer = project.layers.mutableAt(i);
+        if (!layer.effects) continue;
+        std::erase_if(*layer.effects, [](const EditorEffect& e) { return e.kind == EffectKind::zoomTransition; });
+        if (!EditorEffect::isValidList(*layer.effects)) layer.effects.reset();
+    }
+    return project;
+}
+
+TEST(ProjectDocument, WritesASortedPrettyDocumentAndReadsTheSameProjectBack) {
+    Folder folder;
+    StudioProject project = validRichProject();
+    ASSERT_NO_THROW(validate(project));
+    const fs::path document = folder.root / "Doc.kavri";
+
+    ProjectDocument::write(project, document.string());
+
+    const std::string text = readFileText(document);
+    EXPECT_EQ(text, json::writeDocument(json::encode(project))) << "pretty-printed with sorted keys";
+    EXPECT_NE(text.find("\n  \"assets\""), std::string::npos);
+    EXPECT_EQ(ProjectDocument::read(document.string()), project);
+}
+
+TEST(ProjectDocument, RaisesTheWrittenVersionToTheContentWithoutChangingTheCaller) {
+    Folder folder;
+    const fs::path document = folder.root / "Doc.kavri";
+    StudioProject project;
+    project.carousel = CarouselDocument{};
+    ProjectDocument::write(project, document.string());
+    EXPECT_EQ(storedJson(document)["schemaVersion"], 2);
+    EXPECT_EQ(project.schemaVersion, 1);
+
+    project.schemaVersion = 4;
+    ProjectDocument::write(project, document.string());
+    EXPECT_EQ(storedJson(document)["schemaVersion"], 4) << "never lowered";
+}
+
+TEST(ProjectDocument, StoresMediaInsideTheManagedFolderRelativeToTheDocument) {
+    Folder folder;
+    const fs::path managed = folder.make("P");
+    const fs::path inside = folder.file("P/Media/x.mov");
+    const fs::path notYetCopied = managed / "사진" / "y.jpg";  // paths need not exist yet
+    const fs::path outside = folder.file("Other/y.mov");
+    const StudioProject project = projectWith(
+        {mediaAt(inside), mediaAt(notYetCopied), mediaAt(outside), mediaAt(managed), mediaAt("/elsewhere/z.png")});
+
+    struct Case {
+        std::string document;
+        std::vector<std::string> stored;
+    };
+    const Case cases[] = {
+        {"P/Doc.kavri", {"Media/x.mov", "사진/y.jpg", outside.string(), managed.string(), "/elsewhere/z.png"}},
+        {"P/Sub/Doc.kavri", {"../Media/x.mov", "../사진/y.jpg", outside.string(), managed.string(), "/elsewhere/z.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        const fs::path document = folder.root / c.document;
+        fs::create_directories(document.parent_path());
+        ProjectDocument::write(project, document.string(), managed.string());
+
+        const Json stored = storedJson(document);
+        for (std::size_t i = 0; i < c.stored.size(); ++i) {
+            EXPECT_EQ(stored["assets"][i]["path"], c.stored[i]);
+            const bool relative = c.stored[i].front() != '/';
+            EXPECT_EQ(stored["assets"][i].contains("bookmark"), !relative) << "a relative path keeps no bookmark";
+        }
+
+        // Reading makes every path absolute again; relative-path assets come back without a bookmark.
+        const StudioProject read = ProjectDocument::read(document.string());
+        for (std::size_t i = 0; i < project.assets.size(); ++i) {
+            EXPECT_EQ(read.assets[i].path, project.assets[i].path);
+            const bool relative = c.stored[i].front() != '/';
+            EXPECT_EQ(read.assets[i].bookmark, relative ? std::nullopt : std::optional<Bytes>(kBookmark));
+        }
+    }
+}
+
+TEST(ProjectDocument, WithoutAManagedFolderWritesEveryPathAsItIs) {
+    Folder folder;
+    const fs::path media = folder.file("Doc/x.mov");
+    const fs::path document = folder.root / "Doc" / "Doc.kavri";
+    ProjectDocument::write(projectWith({mediaAt(media)}), document.string());
+    EXPECT_EQ(storedJson(document)["assets"][0]["path"], media.string());
+}
+
+TEST(ProjectDocument, ResolvesStoredRelativePathsAgainstTheDocumentFolder) {
+    Folder folder;
+    const fs::path proj = folder.make("u/P");
+    folder.file("u/P/Media/clip.mov");
+    MediaAsset clip = mediaAt("/placeholder/clip.mov");
+    MediaAsset shared = mediaAt("/placeholder/a.wav", MediaKind::audio);
+    MediaAsset gone = mediaAt("/Volumes/Gone/old.png");
+    Json document = json::encode(projectWith({clip, shared, gone}));
+    document["assets"][0]["path"] = "Media/./clip.mov";
+    document["assets"][1]["path"] = "../Shared/a.wav";
+    const fs::path file = proj / "Doc.kavri";
+    std::ofstream(file) << json::writeDocument(document);
+
+    const StudioProject read = ProjectDocument::read(file.string());
+    EXPECT_EQ(read.assets[0].path, (proj / "Media/clip.mov").string());
+    EXPECT_EQ(read.assets[1].path, (folder.root / "u/Shared/a.wav").string());
+    EXPECT_FALSE(read.assets[0].bookmark) << "no bookmark can be made here; the stored one is dropped";
+    EXPECT_FALSE(read.assets[1].bookmark);
+    EXPECT_EQ(read.assets[2].path, "/Volumes/Gone/old.png");
+    EXPECT_EQ(read.assets[2].bookmark, kBookmark) << "an absolute path keeps its stored bookmark";
+
+    document["assets"][1]["path"] = "";
+    std::ofstream(file, std::ios::trunc) << json::writeDocument(document);
+    EXPECT_EQ(messageOf([&] { ProjectDocument::read(file.string()); }), "미디어 경로가 비어 있습니다.");
+}
+
+TEST(ProjectDocument, RefusesOversizedMalformedAndInvalidDocuments) {
+    Folder folder;
+    const fs::path big = folder.root / "big.kavri";
+    std::ofstream(big).close();
+    fs::resize_file(big, ProjectDocument::kMaxBytes + 1);  // sparse: refused by its size before reading
+    EXPECT_EQ(messageOf([&] { ProjectDocument::read(big.string()); }), "프로젝트 문서가 너무 큽니다.");
+
+    StudioProject invalid;
+    invalid.frameRate = 0;
+    struct Case {
+        std::string content;
+        std::function<bool(const std::exception&)> expected;
+        const char* why;
+    };
+    const auto decodingError = [](JsonDecodingError::Kind kind) {
+        return [kind](const std::exception& e) {
+            const auto* error = dynamic_cast<const JsonDecodingError*>(&e);
+            return error && error->kind() == kind;
+        };
+    };
+    const Case cases[] = {
+        {"{\"schemaVersion\": 1, ", decodingError(JsonDecodingError::Kind::malformedJson), "cut short"},
+        {std::string(100000, '[') + std::string(100000, ']'), decodingError(JsonDecodingError::Kind::tooDeep),
+         "nested far too deep"},
+        {"[]", decodingError(JsonDecodingError::Kind::notAnObject), "not an object"},
+        {"{}", decodingError(JsonDecodingError::Kind::missingKey), "no keys"},
+        {json::writeDocument(json::encode(invalid)),
+         [](const std::exception& e) { return std::string(e.what()) == "프로젝트 크기 또는 프레임 속도가 잘못되었습니다."; },
+         "a project that fails validation"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const fs::path file = folder.file("bad.kavri", c.content);
+        try {
+            ProjectDocument::read(file.string());
+            ADD_FAILURE() << "read";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(c.expected(e)) << e.what();
+        }
+    }
+
+    EXPECT_THROW(ProjectDocument::read((folder.root / "missing.kavri").string()), PosixError);
+    EXPECT_EQ(messageOf([&] { ProjectDocument::read(folder.root.string()); }), "문서 파일을 읽을 수 없습니다.");
+}
+
+TEST(ProjectDocument, AFailedWriteLeavesTheExistingDocumentAsItWas) {
+    Folder folder;
+    const fs::path document = folder.file("Doc.kavri", "previous");
+    StudioProject invalid;
+    invalid.canvasWidth = 0;
+    EXPECT_EQ(messageOf([&] { ProjectDocument::write(invalid, document.string()); }),
+              "프로젝트 크기 또는 프레임 속도가 잘못되었습니다.");
+    EXPECT_EQ(readFileText(document), "previous");
+
+    EXPECT_THROW(ProjectDocument::write(StudioProject(), (folder.root / "no-folder" / "Doc.kavri").string()),
+                 PosixError);
+    EXPECT_FALSE(fs::exists(folder.root / "no-folder"));
+}
+
+TEST(ProjectDocument, RefusesToSaveOverAProjectsMedia) {
+    Folder folder;
+    const fs::path picture = folder.file("media/picture.jpg", "picture");
+    const fs::path copied = folder.file("P/사진/copy.jpg", "copy");
+    const fs::path source = folder.file("card/A001.jpg", "source");
+    fs::create_symlink(folder.root / "media", folder.root / "linked-media");
+    fs::create_symlink(picture, folder.root / "picture-link.jpg");
+    fs::create_hard_link(picture, folder.root / "picture-hard.jpg");
+    MediaAsset copy = mediaAt(copied);
+    copy.originalPath = source.string();
+    const StudioProject project = projectWith({mediaAt(picture), copy});
+
+    const std::string refusal = "원본 미디어와 같은 위치에는 저장할 수 없습니다. 다른 파일명을 선택해 주세요.";
+    struct Case {
+        fs::path destination;
+        std::string message;
+        const char* why;
+    };
+    const Case cases[] = {
+        {picture, refusal, "the same path"},
+        {folder.root / "media/./sub/../picture.jpg", refusal, "the same path spelled differently"},
+        {folder.root / "linked-media/picture.jpg", refusal, "through a linked folder"},
+        {folder.root / "picture-link.jpg", refusal, "a link to the picture"},
+        {folder.root / "picture-hard.jpg", refusal, "a hard link to the picture"},
+        {source, refusal, "where a copied file came from"},
+        {copied, refusal, "the copy itself"},
+        {folder.root / "media/picture.kavri", "", "a new name beside the picture"},
+        {folder.root / "Doc.kavri", "", "a new document"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(messageOf([&] { ProjectDocument::checkSaveDestination(c.destination.string(), project); }), c.message);
+        EXPECT_EQ(messageOf([&] { ProjectDocument::write(project, c.destination.string()); }), c.message);
+    }
+    EXPECT_EQ(readFileText(picture), "picture");
+    EXPECT_EQ(readFileText(source), "source");
+    EXPECT_EQ(readFileText(copied), "copy");
+
+    // A relative originalPath names no place and is not compared.
+    MediaAsset relativeOrigin = mediaAt(folder.root / "z.jpg");
+    relativeOrigin.originalPath = "Doc.kavri";
+    EXPECT_NO_THROW(ProjectDocument::checkSaveDestination((fs::current_path() / "Doc.kavri").string(),
+                                                          projectWith({relativeOrigin})));
+}
+
+TEST(ProjectDocument, MediaIsReachedThroughItsPath) {
+    MediaAsset asset = mediaAt("/media/clip.mov");
+    EXPECT_EQ(resolvedURL(asset), "/media/clip.mov");
+    asset.bookmark.reset();
+    EXPECT_EQ(resolvedURL(asset), "/media/clip.mov");
+}
+
+}  // namespace
+}  // namespace kavri
