@@ -1,9 +1,12 @@
 // Decodes arbitrary bytes as a project document: parse with the nesting limit, decode, and for
-// whatever decodes, encode and decode again, which must give an equal project.
+// whatever decodes, encode and decode again, which must give an equal project; then validate it
+// and derive its schema version, which may refuse but must not crash or throw anything else.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "Model/ProjectValidation.hpp"
+#include "Model/SchemaVersion.hpp"
 #include "Model/StudioProject.hpp"
 
 namespace {
@@ -22,5 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kavri::Json encoded = kavri::json::encode(project);
     (void)kavri::json::writeDocument(encoded);
     if (kavri::json::decode<kavri::StudioProject>(encoded) != project) std::abort();
+    const int required = kavri::requiredSchemaVersion(project);
+    if (required < kavri::kMinSchemaVersion || required > kavri::kMaxSchemaVersion) std::abort();
+    try {
+        kavri::validate(project);
+    } catch (const kavri::UserFacingError&) {
+        // a refusal is a valid answer
+    }
     return 0;
 }
