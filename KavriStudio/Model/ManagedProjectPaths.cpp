@@ -83,7 +83,7 @@ bool statAt(const std::string& path, struct stat& info) { return ::stat(path.c_s
 std::string sanitizedFileName(std::string_view text, std::string_view fallback, std::size_t byteLimit) {
     std::vector<std::string> pieces = scalarPieces(text);
     for (std::string& piece : pieces)
-        if (piece == "/" || piece == "\\" || piece == ":" || containsControlOrFormatScalar(piece)) piece = "_";
+        if (piece == "/" || piece == "\\" || piece == ":" || containsControlOrFormatScalar(piece)) piece.assign(1, '_');
     std::string name = trimmedBlanks(pieces);
     if (name.empty() || name == "." || name == "..") name = std::string(fallback);
     name = prefixWithinBytes(name, byteLimit);

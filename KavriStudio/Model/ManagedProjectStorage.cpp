@@ -199,6 +199,8 @@ ManagedProjectStorage::SavedProject ManagedProjectStorage::save(const StudioProj
         state.createdFolder = true;
     }
     try {
+        // Containment tests compare resolved paths, whatever form the root was given in.
+        state.folder = resolvedPath(state.folder);
         ensureMediaSubfolders(state);
         for (std::size_t i = 0; i < state.working.assets.size(); ++i) {
             cancellation.throwIfCancelled();

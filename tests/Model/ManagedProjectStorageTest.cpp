@@ -235,8 +235,16 @@ TEST_F(ManagedProjectStorageTest, RefusesAnInvalidProjectBeforeTouchingTheDisk) 
     EXPECT_TRUE(ManagedProjectFixture::entries(desktop()).empty());
 }
 
-TEST_F(ManagedProjectStorageTest, IsRootedInTheDesktopFolder) {
+TEST_F(ManagedProjectStorageTest, IsRootedInTheDesktopFolderAndCopesWithARootReachedThroughALink) {
     EXPECT_EQ(storage.root, resolvedPath(scope.folders().desktop.string()));
+
+    std::string source = writeSource("clip.mov", "movie bytes");
+    fs::create_directory_symlink(desktop(), home() + "/Desk link");
+    ManagedProjectStorage linked;
+    linked.root = home() + "/Desk link";
+    auto saved = linked.save(projectWith("Trip", {assetAt(source, MediaKind::video)}), std::nullopt);
+    EXPECT_EQ(saved.url, desktop() + "/Trip_Kavri/Trip.kavri");
+    EXPECT_EQ(saved.project.assets[0].path, desktop() + "/Trip_Kavri/영상/clip.mov");
 }
 
 }  // namespace
