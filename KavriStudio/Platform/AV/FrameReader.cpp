@@ -73,7 +73,10 @@ struct FrameReader::Impl {
     bool turned = false;
     bool demuxEnded = false, decoderEnded = false;
     std::deque<Decoded> queue;            // decoded frames not yet handed out, in display order
-    std::optional<VideoFrame> lastGiven;  // the last frame handed out (converted)
+    // The last frame handed out, kept decoded: callers own (and may draw on) the pictures they
+    // get, so asking for the same frame again converts it afresh.
+    std::optional<Decoded> lastGiven;
+    MediaTime lastDuration;
 
     void open(const std::string& path) {
         input = ffmpeg::openInput(path);
@@ -214,8 +217,10 @@ struct FrameReader::Impl {
         const MediaTime duration = frontDuration();
         Decoded current = std::move(queue.front());
         queue.pop_front();
-        lastGiven = convert(current.frame.get(), current.time, duration);
-        return *lastGiven;
+        VideoFrame frame = convert(current.frame.get(), current.time, duration);
+        lastGiven = std::move(current);
+        lastDuration = duration;
+        return frame;
     }
 
     std::optional<VideoFrame> next() {
@@ -230,7 +235,8 @@ struct FrameReader::Impl {
 
     VideoFrame frameAt(const MediaTime& time) {
         if (!time.isNumeric()) throw MediaError(MediaErrorKind::invalidArgument, "frame time");
-        if (lastGiven && lastGiven->time <= time && time < lastGiven->time + lastGiven->duration) return *lastGiven;
+        if (lastGiven && lastGiven->time <= time && time < lastGiven->time + lastDuration)
+            return convert(lastGiven->frame.get(), lastGiven->time, lastDuration);
         if (!canDecodeOnTo(time)) seekTo(time);
         skipTo(time);
         if (!peek(0) || time >= queue.front().time + frontDuration()) {

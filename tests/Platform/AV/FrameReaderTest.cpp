@@ -81,6 +81,14 @@ TEST_F(FrameReaderTest, SeeksToTheFrameShownAtAnyTime) {
         VideoFrame f = reader.frameAt(c.time);
         EXPECT_EQ(readIndex(f.buffer), c.index);
         EXPECT_EQ(f.time, kFrame * std::max<std::int64_t>(c.index, 0));
+        // Pictures belong to the caller: drawing on one leaves the next request untouched.
+        std::fill_n(f.buffer.data(0), f.buffer.bytesPerRow(0) * f.buffer.height(), std::uint8_t(0));
+    }
+    for (const Case& c : {Case{kFrame * 44, 44, "the frame drawn on"}}) {
+        SCOPED_TRACE(c.why);
+        VideoFrame f = reader.frameAt(c.time);
+        EXPECT_EQ(readIndex(f.buffer), c.index);
+        EXPECT_EQ(f.time, kFrame * std::max<std::int64_t>(c.index, 0));
     }
 }
 
