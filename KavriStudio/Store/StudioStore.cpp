@@ -150,7 +150,7 @@ void StudioStore::commitDocumentChange(bool touchModified, bool requestPreview) 
 
 void StudioStore::applyDocumentEdit(StudioProject edited) {
     if (edited == *project) return;
-    edited.schemaVersion = std::max(edited.schemaVersion, requiredSchemaVersion(edited));
+    raiseSchemaVersion(edited);
     edited.modified = now();
     if (!editing) commitHistory();
     project = std::move(edited);

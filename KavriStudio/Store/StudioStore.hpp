@@ -11,6 +11,8 @@
 
 #include "Color/ColorNodeComparison.hpp"
 #include "Documents/WorkspaceHistory.hpp"
+#include "Effects/EditorEffect.hpp"
+#include "Masks/LayerMask.hpp"
 #include "Model/ModelEnums.hpp"
 #include "Model/NormalizedPoint.hpp"
 #include "Model/StudioProject.hpp"
@@ -81,6 +83,8 @@ public:
     Published<double> progress{0.0};
     Published<std::string> status{"준비"};
     Published<std::optional<std::string>> error;
+    Published<bool> exportInProgress{false};
+    Published<std::optional<Uuid>> timelineImportOperationID;
 
     // ---- selection ----
     Published<std::optional<Uuid>> selectedAsset;
@@ -112,7 +116,14 @@ public:
     Published<bool> pickingRetouchSource{false};
     Published<RetouchBrushMode> retouchMode{RetouchBrushMode::heal};  // write through selectRetouchMode
     Published<RetouchBrushSettings> retouchBrushSettings;  // write through updateRetouchBrushSettings
+    Published<bool> autoRetouchSource{true};
     Published<bool> maskEditingEnabled{false};
+    Published<MaskTool> maskTool{MaskTool::brush};
+    Published<MaskOperation> maskOperation{MaskOperation::add};
+    Published<double> maskBrushRadius{0.05};
+    Published<double> maskBrushHardness{0.6};
+    Published<double> maskBrushOpacity{1.0};
+    Published<double> maskBrushFlow{1.0};
     Published<bool> showMaskOverlay{false};
     std::optional<Uuid> maskGesture;  // session of the running mask-drawing gesture
     // The point colour whose range the monitor previews.
@@ -130,6 +141,20 @@ public:
     Published<bool> libraryVisible{true};
     Published<bool> showingHome{true};
     Published<bool> showingExportSettings{false};
+    Published<bool> showingLocalAI{false};
+    Published<bool> showingCaptionEditor{false};
+    Published<bool> showingColorSettings{false};
+    Published<bool> showingNewProject{false};
+    Published<bool> showingCommandSearch{false};
+    Published<double> timelineZoom{1.0};
+    Published<int> timelineFitRevision{0};
+    Published<double> timelineBottomHeight{340};
+    Published<double> timelineSideWidth{360};
+    Published<bool> timelineDragging{false};
+    Published<std::string> effectsPage{"효과"};
+    Published<std::string> effectLibraryPage{"효과"};
+    Published<std::string> motionEditorPage{"프리셋"};
+    Published<std::optional<EditorEffect>> effectClipboard;
     bool batchExportRequested = false;
 
     // ---- previews, histogram and scopes ----

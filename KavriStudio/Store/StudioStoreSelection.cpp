@@ -66,23 +66,27 @@ void StudioStore::reconcileSelection() {
         }
     }
 
-    std::vector<LayerMask> masks;
+    // The masks of the current mask target; a colour node's single mask is copied into a list.
+    static const std::vector<LayerMask> kNoMasks;
+    const std::vector<LayerMask>* masks = &kNoMasks;
+    std::vector<LayerMask> nodeMasks;
     if (usesTimeline(p.workspace)) {
         const TimelineClip* clip = selectedTimelineClip();
         if (!videoMaskNodeID->has_value()) {
-            if (clip && clip->masks) masks = *clip->masks;
+            if (clip && clip->masks) masks = &*clip->masks;
         } else if (const VideoColorGraph* graph = selectedClipColorGraph()) {
             const VideoColorNode* node = findByID(graph->nodes, *videoMaskNodeID);
-            if (node && node->mask) masks.push_back(*node->mask);
+            if (node && node->mask) nodeMasks.push_back(*node->mask);
+            masks = &nodeMasks;
         }
     } else if (const ImageLayer* layer = selectedImageLayer(); layer && layer->masks) {
-        masks = *layer->masks;
+        masks = &*layer->masks;
     }
-    if (!findByID(masks, *selectedMask))
-        setWhenDifferent(selectedMask, masks.empty() ? std::optional<Uuid>() : masks.front().id);
+    if (!findByID(*masks, *selectedMask))
+        setWhenDifferent(selectedMask, masks->empty() ? std::optional<Uuid>() : masks->front().id);
 
     if (selectedMaskComponent->has_value()) {
-        const LayerMask* mask = findByID(masks, *selectedMask);
+        const LayerMask* mask = findByID(*masks, *selectedMask);
         if (!mask || !findByID(mask->components, *selectedMaskComponent)) selectedMaskComponent = std::nullopt;
     }
 

@@ -28,6 +28,18 @@ TEST(StudioStoreState, NewStoreShowsTheHomeScreenWithACleanImageProject) {
     EXPECT_FALSE(s.saveURL->has_value());
     EXPECT_EQ(*s.previewMaxDimension, 1800);
     EXPECT_TRUE(*s.focusedPanels);
+    EXPECT_EQ(*s.brushRadius, 0.1);
+    EXPECT_EQ(*s.brushStrength, 0.5);
+    EXPECT_EQ(*s.retouchBrushSettings, (RetouchBrushSettings{0.52, 0.012}));
+    EXPECT_EQ(*s.maskBrushRadius, 0.05);
+    EXPECT_EQ(*s.maskBrushHardness, 0.6);
+    EXPECT_EQ(*s.timelineBottomHeight, 340);
+    EXPECT_EQ(*s.timelineSideWidth, 360);
+    EXPECT_EQ(*s.effectsPage, "효과");
+    EXPECT_EQ(*s.motionEditorPage, "프리셋");
+    EXPECT_EQ(*s.navigationCategory, EditorNavigationCategory::media);
+    EXPECT_TRUE(*s.inspectorOverview);
+    EXPECT_TRUE(*s.libraryVisible);
 }
 
 TEST(StudioStoreState, FocusedPanelsStartFromTheSavedSettingWhenItIsABool) {
