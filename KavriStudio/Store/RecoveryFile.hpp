@@ -17,4 +17,9 @@ struct RecoveryFile {
 // Newest first; files with equal dates keep their listing order.
 void sortRecoveryFilesNewestFirst(std::vector<RecoveryFile>& files);
 
+// The recovery project files directly in the folder: visible entries whose name begins with
+// "Recovery" and ends with ".kavri" (both case-sensitive), newest modification first; an entry
+// whose date cannot be read sorts as the oldest. A folder that cannot be listed lists nothing.
+std::vector<std::filesystem::path> listRecoveryFiles(const std::filesystem::path& folder);
+
 }  // namespace kavri

@@ -4,7 +4,26 @@
 
 namespace kavri {
 
-bool StoreDocumentServices::confirmProjectSwitch(StudioStore& store) { return !store.isDirty.value(); }
+void StoreDocumentServices::runAutosave(StudioStore& store, std::function<void()> finished) {
+    store.writeAutosave(std::move(finished));
+}
+
+void StoreDocumentServices::saveProject(StudioStore& store, bool chooseLocation) { store.saveProject(chooseLocation); }
+
+bool StoreDocumentServices::confirmProjectSwitch(StudioStore& store) { return store.confirmProjectSwitch(); }
+
+OpenPanelOptions makeOpenPanel(std::vector<std::string> allowedExtensions, bool allowsMultipleSelection,
+                               bool chooseFolders) {
+    OpenPanelOptions panel;
+    panel.canChooseFiles = !chooseFolders;
+    panel.canChooseDirectories = chooseFolders;
+    panel.canCreateDirectories = chooseFolders;
+    panel.allowsMultipleSelection = allowsMultipleSelection;
+    panel.allowsOtherFileTypes = allowedExtensions.empty();
+    panel.allowedExtensions = std::move(allowedExtensions);
+    panel.message = "";
+    return panel;
+}
 
 double StoreTimelineServices::currentTime(const StudioStore& store) { return store.playheadTime.value(); }
 

@@ -31,6 +31,20 @@ struct OpenPanelOptions {
     bool allowsMultipleSelection = false;
     bool canChooseDirectories = false;
     std::string message;
+    bool canChooseFiles = true;
+    bool canCreateDirectories = false;
+    bool allowsOtherFileTypes = false;
+};
+
+// The standard open panel: files of the given types, or folders (which may be created there);
+// any file type when the list is empty.
+OpenPanelOptions makeOpenPanel(std::vector<std::string> allowedExtensions, bool allowsMultipleSelection,
+                               bool chooseFolders);
+
+struct AlertRequest {
+    std::string message;
+    std::string informativeText;
+    std::vector<std::string> buttons;  // in the order they are added
 };
 
 struct SavePanelOptions {
@@ -50,6 +64,8 @@ public:
     virtual std::optional<std::filesystem::path> runSavePanel(const SavePanelOptions&) { return std::nullopt; }
     // Shows the file selected in the file manager. Default: nothing.
     virtual void revealInFileManager(const std::filesystem::path&) {}
+    // Shows a modal alert; the index of the button pressed. Default: no alert can be shown.
+    virtual std::optional<std::size_t> runAlert(const AlertRequest&) { return std::nullopt; }
     // Asks the key (else main) window to end text editing so typed text is committed.
     // Default: there is no window.
     virtual TextEditingEnd endTextEditing() { return TextEditingEnd::noWindow; }
@@ -61,14 +77,18 @@ class StoreDocumentServices {
 public:
     virtual ~StoreDocumentServices() = default;
     // The autosave's work once its delay passed: recovery copy, managed save, session records.
-    // `finished` must be called on the main queue when it is done. Default: writes nothing and
-    // finishes at once (the store stays dirty).
-    virtual void runAutosave(StudioStore&, std::function<void()> finished) { finished(); }
-    // Default: nothing is saved.
-    virtual void saveProject(StudioStore&, bool chooseLocation) {}
-    // Whether the current project may be replaced. Default: only a clean project, since a dirty
-    // one cannot be saved without the service.
+    // `finished` must be called on the main queue when it is done. Default: the store's own
+    // file work (StudioStore::writeAutosave).
+    virtual void runAutosave(StudioStore& store, std::function<void()> finished);
+    // Default: StudioStore::saveProject.
+    virtual void saveProject(StudioStore& store, bool chooseLocation);
+    // Whether the current project may be replaced. Default: StudioStore::confirmProjectSwitch.
     virtual bool confirmProjectSwitch(StudioStore& store);
+    // Whether another editor window shows the document; that window is brought forward.
+    // Default: there are no other windows.
+    virtual bool focusWindowShowing(const std::filesystem::path&, const StudioStore&) { return false; }
+    // Whether no other editor window edits the document. Default: no other windows.
+    virtual bool isProjectFree(const std::filesystem::path&, const StudioStore&) { return true; }
     // Default: nothing is imported.
     virtual void importMedia(StudioStore&, const std::vector<std::filesystem::path>&, std::optional<Uuid> identifier) {}
     // Panel arrangement per workspace. Defaults: nothing is kept or applied.

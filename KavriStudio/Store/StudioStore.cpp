@@ -27,7 +27,7 @@ StudioStore::StudioStore(Options options)
                 orInert(std::move(options.services.videoPreviewScheduler))},
       defaults_(options.defaults ? options.defaults : &UserDefaults::standard()),
       clock_(std::move(options.clock)),
-      managedStorage_(options.managedStorage) {
+      managedStorage_(false) {
     StudioProject initial;
     initial.name = "새 프로젝트";
     initial.workspace = Workspace::image;
@@ -37,7 +37,9 @@ StudioStore::StudioStore(Options options)
     initial.modified = now();
     project.setQuietly(std::move(initial));
     focusedPanels.setQuietly(defaults_->get<bool>(kFocusedPanelsKey).value_or(true));
+    setUpProjectFolders(options);
     installObservers();
+    scheduleRestoreIfWanted(options, options.recoveryDirectory.has_value());
 }
 
 void StudioStore::installObservers() {
@@ -212,6 +214,7 @@ bool StudioStore::canStepHistory(const Uuid& sessionID, bool redo) const {
 
 void StudioStore::scheduleAutosave(bool immediate) {
     std::uint64_t run = ++autosaveRun_;
+    prepareAutosaveRun();
     autosaveTimer_ = dispatch::MainQueue::shared()->startTimer(
         immediate ? 0.0 : kAutosaveDelay, [life = std::weak_ptr<StudioStore*>(life_), run] {
             if (auto store = life.lock()) (*store)->startAutosave(run);

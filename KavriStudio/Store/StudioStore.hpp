@@ -13,10 +13,15 @@
 #include "Documents/WorkspaceHistory.hpp"
 #include "Effects/EditorEffect.hpp"
 #include "Masks/LayerMask.hpp"
+#include "Model/AutomaticProjectSession.hpp"
+#include "Model/ManagedProjectStorage.hpp"
 #include "Model/ModelEnums.hpp"
 #include "Model/NormalizedPoint.hpp"
+#include "Model/RecentProjectLibrary.hpp"
 #include "Model/StudioProject.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/Dispatch/SerialQueue.hpp"
+#include "Platform/Dispatch/Task.hpp"
 #include "Platform/Foundation/Date.hpp"
 #include "Platform/Foundation/Published.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
@@ -54,7 +59,13 @@ public:
         Services services;                      // missing services stand in as inert ones
         UserDefaults* defaults = nullptr;       // the standard user defaults when null
         std::function<Date()> clock;            // Date::now when empty
-        bool managedStorage = false;            // the project lives in a managed project folder
+        // Folders and restore of the window's document sessions (StudioStoreSessions.cpp).
+        std::optional<std::filesystem::path> recoveryDirectory;  // absent: the application folder
+        std::optional<std::filesystem::path> projectRoot;        // absent: the Desktop, or none
+        std::optional<bool> restoresLastSession;                 // absent: decided by the folders
+        // Turns a file into a new media asset; runs off the main thread. Empty: the media probe,
+        // which refuses pictures since no picture decoder is installed.
+        std::function<MediaAsset(const std::string& path)> loadMediaAsset;
     };
 
     static constexpr double kAutosaveDelay = 0.7;  // seconds of quiet before the autosave runs
@@ -260,6 +271,42 @@ public:
     // Shows a rendered photo unless a newer refresh has made it stale; true when shown.
     bool presentPhotoPreview(const PhotoPreviewRequest& request, std::shared_ptr<const PhotoPreviewImage> image);
 
+    // ---- projects, sessions, recovery and recent projects ----
+    // (StudioStoreSessions.cpp, StudioStoreProjects.cpp, StudioStoreSaving.cpp,
+    // StudioStoreAutosave.cpp, StudioStoreRelink.cpp)
+    std::filesystem::path recoveryDirectory;               // session records, recovery copies, recents
+    std::optional<ManagedProjectStorage> managedStorage;   // present: projects live in managed folders
+    Published<std::vector<std::filesystem::path>> recoveryFiles;  // newest first
+    Published<bool> hasRecovery{false};
+    bool automaticRestorePending = false;
+    Published<std::vector<RecentProject>> recentProjects;
+    dispatch::SerialQueue recoveryQueue{"app.kavri.recovery"};
+
+    void refreshRecoveryFiles();
+    void restoreLastSession();
+    struct RecoveryCandidate {
+        std::filesystem::path url;
+        StudioProject project;
+    };
+    std::optional<RecoveryCandidate> loadRecoveryCandidate(const std::filesystem::path& url,
+                                                           const std::optional<AutomaticProjectSession>& record) const;
+    // False when refused, deferred (a managed project is saved first) or failed.
+    bool openProject(const std::filesystem::path& url, bool restoring);
+    void chooseAndOpenProject();
+    bool confirmProjectSwitch();
+    // Answers through `done`: true when the new project is in place.
+    void newProject(const std::string& name, Workspace workspace, std::function<void(bool)> done = nullptr);
+    void saveProject(bool choosingLocation);
+    void recordRecentProject(const std::filesystem::path& url, const std::optional<std::filesystem::path>& previous);
+    void adoptSavedProject(const StudioProject& saved, const StudioProject& snapshot,
+                           const std::optional<std::filesystem::path>& previousURL, const std::filesystem::path& savedURL);
+    using AssetsByID = std::map<Uuid, const MediaAsset*>;
+    static void rebaseMediaLocations(StudioProject& project, const AssetsByID& saved, const AssetsByID& snapshot,
+                                     const std::optional<std::string>& oldFolder, const std::string& newFolder);
+    // The autosave's file work once its quiet period passed; `finished` runs on the main queue.
+    void writeAutosave(std::function<void()> finished);
+    void relinkMissingMedia();
+
     const Services& services() const { return services_; }
 
 private:
@@ -288,6 +335,29 @@ private:
     bool autosaveRunning_ = false;
     std::uint64_t autosaveRun_ = 0;
     std::vector<std::function<void()>> autosaveWaiters_;
+
+    // ---- projects, sessions and recovery (private side) ----
+    struct AutosaveSnapshot {
+        Uuid session;
+        StudioProject project;
+        std::optional<std::filesystem::path> saveURL;
+    };
+    void setUpProjectFolders(const Options& options);
+    void scheduleRestoreIfWanted(const Options& options, bool recoveryDirectoryGiven);
+    void prepareAutosaveRun();
+    void cancelAutosave();
+    void finishAutosaveWork(const AutosaveSnapshot& snapshot, const std::filesystem::path& recoveryURL,
+                            dispatch::Outcome<std::optional<ManagedProjectStorage::SavedProject>> outcome,
+                            const std::function<void()>& finished);
+    void reportAutosaveFailure(const std::string& message);
+    void resetForOpenedProject(StudioProject opened, const std::filesystem::path& url, bool restoring);
+    void startNewProject(const std::string& name, Workspace workspace);
+    void applyRelinkedAsset(const Uuid& capturedSession, const Uuid& assetID, MediaKind kind,
+                            dispatch::Outcome<MediaAsset> outcome);
+    std::optional<AutosaveSnapshot> autosaveSnapshot_;
+    std::optional<dispatch::Task<std::optional<ManagedProjectStorage::SavedProject>>> autosaveWork_;
+    std::optional<dispatch::Task<MediaAsset>> relinkTask_;
+    std::function<MediaAsset(const std::string&)> loadMediaAsset_;
     // Callbacks that may outlive the store hold this weakly.
     std::shared_ptr<StudioStore*> life_ = std::make_shared<StudioStore*>(this);
 };

@@ -11,6 +11,7 @@
 
 #include "Store/StudioStore.hpp"
 #include "support/ScopedMainQueue.hpp"
+#include "support/TemporaryFolder.hpp"
 
 namespace kavri::test {
 
@@ -170,6 +171,7 @@ struct RecordingVideoScheduler : StoreVideoPreviewScheduler {
 };
 
 struct StoreHarness {
+    testing::TemporaryFolder folder;
     ScopedMainQueue queue;
     MemoryUserDefaults defaults;
     std::shared_ptr<Log> log = std::make_shared<Log>();
@@ -190,7 +192,9 @@ struct StoreHarness {
         options.services = {interface, documents, imageEngine, timeline, editor, photo, video};
         options.defaults = &defaults;
         options.clock = [this] { return Date(clockSeconds); };
-        options.managedStorage = managed;
+        options.recoveryDirectory = folder / "Recovery";
+        if (managed) options.projectRoot = folder / "Projects";
+        options.restoresLastSession = false;
         store = std::make_unique<StudioStore>(std::move(options));
     }
 

@@ -1,0 +1,106 @@
+// The autosave's file work: a recovery copy per project and document session, and for a store
+// with managed storage the save into the project folder and the session records around it.
+// The files are written on the recovery queue; the result comes back on the main queue.
+
+#include "Model/ProjectDocument.hpp"
+#include "Store/StudioStore.hpp"
+
+namespace kavri {
+
+namespace {
+
+using SavedProject = ManagedProjectStorage::SavedProject;
+
+// Writes "LastSession.json" and then the project's own ".session.json".
+void writeSessionRecords(const AutomaticProjectSession& record, const std::filesystem::path& folder) {
+    record.write((folder / kLastSessionFileName).string());
+    record.write((folder / recoverySessionFileName(record.projectID)).string());
+}
+
+}  // namespace
+
+void StudioStore::prepareAutosaveRun() {
+    autosaveWork_.reset();  // a superseded run's queued work stops at its next check
+    autosaveSnapshot_ = AutosaveSnapshot{session, *project, *saveURL};
+}
+
+void StudioStore::cancelAutosave() {
+    autosaveTimer_.reset();
+    autosaveWork_.reset();
+    autosaveSnapshot_.reset();
+    ++autosaveRun_;
+    autosaveRunning_ = false;
+    auto waiters = std::move(autosaveWaiters_);
+    autosaveWaiters_.clear();
+    for (auto& waiter : waiters) waiter();
+}
+
+void StudioStore::writeAutosave(std::function<void()> finished) {
+    if (!autosaveSnapshot_ || autosaveSnapshot_->session != session) return finished();
+    AutosaveSnapshot snapshot = *autosaveSnapshot_;
+    const Uuid projectID = snapshot.project.id;
+    std::filesystem::path recoveryURL =
+        recoveryDirectory / ("Recovery-" + projectID.toString() + "-" + snapshot.session.toString() + ".kavri");
+    std::optional<std::string> documentURL;
+    if (snapshot.saveURL) documentURL = snapshot.saveURL->string();
+
+    if (managedStorage) {
+        status = std::string("저장 중…");
+        try {
+            writeSessionRecords(AutomaticProjectSession{documentURL, recoveryURL.string(), projectID}, recoveryDirectory);
+        } catch (const std::exception& e) {
+            reportAutosaveFailure(e.what());
+            return finished();
+        }
+    }
+    auto work = [project = snapshot.project, recoveryURL, storage = managedStorage,
+                 documentURL](const dispatch::CancellationToken& token) -> std::optional<SavedProject> {
+        token.throwIfCancelled();
+        ProjectDocument::write(project, recoveryURL.string());
+        if (!storage) return std::nullopt;
+        SavedProject saved = storage->save(project, documentURL, token);
+        token.throwIfCancelled();
+        ProjectDocument::write(saved.project, recoveryURL.string());
+        return saved;
+    };
+    auto completion = [life = std::weak_ptr<StudioStore*>(life_), snapshot, recoveryURL,
+                       finished](dispatch::Outcome<std::optional<SavedProject>> outcome) {
+        if (auto store = life.lock()) (*store)->finishAutosaveWork(snapshot, recoveryURL, std::move(outcome), finished);
+    };
+    autosaveWork_.emplace(dispatch::Task<std::optional<SavedProject>>::run(recoveryQueue, work, completion));
+}
+
+void StudioStore::finishAutosaveWork(const AutosaveSnapshot& snapshot, const std::filesystem::path& recoveryURL,
+                                     dispatch::Outcome<std::optional<SavedProject>> outcome,
+                                     const std::function<void()>& finished) {
+    if (outcome.isCancelled()) return;  // superseded: the newer run reports
+    if (session != snapshot.session) return finished();
+    if (outcome.hasError()) {
+        reportAutosaveFailure(outcome.errorMessage());
+        return finished();
+    }
+    refreshRecoveryFiles();
+    const std::optional<SavedProject>& saved = outcome.value();
+    if (!saved) return finished();
+
+    adoptSavedProject(saved->project, snapshot.project, snapshot.saveURL, saved->url);
+    saveURL = std::filesystem::path(saved->url);
+    try {
+        writeSessionRecords(AutomaticProjectSession{saved->url, recoveryURL.string(), snapshot.project.id},
+                            recoveryDirectory);
+    } catch (const std::exception& e) {
+        reportAutosaveFailure(e.what());
+        return finished();
+    }
+    recordRecentProject(saved->url, snapshot.saveURL);
+    // An assignment made without a commit since the snapshot leaves the store dirty.
+    if (project->modified == snapshot.project.modified && project->name == snapshot.project.name) isDirty = false;
+    status = std::string("자동 저장됨");
+    finished();
+}
+
+void StudioStore::reportAutosaveFailure(const std::string& message) {
+    error = "자동 저장 실패: " + message;
+}
+
+}  // namespace kavri

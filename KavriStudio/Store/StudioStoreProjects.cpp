@@ -1,0 +1,220 @@
+// Opening a project, the switch gate and a new project: each replaces the window's document and
+// brings the state that belonged to the previous one back to a clean start.
+
+#include <algorithm>
+
+#include "Model/ProjectDocument.hpp"
+#include "Platform/Foundation/FileURL.hpp"
+#include "Store/StudioStore.hpp"
+
+namespace kavri {
+
+namespace {
+
+std::filesystem::path recoveryCopyOf(const std::filesystem::path& folder, const Uuid& projectID) {
+    return folder / ("Recovery-" + projectID.toString() + ".kavri");
+}
+
+std::string trimmed(const std::string& text) {
+    auto isBlank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    auto first = std::find_if_not(text.begin(), text.end(), isBlank);
+    auto last = std::find_if_not(text.rbegin(), text.rend(), isBlank).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+}  // namespace
+
+bool StudioStore::openProject(const std::filesystem::path& url, bool restoring) {
+    if (services_.documents->focusWindowShowing(url, *this)) return false;
+    if (managedStorage && *isDirty) {
+        // The managed project is saved first; the open runs again once that has succeeded.
+        dispatch::MainQueue::shared()->post([life = std::weak_ptr<StudioStore*>(life_), url, restoring] {
+            auto store = life.lock();
+            if (!store) return;
+            (*store)->confirmReadyToLeaveDocument([life, url, restoring](bool ready) {
+                auto again = life.lock();
+                if (again && ready) (*again)->openProject(url, restoring);
+            });
+        });
+        return false;
+    }
+    if (!services_.documents->confirmProjectSwitch(*this)) return false;
+
+    StudioProject opened;
+    try {
+        opened = ProjectDocument::read(url.string());
+    } catch (const std::exception& e) {
+        error = std::string(e.what());
+        return false;
+    }
+    std::optional<AutomaticProjectSession> record =
+        AutomaticProjectSession::read((recoveryDirectory / recoverySessionFileName(opened.id)).string());
+    if (!record) record = AutomaticProjectSession::read((recoveryDirectory / kLastSessionFileName).string());
+    if (restoring && record && record->projectURL &&
+        services_.documents->focusWindowShowing(*record->projectURL, *this))
+        return false;
+
+    bool belongs = record && record->projectID == opened.id && record->projectURL &&
+                   standardizedPath(*record->projectURL) == standardizedPath(url.string());
+    std::filesystem::path recoveryURL =
+        belongs ? std::filesystem::path(record->recoveryURL) : recoveryCopyOf(recoveryDirectory, opened.id);
+    if (managedStorage && !restoring && belongs) {
+        try {
+            StudioProject copy = ProjectDocument::read(record->recoveryURL);
+            if (copy.id == opened.id && copy.modified > opened.modified) opened = std::move(copy);
+        } catch (const std::exception&) {
+            // An unreadable recovery copy leaves the document as read.
+        }
+    }
+    // Media is reached by path on Linux: there are no bookmarks to resolve for missing files.
+
+    Uuid projectID = opened.id;
+    resetForOpenedProject(std::move(opened), url, restoring);
+    if (!restoring) recordRecentProject(url, std::nullopt);
+    if (managedStorage) {
+        AutomaticProjectSession session;
+        if (!restoring) session.projectURL = url.string();
+        session.recoveryURL = recoveryURL.string();
+        session.projectID = projectID;
+        try {
+            session.write((recoveryDirectory / kLastSessionFileName).string());
+        } catch (const std::exception& e) {
+            error = std::string(e.what());
+            return false;
+        }
+        isDirty = true;
+        scheduleAutosave(true);
+    }
+    status = std::string(restoring ? "작업 복원됨" : "프로젝트 열림");
+    return true;
+}
+
+void StudioStore::resetForOpenedProject(StudioProject opened, const std::filesystem::path& url, bool restoring) {
+    services_.timeline->cancelTimelineImportOperation(*this);
+    services_.timeline->closeSourceMonitor();
+    services_.timeline->closeMulticam();
+    cancelAutosave();
+    services_.photoPreviewRenderer->cancel();
+    session = Uuid::random();
+    colorNodeComparison = std::nullopt;
+    editing = false;
+    services_.timeline->pause(*this);
+    playheadTime = 0.0;
+    scopesVisible = false;
+    std::optional<Uuid> lastLayer, firstClip;
+    if (!opened.layers.empty()) lastLayer = opened.layers.back().id;
+    if (!opened.clips.empty()) firstClip = opened.clips.front().id;
+    project = std::move(opened);
+    saveURL = restoring ? std::nullopt : std::optional<std::filesystem::path>(url);
+    isDirty = restoring;
+    workspaceHistory = WorkspaceHistory{};
+    selectedLayer = lastLayer;
+    selectedClip = firstClip;
+    showingHome = false;
+    compareOriginal = false;
+    refreshPreview();
+    reconcileSelection();
+    liquifyEnabled = false;
+    retouchEnabled = false;
+    pickingRetouchSource = false;
+    retouchSource = std::nullopt;
+    maskEditingEnabled = false;
+    maskGesture.reset();
+    showMaskOverlay = false;
+    refreshPreview();
+}
+
+void StudioStore::chooseAndOpenProject() {
+    OpenPanelOptions panel = makeOpenPanel({"json"}, false, false);
+    panel.allowsOtherFileTypes = true;  // project documents are JSON under their own extension
+    auto chosen = services_.interface->runOpenPanel(panel);
+    if (chosen.empty()) return;
+    openProject(chosen.front(), false);
+}
+
+bool StudioStore::confirmProjectSwitch() {
+    if (*isBusy) {
+        error = std::string("가져오기 또는 내보내기가 끝난 뒤 프로젝트를 닫거나 바꿀 수 있습니다.");
+        return false;
+    }
+    if (managedStorage) return !*isDirty;
+    if (!*isDirty) return true;
+    auto answer = services_.interface->runAlert(AlertRequest{
+        "현재 프로젝트를 저장할까요?", "다른 프로젝트를 열기 전에 편집 내용을 저장할 수 있습니다.",
+        {"저장", "취소", "저장하지 않음"}});
+    if (answer == 2u) return true;
+    if (answer != 0u) return false;  // "취소", or no alert could be shown
+    saveDocument(false);
+    return !*isDirty;
+}
+
+void StudioStore::newProject(const std::string& name, Workspace workspace, std::function<void(bool)> done) {
+    auto answer = [done](bool value) {
+        if (done) done(value);
+    };
+    std::string cleanName = trimmed(name);
+    if (cleanName.empty()) return answer(false);
+    if (!managedStorage) {
+        if (!services_.documents->confirmProjectSwitch(*this)) return answer(false);
+        startNewProject(cleanName, workspace);
+        return answer(true);
+    }
+    confirmReadyToLeaveDocument([life = std::weak_ptr<StudioStore*>(life_), cleanName, workspace, answer](bool ready) {
+        auto store = life.lock();
+        if (!store || !ready) return answer(false);
+        (*store)->startNewProject(cleanName, workspace);
+        answer(true);
+    });
+}
+
+void StudioStore::startNewProject(const std::string& name, Workspace workspace) {
+    cancelAutosave();
+    services_.photoPreviewRenderer->cancel();
+    services_.videoPreviewScheduler->cancel();
+    services_.videoPreviewScheduler->resetPausedFramePresentation();
+    isVideoLayoutPending = false;
+    services_.timeline->pause(*this);
+    services_.videoPreviewScheduler->clearPlayer();
+    services_.timeline->cancelTimelineImportOperation(*this);
+    services_.timeline->closeSourceMonitor();
+    services_.timeline->closeMulticam();
+
+    session = Uuid::random();
+    colorNodeComparison = std::nullopt;
+    editing = false;
+    StudioProject fresh;
+    fresh.schemaVersion = 1;
+    fresh.name = name;
+    fresh.workspace = workspace;
+    fresh.canvasWidth = 1920;
+    fresh.canvasHeight = 1080;
+    fresh.frameRate = 30;
+    fresh.modified = now();
+    project = std::move(fresh);
+    saveURL = std::nullopt;
+    selectedLayer = std::nullopt;
+    selectedClip = std::nullopt;
+    selectedAsset = std::nullopt;
+    workspaceHistory = WorkspaceHistory{};
+    photoPreviewImage = nullptr;
+    scopesVisible = false;
+    scopeSnapshot = nullptr;
+    photoHistogram = std::nullopt;
+    liquifyEnabled = false;
+    retouchEnabled = false;
+    pickingRetouchSource = false;
+    retouchSource = std::nullopt;
+    maskEditingEnabled = false;
+    maskGesture.reset();
+    selectedMask = std::nullopt;     // its observer refreshes the preview when it changed
+    showMaskOverlay = false;         // its observer refreshes the preview
+    compareOriginal = false;
+    playheadTime = 0.0;
+    showingHome = false;
+    error = std::nullopt;
+    isDirty = true;
+    status = std::string("새 프로젝트");
+    scheduleAutosave(true);
+}
+
+}  // namespace kavri
