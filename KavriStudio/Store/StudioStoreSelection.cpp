@@ -102,7 +102,7 @@ void StudioStore::reconcileSelection() {
     setWhenDifferent(selectedAsset, asset);
 }
 
-// ---- observers ----
+// Observers.
 
 void StudioStore::selectedClipWillChange(const std::optional<Uuid>& newValue) {
     if (newValue != *selectedClip) services_.editor->endColorNodeNameEditing(*this);
@@ -138,7 +138,7 @@ void StudioStore::selectedLayerDidChange(const std::optional<Uuid>& old) {
     selectedMaskComponent = std::nullopt;
 }
 
-// ---- lookups ----
+// Lookups.
 
 const TimelineClip* StudioStore::selectedTimelineClip() const { return findByID(project->clips, *selectedClip); }
 
