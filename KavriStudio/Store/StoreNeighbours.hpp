@@ -123,8 +123,10 @@ public:
     virtual std::vector<MotionKeyframe> keyframesInsertingKeyframe(const TimelineClip& clip, const Uuid&, double t) {
         return clip.keyframes;
     }
-    // Whether a selected gap still names the same gap of the current document. Default: no.
-    virtual bool isGapSelectionCurrent(const StudioStore&, const TimelineGapSelection&) { return false; }
+    // The empty stretch of the lane around a timeline time. Default: none found.
+    virtual std::optional<TimelineGap> gapAt(const StudioProject&, const TimelineTrackKey& lane, double time) {
+        return std::nullopt;
+    }
     // Defaults: there is no import, source monitor or multicam window to close.
     virtual void cancelTimelineImportOperation(StudioStore&) {}
     virtual void closeSourceMonitor() {}

@@ -194,6 +194,8 @@ public:
     void applyHistorySelection(const WorkspaceHistorySelection& selection);
     void restoreSelection(const WorkspaceHistorySelection& selection) { applyHistorySelection(selection); }
     void reconcileSelection();
+    // A gap selection made before any later change of the document is stale.
+    bool isGapSelectionCurrent(const TimelineGapSelection& selection) const;
     void dropStaleColorNodeComparison();
 
     // Workspace switch and renderable project.

@@ -44,7 +44,7 @@ void StudioStore::reconcileSelection() {
     const StudioProject& p = *project;
 
     bool gapSelected = selectedTimelineGap->has_value();
-    if (gapSelected && !services_.timeline->isGapSelectionCurrent(*this, **selectedTimelineGap))
+    if (gapSelected && !isGapSelectionCurrent(**selectedTimelineGap))
         selectedTimelineGap = std::nullopt;
 
     // Layers fall back to the last one, clips to the first.
@@ -100,6 +100,16 @@ void StudioStore::reconcileSelection() {
         if (!asset && !p.assets.empty()) asset = p.assets.front().id;
     }
     setWhenDifferent(selectedAsset, asset);
+}
+
+bool StudioStore::isGapSelectionCurrent(const TimelineGapSelection& selection) const {
+    const StudioProject& p = *project;
+    if (selection.projectID != p.id || selection.documentSessionID != session || selection.workspace != p.workspace ||
+        !usesTimeline(p.workspace) || selection.revision != documentMutationRevision)
+        return false;
+    const TimelineGap& gap = selection.gap;
+    auto found = services_.timeline->gapAt(p, gap.lane, gap.start + (gap.end - gap.start) * 0.5);
+    return found && *found == gap;
 }
 
 // Observers.
