@@ -114,7 +114,7 @@ void StudioStore::installObservers() {
     inspectorTab.setObserver([this](const std::string& old) { inspectorTabDidChange(old); });
 }
 
-// ---- project observer ----
+// Project observer.
 
 void StudioStore::projectDidChange(const StudioProject& old) {
     ++documentMutationRevision;  // unsigned: wraps to 0
@@ -136,7 +136,7 @@ void StudioStore::dropStaleColorNodeComparison() {
     if (!matches) colorNodeComparison = std::nullopt;
 }
 
-// ---- the commit ----
+// The commit.
 
 void StudioStore::commitDocumentChange(bool touchModified, bool requestPreview) {
     if (touchModified) {
@@ -210,7 +210,7 @@ bool StudioStore::canStepHistory(const Uuid& sessionID, bool redo) const {
     return false;
 }
 
-// ---- autosave ----
+// Autosave.
 
 void StudioStore::scheduleAutosave(bool immediate) {
     std::uint64_t run = ++autosaveRun_;

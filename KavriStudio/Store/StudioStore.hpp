@@ -76,7 +76,7 @@ public:
     StudioStore(const StudioStore&) = delete;
     StudioStore& operator=(const StudioStore&) = delete;
 
-    // ---- document and commit state ----
+    // Document and commit state.
     Published<StudioProject> project;
     std::uint64_t documentMutationRevision = 0;  // raised (wrapping) by every assignment of project
     Published<bool> isDirty{false};
@@ -88,7 +88,7 @@ public:
     int revision = 0;  // preview revision
     Published<int> editingCancellationRevision{0};
 
-    // ---- busy, status and errors ----
+    // Busy, status and errors.
     Published<bool> isBusy{false};
     Published<bool> isRendering{false};
     Published<double> progress{0.0};
@@ -97,7 +97,7 @@ public:
     Published<bool> exportInProgress{false};
     Published<std::optional<Uuid>> timelineImportOperationID;
 
-    // ---- selection ----
+    // Selection.
     Published<std::optional<Uuid>> selectedAsset;
     Published<std::optional<Uuid>> selectedLayer;
     WillSetPublished<std::optional<Uuid>> selectedClip;
@@ -112,11 +112,11 @@ public:
     Published<std::optional<Uuid>> quickMotionComparisonClipID;
     Published<std::optional<Uuid>> editingTitleID;
 
-    // ---- playback ----
+    // Playback.
     Published<double> playheadTime{0.0};
     Published<double> shuttleRate{0.0};
 
-    // ---- canvas tools ----
+    // Canvas tools.
     Published<bool> compareOriginal{false};
     Published<bool> liquifyEnabled{false};
     Published<double> brushRadius{0.1};
@@ -143,7 +143,7 @@ public:
     Published<bool> photoActualPixels{false};
     Published<int> previewMaxDimension{1800};
 
-    // ---- panels and navigation ----
+    // Panels and navigation.
     Published<bool> focusedPanels{true};
     Published<EditorNavigationCategory> navigationCategory{EditorNavigationCategory::media};
     Published<bool> effectLoopEnabled{false};
@@ -168,7 +168,7 @@ public:
     Published<std::optional<EditorEffect>> effectClipboard;
     bool batchExportRequested = false;
 
-    // ---- previews, histogram and scopes ----
+    // Previews, histogram and scopes.
     Published<std::shared_ptr<const PhotoPreviewImage>> photoPreviewImage;
     std::optional<double> photoPreviewRequestedAt;
     Published<bool> photoHistogramVisible{false};
@@ -182,7 +182,7 @@ public:
     std::optional<VideoPreviewContext> lastVideoContext;
     bool isVideoLayoutPending = false;
 
-    // ---- the commit and editing gestures ----
+    // The commit and editing gestures.
     void commitDocumentChange(bool touchModified, bool requestPreview);
     void applyDocumentEdit(StudioProject edited);
     void commitHistory();
@@ -200,20 +200,22 @@ public:
     // Answers through `done` (at once, or when the autosave it waits for has finished).
     void confirmReadyToLeaveDocument(std::function<void(bool)> done);
 
-    // ---- selection ----
+    // Selection.
     WorkspaceHistorySelection historySelection() const;
     void applyHistorySelection(const WorkspaceHistorySelection& selection);
     void restoreSelection(const WorkspaceHistorySelection& selection) { applyHistorySelection(selection); }
     void reconcileSelection();
+    // A gap selection made before any later change of the document is stale.
+    bool isGapSelectionCurrent(const TimelineGapSelection& selection) const;
     void dropStaleColorNodeComparison();
 
-    // ---- workspace switch and renderable project ----
+    // Workspace switch and renderable project.
     void switchWorkspace(Workspace target);
     StudioProject renderableProject(bool forPreview) const;
     static std::vector<std::string> inspectorTabs(Workspace workspace);
     static std::vector<EditorNavigationCategory> navigationCategories(Workspace workspace);
 
-    // ---- lookups and edits of the selection ----
+    // Lookups and edits of the selection.
     const TimelineClip* selectedTimelineClip() const;
     const ImageLayer* selectedImageLayer() const;
     const VideoColorGraph* selectedClipColorGraph() const;
@@ -234,7 +236,7 @@ public:
     void exportAdjustmentsPreset();
     void importAdjustmentsPreset();
 
-    // ---- panel layout and sheet commands ----
+    // Panel layout and sheet commands.
     void savePanelLayout();
     void presentExportSettings();
     void presentBatchExport();
@@ -243,7 +245,7 @@ public:
     void updateRetouchBrushSettings(double hardness, double separationRadius);
     void selectRetouchMode(RetouchBrushMode mode);
 
-    // ---- liquify, focused panels ----
+    // Liquify, focused panels.
     struct LiquifyGestureSegment {
         Uuid session;
         std::uint64_t revision = 0;
@@ -261,7 +263,7 @@ public:
     void updateLiquifyPreparation();
     void setFocusedPanels(bool value);
 
-    // ---- previews ----
+    // Previews.
     void refreshPreview();
     PhotoPreviewContext currentPhotoPreviewContext() const;
     VideoPreviewContext currentVideoPreviewContext() const;

@@ -44,7 +44,7 @@ void StudioStore::reconcileSelection() {
     const StudioProject& p = *project;
 
     bool gapSelected = selectedTimelineGap->has_value();
-    if (gapSelected && !services_.timeline->isGapSelectionCurrent(*this, **selectedTimelineGap))
+    if (gapSelected && !isGapSelectionCurrent(**selectedTimelineGap))
         selectedTimelineGap = std::nullopt;
 
     // Layers fall back to the last one, clips to the first.
@@ -102,7 +102,17 @@ void StudioStore::reconcileSelection() {
     setWhenDifferent(selectedAsset, asset);
 }
 
-// ---- observers ----
+bool StudioStore::isGapSelectionCurrent(const TimelineGapSelection& selection) const {
+    const StudioProject& p = *project;
+    if (selection.projectID != p.id || selection.documentSessionID != session || selection.workspace != p.workspace ||
+        !usesTimeline(p.workspace) || selection.revision != documentMutationRevision)
+        return false;
+    const TimelineGap& gap = selection.gap;
+    auto found = services_.timeline->gapAt(p, gap.lane, gap.start + (gap.end - gap.start) * 0.5);
+    return found && *found == gap;
+}
+
+// Observers.
 
 void StudioStore::selectedClipWillChange(const std::optional<Uuid>& newValue) {
     if (newValue != *selectedClip) services_.editor->endColorNodeNameEditing(*this);
@@ -138,7 +148,7 @@ void StudioStore::selectedLayerDidChange(const std::optional<Uuid>& old) {
     selectedMaskComponent = std::nullopt;
 }
 
-// ---- lookups ----
+// Lookups.
 
 const TimelineClip* StudioStore::selectedTimelineClip() const { return findByID(project->clips, *selectedClip); }
 

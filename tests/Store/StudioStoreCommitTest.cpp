@@ -300,6 +300,31 @@ TEST(StudioStoreSave, LeavingAManagedProjectWaitsForItsAutosave) {
     }
 }
 
+TEST(StudioStoreSave, SaveAsOfAManagedProjectSavesOnceTheProjectMayBeLeft) {
+    StoreHarness h(true);
+    h.open(makePhotoProject());
+    h.store->saveDocument(true);
+    EXPECT_TRUE(h.documents->saves.empty()) << "it waits for the main queue";
+    h.queue->runUntilIdle();
+    EXPECT_EQ(h.documents->saves, (std::vector<bool>{true}));
+
+    h.store->isDirty = true;  // the autosave fails to clean it
+    h.store->saveDocument(true);
+    h.queue->runUntilIdle();
+    EXPECT_EQ(h.documents->saves.size(), 1u);
+}
+
+TEST(StudioStoreSave, APendingAutosaveDiesWithItsStore) {
+    StoreHarness h;
+    h.open(makePhotoProject());
+    StudioProject edited = *h.store->project;
+    edited.name = "다른 이름";
+    h.store->applyDocumentEdit(edited);
+    h.store.reset();
+    h.queue->advance(1);
+    EXPECT_EQ(h.documents->autosaves, 0);
+}
+
 TEST(StudioStoreSave, LeavingAnUnmanagedProjectAsksToSwitch) {
     StoreHarness h;
     h.open(makePhotoProject());
