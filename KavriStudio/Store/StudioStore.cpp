@@ -26,8 +26,7 @@ StudioStore::StudioStore(Options options)
                 orInert(std::move(options.services.photoPreviewRenderer)),
                 orInert(std::move(options.services.videoPreviewScheduler))},
       defaults_(options.defaults ? options.defaults : &UserDefaults::standard()),
-      clock_(std::move(options.clock)),
-      managedStorage_(false) {
+      clock_(std::move(options.clock)) {
     StudioProject initial;
     initial.name = "새 프로젝트";
     initial.workspace = Workspace::image;
@@ -240,7 +239,7 @@ void StudioStore::finishAutosave(std::uint64_t run) {
 
 void StudioStore::saveDocument(bool saveAs) {
     if (services_.interface->endTextEditing() == TextEditingEnd::refused) return;
-    if (!managedStorage_) {
+    if (!managedStorage) {
         services_.documents->saveProject(*this, saveAs);
         return;
     }
@@ -260,7 +259,7 @@ void StudioStore::saveDocument(bool saveAs) {
 
 void StudioStore::confirmReadyToLeaveDocument(std::function<void(bool)> done) {
     if (services_.interface->endTextEditing() == TextEditingEnd::refused) return done(false);
-    if (!managedStorage_) return done(services_.documents->confirmProjectSwitch(*this));
+    if (!managedStorage) return done(services_.documents->confirmProjectSwitch(*this));
     if (*isBusy) {
         error = std::string("가져오기 또는 내보내기가 진행 중입니다.");
         return done(false);

@@ -332,7 +332,6 @@ private:
     Services services_;
     UserDefaults* defaults_;
     std::function<Date()> clock_;
-    bool managedStorage_;
     std::optional<dispatch::Timer> autosaveTimer_;
     bool autosaveRunning_ = false;
     std::uint64_t autosaveRun_ = 0;

@@ -27,7 +27,6 @@ void StudioStore::setUpProjectFolders(const Options& options) {
         managedStorage = ManagedProjectStorage{};
         managedStorage->root = *folders.managedRoot;
     }
-    managedStorage_ = managedStorage.has_value();
     recoveryDirectory = folders.recoveryDirectory;
     std::error_code ignored;  // a folder that cannot be made shows up as failing writes later
     std::filesystem::create_directories(recoveryDirectory, ignored);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "Model/AutomaticProjectSession.hpp"
 #include "Model/RecentProjectLibrary.hpp"
 #include "Store/RecoveryFile.hpp"
@@ -61,6 +63,8 @@ TEST(StoreSessions, RestoresTheAutosavedWorkAfterACrash) {
     EXPECT_EQ(*h.store->saveURL, managedDocument);
     EXPECT_EQ(*h.store->status, "자동 저장됨");
     EXPECT_FALSE(*h.store->isDirty);
+    ASSERT_EQ(h.store->recentProjects->size(), 1u);  // the managed document replaced the opened one
+    EXPECT_EQ(h.store->recentProjects->front().url, managedDocument.string());
 
     h.renameFirstLayer("편집됨");
     h.runAutosave(0.69);
@@ -184,6 +188,27 @@ TEST(StoreAutosave, CoalescesEditsAndWritesOnlyTheRecoveryCopyWithoutManagedStor
     EXPECT_TRUE(*h.store->isDirty);
     EXPECT_EQ(*h.store->status, "프로젝트 열림");
     EXPECT_EQ(*h.store->saveURL, h.media / "여행.kavri");
+}
+
+TEST(StoreAutosave, AnEditDuringTheFileWorkSupersedesTheRunWithoutTouchingTheStore) {
+    SessionHarness h(true);
+    fs::path document = h.writeDocument(h.photoProject());
+    ASSERT_TRUE(h.store->openProject(document, false));
+    std::promise<void> gate;
+    std::shared_future<void> released = gate.get_future().share();
+    h.store->recoveryQueue.async([released] { released.wait(); });
+    h.queue->runUntilIdle();  // the opening's run has queued its file work behind the gate
+    EXPECT_EQ(*h.store->status, "저장 중…");
+    h.renameFirstLayer("나중");
+    gate.set_value();
+    h.store->recoveryQueue.sync([] {});
+    h.queue->runUntilIdle();
+    EXPECT_TRUE(*h.store->isDirty);
+    EXPECT_EQ(*h.store->saveURL, document);
+    EXPECT_FALSE(fs::exists(h.app.folders().desktop / folderName("여행")));  // the cancelled run saved nothing
+    h.runAutosave(StudioStore::kAutosaveDelay);
+    EXPECT_FALSE(*h.store->isDirty);
+    EXPECT_EQ(ProjectDocument::read(h.store->saveURL->value().string()).layers[0].name, "나중");
 }
 
 TEST(StoreAutosave, AFailedManagedSaveIsUndoneAndReported) {
