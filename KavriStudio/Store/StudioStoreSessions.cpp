@@ -23,9 +23,11 @@ void StudioStore::setUpProjectFolders(const Options& options) {
     loadMediaAsset_ = options.loadMediaAsset ? options.loadMediaAsset : probeMedia;
     StoreFolders folders =
         chooseStoreFolders(options.recoveryDirectory, options.projectRoot, isTestHost(), AppFolders::current());
-    if (folders.managedRoot) {
+    if (options.projectRoot) {
         managedStorage = ManagedProjectStorage{};
         managedStorage->root = *folders.managedRoot;
+    } else if (folders.managedRoot) {
+        managedStorage = ManagedProjectStorage::onDesktop();
     }
     recoveryDirectory = folders.recoveryDirectory;
     std::error_code ignored;  // a folder that cannot be made shows up as failing writes later
@@ -46,9 +48,8 @@ void StudioStore::scheduleRestoreIfWanted(const Options& options, bool recoveryD
 }
 
 void StudioStore::refreshRecoveryFiles() {
-    std::vector<std::filesystem::path> listed = listRecoveryFiles(recoveryDirectory);
-    hasRecovery = !listed.empty();
-    recoveryFiles = std::move(listed);
+    recoveryFiles = listRecoveryFiles(recoveryDirectory);
+    hasRecovery = !recoveryFiles->empty();
 }
 
 std::optional<StudioStore::RecoveryCandidate> StudioStore::loadRecoveryCandidate(

@@ -85,6 +85,23 @@ TEST(OpenProject, AManagedStoreSavesItsProjectBeforeOpeningAnother) {
     EXPECT_FALSE(*h.store->isDirty);
 }
 
+TEST(OpenProject, AManagedStoreKeepsItsProjectWhenSavingItFails) {
+    SessionHarness h(true);
+    ASSERT_TRUE(h.store->openProject(h.writeDocument(h.photoProject()), false));
+    h.runAutosave();
+    StudioProject current = *h.store->project;
+    fs::path next = h.writeDocument(h.photoProject(), "다음.kavri");
+    fs::remove(current.assets[1].path.str());  // the stored copy and its original are both gone
+    fs::remove(h.media / "b.jpg");
+    h.renameFirstLayer("저장 안 됨");
+    EXPECT_FALSE(h.store->openProject(next, false));
+    h.runAutosave();
+    ASSERT_TRUE(h.store->error->has_value());
+    EXPECT_TRUE(h.store->error->value().starts_with("자동 저장 실패: "));
+    EXPECT_EQ(h.store->project->id, current.id);
+    EXPECT_TRUE(*h.store->isDirty);
+}
+
 TEST(OpenProject, PicksUpANewerRecoveryCopyOfTheSameDocumentInAManagedStore) {
     for (double later : {0.0, 5.0}) {
         SCOPED_TRACE(later);
