@@ -3,7 +3,8 @@
 // The services of other parts of the system that the store calls, each as the narrow interface
 // the store needs. The application installs the real ones; until a feature provides its service,
 // the base class stands in and does nothing observable (each default says what it does), so no
-// call pretends to have done work that nobody did.
+// call pretends to have done work that nobody did. The document operations (autosave, save,
+// switch gate) default to the store's own; tests replace them to watch the commit alone.
 
 #include <filesystem>
 #include <functional>

@@ -3,6 +3,7 @@
 // A store with its real document operations (open, save, autosave, restore) over temporary
 // folders and a virtual-time main queue; panels and alerts answer from the test.
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -125,15 +126,6 @@ struct SessionHarness {
         edited.layers.mutableAt(0).name = name;
         clockSeconds += 1;
         store->applyDocumentEdit(std::move(edited));
-    }
-    std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) const {
-        std::vector<std::filesystem::path> out;
-        std::error_code ignored;
-        for (auto it = std::filesystem::directory_iterator(folder, ignored); it != std::filesystem::directory_iterator();
-             ++it)
-            out.push_back(it->path().filename());
-        std::sort(out.begin(), out.end());
-        return out;
     }
 };
 
