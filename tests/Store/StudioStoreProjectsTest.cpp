@@ -138,6 +138,23 @@ TEST(OpenProject, PairsADocumentAtAnotherLocationWithANewRecoveryFile) {
     EXPECT_EQ(last->recoveryURL, (h.recovery / ("Recovery-" + p.id.toString() + ".kavri")).string());
 }
 
+TEST(OpenProject, FallsBackToTheLastSessionWhenTheProjectsRecordIsBroken) {
+    SessionHarness h(true);
+    StudioProject p = h.photoProject();
+    fs::path document = h.writeDocument(p);
+    fs::path copy = h.recovery / "Recovery-kept.kavri";
+    for (const std::string& broken : {std::string("{"), std::string(AutomaticProjectSession::kMaxBytes + 1, ' ')}) {
+        SCOPED_TRACE(broken.size());
+        SessionHarness::writeFile(h.recovery / recoverySessionFileName(p.id), broken);
+        AutomaticProjectSession{document.string(), copy.string(), p.id}.write((h.recovery / kLastSessionFileName).string());
+        h.makeStore(true);
+        ASSERT_TRUE(h.store->openProject(document, false));
+        auto last = AutomaticProjectSession::read((h.recovery / kLastSessionFileName).string());
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->recoveryURL, copy.string());  // the fallback record belongs to this document
+    }
+}
+
 TEST(OpenProject, ARestoringOpenLeavesTheDocumentUnnamedAndTheRecentProjectsAlone) {
     SessionHarness h(false);
     StudioProject p = h.photoProject();

@@ -276,6 +276,29 @@ TEST(StoreSaving, AManagedSaveRebasesMediaInTheProjectAndItsUndoSnapshots) {
     EXPECT_TRUE(fs::exists(h.store->project->assets[0].path.str()));
 }
 
+// Save-as of a managed project first saves it into its folder (rebasing the media of the project
+// and its history), then writes the document where the user chose.
+TEST(StoreSaving, SaveAsOfAManagedProjectSavesTheFolderFirstAndThenTheChosenDocument) {
+    SessionHarness h(true);
+    ASSERT_TRUE(h.store->openProject(h.writeDocument(h.photoProject()), false));
+    h.renameFirstLayer("다른 이름으로");  // supersedes the opening's save
+    fs::path target = h.media / "사본.kavri";
+    h.interface->saveChoice = target;
+    h.store->saveDocument(true);
+    h.runAutosave();
+    const fs::path photos = h.app.folders().desktop / folderName("여행") / "사진";
+    EXPECT_EQ(fs::path(h.store->project->assets[0].path.str()).parent_path(), photos);
+    const auto& entry = h.store->workspaceHistory.undo[Workspace::image].back();
+    EXPECT_EQ(fs::path(entry.before.assets[0].path.str()).parent_path(), photos);
+    ASSERT_EQ(h.interface->savePanels.size(), 1u);
+    EXPECT_EQ(*h.store->saveURL, target);
+    EXPECT_FALSE(*h.store->isDirty);
+    StudioProject written = ProjectDocument::read(target.string());
+    EXPECT_EQ(written.layers[0].name, "다른 이름으로");
+    EXPECT_EQ(fs::path(written.assets[0].path.str()).parent_path(), photos);
+    EXPECT_EQ(h.store->recentProjects->front().url, target.string());
+}
+
 TEST(StoreSaving, RebasingKeepsAssetsThatChangedSinceTheSnapshotAndFollowsTheDocumentFolder) {
     testing::TemporaryFolder folder;
     const std::string oldFolder = (folder / "old").string(), newFolder = (folder / "new").string();
