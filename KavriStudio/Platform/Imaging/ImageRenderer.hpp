@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+
+#include "Platform/Imaging/Image.hpp"
+
+namespace kavri::imaging {
+
+// Side of the square tiles a render is cut into; per-pixel steps run fused over a tile row.
+inline constexpr int kTileSize = 256;
+
+// Receives each finished span of a render: count pixels of row y from x. Called from many
+// threads at once, never twice for the same pixel.
+using SpanSink = std::function<void(int x, int y, int count, const Color* pixels)>;
+
+// Evaluates the image over rect. First the region each node needs is propagated back from
+// rect (clipped to each node's extent); then the inputs of warps and general kernels are
+// materialised over their regions; then rect is evaluated tile by tile on all cores.
+void renderSpans(const Image& image, const PixelRect& rect, const SpanSink& sink);
+
+// The working-space pixels of rect (transparent outside the image's extent).
+PixelBuffer renderPixels(const Image& image, const PixelRect& rect);
+
+// Renders the image once and returns it as a source image (an explicit intermediate).
+Image materialized(const Image& image);
+
+}  // namespace kavri::imaging
