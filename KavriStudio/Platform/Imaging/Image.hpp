@@ -20,9 +20,9 @@ struct Color {
 inline Color operator+(Color x, Color y) { return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a}; }
 inline Color operator-(Color x, Color y) { return {x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a}; }
 inline Color operator*(Color x, float s) { return {x.r * s, x.g * s, x.b * s, x.a * s}; }
+// Transparent pixels give black (branch-free so that per-pixel loops vectorise).
 inline Color unpremultiplied(Color c) {
-    if (c.a <= 0) return {0, 0, 0, 0};
-    float k = 1.0f / c.a;
+    float k = c.a > 0 ? 1.0f / c.a : 0.0f;
     return {c.r * k, c.g * k, c.b * k, c.a};
 }
 inline Color premultiplied(Color c) { return {c.r * c.a, c.g * c.a, c.b * c.a, c.a}; }

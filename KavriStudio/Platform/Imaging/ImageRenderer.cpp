@@ -225,14 +225,19 @@ void renderSpans(const Image& image, const PixelRect& rect, const SpanSink& sink
     });
 }
 
-PixelBuffer renderPixels(const Image& image, const PixelRect& rect) {
-    PixelBuffer out(rect);
-    if (rect.isEmpty()) return out;
+void renderInto(const Image& image, PixelBuffer& out) {
+    const PixelRect& rect = out.rect;
+    if (rect.isEmpty()) return;
     Plan plan(image, rect);
     const ImageNode* root = image.node().get();
     Plan::forEachTile(rect, [&](const PixelRect& t) {
         for (int y = t.y; y < t.maxY(); ++y) plan.evalSpan(root, t.x, y, t.width, out.row(y) + (t.x - rect.x));
     });
+}
+
+PixelBuffer renderPixels(const Image& image, const PixelRect& rect) {
+    PixelBuffer out(rect);
+    renderInto(image, out);
     return out;
 }
 

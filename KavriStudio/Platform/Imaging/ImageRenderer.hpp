@@ -21,6 +21,9 @@ void renderSpans(const Image& image, const PixelRect& rect, const SpanSink& sink
 // The working-space pixels of rect (transparent outside the image's extent).
 PixelBuffer renderPixels(const Image& image, const PixelRect& rect);
 
+// Renders into pixels.rect of an existing buffer (no allocation; the buffer is overwritten).
+void renderInto(const Image& image, PixelBuffer& pixels);
+
 // Renders the image once and returns it as a source image (an explicit intermediate).
 Image materialized(const Image& image);
 
