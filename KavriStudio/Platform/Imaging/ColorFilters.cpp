@@ -12,12 +12,13 @@ const std::array<float, 3> kLuma = luminanceWeights(ColorSpace::extendedLinearDi
 
 inline float lum(const Color& u) { return kLuma[0] * u.r + kLuma[1] * u.g + kLuma[2] * u.b; }
 
-// Applies f to unpremultiplied colour, premultiplying again.
+// Applies f to unpremultiplied colour, keeping alpha; fused with neighbouring straight steps.
 template <class F>
 Image mapStraight(const Image& image, F f) {
-    return mapPixels(image, [f](Color c) {
-        Color u = f(unpremultiplied(c));
-        return Color{u.r * c.a, u.g * c.a, u.b * c.a, c.a};
+    return mapStraightPixels(image, [f](Color u) {
+        Color o = f(u);
+        o.a = u.a;
+        return o;
     });
 }
 
@@ -62,10 +63,9 @@ inline Color saturate(Color v, float y, float k) {
 
 Image colorMatrix(const Image& image, const ColorMatrixVectors& m) {
     auto dot = [](const std::array<float, 4>& v, const Color& u) { return v[0] * u.r + v[1] * u.g + v[2] * u.b + v[3] * u.a; };
-    return mapPixels(image, [m, dot](Color c) {
-        Color u = unpremultiplied(c);
+    return mapStraightPixels(image, [m, dot](Color u) {
         float a = std::clamp(dot(m.a, u) + m.bias[3], 0.0f, 1.0f);
-        return Color{(dot(m.r, u) + m.bias[0]) * a, (dot(m.g, u) + m.bias[1]) * a, (dot(m.b, u) + m.bias[2]) * a, a};
+        return Color{dot(m.r, u) + m.bias[0], dot(m.g, u) + m.bias[1], dot(m.b, u) + m.bias[2], a};
     });
 }
 
@@ -152,15 +152,16 @@ Image temperatureAndTint(const Image& image, const WhiteBalance& neutral, const 
 
 namespace {
 
-inline Color highlightShadow(Color c, float lb, float highlightAmount, float shadowAmount) {
-    Color u = unpremultiplied(c);
+// On unpremultiplied colour.
+inline Color highlightShadow(Color u, float lb, float highlightAmount, float shadowAmount) {
     float l = lum(u);
     float ds = shadowAmount * (1 - lb) * (1 - lb) * 0.5f * (1 - l);
     float dh = (1 - highlightAmount) * lb * lb * 0.5f * l;
     float nl = l + ds - dh;
     bool dark = !(l > 1e-6f);
-    float ratio = dark ? 1.0f : nl / l, add = dark ? nl - l : 0.0f;
-    return Color{(u.r * ratio + add) * c.a, (u.g * ratio + add) * c.a, (u.b * ratio + add) * c.a, c.a};
+    float q = nl / std::max(l, 1e-6f);
+    float ratio = dark ? 1.0f : q, add = dark ? nl - l : 0.0f;
+    return Color{u.r * ratio + add, u.g * ratio + add, u.b * ratio + add, u.a};
 }
 
 }  // namespace
@@ -168,11 +169,11 @@ inline Color highlightShadow(Color c, float lb, float highlightAmount, float sha
 Image highlightShadowAdjust(const Image& image, float highlightAmount, float shadowAmount, float radius) {
     if (highlightAmount == 1 && shadowAmount == 0) return image;
     if (radius <= 0) {
-        return mapPixels(image, [=](Color c) { return highlightShadow(c, std::clamp(lum(unpremultiplied(c)), 0.0f, 1.0f), highlightAmount, shadowAmount); });
+        return mapStraightPixels(image, [=](Color u) { return highlightShadow(u, std::clamp(lum(u), 0.0f, 1.0f), highlightAmount, shadowAmount); });
     }
     Image surroundings = gaussianBlur(image, radius);
     return mapPixels2(image, surroundings, [=](Color c, Color s) {
-        return highlightShadow(c, std::clamp(lum(unpremultiplied(s)), 0.0f, 1.0f), highlightAmount, shadowAmount);
+        return premultiplied(highlightShadow(unpremultiplied(c), std::clamp(lum(unpremultiplied(s)), 0.0f, 1.0f), highlightAmount, shadowAmount));
     }, image.extent());
 }
 

@@ -134,6 +134,26 @@ Image Image::composited(const Image& background) const {
                       extent().unionWith(background.extent()));
 }
 
+Image applyStraightSpan(const Image& input, StraightSpanFunction step) {
+    const ImageNode* in = input.node().get();
+    std::vector<StraightSpanFunction> steps;
+    Image source = input;
+    if (in->kind == ImageNode::Kind::point && !in->straightSteps.empty()) {
+        steps = in->straightSteps;
+        source = in->inputs[0];
+    }
+    steps.push_back(std::move(step));
+    auto n = makeNode(ImageNode::Kind::point, input.extent(), {source});
+    n->straightSteps = steps;
+    n->span = [steps](Color* out, const Color* const* inputs, int, int, int count) {
+        const Color* src = inputs[0];
+        for (int i = 0; i < count; ++i) out[i] = unpremultiplied(src[i]);
+        for (const StraightSpanFunction& s : steps) s(out, count);
+        for (int i = 0; i < count; ++i) out[i] = premultiplied(out[i]);
+    };
+    return Image(std::move(n));
+}
+
 Image applyColorKernel(const ColorKernelFunction& f, std::vector<Image> inputs, const Rect& extent) {
     auto n = makeNode(ImageNode::Kind::point, extent, std::move(inputs));
     size_t k = n->inputs.size();

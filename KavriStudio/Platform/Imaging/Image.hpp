@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,7 +23,8 @@ inline Color operator-(Color x, Color y) { return {x.r - y.r, x.g - y.g, x.b - y
 inline Color operator*(Color x, float s) { return {x.r * s, x.g * s, x.b * s, x.a * s}; }
 // Transparent pixels give black (branch-free so that per-pixel loops vectorise).
 inline Color unpremultiplied(Color c) {
-    float k = c.a > 0 ? 1.0f / c.a : 0.0f;
+    float inverse = 1.0f / std::max(c.a, 1e-30f);  // divide unconditionally, then select
+    float k = c.a > 0 ? inverse : 0.0f;
     return {c.r * k, c.g * k, c.b * k, c.a};
 }
 inline Color premultiplied(Color c) { return {c.r * c.a, c.g * c.a, c.b * c.a, c.a}; }
@@ -58,6 +60,10 @@ using WarpFunction = std::function<void(int x, int y, int count, Point* sourcePo
 using RoiFunction = std::function<Rect(int index, const Rect& rect)>;
 // Computes the pixels of out.rect from the inputs, each evaluated at least over its ROI.
 using GeneralFunction = std::function<void(PixelBuffer& out, std::span<const PixelBuffer* const> inputs)>;
+
+// A step on unpremultiplied colour (alpha may change); consecutive steps share one
+// unpremultiply and one premultiply.
+using StraightSpanFunction = std::function<void(Color* colors, int count)>;
 
 enum class Sampling : int { bilinear, nearest };
 
@@ -104,6 +110,7 @@ struct ImageNode {
     std::vector<Image> inputs;
     std::shared_ptr<const PixelBuffer> buffer;  // source
     SpanFunction span;                           // point (no inputs = generator)
+    std::vector<StraightSpanFunction> straightSteps;  // point: the fused steps behind span
     Rect cropRect;                               // crop
     WarpFunction warp;                           // warp
     Sampling sampling = Sampling::bilinear;      // warp
@@ -139,6 +146,17 @@ Image mapPixels(const Image& input, F f, Rect extent) {
 }
 template <class F>
 Image mapPixels(const Image& input, F f) { return mapPixels(input, std::move(f), input.extent()); }
+
+// Appends a step on unpremultiplied colour; a chain of such steps runs as one node.
+Image applyStraightSpan(const Image& input, StraightSpanFunction step);
+
+// f(unpremultiplied colour) → unpremultiplied colour; transparent pixels reach f as (0, 0, 0, 0).
+template <class F>
+Image mapStraightPixels(const Image& input, F f) {
+    return applyStraightSpan(input, [f](Color* u, int n) {
+        for (int i = 0; i < n; ++i) u[i] = f(u[i]);
+    });
+}
 
 template <class F>
 Image mapPixels2(const Image& a, const Image& b, F f, Rect extent) {
