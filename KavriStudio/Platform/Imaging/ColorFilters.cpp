@@ -10,6 +10,9 @@ namespace {
 
 const std::array<float, 3> kLuma = luminanceWeights(ColorSpace::extendedLinearDisplayP3);
 
+// min/max rather than std::clamp: compiles to branch-free code that vectorises.
+inline float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+
 inline float lum(const Color& u) { return kLuma[0] * u.r + kLuma[1] * u.g + kLuma[2] * u.b; }
 
 // Applies f to unpremultiplied colour, keeping alpha; fused with neighbouring straight steps.
@@ -64,7 +67,7 @@ inline Color saturate(Color v, float y, float k) {
 Image colorMatrix(const Image& image, const ColorMatrixVectors& m) {
     auto dot = [](const std::array<float, 4>& v, const Color& u) { return v[0] * u.r + v[1] * u.g + v[2] * u.b + v[3] * u.a; };
     return mapStraightPixels(image, [m, dot](Color u) {
-        float a = std::clamp(dot(m.a, u) + m.bias[3], 0.0f, 1.0f);
+        float a = clampf(dot(m.a, u) + m.bias[3], 0.0f, 1.0f);
         return Color{dot(m.r, u) + m.bias[0], dot(m.g, u) + m.bias[1], dot(m.b, u) + m.bias[2], a};
     });
 }
@@ -79,7 +82,7 @@ Image colorControls(const Image& image, float saturation, float brightness, floa
 
 Image exposureAdjust(const Image& image, float ev) {
     float k = std::exp2(ev);
-    return mapPixels(image, [k](Color c) { return Color{c.r * k, c.g * k, c.b * k, c.a}; });
+    return mapStraightPixels(image, [k](Color u) { return Color{u.r * k, u.g * k, u.b * k, u.a}; });
 }
 
 Image gammaAdjust(const Image& image, float power) {
@@ -147,7 +150,7 @@ Image temperatureAndTint(const Image& image, const WhiteBalance& neutral, const 
     ColorMatrix3 toXYZ = rgbToXYZ(ColorSpace::extendedLinearDisplayP3);
     ColorMatrix3 m = toXYZ.inverted() * chromaticAdaptation(whitePoint(neutral), whitePoint(targetNeutral)) * toXYZ;
     Mat3f f(m);
-    return mapPixels(image, [f](Color c) { return f.apply(c); });  // linear, so premultiplied is fine
+    return mapStraightPixels(image, [f](Color u) { return f.apply(u); });
 }
 
 namespace {
@@ -169,7 +172,7 @@ inline Color highlightShadow(Color u, float lb, float highlightAmount, float sha
 Image highlightShadowAdjust(const Image& image, float highlightAmount, float shadowAmount, float radius) {
     if (highlightAmount == 1 && shadowAmount == 0) return image;
     if (radius <= 0) {
-        return mapStraightPixels(image, [=](Color u) { return highlightShadow(u, std::clamp(lum(u), 0.0f, 1.0f), highlightAmount, shadowAmount); });
+        return mapStraightPixels(image, [=](Color u) { return highlightShadow(u, clampf(lum(u), 0.0f, 1.0f), highlightAmount, shadowAmount); });
     }
     Image surroundings = gaussianBlur(image, radius);
     return mapPixels2(image, surroundings, [=](Color c, Color s) {

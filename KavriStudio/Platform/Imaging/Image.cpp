@@ -146,10 +146,16 @@ Image applyStraightSpan(const Image& input, StraightSpanFunction step) {
     auto n = makeNode(ImageNode::Kind::point, input.extent(), {source});
     n->straightSteps = steps;
     n->span = [steps](Color* out, const Color* const* inputs, int, int, int count) {
+        thread_local std::vector<float> planes;
+        if (planes.size() < size_t(count) * 4) planes.resize(size_t(count) * 4);
+        PlanarSpan p{planes.data(), planes.data() + count, planes.data() + 2 * count, planes.data() + 3 * count, count};
         const Color* src = inputs[0];
-        for (int i = 0; i < count; ++i) out[i] = unpremultiplied(src[i]);
-        for (const StraightSpanFunction& s : steps) s(out, count);
-        for (int i = 0; i < count; ++i) out[i] = premultiplied(out[i]);
+        for (int i = 0; i < count; ++i) {
+            Color u = unpremultiplied(src[i]);
+            p.r[i] = u.r; p.g[i] = u.g; p.b[i] = u.b; p.a[i] = u.a;
+        }
+        for (const StraightSpanFunction& s : steps) s(p);
+        for (int i = 0; i < count; ++i) out[i] = Color{p.r[i] * p.a[i], p.g[i] * p.a[i], p.b[i] * p.a[i], p.a[i]};
     };
     return Image(std::move(n));
 }

@@ -61,9 +61,18 @@ using RoiFunction = std::function<Rect(int index, const Rect& rect)>;
 // Computes the pixels of out.rect from the inputs, each evaluated at least over its ROI.
 using GeneralFunction = std::function<void(PixelBuffer& out, std::span<const PixelBuffer* const> inputs)>;
 
+// Unpremultiplied colour of a span, one plane per channel, so that per-pixel steps vectorise
+// across pixels.
+struct PlanarSpan {
+    float* r;
+    float* g;
+    float* b;
+    float* a;
+    int count;
+};
 // A step on unpremultiplied colour (alpha may change); consecutive steps share one
 // unpremultiply and one premultiply.
-using StraightSpanFunction = std::function<void(Color* colors, int count)>;
+using StraightSpanFunction = std::function<void(const PlanarSpan& span)>;
 
 enum class Sampling : int { bilinear, nearest };
 
@@ -153,8 +162,15 @@ Image applyStraightSpan(const Image& input, StraightSpanFunction step);
 // f(unpremultiplied colour) → unpremultiplied colour; transparent pixels reach f as (0, 0, 0, 0).
 template <class F>
 Image mapStraightPixels(const Image& input, F f) {
-    return applyStraightSpan(input, [f](Color* u, int n) {
-        for (int i = 0; i < n; ++i) u[i] = f(u[i]);
+    return applyStraightSpan(input, [f](const PlanarSpan& s) {
+        float* __restrict r = s.r;
+        float* __restrict g = s.g;
+        float* __restrict b = s.b;
+        float* __restrict a = s.a;
+        for (int i = 0; i < s.count; ++i) {
+            Color o = f(Color{r[i], g[i], b[i], a[i]});
+            r[i] = o.r; g[i] = o.g; b[i] = o.b; a[i] = o.a;
+        }
     });
 }
 

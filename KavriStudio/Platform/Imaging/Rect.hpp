@@ -120,10 +120,10 @@ struct PixelRect {
         int x0 = std::min(x, o.x), y0 = std::min(y, o.y), x1 = std::max(maxX(), o.maxX()), y1 = std::max(maxY(), o.maxY());
         return {x0, y0, x1 - x0, y1 - y0};
     }
-    // Pixels whose centres lie in r; infinite rectangles are limited to ±2^30.
+    // Pixels whose centres lie in r; infinite rectangles are limited to ±2^29 so that sizes fit an int.
     static PixelRect covering(const Rect& r) {
         if (r.isEmpty()) return {};
-        constexpr double lim = 1 << 30;
+        constexpr double lim = 1 << 29;
         double x0 = std::clamp(std::ceil(r.x - 0.5), -lim, lim), y0 = std::clamp(std::ceil(r.y - 0.5), -lim, lim);
         double x1 = std::clamp(std::ceil(r.maxX() - 0.5), -lim, lim), y1 = std::clamp(std::ceil(r.maxY() - 0.5), -lim, lim);
         if (x1 <= x0 || y1 <= y0) return {};
@@ -132,7 +132,7 @@ struct PixelRect {
     // Every pixel the rectangle touches.
     static PixelRect enclosing(const Rect& r) {
         if (r.isEmpty()) return {};
-        constexpr double lim = 1 << 30;
+        constexpr double lim = 1 << 29;
         double x0 = std::clamp(std::floor(r.x), -lim, lim), y0 = std::clamp(std::floor(r.y), -lim, lim);
         double x1 = std::clamp(std::ceil(r.maxX()), -lim, lim), y1 = std::clamp(std::ceil(r.maxY()), -lim, lim);
         if (x1 <= x0 || y1 <= y0) return {};
