@@ -66,7 +66,43 @@ public:
         return d.assemble(pixels);
     }
 
+    static std::vector<std::uint8_t> makeWithPreview(const std::function<std::array<double, 3>(int, int)>& f) {
+        withPreview_ = true;
+        auto bytes = make(f);
+        withPreview_ = false;
+        return bytes;
+    }
+
 private:
+    static inline bool withPreview_ = false;
+
+    // A second IFD holding a 16 × 12 8-bit RGB preview (orange), linked from IFD0.
+    static void appendPreview(std::vector<std::uint8_t>& f, size_t nextPointerAt) {
+        if (f.size() % 2) f.push_back(0);
+        std::uint32_t ifd = std::uint32_t(f.size());
+        for (int i = 0; i < 4; ++i) f[nextPointerAt + i] = std::uint8_t(ifd >> (8 * i));
+        const int w = 16, h = 12, n = 11;
+        std::uint32_t bpsAt = ifd + 2 + n * 12 + 4, pixelsAt = bpsAt + 6;
+        auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
+            put(f, tag); put(f, type); put(f, count); put(f, value);
+        };
+        put(f, std::uint16_t(n));
+        entry(254, 4, 1, 1);
+        entry(256, 4, 1, w);
+        entry(257, 4, 1, h);
+        entry(258, 3, 3, bpsAt);
+        entry(259, 3, 1, 1);
+        entry(262, 3, 1, 2);
+        entry(273, 4, 1, pixelsAt);
+        entry(277, 3, 1, 3);
+        entry(278, 4, 1, h);
+        entry(279, 4, 1, w * h * 3);
+        entry(284, 3, 1, 1);
+        put(f, std::uint32_t(0));
+        for (int i = 0; i < 3; ++i) put(f, std::uint16_t(8));
+        for (int i = 0; i < w * h; ++i) f.insert(f.end(), {230, 120, 20});
+    }
+
     struct Entry { std::uint16_t type; std::uint32_t count; std::vector<std::uint8_t> data; };
     std::map<std::uint16_t, Entry> entries_;
 
@@ -142,6 +178,7 @@ private:
         put(f, std::uint32_t(1));
         put(f, std::uint32_t(200));
         put(f, std::uint32_t(0));
+        if (withPreview_) appendPreview(f, 8 + 2 + entries_.size() * 12);
         return f;
     }
 };
@@ -234,6 +271,19 @@ TEST_F(RawDevelopment, RefusesFilesThatAreNotRAWAndOversizedMosaics) {
     }
 }
 
-TEST_F(RawDevelopment, FilesWithoutAnEmbeddedPreviewGiveNone) {
+TEST_F(RawDevelopment, EmbeddedPreviewsAreDecodedWhenPresent) {
     EXPECT_FALSE(readEmbeddedPreview(path_).has_value());
+    std::string withPreview = path_ + "-preview.dng";
+    auto bytes = TinyDNG::makeWithPreview([](int, int) -> std::array<double, 3> { return {0.3, 0.3, 0.3}; });
+    std::ofstream(withPreview, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::optional<DecodedImage> preview = readEmbeddedPreview(withPreview);
+    fs::remove(withPreview);
+    ASSERT_TRUE(preview.has_value());
+    EXPECT_EQ(preview->image.extent(), (Rect{0, 0, 16, 12}));
+    // The preview's sRGB bytes come back (230, 120, 20).
+    ImageContext ctx;
+    Bitmap bm = ctx.render(preview->image, Rect{0, 0, 1, 1}, PixelFormat::rgba8, ColorSpace::sRGB);
+    EXPECT_NEAR(bm.data[0], 230, 1);
+    EXPECT_NEAR(bm.data[1], 120, 1);
+    EXPECT_NEAR(bm.data[2], 20, 1);
 }
