@@ -127,7 +127,8 @@ struct ImageNode {
     GeneralFunction general;                     // general
 };
 
-// Custom kernels, written as C++ callables.
+// Custom kernels, written as C++ callables. Renders call them from many threads at once (one
+// tile or span each), so they must not change shared state.
 //
 // Colour kernel: f(const Color* inputs, Point centre) → Color for each pixel, from the same pixel
 // of every input (at most 16). The extent is given by the caller (the union of the inputs is usual).
