@@ -11,7 +11,10 @@ namespace {
 const std::array<float, 3> kLuma = luminanceWeights(ColorSpace::extendedLinearDisplayP3);
 
 // min/max rather than std::clamp: compiles to branch-free code that vectorises.
-inline float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+inline float clampf(float v, float lo, float hi) {
+    float low = v < lo ? lo : v;
+    return low > hi ? hi : low;
+}
 
 inline float lum(const Color& u) { return kLuma[0] * u.r + kLuma[1] * u.g + kLuma[2] * u.b; }
 
@@ -162,7 +165,7 @@ inline Color highlightShadow(Color u, float lb, float highlightAmount, float sha
     float dh = (1 - highlightAmount) * lb * lb * 0.5f * l;
     float nl = l + ds - dh;
     bool dark = !(l > 1e-6f);
-    float q = nl / std::max(l, 1e-6f);
+    float q = nl / (dark ? 1.0f : l);
     float ratio = dark ? 1.0f : q, add = dark ? nl - l : 0.0f;
     return Color{u.r * ratio + add, u.g * ratio + add, u.b * ratio + add, u.a};
 }

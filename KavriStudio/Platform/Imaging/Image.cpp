@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace kavri::imaging {
 
 Color PixelBuffer::sample(double x, double y) const {
@@ -134,6 +138,49 @@ Image Image::composited(const Image& background) const {
                       extent().unionWith(background.extent()));
 }
 
+namespace {
+
+// Premultiplied pixels → unpremultiplied planes, four pixels at a time where SSE is there.
+void toPlanarStraight(const Color* src, const PlanarSpan& p) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 tiny = _mm_set1_ps(1e-30f), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    for (; i + 4 <= p.count; i += 4) {
+        __m128 r = _mm_loadu_ps(&src[i].r), g = _mm_loadu_ps(&src[i + 1].r);
+        __m128 b = _mm_loadu_ps(&src[i + 2].r), a = _mm_loadu_ps(&src[i + 3].r);
+        _MM_TRANSPOSE4_PS(r, g, b, a);
+        __m128 k = _mm_and_ps(_mm_cmpgt_ps(a, zero), _mm_div_ps(one, _mm_max_ps(a, tiny)));
+        _mm_storeu_ps(p.r + i, _mm_mul_ps(r, k));
+        _mm_storeu_ps(p.g + i, _mm_mul_ps(g, k));
+        _mm_storeu_ps(p.b + i, _mm_mul_ps(b, k));
+        _mm_storeu_ps(p.a + i, a);
+    }
+#endif
+    for (; i < p.count; ++i) {
+        Color u = unpremultiplied(src[i]);
+        p.r[i] = u.r; p.g[i] = u.g; p.b[i] = u.b; p.a[i] = u.a;
+    }
+}
+
+void fromPlanarStraight(const PlanarSpan& p, Color* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= p.count; i += 4) {
+        __m128 a = _mm_loadu_ps(p.a + i);
+        __m128 r = _mm_mul_ps(_mm_loadu_ps(p.r + i), a), g = _mm_mul_ps(_mm_loadu_ps(p.g + i), a);
+        __m128 b = _mm_mul_ps(_mm_loadu_ps(p.b + i), a);
+        _MM_TRANSPOSE4_PS(r, g, b, a);
+        _mm_storeu_ps(&out[i].r, r);
+        _mm_storeu_ps(&out[i + 1].r, g);
+        _mm_storeu_ps(&out[i + 2].r, b);
+        _mm_storeu_ps(&out[i + 3].r, a);
+    }
+#endif
+    for (; i < p.count; ++i) out[i] = Color{p.r[i] * p.a[i], p.g[i] * p.a[i], p.b[i] * p.a[i], p.a[i]};
+}
+
+}  // namespace
+
 Image applyStraightSpan(const Image& input, StraightSpanFunction step) {
     const ImageNode* in = input.node().get();
     std::vector<StraightSpanFunction> steps;
@@ -146,16 +193,15 @@ Image applyStraightSpan(const Image& input, StraightSpanFunction step) {
     auto n = makeNode(ImageNode::Kind::point, input.extent(), {source});
     n->straightSteps = steps;
     n->span = [steps](Color* out, const Color* const* inputs, int, int, int count) {
+        // Planes a little more than a span apart, so that they do not alias the span 4 KiB apart.
         thread_local std::vector<float> planes;
-        if (planes.size() < size_t(count) * 4) planes.resize(size_t(count) * 4);
-        PlanarSpan p{planes.data(), planes.data() + count, planes.data() + 2 * count, planes.data() + 3 * count, count};
-        const Color* src = inputs[0];
-        for (int i = 0; i < count; ++i) {
-            Color u = unpremultiplied(src[i]);
-            p.r[i] = u.r; p.g[i] = u.g; p.b[i] = u.b; p.a[i] = u.a;
-        }
+        const size_t stride = size_t(count) + 48;
+        if (planes.size() < stride * 4 + 48) planes.resize(stride * 4 + 48);
+        float* base = planes.data() + 40;
+        PlanarSpan p{base, base + stride, base + 2 * stride, base + 3 * stride, count};
+        toPlanarStraight(inputs[0], p);
         for (const StraightSpanFunction& s : steps) s(p);
-        for (int i = 0; i < count; ++i) out[i] = Color{p.r[i] * p.a[i], p.g[i] * p.a[i], p.b[i] * p.a[i], p.a[i]};
+        fromPlanarStraight(p, out);
     };
     return Image(std::move(n));
 }

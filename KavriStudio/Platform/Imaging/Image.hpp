@@ -23,7 +23,8 @@ inline Color operator-(Color x, Color y) { return {x.r - y.r, x.g - y.g, x.b - y
 inline Color operator*(Color x, float s) { return {x.r * s, x.g * s, x.b * s, x.a * s}; }
 // Transparent pixels give black (branch-free so that per-pixel loops vectorise).
 inline Color unpremultiplied(Color c) {
-    float inverse = 1.0f / std::max(c.a, 1e-30f);  // divide unconditionally, then select
+    float safe = c.a > 1e-30f ? c.a : 1e-30f;
+    float inverse = 1.0f / safe;  // divide unconditionally, then select
     float k = c.a > 0 ? inverse : 0.0f;
     return {c.r * k, c.g * k, c.b * k, c.a};
 }
@@ -168,7 +169,8 @@ Image mapStraightPixels(const Image& input, F f) {
         float* __restrict g = s.g;
         float* __restrict b = s.b;
         float* __restrict a = s.a;
-        for (int i = 0; i < s.count; ++i) {
+        const int n = s.count;
+        for (int i = 0; i < n; ++i) {
             Color o = f(Color{r[i], g[i], b[i], a[i]});
             r[i] = o.r; g[i] = o.g; b[i] = o.b; a[i] = o.a;
         }
