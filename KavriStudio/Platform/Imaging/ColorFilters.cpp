@@ -1,3 +1,7 @@
+// Floating-point exceptions are never enabled here, so the compiler may treat comparisons and
+// divisions as free of traps; that lets it vectorise the per-pixel loops with selects.
+#pragma GCC optimize("no-trapping-math")
+
 #include "Platform/Imaging/ColorFilters.hpp"
 
 #include <algorithm>
@@ -8,7 +12,8 @@
 namespace kavri::imaging {
 namespace {
 
-const std::array<float, 3> kLuma = luminanceWeights(ColorSpace::extendedLinearDisplayP3);
+// luminanceWeights(extendedLinearDisplayP3), spelled out so that loops keep them in registers.
+constexpr float kLuma[3] = {0.22897456f, 0.69173852f, 0.07928691f};
 
 // min/max rather than std::clamp: compiles to branch-free code that vectorises.
 inline float clampf(float v, float lo, float hi) {
@@ -164,9 +169,11 @@ inline Color highlightShadow(Color u, float lb, float highlightAmount, float sha
     float ds = shadowAmount * (1 - lb) * (1 - lb) * 0.5f * (1 - l);
     float dh = (1 - highlightAmount) * lb * lb * 0.5f * l;
     float nl = l + ds - dh;
-    bool dark = !(l > 1e-6f);
-    float q = nl / (dark ? 1.0f : l);
-    float ratio = dark ? 1.0f : q, add = dark ? nl - l : 0.0f;
+    // lit = 1 where L > 0 (scale by L'/L), 0 where it is not (add L' − L); written without a
+    // branch so that the loop vectorises.
+    float lit = float(l > 1e-6f);
+    float q = nl / (l + (1 - lit));
+    float ratio = lit * q + (1 - lit), add = (1 - lit) * (nl - l);
     return Color{u.r * ratio + add, u.g * ratio + add, u.b * ratio + add, u.a};
 }
 
