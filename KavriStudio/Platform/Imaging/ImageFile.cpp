@@ -155,7 +155,7 @@ DecodedImage finishDecodedPixels(std::vector<float>&& rgba, int width, int heigh
         float s = float(*options.maxPixelSize / std::max(e.width, e.height));
         image = lanczosScaleTransform(image, s);
     }
-    return {materialized(image), std::move(metadata)};
+    return {materialized(image, PixelStorage::half), std::move(metadata)};
 }
 
 }  // namespace detail

@@ -57,7 +57,7 @@ struct ImageReadOptions {
 };
 
 struct DecodedImage {
-    Image image;  // extent (0, 0, w, h), premultiplied linear working values
+    Image image;  // extent (0, 0, w, h), premultiplied linear working values kept as half floats
     ImageMetadata metadata;
 };
 

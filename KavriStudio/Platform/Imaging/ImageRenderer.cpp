@@ -241,9 +241,40 @@ PixelBuffer renderPixels(const Image& image, const PixelRect& rect) {
     return out;
 }
 
-Image materialized(const Image& image) {
-    if (image.extent().isInfinite()) return image;
-    return Image::fromPixels(renderPixels(image, PixelRect::enclosing(image.extent())));
+namespace {
+
+// RGBA half floats over a pixel rectangle.
+struct HalfPixels {
+    PixelRect rect;
+    std::vector<_Float16> values;
+};
+
+}  // namespace
+
+Image materialized(const Image& image, PixelStorage storage) {
+    if (image.extent().isInfinite() || image.isEmpty()) return image;
+    PixelRect rect = PixelRect::enclosing(image.extent());
+    if (storage == PixelStorage::floatingPoint) return Image::fromPixels(renderPixels(image, rect));
+    auto half = std::make_shared<HalfPixels>();
+    half->rect = rect;
+    half->values.resize(size_t(rect.area()) * 4);
+    renderSpans(image, rect, [&](int x, int y, int n, const Color* px) {
+        _Float16* dst = half->values.data() + (size_t(y - rect.y) * rect.width + size_t(x - rect.x)) * 4;
+        const float* src = &px[0].r;
+        for (int i = 0; i < 4 * n; ++i) dst[i] = _Float16(src[i]);
+    });
+    auto node = std::make_shared<ImageNode>();
+    node->kind = ImageNode::Kind::point;
+    node->extent = rect.rect();
+    std::shared_ptr<const HalfPixels> pixels = half;
+    // The renderer clips spans to the extent, so every span read here lies inside rect.
+    node->span = [pixels](Color* out, const Color* const*, int x, int y, int n) {
+        const PixelRect& r = pixels->rect;
+        const _Float16* src = pixels->values.data() + (size_t(y - r.y) * r.width + size_t(x - r.x)) * 4;
+        float* dst = &out[0].r;
+        for (int i = 0; i < 4 * n; ++i) dst[i] = float(src[i]);
+    };
+    return Image(std::move(node));
 }
 
 }  // namespace kavri::imaging

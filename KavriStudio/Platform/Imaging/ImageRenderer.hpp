@@ -24,7 +24,13 @@ PixelBuffer renderPixels(const Image& image, const PixelRect& rect);
 // Renders into pixels.rect of an existing buffer (no allocation; the buffer is overwritten).
 void renderInto(const Image& image, PixelBuffer& pixels);
 
+// How an explicit intermediate keeps its pixels: float, or half floats (half the memory,
+// about three significant digits, range ±65504).
+enum class PixelStorage : int { floatingPoint, half };
+
 // Renders the image once and returns it as a source image (an explicit intermediate).
-Image materialized(const Image& image);
+// Half storage is read back through a per-pixel node, so warps and general kernels that use
+// it materialise the part they need in float.
+Image materialized(const Image& image, PixelStorage storage = PixelStorage::floatingPoint);
 
 }  // namespace kavri::imaging

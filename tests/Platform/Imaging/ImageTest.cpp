@@ -128,3 +128,15 @@ TEST(ImageRendering, MaterializedImageKeepsPixels) {
     EXPECT_EQ(m.extent(), (Rect{1, 1, 6, 6}));
     EXPECT_EQ(pixelAt(m, 3, 3), pixelAt(img, 3, 3));
 }
+
+TEST(ImageRendering, HalfStorageKeepsThreeDigitsAndWorksUnderWarpsAndKernels) {
+    Image img = makeImage(40, 30, [](int i, int j) { return Color{0.01f * i, 0.5f + 0.01f * j, 3.0f, 1}; }, -5, 2);
+    Image half = materialized(img, PixelStorage::half);
+    EXPECT_EQ(half.extent(), img.extent());
+    PixelRect r{-5, 2, 40, 30};
+    EXPECT_LT(maxDifference(renderPixels(half, r), renderPixels(img, r)), 3.0f / 1024);
+    // A warp and a region-limited render read it like any other picture.
+    Image moved = half.translated(0.5, 0.25);
+    expectNear(pixelAt(moved, 10, 10), pixelAt(img.translated(0.5, 0.25), 10, 10), 3.0f / 1024);
+    expectRegionMatchesFull(moved, PixelRect::enclosing(moved.extent()), PixelRect{0, 5, 7, 7});
+}
