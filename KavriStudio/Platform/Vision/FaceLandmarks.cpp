@@ -77,7 +77,7 @@ FaceObservation faceFrom68Points(const std::array<Point, 68>& p, const Rect& box
     l.leftEyebrow = range(p, 17, 21);
     l.rightEyebrow = range(p, 22, 26);
     l.noseCrest = range(p, 27, 30);
-    l.nose = range(p, 31, 35);
+    l.nose = {p[27], p[31], p[32], p[33], p[34], p[35]};
     l.leftEye = range(p, 36, 41);
     l.rightEye = range(p, 42, 47);
     l.outerLips = range(p, 48, 59);
@@ -175,7 +175,7 @@ std::vector<FaceObservation> DlibFaceLandmarkProvider::detectFaces(const imaging
         std::array<Point, 68> pts;
         for (unsigned long i = 0; i < 68; ++i) pts[i] = {shape.part(i).x() + 0.5, shape.part(i).y() + 0.5};
         FaceObservation face = faceFrom68Points(pts, box);
-        face.confidence = d.detection_confidence;
+        face.confidence = 1.0 / (1.0 + std::exp(-4.0 * d.detection_confidence));
         face.landmarks.leftPupil = darkestCentre(grey, face.landmarks.leftEye);
         face.landmarks.rightPupil = darkestCentre(grey, face.landmarks.rightEye);
         faces.push_back(std::move(face));

@@ -21,7 +21,7 @@ struct FaceLandmarks {
     std::vector<Point> leftEyebrow;   // 5 points
     std::vector<Point> rightEyebrow;  // 5 points
     std::vector<Point> noseCrest;     // bridge, top to tip (4 points)
-    std::vector<Point> nose;          // lower outline, left to right (5 points)
+    std::vector<Point> nose;          // outline: top of the bridge, then the nostrils left to right (6 points)
     std::vector<Point> leftEye;       // closed outline (6 points)
     std::vector<Point> rightEye;      // closed outline (6 points)
     std::vector<Point> outerLips;     // closed outline (12 points)
@@ -35,7 +35,7 @@ struct FaceLandmarks {
 
 struct FaceObservation {
     Rect boundingBox;  // picture pixels
-    double confidence = 0;  // detector score; larger is surer
+    double confidence = 0;  // 0...1: 1 / (1 + e^(−4·s)) of the detector's score s (s = 0, its threshold, gives 0.5)
     FaceLandmarks landmarks;
     double roll = 0;  // radians; the turn of the line through the eyes, clockwise positive
     double yaw = 0;   // radians; positive when the face turns towards the picture's right

@@ -40,6 +40,7 @@ TEST(FaceGeometry, RegionsFollowThe68PointLayout) {
     EXPECT_EQ(f.landmarks.faceContour.size(), 17u);
     EXPECT_EQ(f.landmarks.leftEyebrow.front(), pts[17]);
     EXPECT_EQ(f.landmarks.noseCrest.back(), pts[30]);
+    EXPECT_EQ(f.landmarks.nose, (std::vector<Point>{pts[27], pts[31], pts[32], pts[33], pts[34], pts[35]}));
     EXPECT_EQ(f.landmarks.leftEye.size(), 6u);
     EXPECT_EQ(f.landmarks.rightEye.front(), pts[42]);
     EXPECT_EQ(f.landmarks.outerLips.size(), 12u);
@@ -60,6 +61,8 @@ TEST(DlibFaces, FindsTheFaceInTheSamplePhotographWithPlausibleLandmarks) {
     const FaceObservation& f = faces.front();
     EXPECT_TRUE(Rect(0, 0, bm.width, bm.height).intersection(f.boundingBox) == f.boundingBox);
     EXPECT_GT(f.boundingBox.width, 20);
+    EXPECT_GT(f.confidence, 0.5);
+    EXPECT_LE(f.confidence, 1.0);
     const FaceLandmarks& l = f.landmarks;
     // Brows above eyes above the nose tip above the mouth above the chin.
     EXPECT_LT(meanY(l.leftEyebrow), meanY(l.leftEye));
