@@ -52,7 +52,7 @@ Image temperatureAndTint(const Image& image, const WhiteBalance& neutral, const 
 
 // With Lb = L of the pixel (radius 0) or of its Gaussian-blurred surroundings (radius = σ):
 //   ΔS = shadowAmount·(1 − Lb)²·0.5·(1 − L),   ΔH = (1 − highlightAmount)·Lb²·0.5·L,
-//   L' = L + ΔS − ΔH,  u' = u·L'/L (u + L' − L where L ≤ 0).
+//   L' = L + ΔS − ΔH,  u' = u·L'/L (u + L' − L where L ≤ 10⁻⁶).
 // Neutral: highlightAmount 1, shadowAmount 0.
 Image highlightShadowAdjust(const Image& image, float highlightAmount, float shadowAmount, float radius = 0);
 
