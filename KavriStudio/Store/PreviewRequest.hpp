@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "Model/ModelEnums.hpp"
+#include "Model/ProjectColorSettings.hpp"
+#include "Model/StudioProject.hpp"
+#include "Platform/Foundation/Uuid.hpp"
+
+namespace kavri {
+
+// Which band of the frequency separation the photo monitor shows.
+enum class FrequencyPreviewMode { composite, tone, texture };
+
+// The frequency-separation band of a layer shown instead of the composite picture.
+struct FrequencyPreviewRequest {
+    Uuid layerID;
+    FrequencyPreviewMode mode = FrequencyPreviewMode::composite;
+    double radius = 0;
+    friend bool operator==(const FrequencyPreviewRequest&, const FrequencyPreviewRequest&) = default;
+};
+
+enum class ColorPreviewPurpose { point, range, maskRange };
+
+// The colour point or range being sampled or previewed on a layer.
+struct ColorPreviewRequest {
+    Uuid projectID;
+    Uuid layerID;
+    ColorPreviewPurpose purpose = ColorPreviewPurpose::point;
+    friend bool operator==(const ColorPreviewRequest&, const ColorPreviewRequest&) = default;
+};
+
+// Everything a photo preview depends on besides the project content; a change makes scope
+// frames of the previous picture stale.
+struct PhotoPreviewContext {
+    Uuid session;
+    Uuid projectID;
+    Workspace workspace = Workspace::image;
+    std::optional<Uuid> layerID;
+    bool original = false;
+    std::optional<Uuid> overlayID;
+    std::optional<ColorPreviewRequest> colorRequest;
+    std::optional<ProjectColorSettings> colorSettings;
+    bool cropping = false;
+    std::optional<FrequencyPreviewRequest> frequencyPreview;
+    bool actualPixels = false;
+    friend bool operator==(const PhotoPreviewContext&, const PhotoPreviewContext&) = default;
+};
+
+// One job for the photo preview renderer.
+struct PhotoPreviewRequest {
+    StudioProject project;  // the renderable project of the refresh
+    PhotoPreviewContext context;
+    int revision = 0;
+    double requestedAt = 0;  // monotonic seconds
+    bool original = false;
+    std::optional<Uuid> overlayID;
+    std::optional<ColorPreviewRequest> colorRequest;
+    int maxDimension = 0;  // longest side in pixels
+    bool interactive = false;
+    bool liquifyActive = false;
+    bool wantsScopes = false;
+    bool wantsHistogram = false;
+};
+
+// What a timeline preview shows besides the project content.
+struct VideoPreviewContext {
+    Uuid session;
+    Uuid projectID;
+    Workspace workspace = Workspace::video;
+    bool original = false;
+    std::optional<ProjectColorSettings> colorSettings;
+    friend bool operator==(const VideoPreviewContext&, const VideoPreviewContext&) = default;
+};
+
+// The histogram of the presented photo, as the histogram panel draws it.
+struct PhotoHistogramSnapshot {
+    std::vector<std::uint32_t> red;
+    std::vector<std::uint32_t> green;
+    std::vector<std::uint32_t> blue;
+    int sampledPixelCount = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PhotoHistogramSnapshot&, const PhotoHistogramSnapshot&) = default;
+};
+
+// One job for the video preview scheduler. The player layout of the project is built by the
+// scheduler from `project`.
+struct VideoPreviewRequest {
+    StudioProject project;
+    VideoPreviewContext context;
+    int revision = 0;
+};
+
+}  // namespace kavri

@@ -1,0 +1,271 @@
+#include "Store/StudioStore.hpp"
+
+#include <algorithm>
+
+#include "Model/SchemaVersion.hpp"
+
+namespace kavri {
+
+namespace {
+
+template <class T>
+std::shared_ptr<T> orInert(std::shared_ptr<T> service) {
+    return service ? std::move(service) : std::make_shared<T>();
+}
+
+}  // namespace
+
+StudioStore::StudioStore() : StudioStore(Options{}) {}
+
+StudioStore::StudioStore(Options options)
+    : services_{orInert(std::move(options.services.interface)),
+                orInert(std::move(options.services.documents)),
+                orInert(std::move(options.services.imageEngine)),
+                orInert(std::move(options.services.timeline)),
+                orInert(std::move(options.services.editor)),
+                orInert(std::move(options.services.photoPreviewRenderer)),
+                orInert(std::move(options.services.videoPreviewScheduler))},
+      defaults_(options.defaults ? options.defaults : &UserDefaults::standard()),
+      clock_(std::move(options.clock)),
+      managedStorage_(options.managedStorage) {
+    StudioProject initial;
+    initial.name = "새 프로젝트";
+    initial.workspace = Workspace::image;
+    initial.canvasWidth = 1920;
+    initial.canvasHeight = 1080;
+    initial.frameRate = 30;
+    initial.modified = now();
+    project.setQuietly(std::move(initial));
+    focusedPanels.setQuietly(defaults_->get<bool>(kFocusedPanelsKey).value_or(true));
+    installObservers();
+}
+
+void StudioStore::installObservers() {
+    project.setObserver([this](const StudioProject& old) { projectDidChange(old); });
+    selectedClip.setWillSet([this](const std::optional<Uuid>& v) { selectedClipWillChange(v); });
+    selectedClip.setObserver([this](const std::optional<Uuid>& old) { selectedClipDidChange(old); });
+    selectedLayer.setObserver([this](const std::optional<Uuid>& old) { selectedLayerDidChange(old); });
+    selectedColorNode.setObserver([this](const std::optional<Uuid>& old) {
+        if (old != *selectedColorNode) dropStaleColorNodeComparison();
+    });
+    colorNodeComparison.setObserver([this](const std::optional<ColorNodeComparison>& old) {
+        if (old != *colorNodeComparison) refreshPreview();
+    });
+    selectedMask.setObserver([this](const std::optional<Uuid>& old) {
+        if (old != *selectedMask) refreshPreview();
+    });
+    quickMotionComparisonClipID.setObserver([this](const std::optional<Uuid>& old) {
+        if (old != *quickMotionComparisonClipID) refreshPreview();
+    });
+
+    // Canvas pointer modes: switching one on switches the others off through their own observers.
+    auto endSamplingAndPointRange = [this] {
+        services_.editor->endColorSampling(*this);
+        pointRangePreview = std::nullopt;
+    };
+    compareOriginal.setObserver([this, endSamplingAndPointRange](bool) {
+        if (*compareOriginal) endSamplingAndPointRange();
+        refreshPreview();
+    });
+    liquifyEnabled.setObserver([this, endSamplingAndPointRange](bool) {
+        if (!*liquifyEnabled) {
+            services_.imageEngine->cancelLiquifyPreparation();
+            return;
+        }
+        endSamplingAndPointRange();
+        maskEditingEnabled = false;
+        retouchEnabled = false;
+        pickingRetouchSource = false;
+        updateLiquifyPreparation();
+    });
+    auto retouchOn = [this, endSamplingAndPointRange](bool) {
+        endSamplingAndPointRange();
+        maskEditingEnabled = false;
+        liquifyEnabled = false;
+    };
+    retouchEnabled.setObserver([this, retouchOn](bool old) {
+        if (*retouchEnabled) retouchOn(old);
+    });
+    pickingRetouchSource.setObserver([this, retouchOn](bool old) {
+        if (*pickingRetouchSource) retouchOn(old);
+    });
+    maskEditingEnabled.setObserver([this, endSamplingAndPointRange](bool) {
+        if (!*maskEditingEnabled) return;
+        endSamplingAndPointRange();
+        liquifyEnabled = false;
+        retouchEnabled = false;
+        pickingRetouchSource = false;
+    });
+    showingHome.setObserver([this](bool) { showingHomeDidChange(); });
+    scopesVisible.setObserver([this](bool) { runScopesSteps(); });
+
+    // Display settings: some refresh on every write, some only on a change.
+    pointRangePreview.setObserver([this](const std::optional<Uuid>&) { refreshPreview(); });
+    showMaskOverlay.setObserver([this](bool) { refreshPreview(); });
+    photoHistogramVisible.setObserver([this](bool) { refreshPreview(); });
+    frequencyPreviewMode.setObserver([this](FrequencyPreviewMode old) {
+        if (old != *frequencyPreviewMode) refreshPreview();
+    });
+    photoActualPixels.setObserver([this](bool old) {
+        if (old != *photoActualPixels) refreshPreview();
+    });
+    inspectorTab.setObserver([this](const std::string& old) { inspectorTabDidChange(old); });
+}
+
+// Project observer.
+
+void StudioStore::projectDidChange(const StudioProject& old) {
+    ++documentMutationRevision;  // unsigned: wraps to 0
+    dropStaleColorNodeComparison();
+    const StudioProject& current = *project;
+    if (current.id != old.id || current.workspace != old.workspace) effectLoopEnabled = false;
+    if (current.workspace == old.workspace) return;
+    services_.documents->captureWorkspacePresentation(*this, old.workspace);
+    services_.documents->applyWorkspacePresentation(*this, current.workspace);
+}
+
+void StudioStore::dropStaleColorNodeComparison() {
+    if (!colorNodeComparison->has_value()) return;
+    const ColorNodeComparison& c = **colorNodeComparison;
+    const VideoColorNode* node = selectedVideoColorNode();
+    bool matches = c.sessionID == session && c.projectID == project->id && c.workspace == project->workspace &&
+                   usesTimeline(project->workspace) && selectedClip->has_value() && c.clipID == **selectedClip &&
+                   node && node->id == c.nodeID;
+    if (!matches) colorNodeComparison = std::nullopt;
+}
+
+// The commit.
+
+void StudioStore::commitDocumentChange(bool touchModified, bool requestPreview) {
+    if (touchModified) {
+        StudioProject stamped = *project;
+        stamped.modified = now();
+        project = std::move(stamped);
+    }
+    if (!editing) workspaceHistory.record(*project, historySelection());
+    if (!*isDirty) isDirty = true;
+    if (requestPreview) refreshPreview();
+    scheduleAutosave(false);
+}
+
+void StudioStore::applyDocumentEdit(StudioProject edited) {
+    if (edited == *project) return;
+    raiseSchemaVersion(edited);
+    edited.modified = now();
+    if (!editing) commitHistory();
+    project = std::move(edited);
+    reconcileSelection();
+    commitDocumentChange(false, true);
+}
+
+void StudioStore::commitHistory() {
+    WorkspaceHistorySelection selection = historySelection();
+    workspaceHistory.record(*project, selection);
+    workspaceHistory.pending = WorkspaceHistory::Pending{*project, selection};
+}
+
+void StudioStore::beginEditing() {
+    services_.imageEngine->cancelLiquifyPreparation();
+    if (editing) return;
+    commitHistory();
+    editing = true;
+}
+
+void StudioStore::endEditing() {
+    maskGesture.reset();
+    if (!editing) return;
+    editing = false;
+    carouselEditSession.reset();
+    commitDocumentChange(false, true);
+    updateLiquifyPreparation();
+}
+
+void StudioStore::beginCarouselEdit(const Uuid& sessionID) {
+    if (sessionID != session || usesTimeline(project->workspace) || *isBusy || editing) return;
+    commitHistory();
+    editing = true;
+    carouselEditSession = sessionID;
+}
+
+void StudioStore::endCarouselEdit(const Uuid& sessionID) {
+    if (!carouselEditSession || *carouselEditSession != sessionID) return;
+    carouselEditSession.reset();
+    if (sessionID == session && editing) {
+        editing = false;
+        commitDocumentChange(false, false);
+    }
+}
+
+bool StudioStore::canRedo() const {
+    auto it = workspaceHistory.redo.find(project->workspace);
+    return it != workspaceHistory.redo.end() && !it->second.empty();
+}
+
+bool StudioStore::canStepHistory(const Uuid& sessionID, bool redo) const {
+    if (sessionID != session || *isBusy) return false;
+    // Scoped stepping (the carousel editor's undo) needs the history's key-path diff, which the
+    // undo feature brings; until then no scoped step is offered.
+    return false;
+}
+
+// Autosave.
+
+void StudioStore::scheduleAutosave(bool immediate) {
+    std::uint64_t run = ++autosaveRun_;
+    autosaveTimer_ = dispatch::MainQueue::shared()->startTimer(
+        immediate ? 0.0 : kAutosaveDelay, [life = std::weak_ptr<StudioStore*>(life_), run] {
+            if (auto store = life.lock()) (*store)->startAutosave(run);
+        });
+}
+
+void StudioStore::startAutosave(std::uint64_t run) {
+    autosaveTimer_.reset();
+    autosaveRunning_ = true;
+    services_.documents->runAutosave(*this, [life = std::weak_ptr<StudioStore*>(life_), run] {
+        if (auto store = life.lock()) (*store)->finishAutosave(run);
+    });
+}
+
+void StudioStore::finishAutosave(std::uint64_t run) {
+    // A newer schedule replaced this run; its waiters wait for that one.
+    if (run != autosaveRun_) return;
+    autosaveRunning_ = false;
+    auto waiters = std::move(autosaveWaiters_);
+    autosaveWaiters_.clear();
+    for (auto& waiter : waiters) waiter();
+}
+
+void StudioStore::saveDocument(bool saveAs) {
+    if (services_.interface->endTextEditing() == TextEditingEnd::refused) return;
+    if (!managedStorage_) {
+        services_.documents->saveProject(*this, saveAs);
+        return;
+    }
+    if (!saveAs) {
+        scheduleAutosave(true);
+        return;
+    }
+    dispatch::MainQueue::shared()->post([life = std::weak_ptr<StudioStore*>(life_)] {
+        auto store = life.lock();
+        if (!store) return;
+        (*store)->confirmReadyToLeaveDocument([life](bool ready) {
+            auto again = life.lock();
+            if (again && ready) (*again)->services_.documents->saveProject(**again, true);
+        });
+    });
+}
+
+void StudioStore::confirmReadyToLeaveDocument(std::function<void(bool)> done) {
+    if (services_.interface->endTextEditing() == TextEditingEnd::refused) return done(false);
+    if (!managedStorage_) return done(services_.documents->confirmProjectSwitch(*this));
+    if (*isBusy) {
+        error = std::string("가져오기 또는 내보내기가 진행 중입니다.");
+        return done(false);
+    }
+    if (!*isDirty) return done(true);
+    scheduleAutosave(true);
+    if (!isAutosaveScheduled()) return done(!*isDirty);
+    autosaveWaiters_.push_back([this, done = std::move(done)] { done(!*isDirty); });
+}
+
+}  // namespace kavri

@@ -1,0 +1,297 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Color/ColorNodeComparison.hpp"
+#include "Documents/WorkspaceHistory.hpp"
+#include "Effects/EditorEffect.hpp"
+#include "Masks/LayerMask.hpp"
+#include "Model/ModelEnums.hpp"
+#include "Model/NormalizedPoint.hpp"
+#include "Model/StudioProject.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/Foundation/Date.hpp"
+#include "Platform/Foundation/Published.hpp"
+#include "Platform/Foundation/UserDefaults.hpp"
+#include "Retouch/RetouchStroke.hpp"
+#include "Store/PreviewRequest.hpp"
+#include "Store/StoreNeighbours.hpp"
+#include "Store/WillSetPublished.hpp"
+#include "Timeline/TimelineGapSelection.hpp"
+
+namespace kavri {
+
+// Opaque results of the renderers, shown by views and produced by the preview workers.
+struct PhotoPreviewImage;
+struct VideoScopeSnapshot;
+
+// The categories of the editor's navigation rail.
+enum class EditorNavigationCategory { media, effects, controls, masks, adjustments, tools, layers };
+
+// The state of one editor window: the open project with selection, tools, panels, busy and
+// status texts and the undo history. Every change of the document goes through
+// applyDocumentEdit or commitDocumentChange. Main thread only; observers of published values
+// run inside the assignment, so a whole cascade completes before the assignment returns.
+class StudioStore {
+public:
+    struct Services {
+        std::shared_ptr<StoreInterfaceServices> interface;
+        std::shared_ptr<StoreDocumentServices> documents;
+        std::shared_ptr<StoreImageEngine> imageEngine;
+        std::shared_ptr<StoreTimelineServices> timeline;
+        std::shared_ptr<StoreEditorServices> editor;
+        std::shared_ptr<StorePhotoPreviewRenderer> photoPreviewRenderer;
+        std::shared_ptr<StoreVideoPreviewScheduler> videoPreviewScheduler;
+    };
+    struct Options {
+        Services services;                      // missing services stand in as inert ones
+        UserDefaults* defaults = nullptr;       // the standard user defaults when null
+        std::function<Date()> clock;            // Date::now when empty
+        bool managedStorage = false;            // the project lives in a managed project folder
+    };
+
+    static constexpr double kAutosaveDelay = 0.7;  // seconds of quiet before the autosave runs
+    static constexpr const char* kFocusedPanelsKey = "workspace.focusedPanels.v1";
+
+    StudioStore();
+    explicit StudioStore(Options options);
+    StudioStore(const StudioStore&) = delete;
+    StudioStore& operator=(const StudioStore&) = delete;
+
+    // Document and commit state.
+    Published<StudioProject> project;
+    std::uint64_t documentMutationRevision = 0;  // raised (wrapping) by every assignment of project
+    Published<bool> isDirty{false};
+    Published<std::optional<std::filesystem::path>> saveURL;
+    Uuid session = Uuid::random();
+    bool editing = false;  // an editing gesture is open
+    std::optional<Uuid> carouselEditSession;
+    WorkspaceHistory workspaceHistory;
+    int revision = 0;  // preview revision
+    Published<int> editingCancellationRevision{0};
+
+    // Busy, status and errors.
+    Published<bool> isBusy{false};
+    Published<bool> isRendering{false};
+    Published<double> progress{0.0};
+    Published<std::string> status{"준비"};
+    Published<std::optional<std::string>> error;
+    Published<bool> exportInProgress{false};
+    Published<std::optional<Uuid>> timelineImportOperationID;
+
+    // Selection.
+    Published<std::optional<Uuid>> selectedAsset;
+    Published<std::optional<Uuid>> selectedLayer;
+    WillSetPublished<std::optional<Uuid>> selectedClip;
+    Published<std::optional<TimelineGapSelection>> selectedTimelineGap;
+    Published<std::optional<Uuid>> selectedColorNode;
+    Published<std::optional<ColorNodeComparison>> colorNodeComparison;
+    Published<std::optional<Uuid>> selectedMask;
+    Published<std::optional<Uuid>> selectedMaskComponent;
+    Published<std::optional<Uuid>> videoMaskNodeID;
+    Published<bool> videoMaskFrameEditing{false};
+    Published<std::optional<Uuid>> selectedEffectControlID;
+    Published<std::optional<Uuid>> quickMotionComparisonClipID;
+    Published<std::optional<Uuid>> editingTitleID;
+
+    // Playback.
+    Published<double> playheadTime{0.0};
+    Published<double> shuttleRate{0.0};
+
+    // Canvas tools.
+    Published<bool> compareOriginal{false};
+    Published<bool> liquifyEnabled{false};
+    Published<double> brushRadius{0.1};
+    Published<double> brushStrength{0.5};
+    Published<LiquifyMode> liquifyMode{LiquifyMode::push};
+    Published<bool> retouchEnabled{false};
+    Published<std::optional<NormalizedPoint>> retouchSource;
+    Published<bool> pickingRetouchSource{false};
+    Published<RetouchBrushMode> retouchMode{RetouchBrushMode::heal};  // write through selectRetouchMode
+    Published<RetouchBrushSettings> retouchBrushSettings;  // write through updateRetouchBrushSettings
+    Published<bool> autoRetouchSource{true};
+    Published<bool> maskEditingEnabled{false};
+    Published<MaskTool> maskTool{MaskTool::brush};
+    Published<MaskOperation> maskOperation{MaskOperation::add};
+    Published<double> maskBrushRadius{0.05};
+    Published<double> maskBrushHardness{0.6};
+    Published<double> maskBrushOpacity{1.0};
+    Published<double> maskBrushFlow{1.0};
+    Published<bool> showMaskOverlay{false};
+    std::optional<Uuid> maskGesture;  // session of the running mask-drawing gesture
+    // The point colour whose range the monitor previews.
+    Published<std::optional<Uuid>> pointRangePreview;
+    Published<FrequencyPreviewMode> frequencyPreviewMode{FrequencyPreviewMode::composite};
+    Published<bool> photoActualPixels{false};
+    Published<int> previewMaxDimension{1800};
+
+    // Panels and navigation.
+    Published<bool> focusedPanels{true};
+    Published<EditorNavigationCategory> navigationCategory{EditorNavigationCategory::media};
+    Published<bool> effectLoopEnabled{false};
+    Published<bool> inspectorOverview{true};
+    Published<std::string> inspectorTab{"색상"};
+    Published<bool> libraryVisible{true};
+    Published<bool> showingHome{true};
+    Published<bool> showingExportSettings{false};
+    Published<bool> showingLocalAI{false};
+    Published<bool> showingCaptionEditor{false};
+    Published<bool> showingColorSettings{false};
+    Published<bool> showingNewProject{false};
+    Published<bool> showingCommandSearch{false};
+    Published<double> timelineZoom{1.0};
+    Published<int> timelineFitRevision{0};
+    Published<double> timelineBottomHeight{340};
+    Published<double> timelineSideWidth{360};
+    Published<bool> timelineDragging{false};
+    Published<std::string> effectsPage{"효과"};
+    Published<std::string> effectLibraryPage{"효과"};
+    Published<std::string> motionEditorPage{"프리셋"};
+    Published<std::optional<EditorEffect>> effectClipboard;
+    bool batchExportRequested = false;
+
+    // Previews, histogram and scopes.
+    Published<std::shared_ptr<const PhotoPreviewImage>> photoPreviewImage;
+    std::optional<double> photoPreviewRequestedAt;
+    Published<bool> photoHistogramVisible{false};
+    Published<std::optional<PhotoHistogramSnapshot>> photoHistogram;
+    Published<bool> scopesVisible{false};
+    Published<std::shared_ptr<const VideoScopeSnapshot>> scopeSnapshot;
+    Published<std::optional<std::string>> scopeError;
+    int scopeGeneration = 0;
+    bool hasPendingScope = false;  // a frame waits for scope analysis
+    std::optional<PhotoPreviewContext> lastPhotoScopeContext;
+    std::optional<VideoPreviewContext> lastVideoContext;
+    bool isVideoLayoutPending = false;
+
+    // The commit and editing gestures.
+    void commitDocumentChange(bool touchModified, bool requestPreview);
+    void applyDocumentEdit(StudioProject edited);
+    void commitHistory();
+    void beginEditing();
+    void endEditing();
+    void beginCarouselEdit(const Uuid& sessionID);
+    void endCarouselEdit(const Uuid& sessionID);
+    bool canRedo() const;
+    bool canUndo(const Uuid& sessionID) const { return canStepHistory(sessionID, false); }
+    bool canRedo(const Uuid& sessionID) const { return canStepHistory(sessionID, true); }
+    bool canStepHistory(const Uuid& sessionID, bool redo) const;
+    void scheduleAutosave(bool immediate);
+    bool isAutosaveScheduled() const { return autosaveTimer_.has_value() || autosaveRunning_; }
+    void saveDocument(bool saveAs);
+    // Answers through `done` (at once, or when the autosave it waits for has finished).
+    void confirmReadyToLeaveDocument(std::function<void(bool)> done);
+
+    // Selection.
+    WorkspaceHistorySelection historySelection() const;
+    void applyHistorySelection(const WorkspaceHistorySelection& selection);
+    void restoreSelection(const WorkspaceHistorySelection& selection) { applyHistorySelection(selection); }
+    void reconcileSelection();
+    // A gap selection made before any later change of the document is stale.
+    bool isGapSelectionCurrent(const TimelineGapSelection& selection) const;
+    void dropStaleColorNodeComparison();
+
+    // Workspace switch and renderable project.
+    void switchWorkspace(Workspace target);
+    StudioProject renderableProject(bool forPreview) const;
+    static std::vector<std::string> inspectorTabs(Workspace workspace);
+    static std::vector<EditorNavigationCategory> navigationCategories(Workspace workspace);
+
+    // Lookups and edits of the selection.
+    const TimelineClip* selectedTimelineClip() const;
+    const ImageLayer* selectedImageLayer() const;
+    const VideoColorGraph* selectedClipColorGraph() const;
+    const VideoColorNode* selectedVideoColorNode() const;
+    Adjustments activeAdjustments() const;
+    std::vector<TimelineClip> visibleTimelineClips() const;
+    bool isPhotoCropActive() const;
+    std::optional<NormalizedPoint> normalizedImagePoint(double x, double y) const;
+    // Sets a numeric property of the selected clip: start, duration and sourceIn through the
+    // timeline edits, keyframed motion values into a keyframe at the playhead.
+    void setSelectedClipTiming(double TimelineClip::*property, TimelineEditTimingPolicy policy, double value);
+    void addMotionKeyframeAtPlayhead();
+    // Applies a change to the adjustments being edited: the selected colour node, else the
+    // selected clip (timeline workspaces) or layer, as one undoable change.
+    void updateColorTargetAdjustments(const std::function<void(Adjustments&)>& change);
+    // File commands of the inspector; they run their own panels.
+    void importLUT();
+    void exportAdjustmentsPreset();
+    void importAdjustmentsPreset();
+
+    // Panel layout and sheet commands.
+    void savePanelLayout();
+    void presentExportSettings();
+    void presentBatchExport();
+    void revealSavedDocument();
+    void chooseAndImportMedia(std::optional<Uuid> identifier);
+    void updateRetouchBrushSettings(double hardness, double separationRadius);
+    void selectRetouchMode(RetouchBrushMode mode);
+
+    // Liquify, focused panels.
+    struct LiquifyGestureSegment {
+        Uuid session;
+        std::uint64_t revision = 0;
+        Uuid layerID;
+        std::size_t index = 0;
+        LiquifyStroke stroke;
+        friend bool operator==(const LiquifyGestureSegment&, const LiquifyGestureSegment&) = default;
+    };
+    struct CanvasPoint {
+        double x = 0;
+        double y = 0;
+    };
+    std::optional<LiquifyGestureSegment> applyLiquifySegment(const std::optional<LiquifyGestureSegment>& previous,
+                                                             CanvasPoint from, CanvasPoint to);
+    void updateLiquifyPreparation();
+    void setFocusedPanels(bool value);
+
+    // Previews.
+    void refreshPreview();
+    PhotoPreviewContext currentPhotoPreviewContext() const;
+    VideoPreviewContext currentVideoPreviewContext() const;
+    void clearScopeResults();
+    // Whether a result rendered for `requestRevision` may still be shown.
+    bool acceptsPreviewResult(int requestRevision) const;
+    // Shows a rendered photo unless a newer refresh has made it stale; true when shown.
+    bool presentPhotoPreview(const PhotoPreviewRequest& request, std::shared_ptr<const PhotoPreviewImage> image);
+
+    const Services& services() const { return services_; }
+
+private:
+    void installObservers();
+    void projectDidChange(const StudioProject& old);
+    void selectedClipWillChange(const std::optional<Uuid>& newValue);
+    void selectedClipDidChange(const std::optional<Uuid>& old);
+    void selectedLayerDidChange(const std::optional<Uuid>& old);
+    void showingHomeDidChange();
+    void runScopesSteps();
+    void inspectorTabDidChange(const std::string& old);
+    void applyStrokeChange(StudioProject changed);
+    bool mayStartHeavyJob();
+    void startAutosave(std::uint64_t run);
+    void finishAutosave(std::uint64_t run);
+    void cancelVideoScheduler();
+    void refreshVideo(const StudioProject& renderable, bool original, int requestRevision);
+    void refreshPhoto(const StudioProject& renderable, bool original, int requestRevision);
+    Date now() const { return clock_ ? clock_() : Date::now(); }
+
+    Services services_;
+    UserDefaults* defaults_;
+    std::function<Date()> clock_;
+    bool managedStorage_;
+    std::optional<dispatch::Timer> autosaveTimer_;
+    bool autosaveRunning_ = false;
+    std::uint64_t autosaveRun_ = 0;
+    std::vector<std::function<void()>> autosaveWaiters_;
+    // Callbacks that may outlive the store hold this weakly.
+    std::shared_ptr<StudioStore*> life_ = std::make_shared<StudioStore*>(this);
+};
+
+}  // namespace kavri

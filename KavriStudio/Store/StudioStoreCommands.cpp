@@ -1,0 +1,130 @@
+// Commands of the inspector, the menus and the panels: LUT and preset files, the panel layout,
+// the export sheet, revealing the document, choosing media and the retouch brush setters.
+
+#include "Model/ProjectDocument.hpp"
+#include "Platform/Foundation/AtomicFile.hpp"
+#include "Store/StudioStore.hpp"
+
+namespace kavri {
+
+void StudioStore::updateColorTargetAdjustments(const std::function<void(Adjustments&)>& change) {
+    StudioProject edited = *project;
+    if (usesTimeline(edited.workspace)) {
+        const TimelineClip* clip = selectedTimelineClip();
+        if (!clip) return;
+        std::size_t index = 0;
+        while (edited.clips[index].id != clip->id) ++index;
+        TimelineClip& target = edited.clips.mutableAt(index);
+        if (target.colorGraph && selectedColorNode->has_value()) {
+            for (VideoColorNode& node : target.colorGraph->nodes)
+                if (node.id == **selectedColorNode) change(node.adjustments);
+        } else {
+            change(target.adjustments);
+        }
+    } else {
+        const ImageLayer* layer = selectedImageLayer();
+        if (!layer) return;
+        std::size_t index = 0;
+        while (edited.layers[index].id != layer->id) ++index;
+        change(edited.layers.mutableAt(index).adjustments);
+    }
+    applyDocumentEdit(std::move(edited));
+}
+
+void StudioStore::importLUT() {
+    auto chosen = services_.interface->runOpenPanel(OpenPanelOptions{{"cube"}, false, false, ""});
+    if (chosen.empty()) return;
+    const std::filesystem::path path = chosen.front();
+    try {
+        if (!services_.imageEngine->loadCube(path)) return;
+    } catch (const std::exception& e) {
+        error = std::string(e.what());
+        return;
+    }
+    updateColorTargetAdjustments([&](Adjustments& a) { a.lutPath = path.string(); });
+}
+
+void StudioStore::exportAdjustmentsPreset() {
+    auto destination = services_.interface->runSavePanel(SavePanelOptions{{"json"}, false, "KAVRI 프리셋.json"});
+    if (!destination) return;
+    try {
+        ProjectDocument::checkSaveDestination(destination->string(), *project);
+        writeFileAtomically(*destination, json::encode(activeAdjustments()).dump());
+    } catch (const std::exception& e) {
+        error = std::string(e.what());
+        return;
+    }
+    status = std::string("프리셋 저장됨");
+}
+
+void StudioStore::importAdjustmentsPreset() {
+    auto chosen = services_.interface->runOpenPanel(OpenPanelOptions{{"json"}, false, false, ""});
+    if (chosen.empty()) return;
+    std::optional<Adjustments> preset;
+    try {
+        preset = services_.editor->readPhotoPresetFile(chosen.front());
+    } catch (const std::exception& e) {
+        error = std::string(e.what());
+        return;
+    }
+    const ImageLayer* layer = selectedImageLayer();
+    if (!preset || !layer) return;
+    StudioProject edited = *project;
+    std::size_t index = 0;
+    while (edited.layers[index].id != layer->id) ++index;
+    edited.layers.mutableAt(index).adjustments = *preset;
+    applyDocumentEdit(std::move(edited));
+}
+
+void StudioStore::savePanelLayout() {
+    services_.documents->saveWorkspacePresentations(*this, *defaults_);
+    defaults_->set("inspectorVisible", services_.editor->isAdjustmentsPanelVisibleInLayout(*this));
+    defaults_->set("libraryVisible", *libraryVisible);
+    services_.editor->savePanelPreferences(*this, *defaults_);
+    status = std::string("패널 표시·위치·크기를 저장했습니다");
+}
+
+bool StudioStore::mayStartHeavyJob() {
+    if (auto conflict = services_.editor->exclusiveWorkConflictMessage()) {
+        error = *conflict;
+        services_.editor->retryStartupChecks();
+        return false;
+    }
+    return !*isBusy;
+}
+
+void StudioStore::presentExportSettings() {
+    if (!mayStartHeavyJob()) return;
+    batchExportRequested = false;
+    showingExportSettings = true;
+}
+
+void StudioStore::presentBatchExport() {
+    if (!mayStartHeavyJob() || project->layers.empty()) return;
+    batchExportRequested = true;
+    showingExportSettings = true;
+}
+
+void StudioStore::revealSavedDocument() {
+    if (saveURL->has_value()) services_.interface->revealInFileManager(**saveURL);
+}
+
+void StudioStore::chooseAndImportMedia(std::optional<Uuid> identifier) {
+    auto chosen = services_.interface->runOpenPanel(
+        OpenPanelOptions{{}, true, false, "사진 · RAW · 영상 · 오디오를 선택하세요"});
+    if (chosen.empty()) return;
+    services_.documents->importMedia(*this, chosen, identifier);
+}
+
+void StudioStore::updateRetouchBrushSettings(double hardness, double separationRadius) {
+    double previousRadius = retouchBrushSettings->separationRadius;
+    retouchBrushSettings = RetouchBrushSettings{hardness, separationRadius};
+    if (services_.editor->isFrequencyPreviewActive(*this) && separationRadius != previousRadius) refreshPreview();
+}
+
+void StudioStore::selectRetouchMode(RetouchBrushMode mode) {
+    retouchMode = mode;
+    if (!isFrequencySeparation(mode)) frequencyPreviewMode = FrequencyPreviewMode::composite;
+}
+
+}  // namespace kavri

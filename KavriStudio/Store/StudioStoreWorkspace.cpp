@@ -1,0 +1,251 @@
+// The workspace switch, the project as renderers see it, and the canvas and tab observers.
+
+#include <algorithm>
+#include <cmath>
+
+#include "Store/StudioStore.hpp"
+
+namespace kavri {
+
+namespace {
+
+constexpr const char* kCropTab = "자르기";
+constexpr const char* kDefaultTab = "색상";
+
+}  // namespace
+
+std::vector<std::string> StudioStore::inspectorTabs(Workspace workspace) {
+    switch (workspace) {
+        case Workspace::video:
+        case Workspace::motion:
+            return {"색상", "프리셋", "인물", "자막", "마스크", "효과", "구성"};
+        case Workspace::image:
+            return {"색상", "프리셋", "인물", "정밀", "자막", "마스크", "자르기", "유동화", "효과", "구성"};
+        case Workspace::raw:
+            return {"색상", "프리셋", "마스크"};
+        case Workspace::audio:
+            return {"색상", "프리셋", "인물", "마스크", "효과", "구성"};
+    }
+    return {};
+}
+
+std::vector<EditorNavigationCategory> StudioStore::navigationCategories(Workspace workspace) {
+    using C = EditorNavigationCategory;
+    switch (workspace) {
+        case Workspace::video: return {C::media, C::effects, C::controls};
+        case Workspace::motion: return {C::effects, C::controls, C::masks};
+        case Workspace::image: return {C::media, C::adjustments, C::tools, C::effects, C::layers};
+        case Workspace::raw: return {C::media, C::adjustments, C::tools, C::layers};
+        case Workspace::audio: return {C::media, C::adjustments, C::layers};
+    }
+    return {};
+}
+
+void StudioStore::switchWorkspace(Workspace target) {
+    bool changes = project->workspace != target;
+    if (changes) {
+        services_.timeline->cancelTimelineImportOperation(*this);
+        services_.timeline->closeSourceMonitor();
+        services_.timeline->closeMulticam();
+    }
+    endEditing();
+    workspaceHistory.record(*project, historySelection());
+    workspaceHistory.selections[project->workspace] = historySelection();
+    services_.editor->endColorSampling(*this);
+    pointRangePreview = std::nullopt;
+    if (*showingHome || changes) scopesVisible = false;
+    services_.timeline->pause(*this);
+    editing = false;
+
+    showingHome = false;
+    liquifyEnabled = false;
+    retouchEnabled = false;
+    pickingRetouchSource = false;
+    retouchSource = std::nullopt;
+    maskEditingEnabled = false;
+    maskGesture.reset();
+    showMaskOverlay = false;
+
+    // A direct assignment: the switch is not an edit, so nothing is stamped, dirtied or recorded.
+    StudioProject moved = *project;
+    moved.workspace = target;
+    project = std::move(moved);
+
+    auto tabs = inspectorTabs(target);
+    if (std::find(tabs.begin(), tabs.end(), *inspectorTab) == tabs.end()) inspectorTab = std::string(kDefaultTab);
+    auto categories = navigationCategories(target);
+    if (std::find(categories.begin(), categories.end(), *navigationCategory) == categories.end())
+        navigationCategory = EditorNavigationCategory::media;
+
+    auto saved = workspaceHistory.selections.find(target);
+    if (saved != workspaceHistory.selections.end()) {
+        applyHistorySelection(WorkspaceHistorySelection(saved->second));
+    } else {
+        reconcileSelection();
+    }
+    refreshPreview();
+
+    if (target == Workspace::audio) {
+        const TimelineClip* clip = selectedTimelineClip();
+        if (!clip || project->mediaRole(*clip) != TimelineMediaRole::audio) {
+            auto visible = visibleTimelineClips();
+            selectedClip = visible.empty() ? std::optional<Uuid>() : visible.front().id;
+        }
+    }
+    runScopesSteps();
+}
+
+std::vector<TimelineClip> StudioStore::visibleTimelineClips() const {
+    const StudioProject& p = *project;
+    std::vector<TimelineClip> clips;
+    for (const TimelineClip& clip : p.clips) {
+        if (p.workspace != Workspace::audio) {
+            clips.push_back(clip);
+            continue;
+        }
+        const MediaAsset* asset = p.asset(clip.assetID);
+        bool audio = clip.mediaRole ? *clip.mediaRole == TimelineMediaRole::audio
+                                    : asset && asset->kind == MediaKind::audio;
+        if (audio) clips.push_back(clip);
+    }
+    return clips;
+}
+
+bool StudioStore::isPhotoCropActive() const {
+    return !usesTimeline(project->workspace) && *inspectorTab == kCropTab && selectedImageLayer() != nullptr;
+}
+
+StudioProject StudioStore::renderableProject(bool forPreview) const {
+    StudioProject copy = *project;
+    if (copy.workspace == Workspace::image && copy.imageCanvas) {
+        copy.canvasWidth = copy.imageCanvas->width;
+        copy.canvasHeight = copy.imageCanvas->height;
+    }
+    bool cropping = forPreview && isPhotoCropActive();
+    if (forPreview) {
+        services_.editor->applyColorNodeComparison(*this, copy);
+        if (editsVideo(copy.workspace) && quickMotionComparisonClipID->has_value()) {
+            for (std::size_t i = 0; i < copy.clips.size(); ++i) {
+                if (copy.clips[i].id != **quickMotionComparisonClipID) continue;
+                copy.clips.mutableAt(i).quickMotion.reset();
+                break;
+            }
+        }
+    }
+    if (copy.workspace == Workspace::raw) {
+        const ImageLayer* selected = selectedImageLayer();
+        if (const MediaAsset* asset = selected ? copy.asset(selected->assetID) : nullptr) {
+            ImageLayer shown = *selected;
+            shown.isVisible = true;
+            copy.layers = CowList<ImageLayer>{shown};
+            copy.canvasWidth = asset->width;
+            copy.canvasHeight = asset->height;
+        }
+        if (!copy.layers.empty()) {
+            const ImageLayer& first = copy.layers.front();
+            if (const MediaAsset* asset = copy.asset(first.assetID)) {
+                if (!first.crop || cropping) {
+                    copy.canvasWidth = asset->width;
+                    copy.canvasHeight = asset->height;
+                } else {
+                    Rect r = first.crop->pixelRect(asset->width, asset->height);
+                    copy.canvasWidth = static_cast<int>(std::lround(r.width));
+                    copy.canvasHeight = static_cast<int>(std::lround(r.height));
+                }
+            }
+        }
+    }
+    if (copy.workspace == Workspace::audio) {
+        // Taken from the stored project, so the preview overrides above do not apply here.
+        CowList<TimelineClip> audio;
+        for (std::size_t i = 0; i < project->clips.size(); ++i) {
+            const TimelineClip& clip = project->clips[i];
+            const MediaAsset* asset = project->asset(clip.assetID);
+            bool keep = clip.mediaRole ? *clip.mediaRole == TimelineMediaRole::audio
+                                       : asset && asset->kind == MediaKind::audio;
+            if (keep) audio.push_back(clip);
+        }
+        copy.clips = std::move(audio);
+    }
+    if (cropping) {
+        for (std::size_t i = 0; i < copy.layers.size(); ++i) {
+            if (!selectedLayer->has_value() || copy.layers[i].id != **selectedLayer) continue;
+            copy.layers.mutableAt(i).crop.reset();
+            break;
+        }
+    }
+    return copy;
+}
+
+// Home screen, scopes and inspector tab.
+
+void StudioStore::showingHomeDidChange() {
+    if (*showingHome) {
+        frequencyPreviewMode = FrequencyPreviewMode::composite;
+        photoActualPixels = false;
+        services_.imageEngine->cancelLiquifyPreparation();
+        services_.editor->endColorSampling(*this);
+        pointRangePreview = std::nullopt;
+        scopesVisible = false;
+        maskEditingEnabled = false;
+        showMaskOverlay = false;
+        services_.photoPreviewRenderer->cancel();
+        isRendering = false;
+    }
+    runScopesSteps();
+}
+
+void StudioStore::runScopesSteps() {
+    clearScopeResults();
+    services_.editor->stopScopePlayback();
+    if (*scopesVisible && !*showingHome) {
+        if (!usesTimeline(project->workspace)) {
+            refreshPreview();  // the photo render delivers the scope picture
+            return;
+        }
+        scopeSnapshot = nullptr;
+        services_.editor->startScopePlayback(*this);
+        return;
+    }
+    scopeSnapshot = nullptr;
+}
+
+void StudioStore::clearScopeResults() {
+    ++scopeGeneration;
+    hasPendingScope = false;
+    scopeSnapshot = nullptr;
+    scopeError = std::nullopt;
+}
+
+void StudioStore::inspectorTabDidChange(const std::string& old) {
+    const std::string& current = *inspectorTab;
+    if (current != old) {
+        inspectorOverview = false;
+        services_.editor->focusAdjustmentsPanel(*this);
+    }
+    if (old == kCropTab || current == kCropTab) {
+        services_.editor->commitPhotoCropGesture(*this);
+        refreshPreview();
+    }
+}
+
+// Liquify preparation and focused panels.
+
+void StudioStore::updateLiquifyPreparation() {
+    bool wanted = *liquifyEnabled && !editing && !*showingHome && !*compareOriginal &&
+                  !usesTimeline(project->workspace) && selectedLayer->has_value();
+    if (!wanted) {
+        services_.imageEngine->cancelLiquifyPreparation();
+        return;
+    }
+    // A movement of one hundredth of the width ending at the centre, made with the current brush.
+    LiquifyStroke probe{{0.49, 0.5}, {0.5, 0.5}, *brushRadius, *brushStrength, *liquifyMode};
+    services_.imageEngine->prepareLiquifyPreview(*project, **selectedLayer, *previewMaxDimension, probe);
+}
+
+void StudioStore::setFocusedPanels(bool value) {
+    focusedPanels = value;
+    defaults_->set(kFocusedPanelsKey, *focusedPanels);
+}
+
+}  // namespace kavri
