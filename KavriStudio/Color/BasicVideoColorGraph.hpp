@@ -15,7 +15,7 @@
 #include "Color/AdvancedColorSettings.hpp"
 #include "Model/NormalizedPoint.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
-#include "Platform/Foundation/TextMetrics.hpp"
+#include "Platform/Foundation/UnicodeScalars.hpp"
 
 namespace kavri {
 
@@ -99,7 +99,7 @@ bool isValidForColorNode(const A& a) {
         !within(a.skinSmoothing, 0, 1) || !within(a.eyeEnhancement, 0, 1) || !within(a.jawSlimming, 0, 1) ||
         !within(a.bloom, 0, 2) || !within(a.vignette, 0, 2))
         return false;
-    if (graphemeClusterCount(a.look) > 100) return false;
+    if (graphemeCount(a.look) > 100) return false;
     if (a.lutPath && a.lutPath->size() > 4096) return false;
     if (a.advancedColor && !a.advancedColor->isValid()) return false;
     if (const auto& d = a.localDetail;
@@ -255,7 +255,7 @@ template <class A, class M>
 void BasicVideoColorGraph<A, M>::checkNode(const Node& n, std::size_t& maskPoints, std::size_t& rasterBytes) const {
     using namespace colorgraph;
     const auto bounded = [](double v) { return std::isfinite(v) && std::abs(v) <= 1000000; };
-    if (isBlankText(n.name) || graphemeClusterCount(n.name) > 80 || !bounded(n.position.x) ||
+    if (isBlank(n.name) || graphemeCount(n.name) > 80 || !bounded(n.position.x) ||
         !bounded(n.position.y) || !isValidForColorNode(n.adjustments))
         throw StudioError(kNodeMessage);
 

@@ -284,7 +284,7 @@ TEST(ProjectValidation, ChecksLayersAdjustmentLayersFoldersAndTracks) {
     const Uuid a = Uuid::random(), b = Uuid::random(), c = Uuid::random();
     expectCases({
         {"a crop outside the picture",
-         [](Fixture& f) { f.layer().crop = ImageCrop{0.5, 0.5, 0.8, 0.8}; },
+         [](Fixture& f) { f.layer().crop = ImageCrop{0.5, 0.5, 0.8, 0.8, std::nullopt}; },
          "레이어 ID 또는 자르기 영역이 올바르지 않습니다."},
         {"an adjustment layer without a role",
          [](Fixture& f) {

@@ -1,0 +1,105 @@
+#include "Media/MediaAssetProbe.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <string_view>
+#include <sys/stat.h>
+
+#include "Platform/AV/MediaProbe.hpp"
+#include "Platform/Foundation/FileURL.hpp"
+
+namespace kavri {
+
+namespace {
+
+constexpr std::array<std::string_view, 11> kRawExtensions = {"dng", "arw", "cr2", "cr3", "nef", "nrw",
+                                                             "raf", "rw2", "orf", "pef", "srw"};
+
+// Extensions whose file type is a picture (the picture types the image engine reads and their
+// common spellings).
+constexpr std::array<std::string_view, 17> kImageExtensions = {"jpg", "jpeg", "jpe", "png", "tif", "tiff",
+                                                               "heic", "heif", "gif", "bmp", "webp", "jp2",
+                                                               "exr", "tga", "avif", "hdr", "psd"};
+
+std::string lowerCased(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The path of an absolute path or a local "file://" URL; nothing for any other location.
+std::optional<std::string> localPath(const std::string& location) {
+    if (auto path = pathOfFileURL(location)) return path;
+    if (location.starts_with("/")) return location;
+    return std::nullopt;
+}
+
+int truncated(double value) { return static_cast<int>(std::trunc(value)); }
+
+MediaAsset pictureAsset(MediaAsset asset, const std::string& path, bool isRaw, const PictureDecoder& decodePicture) {
+    asset.kind = isRaw ? MediaKind::raw : MediaKind::image;
+    PictureExtent extent = decodePicture(path, isRaw);
+    asset.width = truncated(extent.width);
+    asset.height = truncated(extent.height);
+    return asset;
+}
+
+// The display size of a video track: its stored size through the track transform, as the
+// bounding box of the turned rectangle.
+void applyDisplaySize(MediaAsset& asset, const av::VideoTrackInfo& track) {
+    const av::AffineTransform& t = track.preferredTransform;
+    asset.width = truncated(std::abs(t.a * track.width) + std::abs(t.c * track.height));
+    asset.height = truncated(std::abs(t.b * track.width) + std::abs(t.d * track.height));
+}
+
+MediaAsset movieAsset(MediaAsset asset, const std::string& path) {
+    av::MediaInfo info = av::probeMedia(path);
+    double seconds = info.duration.isNumeric() ? info.duration.seconds() : 0;
+    if (!std::isfinite(seconds) || seconds <= 0) throw StudioError(kNoDurationMessage);
+    asset.duration = seconds;
+    if (!info.videoTracks.empty()) {
+        asset.kind = MediaKind::video;
+        applyDisplaySize(asset, info.videoTracks.front());
+        asset.hasAudio = !info.audioTracks.empty();
+    } else if (!info.audioTracks.empty()) {
+        asset.kind = MediaKind::audio;
+        asset.hasAudio = true;
+    } else {
+        throw StudioError(kUnsupportedMediaMessage);
+    }
+    return asset;
+}
+
+}  // namespace
+
+bool isRawExtension(const std::string& lowerCaseExtension) {
+    return std::find(kRawExtensions.begin(), kRawExtensions.end(), lowerCaseExtension) != kRawExtensions.end();
+}
+
+MediaAsset makeMediaAsset(const std::string& location, const PictureDecoder& decodePicture) {
+    std::optional<std::string> path = localPath(location);
+    struct stat info {};
+    if (!path || ::stat(path->c_str(), &info) != 0) throw StudioError(kLocalMediaNotFoundMessage);
+
+    std::filesystem::path file(*path);
+    std::string extension = file.extension().string();
+    extension = lowerCased(extension.empty() ? extension : extension.substr(1));
+    const bool isRaw = isRawExtension(extension);
+    const bool isImage = std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) != kImageExtensions.end();
+
+    MediaAsset asset;
+    asset.id = Uuid::random();
+    asset.name = file.filename().string();
+    asset.path = *path;
+    // Bookmarks have no counterpart here: the asset reaches its file by path.
+    asset.bookmark.reset();
+    asset.width = 0;
+    asset.height = 0;
+    asset.duration = 0;
+    if (isRaw || isImage) return pictureAsset(std::move(asset), *path, isRaw, decodePicture);
+    return movieAsset(std::move(asset), *path);
+}
+
+}  // namespace kavri

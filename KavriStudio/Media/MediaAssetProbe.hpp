@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "Model/MediaAsset.hpp"
+
+namespace kavri {
+
+// The pixel size of a decoded picture (its extent).
+struct PictureExtent {
+    double width = 0;
+    double height = 0;
+};
+
+// Decodes a picture file the way the image engine loads a source (no size limit, default RAW
+// development) and gives its extent; its errors reach the caller unchanged.
+using PictureDecoder = std::function<PictureExtent(const std::string& path, bool isRaw)>;
+
+// Turns a local file into a new media asset: kind, pixel or display size, duration and sound.
+// Pictures (RAW by extension, or an image type) are measured by `decodePicture`; everything else
+// is probed as a movie. Blocks while it reads the file: callers run it off the main thread.
+// `location` is an absolute path or a "file://" URL. Throws StudioError with the probe's own
+// messages, or the decoder's and media errors unchanged.
+MediaAsset makeMediaAsset(const std::string& location, const PictureDecoder& decodePicture);
+
+// The 11 camera RAW extensions, in lower case.
+bool isRawExtension(const std::string& lowerCaseExtension);
+
+inline constexpr const char* kLocalMediaNotFoundMessage = "로컬 미디어 파일을 찾을 수 없습니다.";
+inline constexpr const char* kNoDurationMessage = "지원하지 않는 파일 또는 길이가 없는 미디어입니다.";
+inline constexpr const char* kUnsupportedMediaMessage = "지원하지 않는 미디어입니다.";
+
+}  // namespace kavri

@@ -1,0 +1,99 @@
+#pragma once
+// Private to the AV module's implementation files: the one place that names FFmpeg types.
+// Public AV headers never include it.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "Platform/AV/AffineTransform.hpp"
+#include "Platform/AV/ColorTags.hpp"
+#include "Platform/AV/MediaError.hpp"
+#include "Platform/AV/MediaTime.hpp"
+#include "Platform/AV/PixelBuffer.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kavri::av::ffmpeg {
+
+struct FormatInputDeleter { void operator()(AVFormatContext* c) const { avformat_close_input(&c); } };
+struct CodecContextDeleter { void operator()(AVCodecContext* c) const { avcodec_free_context(&c); } };
+struct FrameDeleter { void operator()(AVFrame* f) const { av_frame_free(&f); } };
+struct PacketDeleter { void operator()(AVPacket* p) const { av_packet_free(&p); } };
+struct SwsDeleter { void operator()(SwsContext* s) const { sws_freeContext(s); } };
+struct SwrDeleter { void operator()(SwrContext* s) const { swr_free(&s); } };
+
+using InputPtr = std::unique_ptr<AVFormatContext, FormatInputDeleter>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
+using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
+
+FramePtr makeFrame();
+PacketPtr makePacket();
+
+std::string errorText(int code);
+// FFmpeg and the encoders log only errors (set once for the process).
+void quietLogs();
+
+// Opens a local regular file through the "file" protocol with only the container demuxers we
+// read (MP4/MOV family, Matroska, AVI, WAV, CAF, AIFF, MP3, FLAC, Ogg, ADTS, MPEG-TS/PS, MXF),
+// so playlists, concat lists, image sequences and network streams are refused; stream info read.
+InputPtr openInput(const std::string& path);
+
+// The stream index of the n-th video or audio stream (attached pictures skipped), or -1.
+int nthStream(const AVFormatContext* input, AVMediaType type, int n);
+// Opens a decoder for a stream; frame threads when asked.
+CodecPtr openDecoder(const AVStream* stream, bool threaded);
+
+MediaTime toMediaTime(std::int64_t timestamp, AVRational timeBase);
+// Rounds down onto the stream's time base (so a time inside a frame names that frame).
+std::int64_t toTimestamp(const MediaTime& time, AVRational timeBase);
+
+ColorTags colorTagsOf(AVColorPrimaries, AVColorTransferCharacteristic, AVColorSpace, AVColorRange);
+AVColorPrimaries toAV(ColorPrimaries);
+AVColorTransferCharacteristic toAV(TransferFunction);
+AVColorSpace toAV(YCbCrMatrix);
+AVColorRange toAV(ColorRange);
+
+// The stream's display matrix as a track transform (identity when absent).
+AffineTransform transformOf(const AVStream* stream);
+void setTransform(AVStream* stream, const AffineTransform& transform);
+
+// Converts and scales pictures between our buffers and FFmpeg frames, keeping one scaler
+// for as long as sizes and formats stay the same. Conversions run on several threads.
+class PixelConverter {
+public:
+    // Into a frame whose format and size are set and whose buffers are allocated; target gives the
+    // matrix and range used when the source is RGB.
+    void toFrame(const PixelBuffer& source, AVFrame* destination, const ColorTags& target);
+    // A new buffer of the format and size from a decoded frame; the frame's colour tags go along.
+    PixelBuffer fromFrame(const AVFrame* source, PixelFormat format, int width, int height);
+
+private:
+    SwsContext* scaler(int sw, int sh, AVPixelFormat sf, int dw, int dh, AVPixelFormat df, int srcMatrix,
+                       bool srcFull, int dstMatrix, bool dstFull);
+    SwsPtr sws_;
+    struct Key {
+        int sw, sh, sf, dw, dh, df, srcMatrix, dstMatrix;
+        bool srcFull, dstFull;
+        bool operator==(const Key&) const = default;
+    };
+    Key key_{};
+    std::vector<std::uint16_t> scratch_;
+    // 8-bit 4:2:0 to BGRA runs the scaler's vector converter on horizontal bands in parallel.
+    bool bandsToBGRA(const AVFrame* source, PixelBuffer& out, int matrix, bool fullRange);
+    std::vector<SwsPtr> bands_;
+    Key bandKey_{};
+};
+
+}  // namespace kavri::av::ffmpeg

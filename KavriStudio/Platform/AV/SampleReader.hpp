@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Platform/AV/MediaError.hpp"
+#include "Platform/AV/MediaProbe.hpp"
+#include "Platform/AV/MediaTime.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavri::av {
+
+struct SampleReaderOptions {
+    int sampleRate = 48000;
+    int channelCount = 2;                    // mono sources are copied to every channel; mono output averages
+    std::optional<MediaTimeRange> timeRange;  // the whole track when absent
+    int audioTrack = 0;
+    std::int64_t framesPerBuffer = 4096;
+};
+
+// Interleaved float samples with their place: sample i of the buffer sits at
+// (position + i) / sampleRate seconds on the track.
+struct AudioSampleBuffer {
+    MediaTime time;
+    std::int64_t position = 0;
+    std::int64_t frameCount = 0;
+    std::vector<float> samples;
+};
+
+// Decodes a time range of one sound track of a local file to float PCM at the asked rate and
+// channel count. Positions are exact on the output rate: the range [start, end) gives the
+// samples from round(start · rate) up to round(end · rate), no more and no fewer.
+class SampleReader {
+public:
+    SampleReader(const std::string& path, SampleReaderOptions options = {}, CancelCheck isCancelled = {});
+    ~SampleReader();
+    SampleReader(const SampleReader&) = delete;
+    SampleReader& operator=(const SampleReader&) = delete;
+
+    const AudioTrackInfo& track() const;
+    // The range read: the asked range within the track.
+    MediaTimeRange timeRange() const;
+    std::int64_t startPosition() const;
+    std::int64_t frameCount() const;
+
+    // The next buffer of at most framesPerBuffer frames; empty after the last.
+    std::optional<AudioSampleBuffer> nextBuffer();
+    // Every remaining sample, interleaved.
+    std::vector<float> readAll();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kavri::av

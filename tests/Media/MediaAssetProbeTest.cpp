@@ -1,0 +1,138 @@
+#include "Media/MediaAssetProbe.hpp"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "Platform/AV/AudioFile.hpp"
+#include "Platform/Foundation/FileURL.hpp"
+#include "support/MediaFixtures.hpp"
+
+namespace kavri {
+namespace {
+
+using av::AffineTransform;
+using av::MovieWriterSettings;
+
+MovieWriterSettings smallMovie() {
+    MovieWriterSettings s;
+    s.width = 64;
+    s.height = 32;
+    s.frameDuration = av::MediaTime(1, 30);
+    s.quality = 30;
+    return s;
+}
+
+// Stands in for the image engine: answers a fixed size and remembers what it was asked.
+struct FakeDecoder {
+    std::vector<std::pair<std::string, bool>> calls;
+    PictureDecoder decoder() {
+        return [this](const std::string& path, bool isRaw) {
+            calls.emplace_back(path, isRaw);
+            return PictureExtent{400.9, 300.2};
+        };
+    }
+};
+
+PictureDecoder noPictures() {
+    return [](const std::string&, bool) -> PictureExtent { throw std::logic_error("not a picture"); };
+}
+
+std::string messageOf(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const StudioError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST(MediaAssetProbe, MeasuresMoviesByTheirDisplaySizeDurationAndSound) {
+    testing::TempFolder folder;
+    struct Case { const char* name; bool sound; bool portrait; int width; int height; };
+    for (const Case& c : {Case{"clip.mp4", true, false, 64, 32}, Case{"silent.mov", false, false, 64, 32},
+                          Case{"portrait.mp4", false, true, 32, 64}}) {
+        SCOPED_TRACE(c.name);
+        MovieWriterSettings s = smallMovie();
+        if (std::string(c.name).ends_with(".mov")) s.container = av::MovieContainer::mov;
+        if (c.sound) s.audio = av::AudioWriterSettings{48000, 2, 96000};
+        if (c.portrait) s.transform = AffineTransform::quarterTurns(1, 64, 32);
+        std::string path = folder.file(c.name);
+        testing::writeIndexMovie(path, s, 6);
+
+        MediaAsset asset = makeMediaAsset(fileURLText(path), noPictures());
+        EXPECT_EQ(asset.kind, MediaKind::video);
+        EXPECT_EQ(asset.name, c.name);
+        EXPECT_EQ(asset.path, path);
+        EXPECT_EQ(asset.width, c.width);
+        EXPECT_EQ(asset.height, c.height);
+        EXPECT_NEAR(asset.duration, 0.2, 0.05);
+        EXPECT_EQ(asset.hasAudio, c.sound);
+        EXPECT_FALSE(asset.originalPath || asset.bookmark || asset.binID || asset.purpose || asset.culling);
+    }
+}
+
+TEST(MediaAssetProbe, TakesSoundOnlyFilesAsAudio) {
+    testing::TempFolder folder;
+    std::string wav = folder.file("voice.wav");
+    {
+        av::AudioFileWriter writer(wav, {av::AudioFileType::wav, av::AudioSampleEncoding::int16, 48000, 1});
+        std::vector<float> samples = testing::tone(0, 24000, 1, 48000);
+        writer.write(samples.data(), 24000);
+        writer.close();
+    }
+    MovieWriterSettings s = smallMovie();
+    s.container = av::MovieContainer::m4a;
+    s.audio = av::AudioWriterSettings{48000, 2, 96000};
+    std::string m4a = folder.file("music.m4a");
+    testing::writeIndexMovie(m4a, s, 15);
+
+    for (const std::string& path : {wav, m4a}) {
+        SCOPED_TRACE(path);
+        MediaAsset asset = makeMediaAsset(path, noPictures());
+        EXPECT_EQ(asset.kind, MediaKind::audio);
+        EXPECT_EQ(asset.width, 0);
+        EXPECT_EQ(asset.height, 0);
+        EXPECT_NEAR(asset.duration, 0.5, 0.05);
+        EXPECT_EQ(asset.hasAudio, true);
+    }
+}
+
+TEST(MediaAssetProbe, MeasuresPicturesThroughTheDecoderAndKnowsRawByExtension) {
+    testing::TempFolder folder;
+    struct Case { const char* name; MediaKind kind; };
+    for (const Case& c : {Case{"photo.PNG", MediaKind::image}, Case{"shot.DNG", MediaKind::raw}, Case{"shot.cr3", MediaKind::raw},
+                          Case{"scan.tiff", MediaKind::image}}) {
+        SCOPED_TRACE(c.name);
+        std::string path = folder.file(c.name);
+        std::ofstream(path) << "picture";
+        FakeDecoder decoder;
+        MediaAsset asset = makeMediaAsset(path, decoder.decoder());
+        EXPECT_EQ(asset.kind, c.kind);
+        EXPECT_EQ(asset.width, 400);
+        EXPECT_EQ(asset.height, 300);
+        EXPECT_EQ(asset.duration, 0);
+        EXPECT_FALSE(asset.hasAudio);
+        ASSERT_EQ(decoder.calls.size(), 1u);
+        EXPECT_EQ(decoder.calls[0], std::make_pair(path, c.kind == MediaKind::raw));
+    }
+    EXPECT_NE(makeMediaAsset(folder.file("photo.PNG"), FakeDecoder().decoder()).id,
+              makeMediaAsset(folder.file("photo.PNG"), FakeDecoder().decoder()).id);
+}
+
+TEST(MediaAssetProbe, RefusesMissingFilesAndMediaWithoutDurationOrTracks) {
+    testing::TempFolder folder;
+    EXPECT_EQ(messageOf([&] { makeMediaAsset(folder.file("gone.mov"), noPictures()); }), kLocalMediaNotFoundMessage);
+    EXPECT_EQ(messageOf([&] { makeMediaAsset("https://example.com/a.mov", noPictures()); }), kLocalMediaNotFoundMessage);
+    EXPECT_EQ(messageOf([&] { makeMediaAsset("relative/a.mov", noPictures()); }), kLocalMediaNotFoundMessage);
+
+    std::string empty = folder.file("empty.wav");
+    av::AudioFileWriter(empty, {av::AudioFileType::wav, av::AudioSampleEncoding::int16, 48000, 1}).close();
+    EXPECT_EQ(messageOf([&] { makeMediaAsset(empty, noPictures()); }), kNoDurationMessage);
+
+    std::string text = folder.file("notes.txt");
+    std::ofstream(text) << "not a movie at all";
+    EXPECT_THROW(makeMediaAsset(text, noPictures()), UserFacingError) << "the media layer's own refusal";
+}
+
+}  // namespace
+}  // namespace kavri

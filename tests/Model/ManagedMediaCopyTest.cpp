@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "Model/ManagedProjectStorage.hpp"
+#include "Model/ManagedProjectTestSupport.hpp"
+#include "Platform/Foundation/FileURL.hpp"
+
+namespace kavri {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::assetAt;
+using testing::ManagedProjectFixture;
+using testing::projectWith;
+
+ManagedProjectManifest manifestIn(const std::string& folder) {
+    return json::decodeText<ManagedProjectManifest>(testing::readFileText(fs::path(folder) / kManifestFileName));
+}
+
+std::vector<std::string> relativePaths(const ManagedProjectManifest& manifest) {
+    std::vector<std::string> out;
+    for (const auto& record : manifest.copies) out.push_back(record.relativePath);
+    return out;
+}
+
+std::string messageOf(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const StudioError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+class ManagedMediaCopyTest : public ::testing::Test, public ManagedProjectFixture {};
+
+TEST_F(ManagedMediaCopyTest, SortsCopiesByKindAndNamesThemAfterTheirSources) {
+    std::string clip = writeSource("a/clip.mov", "A"), otherClip = writeSource("b/clip.mov", "BB");
+    std::string raw = writeSource("shot.DNG", "raw"), jpeg = writeSource("shot.jpg", "jpeg");
+    std::string wav = writeSource("voice.wav", "wave"), bare = writeSource("report", "r"), colon = writeSource("a:b.mov", "c");
+    StudioProject project = projectWith("Trip", {
+        assetAt(clip, MediaKind::video), assetAt(clip, MediaKind::video), assetAt(otherClip, MediaKind::video),
+        assetAt(raw, MediaKind::raw), assetAt(jpeg, MediaKind::image), assetAt(wav, MediaKind::audio),
+        assetAt(bare, MediaKind::video), assetAt(colon, MediaKind::video),
+    });
+
+    auto saved = storage.save(project, std::nullopt);
+
+    std::string folder = desktop() + "/Trip_Kavri/";
+    std::vector<std::string> paths;
+    for (const MediaAsset& asset : saved.project.assets) paths.push_back(asset.path.str().substr(folder.size()));
+    EXPECT_EQ(paths, (std::vector<std::string>{"영상/clip.mov", "영상/clip.mov", "영상/clip 2.mov", "사진/shot.DNG",
+                                               "사진/shot.jpg", "음원/voice.wav", "영상/report", "영상/a_b.mov"}));
+    EXPECT_EQ(relativePaths(manifestIn(folder)),
+              (std::vector<std::string>{"영상/clip.mov", "영상/clip 2.mov", "사진/shot.DNG", "사진/shot.jpg", "음원/voice.wav",
+                                        "영상/report", "영상/a_b.mov"}))
+        << "one record for the shared source";
+    EXPECT_EQ(testing::readFileText(folder + "영상/clip 2.mov"), "BB");
+    for (const MediaAsset& asset : saved.project.assets) EXPECT_TRUE(asset.originalPath);
+}
+
+TEST_F(ManagedMediaCopyTest, CopiesAChangedOutsideSourceAgainUntilTheAssetPointsToItsCopy) {
+    std::string source = writeSource("clip.mov", "version 1");
+    StudioProject project = projectWith("Trip", {assetAt(source, MediaKind::video)});
+    auto first = storage.save(project, std::nullopt);
+
+    setModified(source, 1'800'000'000);  // same size, new date
+    auto second = storage.save(project, first.url);
+    std::string folder = desktop() + "/Trip_Kavri";
+    EXPECT_EQ(second.project.assets[0].path, folder + "/영상/clip 2.mov");
+    ManagedProjectManifest manifest = manifestIn(folder);
+    EXPECT_EQ(relativePaths(manifest), (std::vector<std::string>{"영상/clip.mov", "영상/clip 2.mov"}));
+    EXPECT_EQ(manifest.copies[1].modified, Date::fromUnixSeconds(1'800'000'000));
+    EXPECT_TRUE(fs::exists(folder + "/영상/clip.mov")) << "the older copy stays";
+
+    writeFile(source, "version 3 is longer");
+    auto third = storage.save(second.project, second.url);
+    EXPECT_EQ(third.project.assets[0].path, second.project.assets[0].path);
+    EXPECT_EQ(manifestIn(folder).copies.size(), 2u);
+}
+
+TEST_F(ManagedMediaCopyTest, RefusesACopyInTheFolderThatNoLongerMatchesItsRecord) {
+    std::string source = writeSource("clip.mov", "movie bytes");
+    auto first = storage.save(projectWith("Trip", {assetAt(source, MediaKind::video, "여행.mov")}), std::nullopt);
+    writeFile(first.project.assets[0].path.str(), "replaced by something longer");
+
+    EXPECT_EQ(messageOf([&] { storage.save(first.project, first.url); }), std::string(kStoredMediaChangedMessage) + "여행.mov");
+}
+
+TEST_F(ManagedMediaCopyTest, FindsTheRecordedCopyOfAnAssetWhoseFileIsGone) {
+    std::string source = writeSource("clip.mov", "movie bytes");
+    auto first = storage.save(projectWith("Trip", {assetAt(source, MediaKind::video)}), std::nullopt);
+    StudioProject stale = first.project;
+    stale.assets.mutableAt(0).path = home() + "/Old place/영상/clip.mov";
+    fs::remove(source);
+
+    auto saved = storage.save(stale, first.url);
+    EXPECT_EQ(saved.project.assets[0].path, first.project.assets[0].path);
+    EXPECT_EQ(manifestIn(desktop() + "/Trip_Kavri").copies.size(), 1u);
+
+    stale.assets.mutableAt(0).path = home() + "/Old place/other.mov";
+    EXPECT_EQ(messageOf([&] { storage.save(stale, first.url); }), std::string(kMediaSourceMissingMessage) + "clip")
+        << "a stored path that does not end with the recorded place";
+}
+
+TEST_F(ManagedMediaCopyTest, RefusesACopyWhoseSourceChangedMeanwhileAndLeavesNoTemporaryFile) {
+    struct Case { const char* why; std::function<void(const std::string&)> change; };
+    const Case cases[] = {
+        {"grew", [](const std::string& s) { std::ofstream(s, std::ios::app) << "more"; }},
+        {"new date, same size", [](const std::string& s) { ManagedProjectFixture::setModified(s, 1'800'000'000); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::string source = writeSource("clip.mov", "movie bytes");
+        std::string target = home() + "/Copies";
+        fs::create_directories(target);
+        storage.afterMediaCopied = [&](const std::string& from, const std::string& temporary) {
+            EXPECT_EQ(from, source);
+            EXPECT_TRUE(fs::path(temporary).filename().string().starts_with(".kavri-copy-"));
+            c.change(from);
+        };
+        EXPECT_EQ(messageOf([&] { storage.copyMedia(source, target + "/clip.mov"); }), kMediaChangedDuringCopyMessage);
+        EXPECT_TRUE(ManagedProjectFixture::entries(target).empty());
+        fs::remove_all(target);
+    }
+}
+
+TEST_F(ManagedMediaCopyTest, CopiesTheContentAndDateOfTheSourceInPieces) {
+    std::string content(static_cast<std::size_t>(kMediaCopyPieceBytes) + 10, 'x');
+    content.back() = 'y';
+    std::string source = writeSource("big.mov", content, 1'650'000'000);
+    std::string destination = home() + "/big copy.mov";
+
+    auto copied = storage.copyMedia(source, destination);
+
+    EXPECT_EQ(copied.size, static_cast<std::int64_t>(content.size()));
+    EXPECT_EQ(copied.modified, Date::fromUnixSeconds(1'650'000'000));
+    EXPECT_EQ(testing::readFileText(destination), content);
+    struct stat info {};
+    ASSERT_EQ(::stat(destination.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtim.tv_sec, 1'650'000'000);
+    EXPECT_EQ(ManagedProjectFixture::entries(home()), (std::vector<std::string>{"Desktop", "Media", "big copy.mov"}));
+}
+
+TEST_F(ManagedMediaCopyTest, RefusesSourcesThatAreNotRegularFilesWithoutWaiting) {
+    std::string pipe = home() + "/pipe.mov";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(messageOf([&] { storage.copyMedia(pipe, home() + "/copy.mov"); }), kMediaSourceUnreadableMessage);
+    EXPECT_EQ(messageOf([&] { storage.copyMedia(home(), home() + "/copy.mov"); }), kMediaSourceUnreadableMessage);
+    EXPECT_FALSE(fs::exists(home() + "/copy.mov"));
+
+    for (const std::string& path : {pipe, std::string("/dev/zero"), home()}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(messageOf([&] { storage.save(projectWith("Trip", {assetAt(path, MediaKind::video, "장치")}), std::nullopt); }),
+                  std::string(kMediaSourceMissingMessage) + "장치");
+    }
+}
+
+TEST_F(ManagedMediaCopyTest, StopsACancelledCopyAndRemovesItsTemporaryFile) {
+    std::string source = writeSource("clip.mov", "movie bytes");
+    dispatch::CancellationSource cancel;
+    storage.afterMediaCopied = [&](const std::string&, const std::string&) { cancel.cancel(); };
+    EXPECT_THROW(storage.copyMedia(source, home() + "/copy.mov", cancel.token()), dispatch::Cancelled);
+    EXPECT_EQ(ManagedProjectFixture::entries(home()), (std::vector<std::string>{"Desktop", "Media"}));
+}
+
+TEST_F(ManagedMediaCopyTest, NumbersFileNamesThatAreTaken) {
+    std::string folder = home() + "/names";
+    fs::create_directories(folder);
+    for (const char* name : {"clip.mov", "clip 2.mov", "notes"}) writeFile(folder + "/" + name, "x");
+    EXPECT_EQ(ManagedProjectStorage::uniqueFileURL(folder + "/clip.mov"), folder + "/clip 3.mov");
+    EXPECT_EQ(ManagedProjectStorage::uniqueFileURL(folder + "/notes"), folder + "/notes 2");
+    EXPECT_EQ(ManagedProjectStorage::uniqueFileURL(folder + "/free.mov"), folder + "/free.mov");
+}
+
+}  // namespace
+}  // namespace kavri

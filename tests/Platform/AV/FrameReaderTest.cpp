@@ -1,0 +1,272 @@
+#include "Platform/AV/FrameReader.hpp"
+
+#include "support/MediaFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace kavri::av;
+using kavri::testing::readIndex;
+using kavri::testing::TempFolder;
+using kavri::testing::writeIndexMovie;
+
+namespace {
+
+const MediaTime kFrame(1001, 30000);
+constexpr int kFrames = 45;
+
+MovieWriterSettings indexMovie(VideoCodec codec = VideoCodec::h264) {
+    MovieWriterSettings s;
+    s.container = codec == VideoCodec::proRes422 ? MovieContainer::mov : MovieContainer::mp4;
+    s.codec = codec;
+    s.width = 64;
+    s.height = 48;
+    s.frameDuration = kFrame;
+    s.quality = 12;
+    s.maxKeyFrameIntervalSeconds = 0.5;  // several groups of pictures in a short movie
+    return s;
+}
+
+// One movie shared by the tests of a suite; made once, in a temporary folder.
+class FrameReaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new TempFolder;
+        path_ = folder_->file("index.mp4");
+        writeIndexMovie(path_, indexMovie(), kFrames);
+    }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    static inline TempFolder* folder_ = nullptr;
+    static inline std::string path_;
+};
+
+}  // namespace
+
+TEST_F(FrameReaderTest, ReadsEveryFrameAtItsExactTime) {
+    FrameReader reader(path_);
+    for (std::int64_t i = 0; i < kFrames; ++i) {
+        SCOPED_TRACE(i);
+        VideoFrame f = reader.frameAt(kFrame * i);
+        EXPECT_EQ(f.time, kFrame * i);
+        EXPECT_EQ(f.duration, kFrame);
+        EXPECT_EQ(readIndex(f.buffer), i);
+        EXPECT_EQ(f.buffer.width(), 64);
+        EXPECT_EQ(f.buffer.height(), 48);
+    }
+    // The last tick of the movie still shows the last frame; the first tick after it has none.
+    EXPECT_EQ(readIndex(reader.frameAt(kFrame * kFrames - MediaTime(1, 30000)).buffer), kFrames - 1);
+    EXPECT_THROW(reader.frameAt(kFrame * kFrames), MediaError);
+}
+
+TEST_F(FrameReaderTest, SeeksToTheFrameShownAtAnyTime) {
+    FrameReader reader(path_);
+    struct Case { MediaTime time; std::int64_t index; const char* why; };
+    for (const Case& c : {
+             Case{kFrame * 40, 40, "far ahead"},
+             Case{kFrame * 3, 3, "back to the first group"},
+             Case{kFrame * 15 - MediaTime(1, 60000), 14, "just before a keyframe"},
+             Case{kFrame * 15, 15, "on a keyframe"},
+             Case{MediaTime::fromSeconds(1.0), 29, "one second is inside frame 29"},
+             Case{MediaTime::fromSeconds(0.5), 14, "half a second"},
+             Case{kFrame * 16 + MediaTime(1, 60000), 16, "just after a frame starts"},
+             Case{MediaTime(-1, 1), 0, "before the movie"},
+             Case{kFrame * 44, 44, "the last frame"},
+             Case{kFrame * 44, 44, "the same frame again"},
+         }) {
+        SCOPED_TRACE(c.why);
+        VideoFrame f = reader.frameAt(c.time);
+        EXPECT_EQ(readIndex(f.buffer), c.index);
+        EXPECT_EQ(f.time, kFrame * std::max<std::int64_t>(c.index, 0));
+        // Pictures belong to the caller: drawing on one leaves the next request untouched.
+        std::fill_n(f.buffer.data(0), f.buffer.bytesPerRow(0) * f.buffer.height(), std::uint8_t(0));
+    }
+    for (const Case& c : {Case{kFrame * 44, 44, "the frame drawn on"}}) {
+        SCOPED_TRACE(c.why);
+        VideoFrame f = reader.frameAt(c.time);
+        EXPECT_EQ(readIndex(f.buffer), c.index);
+        EXPECT_EQ(f.time, kFrame * std::max<std::int64_t>(c.index, 0));
+    }
+}
+
+TEST_F(FrameReaderTest, ReadsRunsForwardAndGroupsBackward) {
+    FrameReader reader(path_);
+    reader.seek(kFrame * 10 + MediaTime(1, 60000));
+    for (std::int64_t i = 10; i < kFrames; ++i) {
+        std::optional<VideoFrame> f = reader.nextFrame();
+        ASSERT_TRUE(f) << i;
+        EXPECT_EQ(f->time, kFrame * i);
+        EXPECT_EQ(readIndex(f->buffer), i);
+    }
+    EXPECT_FALSE(reader.nextFrame());
+
+    std::vector<std::int64_t> backward;
+    MediaTime before = kFrame * kFrames;
+    for (;;) {
+        std::vector<VideoFrame> run = reader.framesBefore(before);
+        if (run.empty()) break;
+        EXPECT_LE(run.size(), 16u);  // one group of pictures at a time
+        for (const VideoFrame& f : run) {
+            EXPECT_EQ(f.time, kFrame * readIndex(f.buffer));
+            backward.push_back(readIndex(f.buffer));
+        }
+        before = run.back().time;
+    }
+    ASSERT_EQ(backward.size(), static_cast<std::size_t>(kFrames));
+    for (std::size_t i = 0; i < backward.size(); ++i) EXPECT_EQ(backward[i], kFrames - 1 - static_cast<std::int64_t>(i));
+}
+
+TEST_F(FrameReaderTest, ScalesToTheLargestSideAndConvertsFormats) {
+    FrameReaderOptions small;
+    small.maximumSize = 32;
+    FrameReader scaled(path_, small);
+    VideoFrame f = scaled.frameAt(kFrame * 7);
+    EXPECT_EQ(f.buffer.width(), 32);
+    EXPECT_EQ(f.buffer.height(), 24);
+    EXPECT_EQ(readIndex(f.buffer), 7);
+    EXPECT_EQ(f.buffer.colorTags.primaries, ColorPrimaries::bt709);
+    EXPECT_EQ(f.buffer.colorTags.range, ColorRange::full);
+
+    FrameReaderOptions larger;
+    larger.maximumSize = 640;  // never enlarged
+    EXPECT_EQ(FrameReader(path_, larger).frameAt(MediaTime::zero()).buffer.width(), 64);
+
+    FrameReaderOptions half;
+    half.pixelFormat = PixelFormat::rgbaHalf;
+    VideoFrame h = FrameReader(path_, half).frameAt(kFrame * 5);  // 5 = bits 0 and 2
+    ASSERT_EQ(h.buffer.format(), PixelFormat::rgbaHalf);
+    auto green = [&](int x, int y) { return halfToFloat(reinterpret_cast<const std::uint16_t*>(h.buffer.row(0, y))[4 * x + 1]); };
+    EXPECT_NEAR(green(4, 12), 235 / 255.0, 0.05);   // bit 0 set
+    EXPECT_NEAR(green(12, 12), 20 / 255.0, 0.05);   // bit 1 clear
+    EXPECT_NEAR(green(20, 12), 235 / 255.0, 0.05);  // bit 2 set
+}
+
+TEST_F(FrameReaderTest, StopsWhenCancelled) {
+    bool cancel = false;
+    FrameReader reader(path_, {}, [&] { return cancel; });
+    EXPECT_EQ(readIndex(reader.frameAt(kFrame * 2).buffer), 2);
+    cancel = true;
+    EXPECT_THROW(reader.frameAt(kFrame * 30), MediaCancelled);
+}
+
+TEST(FrameReader, TurnsFramesUprightByTheTrackTransform) {
+    TempFolder folder;
+    const std::string path = folder.file("portrait.mov");
+    MovieWriterSettings s = indexMovie();
+    s.container = MovieContainer::mov;
+    s.width = 48;  // stored on its side, shown as 64 x 48
+    s.height = 64;
+    s.transform = AffineTransform::quarterTurns(1, 48, 64);
+    writeIndexMovie(path, s, 6, true);
+
+    FrameReaderOptions upright;
+    upright.appliesPreferredTrackTransform = true;
+    FrameReader reader(path, upright);
+    EXPECT_EQ(reader.outputWidth(), 64);
+    EXPECT_EQ(reader.outputHeight(), 48);
+    for (std::int64_t i = 0; i < 6; ++i) {
+        VideoFrame f = reader.frameAt(kFrame * i);
+        ASSERT_EQ(f.buffer.width(), 64);
+        ASSERT_EQ(f.buffer.height(), 48);
+        EXPECT_EQ(readIndex(f.buffer), i);
+    }
+    VideoFrame stored = FrameReader(path).frameAt(kFrame * 3);
+    EXPECT_EQ(stored.buffer.width(), 48);
+    EXPECT_EQ(stored.buffer.height(), 64);
+}
+
+TEST(FrameReader, ReadsEveryCodecWithItsColourTags) {
+    struct Case { VideoCodec codec; ColorTags tags; PixelFormat format; };
+    std::vector<Case> cases = {
+        {VideoCodec::hevc, ColorTags::rec709(), PixelFormat::bgra8},
+        {VideoCodec::proRes422, ColorTags::rec709(), PixelFormat::bgra8},
+        {VideoCodec::proRes422, ColorTags::pq(), PixelFormat::yuv420Biplanar10},
+    };
+    if (canEncode(VideoCodec::hevcMain10)) cases.push_back({VideoCodec::hevcMain10, ColorTags::hlg(), PixelFormat::yuv420Biplanar10});
+    TempFolder folder;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        MovieWriterSettings s = indexMovie(c.codec);
+        s.colorTags = c.tags;
+        const std::string path = folder.file("c" + std::to_string(n++) + (s.container == MovieContainer::mov ? ".mov" : ".mp4"));
+        writeIndexMovie(path, s, 8);
+        FrameReaderOptions options;
+        options.pixelFormat = c.format;
+        FrameReader reader(path, options);
+        for (std::int64_t i = 0; i < 8; ++i) {
+            VideoFrame f = reader.frameAt(kFrame * i);
+            EXPECT_EQ(f.time, kFrame * i);
+            EXPECT_EQ(f.buffer.colorTags.primaries, c.tags.primaries);
+            EXPECT_EQ(f.buffer.colorTags.transfer, c.tags.transfer);
+            EXPECT_EQ(f.buffer.colorTags.matrix, c.tags.matrix);
+            if (c.format == PixelFormat::bgra8) {
+                EXPECT_EQ(readIndex(f.buffer), i);
+                continue;
+            }
+            EXPECT_EQ(f.buffer.colorTags.range, ColorRange::video);
+            // Luma of the block for bit 0 and bit 1 of the index, 10 bits in the high bits.
+            auto luma = [&](int x, int y) { return reinterpret_cast<const std::uint16_t*>(f.buffer.row(0, y))[x] >> 6; };
+            EXPECT_EQ(luma(4, 12) > 512, (i & 1) != 0);
+            EXPECT_EQ(luma(12, 12) > 512, (i & 2) != 0);
+            EXPECT_GE(luma(12, 12), 64 - 8);  // video range: black sits near 64
+        }
+    }
+}
+
+TEST(FrameReader, KeepsColoursThroughEncodingAndConversion) {
+    TempFolder folder;
+    struct Case { VideoCodec codec; ColorTags tags; };
+    std::vector<Case> cases = {{VideoCodec::h264, ColorTags::rec709()}, {VideoCodec::proRes422, ColorTags::rec709()}};
+    if (canEncode(VideoCodec::hevcMain10)) cases.push_back({VideoCodec::hevcMain10, ColorTags::hlg()});
+    const std::uint8_t bgr[3] = {40, 120, 200};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        MovieWriterSettings s = indexMovie(c.codec);
+        s.colorTags = c.tags;
+        s.width = 96;  // tall enough for the banded conversion
+        s.height = 128;
+        const std::string path = folder.file("colour" + std::to_string(n++) + (s.container == MovieContainer::mov ? ".mov" : ".mp4"));
+        MovieSource source{2, [&](std::int64_t) {
+                               PixelBuffer b(96, 128, PixelFormat::bgra8);
+                               for (int y = 0; y < 128; ++y)
+                                   for (int x = 0; x < 96; ++x) std::copy_n(bgr, 3, b.row(0, y) + 4 * x), b.row(0, y)[4 * x + 3] = 255;
+                               return b;
+                           }, {}};
+        writeMovie(path, s, source);
+        for (std::optional<int> size : {std::optional<int>(), std::optional<int>(32)}) {  // direct and scaled paths
+            FrameReaderOptions options;
+            options.maximumSize = size;
+            VideoFrame f = FrameReader(path, options).frameAt(MediaTime::zero());
+            for (int y : {1, f.buffer.height() / 2, f.buffer.height() - 2}) {  // in the first, a middle and the last band
+                const std::uint8_t* px = f.buffer.row(0, y) + 4 * (f.buffer.width() / 2);
+                for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(px[ch], bgr[ch], 6) << "channel " << ch << " row " << y;
+                EXPECT_EQ(px[3], 255);
+            }
+        }
+    }
+}
+
+TEST_F(FrameReaderTest, WritesBackFramesInEveryPixelFormat) {
+    // Frames read in each format go back through the writer and still show their index.
+    std::vector<std::pair<PixelFormat, VideoCodec>> cases = {{PixelFormat::rgbaHalf, VideoCodec::h264},
+                                                             {PixelFormat::yuv420Biplanar10, VideoCodec::proRes422}};
+    if (canEncode(VideoCodec::hevcMain10)) cases.push_back({PixelFormat::yuv420Biplanar10, VideoCodec::hevcMain10});
+    TempFolder folder;
+    int n = 0;
+    for (const auto& [format, codec] : cases) {
+        SCOPED_TRACE(n);
+        FrameReaderOptions options;
+        options.pixelFormat = format;
+        FrameReader source(path_, options);
+        MovieWriterSettings s = indexMovie(codec);
+        const std::string copy = folder.file("copy" + std::to_string(n++) + (s.container == MovieContainer::mov ? ".mov" : ".mp4"));
+        writeMovie(copy, s, MovieSource{6, [&](std::int64_t i) { return source.frameAt(kFrame * i).buffer; }, {}});
+        FrameReader back(copy);
+        for (std::int64_t i = 0; i < 6; ++i) EXPECT_EQ(readIndex(back.frameAt(kFrame * i).buffer), i);
+    }
+}

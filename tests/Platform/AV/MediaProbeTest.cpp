@@ -1,0 +1,261 @@
+#include "Platform/AV/MediaProbe.hpp"
+
+#include "Platform/AV/FrameReader.hpp"
+#include "Platform/AV/MediaError.hpp"
+#include "Platform/AV/SampleReader.hpp"
+#include "support/MediaFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace kavri::av;
+using kavri::testing::TempFolder;
+using kavri::testing::writeIndexMovie;
+
+namespace {
+
+MovieWriterSettings smallMovie(VideoCodec codec = VideoCodec::h264, MovieContainer container = MovieContainer::mp4) {
+    MovieWriterSettings s;
+    s.container = container;
+    s.codec = codec;
+    s.width = 64;
+    s.height = 48;
+    s.frameDuration = MediaTime(1001, 30000);
+    s.quality = 18;
+    return s;
+}
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+MediaErrorKind openFailure(const std::string& path) {
+    try {
+        probeMedia(path);
+    } catch (const MediaError& e) {
+        EXPECT_FALSE(std::string(e.what()).empty());
+        return e.kind();
+    }
+    ADD_FAILURE() << "opened " << path;
+    return MediaErrorKind::invalidArgument;
+}
+
+}  // namespace
+
+TEST(MediaProbe, ReadsExactTimingSizeSoundAndDateOfAWrittenMovie) {
+    TempFolder folder;
+    MovieWriterSettings s = smallMovie();
+    s.audio = AudioWriterSettings{48000, 2, 128000};
+    s.creationDate = kavri::Date::fromUnixSeconds(1700000000);
+    const std::string path = folder.file("clip.mp4");
+    writeIndexMovie(path, s, 30);
+
+    MediaInfo info = probeMedia(path);
+    ASSERT_EQ(info.videoTracks.size(), 1u);
+    const VideoTrackInfo& v = info.videoTracks[0];
+    EXPECT_EQ(v.codec, "avc1");
+    EXPECT_EQ(v.width, 64);
+    EXPECT_EQ(v.height, 48);
+    EXPECT_EQ(v.frameDuration, MediaTime(1001, 30000));
+    EXPECT_EQ(v.timeRange.start, MediaTime::zero());
+    EXPECT_EQ(v.timeRange.duration, MediaTime(1001, 1000));  // 30 frames exactly
+    EXPECT_EQ(v.frameCount, 30);
+    EXPECT_EQ(v.bitsPerComponent, 8);
+    EXPECT_TRUE(v.preferredTransform.isIdentity());
+    EXPECT_EQ(v.colorTags, ColorTags::rec709());
+    ASSERT_TRUE(info.hasSound());
+    EXPECT_EQ(info.audioTracks[0].sampleRate, 48000);
+    EXPECT_EQ(info.audioTracks[0].channelCount, 2);
+    EXPECT_EQ(info.audioTracks[0].codec, "mp4a");
+    EXPECT_GE(info.duration, MediaTime(1001, 1000));
+    ASSERT_TRUE(info.creationDate.has_value());
+    EXPECT_EQ(info.creationDate->unixSeconds(), 1700000000);
+
+    std::vector<MediaTime> times = readVideoFrameTimes(path);
+    ASSERT_EQ(times.size(), 30u);
+    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_EQ(times[i], MediaTime(1001, 30000) * static_cast<std::int64_t>(i));
+
+    // A window of sample timings holds the samples that overlap it, each one frame long.
+    std::vector<SampleTiming> window = readVideoSampleTimings(path, MediaTimeRange{MediaTime(10 * 1001, 30000), MediaTime(5 * 1001, 30000)});
+    std::vector<MediaTime> starts;
+    for (const SampleTiming& t : window) {
+        EXPECT_EQ(t.duration, MediaTime(1001, 30000));
+        EXPECT_EQ(t.sampleCount, 1);
+        starts.push_back(t.presentationTime);
+    }
+    std::sort(starts.begin(), starts.end());
+    ASSERT_EQ(starts.size(), 5u);  // frames 10 through 14; frame 9 ends where the window starts
+    EXPECT_EQ(starts.front(), MediaTime(10 * 1001, 30000));
+    EXPECT_EQ(starts.back(), MediaTime(14 * 1001, 30000));
+    EXPECT_THROW(readVideoSampleTimings(path, std::nullopt, 0, [] { return true; }), MediaCancelled);
+}
+
+TEST(MediaProbe, KeepsCodecsColourTagsAndTransformThroughWriting) {
+    struct Case { VideoCodec codec; MovieContainer container; ColorTags tags; const char* fourcc; int bits; };
+    std::vector<Case> cases = {
+        {VideoCodec::h264, MovieContainer::mov, ColorTags::rec709(), "avc1", 8},
+        {VideoCodec::hevc, MovieContainer::mp4, ColorTags::rec709(), "hvc1", 8},
+        {VideoCodec::proRes422, MovieContainer::mov, ColorTags::hlg(), "apcn", 10},
+    };
+    if (canEncode(VideoCodec::hevcMain10)) {
+        cases.push_back({VideoCodec::hevcMain10, MovieContainer::mp4, ColorTags::hlg(), "hvc1", 10});
+        cases.push_back({VideoCodec::hevcMain10, MovieContainer::mov, ColorTags::pq(), "hvc1", 10});
+    }
+    TempFolder folder;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fourcc + std::to_string(n));
+        MovieWriterSettings s = smallMovie(c.codec, c.container);
+        s.colorTags = c.tags;
+        s.frameDuration = MediaTime(1, 25);
+        s.transform = AffineTransform::quarterTurns(1, 64, 48);
+        const std::string path = folder.file("m" + std::to_string(n++) + (c.container == MovieContainer::mov ? ".mov" : ".mp4"));
+        writeIndexMovie(path, s, 5);
+        MediaInfo info = probeMedia(path);
+        ASSERT_EQ(info.videoTracks.size(), 1u);
+        EXPECT_EQ(info.videoTracks[0].codec, c.fourcc);
+        EXPECT_EQ(info.videoTracks[0].colorTags, c.tags);
+        EXPECT_EQ(info.videoTracks[0].bitsPerComponent, c.bits);
+        EXPECT_EQ(info.videoTracks[0].preferredTransform, AffineTransform::quarterTurns(1, 64, 48));
+        EXPECT_EQ(info.videoTracks[0].timeRange.duration, MediaTime(1, 5));
+        EXPECT_FALSE(info.hasSound());
+        EXPECT_FALSE(info.creationDate.has_value());
+    }
+}
+
+TEST(MovieWriter, PutsTheMovieHeaderFirstWhenOptimisedForNetworkUse) {
+    TempFolder folder;
+    for (bool optimise : {false, true}) {
+        MovieWriterSettings s = smallMovie();
+        s.optimizeForNetworkUse = optimise;
+        s.audio = AudioWriterSettings{};
+        const std::string path = folder.file(optimise ? "fast.mp4" : "plain.mp4");
+        writeIndexMovie(path, s, 10);
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(bytes.find("moov") < bytes.find("mdat"), optimise);
+        EXPECT_EQ(readVideoFrameTimes(path).size(), 10u);
+    }
+}
+
+TEST(MovieWriter, WritesMoviesShorterThanTheEncoderDelay) {
+    // libx265 gives unset decode times for runs shorter than its B-frame delay.
+    TempFolder folder;
+    for (VideoCodec codec : {VideoCodec::h264, VideoCodec::hevc, VideoCodec::hevcMain10}) {
+        if (!canEncode(codec)) continue;
+        for (int frames : {1, 2, 3}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(codec)) + "/" + std::to_string(frames));
+            const std::string path = folder.file("short" + std::to_string(static_cast<int>(codec)) + "-" + std::to_string(frames) + ".mp4");
+            writeIndexMovie(path, smallMovie(codec), frames);
+            std::vector<MediaTime> times = readVideoFrameTimes(path);
+            ASSERT_EQ(times.size(), static_cast<std::size_t>(frames));
+            EXPECT_EQ(times.back(), MediaTime(1001, 30000) * (frames - 1));
+        }
+    }
+}
+
+TEST(MediaProbe, RefusesWhatIsNotALocalMediaFile) {
+    TempFolder folder;
+    const std::string playlist = folder.file("playlist.mp4");
+    writeText(playlist, "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nhttp://example.com/a.ts\n#EXT-X-ENDLIST\n");
+    const std::string concat = folder.file("list.mov");
+    writeText(concat, "ffconcat version 1.0\nfile '/etc/passwd'\n");
+    const std::string text = folder.file("notes.txt");
+    writeText(text, "이것은 영상이 아닙니다.\n");
+    const std::string sdp = folder.file("stream.mp4");
+    writeText(sdp, "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=x\nc=IN IP4 127.0.0.1\nt=0 0\nm=video 5004 RTP/AVP 96\n");
+    const std::string empty = folder.file("empty.mp4");
+    writeText(empty, "");
+
+    EXPECT_EQ(openFailure(playlist), MediaErrorKind::unsupportedFormat);
+    EXPECT_EQ(openFailure(concat), MediaErrorKind::unsupportedFormat);
+    EXPECT_EQ(openFailure(text), MediaErrorKind::unsupportedFormat);
+    EXPECT_EQ(openFailure(sdp), MediaErrorKind::unsupportedFormat);
+    EXPECT_EQ(openFailure(empty), MediaErrorKind::cannotOpen);
+    EXPECT_EQ(openFailure(folder.file("missing.mp4")), MediaErrorKind::cannotOpen);
+    EXPECT_EQ(openFailure(folder.file("")), MediaErrorKind::cannotOpen);  // a folder
+    EXPECT_EQ(openFailure("http://example.com/a.mp4"), MediaErrorKind::cannotOpen);
+    try {
+        probeMedia(text);
+    } catch (const kavri::UserFacingError& e) {
+        EXPECT_STREQ(e.what(), "지원하지 않는 미디어 형식입니다.");
+    }
+}
+
+TEST(MediaProbe, FailsCleanlyOnATruncatedMovie) {
+    TempFolder folder;
+    const std::string path = folder.file("whole.mp4");
+    writeIndexMovie(path, smallMovie(), 10);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    for (std::size_t keep : {bytes.size() / 2, std::size_t(40)}) {
+        SCOPED_TRACE(keep);
+        const std::string cut = folder.file("cut" + std::to_string(keep) + ".mp4");
+        std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(keep));
+        EXPECT_THROW(probeMedia(cut), MediaError);
+    }
+
+    // With the header first, a cut leaves a readable start; reads past the cut fail as media errors.
+    MovieWriterSettings s = smallMovie();
+    s.optimizeForNetworkUse = true;
+    s.audio = AudioWriterSettings{};
+    const std::string fast = folder.file("fast.mp4");
+    writeIndexMovie(fast, s, 30);
+    std::ifstream fin(fast, std::ios::binary);
+    std::string fastBytes((std::istreambuf_iterator<char>(fin)), {});
+    const std::string cut = folder.file("fastcut.mp4");
+    std::ofstream(cut, std::ios::binary).write(fastBytes.data(), static_cast<std::streamsize>(fastBytes.size() * 6 / 10));
+    ASSERT_EQ(probeMedia(cut).videoTracks.size(), 1u);
+    FrameReader reader(cut);
+    EXPECT_EQ(kavri::testing::readIndex(reader.frameAt(MediaTime::zero()).buffer), 0);
+    std::int64_t readable = 0;
+    for (std::int64_t i = 0; i < 30; ++i) {
+        try {
+            // A frame lost in the cut shows the frame before it, as a player would; nothing later.
+            VideoFrame f = reader.frameAt(MediaTime(1001, 30000) * i);
+            const std::int64_t shown = kavri::testing::readIndex(f.buffer);
+            EXPECT_LE(shown, i);
+            EXPECT_EQ(f.time, MediaTime(1001, 30000) * shown);
+            ++readable;
+        } catch (const MediaError& e) {
+            EXPECT_EQ(e.kind(), MediaErrorKind::damaged);
+        }
+    }
+    EXPECT_GT(readable, 0);
+    EXPECT_LT(readable, 30);
+    SampleReader sound(cut);
+    EXPECT_THROW(sound.readAll(), MediaError);
+}
+
+TEST(MovieWriter, RefusesExistingFilesAndRemovesCancelledOnes) {
+    TempFolder folder;
+    const std::string existing = folder.file("taken.mp4");
+    writeText(existing, "keep me");
+    try {
+        MovieWriter w(existing, smallMovie());
+        FAIL();
+    } catch (const MediaError& e) {
+        EXPECT_EQ(e.kind(), MediaErrorKind::destinationExists);
+    }
+    EXPECT_EQ(std::filesystem::file_size(existing), 7u);
+
+    const std::string path = folder.file("cancelled.mp4");
+    MovieSource source{100, [](std::int64_t i) { return kavri::testing::indexFrame(i, 64, 48); }, {}};
+    std::vector<double> progress;
+    int asked = 0;
+    EXPECT_THROW(writeMovie(path, smallMovie(), source, [&](double p) { progress.push_back(p); },
+                            [&] { return ++asked > 5; }),
+                 MediaCancelled);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(progress.empty());
+
+    progress.clear();
+    source.frameCount = 4;
+    writeMovie(path, smallMovie(), source, [&](double p) { progress.push_back(p); });
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 1.0);
+
+    MovieWriterSettings bad = smallMovie(VideoCodec::proRes422, MovieContainer::mp4);
+    EXPECT_THROW(MovieWriter(folder.file("prores.mp4"), bad), MediaError);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("prores.mp4")));
+}

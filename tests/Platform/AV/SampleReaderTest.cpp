@@ -1,0 +1,161 @@
+#include "Platform/AV/SampleReader.hpp"
+
+#include "Platform/AV/AudioFile.hpp"
+#include "support/MediaFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kavri::av;
+using kavri::testing::TempFolder;
+using kavri::testing::tone;
+using kavri::testing::toneSample;
+
+namespace {
+
+std::string writeTone(const TempFolder& folder, const std::string& name, AudioFileFormat format, std::int64_t frames) {
+    const std::string path = folder.file(name);
+    std::vector<float> samples = tone(0, frames, format.channelCount, format.sampleRate);
+    AudioFileWriter(path, format).write(samples.data(), frames);
+    return path;
+}
+
+double rmsError(const std::vector<float>& got, const std::vector<float>& want, std::size_t skip) {
+    double sum = 0;
+    std::size_t n = 0;
+    for (std::size_t i = skip; i + skip < got.size(); ++i, ++n) sum += (got[i] - want[i]) * (got[i] - want[i]);
+    return std::sqrt(sum / std::max<std::size_t>(n, 1));
+}
+
+}  // namespace
+
+TEST(SampleReader, ReadsLinearPCMSampleExactlyInAnyRange) {
+    TempFolder folder;
+    for (AudioFileType type : {AudioFileType::wav, AudioFileType::caf}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        const std::string path = writeTone(folder, type == AudioFileType::wav ? "t.wav" : "t.caf",
+                                           {type, AudioSampleEncoding::float32, 48000, 2}, 48000);
+        struct Case { MediaTimeRange range; std::int64_t first, count; };
+        for (const Case& c : {Case{MediaTimeRange::fromSeconds(0.25, 0.5), 12000, 24000},
+                              Case{MediaTimeRange{MediaTime(1001, 30000), MediaTime(1001, 30000)}, 1602, 1601},
+                              Case{MediaTimeRange::fromSeconds(0.9, 5.0), 43200, 4800},  // clipped to the track
+                              Case{MediaTimeRange::fromSeconds(0.0, 1.0), 0, 48000}}) {
+            SampleReaderOptions options;
+            options.timeRange = c.range;
+            options.framesPerBuffer = 1000;
+            SampleReader reader(path, options);
+            EXPECT_EQ(reader.startPosition(), c.first);
+            EXPECT_EQ(reader.frameCount(), c.count);
+            std::int64_t expected = c.first;
+            std::vector<float> all;
+            while (std::optional<AudioSampleBuffer> b = reader.nextBuffer()) {
+                EXPECT_EQ(b->position, expected);
+                EXPECT_EQ(b->time, MediaTime(expected, 48000));
+                EXPECT_EQ(b->samples.size(), static_cast<std::size_t>(b->frameCount * 2));
+                expected += b->frameCount;
+                all.insert(all.end(), b->samples.begin(), b->samples.end());
+            }
+            ASSERT_EQ(expected, c.first + c.count);
+            EXPECT_EQ(all, tone(c.first, c.count, 2, 48000));
+        }
+    }
+}
+
+TEST(SampleReader, ResamplesAndMixesToTheAskedFormat) {
+    TempFolder folder;
+    const std::string stereo = writeTone(folder, "stereo.wav", {AudioFileType::wav, AudioSampleEncoding::float32, 48000, 2}, 48000);
+    const std::string mono = writeTone(folder, "mono.caf", {AudioFileType::caf, AudioSampleEncoding::float32, 48000, 1}, 48000);
+    struct Case { const std::string& path; int rate, channels; std::int64_t frames; };
+    for (const Case& c : {Case{stereo, 16000, 1, 16000}, Case{stereo, 8000, 2, 8000}, Case{mono, 48000, 2, 48000},
+                          Case{stereo, 48000, 1, 48000}}) {
+        SCOPED_TRACE(std::to_string(c.rate) + "/" + std::to_string(c.channels));
+        SampleReaderOptions options;
+        options.sampleRate = c.rate;
+        options.channelCount = c.channels;
+        SampleReader reader(c.path, options);
+        std::vector<float> got = reader.readAll();
+        ASSERT_EQ(got.size(), static_cast<std::size_t>(c.frames * c.channels));
+        const bool sourceMono = &c.path == &mono;
+        std::vector<float> want(got.size());
+        for (std::int64_t i = 0; i < c.frames; ++i)
+            for (int ch = 0; ch < c.channels; ++ch) {
+                // Tones are continuous, so the source tone evaluated at the new rate is the ideal result.
+                const float left = toneSample(i, 0, c.rate), right = toneSample(i, 1, c.rate);
+                want[static_cast<std::size_t>(i * c.channels + ch)] =
+                    sourceMono ? left : c.channels == 1 ? (left + right) / 2 : (ch == 0 ? left : right);
+            }
+        EXPECT_LT(rmsError(got, want, 64), 2e-3);
+    }
+}
+
+TEST(SampleReader, ReadsAACSoundOfAMovieWithinCodecTolerance) {
+    TempFolder folder;
+    const std::string path = folder.file("tone.mp4");
+    MovieWriterSettings s;
+    s.width = 64;
+    s.height = 48;
+    s.frameDuration = MediaTime(1, 25);
+    s.audio = AudioWriterSettings{48000, 2, 256000};
+    kavri::testing::writeIndexMovie(path, s, 25);
+
+    SampleReaderOptions options;
+    options.timeRange = MediaTimeRange::fromSeconds(0.5, 0.25);
+    SampleReader reader(path, options);
+    EXPECT_EQ(reader.track().codec, "mp4a");
+    std::vector<float> got = reader.readAll();
+    ASSERT_EQ(got.size(), 12000u * 2);
+    EXPECT_LT(rmsError(got, tone(24000, 12000, 2, 48000), 0), 0.01);
+
+    SampleReaderOptions whole;
+    whole.sampleRate = 16000;
+    whole.channelCount = 1;
+    SampleReader all(path, whole);
+    EXPECT_EQ(static_cast<std::int64_t>(all.readAll().size()), all.frameCount());
+}
+
+TEST(SampleReader, ReadsSoundOnlyAACFiles) {
+    TempFolder folder;
+    const std::string path = folder.file("tone.m4a");
+    MovieWriterSettings s;
+    s.container = MovieContainer::m4a;
+    s.frameDuration = MediaTime(1, 10);
+    s.audio = AudioWriterSettings{48000, 2, 256000};
+    kavri::testing::writeIndexMovie(path, s, 10);  // one second of tone, no picture
+    MediaInfo info = probeMedia(path);
+    EXPECT_TRUE(info.videoTracks.empty());
+    ASSERT_TRUE(info.hasSound());
+    EXPECT_EQ(info.audioTracks[0].timeRange.duration, MediaTime(1, 1));
+
+    SampleReader reader(path);
+    std::vector<float> got = reader.readAll();
+    ASSERT_EQ(got.size(), 48000u * 2);
+    EXPECT_LT(rmsError(got, tone(0, 48000, 2, 48000), 4096), 0.01);  // the codec settles within a frame or two
+
+    MovieWriterSettings silent = s;
+    silent.audio.reset();
+    EXPECT_THROW(MovieWriter(folder.file("none.m4a"), silent), MediaError);
+    MovieWriter writer(folder.file("frames.m4a"), s);
+    EXPECT_THROW(writer.appendVideoFrame(kavri::testing::indexFrame(0, 64, 48)), MediaError);
+}
+
+TEST(SampleReader, StopsWhenCancelledAndRefusesSilentMovies) {
+    TempFolder folder;
+    const std::string path = writeTone(folder, "t.wav", {AudioFileType::wav, AudioSampleEncoding::int16, 48000, 2}, 48000);
+    int asked = 0;
+    SampleReader reader(path, {}, [&] { return ++asked > 3; });
+    EXPECT_THROW(reader.readAll(), MediaCancelled);
+
+    const std::string movie = folder.file("silent.mp4");
+    MovieWriterSettings s;
+    s.width = 64;
+    s.height = 48;
+    kavri::testing::writeIndexMovie(movie, s, 3);
+    try {
+        SampleReader none(movie);
+        FAIL();
+    } catch (const MediaError& e) {
+        EXPECT_EQ(e.kind(), MediaErrorKind::noAudioTrack);
+        EXPECT_STREQ(e.what(), "오디오 트랙이 없습니다.");
+    }
+}
