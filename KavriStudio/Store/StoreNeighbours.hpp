@@ -24,7 +24,7 @@ namespace kavri {
 
 class StudioStore;
 
-// ---- interface services the application provides (panels, file manager, text fields) ----
+// Interface services the application provides (panels, file manager, text fields).
 
 struct OpenPanelOptions {
     std::vector<std::string> allowedExtensions;  // empty: every file type
@@ -55,7 +55,7 @@ public:
     virtual TextEditingEnd endTextEditing() { return TextEditingEnd::noWindow; }
 };
 
-// ---- projects, sessions and presentations ----
+// Projects, sessions and presentations.
 
 class StoreDocumentServices {
 public:
@@ -77,7 +77,7 @@ public:
     virtual void saveWorkspacePresentations(StudioStore&, UserDefaults&) {}
 };
 
-// ---- image engine ----
+// Image engine.
 
 struct MaskCanvasGeometry {
     double canvasWidth = 0;   // canvas pixels
@@ -97,7 +97,7 @@ public:
     virtual bool loadCube(const std::filesystem::path&) { return false; }
 };
 
-// ---- timeline, motion, media and multicam ----
+// Timeline, motion, media and multicam.
 
 enum class TimelineEditTimingPolicy { standard, ripple };
 
@@ -123,8 +123,10 @@ public:
     virtual std::vector<MotionKeyframe> keyframesInsertingKeyframe(const TimelineClip& clip, const Uuid&, double t) {
         return clip.keyframes;
     }
-    // Whether a selected gap still names the same gap of the current document. Default: no.
-    virtual bool isGapSelectionCurrent(const StudioStore&, const TimelineGapSelection&) { return false; }
+    // The empty stretch of the lane around a timeline time. Default: none found.
+    virtual std::optional<TimelineGap> gapAt(const StudioProject&, const TimelineTrackKey& lane, double time) {
+        return std::nullopt;
+    }
     // Defaults: there is no import, source monitor or multicam window to close.
     virtual void cancelTimelineImportOperation(StudioStore&) {}
     virtual void closeSourceMonitor() {}
@@ -134,7 +136,7 @@ public:
     virtual double currentTime(const StudioStore& store);
 };
 
-// ---- colour, photo tools, masks, panels and heavy-job exclusivity ----
+// Colour, photo tools, masks, panels and heavy-job exclusivity.
 
 class StoreEditorServices {
 public:
@@ -170,7 +172,7 @@ public:
     virtual void retryStartupChecks() {}
 };
 
-// ---- preview workers ----
+// Preview workers.
 
 class StorePhotoPreviewRenderer {
 public:

@@ -112,7 +112,7 @@ void StudioStore::installObservers() {
     inspectorTab.setObserver([this](const std::string& old) { inspectorTabDidChange(old); });
 }
 
-// ---- project observer ----
+// Project observer.
 
 void StudioStore::projectDidChange(const StudioProject& old) {
     ++documentMutationRevision;  // unsigned: wraps to 0
@@ -134,7 +134,7 @@ void StudioStore::dropStaleColorNodeComparison() {
     if (!matches) colorNodeComparison = std::nullopt;
 }
 
-// ---- the commit ----
+// The commit.
 
 void StudioStore::commitDocumentChange(bool touchModified, bool requestPreview) {
     if (touchModified) {
@@ -150,7 +150,7 @@ void StudioStore::commitDocumentChange(bool touchModified, bool requestPreview) 
 
 void StudioStore::applyDocumentEdit(StudioProject edited) {
     if (edited == *project) return;
-    edited.schemaVersion = std::max(edited.schemaVersion, requiredSchemaVersion(edited));
+    raiseSchemaVersion(edited);
     edited.modified = now();
     if (!editing) commitHistory();
     project = std::move(edited);
@@ -208,7 +208,7 @@ bool StudioStore::canStepHistory(const Uuid& sessionID, bool redo) const {
     return false;
 }
 
-// ---- autosave ----
+// Autosave.
 
 void StudioStore::scheduleAutosave(bool immediate) {
     std::uint64_t run = ++autosaveRun_;

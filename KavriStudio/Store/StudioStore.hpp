@@ -11,6 +11,8 @@
 
 #include "Color/ColorNodeComparison.hpp"
 #include "Documents/WorkspaceHistory.hpp"
+#include "Effects/EditorEffect.hpp"
+#include "Masks/LayerMask.hpp"
 #include "Model/ModelEnums.hpp"
 #include "Model/NormalizedPoint.hpp"
 #include "Model/StudioProject.hpp"
@@ -63,7 +65,7 @@ public:
     StudioStore(const StudioStore&) = delete;
     StudioStore& operator=(const StudioStore&) = delete;
 
-    // ---- document and commit state ----
+    // Document and commit state.
     Published<StudioProject> project;
     std::uint64_t documentMutationRevision = 0;  // raised (wrapping) by every assignment of project
     Published<bool> isDirty{false};
@@ -75,14 +77,16 @@ public:
     int revision = 0;  // preview revision
     Published<int> editingCancellationRevision{0};
 
-    // ---- busy, status and errors ----
+    // Busy, status and errors.
     Published<bool> isBusy{false};
     Published<bool> isRendering{false};
     Published<double> progress{0.0};
     Published<std::string> status{"준비"};
     Published<std::optional<std::string>> error;
+    Published<bool> exportInProgress{false};
+    Published<std::optional<Uuid>> timelineImportOperationID;
 
-    // ---- selection ----
+    // Selection.
     Published<std::optional<Uuid>> selectedAsset;
     Published<std::optional<Uuid>> selectedLayer;
     WillSetPublished<std::optional<Uuid>> selectedClip;
@@ -97,11 +101,11 @@ public:
     Published<std::optional<Uuid>> quickMotionComparisonClipID;
     Published<std::optional<Uuid>> editingTitleID;
 
-    // ---- playback ----
+    // Playback.
     Published<double> playheadTime{0.0};
     Published<double> shuttleRate{0.0};
 
-    // ---- canvas tools ----
+    // Canvas tools.
     Published<bool> compareOriginal{false};
     Published<bool> liquifyEnabled{false};
     Published<double> brushRadius{0.1};
@@ -112,7 +116,14 @@ public:
     Published<bool> pickingRetouchSource{false};
     Published<RetouchBrushMode> retouchMode{RetouchBrushMode::heal};  // write through selectRetouchMode
     Published<RetouchBrushSettings> retouchBrushSettings;  // write through updateRetouchBrushSettings
+    Published<bool> autoRetouchSource{true};
     Published<bool> maskEditingEnabled{false};
+    Published<MaskTool> maskTool{MaskTool::brush};
+    Published<MaskOperation> maskOperation{MaskOperation::add};
+    Published<double> maskBrushRadius{0.05};
+    Published<double> maskBrushHardness{0.6};
+    Published<double> maskBrushOpacity{1.0};
+    Published<double> maskBrushFlow{1.0};
     Published<bool> showMaskOverlay{false};
     std::optional<Uuid> maskGesture;  // session of the running mask-drawing gesture
     // The point colour whose range the monitor previews.
@@ -121,7 +132,7 @@ public:
     Published<bool> photoActualPixels{false};
     Published<int> previewMaxDimension{1800};
 
-    // ---- panels and navigation ----
+    // Panels and navigation.
     Published<bool> focusedPanels{true};
     Published<EditorNavigationCategory> navigationCategory{EditorNavigationCategory::media};
     Published<bool> effectLoopEnabled{false};
@@ -130,9 +141,23 @@ public:
     Published<bool> libraryVisible{true};
     Published<bool> showingHome{true};
     Published<bool> showingExportSettings{false};
+    Published<bool> showingLocalAI{false};
+    Published<bool> showingCaptionEditor{false};
+    Published<bool> showingColorSettings{false};
+    Published<bool> showingNewProject{false};
+    Published<bool> showingCommandSearch{false};
+    Published<double> timelineZoom{1.0};
+    Published<int> timelineFitRevision{0};
+    Published<double> timelineBottomHeight{340};
+    Published<double> timelineSideWidth{360};
+    Published<bool> timelineDragging{false};
+    Published<std::string> effectsPage{"효과"};
+    Published<std::string> effectLibraryPage{"효과"};
+    Published<std::string> motionEditorPage{"프리셋"};
+    Published<std::optional<EditorEffect>> effectClipboard;
     bool batchExportRequested = false;
 
-    // ---- previews, histogram and scopes ----
+    // Previews, histogram and scopes.
     Published<std::shared_ptr<const PhotoPreviewImage>> photoPreviewImage;
     std::optional<double> photoPreviewRequestedAt;
     Published<bool> photoHistogramVisible{false};
@@ -146,7 +171,7 @@ public:
     std::optional<VideoPreviewContext> lastVideoContext;
     bool isVideoLayoutPending = false;
 
-    // ---- the commit and editing gestures ----
+    // The commit and editing gestures.
     void commitDocumentChange(bool touchModified, bool requestPreview);
     void applyDocumentEdit(StudioProject edited);
     void commitHistory();
@@ -164,20 +189,22 @@ public:
     // Answers through `done` (at once, or when the autosave it waits for has finished).
     void confirmReadyToLeaveDocument(std::function<void(bool)> done);
 
-    // ---- selection ----
+    // Selection.
     WorkspaceHistorySelection historySelection() const;
     void applyHistorySelection(const WorkspaceHistorySelection& selection);
     void restoreSelection(const WorkspaceHistorySelection& selection) { applyHistorySelection(selection); }
     void reconcileSelection();
+    // A gap selection made before any later change of the document is stale.
+    bool isGapSelectionCurrent(const TimelineGapSelection& selection) const;
     void dropStaleColorNodeComparison();
 
-    // ---- workspace switch and renderable project ----
+    // Workspace switch and renderable project.
     void switchWorkspace(Workspace target);
     StudioProject renderableProject(bool forPreview) const;
     static std::vector<std::string> inspectorTabs(Workspace workspace);
     static std::vector<EditorNavigationCategory> navigationCategories(Workspace workspace);
 
-    // ---- lookups and edits of the selection ----
+    // Lookups and edits of the selection.
     const TimelineClip* selectedTimelineClip() const;
     const ImageLayer* selectedImageLayer() const;
     const VideoColorGraph* selectedClipColorGraph() const;
@@ -198,7 +225,7 @@ public:
     void exportAdjustmentsPreset();
     void importAdjustmentsPreset();
 
-    // ---- panel layout and sheet commands ----
+    // Panel layout and sheet commands.
     void savePanelLayout();
     void presentExportSettings();
     void presentBatchExport();
@@ -207,7 +234,7 @@ public:
     void updateRetouchBrushSettings(double hardness, double separationRadius);
     void selectRetouchMode(RetouchBrushMode mode);
 
-    // ---- liquify, focused panels ----
+    // Liquify, focused panels.
     struct LiquifyGestureSegment {
         Uuid session;
         std::uint64_t revision = 0;
@@ -225,7 +252,7 @@ public:
     void updateLiquifyPreparation();
     void setFocusedPanels(bool value);
 
-    // ---- previews ----
+    // Previews.
     void refreshPreview();
     PhotoPreviewContext currentPhotoPreviewContext() const;
     VideoPreviewContext currentVideoPreviewContext() const;

@@ -101,7 +101,7 @@ void StudioStore::addMotionKeyframeAtPlayhead() {
     applyDocumentEdit(std::move(edited));
 }
 
-// ---- liquify brush steps ----
+// Liquify brush steps.
 
 std::optional<StudioStore::LiquifyGestureSegment> StudioStore::applyLiquifySegment(
     const std::optional<LiquifyGestureSegment>& previous, CanvasPoint from, CanvasPoint to) {

@@ -44,7 +44,7 @@ void StudioStore::reconcileSelection() {
     const StudioProject& p = *project;
 
     bool gapSelected = selectedTimelineGap->has_value();
-    if (gapSelected && !services_.timeline->isGapSelectionCurrent(*this, **selectedTimelineGap))
+    if (gapSelected && !isGapSelectionCurrent(**selectedTimelineGap))
         selectedTimelineGap = std::nullopt;
 
     // Layers fall back to the last one, clips to the first.
@@ -66,23 +66,27 @@ void StudioStore::reconcileSelection() {
         }
     }
 
-    std::vector<LayerMask> masks;
+    // The masks of the current mask target; a colour node's single mask is copied into a list.
+    static const std::vector<LayerMask> kNoMasks;
+    const std::vector<LayerMask>* masks = &kNoMasks;
+    std::vector<LayerMask> nodeMasks;
     if (usesTimeline(p.workspace)) {
         const TimelineClip* clip = selectedTimelineClip();
         if (!videoMaskNodeID->has_value()) {
-            if (clip && clip->masks) masks = *clip->masks;
+            if (clip && clip->masks) masks = &*clip->masks;
         } else if (const VideoColorGraph* graph = selectedClipColorGraph()) {
             const VideoColorNode* node = findByID(graph->nodes, *videoMaskNodeID);
-            if (node && node->mask) masks.push_back(*node->mask);
+            if (node && node->mask) nodeMasks.push_back(*node->mask);
+            masks = &nodeMasks;
         }
     } else if (const ImageLayer* layer = selectedImageLayer(); layer && layer->masks) {
-        masks = *layer->masks;
+        masks = &*layer->masks;
     }
-    if (!findByID(masks, *selectedMask))
-        setWhenDifferent(selectedMask, masks.empty() ? std::optional<Uuid>() : masks.front().id);
+    if (!findByID(*masks, *selectedMask))
+        setWhenDifferent(selectedMask, masks->empty() ? std::optional<Uuid>() : masks->front().id);
 
     if (selectedMaskComponent->has_value()) {
-        const LayerMask* mask = findByID(masks, *selectedMask);
+        const LayerMask* mask = findByID(*masks, *selectedMask);
         if (!mask || !findByID(mask->components, *selectedMaskComponent)) selectedMaskComponent = std::nullopt;
     }
 
@@ -98,7 +102,17 @@ void StudioStore::reconcileSelection() {
     setWhenDifferent(selectedAsset, asset);
 }
 
-// ---- observers ----
+bool StudioStore::isGapSelectionCurrent(const TimelineGapSelection& selection) const {
+    const StudioProject& p = *project;
+    if (selection.projectID != p.id || selection.documentSessionID != session || selection.workspace != p.workspace ||
+        !usesTimeline(p.workspace) || selection.revision != documentMutationRevision)
+        return false;
+    const TimelineGap& gap = selection.gap;
+    auto found = services_.timeline->gapAt(p, gap.lane, gap.start + (gap.end - gap.start) * 0.5);
+    return found && *found == gap;
+}
+
+// Observers.
 
 void StudioStore::selectedClipWillChange(const std::optional<Uuid>& newValue) {
     if (newValue != *selectedClip) services_.editor->endColorNodeNameEditing(*this);
@@ -134,7 +148,7 @@ void StudioStore::selectedLayerDidChange(const std::optional<Uuid>& old) {
     selectedMaskComponent = std::nullopt;
 }
 
-// ---- lookups ----
+// Lookups.
 
 const TimelineClip* StudioStore::selectedTimelineClip() const { return findByID(project->clips, *selectedClip); }
 

@@ -177,7 +177,7 @@ StudioProject StudioStore::renderableProject(bool forPreview) const {
     return copy;
 }
 
-// ---- home screen, scopes and inspector tab ----
+// Home screen, scopes and inspector tab.
 
 void StudioStore::showingHomeDidChange() {
     if (*showingHome) {
@@ -229,7 +229,7 @@ void StudioStore::inspectorTabDidChange(const std::string& old) {
     }
 }
 
-// ---- liquify preparation and focused panels ----
+// Liquify preparation and focused panels.
 
 void StudioStore::updateLiquifyPreparation() {
     bool wanted = *liquifyEnabled && !editing && !*showingHome && !*compareOriginal &&

@@ -96,7 +96,7 @@ struct RecordingTimeline : StoreTimelineServices {
     std::function<CowList<TimelineClip>(const StudioProject&, const Uuid&, double)> move;
     std::function<std::vector<MotionKeyframe>(const TimelineClip&, double)> insertKeyframe;
     std::optional<double> transportTime;
-    bool gapCurrent = false;
+    std::optional<TimelineGap> gap;  // the gap the timeline finds on any lane
     std::vector<double> slips;
     std::vector<double> trims;
     CowList<TimelineClip> moveClip(const StudioProject& p, const Uuid& id, std::optional<int>, double start) override {
@@ -115,7 +115,7 @@ struct RecordingTimeline : StoreTimelineServices {
     std::vector<MotionKeyframe> keyframesInsertingKeyframe(const TimelineClip& clip, const Uuid&, double t) override {
         return insertKeyframe ? insertKeyframe(clip, t) : clip.keyframes;
     }
-    bool isGapSelectionCurrent(const StudioStore&, const TimelineGapSelection&) override { return gapCurrent; }
+    std::optional<TimelineGap> gapAt(const StudioProject&, const TimelineTrackKey&, double) override { return gap; }
     void cancelTimelineImportOperation(StudioStore&) override { log->push_back("cancelImport"); }
     void closeSourceMonitor() override { log->push_back("closeSourceMonitor"); }
     void closeMulticam() override { log->push_back("closeMulticam"); }

@@ -28,6 +28,18 @@ TEST(StudioStoreState, NewStoreShowsTheHomeScreenWithACleanImageProject) {
     EXPECT_FALSE(s.saveURL->has_value());
     EXPECT_EQ(*s.previewMaxDimension, 1800);
     EXPECT_TRUE(*s.focusedPanels);
+    EXPECT_EQ(*s.brushRadius, 0.1);
+    EXPECT_EQ(*s.brushStrength, 0.5);
+    EXPECT_EQ(*s.retouchBrushSettings, (RetouchBrushSettings{0.52, 0.012}));
+    EXPECT_EQ(*s.maskBrushRadius, 0.05);
+    EXPECT_EQ(*s.maskBrushHardness, 0.6);
+    EXPECT_EQ(*s.timelineBottomHeight, 340);
+    EXPECT_EQ(*s.timelineSideWidth, 360);
+    EXPECT_EQ(*s.effectsPage, "효과");
+    EXPECT_EQ(*s.motionEditorPage, "프리셋");
+    EXPECT_EQ(*s.navigationCategory, EditorNavigationCategory::media);
+    EXPECT_TRUE(*s.inspectorOverview);
+    EXPECT_TRUE(*s.libraryVisible);
 }
 
 TEST(StudioStoreState, FocusedPanelsStartFromTheSavedSettingWhenItIsABool) {
@@ -286,6 +298,31 @@ TEST(StudioStoreSave, LeavingAManagedProjectWaitsForItsAutosave) {
             EXPECT_EQ(**h.store->error, "가져오기 또는 내보내기가 진행 중입니다.");
         }
     }
+}
+
+TEST(StudioStoreSave, SaveAsOfAManagedProjectSavesOnceTheProjectMayBeLeft) {
+    StoreHarness h(true);
+    h.open(makePhotoProject());
+    h.store->saveDocument(true);
+    EXPECT_TRUE(h.documents->saves.empty()) << "it waits for the main queue";
+    h.queue->runUntilIdle();
+    EXPECT_EQ(h.documents->saves, (std::vector<bool>{true}));
+
+    h.store->isDirty = true;  // the autosave fails to clean it
+    h.store->saveDocument(true);
+    h.queue->runUntilIdle();
+    EXPECT_EQ(h.documents->saves.size(), 1u);
+}
+
+TEST(StudioStoreSave, APendingAutosaveDiesWithItsStore) {
+    StoreHarness h;
+    h.open(makePhotoProject());
+    StudioProject edited = *h.store->project;
+    edited.name = "다른 이름";
+    h.store->applyDocumentEdit(edited);
+    h.store.reset();
+    h.queue->advance(1);
+    EXPECT_EQ(h.documents->autosaves, 0);
 }
 
 TEST(StudioStoreSave, LeavingAnUnmanagedProjectAsksToSwitch) {

@@ -214,12 +214,48 @@ TEST(StudioStoreReconcile, AnEditWithAGapSelectedDropsTheGapTheClipAndTheAsset) 
     EXPECT_FALSE(s.selectedAsset->has_value());
     EXPECT_EQ(clipWrites, 1);
 
-    // A gap the timeline still finds keeps itself, but the clip is still dropped.
-    h.timeline->gapCurrent = true;
-    s.selectedTimelineGap = TimelineGapSelection{};
+    // Even a gap that is still current is a reason to select no clip.
+    TimelineGap gap{TimelineTrackKey{TimelineMediaRole::video, 0}, 10, 12};
+    h.timeline->gap = gap;
+    s.selectedTimelineGap =
+        TimelineGapSelection{gap, s.project->id, s.session, Workspace::video, s.documentMutationRevision};
     s.reconcileSelection();
     EXPECT_TRUE(s.selectedTimelineGap->has_value());
     EXPECT_EQ(clipWrites, 2) << "the clip is assigned none again, with its observers";
+}
+
+TEST(StudioStoreReconcile, AGapSelectionIsCurrentOnlyForTheSameDocumentStateAndGap) {
+    StoreHarness h;
+    h.open(makeVideoProject());
+    StudioStore& s = *h.store;
+    TimelineGap gap{TimelineTrackKey{TimelineMediaRole::audio, 1}, 10, 12};
+    h.timeline->gap = gap;
+    auto current = [&] {
+        return TimelineGapSelection{gap, s.project->id, s.session, s.project->workspace, s.documentMutationRevision};
+    };
+    struct Case {
+        std::function<void(TimelineGapSelection&)> change;
+        bool expected;
+        const char* why;
+    };
+    for (const Case& c : {
+             Case{[](TimelineGapSelection&) {}, true, "unchanged"},
+             Case{[](TimelineGapSelection& g) { g.projectID = Uuid::random(); }, false, "another project"},
+             Case{[](TimelineGapSelection& g) { g.documentSessionID = Uuid::random(); }, false, "another session"},
+             Case{[](TimelineGapSelection& g) { g.workspace = Workspace::motion; }, false, "another workspace"},
+             Case{[](TimelineGapSelection& g) { g.revision -= 1; }, false, "the document changed since"},
+             Case{[](TimelineGapSelection& g) { g.gap.end = 13; }, false, "the gap is not where it was"},
+         }) {
+        SCOPED_TRACE(c.why);
+        TimelineGapSelection selection = current();
+        c.change(selection);
+        EXPECT_EQ(s.isGapSelectionCurrent(selection), c.expected);
+    }
+    TimelineGapSelection selection = current();
+    s.switchWorkspace(Workspace::image);
+    selection.workspace = Workspace::image;
+    selection.revision = s.documentMutationRevision;
+    EXPECT_FALSE(s.isGapSelectionCurrent(selection)) << "a photo workspace has no timeline";
 }
 
 TEST(StudioStoreReconcile, MaskNodesMasksAndComponentsAreRepaired) {
