@@ -175,6 +175,20 @@ void HistoryOf60OneClipEdits(benchmark::State& state) {
 }
 BENCHMARK(HistoryOf60OneClipEdits)->Unit(benchmark::kMillisecond);
 
+// One undo through the merge, which converts whole projects to value trees and back: its time
+// against the plain copy's.
+void UndoOneClipEdit(benchmark::State& state) {
+    StudioProject current = benchProject();
+    WorkspaceHistory history;
+    recordOneClipEdits(history, current);
+    for (auto _ : state) {
+        WorkspaceHistory working = history;
+        auto result = working.step(current, {}, false);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(UndoOneClipEdit)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace kavri
 

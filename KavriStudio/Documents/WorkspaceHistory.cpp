@@ -96,12 +96,18 @@ bool WorkspaceHistory::canStep(const StudioProject& current, bool redo, StepScop
 // ---- stepping ----
 
 WorkspaceProjectPatch::KeyPaths WorkspaceHistory::protectedKeyPaths(Workspace workspace, const Entry& entry) const {
+    WorkspaceProjectPatch::ElementValues elements;
+    return protectedKeyPaths(workspace, entry, elements);
+}
+
+WorkspaceProjectPatch::KeyPaths WorkspaceHistory::protectedKeyPaths(Workspace workspace, const Entry& entry,
+                                                                    WorkspaceProjectPatch::ElementValues& elements) const {
     WorkspaceProjectPatch::KeyPaths paths;
     for (const auto& [other, entries] : undo) {
         if (other == workspace) continue;
         for (const Entry& newer : entries) {
             if (newer.sequence <= entry.sequence) continue;
-            auto changed = WorkspaceProjectPatch::changedKeyPaths(newer.before, newer.after);
+            auto changed = WorkspaceProjectPatch::changedKeyPaths(newer.before, newer.after, elements);
             paths.insert(changed.begin(), changed.end());
         }
     }
@@ -134,7 +140,10 @@ std::optional<std::pair<StudioProject, WorkspaceHistorySelection>> WorkspaceHist
         if (entry.before.id != current.id) continue;
         const StudioProject& from = redo ? entry.before : entry.after;
         const StudioProject& to = redo ? entry.after : entry.before;
-        StudioProject result = WorkspaceProjectPatch::apply(from, to, current, protectedKeyPaths(workspace, entry));
+        // Snapshots share most list elements; each is converted once for this candidate.
+        WorkspaceProjectPatch::ElementValues elements;
+        auto protectedPaths = protectedKeyPaths(workspace, entry, elements);
+        StudioProject result = WorkspaceProjectPatch::apply(from, to, current, protectedPaths, elements);
         if (equalApartFromBookkeeping(result, current)) continue;
         walked[workspace] = std::move(list);
         if (redo) {

@@ -85,6 +85,8 @@ struct WorkspaceHistory {
     // The key paths other workspaces' newer work owns, which undoing or redoing `entry` of
     // `workspace` must leave alone. Throws a conversion error.
     WorkspaceProjectPatch::KeyPaths protectedKeyPaths(Workspace workspace, const Entry& entry) const;
+    WorkspaceProjectPatch::KeyPaths protectedKeyPaths(Workspace workspace, const Entry& entry,
+                                                      WorkspaceProjectPatch::ElementValues& elements) const;
 
     static bool belongsToScope(const KeyPath& path, StepScope scope);
     // The change's key paths, apart from the schema version, are not empty and all in the scope.

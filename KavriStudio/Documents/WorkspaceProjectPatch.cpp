@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "Model/ProjectValidation.hpp"
@@ -10,6 +11,29 @@
 namespace kavri::WorkspaceProjectPatch {
 
 // ---- values ----
+
+const Value::Object* Value::object() const {
+    auto* node = std::get_if<std::shared_ptr<const Object>>(&data);
+    return node ? node->get() : nullptr;
+}
+
+const Value::Array* Value::array() const {
+    auto* node = std::get_if<std::shared_ptr<const Array>>(&data);
+    return node ? node->get() : nullptr;
+}
+
+bool operator==(const Value& a, const Value& b) {
+    if (a.data.index() != b.data.index()) return false;
+    if (const auto* x = a.object()) {
+        const auto* y = b.object();
+        return x == y || *x == *y;
+    }
+    if (const auto* x = a.array()) {
+        const auto* y = b.array();
+        return x == y || *x == *y;
+    }
+    return a.data == b.data;
+}
 
 Value fromJson(const Json& json) {
     switch (json.type()) {
@@ -58,13 +82,54 @@ bool covers(const KeyPath& prefix, const KeyPath& path) {
     return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
 }
 
+namespace {
+
+template <class T>
+Value listValue(const CowList<T>& list, const char* key, ElementValues& elements) {
+    Value::Array array;
+    array.reserve(list.size());
+    for (const T& element : list) {
+        auto known = elements.find(&element);
+        if (known == elements.end()) {
+            Json json;
+            try {
+                json = json::encode(element);
+            } catch (const JsonEncodingError& e) {
+                throw e.prefixed(key);
+            }
+            known = elements.emplace(&element, fromJson(json)).first;
+        }
+        array.push_back(known->second);
+    }
+    return Value(std::move(array));
+}
+
+}  // namespace
+
 Value projectValue(const StudioProject& project) {
-    StudioProject neutral = project;  // shares the lists; only scalars are touched
-    neutral.modified = Date::fromUnixSeconds(0);
-    neutral.workspace = Workspace::video;
+    ElementValues elements;
+    return projectValue(project, elements);
+}
+
+// The lists are converted element by element (as their coding does), the rest as one document.
+Value projectValue(const StudioProject& project, ElementValues& elements) {
+    StudioProject rest = project;
+    rest.modified = Date::fromUnixSeconds(0);
+    rest.workspace = Workspace::video;
+    rest.assets = {};
+    rest.layers = {};
+    rest.clips = {};
+    if (rest.mediaBins) rest.mediaBins = CowList<MediaBin>();
+    if (rest.trackStates) rest.trackStates = CowList<TimelineTrackState>();
     Json json;
-    to_json(json, neutral);
-    return fromJson(json);
+    to_json(json, rest);
+    Value::Object root = *fromJson(json).object();
+    root["assets"] = listValue(project.assets, "assets", elements);
+    root["layers"] = listValue(project.layers, "layers", elements);
+    root["clips"] = listValue(project.clips, "clips", elements);
+    if (project.mediaBins) root["mediaBins"] = listValue(*project.mediaBins, "mediaBins", elements);
+    if (project.trackStates) root["trackStates"] = listValue(*project.trackStates, "trackStates", elements);
+    return Value(std::move(root));
 }
 
 namespace {
@@ -84,35 +149,36 @@ KeyPath extended(const KeyPath& path, const std::string& component) {
     return out;
 }
 
-// Identity keys of an array in order; absent when an element has none or a key repeats.
-std::optional<std::vector<std::string>> identities(const Value::Array& array) {
+// The identity keys of an array in order, with each key's position.
+struct Identities {
     std::vector<std::string> keys;
-    keys.reserve(array.size());
-    std::unordered_set<std::string> seen;
+    std::unordered_map<std::string, std::size_t> index;
+
+    bool has(const std::string& key) const { return index.count(key) != 0; }
+    const Value* find(const Value::Array& array, const std::string& key) const {
+        auto it = index.find(key);
+        return it == index.end() ? nullptr : &array[it->second];
+    }
+};
+
+// Absent when an element has no identity key or a key repeats.
+std::optional<Identities> identities(const Value::Array& array) {
+    Identities out;
+    out.keys.reserve(array.size());
     for (const Value& element : array) {
         auto key = identityKey(element);
-        if (!key || !seen.insert(*key).second) return std::nullopt;
-        keys.push_back(std::move(*key));
+        if (!key || !out.index.emplace(*key, out.keys.size()).second) return std::nullopt;
+        out.keys.push_back(std::move(*key));
     }
-    return keys;
+    return out;
 }
 
-const Value* elementWithKey(const Value::Array& array, const std::vector<std::string>& keys, const std::string& key) {
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (keys[i] == key) return &array[i];
-    return nullptr;
-}
-
-std::optional<Value> optionalOf(const Value* value) { return value ? std::optional<Value>(*value) : std::nullopt; }
-
-bool contains(const std::vector<std::string>& keys, const std::string& key) {
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
-}
-
-std::vector<std::string> commonKeysInOrder(const std::vector<std::string>& order, const std::vector<std::string>& other) {
+// The keys of `order` that `other` also holds, in `order`'s order.
+template <class Set>
+std::vector<std::string> keysAlsoIn(const std::vector<std::string>& order, const Set& other) {
     std::vector<std::string> common;
     for (const auto& key : order)
-        if (contains(other, key)) common.push_back(key);
+        if (other.count(key)) common.push_back(key);
     return common;
 }
 
@@ -154,12 +220,11 @@ void collectArrayDiff(const Value::Array& a, const Value::Array& b, const KeyPat
         out.insert(path);
         return;
     }
-    std::vector<std::string> all = *keysA;
-    for (const auto& key : *keysB)
-        if (!contains(*keysA, key)) all.push_back(key);
-    for (const auto& key : all)
-        collectDiff(elementWithKey(a, *keysA, key), elementWithKey(b, *keysB, key), extended(path, key), out);
-    if (commonKeysInOrder(*keysA, *keysB) != commonKeysInOrder(*keysB, *keysA)) out.insert(extended(path, kOrderComponent));
+    for (const auto& key : keysA->keys) collectDiff(keysA->find(a, key), keysB->find(b, key), extended(path, key), out);
+    for (const auto& key : keysB->keys)
+        if (!keysA->has(key)) collectDiff(nullptr, keysB->find(b, key), extended(path, key), out);
+    if (keysAlsoIn(keysA->keys, keysB->index) != keysAlsoIn(keysB->keys, keysA->index))
+        out.insert(extended(path, kOrderComponent));
 }
 
 void collectDiff(const Value* a, const Value* b, const KeyPath& path, KeyPaths& out) {
@@ -189,31 +254,56 @@ KeyPaths diff(const std::optional<Value>& before, const std::optional<Value>& af
 }
 
 KeyPaths changedKeyPaths(const StudioProject& before, const StudioProject& after) {
-    return diff(projectValue(before), projectValue(after), {});
+    ElementValues elements;
+    return changedKeyPaths(before, after, elements);
+}
+
+KeyPaths changedKeyPaths(const StudioProject& before, const StudioProject& after, ElementValues& elements) {
+    return diff(projectValue(before, elements), projectValue(after, elements), {});
 }
 
 // ---- merge ----
 
 namespace {
 
-std::optional<Value> mergeObjects(const Value::Object& a, const Value::Object& b, Value::Object c, const KeyPath& path,
-                                  const KeyPaths& protectedPaths) {
-    std::set<std::string> keys;
-    for (const auto& [key, _] : a) keys.insert(key);
-    for (const auto& [key, _] : b) keys.insert(key);
-    for (const auto& key : keys) {
-        auto ia = a.find(key);
-        auto ib = b.find(key);
-        std::optional<Value> va = ia == a.end() ? std::nullopt : std::optional<Value>(ia->second);
-        std::optional<Value> vb = ib == b.end() ? std::nullopt : std::optional<Value>(ib->second);
-        if (va == vb) continue;
-        auto ic = c.find(key);
-        std::optional<Value> vc = ic == c.end() ? std::nullopt : std::optional<Value>(ic->second);
-        auto merged = WorkspaceProjectPatch::merge(va, vb, vc, extended(path, key), protectedPaths);
-        if (merged) c[key] = std::move(*merged);
-        else c.erase(key);
+// The merge works on borrowed values (null: absent) and copies only what ends up in the result.
+std::optional<Value> mergeAt(const Value* a, const Value* b, const Value* c, const KeyPath& path,
+                             const KeyPaths& protectedPaths);
+
+const Value* member(const Value::Object& object, const std::string& key) {
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &it->second;
+}
+
+bool sameOrBothAbsent(const Value* a, const Value* b) { return (!a && !b) || (a && b && *a == *b); }
+
+std::optional<Value> copyOf(const Value* value) { return value ? std::optional<Value>(*value) : std::nullopt; }
+
+Value mergeObjects(const Value::Object& a, const Value::Object& b, const Value::Object& c, const KeyPath& path,
+                   const KeyPaths& protectedPaths) {
+    Value::Object result;
+    for (const auto& [key, value] : c) {
+        const Value* va = member(a, key);
+        const Value* vb = member(b, key);
+        if (sameOrBothAbsent(va, vb)) {
+            result.emplace(key, value);
+        } else if (auto merged = mergeAt(va, vb, &value, extended(path, key), protectedPaths)) {
+            result.emplace(key, std::move(*merged));
+        }
     }
-    return Value(std::move(c));
+    auto addMissing = [&](const Value::Object& side) {
+        for (const auto& [key, _] : side) {
+            if (c.count(key) || result.count(key)) continue;
+            const Value* va = member(a, key);
+            const Value* vb = member(b, key);
+            if (sameOrBothAbsent(va, vb)) continue;
+            if (auto merged = mergeAt(va, vb, nullptr, extended(path, key), protectedPaths))
+                result.emplace(key, std::move(*merged));
+        }
+    };
+    addMissing(a);
+    addMissing(b);
+    return Value(std::move(result));
 }
 
 struct Keyed {
@@ -223,53 +313,53 @@ struct Keyed {
 
 // Puts the elements present in both A and B back into B's order, when nobody has reordered
 // them since A: the positions they hold in the result are refilled in B's order.
-void applyOrder(std::vector<Keyed>& result, const std::vector<std::string>& keysA, const std::vector<std::string>& keysB,
-                const KeyPath& path, const KeyPaths& protectedPaths) {
+void applyOrder(std::vector<Keyed>& result, const Identities& keysA, const Identities& keysB, const KeyPath& path,
+                const KeyPaths& protectedPaths) {
     if (isCovered(extended(path, kOrderComponent), protectedPaths)) return;
-    std::vector<std::string> common = commonKeysInOrder(keysA, keysB);
     std::vector<std::size_t> positions;
     std::vector<std::string> current;
     for (std::size_t i = 0; i < result.size(); ++i) {
-        if (contains(common, result[i].key)) {
+        if (keysA.has(result[i].key) && keysB.has(result[i].key)) {
             positions.push_back(i);
             current.push_back(result[i].key);
         }
     }
-    if (commonKeysInOrder(common, current) != current) return;
-    std::vector<std::string> wanted = commonKeysInOrder(commonKeysInOrder(keysB, keysA), current);
-    std::vector<Keyed> taken;
-    for (std::size_t position : positions) taken.push_back(std::move(result[position]));
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        auto it = std::find_if(taken.begin(), taken.end(), [&](const Keyed& k) { return k.key == wanted[i]; });
-        result[positions[i]] = std::move(*it);
-    }
+    std::unordered_set<std::string> present(current.begin(), current.end());
+    if (keysAlsoIn(keysAlsoIn(keysA.keys, keysB.index), present) != current) return;
+    std::vector<std::string> wanted = keysAlsoIn(keysAlsoIn(keysB.keys, keysA.index), present);
+    std::unordered_map<std::string, Keyed> taken;
+    for (std::size_t position : positions) taken.emplace(result[position].key, std::move(result[position]));
+    for (std::size_t i = 0; i < positions.size(); ++i) result[positions[i]] = std::move(taken.at(wanted[i]));
 }
 
-std::optional<Value> mergeArrays(const Value::Array& a, const Value::Array& b, const Value::Array& c,
-                                 const std::vector<std::string>& keysA, const std::vector<std::string>& keysB,
-                                 const std::vector<std::string>& keysC, const KeyPath& path,
-                                 const KeyPaths& protectedPaths) {
+Value mergeArrays(const Value::Array& a, const Value::Array& b, const Value::Array& c, const Identities& keysA,
+                  const Identities& keysB, const Identities& keysC, const KeyPath& path,
+                  const KeyPaths& protectedPaths) {
     std::vector<Keyed> result;
+    std::unordered_set<std::string> kept;
     for (std::size_t i = 0; i < c.size(); ++i) {
-        const std::string& key = keysC[i];
-        const Value* ea = elementWithKey(a, keysA, key);
-        const Value* eb = elementWithKey(b, keysB, key);
-        if ((!ea && !eb) || (ea && eb && *ea == *eb)) {
+        const std::string& key = keysC.keys[i];
+        const Value* ea = keysA.find(a, key);
+        const Value* eb = keysB.find(b, key);
+        if (sameOrBothAbsent(ea, eb)) {
             result.push_back({key, c[i]});
-            continue;
+            kept.insert(key);
+        } else if (auto merged = mergeAt(ea, eb, &c[i], extended(path, key), protectedPaths)) {
+            result.push_back({key, std::move(*merged)});
+            kept.insert(key);
         }
-        auto merged = WorkspaceProjectPatch::merge(optionalOf(ea), optionalOf(eb), c[i], extended(path, key), protectedPaths);
-        if (merged) result.push_back({key, std::move(*merged)});
     }
     for (std::size_t i = 0; i < b.size(); ++i) {
-        const std::string& key = keysB[i];
-        if (contains(keysA, key)) continue;
-        if (std::any_of(result.begin(), result.end(), [&](const Keyed& k) { return k.key == key; })) continue;
-        auto added = WorkspaceProjectPatch::merge(std::nullopt, b[i], std::nullopt, extended(path, key), protectedPaths);
+        const std::string& key = keysB.keys[i];
+        if (keysA.has(key) || kept.count(key)) continue;
+        auto added = mergeAt(nullptr, &b[i], nullptr, extended(path, key), protectedPaths);
         if (!added) continue;
-        std::vector<std::string> following(keysB.begin() + static_cast<std::ptrdiff_t>(i) + 1, keysB.end());
-        auto before = std::find_if(result.begin(), result.end(), [&](const Keyed& k) { return contains(following, k.key); });
-        result.insert(before, Keyed{key, std::move(*added)});
+        auto follows = [&](const Keyed& k) {
+            auto it = keysB.index.find(k.key);
+            return it != keysB.index.end() && it->second > i;
+        };
+        result.insert(std::find_if(result.begin(), result.end(), follows), Keyed{key, std::move(*added)});
+        kept.insert(key);
     }
     applyOrder(result, keysA, keysB, path, protectedPaths);
     Value::Array out;
@@ -278,28 +368,34 @@ std::optional<Value> mergeArrays(const Value::Array& a, const Value::Array& b, c
     return Value(std::move(out));
 }
 
+std::optional<Value> mergeAt(const Value* a, const Value* b, const Value* c, const KeyPath& path,
+                             const KeyPaths& protectedPaths) {
+    if (sameOrBothAbsent(a, b)) return copyOf(c);
+    if (isCovered(path, protectedPaths)) return copyOf(c);
+    bool open = isOpen(path, protectedPaths);
+    if (!c) return !a && open ? copyOf(b) : std::nullopt;
+    if (!a) return *c;
+    if (*c == *a && open) return copyOf(b);
+    if (!b) return *c;
+    if (a->object() && b->object() && c->object())
+        return mergeObjects(*a->object(), *b->object(), *c->object(), path, protectedPaths);
+    if (a->array() && b->array() && c->array()) {
+        auto keysA = identities(*a->array());
+        auto keysB = identities(*b->array());
+        auto keysC = identities(*c->array());
+        if (keysA && keysB && keysC)
+            return mergeArrays(*a->array(), *b->array(), *c->array(), *keysA, *keysB, *keysC, path, protectedPaths);
+    }
+    return *c;
+}
+
+const Value* pointerTo(const std::optional<Value>& value) { return value ? &*value : nullptr; }
+
 }  // namespace
 
 std::optional<Value> merge(const std::optional<Value>& from, const std::optional<Value>& to,
                            const std::optional<Value>& current, const KeyPath& path, const KeyPaths& protectedPaths) {
-    if (from == to) return current;
-    if (isCovered(path, protectedPaths)) return current;
-    bool open = isOpen(path, protectedPaths);
-    if (!current) return !from && open ? to : std::nullopt;
-    if (!from) return current;
-    if (*current == *from && open) return to;
-    if (!to) return current;
-    if (from->object() && to->object() && current->object())
-        return mergeObjects(*from->object(), *to->object(), *current->object(), path, protectedPaths);
-    if (from->array() && to->array() && current->array()) {
-        auto keysA = identities(*from->array());
-        auto keysB = identities(*to->array());
-        auto keysC = identities(*current->array());
-        if (keysA && keysB && keysC)
-            return mergeArrays(*from->array(), *to->array(), *current->array(), *keysA, *keysB, *keysC, path,
-                               protectedPaths);
-    }
-    return current;
+    return mergeAt(pointerTo(from), pointerTo(to), pointerTo(current), path, protectedPaths);
 }
 
 // ---- apply ----
@@ -352,7 +448,14 @@ void restoreReferencedBins(StudioProject& merged, const StudioProject& current) 
 
 StudioProject apply(const StudioProject& from, const StudioProject& to, const StudioProject& current,
                     const KeyPaths& protectedPaths) {
-    auto merged = WorkspaceProjectPatch::merge(projectValue(from), projectValue(to), projectValue(current), {}, protectedPaths);
+    ElementValues elements;
+    return apply(from, to, current, protectedPaths, elements);
+}
+
+StudioProject apply(const StudioProject& from, const StudioProject& to, const StudioProject& current,
+                    const KeyPaths& protectedPaths, ElementValues& elements) {
+    auto merged = WorkspaceProjectPatch::merge(projectValue(from, elements), projectValue(to, elements),
+                                               projectValue(current, elements), {}, protectedPaths);
     if (!merged) return current;
     StudioProject result;
     from_json(toJson(*merged), result);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -18,16 +20,18 @@ namespace kavri {
 // workspaces) survives. Pure functions; nothing here keeps state.
 namespace WorkspaceProjectPatch {
 
-// A recursive JSON value. Every number, integers included, is a 64-bit double.
+// A recursive JSON value. Every number, integers included, is a 64-bit double. Objects and
+// arrays are immutable shared nodes: a copy shares them, and equality stops at a shared node.
 struct Value {
     using Object = std::map<std::string, Value>;
     using Array = std::vector<Value>;
     // Cases in this order: object, array, string, number, bool, null.
-    std::variant<Object, Array, std::string, double, bool, std::nullptr_t> data = nullptr;
+    std::variant<std::shared_ptr<const Object>, std::shared_ptr<const Array>, std::string, double, bool, std::nullptr_t>
+        data = nullptr;
 
     Value() = default;
-    Value(Object o) : data(std::move(o)) {}
-    Value(Array a) : data(std::move(a)) {}
+    Value(Object o) : data(std::make_shared<const Object>(std::move(o))) {}
+    Value(Array a) : data(std::make_shared<const Array>(std::move(a))) {}
     Value(std::string s) : data(std::move(s)) {}
     Value(const char* s) : data(std::string(s)) {}
     Value(double n) : data(n) {}
@@ -35,13 +39,18 @@ struct Value {
     Value(bool b) : data(b) {}
     Value(std::nullptr_t) {}
 
-    const Object* object() const { return std::get_if<Object>(&data); }
-    const Array* array() const { return std::get_if<Array>(&data); }
+    const Object* object() const;
+    const Array* array() const;
     const std::string* string() const { return std::get_if<std::string>(&data); }
     const double* number() const { return std::get_if<double>(&data); }
 
-    friend bool operator==(const Value&, const Value&) = default;
+    friend bool operator==(const Value& a, const Value& b);
 };
+
+// The values of list elements (assets, bins, layers, clips, track states) converted during one
+// operation, by element identity, so that snapshots sharing an element share its value. Valid
+// only while the projects converted with it are alive and unchanged.
+using ElementValues = std::unordered_map<const void*, Value>;
 
 Value fromJson(const Json& json);
 // Whole numbers come back as JSON integers, so integer fields of the model decode unchanged.
@@ -60,6 +69,7 @@ bool covers(const KeyPath& prefix, const KeyPath& path);
 // The project's tree with `modified` at the Unix epoch and `workspace` video, so neither ever
 // shows as a difference. Throws the encoder's error.
 Value projectValue(const StudioProject& project);
+Value projectValue(const StudioProject& project, ElementValues& elements);
 
 // "id:…", "band:…" or "track:<kind>:<index as 2.0>" of an object element; absent otherwise.
 std::optional<std::string> identityKey(const Value& value);
@@ -68,6 +78,7 @@ std::optional<std::string> identityKey(const Value& value);
 KeyPaths diff(const std::optional<Value>& before, const std::optional<Value>& after, const KeyPath& path);
 // The diff of two projects' trees; throws the conversion error.
 KeyPaths changedKeyPaths(const StudioProject& before, const StudioProject& after);
+KeyPaths changedKeyPaths(const StudioProject& before, const StudioProject& after, ElementValues& elements);
 
 // Carries the change from `from` to `to` into `current` at `path`, leaving protected paths (and
 // everything below them) as `current` has them. Absent means "no value here".
@@ -79,6 +90,8 @@ std::optional<Value> merge(const std::optional<Value>& from, const std::optional
 // Throws when a project or the merged tree cannot be converted.
 StudioProject apply(const StudioProject& from, const StudioProject& to, const StudioProject& current,
                     const KeyPaths& protectedPaths);
+StudioProject apply(const StudioProject& from, const StudioProject& to, const StudioProject& current,
+                    const KeyPaths& protectedPaths, ElementValues& elements);
 
 }  // namespace WorkspaceProjectPatch
 }  // namespace kavri

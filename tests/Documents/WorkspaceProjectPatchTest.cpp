@@ -50,6 +50,9 @@ TEST(WorkspaceProjectPatch, AProjectSurvivesTheValueTreeUnchanged) {
     StudioProject rich = makeRichProject();
     rich.modified = Date::fromUnixSeconds(0);
     rich.workspace = Workspace::video;
+    Json document;
+    to_json(document, rich);
+    EXPECT_EQ(patch::projectValue(rich), patch::fromJson(document)) << "element-wise conversion gives the document's tree";
     StudioProject back;
     from_json(patch::toJson(patch::projectValue(rich)), back);
     EXPECT_EQ(back, rich) << "whole numbers, dates and bytes come back as they were";
