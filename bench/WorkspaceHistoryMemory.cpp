@@ -144,6 +144,7 @@ void recordOneClipEdits(WorkspaceHistory& history, StudioProject& current) {
 }
 
 long long historyBytes = 0;
+long long steppedBytes = 0;
 long long copyBytes = 0;
 
 void PlainProjectCopy(benchmark::State& state) {
@@ -175,6 +176,24 @@ void HistoryOf60OneClipEdits(benchmark::State& state) {
 }
 BENCHMARK(HistoryOf60OneClipEdits)->Unit(benchmark::kMillisecond);
 
+// The same history after ten undos: stepped snapshots share what they did not change, so the
+// redo entries and the undone project add little.
+void HistoryAfterTenUndos(benchmark::State& state) {
+    const StudioProject& original = benchProject();
+    for (auto _ : state) {
+        StudioProject current = original;
+        auto history = std::make_unique<WorkspaceHistory>();
+        recordOneClipEdits(*history, current);
+        for (int i = 0; i < 10; ++i) current = history->step(current, {}, false)->first;
+        long long before = liveBytes.load();
+        history.reset();
+        steppedBytes = before - liveBytes.load();
+        benchmark::DoNotOptimize(current);
+    }
+    state.counters["bytes"] = static_cast<double>(steppedBytes);
+}
+BENCHMARK(HistoryAfterTenUndos)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // One undo through the merge, which converts whole projects to value trees and back: its time
 // against the plain copy's.
 void UndoOneClipEdit(benchmark::State& state) {
@@ -201,6 +220,9 @@ int main(int argc, char** argv) {
         std::printf("60 undo entries hold %.3f project copies' worth (target under 3)\n",
                     static_cast<double>(kavri::historyBytes) / static_cast<double>(kavri::copyBytes));
     }
+    if (kavri::copyBytes > 0 && kavri::steppedBytes > 0)
+        std::printf("after ten undos the history holds %.3f project copies' worth\n",
+                    static_cast<double>(kavri::steppedBytes) / static_cast<double>(kavri::copyBytes));
     benchmark::Shutdown();
     return 0;
 }

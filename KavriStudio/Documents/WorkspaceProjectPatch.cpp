@@ -444,6 +444,72 @@ void restoreReferencedBins(StudioProject& merged, const StudioProject& current) 
     if (!bins.empty()) merged.mediaBins = std::move(bins);
 }
 
+// Reads a merged list back. An element whose value is the very value converted from an element
+// of one of the three projects is that element, so it is shared instead of decoded again: the
+// result then costs what the step changed, like any other snapshot.
+template <class T>
+CowList<T> readList(const Value& merged, const char* key, std::initializer_list<const CowList<T>*> sources,
+                    const ElementValues& elements) {
+    std::unordered_map<const void*, std::pair<const CowList<T>*, std::size_t>> byNode;
+    for (const CowList<T>* source : sources) {
+        if (!source) continue;
+        for (std::size_t i = 0; i < source->size(); ++i) {
+            auto known = elements.find(&(*source)[i]);
+            if (known != elements.end() && known->second.object())
+                byNode.emplace(known->second.object(), std::pair{source, i});
+        }
+    }
+    const Value::Array* array = merged.array();
+    if (!array) throw JsonDecodingError(JsonDecodingError::Kind::wrongType, key, "expected array");
+    CowList<T> list;
+    list.reserve(array->size());
+    for (std::size_t i = 0; i < array->size(); ++i) {
+        const Value& element = (*array)[i];
+        auto same = element.object() ? byNode.find(element.object()) : byNode.end();
+        if (same != byNode.end()) {
+            list.appendShared(*same->second.first, same->second.second);
+            continue;
+        }
+        try {
+            list.push_back(json::decode<T>(toJson(element)));
+        } catch (const JsonDecodingError& e) {
+            throw e.prefixed("[" + std::to_string(i) + "]").prefixed(key);
+        }
+    }
+    return list;
+}
+
+template <class T>
+const CowList<T>* optionalList(const std::optional<CowList<T>>& list) {
+    return list ? &*list : nullptr;
+}
+
+// Writes the merged tree and reads it back as a project; the lists go element by element.
+StudioProject readProject(const Value& merged, const StudioProject& from, const StudioProject& to,
+                          const StudioProject& current, const ElementValues& elements) {
+    const Value::Object* root = merged.object();
+    if (!root) throw JsonDecodingError(JsonDecodingError::Kind::notAnObject, "");
+    static const char* const kLists[] = {"assets", "layers", "clips", "mediaBins", "trackStates"};
+    Value::Object rest = *root;
+    for (const char* key : kLists)
+        if (rest.count(key)) rest[key] = Value(Value::Array());
+    StudioProject project;
+    from_json(toJson(Value(std::move(rest))), project);
+    auto listAt = [&](const char* key) { return member(*root, key); };
+    if (const Value* v = listAt("assets")) project.assets = readList(*v, "assets", {&current.assets, &to.assets, &from.assets}, elements);
+    if (const Value* v = listAt("layers")) project.layers = readList(*v, "layers", {&current.layers, &to.layers, &from.layers}, elements);
+    if (const Value* v = listAt("clips")) project.clips = readList(*v, "clips", {&current.clips, &to.clips, &from.clips}, elements);
+    if (const Value* v = listAt("mediaBins"))
+        project.mediaBins = readList(*v, "mediaBins",
+                                     {optionalList(current.mediaBins), optionalList(to.mediaBins), optionalList(from.mediaBins)},
+                                     elements);
+    if (const Value* v = listAt("trackStates"))
+        project.trackStates = readList(
+            *v, "trackStates", {optionalList(current.trackStates), optionalList(to.trackStates), optionalList(from.trackStates)},
+            elements);
+    return project;
+}
+
 }  // namespace
 
 StudioProject apply(const StudioProject& from, const StudioProject& to, const StudioProject& current,
@@ -457,8 +523,7 @@ StudioProject apply(const StudioProject& from, const StudioProject& to, const St
     auto merged = WorkspaceProjectPatch::merge(projectValue(from, elements), projectValue(to, elements),
                                                projectValue(current, elements), {}, protectedPaths);
     if (!merged) return current;
-    StudioProject result;
-    from_json(toJson(*merged), result);
+    StudioProject result = readProject(*merged, from, to, current, elements);
     result.workspace = current.workspace;
     result.modified = current.modified;
     restoreReferencedAssets(result, current);

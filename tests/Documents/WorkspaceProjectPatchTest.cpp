@@ -220,5 +220,25 @@ TEST(WorkspaceProjectPatch, ApplyGivesTheCurrentProjectWhenTheResultIsInvalid) {
     EXPECT_EQ(applied.modified, current.modified);
 }
 
+TEST(WorkspaceProjectPatch, ApplySharesTheElementsItDidNotChange) {
+    // An undo that changes one clip and brings back a deleted one: the rest of the result are the
+    // current project's own elements, so a stepped snapshot costs what it changed.
+    StudioProject before = videoProject();
+    StudioProject after = before;
+    after.clips.mutableAt(1).opacity = 0.5;
+    after.clips.erase(after.clips.begin() + 2);
+    StudioProject current = after;
+    current.name = "나중";
+
+    StudioProject undone = patch::apply(after, before, current, {});
+    ASSERT_EQ(undone.clips.size(), 3u);
+    EXPECT_EQ(&undone.clips[0], &current.clips[0]);
+    EXPECT_EQ(&undone.assets[0], &current.assets[0]);
+    EXPECT_EQ(&undone.clips[2], &before.clips[2]) << "the restored clip is the snapshot's element";
+    EXPECT_NE(&undone.clips[1], &current.clips[1]);
+    EXPECT_EQ(undone.clips[1], before.clips[1]);
+    EXPECT_EQ(undone.name, Text("나중"));
+}
+
 }  // namespace
 }  // namespace kavri
