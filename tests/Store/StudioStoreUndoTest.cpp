@@ -202,5 +202,32 @@ TEST(StudioStoreUndo, AFailingStepShowsItsErrorAndKeepsTheProject) {
     EXPECT_EQ(h.undoCount(Workspace::video), 1u);
 }
 
+TEST(StudioStoreUndo, TheCardNewsEditorStepsOnlyItsOwnGestures) {
+    StoreHarness h;
+    StudioProject project = makePhotoProject();
+    project.carousel = CarouselDocument();
+    h.open(project);
+    StudioStore& s = *h.store;
+    editProject(s, [](StudioProject& p) { p.layers.mutableAt(0).opacity = 0.5; });
+    EXPECT_FALSE(s.canUndo(s.session)) << "the newest entry changed a layer";
+
+    s.beginCarouselEdit(s.session);
+    StudioProject titled = *s.project;
+    titled.carousel->pages[0].title = Text("표지");
+    s.project = std::move(titled);
+    s.commitDocumentChange(true, false);
+    s.endCarouselEdit(s.session);
+    EXPECT_TRUE(s.canUndo(s.session));
+    EXPECT_FALSE(s.canUndo(Uuid::random())) << "another editor session";
+    EXPECT_FALSE(s.canRedo(s.session));
+
+    s.applyUndoRedo(false, WorkspaceHistory::StepScope::carousel);
+    EXPECT_EQ(s.project->carousel->pages[0].title, Text("새 카드"));
+    EXPECT_EQ(s.project->layers[0].opacity, 0.5);
+    EXPECT_TRUE(s.canRedo(s.session));
+    s.applyUndoRedo(false, WorkspaceHistory::StepScope::carousel);
+    EXPECT_EQ(s.project->layers[0].opacity, 0.5) << "the layer edit is outside the scope";
+}
+
 }  // namespace
 }  // namespace kavri::test
