@@ -88,14 +88,15 @@ template <class T>
 Value listValue(const CowList<T>& list, const char* key, ElementValues& elements) {
     Value::Array array;
     array.reserve(list.size());
-    for (const T& element : list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const T& element = list[i];
         auto known = elements.find(&element);
         if (known == elements.end()) {
             Json json;
             try {
                 json = json::encode(element);
             } catch (const JsonEncodingError& e) {
-                throw e.prefixed(key);
+                throw e.prefixed("[" + std::to_string(i) + "]").prefixed(key);
             }
             known = elements.emplace(&element, fromJson(json)).first;
         }
