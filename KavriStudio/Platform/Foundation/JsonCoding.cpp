@@ -20,6 +20,7 @@ const char* kindName(JsonDecodingError::Kind k) {
         case JsonDecodingError::Kind::malformedBase64: return "malformed Base64";
         case JsonDecodingError::Kind::tooDeep: return "nested too deeply";
         case JsonDecodingError::Kind::malformedJson: return "malformed JSON";
+        case JsonDecodingError::Kind::dataCorrupted: return "data corrupted";
     }
     return "decoding error";
 }

@@ -38,7 +38,8 @@ using Json = nlohmann::json;
 // A decoding failure: its kind and the coding path of the key at fault ("clips[3].duration").
 class JsonDecodingError : public StudioError {
 public:
-    enum class Kind { notAnObject, missingKey, nullValue, wrongType, unknownRawValue, malformedUuid, malformedBase64, tooDeep, malformedJson };
+    enum class Kind { notAnObject, missingKey, nullValue, wrongType, unknownRawValue, malformedUuid, malformedBase64, tooDeep, malformedJson,
+                      dataCorrupted };  // dataCorrupted: a record that refuses its decoded values
     JsonDecodingError(Kind kind, std::string path, std::string detail = {});
     Kind kind() const { return kind_; }
     const std::string& path() const { return path_; }
@@ -69,6 +70,13 @@ template <class T> struct IsVector : std::false_type {};
 template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {};
 template <class T> struct IsOptional : std::false_type {};
 template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
+// A sequence decoding can fill (std::vector, the model's copy-on-write lists). A named concept,
+// because a requires-expression with an invalid parameter type is a hard error in clang.
+template <class T>
+concept AppendableSequence = requires(T& t, typename T::value_type e) {
+    t.push_back(e);
+    t.reserve(1);
+};
 
 // ---- encoding ----
 
@@ -200,7 +208,7 @@ T decode(const Json& v) {
         return Text(decodeString(v));
     } else if constexpr (std::is_same_v<T, std::string>) {
         return decodeString(v);
-    } else if constexpr (IsVector<T>::value || requires(T& t, typename T::value_type e) { t.push_back(e); t.reserve(1); }) {
+    } else if constexpr (IsVector<T>::value || AppendableSequence<T>) {
         if (!v.is_array()) failWrongType("array");
         T out;
         out.reserve(v.size());

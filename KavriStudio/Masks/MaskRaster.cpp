@@ -1,0 +1,62 @@
+#include "Masks/MaskRaster.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "Platform/Foundation/Sha256.hpp"
+#include "Platform/Imaging/GreyscalePng.hpp"
+
+namespace kavri {
+
+namespace {
+constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+}
+
+MaskRasterError::MaskRasterError()
+    : UserFacingError("마스크 이미지가 손상되었거나 지원 범위를 벗어났습니다. 2048픽셀 이하의 8비트 흑백 PNG가 필요합니다.") {}
+
+MaskRaster MaskRaster::fromPNG(Bytes pngData, SubjectMaskSelection source) {
+    const auto& bytes = pngData.data;
+    if (bytes.size() > kMaxBytes || bytes.size() < kMinBytes) throw MaskRasterError();
+    if (!std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin())) throw MaskRasterError();
+    auto size = imaging::inspectGreyscalePng(bytes.data(), bytes.size(), kMaxSide);
+    if (!size) throw MaskRasterError();
+    MaskRaster raster;
+    raster.sha256_ = sha256Hex(bytes.data(), bytes.size());
+    raster.width_ = size->width;
+    raster.height_ = size->height;
+    raster.source_ = source;
+    raster.pngData_ = std::move(pngData);
+    return raster;
+}
+
+void to_json(Json& j, const MaskRaster& v) {
+    j = Json::object();
+    json::put(j, "pngData", v.pngData());
+    json::put(j, "width", v.width());
+    json::put(j, "height", v.height());
+    json::put(j, "sha256", v.sha256());
+    json::put(j, "source", v.source());
+}
+
+void from_json(const Json& j, MaskRaster& v) {
+    json::requireObject(j);
+    auto png = json::required<Bytes>(j, "pngData");
+    auto source = json::required<SubjectMaskSelection>(j, "source");
+    MaskRaster built = [&] {
+        try {
+            return MaskRaster::fromPNG(std::move(png), source);
+        } catch (const MaskRasterError& e) {
+            throw JsonDecodingError(JsonDecodingError::Kind::wrongType, "pngData", e.what());
+        }
+    }();
+    const auto mismatch = [] {
+        return JsonDecodingError(JsonDecodingError::Kind::wrongType, "sha256", kMaskRasterMismatchDescription);
+    };
+    if (json::required<int>(j, "width") != built.width()) throw mismatch();
+    if (json::required<int>(j, "height") != built.height()) throw mismatch();
+    if (json::required<std::string>(j, "sha256") != built.sha256()) throw mismatch();
+    v = std::move(built);
+}
+
+}  // namespace kavri

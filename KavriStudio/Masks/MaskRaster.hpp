@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+
+#include "Platform/Foundation/Bytes.hpp"
+#include "Platform/Foundation/JsonCoding.hpp"
+
+namespace kavri {
+
+// Which side of an automatic subject matte a raster holds.
+enum class SubjectMaskSelection { subject, background };
+KAVRI_ENUM(SubjectMaskSelection, {SubjectMaskSelection::subject, "subject"},
+           {SubjectMaskSelection::background, "background"})
+
+// The one failure of building a raster: the bytes are not an acceptable greyscale PNG.
+class MaskRasterError : public UserFacingError {
+public:
+    MaskRasterError();
+};
+
+// A bitmap selection stored as an 8-bit greyscale PNG (bright pixels select) with its size and
+// SHA-256 digest. Only `fromPNG` builds one, so size and digest always describe the PNG.
+class MaskRaster {
+public:
+    static constexpr std::size_t kMinBytes = 8;
+    static constexpr std::size_t kMaxBytes = 8'388'608;
+    static constexpr int kMaxSide = 2048;
+
+    // Checks size, signature and pixel format before anything else; throws MaskRasterError.
+    static MaskRaster fromPNG(Bytes pngData, SubjectMaskSelection source);
+
+    const Bytes& pngData() const { return pngData_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::string& sha256() const { return sha256_; }  // 64 lower-case hexadecimal digits
+    SubjectMaskSelection source() const { return source_; }
+
+    friend bool operator==(const MaskRaster&, const MaskRaster&) = default;
+
+private:
+    MaskRaster() = default;
+    friend void from_json(const Json& j, MaskRaster& v);
+    template <class T> friend T json::decode(const Json& v);
+
+    Bytes pngData_;
+    int width_ = 0;
+    int height_ = 0;
+    std::string sha256_;
+    SubjectMaskSelection source_ = SubjectMaskSelection::subject;
+};
+
+inline constexpr const char* kMaskRasterMismatchDescription = "Mask bitmap metadata or digest does not match its PNG.";
+
+void to_json(Json& j, const MaskRaster& v);
+// Rebuilds the raster from its PNG and refuses stored size or digest that disagree with it.
+void from_json(const Json& j, MaskRaster& v);
+
+}  // namespace kavri

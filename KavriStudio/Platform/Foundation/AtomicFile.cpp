@@ -1,0 +1,84 @@
+#include "Platform/Foundation/AtomicFile.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Platform/Foundation/Uuid.hpp"
+
+namespace kavri {
+
+namespace {
+
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+    std::filesystem::path parent = file.parent_path();
+    return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwPosixError("write");
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// Flushes the folder's entry list so that the rename itself survives a crash. File systems that
+// cannot flush a folder say EINVAL; the rename is then as durable as they make it.
+void syncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throwPosixError("open folder");
+    int result = ::fsync(fd);
+    int error = errno;
+    ::close(fd);
+    if (result != 0 && error != EINVAL) throw PosixError(error, "fsync folder");
+}
+
+// Fills the temporary file and closes it; the descriptor is closed on every way out.
+void fillTemporary(int fd, const std::filesystem::path& destination, std::string_view bytes) {
+    try {
+        struct stat existing {};
+        if (::stat(destination.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+            ::fchmod(fd, existing.st_mode & 07777) != 0)
+            throwPosixError("fchmod");
+        writeAll(fd, bytes);
+        if (::fsync(fd) != 0) throwPosixError("fsync");
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0) throwPosixError("close");
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::filesystem::path& destination, std::string_view bytes) {
+    std::filesystem::path folder = folderOf(destination);
+    std::filesystem::path temporary = folder / ("." + destination.filename().string() + ".tmp-" + Uuid::random().toString());
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) throwPosixError("open temporary file");
+    try {
+        fillTemporary(fd, destination, bytes);
+        if (::rename(temporary.c_str(), destination.c_str()) != 0) throwPosixError("rename");
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    syncFolder(folder);
+}
+
+NameTakenError::NameTakenError(const std::filesystem::path& destination)
+    : PosixError(EEXIST, "name taken: " + destination.string()) {}
+
+void moveUnlessTaken(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno == EEXIST) throw NameTakenError(to);
+    throwPosixError("move " + from.string());
+}
+
+}  // namespace kavri

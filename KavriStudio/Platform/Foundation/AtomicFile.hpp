@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "Platform/Foundation/Bytes.hpp"
+#include "Platform/Foundation/Errors.hpp"
+
+namespace kavri {
+
+// Replaces (or creates) the file in one step: the bytes go to a hidden temporary file in the same
+// folder, which is flushed to disk, renamed over the destination, and the folder is flushed too.
+// On failure the temporary file is removed and an existing file is left as it was; the error is
+// a PosixError. A replaced file keeps its permission bits; the folder must exist already.
+void writeFileAtomically(const std::filesystem::path& destination, std::string_view bytes);
+inline void writeFileAtomically(const std::filesystem::path& destination, const Bytes& bytes) {
+    writeFileAtomically(destination, bytes.view());
+}
+
+// The destination name already exists, so the move was refused (errno EEXIST).
+class NameTakenError : public PosixError {
+public:
+    explicit NameTakenError(const std::filesystem::path& destination);
+};
+
+// Moves a file or folder to a new name in one step, unless that name is taken: then nothing moves
+// and NameTakenError is thrown. Other failures are PosixError (EXDEV across file systems).
+void moveUnlessTaken(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace kavri

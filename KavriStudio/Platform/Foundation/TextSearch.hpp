@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kavri {
+
+// The text without white space and line breaks at either end (Unicode white space).
+std::string trimmedWhitespace(std::string_view utf8);
+
+// Whether `text` contains `search` when letter case is ignored (Unicode case folding, after
+// canonical composition so that two spellings of one letter match). An empty search matches.
+bool containsIgnoringCase(std::string_view text, std::string_view search);
+
+}  // namespace kavri

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "Masks/LayerMask.hpp"
+
+namespace kavri {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+void expectPoints(const std::vector<NormalizedPoint>& actual, const std::vector<NormalizedPoint>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        EXPECT_NEAR(actual[i].x, expected[i].x, 1e-12) << i;
+        EXPECT_NEAR(actual[i].y, expected[i].y, 1e-12) << i;
+    }
+}
+
+const std::vector<NormalizedPoint> kA = {{0.2, 0.2}, {0.4, 0.6}};
+const std::vector<NormalizedPoint> kB = {{0.6, 0.4}, {0.8, 1.0}};
+
+TEST(MaskAnimation, ShapePointsHoldOutsideAndInterpolateBetweenKeyframes) {
+    const std::vector<MaskShapeKeyframe> keyframes = {{1, kA}, {3, kB}};
+    expectPoints(MaskAnimation::shapePoints({}, keyframes, 0), kA);
+    expectPoints(MaskAnimation::shapePoints({}, keyframes, 1), kA);
+    expectPoints(MaskAnimation::shapePoints({}, keyframes, 2), {{0.4, 0.3}, {0.6, 0.8}});
+    expectPoints(MaskAnimation::shapePoints({}, keyframes, 3), kB);
+    expectPoints(MaskAnimation::shapePoints({}, keyframes, 10), kB);
+    expectPoints(MaskAnimation::shapePoints(kB, {}, 2), kB);
+
+    const std::vector<MaskShapeKeyframe> uneven = {{1, kA}, {3, {{0, 0}, {1, 1}, {0.5, 0.5}}}};
+    expectPoints(MaskAnimation::shapePoints({}, uneven, 2), kA);
+
+    const std::vector<MaskShapeKeyframe> three = {{0, kA}, {1, kB}, {2, kA}};
+    expectPoints(MaskAnimation::shapePoints({}, three, 1), kB);
+    expectPoints(MaskAnimation::shapePoints({}, three, 1.5), {{0.4, 0.3}, {0.6, 0.8}});
+}
+
+TEST(MaskAnimation, TrackingSamplesInterpolateWithTheLowerConfidence) {
+    const std::vector<MaskTrackingSample> samples = {{0, {0.5, 0.5}, 1, 1, 0.9}, {1, {0.7, 0.5}, 2, 2, 0.6}};
+    auto mid = MaskAnimation::trackingSample(samples, 0.5);
+    ASSERT_TRUE(mid);
+    EXPECT_EQ(mid->time, 0.5);
+    EXPECT_NEAR(mid->center.x, 0.6, 1e-12);
+    EXPECT_NEAR(mid->center.y, 0.5, 1e-12);
+    EXPECT_NEAR(mid->scaleX, 1.5, 1e-12);
+    EXPECT_NEAR(mid->scaleY, 1.5, 1e-12);
+    EXPECT_EQ(mid->confidence, 0.6);
+    EXPECT_EQ(MaskAnimation::trackingSample(samples, -1), samples.front()) << "keeps its own time";
+    EXPECT_EQ(MaskAnimation::trackingSample(samples, 5), samples.back());
+    EXPECT_FALSE(MaskAnimation::trackingSample({}, 0.5));
+}
+
+TEST(MaskAnimation, ValidityRules) {
+    auto sample = [](double t) { return MaskTrackingSample{t, {0.5, 0.5}, 1, 1, 1}; };
+    std::vector<MaskShapeKeyframe> many(1025);
+    for (std::size_t i = 0; i < many.size(); ++i) many[i] = {double(i), kA};
+    std::vector<MaskTrackingSample> manySamples;
+    for (int i = 0; i < 1201; ++i) manySamples.push_back(sample(i));
+    struct Case {
+        MaskAnimation animation;
+        bool valid;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{}, true, "empty"},
+        {{{{1, kA}, {1, kB}}, {}, {}}, false, "equal keyframe times"},
+        {{{{-0.0, kA}, {1, kB}}, {}, {}}, true, "minus zero time"},
+        {{{{0, {{0, 0}}}}, {}, {}}, false, "keyframe with one point"},
+        {{{{0, std::vector<NormalizedPoint>(65, {0.5, 0.5})}}, {}, {}}, false, "keyframe with 65 points"},
+        {{{{0, kA}, {1, {{0, 0}, {1, 1}, {1, 0}}}}, {}, {}}, false, "keyframes with different counts"},
+        {{many, {}, {}}, false, "1025 keyframes"},
+        {{{}, manySamples, NormalizedPoint{0.5, 0.5}}, false, "1201 samples"},
+        {{{}, {sample(0), sample(1)}, std::nullopt}, false, "samples without origin"},
+        {{{}, {}, NormalizedPoint{0.5, 0.5}}, true, "origin without samples"},
+        {{{}, {{0, {0.5, 0.5}, 0.009, 1, 1}}, NormalizedPoint{0.5, 0.5}}, false, "scale 0.009"},
+        {{{}, {{0, {0.5, 0.5}, 1, 1, 1.01}}, NormalizedPoint{0.5, 0.5}}, false, "confidence 1.01"},
+        {{{}, {sample(1), sample(0.5)}, NormalizedPoint{0.5, 0.5}}, false, "decreasing sample times"},
+        {{{}, {}, NormalizedPoint{5.5, 0}}, false, "origin out of the area"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(c.animation.isValid(), c.valid);
+    }
+    EXPECT_FALSE((MaskTrackingSample{kInf, {0.5, 0.5}, 1, 1, 1}).isValid());
+}
+
+TEST(MaskComponent, EvaluatedAppliesKeyframesThenTrackingAndDropsTheAnimation) {
+    MaskComponent c;
+    c.tool = MaskTool::radial;
+    c.points = {{0.6, 0.5}, {0.6, 0.5}};
+    c.animation = MaskAnimation{{}, {{0, {0.5, 0.5}, 1, 1, 0.9}, {1, {0.7, 0.5}, 2, 2, 0.6}}, NormalizedPoint{0.5, 0.5}};
+    const MaskComponent at = c.evaluated(0.5);
+    EXPECT_FALSE(at.animation);
+    expectPoints(at.points, {{0.75, 0.5}, {0.75, 0.5}});
+    EXPECT_EQ(at.id, c.id);
+
+    EXPECT_EQ(c.evaluated(std::nullopt), c);
+    EXPECT_EQ(c.evaluated(kInf), c);
+
+    MaskComponent untracked = c;
+    untracked.animation->trackingOrigin.reset();
+    EXPECT_FALSE(untracked.isValid());
+    EXPECT_EQ(untracked.evaluated(0.5), untracked) << "an invalid animation is not evaluated";
+
+    MaskComponent emptyAnimation = c;
+    emptyAnimation.animation = MaskAnimation{};
+    const MaskComponent still = emptyAnimation.evaluated(2);
+    EXPECT_FALSE(still.animation);
+    EXPECT_EQ(still.points, c.points);
+
+    MaskComponent keyed = c;
+    keyed.points = kA;
+    keyed.animation = MaskAnimation{{{1, kA}, {3, kB}}, {}, std::nullopt};
+    expectPoints(keyed.evaluated(2).points, {{0.4, 0.3}, {0.6, 0.8}});
+
+    LayerMask mask;
+    mask.components = {c, keyed};
+    EXPECT_EQ(mask.evaluated(std::nullopt), mask);
+    const LayerMask evaluated = mask.evaluated(2);
+    ASSERT_EQ(evaluated.components.size(), 2u);
+    EXPECT_FALSE(evaluated.components[0].animation);
+    expectPoints(evaluated.components[1].points, {{0.4, 0.3}, {0.6, 0.8}});
+    EXPECT_EQ(evaluated.name, mask.name);
+}
+
+TEST(MaskAnimation, CodesKeyframesAndSamplesAlwaysAndTheOriginOnlyWhenPresent) {
+    MaskAnimation a{{{1, kA}}, {}, std::nullopt};
+    Json j = json::encode(a);
+    EXPECT_TRUE(j.contains("tracking"));
+    EXPECT_TRUE(j["tracking"].empty());
+    EXPECT_FALSE(j.contains("trackingOrigin"));
+    EXPECT_EQ(json::decode<MaskAnimation>(j), a);
+    MaskAnimation tracked{{}, {{0.5, {0.1, 0.2}, 1.5, 0.5, 0.75}}, NormalizedPoint{0.3, 0.4}};
+    EXPECT_EQ(json::decode<MaskAnimation>(json::encode(tracked)), tracked);
+
+    Json noTracking = j;
+    noTracking.erase("tracking");
+    EXPECT_THROW(json::decode<MaskAnimation>(noTracking), JsonDecodingError);
+    Json sampleWithoutConfidence = json::encode(tracked);
+    sampleWithoutConfidence["tracking"][0].erase("confidence");
+    EXPECT_THROW(json::decode<MaskAnimation>(sampleWithoutConfidence), JsonDecodingError);
+}
+
+}  // namespace
+}  // namespace kavri

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <OpenImageIO/filesystem.h>
+#include <OpenImageIO/imageio.h>
+
+#include "Masks/MaskRaster.hpp"
+#include "Platform/Foundation/Sha256.hpp"
+
+namespace kavri {
+namespace {
+
+// Encodes a small picture in memory; the pixel values do not matter to the checks.
+Bytes encoded(const char* name, int width, int height, int channels, OIIO::TypeDesc format) {
+    std::vector<unsigned char> out;
+    OIIO::Filesystem::IOVecOutput proxy(out);
+    auto writer = OIIO::ImageOutput::create(name);
+    EXPECT_TRUE(writer);
+    OIIO::ImageSpec spec(width, height, channels, format);
+    if (channels == 2) spec.alpha_channel = 1;
+    writer->set_ioproxy(&proxy);
+    EXPECT_TRUE(writer->open(name, spec));
+    std::vector<unsigned char> pixels(std::size_t(width) * height * channels * format.size(), 0x80);
+    EXPECT_TRUE(writer->write_image(format, pixels.data()));
+    writer->close();
+    return Bytes(std::move(out));
+}
+
+Bytes greyPng(int width, int height) { return encoded("m.png", width, height, 1, OIIO::TypeDesc::UINT8); }
+
+TEST(MaskRaster, AcceptsEightBitGreyscalePngsUpTo2048PixelsASide) {
+    const Bytes png = greyPng(2048, 2048);
+    const MaskRaster raster = MaskRaster::fromPNG(png, SubjectMaskSelection::background);
+    EXPECT_EQ(raster.width(), 2048);
+    EXPECT_EQ(raster.height(), 2048);
+    EXPECT_EQ(raster.source(), SubjectMaskSelection::background);
+    EXPECT_EQ(raster.pngData(), png);
+    EXPECT_EQ(raster.sha256().size(), 64u);
+    EXPECT_EQ(raster.sha256().find_first_not_of("0123456789abcdef"), std::string::npos);
+
+    const MaskRaster small = MaskRaster::fromPNG(greyPng(3, 2), SubjectMaskSelection::subject);
+    EXPECT_EQ(small.width(), 3);
+    EXPECT_EQ(small.height(), 2);
+}
+
+TEST(MaskRaster, DigestIsTheSha256OfExactlyTheGivenBytes) {
+    const Bytes png = greyPng(4, 4);
+    EXPECT_EQ(MaskRaster::fromPNG(png, SubjectMaskSelection::subject).sha256(), sha256Hex(png.data.data(), png.size()));
+    EXPECT_EQ(MaskRaster::fromPNG(png, SubjectMaskSelection::subject).sha256(),
+              MaskRaster::fromPNG(png, SubjectMaskSelection::background).sha256());
+    EXPECT_NE(MaskRaster::fromPNG(png, SubjectMaskSelection::subject).sha256(),
+              MaskRaster::fromPNG(greyPng(4, 5), SubjectMaskSelection::subject).sha256());
+}
+
+TEST(MaskRaster, RefusesEverythingElseWithOneError) {
+    Bytes truncated = greyPng(8, 8);
+    truncated.data.resize(truncated.size() - 20);
+    Bytes oversized = greyPng(4, 4);
+    oversized.data.resize(MaskRaster::kMaxBytes + 1, 0);
+    // An animation control chunk right after the header makes the file hold several pictures.
+    Bytes animated = greyPng(4, 4);
+    const std::uint8_t acTL[] = {0, 0, 0, 8, 'a', 'c', 'T', 'L', 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0};
+    animated.data.insert(animated.data.begin() + 33, std::begin(acTL), std::end(acTL));
+    struct Case {
+        Bytes bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {animated, "animated PNG"},
+        {greyPng(2049, 1), "too wide"},
+        {greyPng(1, 2049), "too tall"},
+        {Bytes(std::vector<std::uint8_t>{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A}), "seven bytes"},
+        {oversized, "one byte above 8 MiB"},
+        {encoded("m.png", 4, 4, 2, OIIO::TypeDesc::UINT8), "grey with alpha"},
+        {encoded("m.png", 4, 4, 1, OIIO::TypeDesc::UINT16), "16-bit grey"},
+        {encoded("m.png", 4, 4, 3, OIIO::TypeDesc::UINT8), "RGB"},
+        {encoded("m.jpg", 4, 4, 1, OIIO::TypeDesc::UINT8), "JPEG"},
+        {truncated, "damaged pixel data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        try {
+            MaskRaster::fromPNG(c.bytes, SubjectMaskSelection::subject);
+            ADD_FAILURE() << "accepted";
+        } catch (const MaskRasterError& e) {
+            EXPECT_STREQ(e.what(),
+                         "마스크 이미지가 손상되었거나 지원 범위를 벗어났습니다. 2048픽셀 이하의 8비트 흑백 PNG가 필요합니다.");
+        }
+    }
+}
+
+TEST(MaskRaster, JsonRoundTripsAndRefusesMetadataThatDisagreesWithThePng) {
+    const MaskRaster raster = MaskRaster::fromPNG(greyPng(5, 3), SubjectMaskSelection::subject);
+    Json j = json::encode(raster);
+    EXPECT_EQ(j["width"], 5);
+    EXPECT_EQ(j["source"], "subject");
+    EXPECT_EQ(json::decode<MaskRaster>(j), raster);
+
+    auto mismatchOf = [](Json damaged) {
+        try {
+            json::decode<MaskRaster>(damaged);
+        } catch (const JsonDecodingError& e) {
+            return e.path() + "|" + e.detail();
+        }
+        return std::string("decoded");
+    };
+    const std::string expected = "sha256|Mask bitmap metadata or digest does not match its PNG.";
+    Json wide = j;
+    wide["width"] = 6;
+    EXPECT_EQ(mismatchOf(wide), expected);
+    Json capitals = j;
+    std::string digest = raster.sha256();
+    for (char& ch : digest) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    capitals["sha256"] = digest;
+    EXPECT_EQ(mismatchOf(capitals), expected);
+
+    Json noSource = j;
+    noSource.erase("source");
+    EXPECT_THROW(json::decode<MaskRaster>(noSource), JsonDecodingError);
+    Json otherSide = j;
+    otherSide["source"] = "background";  // the source is not checked against the pixels
+    EXPECT_EQ(json::decode<MaskRaster>(otherSide).source(), SubjectMaskSelection::background);
+    Json notPng = j;
+    notPng["pngData"] = base64Encode(Bytes(std::string_view("not a png at all")));
+    EXPECT_THROW(json::decode<MaskRaster>(notPng), JsonDecodingError);
+}
+
+}  // namespace
+}  // namespace kavri

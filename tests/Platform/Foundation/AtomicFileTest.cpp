@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Platform/Foundation/AtomicFile.hpp"
+#include "support/TemporaryFolder.hpp"
+
+namespace kavri {
+namespace {
+
+using testing::readFileText;
+using testing::TemporaryFolder;
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+template <class F>
+int posixErrnoOf(F&& call) {
+    try {
+        call();
+    } catch (const PosixError& e) {
+        return e.errnoValue();
+    }
+    return 0;
+}
+
+// Caps the size of files this process may write, as a full disk would, for the scope's life.
+class FileSizeCap {
+public:
+    explicit FileSizeCap(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit capped = previous_;
+        capped.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeCap() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST(AtomicFile, CreatesAndReplacesAFileLeavingNoTemporaryBehind) {
+    TemporaryFolder folder;
+    auto target = folder / "Defaults.json";
+    writeFileAtomically(target, std::string_view("{\"a\":1}"));
+    EXPECT_EQ(readFileText(target), "{\"a\":1}");
+    ::chmod(target.c_str(), 0640);
+    writeFileAtomically(target, Bytes(std::string_view("{}")));
+    EXPECT_EQ(readFileText(target), "{}");
+    EXPECT_EQ(std::filesystem::status(target).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
+    writeFileAtomically(target, std::string_view());
+    EXPECT_EQ(std::filesystem::file_size(target), 0u);
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"Defaults.json"});
+}
+
+TEST(AtomicFile, AFailedWriteLeavesTheOldFileWholeAndRemovesTheTemporary) {
+    TemporaryFolder folder;
+    auto target = folder.write("Project.kavri", "old content");
+    int error = 0;
+    {
+        FileSizeCap cap(4096);
+        error = posixErrnoOf([&] { writeFileAtomically(target, std::string(10'000, 'n')); });
+    }
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(readFileText(target), "old content");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"Project.kavri"});
+}
+
+TEST(AtomicFile, RefusesDestinationsItCannotReplace) {
+    TemporaryFolder folder;
+    std::filesystem::create_directories(folder / "taken" / "inner");
+    struct Case { std::filesystem::path target; int error; const char* why; };
+    for (const Case& c : {Case{folder / "missing" / "a.json", ENOENT, "folder does not exist"},
+                          Case{folder / "taken", EISDIR, "a folder holds the name"}}) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(posixErrnoOf([&] { writeFileAtomically(c.target, std::string_view("x")); }), c.error);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "taken" / "inner"));
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"taken"});
+}
+
+TEST(AtomicFile, RefusesAFolderWithoutWritePermission) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    TemporaryFolder folder;
+    auto target = folder.write("a.json", "old");
+    ::chmod(folder.path().c_str(), 0555);
+    EXPECT_EQ(posixErrnoOf([&] { writeFileAtomically(target, std::string_view("new")); }), EACCES);
+    ::chmod(folder.path().c_str(), 0755);
+    EXPECT_EQ(readFileText(target), "old");
+}
+
+TEST(AtomicFile, MovesToAFreeNameAndRefusesATakenOne) {
+    TemporaryFolder folder;
+    auto source = folder.write("render.tmp", "new render");
+    moveUnlessTaken(source, folder / "render.wav");
+    EXPECT_FALSE(std::filesystem::exists(source));
+    EXPECT_EQ(readFileText(folder / "render.wav"), "new render");
+
+    std::filesystem::create_directory(folder / "Folder");
+    for (const char* taken : {"render.wav", "Folder"}) {
+        SCOPED_TRACE(taken);
+        auto other = folder.write("other.tmp", "other render");
+        try {
+            moveUnlessTaken(other, folder / taken);
+            FAIL() << "moved over a taken name";
+        } catch (const NameTakenError& e) {
+            EXPECT_EQ(e.errnoValue(), EEXIST);
+        }
+        EXPECT_EQ(readFileText(other), "other render");
+    }
+    EXPECT_EQ(readFileText(folder / "render.wav"), "new render");
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "Folder"));
+
+    std::filesystem::create_directory(folder / "Staging");
+    moveUnlessTaken(folder / "Staging", folder / "Module");
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "Module"));
+    EXPECT_EQ(posixErrnoOf([&] { moveUnlessTaken(folder / "missing", folder / "x"); }), ENOENT);
+}
+
+}  // namespace
+}  // namespace kavri
