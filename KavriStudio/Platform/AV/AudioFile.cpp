@@ -184,7 +184,7 @@ void AudioFileReader::parseCaf() {
             format_.channelCount = static_cast<int>(be32(d + 24));
             bitsPerSample_ = static_cast<int>(be32(d + 28));
             if (!(rate >= 1 && rate <= 1e6) || framesPerPacket != 1 || format_.channelCount < 1 || format_.channelCount > 64
-                || bytesPerFrame_ != format_.channelCount * (bitsPerSample_ / 8))
+                || bitsPerSample_ < 8 || bitsPerSample_ > 64 || bytesPerFrame_ != format_.channelCount * (bitsPerSample_ / 8))
                 throw MediaError(MediaErrorKind::unsupportedFormat, "CAF layout");
             format_.sampleRate = static_cast<int>(std::lround(rate));
             haveFormat = true;

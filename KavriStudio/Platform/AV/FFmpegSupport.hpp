@@ -90,6 +90,10 @@ private:
     };
     Key key_{};
     std::vector<std::uint16_t> scratch_;
+    // 8-bit 4:2:0 to BGRA runs the scaler's vector converter on horizontal bands in parallel.
+    bool bandsToBGRA(const AVFrame* source, PixelBuffer& out, int matrix, bool fullRange);
+    std::vector<SwsPtr> bands_;
+    Key bandKey_{};
 };
 
 }  // namespace kavri::av::ffmpeg

@@ -1,6 +1,7 @@
 #include "Platform/AV/FFmpegSupport.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -188,6 +189,46 @@ int threadCount() { return static_cast<int>(std::clamp(std::thread::hardware_con
 
 }  // namespace
 
+bool PixelConverter::bandsToBGRA(const AVFrame* f, PixelBuffer& out, int matrix, bool fullRange) {
+    if ((f->format != AV_PIX_FMT_YUV420P && f->format != AV_PIX_FMT_YUVJ420P) || out.format() != PixelFormat::bgra8
+        || f->width != out.width() || f->height != out.height() || f->height < 64)
+        return false;
+    constexpr int kBands = 16;
+    // Each band is converted as a picture of its own; starts fall on even rows so that every
+    // band holds whole chroma rows, and the converter has no vertical filter to cross bands.
+    const int bandHeight = ((f->height + kBands - 1) / kBands + 1) & ~1;
+    auto heightOf = [&](int band) { return std::max(0, std::min(bandHeight, f->height - band * bandHeight)); };
+    const Key key{f->width, f->height, f->format, out.width(), out.height(), AV_PIX_FMT_BGRA, matrix, matrix, fullRange, true};
+    if (bands_.empty() || !(key == bandKey_)) {
+        bands_.clear();
+        for (int band = 0; band < kBands && heightOf(band) > 0; ++band) {
+            SwsPtr s(sws_getContext(f->width, heightOf(band), AV_PIX_FMT_YUV420P, out.width(), heightOf(band),
+                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+            if (!s) {
+                bands_.clear();
+                return false;
+            }
+            sws_setColorspaceDetails(s.get(), sws_getCoefficients(matrix), fullRange, sws_getCoefficients(matrix), 1, 0,
+                                     1 << 16, 1 << 16);
+            bands_.push_back(std::move(s));
+        }
+        bandKey_ = key;
+    }
+    std::atomic<bool> failed = false;
+    tbb::parallel_for(0, static_cast<int>(bands_.size()), [&](int band) {
+        const int y0 = band * bandHeight;
+        const std::uint8_t* src[4] = {f->data[0] + static_cast<std::ptrdiff_t>(y0) * f->linesize[0],
+                                      f->data[1] + static_cast<std::ptrdiff_t>(y0 / 2) * f->linesize[1],
+                                      f->data[2] + static_cast<std::ptrdiff_t>(y0 / 2) * f->linesize[2], nullptr};
+        std::uint8_t* dst[4] = {out.row(0, y0), nullptr, nullptr, nullptr};
+        const int dstStride[4] = {static_cast<int>(out.bytesPerRow(0)), 0, 0, 0};
+        if (sws_scale(bands_[static_cast<std::size_t>(band)].get(), src, f->linesize, 0, heightOf(band), dst, dstStride) != heightOf(band))
+            failed = true;
+    });
+    if (failed) throw MediaError(MediaErrorKind::decodeFailed, "pixel conversion");
+    return true;
+}
+
 SwsContext* PixelConverter::scaler(int sw, int sh, AVPixelFormat sf, int dw, int dh, AVPixelFormat df,
                                    int srcMatrix, bool srcFull, int dstMatrix, bool dstFull) {
     Key key{sw, sh, sf, dw, dh, df, srcMatrix, dstMatrix, srcFull, dstFull};
@@ -254,7 +295,7 @@ PixelBuffer PixelConverter::fromFrame(const AVFrame* source, PixelFormat format,
     const bool srcFull = source->color_range == AVCOL_RANGE_JPEG;
     const int srcMatrix = source->colorspace == AVCOL_SPC_UNSPECIFIED
         ? (source->height > 576 ? SWS_CS_ITU709 : SWS_CS_DEFAULT) : source->colorspace;
-    if (convertDirect(source, out, srcMatrix)) return out;
+    if (bandsToBGRA(source, out, srcMatrix, srcFull) || convertDirect(source, out, srcMatrix)) return out;
     const bool dstFull = isRGB(format) ? true : srcFull;
     SwsContext* s = scaler(source->width, source->height, static_cast<AVPixelFormat>(source->format), width, height,
                            avFormat(format), srcMatrix, srcFull, srcMatrix, dstFull);

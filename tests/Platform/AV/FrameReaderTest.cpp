@@ -220,11 +220,13 @@ TEST(FrameReader, KeepsColoursThroughEncodingAndConversion) {
         SCOPED_TRACE(n);
         MovieWriterSettings s = indexMovie(c.codec);
         s.colorTags = c.tags;
+        s.width = 96;  // tall enough for the banded conversion
+        s.height = 128;
         const std::string path = folder.file("colour" + std::to_string(n++) + (s.container == MovieContainer::mov ? ".mov" : ".mp4"));
         MovieSource source{2, [&](std::int64_t) {
-                               PixelBuffer b(64, 48, PixelFormat::bgra8);
-                               for (int y = 0; y < 48; ++y)
-                                   for (int x = 0; x < 64; ++x) std::copy_n(bgr, 3, b.row(0, y) + 4 * x), b.row(0, y)[4 * x + 3] = 255;
+                               PixelBuffer b(96, 128, PixelFormat::bgra8);
+                               for (int y = 0; y < 128; ++y)
+                                   for (int x = 0; x < 96; ++x) std::copy_n(bgr, 3, b.row(0, y) + 4 * x), b.row(0, y)[4 * x + 3] = 255;
                                return b;
                            }, {}};
         writeMovie(path, s, source);
@@ -232,9 +234,11 @@ TEST(FrameReader, KeepsColoursThroughEncodingAndConversion) {
             FrameReaderOptions options;
             options.maximumSize = size;
             VideoFrame f = FrameReader(path, options).frameAt(MediaTime::zero());
-            const std::uint8_t* px = f.buffer.row(0, f.buffer.height() / 2) + 4 * (f.buffer.width() / 2);
-            for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(px[ch], bgr[ch], 6) << "channel " << ch;
-            EXPECT_EQ(px[3], 255);
+            for (int y : {1, f.buffer.height() / 2, f.buffer.height() - 2}) {  // in the first, a middle and the last band
+                const std::uint8_t* px = f.buffer.row(0, y) + 4 * (f.buffer.width() / 2);
+                for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(px[ch], bgr[ch], 6) << "channel " << ch << " row " << y;
+                EXPECT_EQ(px[3], 255);
+            }
         }
     }
 }
