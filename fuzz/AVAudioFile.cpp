@@ -5,12 +5,13 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = "/tmp/kavri-fuzz-audiofile-" + std::to_string(::getpid());
+    static const std::string path = (std::filesystem::temp_directory_path() / ("kavri-fuzz-audiofile-" + std::to_string(::getpid()))).string();
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);

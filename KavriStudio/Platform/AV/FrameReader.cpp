@@ -73,7 +73,10 @@ struct FrameReader::Impl {
     bool turned = false;
     bool demuxEnded = false, decoderEnded = false;
     std::deque<Decoded> queue;            // decoded frames not yet handed out, in display order
-    std::optional<VideoFrame> lastGiven;  // the last frame handed out (converted)
+    // The last frame handed out, kept decoded: callers own (and may draw on) the pictures they
+    // get, so asking for the same frame again converts it afresh.
+    std::optional<Decoded> lastGiven;
+    MediaTime lastDuration;
 
     void open(const std::string& path) {
         input = ffmpeg::openInput(path);
@@ -167,6 +170,9 @@ struct FrameReader::Impl {
     MediaTime frontDuration() {
         const MediaTime start = queue.front().time;
         if (Decoded* following = peek(1)) return following->time - start;
+        // The last frame lasts as its sample says, so a file cut short shows no frame past its end.
+        const std::int64_t stored = queue.front().frame->pkt_duration;
+        if (stored > 0) return ffmpeg::toMediaTime(stored, stream->time_base);
         const MediaTime end = info.timeRange.end();
         return end.isNumeric() && end > start ? end - start : info.frameDuration;
     }
@@ -211,8 +217,10 @@ struct FrameReader::Impl {
         const MediaTime duration = frontDuration();
         Decoded current = std::move(queue.front());
         queue.pop_front();
-        lastGiven = convert(current.frame.get(), current.time, duration);
-        return *lastGiven;
+        VideoFrame frame = convert(current.frame.get(), current.time, duration);
+        lastGiven = std::move(current);
+        lastDuration = duration;
+        return frame;
     }
 
     std::optional<VideoFrame> next() {
@@ -227,11 +235,14 @@ struct FrameReader::Impl {
 
     VideoFrame frameAt(const MediaTime& time) {
         if (!time.isNumeric()) throw MediaError(MediaErrorKind::invalidArgument, "frame time");
-        if (lastGiven && lastGiven->time <= time && time < lastGiven->time + lastGiven->duration) return *lastGiven;
+        if (lastGiven && lastGiven->time <= time && time < lastGiven->time + lastDuration)
+            return convert(lastGiven->frame.get(), lastGiven->time, lastDuration);
         if (!canDecodeOnTo(time)) seekTo(time);
         skipTo(time);
-        if (!peek(0) || time >= queue.front().time + frontDuration())
-            throw MediaError(MediaErrorKind::decodeFailed, "no frame at " + time.description());
+        if (!peek(0) || time >= queue.front().time + frontDuration()) {
+            const bool insideTrack = info.timeRange.isValid() && time < info.timeRange.end();
+            throw MediaError(insideTrack ? MediaErrorKind::damaged : MediaErrorKind::decodeFailed, "no frame at " + time.description());
+        }
         return takeFront();
     }
 

@@ -106,12 +106,19 @@ struct MovieWriter::Impl {
         if (settings.audio) openAudio();
         if (settings.creationDate)
             av_dict_set(&output->metadata, "creation_time", isoTime(*settings.creationDate).c_str(), 0);
+        // The muxer reopens the file by name to move the movie header to the front.
+        output->url = av_strdup(("file:" + path).c_str());
+        output->protocol_whitelist = av_strdup("file");
+        if (!output->url || !output->protocol_whitelist) throw std::bad_alloc();
         AVDictionary* io = nullptr;
         av_dict_set(&io, "protocol_whitelist", "file", 0);
         int rc = avio_open2(&output->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE, nullptr, &io);
         av_dict_free(&io);
         if (rc < 0) throw MediaError(MediaErrorKind::writeFailed, ffmpeg::errorText(rc));
-        rc = avformat_write_header(output, nullptr);
+        AVDictionary* muxing = nullptr;
+        if (settings.optimizeForNetworkUse) av_dict_set(&muxing, "movflags", "+faststart", 0);
+        rc = avformat_write_header(output, &muxing);
+        av_dict_free(&muxing);
         if (rc < 0) throw MediaError(MediaErrorKind::encoderUnavailable, ffmpeg::errorText(rc));
         headerWritten = true;
     }

@@ -49,6 +49,7 @@ struct MovieWriterSettings {
     AffineTransform transform;                   // stored as the track's display matrix
     std::optional<Date> creationDate;
     std::optional<AudioWriterSettings> audio;    // AAC sound when present
+    bool optimizeForNetworkUse = false;          // movie header before the samples (rewritten at finish)
 };
 
 // Writes one movie to a new file. Frames are appended in display order and get exact times from

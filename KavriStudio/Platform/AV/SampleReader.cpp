@@ -179,8 +179,12 @@ struct SampleReader::Impl {
         }
         if (!positioned) pendingPos = deliveredPos, positioned = true;
         alignPending();
-        // Sound missing at the end of the track reads as silence, so the count stays exact.
+        // A few samples missing at the end of the track (codec rounding) read as silence, so the
+        // count stays exact; more than that means the file was cut short.
         const std::size_t needed = static_cast<std::size_t>(want * options.channelCount);
+        const std::int64_t missing = want - static_cast<std::int64_t>(pending.size()) / options.channelCount;
+        if (missing > std::max<std::int64_t>(2048, options.sampleRate / 20))
+            throw MediaError(MediaErrorKind::damaged, "sound ends early");
         if (pending.size() < needed) pending.resize(needed, 0.0f);
         AudioSampleBuffer b;
         b.position = deliveredPos;

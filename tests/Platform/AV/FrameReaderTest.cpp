@@ -81,6 +81,14 @@ TEST_F(FrameReaderTest, SeeksToTheFrameShownAtAnyTime) {
         VideoFrame f = reader.frameAt(c.time);
         EXPECT_EQ(readIndex(f.buffer), c.index);
         EXPECT_EQ(f.time, kFrame * std::max<std::int64_t>(c.index, 0));
+        // Pictures belong to the caller: drawing on one leaves the next request untouched.
+        std::fill_n(f.buffer.data(0), f.buffer.bytesPerRow(0) * f.buffer.height(), std::uint8_t(0));
+    }
+    for (const Case& c : {Case{kFrame * 44, 44, "the frame drawn on"}}) {
+        SCOPED_TRACE(c.why);
+        VideoFrame f = reader.frameAt(c.time);
+        EXPECT_EQ(readIndex(f.buffer), c.index);
+        EXPECT_EQ(f.time, kFrame * std::max<std::int64_t>(c.index, 0));
     }
 }
 
@@ -240,5 +248,25 @@ TEST(FrameReader, KeepsColoursThroughEncodingAndConversion) {
                 EXPECT_EQ(px[3], 255);
             }
         }
+    }
+}
+
+TEST_F(FrameReaderTest, WritesBackFramesInEveryPixelFormat) {
+    // Frames read in each format go back through the writer and still show their index.
+    std::vector<std::pair<PixelFormat, VideoCodec>> cases = {{PixelFormat::rgbaHalf, VideoCodec::h264},
+                                                             {PixelFormat::yuv420Biplanar10, VideoCodec::proRes422}};
+    if (canEncode(VideoCodec::hevcMain10)) cases.push_back({PixelFormat::yuv420Biplanar10, VideoCodec::hevcMain10});
+    TempFolder folder;
+    int n = 0;
+    for (const auto& [format, codec] : cases) {
+        SCOPED_TRACE(n);
+        FrameReaderOptions options;
+        options.pixelFormat = format;
+        FrameReader source(path_, options);
+        MovieWriterSettings s = indexMovie(codec);
+        const std::string copy = folder.file("copy" + std::to_string(n++) + (s.container == MovieContainer::mov ? ".mov" : ".mp4"));
+        writeMovie(copy, s, MovieSource{6, [&](std::int64_t i) { return source.frameAt(kFrame * i).buffer; }, {}});
+        FrameReader back(copy);
+        for (std::int64_t i = 0; i < 6; ++i) EXPECT_EQ(readIndex(back.frameAt(kFrame * i).buffer), i);
     }
 }

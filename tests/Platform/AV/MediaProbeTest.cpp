@@ -1,6 +1,8 @@
 #include "Platform/AV/MediaProbe.hpp"
 
+#include "Platform/AV/FrameReader.hpp"
 #include "Platform/AV/MediaError.hpp"
+#include "Platform/AV/SampleReader.hpp"
 #include "support/MediaFixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -120,6 +122,21 @@ TEST(MediaProbe, KeepsCodecsColourTagsAndTransformThroughWriting) {
     }
 }
 
+TEST(MovieWriter, PutsTheMovieHeaderFirstWhenOptimisedForNetworkUse) {
+    TempFolder folder;
+    for (bool optimise : {false, true}) {
+        MovieWriterSettings s = smallMovie();
+        s.optimizeForNetworkUse = optimise;
+        s.audio = AudioWriterSettings{};
+        const std::string path = folder.file(optimise ? "fast.mp4" : "plain.mp4");
+        writeIndexMovie(path, s, 10);
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(bytes.find("moov") < bytes.find("mdat"), optimise);
+        EXPECT_EQ(readVideoFrameTimes(path).size(), 10u);
+    }
+}
+
 TEST(MovieWriter, WritesMoviesShorterThanTheEncoderDelay) {
     // libx265 gives unset decode times for runs shorter than its B-frame delay.
     TempFolder folder;
@@ -176,6 +193,37 @@ TEST(MediaProbe, FailsCleanlyOnATruncatedMovie) {
         std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(keep));
         EXPECT_THROW(probeMedia(cut), MediaError);
     }
+
+    // With the header first, a cut leaves a readable start; reads past the cut fail as media errors.
+    MovieWriterSettings s = smallMovie();
+    s.optimizeForNetworkUse = true;
+    s.audio = AudioWriterSettings{};
+    const std::string fast = folder.file("fast.mp4");
+    writeIndexMovie(fast, s, 30);
+    std::ifstream fin(fast, std::ios::binary);
+    std::string fastBytes((std::istreambuf_iterator<char>(fin)), {});
+    const std::string cut = folder.file("fastcut.mp4");
+    std::ofstream(cut, std::ios::binary).write(fastBytes.data(), static_cast<std::streamsize>(fastBytes.size() * 6 / 10));
+    ASSERT_EQ(probeMedia(cut).videoTracks.size(), 1u);
+    FrameReader reader(cut);
+    EXPECT_EQ(kavri::testing::readIndex(reader.frameAt(MediaTime::zero()).buffer), 0);
+    std::int64_t readable = 0;
+    for (std::int64_t i = 0; i < 30; ++i) {
+        try {
+            // A frame lost in the cut shows the frame before it, as a player would; nothing later.
+            VideoFrame f = reader.frameAt(MediaTime(1001, 30000) * i);
+            const std::int64_t shown = kavri::testing::readIndex(f.buffer);
+            EXPECT_LE(shown, i);
+            EXPECT_EQ(f.time, MediaTime(1001, 30000) * shown);
+            ++readable;
+        } catch (const MediaError& e) {
+            EXPECT_EQ(e.kind(), MediaErrorKind::damaged);
+        }
+    }
+    EXPECT_GT(readable, 0);
+    EXPECT_LT(readable, 30);
+    SampleReader sound(cut);
+    EXPECT_THROW(sound.readAll(), MediaError);
 }
 
 TEST(MovieWriter, RefusesExistingFilesAndRemovesCancelledOnes) {
