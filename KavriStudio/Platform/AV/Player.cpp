@@ -364,6 +364,16 @@ void Player::seek(const MediaTime& time, const MediaTime& toleranceBefore, const
     restart(target, playing, false);
 }
 
+void Player::cancelPendingSeeks() {
+    SeekCompletion dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped = std::exchange(seekCompletion_, nullptr);
+        seekID_ = 0;
+    }
+    if (dropped) post([dropped] { dropped(false); });
+}
+
 TimeObserverToken Player::addPeriodicTimeObserver(const MediaTime& interval, std::function<void(MediaTime)> block) {
     if (!interval.isNumeric() || interval <= MediaTime::zero())
         throw MediaError(MediaErrorKind::invalidArgument, "observer interval");
@@ -671,34 +681,90 @@ void Player::renderLoop(const std::shared_ptr<Run>& run, std::stop_token stop) {
     if (!ok || run->playing) run->stop.request_stop();
 }
 
+struct Player::PooledReader {
+    std::string path;
+    int index = 0;
+    PixelFormat format = PixelFormat::bgra8;
+    bool orient = false;
+    // Read by the reader's cancellation check, on the thread that holds the reader.
+    std::shared_ptr<std::stop_token> stop = std::make_shared<std::stop_token>();
+    std::unique_ptr<FrameReader> reader;
+};
+
+std::unique_ptr<Player::PooledReader> Player::takeReader(const std::string& path, int index, PixelFormat format, bool orient) {
+    {
+        std::lock_guard lock(readerMutex_);
+        for (auto it = readerPool_.begin(); it != readerPool_.end(); ++it) {
+            const PooledReader& r = **it;
+            if (r.path == path && r.index == index && r.format == format && r.orient == orient) {
+                std::unique_ptr<PooledReader> taken = std::move(*it);
+                readerPool_.erase(it);
+                return taken;
+            }
+        }
+    }
+    auto pooled = std::make_unique<PooledReader>();
+    pooled->path = path;
+    pooled->index = index;
+    pooled->format = format;
+    pooled->orient = orient;
+    FrameReaderOptions options;
+    options.pixelFormat = format;
+    options.appliesPreferredTrackTransform = orient;
+    options.videoTrack = index;
+    pooled->reader = std::make_unique<FrameReader>(path, options, [stop = pooled->stop] { return stop->stop_requested(); });
+    return pooled;
+}
+
+void Player::returnReader(std::unique_ptr<PooledReader> reader) {
+    constexpr std::size_t kKeptReaders = 8;
+    std::lock_guard lock(readerMutex_);
+    readerPool_.push_back(std::move(reader));
+    if (readerPool_.size() > kKeptReaders) readerPool_.erase(readerPool_.begin());
+}
+
 void Player::decodeLoop(const std::shared_ptr<Run>& run, TrackID trackID, std::stop_token stop) {
-    std::map<std::pair<std::string, int>, std::unique_ptr<FrameReader>> readers;
+    std::vector<std::unique_ptr<PooledReader>> readers;
+    // Readers go back to the pool unless a cancellation interrupted them mid-frame.
+    struct GiveBack {
+        Player& player;
+        std::vector<std::unique_ptr<PooledReader>>& readers;
+        ~GiveBack() {
+            for (auto& r : readers)
+                if (r) player.returnReader(std::move(r));
+        }
+    } giveBack{*this, readers};
     const CompositionTrack* track = run->composition->track(trackID);
     const PixelFormat format = run->compositor->sourcePixelFormat();
     MediaTime t = run->firstTime();
     for (;;) {
         Run::Decoded d{t, std::nullopt, nullptr};
+        PooledReader* used = nullptr;
         try {
             const MediaTime renderTime = run->renderTime(t);
             std::shared_ptr<const VideoCompositionInstruction> instruction = run->video->instructionAt(renderTime);
             const std::vector<TrackID> needed = instruction ? instruction->requiredSourceTrackIDs() : std::vector<TrackID>{};
             const CompositionSegment* segment = track ? track->segmentAt(renderTime) : nullptr;
             if (segment && !segment->isEmpty() && std::find(needed.begin(), needed.end(), trackID) != needed.end()) {
-                std::unique_ptr<FrameReader>& reader = readers[{segment->source->path, segment->source->index}];
-                if (!reader) {
-                    FrameReaderOptions options;
-                    options.pixelFormat = format;
-                    options.appliesPreferredTrackTransform = run->orientSources;
-                    options.videoTrack = segment->source->index;
-                    reader = std::make_unique<FrameReader>(segment->source->path, options, [stop] { return stop.stop_requested(); });
+                auto it = std::find_if(readers.begin(), readers.end(), [&](const auto& r) {
+                    return r->path == segment->source->path && r->index == segment->source->index;
+                });
+                if (it == readers.end()) {
+                    readers.push_back(takeReader(segment->source->path, segment->source->index, format, run->orientSources));
+                    it = std::prev(readers.end());
                 }
-                d.frame = reader->frameAt(segment->sourceTime(renderTime)).buffer;
+                used = it->get();
+                *used->stop = stop;
+                d.frame = used->reader->frameAt(segment->sourceTime(renderTime)).buffer;
             }
         } catch (const MediaCancelled&) {
+            std::erase_if(readers, [&](const auto& r) { return r.get() == used; });
             return;
         } catch (...) {
+            std::erase_if(readers, [&](const auto& r) { return r.get() == used; });
             d.error = std::current_exception();
         }
+        const bool failed = d.error != nullptr;
         {
             std::unique_lock lock(run->mutex);
             std::deque<Run::Decoded>& queue = run->queues[trackID];
@@ -706,7 +772,7 @@ void Player::decodeLoop(const std::shared_ptr<Run>& run, TrackID trackID, std::s
             queue.push_back(std::move(d));
             run->changed.notify_all();
         }
-        if (d.error || !run->playing) return;
+        if (failed || !run->playing) return;
         t = nextFrameTime(t, run->video->frameDuration);
         if (t >= run->duration) return;
     }

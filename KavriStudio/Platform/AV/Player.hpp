@@ -115,6 +115,8 @@ public:
     void seek(const MediaTime& time, const MediaTime& toleranceBefore, const MediaTime& toleranceAfter,
               SeekCompletion completion = {});
     void seek(const MediaTime& time, SeekCompletion completion = {});
+    // Ends the pending seek's wait: its completion is told false; the frame may still appear.
+    void cancelPendingSeeks();
 
     // Called with the time every `interval` of playback, and whenever time jumps or playback
     // starts or stops.
@@ -162,6 +164,13 @@ private:
     void runFailed(const std::shared_ptr<Run>& run, std::exception_ptr error);
     void runReachedEnd(const std::shared_ptr<Run>& run);
     void pull(const std::shared_ptr<Run>& run, float* out, std::int64_t frames, std::stop_token stop);
+
+    // Open frame readers outlive runs, so that a seek or a restart does not reopen the files.
+    struct PooledReader;
+    std::unique_ptr<PooledReader> takeReader(const std::string& path, int index, PixelFormat format, bool orient);
+    void returnReader(std::unique_ptr<PooledReader> reader);
+    std::mutex readerMutex_;
+    std::vector<std::unique_ptr<PooledReader>> readerPool_;
 
     PlayerOptions options_;
     std::mutex control_;  // one restart at a time

@@ -346,6 +346,14 @@ TEST_F(PlayerTest, ALaterSeekSupersedesAnEarlierOne) {
     drainUntil([&] { return results.size() == 2; });
     EXPECT_EQ(results, (std::vector<bool>{false, true}));
     EXPECT_EQ(readIndex(player.newestPresentedFrame()->buffer), expectedIndex(1.5));
+
+    // A cancelled seek is told so at once; the position is still the one asked for.
+    results.clear();
+    player.seek(secs(0.7), [&](bool f) { results.push_back(f); });
+    player.cancelPendingSeeks();
+    drainUntil([&] { return results.size() == 1; });
+    EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_EQ(player.currentTime(), secs(0.7));
 }
 
 TEST_F(PlayerTest, PlaysAPlainMovieFileUpright) {
