@@ -477,13 +477,17 @@ void Player::restart(const MediaTime& start, bool playing, bool skipFirst) {
         run->configGeneration = configGeneration_;
         run->item = item_;
         run->seekID = seekID_;
-        run_ = run;
     }
     run->composition = run->item->composition();
     run->duration = run->composition->duration();
     run->start = start;
     run->playing = playing;
     run->skipFirst = skipFirst;
+    {
+        // Published only once complete: other threads read these fields without the run's lock.
+        std::lock_guard lock(mutex_);
+        run_ = run;
+    }
     run->threads.emplace_back([this, run] { renderLoop(run, run->stop.get_token()); });
 }
 

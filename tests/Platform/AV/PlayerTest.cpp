@@ -211,7 +211,10 @@ TEST_F(PlayerTest, PlaysEveryFrameThroughTheCompositorInOrderWithTheMixedSound) 
     std::vector<MediaTime> expected;
     for (int k = 1; k < 53; ++k) expected.push_back(MediaTime(k, 30));  // frame 0 was on screen already
     std::vector<MediaTime> composed;
-    for (const auto& [time, instruction] : log_->requests) composed.push_back(time);
+    {
+        std::lock_guard lock(log_->mutex);
+        for (const auto& [time, instruction] : log_->requests) composed.push_back(time);
+    }
     EXPECT_EQ(composed, expected);
     const std::vector<MediaTime> shown = sink_->times();
     EXPECT_EQ(std::vector<MediaTime>(shown.end() - 52, shown.end()), expected);
