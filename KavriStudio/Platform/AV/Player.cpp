@@ -878,7 +878,8 @@ void Player::observerLoop(const std::shared_ptr<Run>& run, std::stop_token stop)
             std::lock_guard lock(mutex_);
             for (const auto& [token, observer] : observers_) observers.push_back(observer);
         }
-        double target = end;
+        // Looked at again at least every quarter second, so that observers added while playing join in.
+        double target = std::min(end, last + 0.25);
         for (const auto& o : observers) {
             if (o->interval) target = std::min(target, (o->interval.value() * nextMultiple(last, *o->interval)).seconds());
             for (const MediaTime& b : o->boundaries)

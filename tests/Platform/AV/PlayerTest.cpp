@@ -263,6 +263,21 @@ TEST_F(PlayerTest, TimeObserversFireAtTheirTimesOnTheMainQueue) {
     EXPECT_TRUE(events.empty());
 }
 
+TEST_F(PlayerTest, AnObserverAddedWhilePlayingJoinsIn) {
+    Player player(options());
+    player.replaceCurrentItem(makeItem());
+    seekAndWait(player, 0);
+    bool ended = false;
+    player.setPlayedToEndHandler([&] { ended = true; });
+    player.play();
+    ASSERT_TRUE(clock_->waitForWaiters());
+    std::vector<double> times;
+    player.addPeriodicTimeObserver(secs(0.5), [&](MediaTime t) { times.push_back(t.seconds()); });
+    clock_->advance(2.0);
+    drainUntil([&] { return ended; });
+    EXPECT_EQ(times, (std::vector<double>{0.5, 1.0, 1.5, 1.75}));
+}
+
 TEST_F(PlayerTest, ReplacingTheVideoCompositionKeepsThePositionAndTheCompositor) {
     Player player(options());
     auto item = makeItem();
