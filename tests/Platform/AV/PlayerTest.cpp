@@ -278,6 +278,50 @@ TEST_F(PlayerTest, AnObserverAddedWhilePlayingJoinsIn) {
     EXPECT_EQ(times, (std::vector<double>{0.5, 1.0, 1.5, 1.75}));
 }
 
+TEST_F(PlayerTest, PausingHoldsThePositionWhileTheClockRunsOn) {
+    Player player(options());
+    player.replaceCurrentItem(makeItem());
+    seekAndWait(player, 0.2);
+    player.play();
+    ASSERT_TRUE(clock_->waitForWaiters());
+    clock_->advance(0.5);
+    EXPECT_EQ(player.currentTime(), secs(0.7));
+    player.pause();
+    clock_->advance(0.5);
+    EXPECT_EQ(player.rate(), 0);
+    EXPECT_EQ(player.currentTime(), secs(0.7));
+    // Playing again goes on from there.
+    player.play();
+    ASSERT_TRUE(clock_->waitForWaiters());
+    clock_->advance(0.1);
+    EXPECT_EQ(player.currentTime(), secs(0.8));
+}
+
+TEST_F(PlayerTest, AnItemWithoutPictureKeepsTimeWithItsSound) {
+    Player player(options());
+    auto c = std::make_shared<Composition>();
+    c->addMutableTrack(MediaType::audio)->insertTimeRange(MediaTimeRange::fromSeconds(0, 1), sourceTrack(pathA_, MediaType::audio), secs(0.5));
+    auto item = std::make_shared<PlayerItem>(c);
+    std::int64_t heard = 0;
+    float loudest = 0;
+    player.setAudioTap([&](const float* s, std::int64_t n, MediaTime) {
+        heard += n;
+        for (std::int64_t i = 0; i < 2 * n; ++i) loudest = std::max(loudest, std::abs(s[i]));
+    });
+    bool ended = false;
+    player.setPlayedToEndHandler([&] { ended = true; });
+    player.replaceCurrentItem(item);
+    player.play();
+    ASSERT_TRUE(clock_->waitForWaiters());
+    clock_->advance(1.5);
+    drainUntil([&] { return ended; });
+    EXPECT_EQ(player.currentTime(), secs(1.5));
+    EXPECT_EQ(heard, 72000);
+    EXPECT_GT(loudest, 0.3f);
+    EXPECT_FALSE(player.newestPresentedFrame());
+    EXPECT_EQ(item->status(), PlayerItemStatus::readyToPlay);
+}
+
 TEST_F(PlayerTest, ReplacingTheVideoCompositionKeepsThePositionAndTheCompositor) {
     Player player(options());
     auto item = makeItem();
