@@ -503,7 +503,7 @@ void Player::stopRun() {
     for (std::thread& t : old->threads) t.join();
     old->threads.clear();
     // Requests the run started and nobody waits for any more end now.
-    if (old->compositor) old->compositor->cancelAllPendingRequests();
+    if (old->compositor) old->compositor->cancelAllPendingVideoCompositionRequests();
 }
 
 bool Player::loadItem(const std::shared_ptr<Run>& run) {
@@ -671,7 +671,7 @@ void Player::renderLoop(const std::shared_ptr<Run>& run, std::stop_token stop) {
                 }
             });
         inFlight.push_back(Pending{renderTime, request});
-        run->compositor->startRequest(request);
+        run->compositor->startVideoCompositionRequest(request);
         if (!run->playing) break;
         if (static_cast<int>(inFlight.size()) >= options_.framesInFlight && !presentFront()) {
             ok = false;

@@ -11,9 +11,9 @@ VideoCompositionRequest::VideoCompositionRequest(std::shared_ptr<const VideoComp
       renderContext_(renderContext),
       completion_(std::move(completion)) {}
 
-VideoCompositionRequest::~VideoCompositionRequest() { finishCancelled(); }
+VideoCompositionRequest::~VideoCompositionRequest() { finishCancelledRequest(); }
 
-std::optional<PixelBuffer> VideoCompositionRequest::sourceFrame(TrackID trackID) const {
+std::optional<PixelBuffer> VideoCompositionRequest::sourceFrameByTrackID(TrackID trackID) const {
     auto it = sources_.find(trackID);
     if (it == sources_.end()) return std::nullopt;
     return it->second;
@@ -25,11 +25,11 @@ std::vector<TrackID> VideoCompositionRequest::sourceTrackIDs() const {
     return ids;
 }
 
-bool VideoCompositionRequest::finish(PixelBuffer composedFrame) { return end(Outcome::frame, std::move(composedFrame), nullptr); }
+bool VideoCompositionRequest::finishWithComposedVideoFrame(PixelBuffer composedFrame) { return end(Outcome::frame, std::move(composedFrame), nullptr); }
 
 bool VideoCompositionRequest::finishWithError(std::exception_ptr error) { return end(Outcome::error, {}, std::move(error)); }
 
-bool VideoCompositionRequest::finishCancelled() { return end(Outcome::cancelled, {}, nullptr); }
+bool VideoCompositionRequest::finishCancelledRequest() { return end(Outcome::cancelled, {}, nullptr); }
 
 bool VideoCompositionRequest::end(Outcome outcome, PixelBuffer frame, std::exception_ptr error) {
     Completion completion;

@@ -47,14 +47,14 @@ public:
     const VideoCompositionInstruction& videoCompositionInstruction() const { return *instruction_; }
     const std::shared_ptr<const VideoCompositionInstruction>& instruction() const { return instruction_; }
     // The decoded frame of a track, or none when the pipeline has no frame for it.
-    std::optional<PixelBuffer> sourceFrame(TrackID trackID) const;
+    std::optional<PixelBuffer> sourceFrameByTrackID(TrackID trackID) const;
     std::vector<TrackID> sourceTrackIDs() const;
     const MediaTime& compositionTime() const { return compositionTime_; }
     const VideoRenderContext& renderContext() const { return renderContext_; }
 
-    bool finish(PixelBuffer composedFrame);
+    bool finishWithComposedVideoFrame(PixelBuffer composedFrame);
     bool finishWithError(std::exception_ptr error);
-    bool finishCancelled();
+    bool finishCancelledRequest();
 
     Outcome outcome() const;
     std::optional<PixelBuffer> composedFrame() const;

@@ -9,9 +9,9 @@ namespace kavri::av {
 
 SerialVideoCompositor::SerialVideoCompositor(std::string queueLabel) : queue_(std::move(queueLabel)) {}
 
-SerialVideoCompositor::~SerialVideoCompositor() { cancelAllPendingRequests(); }
+SerialVideoCompositor::~SerialVideoCompositor() { cancelAllPendingVideoCompositionRequests(); }
 
-void SerialVideoCompositor::startRequest(std::shared_ptr<VideoCompositionRequest> request) {
+void SerialVideoCompositor::startVideoCompositionRequest(std::shared_ptr<VideoCompositionRequest> request) {
     std::uint64_t generation;
     dispatch::CancellationToken token;
     {
@@ -27,24 +27,24 @@ void SerialVideoCompositor::run(const std::shared_ptr<VideoCompositionRequest>& 
     {
         std::lock_guard lock(mutex_);
         if (generation != generation_) {
-            request->finishCancelled();
+            request->finishCancelledRequest();
             return;
         }
     }
     try {
         PixelBuffer frame = compose(*request, token);
-        if (token.isCancelled()) request->finishCancelled();
-        else request->finish(std::move(frame));
+        if (token.isCancelled()) request->finishCancelledRequest();
+        else request->finishWithComposedVideoFrame(std::move(frame));
     } catch (const dispatch::Cancelled&) {
-        request->finishCancelled();
+        request->finishCancelledRequest();
     } catch (const MediaCancelled&) {
-        request->finishCancelled();
+        request->finishCancelledRequest();
     } catch (...) {
         request->finishWithError(std::current_exception());
     }
 }
 
-void SerialVideoCompositor::cancelAllPendingRequests() {
+void SerialVideoCompositor::cancelAllPendingVideoCompositionRequests() {
     std::shared_ptr<dispatch::CancellationSource> old;
     {
         std::lock_guard lock(mutex_);
@@ -86,7 +86,7 @@ VideoCompositorClass PassthroughVideoCompositor::compositorClass() {
 PixelBuffer PassthroughVideoCompositor::compose(const VideoCompositionRequest& request, const dispatch::CancellationToken&) {
     PixelBuffer out = request.renderContext().newPixelBuffer();
     for (TrackID id : request.videoCompositionInstruction().requiredSourceTrackIDs()) {
-        if (std::optional<PixelBuffer> frame = request.sourceFrame(id)) {
+        if (std::optional<PixelBuffer> frame = request.sourceFrameByTrackID(id)) {
             copyScaled(*frame, out);
             break;
         }

@@ -23,23 +23,23 @@ public:
     virtual PixelFormat outputPixelFormat() const { return PixelFormat::bgra8; }
     virtual void renderContextChanged(const VideoRenderContext& context) {}
     // Returns at once; the request ends later.
-    virtual void startRequest(std::shared_ptr<VideoCompositionRequest> request) = 0;
+    virtual void startVideoCompositionRequest(std::shared_ptr<VideoCompositionRequest> request) = 0;
     // Every request started before the call ends (the queued ones as cancelled); returns only
     // after the frame being composed at the moment of the call has ended.
-    virtual void cancelAllPendingRequests() = 0;
+    virtual void cancelAllPendingVideoCompositionRequests() = 0;
 };
 
 // A compositor that composes one frame at a time on its own serial queue, in request order.
 // Cancelling raises a generation: queued requests of an older generation end as cancelled
 // without being composed, and the token handed to compose() is cancelled. A subclass calls
-// cancelAllPendingRequests() in its destructor, so that no frame is composed on a dying object.
+// cancelAllPendingVideoCompositionRequests() in its destructor, so that no frame is composed on a dying object.
 class SerialVideoCompositor : public VideoCompositor {
 public:
     explicit SerialVideoCompositor(std::string queueLabel = "app.kavri.video-composition");
     ~SerialVideoCompositor() override;
 
-    void startRequest(std::shared_ptr<VideoCompositionRequest> request) override;
-    void cancelAllPendingRequests() override;
+    void startVideoCompositionRequest(std::shared_ptr<VideoCompositionRequest> request) override;
+    void cancelAllPendingVideoCompositionRequests() override;
 
 protected:
     // Composes one frame on the queue. Throwing dispatch::Cancelled (or returning after the token
@@ -61,7 +61,7 @@ private:
 class PassthroughVideoCompositor final : public SerialVideoCompositor {
 public:
     PassthroughVideoCompositor() : SerialVideoCompositor("app.kavri.passthrough-composition") {}
-    ~PassthroughVideoCompositor() override { cancelAllPendingRequests(); }
+    ~PassthroughVideoCompositor() override { cancelAllPendingVideoCompositionRequests(); }
     static VideoCompositorClass compositorClass();
 
 protected:

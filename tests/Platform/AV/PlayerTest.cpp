@@ -35,7 +35,7 @@ struct CompositorLog {
 class RecordingCompositor final : public SerialVideoCompositor {
 public:
     explicit RecordingCompositor(std::shared_ptr<CompositorLog> log) : log_(std::move(log)) {}
-    ~RecordingCompositor() override { cancelAllPendingRequests(); }
+    ~RecordingCompositor() override { cancelAllPendingVideoCompositionRequests(); }
 
 protected:
     PixelBuffer compose(const VideoCompositionRequest& request, const kavri::dispatch::CancellationToken&) override {
@@ -45,7 +45,7 @@ protected:
             log_->changed.notify_all();
         }
         for (TrackID id : request.videoCompositionInstruction().requiredSourceTrackIDs())
-            if (std::optional<PixelBuffer> frame = request.sourceFrame(id)) return *frame;
+            if (std::optional<PixelBuffer> frame = request.sourceFrameByTrackID(id)) return *frame;
         return request.renderContext().newPixelBuffer();
     }
 

@@ -27,7 +27,7 @@ PixelBuffer filled(int w, int h, std::uint8_t value) {
 // Records what it composes; the first frame can be held until the pipeline cancels.
 class GatedCompositor final : public SerialVideoCompositor {
 public:
-    ~GatedCompositor() override { cancelAllPendingRequests(); }
+    ~GatedCompositor() override { cancelAllPendingVideoCompositionRequests(); }
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -76,8 +76,8 @@ TEST(VideoCompositionRequest, EndsExactlyOnceAndAsCancelledWhenDropped) {
     Recorder recorder;
     {
         VideoCompositionRequest r(instruction({1}), {}, MediaTime(1, 30), context(), recorder.completion());
-        EXPECT_TRUE(r.finish(filled(4, 2, 9)));
-        EXPECT_FALSE(r.finishCancelled());
+        EXPECT_TRUE(r.finishWithComposedVideoFrame(filled(4, 2, 9)));
+        EXPECT_FALSE(r.finishCancelledRequest());
         EXPECT_FALSE(r.finishWithError(std::make_exception_ptr(std::runtime_error("late"))));
         EXPECT_EQ(r.outcome(), VideoCompositionRequest::Outcome::frame);
         EXPECT_EQ(r.composedFrame()->row(0, 0)[0], 9);
@@ -93,7 +93,7 @@ TEST(VideoCompositor, ComposesInOrderAndReportsErrors) {
     for (int second : {1, 2, 5, 3}) {
         requests.push_back(std::make_shared<VideoCompositionRequest>(instruction({}), std::map<TrackID, PixelBuffer>{},
                                                                      MediaTime(second, 1), context(), recorder.completion()));
-        compositor.startRequest(requests.back());
+        compositor.startVideoCompositionRequest(requests.back());
     }
     recorder.waitFor(4);
     EXPECT_EQ(compositor.composed, (std::vector{MediaTime(1, 1), MediaTime(2, 1), MediaTime(5, 1), MediaTime(3, 1)}));
@@ -111,20 +111,20 @@ TEST(VideoCompositor, CancelWaitsForTheFrameInProgressAndCancelsTheQueuedOnes) {
     for (int i = 0; i < 4; ++i) {
         requests.push_back(std::make_shared<VideoCompositionRequest>(instruction({1}), std::map<TrackID, PixelBuffer>{},
                                                                      MediaTime(i, 30), context(), recorder.completion()));
-        compositor.startRequest(requests.back());
+        compositor.startVideoCompositionRequest(requests.back());
     }
     {
         std::unique_lock lock(compositor.mutex);
         compositor.changed.wait(lock, [&] { return compositor.started; });
     }
-    compositor.cancelAllPendingRequests();  // returns once the held frame let go
+    compositor.cancelAllPendingVideoCompositionRequests();  // returns once the held frame let go
     for (const auto& r : requests) EXPECT_EQ(r->outcome(), VideoCompositionRequest::Outcome::cancelled);
     EXPECT_EQ(compositor.composed.size(), 1u) << "queued requests must not be composed";
 
     // The next generation composes normally.
     auto after = std::make_shared<VideoCompositionRequest>(instruction({1}), std::map<TrackID, PixelBuffer>{}, MediaTime(9, 30),
                                                            context(), recorder.completion());
-    compositor.startRequest(after);
+    compositor.startVideoCompositionRequest(after);
     recorder.waitFor(5);
     EXPECT_EQ(after->outcome(), VideoCompositionRequest::Outcome::frame);
 }
@@ -140,7 +140,7 @@ TEST(PassthroughVideoCompositor, ShowsTheFirstDeliveredRequiredTrackScaledToTheR
         SCOPED_TRACE(c.why);
         auto r = std::make_shared<VideoCompositionRequest>(instruction(c.tracks), sources, MediaTime(0, 1), context(),
                                                            recorder.completion());
-        compositor->startRequest(r);
+        compositor->startVideoCompositionRequest(r);
         recorder.waitFor(++count);
         ASSERT_EQ(r->outcome(), VideoCompositionRequest::Outcome::frame);
         const PixelBuffer out = *r->composedFrame();
