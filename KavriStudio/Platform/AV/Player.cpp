@@ -588,7 +588,11 @@ void Player::renderLoop(const std::shared_ptr<Run>& run, std::stop_token stop) {
         run->stop.request_stop();
         return;
     }
-    for (TrackID id : run->decodeTracks) workers.emplace_back([this, run, id, stop] { decodeLoop(run, id, stop); });
+    MediaTime t = run->firstTime();
+    // A pause keeps the frame on screen: nothing new to decode or compose.
+    const bool hasFrames = !(run->skipFirst && (!run->playing || t >= run->duration));
+    if (hasFrames)
+        for (TrackID id : run->decodeTracks) workers.emplace_back([this, run, id, stop] { decodeLoop(run, id, stop); });
 
     struct Pending {
         MediaTime time;
@@ -630,8 +634,6 @@ void Player::renderLoop(const std::shared_ptr<Run>& run, std::stop_token stop) {
     };
 
     bool ok = true;
-    MediaTime t = run->firstTime();
-    const bool hasFrames = !(run->skipFirst && (!run->playing || t >= run->duration));
     while (ok && hasFrames) {
         std::map<TrackID, PixelBuffer> sources;
         std::exception_ptr error;
