@@ -1,6 +1,7 @@
 #include "Platform/AV/Player.hpp"
 
 #include "Platform/AV/MediaError.hpp"
+#include "Platform/Foundation/Errors.hpp"
 #include "support/MediaFixtures.hpp"
 #include "support/ScopedMainQueue.hpp"
 
@@ -397,6 +398,35 @@ TEST_F(PlayerTest, AnItemWhoseSourceIsMissingFails) {
     EXPECT_EQ(item->status(), PlayerItemStatus::failed);
     EXPECT_FALSE(item->errorMessage().empty());
     EXPECT_THROW(std::rethrow_exception(item->error()), MediaError);
+}
+
+namespace {
+class FailingCompositor final : public SerialVideoCompositor {
+public:
+    ~FailingCompositor() override { cancelAllPendingVideoCompositionRequests(); }
+
+protected:
+    PixelBuffer compose(const VideoCompositionRequest&, const kavri::dispatch::CancellationToken&) override {
+        throw kavri::StudioError("필요한 영상 프레임을 디코딩할 수 없습니다: 클립");
+    }
+};
+}  // namespace
+
+TEST_F(PlayerTest, ACompositorErrorFailsTheItemWithItsMessage) {
+    Player player(options());
+    auto item = makeItem();
+    VideoComposition video = *item->videoComposition();
+    video.customVideoCompositorClass = VideoCompositorClass{"failing", [] { return std::make_shared<FailingCompositor>(); }};
+    item->setVideoComposition(video);
+    player.replaceCurrentItem(item);
+    bool done = false, finished = true;
+    player.seek(secs(0.3), [&](bool f) { done = true, finished = f; });
+    drainUntil([&] { return done; });
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(item->status(), PlayerItemStatus::failed);
+    EXPECT_EQ(item->errorMessage(), "필요한 영상 프레임을 디코딩할 수 없습니다: 클립");
+    EXPECT_EQ(player.rate(), 0);
+    EXPECT_FALSE(player.newestPresentedFrame());
 }
 
 TEST_F(PlayerTest, ALaterSeekSupersedesAnEarlierOne) {
