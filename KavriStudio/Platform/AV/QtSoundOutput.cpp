@@ -17,6 +17,14 @@
 namespace kavri::av {
 namespace {
 
+QAudioFormat playbackFormat() {
+    QAudioFormat format;
+    format.setSampleRate(SoundOutput::kSampleRate);
+    format.setChannelCount(SoundOutput::kChannelCount);
+    format.setSampleFormat(QAudioFormat::Float);
+    return format;
+}
+
 // Hands the device whatever it asks for: the mixer's sound, or silence when the player has none
 // ready (a device must never wait).
 class PullDevice final : public QIODevice {
@@ -61,11 +69,7 @@ public:
             &context_,
             [this, pull = std::move(pull)]() mutable {
                 stopOnThread();
-                QAudioFormat format;
-                format.setSampleRate(kSampleRate);
-                format.setChannelCount(kChannelCount);
-                format.setSampleFormat(QAudioFormat::Float);
-                sink_ = std::make_unique<QAudioSink>(device_, format);
+                sink_ = std::make_unique<QAudioSink>(device_, playbackFormat());
                 sink_->setBufferSize(kSampleRate / 10 * kChannelCount * static_cast<int>(sizeof(float)));
                 pullDevice_ = std::make_unique<PullDevice>(std::move(pull));
                 pullDevice_->open(QIODevice::ReadOnly);
@@ -119,10 +123,12 @@ private:
 
 }  // namespace
 
+// A device that cannot take 48 kHz float stereo would never advance the clock: the null output
+// keeps time instead.
 std::shared_ptr<SoundOutput> makeSystemSoundOutput() {
     if (QCoreApplication::instance()) {
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (!device.isNull()) return std::make_shared<QtSoundOutput>(device);
+        if (!device.isNull() && device.isFormatSupported(playbackFormat())) return std::make_shared<QtSoundOutput>(device);
     }
     return std::make_shared<NullSoundOutput>();
 }
