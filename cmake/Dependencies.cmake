@@ -12,6 +12,13 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(DLIB REQUIRED IMPORTED_TARGET dlib-1)
+# dlib's .pc file names its dependencies (BLAS, LAPACK, …) as full paths, which CMake keeps as
+# link options ahead of the objects; hand them over as libraries so that they follow them.
+get_target_property(_kavri_dlib_options PkgConfig::DLIB INTERFACE_LINK_OPTIONS)
+if(_kavri_dlib_options)
+  set_target_properties(PkgConfig::DLIB PROPERTIES INTERFACE_LINK_OPTIONS "")
+  set_property(TARGET PkgConfig::DLIB APPEND PROPERTY INTERFACE_LINK_LIBRARIES ${_kavri_dlib_options})
+endif()
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 find_package(OpenImageIO REQUIRED)
 # Debian's OpenCV module packages ship no CMake config (only libopencv-dev does, with VTK).

@@ -109,6 +109,12 @@ public:
         return *ownSpine().emplace_back(std::make_shared<T>(std::forward<Args>(args)...));
     }
     void pop_back() { ownSpine().pop_back(); }
+    // Appends the element at `index` of `source` itself, shared with it rather than copied.
+    void appendShared(const CowList& source, size_type index) {
+        if (index >= source.size()) throw std::out_of_range("CowList::appendShared");
+        Element element = (*source.spine_)[index];
+        ownSpine().push_back(std::move(element));
+    }
 
     const_iterator insert(const_iterator position, T value) {
         size_type index = indexOf(position);

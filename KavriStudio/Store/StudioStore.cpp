@@ -204,9 +204,7 @@ bool StudioStore::canRedo() const {
 
 bool StudioStore::canStepHistory(const Uuid& sessionID, bool redo) const {
     if (sessionID != session || *isBusy) return false;
-    // Scoped stepping (the carousel editor's undo) needs the history's key-path diff, which the
-    // undo feature brings; until then no scoped step is offered.
-    return false;
+    return workspaceHistory.canStep(*project, redo, WorkspaceHistory::StepScope::carousel);
 }
 
 // Autosave.

@@ -25,6 +25,7 @@
 #include "Platform/Foundation/Date.hpp"
 #include "Platform/Foundation/Published.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Photo/PhotoCullingSession.hpp"
 #include "Retouch/RetouchStroke.hpp"
 #include "Store/PreviewRequest.hpp"
 #include "Store/StoreNeighbours.hpp"
@@ -199,6 +200,13 @@ public:
     void saveDocument(bool saveAs);
     // Answers through `done` (at once, or when the autosave it waits for has finished).
     void confirmReadyToLeaveDocument(std::function<void(bool)> done);
+
+    // Undo and redo.
+    // One undo or redo in the project's workspace, merged into the current project; ignored
+    // while busy. With a scope, only a step that changes nothing outside it is taken.
+    void applyUndoRedo(bool redo, std::optional<WorkspaceHistory::StepScope> scope = std::nullopt);
+    bool canStepCulling(const PhotoCullingSession& culling, bool redo) const;
+    void stepCulling(const PhotoCullingSession& culling, bool redo);
 
     // Selection.
     WorkspaceHistorySelection historySelection() const;

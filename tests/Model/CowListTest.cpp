@@ -51,6 +51,19 @@ TEST(CowList, CopyThenWriteOneElementSharesAllOthers) {
     for (std::size_t i : {0u, 1u, 3u, 4u}) EXPECT_EQ(&copy[i], &original[i]) << "element " << i << " stays shared";
 }
 
+TEST(CowList, AppendsAnotherListsElementShared) {
+    const CowList<Counted> source = numbered(3);
+    CowList<Counted> list;
+    list.appendShared(source, 2);
+    list.appendShared(list, 0);  // from itself
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(&list[0], &source[2]);
+    EXPECT_EQ(&list[1], &source[2]);
+    list.mutableAt(0).value = 9;
+    EXPECT_EQ(source[2].value, 2) << "writing still copies a shared element";
+    EXPECT_THROW(list.appendShared(CowList<Counted>(), 0), std::out_of_range);
+}
+
 TEST(CowList, WritesInPlaceWhenNothingElseHoldsTheElement) {
     CowList<Counted> list = numbered(3);
     const Counted* before = &list[1];

@@ -1,0 +1,540 @@
+#include "Documents/WorkspaceProjectPatch.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "Model/ProjectValidation.hpp"
+
+namespace kavri::WorkspaceProjectPatch {
+
+// ---- values ----
+
+const Value::Object* Value::object() const {
+    auto* node = std::get_if<std::shared_ptr<const Object>>(&data);
+    return node ? node->get() : nullptr;
+}
+
+const Value::Array* Value::array() const {
+    auto* node = std::get_if<std::shared_ptr<const Array>>(&data);
+    return node ? node->get() : nullptr;
+}
+
+bool operator==(const Value& a, const Value& b) {
+    if (a.data.index() != b.data.index()) return false;
+    if (const auto* x = a.object()) {
+        const auto* y = b.object();
+        return x == y || *x == *y;
+    }
+    if (const auto* x = a.array()) {
+        const auto* y = b.array();
+        return x == y || *x == *y;
+    }
+    return a.data == b.data;
+}
+
+Value fromJson(const Json& json) {
+    switch (json.type()) {
+    case Json::value_t::object: {
+        Value::Object object;
+        for (const auto& [key, member] : json.items()) object.emplace(key, fromJson(member));
+        return Value(std::move(object));
+    }
+    case Json::value_t::array: {
+        Value::Array array;
+        array.reserve(json.size());
+        for (const auto& element : json) array.push_back(fromJson(element));
+        return Value(std::move(array));
+    }
+    case Json::value_t::string: return Value(json.get<std::string>());
+    case Json::value_t::boolean: return Value(json.get<bool>());
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: return Value(json.get<double>());
+    default: return Value(nullptr);
+    }
+}
+
+Json toJson(const Value& value) {
+    if (const auto* object = value.object()) {
+        Json out = Json::object();
+        for (const auto& [key, member] : *object) out[key] = toJson(member);
+        return out;
+    }
+    if (const auto* array = value.array()) {
+        Json out = Json::array();
+        for (const auto& element : *array) out.push_back(toJson(element));
+        return out;
+    }
+    if (const auto* text = value.string()) return Json(*text);
+    if (const auto* number = value.number()) {
+        constexpr double kLimit = 9.2e18;  // inside the int64 range
+        if (std::trunc(*number) == *number && std::fabs(*number) < kLimit) return Json(static_cast<std::int64_t>(*number));
+        return Json(*number);
+    }
+    if (const auto* flag = std::get_if<bool>(&value.data)) return Json(*flag);
+    return Json(nullptr);
+}
+
+bool covers(const KeyPath& prefix, const KeyPath& path) {
+    return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
+}
+
+namespace {
+
+template <class T>
+Value listValue(const CowList<T>& list, const char* key, ElementValues& elements) {
+    Value::Array array;
+    array.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const T& element = list[i];
+        auto known = elements.find(&element);
+        if (known == elements.end()) {
+            Json json;
+            try {
+                json = json::encode(element);
+            } catch (const JsonEncodingError& e) {
+                throw e.prefixed("[" + std::to_string(i) + "]").prefixed(key);
+            }
+            known = elements.emplace(&element, fromJson(json)).first;
+        }
+        array.push_back(known->second);
+    }
+    return Value(std::move(array));
+}
+
+}  // namespace
+
+Value projectValue(const StudioProject& project) {
+    ElementValues elements;
+    return projectValue(project, elements);
+}
+
+// The lists are converted element by element (as their coding does), the rest as one document.
+Value projectValue(const StudioProject& project, ElementValues& elements) {
+    StudioProject rest = project;
+    rest.modified = Date::fromUnixSeconds(0);
+    rest.workspace = Workspace::video;
+    rest.assets = {};
+    rest.layers = {};
+    rest.clips = {};
+    if (rest.mediaBins) rest.mediaBins = CowList<MediaBin>();
+    if (rest.trackStates) rest.trackStates = CowList<TimelineTrackState>();
+    Json json;
+    to_json(json, rest);
+    Value::Object root = *fromJson(json).object();
+    root["assets"] = listValue(project.assets, "assets", elements);
+    root["layers"] = listValue(project.layers, "layers", elements);
+    root["clips"] = listValue(project.clips, "clips", elements);
+    if (project.mediaBins) root["mediaBins"] = listValue(*project.mediaBins, "mediaBins", elements);
+    if (project.trackStates) root["trackStates"] = listValue(*project.trackStates, "trackStates", elements);
+    return Value(std::move(root));
+}
+
+namespace {
+
+// "2.0" for 2, "2.5" for 2.5: the shortest round-trip form with at least one fractional digit.
+std::string decimal(double n) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
+    std::string text(buffer, result.ptr);
+    if (std::isfinite(n) && text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
+KeyPath extended(const KeyPath& path, const std::string& component) {
+    KeyPath out = path;
+    out.push_back(component);
+    return out;
+}
+
+// The identity keys of an array in order, with each key's position.
+struct Identities {
+    std::vector<std::string> keys;
+    std::unordered_map<std::string, std::size_t> index;
+
+    bool has(const std::string& key) const { return index.count(key) != 0; }
+    const Value* find(const Value::Array& array, const std::string& key) const {
+        auto it = index.find(key);
+        return it == index.end() ? nullptr : &array[it->second];
+    }
+};
+
+// Absent when an element has no identity key or a key repeats.
+std::optional<Identities> identities(const Value::Array& array) {
+    Identities out;
+    out.keys.reserve(array.size());
+    for (const Value& element : array) {
+        auto key = identityKey(element);
+        if (!key || !out.index.emplace(*key, out.keys.size()).second) return std::nullopt;
+        out.keys.push_back(std::move(*key));
+    }
+    return out;
+}
+
+// The keys of `order` that `other` also holds, in `order`'s order.
+template <class Set>
+std::vector<std::string> keysAlsoIn(const std::vector<std::string>& order, const Set& other) {
+    std::vector<std::string> common;
+    for (const auto& key : order)
+        if (other.count(key)) common.push_back(key);
+    return common;
+}
+
+bool isCovered(const KeyPath& path, const KeyPaths& protectedPaths) {
+    return std::any_of(protectedPaths.begin(), protectedPaths.end(), [&](const KeyPath& p) { return covers(p, path); });
+}
+
+bool isOpen(const KeyPath& path, const KeyPaths& protectedPaths) {
+    return std::none_of(protectedPaths.begin(), protectedPaths.end(), [&](const KeyPath& p) { return covers(path, p); });
+}
+
+}  // namespace
+
+std::optional<std::string> identityKey(const Value& value) {
+    const auto* object = value.object();
+    if (!object) return std::nullopt;
+    auto member = [&](const char* name) -> const Value* {
+        auto it = object->find(name);
+        return it == object->end() ? nullptr : &it->second;
+    };
+    if (const Value* id = member("id"); id && id->string()) return "id:" + *id->string();
+    if (const Value* band = member("band"); band && band->string()) return "band:" + *band->string();
+    const Value* kind = member("kind");
+    const Value* index = member("index");
+    if (kind && kind->string() && index && index->number()) return "track:" + *kind->string() + ":" + decimal(*index->number());
+    return std::nullopt;
+}
+
+// ---- diff ----
+
+namespace {
+
+void collectDiff(const Value* a, const Value* b, const KeyPath& path, KeyPaths& out);
+
+void collectArrayDiff(const Value::Array& a, const Value::Array& b, const KeyPath& path, KeyPaths& out) {
+    auto keysA = identities(a);
+    auto keysB = identities(b);
+    if (!keysA || !keysB) {
+        out.insert(path);
+        return;
+    }
+    for (const auto& key : keysA->keys) collectDiff(keysA->find(a, key), keysB->find(b, key), extended(path, key), out);
+    for (const auto& key : keysB->keys)
+        if (!keysA->has(key)) collectDiff(nullptr, keysB->find(b, key), extended(path, key), out);
+    if (keysAlsoIn(keysA->keys, keysB->index) != keysAlsoIn(keysB->keys, keysA->index))
+        out.insert(extended(path, kOrderComponent));
+}
+
+void collectDiff(const Value* a, const Value* b, const KeyPath& path, KeyPaths& out) {
+    if (!a && !b) return;
+    if (a && b && *a == *b) return;
+    if (a && b && a->object() && b->object()) {
+        const auto& x = *a->object();
+        const auto& y = *b->object();
+        for (const auto& [key, value] : x) {
+            auto other = y.find(key);
+            collectDiff(&value, other == y.end() ? nullptr : &other->second, extended(path, key), out);
+        }
+        for (const auto& [key, value] : y)
+            if (!x.count(key)) collectDiff(nullptr, &value, extended(path, key), out);
+        return;
+    }
+    if (a && b && a->array() && b->array()) return collectArrayDiff(*a->array(), *b->array(), path, out);
+    out.insert(path);
+}
+
+}  // namespace
+
+KeyPaths diff(const std::optional<Value>& before, const std::optional<Value>& after, const KeyPath& path) {
+    KeyPaths out;
+    collectDiff(before ? &*before : nullptr, after ? &*after : nullptr, path, out);
+    return out;
+}
+
+KeyPaths changedKeyPaths(const StudioProject& before, const StudioProject& after) {
+    ElementValues elements;
+    return changedKeyPaths(before, after, elements);
+}
+
+KeyPaths changedKeyPaths(const StudioProject& before, const StudioProject& after, ElementValues& elements) {
+    return diff(projectValue(before, elements), projectValue(after, elements), {});
+}
+
+// ---- merge ----
+
+namespace {
+
+// The merge works on borrowed values (null: absent) and copies only what ends up in the result.
+std::optional<Value> mergeAt(const Value* a, const Value* b, const Value* c, const KeyPath& path,
+                             const KeyPaths& protectedPaths);
+
+const Value* member(const Value::Object& object, const std::string& key) {
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &it->second;
+}
+
+bool sameOrBothAbsent(const Value* a, const Value* b) { return (!a && !b) || (a && b && *a == *b); }
+
+std::optional<Value> copyOf(const Value* value) { return value ? std::optional<Value>(*value) : std::nullopt; }
+
+Value mergeObjects(const Value::Object& a, const Value::Object& b, const Value::Object& c, const KeyPath& path,
+                   const KeyPaths& protectedPaths) {
+    Value::Object result;
+    for (const auto& [key, value] : c) {
+        const Value* va = member(a, key);
+        const Value* vb = member(b, key);
+        if (sameOrBothAbsent(va, vb)) {
+            result.emplace(key, value);
+        } else if (auto merged = mergeAt(va, vb, &value, extended(path, key), protectedPaths)) {
+            result.emplace(key, std::move(*merged));
+        }
+    }
+    auto addMissing = [&](const Value::Object& side) {
+        for (const auto& [key, _] : side) {
+            if (c.count(key) || result.count(key)) continue;
+            const Value* va = member(a, key);
+            const Value* vb = member(b, key);
+            if (sameOrBothAbsent(va, vb)) continue;
+            if (auto merged = mergeAt(va, vb, nullptr, extended(path, key), protectedPaths))
+                result.emplace(key, std::move(*merged));
+        }
+    };
+    addMissing(a);
+    addMissing(b);
+    return Value(std::move(result));
+}
+
+struct Keyed {
+    std::string key;
+    Value value;
+};
+
+// Puts the elements present in both A and B back into B's order, when nobody has reordered
+// them since A: the positions they hold in the result are refilled in B's order.
+void applyOrder(std::vector<Keyed>& result, const Identities& keysA, const Identities& keysB, const KeyPath& path,
+                const KeyPaths& protectedPaths) {
+    if (isCovered(extended(path, kOrderComponent), protectedPaths)) return;
+    std::vector<std::size_t> positions;
+    std::vector<std::string> current;
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        if (keysA.has(result[i].key) && keysB.has(result[i].key)) {
+            positions.push_back(i);
+            current.push_back(result[i].key);
+        }
+    }
+    std::unordered_set<std::string> present(current.begin(), current.end());
+    if (keysAlsoIn(keysAlsoIn(keysA.keys, keysB.index), present) != current) return;
+    std::vector<std::string> wanted = keysAlsoIn(keysAlsoIn(keysB.keys, keysA.index), present);
+    std::unordered_map<std::string, Keyed> taken;
+    for (std::size_t position : positions) taken.emplace(result[position].key, std::move(result[position]));
+    for (std::size_t i = 0; i < positions.size(); ++i) result[positions[i]] = std::move(taken.at(wanted[i]));
+}
+
+Value mergeArrays(const Value::Array& a, const Value::Array& b, const Value::Array& c, const Identities& keysA,
+                  const Identities& keysB, const Identities& keysC, const KeyPath& path,
+                  const KeyPaths& protectedPaths) {
+    std::vector<Keyed> result;
+    std::unordered_set<std::string> kept;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        const std::string& key = keysC.keys[i];
+        const Value* ea = keysA.find(a, key);
+        const Value* eb = keysB.find(b, key);
+        if (sameOrBothAbsent(ea, eb)) {
+            result.push_back({key, c[i]});
+            kept.insert(key);
+        } else if (auto merged = mergeAt(ea, eb, &c[i], extended(path, key), protectedPaths)) {
+            result.push_back({key, std::move(*merged)});
+            kept.insert(key);
+        }
+    }
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const std::string& key = keysB.keys[i];
+        if (keysA.has(key) || kept.count(key)) continue;
+        auto added = mergeAt(nullptr, &b[i], nullptr, extended(path, key), protectedPaths);
+        if (!added) continue;
+        auto follows = [&](const Keyed& k) {
+            auto it = keysB.index.find(k.key);
+            return it != keysB.index.end() && it->second > i;
+        };
+        result.insert(std::find_if(result.begin(), result.end(), follows), Keyed{key, std::move(*added)});
+        kept.insert(key);
+    }
+    applyOrder(result, keysA, keysB, path, protectedPaths);
+    Value::Array out;
+    out.reserve(result.size());
+    for (auto& element : result) out.push_back(std::move(element.value));
+    return Value(std::move(out));
+}
+
+std::optional<Value> mergeAt(const Value* a, const Value* b, const Value* c, const KeyPath& path,
+                             const KeyPaths& protectedPaths) {
+    if (sameOrBothAbsent(a, b)) return copyOf(c);
+    if (isCovered(path, protectedPaths)) return copyOf(c);
+    bool open = isOpen(path, protectedPaths);
+    if (!c) return !a && open ? copyOf(b) : std::nullopt;
+    if (!a) return *c;
+    if (*c == *a && open) return copyOf(b);
+    if (!b) return *c;
+    if (a->object() && b->object() && c->object())
+        return mergeObjects(*a->object(), *b->object(), *c->object(), path, protectedPaths);
+    if (a->array() && b->array() && c->array()) {
+        auto keysA = identities(*a->array());
+        auto keysB = identities(*b->array());
+        auto keysC = identities(*c->array());
+        if (keysA && keysB && keysC)
+            return mergeArrays(*a->array(), *b->array(), *c->array(), *keysA, *keysB, *keysC, path, protectedPaths);
+    }
+    return *c;
+}
+
+const Value* pointerTo(const std::optional<Value>& value) { return value ? &*value : nullptr; }
+
+}  // namespace
+
+std::optional<Value> merge(const std::optional<Value>& from, const std::optional<Value>& to,
+                           const std::optional<Value>& current, const KeyPath& path, const KeyPaths& protectedPaths) {
+    return mergeAt(pointerTo(from), pointerTo(to), pointerTo(current), path, protectedPaths);
+}
+
+// ---- apply ----
+
+namespace {
+
+std::unordered_set<Uuid> referencedAssets(const StudioProject& project) {
+    std::unordered_set<Uuid> ids;
+    for (const auto& layer : project.layers) ids.insert(layer.assetID);
+    for (const auto& clip : project.clips)
+        if (!clip.isAdjustmentLayer.value_or(false)) ids.insert(clip.assetID);
+    if (project.carousel)
+        for (const Uuid& id : project.carousel->photoAssetIDs()) ids.insert(id);
+    return ids;
+}
+
+void restoreReferencedAssets(StudioProject& merged, const StudioProject& current) {
+    std::unordered_set<Uuid> referenced = referencedAssets(merged);
+    for (const auto& asset : current.assets)
+        if (referenced.count(asset.id) && !merged.asset(asset.id)) merged.assets.push_back(asset);
+}
+
+const MediaBin* findBin(const CowList<MediaBin>& bins, const Uuid& id) {
+    auto it = std::find_if(bins.begin(), bins.end(), [&](const MediaBin& bin) { return bin.id == id; });
+    return it == bins.end() ? nullptr : &*it;
+}
+
+// Restores the bins the merged assets and bins point at, parents included, from the current
+// project; stops at the first bin the current project lacks and leaves the rest to validation.
+void restoreReferencedBins(StudioProject& merged, const StudioProject& current) {
+    CowList<MediaBin> bins = merged.mediaBins.value_or(CowList<MediaBin>());
+    std::vector<Uuid> needed;
+    for (const auto& asset : merged.assets)
+        if (asset.binID) needed.push_back(*asset.binID);
+    for (const auto& bin : bins)
+        if (bin.parentID) needed.push_back(*bin.parentID);
+    static const CowList<MediaBin> kNone;
+    const CowList<MediaBin>& available = current.mediaBins ? *current.mediaBins : kNone;
+    for (std::size_t i = 0; i < needed.size(); ++i) {
+        if (findBin(bins, needed[i])) continue;
+        const MediaBin* bin = findBin(available, needed[i]);
+        if (!bin) break;
+        bins.push_back(*bin);
+        if (bin->parentID) needed.push_back(*bin->parentID);
+    }
+    if (!bins.empty()) merged.mediaBins = std::move(bins);
+}
+
+// Reads a merged list back. An element whose value is the very value converted from an element
+// of one of the three projects is that element, so it is shared instead of decoded again: the
+// result then costs what the step changed, like any other snapshot.
+template <class T>
+CowList<T> readList(const Value& merged, const char* key, std::initializer_list<const CowList<T>*> sources,
+                    const ElementValues& elements) {
+    std::unordered_map<const void*, std::pair<const CowList<T>*, std::size_t>> byNode;
+    for (const CowList<T>* source : sources) {
+        if (!source) continue;
+        for (std::size_t i = 0; i < source->size(); ++i) {
+            auto known = elements.find(&(*source)[i]);
+            if (known != elements.end() && known->second.object())
+                byNode.emplace(known->second.object(), std::pair{source, i});
+        }
+    }
+    const Value::Array* array = merged.array();
+    if (!array) throw JsonDecodingError(JsonDecodingError::Kind::wrongType, key, "expected array");
+    CowList<T> list;
+    list.reserve(array->size());
+    for (std::size_t i = 0; i < array->size(); ++i) {
+        const Value& element = (*array)[i];
+        auto same = element.object() ? byNode.find(element.object()) : byNode.end();
+        if (same != byNode.end()) {
+            list.appendShared(*same->second.first, same->second.second);
+            continue;
+        }
+        try {
+            list.push_back(json::decode<T>(toJson(element)));
+        } catch (const JsonDecodingError& e) {
+            throw e.prefixed("[" + std::to_string(i) + "]").prefixed(key);
+        }
+    }
+    return list;
+}
+
+template <class T>
+const CowList<T>* optionalList(const std::optional<CowList<T>>& list) {
+    return list ? &*list : nullptr;
+}
+
+// Writes the merged tree and reads it back as a project; the lists go element by element.
+StudioProject readProject(const Value& merged, const StudioProject& from, const StudioProject& to,
+                          const StudioProject& current, const ElementValues& elements) {
+    const Value::Object* root = merged.object();
+    if (!root) throw JsonDecodingError(JsonDecodingError::Kind::notAnObject, "");
+    static const char* const kLists[] = {"assets", "layers", "clips", "mediaBins", "trackStates"};
+    Value::Object rest = *root;
+    for (const char* key : kLists)
+        if (rest.count(key)) rest[key] = Value(Value::Array());
+    StudioProject project;
+    from_json(toJson(Value(std::move(rest))), project);
+    auto listAt = [&](const char* key) { return member(*root, key); };
+    if (const Value* v = listAt("assets")) project.assets = readList(*v, "assets", {&current.assets, &to.assets, &from.assets}, elements);
+    if (const Value* v = listAt("layers")) project.layers = readList(*v, "layers", {&current.layers, &to.layers, &from.layers}, elements);
+    if (const Value* v = listAt("clips")) project.clips = readList(*v, "clips", {&current.clips, &to.clips, &from.clips}, elements);
+    if (const Value* v = listAt("mediaBins"))
+        project.mediaBins = readList(*v, "mediaBins",
+                                     {optionalList(current.mediaBins), optionalList(to.mediaBins), optionalList(from.mediaBins)},
+                                     elements);
+    if (const Value* v = listAt("trackStates"))
+        project.trackStates = readList(
+            *v, "trackStates", {optionalList(current.trackStates), optionalList(to.trackStates), optionalList(from.trackStates)},
+            elements);
+    return project;
+}
+
+}  // namespace
+
+StudioProject apply(const StudioProject& from, const StudioProject& to, const StudioProject& current,
+                    const KeyPaths& protectedPaths) {
+    ElementValues elements;
+    return apply(from, to, current, protectedPaths, elements);
+}
+
+StudioProject apply(const StudioProject& from, const StudioProject& to, const StudioProject& current,
+                    const KeyPaths& protectedPaths, ElementValues& elements) {
+    auto merged = WorkspaceProjectPatch::merge(projectValue(from, elements), projectValue(to, elements),
+                                               projectValue(current, elements), {}, protectedPaths);
+    if (!merged) return current;
+    StudioProject result = readProject(*merged, from, to, current, elements);
+    result.workspace = current.workspace;
+    result.modified = current.modified;
+    restoreReferencedAssets(result, current);
+    restoreReferencedBins(result, current);
+    try {
+        validate(result);
+    } catch (const UserFacingError&) {
+        return current;
+    }
+    return result;
+}
+
+}  // namespace kavri::WorkspaceProjectPatch

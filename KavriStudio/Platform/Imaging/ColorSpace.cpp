@@ -1,0 +1,307 @@
+#include "Platform/Imaging/ColorSpace.hpp"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace kavri::imaging {
+
+ColorMatrix3 ColorMatrix3::operator*(const ColorMatrix3& o) const {
+    ColorMatrix3 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double s = 0;
+            for (int k = 0; k < 3; ++k) s += m[i * 3 + k] * o.m[k * 3 + j];
+            r.m[i * 3 + j] = s;
+        }
+    return r;
+}
+
+ColorMatrix3 ColorMatrix3::inverted() const {
+    const auto& a = m;
+    double c0 = a[4] * a[8] - a[5] * a[7], c1 = a[5] * a[6] - a[3] * a[8], c2 = a[3] * a[7] - a[4] * a[6];
+    double det = a[0] * c0 + a[1] * c1 + a[2] * c2;
+    ColorMatrix3 r;
+    r.m = {c0 / det, (a[2] * a[7] - a[1] * a[8]) / det, (a[1] * a[5] - a[2] * a[4]) / det,
+           c1 / det, (a[0] * a[8] - a[2] * a[6]) / det, (a[2] * a[3] - a[0] * a[5]) / det,
+           c2 / det, (a[1] * a[6] - a[0] * a[7]) / det, (a[0] * a[4] - a[1] * a[3]) / det};
+    return r;
+}
+
+std::array<double, 3> ColorMatrix3::apply(std::array<double, 3> v) const {
+    return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
+            m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
+}
+
+namespace {
+
+constexpr Chromaticity kD65{0.3127, 0.3290};
+
+struct Primaries {
+    Chromaticity r, g, b;
+};
+
+Primaries primaries(ColorSpace s) {
+    switch (s) {
+    case ColorSpace::extendedLinearDisplayP3:
+    case ColorSpace::displayP3:
+        return {{0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}};
+    case ColorSpace::extendedLinearBT2020:
+    case ColorSpace::bt2100PQ:
+    case ColorSpace::bt2100HLG:
+        return {{0.708, 0.292}, {0.170, 0.797}, {0.131, 0.046}};
+    case ColorSpace::adobeRGB1998:
+        return {{0.64, 0.33}, {0.21, 0.71}, {0.15, 0.06}};
+    case ColorSpace::extendedLinearSRGB:
+    case ColorSpace::sRGB:
+    case ColorSpace::bt709:
+        break;
+    }
+    return {{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}};
+}
+
+std::array<double, 3> xyzOf(Chromaticity c) { return {c.x / c.y, 1.0, (1 - c.x - c.y) / c.y}; }
+
+// PQ constants of SMPTE ST 2084; linear 1.0 is 100 cd/m² of the 10,000 cd/m² range.
+constexpr double kPqM1 = 2610.0 / 16384, kPqM2 = 2523.0 / 4096 * 128, kPqC1 = 3424.0 / 4096,
+                 kPqC2 = 2413.0 / 4096 * 32, kPqC3 = 2392.0 / 4096 * 32, kPqScale = 100.0 / 10000.0;
+constexpr double kHlgA = 0.17883277, kHlgB = 1 - 4 * kHlgA, kHlgC = 0.5599107295;  // c = 0.5 − a·ln(4a)
+
+double encodeMagnitude(TransferFunction f, double v) {
+    switch (f) {
+    case TransferFunction::linear: return v;
+    case TransferFunction::sRGB: return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+    case TransferFunction::bt709: return v < 0.018 ? 4.5 * v : 1.099 * std::pow(v, 0.45) - 0.099;
+    case TransferFunction::gamma563_256: return std::pow(v, 256.0 / 563.0);
+    case TransferFunction::pq: {
+        double y = std::pow(std::min(v * kPqScale, 1.0), kPqM1);
+        return std::pow((kPqC1 + kPqC2 * y) / (1 + kPqC3 * y), kPqM2);
+    }
+    case TransferFunction::hlg: {
+        double e = std::min(v / 12.0, 1.0);
+        return e <= 1.0 / 12 ? std::sqrt(3 * e) : kHlgA * std::log(12 * e - kHlgB) + kHlgC;
+    }
+    }
+    return v;
+}
+
+double decodeMagnitude(TransferFunction f, double v) {
+    switch (f) {
+    case TransferFunction::linear: return v;
+    case TransferFunction::sRGB: return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    case TransferFunction::bt709: return v < 0.081 ? v / 4.5 : std::pow((v + 0.099) / 1.099, 1 / 0.45);
+    case TransferFunction::gamma563_256: return std::pow(v, 563.0 / 256.0);
+    case TransferFunction::pq: {
+        double p = std::pow(std::min(v, 1.0), 1 / kPqM2);
+        double y = std::pow(std::max(p - kPqC1, 0.0) / (kPqC2 - kPqC3 * p), 1 / kPqM1);
+        return y / kPqScale;
+    }
+    case TransferFunction::hlg: {
+        double e = v <= 0.5 ? v * v / 3 : (std::exp((v - kHlgC) / kHlgA) + kHlgB) / 12;
+        return std::min(e, 1.0) * 12.0;
+    }
+    }
+    return v;
+}
+
+}  // namespace
+
+TransferFunction transferFunction(ColorSpace s) {
+    switch (s) {
+    case ColorSpace::extendedLinearDisplayP3:
+    case ColorSpace::extendedLinearBT2020:
+    case ColorSpace::extendedLinearSRGB: return TransferFunction::linear;
+    case ColorSpace::sRGB:
+    case ColorSpace::displayP3: return TransferFunction::sRGB;
+    case ColorSpace::bt709: return TransferFunction::bt709;
+    case ColorSpace::adobeRGB1998: return TransferFunction::gamma563_256;
+    case ColorSpace::bt2100PQ: return TransferFunction::pq;
+    case ColorSpace::bt2100HLG: return TransferFunction::hlg;
+    }
+    return TransferFunction::linear;
+}
+
+bool isExtended(ColorSpace s) {
+    return s == ColorSpace::extendedLinearDisplayP3 || s == ColorSpace::extendedLinearBT2020 ||
+           s == ColorSpace::extendedLinearSRGB;
+}
+
+bool isLinear(ColorSpace s) { return transferFunction(s) == TransferFunction::linear; }
+
+ColorMatrix3 rgbToXYZ(ColorSpace space) {
+    Primaries p = primaries(space);
+    auto r = xyzOf(p.r), g = xyzOf(p.g), b = xyzOf(p.b);
+    ColorMatrix3 prim;
+    prim.m = {r[0], g[0], b[0], r[1], g[1], b[1], r[2], g[2], b[2]};
+    auto s = prim.inverted().apply(xyzOf(kD65));
+    ColorMatrix3 out;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) out.m[i * 3 + j] = prim.m[i * 3 + j] * s[j];
+    return out;
+}
+
+ColorMatrix3 conversionMatrix(ColorSpace from, ColorSpace to) { return rgbToXYZ(to).inverted() * rgbToXYZ(from); }
+
+std::array<float, 3> luminanceWeights(ColorSpace space) {
+    auto m = rgbToXYZ(space).m;
+    return {float(m[3]), float(m[4]), float(m[5])};
+}
+
+float encodeTransfer(TransferFunction f, float v) {
+    double e = encodeMagnitude(f, std::abs(double(v)));
+    return float(v < 0 ? -e : e);
+}
+
+float decodeTransfer(TransferFunction f, float v) {
+    double d = decodeMagnitude(f, std::abs(double(v)));
+    return float(v < 0 ? -d : d);
+}
+
+namespace {
+
+struct Matrix3f {
+    float m[9];
+    explicit Matrix3f(const ColorMatrix3& c) { for (int i = 0; i < 9; ++i) m[i] = float(c.m[i]); }
+    void apply(float& r, float& g, float& b) const {
+        float x = m[0] * r + m[1] * g + m[2] * b, y = m[3] * r + m[4] * g + m[5] * b, z = m[6] * r + m[7] * g + m[8] * b;
+        r = x; g = y; b = z;
+    }
+};
+
+}  // namespace
+
+Image convertFromWorkingSpace(const Image& image, ColorSpace workingSpace, ColorSpace to) {
+    Matrix3f m(conversionMatrix(workingSpace, to));
+    TransferFunction f = transferFunction(to);
+    bool limit = !isExtended(to);
+    return mapPixels(image, [m, f, limit](Color c) {
+        Color u = unpremultiplied(c);
+        m.apply(u.r, u.g, u.b);
+        if (f != TransferFunction::linear) {
+            u.r = encodeTransfer(f, u.r); u.g = encodeTransfer(f, u.g); u.b = encodeTransfer(f, u.b);
+        }
+        if (limit) {
+            u.r = std::clamp(u.r, 0.0f, 1.0f); u.g = std::clamp(u.g, 0.0f, 1.0f); u.b = std::clamp(u.b, 0.0f, 1.0f);
+        }
+        return premultiplied(u);
+    });
+}
+
+Image convertToWorkingSpace(const Image& image, ColorSpace from, ColorSpace workingSpace) {
+    Matrix3f m(conversionMatrix(from, workingSpace));
+    TransferFunction f = transferFunction(from);
+    return mapPixels(image, [m, f](Color c) {
+        Color u = unpremultiplied(c);
+        if (f != TransferFunction::linear) {
+            u.r = decodeTransfer(f, u.r); u.g = decodeTransfer(f, u.g); u.b = decodeTransfer(f, u.b);
+        }
+        m.apply(u.r, u.g, u.b);
+        return premultiplied(u);
+    });
+}
+
+float toneMapValue(float m, float headroom) {
+    constexpr float k = 0.75f;
+    if (m <= k) return m;
+    if (headroom <= 1) return std::min(m, 1.0f);
+    float x = (m - k) / (1 - k), s = (headroom - k) / (1 - k);
+    return std::min(1.0f, k + (1 - k) * x / (1 + x * (s - 1) / s));
+}
+
+Image toneMapHDRToSDR(const Image& image, float headroom) {
+    return mapPixels(image, [headroom](Color c) {
+        Color u = unpremultiplied(c);
+        float m = std::max({u.r, u.g, u.b});
+        if (m <= 0.75f) return c;
+        float k = toneMapValue(m, headroom) / m;
+        return Color{c.r * k, c.g * k, c.b * k, c.a};
+    });
+}
+
+namespace {
+
+using ProfilePtr = std::unique_ptr<void, decltype(&cmsCloseProfile)>;
+
+cmsToneCurve* curveFor(TransferFunction f) {
+    switch (f) {
+    case TransferFunction::linear: return cmsBuildGamma(nullptr, 1.0);
+    case TransferFunction::sRGB: {
+        const double p[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+        return cmsBuildParametricToneCurve(nullptr, 4, p);
+    }
+    case TransferFunction::bt709: {
+        const double p[5] = {1 / 0.45, 1 / 1.099, 0.099 / 1.099, 1 / 4.5, 0.081};
+        return cmsBuildParametricToneCurve(nullptr, 4, p);
+    }
+    case TransferFunction::gamma563_256: return cmsBuildGamma(nullptr, 563.0 / 256.0);
+    case TransferFunction::pq:
+    case TransferFunction::hlg: {
+        // Signal → relative light (1 = the transfer's peak) as a table.
+        std::vector<float> t(4096);
+        double peak = decodeMagnitude(f, 1.0);
+        for (size_t i = 0; i < t.size(); ++i) t[i] = float(decodeMagnitude(f, double(i) / (t.size() - 1)) / peak);
+        return cmsBuildTabulatedToneCurveFloat(nullptr, cmsUInt32Number(t.size()), t.data());
+    }
+    }
+    return cmsBuildGamma(nullptr, 1.0);
+}
+
+ProfilePtr profileFor(ColorSpace space, bool forceLinear) {
+    Primaries p = primaries(space);
+    cmsCIExyY white{kD65.x, kD65.y, 1.0};
+    cmsCIExyYTRIPLE prim{{p.r.x, p.r.y, 1.0}, {p.g.x, p.g.y, 1.0}, {p.b.x, p.b.y, 1.0}};
+    cmsToneCurve* c = curveFor(forceLinear ? TransferFunction::linear : transferFunction(space));
+    cmsToneCurve* curves[3] = {c, c, c};
+    cmsHPROFILE h = cmsCreateRGBProfile(&white, &prim, curves);
+    cmsFreeToneCurve(c);
+    return ProfilePtr(h, &cmsCloseProfile);
+}
+
+const char* profileName(ColorSpace s) {
+    switch (s) {
+    case ColorSpace::extendedLinearDisplayP3: return "Linear Display P3";
+    case ColorSpace::extendedLinearBT2020: return "Linear ITU-R BT.2020";
+    case ColorSpace::extendedLinearSRGB: return "Linear sRGB";
+    case ColorSpace::sRGB: return "sRGB";
+    case ColorSpace::bt709: return "ITU-R BT.709";
+    case ColorSpace::displayP3: return "Display P3";
+    case ColorSpace::adobeRGB1998: return "Adobe RGB (1998)";
+    case ColorSpace::bt2100PQ: return "ITU-R BT.2100 PQ";
+    case ColorSpace::bt2100HLG: return "ITU-R BT.2100 HLG";
+    }
+    return "RGB";
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> iccProfileData(ColorSpace space) {
+    ProfilePtr h = profileFor(space, false);
+    if (!h) return {};
+    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(mlu, "en", "US", profileName(space));
+    cmsWriteTag(h.get(), cmsSigProfileDescriptionTag, mlu);
+    cmsMLUfree(mlu);
+    cmsUInt32Number size = 0;
+    if (!cmsSaveProfileToMem(h.get(), nullptr, &size)) return {};
+    std::vector<std::uint8_t> bytes(size);
+    if (!cmsSaveProfileToMem(h.get(), bytes.data(), &size)) return {};
+    return bytes;
+}
+
+bool convertFromICCProfile(std::span<const std::uint8_t> profile, float* rgba, size_t count, ColorSpace workingSpace) {
+    ProfilePtr src(cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size())), &cmsCloseProfile);
+    if (!src || cmsGetColorSpace(src.get()) != cmsSigRgbData) return false;
+    ProfilePtr dst = profileFor(workingSpace, true);
+    cmsHTRANSFORM t = cmsCreateTransform(src.get(), TYPE_RGBA_FLT, dst.get(), TYPE_RGBA_FLT, INTENT_RELATIVE_COLORIMETRIC,
+                                         cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+    if (!t) return false;
+    constexpr size_t kChunk = 1 << 16;
+    for (size_t i = 0; i < count; i += kChunk)
+        cmsDoTransform(t, rgba + i * 4, rgba + i * 4, cmsUInt32Number(std::min(kChunk, count - i)));
+    cmsDeleteTransform(t);
+    return true;
+}
+
+}  // namespace kavri::imaging

@@ -1,0 +1,240 @@
+#include "Platform/Imaging/Image.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace kavri::imaging {
+
+Color PixelBuffer::sample(double x, double y) const {
+    double u = x - 0.5, v = y - 0.5;
+    double fu = std::floor(u), fv = std::floor(v);
+    int i = int(fu), j = int(fv);
+    float tx = float(u - fu), ty = float(v - fv);
+    Color c00 = at(i, j), c10 = at(i + 1, j), c01 = at(i, j + 1), c11 = at(i + 1, j + 1);
+    Color top = c00 * (1 - tx) + c10 * tx;
+    Color bottom = c01 * (1 - tx) + c11 * tx;
+    return top * (1 - ty) + bottom * ty;
+}
+
+void PixelBuffer::readSpan(int x, int y, int count, Color* out) const {
+    if (y < rect.y || y >= rect.maxY() || x + count <= rect.x || x >= rect.maxX()) {
+        std::fill(out, out + count, Color{});
+        return;
+    }
+    int x0 = std::max(x, rect.x), x1 = std::min(x + count, rect.maxX());
+    std::fill(out, out + (x0 - x), Color{});
+    std::memcpy(out + (x0 - x), row(y) + (x0 - rect.x), size_t(x1 - x0) * sizeof(Color));
+    std::fill(out + (x1 - x), out + count, Color{});
+}
+
+namespace {
+
+std::shared_ptr<ImageNode> makeNode(ImageNode::Kind kind, Rect extent, std::vector<Image> inputs) {
+    auto n = std::make_shared<ImageNode>();
+    n->kind = kind;
+    n->extent = extent;
+    n->inputs = std::move(inputs);
+    return n;
+}
+
+Image generator(Rect extent, SpanFunction span) {
+    auto n = makeNode(ImageNode::Kind::point, extent, {});
+    n->span = std::move(span);
+    return Image(std::move(n));
+}
+
+}  // namespace
+
+Image::Image() : node_(Image::empty().node_) {}
+
+Image Image::empty() {
+    static const std::shared_ptr<const ImageNode> kEmpty = [] {
+        auto n = makeNode(ImageNode::Kind::source, Rect{}, {});
+        n->buffer = std::make_shared<PixelBuffer>();
+        return std::shared_ptr<const ImageNode>(n);
+    }();
+    return Image(kEmpty);
+}
+
+Image Image::fromPixels(PixelBuffer pixels) { return fromPixels(std::make_shared<const PixelBuffer>(std::move(pixels))); }
+
+Image Image::fromPixels(std::shared_ptr<const PixelBuffer> pixels) {
+    auto n = makeNode(ImageNode::Kind::source, pixels->rect.rect(), {});
+    if (pixels->rect.isEmpty()) n->extent = Rect{};
+    n->buffer = std::move(pixels);
+    return Image(std::move(n));
+}
+
+Image Image::constant(Color color) {
+    return generator(Rect::infinite(), [color](Color* out, const Color* const*, int, int, int n) {
+        std::fill(out, out + n, color);
+    });
+}
+
+Image Image::linearGradient(Point p0, Color c0, Point p1, Color c1) {
+    double dx = p1.x - p0.x, dy = p1.y - p0.y;
+    double len2 = dx * dx + dy * dy;
+    return generator(Rect::infinite(), [=](Color* out, const Color* const*, int x, int y, int n) {
+        for (int i = 0; i < n; ++i) {
+            double px = x + i + 0.5 - p0.x, py = y + 0.5 - p0.y;
+            float t = len2 > 0 ? float(std::clamp((px * dx + py * dy) / len2, 0.0, 1.0)) : 0.0f;
+            out[i] = c0 * (1 - t) + c1 * t;
+        }
+    });
+}
+
+Rect Image::extent() const { return node_->extent; }
+
+Image Image::transformed(const AffineTransform& t, Sampling sampling) const {
+    if (t == AffineTransform{}) return *this;
+    if (std::abs(t.determinant()) < 1e-12) return empty();
+    AffineTransform inv = t.inverted();
+    Rect ext = extent().isInfinite() ? Rect::infinite() : t.apply(extent());
+    auto n = makeNode(ImageNode::Kind::warp, ext, {*this});
+    n->sampling = sampling;
+    n->warp = [inv](int x, int y, int count, Point* pts) {
+        for (int i = 0; i < count; ++i) pts[i] = inv.apply(Point{x + i + 0.5, y + 0.5});
+    };
+    n->roi = [inv](int, const Rect& r) { return inv.apply(r).insetBy(-1, -1); };
+    return Image(std::move(n));
+}
+
+Image Image::cropped(const Rect& r) const {
+    if (r.isInfinite()) return *this;
+    PixelRect keep = PixelRect::covering(r);
+    Rect ext = extent().intersection(keep.rect());
+    if (ext.isEmpty()) return empty();
+    auto n = makeNode(ImageNode::Kind::crop, ext, {*this});
+    n->cropRect = keep.rect();
+    return Image(std::move(n));
+}
+
+Image Image::clampedToExtent() const {
+    if (extent().isInfinite() || isEmpty()) return *this;
+    PixelRect e = PixelRect::enclosing(extent());
+    auto n = makeNode(ImageNode::Kind::warp, Rect::infinite(), {*this});
+    n->sampling = Sampling::nearest;
+    double x0 = e.x + 0.5, x1 = e.maxX() - 0.5, y0 = e.y + 0.5, y1 = e.maxY() - 0.5;
+    n->warp = [=](int x, int y, int count, Point* pts) {
+        double py = std::clamp(y + 0.5, y0, y1);
+        for (int i = 0; i < count; ++i) pts[i] = {std::clamp(x + i + 0.5, x0, x1), py};
+    };
+    n->roi = [e](int, const Rect& r) {
+        double ax = std::clamp(r.x, double(e.x), double(e.maxX() - 1));
+        double bx = std::clamp(r.maxX(), double(e.x + 1), double(e.maxX()));
+        double ay = std::clamp(r.y, double(e.y), double(e.maxY() - 1));
+        double by = std::clamp(r.maxY(), double(e.y + 1), double(e.maxY()));
+        return Rect::fromEdges(ax, ay, bx, by);
+    };
+    return Image(std::move(n));
+}
+
+Image Image::composited(const Image& background) const {
+    return mapPixels2(*this, background, [](Color s, Color b) { return s + b * (1 - s.a); },
+                      extent().unionWith(background.extent()));
+}
+
+namespace {
+
+// Premultiplied pixels → unpremultiplied planes, four pixels at a time where SSE is there.
+void toPlanarStraight(const Color* src, const PlanarSpan& p) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 tiny = _mm_set1_ps(1e-30f), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    for (; i + 4 <= p.count; i += 4) {
+        __m128 r = _mm_loadu_ps(&src[i].r), g = _mm_loadu_ps(&src[i + 1].r);
+        __m128 b = _mm_loadu_ps(&src[i + 2].r), a = _mm_loadu_ps(&src[i + 3].r);
+        _MM_TRANSPOSE4_PS(r, g, b, a);
+        __m128 k = _mm_and_ps(_mm_cmpgt_ps(a, zero), _mm_div_ps(one, _mm_max_ps(a, tiny)));
+        _mm_storeu_ps(p.r + i, _mm_mul_ps(r, k));
+        _mm_storeu_ps(p.g + i, _mm_mul_ps(g, k));
+        _mm_storeu_ps(p.b + i, _mm_mul_ps(b, k));
+        _mm_storeu_ps(p.a + i, a);
+    }
+#endif
+    for (; i < p.count; ++i) {
+        Color u = unpremultiplied(src[i]);
+        p.r[i] = u.r; p.g[i] = u.g; p.b[i] = u.b; p.a[i] = u.a;
+    }
+}
+
+void fromPlanarStraight(const PlanarSpan& p, Color* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= p.count; i += 4) {
+        __m128 a = _mm_loadu_ps(p.a + i);
+        __m128 r = _mm_mul_ps(_mm_loadu_ps(p.r + i), a), g = _mm_mul_ps(_mm_loadu_ps(p.g + i), a);
+        __m128 b = _mm_mul_ps(_mm_loadu_ps(p.b + i), a);
+        _MM_TRANSPOSE4_PS(r, g, b, a);
+        _mm_storeu_ps(&out[i].r, r);
+        _mm_storeu_ps(&out[i + 1].r, g);
+        _mm_storeu_ps(&out[i + 2].r, b);
+        _mm_storeu_ps(&out[i + 3].r, a);
+    }
+#endif
+    for (; i < p.count; ++i) out[i] = Color{p.r[i] * p.a[i], p.g[i] * p.a[i], p.b[i] * p.a[i], p.a[i]};
+}
+
+}  // namespace
+
+Image applyStraightSpan(const Image& input, StraightSpanFunction step) {
+    const ImageNode* in = input.node().get();
+    std::vector<StraightSpanFunction> steps;
+    Image source = input;
+    if (in->kind == ImageNode::Kind::point && !in->straightSteps.empty()) {
+        steps = in->straightSteps;
+        source = in->inputs[0];
+    }
+    steps.push_back(std::move(step));
+    auto n = makeNode(ImageNode::Kind::point, input.extent(), {source});
+    n->straightSteps = steps;
+    n->span = [steps](Color* out, const Color* const* inputs, int, int, int count) {
+        // Planes a little more than a span apart, so that they do not alias the span 4 KiB apart.
+        thread_local std::vector<float> planes;
+        const size_t stride = size_t(count) + 48;
+        if (planes.size() < stride * 4 + 48) planes.resize(stride * 4 + 48);
+        float* base = planes.data() + 40;
+        PlanarSpan p{base, base + stride, base + 2 * stride, base + 3 * stride, count};
+        toPlanarStraight(inputs[0], p);
+        for (const StraightSpanFunction& s : steps) s(p);
+        fromPlanarStraight(p, out);
+    };
+    return Image(std::move(n));
+}
+
+Image applyColorKernel(const ColorKernelFunction& f, std::vector<Image> inputs, const Rect& extent) {
+    auto n = makeNode(ImageNode::Kind::point, extent, std::move(inputs));
+    size_t k = n->inputs.size();
+    n->span = [f, k](Color* out, const Color* const* in, int x, int y, int count) {
+        Color px[16];
+        for (int i = 0; i < count; ++i) {
+            for (size_t j = 0; j < k && j < 16; ++j) px[j] = in[j][i];
+            out[i] = f(px, Point{x + i + 0.5, y + 0.5});
+        }
+    };
+    return Image(std::move(n));
+}
+
+Image applyWarpKernel(const std::function<Point(Point)>& f, const Image& input, const Rect& extent,
+                      std::function<Rect(const Rect&)> roi, Sampling sampling) {
+    auto n = makeNode(ImageNode::Kind::warp, extent, {input});
+    n->sampling = sampling;
+    n->warp = [f](int x, int y, int count, Point* pts) {
+        for (int i = 0; i < count; ++i) pts[i] = f(Point{x + i + 0.5, y + 0.5});
+    };
+    n->roi = [roi](int, const Rect& r) { return roi(r); };
+    return Image(std::move(n));
+}
+
+Image applyGeneralKernel(GeneralFunction f, std::vector<Image> inputs, const Rect& extent, RoiFunction roi) {
+    auto n = makeNode(ImageNode::Kind::general, extent, std::move(inputs));
+    n->general = std::move(f);
+    n->roi = std::move(roi);
+    return Image(std::move(n));
+}
+
+}  // namespace kavri::imaging

@@ -1,0 +1,194 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "Platform/Imaging/Rect.hpp"
+
+namespace kavri::imaging {
+
+// One working pixel: RGBA float, colour premultiplied by alpha, in the context's working
+// space (extended linear Display P3 unless the context says otherwise); values may leave 0...1.
+struct Color {
+    float r = 0, g = 0, b = 0, a = 0;
+    bool operator==(const Color&) const = default;
+};
+
+inline Color operator+(Color x, Color y) { return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a}; }
+inline Color operator-(Color x, Color y) { return {x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a}; }
+inline Color operator*(Color x, float s) { return {x.r * s, x.g * s, x.b * s, x.a * s}; }
+// Transparent pixels give black (branch-free so that per-pixel loops vectorise).
+inline Color unpremultiplied(Color c) {
+    float safe = c.a > 1e-30f ? c.a : 1e-30f;
+    float inverse = 1.0f / safe;  // divide unconditionally, then select
+    float k = c.a > 0 ? inverse : 0.0f;
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
+inline Color premultiplied(Color c) { return {c.r * c.a, c.g * c.a, c.b * c.a, c.a}; }
+
+// Float pixels over a pixel rectangle; reads outside it are transparent.
+struct PixelBuffer {
+    PixelRect rect;
+    std::vector<Color> pixels;
+
+    PixelBuffer() = default;
+    explicit PixelBuffer(PixelRect r) : rect(r), pixels(size_t(r.area())) {}
+
+    Color* row(int y) { return pixels.data() + size_t(y - rect.y) * rect.width; }
+    const Color* row(int y) const { return pixels.data() + size_t(y - rect.y) * rect.width; }
+    Color at(int x, int y) const {
+        if (x < rect.x || y < rect.y || x >= rect.maxX() || y >= rect.maxY()) return {};
+        return pixels[size_t(y - rect.y) * rect.width + (x - rect.x)];
+    }
+    // Bilinear sample at a point in image coordinates (pixel centres at half-integers).
+    Color sample(double x, double y) const;
+    // Reads count pixels of row y starting at x (transparent outside).
+    void readSpan(int x, int y, int count, Color* out) const;
+};
+
+struct ImageNode;
+
+// The span function of a per-pixel node: writes count pixels of row y from x, given the
+// same span of each input (inputs may alias out for the first input).
+using SpanFunction = std::function<void(Color* out, const Color* const* inputs, int x, int y, int count)>;
+// Fills count source points for the pixels of row y from x (warps sample their input there).
+using WarpFunction = std::function<void(int x, int y, int count, Point* sourcePoints)>;
+// The rectangle of input `index` a node needs to produce `rect`.
+using RoiFunction = std::function<Rect(int index, const Rect& rect)>;
+// Computes the pixels of out.rect from the inputs, each evaluated at least over its ROI.
+using GeneralFunction = std::function<void(PixelBuffer& out, std::span<const PixelBuffer* const> inputs)>;
+
+// Unpremultiplied colour of a span, one plane per channel, so that per-pixel steps vectorise
+// across pixels.
+struct PlanarSpan {
+    float* r;
+    float* g;
+    float* b;
+    float* a;
+    int count;
+};
+// A step on unpremultiplied colour (alpha may change); consecutive steps share one
+// unpremultiply and one premultiply.
+using StraightSpanFunction = std::function<void(const PlanarSpan& span)>;
+
+enum class Sampling : int { bilinear, nearest };
+
+// An image: a cheap handle to an immutable node of an evaluation graph. Nothing is computed
+// until a renderer asks for a rectangle; outside its extent an image is transparent.
+class Image {
+public:
+    Image();
+    explicit Image(std::shared_ptr<const ImageNode> node) : node_(std::move(node)) {}
+
+    // Copies premultiplied working-space pixels; the extent is the buffer's rectangle.
+    static Image fromPixels(PixelBuffer pixels);
+    static Image fromPixels(std::shared_ptr<const PixelBuffer> pixels);
+    static Image constant(Color color);
+    static Image empty();
+    // Colour c0 at p0 blending linearly to c1 at p1 along p0→p1, held beyond both ends.
+    static Image linearGradient(Point p0, Color c0, Point p1, Color c1);
+
+    Rect extent() const;
+    bool isEmpty() const { return extent().isEmpty(); }
+    const std::shared_ptr<const ImageNode>& node() const { return node_; }
+
+    // Pixel (x, y) of the result samples this image at t⁻¹(x, y) (bilinear); the extent is
+    // the bounding box of the transformed extent.
+    Image transformed(const AffineTransform& t, Sampling sampling = Sampling::bilinear) const;
+    Image translated(double dx, double dy) const { return transformed(AffineTransform::translation(dx, dy)); }
+    // Keeps the pixels whose centres lie in r; everything else becomes transparent.
+    Image cropped(const Rect& r) const;
+    // Infinite image: every pixel takes the nearest pixel of this image's extent.
+    Image clampedToExtent() const;
+    // Source over: this image over the background (premultiplied: c = s + b·(1 − αs)).
+    Image composited(const Image& background) const;
+
+private:
+    std::shared_ptr<const ImageNode> node_;
+};
+
+// The graph node behind an image. Per-pixel and crop nodes are fused into one loop per tile;
+// warps sample a materialised input; general kernels compute whole tiles from materialised inputs.
+struct ImageNode {
+    enum class Kind : int { source, point, crop, warp, general };
+    Kind kind = Kind::point;
+    Rect extent;
+    std::vector<Image> inputs;
+    std::shared_ptr<const PixelBuffer> buffer;  // source
+    SpanFunction span;                           // point (no inputs = generator)
+    std::vector<StraightSpanFunction> straightSteps;  // point: the fused steps behind span
+    Rect cropRect;                               // crop
+    WarpFunction warp;                           // warp
+    Sampling sampling = Sampling::bilinear;      // warp
+    RoiFunction roi;                             // warp (index 0) and general
+    GeneralFunction general;                     // general
+};
+
+// Custom kernels, written as C++ callables. Renders call them from many threads at once (one
+// tile or span each), so they must not change shared state.
+//
+// Colour kernel: f(const Color* inputs, Point centre) → Color for each pixel, from the same pixel
+// of every input (at most 16). The extent is given by the caller (the union of the inputs is usual).
+using ColorKernelFunction = std::function<Color(const Color* inputs, Point centre)>;
+Image applyColorKernel(const ColorKernelFunction& f, std::vector<Image> inputs, const Rect& extent);
+// Warp kernel: f(destination centre) → the point of the input to sample; roi(rect) → the input
+// rectangle that rect needs.
+Image applyWarpKernel(const std::function<Point(Point)>& f, const Image& input, const Rect& extent,
+                      std::function<Rect(const Rect&)> roi, Sampling sampling = Sampling::bilinear);
+// General kernel: f(out, inputs) computes out.rect; roi(index, rect) names what each input needs.
+Image applyGeneralKernel(GeneralFunction f, std::vector<Image> inputs, const Rect& extent, RoiFunction roi);
+
+// Fast per-pixel maps, inlined into their span loop.
+template <class F>
+Image mapPixels(const Image& input, F f, Rect extent) {
+    auto node = std::make_shared<ImageNode>();
+    node->kind = ImageNode::Kind::point;
+    node->extent = extent;
+    node->inputs = {input};
+    node->span = [f](Color* out, const Color* const* in, int, int, int n) {
+        const Color* a = in[0];
+        for (int i = 0; i < n; ++i) out[i] = f(a[i]);
+    };
+    return Image(std::move(node));
+}
+template <class F>
+Image mapPixels(const Image& input, F f) { return mapPixels(input, std::move(f), input.extent()); }
+
+// Appends a step on unpremultiplied colour; a chain of such steps runs as one node.
+Image applyStraightSpan(const Image& input, StraightSpanFunction step);
+
+// f(unpremultiplied colour) → unpremultiplied colour; transparent pixels reach f as (0, 0, 0, 0).
+template <class F>
+Image mapStraightPixels(const Image& input, F f) {
+    return applyStraightSpan(input, [f](const PlanarSpan& s) {
+        float* __restrict r = s.r;
+        float* __restrict g = s.g;
+        float* __restrict b = s.b;
+        float* __restrict a = s.a;
+        const int n = s.count;
+        for (int i = 0; i < n; ++i) {
+            Color o = f(Color{r[i], g[i], b[i], a[i]});
+            r[i] = o.r; g[i] = o.g; b[i] = o.b; a[i] = o.a;
+        }
+    });
+}
+
+template <class F>
+Image mapPixels2(const Image& a, const Image& b, F f, Rect extent) {
+    auto node = std::make_shared<ImageNode>();
+    node->kind = ImageNode::Kind::point;
+    node->extent = extent;
+    node->inputs = {a, b};
+    node->span = [f](Color* out, const Color* const* in, int, int, int n) {
+        const Color* p = in[0];
+        const Color* q = in[1];
+        for (int i = 0; i < n; ++i) out[i] = f(p[i], q[i]);
+    };
+    return Image(std::move(node));
+}
+
+}  // namespace kavri::imaging

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Platform/Imaging/Bitmap.hpp"
+#include "Platform/Imaging/ColorSpace.hpp"
+#include "Platform/Imaging/Image.hpp"
+
+namespace kavri::imaging {
+
+// Renders images into bitmaps and wraps bitmaps as images. Images made through one context
+// hold linear values of its working space (extended linear Display P3 unless told otherwise).
+class ImageContext {
+public:
+    explicit ImageContext(ColorSpace workingSpace = ColorSpace::extendedLinearDisplayP3);
+
+    ColorSpace workingColorSpace() const { return workingSpace_; }
+
+    // Renders the pixels whose centres lie in rect; row 0 of the bitmap is the rect's top row.
+    // Colour is unpremultiplied, converted by matrix, encoded with the target's transfer,
+    // limited to 0...1 unless the space is extended, then premultiplied again when asked.
+    Bitmap render(const Image& image, const Rect& rect, PixelFormat format, ColorSpace colorSpace,
+                  bool premultiplied = true) const;
+
+    // The bitmap as a working-space image with its top-left pixel at origin.
+    Image image(const Bitmap& bitmap, Point origin = {}) const;
+
+private:
+    ColorSpace workingSpace_;
+};
+
+}  // namespace kavri::imaging

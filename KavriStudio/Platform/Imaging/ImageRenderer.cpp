@@ -1,0 +1,280 @@
+#include "Platform/Imaging/ImageRenderer.hpp"
+
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace kavri::imaging {
+namespace {
+
+struct NodeInfo {
+    PixelRect extentPixels;
+    PixelRect needed;
+    bool materialise = false;
+    std::shared_ptr<PixelBuffer> buffer;  // materialised pixels
+    const PixelBuffer* readable = nullptr;  // materialised or source pixels
+};
+
+// Span buffers of one thread, taken and given back in stack order while a span is evaluated.
+class Scratch {
+public:
+    Color* take() {
+        if (depth_ == blocks_.size()) blocks_.push_back(std::make_unique<Color[]>(kTileSize));
+        return blocks_[depth_++].get();
+    }
+    void give() { --depth_; }
+
+private:
+    std::vector<std::unique_ptr<Color[]>> blocks_;
+    size_t depth_ = 0;
+};
+
+thread_local Scratch tScratch;
+
+struct ScratchBlock {
+    Color* data = tScratch.take();
+    ~ScratchBlock() { tScratch.give(); }
+};
+
+PixelRect extentPixels(const Rect& extent) {
+    if (extent.isEmpty()) return {};
+    return PixelRect::enclosing(extent);
+}
+
+class Plan {
+public:
+    Plan(const Image& root, const PixelRect& rect) {
+        visit(root.node().get());
+        NodeInfo& r = info_[root.node().get()];
+        r.needed = rect.intersection(r.extentPixels);
+        for (auto it = order_.rbegin(); it != order_.rend(); ++it) propagate(*it);
+        for (const ImageNode* n : order_) materialise(n);
+    }
+
+    void evalSpan(const ImageNode* node, int x, int y, int n, Color* out) const {
+        const NodeInfo& inf = info_.at(node);
+        if (inf.readable) {
+            inf.readable->readSpan(x, y, n, out);
+            return;
+        }
+        const PixelRect& e = node->kind == ImageNode::Kind::crop ? cropPixels(node, inf) : inf.extentPixels;
+        if (y < e.y || y >= e.maxY() || x + n <= e.x || x >= e.maxX()) {
+            std::fill(out, out + n, Color{});
+            return;
+        }
+        int x0 = std::max(x, e.x), x1 = std::min(x + n, e.maxX());
+        std::fill(out, out + (x0 - x), Color{});
+        std::fill(out + (x1 - x), out + n, Color{});
+        evalInside(node, x0, y, x1 - x0, out + (x0 - x));
+    }
+
+    const NodeInfo& info(const ImageNode* n) const { return info_.at(n); }
+
+private:
+    std::vector<const ImageNode*> order_;  // inputs before the nodes that use them
+    std::unordered_map<const ImageNode*, NodeInfo> info_;
+
+    static PixelRect cropPixels(const ImageNode* node, const NodeInfo& inf) {
+        return PixelRect::covering(node->cropRect).intersection(inf.extentPixels);
+    }
+
+    void visit(const ImageNode* n) {
+        if (info_.count(n)) return;
+        info_[n].extentPixels = extentPixels(n->extent);
+        for (const Image& in : n->inputs) visit(in.node().get());
+        order_.push_back(n);
+    }
+
+    void need(const ImageNode* input, const PixelRect& r) {
+        NodeInfo& inf = info_[input];
+        inf.needed = inf.needed.unionWith(r.intersection(inf.extentPixels));
+    }
+
+    void propagate(const ImageNode* n) {
+        NodeInfo& inf = info_[n];
+        if (inf.needed.isEmpty()) return;
+        switch (n->kind) {
+        case ImageNode::Kind::source:
+            break;
+        case ImageNode::Kind::point:
+            for (const Image& in : n->inputs) need(in.node().get(), inf.needed);
+            break;
+        case ImageNode::Kind::crop:
+            need(n->inputs[0].node().get(), inf.needed.intersection(PixelRect::covering(n->cropRect)));
+            break;
+        case ImageNode::Kind::warp:
+        case ImageNode::Kind::general:
+            for (size_t i = 0; i < n->inputs.size(); ++i) {
+                const ImageNode* in = n->inputs[i].node().get();
+                need(in, PixelRect::enclosing(n->roi(int(i), inf.needed.rect())));
+                if (in->kind != ImageNode::Kind::source) info_[in].materialise = true;
+            }
+            if (n->kind == ImageNode::Kind::general) inf.materialise = true;
+            break;
+        }
+    }
+
+    void materialise(const ImageNode* n) {
+        NodeInfo& inf = info_[n];
+        if (n->kind == ImageNode::Kind::source) {
+            inf.readable = n->buffer.get();
+            return;
+        }
+        if (!inf.materialise || inf.needed.isEmpty()) return;
+        auto buffer = std::make_shared<PixelBuffer>(inf.needed);
+        if (n->kind == ImageNode::Kind::general) {
+            std::vector<const PixelBuffer*> inputs;
+            for (const Image& in : n->inputs) inputs.push_back(readable(in.node().get()));
+            forEachTile(inf.needed, [&](const PixelRect& t) {
+                PixelBuffer tile(t);
+                n->general(tile, inputs);
+                for (int y = t.y; y < t.maxY(); ++y)
+                    std::memcpy(buffer->row(y) + (t.x - inf.needed.x), tile.row(y), sizeof(Color) * size_t(t.width));
+            });
+        } else {
+            forEachTile(inf.needed, [&](const PixelRect& t) {
+                for (int y = t.y; y < t.maxY(); ++y) evalSpan(n, t.x, y, t.width, buffer->row(y) + (t.x - inf.needed.x));
+            });
+        }
+        inf.buffer = buffer;
+        inf.readable = buffer.get();
+    }
+
+    const PixelBuffer* readable(const ImageNode* n) const {
+        static const PixelBuffer kNothing;
+        const PixelBuffer* p = info_.at(n).readable;
+        return p ? p : &kNothing;
+    }
+
+    void evalInside(const ImageNode* node, int x, int y, int n, Color* out) const {
+        switch (node->kind) {
+        case ImageNode::Kind::source:
+            node->buffer->readSpan(x, y, n, out);
+            return;
+        case ImageNode::Kind::crop:
+            evalSpan(node->inputs[0].node().get(), x, y, n, out);
+            return;
+        case ImageNode::Kind::point:
+            evalPoint(node, x, y, n, out);
+            return;
+        case ImageNode::Kind::warp:
+            evalWarp(node, x, y, n, out);
+            return;
+        case ImageNode::Kind::general:
+            std::fill(out, out + n, Color{});  // not needed here: its ROI was empty
+            return;
+        }
+    }
+
+    void evalPoint(const ImageNode* node, int x, int y, int n, Color* out) const {
+        size_t k = node->inputs.size();
+        if (k == 0) {
+            node->span(out, nullptr, x, y, n);
+            return;
+        }
+        const Color* ins[16];
+        k = std::min<size_t>(k, 16);
+        evalSpan(node->inputs[0].node().get(), x, y, n, out);
+        ins[0] = out;
+        for (size_t i = 1; i < k; ++i) {
+            Color* s = tScratch.take();
+            evalSpan(node->inputs[i].node().get(), x, y, n, s);
+            ins[i] = s;
+        }
+        node->span(out, ins, x, y, n);
+        for (size_t i = 1; i < k; ++i) tScratch.give();
+    }
+
+    void evalWarp(const ImageNode* node, int x, int y, int n, Color* out) const {
+        thread_local std::unique_ptr<Point[]> pts = std::make_unique<Point[]>(kTileSize);
+        node->warp(x, y, n, pts.get());
+        const PixelBuffer* in = readable(node->inputs[0].node().get());
+        if (node->sampling == Sampling::nearest) {
+            for (int i = 0; i < n; ++i) out[i] = in->at(int(std::floor(pts[i].x)), int(std::floor(pts[i].y)));
+        } else {
+            for (int i = 0; i < n; ++i) out[i] = in->sample(pts[i].x, pts[i].y);
+        }
+    }
+
+public:
+    template <class F>
+    static void forEachTile(const PixelRect& r, F f) {
+        int cols = (r.width + kTileSize - 1) / kTileSize, rows = (r.height + kTileSize - 1) / kTileSize;
+        tbb::parallel_for(0, cols * rows, [&](int i) {
+            int tx = r.x + (i % cols) * kTileSize, ty = r.y + (i / cols) * kTileSize;
+            f(PixelRect{tx, ty, std::min(kTileSize, r.maxX() - tx), std::min(kTileSize, r.maxY() - ty)});
+        });
+    }
+};
+
+}  // namespace
+
+void renderSpans(const Image& image, const PixelRect& rect, const SpanSink& sink) {
+    if (rect.isEmpty()) return;
+    Plan plan(image, rect);
+    const ImageNode* root = image.node().get();
+    Plan::forEachTile(rect, [&](const PixelRect& t) {
+        ScratchBlock block;
+        for (int y = t.y; y < t.maxY(); ++y) {
+            plan.evalSpan(root, t.x, y, t.width, block.data);
+            sink(t.x, y, t.width, block.data);
+        }
+    });
+}
+
+void renderInto(const Image& image, PixelBuffer& out) {
+    const PixelRect& rect = out.rect;
+    if (rect.isEmpty()) return;
+    Plan plan(image, rect);
+    const ImageNode* root = image.node().get();
+    Plan::forEachTile(rect, [&](const PixelRect& t) {
+        for (int y = t.y; y < t.maxY(); ++y) plan.evalSpan(root, t.x, y, t.width, out.row(y) + (t.x - rect.x));
+    });
+}
+
+PixelBuffer renderPixels(const Image& image, const PixelRect& rect) {
+    PixelBuffer out(rect);
+    renderInto(image, out);
+    return out;
+}
+
+namespace {
+
+// RGBA half floats over a pixel rectangle.
+struct HalfPixels {
+    PixelRect rect;
+    std::vector<_Float16> values;
+};
+
+}  // namespace
+
+Image materialized(const Image& image, PixelStorage storage) {
+    if (image.extent().isInfinite() || image.isEmpty()) return image;
+    PixelRect rect = PixelRect::enclosing(image.extent());
+    if (storage == PixelStorage::floatingPoint) return Image::fromPixels(renderPixels(image, rect));
+    auto half = std::make_shared<HalfPixels>();
+    half->rect = rect;
+    half->values.resize(size_t(rect.area()) * 4);
+    renderSpans(image, rect, [&](int x, int y, int n, const Color* px) {
+        _Float16* dst = half->values.data() + (size_t(y - rect.y) * rect.width + size_t(x - rect.x)) * 4;
+        const float* src = &px[0].r;
+        for (int i = 0; i < 4 * n; ++i) dst[i] = _Float16(src[i]);
+    });
+    auto node = std::make_shared<ImageNode>();
+    node->kind = ImageNode::Kind::point;
+    node->extent = rect.rect();
+    std::shared_ptr<const HalfPixels> pixels = half;
+    // The renderer clips spans to the extent, so every span read here lies inside rect.
+    node->span = [pixels](Color* out, const Color* const*, int x, int y, int n) {
+        const PixelRect& r = pixels->rect;
+        const _Float16* src = pixels->values.data() + (size_t(y - r.y) * r.width + size_t(x - r.x)) * 4;
+        float* dst = &out[0].r;
+        for (int i = 0; i < 4 * n; ++i) dst[i] = float(src[i]);
+    };
+    return Image(std::move(node));
+}
+
+}  // namespace kavri::imaging

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+
+#include "Platform/Imaging/Image.hpp"
+
+namespace kavri::imaging {
+
+// Side of the square tiles a render is cut into; per-pixel steps run fused over a tile row.
+inline constexpr int kTileSize = 256;
+
+// Receives each finished span of a render: count pixels of row y from x. Called from many
+// threads at once, never twice for the same pixel.
+using SpanSink = std::function<void(int x, int y, int count, const Color* pixels)>;
+
+// Evaluates the image over rect. First the region each node needs is propagated back from
+// rect (clipped to each node's extent); then the inputs of warps and general kernels are
+// materialised over their regions; then rect is evaluated tile by tile on all cores.
+void renderSpans(const Image& image, const PixelRect& rect, const SpanSink& sink);
+
+// The working-space pixels of rect (transparent outside the image's extent).
+PixelBuffer renderPixels(const Image& image, const PixelRect& rect);
+
+// Renders into pixels.rect of an existing buffer (no allocation; the buffer is overwritten).
+void renderInto(const Image& image, PixelBuffer& pixels);
+
+// How an explicit intermediate keeps its pixels: float, or half floats (half the memory,
+// about three significant digits, range ±65504).
+enum class PixelStorage : int { floatingPoint, half };
+
+// Renders the image once and returns it as a source image (an explicit intermediate).
+// Half storage is read back through a per-pixel node, so warps and general kernels that use
+// it materialise the part they need in float.
+Image materialized(const Image& image, PixelStorage storage = PixelStorage::floatingPoint);
+
+}  // namespace kavri::imaging

@@ -1,0 +1,188 @@
+// Playing a two-track 1080p30 H.264 composition (both tracks decoded for every frame, as a
+// layered picture needs) through the pass-through compositor to the null sound output, as fast
+// as the pipeline allows, against decoding the same two files one after the other with the frame
+// reader. Also the median time of an exact seek while paused, against the frame reader's exact
+// frame at the same times.
+#include "BenchSupport.hpp"
+#include "Platform/AV/FrameReader.hpp"
+#include "Platform/AV/Player.hpp"
+#include "Platform/Dispatch/ManualMainQueue.hpp"
+#include "support/MediaFixtures.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace kavri::av;
+
+namespace {
+
+kavri::testing::TempFolder* folder = nullptr;
+std::string pathA, pathB;
+constexpr int kFrames = 150;  // 5 s at 30 frames per second
+constexpr double kFrameRate = 30;
+double playerFps = 0, decodeFps = 0, seekMedian = 0, frameAtMedian = 0;
+std::shared_ptr<kavri::dispatch::ManualMainQueue> mainQueue;
+
+void makeMovie(const std::string& path, const std::string& pattern) {
+    kavri::bench::runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", pattern + "=size=1920x1080:rate=30", "-f", "lavfi",
+                              "-i", "sine=frequency=440:sample_rate=48000", "-frames:v", std::to_string(kFrames), "-t", "5",
+                              "-c:v", "libx264", "-preset", "veryfast", "-b:v", "12M", "-g", "60", "-pix_fmt", "yuv420p",
+                              "-c:a", "aac", "-ac", "2", path});
+}
+
+std::shared_ptr<PlayerItem> makeItem() {
+    auto c = std::make_shared<Composition>();
+    const MediaTimeRange whole = MediaTimeRange::fromSeconds(0, 5);
+    const TrackID a = c->addMutableTrack(MediaType::video)->trackID();
+    c->mutableTrack(a)->insertTimeRange(whole, sourceTrack(pathA, MediaType::video), MediaTime::zero());
+    const TrackID b = c->addMutableTrack(MediaType::video)->trackID();
+    c->mutableTrack(b)->insertTimeRange(whole, sourceTrack(pathB, MediaType::video), MediaTime::zero());
+    AudioMix mix;
+    for (const std::string& path : {pathA, pathB}) {
+        CompositionTrack* t = c->addMutableTrack(MediaType::audio);
+        t->insertTimeRange(sourceTrack(path, MediaType::audio).timeRange.intersection(whole), sourceTrack(path, MediaType::audio),
+                           MediaTime::zero());
+        mix.inputParameters.emplace_back(t->trackID());
+        mix.inputParameters.back().setVolumeRamp(1, 0.5f, whole);
+    }
+    VideoComposition video;
+    video.renderWidth = 1920;
+    video.renderHeight = 1080;
+    video.frameDuration = MediaTime(1, 30);
+    video.instructions.push_back(std::make_shared<TrackListInstruction>(whole, std::vector<TrackID>{a, b}));
+    video.customVideoCompositorClass = PassthroughVideoCompositor::compositorClass();
+    return std::make_shared<PlayerItem>(c, video, mix);
+}
+
+struct CountingSink final : FrameSink {
+    std::atomic<int> frames{0};
+    void present(const PresentedFrame&) override { ++frames; }
+};
+
+template <class Pred>
+void drainUntil(Pred done) {
+    mainQueue->runUntilIdle();
+    while (!done()) {
+        if (!mainQueue->waitForWork(120)) throw std::runtime_error("player stalled");
+        mainQueue->runUntilIdle();
+    }
+}
+
+void BM_DecodeBothFilesWithFrameReader(benchmark::State& state) {
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        int frames = 0;
+        for (const std::string& path : {pathA, pathB}) {
+            FrameReader reader(path);
+            while (std::optional<VideoFrame> f = reader.nextFrame()) {
+                benchmark::DoNotOptimize(f->buffer.data());
+                ++frames;
+            }
+        }
+        const double s = kavri::bench::secondsSince(start);
+        state.SetIterationTime(s);
+        // Two decoded pictures make one frame of the two-track composition.
+        decodeFps = std::max(decodeFps, frames / 2.0 / s);
+    }
+}
+
+void BM_PlayTwoTrackComposition(benchmark::State& state) {
+    for (auto _ : state) {
+        auto sink = std::make_shared<CountingSink>();
+        Player player(PlayerOptions{std::make_shared<NullSoundOutput>(std::make_shared<SteppingPlaybackClock>()), sink});
+        player.replaceCurrentItem(makeItem());
+        bool ready = false;
+        player.seek(MediaTime::zero(), [&](bool) { ready = true; });
+        drainUntil([&] { return ready; });
+        bool ended = false;
+        player.setPlayedToEndHandler([&] { ended = true; });
+        const int before = sink->frames;
+        auto start = std::chrono::steady_clock::now();
+        player.play();
+        drainUntil([&] { return ended; });
+        const double s = kavri::bench::secondsSince(start);
+        state.SetIterationTime(s);
+        const int shown = sink->frames - before;
+        if (shown != kFrames - 1) state.SkipWithError("frames were lost");
+        playerFps = std::max(playerFps, shown / s);
+    }
+}
+
+std::vector<MediaTime> seekTimes() {
+    std::vector<MediaTime> times;
+    for (int i = 0; i < 21; ++i) times.push_back(MediaTime::fromSeconds(0.1 + 4.7 * ((i * 7) % 21) / 21.0));
+    return times;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_ExactSeekWhilePaused(benchmark::State& state) {
+    for (auto _ : state) {
+        Player player(PlayerOptions{std::make_shared<NullSoundOutput>(std::make_shared<SteppingPlaybackClock>()), nullptr});
+        player.replaceCurrentItem(makeItem());
+        std::vector<double> latencies;
+        double total = 0;
+        for (const MediaTime& t : seekTimes()) {
+            bool done = false;
+            auto start = std::chrono::steady_clock::now();
+            player.seek(t, [&](bool) { done = true; });
+            drainUntil([&] { return done; });
+            latencies.push_back(kavri::bench::secondsSince(start));
+            total += latencies.back();
+        }
+        state.SetIterationTime(total);
+        seekMedian = median(latencies);
+    }
+}
+
+void BM_ExactFrameWithFrameReader(benchmark::State& state) {
+    for (auto _ : state) {
+        FrameReader a(pathA), b(pathB);
+        std::vector<double> latencies;
+        double total = 0;
+        for (const MediaTime& t : seekTimes()) {
+            auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(a.frameAt(t).buffer.data());
+            benchmark::DoNotOptimize(b.frameAt(t).buffer.data());
+            latencies.push_back(kavri::bench::secondsSince(start));
+            total += latencies.back();
+        }
+        state.SetIterationTime(total);
+        frameAtMedian = median(latencies);
+    }
+}
+
+BENCHMARK(BM_DecodeBothFilesWithFrameReader)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayTwoTrackComposition)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExactFrameWithFrameReader)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExactSeekWhilePaused)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    folder = new kavri::testing::TempFolder;
+    pathA = folder->file("a-1080p.mp4");
+    pathB = folder->file("b-1080p.mp4");
+    makeMovie(pathA, "testsrc2");
+    makeMovie(pathB, "smptehdbars");
+    mainQueue = std::make_shared<kavri::dispatch::ManualMainQueue>();
+    auto previous = kavri::dispatch::MainQueue::install(mainQueue);
+    benchmark::RunSpecifiedBenchmarks();
+    if (playerFps > 0)
+        std::printf("player: %.1f frames/s = %.2f x real time of the 30 fps file (target >= 4)\n", playerFps, playerFps / kFrameRate);
+    if (playerFps > 0 && decodeFps > 0)
+        std::printf("ratio player/frame-reader decode of both files (frames of the composition per second): %.2f\n", playerFps / decodeFps);
+    if (seekMedian > 0) std::printf("exact seek while paused, median: %.1f ms\n", seekMedian * 1000);
+    if (seekMedian > 0 && frameAtMedian > 0)
+        std::printf("ratio frame-reader exact frames of both tracks/player seek (median): %.2f\n", frameAtMedian / seekMedian);
+    kavri::dispatch::MainQueue::install(previous);
+    benchmark::Shutdown();
+    delete folder;
+    return 0;
+}

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include "Documents/WorkspaceProjectPatch.hpp"
+#include "Model/ProjectValidation.hpp"
+#include "support/ModelFixtures.hpp"
+
+namespace kavri {
+namespace {
+
+namespace patch = WorkspaceProjectPatch;
+using patch::KeyPath;
+using patch::KeyPaths;
+using patch::Value;
+
+Value object(std::initializer_list<std::pair<const std::string, Value>> members) { return Value(Value::Object(members)); }
+Value array(std::initializer_list<Value> elements) { return Value(Value::Array(elements)); }
+Value item(const std::string& id, double v) { return object({{"id", id}, {"v", v}}); }
+
+std::vector<std::string> ids(const std::optional<Value>& list) {
+    std::vector<std::string> out;
+    for (const Value& element : *list->array()) out.push_back(*element.object()->at("id").string());
+    return out;
+}
+
+StudioProject videoProject() {
+    StudioProject p;
+    p.workspace = Workspace::video;
+    MediaAsset v;
+    v.name = "v.mov";
+    v.path = "/media/v.mov";
+    v.kind = MediaKind::video;
+    v.width = 1920;
+    v.height = 1080;
+    v.duration = 60;
+    p.assets = {v};
+    for (int i = 0; i < 3; ++i) {
+        TimelineClip clip;
+        clip.assetID = v.id;
+        clip.name = "C" + std::to_string(i);
+        clip.start = 5.0 * i;
+        clip.duration = 5;
+        p.clips.push_back(clip);
+    }
+    return p;
+}
+
+std::string clipKey(const TimelineClip& clip) { return "id:" + clip.id.toString(); }
+
+TEST(WorkspaceProjectPatch, AProjectSurvivesTheValueTreeUnchanged) {
+    StudioProject rich = makeRichProject();
+    rich.modified = Date::fromUnixSeconds(0);
+    rich.workspace = Workspace::video;
+    Json document;
+    to_json(document, rich);
+    EXPECT_EQ(patch::projectValue(rich), patch::fromJson(document)) << "element-wise conversion gives the document's tree";
+    StudioProject back;
+    from_json(patch::toJson(patch::projectValue(rich)), back);
+    EXPECT_EQ(back, rich) << "whole numbers, dates and bytes come back as they were";
+}
+
+TEST(WorkspaceProjectPatch, IdentityKeysFollowIdThenBandThenTrack) {
+    struct Case {
+        Value value;
+        std::optional<std::string> expected;
+    };
+    for (const Case& c : {
+             Case{object({{"id", "A"}, {"band", "red"}}), "id:A"},
+             Case{object({{"id", 3}, {"band", "red"}}), "band:red"},
+             Case{object({{"kind", "video"}, {"index", 2}}), "track:video:2.0"},
+             Case{object({{"kind", "audio"}, {"index", 2.5}}), "track:audio:2.5"},
+             Case{object({{"kind", "audio"}}), std::nullopt},
+             Case{object({{"kind", 1}, {"index", 1}}), std::nullopt},
+             Case{Value("id:A"), std::nullopt},
+         }) {
+        EXPECT_EQ(patch::identityKey(c.value), c.expected) << patch::toJson(c.value).dump();
+    }
+}
+
+TEST(WorkspaceProjectPatch, DiffNamesChangedScalarsElementsAndOrder) {
+    struct Case {
+        Value before, after;
+        KeyPaths expected;
+        const char* why;
+    };
+    for (const Case& c : {
+             Case{object({{"a", 1}, {"b", 2}}), object({{"a", 1}, {"b", 3}, {"c", true}}), {{"b"}, {"c"}}, "scalars and a new key"},
+             Case{object({{"n", array({1, 2, 3})}}), object({{"n", array({1, 5, 3})}}), {{"n"}}, "unidentified array"},
+             Case{object({{"l", array({item("A", 1), item("A", 2)})}}), object({{"l", array({item("A", 1)})}}), {{"l"}},
+                  "a repeated key leaves the array unidentified"},
+             Case{object({{"l", array({item("A", 1), item("B", 2)})}}), object({{"l", array({item("B", 2), item("A", 1)})}}),
+                  {{"l", "__order"}}, "a swap is an order change only"},
+             Case{object({{"l", array({item("A", 1), item("B", 2)})}}), object({{"l", array({item("B", 3), item("C", 1)})}}),
+                  {{"l", "id:A"}, {"l", "id:B", "v"}, {"l", "id:C"}}, "removed, changed and added elements"},
+             Case{object({{"x", 1}}), object({{"x", "1"}}), {{"x"}}, "different cases"},
+         }) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(patch::diff(c.before, c.after, {}), c.expected);
+    }
+}
+
+TEST(WorkspaceProjectPatch, ChangedKeyPathsOfProjectsIgnoreTheDateAndWorkspace) {
+    StudioProject p = videoProject();
+    StudioProject bookkeeping = p;
+    bookkeeping.modified = p.modified.addingSeconds(100);
+    bookkeeping.workspace = Workspace::audio;
+    EXPECT_TRUE(patch::changedKeyPaths(p, bookkeeping).empty());
+
+    StudioProject swapped = p;
+    TimelineClip first = p.clips[0];
+    swapped.clips.erase(swapped.clips.begin());
+    swapped.clips.insert(swapped.clips.begin() + 1, first);
+    EXPECT_EQ(patch::changedKeyPaths(p, swapped), (KeyPaths{{"clips", "__order"}}));
+
+    StudioProject faded = p;
+    faded.clips.mutableAt(1).opacity = 0.5;
+    EXPECT_EQ(patch::changedKeyPaths(p, faded), (KeyPaths{{"clips", clipKey(p.clips[1]), "opacity"}}));
+}
+
+// The three-way merge of arrays of identified elements, as an undo uses it: from = the entry's
+// after, to = its before, current = the project now.
+TEST(WorkspaceProjectPatch, MergeOfElementsKeepsLaterWorkAndHonoursProtection) {
+    struct Case {
+        Value from, to, current;
+        KeyPaths protectedPaths;
+        Value expected;
+        const char* why;
+    };
+    const Value a = item("A", 1), b = item("B", 1), c = item("C", 1), d = item("D", 1);
+    for (const Case& k : {
+             Case{array({a, c}), array({a, b, c}), array({a, c}), {}, array({a, b, c}), "a removal is undone"},
+             Case{array({a, c}), array({a, b, c}), array({a, c}), {{"id:B", "v"}}, array({a, c}),
+                  "not when a protected path lies below the element"},
+             Case{array({a, c}), array({a, b, c}), array({a, c}), {{}}, array({a, c}), "nor when the array is protected"},
+             Case{array({a, item("B", 2)}), array({a, b}), array({a}), {}, array({a}), "an element deleted since stays deleted"},
+             Case{array({a, b}), array({a}), array({a, b}), {}, array({a}), "an unchanged addition is undone"},
+             Case{array({a, b}), array({a}), array({a, item("B", 7)}), {}, array({a, item("B", 7)}),
+                  "an addition changed since stays"},
+             Case{array({item("A", 2)}), array({a}), array({item("A", 3)}), {}, array({item("A", 3)}),
+                  "a value changed again keeps its newer content"},
+             Case{array({a, d}), array({a, b, c, d}), array({d, a}), {}, array({b, c, d, a}),
+                  "restored elements go in front of the first surviving follower"},
+             Case{array({a}), array({a, b, c}), array({a}), {}, array({a, b, c}), "without followers they go to the end"},
+             Case{array({b, a, c}), array({a, b, c}), array({b, a, c}), {}, array({a, b, c}), "a reorder is undone"},
+             Case{array({b, a, c}), array({a, b, c}), array({c, b, a}), {}, array({c, b, a}),
+                  "not when the order changed since"},
+             Case{array({b, a, c}), array({a, b, c}), array({b, a, c}), {{"__order"}}, array({b, a, c}),
+                  "nor when the order is protected"},
+         }) {
+        SCOPED_TRACE(k.why);
+        KeyPaths prot;
+        for (KeyPath path : k.protectedPaths) {
+            path.insert(path.begin(), "l");
+            prot.insert(path);
+        }
+        auto merged = patch::merge(object({{"l", k.from}}), object({{"l", k.to}}), object({{"l", k.current}}), {}, prot);
+        ASSERT_TRUE(merged);
+        EXPECT_EQ(merged->object()->at("l"), k.expected) << patch::toJson(*merged).dump();
+    }
+}
+
+TEST(WorkspaceProjectPatch, MergeKeepsCurrentValuesWhereTheChangeDoesNotFit) {
+    // Creating a key that the current value already has keeps the current one; mixed kinds keep C.
+    auto merged = patch::merge(object({}), object({{"k", 1}}), object({{"k", 2}}), {}, {});
+    EXPECT_EQ(merged->object()->at("k"), Value(2));
+    EXPECT_EQ(patch::merge(Value(1), array({}), Value("x"), {}, {}), Value("x"));
+    EXPECT_FALSE(patch::merge(Value(1), Value(2), std::nullopt, {}, {})) << "what is gone stays gone";
+}
+
+TEST(WorkspaceProjectPatch, ApplyRestoresReferencedAssetsAndTheirBinChain) {
+    // The undone entry imported an asset into a nested bin and placed a clip; later work placed
+    // a second clip of the same asset. Undoing the import keeps the later clip and its media.
+    StudioProject before = videoProject();
+    StudioProject after = before;
+    MediaBin parent;
+    parent.name = "상위";
+    MediaBin child;
+    child.name = "하위";
+    child.parentID = parent.id;
+    after.mediaBins = CowList<MediaBin>{parent, child};
+    MediaAsset imported = before.assets[0];
+    imported.id = Uuid::random();
+    imported.path = "/media/n.mov";
+    imported.binID = child.id;
+    after.assets.push_back(imported);
+    TimelineClip placed = before.clips[0];
+    placed.id = Uuid::random();
+    placed.assetID = imported.id;
+    placed.start = 20;
+    after.clips.push_back(placed);
+    StudioProject current = after;
+    TimelineClip later = placed;
+    later.id = Uuid::random();
+    later.start = 30;
+    current.clips.push_back(later);
+    validate(current);
+
+    StudioProject undone = patch::apply(after, before, current, {});
+    EXPECT_EQ(undone.clips.size(), 4u) << "the placed clip goes, the later clip stays";
+    EXPECT_EQ(undone.clips.back(), later);
+    ASSERT_TRUE(undone.asset(imported.id));
+    ASSERT_TRUE(undone.mediaBins);
+    EXPECT_EQ(undone.mediaBins->size(), 2u) << "the child bin and then its parent come back";
+    EXPECT_NO_THROW(validate(undone));
+}
+
+TEST(WorkspaceProjectPatch, ApplyGivesTheCurrentProjectWhenTheResultIsInvalid) {
+    StudioProject from = videoProject();
+    StudioProject to = from;
+    to.canvasWidth = -4;
+    StudioProject current = from;
+    current.name = "지금";
+    current.workspace = Workspace::motion;
+    EXPECT_EQ(patch::apply(from, to, current, {}), current);
+
+    to.canvasWidth = 1280;
+    StudioProject applied = patch::apply(from, to, current, {});
+    EXPECT_EQ(applied.canvasWidth, 1280);
+    EXPECT_EQ(applied.name, Text("지금"));
+    EXPECT_EQ(applied.workspace, Workspace::motion) << "workspace and date are the current project's";
+    EXPECT_EQ(applied.modified, current.modified);
+}
+
+TEST(WorkspaceProjectPatch, ApplySharesTheElementsItDidNotChange) {
+    // An undo that changes one clip and brings back a deleted one: the rest of the result are the
+    // current project's own elements, so a stepped snapshot costs what it changed.
+    StudioProject before = videoProject();
+    StudioProject after = before;
+    after.clips.mutableAt(1).opacity = 0.5;
+    after.clips.erase(after.clips.begin() + 2);
+    StudioProject current = after;
+    current.name = "나중";
+
+    StudioProject undone = patch::apply(after, before, current, {});
+    ASSERT_EQ(undone.clips.size(), 3u);
+    EXPECT_EQ(&undone.clips[0], &current.clips[0]);
+    EXPECT_EQ(&undone.assets[0], &current.assets[0]);
+    EXPECT_EQ(&undone.clips[2], &before.clips[2]) << "the restored clip is the snapshot's element";
+    EXPECT_NE(&undone.clips[1], &current.clips[1]);
+    EXPECT_EQ(undone.clips[1], before.clips[1]);
+    EXPECT_EQ(undone.name, Text("나중"));
+}
+
+}  // namespace
+}  // namespace kavri

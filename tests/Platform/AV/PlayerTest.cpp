@@ -1,0 +1,461 @@
+#include "Platform/AV/Player.hpp"
+
+#include "Platform/AV/MediaError.hpp"
+#include "Platform/Foundation/Errors.hpp"
+#include "support/MediaFixtures.hpp"
+#include "support/ScopedMainQueue.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <sstream>
+
+using namespace kavri::av;
+using kavri::testing::readIndex;
+
+namespace {
+
+MediaTime secs(double s) { return MediaTime::fromSeconds(s); }
+
+// What the compositor was asked for, in order.
+struct CompositorLog {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<MediaTime, const VideoCompositionInstruction*>> requests;
+
+    template <class Pred>
+    bool waitUntil(Pred done) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return done(requests); });
+    }
+};
+
+// Passes the first required track through, as the pass-through compositor does, and logs.
+class RecordingCompositor final : public SerialVideoCompositor {
+public:
+    explicit RecordingCompositor(std::shared_ptr<CompositorLog> log) : log_(std::move(log)) {}
+    ~RecordingCompositor() override { cancelAllPendingVideoCompositionRequests(); }
+
+protected:
+    PixelBuffer compose(const VideoCompositionRequest& request, const kavri::dispatch::CancellationToken&) override {
+        {
+            std::lock_guard lock(log_->mutex);
+            log_->requests.emplace_back(request.compositionTime(), &request.videoCompositionInstruction());
+            log_->changed.notify_all();
+        }
+        for (TrackID id : request.videoCompositionInstruction().requiredSourceTrackIDs())
+            if (std::optional<PixelBuffer> frame = request.sourceFrameByTrackID(id)) return *frame;
+        return request.renderContext().newPixelBuffer();
+    }
+
+private:
+    std::shared_ptr<CompositorLog> log_;
+};
+
+struct RecordingSink final : FrameSink {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<PresentedFrame> frames;
+
+    void present(const PresentedFrame& frame) override {
+        std::lock_guard lock(mutex);
+        frames.push_back(frame);
+        changed.notify_all();
+    }
+    std::vector<MediaTime> times() {
+        std::lock_guard lock(mutex);
+        std::vector<MediaTime> t;
+        for (const PresentedFrame& f : frames) t.push_back(f.time);
+        return t;
+    }
+};
+
+// Two short index movies with sound: A shows 0..29, B shows 100..129, both at 30 frames per second.
+class PlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new kavri::testing::TempFolder;
+        pathA_ = folder_->file("a.mp4");
+        pathB_ = folder_->file("b.mp4");
+        writeMovie(pathA_, 0);
+        writeMovie(pathB_, 100);
+    }
+    static void TearDownTestSuite() { delete folder_; }
+
+    static void writeMovie(const std::string& path, int firstIndex) {
+        MovieWriterSettings s;
+        s.width = 64;
+        s.height = 48;
+        s.frameDuration = MediaTime(1, 30);
+        s.quality = 12;
+        s.maxKeyFrameIntervalSeconds = 0.5;
+        s.audio = AudioWriterSettings{};
+        MovieSource source;
+        source.frameCount = 30;
+        source.frameAt = [=](std::int64_t i) { return kavri::testing::indexFrame(firstIndex + i, 64, 48); };
+        source.samplesAt = [](std::int64_t first, std::int64_t count) { return kavri::testing::tone(first, count, 2, 48000); };
+        kavri::av::writeMovie(path, s, source);
+    }
+
+    // Track 1 shows A over [0, 1); track 2 shows B from 0.25 s over [1, 1.75); their sounds follow them.
+    std::shared_ptr<PlayerItem> makeItem() {
+        auto c = std::make_shared<Composition>();
+        c->addMutableTrack(MediaType::video)->insertTimeRange(MediaTimeRange::fromSeconds(0, 1), sourceTrack(pathA_, MediaType::video), secs(0));
+        c->addMutableTrack(MediaType::video)->insertTimeRange(MediaTimeRange::fromSeconds(0.25, 0.75), sourceTrack(pathB_, MediaType::video), secs(1));
+        CompositionTrack* soundA = c->addMutableTrack(MediaType::audio);
+        soundA->insertTimeRange(MediaTimeRange::fromSeconds(0, 1), sourceTrack(pathA_, MediaType::audio), secs(0));
+        CompositionTrack* soundB = c->addMutableTrack(MediaType::audio);
+        soundB->insertTimeRange(MediaTimeRange::fromSeconds(0.25, 0.75), sourceTrack(pathB_, MediaType::audio), secs(1));
+        mix_ = AudioMix{};
+        mix_.inputParameters.emplace_back(soundA->trackID());
+        mix_.inputParameters.back().setVolumeRamp(1, 0, MediaTimeRange::fromSeconds(0, 1));
+        mix_.inputParameters.emplace_back(soundB->trackID());
+        mix_.inputParameters.back().setVolume(0.5f, secs(0));
+        composition_ = c;
+        return std::make_shared<PlayerItem>(c, videoComposition({{0, 1, {1}}, {1, 1.75, {2}}}), mix_);
+    }
+
+    struct Span { double start; double end; std::vector<TrackID> tracks; };
+    VideoComposition videoComposition(const std::vector<Span>& spans) {
+        VideoComposition v;
+        v.renderWidth = 64;
+        v.renderHeight = 48;
+        v.frameDuration = MediaTime(1, 30);
+        for (const Span& s : spans)
+            v.instructions.push_back(std::make_shared<TrackListInstruction>(MediaTimeRange::fromStartEnd(secs(s.start), secs(s.end)), s.tracks));
+        auto log = log_;
+        v.customVideoCompositorClass = VideoCompositorClass{"recording", [log] { return std::make_shared<RecordingCompositor>(log); }};
+        return v;
+    }
+
+    // The index the composition shows at a time.
+    static std::int64_t expectedIndex(double t) {
+        if (t >= 1.75) t = 52.0 / 30;  // the end shows the last frame
+        if (t < 1) return static_cast<std::int64_t>(std::floor(t * 30 + 1e-9));
+        return 100 + static_cast<std::int64_t>(std::floor((t - 1 + 0.25) * 30 + 1e-9));
+    }
+
+    // Runs main-queue work until done() holds.
+    template <class Pred>
+    void drainUntil(Pred done) {
+        queue_->runUntilIdle();
+        while (!done()) {
+            ASSERT_TRUE(queue_->waitForWork()) << "the player never answered";
+            queue_->runUntilIdle();
+        }
+    }
+
+    void seekAndWait(Player& player, double t) {
+        bool done = false, finished = false;
+        player.seek(secs(t), [&](bool f) { done = true, finished = f; });
+        drainUntil([&] { return done; });
+        EXPECT_TRUE(finished);
+    }
+
+    static kavri::testing::TempFolder* folder_;
+    static std::string pathA_, pathB_;
+    kavri::test::ScopedMainQueue queue_;
+    std::shared_ptr<ManualPlaybackClock> clock_ = std::make_shared<ManualPlaybackClock>();
+    std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
+    std::shared_ptr<CompositorLog> log_ = std::make_shared<CompositorLog>();
+    std::shared_ptr<const Composition> composition_;
+    AudioMix mix_;
+    PlayerOptions options() { return PlayerOptions{std::make_shared<NullSoundOutput>(clock_), sink_}; }
+};
+
+kavri::testing::TempFolder* PlayerTest::folder_ = nullptr;
+std::string PlayerTest::pathA_;
+std::string PlayerTest::pathB_;
+
+}  // namespace
+
+TEST_F(PlayerTest, ShowsTheExactFrameForEachSeekTime) {
+    Player player(options());
+    auto item = makeItem();
+    player.replaceCurrentItem(item);
+    for (double t : {0.5, 0.0, 0.99, 1.0, 1.5, 0.21, 1.74, 1.75, 9.0}) {
+        SCOPED_TRACE(t);
+        seekAndWait(player, t);
+        const std::optional<PresentedFrame> frame = player.newestPresentedFrame();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(readIndex(frame->buffer), expectedIndex(t));
+        EXPECT_EQ(player.currentTime(), secs(std::min(t, 1.75)));
+        EXPECT_EQ(sink_->frames.back().time, frame->time);
+    }
+    EXPECT_EQ(item->status(), PlayerItemStatus::readyToPlay);
+    EXPECT_EQ(player.rate(), 0);
+}
+
+TEST_F(PlayerTest, PlaysEveryFrameThroughTheCompositorInOrderWithTheMixedSound) {
+    Player player(options());
+    player.replaceCurrentItem(makeItem());
+    seekAndWait(player, 0);
+    std::vector<float> tapped;
+    MediaTime tapStart = MediaTime::invalid();
+    player.setAudioTap([&](const float* s, std::int64_t n, MediaTime time) {
+        if (!tapStart.isValid()) tapStart = time;
+        tapped.insert(tapped.end(), s, s + 2 * n);
+    });
+    bool ended = false;
+    player.setPlayedToEndHandler([&] { ended = true; });
+    {
+        std::lock_guard lock(log_->mutex);
+        log_->requests.clear();
+    }
+    player.play();
+    ASSERT_TRUE(clock_->waitForWaiters());
+    clock_->advance(2.0);
+    drainUntil([&] { return ended; });
+
+    std::vector<MediaTime> expected;
+    for (int k = 1; k < 53; ++k) expected.push_back(MediaTime(k, 30));  // frame 0 was on screen already
+    std::vector<MediaTime> composed;
+    {
+        std::lock_guard lock(log_->mutex);
+        for (const auto& [time, instruction] : log_->requests) composed.push_back(time);
+    }
+    EXPECT_EQ(composed, expected);
+    const std::vector<MediaTime> shown = sink_->times();
+    EXPECT_EQ(std::vector<MediaTime>(shown.end() - 52, shown.end()), expected);
+    EXPECT_EQ(player.rate(), 0);
+    EXPECT_EQ(player.currentTime(), secs(1.75));
+
+    // The output heard the mix of both tracks with their volumes, from the start.
+    EXPECT_EQ(tapStart, MediaTime::zero());
+    AudioMixer mixer(composition_, mix_);
+    const std::vector<float> reference = mixer.mix(0, 84000);
+    ASSERT_GE(tapped.size(), reference.size());
+    double worst = 0, loudness = 0;
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        worst = std::max(worst, static_cast<double>(std::abs(tapped[i] - reference[i])));
+        loudness = std::max(loudness, static_cast<double>(std::abs(reference[i])));
+    }
+    EXPECT_LT(worst, 1e-6);
+    EXPECT_GT(loudness, 0.2);
+}
+
+TEST_F(PlayerTest, TimeObserversFireAtTheirTimesOnTheMainQueue) {
+    Player player(options());
+    player.replaceCurrentItem(makeItem());
+    seekAndWait(player, 0);
+    std::vector<std::string> events;
+    const TimeObserverToken periodic = player.addPeriodicTimeObserver(secs(0.3), [&](MediaTime t) {
+        std::ostringstream s;
+        s << "p" << t.seconds();
+        events.push_back(s.str());
+    });
+    player.addBoundaryTimeObserver({secs(1.2), secs(0.5)}, [&] { events.push_back("b"); });
+    player.setPlayedToEndHandler([&] { events.push_back("end"); });
+    queue_->runUntilIdle();
+    events.clear();
+
+    player.play();
+    ASSERT_TRUE(clock_->waitForWaiters());
+    clock_->advance(2.0);
+    drainUntil([&] { return !events.empty() && events.back() == "end"; });
+    EXPECT_EQ(events, (std::vector<std::string>{"p0", "p0.3", "b", "p0.6", "p0.9", "p1.2", "b", "p1.5", "p1.75", "end"}));
+
+    // A removed observer is not called again.
+    player.removeTimeObserver(periodic);
+    events.clear();
+    seekAndWait(player, 0.4);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(PlayerTest, AnObserverAddedWhilePlayingJoinsIn) {
+    Player player(options());
+    player.replaceCurrentItem(makeItem());
+    seekAndWait(player, 0);
+    bool ended = false;
+    player.setPlayedToEndHandler([&] { ended = true; });
+    player.play();
+    ASSERT_TRUE(clock_->waitForWaiters());
+    std::vector<double> times;
+    player.addPeriodicTimeObserver(secs(0.5), [&](MediaTime t) { times.push_back(t.seconds()); });
+    clock_->advance(2.0);
+    drainUntil([&] { return ended; });
+    EXPECT_EQ(times, (std::vector<double>{0.5, 1.0, 1.5, 1.75}));
+}
+
+TEST_F(PlayerTest, PausingHoldsThePositionWhileTheClockRunsOn) {
+    Player player(options());
+    player.replaceCurrentItem(makeItem());
+    seekAndWait(player, 0.2);
+    player.play();
+    ASSERT_TRUE(clock_->waitForWaiters());
+    clock_->advance(0.5);
+    EXPECT_EQ(player.currentTime(), secs(0.7));
+    player.pause();
+    clock_->advance(0.5);
+    EXPECT_EQ(player.rate(), 0);
+    EXPECT_EQ(player.currentTime(), secs(0.7));
+    // Playing again goes on from there.
+    player.play();
+    ASSERT_TRUE(clock_->waitForWaiters());
+    clock_->advance(0.1);
+    EXPECT_EQ(player.currentTime(), secs(0.8));
+}
+
+TEST_F(PlayerTest, AnItemWithoutPictureKeepsTimeWithItsSound) {
+    Player player(options());
+    auto c = std::make_shared<Composition>();
+    c->addMutableTrack(MediaType::audio)->insertTimeRange(MediaTimeRange::fromSeconds(0, 1), sourceTrack(pathA_, MediaType::audio), secs(0.5));
+    auto item = std::make_shared<PlayerItem>(c);
+    std::int64_t heard = 0;
+    float loudest = 0;
+    player.setAudioTap([&](const float* s, std::int64_t n, MediaTime) {
+        heard += n;
+        for (std::int64_t i = 0; i < 2 * n; ++i) loudest = std::max(loudest, std::abs(s[i]));
+    });
+    bool ended = false;
+    player.setPlayedToEndHandler([&] { ended = true; });
+    player.replaceCurrentItem(item);
+    player.play();
+    ASSERT_TRUE(clock_->waitForWaiters());
+    clock_->advance(1.5);
+    drainUntil([&] { return ended; });
+    EXPECT_EQ(player.currentTime(), secs(1.5));
+    EXPECT_EQ(heard, 72000);
+    EXPECT_GT(loudest, 0.3f);
+    EXPECT_FALSE(player.newestPresentedFrame());
+    EXPECT_EQ(item->status(), PlayerItemStatus::readyToPlay);
+}
+
+TEST_F(PlayerTest, ReplacingTheVideoCompositionKeepsThePositionAndTheCompositor) {
+    Player player(options());
+    auto item = makeItem();
+    player.replaceCurrentItem(item);
+    seekAndWait(player, 0.5);
+    const std::shared_ptr<VideoCompositor> compositor = item->customVideoCompositor();
+    ASSERT_TRUE(compositor);
+
+    // Paused: the frame under the playhead is composed again with the new instructions.
+    VideoComposition second = videoComposition({{0, 1.75, {2, 1}}});
+    const VideoCompositionInstruction* secondInstruction = second.instructions[0].get();
+    item->setVideoComposition(second);
+    ASSERT_TRUE(log_->waitUntil([&](const auto& r) { return !r.empty() && r.back().second == secondInstruction; }));
+    EXPECT_EQ(log_->requests.back().first, secs(0.5));
+    EXPECT_EQ(player.currentTime(), secs(0.5));
+    EXPECT_EQ(item->customVideoCompositor(), compositor);
+
+    // Playing: the swap keeps the time and the rate.
+    player.play();
+    ASSERT_TRUE(clock_->waitForWaiters());
+    clock_->advance(0.2);
+    const MediaTime before = player.currentTime();
+    EXPECT_EQ(before, secs(0.7));
+    VideoComposition third = videoComposition({{0, 1.75, {1}}});
+    const VideoCompositionInstruction* thirdInstruction = third.instructions[0].get();
+    item->setVideoCompositionAndAudioMix(third, mix_);
+    EXPECT_EQ(player.currentTime(), before);
+    EXPECT_EQ(player.rate(), 1);
+    ASSERT_TRUE(log_->waitUntil([&](const auto& r) {
+        for (const auto& e : r)
+            if (e.second == thirdInstruction) return true;
+        return false;
+    }));
+    std::lock_guard lock(log_->mutex);
+    for (const auto& e : log_->requests)
+        if (e.second == thirdInstruction) {
+            EXPECT_EQ(e.first, before);  // the first new frame is the one at the kept time
+            break;
+        }
+}
+
+TEST_F(PlayerTest, RefusesReverseAndFastRatesSoTheTransportCanStep) {
+    Player player(options());
+    player.replaceCurrentItem(makeItem());
+    for (double rate : {2.0, 8.0, -1.0, -2.0, 0.5}) {
+        SCOPED_TRACE(rate);
+        EXPECT_FALSE(player.setRate(rate));
+        EXPECT_EQ(player.rate(), 0);
+    }
+    EXPECT_FALSE(player.currentItem()->canPlayFastForward());
+    EXPECT_FALSE(player.currentItem()->canPlayReverse());
+    EXPECT_TRUE(player.setRate(1));
+    EXPECT_EQ(player.rate(), 1);
+    EXPECT_TRUE(player.setRate(0));
+    EXPECT_EQ(player.rate(), 0);
+}
+
+TEST_F(PlayerTest, AnItemWhoseSourceIsMissingFails) {
+    Player player(options());
+    auto c = std::make_shared<Composition>();
+    c->addMutableTrack(MediaType::video)
+        ->insertTimeRange(MediaTimeRange::fromSeconds(0, 1),
+                          SourceTrack{folder_->file("missing.mp4"), MediaType::video, 0, MediaTimeRange::fromSeconds(0, 1)}, secs(0));
+    auto item = std::make_shared<PlayerItem>(c, videoComposition({{0, 1, {1}}}));
+    std::vector<PlayerItemStatus> statuses;
+    item->setStatusHandler([&](PlayerItemStatus s) { statuses.push_back(s); });
+    player.replaceCurrentItem(item);
+    bool done = false, finished = true;
+    player.seek(secs(0.5), [&](bool f) { done = true, finished = f; });
+    drainUntil([&] { return done && !statuses.empty(); });
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(statuses, std::vector<PlayerItemStatus>{PlayerItemStatus::failed});
+    EXPECT_EQ(item->status(), PlayerItemStatus::failed);
+    EXPECT_FALSE(item->errorMessage().empty());
+    EXPECT_THROW(std::rethrow_exception(item->error()), MediaError);
+}
+
+namespace {
+class FailingCompositor final : public SerialVideoCompositor {
+public:
+    ~FailingCompositor() override { cancelAllPendingVideoCompositionRequests(); }
+
+protected:
+    PixelBuffer compose(const VideoCompositionRequest&, const kavri::dispatch::CancellationToken&) override {
+        throw kavri::StudioError("필요한 영상 프레임을 디코딩할 수 없습니다: 클립");
+    }
+};
+}  // namespace
+
+TEST_F(PlayerTest, ACompositorErrorFailsTheItemWithItsMessage) {
+    Player player(options());
+    auto item = makeItem();
+    VideoComposition video = *item->videoComposition();
+    video.customVideoCompositorClass = VideoCompositorClass{"failing", [] { return std::make_shared<FailingCompositor>(); }};
+    item->setVideoComposition(video);
+    player.replaceCurrentItem(item);
+    bool done = false, finished = true;
+    player.seek(secs(0.3), [&](bool f) { done = true, finished = f; });
+    drainUntil([&] { return done; });
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(item->status(), PlayerItemStatus::failed);
+    EXPECT_EQ(item->errorMessage(), "필요한 영상 프레임을 디코딩할 수 없습니다: 클립");
+    EXPECT_EQ(player.rate(), 0);
+    EXPECT_FALSE(player.newestPresentedFrame());
+}
+
+TEST_F(PlayerTest, ALaterSeekSupersedesAnEarlierOne) {
+    Player player(options());
+    player.replaceCurrentItem(makeItem());
+    std::vector<bool> results;
+    player.seek(secs(0.1), [&](bool f) { results.push_back(f); });
+    player.seek(secs(1.5), [&](bool f) { results.push_back(f); });
+    drainUntil([&] { return results.size() == 2; });
+    EXPECT_EQ(results, (std::vector<bool>{false, true}));
+    EXPECT_EQ(readIndex(player.newestPresentedFrame()->buffer), expectedIndex(1.5));
+
+    // A cancelled seek is told so at once; the position is still the one asked for.
+    results.clear();
+    player.seek(secs(0.7), [&](bool f) { results.push_back(f); });
+    player.cancelPendingSeeks();
+    drainUntil([&] { return results.size() == 1; });
+    EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_EQ(player.currentTime(), secs(0.7));
+}
+
+TEST_F(PlayerTest, PlaysAPlainMovieFileUpright) {
+    Player player(options());
+    auto item = PlayerItem::fromFile(pathB_);
+    EXPECT_EQ(item->duration(), secs(1));
+    player.replaceCurrentItem(item);
+    seekAndWait(player, 0.5);
+    const std::optional<PresentedFrame> frame = player.newestPresentedFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->buffer.width(), 64);
+    EXPECT_EQ(readIndex(frame->buffer), 115);
+}

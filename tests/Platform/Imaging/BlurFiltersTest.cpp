@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "ImagingTestSupport.hpp"
+#include "Platform/Imaging/BlurFilters.hpp"
+#include "Platform/Imaging/ColorSpace.hpp"
+
+using namespace kavri::imaging;
+using namespace kavri::imaging::testing;
+
+namespace {
+
+// Direct 2-D evaluation of a separable symmetric kernel over a picture (transparent outside).
+Color directConvolution(const PixelBuffer& src, const std::vector<float>& w, int x, int y) {
+    int r = int(w.size()) - 1;
+    Color sum;
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx) sum = sum + src.at(x + dx, y + dy) * (w[std::abs(dx)] * w[std::abs(dy)]);
+    return sum;
+}
+
+PixelBuffer rampPixels(int w, int h) { return renderPixels(rampImage(w, h), PixelRect{0, 0, w, h}); }
+
+}  // namespace
+
+TEST(GaussianBlur, MatchesTheDirectSumAndGrowsTheExtent) {
+    std::vector<float> w = gaussianWeights(1.5f);
+    ASSERT_EQ(w.size(), 6u);  // ceil(4.5) + 1
+    float total = w[0];
+    for (size_t k = 1; k < w.size(); ++k) total += 2 * w[k];
+    EXPECT_NEAR(total, 1.0f, 1e-6);
+    EXPECT_NEAR(w[1] / w[0], std::exp(-1 / (2 * 1.5 * 1.5)), 1e-6);
+
+    Image img = rampImage(16, 12);
+    Image blurred = gaussianBlur(img, 1.5f);
+    EXPECT_EQ(blurred.extent(), (Rect{-5, -5, 26, 22}));
+    PixelBuffer src = rampPixels(16, 12);
+    PixelBuffer out = renderPixels(blurred, PixelRect{-5, -5, 26, 22});
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{7, 5}, std::pair{15, 11}, std::pair{-4, 3}, std::pair{20, 16}})
+        expectNear(out.at(x, y), directConvolution(src, w, x, y), 1e-5f);
+    // A flat clamped picture stays flat; radius 0 is the identity.
+    Image flat = Image::constant({0.3f, 0.2f, 0.1f, 1}).cropped(Rect{0, 0, 8, 8}).clampedToExtent();
+    expectNear(pixelAt(gaussianBlur(flat, 4).cropped(Rect{0, 0, 8, 8}), 0, 0), {0.3f, 0.2f, 0.1f, 1}, 1e-5f);
+    EXPECT_EQ(gaussianBlur(img, 0).node(), img.node());
+}
+
+TEST(GaussianBlur, RegionLimitedEvaluationEqualsFullEvaluation) {
+    Image blurred = gaussianBlur(rampImage(64, 40, 3, 2), 6);
+    PixelRect full = PixelRect::enclosing(blurred.extent());
+    expectRegionMatchesFull(blurred, full, PixelRect{10, 10, 7, 9});
+    expectRegionMatchesFull(blurred, full, PixelRect{-15, 30, 40, 20});
+}
+
+TEST(NeighbourhoodFilters, UnsharpNoiseReductionAndBloomFollowTheirDefinitions) {
+    Image img = rampImage(12, 12);
+    PixelBuffer src = rampPixels(12, 12);
+    std::vector<float> w2 = gaussianWeights(2), w1 = gaussianWeights(1);
+    Color c = src.at(5, 6);
+    Color g2 = directConvolution(src, w2, 5, 6), g1 = directConvolution(src, w1, 5, 6);
+
+    expectNear(pixelAt(unsharpMask(img, 2, 0.7f), 5, 6), c + (c - g2) * 0.7f, 1e-5f);
+    EXPECT_EQ(unsharpMask(img, 2, 0.7f).extent(), img.extent());
+
+    Color b = g2 * 0.4f;
+    expectNear(pixelAt(bloom(img, 2, 0.4f), 5, 6), {c.r + b.r - c.r * b.r, c.g + b.g - c.g * b.g, c.b + b.b - c.b * b.b, c.a}, 1e-5f);
+
+    auto lw = luminanceWeights(ColorSpace::displayP3);
+    for (float level : {0.0f, 0.01f, 0.5f}) {
+        SCOPED_TRACE(level);
+        Color d = c - g1;
+        float l = std::abs(lw[0] * d.r + lw[1] * d.g + lw[2] * d.b);
+        float k = level > 0 ? std::clamp((l - level) / level, 0.0f, 1.0f) : 1.0f;
+        expectNear(pixelAt(noiseReduction(img, level, 0.5f), 5, 6), g1 + d * (k * 1.5f), 1e-5f);
+    }
+}
+
+TEST(NeighbourhoodFilters, ZoomAndMotionBlurAverageTheirSamples) {
+    Image img = rampImage(32, 32);
+    PixelBuffer src = rampPixels(32, 32);
+    Point c{16, 16};
+    Color sum;
+    for (int k = 0; k < 24; ++k) {
+        double s = 0.3 * k / 24;
+        sum = sum + src.sample(20.5 + (c.x - 20.5) * s, 9.5 + (c.y - 9.5) * s);
+    }
+    expectNear(pixelAt(zoomBlur(img, c, 30), 20, 9), sum * (1.0f / 24), 1e-5f);
+
+    float radius = 3, angle = 0.5f;
+    int n = 7;
+    Color m;
+    for (int k = 0; k < n; ++k) {
+        double s = -1.0 + 2.0 * k / (n - 1);
+        m = m + src.sample(10.5 + radius * std::cos(angle) * s, 12.5 + radius * std::sin(angle) * s);
+    }
+    Image mb = motionBlur(img, radius, angle);
+    expectNear(pixelAt(mb, 10, 12), m * (1.0f / n), 1e-5f);
+    EXPECT_GT(mb.extent().width, 32);
+    expectRegionMatchesFull(mb, PixelRect::enclosing(mb.extent()), PixelRect{3, 3, 5, 5});
+}
+
+TEST(Morphology, TakesTheSquareWindowExtremes) {
+    Image img = rampImage(10, 10);
+    PixelBuffer src = rampPixels(10, 10);
+    Image mn = morphologyMinimum(img, 2), mx = morphologyMaximum(img, 2);
+    EXPECT_EQ(mn.extent(), img.extent());
+    EXPECT_EQ(mx.extent(), (Rect{-2, -2, 14, 14}));
+    for (auto [x, y] : {std::pair{5, 5}, std::pair{1, 8}, std::pair{-1, 4}}) {
+        Color lo{1e9f, 1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f, -1e9f};
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                Color p = src.at(x + dx, y + dy);
+                lo = {std::min(lo.r, p.r), std::min(lo.g, p.g), std::min(lo.b, p.b), std::min(lo.a, p.a)};
+                hi = {std::max(hi.r, p.r), std::max(hi.g, p.g), std::max(hi.b, p.b), std::max(hi.a, p.a)};
+            }
+        if (img.extent().contains({x + 0.5, y + 0.5})) expectNear(pixelAt(mn, x, y), lo, 1e-6f);
+        expectNear(pixelAt(mx, x, y), hi, 1e-6f);
+    }
+}

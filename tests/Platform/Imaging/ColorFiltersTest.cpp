@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "ImagingTestSupport.hpp"
+#include "Platform/Imaging/ColorFilters.hpp"
+
+using namespace kavri::imaging;
+using namespace kavri::imaging::testing;
+
+namespace {
+
+const std::array<float, 3> kW = luminanceWeights(ColorSpace::displayP3);
+float L(Color u) { return kW[0] * u.r + kW[1] * u.g + kW[2] * u.b; }
+
+// Straight colours of a 4 × 4 fixture with alpha 0.5 in one corner.
+Color straight(int i, int j) { return {0.1f + 0.2f * i, 0.7f - 0.15f * j, 0.3f + 0.05f * (i + j), (i == 3 && j == 3) ? 0.5f : 1.0f}; }
+Image fixture() { return makeImage(4, 4, [](int i, int j) { return premultiplied(straight(i, j)); }); }
+
+// Checks a filter against a per-pixel reference on straight colour.
+void expectPerPixel(const Image& filtered, const std::function<Color(Color)>& reference, float tol = 1e-5f) {
+    PixelBuffer out = renderPixels(filtered, PixelRect{0, 0, 4, 4});
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) expectNear(out.at(i, j), premultiplied(reference(straight(i, j))), tol);
+}
+
+Color toEncoded(Color u) {
+    auto m = conversionMatrix(ColorSpace::extendedLinearDisplayP3, ColorSpace::extendedLinearSRGB);
+    auto s = m.apply({u.r, u.g, u.b});
+    return {encodeTransfer(TransferFunction::sRGB, float(s[0])), encodeTransfer(TransferFunction::sRGB, float(s[1])),
+            encodeTransfer(TransferFunction::sRGB, float(s[2])), u.a};
+}
+Color fromEncoded(Color v) {
+    auto m = conversionMatrix(ColorSpace::extendedLinearSRGB, ColorSpace::extendedLinearDisplayP3);
+    auto l = m.apply({decodeTransfer(TransferFunction::sRGB, v.r), decodeTransfer(TransferFunction::sRGB, v.g),
+                      decodeTransfer(TransferFunction::sRGB, v.b)});
+    return {float(l[0]), float(l[1]), float(l[2]), v.a};
+}
+
+}  // namespace
+
+TEST(ColorFilters, MatrixControlsExposureGammaInvert) {
+    ColorMatrixVectors m;
+    m.r = {0.5f, 0.5f, 0, 0};
+    m.b = {0, 0, 2, 0};
+    m.bias = {0.1f, 0, -0.2f, 0};
+    expectPerPixel(colorMatrix(fixture(), m), [](Color u) { return Color{0.5f * u.r + 0.5f * u.g + 0.1f, u.g, 2 * u.b - 0.2f, u.a}; });
+    ColorMatrixVectors halfAlpha;
+    halfAlpha.a = {0, 0, 0, 0.5f};
+    expectPerPixel(colorMatrix(fixture(), halfAlpha), [](Color u) { return Color{u.r, u.g, u.b, u.a * 0.5f}; });
+
+    expectPerPixel(colorControls(fixture(), 1.4f, 0.05f, 1.2f), [](Color u) {
+        float l = L(u);
+        auto f = [&](float v) { return ((l + (v - l) * 1.4f) + 0.05f - 0.5f) * 1.2f + 0.5f; };
+        return Color{f(u.r), f(u.g), f(u.b), u.a};
+    });
+    expectPerPixel(exposureAdjust(fixture(), 1.5f), [](Color u) {
+        float k = std::exp2(1.5f);
+        return Color{u.r * k, u.g * k, u.b * k, u.a};
+    });
+    expectPerPixel(gammaAdjust(fixture(), 2.2f), [](Color u) {
+        return Color{std::pow(u.r, 2.2f), std::pow(u.g, 2.2f), std::pow(u.b, 2.2f), u.a};
+    });
+    expectPerPixel(colorInvert(fixture()), [](Color u) { return Color{1 - u.r, 1 - u.g, 1 - u.b, u.a}; });
+    // Gamma mirrors negative values of extended spaces.
+    EXPECT_NEAR(pixelAt(gammaAdjust(Image::constant({-0.25f, 0, 0, 1}), 2), 0, 0).r, -0.0625f, 1e-6);
+}
+
+TEST(ColorFilters, TemperatureAndTintAdaptsAlongTheLocus) {
+    // Known locus points (x, y) of the Kim et al. approximation.
+    Chromaticity d65ish = whitePoint({6504, 0});
+    EXPECT_NEAR(d65ish.x, 0.3135, 2e-3);
+    EXPECT_NEAR(d65ish.y, 0.3237, 2e-3);
+    Chromaticity a = whitePoint({2856, 0});
+    EXPECT_NEAR(a.x, 0.4476, 2e-3);
+    EXPECT_NEAR(a.y, 0.4074, 2e-3);
+    // Tint moves perpendicular to the locus by tint/3000 in uv; positive towards green (larger v).
+    auto uv = [](Chromaticity c) {
+        double d = -2 * c.x + 12 * c.y + 3;
+        return std::array<double, 2>{4 * c.x / d, 6 * c.y / d};
+    };
+    auto p0 = uv(whitePoint({5000, 0})), p1 = uv(whitePoint({5000, 30}));
+    EXPECT_NEAR(std::hypot(p1[0] - p0[0], p1[1] - p0[1]), 0.01, 1e-6);
+    EXPECT_GT(p1[1], p0[1]);
+
+    // The white of the neutral becomes the white of the target.
+    WhiteBalance from{3200, 10}, to{6500, 0};
+    auto toXYZ = rgbToXYZ(ColorSpace::displayP3);
+    Chromaticity w = whitePoint(from);
+    auto rgb = toXYZ.inverted().apply({w.x / w.y, 1.0, (1 - w.x - w.y) / w.y});
+    Color c = pixelAt(temperatureAndTint(Image::constant({float(rgb[0]), float(rgb[1]), float(rgb[2]), 1}), from, to), 0, 0);
+    auto xyz = toXYZ.apply({c.r, c.g, c.b});
+    Chromaticity t = whitePoint(to);
+    EXPECT_NEAR(xyz[0] / (xyz[0] + xyz[1] + xyz[2]), t.x, 1e-5);
+    EXPECT_NEAR(xyz[1] / (xyz[0] + xyz[1] + xyz[2]), t.y, 1e-5);
+    EXPECT_NEAR(xyz[1], 1.0, 1e-4);
+    // A warmer neutral cools the picture: blue rises relative to red.
+    Color grey = pixelAt(temperatureAndTint(Image::constant({0.5f, 0.5f, 0.5f, 1}), {4000, 0}, {6500, 0}), 0, 0);
+    EXPECT_GT(grey.b, grey.r);
+    // Equal settings change nothing.
+    expectPerPixel(temperatureAndTint(fixture(), to, to), [](Color u) { return u; });
+}
+
+TEST(ColorFilters, HighlightAndShadowFollowTheirCurves) {
+    auto reference = [](float hl, float sh) {
+        return [=](Color u) {
+            float l = L(u), lb = std::clamp(l, 0.0f, 1.0f);
+            float nl = l + sh * (1 - lb) * (1 - lb) * 0.5f * (1 - l) - (1 - hl) * lb * lb * 0.5f * l;
+            return Color{u.r * nl / l, u.g * nl / l, u.b * nl / l, u.a};
+        };
+    };
+    expectPerPixel(highlightShadowAdjust(fixture(), 0.3f, 0.6f), reference(0.3f, 0.6f));
+    expectPerPixel(highlightShadowAdjust(fixture(), 1.0f, -0.5f), reference(1.0f, -0.5f));
+    expectPerPixel(highlightShadowAdjust(fixture(), 1.0f, 0.0f), [](Color u) { return u; });
+    // With a radius the weights come from the surroundings: a flat picture behaves as radius 0.
+    Image flat = Image::constant({0.2f, 0.3f, 0.4f, 1}).cropped(Rect{0, 0, 64, 64});
+    expectNear(pixelAt(highlightShadowAdjust(flat, 0.5f, 0.5f, 2), 32, 32),
+               pixelAt(highlightShadowAdjust(flat, 0.5f, 0.5f), 32, 32), 1e-5f);
+}
+
+TEST(ColorFilters, SepiaAndPhotoEffectsWorkOnEncodedValues) {
+    auto viaEncoded = [](std::function<Color(Color)> f) { return [f](Color u) { return fromEncoded(f(toEncoded(u))); }; };
+    auto y = [](Color v) { return 0.2126f * v.r + 0.7152f * v.g + 0.0722f * v.b; };
+    auto sat = [&](Color v, float k) { float l = y(v); return Color{l + (v.r - l) * k, l + (v.g - l) * k, l + (v.b - l) * k, v.a}; };
+    expectPerPixel(sepiaTone(fixture(), 0.8f), viaEncoded([](Color v) {
+        Color s{0.393f * v.r + 0.769f * v.g + 0.189f * v.b, 0.349f * v.r + 0.686f * v.g + 0.168f * v.b,
+                0.272f * v.r + 0.534f * v.g + 0.131f * v.b, v.a};
+        return Color{v.r + 0.8f * (s.r - v.r), v.g + 0.8f * (s.g - v.g), v.b + 0.8f * (s.b - v.b), v.a};
+    }), 2e-5f);
+    struct Case { PhotoEffect effect; std::function<Color(Color)> f; const char* why; };
+    std::vector<Case> cases = {
+        {PhotoEffect::mono, [&](Color v) { float l = y(v); return Color{l, l, l, v.a}; }, "mono"},
+        {PhotoEffect::noir, [&](Color v) { float t = std::clamp(y(v), 0.0f, 1.0f), s = t * t * (3 - 2 * t); return Color{s, s, s, v.a}; }, "noir"},
+        {PhotoEffect::chrome, [&](Color v) { Color w = sat(v, 1.3f); auto c = [](float x) { return 1.1f * (x - 0.5f) + 0.5f; }; return Color{c(w.r), c(w.g), c(w.b), v.a}; }, "chrome"},
+        {PhotoEffect::fade, [&](Color v) { Color w = sat(v, 0.7f); return Color{0.1f + 0.85f * w.r, 0.1f + 0.85f * w.g, 0.1f + 0.85f * w.b, v.a}; }, "fade"},
+        {PhotoEffect::instant, [&](Color v) { Color w = sat(v, 0.8f); return Color{1.04f * w.r + 0.03f, 0.98f * w.g + 0.02f, 0.88f * w.b + 0.04f, v.a}; }, "instant"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        expectPerPixel(photoEffect(fixture(), c.effect), viaEncoded(c.f), 2e-5f);
+    }
+}
+
+TEST(ColorFilters, VignettesDarkenByDistance) {
+    Image white = Image::constant({1, 1, 1, 1}).cropped(Rect{0, 0, 64, 32});
+    Image v = vignette(white, 0.8f, 1.0f);
+    double half = std::hypot(64, 32) / 2;
+    for (auto [i, j] : {std::pair{0, 0}, std::pair{32, 16}, std::pair{50, 5}}) {
+        double d = std::hypot(i + 0.5 - 32, j + 0.5 - 16) / half;
+        float k = std::max(0.0f, 1 - 0.8f * float(d * d));
+        expectNear(pixelAt(v, i, j), {k, k, k, 1}, 1e-5f);
+    }
+    Image e = vignetteEffect(white, {20, 10}, 10, 0.5f, 0.4f);
+    expectNear(pixelAt(e, 20, 10), {1, 1, 1, 1}, 1e-6f);       // inside radius·(1 − falloff)
+    expectNear(pixelAt(e, 60, 30), {0.5f, 0.5f, 0.5f, 1}, 1e-6f);  // beyond the radius
+    double d = std::hypot(28 + 0.5 - 20, 10 + 0.5 - 10), t = (d - 6) / 4, s = t * t * (3 - 2 * t);
+    float k = 1 - 0.5f * float(s);
+    expectNear(pixelAt(e, 28, 10), {k, k, k, 1}, 1e-5f);
+}
+
+TEST(ColorFilters, ColorCubeInterpolatesInItsColourSpace) {
+    // Identity cube of size 2 in sRGB: output equals input (within float error).
+    std::vector<float> identity;
+    for (int b = 0; b < 2; ++b)
+        for (int g = 0; g < 2; ++g)
+            for (int r = 0; r < 2; ++r) identity.insert(identity.end(), {float(r), float(g), float(b), 1});
+    Image inGamut = makeImage(4, 4, [](int i, int j) { return Color{0.3f + 0.05f * i, 0.3f + 0.05f * j, 0.35f, 1}; });  // inside sRGB
+    PixelRect r{0, 0, 4, 4};
+    EXPECT_LT(maxDifference(renderPixels(colorCubeWithColorSpace(inGamut, 2, identity, ColorSpace::sRGB), r),
+                            renderPixels(inGamut, r)), 1e-4f);
+    // A cube that swaps red and blue (size 3, so interpolation matters) in linear sRGB.
+    std::vector<float> swap;
+    for (int b = 0; b < 3; ++b)
+        for (int g = 0; g < 3; ++g)
+            for (int rr = 0; rr < 3; ++rr) swap.insert(swap.end(), {b / 2.0f, g / 2.0f, rr / 2.0f, 1});
+    Color in{0.3f, 0.6f, 0.1f, 1};
+    auto toS = conversionMatrix(ColorSpace::extendedLinearDisplayP3, ColorSpace::extendedLinearSRGB);
+    auto s = toS.apply({in.r, in.g, in.b});
+    auto back = conversionMatrix(ColorSpace::extendedLinearSRGB, ColorSpace::extendedLinearDisplayP3)
+                    .apply({std::clamp(s[2], 0.0, 1.0), std::clamp(s[1], 0.0, 1.0), std::clamp(s[0], 0.0, 1.0)});
+    expectNear(pixelAt(colorCubeWithColorSpace(Image::constant(in), 3, swap, ColorSpace::extendedLinearSRGB), 0, 0),
+               {float(back[0]), float(back[1]), float(back[2]), 1}, 1e-5f);
+    // A table of the wrong size is refused.
+    EXPECT_EQ(colorCubeWithColorSpace(inGamut, 3, identity, ColorSpace::sRGB).node(), inGamut.node());
+}

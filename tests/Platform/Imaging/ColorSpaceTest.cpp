@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "ImagingTestSupport.hpp"
+#include "Platform/Imaging/ColorSpace.hpp"
+
+using namespace kavri::imaging;
+using namespace kavri::imaging::testing;
+
+TEST(ColorSpace, MatricesMapWhiteToWhiteAndMatchPublishedValues) {
+    for (ColorSpace s : {ColorSpace::sRGB, ColorSpace::displayP3, ColorSpace::extendedLinearBT2020, ColorSpace::adobeRGB1998}) {
+        auto xyz = rgbToXYZ(s).apply({1, 1, 1});
+        EXPECT_NEAR(xyz[0], 0.3127 / 0.3290, 1e-9);
+        EXPECT_NEAR(xyz[1], 1.0, 1e-9);
+    }
+    // sRGB → XYZ (IEC 61966-2-1) and the BT.709 → BT.2020 matrix (ITU-R BT.2087).
+    auto m = rgbToXYZ(ColorSpace::sRGB).m;
+    EXPECT_NEAR(m[0], 0.4124, 1e-4);
+    EXPECT_NEAR(m[4], 0.7152, 1e-4);
+    auto c = conversionMatrix(ColorSpace::extendedLinearSRGB, ColorSpace::extendedLinearBT2020).m;
+    EXPECT_NEAR(c[0], 0.6274, 1e-4);
+    EXPECT_NEAR(c[1], 0.3293, 1e-4);
+    EXPECT_NEAR(c[4], 0.9195, 1e-4);
+    auto w = luminanceWeights(ColorSpace::displayP3);
+    EXPECT_NEAR(w[0] + w[1] + w[2], 1.0, 1e-6);
+}
+
+TEST(ColorSpace, TransferFunctionsRoundTripAndHitKnownPoints) {
+    struct Case { TransferFunction f; float linear, encoded; const char* why; };
+    for (const Case& c : {Case{TransferFunction::sRGB, 0.18f, 0.46135613f, "sRGB mid grey"},
+                          Case{TransferFunction::bt709, 0.018f, 0.081f, "709 knee"},
+                          Case{TransferFunction::pq, 1.0f, 0.50807842f, "PQ 100 cd/m²"},
+                          Case{TransferFunction::pq, 100.0f, 1.0f, "PQ peak 10,000 cd/m²"},
+                          Case{TransferFunction::hlg, 1.0f, 0.5f, "HLG knee"},
+                          Case{TransferFunction::hlg, 12.0f, 1.0f, "HLG peak"},
+                          Case{TransferFunction::gamma563_256, 0.5f, 0.72965f, "Adobe RGB gamma"}}) {
+        SCOPED_TRACE(c.why);
+        EXPECT_NEAR(encodeTransfer(c.f, c.linear), c.encoded, 2e-5);
+        EXPECT_NEAR(decodeTransfer(c.f, c.encoded), c.linear, 2e-4 * std::max(1.0f, c.linear));
+    }
+    for (TransferFunction f : {TransferFunction::sRGB, TransferFunction::bt709, TransferFunction::pq, TransferFunction::hlg}) {
+        for (float v : {0.0f, 0.001f, 0.05f, 0.3f, 0.9f, 2.5f}) {
+            EXPECT_NEAR(decodeTransfer(f, encodeTransfer(f, v)), v, 1e-4f * std::max(1.0f, v));
+        }
+    }
+    // Extended spaces mirror the curve below zero.
+    EXPECT_FLOAT_EQ(encodeTransfer(TransferFunction::sRGB, -0.18f), -encodeTransfer(TransferFunction::sRGB, 0.18f));
+}
+
+TEST(ColorSpace, ImagesRoundTripBetweenP3SRGBAndBT2020) {
+    // Includes colours outside sRGB (saturated P3 green) that must survive in extended spaces.
+    Image p3 = makeImage(4, 4, [](int i, int j) { return premultiplied(Color{0.1f * i, 0.9f - 0.2f * j, 0.05f * (i + j), 0.5f + 0.1f * i}); });
+    Image srgbLinear = convertFromWorkingSpace(p3, ColorSpace::extendedLinearDisplayP3, ColorSpace::extendedLinearSRGB);
+    Image srgbEncoded = convertFromWorkingSpace(p3, ColorSpace::extendedLinearDisplayP3, ColorSpace::extendedLinearBT2020);
+    Image back1 = convertToWorkingSpace(srgbLinear, ColorSpace::extendedLinearSRGB, ColorSpace::extendedLinearDisplayP3);
+    Image back2 = convertToWorkingSpace(srgbEncoded, ColorSpace::extendedLinearBT2020, ColorSpace::extendedLinearDisplayP3);
+    PixelRect r{0, 0, 4, 4};
+    PixelBuffer original = renderPixels(p3, r);
+    EXPECT_LT(maxDifference(renderPixels(back1, r), original), 1e-5f);
+    EXPECT_LT(maxDifference(renderPixels(back2, r), original), 1e-5f);
+    // Pure P3 green is outside sRGB: negative red in extended linear sRGB.
+    Color g = pixelAt(convertFromWorkingSpace(Image::constant({0, 1, 0, 1}), ColorSpace::extendedLinearDisplayP3,
+                                              ColorSpace::extendedLinearSRGB), 0, 0);
+    EXPECT_LT(g.r, -0.2f);
+    // Chain P3 → sRGB (encoded, limited) → P3 for an in-gamut colour.
+    Image enc = convertFromWorkingSpace(Image::constant({0.2f, 0.3f, 0.4f, 1}), ColorSpace::extendedLinearDisplayP3, ColorSpace::sRGB);
+    expectNear(pixelAt(convertToWorkingSpace(enc, ColorSpace::sRGB, ColorSpace::extendedLinearDisplayP3), 0, 0),
+               {0.2f, 0.3f, 0.4f, 1}, 1e-5f);
+}
+
+TEST(ColorSpace, PQAndHLGImagesEncodeAndDecode) {
+    Image hdr = makeImage(4, 1, [](int i, int) { return Color{0.5f + i * 2.0f, 1.0f, 0.2f * i, 1}; });
+    for (ColorSpace s : {ColorSpace::bt2100PQ, ColorSpace::bt2100HLG}) {
+        Image encoded = convertFromWorkingSpace(hdr, ColorSpace::extendedLinearDisplayP3, s);
+        Color e = pixelAt(encoded, 3, 0);
+        EXPECT_LE(e.r, 1.0f);
+        EXPECT_GT(e.r, 0.5f);
+        Image decoded = convertToWorkingSpace(encoded, s, ColorSpace::extendedLinearDisplayP3);
+        EXPECT_LT(maxDifference(renderPixels(decoded, {0, 0, 4, 1}), renderPixels(hdr, {0, 0, 4, 1})), 2e-3f);
+    }
+}
+
+TEST(ColorSpace, ToneMappingKeepsSDRAndBringsThePeakToWhite) {
+    EXPECT_FLOAT_EQ(toneMapValue(0.5f, 4), 0.5f);
+    EXPECT_NEAR(toneMapValue(4.0f, 4), 1.0f, 1e-6);
+    EXPECT_FLOAT_EQ(toneMapValue(9.0f, 4), 1.0f);
+    // Continuous at the knee and increasing.
+    EXPECT_NEAR(toneMapValue(0.7501f, 4), 0.7501f, 1e-4);
+    float prev = 0;
+    for (float m = 0.7f; m < 4; m += 0.1f) {
+        float v = toneMapValue(m, 4);
+        EXPECT_GT(v, prev);
+        prev = v;
+    }
+    // Hue is kept: channels scale together.
+    Color c = pixelAt(toneMapHDRToSDR(Image::constant({2.0f, 1.0f, 0.5f, 1}), 4), 0, 0);
+    EXPECT_NEAR(c.g / c.r, 0.5f, 1e-6);
+    EXPECT_NEAR(c.r, toneMapValue(2.0f, 4), 1e-6);
+}
+
+TEST(ColorSpace, ICCProfilesDescribeTheirSpaceForLCMS) {
+    // A pixel in sRGB bytes converted through our own sRGB profile equals our own conversion.
+    std::vector<std::uint8_t> icc = iccProfileData(ColorSpace::sRGB);
+    ASSERT_GT(icc.size(), 128u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(icc.data()) + 36, 4), "acsp");
+    float px[8] = {0.5f, 0.25f, 0.75f, 1.0f, 1.0f, 0.0f, 0.0f, 0.5f};
+    ASSERT_TRUE(convertFromICCProfile(icc, px, 2, ColorSpace::extendedLinearDisplayP3));
+    auto m = conversionMatrix(ColorSpace::extendedLinearSRGB, ColorSpace::extendedLinearDisplayP3);
+    auto lin = [](float v) { return double(decodeTransfer(TransferFunction::sRGB, v)); };
+    auto want = m.apply({lin(0.5f), lin(0.25f), lin(0.75f)});
+    EXPECT_NEAR(px[0], want[0], 2e-3);
+    EXPECT_NEAR(px[1], want[1], 2e-3);
+    EXPECT_NEAR(px[2], want[2], 2e-3);
+    EXPECT_FLOAT_EQ(px[7], 0.5f);
+    std::vector<std::uint8_t> junk(200, 7);
+    EXPECT_FALSE(convertFromICCProfile(junk, px, 1, ColorSpace::extendedLinearDisplayP3));
+    for (ColorSpace s : {ColorSpace::displayP3, ColorSpace::adobeRGB1998, ColorSpace::bt709, ColorSpace::bt2100PQ})
+        EXPECT_FALSE(iccProfileData(s).empty());
+}

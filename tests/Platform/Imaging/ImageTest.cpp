@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include "ImagingTestSupport.hpp"
+#include "Platform/Imaging/Compositing.hpp"
+#include "Platform/Imaging/ImageRenderer.hpp"
+
+using namespace kavri::imaging;
+using namespace kavri::imaging::testing;
+
+TEST(ImageExtent, GeneratorsAreInfiniteAndSourcesKeepTheirOrigin) {
+    EXPECT_TRUE(Image::constant({1, 0, 0, 1}).extent().isInfinite());
+    EXPECT_TRUE(Image::linearGradient({0, 0}, {}, {1, 0}, {1, 1, 1, 1}).extent().isInfinite());
+    Image img = rampImage(4, 3, -7, 5);
+    EXPECT_EQ(img.extent(), (Rect{-7, 5, 4, 3}));
+    EXPECT_TRUE(Image().isEmpty());
+    // Outside its extent an image is transparent.
+    EXPECT_EQ(pixelAt(img, -8, 5), Color{});
+    EXPECT_EQ(pixelAt(img, -7, 5), (makeImage(1, 1, [](int, int) { return Color{0.1f, 0.2f, 0.5f, 1}; }), pixelAt(img, -7, 5)));
+}
+
+TEST(ImageCrop, KeepsPixelsWhoseCentresLieInsideAndShrinksTheExtent) {
+    Image img = rampImage(8, 8);
+    Image c = img.cropped(Rect{2, 1, 3, 4});
+    EXPECT_EQ(c.extent(), (Rect{2, 1, 3, 4}));
+    EXPECT_EQ(pixelAt(c, 2, 1), pixelAt(img, 2, 1));
+    EXPECT_EQ(pixelAt(c, 4, 4), pixelAt(img, 4, 4));
+    EXPECT_EQ(pixelAt(c, 5, 4), Color{});
+    EXPECT_EQ(pixelAt(c, 1, 1), Color{});
+    // An infinite generator becomes finite; a crop outside the image is empty.
+    Image red = Image::constant({1, 0, 0, 1}).cropped(Rect{-3, -3, 6, 2});
+    EXPECT_EQ(red.extent(), (Rect{-3, -3, 6, 2}));
+    EXPECT_EQ(pixelAt(red, 2, -2), (Color{1, 0, 0, 1}));
+    EXPECT_TRUE(img.cropped(Rect{20, 20, 4, 4}).isEmpty());
+    // A fractional rectangle keeps the pixels whose centres it covers.
+    EXPECT_EQ(img.cropped(Rect{0.6, 0.4, 2.0, 1.2}).extent(), (Rect{1, 0, 2, 2}));
+}
+
+TEST(ImageTransform, TranslatesScalesAndRotatesBySampling) {
+    Image img = rampImage(4, 4);
+    Image moved = img.translated(10, -3);
+    EXPECT_EQ(moved.extent(), (Rect{10, -3, 4, 4}));
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) expectNear(pixelAt(moved, 10 + i, -3 + j), pixelAt(img, i, j), 1e-6f);
+
+    // Scaling by 2 doubles the extent; the pixel centred on a source centre equals it exactly
+    // (bilinear: dest centre (2i+1, …) maps to source (i + 0.5, …)).
+    Image big = img.transformed(AffineTransform::scale(2, 2));
+    EXPECT_EQ(big.extent(), (Rect{0, 0, 8, 8}));
+    // Dest pixel (3, 3), centre (3.5, 3.5) → source (1.75, 1.75): 3/4 of pixel (1, 1) each way.
+    Color expected = (pixelAt(img, 1, 1) * 0.75f + pixelAt(img, 2, 1) * 0.25f) * 0.75f +
+                     (pixelAt(img, 1, 2) * 0.75f + pixelAt(img, 2, 2) * 0.25f) * 0.25f;
+    expectNear(pixelAt(big, 3, 3), expected, 1e-5f);
+
+    // A quarter turn about the origin: (x, y) → (−y, x); pixel (i, j) lands at (−j − 1, i).
+    Image turned = img.transformed(AffineTransform::rotation(M_PI / 2));
+    EXPECT_NEAR(turned.extent().x, -4, 1e-9);
+    EXPECT_NEAR(turned.extent().width, 4, 1e-9);
+    expectNear(pixelAt(turned, -2, 1), pixelAt(img, 1, 1), 1e-5f);
+    expectNear(pixelAt(turned, -1, 3), pixelAt(img, 3, 0), 1e-5f);
+}
+
+TEST(ImageTransform, ComposesWithThen) {
+    AffineTransform t = AffineTransform::scale(2, 3).then(AffineTransform::translation(1, 1));
+    Point p = t.apply(Point{1, 1});
+    EXPECT_DOUBLE_EQ(p.x, 3);
+    EXPECT_DOUBLE_EQ(p.y, 4);
+    Point back = t.inverted().apply(p);
+    EXPECT_NEAR(back.x, 1, 1e-12);
+    EXPECT_NEAR(back.y, 1, 1e-12);
+}
+
+TEST(ImageClamp, ExtendsEdgePixelsToInfinity) {
+    Image img = rampImage(4, 4, 2, 2);
+    Image clamped = img.clampedToExtent();
+    EXPECT_TRUE(clamped.extent().isInfinite());
+    EXPECT_EQ(pixelAt(clamped, -100, -50), pixelAt(img, 2, 2));
+    EXPECT_EQ(pixelAt(clamped, 100, 3), pixelAt(img, 5, 3));
+    EXPECT_EQ(pixelAt(clamped, 4, 4), pixelAt(img, 4, 4));
+    // Clamp, then crop back: identical to the original.
+    PixelBuffer a = renderPixels(clamped.cropped(img.extent()), PixelRect{2, 2, 4, 4});
+    PixelBuffer b = renderPixels(img, PixelRect{2, 2, 4, 4});
+    EXPECT_EQ(maxDifference(a, b), 0.0f);
+}
+
+TEST(ImageGenerators, GradientRunsBetweenItsPointsAndHoldsBeyond) {
+    Image g = Image::linearGradient({0, 0}, {0, 0, 0, 1}, {10, 0}, {1, 1, 1, 1});
+    expectNear(pixelAt(g, 4, 7), {0.45f, 0.45f, 0.45f, 1}, 1e-6f);  // centre x = 4.5
+    expectNear(pixelAt(g, -5, 0), {0, 0, 0, 1}, 1e-6f);
+    expectNear(pixelAt(g, 50, 0), {1, 1, 1, 1}, 1e-6f);
+}
+
+TEST(ImageCompositing, SourceOverFollowsPremultipliedFormula) {
+    Image top = Image::constant({0.2f, 0.1f, 0.0f, 0.5f}).cropped(Rect{0, 0, 2, 2});
+    Image bottom = Image::constant({0.0f, 0.0f, 0.8f, 1.0f}).cropped(Rect{1, 1, 3, 3});
+    Image over = top.composited(bottom);
+    EXPECT_EQ(over.extent(), (Rect{0, 0, 4, 4}));
+    expectNear(pixelAt(over, 0, 0), {0.2f, 0.1f, 0, 0.5f}, 1e-6f);
+    expectNear(pixelAt(over, 1, 1), {0.2f, 0.1f, 0.4f, 1.0f}, 1e-6f);
+    expectNear(pixelAt(over, 3, 3), {0, 0, 0.8f, 1}, 1e-6f);
+}
+
+TEST(ImageRendering, RegionLimitedEvaluationEqualsFullEvaluationCropped) {
+    // A graph with a warp, a clamp, a crop, a blend and a gradient, across several tiles.
+    Image base = rampImage(64, 48, 3, -5);
+    Image graph = blended(base.transformed(AffineTransform::rotation(0.3).then(AffineTransform::translation(5, 2))),
+                          Image::linearGradient({0, 0}, {0.1f, 0.2f, 0.3f, 1}, {300, 40}, {0.9f, 0.5f, 0.2f, 1}),
+                          BlendMode::overlay)
+                      .cropped(Rect{-10, -10, 600, 90});
+    PixelRect full{-10, -10, 600, 90};
+    for (PixelRect part : {PixelRect{0, 0, 5, 5}, PixelRect{250, 10, 20, 30}, PixelRect{-10, 60, 600, 20}})
+        expectRegionMatchesFull(graph, full, part);
+    Image clamped = base.clampedToExtent().cropped(Rect{-40, -40, 300, 120});
+    expectRegionMatchesFull(clamped, PixelRect{-40, -40, 300, 120}, PixelRect{255, 70, 10, 10});
+}
+
+TEST(ImageRendering, SharedInputsAreEvaluatedOnceForAllUses) {
+    Image base = rampImage(16, 16);
+    Image shifted = base.translated(0.5, 0);  // a warp: its input is materialised once
+    Image sum = mapPixels2(shifted, shifted.translated(3, 0), [](Color a, Color b) { return a + b; },
+                           shifted.extent().unionWith(shifted.translated(3, 0).extent()));
+    PixelBuffer out = renderPixels(sum, PixelRect{0, 0, 20, 16});
+    expectNear(out.at(5, 4), pixelAt(shifted, 5, 4) + pixelAt(shifted, 2, 4), 1e-6f);
+}
+
+TEST(ImageRendering, MaterializedImageKeepsPixels) {
+    Image img = rampImage(5, 5, 1, 1).translated(0.25, 0.25);
+    Image m = materialized(img);
+    EXPECT_EQ(m.extent(), (Rect{1, 1, 6, 6}));
+    EXPECT_EQ(pixelAt(m, 3, 3), pixelAt(img, 3, 3));
+}
+
+TEST(ImageRendering, HalfStorageKeepsThreeDigitsAndWorksUnderWarpsAndKernels) {
+    Image img = makeImage(40, 30, [](int i, int j) { return Color{0.01f * i, 0.5f + 0.01f * j, 3.0f, 1}; }, -5, 2);
+    Image half = materialized(img, PixelStorage::half);
+    EXPECT_EQ(half.extent(), img.extent());
+    PixelRect r{-5, 2, 40, 30};
+    EXPECT_LT(maxDifference(renderPixels(half, r), renderPixels(img, r)), 3.0f / 1024);
+    // A warp and a region-limited render read it like any other picture.
+    Image moved = half.translated(0.5, 0.25);
+    expectNear(pixelAt(moved, 10, 10), pixelAt(img.translated(0.5, 0.25), 10, 10), 3.0f / 1024);
+    expectRegionMatchesFull(moved, PixelRect::enclosing(moved.extent()), PixelRect{0, 5, 7, 7});
+}
