@@ -71,13 +71,7 @@ void StudioStore::adoptSavedProject(const StudioProject& saved, const StudioProj
 
     StudioProject rebased = *project;
     rebase(rebased);
-    if (workspaceHistory.pending) rebase(workspaceHistory.pending->project);
-    for (auto* lists : {&workspaceHistory.undo, &workspaceHistory.redo})
-        for (auto& [workspace, entries] : *lists)
-            for (WorkspaceHistory::Entry& entry : entries) {
-                rebase(entry.before);
-                rebase(entry.after);
-            }
+    workspaceHistory.updateSnapshots(rebase);
     if (rebased.assets == project->assets) return;
     project = std::move(rebased);
     refreshPreview();

@@ -330,6 +330,9 @@ TEST(RelinkMedia, PutsAFileOfTheSameKindInTheAssetsPlaceAsOneUndoStep) {
     EXPECT_TRUE(*h.store->isDirty);
     EXPECT_FALSE(*h.store->isBusy);
     EXPECT_EQ(*h.store->status, "원본 연결 복구됨");
+
+    h.store->applyUndoRedo(false);
+    EXPECT_EQ(h.store->project->assets[0], old);
 }
 
 TEST(RelinkMedia, RefusesOtherKindsMissingFilesRemovedAssetsAndABusyStore) {
