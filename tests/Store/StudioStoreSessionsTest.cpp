@@ -188,6 +188,25 @@ TEST(StoreAutosave, CoalescesEditsAndWritesOnlyTheRecoveryCopyWithoutManagedStor
     EXPECT_TRUE(*h.store->isDirty);
     EXPECT_EQ(*h.store->status, "프로젝트 열림");
     EXPECT_EQ(*h.store->saveURL, h.media / "여행.kavri");
+    EXPECT_FALSE(fs::exists(h.recovery / kLastSessionFileName));
+    EXPECT_FALSE(fs::exists(h.recovery / recoverySessionFileName(p.id)));
+}
+
+TEST(StoreAutosave, EachDocumentSessionKeepsItsOwnRecoveryCopy) {
+    SessionHarness h(true);
+    StudioProject p = h.photoProject();
+    ASSERT_TRUE(h.store->openProject(h.writeDocument(p), false));
+    h.runAutosave();
+    fs::path managed = **h.store->saveURL;
+    ASSERT_TRUE(h.store->openProject(managed, false));  // the same project again: a new session
+    h.runAutosave();
+    fs::path newest = h.recovery / ("Recovery-" + p.id.toString() + "-" + h.store->session.toString() + ".kavri");
+    EXPECT_EQ(listRecoveryFiles(h.recovery).size(), 2u);
+    for (const std::string& name : {std::string(kLastSessionFileName), recoverySessionFileName(p.id)}) {
+        auto record = AutomaticProjectSession::read((h.recovery / name).string());
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->recoveryURL, newest.string());
+    }
 }
 
 TEST(StoreAutosave, AnEditDuringTheFileWorkSupersedesTheRunWithoutTouchingTheStore) {
