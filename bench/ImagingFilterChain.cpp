@@ -1,11 +1,15 @@
 // Six fused per-pixel filters over a UHD picture against one plain read-and-write pass over the
-// same memory; the ratio is chain time ÷ copy time (target: at most 2).
+// same memory, on all cores and on one core; the ratio is chain time ÷ copy time (target: at most 2).
 #include <benchmark/benchmark.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "Platform/Imaging/BlurFilters.hpp"
 #include "Platform/Imaging/ColorFilters.hpp"
@@ -44,44 +48,82 @@ Image chain(int count) {
     return img;
 }
 
+// Runs f with the given number of worker threads (0: as many as there are cores), so that each
+// figure can be set against a plain pass that had the same cores.
+template <class F>
+void withThreads(int threads, F f) {
+    if (threads == 0) {
+        f();
+        return;
+    }
+    tbb::task_arena arena(threads);
+    arena.execute(f);
+}
+
 void BM_PlainReadWritePass(benchmark::State& state) {
     const PixelBuffer& src = *sourcePixels();
     PixelBuffer dst(src.rect);
-    for (auto _ : state) {
-        tbb::parallel_for(0, kHeight, [&](int y) { std::memcpy(dst.row(y), src.row(y), sizeof(Color) * kWidth); });
-        benchmark::DoNotOptimize(dst.pixels.data());
-        benchmark::ClobberMemory();
-    }
+    withThreads(int(state.range(0)), [&] {
+        for (auto _ : state) {
+            tbb::parallel_for(0, kHeight, [&](int y) { std::memcpy(dst.row(y), src.row(y), sizeof(Color) * kWidth); });
+            benchmark::DoNotOptimize(dst.pixels.data());
+            benchmark::ClobberMemory();
+        }
+    });
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * sizeof(Color) * 2);
 }
 
 void BM_SixFilterChain(benchmark::State& state) {
     Image img = chain(int(state.range(0)));
     PixelBuffer dst(PixelRect{0, 0, kWidth, kHeight});
-    for (auto _ : state) {
-        renderInto(img, dst);
-        benchmark::DoNotOptimize(dst.pixels.data());
-        benchmark::ClobberMemory();
-    }
+    withThreads(int(state.range(1)), [&] {
+        for (auto _ : state) {
+            renderInto(img, dst);
+            benchmark::DoNotOptimize(dst.pixels.data());
+            benchmark::ClobberMemory();
+        }
+    });
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * sizeof(Color) * 2);
 }
 
 }  // namespace
 
-BENCHMARK(BM_PlainReadWritePass)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SixFilterChain)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Threads 0 = all cores, 1 = one core. Each case is repeated; the ratios use the median and the
+// fastest repetition, since other work on the machine only ever adds time.
+BENCHMARK(BM_PlainReadWritePass)->ArgName("threads")->Arg(0)->Arg(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SixFilterChain)
+    ->ArgNames({"filters", "threads"})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 6, 1), {0}})
+    ->Args({6, 1})
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     struct Collect : benchmark::ConsoleReporter {
-        std::map<std::string, double> t;
+        std::map<std::string, double> median, fastest;
         void ReportRuns(const std::vector<Run>& runs) override {
-            for (const Run& r : runs) t[r.benchmark_name()] = r.GetAdjustedRealTime();
+            for (const Run& r : runs) {
+                std::string name = r.run_name.function_name + "/" + r.run_name.args;
+                if (r.run_type == Run::RT_Aggregate) {
+                    if (r.aggregate_name == "median") median[name] = r.GetAdjustedRealTime();
+                    continue;
+                }
+                double& f = fastest[name];
+                f = f > 0 ? std::min(f, r.GetAdjustedRealTime()) : r.GetAdjustedRealTime();
+            }
             ConsoleReporter::ReportRuns(runs);
         }
     } reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double base = reporter.t["BM_PlainReadWritePass/real_time"], chain = reporter.t["BM_SixFilterChain/6/real_time"];
-    if (base > 0) std::printf("ratio chain / plain pass = %.2f (target <= 2.0)\n", chain / base);
+    for (const char* threads : {"0", "1"}) {
+        std::string base = std::string("BM_PlainReadWritePass/threads:") + threads;
+        std::string chain = std::string("BM_SixFilterChain/filters:6/threads:") + threads;
+        const char* cores = threads[0] == '0' ? "all cores" : "one core";
+        if (reporter.median[base] > 0 && reporter.fastest[base] > 0)
+            std::printf("ratio chain / plain pass, %s = %.2f median, %.2f fastest (target <= 2.0)\n", cores,
+                        reporter.median[chain] / reporter.median[base], reporter.fastest[chain] / reporter.fastest[base]);
+    }
     return 0;
 }

@@ -31,6 +31,22 @@ void PixelBuffer::readSpan(int x, int y, int count, Color* out) const {
     std::fill(out + (x1 - x), out + count, Color{});
 }
 
+namespace detail {
+
+bool hasWideVectors() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool kWide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return kWide;
+#else
+    return false;
+#endif
+}
+
+}  // namespace detail
+
 namespace {
 
 std::shared_ptr<ImageNode> makeNode(ImageNode::Kind kind, Rect extent, std::vector<Image> inputs) {
@@ -179,6 +195,67 @@ void fromPlanarStraight(const PlanarSpan& p, Color* out) {
     for (; i < p.count; ++i) out[i] = Color{p.r[i] * p.a[i], p.g[i] * p.a[i], p.b[i] * p.a[i], p.a[i]};
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The 4 × 4 transpose within each 128-bit half: pixel i of a half becomes lane i of every plane.
+[[gnu::target("avx2")]] inline void transposeHalves(__m256& v0, __m256& v1, __m256& v2, __m256& v3) {
+    __m256 t0 = _mm256_unpacklo_ps(v0, v1), t1 = _mm256_unpackhi_ps(v0, v1);
+    __m256 t2 = _mm256_unpacklo_ps(v2, v3), t3 = _mm256_unpackhi_ps(v2, v3);
+    v0 = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t2)));
+    v1 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t2)));
+    v2 = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t1), _mm256_castps_pd(t3)));
+    v3 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t1), _mm256_castps_pd(t3)));
+}
+
+// Eight pixels at a time; the same operations as the narrow loop, so the planes are identical.
+[[gnu::target("avx2")]] void toPlanarStraight256(const Color* src, const PlanarSpan& p) {
+    const __m256 tiny = _mm256_set1_ps(1e-30f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    int i = 0;
+    for (; i + 8 <= p.count; i += 8) {
+        __m256 v0 = _mm256_loadu_ps(&src[i].r), v1 = _mm256_loadu_ps(&src[i + 2].r);
+        __m256 v2 = _mm256_loadu_ps(&src[i + 4].r), v3 = _mm256_loadu_ps(&src[i + 6].r);
+        // Halves regrouped as pixels (0, 4), (1, 5), (2, 6), (3, 7), so that the planes come out in order.
+        __m256 r = _mm256_permute2f128_ps(v0, v2, 0x20), g = _mm256_permute2f128_ps(v0, v2, 0x31);
+        __m256 b = _mm256_permute2f128_ps(v1, v3, 0x20), a = _mm256_permute2f128_ps(v1, v3, 0x31);
+        transposeHalves(r, g, b, a);
+        __m256 k = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_div_ps(one, _mm256_max_ps(a, tiny)));
+        _mm256_storeu_ps(p.r + i, _mm256_mul_ps(r, k));
+        _mm256_storeu_ps(p.g + i, _mm256_mul_ps(g, k));
+        _mm256_storeu_ps(p.b + i, _mm256_mul_ps(b, k));
+        _mm256_storeu_ps(p.a + i, a);
+    }
+    toPlanarStraight(src + i, PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i});
+}
+
+[[gnu::target("avx2")]] void fromPlanarStraight256(const PlanarSpan& p, Color* out) {
+    int i = 0;
+    for (; i + 8 <= p.count; i += 8) {
+        __m256 a = _mm256_loadu_ps(p.a + i);
+        __m256 r = _mm256_mul_ps(_mm256_loadu_ps(p.r + i), a), g = _mm256_mul_ps(_mm256_loadu_ps(p.g + i), a);
+        __m256 b = _mm256_mul_ps(_mm256_loadu_ps(p.b + i), a);
+        transposeHalves(r, g, b, a);  // now pixels (0, 4), (1, 5), (2, 6), (3, 7)
+        _mm256_storeu_ps(&out[i].r, _mm256_permute2f128_ps(r, g, 0x20));
+        _mm256_storeu_ps(&out[i + 2].r, _mm256_permute2f128_ps(b, a, 0x20));
+        _mm256_storeu_ps(&out[i + 4].r, _mm256_permute2f128_ps(r, g, 0x31));
+        _mm256_storeu_ps(&out[i + 6].r, _mm256_permute2f128_ps(b, a, 0x31));
+    }
+    fromPlanarStraight(PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i}, out + i);
+}
+
+#endif
+
+// The conversions between pixels and planes for the widest vectors there are.
+struct PlanarConversion {
+    void (*toPlanar)(const Color*, const PlanarSpan&);
+    void (*fromPlanar)(const PlanarSpan&, Color*);
+};
+
+PlanarConversion planarConversion() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (detail::hasWideVectors()) return {toPlanarStraight256, fromPlanarStraight256};
+#endif
+    return {toPlanarStraight, fromPlanarStraight};
+}
+
 }  // namespace
 
 Image applyStraightSpan(const Image& input, StraightSpanFunction step) {
@@ -192,16 +269,16 @@ Image applyStraightSpan(const Image& input, StraightSpanFunction step) {
     steps.push_back(std::move(step));
     auto n = makeNode(ImageNode::Kind::point, input.extent(), {source});
     n->straightSteps = steps;
-    n->span = [steps](Color* out, const Color* const* inputs, int, int, int count) {
+    n->span = [steps, convert = planarConversion()](Color* out, const Color* const* inputs, int, int, int count) {
         // Planes a little more than a span apart, so that they do not alias the span 4 KiB apart.
         thread_local std::vector<float> planes;
         const size_t stride = size_t(count) + 48;
         if (planes.size() < stride * 4 + 48) planes.resize(stride * 4 + 48);
         float* base = planes.data() + 40;
         PlanarSpan p{base, base + stride, base + 2 * stride, base + 3 * stride, count};
-        toPlanarStraight(inputs[0], p);
+        convert.toPlanar(inputs[0], p);
         for (const StraightSpanFunction& s : steps) s(p);
-        fromPlanarStraight(p, out);
+        convert.fromPlanar(p, out);
     };
     return Image(std::move(n));
 }

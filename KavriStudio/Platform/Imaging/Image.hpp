@@ -161,20 +161,41 @@ Image mapPixels(const Image& input, F f) { return mapPixels(input, std::move(f),
 // Appends a step on unpremultiplied colour; a chain of such steps runs as one node.
 Image applyStraightSpan(const Image& input, StraightSpanFunction step);
 
+namespace detail {
+
+template <class F>
+[[gnu::always_inline]] inline void mapPlanes(const F& f, const PlanarSpan& s) {
+    float* __restrict r = s.r;
+    float* __restrict g = s.g;
+    float* __restrict b = s.b;
+    float* __restrict a = s.a;
+    const int n = s.count;
+    for (int i = 0; i < n; ++i) {
+        Color o = f(Color{r[i], g[i], b[i], a[i]});
+        r[i] = o.r; g[i] = o.g; b[i] = o.b; a[i] = o.a;
+    }
+}
+
+// Whether the processor and the system give 256-bit vectors (checked once).
+bool hasWideVectors();
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop over 256-bit vectors. That target has no fused multiply-add, so it computes
+// bit for bit what the baseline loop computes.
+template <class F>
+[[gnu::target("avx2")]] void mapPlanes256(const F& f, const PlanarSpan& s) { mapPlanes(f, s); }
+#endif
+
+}  // namespace detail
+
 // f(unpremultiplied colour) → unpremultiplied colour; transparent pixels reach f as (0, 0, 0, 0).
 template <class F>
 Image mapStraightPixels(const Image& input, F f) {
-    return applyStraightSpan(input, [f](const PlanarSpan& s) {
-        float* __restrict r = s.r;
-        float* __restrict g = s.g;
-        float* __restrict b = s.b;
-        float* __restrict a = s.a;
-        const int n = s.count;
-        for (int i = 0; i < n; ++i) {
-            Color o = f(Color{r[i], g[i], b[i], a[i]});
-            r[i] = o.r; g[i] = o.g; b[i] = o.b; a[i] = o.a;
-        }
-    });
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (detail::hasWideVectors())
+        return applyStraightSpan(input, [f](const PlanarSpan& s) { detail::mapPlanes256(f, s); });
+#endif
+    return applyStraightSpan(input, [f](const PlanarSpan& s) { detail::mapPlanes(f, s); });
 }
 
 template <class F>

@@ -22,7 +22,7 @@ struct NodeInfo {
 class Scratch {
 public:
     Color* take() {
-        if (depth_ == blocks_.size()) blocks_.push_back(std::make_unique<Color[]>(kTileSize));
+        if (depth_ == blocks_.size()) blocks_.push_back(std::make_unique<Color[]>(kStripWidth));
         return blocks_[depth_++].get();
     }
     void give() { --depth_; }
@@ -133,7 +133,7 @@ private:
                 n->general(tile, inputs);
                 for (int y = t.y; y < t.maxY(); ++y)
                     std::memcpy(buffer->row(y) + (t.x - inf.needed.x), tile.row(y), sizeof(Color) * size_t(t.width));
-            });
+            }, kTileSize, kTileSize);
         } else {
             forEachTile(inf.needed, [&](const PixelRect& t) {
                 for (int y = t.y; y < t.maxY(); ++y) evalSpan(n, t.x, y, t.width, buffer->row(y) + (t.x - inf.needed.x));
@@ -189,7 +189,7 @@ private:
     }
 
     void evalWarp(const ImageNode* node, int x, int y, int n, Color* out) const {
-        thread_local std::unique_ptr<Point[]> pts = std::make_unique<Point[]>(kTileSize);
+        thread_local std::unique_ptr<Point[]> pts = std::make_unique<Point[]>(kStripWidth);
         node->warp(x, y, n, pts.get());
         const PixelBuffer* in = readable(node->inputs[0].node().get());
         if (node->sampling == Sampling::nearest) {
@@ -201,11 +201,11 @@ private:
 
 public:
     template <class F>
-    static void forEachTile(const PixelRect& r, F f) {
-        int cols = (r.width + kTileSize - 1) / kTileSize, rows = (r.height + kTileSize - 1) / kTileSize;
+    static void forEachTile(const PixelRect& r, F f, int width = kStripWidth, int height = kStripHeight) {
+        int cols = (r.width + width - 1) / width, rows = (r.height + height - 1) / height;
         tbb::parallel_for(0, cols * rows, [&](int i) {
-            int tx = r.x + (i % cols) * kTileSize, ty = r.y + (i / cols) * kTileSize;
-            f(PixelRect{tx, ty, std::min(kTileSize, r.maxX() - tx), std::min(kTileSize, r.maxY() - ty)});
+            int tx = r.x + (i % cols) * width, ty = r.y + (i / cols) * height;
+            f(PixelRect{tx, ty, std::min(width, r.maxX() - tx), std::min(height, r.maxY() - ty)});
         });
     }
 };

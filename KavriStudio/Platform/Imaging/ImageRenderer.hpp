@@ -6,8 +6,12 @@
 
 namespace kavri::imaging {
 
-// Side of the square tiles a render is cut into; per-pixel steps run fused over a tile row.
+// Side of the square tiles general kernels are computed in (small margins for their regions of interest).
 inline constexpr int kTileSize = 256;
+// Everything evaluated row by row (fused per-pixel steps, warps, the final pixels) runs in strips
+// of this size, so that each span reads and writes long runs of memory.
+inline constexpr int kStripWidth = 1024;
+inline constexpr int kStripHeight = 64;
 
 // Receives each finished span of a render: count pixels of row y from x. Called from many
 // threads at once, never twice for the same pixel.

@@ -140,3 +140,27 @@ TEST(ImageRendering, HalfStorageKeepsThreeDigitsAndWorksUnderWarpsAndKernels) {
     expectNear(pixelAt(moved, 10, 10), pixelAt(img.translated(0.5, 0.25), 10, 10), 3.0f / 1024);
     expectRegionMatchesFull(moved, PixelRect::enclosing(moved.extent()), PixelRect{0, 5, 7, 7});
 }
+
+TEST(ImageRendering, FusedStraightStepsMatchThePerPixelFormulaBitForBit) {
+    // Wide enough for spans that fill whole vectors, leave tails and cross strips; alpha takes
+    // zero, values below the division guard and values above one.
+    const float alphas[] = {1, 0.5f, 0, 1e-31f, 2e-30f, 0.25f, 1.5f};
+    auto pixel = [&](int i, int j) {
+        float a = alphas[(i + 3 * j) % 7];
+        return Color{(0.3f + 0.001f * i) * a, (-0.2f + 0.01f * j) * a, 0.7f * a, a};
+    };
+    auto first = [](Color u) { return Color{u.r * 1.7f + 0.1f, u.g - u.b * 0.3f, u.b / (1 + u.r * u.r), u.a * 0.9f}; };
+    auto second = [](Color u) { return Color{u.g, u.r, u.b * u.b - 0.25f, u.a > 0.6f ? 0.6f : u.a}; };
+    Image fused = mapStraightPixels(mapStraightPixels(makeImage(1037, 3, pixel, -2, 1), first), second);
+    PixelRect r{-3, 0, 1041, 5};
+    PixelBuffer got = renderPixels(fused, r);
+    int mismatches = 0;
+    for (int y = r.y; y < r.maxY(); ++y) {
+        for (int x = r.x; x < r.maxX(); ++x) {
+            bool inside = x >= -2 && x < 1035 && y >= 1 && y < 4;
+            Color expected = inside ? premultiplied(second(first(unpremultiplied(pixel(x + 2, y - 1))))) : Color{};
+            if (!(got.at(x, y) == expected) && ++mismatches <= 3) ADD_FAILURE() << "pixel " << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
