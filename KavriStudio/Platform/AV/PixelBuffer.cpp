@@ -54,31 +54,4 @@ std::size_t PixelBuffer::bytesPerPixel(int plane) const {
     return 4;
 }
 
-std::uint16_t floatToHalf(float value) {
-    const std::uint32_t f = std::bit_cast<std::uint32_t>(value);
-    const std::uint32_t sign = (f >> 16) & 0x8000u;
-    std::uint32_t abs = f & 0x7fffffffu;
-    if (abs >= 0x7f800000u) return static_cast<std::uint16_t>(sign | (abs > 0x7f800000u ? 0x7e00u : 0x7c00u));
-    if (abs >= 0x477ff000u) return static_cast<std::uint16_t>(sign | 0x7c00u);  // overflows to infinity
-    if (abs < 0x38800000u) {                                                    // subnormal half
-        const float magnitude = std::bit_cast<float>(abs);
-        return static_cast<std::uint16_t>(sign | static_cast<std::uint32_t>(magnitude * 16777216.0f + 0.5f));
-    }
-    // Round to nearest even on the 13 dropped mantissa bits.
-    abs += 0xfffu + ((abs >> 13) & 1u);
-    return static_cast<std::uint16_t>(sign | ((abs - 0x38000000u) >> 13));
-}
-
-float halfToFloat(std::uint16_t h) {
-    const std::uint32_t sign = (h & 0x8000u) << 16;
-    const std::uint32_t exponent = (h >> 10) & 0x1fu;
-    const std::uint32_t mantissa = h & 0x3ffu;
-    if (exponent == 0) {
-        const float v = static_cast<float>(mantissa) / 16777216.0f;
-        return sign ? -v : v;
-    }
-    if (exponent == 31) return std::bit_cast<float>(sign | 0x7f800000u | (mantissa << 13));
-    return std::bit_cast<float>(sign | ((exponent + 112) << 23) | (mantissa << 13));
-}
-
 }  // namespace kavri::av

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/HalfFloat.hpp"
+
 #include "Platform/AV/ColorTags.hpp"
 #include "Platform/AV/MediaTime.hpp"
 
@@ -65,7 +67,7 @@ struct VideoFrame {
 };
 
 // Half-float conversions used for rgbaHalf pictures.
-std::uint16_t floatToHalf(float value);
-float halfToFloat(std::uint16_t half);
+using kavri::floatToHalf;
+using kavri::halfToFloat;
 
 }  // namespace kavri::av

@@ -1,5 +1,7 @@
 #include "Platform/Imaging/ImageContext.hpp"
 
+#include "Platform/Foundation/HalfFloat.hpp"
+
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -60,7 +62,7 @@ Bitmap ImageContext::render(const Image& image, const Rect& rect, PixelFormat fo
                 dst[4 * i] = toByte(c.r); dst[4 * i + 1] = toByte(c.g); dst[4 * i + 2] = toByte(c.b); dst[4 * i + 3] = toByte(c.a);
                 break;
             case PixelFormat::rgbaHalf: {
-                _Float16 h[4] = {_Float16(c.r), _Float16(c.g), _Float16(c.b), _Float16(c.a)};
+                std::uint16_t h[4] = {floatToHalf(c.r), floatToHalf(c.g), floatToHalf(c.b), floatToHalf(c.a)};
                 std::memcpy(dst + 8 * i, h, 8);
                 break;
             }
@@ -105,9 +107,9 @@ Image ImageContext::image(const Bitmap& bm, Point origin) const {
                 break;
             }
             case PixelFormat::rgbaHalf: {
-                _Float16 h[4];
+                std::uint16_t h[4];
                 std::memcpy(h, p, 8);
-                c = {float(h[0]), float(h[1]), float(h[2]), float(h[3])};
+                c = {halfToFloat(h[0]), halfToFloat(h[1]), halfToFloat(h[2]), halfToFloat(h[3])};
                 if (bm.premultiplied) c = unpremultiplied(c);
                 c = {decodeTransfer(tf, c.r), decodeTransfer(tf, c.g), decodeTransfer(tf, c.b), c.a};
                 break;

@@ -1,5 +1,7 @@
 #include "Platform/Imaging/ImageRenderer.hpp"
 
+#include "Platform/Foundation/HalfFloat.hpp"
+
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -246,7 +248,7 @@ namespace {
 // RGBA half floats over a pixel rectangle.
 struct HalfPixels {
     PixelRect rect;
-    std::vector<_Float16> values;
+    std::vector<std::uint16_t> values;  // binary16
 };
 
 }  // namespace
@@ -259,9 +261,9 @@ Image materialized(const Image& image, PixelStorage storage) {
     half->rect = rect;
     half->values.resize(size_t(rect.area()) * 4);
     renderSpans(image, rect, [&](int x, int y, int n, const Color* px) {
-        _Float16* dst = half->values.data() + (size_t(y - rect.y) * rect.width + size_t(x - rect.x)) * 4;
+        std::uint16_t* dst = half->values.data() + (size_t(y - rect.y) * rect.width + size_t(x - rect.x)) * 4;
         const float* src = &px[0].r;
-        for (int i = 0; i < 4 * n; ++i) dst[i] = _Float16(src[i]);
+        for (int i = 0; i < 4 * n; ++i) dst[i] = floatToHalf(src[i]);
     });
     auto node = std::make_shared<ImageNode>();
     node->kind = ImageNode::Kind::point;
@@ -270,9 +272,9 @@ Image materialized(const Image& image, PixelStorage storage) {
     // The renderer clips spans to the extent, so every span read here lies inside rect.
     node->span = [pixels](Color* out, const Color* const*, int x, int y, int n) {
         const PixelRect& r = pixels->rect;
-        const _Float16* src = pixels->values.data() + (size_t(y - r.y) * r.width + size_t(x - r.x)) * 4;
+        const std::uint16_t* src = pixels->values.data() + (size_t(y - r.y) * r.width + size_t(x - r.x)) * 4;
         float* dst = &out[0].r;
-        for (int i = 0; i < 4 * n; ++i) dst[i] = float(src[i]);
+        for (int i = 0; i < 4 * n; ++i) dst[i] = halfToFloat(src[i]);
     };
     return Image(std::move(node));
 }
