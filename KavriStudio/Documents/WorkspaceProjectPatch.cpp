@@ -85,11 +85,17 @@ bool covers(const KeyPath& prefix, const KeyPath& path) {
 namespace {
 
 template <class T>
-Value listValue(const CowList<T>& list, const char* key, ElementValues& elements) {
+Value listValue(const CowList<T>& list, const char* key, ElementValues& elements, const ElementValues* stubs) {
     Value::Array array;
     array.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
         const T& element = list[i];
+        if (stubs) {
+            if (auto stub = stubs->find(&element); stub != stubs->end()) {
+                array.push_back(stub->second);
+                continue;
+            }
+        }
         auto known = elements.find(&element);
         if (known == elements.end()) {
             Json json;
@@ -105,15 +111,9 @@ Value listValue(const CowList<T>& list, const char* key, ElementValues& elements
     return Value(std::move(array));
 }
 
-}  // namespace
-
-Value projectValue(const StudioProject& project) {
-    ElementValues elements;
-    return projectValue(project, elements);
-}
-
-// The lists are converted element by element (as their coding does), the rest as one document.
-Value projectValue(const StudioProject& project, ElementValues& elements) {
+// The lists are converted element by element (as their coding does), the rest as one document;
+// elements found in `stubs` stand as their stub.
+Value projectValue(const StudioProject& project, ElementValues& elements, const ElementValues* stubs) {
     StudioProject rest = project;
     rest.modified = Date::fromUnixSeconds(0);
     rest.workspace = Workspace::video;
@@ -125,12 +125,43 @@ Value projectValue(const StudioProject& project, ElementValues& elements) {
     Json json;
     to_json(json, rest);
     Value::Object root = *fromJson(json).object();
-    root["assets"] = listValue(project.assets, "assets", elements);
-    root["layers"] = listValue(project.layers, "layers", elements);
-    root["clips"] = listValue(project.clips, "clips", elements);
-    if (project.mediaBins) root["mediaBins"] = listValue(*project.mediaBins, "mediaBins", elements);
-    if (project.trackStates) root["trackStates"] = listValue(*project.trackStates, "trackStates", elements);
+    root["assets"] = listValue(project.assets, "assets", elements, stubs);
+    root["layers"] = listValue(project.layers, "layers", elements, stubs);
+    root["clips"] = listValue(project.clips, "clips", elements, stubs);
+    if (project.mediaBins) root["mediaBins"] = listValue(*project.mediaBins, "mediaBins", elements, stubs);
+    if (project.trackStates) root["trackStates"] = listValue(*project.trackStates, "trackStates", elements, stubs);
     return Value(std::move(root));
+}
+
+// An element that two snapshots share is the same value in both, so for a diff it can stand as
+// one shared node that carries only its identity: the diff then converts just what changed.
+template <class T>
+void addSharedStubs(const CowList<T>& before, const CowList<T>& after, ElementValues& stubs) {
+    std::unordered_set<const void*> inAfter;
+    inAfter.reserve(after.size());
+    for (const T& element : after) inAfter.insert(&element);
+    for (const T& element : before)
+        if (inAfter.count(&element)) stubs.emplace(&element, Value(Value::Object{{"id", Value(element.id.toString())}}));
+}
+
+ElementValues sharedElementStubs(const StudioProject& before, const StudioProject& after) {
+    ElementValues stubs;
+    addSharedStubs(before.assets, after.assets, stubs);
+    addSharedStubs(before.layers, after.layers, stubs);
+    addSharedStubs(before.clips, after.clips, stubs);
+    if (before.mediaBins && after.mediaBins) addSharedStubs(*before.mediaBins, *after.mediaBins, stubs);
+    return stubs;
+}
+
+}  // namespace
+
+Value projectValue(const StudioProject& project) {
+    ElementValues elements;
+    return projectValue(project, elements);
+}
+
+Value projectValue(const StudioProject& project, ElementValues& elements) {
+    return projectValue(project, elements, nullptr);
 }
 
 namespace {
@@ -260,7 +291,8 @@ KeyPaths changedKeyPaths(const StudioProject& before, const StudioProject& after
 }
 
 KeyPaths changedKeyPaths(const StudioProject& before, const StudioProject& after, ElementValues& elements) {
-    return diff(projectValue(before, elements), projectValue(after, elements), {});
+    ElementValues stubs = sharedElementStubs(before, after);
+    return diff(projectValue(before, elements, &stubs), projectValue(after, elements, &stubs), {});
 }
 
 // ---- merge ----

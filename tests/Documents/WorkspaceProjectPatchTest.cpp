@@ -116,6 +116,23 @@ TEST(WorkspaceProjectPatch, ChangedKeyPathsOfProjectsIgnoreTheDateAndWorkspace) 
     EXPECT_EQ(patch::changedKeyPaths(p, faded), (KeyPaths{{"clips", clipKey(p.clips[1]), "opacity"}}));
 }
 
+// Snapshots share most of their elements; the diff skips converting those, and must still find
+// exactly what a diff of the two fully converted trees finds.
+TEST(WorkspaceProjectPatch, ChangedKeyPathsOfSharingSnapshotsMatchTheFullDiff) {
+    StudioProject before = makeRichProject();
+    StudioProject after = before;
+    after.clips.mutableAt(0).opacity = 0.25;
+    TimelineClip moved = after.clips[after.clips.size() - 1];
+    after.clips.erase(after.clips.begin() + static_cast<std::ptrdiff_t>(after.clips.size() - 1));
+    after.clips.insert(after.clips.begin(), moved);
+    after.assets.erase(after.assets.begin() + static_cast<std::ptrdiff_t>(after.assets.size() - 1));
+    after.name = "바뀐 이름";
+
+    KeyPaths full = patch::diff(patch::projectValue(before), patch::projectValue(after), {});
+    ASSERT_FALSE(full.empty());
+    EXPECT_EQ(patch::changedKeyPaths(before, after), full);
+}
+
 // The three-way merge of arrays of identified elements, as an undo uses it: from = the entry's
 // after, to = its before, current = the project now.
 TEST(WorkspaceProjectPatch, MergeOfElementsKeepsLaterWorkAndHonoursProtection) {

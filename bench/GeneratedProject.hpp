@@ -1,0 +1,100 @@
+#pragma once
+// Shared by the project benchmarks: a generated timeline project (2,000 clips with keyframes,
+// masks and effects by default), a copy that duplicates every element as plain lists would, and
+// a reporter that keeps each benchmark's time so that ratios can be printed after the run.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Model/StudioProject.hpp"
+
+namespace kavri::bench {
+
+inline LayerMask makeBenchMask(int seed) {
+    MaskComponent brush;
+    brush.tool = MaskTool::brush;
+    for (int i = 0; i < 24; ++i) brush.points.push_back({0.3 + 0.01 * i, 0.4 + 0.005 * ((i + seed) % 7)});
+    MaskComponent radial;
+    radial.tool = MaskTool::radial;
+    radial.points = {{0.5, 0.5}, {0.7, 0.7}};
+    LayerMask mask;
+    mask.components = {brush, radial};
+    mask.feather = 0.1;
+    mask.adjustments.exposure = 0.3;
+    return mask;
+}
+
+inline TimelineClip makeBenchClip(const Uuid& assetID, int i) {
+    TimelineClip clip;
+    clip.assetID = assetID;
+    clip.name = "클립 " + std::to_string(i);
+    clip.track = i % 4;
+    clip.start = i * 2.0;
+    clip.duration = 2;
+    for (int k = 0; k < 6; ++k) {
+        MotionKeyframe key;
+        key.time = k * 0.4;
+        key.x = 10.0 * k;
+        key.y = -5.0 * k;
+        key.scale = 1 + 0.1 * k;
+        key.outgoingCurve = MotionTimingCurve{0.42, 0, 0.58, 1};
+        clip.keyframes.push_back(key);
+    }
+    clip.masks = std::vector<LayerMask>{makeBenchMask(i)};
+    clip.effects = std::vector<EditorEffect>{EditorEffect(EffectKind::gaussianBlur), EditorEffect(EffectKind::chromaKey),
+                                             EditorEffect(EffectKind::filmGrain)};
+    clip.adjustments.advancedColor = AdvancedColorSettings{};
+    return clip;
+}
+
+inline StudioProject makeBenchProject(int clipCount = 2000) {
+    StudioProject p;
+    p.workspace = Workspace::video;
+    for (int a = 0; a < 20; ++a) {
+        MediaAsset asset;
+        asset.name = "소스 " + std::to_string(a);
+        asset.path = "/media/source-" + std::to_string(a) + ".mov";
+        asset.kind = MediaKind::video;
+        asset.width = 3840;
+        asset.height = 2160;
+        asset.duration = 120;
+        p.assets.push_back(asset);
+    }
+    for (int i = 0; i < clipCount; ++i) p.clips.push_back(makeBenchClip(p.assets[i % 20].id, i));
+    return p;
+}
+
+template <class T>
+CowList<T> duplicated(const CowList<T>& list) {
+    return CowList<T>(list.begin(), list.end());
+}
+
+// A copy as a project held in plain lists would make it: every element duplicated.
+inline StudioProject plainCopy(const StudioProject& p) {
+    StudioProject copy = p;
+    copy.assets = duplicated(p.assets);
+    copy.layers = duplicated(p.layers);
+    copy.clips = duplicated(p.clips);
+    if (p.mediaBins) copy.mediaBins = duplicated(*p.mediaBins);
+    if (p.trackStates) copy.trackStates = duplicated(*p.trackStates);
+    return copy;
+}
+
+// Keeps each benchmark's time per iteration (the median when repetitions are reported as
+// aggregates), by function name, so that a benchmark's main can print ratios after the run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        // Aggregates follow their repetitions, so a median replaces the last repetition's time.
+        for (const Run& run : runs)
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median")
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace kavri::bench
