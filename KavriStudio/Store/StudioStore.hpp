@@ -64,8 +64,8 @@ public:
         std::optional<std::filesystem::path> recoveryDirectory;  // absent: the application folder
         std::optional<std::filesystem::path> projectRoot;        // absent: the Desktop, or none
         std::optional<bool> restoresLastSession;                 // absent: decided by the folders
-        // Turns a file into a new media asset; runs off the main thread. Empty: the media probe,
-        // which refuses pictures since no picture decoder is installed.
+        // Turns a file into a new media asset; runs off the main thread. Empty: the media probe
+        // (makeMediaAsset), which measures pictures from their headers.
         std::function<MediaAsset(const std::string& path)> loadMediaAsset;
     };
 
