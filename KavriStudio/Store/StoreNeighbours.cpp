@@ -12,6 +12,18 @@ void StoreDocumentServices::saveProject(StudioStore& store, bool chooseLocation)
 
 bool StoreDocumentServices::confirmProjectSwitch(StudioStore& store) { return store.confirmProjectSwitch(); }
 
+void StoreDocumentServices::captureWorkspacePresentation(StudioStore& store, Workspace workspace) {
+    store.recordWorkspacePresentation(workspace);
+}
+
+void StoreDocumentServices::applyWorkspacePresentation(StudioStore& store, Workspace workspace) {
+    store.applyWorkspacePresentation(workspace);
+}
+
+void StoreDocumentServices::saveWorkspacePresentations(StudioStore& store, UserDefaults& defaults) {
+    store.saveWorkspacePresentations(defaults);
+}
+
 OpenPanelOptions makeOpenPanel(std::vector<std::string> allowedExtensions, bool allowsMultipleSelection,
                                bool chooseFolders) {
     OpenPanelOptions panel;

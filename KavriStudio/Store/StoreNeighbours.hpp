@@ -92,10 +92,10 @@ public:
     virtual bool isProjectFree(const std::filesystem::path&, const StudioStore&) { return true; }
     // Default: nothing is imported.
     virtual void importMedia(StudioStore&, const std::vector<std::filesystem::path>&, std::optional<Uuid> identifier) {}
-    // Panel arrangement per workspace. Defaults: nothing is kept or applied.
-    virtual void captureWorkspacePresentation(StudioStore&, Workspace) {}
-    virtual void applyWorkspacePresentation(StudioStore&, Workspace) {}
-    virtual void saveWorkspacePresentations(StudioStore&, UserDefaults&) {}
+    // Panel arrangement per workspace. Defaults: the store's own record, apply and save.
+    virtual void captureWorkspacePresentation(StudioStore& store, Workspace workspace);
+    virtual void applyWorkspacePresentation(StudioStore& store, Workspace workspace);
+    virtual void saveWorkspacePresentations(StudioStore& store, UserDefaults& defaults);
 };
 
 // Image engine.
@@ -179,12 +179,6 @@ public:
     // Panels. Defaults: nothing to focus; the histogram panel is not shown.
     virtual void focusAdjustmentsPanel(StudioStore&) {}
     virtual bool isHistogramPanelVisible(const StudioStore&) { return false; }
-    // Whether the creative panel layout shows the adjustments panel (its default state when the
-    // layout does not list it). Default: the default state, visible.
-    virtual bool isAdjustmentsPanelVisibleInLayout(const StudioStore&) { return true; }
-    // Writes the monitor, timeline and creative panel preferences under their keys. Default:
-    // nothing is written, since the panels that own them are not there.
-    virtual void savePanelPreferences(const StudioStore&, UserDefaults&) {}
     // Scopes on the player. Defaults: no scope playback.
     virtual void startScopePlayback(StudioStore&) {}
     virtual void stopScopePlayback() {}
