@@ -37,6 +37,14 @@ OpenPanelOptions makeOpenPanel(std::vector<std::string> allowedExtensions, bool 
     return panel;
 }
 
+void StoreEditorServices::focusAdjustmentsPanel(StudioStore& store) {
+    store.focusCreativePanel(CreativePanelKind::adjustments);
+}
+
+bool StoreEditorServices::isHistogramPanelVisible(const StudioStore& store) {
+    return store.isCreativePanelVisible(CreativePanelKind::histogram);
+}
+
 double StoreTimelineServices::currentTime(const StudioStore& store) { return store.playheadTime.value(); }
 
 }  // namespace kavri

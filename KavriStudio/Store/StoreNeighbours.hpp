@@ -176,9 +176,10 @@ public:
     // Reads and validates a preset file; throws. Default: absent, no reader, nothing is applied.
     virtual std::optional<Adjustments> readPhotoPresetFile(const std::filesystem::path&) { return std::nullopt; }
     virtual bool isFrequencyPreviewActive(const StudioStore&) { return false; }
-    // Panels. Defaults: nothing to focus; the histogram panel is not shown.
-    virtual void focusAdjustmentsPanel(StudioStore&) {}
-    virtual bool isHistogramPanelVisible(const StudioStore&) { return false; }
+    // Panels. Defaults: the store's own creative panels (StudioStore::focusCreativePanel and
+    // StudioStore::isCreativePanelVisible).
+    virtual void focusAdjustmentsPanel(StudioStore& store);
+    virtual bool isHistogramPanelVisible(const StudioStore& store);
     // Scopes on the player. Defaults: no scope playback.
     virtual void startScopePlayback(StudioStore&) {}
     virtual void stopScopePlayback() {}

@@ -161,13 +161,36 @@ TEST(StudioStoreStartup, ShowsPanelsOnlyWhereTheWorkspaceOffersThem) {
     EXPECT_FALSE(s.isCreativePanelVisible(K::effects)) << "behind the masks tab of the right dock";
 }
 
-TEST(StudioStoreStartup, KeepsEachWorkspacesArrangementAcrossASwitch) {
-    StoreHarness h;
+// A store with no stand-ins: its own presentations and panels.
+std::unique_ptr<StudioStore> ownStore(StoreHarness& h) {
     StudioStore::Options options;
     options.defaults = &h.defaults;
     options.recoveryDirectory = h.folder / "Own";
     options.restoresLastSession = false;
-    StudioStore store(std::move(options));  // the store's own presentation handling
+    return std::make_unique<StudioStore>(std::move(options));
+}
+
+TEST(StudioStoreStartup, AnInspectorTabChangeFocusesTheAdjustmentsPanelUnderItsGroupsCategory) {
+    StoreHarness h;
+    auto store = ownStore(h);
+    store->showingHome = false;
+    struct Case { const char* tab; EditorNavigationCategory category; };
+    for (const Case& c : {Case{"마스크", EditorNavigationCategory::tools}, Case{"프리셋", EditorNavigationCategory::adjustments},
+                          Case{"유동화", EditorNavigationCategory::tools}}) {
+        SCOPED_TRACE(c.tab);
+        store->navigationCategory = EditorNavigationCategory::media;
+        store->inspectorTab = std::string(c.tab);
+        EXPECT_EQ(*store->navigationCategory, c.category);
+        EXPECT_EQ(*store->focusedCreativePanel, K::adjustments);
+    }
+    store->showCreativePanel(K::histogram);
+    EXPECT_TRUE(store->services().editor->isHistogramPanelVisible(*store));
+}
+
+TEST(StudioStoreStartup, KeepsEachWorkspacesArrangementAcrossASwitch) {
+    StoreHarness h;
+    auto own = ownStore(h);
+    StudioStore& store = *own;
     store.showingHome = false;
     store.showCreativePanel(K::masks);
     CreativePanelLayout imageLayout = *store.creativePanelLayout;
