@@ -108,7 +108,7 @@ std::map<Workspace, WorkspacePresentation> WorkspacePresentation::loadStored(con
 void WorkspacePresentation::store(UserDefaults& defaults, const std::map<Workspace, WorkspacePresentation>& presentations) {
     try {
         defaults.setValue(kDefaultsKey, Json(json::writeCompact(encodeAlternating(presentations))));
-    } catch (const JsonEncodingError&) {
+    } catch (const std::exception&) {  // a value JSON cannot hold: nothing is written
     }
 }
 

@@ -135,7 +135,8 @@ void StudioStore::recordWorkspacePresentation(Workspace workspace) {
 void StudioStore::applyWorkspacePresentation(Workspace workspace) {
     auto stored = workspacePresentations.find(workspace);
     WorkspacePresentation p = WorkspacePresentation::normalized(
-        workspace, stored != workspacePresentations.end() ? stored->second : WorkspacePresentation::defaultPresentation(workspace));
+        workspace, stored != workspacePresentations.end() ? stored->second
+                                                           : WorkspacePresentation::defaultPresentation(workspace));
     inspectorTab = p.inspectorTab;
     inspectorColorPage = p.colorPage ? fromString<InspectorColorPage>(*p.colorPage).value_or(InspectorColorPage::light)
                                      : InspectorColorPage::light;
