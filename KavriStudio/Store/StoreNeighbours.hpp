@@ -4,7 +4,8 @@
 // the store needs. The application installs the real ones; until a feature provides its service,
 // the base class stands in and does nothing observable (each default says what it does), so no
 // call pretends to have done work that nobody did. The document operations (autosave, save,
-// switch gate) default to the store's own; tests replace them to watch the commit alone.
+// switch gate), the workspace presentations and the creative-panel questions default to the
+// store's own; tests replace them to watch the store's cascades alone.
 
 #include <filesystem>
 #include <functional>
