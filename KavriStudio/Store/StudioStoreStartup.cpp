@@ -25,7 +25,8 @@ bool isEditingTab(Workspace workspace, const std::string& tab) {
 
 }  // namespace
 
-// Steps 1 to 8 of the creation set up the folders; these follow them, in this order.
+// Runs right after the folders, recent projects and recovery listing are set up; the order
+// matters because the presentation applied last may replace what the older keys gave.
 void StudioStore::loadPanelPreferences() {
     setInspectorVisible(defaults_->get<bool>(CreativePanelLayout::kLegacyInspectorKey).value_or(true));
     libraryVisible.setQuietly(defaults_->get<bool>("libraryVisible").value_or(true));
