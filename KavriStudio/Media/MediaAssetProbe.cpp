@@ -10,6 +10,7 @@
 
 #include "Platform/AV/MediaProbe.hpp"
 #include "Platform/Foundation/FileURL.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
 
 namespace kavri {
 
@@ -100,6 +101,14 @@ MediaAsset makeMediaAsset(const std::string& location, const PictureDecoder& dec
     asset.duration = 0;
     if (isRaw || isImage) return pictureAsset(std::move(asset), *path, isRaw, decodePicture);
     return movieAsset(std::move(asset), *path);
+}
+
+MediaAsset makeMediaAsset(const std::string& location) { return makeMediaAsset(location, measurePicture); }
+
+PictureExtent measurePicture(const std::string& path, bool) {
+    // The header reader takes RAW files by their extension, the same list the probe uses.
+    imaging::ImageMetadata metadata = imaging::readImageMetadata(path);
+    return PictureExtent{double(metadata.orientedWidth()), double(metadata.orientedHeight())};
 }
 
 }  // namespace kavri

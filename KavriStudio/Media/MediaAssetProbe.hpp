@@ -24,6 +24,14 @@ using PictureDecoder = std::function<PictureExtent(const std::string& path, bool
 // messages, or the decoder's and media errors unchanged.
 MediaAsset makeMediaAsset(const std::string& location, const PictureDecoder& decodePicture);
 
+// The same with pictures measured by measurePicture.
+MediaAsset makeMediaAsset(const std::string& location);
+
+// The extent the image engine gives a decoded picture, read from the file's header: the stored
+// pixel size turned by its EXIF orientation (RAW files through the RAW reader). The pixels are
+// not decoded, so no size limit applies; unreadable files throw imaging::ImageFileError.
+PictureExtent measurePicture(const std::string& path, bool isRaw);
+
 // The 11 camera RAW extensions, in lower case.
 bool isRawExtension(const std::string& lowerCaseExtension);
 

@@ -12,6 +12,18 @@ void StoreDocumentServices::saveProject(StudioStore& store, bool chooseLocation)
 
 bool StoreDocumentServices::confirmProjectSwitch(StudioStore& store) { return store.confirmProjectSwitch(); }
 
+void StoreDocumentServices::captureWorkspacePresentation(StudioStore& store, Workspace workspace) {
+    store.recordWorkspacePresentation(workspace);
+}
+
+void StoreDocumentServices::applyWorkspacePresentation(StudioStore& store, Workspace workspace) {
+    store.applyWorkspacePresentation(workspace);
+}
+
+void StoreDocumentServices::saveWorkspacePresentations(StudioStore& store, UserDefaults& defaults) {
+    store.saveWorkspacePresentations(defaults);
+}
+
 OpenPanelOptions makeOpenPanel(std::vector<std::string> allowedExtensions, bool allowsMultipleSelection,
                                bool chooseFolders) {
     OpenPanelOptions panel;
@@ -23,6 +35,14 @@ OpenPanelOptions makeOpenPanel(std::vector<std::string> allowedExtensions, bool 
     panel.allowedExtensions = std::move(allowedExtensions);
     panel.message = "";
     return panel;
+}
+
+void StoreEditorServices::focusAdjustmentsPanel(StudioStore& store) {
+    store.focusCreativePanel(CreativePanelKind::adjustments);
+}
+
+bool StoreEditorServices::isHistogramPanelVisible(const StudioStore& store) {
+    return store.isCreativePanelVisible(CreativePanelKind::histogram);
 }
 
 double StoreTimelineServices::currentTime(const StudioStore& store) { return store.playheadTime.value(); }

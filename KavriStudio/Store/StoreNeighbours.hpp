@@ -4,7 +4,8 @@
 // the store needs. The application installs the real ones; until a feature provides its service,
 // the base class stands in and does nothing observable (each default says what it does), so no
 // call pretends to have done work that nobody did. The document operations (autosave, save,
-// switch gate) default to the store's own; tests replace them to watch the commit alone.
+// switch gate), the workspace presentations and the creative-panel questions default to the
+// store's own; tests replace them to watch the store's cascades alone.
 
 #include <filesystem>
 #include <functional>
@@ -92,10 +93,10 @@ public:
     virtual bool isProjectFree(const std::filesystem::path&, const StudioStore&) { return true; }
     // Default: nothing is imported.
     virtual void importMedia(StudioStore&, const std::vector<std::filesystem::path>&, std::optional<Uuid> identifier) {}
-    // Panel arrangement per workspace. Defaults: nothing is kept or applied.
-    virtual void captureWorkspacePresentation(StudioStore&, Workspace) {}
-    virtual void applyWorkspacePresentation(StudioStore&, Workspace) {}
-    virtual void saveWorkspacePresentations(StudioStore&, UserDefaults&) {}
+    // Panel arrangement per workspace. Defaults: the store's own record, apply and save.
+    virtual void captureWorkspacePresentation(StudioStore& store, Workspace workspace);
+    virtual void applyWorkspacePresentation(StudioStore& store, Workspace workspace);
+    virtual void saveWorkspacePresentations(StudioStore& store, UserDefaults& defaults);
 };
 
 // Image engine.
@@ -176,15 +177,10 @@ public:
     // Reads and validates a preset file; throws. Default: absent, no reader, nothing is applied.
     virtual std::optional<Adjustments> readPhotoPresetFile(const std::filesystem::path&) { return std::nullopt; }
     virtual bool isFrequencyPreviewActive(const StudioStore&) { return false; }
-    // Panels. Defaults: nothing to focus; the histogram panel is not shown.
-    virtual void focusAdjustmentsPanel(StudioStore&) {}
-    virtual bool isHistogramPanelVisible(const StudioStore&) { return false; }
-    // Whether the creative panel layout shows the adjustments panel (its default state when the
-    // layout does not list it). Default: the default state, visible.
-    virtual bool isAdjustmentsPanelVisibleInLayout(const StudioStore&) { return true; }
-    // Writes the monitor, timeline and creative panel preferences under their keys. Default:
-    // nothing is written, since the panels that own them are not there.
-    virtual void savePanelPreferences(const StudioStore&, UserDefaults&) {}
+    // Panels. Defaults: the store's own creative panels (StudioStore::focusCreativePanel and
+    // StudioStore::isCreativePanelVisible).
+    virtual void focusAdjustmentsPanel(StudioStore& store);
+    virtual bool isHistogramPanelVisible(const StudioStore& store);
     // Scopes on the player. Defaults: no scope playback.
     virtual void startScopePlayback(StudioStore&) {}
     virtual void stopScopePlayback() {}

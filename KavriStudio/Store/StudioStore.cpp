@@ -38,6 +38,7 @@ StudioStore::StudioStore(Options options)
     focusedPanels.setQuietly(defaults_->get<bool>(kFocusedPanelsKey).value_or(true));
     setUpProjectFolders(options);
     installObservers();
+    loadPanelPreferences();
     scheduleRestoreIfWanted(options, options.recoveryDirectory.has_value());
 }
 

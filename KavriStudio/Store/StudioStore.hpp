@@ -11,7 +11,9 @@
 
 #include "Color/ColorNodeComparison.hpp"
 #include "Documents/WorkspaceHistory.hpp"
+#include "Documents/WorkspacePresentation.hpp"
 #include "Effects/EditorEffect.hpp"
+#include "Inspector/InspectorColorPage.hpp"
 #include "Masks/LayerMask.hpp"
 #include "Model/AutomaticProjectSession.hpp"
 #include "Model/ManagedProjectStorage.hpp"
@@ -31,15 +33,16 @@
 #include "Store/StoreNeighbours.hpp"
 #include "Store/WillSetPublished.hpp"
 #include "Timeline/TimelineGapSelection.hpp"
+#include "Workspace/CreativePanelLayout.hpp"
+#include "Workspace/EditorNavigationCategory.hpp"
+#include "Workspace/MonitorWorkspacePreferences.hpp"
+#include "Workspace/TimelineWorkspacePreferences.hpp"
 
 namespace kavri {
 
 // Opaque results of the renderers, shown by views and produced by the preview workers.
 struct PhotoPreviewImage;
 struct VideoScopeSnapshot;
-
-// The categories of the editor's navigation rail.
-enum class EditorNavigationCategory { media, effects, controls, masks, adjustments, tools, layers };
 
 // The state of one editor window: the open project with selection, tools, panels, busy and
 // status texts and the undo history. Every change of the document goes through
@@ -64,8 +67,8 @@ public:
         std::optional<std::filesystem::path> recoveryDirectory;  // absent: the application folder
         std::optional<std::filesystem::path> projectRoot;        // absent: the Desktop, or none
         std::optional<bool> restoresLastSession;                 // absent: decided by the folders
-        // Turns a file into a new media asset; runs off the main thread. Empty: the media probe,
-        // which refuses pictures since no picture decoder is installed.
+        // Turns a file into a new media asset; runs off the main thread. Empty: the media probe
+        // (makeMediaAsset), which measures pictures from their headers.
         std::function<MediaAsset(const std::string& path)> loadMediaAsset;
     };
 
@@ -168,6 +171,14 @@ public:
     Published<std::string> motionEditorPage{"프리셋"};
     Published<std::optional<EditorEffect>> effectClipboard;
     bool batchExportRequested = false;
+    Published<CreativePanelKind> focusedCreativePanel{CreativePanelKind::adjustments};
+    Published<InspectorColorPage> inspectorColorPage{InspectorColorPage::light};
+    Published<MonitorPlacement> monitorPlacement{MonitorPlacement::docked};
+    std::optional<Rect> monitorFloatingFrame;
+    Published<TimelinePlacement> timelinePlacement{TimelinePlacement::bottom};
+    std::optional<TimelineWindowFrame> timelineFloatingFrame;
+    Published<CreativePanelLayout> creativePanelLayout;
+    std::map<Workspace, WorkspacePresentation> workspacePresentations;
 
     // Previews, histogram and scopes.
     Published<std::shared_ptr<const PhotoPreviewImage>> photoPreviewImage;
@@ -317,6 +328,23 @@ public:
     void writeAutosave(std::function<void()> finished);
     void relinkMissingMedia();
 
+    // ---- creative panels and workspace presentations (StudioStoreStartup.cpp) ----
+    // Shows the adjustments panel, or hides it keeping its place; the menu's inspector toggle.
+    void setInspectorVisible(bool visible);
+    // Shows the panel where it is (the histogram in its floating window) when the workspace
+    // offers it; otherwise nothing.
+    void showCreativePanel(CreativePanelKind kind);
+    // Makes the panel the focused one and selects the navigation category that shows it.
+    void focusCreativePanel(CreativePanelKind kind);
+    bool isCreativePanelEnabled(CreativePanelKind kind) const;
+    bool isCreativePanelVisible(CreativePanelKind kind) const;
+    // Keeps the current arrangement as the workspace's presentation (in memory only).
+    void recordWorkspacePresentation(Workspace workspace);
+    // Sets the panel fields from the workspace's presentation (or its default), normalised.
+    void applyWorkspacePresentation(Workspace workspace);
+    // Writes the current workspace's presentation into the stored map.
+    void saveWorkspacePresentations(UserDefaults& defaults);
+
     const Services& services() const { return services_; }
 
 private:
@@ -352,6 +380,7 @@ private:
         std::optional<std::filesystem::path> saveURL;
     };
     void setUpProjectFolders(const Options& options);
+    void loadPanelPreferences();
     void scheduleRestoreIfWanted(const Options& options, bool recoveryDirectoryGiven);
     void prepareAutosaveRun();
     void cancelAutosave();

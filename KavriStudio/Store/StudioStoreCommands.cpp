@@ -78,9 +78,14 @@ void StudioStore::importAdjustmentsPreset() {
 
 void StudioStore::savePanelLayout() {
     services_.documents->saveWorkspacePresentations(*this, *defaults_);
-    defaults_->set("inspectorVisible", services_.editor->isAdjustmentsPanelVisibleInLayout(*this));
+    bool adjustmentsVisible = creativePanelLayout->state(CreativePanelKind::adjustments).visible;
+    defaults_->set(CreativePanelLayout::kLegacyInspectorKey, adjustmentsVisible);
     defaults_->set("libraryVisible", *libraryVisible);
-    services_.editor->savePanelPreferences(*this, *defaults_);
+    MonitorWorkspacePreferences{*monitorPlacement != MonitorPlacement::docked, monitorFloatingFrame}.save(*defaults_);
+    TimelineWorkspacePreferences timeline{*timelinePlacement, *timelineBottomHeight, *timelineSideWidth,
+                                          timelineFloatingFrame};
+    timeline.save(*defaults_);
+    creativePanelLayout->save(*defaults_);
     status = std::string("패널 표시·위치·크기를 저장했습니다");
 }
 

@@ -8,19 +8,9 @@
 
 namespace kavri {
 
-namespace {
-
-// No picture decoder is installed in system code yet, so pictures are refused honestly.
-MediaAsset probeMedia(const std::string& path) {
-    return makeMediaAsset(path, [](const std::string&, bool) -> PictureExtent {
-        throw StudioError(kUnsupportedMediaMessage);
-    });
-}
-
-}  // namespace
-
 void StudioStore::setUpProjectFolders(const Options& options) {
-    loadMediaAsset_ = options.loadMediaAsset ? options.loadMediaAsset : probeMedia;
+    loadMediaAsset_ = options.loadMediaAsset ? options.loadMediaAsset
+                                            : [](const std::string& path) { return makeMediaAsset(path); };
     StoreFolders folders =
         chooseStoreFolders(options.recoveryDirectory, options.projectRoot, isTestHost(), AppFolders::current());
     if (options.projectRoot) {

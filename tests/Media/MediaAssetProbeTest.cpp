@@ -5,6 +5,9 @@
 
 #include "Platform/AV/AudioFile.hpp"
 #include "Platform/Foundation/FileURL.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
+#include "Platform/Imaging/ImagingTestSupport.hpp"
+#include "Platform/Imaging/TinyDNG.hpp"
 #include "support/MediaFixtures.hpp"
 
 namespace kavri {
@@ -117,6 +120,53 @@ TEST(MediaAssetProbe, MeasuresPicturesThroughTheDecoderAndKnowsRawByExtension) {
     }
     EXPECT_NE(makeMediaAsset(folder.file("photo.PNG"), FakeDecoder().decoder()).id,
               makeMediaAsset(folder.file("photo.PNG"), FakeDecoder().decoder()).id);
+}
+
+TEST(MediaAssetProbe, MeasuresRealPicturesFromTheirHeadersWithTheirOrientation) {
+    testing::TempFolder folder;
+    imaging::ImageContext context;
+    imaging::Image picture = imaging::testing::rampImage(6, 4);
+    struct Case { const char* name; imaging::ImageFileFormat format; int orientation; int width; int height; };
+    for (const Case& c : {Case{"flat.png", imaging::ImageFileFormat::png, 1, 6, 4},
+                          Case{"turned.JPG", imaging::ImageFileFormat::jpeg, 6, 4, 6},
+                          Case{"mirrored.jpeg", imaging::ImageFileFormat::jpeg, 2, 6, 4},
+                          Case{"left.tif", imaging::ImageFileFormat::tiff, 8, 4, 6}}) {
+        SCOPED_TRACE(c.name);
+        imaging::ImageWriteOptions options;
+        options.format = c.format;
+        options.orientation = c.orientation;
+        std::string path = folder.file(c.name);
+        imaging::writeImage(picture, context, path, options);
+
+        MediaAsset asset = makeMediaAsset(fileURLText(path));
+        EXPECT_EQ(asset.kind, MediaKind::image);
+        EXPECT_EQ(asset.width, c.width);
+        EXPECT_EQ(asset.height, c.height);
+        EXPECT_EQ(asset.duration, 0);
+        EXPECT_FALSE(asset.hasAudio);
+    }
+}
+
+TEST(MediaAssetProbe, MeasuresARawFileThroughTheRawReader) {
+    testing::TempFolder folder;
+    std::string path = folder.file("sensor.DNG");
+    auto bytes = imaging::testing::TinyDNG::make([](int, int) -> std::array<double, 3> { return {0.3, 0.3, 0.3}; });
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+    MediaAsset asset = makeMediaAsset(path);
+    EXPECT_EQ(asset.kind, MediaKind::raw);
+    EXPECT_EQ(asset.width, imaging::testing::TinyDNG::kSize);
+    EXPECT_EQ(asset.height, imaging::testing::TinyDNG::kSize);
+}
+
+TEST(MediaAssetProbe, RefusesAPictureItCannotReadWithTheImagingError) {
+    testing::TempFolder folder;
+    for (const char* name : {"broken.png", "broken.dng"}) {
+        SCOPED_TRACE(name);
+        std::string path = folder.file(name);
+        std::ofstream(path) << "not a picture";
+        EXPECT_THROW(makeMediaAsset(path), imaging::ImageFileError);
+    }
 }
 
 TEST(MediaAssetProbe, RefusesMissingFilesAndMediaWithoutDurationOrTracks) {

@@ -33,7 +33,7 @@ TEST(StudioStoreState, NewStoreShowsTheHomeScreenWithACleanImageProject) {
     EXPECT_EQ(*s.retouchBrushSettings, (RetouchBrushSettings{0.52, 0.012}));
     EXPECT_EQ(*s.maskBrushRadius, 0.05);
     EXPECT_EQ(*s.maskBrushHardness, 0.6);
-    EXPECT_EQ(*s.timelineBottomHeight, 340);
+    EXPECT_EQ(*s.timelineBottomHeight, 320) << "the stored default 230, raised to the docked minimum";
     EXPECT_EQ(*s.timelineSideWidth, 360);
     EXPECT_EQ(*s.effectsPage, "효과");
     EXPECT_EQ(*s.motionEditorPage, "프리셋");
