@@ -442,4 +442,26 @@ std::string minimalProjectJson() {
 })";
 }
 
+StudioProject makeThreeClipProject() {
+    StudioProject p;
+    p.workspace = Workspace::video;
+    MediaAsset v;
+    v.name = "v.mov";
+    v.path = "/media/v.mov";
+    v.kind = MediaKind::video;
+    v.width = 1920;
+    v.height = 1080;
+    v.duration = 60;
+    p.assets = {v};
+    for (int i = 0; i < 3; ++i) {
+        TimelineClip clip;
+        clip.assetID = v.id;
+        clip.name = "C" + std::to_string(i);
+        clip.start = 5.0 * i;
+        clip.duration = 5;
+        p.clips.push_back(clip);
+    }
+    return p;
+}
+
 }  // namespace kavri

@@ -14,6 +14,10 @@ StudioProject makeRichProject();
 // The smallest document that decodes as a project: the eleven required keys, empty lists.
 std::string minimalProjectJson();
 
+// A video-workspace project with one 60 s video asset and three 5 s clips "C0".."C2" end to end
+// on video track 0.
+StudioProject makeThreeClipProject();
+
 // A tiny 8-bit greyscale PNG (2 × 2) for mask rasters.
 Bytes tinyGreyscalePng();
 

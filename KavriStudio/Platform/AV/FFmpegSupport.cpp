@@ -206,4 +206,29 @@ void setTransform(AVStream* stream, const AffineTransform& t) {
     std::memcpy(m, values, sizeof values);
 }
 
+void feedDecoder(AVFormatContext* input, const AVStream* stream, AVCodecContext* decoder, AVPacket* packet,
+                 bool& demuxEnded, bool flushAgain) {
+    if (demuxEnded) {
+        if (flushAgain) avcodec_send_packet(decoder, nullptr);
+        return;
+    }
+    for (;;) {
+        int rc = av_read_frame(input, packet);
+        if (rc == AVERROR_EOF) {
+            demuxEnded = true;
+            avcodec_send_packet(decoder, nullptr);
+            return;
+        }
+        if (rc < 0) throw MediaError(MediaErrorKind::damaged, errorText(rc));
+        if (packet->stream_index != stream->index) {
+            av_packet_unref(packet);
+            continue;
+        }
+        rc = avcodec_send_packet(decoder, packet);
+        av_packet_unref(packet);
+        if (rc < 0 && rc != AVERROR_INVALIDDATA) throw MediaError(MediaErrorKind::decodeFailed, errorText(rc));
+        return;
+    }
+}
+
 }  // namespace kavri::av::ffmpeg

@@ -55,6 +55,12 @@ int nthStream(const AVFormatContext* input, AVMediaType type, int n);
 // Opens a decoder for a stream; frame threads when asked.
 CodecPtr openDecoder(const AVStream* stream, bool threaded);
 
+// Sends the decoder the next packet of `stream`, or the end-of-stream flush once demuxing ends
+// (`demuxEnded` is set then). A damaged packet is skipped, as players do; the frames around it
+// still decode. With `flushAgain`, a call after the end sends the flush again.
+void feedDecoder(AVFormatContext* input, const AVStream* stream, AVCodecContext* decoder, AVPacket* packet,
+                 bool& demuxEnded, bool flushAgain);
+
 MediaTime toMediaTime(std::int64_t timestamp, AVRational timeBase);
 // Rounds down onto the stream's time base (so a time inside a frame names that frame).
 std::int64_t toTimestamp(const MediaTime& time, AVRational timeBase);

@@ -131,28 +131,7 @@ struct FrameReader::Impl {
     }
 
     void feedDecoder() {
-        if (demuxEnded) {
-            avcodec_send_packet(decoder.get(), nullptr);
-            return;
-        }
-        for (;;) {
-            int rc = av_read_frame(input.get(), packet.get());
-            if (rc == AVERROR_EOF) {
-                demuxEnded = true;
-                avcodec_send_packet(decoder.get(), nullptr);
-                return;
-            }
-            if (rc < 0) throw MediaError(MediaErrorKind::damaged, ffmpeg::errorText(rc));
-            if (packet->stream_index != stream->index) {
-                av_packet_unref(packet.get());
-                continue;
-            }
-            rc = avcodec_send_packet(decoder.get(), packet.get());
-            av_packet_unref(packet.get());
-            // A damaged packet is skipped, as players do; the frames around it still decode.
-            if (rc < 0 && rc != AVERROR_INVALIDDATA) throw MediaError(MediaErrorKind::decodeFailed, ffmpeg::errorText(rc));
-            return;
-        }
+        ffmpeg::feedDecoder(input.get(), stream, decoder.get(), packet.get(), demuxEnded, /*flushAgain=*/true);
     }
 
     // The i-th decoded frame ahead, decoding as needed; null past the end of the track.

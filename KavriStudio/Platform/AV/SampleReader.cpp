@@ -100,24 +100,7 @@ struct SampleReader::Impl {
     }
 
     void feedDecoder() {
-        if (demuxEnded) return;
-        for (;;) {
-            int rc = av_read_frame(input.get(), packet.get());
-            if (rc == AVERROR_EOF) {
-                demuxEnded = true;
-                avcodec_send_packet(decoder.get(), nullptr);
-                return;
-            }
-            if (rc < 0) throw MediaError(MediaErrorKind::damaged, ffmpeg::errorText(rc));
-            if (packet->stream_index != stream->index) {
-                av_packet_unref(packet.get());
-                continue;
-            }
-            rc = avcodec_send_packet(decoder.get(), packet.get());
-            av_packet_unref(packet.get());
-            if (rc < 0 && rc != AVERROR_INVALIDDATA) throw MediaError(MediaErrorKind::decodeFailed, ffmpeg::errorText(rc));
-            return;
-        }
+        ffmpeg::feedDecoder(input.get(), stream, decoder.get(), packet.get(), demuxEnded, /*flushAgain=*/false);
     }
 
     // Decodes one more frame into pending; false when the track has ended and all is flushed.
