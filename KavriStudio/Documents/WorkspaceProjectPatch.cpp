@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
+#include <set>
 #include <unordered_set>
 
 #include "Model/ProjectValidation.hpp"
@@ -84,6 +85,22 @@ bool covers(const KeyPath& prefix, const KeyPath& path) {
 
 namespace {
 
+// One list element's value, converted once per operation.
+template <class T>
+const Value& elementValue(const T& element, const char* key, std::size_t i, ElementValues& elements) {
+    auto known = elements.find(&element);
+    if (known == elements.end()) {
+        Json json;
+        try {
+            json = json::encode(element);
+        } catch (const JsonEncodingError& e) {
+            throw e.prefixed("[" + std::to_string(i) + "]").prefixed(key);
+        }
+        known = elements.emplace(&element, fromJson(json)).first;
+    }
+    return known->second;
+}
+
 template <class T>
 Value listValue(const CowList<T>& list, const char* key, ElementValues& elements, const ElementValues* stubs) {
     Value::Array array;
@@ -96,24 +113,18 @@ Value listValue(const CowList<T>& list, const char* key, ElementValues& elements
                 continue;
             }
         }
-        auto known = elements.find(&element);
-        if (known == elements.end()) {
-            Json json;
-            try {
-                json = json::encode(element);
-            } catch (const JsonEncodingError& e) {
-                throw e.prefixed("[" + std::to_string(i) + "]").prefixed(key);
-            }
-            known = elements.emplace(&element, fromJson(json)).first;
-        }
-        array.push_back(known->second);
+        array.push_back(elementValue(element, key, i, elements));
     }
     return Value(std::move(array));
 }
 
+// Lists a diff has already compared element by element; they stand as null in both trees.
+using ComparedLists = std::set<std::string>;
+
 // The lists are converted element by element (as their coding does), the rest as one document;
-// elements found in `stubs` stand as their stub.
-Value projectValue(const StudioProject& project, ElementValues& elements, const ElementValues* stubs) {
+// elements found in `stubs` stand as their stub, lists in `compared` as null.
+Value projectValue(const StudioProject& project, ElementValues& elements, const ElementValues* stubs,
+                   const ComparedLists* compared = nullptr) {
     StudioProject rest = project;
     rest.modified = Date::fromUnixSeconds(0);
     rest.workspace = Workspace::video;
@@ -125,11 +136,14 @@ Value projectValue(const StudioProject& project, ElementValues& elements, const 
     Json json;
     to_json(json, rest);
     Value::Object root = *fromJson(json).object();
-    root["assets"] = listValue(project.assets, "assets", elements, stubs);
-    root["layers"] = listValue(project.layers, "layers", elements, stubs);
-    root["clips"] = listValue(project.clips, "clips", elements, stubs);
-    if (project.mediaBins) root["mediaBins"] = listValue(*project.mediaBins, "mediaBins", elements, stubs);
-    if (project.trackStates) root["trackStates"] = listValue(*project.trackStates, "trackStates", elements, stubs);
+    auto put = [&](const auto& list, const char* key) {
+        root[key] = compared && compared->count(key) ? Value(nullptr) : listValue(list, key, elements, stubs);
+    };
+    put(project.assets, "assets");
+    put(project.layers, "layers");
+    put(project.clips, "clips");
+    if (project.mediaBins) put(*project.mediaBins, "mediaBins");
+    if (project.trackStates) put(*project.trackStates, "trackStates");
     return Value(std::move(root));
 }
 
@@ -144,14 +158,6 @@ void addSharedStubs(const CowList<T>& before, const CowList<T>& after, ElementVa
         if (inAfter.count(&element)) stubs.emplace(&element, Value(Value::Object{{"id", Value(element.id.toString())}}));
 }
 
-ElementValues sharedElementStubs(const StudioProject& before, const StudioProject& after) {
-    ElementValues stubs;
-    addSharedStubs(before.assets, after.assets, stubs);
-    addSharedStubs(before.layers, after.layers, stubs);
-    addSharedStubs(before.clips, after.clips, stubs);
-    if (before.mediaBins && after.mediaBins) addSharedStubs(*before.mediaBins, *after.mediaBins, stubs);
-    return stubs;
-}
 
 }  // namespace
 
@@ -290,9 +296,51 @@ KeyPaths changedKeyPaths(const StudioProject& before, const StudioProject& after
     return changedKeyPaths(before, after, elements);
 }
 
+namespace {
+
+// The diff of a list whose two versions hold the same identities in the same order (the usual
+// undo entry: one element edited in place). Only the elements that are not shared are converted;
+// the result is what the general array diff gives for such lists. None when the list does not
+// have that shape (added, removed, moved or duplicated identities).
+template <class T>
+std::optional<KeyPaths> alignedListDiff(const CowList<T>& before, const CowList<T>& after, const char* key,
+                                        ElementValues& elements) {
+    if (before.size() != after.size()) return std::nullopt;
+    std::unordered_set<Uuid> seen;
+    seen.reserve(before.size());
+    KeyPaths out;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const T& a = before[i];
+        const T& b = after[i];
+        if (a.id != b.id || !seen.insert(a.id).second) return std::nullopt;
+        if (&a == &b) continue;
+        collectDiff(&elementValue(a, key, i, elements), &elementValue(b, key, i, elements),
+                    KeyPath{key, "id:" + a.id.toString()}, out);
+    }
+    return out;
+}
+
+}  // namespace
+
 KeyPaths changedKeyPaths(const StudioProject& before, const StudioProject& after, ElementValues& elements) {
-    ElementValues stubs = sharedElementStubs(before, after);
-    return diff(projectValue(before, elements, &stubs), projectValue(after, elements, &stubs), {});
+    KeyPaths out;
+    ComparedLists compared;
+    ElementValues stubs;
+    auto compare = [&](const auto& a, const auto& b, const char* key) {
+        if (auto paths = alignedListDiff(a, b, key, elements)) {
+            out.insert(paths->begin(), paths->end());
+            compared.insert(key);
+        } else {
+            addSharedStubs(a, b, stubs);
+        }
+    };
+    compare(before.assets, after.assets, "assets");
+    compare(before.layers, after.layers, "layers");
+    compare(before.clips, after.clips, "clips");
+    if (before.mediaBins && after.mediaBins) compare(*before.mediaBins, *after.mediaBins, "mediaBins");
+    KeyPaths rest = diff(projectValue(before, elements, &stubs, &compared), projectValue(after, elements, &stubs, &compared), {});
+    out.insert(rest.begin(), rest.end());
+    return out;
 }
 
 // ---- merge ----

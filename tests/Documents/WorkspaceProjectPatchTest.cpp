@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Documents/WorkspaceProjectPatch.hpp"
 #include "Model/ProjectValidation.hpp"
 #include "support/ModelFixtures.hpp"
@@ -97,20 +99,41 @@ TEST(WorkspaceProjectPatch, ChangedKeyPathsOfProjectsIgnoreTheDateAndWorkspace) 
 }
 
 // Snapshots share most of their elements; the diff skips converting those, and must still find
-// exactly what a diff of the two fully converted trees finds.
+// exactly what a diff of the two fully converted trees finds, whatever shape the change has.
 TEST(WorkspaceProjectPatch, ChangedKeyPathsOfSharingSnapshotsMatchTheFullDiff) {
-    StudioProject before = makeRichProject();
-    StudioProject after = before;
-    after.clips.mutableAt(0).opacity = 0.25;
-    TimelineClip moved = after.clips[after.clips.size() - 1];
-    after.clips.erase(after.clips.begin() + static_cast<std::ptrdiff_t>(after.clips.size() - 1));
-    after.clips.insert(after.clips.begin(), moved);
-    after.assets.erase(after.assets.begin() + static_cast<std::ptrdiff_t>(after.assets.size() - 1));
-    after.name = "바뀐 이름";
-
-    KeyPaths full = patch::diff(patch::projectValue(before), patch::projectValue(after), {});
-    ASSERT_FALSE(full.empty());
-    EXPECT_EQ(patch::changedKeyPaths(before, after), full);
+    const StudioProject before = makeRichProject();
+    ASSERT_GE(before.clips.size(), 2u);
+    ASSERT_GE(before.assets.size(), 2u);
+    struct Case {
+        const char* why;
+        std::function<void(StudioProject&)> change;
+    };
+    const Case cases[] = {
+        {"one clip edited in place", [](StudioProject& p) { p.clips.mutableAt(1).opacity = 0.25; }},
+        {"a nested field and a scalar", [](StudioProject& p) {
+             p.clips.mutableAt(0).adjustments.exposure = 1.5;
+             p.name = "바뀐 이름";
+         }},
+        {"an element replaced by an equal copy", [](StudioProject& p) {
+             TimelineClip same = p.clips[0];
+             p.clips.mutableAt(0) = same;
+         }},
+        {"moved, removed and edited", [](StudioProject& p) {
+             p.clips.mutableAt(0).opacity = 0.25;
+             TimelineClip moved = p.clips[p.clips.size() - 1];
+             p.clips.erase(p.clips.begin() + static_cast<std::ptrdiff_t>(p.clips.size() - 1));
+             p.clips.insert(p.clips.begin(), moved);
+             p.assets.erase(p.assets.begin() + static_cast<std::ptrdiff_t>(p.assets.size() - 1));
+         }},
+        {"an identity changed in place", [](StudioProject& p) { p.layers.mutableAt(0).id = Uuid::random(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        StudioProject after = before;
+        c.change(after);
+        KeyPaths full = patch::diff(patch::projectValue(before), patch::projectValue(after), {});
+        EXPECT_EQ(patch::changedKeyPaths(before, after), full);
+    }
 }
 
 // The three-way merge of arrays of identified elements, as an undo uses it: from = the entry's
