@@ -155,7 +155,7 @@ void addSharedStubs(const CowList<T>& before, const CowList<T>& after, ElementVa
     inAfter.reserve(after.size());
     for (const T& element : after) inAfter.insert(&element);
     for (const T& element : before)
-        if (inAfter.count(&element)) stubs.emplace(&element, Value(Value::Object{{"id", Value(element.id.toString())}}));
+        if (inAfter.count(&element)) stubs.insert_or_assign(&element, Value(Value::Object{{"id", Value(element.id.toString())}}));
 }
 
 
@@ -601,10 +601,19 @@ StudioProject apply(const StudioProject& from, const StudioProject& to, const St
 
 StudioProject apply(const StudioProject& from, const StudioProject& to, const StudioProject& current,
                     const KeyPaths& protectedPaths, ElementValues& elements) {
-    auto merged = WorkspaceProjectPatch::merge(projectValue(from, elements), projectValue(to, elements),
-                                               projectValue(current, elements), {}, protectedPaths);
+    // An element that both snapshots of the change hold was not changed by it, so the merge keeps
+    // the current project's version of it whatever it is. Such elements stand as identity stubs
+    // (read back as the elements themselves): an undo converts only what the change touched and
+    // what the project holds apart from it.
+    ElementValues values = elements;
+    addSharedStubs(from.assets, to.assets, values);
+    addSharedStubs(from.layers, to.layers, values);
+    addSharedStubs(from.clips, to.clips, values);
+    if (from.mediaBins && to.mediaBins) addSharedStubs(*from.mediaBins, *to.mediaBins, values);
+    auto merged = WorkspaceProjectPatch::merge(projectValue(from, values), projectValue(to, values),
+                                               projectValue(current, values), {}, protectedPaths);
     if (!merged) return current;
-    StudioProject result = readProject(*merged, from, to, current, elements);
+    StudioProject result = readProject(*merged, from, to, current, values);
     result.workspace = current.workspace;
     result.modified = current.modified;
     restoreReferencedAssets(result, current);

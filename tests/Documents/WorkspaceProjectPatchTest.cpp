@@ -260,5 +260,28 @@ TEST(WorkspaceProjectPatch, ApplySharesTheElementsItDidNotChange) {
     EXPECT_EQ(undone.name, Text("나중"));
 }
 
+TEST(WorkspaceProjectPatch, ApplyKeepsLaterEditsOfElementsTheChangeDidNotTouch) {
+    // The entry changed clip 0; later work edited clip 1, removed clip 2 and added a clip. Undoing
+    // the entry restores clip 0 only; every later edit stays as the current project has it.
+    StudioProject before = videoProject();
+    StudioProject after = before;
+    after.clips.mutableAt(0).opacity = 0.5;
+    StudioProject current = after;
+    current.clips.mutableAt(1).volume = 0.25;
+    current.clips.erase(current.clips.begin() + 2);
+    TimelineClip added = before.clips[2];
+    added.id = Uuid::random();
+    added.start = 20;
+    current.clips.push_back(added);
+
+    StudioProject undone = patch::apply(after, before, current, {});
+    ASSERT_EQ(undone.clips.size(), 3u);
+    EXPECT_EQ(undone.clips[0], before.clips[0]);
+    EXPECT_EQ(&undone.clips[1], &current.clips[1]) << "a later edit of an untouched clip is kept";
+    EXPECT_EQ(undone.clips[1].volume, 0.25);
+    EXPECT_EQ(undone.clips[2].id, added.id);
+    EXPECT_EQ(&undone.assets[0], &current.assets[0]);
+}
+
 }  // namespace
 }  // namespace kavri
