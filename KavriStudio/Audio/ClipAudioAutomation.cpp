@@ -1,4 +1,5 @@
 #include "Audio/ClipAudioAutomation.hpp"
+#include "Model/ClosedRange.hpp"
 
 #include <cmath>
 #include <unordered_set>
@@ -8,7 +9,6 @@
 namespace kavri {
 
 namespace {
-bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 
 template <class T>
 bool allDistinct(const std::vector<T>& values, auto key) {

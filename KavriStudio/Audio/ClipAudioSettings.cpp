@@ -1,11 +1,11 @@
 #include "Audio/ClipAudioSettings.hpp"
+#include "Model/ClosedRange.hpp"
 
 #include <cmath>
 
 namespace kavri {
 
 namespace {
-bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 
 void requireEffect(bool ok) {
     if (!ok) throw StudioError(kAudioEffectValuesMessage);

@@ -1,4 +1,5 @@
 #include "Captions/CaptionStyle.hpp"
+#include "Model/ClosedRange.hpp"
 
 #include <cmath>
 
@@ -17,7 +18,6 @@ constexpr CaptionLimits kTextLayerLimits{32, 720, 1.0};
 constexpr std::size_t kMaxCharacters = 2000;
 constexpr double kMinSize = 12;
 
-bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 
 bool isLineBreak(char32_t c) {
     return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;

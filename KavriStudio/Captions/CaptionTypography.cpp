@@ -1,4 +1,5 @@
 #include "Captions/CaptionTypography.hpp"
+#include "Model/ClosedRange.hpp"
 
 #include <cmath>
 
@@ -9,7 +10,6 @@ namespace kavri {
 namespace {
 constexpr std::size_t kMaxFontFamilyLength = 256;
 
-bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 bool isUnitColor(const LayerStyleColor& c) { return within(c.red, 0, 1) && within(c.green, 0, 1) && within(c.blue, 0, 1); }
 
 void require(bool ok) {

@@ -1,4 +1,5 @@
 #include "Color/AdvancedColorSettings.hpp"
+#include "Model/ClosedRange.hpp"
 
 #include <cmath>
 #include <set>
@@ -8,7 +9,6 @@ namespace kavri {
 
 namespace {
 
-bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 
 bool validWheel(const ColorWheelValue& w) {
     return within(w.hue, 0, 360) && within(w.saturation, 0, 1) && within(w.luminance, -1, 1);

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Model/ClosedRange.hpp"
 #include "Color/AdvancedColorSettings.hpp"
 #include "Model/NormalizedPoint.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
@@ -92,7 +93,6 @@ struct BasicVideoColorNode {
 // The grade limits a colour node accepts (all bounds inclusive).
 template <class A>
 bool isValidForColorNode(const A& a) {
-    const auto within = [](double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; };
     if (!within(a.exposure, -8, 8) || !within(a.contrast, 0, 4) || !within(a.saturation, 0, 3) ||
         !within(a.temperature, 2000, 50000) || !within(a.tint, -150, 150) || !within(a.highlights, 0, 1) ||
         !within(a.shadows, -1, 1) || !within(a.sharpness, 0, 2) || !within(a.noiseReduction, 0, 1) ||
@@ -220,7 +220,6 @@ BasicVideoColorGraph<A, M> BasicVideoColorGraph<A, M>::startingFromClipCorrectio
 template <class A, class M>
 std::vector<Uuid> BasicVideoColorGraph<A, M>::validated() const {
     using namespace colorgraph;
-    const auto within = [](double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; };
     if (rawDevelopment && !(within(rawDevelopment->temperature, 2000, 50000) && within(rawDevelopment->tint, -150, 150)))
         throw StudioError(kRAWMessage);
     if (nodes.size() < 2 || nodes.size() > kMaxNodes) throw StudioError(kCountMessage);

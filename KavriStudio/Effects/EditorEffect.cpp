@@ -1,4 +1,5 @@
 #include "Effects/EditorEffect.hpp"
+#include "Model/ClosedRange.hpp"
 
 #include <cmath>
 
@@ -6,7 +7,6 @@ namespace kavri {
 
 namespace {
 
-bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 
 template <class T>
 T& ensure(std::optional<T>& record) {

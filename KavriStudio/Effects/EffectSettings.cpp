@@ -1,4 +1,5 @@
 #include "Effects/EffectSettings.hpp"
+#include "Model/ClosedRange.hpp"
 
 #include <cmath>
 
@@ -6,7 +7,6 @@ namespace kavri {
 
 namespace {
 
-bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 bool whole(double v) { return std::isfinite(v) && std::trunc(v) == v; }
 
 // True when every listed field lies within the range of its row in the kind's parameter table.

@@ -1,13 +1,10 @@
 #include "Effects/ZoomTransitionSettings.hpp"
+#include "Model/ClosedRange.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 namespace kavri {
-
-namespace {
-bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
-}  // namespace
 
 bool ZoomTransitionSettings::isValid() const {
     if (!within(clockStart, -1000000, 1000000)) return false;

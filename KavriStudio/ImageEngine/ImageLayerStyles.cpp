@@ -1,4 +1,5 @@
 #include "ImageEngine/ImageLayerStyles.hpp"
+#include "Model/ClosedRange.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@ namespace kavri {
 namespace {
 
 bool inUnit(double v) { return std::isfinite(v) && v >= 0 && v <= 1; }
-bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 
 constexpr double kMaxStrokeWidth = 250;
 constexpr double kMaxShadowOffset = 500;

@@ -1,4 +1,5 @@
 #include "Masks/LayerMask.hpp"
+#include "Model/ClosedRange.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,6 @@ namespace kavri {
 
 namespace {
 
-bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 bool inUnit(double v) { return within(v, 0, 1); }
 bool ordered(double lo, double hi) { return inUnit(lo) && inUnit(hi) && lo <= hi; }
 

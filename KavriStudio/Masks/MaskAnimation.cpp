@@ -1,4 +1,5 @@
 #include "Masks/MaskAnimation.hpp"
+#include "Model/ClosedRange.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +8,6 @@ namespace kavri {
 
 namespace {
 
-bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 bool isTime(double t) { return std::isfinite(t) && t >= 0; }
 
 double lerp(double a, double b, double f) { return a + (b - a) * f; }

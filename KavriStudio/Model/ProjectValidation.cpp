@@ -1,4 +1,5 @@
 #include "Model/ProjectValidation.hpp"
+#include "Model/ClosedRange.hpp"
 
 #include <cmath>
 #include <string>
@@ -43,7 +44,6 @@ constexpr double kMaxMaskFeather = 0.5;
 [[noreturn]] void fail(const char* message) { throw StudioError(message); }
 
 // Closed ranges of finite numbers: NaN and the infinities fail, −0 counts as 0.
-bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 bool withinInt(int v, int lo, int hi) { return v >= lo && v <= hi; }
 bool finiteNotNegative(double v) { return std::isfinite(v) && v >= 0; }
 bool isTrackIndex(int index) { return withinInt(index, 0, kTracksPerRole - 1); }

@@ -1,4 +1,5 @@
 #include "Tracking/LayerTracking.hpp"
+#include "Model/ClosedRange.hpp"
 
 #include <sys/stat.h>
 
@@ -12,7 +13,6 @@ namespace kavri {
 
 namespace {
 
-bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 bool isTrackingCoordinate(const NormalizedPoint& p) { return within(p.x, -4, 5) && within(p.y, -4, 5); }
 
 constexpr double kMaxSampleTime = 1'000'000;

@@ -18,12 +18,6 @@ Value object(std::initializer_list<std::pair<const std::string, Value>> members)
 Value array(std::initializer_list<Value> elements) { return Value(Value::Array(elements)); }
 Value item(const std::string& id, double v) { return object({{"id", id}, {"v", v}}); }
 
-std::vector<std::string> ids(const std::optional<Value>& list) {
-    std::vector<std::string> out;
-    for (const Value& element : *list->array()) out.push_back(*element.object()->at("id").string());
-    return out;
-}
-
 StudioProject videoProject() { return makeThreeClipProject(); }
 
 std::string clipKey(const TimelineClip& clip) { return "id:" + clip.id.toString(); }

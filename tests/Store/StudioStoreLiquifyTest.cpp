@@ -134,7 +134,9 @@ TEST(StudioStoreLiquify, RefusedStepsChangeNothing) {
         auto before = *f.store().project;
         f.step(std::nullopt, 0.4, 0.6);
         EXPECT_EQ(f.strokes().size(), c.applies ? 1u : 0u);
-        if (!c.applies) EXPECT_EQ(*f.store().project, before);
+        if (!c.applies) {
+            EXPECT_EQ(*f.store().project, before);
+        }
     }
 }
 
