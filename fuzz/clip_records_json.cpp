@@ -15,6 +15,8 @@
 #include "Multicam/MulticamClipReference.hpp"
 #include "Timeline/AudioProcessingRange.hpp"
 
+#include "support/RecordRoundTrip.hpp"
+
 namespace {
 
 using namespace kavri;
@@ -32,19 +34,9 @@ struct MulticamClip {
     std::optional<CaptionStyle> caption;
 };
 
-template <class T>
-std::optional<T> decoded(const Json& j) {
-    try {
-        return json::decode<T>(j);
-    } catch (const UserFacingError&) {
-        return std::nullopt;
-    }
-}
+using fuzzing::decoded;
+using fuzzing::requireRoundTrip;
 
-template <class T>
-void requireRoundTrip(const T& value) {
-    if (!(json::decode<T>(json::parse(json::writeCompact(json::encode(value)))) == value)) std::abort();
-}
 
 template <class F>
 void ignoringRefusals(F f) {

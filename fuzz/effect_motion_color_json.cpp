@@ -12,29 +12,15 @@
 #include "Motion/ClipQuickMotion.hpp"
 #include "Motion/MotionValue.hpp"
 
+#include "support/RecordRoundTrip.hpp"
+
 namespace {
 
 using namespace kavri;
 
-template <class T>
-std::optional<T> decoded(const Json& j) {
-    try {
-        return json::decode<T>(j);
-    } catch (const UserFacingError&) {
-        return std::nullopt;
-    }
-}
+using fuzzing::decoded;
+using fuzzing::requireRoundTrip;
 
-template <class T>
-void requireRoundTrip(const T& value) {
-    Json encoded;
-    try {
-        encoded = json::encode(value);
-    } catch (const JsonEncodingError&) {
-        return;  // a number that overflowed to infinity while parsing cannot be written back
-    }
-    if (!(json::decode<T>(json::parse(json::writeCompact(encoded))) == value)) std::abort();
-}
 
 void exercise(const Json& j) {
     if (auto v = decoded<EditorEffect>(j)) {
