@@ -12,9 +12,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Model/ClosedRange.hpp"
 #include "Color/AdvancedColorSettings.hpp"
 #include "Model/NormalizedPoint.hpp"
+#include "Platform/Foundation/ClosedRange.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Platform/Foundation/UnicodeScalars.hpp"
 
