@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "Color/AdvancedColorSettings.hpp"
-#include "Model/NormalizedPoint.hpp"
 #include "Platform/Foundation/ClosedRange.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Platform/Foundation/UnicodeScalars.hpp"
+#include "Values/NormalizedPoint.hpp"
 
 namespace kavri {
 

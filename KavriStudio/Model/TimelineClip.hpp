@@ -10,7 +10,6 @@
 #include "Effects/EditorEffect.hpp"
 #include "Masks/LayerMask.hpp"
 #include "Model/Adjustments.hpp"
-#include "Model/ModelEnums.hpp"
 #include "Model/MotionKeyframe.hpp"
 #include "Motion/ClipQuickMotion.hpp"
 #include "Multicam/MulticamClipReference.hpp"
@@ -18,6 +17,7 @@
 #include "Timeline/AudioProcessingRange.hpp"
 #include "Timeline/TimelineClipLabel.hpp"
 #include "Tracking/LayerTracking.hpp"
+#include "Values/ModelEnums.hpp"
 
 namespace kavri {
 

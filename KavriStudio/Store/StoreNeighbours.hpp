@@ -16,11 +16,11 @@
 #include "Model/Adjustments.hpp"
 #include "Model/LiquifyStroke.hpp"
 #include "Model/MotionKeyframe.hpp"
-#include "Model/Rect.hpp"
 #include "Model/StudioProject.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Store/PreviewRequest.hpp"
 #include "Timeline/TimelineGapSelection.hpp"
+#include "Values/Rect.hpp"
 
 namespace kavri {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "Model/MotionKeyframe.hpp"
-#include "Model/NormalizedPoint.hpp"
 #include "Platform/Foundation/Date.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Platform/Foundation/Uuid.hpp"
+#include "Values/NormalizedPoint.hpp"
 
 namespace kavri {
 
