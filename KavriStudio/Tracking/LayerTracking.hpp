@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Model/MotionKeyframe.hpp"
+#include "Motion/MotionKeyframe.hpp"
 #include "Platform/Foundation/Date.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Platform/Foundation/Uuid.hpp"
