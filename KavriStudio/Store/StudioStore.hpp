@@ -37,6 +37,7 @@
 #include "Workspace/EditorNavigationCategory.hpp"
 #include "Workspace/MonitorWorkspacePreferences.hpp"
 #include "Workspace/TimelineWorkspacePreferences.hpp"
+#include "Workspace/WorkspacePresentationLists.hpp"
 
 namespace kavri {
 
@@ -231,8 +232,6 @@ public:
     // Workspace switch and renderable project.
     void switchWorkspace(Workspace target);
     StudioProject renderableProject(bool forPreview) const;
-    static std::vector<std::string> inspectorTabs(Workspace workspace);
-    static std::vector<EditorNavigationCategory> navigationCategories(Workspace workspace);
 
     // Lookups and edits of the selection.
     const TimelineClip* selectedTimelineClip() const;
