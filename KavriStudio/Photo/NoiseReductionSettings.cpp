@@ -1,4 +1,4 @@
-#include "ImageEngine/NoiseReductionSettings.hpp"
+#include "Photo/NoiseReductionSettings.hpp"
 
 #include <cmath>
 
