@@ -16,6 +16,7 @@ namespace kavri::testing {
 inline std::filesystem::path writePicture(const std::filesystem::path& path, int w, int h,
                                           const std::function<imaging::Color(int, int)>& f,
                                           imaging::ImageFileFormat format = imaging::ImageFileFormat::png, int orientation = 1) {
+    std::filesystem::create_directories(path.parent_path());
     imaging::Image image = imaging::testing::makeImage(w, h, [&](int i, int j) { return imaging::premultiplied(f(i, j)); });
     imaging::ImageWriteOptions options;
     options.format = format;
