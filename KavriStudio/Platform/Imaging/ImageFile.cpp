@@ -251,6 +251,16 @@ void writeImage(const Image& image, const ImageContext& context, const std::stri
         spec.attribute("ResolutionUnit", "in");
     }
     if (o.format == ImageFileFormat::tiff) spec.attribute("compression", "lzw");
+    if (o.cameraFacts) {
+        const ImageMetadata& m = *o.cameraFacts;
+        if (m.make) spec.attribute("Make", *m.make);
+        if (m.model) spec.attribute("Model", *m.model);
+        if (m.lens) spec.attribute("Exif:LensModel", *m.lens);
+        if (m.isoSpeed) spec.attribute("Exif:PhotographicSensitivity", int(*m.isoSpeed));
+        if (m.focalLength) spec.attribute("Exif:FocalLength", float(*m.focalLength));
+        if (m.fNumber) spec.attribute("FNumber", float(*m.fNumber));
+        if (m.exposureTime) spec.attribute("ExposureTime", float(*m.exposureTime));
+    }
     std::vector<std::uint8_t> icc;
     if (o.embedsColorProfile && !o.grayscale) {
         icc = iccProfileData(o.colorSpace);

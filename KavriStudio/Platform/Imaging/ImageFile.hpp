@@ -103,6 +103,9 @@ struct ImageWriteOptions {
     int orientation = 1;         // EXIF orientation recorded with the pixels (JPEG and TIFF)
     bool writesAlpha = true;     // PNG and TIFF; JPEG never has alpha
     std::optional<double> dotsPerInch;  // recorded as the resolution in both directions
+    // Camera and exposure facts recorded with the pixels (JPEG and TIFF): make, model, lens, ISO,
+    // focal length, f-number and exposure time; the other fields are ignored.
+    std::optional<ImageMetadata> cameraFacts;
 };
 
 // Writes the image's extent (which must be finite) with straight alpha (JPEG has none), in the
