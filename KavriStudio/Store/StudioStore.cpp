@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Model/SchemaVersion.hpp"
+#include "Store/StoreImageServices.hpp"
 
 namespace kavri {
 
@@ -15,7 +16,15 @@ std::shared_ptr<T> orInert(std::shared_ptr<T> service) {
 
 }  // namespace
 
-StudioStore::StudioStore() : StudioStore(Options{}) {}
+StudioStore::StudioStore() : StudioStore(Options{.services = applicationServices()}) {}
+
+StudioStore::Services StudioStore::applicationServices() {
+    auto engine = ImageEngine::make();
+    Services services;
+    services.imageEngine = std::make_shared<StoreImageEngineService>(engine);
+    services.photoPreviewRenderer = std::make_shared<PhotoPreviewRenderer>(engine);
+    return services;
+}
 
 StudioStore::StudioStore(Options options)
     : services_{orInert(std::move(options.services.interface)),
@@ -37,6 +46,7 @@ StudioStore::StudioStore(Options options)
     project.setQuietly(std::move(initial));
     focusedPanels.setQuietly(defaults_->get<bool>(kFocusedPanelsKey).value_or(true));
     setUpProjectFolders(options);
+    services_.photoPreviewRenderer->attach(*this);
     installObservers();
     loadPanelPreferences();
     scheduleRestoreIfWanted(options, options.recoveryDirectory.has_value());
