@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageEngine/FrequencyRetouchEngine.hpp"
 #include "ImageEngine/ImageEngineNeighbours.hpp"
 #include "ImageEngine/LiquifyEngine.hpp"
 #include "ImageEngine/LiquifyPreparationQueue.hpp"
@@ -126,6 +127,12 @@ public:
     // The edited (or original) composite of the visible layers scaled to at most `maxSide`
     // pixels on its longer side, without overlay: what the histogram and scopes analyse.
     Image renderAnalysisImage(const StudioProject& project, int maxSide, bool original);
+
+    // One layer's low or high band instead of the composite, fitted into the scaled canvas, as an
+    // 8-bit bitmap in the preview colour space. Throws kFrequencyLayerMessage outside the image
+    // workspace, for the composite mode or a missing layer, and the other frequency messages.
+    imaging::Bitmap renderFrequencyPreview(const StudioProject& project, const FrequencyPreviewRequest& request,
+                                           int maxPixelSize, bool actualPixels);
 
     // Liquify preparation: renders the target layer's project in the background with a probe
     // stroke appended 1 to 32 times, debounced; refused requests cancel instead.

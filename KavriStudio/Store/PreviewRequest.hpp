@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "ImageEngine/FrequencyRetouchEngine.hpp"
 #include "ImageEngine/PhotoHistogramEngine.hpp"
 #include "Model/ProjectColorSettings.hpp"
 #include "Model/StudioProject.hpp"
@@ -11,17 +12,6 @@
 #include "Values/ModelEnums.hpp"
 
 namespace kavri {
-
-// Which band of the frequency separation the photo monitor shows.
-enum class FrequencyPreviewMode { composite, tone, texture };
-
-// The frequency-separation band of a layer shown instead of the composite picture.
-struct FrequencyPreviewRequest {
-    Uuid layerID;
-    FrequencyPreviewMode mode = FrequencyPreviewMode::composite;
-    double radius = 0;
-    friend bool operator==(const FrequencyPreviewRequest&, const FrequencyPreviewRequest&) = default;
-};
 
 enum class ColorPreviewPurpose { point, range, maskRange };
 

@@ -37,7 +37,11 @@ PhotoPreviewResult PhotoPreviewRenderer::render(const PhotoPreviewRequest& reque
     options.overlayMaskID = request.overlayID;
     options.actualPixels = request.context.actualPixels;
     if (request.interactive && request.liquifyActive) options.liquifyLayerID = request.context.layerID;
-    picture->bitmap = engine_->renderProject(request.project, options);
+    if (request.context.frequencyPreview)
+        picture->bitmap = engine_->renderFrequencyPreview(request.project, *request.context.frequencyPreview, request.maxDimension,
+                                                          request.context.actualPixels);
+    else
+        picture->bitmap = engine_->renderProject(request.project, options);
     result.image = std::move(picture);
     if (scopes || histogram) {
         imaging::Image analysis = engine_->renderAnalysisImage(request.project, scopes ? 512 : 256, request.original);

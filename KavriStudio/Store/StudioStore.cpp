@@ -16,7 +16,17 @@ std::shared_ptr<T> orInert(std::shared_ptr<T> service) {
 
 }  // namespace
 
-StudioStore::StudioStore() : StudioStore(Options{.services = applicationServices()}) {}
+namespace {
+
+StudioStore::Options applicationOptions() {
+    StudioStore::Options options;
+    options.services = StudioStore::applicationServices();
+    return options;
+}
+
+}  // namespace
+
+StudioStore::StudioStore() : StudioStore(applicationOptions()) {}
 
 StudioStore::Services StudioStore::applicationServices() {
     auto engine = ImageEngine::make();
