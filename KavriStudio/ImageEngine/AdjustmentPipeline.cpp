@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ImageEngine/FastMath.hpp"
 #include "ImageEngine/ImageEngine.hpp"
 #include "ImageEngine/LocalDetail.hpp"
 #include "ImageEngine/NoiseReduction.hpp"
@@ -30,8 +31,8 @@ bool ownColorIsNeutral(const OwnColorRecipe& r) {
     return controls && curves;
 }
 
-float srgbEncode(float u) { return imaging::encodeTransfer(imaging::TransferFunction::sRGB, u); }
-float srgbDecode(float v) { return imaging::decodeTransfer(imaging::TransferFunction::sRGB, v); }
+using fastmath::srgbDecode;
+using fastmath::srgbEncode;
 
 // The recipe's gains, contrast and saturation in linear sRGB, then its tone curves on the sRGB
 // encoding. The picture stays in float: values outside 0…1 (RAW and wide-gamut headroom) pass the
@@ -50,7 +51,8 @@ Image applyOwnColor(const Image& image, const OwnColorRecipe& recipe) {
         to[i] = float(toSRGB.m[i]);
         from[i] = float(fromSRGB.m[i]);
     }
-    return imaging::mapStraightPixels(image, [=](Color u) {
+    // Inlined into the module's vector loop: a call out of it would run this body in the other instruction encoding.
+    return imaging::mapStraightPixels(image, [=](Color u) __attribute__((always_inline)) {
         float x[3] = {to[0] * u.r + to[1] * u.g + to[2] * u.b, to[3] * u.r + to[4] * u.g + to[5] * u.b,
                       to[6] * u.r + to[7] * u.g + to[8] * u.b};
         const float gains[3] = {gainR, gainG, gainB};

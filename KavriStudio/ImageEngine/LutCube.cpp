@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "ImageEngine/FastMath.hpp"
 #include "Platform/Foundation/BoundedFileReader.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
@@ -195,14 +196,14 @@ imaging::Image applyCube(const LutCube& cube, const imaging::Image& image) {
         scale[c] = float((cube.size - 1) / (cube.maximum[c] - cube.minimum[c]));
     }
     const float top = float(cube.size - 2);
-    return imaging::mapStraightPixels(image, [shared, to, from, minimum, scale, top](Color u) {
-        using imaging::TransferFunction;
+    // Inlined into the module's vector loop: a call out of it would run this body in the other instruction encoding.
+    return imaging::mapStraightPixels(image, [shared, to, from, minimum, scale, top](Color u) __attribute__((always_inline)) {
         const float lin[3] = {to[0] * u.r + to[1] * u.g + to[2] * u.b, to[3] * u.r + to[4] * u.g + to[5] * u.b,
                               to[6] * u.r + to[7] * u.g + to[8] * u.b};
         float position[3], weight[3];
         int cell[3];
         for (int c = 0; c < 3; ++c) {
-            float encoded = imaging::encodeTransfer(TransferFunction::sRGB, lin[c]);
+            float encoded = fastmath::srgbEncode(lin[c]);
             position[c] = (encoded - minimum[c]) * scale[c];
             float floorValue = std::floor(position[c]);
             // Only the cell is clamped: a weight outside 0…1 extends the slope of the edge cells.
@@ -217,7 +218,7 @@ imaging::Image applyCube(const LutCube& cube, const imaging::Image& image) {
             auto mix = [](float a, float b, float w) { return a + (b - a) * w; };
             float low = mix(mix(corner(0, 0, 0), corner(1, 0, 0), weight[0]), mix(corner(0, 1, 0), corner(1, 1, 0), weight[0]), weight[1]);
             float high = mix(mix(corner(0, 0, 1), corner(1, 0, 1), weight[0]), mix(corner(0, 1, 1), corner(1, 1, 1), weight[0]), weight[1]);
-            out[k] = imaging::decodeTransfer(TransferFunction::sRGB, mix(low, high, weight[2]));
+            out[k] = fastmath::srgbDecode(mix(low, high, weight[2]));
         }
         return Color{from[0] * out[0] + from[1] * out[1] + from[2] * out[2], from[3] * out[0] + from[4] * out[1] + from[5] * out[2],
                      from[6] * out[0] + from[7] * out[1] + from[8] * out[2], u.a};

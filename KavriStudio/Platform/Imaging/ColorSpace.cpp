@@ -149,12 +149,26 @@ std::array<float, 3> luminanceWeights(ColorSpace space) {
     return {float(m[3]), float(m[4]), float(m[5])};
 }
 
+// The sRGB curve is evaluated in single precision, which is all a float result holds; the double
+// power function costs several times as much per pixel.
 float encodeTransfer(TransferFunction f, float v) {
+    if (f == TransferFunction::sRGB) {
+        float a = std::abs(v);
+        // 1.055·p − 0.055 written as p + 0.055·(p − 1), which keeps 1 at exactly 1 in floats.
+        float p = std::pow(a, 1.0f / 2.4f);
+        float e = a <= 0.0031308f ? 12.92f * a : p + 0.055f * (p - 1.0f);
+        return v < 0 ? -e : e;
+    }
     double e = encodeMagnitude(f, std::abs(double(v)));
     return float(v < 0 ? -e : e);
 }
 
 float decodeTransfer(TransferFunction f, float v) {
+    if (f == TransferFunction::sRGB) {
+        float a = std::abs(v);
+        float d = a <= 0.04045f ? a / 12.92f : std::pow((a + 0.055f) / 1.055f, 2.4f);
+        return v < 0 ? -d : d;
+    }
     double d = decodeMagnitude(f, std::abs(double(v)));
     return float(v < 0 ? -d : d);
 }
