@@ -4,8 +4,10 @@
 #include <sys/time.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "ImageEngineTestSupport.hpp"
+#include "Platform/Imaging/TinyDNG.hpp"
 #include "support/TemporaryFolder.hpp"
 
 namespace kavri {
@@ -94,6 +96,36 @@ TEST(ImageEngineSource, RefusesWithTheAssetsName) {
         EXPECT_EQ(messageOf([&] { engine->loadSource(c.asset, c.size, std::nullopt, std::nullopt); }), c.message);
     }
     EXPECT_EQ(engine->cachedSourceCount(), 0u) << "nothing is cached on failure";
+}
+
+TEST(ImageEngineSource, DevelopsRawFilesWithTheLayersWhiteBalance) {
+    TemporaryFolder folder;
+    auto path = folder / "sensor.dng";
+    auto bytes = imaging::testing::TinyDNG::make([](int, int) -> std::array<double, 3> { return {0.3, 0.3, 0.3}; });
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const MediaAsset raw = photoAsset(path, 64, 64, MediaKind::raw);
+    auto engine = ImageEngine::make();
+    Adjustments neutral;
+    auto camera = engine->loadSource(raw, std::nullopt, neutral, std::nullopt);
+    EXPECT_EQ(camera.extent(), (imaging::Rect{0, 0, 64, 64}));
+    EXPECT_EQ(engine->loadSource(raw, std::nullopt, std::nullopt, std::nullopt).node(), camera.node())
+        << "6500 K and no tint are the camera's own balance, whether given or not";
+    Adjustments warm;
+    warm.temperature = 3000;
+    auto developed = engine->loadSource(raw, std::nullopt, warm, std::nullopt);
+    EXPECT_NE(developed.node(), camera.node()) << "each white balance is its own entry";
+    Color grey = pixelAt(camera, 32, 32), shifted = pixelAt(developed, 32, 32);
+    EXPECT_GT(shifted.b / shifted.r, grey.b / grey.r) << "a 3000 K light taken as neutral turns the grey bluer";
+    Adjustments beyond;
+    beyond.temperature = 60000;
+    beyond.tint = -400;
+    Adjustments clamped;
+    clamped.temperature = 50000;
+    clamped.tint = -150;
+    expectNear(pixelAt(engine->loadSource(raw, std::nullopt, beyond, std::nullopt), 32, 32),
+               pixelAt(engine->loadSource(raw, std::nullopt, clamped, std::nullopt), 32, 32), 1e-6f,
+               "developed at 50000 K and −150, cached under the values given");
+    EXPECT_EQ(engine->cachedSourceCount(), 4u);
 }
 
 TEST(ImageEngineSizes, FitsPixelBudgetsAndDecodeSizes) {
