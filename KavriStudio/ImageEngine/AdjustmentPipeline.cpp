@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ImageEngine/FastMath.hpp"
+#include "Platform/Imaging/FastMath.hpp"
 #include "ImageEngine/ImageEngine.hpp"
 #include "ImageEngine/LocalDetail.hpp"
 #include "ImageEngine/NoiseReduction.hpp"
@@ -31,8 +31,8 @@ bool ownColorIsNeutral(const OwnColorRecipe& r) {
     return controls && curves;
 }
 
-using fastmath::srgbDecode;
-using fastmath::srgbEncode;
+using imaging::fastmath::srgbDecode;
+using imaging::fastmath::srgbEncode;
 
 // The recipe's gains, contrast and saturation in linear sRGB, then its tone curves on the sRGB
 // encoding. The picture stays in float: values outside 0…1 (RAW and wide-gamut headroom) pass the

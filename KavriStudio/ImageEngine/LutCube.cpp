@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-#include "ImageEngine/FastMath.hpp"
+#include "Platform/Imaging/FastMath.hpp"
 #include "Platform/Foundation/BoundedFileReader.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
@@ -203,7 +203,7 @@ imaging::Image applyCube(const LutCube& cube, const imaging::Image& image) {
         float position[3], weight[3];
         int cell[3];
         for (int c = 0; c < 3; ++c) {
-            float encoded = fastmath::srgbEncode(lin[c]);
+            float encoded = imaging::fastmath::srgbEncode(lin[c]);
             position[c] = (encoded - minimum[c]) * scale[c];
             float floorValue = std::floor(position[c]);
             // Only the cell is clamped: a weight outside 0…1 extends the slope of the edge cells.
@@ -218,7 +218,7 @@ imaging::Image applyCube(const LutCube& cube, const imaging::Image& image) {
             auto mix = [](float a, float b, float w) { return a + (b - a) * w; };
             float low = mix(mix(corner(0, 0, 0), corner(1, 0, 0), weight[0]), mix(corner(0, 1, 0), corner(1, 1, 0), weight[0]), weight[1]);
             float high = mix(mix(corner(0, 0, 1), corner(1, 0, 1), weight[0]), mix(corner(0, 1, 1), corner(1, 1, 1), weight[0]), weight[1]);
-            out[k] = fastmath::srgbDecode(mix(low, high, weight[2]));
+            out[k] = imaging::fastmath::srgbDecode(mix(low, high, weight[2]));
         }
         return Color{from[0] * out[0] + from[1] * out[1] + from[2] * out[2], from[3] * out[0] + from[4] * out[1] + from[5] * out[2],
                      from[6] * out[0] + from[7] * out[1] + from[8] * out[2], u.a};

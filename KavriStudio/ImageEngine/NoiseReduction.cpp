@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ImageEngine/FastMath.hpp"
+#include "Platform/Imaging/FastMath.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
 
 namespace kavri {
@@ -57,9 +57,9 @@ struct RowSums {
     float spatial) {
     for (int i = 0; i < n; ++i) {
         const float dy = Yn[i] - yc[i];
-        const float wl = spatial * An[i] * fastmath::expNonPositive(dy * dy * ky[i]);
+        const float wl = spatial * An[i] * imaging::fastmath::expNonPositive(dy * dy * ky[i]);
         const float er = Rn[i] - cr[i], eg = Gn[i] - cg[i], eb = Bn[i] - cb[i];
-        const float wc = wl * fastmath::expNonPositive((er * er + eg * eg + eb * eb) * kc[i]);
+        const float wc = wl * imaging::fastmath::expNonPositive((er * er + eg * eg + eb * eb) * kc[i]);
         sumY[i] += Yn[i] * wl;
         weightY[i] += wl;
         sumR[i] += Rn[i] * wc;

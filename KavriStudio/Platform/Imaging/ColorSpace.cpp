@@ -1,4 +1,5 @@
 #include "Platform/Imaging/ColorSpace.hpp"
+#include "Platform/Imaging/FastMath.hpp"
 
 #include <lcms2.h>
 
@@ -149,26 +150,16 @@ std::array<float, 3> luminanceWeights(ColorSpace space) {
     return {float(m[3]), float(m[4]), float(m[5])};
 }
 
-// The sRGB curve is evaluated in single precision, which is all a float result holds; the double
-// power function costs several times as much per pixel.
+// The sRGB curve is evaluated in single precision and inline, which is all a float result holds;
+// the double power function costs many times as much per pixel.
 float encodeTransfer(TransferFunction f, float v) {
-    if (f == TransferFunction::sRGB) {
-        float a = std::abs(v);
-        // 1.055·p − 0.055 written as p + 0.055·(p − 1), which keeps 1 at exactly 1 in floats.
-        float p = std::pow(a, 1.0f / 2.4f);
-        float e = a <= 0.0031308f ? 12.92f * a : p + 0.055f * (p - 1.0f);
-        return v < 0 ? -e : e;
-    }
+    if (f == TransferFunction::sRGB) return fastmath::srgbEncode(v);
     double e = encodeMagnitude(f, std::abs(double(v)));
     return float(v < 0 ? -e : e);
 }
 
 float decodeTransfer(TransferFunction f, float v) {
-    if (f == TransferFunction::sRGB) {
-        float a = std::abs(v);
-        float d = a <= 0.04045f ? a / 12.92f : std::pow((a + 0.055f) / 1.055f, 2.4f);
-        return v < 0 ? -d : d;
-    }
+    if (f == TransferFunction::sRGB) return fastmath::srgbDecode(v);
     double d = decodeMagnitude(f, std::abs(double(v)));
     return float(v < 0 ? -d : d);
 }
@@ -190,6 +181,17 @@ Image convertFromWorkingSpace(const Image& image, ColorSpace workingSpace, Color
     Matrix3f m(conversionMatrix(workingSpace, to));
     TransferFunction f = transferFunction(to);
     bool limit = !isExtended(to);
+    if (f == TransferFunction::sRGB) {
+        return mapPixels(image, [m, limit](Color c) {
+            Color u = unpremultiplied(c);
+            m.apply(u.r, u.g, u.b);
+            u.r = fastmath::srgbEncode(u.r); u.g = fastmath::srgbEncode(u.g); u.b = fastmath::srgbEncode(u.b);
+            if (limit) {
+                u.r = std::clamp(u.r, 0.0f, 1.0f); u.g = std::clamp(u.g, 0.0f, 1.0f); u.b = std::clamp(u.b, 0.0f, 1.0f);
+            }
+            return premultiplied(u);
+        });
+    }
     return mapPixels(image, [m, f, limit](Color c) {
         Color u = unpremultiplied(c);
         m.apply(u.r, u.g, u.b);

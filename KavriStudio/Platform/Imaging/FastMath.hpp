@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace kavri::fastmath {
+namespace kavri::imaging::fastmath {
 
 // e^x for x ≤ 0 (below −87 it gives e^−87), relative error under 2·10⁻⁷: 2^−k × 2^f with k the
 // whole number nearest to −x·log2(e) and f in [−0.5, 0.5] by a degree-6 series. Free of
@@ -62,4 +62,4 @@ namespace kavri::fastmath {
     return std::copysign(linear + w * (power - linear), v);
 }
 
-}  // namespace kavri::fastmath
+}  // namespace kavri::imaging::fastmath
