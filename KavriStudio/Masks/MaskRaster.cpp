@@ -43,15 +43,9 @@ void from_json(const Json& j, MaskRaster& v) {
     json::requireObject(j);
     auto png = json::required<Bytes>(j, "pngData");
     auto source = json::required<SubjectMaskSelection>(j, "source");
-    MaskRaster built = [&] {
-        try {
-            return MaskRaster::fromPNG(std::move(png), source);
-        } catch (const MaskRasterError& e) {
-            throw JsonDecodingError(JsonDecodingError::Kind::wrongType, "pngData", e.what());
-        }
-    }();
+    MaskRaster built = MaskRaster::fromPNG(std::move(png), source);
     const auto mismatch = [] {
-        return JsonDecodingError(JsonDecodingError::Kind::wrongType, "sha256", kMaskRasterMismatchDescription);
+        return JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, "sha256", kMaskRasterMismatchDescription);
     };
     if (json::required<int>(j, "width") != built.width()) throw mismatch();
     if (json::required<int>(j, "height") != built.height()) throw mismatch();

@@ -52,7 +52,8 @@ private:
 inline constexpr const char* kMaskRasterMismatchDescription = "Mask bitmap metadata or digest does not match its PNG.";
 
 void to_json(Json& j, const MaskRaster& v);
-// Rebuilds the raster from its PNG and refuses stored size or digest that disagree with it.
+// Rebuilds the raster from its PNG, passing a refusal on as the raster's own MaskRasterError, and
+// refuses stored size or digest that disagree with the PNG as data corrupted at "sha256".
 void from_json(const Json& j, MaskRaster& v);
 
 }  // namespace kavri

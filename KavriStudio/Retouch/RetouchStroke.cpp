@@ -63,7 +63,7 @@ double sanitizedValue(double v, double lo, double hi, double neutral) {
 }
 
 JsonDecodingError corruptedPoints(const char* description) {
-    return JsonDecodingError(JsonDecodingError::Kind::wrongType, "points", description);
+    return JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, "points", description);
 }
 
 }  // namespace
