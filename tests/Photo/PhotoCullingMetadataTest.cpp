@@ -100,6 +100,19 @@ TEST(PhotoCulling, SelectionFollowsTheVisibleList) {
     }
 }
 
+// A filter change in a large shoot: the rejected current photo hands the selection on to the next
+// photo still shown, far down the old list.
+TEST(PhotoCulling, SelectionInALargeShootMovesToTheNextVisiblePhoto) {
+    std::vector<Uuid> previous(20000);
+    for (Uuid& id : previous) id = Uuid::random();
+    std::vector<Uuid> visible(previous.begin(), previous.begin() + 100);
+    visible.insert(visible.end(), previous.begin() + 19000, previous.end());
+    EXPECT_EQ(resolveCullingSelection(previous[150], visible, previous, false, {}), previous[19000]);
+    EXPECT_EQ(resolveCullingSelection(previous[19999], std::vector<Uuid>(previous.begin(), previous.begin() + 100),
+                                      previous, false, {}),
+              previous[99]);
+}
+
 TEST(PhotoCullingKeyCommand, ComparesCaseAndPayload) {
     EXPECT_EQ((PhotoCullingKeyCommand{Rating{5}}), (PhotoCullingKeyCommand{Rating{5}}));
     EXPECT_NE((PhotoCullingKeyCommand{Rating{5}}), (PhotoCullingKeyCommand{Rating{4}}));
