@@ -16,7 +16,7 @@ void to_json(Json& j, const PhotoCullingMetadata& v) {
 
 void from_json(const Json& j, PhotoCullingMetadata& v) {
     json::requireObject(j);
-    v.rating = json::required<int>(j, "rating");
+    v.rating = json::required<std::int64_t>(j, "rating");
     v.flag = json::required<PhotoCullingFlag>(j, "flag");
 }
 

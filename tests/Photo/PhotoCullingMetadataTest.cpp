@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "Photo/PhotoCullingMetadata.hpp"
 
 namespace kavri {
@@ -17,6 +19,24 @@ TEST(PhotoCullingMetadata, CodesRatingAndFlagAndRequiresBoth) {
     EXPECT_THROW(json::decode<PhotoCullingMetadata>(Json::parse(R"({"rating":1})")), JsonDecodingError);
     EXPECT_THROW(json::decode<PhotoCullingMetadata>(Json::parse(R"({"flag":"maybe","rating":1})")), JsonDecodingError);
     EXPECT_THROW(json::decode<PhotoCullingMetadata>(Json::parse(R"({"flag":"pick","rating":1.5})")), JsonDecodingError);
+}
+
+// Ratings are 64-bit like the project's other integers: one beyond 32 bits decodes and is left to
+// validation's message instead of failing as a wrong type.
+TEST(PhotoCullingMetadata, DecodesRatingsBeyondThirtyTwoBits) {
+    struct Case {
+        const char* text;
+        std::int64_t rating;
+    };
+    for (const Case& c : {Case{R"({"flag":"pick","rating":5000000000})", 5'000'000'000},
+                          Case{R"({"flag":"pick","rating":-5000000000})", -5'000'000'000},
+                          Case{R"({"flag":"pick","rating":9223372036854775807})", INT64_MAX},
+                          Case{R"({"flag":"pick","rating":4294967301.0})", 4'294'967'301}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(json::decode<PhotoCullingMetadata>(Json::parse(c.text)).rating, c.rating);
+    }
+    EXPECT_THROW(json::decode<PhotoCullingMetadata>(Json::parse(R"({"flag":"pick","rating":9223372036854775808})")),
+                 JsonDecodingError);
 }
 
 TEST(PhotoCullingFilter, KeepsPhotosByFlagCountingNoDataAsUndecided) {
