@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,12 +73,29 @@ CowList<T> duplicated(const CowList<T>& list) {
     return CowList<T>(list.begin(), list.end());
 }
 
-// A copy as a project held in plain lists would make it: every element duplicated.
+template <class T>
+std::optional<CowList<T>> duplicated(const std::optional<CowList<T>>& list) {
+    if (!list) return std::nullopt;
+    return duplicated(*list);
+}
+
+// A copy as a project held in plain lists would make it: every element duplicated, the stroke and
+// mask lists inside layers and clips too (mask raster bytes stay shared either way).
 inline StudioProject plainCopy(const StudioProject& p) {
     StudioProject copy = p;
     copy.assets = duplicated(p.assets);
-    copy.layers = duplicated(p.layers);
-    copy.clips = duplicated(p.clips);
+    copy.layers = CowList<ImageLayer>();
+    for (ImageLayer layer : p.layers) {
+        layer.strokes = duplicated(layer.strokes);
+        layer.retouchStrokes = duplicated(layer.retouchStrokes);
+        layer.masks = duplicated(layer.masks);
+        copy.layers.push_back(std::move(layer));
+    }
+    copy.clips = CowList<TimelineClip>();
+    for (TimelineClip clip : p.clips) {
+        clip.masks = duplicated(clip.masks);
+        copy.clips.push_back(std::move(clip));
+    }
     if (p.mediaBins) copy.mediaBins = duplicated(*p.mediaBins);
     if (p.trackStates) copy.trackStates = duplicated(*p.trackStates);
     return copy;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Masks/LayerMask.hpp"
+#include "support/ModelFixtures.hpp"
 
 namespace kavri {
 namespace {
@@ -176,6 +177,25 @@ TEST(MaskComponent, EvaluatedAppliesKeyframesThenTrackingAndDropsTheAnimation) {
     EXPECT_FALSE(evaluated.components[0].animation);
     expectPoints(evaluated.components[1].points, {{0.4, 0.3}, {0.6, 0.8}});
     EXPECT_EQ(evaluated.name, mask.name);
+}
+
+// Evaluation runs for every mask of every frame: a raster's bytes must be shared, not copied.
+TEST(LayerMask, EvaluationSharesTheRasterBytes) {
+    MaskComponent keyed;
+    keyed.points = kA;
+    keyed.animation = MaskAnimation{{{1, kA}, {3, kB}}, {}, std::nullopt};
+    MaskComponent matte;
+    matte.raster = MaskRaster::fromPNG(tinyGreyscalePng(), SubjectMaskSelection::subject);
+    LayerMask mask;
+    mask.components = {keyed, matte};
+    const std::uint8_t* bytes = mask.components[1].raster->pngData().data.data();
+    for (const std::optional<double> time : {std::optional<double>(2.0), std::optional<double>()}) {
+        SCOPED_TRACE(time ? "at a time" : "without a time");
+        const LayerMask evaluated = mask.evaluated(time);
+        ASSERT_TRUE(evaluated.components[1].raster);
+        EXPECT_EQ(evaluated.components[1].raster->pngData().data.data(), bytes);
+        EXPECT_EQ(evaluated.components[1].raster, mask.components[1].raster);
+    }
 }
 
 TEST(MaskAnimation, CodesKeyframesAndSamplesAlwaysAndTheOriginOnlyWhenPresent) {

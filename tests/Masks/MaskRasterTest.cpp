@@ -129,5 +129,20 @@ TEST(MaskRaster, JsonRoundTripsAndRefusesMetadataThatDisagreesWithThePng) {
     EXPECT_THROW(json::decode<MaskRaster>(notBase64), JsonDecodingError);
 }
 
+TEST(MaskRaster, CopiesShareTheBytesAndCompareByValue) {
+    const Bytes png = greyPng(64, 48);
+    const MaskRaster raster = MaskRaster::fromPNG(png, SubjectMaskSelection::subject);
+    const MaskRaster copy = raster;
+    EXPECT_EQ(copy.pngData().data.data(), raster.pngData().data.data()) << "a copy shares the bytes";
+    EXPECT_EQ(copy, raster);
+
+    const MaskRaster separate = MaskRaster::fromPNG(png, SubjectMaskSelection::subject);
+    EXPECT_NE(separate.pngData().data.data(), raster.pngData().data.data());
+    EXPECT_EQ(separate, raster) << "separate storage of the same bytes is equal";
+    EXPECT_EQ(json::decode<MaskRaster>(json::encode(raster)), raster);
+    EXPECT_NE(MaskRaster::fromPNG(png, SubjectMaskSelection::background), raster);
+    EXPECT_NE(MaskRaster::fromPNG(greyPng(64, 49), SubjectMaskSelection::subject), raster);
+}
+
 }  // namespace
 }  // namespace kavri

@@ -168,7 +168,7 @@ std::vector<Rule> rulesInOrder() {
         {"layer mask feather 0.6",
          [](Fixture& f) {
              if (!f.layer().masks) f.layer().masks = std::vector<LayerMask>{LayerMask{}};
-             (*f.layer().masks)[0].feather = 0.6;
+             f.layer().masks->mutableAt(0).feather = 0.6;
          },
          "마스크 좌표 또는 조정값이 올바르지 않습니다."},
         {"two clip masks with one id",
