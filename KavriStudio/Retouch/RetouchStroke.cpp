@@ -42,10 +42,12 @@ MaskComponent selectionComponent(MaskTool tool, const std::vector<NormalizedPoin
     return c;
 }
 
+// The polygon a selection component would accept; checked on the points alone, so that no
+// component (and no identifier) is made to answer.
 bool isPolygonValid(const std::vector<NormalizedPoint>& points) {
     if (points.size() < 3 || points.size() > kMaxRetouchSelectionPoints) return false;
     if (!(std::fabs(shoelaceArea(points)) > 1e-8)) return false;
-    return selectionComponent(MaskTool::polygon, points).isValid();
+    return std::all_of(points.begin(), points.end(), isMaskCoordinateValid);
 }
 
 MaskTool maskTool(PhotoSelectionTool shape) {
