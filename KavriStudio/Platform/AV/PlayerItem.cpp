@@ -3,8 +3,29 @@
 #include "Platform/AV/MediaError.hpp"
 #include "Platform/AV/PlainMovieComposition.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/Foundation/Log.hpp"
 
 namespace kavri::av {
+namespace {
+
+// Shown for a failure that carries no message of its own for the user.
+constexpr const char* kPlaybackFailedMessage = "미디어를 재생할 수 없습니다.";
+
+// What the log keeps of a failure: the cause behind a media error's message, a library's text.
+std::string technicalText(const std::exception_ptr& error) {
+    if (!error) return "failed without an error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const MediaError& e) {
+        return e.detail().empty() ? std::string(e.what()) : e.detail();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+}  // namespace
 
 PlayerItem::PlayerItem(std::shared_ptr<const Composition> composition, std::optional<VideoComposition> videoComposition,
                        std::optional<AudioMix> audioMix)
@@ -75,10 +96,10 @@ std::string PlayerItem::errorMessage() const {
     if (!e) return {};
     try {
         std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return ex.what();
+    } catch (const UserFacingError& ex) {
+        return ex.message();
     } catch (...) {
-        return "unknown error";
+        return kPlaybackFailedMessage;
     }
 }
 
@@ -93,9 +114,10 @@ void PlayerItem::setStatus(PlayerItemStatus status, std::exception_ptr error) {
         std::lock_guard lock(mutex_);
         if (status_ == status || status_ == PlayerItemStatus::failed) return;
         status_ = status;
-        error_ = std::move(error);
+        error_ = error;
         handler = statusHandler_;
     }
+    if (status == PlayerItemStatus::failed) logError("playback", technicalText(error));
     if (handler) dispatch::MainQueue::shared()->post([handler, status] { handler(status); });
 }
 

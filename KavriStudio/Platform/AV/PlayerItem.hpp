@@ -40,7 +40,8 @@ public:
 
     PlayerItemStatus status() const;
     std::exception_ptr error() const;
-    // The failure's text for the user (the Korean message of a media error), empty without one.
+    // The failure's text for the user: a user-facing error's own Korean message, otherwise a fixed
+    // Korean message (the technical text goes to the log); empty without a failure.
     std::string errorMessage() const;
     // Told on the main queue whenever the status changes.
     void setStatusHandler(std::function<void(PlayerItemStatus)> handler);
