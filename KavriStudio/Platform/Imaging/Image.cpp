@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -284,12 +286,15 @@ Image applyStraightSpan(const Image& input, StraightSpanFunction step) {
 }
 
 Image applyColorKernel(const ColorKernelFunction& f, std::vector<Image> inputs, const Rect& extent) {
+    if (inputs.size() > kMaxColorKernelInputs)
+        throw std::invalid_argument("a colour kernel takes at most " + std::to_string(kMaxColorKernelInputs) + " inputs, not " +
+                                    std::to_string(inputs.size()));
     auto n = makeNode(ImageNode::Kind::point, extent, std::move(inputs));
     size_t k = n->inputs.size();
     n->span = [f, k](Color* out, const Color* const* in, int x, int y, int count) {
-        Color px[16];
+        Color px[kMaxColorKernelInputs];
         for (int i = 0; i < count; ++i) {
-            for (size_t j = 0; j < k && j < 16; ++j) px[j] = in[j][i];
+            for (size_t j = 0; j < k; ++j) px[j] = in[j][i];
             out[i] = f(px, Point{x + i + 0.5, y + 0.5});
         }
     };

@@ -132,7 +132,9 @@ struct ImageNode {
 // tile or span each), so they must not change shared state.
 //
 // Colour kernel: f(const Color* inputs, Point centre) → Color for each pixel, from the same pixel
-// of every input (at most 16). The extent is given by the caller (the union of the inputs is usual).
+// of every input. The extent is given by the caller (the union of the inputs is usual). More than
+// kMaxColorKernelInputs inputs throw std::invalid_argument.
+inline constexpr std::size_t kMaxColorKernelInputs = 16;
 using ColorKernelFunction = std::function<Color(const Color* inputs, Point centre)>;
 Image applyColorKernel(const ColorKernelFunction& f, std::vector<Image> inputs, const Rect& extent);
 // Warp kernel: f(destination centre) → the point of the input to sample; roi(rect) → the input

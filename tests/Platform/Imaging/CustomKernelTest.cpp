@@ -17,6 +17,18 @@ TEST(CustomKernels, ColorKernelSeesEveryInputAndThePixelCentre) {
     EXPECT_EQ(pixelAt(k, 5, 0), Color{});  // outside the given extent
 }
 
+TEST(CustomKernels, ColorKernelTakesSixteenInputsAndRefusesASeventeenth) {
+    // Input j is a constant j: the kernel reads the last input it is given.
+    std::vector<Image> inputs;
+    for (int j = 0; j < int(kMaxColorKernelInputs); ++j) inputs.push_back(Image::constant({float(j), 0, 0, 1}));
+    auto last = [n = inputs.size()](const Color* in, Point) { return in[n - 1]; };
+    const Rect extent{0, 0, 2, 2};
+    EXPECT_FLOAT_EQ(pixelAt(applyColorKernel(last, inputs, extent), 1, 1).r, float(kMaxColorKernelInputs - 1));
+
+    inputs.push_back(Image::constant({99, 0, 0, 1}));
+    EXPECT_THROW(applyColorKernel([](const Color* in, Point) { return in[0]; }, inputs, extent), std::invalid_argument);
+}
+
 TEST(CustomKernels, WarpKernelSamplesWhereItPointsWithItsROI) {
     Image img = rampImage(8, 8);
     // Mirror left-right about x = 4.
