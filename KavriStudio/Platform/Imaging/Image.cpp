@@ -111,13 +111,13 @@ Image Image::transformed(const AffineTransform& t, Sampling sampling) const {
     if (t == AffineTransform{}) return *this;
     if (std::abs(t.determinant()) < 1e-12) return empty();
     AffineTransform inv = t.inverted();
-    Rect ext = extent().isInfinite() ? Rect::infinite() : t.apply(extent());
+    Rect ext = extent().isInfinite() ? Rect::infinite() : extent().transformed(t);
     auto n = makeNode(ImageNode::Kind::warp, ext, {*this});
     n->sampling = sampling;
     n->warp = [inv](int x, int y, int count, Point* pts) {
         for (int i = 0; i < count; ++i) pts[i] = inv.apply(Point{x + i + 0.5, y + 0.5});
     };
-    n->roi = [inv](int, const Rect& r) { return inv.apply(r).insetBy(-1, -1); };
+    n->roi = [inv](int, const Rect& r) { return r.transformed(inv).insetBy(-1, -1); };
     return Image(std::move(n));
 }
 

@@ -5,6 +5,7 @@
 #include "Platform/Imaging/ColorSpace.hpp"
 
 using namespace kavri::imaging;
+using kavri::Point;
 using namespace kavri::imaging::testing;
 
 namespace {

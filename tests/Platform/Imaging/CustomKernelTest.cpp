@@ -3,6 +3,7 @@
 #include "ImagingTestSupport.hpp"
 
 using namespace kavri::imaging;
+using kavri::Point;
 using namespace kavri::imaging::testing;
 
 TEST(CustomKernels, ColorKernelSeesEveryInputAndThePixelCentre) {

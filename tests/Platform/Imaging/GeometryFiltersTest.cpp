@@ -4,6 +4,7 @@
 #include "Platform/Imaging/GeometryFilters.hpp"
 
 using namespace kavri::imaging;
+using kavri::Point;
 using namespace kavri::imaging::testing;
 
 TEST(PerspectiveTransform, MapsTheCornersToTheFourPoints) {

@@ -5,6 +5,8 @@
 #include "Platform/Imaging/ImageRenderer.hpp"
 
 using namespace kavri::imaging;
+using kavri::AffineTransform;
+using kavri::Point;
 using namespace kavri::imaging::testing;
 
 TEST(ImageExtent, GeneratorsAreInfiniteAndSourcesKeepTheirOrigin) {
