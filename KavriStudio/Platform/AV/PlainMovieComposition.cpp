@@ -33,7 +33,7 @@ std::optional<VideoComposition> plainMovieVideoComposition(const Composition& co
         const CompositionSegment* media = firstMediaSegment(*track);
         if (!media) continue;
         const VideoTrackInfo info = probeMedia(media->source->path).videoTracks.at(static_cast<std::size_t>(media->source->index));
-        const bool swap = !info.preferredTransform.isIdentity() && info.preferredTransform.a == 0;
+        const bool swap = info.preferredTransform.swapsAxes();
         VideoComposition video;
         video.renderWidth = swap ? info.height : info.width;
         video.renderHeight = swap ? info.width : info.height;

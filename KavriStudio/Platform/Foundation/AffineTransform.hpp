@@ -33,6 +33,9 @@ struct AffineTransform {
     bool isIdentity() const { return *this == AffineTransform{}; }
     // True when it maps the pixel grid onto itself (quarter turns and mirrors, any translation).
     bool isRightAngle() const;
+    // True when it turns the x axis onto the y axis and back (a quarter turn, mirrored or not), so
+    // that a picture's width becomes its height.
+    bool swapsAxes() const { return a == 0 && d == 0 && b != 0 && c != 0; }
 
     Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // this first, then next.
