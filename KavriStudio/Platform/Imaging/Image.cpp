@@ -11,7 +11,7 @@
 
 namespace kavri::imaging {
 
-Color PixelBuffer::sample(double x, double y) const {
+Color WorkingPixels::sample(double x, double y) const {
     double u = x - 0.5, v = y - 0.5;
     double fu = std::floor(u), fv = std::floor(v);
     int i = int(fu), j = int(fv);
@@ -22,7 +22,7 @@ Color PixelBuffer::sample(double x, double y) const {
     return top * (1 - ty) + bottom * ty;
 }
 
-void PixelBuffer::readSpan(int x, int y, int count, Color* out) const {
+void WorkingPixels::readSpan(int x, int y, int count, Color* out) const {
     if (y < rect.y || y >= rect.maxY() || x + count <= rect.x || x >= rect.maxX()) {
         std::fill(out, out + count, Color{});
         return;
@@ -72,15 +72,15 @@ Image::Image() : node_(Image::empty().node_) {}
 Image Image::empty() {
     static const std::shared_ptr<const ImageNode> kEmpty = [] {
         auto n = makeNode(ImageNode::Kind::source, Rect{}, {});
-        n->buffer = std::make_shared<PixelBuffer>();
+        n->buffer = std::make_shared<WorkingPixels>();
         return std::shared_ptr<const ImageNode>(n);
     }();
     return Image(kEmpty);
 }
 
-Image Image::fromPixels(PixelBuffer pixels) { return fromPixels(std::make_shared<const PixelBuffer>(std::move(pixels))); }
+Image Image::fromPixels(WorkingPixels pixels) { return fromPixels(std::make_shared<const WorkingPixels>(std::move(pixels))); }
 
-Image Image::fromPixels(std::shared_ptr<const PixelBuffer> pixels) {
+Image Image::fromPixels(std::shared_ptr<const WorkingPixels> pixels) {
     auto n = makeNode(ImageNode::Kind::source, pixels->rect.rect(), {});
     if (pixels->rect.isEmpty()) n->extent = Rect{};
     n->buffer = std::move(pixels);

@@ -31,12 +31,12 @@ inline Color unpremultiplied(Color c) {
 inline Color premultiplied(Color c) { return {c.r * c.a, c.g * c.a, c.b * c.a, c.a}; }
 
 // Float pixels over a pixel rectangle; reads outside it are transparent.
-struct PixelBuffer {
+struct WorkingPixels {
     PixelRect rect;
     std::vector<Color> pixels;
 
-    PixelBuffer() = default;
-    explicit PixelBuffer(PixelRect r) : rect(r), pixels(size_t(r.area())) {}
+    WorkingPixels() = default;
+    explicit WorkingPixels(PixelRect r) : rect(r), pixels(size_t(r.area())) {}
 
     Color* row(int y) { return pixels.data() + size_t(y - rect.y) * rect.width; }
     const Color* row(int y) const { return pixels.data() + size_t(y - rect.y) * rect.width; }
@@ -60,7 +60,7 @@ using WarpFunction = std::function<void(int x, int y, int count, Point* sourcePo
 // The rectangle of input `index` a node needs to produce `rect`.
 using RoiFunction = std::function<Rect(int index, const Rect& rect)>;
 // Computes the pixels of out.rect from the inputs, each evaluated at least over its ROI.
-using GeneralFunction = std::function<void(PixelBuffer& out, std::span<const PixelBuffer* const> inputs)>;
+using GeneralFunction = std::function<void(WorkingPixels& out, std::span<const WorkingPixels* const> inputs)>;
 
 // Unpremultiplied colour of a span, one plane per channel, so that per-pixel steps vectorise
 // across pixels.
@@ -85,8 +85,8 @@ public:
     explicit Image(std::shared_ptr<const ImageNode> node) : node_(std::move(node)) {}
 
     // Copies premultiplied working-space pixels; the extent is the buffer's rectangle.
-    static Image fromPixels(PixelBuffer pixels);
-    static Image fromPixels(std::shared_ptr<const PixelBuffer> pixels);
+    static Image fromPixels(WorkingPixels pixels);
+    static Image fromPixels(std::shared_ptr<const WorkingPixels> pixels);
     static Image constant(Color color);
     static Image empty();
     // Colour c0 at p0 blending linearly to c1 at p1 along p0→p1, held beyond both ends.
@@ -118,7 +118,7 @@ struct ImageNode {
     Kind kind = Kind::point;
     Rect extent;
     std::vector<Image> inputs;
-    std::shared_ptr<const PixelBuffer> buffer;  // source
+    std::shared_ptr<const WorkingPixels> buffer;  // source
     SpanFunction span;                           // point (no inputs = generator)
     std::vector<StraightSpanFunction> straightSteps;  // point: the fused steps behind span
     Rect cropRect;                               // crop
