@@ -1,5 +1,7 @@
 #include "Platform/Imaging/Image.hpp"
 
+#include "Platform/Imaging/ImageNode.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -282,6 +284,12 @@ Image applyStraightSpan(const Image& input, StraightSpanFunction step) {
         for (const StraightSpanFunction& s : steps) s(p);
         convert.fromPlanar(p, out);
     };
+    return Image(std::move(n));
+}
+
+Image applySpanKernel(SpanFunction span, std::vector<Image> inputs, const Rect& extent) {
+    auto n = makeNode(ImageNode::Kind::point, extent, std::move(inputs));
+    n->span = std::move(span);
     return Image(std::move(n));
 }
 

@@ -50,13 +50,12 @@ struct WorkingPixels {
     void readSpan(int x, int y, int count, Color* out) const;
 };
 
+// The graph node behind an image; only the Imaging module sees inside it.
 struct ImageNode;
 
-// The span function of a per-pixel node: writes count pixels of row y from x, given the
+// The span function of a per-pixel kernel: writes count pixels of row y from x, given the
 // same span of each input (inputs may alias out for the first input).
 using SpanFunction = std::function<void(Color* out, const Color* const* inputs, int x, int y, int count)>;
-// Fills count source points for the pixels of row y from x (warps sample their input there).
-using WarpFunction = std::function<void(int x, int y, int count, Point* sourcePoints)>;
 // The rectangle of input `index` a node needs to produce `rect`.
 using RoiFunction = std::function<Rect(int index, const Rect& rect)>;
 // Computes the pixels of out.rect from the inputs, each evaluated at least over its ROI.
@@ -82,6 +81,7 @@ enum class Sampling : int { bilinear, nearest };
 class Image {
 public:
     Image();
+    // Made and read by the Imaging module, whose internal header defines the node.
     explicit Image(std::shared_ptr<const ImageNode> node) : node_(std::move(node)) {}
 
     // Copies premultiplied working-space pixels; the extent is the buffer's rectangle.
@@ -111,23 +111,6 @@ private:
     std::shared_ptr<const ImageNode> node_;
 };
 
-// The graph node behind an image. Per-pixel and crop nodes are fused into one loop per tile;
-// warps sample a materialised input; general kernels compute whole tiles from materialised inputs.
-struct ImageNode {
-    enum class Kind : int { source, point, crop, warp, general };
-    Kind kind = Kind::point;
-    Rect extent;
-    std::vector<Image> inputs;
-    std::shared_ptr<const WorkingPixels> buffer;  // source
-    SpanFunction span;                           // point (no inputs = generator)
-    std::vector<StraightSpanFunction> straightSteps;  // point: the fused steps behind span
-    Rect cropRect;                               // crop
-    WarpFunction warp;                           // warp
-    Sampling sampling = Sampling::bilinear;      // warp
-    RoiFunction roi;                             // warp (index 0) and general
-    GeneralFunction general;                     // general
-};
-
 // Custom kernels, written as C++ callables. Renders call them from many threads at once (one
 // tile or span each), so they must not change shared state.
 //
@@ -144,18 +127,17 @@ Image applyWarpKernel(const std::function<Point(Point)>& f, const Image& input, 
 // General kernel: f(out, inputs) computes out.rect; roi(index, rect) names what each input needs.
 Image applyGeneralKernel(GeneralFunction f, std::vector<Image> inputs, const Rect& extent, RoiFunction roi);
 
+// Per-pixel kernel over spans of its inputs, run in one loop per tile with the per-pixel kernels
+// around it.
+Image applySpanKernel(SpanFunction span, std::vector<Image> inputs, const Rect& extent);
+
 // Fast per-pixel maps, inlined into their span loop.
 template <class F>
 Image mapPixels(const Image& input, F f, Rect extent) {
-    auto node = std::make_shared<ImageNode>();
-    node->kind = ImageNode::Kind::point;
-    node->extent = extent;
-    node->inputs = {input};
-    node->span = [f](Color* out, const Color* const* in, int, int, int n) {
+    return applySpanKernel([f](Color* out, const Color* const* in, int, int, int n) {
         const Color* a = in[0];
         for (int i = 0; i < n; ++i) out[i] = f(a[i]);
-    };
-    return Image(std::move(node));
+    }, {input}, extent);
 }
 template <class F>
 Image mapPixels(const Image& input, F f) { return mapPixels(input, std::move(f), input.extent()); }
@@ -202,16 +184,11 @@ Image mapStraightPixels(const Image& input, F f) {
 
 template <class F>
 Image mapPixels2(const Image& a, const Image& b, F f, Rect extent) {
-    auto node = std::make_shared<ImageNode>();
-    node->kind = ImageNode::Kind::point;
-    node->extent = extent;
-    node->inputs = {a, b};
-    node->span = [f](Color* out, const Color* const* in, int, int, int n) {
+    return applySpanKernel([f](Color* out, const Color* const* in, int, int, int n) {
         const Color* p = in[0];
         const Color* q = in[1];
         for (int i = 0; i < n; ++i) out[i] = f(p[i], q[i]);
-    };
-    return Image(std::move(node));
+    }, {a, b}, extent);
 }
 
 }  // namespace kavri::imaging

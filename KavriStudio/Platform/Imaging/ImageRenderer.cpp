@@ -1,5 +1,7 @@
 #include "Platform/Imaging/ImageRenderer.hpp"
 
+#include "Platform/Imaging/ImageNode.hpp"
+
 #include "Platform/Foundation/HalfFloat.hpp"
 
 #include <tbb/parallel_for.h>
