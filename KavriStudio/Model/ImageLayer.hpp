@@ -10,10 +10,10 @@
 #include "Model/Adjustments.hpp"
 #include "Model/CowList.hpp"
 #include "Model/LiquifyStroke.hpp"
-#include "Model/ModelEnums.hpp"
 #include "Photo/ImageCrop.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Retouch/RetouchStroke.hpp"  // also DetailRetouchSettings
+#include "Values/ModelEnums.hpp"
 
 namespace kavri {
 
