@@ -176,4 +176,24 @@ public:
     std::map<std::string, double> times;
 };
 
+// Runs the benchmarks chosen on the command line and hands their times (as RatioReporter keeps
+// them) to `report`, which prints the ratios; the body of a benchmark program's main.
+template <class Report>
+int runAndReport(int argc, char** argv, Report report) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    report(reporter.times);
+    benchmark::Shutdown();
+    return 0;
+}
+
+// times[a] ÷ times[b], when both ran and b took any time.
+inline std::optional<double> ratioOf(const std::map<std::string, double>& times, const std::string& a,
+                                     const std::string& b) {
+    const auto x = times.find(a), y = times.find(b);
+    if (x == times.end() || y == times.end() || !(y->second > 0)) return std::nullopt;
+    return x->second / y->second;
+}
+
 }  // namespace kavri::bench

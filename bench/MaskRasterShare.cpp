@@ -54,13 +54,8 @@ BENCHMARK(CopyRasterBytes)->Unit(benchmark::kMicrosecond)->Repetitions(5)->Repor
 }  // namespace kavri
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    kavri::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
-    if (t.count("EvaluateMaskWithRaster") && t.count("CopyRasterBytes") && t["EvaluateMaskWithRaster"] > 0)
-        std::printf("one copy of the raster's bytes costs %.1f mask evaluations\n",
-                    t["CopyRasterBytes"] / t["EvaluateMaskWithRaster"]);
-    benchmark::Shutdown();
-    return 0;
+    return kavri::bench::runAndReport(argc, argv, [](const auto& times) {
+        if (auto r = kavri::bench::ratioOf(times, "CopyRasterBytes", "EvaluateMaskWithRaster"))
+            std::printf("one copy of the raster's bytes costs %.1f mask evaluations\n", *r);
+    });
 }

@@ -62,17 +62,11 @@ BENCHMARK(OrderKeysByTime)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)
 }  // namespace kavri
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    kavri::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
-    for (const char* n : {"5000", "50000"}) {
-        const std::string trim = std::string("TrimmedKeyframes/") + n, order = std::string("OrderKeysByTime/") + n;
-        if (t.count(trim) && t.count(order) && t[order] > 0)
-            std::printf("%s keys: one trim costs %.2f orderings of the keys\n", n, t[trim] / t[order]);
-    }
-    if (t.count("TrimmedKeyframes/5000") && t.count("TrimmedKeyframes/50000") && t["TrimmedKeyframes/5000"] > 0)
-        std::printf("ten times the keys: trim time x%.1f\n", t["TrimmedKeyframes/50000"] / t["TrimmedKeyframes/5000"]);
-    benchmark::Shutdown();
-    return 0;
+    return kavri::bench::runAndReport(argc, argv, [](const auto& times) {
+        for (const std::string n : {"5000", "50000"})
+            if (auto r = kavri::bench::ratioOf(times, "TrimmedKeyframes/" + n, "OrderKeysByTime/" + n))
+                std::printf("%s keys: one trim costs %.2f orderings of the keys\n", n.c_str(), *r);
+        if (auto r = kavri::bench::ratioOf(times, "TrimmedKeyframes/50000", "TrimmedKeyframes/5000"))
+            std::printf("ten times the keys: trim time x%.1f\n", *r);
+    });
 }

@@ -59,13 +59,8 @@ BENCHMARK(HashVisiblePhotos)->Unit(benchmark::kMillisecond)->Repetitions(5)->Rep
 }  // namespace kavri
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    kavri::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
-    if (t.count("ResolveSelectionAfterFilterChange") && t.count("HashVisiblePhotos") && t["HashVisiblePhotos"] > 0)
-        std::printf("50,000 photos: one selection costs %.2f hash passes over the visible photos\n",
-                    t["ResolveSelectionAfterFilterChange"] / t["HashVisiblePhotos"]);
-    benchmark::Shutdown();
-    return 0;
+    return kavri::bench::runAndReport(argc, argv, [](const auto& times) {
+        if (auto r = kavri::bench::ratioOf(times, "ResolveSelectionAfterFilterChange", "HashVisiblePhotos"))
+            std::printf("50,000 photos: one selection costs %.2f hash passes over the visible photos\n", *r);
+    });
 }
