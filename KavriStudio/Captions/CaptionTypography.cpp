@@ -10,8 +10,6 @@ namespace kavri {
 namespace {
 constexpr std::size_t kMaxFontFamilyLength = 256;
 
-bool isUnitColor(const RGBColor& c) { return within(c.red, 0, 1) && within(c.green, 0, 1) && within(c.blue, 0, 1); }
-
 void require(bool ok) {
     if (!ok) throw StudioError(kCaptionTypographyMessage);
 }
@@ -35,7 +33,7 @@ void CaptionTypography::validate() const {
     require(!containsControlCharacter(fontFamily));
     require(within(tracking, -20, 100));
     require(within(lineSpacing, 0.8, 3));
-    require(isUnitColor(fill) && isUnitColor(stroke) && isUnitColor(shadow) && isUnitColor(backgroundColor));
+    require(fill.isValid() && stroke.isValid() && shadow.isValid() && backgroundColor.isValid());
     require(within(fillOpacity, 0, 1) && within(strokeOpacity, 0, 1) && within(shadowOpacity, 0, 1) &&
             within(backgroundOpacity, 0, 1));
     require(within(strokeWidth, 0, 20));

@@ -20,7 +20,7 @@ constexpr double kMinTrackingSide = 0.015;
 }  // namespace
 
 bool ColorRangeMask::isValid() const {
-    if (sample && !(inUnit(sample->red) && inUnit(sample->green) && inUnit(sample->blue))) return false;
+    if (sample && !sample->isValid()) return false;
     return within(hueWidth, 0, 180) && ordered(saturationMin, saturationMax) && ordered(luminanceMin, luminanceMax) &&
            inUnit(softness);
 }
