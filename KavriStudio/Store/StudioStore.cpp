@@ -136,6 +136,22 @@ void StudioStore::dropStaleColorNodeComparison() {
     if (!matches) colorNodeComparison = std::nullopt;
 }
 
+// The command boundary.
+
+void StudioStore::showFailure(const std::exception_ptr& failure, std::string_view prefix) {
+    error = std::string(prefix) + userFacingMessage(failure);
+}
+
+bool StudioStore::runCommand(const std::function<void()>& command, std::string_view prefix) {
+    try {
+        command();
+        return true;
+    } catch (...) {
+        showFailure(std::current_exception(), prefix);
+        return false;
+    }
+}
+
 // The commit.
 
 void StudioStore::commitDocumentChange(bool touchModified, bool requestPreview) {

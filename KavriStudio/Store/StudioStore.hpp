@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Color/ColorNodeComparison.hpp"
@@ -100,6 +102,11 @@ public:
     Published<std::optional<std::string>> error;
     Published<bool> exportInProgress{false};
     Published<std::optional<Uuid>> timelineImportOperationID;
+    // The one command boundary: a failure becomes `error`, after `prefix`: a UserFacingError's own
+    // Korean message, anything else a fixed one (its technical text goes to the log).
+    void showFailure(const std::exception_ptr& failure, std::string_view prefix = {});
+    // Runs `command` at that boundary; false when it threw.
+    bool runCommand(const std::function<void()>& command, std::string_view prefix = {});
 
     // Selection.
     Published<std::optional<Uuid>> selectedAsset;
@@ -387,7 +394,6 @@ private:
     void finishAutosaveWork(const AutosaveSnapshot& snapshot, const std::filesystem::path& recoveryURL,
                             dispatch::Outcome<std::optional<ManagedProjectStorage::SavedProject>> outcome,
                             const std::function<void()>& finished);
-    void reportAutosaveFailure(const std::string& message);
     void resetForOpenedProject(StudioProject opened, const std::filesystem::path& url, bool restoring);
     void startNewProject(const std::string& name, Workspace workspace);
     void applyRelinkedAsset(const Uuid& capturedSession, const Uuid& assetID, MediaKind kind,

@@ -35,25 +35,19 @@ void StudioStore::importLUT() {
     auto chosen = services_.interface->runOpenPanel(OpenPanelOptions{{"cube"}, false, false, ""});
     if (chosen.empty()) return;
     const std::filesystem::path path = chosen.front();
-    try {
-        if (!services_.imageEngine->loadCube(path)) return;
-    } catch (const std::exception& e) {
-        error = std::string(e.what());
-        return;
-    }
+    bool loaded = false;
+    if (!runCommand([&] { loaded = services_.imageEngine->loadCube(path); }) || !loaded) return;
     updateColorTargetAdjustments([&](Adjustments& a) { a.lutPath = path.string(); });
 }
 
 void StudioStore::exportAdjustmentsPreset() {
     auto destination = services_.interface->runSavePanel(SavePanelOptions{{"json"}, false, "KAVRI 프리셋.json"});
     if (!destination) return;
-    try {
+    bool written = runCommand([&] {
         ProjectDocument::checkSaveDestination(destination->string(), *project);
         writeFileAtomically(*destination, json::encode(activeAdjustments()).dump());
-    } catch (const std::exception& e) {
-        error = std::string(e.what());
-        return;
-    }
+    });
+    if (!written) return;
     status = std::string("프리셋 저장됨");
 }
 
@@ -61,12 +55,7 @@ void StudioStore::importAdjustmentsPreset() {
     auto chosen = services_.interface->runOpenPanel(OpenPanelOptions{{"json"}, false, false, ""});
     if (chosen.empty()) return;
     std::optional<Adjustments> preset;
-    try {
-        preset = services_.editor->readPhotoPresetFile(chosen.front());
-    } catch (const std::exception& e) {
-        error = std::string(e.what());
-        return;
-    }
+    if (!runCommand([&] { preset = services_.editor->readPhotoPresetFile(chosen.front()); })) return;
     const ImageLayer* layer = selectedImageLayer();
     if (!preset || !layer) return;
     StudioProject edited = *project;

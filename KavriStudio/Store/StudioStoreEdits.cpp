@@ -59,7 +59,7 @@ void StudioStore::setSelectedClipTiming(double TimelineClip::*property, Timeline
     const TimelineClip clip = *selected;
     const StudioProject& p = *project;
     CowList<TimelineClip> clips;
-    try {
+    bool applied = runCommand([&] {
         if (property == &TimelineClip::start) {
             clips = services_.timeline->moveClip(p, clip.id, std::nullopt, value);
         } else if (property == &TimelineClip::duration) {
@@ -81,11 +81,8 @@ void StudioStore::setSelectedClipTiming(double TimelineClip::*property, Timeline
                 changed.*property = value;
             }
         }
-    } catch (const std::exception& e) {
-        error = std::string(e.what());
-        return;
-    }
-    if (clips == p.clips) return;
+    });
+    if (!applied || clips == p.clips) return;
     StudioProject edited = p;
     edited.clips = std::move(clips);
     applyDocumentEdit(std::move(edited));

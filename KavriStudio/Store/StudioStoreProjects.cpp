@@ -41,12 +41,7 @@ bool StudioStore::openProject(const std::filesystem::path& url, bool restoring) 
     if (!services_.documents->confirmProjectSwitch(*this)) return false;
 
     StudioProject opened;
-    try {
-        opened = ProjectDocument::read(url.string());
-    } catch (const std::exception& e) {
-        error = std::string(e.what());
-        return false;
-    }
+    if (!runCommand([&] { opened = ProjectDocument::read(url.string()); })) return false;
     std::optional<AutomaticProjectSession> record =
         AutomaticProjectSession::read((recoveryDirectory / recoverySessionFileName(opened.id)).string());
     if (!record) record = AutomaticProjectSession::read((recoveryDirectory / kLastSessionFileName).string());
@@ -76,12 +71,7 @@ bool StudioStore::openProject(const std::filesystem::path& url, bool restoring) 
         if (!restoring) session.projectURL = url.string();
         session.recoveryURL = recoveryURL.string();
         session.projectID = projectID;
-        try {
-            session.write((recoveryDirectory / kLastSessionFileName).string());
-        } catch (const std::exception& e) {
-            error = std::string(e.what());
-            return false;
-        }
+        if (!runCommand([&] { session.write((recoveryDirectory / kLastSessionFileName).string()); })) return false;
         isDirty = true;
         scheduleAutosave(true);
     }

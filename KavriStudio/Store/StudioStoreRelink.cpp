@@ -39,7 +39,7 @@ void StudioStore::applyRelinkedAsset(const Uuid& capturedSession, const Uuid& as
     };
     if (outcome.isCancelled()) return finish();
     if (outcome.hasError()) {
-        error = outcome.errorMessage();
+        showFailure(outcome.error());
         return finish();
     }
     if (session != capturedSession) return;

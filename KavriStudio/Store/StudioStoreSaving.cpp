@@ -34,13 +34,11 @@ void StudioStore::saveProject(bool choosingLocation) {
         error = std::string("다른 창에서 열린 프로젝트입니다. 다른 이름으로 저장하세요.");
         return;
     }
-    try {
+    bool written = runCommand([&] {
         ProjectDocument::checkSaveDestination(target.string(), *project);
         ProjectDocument::write(*project, target.string());
-    } catch (const std::exception& e) {
-        error = std::string(e.what());
-        return;
-    }
+    });
+    if (!written) return;
     saveURL = target;
     isDirty = false;
     recordRecentProject(target, std::nullopt);

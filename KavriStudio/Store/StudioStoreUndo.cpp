@@ -9,12 +9,7 @@ void StudioStore::applyUndoRedo(bool redo, std::optional<WorkspaceHistory::StepS
     pointRangePreview = std::nullopt;
     refreshPreview();
     std::optional<std::pair<StudioProject, WorkspaceHistorySelection>> result;
-    try {
-        result = workspaceHistory.step(*project, historySelection(), redo, scope);
-    } catch (const std::exception& e) {
-        error = std::string(e.what());
-        return;
-    }
+    if (!runCommand([&] { result = workspaceHistory.step(*project, historySelection(), redo, scope); })) return;
     if (!result) return;
     editingCancellationRevision = *editingCancellationRevision + 1;
     editing = false;
