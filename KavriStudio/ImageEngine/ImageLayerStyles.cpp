@@ -70,6 +70,10 @@ bool ImageLayerStyles::isValid() const {
            sourceLuminance.isValid() && destinationLuminance.isValid();
 }
 
+void ImageLayerStyles::validate() const {
+    if (!isValid()) throw StudioError(kLayerStylesInvalidMessage);
+}
+
 bool ImageLayerStyles::isNeutral() const {
     if (!isEnabled) return true;
     const bool anyEffect = stroke.isEnabled || dropShadow.isEnabled || innerShadow.isEnabled || outerGlow.isEnabled ||

@@ -75,6 +75,10 @@ bool RetouchSelectionCoverage::isValid() const {
     return isTwoPointAreaValid(points);
 }
 
+void RetouchSelectionCoverage::validate() const {
+    if (!isValid()) throw StudioError(kRetouchSelectionInvalidMessage);
+}
+
 std::optional<LayerMask> RetouchSelectionCoverage::layerMask() const {
     if (!isValid()) return std::nullopt;
     LayerMask mask;
