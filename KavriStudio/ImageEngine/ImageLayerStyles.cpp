@@ -9,8 +9,6 @@ namespace kavri {
 
 namespace {
 
-bool inUnit(double v) { return std::isfinite(v) && v >= 0 && v <= 1; }
-
 constexpr double kMaxStrokeWidth = 250;
 constexpr double kMaxShadowOffset = 500;
 constexpr double kMaxBlurOrSpread = 250;

@@ -1,4 +1,5 @@
 #include "Retouch/RetouchStroke.hpp"
+#include "Model/ClosedRange.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +8,6 @@
 namespace kavri {
 
 namespace {
-
-bool inUnit(double v) { return std::isfinite(v) && v >= 0 && v <= 1; }
 
 bool isTwoPointAreaValid(const std::vector<NormalizedPoint>& points) {
     if (points.size() != 2) return false;
