@@ -154,15 +154,15 @@ bool StudioStore::runCommand(const std::function<void()>& command, std::string_v
 
 // The commit.
 
-void StudioStore::commitDocumentChange(bool touchModified, bool requestPreview) {
-    if (touchModified) {
+void StudioStore::commitDocumentChange(CommitOptions options) {
+    if (options.touchModified) {
         StudioProject stamped = *project;
         stamped.modified = now();
         project = std::move(stamped);
     }
     if (!editing) workspaceHistory.record(*project, historySelection());
     if (!*isDirty) isDirty = true;
-    if (requestPreview) refreshPreview();
+    if (options.requestPreview) refreshPreview();
     scheduleAutosave(false);
 }
 
@@ -173,7 +173,7 @@ void StudioStore::applyDocumentEdit(StudioProject edited) {
     if (!editing) commitHistory();
     project = std::move(edited);
     reconcileSelection();
-    commitDocumentChange(false, true);
+    commitDocumentChange({.touchModified = false, .requestPreview = true});
 }
 
 void StudioStore::commitHistory() {
@@ -190,11 +190,11 @@ void StudioStore::beginEditing() {
 }
 
 void StudioStore::endEditing() {
-    maskGesture.reset();
+    maskGesture_.reset();
     if (!editing) return;
     editing = false;
     carouselEditSession.reset();
-    commitDocumentChange(false, true);
+    commitDocumentChange({.touchModified = false, .requestPreview = true});
     updateLiquifyPreparation();
 }
 
@@ -210,7 +210,7 @@ void StudioStore::endCarouselEdit(const Uuid& sessionID) {
     carouselEditSession.reset();
     if (sessionID == session && editing) {
         editing = false;
-        commitDocumentChange(false, false);
+        commitDocumentChange({.touchModified = false, .requestPreview = false});
     }
 }
 

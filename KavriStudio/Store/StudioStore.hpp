@@ -32,7 +32,7 @@
 #include "Photo/PhotoCullingSession.hpp"
 #include "Retouch/RetouchStroke.hpp"
 #include "Store/PreviewRequest.hpp"
-#include "Store/StoreNeighbours.hpp"
+#include "Store/StoreServices.hpp"
 #include "Store/WillSetPublished.hpp"
 #include "Timeline/TimelineGapSelection.hpp"
 #include "Workspace/CreativePanelLayout.hpp"
@@ -91,7 +91,6 @@ public:
     bool editing = false;  // an editing gesture is open
     std::optional<Uuid> carouselEditSession;
     WorkspaceHistory workspaceHistory;
-    int revision = 0;  // preview revision
     Published<int> editingCancellationRevision{0};
 
     // Busy, status and errors.
@@ -147,7 +146,6 @@ public:
     Published<double> maskBrushOpacity{1.0};
     Published<double> maskBrushFlow{1.0};
     Published<bool> showMaskOverlay{false};
-    std::optional<Uuid> maskGesture;  // session of the running mask-drawing gesture
     // The point colour whose range the monitor previews.
     Published<std::optional<Uuid>> pointRangePreview;
     Published<FrequencyPreviewMode> frequencyPreviewMode{FrequencyPreviewMode::composite};
@@ -185,24 +183,22 @@ public:
     Published<TimelinePlacement> timelinePlacement{TimelinePlacement::bottom};
     std::optional<TimelineWindowFrame> timelineFloatingFrame;
     Published<CreativePanelLayout> creativePanelLayout;
-    std::map<Workspace, WorkspacePresentation> workspacePresentations;
 
     // Previews, histogram and scopes.
     Published<std::shared_ptr<const PhotoPreviewImage>> photoPreviewImage;
-    std::optional<double> photoPreviewRequestedAt;
     Published<bool> photoHistogramVisible{false};
     Published<std::optional<PhotoHistogramSnapshot>> photoHistogram;
     Published<bool> scopesVisible{false};
     Published<std::shared_ptr<const VideoScopeSnapshot>> scopeSnapshot;
     Published<std::optional<std::string>> scopeError;
-    int scopeGeneration = 0;
-    bool hasPendingScope = false;  // a frame waits for scope analysis
-    std::optional<PhotoPreviewContext> lastPhotoScopeContext;
-    std::optional<VideoPreviewContext> lastVideoContext;
     bool isVideoLayoutPending = false;
 
     // The commit and editing gestures.
-    void commitDocumentChange(bool touchModified, bool requestPreview);
+    struct CommitOptions {
+        bool touchModified = false;   // stamp the project's modified date
+        bool requestPreview = false;  // refresh the preview after the commit
+    };
+    void commitDocumentChange(CommitOptions options);
     void applyDocumentEdit(StudioProject edited);
     void commitHistory();
     void beginEditing();
@@ -306,7 +302,6 @@ public:
     std::optional<ManagedProjectStorage> managedStorage;   // present: projects live in managed folders
     Published<std::vector<std::filesystem::path>> recoveryFiles;  // newest first
     Published<bool> hasRecovery{false};
-    bool automaticRestorePending = false;
     Published<std::vector<RecentProject>> recentProjects;
     dispatch::SerialQueue recoveryQueue{"app.kavri.recovery"};
 
@@ -354,6 +349,13 @@ public:
 
     const Services& services() const { return services_; }
 
+    // Bookkeeping the store keeps for itself, readable for tests and diagnostics.
+    int previewRevision() const { return previewRevision_; }  // raised by every preview refresh
+    int scopeGeneration() const { return scopeGeneration_; }  // raised when scope results go stale
+    std::optional<double> photoPreviewRequestedAt() const { return photoPreviewRequestedAt_; }
+    bool isAutomaticRestorePending() const { return automaticRestorePending_; }
+    const std::map<Workspace, WorkspacePresentation>& workspacePresentations() const { return workspacePresentations_; }
+
 private:
     void installObservers();
     void projectDidChange(const StudioProject& old);
@@ -374,6 +376,15 @@ private:
 
     Services services_;
     UserDefaults* defaults_;
+    int previewRevision_ = 0;
+    std::optional<Uuid> maskGesture_;  // session of the running mask-drawing gesture
+    std::map<Workspace, WorkspacePresentation> workspacePresentations_;
+    std::optional<double> photoPreviewRequestedAt_;  // main-queue time of the request shown last
+    int scopeGeneration_ = 0;
+    bool hasPendingScope_ = false;  // a frame waits for scope analysis
+    std::optional<PhotoPreviewContext> lastPhotoScopeContext_;
+    std::optional<VideoPreviewContext> lastVideoContext_;
+    bool automaticRestorePending_ = false;
     std::function<Date()> clock_;
     std::optional<dispatch::Timer> autosaveTimer_;
     bool autosaveRunning_ = false;

@@ -32,7 +32,7 @@ void StudioStore::updateColorTargetAdjustments(const std::function<void(Adjustme
 }
 
 void StudioStore::importLUT() {
-    auto chosen = services_.interface->runOpenPanel(OpenPanelOptions{{"cube"}, false, false, ""});
+    auto chosen = services_.interface->runOpenPanel(OpenPanelOptions{.allowedExtensions = {"cube"}});
     if (chosen.empty()) return;
     const std::filesystem::path path = chosen.front();
     bool loaded = false;
@@ -41,7 +41,8 @@ void StudioStore::importLUT() {
 }
 
 void StudioStore::exportAdjustmentsPreset() {
-    auto destination = services_.interface->runSavePanel(SavePanelOptions{{"json"}, false, "KAVRI 프리셋.json"});
+    auto destination = services_.interface->runSavePanel(
+        SavePanelOptions{.allowedExtensions = {"json"}, .proposedName = "KAVRI 프리셋.json"});
     if (!destination) return;
     bool written = runCommand([&] {
         ProjectDocument::checkSaveDestination(destination->string(), *project);
@@ -52,7 +53,7 @@ void StudioStore::exportAdjustmentsPreset() {
 }
 
 void StudioStore::importAdjustmentsPreset() {
-    auto chosen = services_.interface->runOpenPanel(OpenPanelOptions{{"json"}, false, false, ""});
+    auto chosen = services_.interface->runOpenPanel(OpenPanelOptions{.allowedExtensions = {"json"}});
     if (chosen.empty()) return;
     std::optional<Adjustments> preset;
     if (!runCommand([&] { preset = services_.editor->readPhotoPresetFile(chosen.front()); })) return;
@@ -105,7 +106,7 @@ void StudioStore::revealSavedDocument() {
 
 void StudioStore::chooseAndImportMedia(std::optional<Uuid> identifier) {
     auto chosen = services_.interface->runOpenPanel(
-        OpenPanelOptions{{}, true, false, "사진 · RAW · 영상 · 오디오를 선택하세요"});
+        OpenPanelOptions{.allowsMultipleSelection = true, .message = "사진 · RAW · 영상 · 오디오를 선택하세요"});
     if (chosen.empty()) return;
     services_.documents->importMedia(*this, chosen, identifier);
 }

@@ -172,7 +172,7 @@ void StudioStore::applyStrokeChange(StudioProject changed) {
     changed.modified = now();
     if (!editing) commitHistory();
     project = std::move(changed);
-    commitDocumentChange(false, true);
+    commitDocumentChange({.touchModified = false, .requestPreview = true});
 }
 
 }  // namespace kavri

@@ -109,13 +109,13 @@ void StudioStore::resetForOpenedProject(StudioProject opened, const std::filesys
     pickingRetouchSource = false;
     retouchSource = std::nullopt;
     maskEditingEnabled = false;
-    maskGesture.reset();
+    maskGesture_.reset();
     showMaskOverlay = false;
     refreshPreview();
 }
 
 void StudioStore::chooseAndOpenProject() {
-    OpenPanelOptions panel = makeOpenPanel({"json"}, false, false);
+    OpenPanelOptions panel = makeOpenPanel({.allowedExtensions = {"json"}});
     panel.allowsOtherFileTypes = true;  // project documents are JSON under their own extension
     auto chosen = services_.interface->runOpenPanel(panel);
     if (chosen.empty()) return;
@@ -195,7 +195,7 @@ void StudioStore::startNewProject(const std::string& name, Workspace workspace) 
     pickingRetouchSource = false;
     retouchSource = std::nullopt;
     maskEditingEnabled = false;
-    maskGesture.reset();
+    maskGesture_.reset();
     selectedMask = std::nullopt;     // its observer refreshes the preview when it changed
     showMaskOverlay = false;         // its observer refreshes the preview
     compareOriginal = false;

@@ -16,7 +16,7 @@ void StudioStore::relinkMissingMedia() {
     if (!selectedAsset->has_value()) return;
     const MediaAsset* asset = project->asset(**selectedAsset);
     if (!asset) return;
-    OpenPanelOptions panel = makeOpenPanel({}, false, false);
+    OpenPanelOptions panel = makeOpenPanel({});
     panel.message = asset->name.str() + "의 원본 파일을 다시 선택하세요";
     auto chosen = services_.interface->runOpenPanel(panel);
     if (chosen.empty()) return;
@@ -68,7 +68,7 @@ void StudioStore::applyRelinkedAsset(const Uuid& capturedSession, const Uuid& as
         if (!editing) commitHistory();
         project = std::move(copy);
         reconcileSelection();
-        commitDocumentChange(false, true);
+        commitDocumentChange({.touchModified = false, .requestPreview = true});
     }
     status = std::string("원본 연결 복구됨");
     finish();

@@ -26,7 +26,8 @@ void StudioStore::saveProject(bool choosingLocation) {
     if (!choosingLocation && saveURL->has_value()) {
         target = **saveURL;
     } else {
-        auto chosen = services_.interface->runSavePanel(SavePanelOptions{{"kavri"}, false, project->name.str() + ".kavri"});
+        auto chosen = services_.interface->runSavePanel(
+            SavePanelOptions{.allowedExtensions = {"kavri"}, .proposedName = project->name.str() + ".kavri"});
         if (!chosen) return;
         target = *chosen;
     }

@@ -63,7 +63,7 @@ void StudioStore::switchWorkspace(Workspace target) {
     pickingRetouchSource = false;
     retouchSource = std::nullopt;
     maskEditingEnabled = false;
-    maskGesture.reset();
+    maskGesture_.reset();
     showMaskOverlay = false;
 
     // A direct assignment: the switch is not an edit, so nothing is stamped, dirtied or recorded.
@@ -211,8 +211,8 @@ void StudioStore::runScopesSteps() {
 }
 
 void StudioStore::clearScopeResults() {
-    ++scopeGeneration;
-    hasPendingScope = false;
+    ++scopeGeneration_;
+    hasPendingScope_ = false;
     scopeSnapshot = nullptr;
     scopeError = std::nullopt;
 }

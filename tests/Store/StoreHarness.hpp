@@ -1,7 +1,7 @@
 #pragma once
 
-// A store wired to recording stand-ins for its neighbours, on a virtual-time main queue. Every
-// neighbour call lands in one shared log, so tests can check the order of a whole cascade.
+// A store wired to recording stand-ins for its services, on a virtual-time main queue. Every
+// service call lands in one shared log, so tests can check the order of a whole cascade.
 
 #include <functional>
 #include <memory>

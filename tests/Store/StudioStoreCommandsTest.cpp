@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "Platform/Foundation/BoundedFileReader.hpp"
 #include "StoreHarness.hpp"
 #include "support/CapturedLog.hpp"
@@ -307,22 +309,22 @@ TEST(StudioStoreSheetCommands, RetouchSettersRefreshOnlyWhatTheFrequencyPreviewS
     StudioStore s(std::move(options));
     s.project = makePhotoProject();
     s.showingHome = false;
-    int revision = s.revision;
+    int revision = s.previewRevision();
     s.updateRetouchBrushSettings(0.9, 0.012);
-    EXPECT_EQ(s.revision, revision) << "hardness alone";
+    EXPECT_EQ(s.previewRevision(), revision) << "hardness alone";
     s.updateRetouchBrushSettings(0.9, 0.03);
-    EXPECT_EQ(s.revision, revision + 1);
+    EXPECT_EQ(s.previewRevision(), revision + 1);
     EXPECT_EQ(*s.retouchBrushSettings, (RetouchBrushSettings{0.9, 0.03}));
 
     s.frequencyPreviewMode = FrequencyPreviewMode::tone;
-    revision = s.revision;
+    revision = s.previewRevision();
     s.selectRetouchMode(RetouchBrushMode::frequencyTone);
     EXPECT_EQ(*s.frequencyPreviewMode, FrequencyPreviewMode::tone);
     s.selectRetouchMode(RetouchBrushMode::heal);
     EXPECT_EQ(*s.frequencyPreviewMode, FrequencyPreviewMode::composite);
-    EXPECT_EQ(s.revision, revision + 1);
+    EXPECT_EQ(s.previewRevision(), revision + 1);
     s.selectRetouchMode(RetouchBrushMode::clone);
-    EXPECT_EQ(s.revision, revision + 1) << "already composite";
+    EXPECT_EQ(s.previewRevision(), revision + 1) << "already composite";
 }
 
 TEST(StudioStoreCommandBoundary, ShowsAUserFacingMessageAndNeverALibrarysEnglishText) {
@@ -340,7 +342,7 @@ TEST(StudioStoreCommandBoundary, ShowsAUserFacingMessageAndNeverALibrarysEnglish
         {[] { throw StudioError("LUT 파일을 읽을 수 없습니다."); }, "LUT 파일을 읽을 수 없습니다.", "", "Korean"},
         {[] { throw std::out_of_range("vector::_M_range_check"); }, kUnexpectedFailureMessage, "_M_range_check",
          "a standard library's English"},
-        {[] { (void)Json::parse("[1,"); }, kUnexpectedFailureMessage, "parse error", "a JSON parser's English"},
+        {[] { std::ignore = Json::parse("[1,"); }, kUnexpectedFailureMessage, "parse error", "a JSON parser's English"},
     };
     const Command commands[] = {
         {[](StoreHarness& h, const std::function<void()>& raise) {

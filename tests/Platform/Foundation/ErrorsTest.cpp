@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <tuple>
 
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
@@ -30,7 +31,7 @@ TEST(UserFacingMessage, ShowsOnlyTextMeantForUsersAndLogsTheRest) {
              Case{[] { throw StudioError("파일을 열 수 없습니다."); }, "파일을 열 수 없습니다.", "", "a user-facing error"},
              Case{[] { throw std::runtime_error("basic_string::_M_create"); }, kUnexpectedFailureMessage,
                   "basic_string::_M_create", "a library's English text"},
-             Case{[] { (void)Json::parse("{"); }, kUnexpectedFailureMessage, "parse error", "a JSON parser error"},
+             Case{[] { std::ignore = Json::parse("{"); }, kUnexpectedFailureMessage, "parse error", "a JSON parser error"},
              Case{[] { throw PosixError(ENOENT, "open"); }, kUnexpectedFailureMessage, "No such file",
                   "an operating-system error"},
              Case{[] { throw 7; }, kUnexpectedFailureMessage, "not a standard exception", "not an exception type"},
