@@ -27,14 +27,7 @@ StudioStore::StudioStore(Options options)
                 orInert(std::move(options.services.videoPreviewScheduler))},
       defaults_(options.defaults ? options.defaults : &UserDefaults::standard()),
       clock_(std::move(options.clock)) {
-    StudioProject initial;
-    initial.name = "새 프로젝트";
-    initial.workspace = Workspace::image;
-    initial.canvasWidth = 1920;
-    initial.canvasHeight = 1080;
-    initial.frameRate = 30;
-    initial.modified = now();
-    project.setQuietly(std::move(initial));
+    project.setQuietly(blankProject("새 프로젝트", Workspace::image));
     focusedPanels.setQuietly(defaults_->get<bool>(kFocusedPanelsKey).value_or(true));
     setUpProjectFolders(options);
     installObservers();
@@ -112,6 +105,27 @@ void StudioStore::installObservers() {
         if (old != *photoActualPixels) refreshPreview();
     });
     inspectorTab.setObserver([this](const std::string& old) { inspectorTabDidChange(old); });
+}
+
+StudioProject StudioStore::blankProject(const std::string& name, Workspace workspace) const {
+    StudioProject blank;
+    blank.name = name;
+    blank.workspace = workspace;
+    blank.canvasWidth = 1920;
+    blank.canvasHeight = 1080;
+    blank.frameRate = 30;
+    blank.modified = now();
+    return blank;
+}
+
+void StudioStore::closeCanvasTools() {
+    liquifyEnabled = false;
+    retouchEnabled = false;
+    pickingRetouchSource = false;
+    retouchSource = std::nullopt;
+    maskEditingEnabled = false;
+    maskGesture_.reset();
+    showMaskOverlay = false;
 }
 
 // Project observer.
@@ -246,6 +260,10 @@ void StudioStore::startAutosave(std::uint64_t run) {
 void StudioStore::finishAutosave(std::uint64_t run) {
     // A newer schedule replaced this run; its waiters wait for that one.
     if (run != autosaveRun_) return;
+    releaseAutosaveWaiters();
+}
+
+void StudioStore::releaseAutosaveWaiters() {
     autosaveRunning_ = false;
     auto waiters = std::move(autosaveWaiters_);
     autosaveWaiters_.clear();

@@ -358,6 +358,11 @@ public:
 
 private:
     void installObservers();
+    // Switches the liquify, retouch and mask tools off and drops the retouch source, the open mask
+    // gesture and the mask overlay.
+    void closeCanvasTools();
+    // A new empty project: 1920 × 1080 at 30 frames per second, stamped now.
+    StudioProject blankProject(const std::string& name, Workspace workspace) const;
     void projectDidChange(const StudioProject& old);
     void selectedClipWillChange(const std::optional<Uuid>& newValue);
     void selectedClipDidChange(const std::optional<Uuid>& old);
@@ -369,6 +374,8 @@ private:
     bool mayStartHeavyJob();
     void startAutosave(std::uint64_t run);
     void finishAutosave(std::uint64_t run);
+    // Ends the running autosave's wait: every waiter is answered.
+    void releaseAutosaveWaiters();
     void cancelVideoScheduler();
     void refreshVideo(const StudioProject& renderable, bool original, int requestRevision);
     void refreshPhoto(const StudioProject& renderable, bool original, int requestRevision);

@@ -31,10 +31,7 @@ void StudioStore::cancelAutosave() {
     autosaveWork_.reset();
     autosaveSnapshot_.reset();
     ++autosaveRun_;
-    autosaveRunning_ = false;
-    auto waiters = std::move(autosaveWaiters_);
-    autosaveWaiters_.clear();
-    for (auto& waiter : waiters) waiter();
+    releaseAutosaveWaiters();
 }
 
 void StudioStore::writeAutosave(std::function<void()> finished) {

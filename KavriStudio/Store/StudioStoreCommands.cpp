@@ -3,6 +3,7 @@
 
 #include "Model/ProjectDocument.hpp"
 #include "Platform/Foundation/AtomicFile.hpp"
+#include "Store/ListLookup.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -12,9 +13,7 @@ void StudioStore::updateColorTargetAdjustments(const std::function<void(Adjustme
     if (usesTimeline(edited.workspace)) {
         const TimelineClip* clip = selectedTimelineClip();
         if (!clip) return;
-        std::size_t index = 0;
-        while (edited.clips[index].id != clip->id) ++index;
-        TimelineClip& target = edited.clips.mutableAt(index);
+        TimelineClip& target = edited.clips.mutableAt(*indexOfID(edited.clips, clip->id));
         if (target.colorGraph && selectedColorNode->has_value()) {
             for (VideoColorNode& node : target.colorGraph->nodes)
                 if (node.id == **selectedColorNode) change(node.adjustments);
@@ -24,9 +23,7 @@ void StudioStore::updateColorTargetAdjustments(const std::function<void(Adjustme
     } else {
         const ImageLayer* layer = selectedImageLayer();
         if (!layer) return;
-        std::size_t index = 0;
-        while (edited.layers[index].id != layer->id) ++index;
-        change(edited.layers.mutableAt(index).adjustments);
+        change(edited.layers.mutableAt(*indexOfID(edited.layers, layer->id)).adjustments);
     }
     applyDocumentEdit(std::move(edited));
 }
@@ -60,9 +57,7 @@ void StudioStore::importAdjustmentsPreset() {
     const ImageLayer* layer = selectedImageLayer();
     if (!preset || !layer) return;
     StudioProject edited = *project;
-    std::size_t index = 0;
-    while (edited.layers[index].id != layer->id) ++index;
-    edited.layers.mutableAt(index).adjustments = *preset;
+    edited.layers.mutableAt(*indexOfID(edited.layers, layer->id)).adjustments = *preset;
     applyDocumentEdit(std::move(edited));
 }
 

@@ -104,13 +104,7 @@ void StudioStore::resetForOpenedProject(StudioProject opened, const std::filesys
     compareOriginal = false;
     refreshPreview();
     reconcileSelection();
-    liquifyEnabled = false;
-    retouchEnabled = false;
-    pickingRetouchSource = false;
-    retouchSource = std::nullopt;
-    maskEditingEnabled = false;
-    maskGesture_.reset();
-    showMaskOverlay = false;
+    closeCanvasTools();
     refreshPreview();
 }
 
@@ -172,15 +166,7 @@ void StudioStore::startNewProject(const std::string& name, Workspace workspace) 
     session = Uuid::random();
     colorNodeComparison = std::nullopt;
     editing = false;
-    StudioProject fresh;
-    fresh.schemaVersion = 1;
-    fresh.name = name;
-    fresh.workspace = workspace;
-    fresh.canvasWidth = 1920;
-    fresh.canvasHeight = 1080;
-    fresh.frameRate = 30;
-    fresh.modified = now();
-    project = std::move(fresh);
+    project = blankProject(name, workspace);
     saveURL = std::nullopt;
     selectedLayer = std::nullopt;
     selectedClip = std::nullopt;
@@ -190,14 +176,8 @@ void StudioStore::startNewProject(const std::string& name, Workspace workspace) 
     scopesVisible = false;
     scopeSnapshot = nullptr;
     photoHistogram = std::nullopt;
-    liquifyEnabled = false;
-    retouchEnabled = false;
-    pickingRetouchSource = false;
-    retouchSource = std::nullopt;
-    maskEditingEnabled = false;
-    maskGesture_.reset();
-    selectedMask = std::nullopt;     // its observer refreshes the preview when it changed
-    showMaskOverlay = false;         // its observer refreshes the preview
+    selectedMask = std::nullopt;  // its observer refreshes the preview when it changed
+    closeCanvasTools();           // the mask overlay's observer refreshes the preview
     compareOriginal = false;
     playheadTime = 0.0;
     showingHome = false;
