@@ -1,5 +1,5 @@
 #include "ImageEngine/NoiseReductionSettings.hpp"
-#include "Model/ClosedRange.hpp"
+#include "Platform/Foundation/ClosedRange.hpp"
 
 namespace kavri {
 

@@ -153,7 +153,7 @@ void StudioStore::dropStaleColorNodeComparison() {
 // The command boundary.
 
 void StudioStore::showFailure(const std::exception_ptr& failure, std::string_view prefix) {
-    error = std::string(prefix) + userFacingMessage(failure);
+    error = std::string(prefix) + userFacingMessage(failure, "store");
 }
 
 bool StudioStore::runCommand(const std::function<void()>& command, std::string_view prefix) {

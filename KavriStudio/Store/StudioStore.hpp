@@ -19,8 +19,6 @@
 #include "Masks/LayerMask.hpp"
 #include "Model/AutomaticProjectSession.hpp"
 #include "Model/ManagedProjectStorage.hpp"
-#include "Model/ModelEnums.hpp"
-#include "Model/NormalizedPoint.hpp"
 #include "Model/RecentProjectLibrary.hpp"
 #include "Model/StudioProject.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
@@ -35,10 +33,13 @@
 #include "Store/StoreServices.hpp"
 #include "Store/WillSetPublished.hpp"
 #include "Timeline/TimelineGapSelection.hpp"
+#include "Values/ModelEnums.hpp"
+#include "Values/NormalizedPoint.hpp"
 #include "Workspace/CreativePanelLayout.hpp"
 #include "Workspace/EditorNavigationCategory.hpp"
 #include "Workspace/MonitorWorkspacePreferences.hpp"
 #include "Workspace/TimelineWorkspacePreferences.hpp"
+#include "Workspace/WorkspacePresentationLists.hpp"
 
 namespace kavri {
 
@@ -234,8 +235,6 @@ public:
     // Workspace switch and renderable project.
     void switchWorkspace(Workspace target);
     StudioProject renderableProject(bool forPreview) const;
-    static std::vector<std::string> inspectorTabs(Workspace workspace);
-    static std::vector<EditorNavigationCategory> navigationCategories(Workspace workspace);
 
     // Lookups and edits of the selection.
     const TimelineClip* selectedTimelineClip() const;

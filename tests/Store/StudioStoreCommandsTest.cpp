@@ -4,7 +4,6 @@
 
 #include "Platform/Foundation/BoundedFileReader.hpp"
 #include "StoreHarness.hpp"
-#include "support/CapturedLog.hpp"
 #include "support/TemporaryFolder.hpp"
 
 namespace kavri::test {
@@ -381,12 +380,13 @@ TEST(StudioStoreCommandBoundary, ShowsAUserFacingMessageAndNeverALibrarysEnglish
         for (const Failure& failure : failures) {
             SCOPED_TRACE(std::string(command.why) + ", " + failure.why);
             StoreHarness h;
-            testing::CapturedLog log;
+            ::testing::internal::CaptureStderr();
             command.run(h, failure.raise);
+            const std::string log = ::testing::internal::GetCapturedStderr();
             EXPECT_EQ(*h.store->error, std::optional<std::string>(failure.shown));
             EXPECT_FALSE(*h.store->isDirty) << "nothing was changed";
-            if (failure.logged.empty()) EXPECT_TRUE(log.lines.empty());
-            else EXPECT_TRUE(log.contains(failure.logged));
+            if (failure.logged.empty()) EXPECT_EQ(log, "");
+            else EXPECT_NE(log.find(failure.logged), std::string::npos) << log;
         }
     }
 }

@@ -10,16 +10,16 @@ void throwPosixError(const std::string& what) {
     throw PosixError(errno, what);
 }
 
-std::string userFacingMessage(const std::exception_ptr& failure) {
+std::string userFacingMessage(const std::exception_ptr& failure, std::string_view where) {
     if (!failure) return kUnexpectedFailureMessage;
     try {
         std::rethrow_exception(failure);
     } catch (const UserFacingError& e) {
         return e.what();
     } catch (const std::exception& e) {
-        logError(e.what());
+        logError(where, e.what());
     } catch (...) {
-        logError("a failure that is not a standard exception");
+        logError(where, "a failure that is not a standard exception");
     }
     return kUnexpectedFailureMessage;
 }

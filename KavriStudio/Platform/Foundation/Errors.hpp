@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace kavri {
@@ -35,7 +36,7 @@ public:
 inline constexpr const char* kUnexpectedFailureMessage = "작업을 완료하지 못했습니다.";
 
 // The text a user may read about a failure: a UserFacingError's own message; for anything else
-// kUnexpectedFailureMessage, while the technical text goes to the log.
-std::string userFacingMessage(const std::exception_ptr& failure);
+// kUnexpectedFailureMessage, while the technical text goes to the log under `where`.
+std::string userFacingMessage(const std::exception_ptr& failure, std::string_view where);
 
 }  // namespace kavri

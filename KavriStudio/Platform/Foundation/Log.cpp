@@ -2,33 +2,16 @@
 
 #include <cstdio>
 #include <mutex>
-#include <utility>
+#include <string>
 
 namespace kavri {
 
-namespace {
-
-std::mutex& logMutex() {
+void logError(std::string_view where, std::string_view text) {
     static std::mutex mutex;
-    return mutex;
-}
-
-LogSink& installedSink() {
-    static LogSink sink;
-    return sink;
-}
-
-}  // namespace
-
-void logError(std::string_view line) {
-    std::lock_guard lock(logMutex());
-    if (installedSink()) return installedSink()(line);
-    std::fprintf(stderr, "kavri: %.*s\n", static_cast<int>(line.size()), line.data());
-}
-
-LogSink exchangeLogSink(LogSink sink) {
-    std::lock_guard lock(logMutex());
-    return std::exchange(installedSink(), std::move(sink));
+    const std::string line = "KAVRI Studio [" + std::string(where) + "] " + std::string(text) + "\n";
+    std::lock_guard lock(mutex);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }
 
 }  // namespace kavri

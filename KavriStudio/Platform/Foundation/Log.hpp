@@ -1,17 +1,12 @@
 #pragma once
 
-#include <functional>
 #include <string_view>
 
 namespace kavri {
 
-// Technical lines for developers (library and system texts), never shown to users. They go to
-// standard error unless a sink is installed; any thread may log.
-using LogSink = std::function<void(std::string_view line)>;
-
-void logError(std::string_view line);
-
-// Installs `sink` (an empty one restores standard error) and returns the one it replaces.
-LogSink exchangeLogSink(LogSink sink);
+// Writes a failure's technical text (a library's message, a path, a cause) to the log, which is
+// standard error; such text is for developers and is never shown to the user.
+// `where` names the part of the system that failed. Safe from any thread.
+void logError(std::string_view where, std::string_view text);
 
 }  // namespace kavri

@@ -6,7 +6,6 @@
 
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
-#include "support/CapturedLog.hpp"
 
 namespace kavri {
 namespace {
@@ -37,12 +36,13 @@ TEST(UserFacingMessage, ShowsOnlyTextMeantForUsersAndLogsTheRest) {
              Case{[] { throw 7; }, kUnexpectedFailureMessage, "not a standard exception", "not an exception type"},
          }) {
         SCOPED_TRACE(c.why);
-        testing::CapturedLog log;
-        EXPECT_EQ(userFacingMessage(thrown(c.fail)), c.shown);
-        if (c.logged.empty()) EXPECT_TRUE(log.lines.empty());
-        else EXPECT_TRUE(log.contains(c.logged));
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(userFacingMessage(thrown(c.fail), "test"), c.shown);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        if (c.logged.empty()) EXPECT_EQ(log, "");
+        else EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     }
-    EXPECT_EQ(userFacingMessage(nullptr), kUnexpectedFailureMessage);
+    EXPECT_EQ(userFacingMessage(nullptr, "test"), kUnexpectedFailureMessage);
 }
 
 }  // namespace
