@@ -290,17 +290,29 @@ std::vector<std::uint8_t> iccProfileData(ColorSpace space) {
     return bytes;
 }
 
-bool convertFromICCProfile(std::span<const std::uint8_t> profile, float* rgba, size_t count, ColorSpace workingSpace) {
+std::shared_ptr<const ICCConversion> ICCConversion::make(std::span<const std::uint8_t> profile, ColorSpace workingSpace) {
+    if (profile.empty()) return nullptr;
     ProfilePtr src(cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size())), &cmsCloseProfile);
-    if (!src || cmsGetColorSpace(src.get()) != cmsSigRgbData) return false;
+    if (!src || cmsGetColorSpace(src.get()) != cmsSigRgbData) return nullptr;
     ProfilePtr dst = profileFor(workingSpace, true);
     cmsHTRANSFORM t = cmsCreateTransform(src.get(), TYPE_RGBA_FLT, dst.get(), TYPE_RGBA_FLT, INTENT_RELATIVE_COLORIMETRIC,
                                          cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
-    if (!t) return false;
+    if (!t) return nullptr;
+    return std::shared_ptr<const ICCConversion>(new ICCConversion(t));
+}
+
+ICCConversion::~ICCConversion() { cmsDeleteTransform(transform_); }
+
+void ICCConversion::apply(float* rgba, size_t count) const {
     constexpr size_t kChunk = 1 << 16;
     for (size_t i = 0; i < count; i += kChunk)
-        cmsDoTransform(t, rgba + i * 4, rgba + i * 4, cmsUInt32Number(std::min(kChunk, count - i)));
-    cmsDeleteTransform(t);
+        cmsDoTransform(transform_, rgba + i * 4, rgba + i * 4, cmsUInt32Number(std::min(kChunk, count - i)));
+}
+
+bool convertFromICCProfile(std::span<const std::uint8_t> profile, float* rgba, size_t count, ColorSpace workingSpace) {
+    std::shared_ptr<const ICCConversion> conversion = ICCConversion::make(profile, workingSpace);
+    if (!conversion) return false;
+    conversion->apply(rgba, count);
     return true;
 }
 

@@ -1,0 +1,298 @@
+#include "Platform/Imaging/ImageFileDecoding.hpp"
+
+#include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <memory>
+
+#include "Platform/Foundation/HalfFloat.hpp"
+#include "Platform/Imaging/GeometryFilters.hpp"
+#include "Platform/Imaging/ImageRenderer.hpp"
+
+namespace kavri::imaging::detail {
+
+namespace {
+
+// Rows converted per band: enough for every core to take a share, small beside the result.
+constexpr int kBandRows = 64;
+
+int bytesPerSample(SampleType t) { return t == SampleType::uint8 ? 1 : t == SampleType::uint16 ? 2 : 4; }
+
+struct Matrix3f {
+    float m[9];
+    explicit Matrix3f(const ColorMatrix3& c) { for (int i = 0; i < 9; ++i) m[i] = float(c.m[i]); }
+    bool isIdentity() const {
+        for (int i = 0; i < 9; ++i)
+            if (std::abs(m[i] - (i % 4 == 0 ? 1.0f : 0.0f)) > 1e-7f) return false;
+        return true;
+    }
+};
+
+// One row of stored samples → premultiplied working colour. Integer samples of opaque or
+// straight pixels go through a table of the transfer; the rest decode per value.
+class RowConverter {
+public:
+    RowConverter(const SourceFormat& f, std::span<const std::uint8_t> profile, ColorSpace workingSpace)
+        : format_(f), transfer_(transferFunction(f.encodedSpace)),
+          matrix_(conversionMatrix(f.encodedSpace, workingSpace)) {
+        if (f.channels >= 3) icc_ = ICCConversion::make(profile, workingSpace);
+        identity_ = matrix_.isIdentity();
+        if (f.sample == SampleType::uint8) scale_ = 1.0f / 255.0f;
+        if (f.sample == SampleType::uint16) scale_ = 1.0f / 65535.0f;
+        if (f.sample != SampleType::float32 && !icc_) {
+            table_.resize(f.sample == SampleType::uint8 ? 256 : 65536);
+            for (size_t i = 0; i < table_.size(); ++i) table_[i] = decodeTransfer(transfer_, float(double(i) / double(table_.size() - 1)));
+        }
+    }
+
+    void convert(const std::uint8_t* src, int n, Color* out) const {
+        switch (format_.sample) {
+        case SampleType::uint8: convertSamples(reinterpret_cast<const std::uint8_t*>(src), n, out); break;
+        case SampleType::uint16: convertSamples(reinterpret_cast<const std::uint16_t*>(src), n, out); break;
+        case SampleType::float32: convertSamples(reinterpret_cast<const float*>(src), n, out); break;
+        }
+    }
+
+private:
+    template <class T>
+    void convertSamples(const T* src, int n, Color* out) const {
+        const int ch = format_.channels;
+        const bool hasAlpha = ch == 2 || ch == 4;
+        const int colour = ch >= 3 ? 3 : 1;
+        const bool useTable = !table_.empty();
+        for (int i = 0; i < n; ++i) {
+            const T* p = src + size_t(i) * size_t(ch);
+            float a = hasAlpha ? float(p[ch - 1]) * scale_ : 1.0f;
+            float v[3];
+            if (useTable && (!format_.premultipliedAlpha || a >= 1.0f)) {
+                for (int c = 0; c < colour; ++c) v[c] = table_[size_t(p[c])];
+            } else {
+                // Premultiplied samples are divided by alpha before the curve.
+                float k = format_.premultipliedAlpha ? (a > 0 ? 1.0f / a : 0.0f) : 1.0f;
+                for (int c = 0; c < colour; ++c) {
+                    float e = float(p[c]) * scale_ * k;
+                    v[c] = icc_ ? e : decodeTransfer(transfer_, e);
+                }
+            }
+            if (colour == 1) v[1] = v[2] = v[0];
+            out[i] = Color{v[0], v[1], v[2], a};
+        }
+        if (icc_) {
+            icc_->apply(&out[0].r, size_t(n));
+        } else if (!identity_) {
+            const float* m = matrix_.m;
+            for (int i = 0; i < n; ++i) {
+                Color& c = out[i];
+                float r = m[0] * c.r + m[1] * c.g + m[2] * c.b, g = m[3] * c.r + m[4] * c.g + m[5] * c.b,
+                      b = m[6] * c.r + m[7] * c.g + m[8] * c.b;
+                c.r = r; c.g = g; c.b = b;
+            }
+        }
+        for (int i = 0; i < n; ++i) out[i] = premultiplied(out[i]);
+    }
+
+    SourceFormat format_;
+    TransferFunction transfer_;
+    Matrix3f matrix_;
+    bool identity_ = false;
+    float scale_ = 1.0f;
+    std::vector<float> table_;
+    std::shared_ptr<const ICCConversion> icc_;
+};
+
+// The result's pixels, written row block by row block in stored orientation and placed where
+// the orientation puts them. Stored (x, y) lands at base + x·stepX + y·stepY.
+class OrientedDestination {
+public:
+    OrientedDestination(int storedWidth, int storedHeight, int orientation, bool half)
+        : width_(storedWidth), height_(storedHeight) {
+        bool turned = orientation >= 5;
+        PixelRect rect{0, 0, turned ? storedHeight : storedWidth, turned ? storedWidth : storedHeight};
+        if (half) half_ = std::make_shared<HalfPixels>(rect);
+        else full_ = std::make_shared<PixelBuffer>(rect);
+        AffineTransform t = orientationTransform(orientation, storedWidth, storedHeight);
+        long long w = rect.width;
+        long long ox = std::llround(t.a * 0.5 + t.c * 0.5 + t.tx - 0.5), oy = std::llround(t.b * 0.5 + t.d * 0.5 + t.ty - 0.5);
+        base_ = oy * w + ox;
+        stepX_ = std::llround(t.a) + std::llround(t.b) * w;
+        stepY_ = std::llround(t.c) + std::llround(t.d) * w;
+    }
+
+    // Rows [y0, y0 + count) of the stored picture, each width_ pixels.
+    void write(int y0, int count, const Color* rows) {
+        if (std::abs(stepX_) == 1) {
+            tbb::parallel_for(0, count, [&](int r) {
+                for (int x = 0; x < width_; ++x) put(index(x, y0 + r), rows[size_t(r) * width_ + x]);
+            });
+        } else {
+            // Turned pictures: a stored column is a destination row, so walk columns to write runs.
+            tbb::parallel_for(tbb::blocked_range<int>(0, width_, 64), [&](const tbb::blocked_range<int>& xs) {
+                for (int x = xs.begin(); x < xs.end(); ++x)
+                    for (int r = 0; r < count; ++r) put(index(x, y0 + r), rows[size_t(r) * width_ + x]);
+            });
+        }
+    }
+
+    Image image() && {
+        if (half_) return imageFromHalfPixels(std::move(half_));
+        return Image::fromPixels(std::shared_ptr<const PixelBuffer>(std::move(full_)));
+    }
+
+private:
+    long long index(int x, int y) const { return base_ + x * stepX_ + y * stepY_; }
+    void put(long long i, const Color& c) {
+        if (half_) {
+            std::uint16_t* d = half_->values.get() + size_t(i) * 4;
+            d[0] = floatToHalf(c.r); d[1] = floatToHalf(c.g); d[2] = floatToHalf(c.b); d[3] = floatToHalf(c.a);
+        } else {
+            full_->pixels[size_t(i)] = c;
+        }
+    }
+
+    int width_, height_;
+    long long base_ = 0, stepX_ = 1, stepY_ = 0;
+    std::shared_ptr<HalfPixels> half_;
+    std::shared_ptr<PixelBuffer> full_;
+};
+
+// Separable Lanczos-3 shrinking fed with consecutive bands of rows: each row is shrunk along x
+// as it arrives, and each output row is made as soon as the rows under its taps are in.
+class StreamingShrink {
+public:
+    StreamingShrink(int inWidth, int inHeight, int outWidth, int outHeight, OrientedDestination& out)
+        : inW_(inWidth), inH_(inHeight), outW_(outWidth), outH_(outHeight), out_(out),
+          xTaps_(lanczosTaps(0, outWidth, 0, double(inWidth) / outWidth)),
+          yTaps_(lanczosTaps(0, outHeight, 0, double(inHeight) / outHeight)) {
+        size_t longest = 0;
+        for (const LanczosTaps& t : yTaps_) longest = std::max(longest, t.w.size());
+        ringRows_ = kBandRows + int(longest) + 2;
+        ring_.resize(size_t(ringRows_) * outW_);
+        block_.resize(size_t(kBandRows + longest + 2) * outW_);
+    }
+
+    void push(int y0, int count, const Color* rows) {
+        tbb::parallel_for(0, count, [&](int r) { shrinkRow(rows + size_t(r) * inW_, ringRow(y0 + r)); });
+        int available = y0 + count;
+        int first = next_;
+        while (next_ < outH_ && std::min(lastRow(next_), inH_ - 1) < available) ++next_;
+        if (next_ == first) return;
+        tbb::parallel_for(first, next_, [&](int j) { shrinkColumn(j, block_.data() + size_t(j - first) * outW_); });
+        out_.write(first, next_ - first, block_.data());
+    }
+
+private:
+    int lastRow(int j) const { return yTaps_[j].first + int(yTaps_[j].w.size()) - 1; }
+    Color* ringRow(int y) { return ring_.data() + size_t(y % ringRows_) * outW_; }
+
+    void shrinkRow(const Color* in, Color* out) const {
+        for (int i = 0; i < outW_; ++i) {
+            const LanczosTaps& t = xTaps_[i];
+            Color s;
+            for (size_t k = 0; k < t.w.size(); ++k) s = s + in[std::clamp(t.first + int(k), 0, inW_ - 1)] * t.w[k];
+            out[i] = s;
+        }
+    }
+
+    void shrinkColumn(int j, Color* out) {
+        const LanczosTaps& t = yTaps_[j];
+        std::fill(out, out + outW_, Color{});
+        for (size_t k = 0; k < t.w.size(); ++k) {
+            const Color* row = ringRow(std::clamp(t.first + int(k), 0, inH_ - 1));
+            float w = t.w[k];
+            for (int i = 0; i < outW_; ++i) out[i] = out[i] + row[i] * w;
+        }
+        for (int i = 0; i < outW_; ++i) out[i].a = std::clamp(out[i].a, 0.0f, 1.0f);
+    }
+
+    int inW_, inH_, outW_, outH_;
+    OrientedDestination& out_;
+    std::vector<LanczosTaps> xTaps_, yTaps_;
+    int ringRows_ = 0;
+    std::vector<Color> ring_, block_;
+    int next_ = 0;
+};
+
+}  // namespace
+
+void refuse(ImageFileError::Reason reason) {
+    switch (reason) {
+    case ImageFileError::Reason::unreadable: throw ImageFileError(reason, "사진을 읽지 못했습니다.");
+    case ImageFileError::Reason::tooLarge: throw ImageFileError(reason, "사진 크기가 지원 범위를 넘습니다.");
+    case ImageFileError::Reason::notRaw: throw ImageFileError(reason, "RAW 센서 파일이 아닙니다.");
+    case ImageFileError::Reason::developmentFailed: throw ImageFileError(reason, "RAW 현상에 실패했습니다.");
+    case ImageFileError::Reason::unwritable: throw ImageFileError(reason, "사진을 저장하지 못했습니다.");
+    }
+    throw ImageFileError(reason, "사진을 읽지 못했습니다.");
+}
+
+size_t SourceFormat::bytesPerRow() const { return size_t(width) * size_t(channels) * size_t(bytesPerSample(sample)); }
+
+void checkPixelCount(long long w, long long h, const ImageReadOptions& options) {
+    if (w <= 0 || h <= 0) refuse(ImageFileError::Reason::unreadable);
+    if (w > options.maxPixelCount / h) refuse(ImageFileError::Reason::tooLarge);
+}
+
+std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path, std::uintmax_t limit) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return std::nullopt;
+    std::streamoff size = in.tellg();
+    if (size < 0 || std::uintmax_t(size) > limit) return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
+    return bytes;
+}
+
+DecodedImage decodeRows(const SourceFormat& f, const RowReader& read, ImageMetadata metadata, const ImageReadOptions& options) {
+    checkPixelCount(f.width, f.height, options);
+    if (f.channels < 1 || f.channels > 4) refuse(ImageFileError::Reason::unreadable);
+    int fullW = f.fullWidth > 0 ? f.fullWidth : f.width, fullH = f.fullHeight > 0 ? f.fullHeight : f.height;
+    int outW = f.width, outH = f.height;
+    if (options.maxPixelSize && *options.maxPixelSize > 0 && std::max(fullW, fullH) > *options.maxPixelSize) {
+        double s = double(*options.maxPixelSize) / std::max(fullW, fullH);
+        outW = std::clamp(int(std::lround(fullW * s)), 1, f.width);
+        outH = std::clamp(int(std::lround(fullH * s)), 1, f.height);
+    }
+    bool half = f.sample == SampleType::uint8;
+    long long resultBytes = (long long)outW * outH * (half ? 8 : 16);
+    if (resultBytes > options.maxByteCount) refuse(ImageFileError::Reason::tooLarge);
+
+    RowConverter converter(f, metadata.iccProfile, options.workingSpace);
+    int orientation = options.applyOrientation ? std::clamp(metadata.orientation, 1, 8) : 1;
+    OrientedDestination destination(outW, outH, orientation, half);
+    std::optional<StreamingShrink> shrink;
+    if (outW != f.width || outH != f.height) shrink.emplace(f.width, f.height, outW, outH, destination);
+
+    size_t rowBytes = f.bytesPerRow();
+    std::vector<std::uint8_t> stored[2] = {std::vector<std::uint8_t>(rowBytes * kBandRows), std::vector<std::uint8_t>(rowBytes * kBandRows)};
+    std::vector<Color> converted(size_t(f.width) * kBandRows);
+    auto process = [&](int y0, int count, const std::uint8_t* rows) {
+        tbb::parallel_for(0, count, [&](int r) { converter.convert(rows + size_t(r) * rowBytes, f.width, converted.data() + size_t(r) * f.width); });
+        if (shrink) shrink->push(y0, count, converted.data());
+        else destination.write(y0, count, converted.data());
+    };
+    // The decoder reads the next band while the previous one is converted on the other cores.
+    int firstCount = std::min(kBandRows, f.height);
+    read(0, firstCount, stored[0].data());
+    tbb::task_group converting;
+    for (int y0 = 0, current = 0; y0 < f.height; y0 += kBandRows, current ^= 1) {
+        int count = std::min(kBandRows, f.height - y0);
+        const std::uint8_t* rows = stored[current].data();
+        converting.run([&process, y0, count, rows] { process(y0, count, rows); });
+        int next = y0 + count;
+        try {
+            if (next < f.height) read(next, std::min(kBandRows, f.height - next), stored[current ^ 1].data());
+        } catch (...) {
+            converting.wait();
+            throw;
+        }
+        converting.wait();
+    }
+    return {std::move(destination).image(), std::move(metadata)};
+}
+
+}  // namespace kavri::imaging::detail
