@@ -1,5 +1,10 @@
 #include "Platform/Imaging/ImageFileDecoding.hpp"
 
+#include <sys/mman.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
@@ -19,6 +24,32 @@ namespace {
 
 // Rows converted per band: enough for every core to take a share, small beside the result.
 constexpr int kBandRows = 64;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The processor's conversion rounds to nearest even, as floatToHalf does, so both give the same bits.
+[[gnu::target("avx,f16c")]] void toHalfF16C(const float* src, std::uint16_t* dst, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm256_cvtps_ph(_mm256_loadu_ps(src + i), _MM_FROUND_TO_NEAREST_INT));
+    for (; i < n; ++i) dst[i] = floatToHalf(src[i]);
+}
+#endif
+
+void toHalf(const float* src, std::uint16_t* dst, size_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool f16c = __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
+    if (f16c) return toHalfF16C(src, dst, n);
+#endif
+    for (size_t i = 0; i < n; ++i) dst[i] = floatToHalf(src[i]);
+}
+
+// Large results are faulted in 2 MB at a time rather than 4 KB.
+void adviseHugePages(void* data, size_t bytes) {
+    constexpr std::uintptr_t kPage = 4096;
+    auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
+    if (end > begin + (1u << 21)) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 int bytesPerSample(SampleType t) { return t == SampleType::uint8 ? 1 : t == SampleType::uint16 ? 2 : 4; }
 
@@ -112,8 +143,10 @@ public:
         : width_(storedWidth), height_(storedHeight) {
         bool turned = orientation >= 5;
         PixelRect rect{0, 0, turned ? storedHeight : storedWidth, turned ? storedWidth : storedHeight};
-        if (half) half_ = std::make_shared<HalfPixels>(rect);
-        else full_ = std::make_shared<PixelBuffer>(rect);
+        if (half) {
+            half_ = std::make_shared<HalfPixels>(rect);
+            adviseHugePages(half_->values.get(), size_t(rect.area()) * 8);
+        } else full_ = std::make_shared<PixelBuffer>(rect);
         AffineTransform t = orientationTransform(orientation, storedWidth, storedHeight);
         long long w = rect.width;
         long long ox = std::llround(t.a * 0.5 + t.c * 0.5 + t.tx - 0.5), oy = std::llround(t.b * 0.5 + t.d * 0.5 + t.ty - 0.5);
@@ -122,19 +155,33 @@ public:
         stepY_ = std::llround(t.c) + std::llround(t.d) * w;
     }
 
-    // Rows [y0, y0 + count) of the stored picture, each width_ pixels.
+    // Rows keep their order and direction in the result (orientations 1 to 4).
+    bool keepsRows() const { return std::abs(stepX_) == 1; }
+
+    // Stored row y (width_ pixels), when keepsRows(); the pixels may be reordered in place.
+    void writeRow(int y, Color* row) {
+        if (stepX_ < 0) std::reverse(row, row + width_);
+        long long first = stepX_ < 0 ? index(width_ - 1, y) : index(0, y);
+        store(first, row, width_);
+    }
+
+    // Rows [y0, y0 + count) of the stored picture, each width_ pixels. A stored column is a
+    // run of the result when the picture is turned, so columns are gathered and written as runs.
     void write(int y0, int count, const Color* rows) {
-        if (std::abs(stepX_) == 1) {
+        if (keepsRows()) {
             tbb::parallel_for(0, count, [&](int r) {
-                for (int x = 0; x < width_; ++x) put(index(x, y0 + r), rows[size_t(r) * width_ + x]);
+                std::vector<Color> row(rows + size_t(r) * width_, rows + size_t(r + 1) * width_);
+                writeRow(y0 + r, row.data());
             });
-        } else {
-            // Turned pictures: a stored column is a destination row, so walk columns to write runs.
-            tbb::parallel_for(tbb::blocked_range<int>(0, width_, 64), [&](const tbb::blocked_range<int>& xs) {
-                for (int x = xs.begin(); x < xs.end(); ++x)
-                    for (int r = 0; r < count; ++r) put(index(x, y0 + r), rows[size_t(r) * width_ + x]);
-            });
+            return;
         }
+        tbb::parallel_for(tbb::blocked_range<int>(0, width_, 64), [&](const tbb::blocked_range<int>& xs) {
+            std::vector<Color> run(static_cast<size_t>(count));
+            for (int x = xs.begin(); x < xs.end(); ++x) {
+                for (int r = 0; r < count; ++r) run[size_t(stepY_ < 0 ? count - 1 - r : r)] = rows[size_t(r) * width_ + x];
+                store(stepY_ < 0 ? index(x, y0 + count - 1) : index(x, y0), run.data(), count);
+            }
+        });
     }
 
     Image image() && {
@@ -144,13 +191,10 @@ public:
 
 private:
     long long index(int x, int y) const { return base_ + x * stepX_ + y * stepY_; }
-    void put(long long i, const Color& c) {
-        if (half_) {
-            std::uint16_t* d = half_->values.get() + size_t(i) * 4;
-            d[0] = floatToHalf(c.r); d[1] = floatToHalf(c.g); d[2] = floatToHalf(c.b); d[3] = floatToHalf(c.a);
-        } else {
-            full_->pixels[size_t(i)] = c;
-        }
+    // n pixels at consecutive places of the result from index i.
+    void store(long long i, const Color* pixels, int n) {
+        if (half_) toHalf(&pixels[0].r, half_->values.get() + size_t(i) * 4, size_t(n) * 4);
+        else std::copy(pixels, pixels + n, full_->pixels.data() + i);
     }
 
     int width_, height_;
@@ -174,9 +218,11 @@ public:
         block_.resize(size_t(kBandRows + longest + 2) * outW_);
     }
 
-    void push(int y0, int count, const Color* rows) {
-        tbb::parallel_for(0, count, [&](int r) { shrinkRow(rows + size_t(r) * inW_, ringRow(y0 + r)); });
-        int available = y0 + count;
+    // Stored row y, as it arrives (rows of one band in any order, from many threads).
+    void addRow(int y, const Color* row) { shrinkRow(row, ringRow(y)); }
+
+    // Makes every output row whose input rows have all arrived, given rows [0, available).
+    void emit(int available) {
         int first = next_;
         while (next_ < outH_ && std::min(lastRow(next_), inH_ - 1) < available) ++next_;
         if (next_ == first) return;
@@ -269,11 +315,20 @@ DecodedImage decodeRows(const SourceFormat& f, const RowReader& read, ImageMetad
 
     size_t rowBytes = f.bytesPerRow();
     std::vector<std::uint8_t> stored[2] = {std::vector<std::uint8_t>(rowBytes * kBandRows), std::vector<std::uint8_t>(rowBytes * kBandRows)};
-    std::vector<Color> converted(size_t(f.width) * kBandRows);
+    std::vector<Color> converted(destination.keepsRows() || shrink ? 0 : size_t(f.width) * kBandRows);
+    tbb::enumerable_thread_specific<std::vector<Color>> scratch([&] { return std::vector<Color>(size_t(f.width)); });
+    // Each row is converted in a scratch row that stays in cache, then shrunk or stored at once.
     auto process = [&](int y0, int count, const std::uint8_t* rows) {
-        tbb::parallel_for(0, count, [&](int r) { converter.convert(rows + size_t(r) * rowBytes, f.width, converted.data() + size_t(r) * f.width); });
-        if (shrink) shrink->push(y0, count, converted.data());
-        else destination.write(y0, count, converted.data());
+        tbb::parallel_for(0, count, [&](int r) {
+            const std::uint8_t* stored = rows + size_t(r) * rowBytes;
+            if (!converted.empty()) return converter.convert(stored, f.width, converted.data() + size_t(r) * f.width);
+            std::vector<Color>& row = scratch.local();
+            converter.convert(stored, f.width, row.data());
+            if (shrink) shrink->addRow(y0 + r, row.data());
+            else destination.writeRow(y0 + r, row.data());
+        });
+        if (shrink) shrink->emit(y0 + count);
+        else if (!converted.empty()) destination.write(y0, count, converted.data());
     };
     // The decoder reads the next band while the previous one is converted on the other cores.
     int firstCount = std::min(kBandRows, f.height);
