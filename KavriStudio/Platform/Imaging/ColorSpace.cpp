@@ -298,10 +298,41 @@ std::shared_ptr<const ICCConversion> ICCConversion::make(std::span<const std::ui
     cmsHTRANSFORM t = cmsCreateTransform(src.get(), TYPE_RGBA_FLT, dst.get(), TYPE_RGBA_FLT, INTENT_RELATIVE_COLORIMETRIC,
                                          cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
     if (!t) return nullptr;
-    return std::shared_ptr<const ICCConversion>(new ICCConversion(t));
+    std::shared_ptr<ICCConversion> conversion(new ICCConversion(t));
+    // Both profiles hold D50-adapted colorants: working⁻¹ · source is what lcms2 applies between them.
+    auto colorants = [](cmsHPROFILE h, ColorMatrix3& m) {
+        const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+        for (int c = 0; c < 3; ++c) {
+            auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(h, tags[c]));
+            if (!xyz) return false;
+            m.m[c] = xyz->X, m.m[3 + c] = xyz->Y, m.m[6 + c] = xyz->Z;
+        }
+        return true;
+    };
+    ColorMatrix3 source, working;
+    if (cmsIsMatrixShaper(src.get()) && colorants(src.get(), source) && colorants(dst.get(), working)) {
+        const cmsTagSignature trc[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+        bool curves = true;
+        for (int c = 0; c < 3; ++c) {
+            auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(src.get(), trc[c]));
+            conversion->curves_[c] = curve ? cmsDupToneCurve(curve) : nullptr;
+            curves = curves && conversion->curves_[c];
+        }
+        conversion->matrixShaper_ = curves;
+        conversion->toWorking_ = working.inverted() * source;
+    }
+    return conversion;
 }
 
-ICCConversion::~ICCConversion() { cmsDeleteTransform(transform_); }
+ICCConversion::~ICCConversion() {
+    cmsDeleteTransform(transform_);
+    for (void* c : curves_)
+        if (c) cmsFreeToneCurve(static_cast<cmsToneCurve*>(c));
+}
+
+float ICCConversion::linearize(int channel, float encoded) const {
+    return cmsEvalToneCurveFloat(static_cast<const cmsToneCurve*>(curves_[size_t(channel)]), encoded);
+}
 
 void ICCConversion::apply(float* rgba, size_t count) const {
     constexpr size_t kChunk = 1 << 16;

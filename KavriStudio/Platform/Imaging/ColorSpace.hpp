@@ -86,9 +86,20 @@ public:
     // Straight RGBA float pixels, in place.
     void apply(float* rgba, size_t pixelCount) const;
 
+    // Matrix-shaper profiles (curves, then a matrix) convert the same way through the curves and
+    // toWorking(), so that callers can tabulate the curves.
+    bool isMatrixShaper() const { return matrixShaper_; }
+    // Encoded value of a channel (0 red, 1 green, 2 blue) → linear value of the profile.
+    float linearize(int channel, float encoded) const;
+    // Linear values of the profile → linear working space.
+    const ColorMatrix3& toWorking() const { return toWorking_; }
+
 private:
     explicit ICCConversion(void* transform) : transform_(transform) {}
     void* transform_;
+    bool matrixShaper_ = false;
+    std::array<void*, 3> curves_{};  // the profile's tone curves, owned
+    ColorMatrix3 toWorking_;
 };
 
 }  // namespace kavri::imaging

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 #if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 #include <tbb/enumerable_thread_specific.h>
@@ -37,7 +38,10 @@ constexpr int kBandRows = 64;
 
 void toHalf(const float* src, std::uint16_t* dst, size_t n) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool f16c = __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
+    static const bool f16c = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return kavri::imaging::detail::hasWideVectors() && __get_cpuid(1, &a, &b, &c, &d) && (c & bit_F16C) != 0;
+    }();
     if (f16c) return toHalfF16C(src, dst, n);
 #endif
     for (size_t i = 0; i < n; ++i) dst[i] = floatToHalf(src[i]);
@@ -71,12 +75,21 @@ public:
         : format_(f), transfer_(transferFunction(f.encodedSpace)),
           matrix_(conversionMatrix(f.encodedSpace, workingSpace)) {
         if (f.channels >= 3) icc_ = ICCConversion::make(profile, workingSpace);
+        // A matrix-shaper profile is its curves and a matrix: tables and the matrix do its work.
+        if (icc_ && icc_->isMatrixShaper()) {
+            shaper_ = std::move(icc_);
+            matrix_ = Matrix3f(shaper_->toWorking());
+        }
         identity_ = matrix_.isIdentity();
         if (f.sample == SampleType::uint8) scale_ = 1.0f / 255.0f;
         if (f.sample == SampleType::uint16) scale_ = 1.0f / 65535.0f;
         if (f.sample != SampleType::float32 && !icc_) {
-            table_.resize(f.sample == SampleType::uint8 ? 256 : 65536);
-            for (size_t i = 0; i < table_.size(); ++i) table_[i] = decodeTransfer(transfer_, float(double(i) / double(table_.size() - 1)));
+            size_t size = f.sample == SampleType::uint8 ? 256 : 65536;
+            for (int c = 0; c < (shaper_ ? 3 : 1); ++c) {
+                tables_[c].resize(size);
+                for (size_t i = 0; i < size; ++i) tables_[c][i] = linearize(c, float(double(i) / double(size - 1)));
+            }
+            if (!shaper_) tables_[1] = tables_[2] = tables_[0];
         }
     }
 
@@ -89,24 +102,28 @@ public:
     }
 
 private:
+    float linearize(int channel, float encoded) const {
+        return shaper_ ? shaper_->linearize(channel, encoded) : decodeTransfer(transfer_, encoded);
+    }
+
     template <class T>
     void convertSamples(const T* src, int n, Color* out) const {
         const int ch = format_.channels;
         const bool hasAlpha = ch == 2 || ch == 4;
         const int colour = ch >= 3 ? 3 : 1;
-        const bool useTable = !table_.empty();
+        const bool useTable = !tables_[0].empty();
         for (int i = 0; i < n; ++i) {
             const T* p = src + size_t(i) * size_t(ch);
             float a = hasAlpha ? float(p[ch - 1]) * scale_ : 1.0f;
             float v[3];
             if (useTable && (!format_.premultipliedAlpha || a >= 1.0f)) {
-                for (int c = 0; c < colour; ++c) v[c] = table_[size_t(p[c])];
+                for (int c = 0; c < colour; ++c) v[c] = tables_[c][size_t(p[c])];
             } else {
                 // Premultiplied samples are divided by alpha before the curve.
                 float k = format_.premultipliedAlpha ? (a > 0 ? 1.0f / a : 0.0f) : 1.0f;
                 for (int c = 0; c < colour; ++c) {
                     float e = float(p[c]) * scale_ * k;
-                    v[c] = icc_ ? e : decodeTransfer(transfer_, e);
+                    v[c] = icc_ ? e : linearize(c, e);
                 }
             }
             if (colour == 1) v[1] = v[2] = v[0];
@@ -131,8 +148,9 @@ private:
     Matrix3f matrix_;
     bool identity_ = false;
     float scale_ = 1.0f;
-    std::vector<float> table_;
-    std::shared_ptr<const ICCConversion> icc_;
+    std::vector<float> tables_[3];
+    std::shared_ptr<const ICCConversion> icc_;     // converts whole rows
+    std::shared_ptr<const ICCConversion> shaper_;  // its curves and matrix are used instead
 };
 
 // The result's pixels, written row block by row block in stored orientation and placed where
@@ -140,7 +158,7 @@ private:
 class OrientedDestination {
 public:
     OrientedDestination(int storedWidth, int storedHeight, int orientation, bool half)
-        : width_(storedWidth), height_(storedHeight) {
+        : width_(storedWidth) {
         bool turned = orientation >= 5;
         PixelRect rect{0, 0, turned ? storedHeight : storedWidth, turned ? storedWidth : storedHeight};
         if (half) {
@@ -197,7 +215,7 @@ private:
         else std::copy(pixels, pixels + n, full_->pixels.data() + i);
     }
 
-    int width_, height_;
+    int width_;
     long long base_ = 0, stepX_ = 1, stepY_ = 0;
     std::shared_ptr<HalfPixels> half_;
     std::shared_ptr<PixelBuffer> full_;
