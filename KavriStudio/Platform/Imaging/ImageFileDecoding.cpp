@@ -14,6 +14,7 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <type_traits>
 
 #include "Platform/Foundation/HalfFloat.hpp"
 #include "Platform/Imaging/GeometryFilters.hpp"
@@ -112,6 +113,8 @@ private:
         const bool hasAlpha = ch == 2 || ch == 4;
         const int colour = ch >= 3 ? 3 : 1;
         const bool useTable = !tables_[0].empty();
+        if constexpr (std::is_integral_v<T>)
+            if (useTable && ch == 3 && !identity_) return convertOpaqueRGB(src, n, out);
         for (int i = 0; i < n; ++i) {
             const T* p = src + size_t(i) * size_t(ch);
             float a = hasAlpha ? float(p[ch - 1]) * scale_ : 1.0f;
@@ -140,7 +143,20 @@ private:
                 c.r = r; c.g = g; c.b = b;
             }
         }
-        for (int i = 0; i < n; ++i) out[i] = premultiplied(out[i]);
+        if (hasAlpha)
+            for (int i = 0; i < n; ++i) out[i] = premultiplied(out[i]);
+    }
+
+    // The common case (JPEG, opaque PNG and TIFF) in one pass: tables, then the matrix.
+    template <class T>
+    void convertOpaqueRGB(const T* src, int n, Color* out) const {
+        const float* m = matrix_.m;
+        const float *tr = tables_[0].data(), *tg = tables_[1].data(), *tb = tables_[2].data();
+        for (int i = 0; i < n; ++i) {
+            const T* p = src + size_t(i) * 3;
+            float r = tr[p[0]], g = tg[p[1]], b = tb[p[2]];
+            out[i] = Color{m[0] * r + m[1] * g + m[2] * b, m[3] * r + m[4] * g + m[5] * b, m[6] * r + m[7] * g + m[8] * b, 1.0f};
+        }
     }
 
     SourceFormat format_;
