@@ -20,12 +20,12 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr float kSigma = 20;
 
-const std::shared_ptr<const PixelBuffer>& sourcePixels() {
+const std::shared_ptr<const WorkingPixels>& sourcePixels() {
     static auto src = [] {
-        auto b = std::make_shared<PixelBuffer>(PixelRect{0, 0, kWidth, kHeight});
+        auto b = std::make_shared<WorkingPixels>(PixelRect{0, 0, kWidth, kHeight});
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) b->row(y)[x] = {float((x * 7 + y * 3) % 255) / 255, y / float(kHeight), 0.5f, 1};
-        return std::shared_ptr<const PixelBuffer>(b);
+        return std::shared_ptr<const WorkingPixels>(b);
     }();
     return src;
 }
@@ -39,7 +39,7 @@ int threadsOf(const benchmark::State& state) {
 // baseline blurs horizontal strips in parallel; a filter on a region of a matrix reads the
 // neighbouring rows of the whole matrix, so the strips give the same pixels as one call.
 void BM_OpenCVGaussianBlur(benchmark::State& state) {
-    const PixelBuffer& src = *sourcePixels();
+    const WorkingPixels& src = *sourcePixels();
     int previous = cv::getNumThreads();
     int threads = threadsOf(state);
     cv::setNumThreads(threads);
@@ -63,7 +63,7 @@ void BM_OpenCVGaussianBlur(benchmark::State& state) {
 void BM_KavriGaussianBlur(benchmark::State& state) {
     tbb::global_control threads(tbb::global_control::max_allowed_parallelism, size_t(threadsOf(state)));
     Image blurred = gaussianBlur(Image::fromPixels(sourcePixels()), kSigma);
-    PixelBuffer out(PixelRect{0, 0, kWidth, kHeight});
+    WorkingPixels out(PixelRect{0, 0, kWidth, kHeight});
     for (auto _ : state) {
         renderInto(blurred, out);
         benchmark::DoNotOptimize(out.pixels.data());

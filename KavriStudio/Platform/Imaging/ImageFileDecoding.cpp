@@ -180,7 +180,7 @@ public:
         if (half) {
             half_ = std::make_shared<HalfPixels>(rect);
             adviseHugePages(half_->values.get(), size_t(rect.area()) * 8);
-        } else full_ = std::make_shared<PixelBuffer>(rect);
+        } else full_ = std::make_shared<WorkingPixels>(rect);
         AffineTransform t = orientationTransform(orientation, storedWidth, storedHeight);
         long long w = rect.width;
         long long ox = std::llround(t.a * 0.5 + t.c * 0.5 + t.tx - 0.5), oy = std::llround(t.b * 0.5 + t.d * 0.5 + t.ty - 0.5);
@@ -220,7 +220,7 @@ public:
 
     Image image() && {
         if (half_) return imageFromHalfPixels(std::move(half_));
-        return Image::fromPixels(std::shared_ptr<const PixelBuffer>(std::move(full_)));
+        return Image::fromPixels(std::shared_ptr<const WorkingPixels>(std::move(full_)));
     }
 
 private:
@@ -234,7 +234,7 @@ private:
     int width_;
     long long base_ = 0, stepX_ = 1, stepY_ = 0;
     std::shared_ptr<HalfPixels> half_;
-    std::shared_ptr<PixelBuffer> full_;
+    std::shared_ptr<WorkingPixels> full_;
 };
 
 // Separable Lanczos-3 shrinking fed with consecutive bands of rows: each row is shrunk along x

@@ -47,7 +47,7 @@ std::optional<Sample> sample(DlibFaceLandmarkProvider& provider) {
 }
 
 // The picture t makes of the photograph, on a grey canvas of the given size.
-imaging::Bitmap placed(const imaging::Image& photo, const imaging::AffineTransform& t, int width, int height) {
+imaging::Bitmap placed(const imaging::Image& photo, const AffineTransform& t, int width, int height) {
     imaging::Image canvas = imaging::Image::constant({0.2f, 0.2f, 0.2f, 1}).cropped(Rect{0, 0, double(width), double(height)});
     imaging::ImageContext ctx;
     return ctx.render(photo.transformed(t).composited(canvas), Rect{0, 0, double(width), double(height)}, imaging::PixelFormat::rgba8,
@@ -93,8 +93,8 @@ TEST(FaceGeometry, FitsWhoseLandmarksContradictTheirBoxAreRefused) {
     EXPECT_TRUE(landmarksAgreeWithBox(face, box));
     auto turned = [&](double degrees) {
         std::array<Point, 68> t;
-        auto r = imaging::AffineTransform::translation(-50, -50).then(imaging::AffineTransform::rotation(degrees * M_PI / 180)).then(
-            imaging::AffineTransform::translation(50, 50));
+        auto r = AffineTransform::translation(-50, -50).then(AffineTransform::rotation(degrees * M_PI / 180)).then(
+            AffineTransform::translation(50, 50));
         for (int i = 0; i < 68; ++i) t[i] = r.apply(face[i]);
         return t;
     };
@@ -156,10 +156,10 @@ TEST(DlibFaces, TurnedFacesAreFoundWithTheirEyesInPlace) {
     imaging::Image face = s->photo.cropped(box.insetBy(-box.width, -box.height));
     for (double degrees : {40.0, 44.0, -44.0, 60.0}) {
         SCOPED_TRACE(degrees);
-        auto turn = imaging::AffineTransform::translation(-(box.x + box.width / 2), -(box.y + box.height / 2))
-                        .then(imaging::AffineTransform::scale(2.5, 2.5))
-                        .then(imaging::AffineTransform::rotation(degrees * M_PI / 180))
-                        .then(imaging::AffineTransform::translation(200, 200));
+        auto turn = AffineTransform::translation(-(box.x + box.width / 2), -(box.y + box.height / 2))
+                        .then(AffineTransform::scale(2.5, 2.5))
+                        .then(AffineTransform::rotation(degrees * M_PI / 180))
+                        .then(AffineTransform::translation(200, 200));
         imaging::Bitmap bm = placed(face, turn, 400, 400);
         Point left = turn.apply(centreOf(s->face.landmarks.leftEye)), right = turn.apply(centreOf(s->face.landmarks.rightEye));
         double eyeDistance = std::hypot(right.x - left.x, right.y - left.y);
@@ -183,11 +183,11 @@ TEST(DlibFaces, SmallFacesAreFoundInLargePictures) {
     double scale = 45.0 / s->face.boundingBox.width;
     for (auto [width, height] : {std::pair{1200, 800}, std::pair{1201, 800}, std::pair{2400, 1700}}) {
         SCOPED_TRACE(width);
-        auto t = imaging::AffineTransform::scale(scale, scale).then(imaging::AffineTransform::translation(width * 0.6, height * 0.55));
+        auto t = AffineTransform::scale(scale, scale).then(AffineTransform::translation(width * 0.6, height * 0.55));
         imaging::Bitmap bm = placed(s->photo, t, width, height);
         std::vector<FaceObservation> faces = provider.detectFaces(bm);
         ASSERT_EQ(faces.size(), 1u);
-        Rect expected = t.apply(s->face.boundingBox);
+        Rect expected = s->face.boundingBox.transformed(t);
         EXPECT_NEAR(faces.front().boundingBox.x + faces.front().boundingBox.width / 2, expected.x + expected.width / 2, 10);
         EXPECT_NEAR(faces.front().boundingBox.y + faces.front().boundingBox.height / 2, expected.y + expected.height / 2, 10);
     }
