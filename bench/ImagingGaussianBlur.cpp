@@ -7,9 +7,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstring>
-#include <map>
-#include <thread>
 
+#include "BenchSupport.hpp"
 #include "Platform/Imaging/BlurFilters.hpp"
 #include "Platform/Imaging/ImageRenderer.hpp"
 
@@ -30,18 +29,13 @@ const std::shared_ptr<const WorkingPixels>& sourcePixels() {
     return src;
 }
 
-// Argument 1: one core; 0: every core.
-int threadsOf(const benchmark::State& state) {
-    return state.range(0) > 0 ? int(state.range(0)) : int(std::thread::hardware_concurrency());
-}
-
 // OpenCV's GaussianBlur runs on one thread whatever cv::setNumThreads says, so the all-core
 // baseline blurs horizontal strips in parallel; a filter on a region of a matrix reads the
 // neighbouring rows of the whole matrix, so the strips give the same pixels as one call.
 void BM_OpenCVGaussianBlur(benchmark::State& state) {
     const WorkingPixels& src = *sourcePixels();
     int previous = cv::getNumThreads();
-    int threads = threadsOf(state);
+    int threads = kavri::bench::threadsOf(state);
     cv::setNumThreads(threads);
     cv::Mat in(kHeight, kWidth, CV_32FC4, const_cast<Color*>(src.pixels.data()));
     cv::Mat out(kHeight, kWidth, CV_32FC4);
@@ -61,7 +55,7 @@ void BM_OpenCVGaussianBlur(benchmark::State& state) {
 }
 
 void BM_KavriGaussianBlur(benchmark::State& state) {
-    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, size_t(threadsOf(state)));
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, size_t(kavri::bench::threadsOf(state)));
     Image blurred = gaussianBlur(Image::fromPixels(sourcePixels()), kSigma);
     WorkingPixels out(PixelRect{0, 0, kWidth, kHeight});
     for (auto _ : state) {
@@ -77,17 +71,11 @@ BENCHMARK(BM_KavriGaussianBlur)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    struct Collect : benchmark::ConsoleReporter {
-        std::map<std::string, double> t;
-        void ReportRuns(const std::vector<Run>& runs) override {
-            for (const Run& r : runs) t[r.benchmark_name()] = r.GetAdjustedRealTime();
-            ConsoleReporter::ReportRuns(runs);
-        }
-    } reporter;
+    kavri::bench::TimesByName reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* arg : {"1", "0"}) {
-        double cvTime = reporter.t[std::string("BM_OpenCVGaussianBlur/") + arg + "/real_time"];
-        double ours = reporter.t[std::string("BM_KavriGaussianBlur/") + arg + "/real_time"];
+        double cvTime = reporter(std::string("BM_OpenCVGaussianBlur/") + arg);
+        double ours = reporter(std::string("BM_KavriGaussianBlur/") + arg);
         if (ours > 0)
             std::printf("%s: ratio OpenCV / ours = %.2f (target >= 1.0)\n", arg[0] == '1' ? "one core" : "all cores", cvTime / ours);
     }

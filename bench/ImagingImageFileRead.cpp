@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <thread>
 
 #include "BenchSupport.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
@@ -46,10 +44,6 @@ const std::string& jpegPath() {
     return path;
 }
 
-int threadsOf(const benchmark::State& state) {
-    return state.range(0) > 0 ? int(state.range(0)) : int(std::thread::hardware_concurrency());
-}
-
 void BM_Djpeg(benchmark::State& state) {
     const std::string& path = jpegPath();
     for (auto _ : state) kavri::bench::runProgram({"djpeg", "-outfile", "/dev/null", path});
@@ -58,7 +52,7 @@ void BM_Djpeg(benchmark::State& state) {
 void BM_OpenCVImread(benchmark::State& state) {
     const std::string& path = jpegPath();
     int previous = cv::getNumThreads();
-    cv::setNumThreads(threadsOf(state));
+    cv::setNumThreads(kavri::bench::threadsOf(state));
     for (auto _ : state) {
         cv::Mat m = cv::imread(path, cv::IMREAD_COLOR);
         benchmark::DoNotOptimize(m.data);
@@ -68,7 +62,7 @@ void BM_OpenCVImread(benchmark::State& state) {
 
 void BM_KavriRead(benchmark::State& state) {
     const std::string& path = jpegPath();
-    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, size_t(threadsOf(state)));
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, size_t(kavri::bench::threadsOf(state)));
     for (auto _ : state) {
         DecodedImage d = readImage(path);
         benchmark::DoNotOptimize(d.image.node().get());
@@ -77,7 +71,7 @@ void BM_KavriRead(benchmark::State& state) {
 
 void BM_KavriPreview1920(benchmark::State& state) {
     const std::string& path = jpegPath();
-    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, size_t(threadsOf(state)));
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, size_t(kavri::bench::threadsOf(state)));
     ImageReadOptions options;
     options.maxPixelSize = 1920;
     for (auto _ : state) {
@@ -119,15 +113,9 @@ BENCHMARK(BM_KavriPreview1920)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->U
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     jpegPath();
-    struct Collect : benchmark::ConsoleReporter {
-        std::map<std::string, double> t;
-        void ReportRuns(const std::vector<Run>& runs) override {
-            for (const Run& r : runs) t[r.benchmark_name()] = r.GetAdjustedRealTime();
-            ConsoleReporter::ReportRuns(runs);
-        }
-    } reporter;
+    kavri::bench::TimesByName reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ms = [&](const std::string& name) { return reporter.t[name + "/real_time"]; };
+    auto ms = [&](const std::string& name) { return reporter(name); };
     double djpeg = ms("BM_Djpeg");
     for (const char* arg : {"1", "0"}) {
         const char* label = arg[0] == '1' ? "one core" : "all cores";

@@ -46,21 +46,29 @@ void putBE32(std::vector<std::uint8_t>& v, std::uint32_t x) {
     for (int s = 24; s >= 0; s -= 8) v.push_back(std::uint8_t(x >> s));
 }
 
-// A PNG whose header claims w × h pixels, with no pixel data worth the name.
-std::vector<std::uint8_t> pngHeaderClaiming(std::uint32_t w, std::uint32_t h) {
+void pngChunk(std::vector<std::uint8_t>& f, const char* type, const std::vector<std::uint8_t>& data) {
+    putBE32(f, std::uint32_t(data.size()));
+    std::vector<std::uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    f.insert(f.end(), body.begin(), body.end());
+    putBE32(f, crc32(body.data(), body.size()));
+}
+
+// The signature and header of an 8-bit RGBA PNG of w × h pixels; chunks follow with pngChunk.
+std::vector<std::uint8_t> pngStart(std::uint32_t w, std::uint32_t h) {
     std::vector<std::uint8_t> f = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
-        putBE32(f, std::uint32_t(data.size()));
-        std::vector<std::uint8_t> body(type, type + 4);
-        body.insert(body.end(), data.begin(), data.end());
-        f.insert(f.end(), body.begin(), body.end());
-        putBE32(f, crc32(body.data(), body.size()));
-    };
     std::vector<std::uint8_t> ihdr;
     putBE32(ihdr, w);
     putBE32(ihdr, h);
     ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
-    chunk("IHDR", ihdr);
+    pngChunk(f, "IHDR", ihdr);
+    return f;
+}
+
+// A PNG whose header claims w × h pixels, with no pixel data worth the name.
+std::vector<std::uint8_t> pngHeaderClaiming(std::uint32_t w, std::uint32_t h) {
+    std::vector<std::uint8_t> f = pngStart(w, h);
+    auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) { pngChunk(f, type, data); };
     chunk("IDAT", {0x78, 0x9c, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
     chunk("IEND", {});
     return f;
@@ -90,19 +98,8 @@ std::vector<std::uint8_t> zlibStored(const std::vector<std::uint8_t>& data) {
 
 // An 8-bit RGBA PNG of w × h pixels of one straight colour, with an iCCP chunk when icc is given.
 std::vector<std::uint8_t> rgbaPNG(int w, int h, std::array<std::uint8_t, 4> px, const std::vector<std::uint8_t>& icc) {
-    std::vector<std::uint8_t> f = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
-        putBE32(f, std::uint32_t(data.size()));
-        std::vector<std::uint8_t> body(type, type + 4);
-        body.insert(body.end(), data.begin(), data.end());
-        f.insert(f.end(), body.begin(), body.end());
-        putBE32(f, crc32(body.data(), body.size()));
-    };
-    std::vector<std::uint8_t> ihdr;
-    putBE32(ihdr, std::uint32_t(w));
-    putBE32(ihdr, std::uint32_t(h));
-    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
-    chunk("IHDR", ihdr);
+    std::vector<std::uint8_t> f = pngStart(std::uint32_t(w), std::uint32_t(h));
+    auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) { pngChunk(f, type, data); };
     if (!icc.empty()) {
         std::vector<std::uint8_t> iccp = {'i', 'c', 'c', 0, 0};
         std::vector<std::uint8_t> z = zlibStored(icc);
