@@ -42,7 +42,9 @@ inline int threadsOf(const benchmark::State& state) {
 struct TimesByName : benchmark::ConsoleReporter {
     std::map<std::string, double> times;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // With repetitions the median stands for the run.
+        for (const Run& r : runs)
+            if (r.aggregate_name.empty() || r.aggregate_name == "median") times[r.run_name.str()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     // Real time of a run named as registered ("BM_Name/1"), 0 when it did not run.

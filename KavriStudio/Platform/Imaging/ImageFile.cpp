@@ -2,6 +2,7 @@
 
 #include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imageio.h>
+#include <OpenImageIO/tiffutils.h>
 
 #include <algorithm>
 #include <cmath>
@@ -156,6 +157,24 @@ void checkPNGDataFits(const std::string& path, const std::vector<std::uint8_t>& 
     if (dataBytes > (long double)size * 1032 + 4096) detail::refuse(ImageFileError::Reason::unreadable);
 }
 
+// libheif gives the upright size and the profile; the camera and exposure fields come from the
+// EXIF block, while its orientation is left out, since libheif has already turned the picture.
+ImageMetadata heifMetadata(const std::string& path) {
+    std::vector<std::uint8_t> exif;
+    ImageMetadata m = detail::readHeifMetadata(path, &exif);
+    ImageSpec spec;
+    if (exif.empty() || !OIIO::decode_exif(OIIO::cspan<std::uint8_t>(exif.data(), exif.size()), spec)) return m;
+    ImageMetadata camera = metadataOf(spec);
+    m.make = camera.make;
+    m.model = camera.model;
+    m.lens = camera.lens;
+    m.isoSpeed = camera.isoSpeed;
+    m.focalLength = camera.focalLength;
+    m.fNumber = camera.fNumber;
+    m.exposureTime = camera.exposureTime;
+    return m;
+}
+
 }  // namespace
 
 AffineTransform orientationTransform(int o, int w, int h) {
@@ -182,14 +201,14 @@ bool isRawFileName(const std::string& path) {
 
 ImageMetadata readImageMetadata(const std::string& path) {
     if (isRawFileName(path)) return detail::readRawMetadata(path);
-    if (detail::isHeifFile(path)) return detail::readHeifMetadata(path);
+    if (detail::isHeifFile(path)) return heifMetadata(path);
     auto in = openInput(path);
     return metadataOf(in->spec());
 }
 
 DecodedImage readImage(const std::string& path, const ImageReadOptions& options) {
     if (isRawFileName(path)) return developRaw(path, {}, options);
-    if (detail::isHeifFile(path)) return detail::decodeHeif(path, options);
+    if (detail::isHeifFile(path)) return detail::decodeHeif(path, heifMetadata(path), options);
     auto in = openInput(path);
     ImageMetadata metadata = metadataOf(in->spec());
     detail::checkPixelCount(metadata.pixelWidth, metadata.pixelHeight, options);

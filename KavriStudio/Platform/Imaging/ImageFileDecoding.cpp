@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <type_traits>
 
@@ -314,17 +313,6 @@ size_t SourceFormat::bytesPerRow() const { return size_t(width) * size_t(channel
 void checkPixelCount(long long w, long long h, const ImageReadOptions& options) {
     if (w <= 0 || h <= 0) refuse(ImageFileError::Reason::unreadable);
     if (w > options.maxPixelCount / h) refuse(ImageFileError::Reason::tooLarge);
-}
-
-std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path, std::uintmax_t limit) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return std::nullopt;
-    std::streamoff size = in.tellg();
-    if (size < 0 || std::uintmax_t(size) > limit) return std::nullopt;
-    std::vector<std::uint8_t> bytes(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
-    return bytes;
 }
 
 DecodedImage decodeRows(const SourceFormat& f, const RowReader& read, ImageMetadata metadata, const ImageReadOptions& options) {

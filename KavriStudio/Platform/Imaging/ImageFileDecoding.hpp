@@ -50,18 +50,16 @@ DecodedImage decodeRows(const SourceFormat& format, const RowReader& read, Image
 // Refuses w × h before anything is decoded: tooLarge past the pixel limit, unreadable when empty.
 void checkPixelCount(long long width, long long height, const ImageReadOptions& options);
 
-// Reads a whole file of at most limit bytes; nullopt when it cannot be read or is larger.
-std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path, std::uintmax_t limit);
-
 // JPEG through libjpeg: DCT-scaled when a smaller picture is asked for; truncated files refused.
 DecodedImage decodeJpeg(std::span<const std::uint8_t> bytes, ImageMetadata metadata, const ImageReadOptions& options);
 DecodedImage decodeJpegFile(const std::string& path, ImageMetadata metadata, const ImageReadOptions& options);
 // The JPEG thumbnail of the EXIF data in a JPEG file (IFD1), if there is one.
 std::optional<std::vector<std::uint8_t>> exifThumbnail(const std::string& path);
 
-// HEIF through libheif, each decoded plane checked against the declared size.
-ImageMetadata readHeifMetadata(const std::string& path);
-DecodedImage decodeHeif(const std::string& path, const ImageReadOptions& options);
+// HEIF through libheif, each decoded plane checked against the declared size. The metadata has
+// the upright size and the profile; exif receives the EXIF block (TIFF layout) when there is one.
+ImageMetadata readHeifMetadata(const std::string& path, std::vector<std::uint8_t>* exif = nullptr);
+DecodedImage decodeHeif(const std::string& path, ImageMetadata metadata, const ImageReadOptions& options);
 bool isHeifFile(const std::string& path);
 
 ImageMetadata readRawMetadata(const std::string& path);                                                // ImageFileRaw.cpp

@@ -6,8 +6,6 @@
 #include <fstream>
 #include <memory>
 
-#include <OpenImageIO/imageio.h>
-
 #include "Platform/Imaging/ImageFileDecoding.hpp"
 
 namespace kavri::imaging::detail {
@@ -68,30 +66,25 @@ bool isHeifFile(const std::string& path) {
     return heif_check_filetype(head, int(sizeof head)) == heif_filetype_yes_supported;
 }
 
-ImageMetadata readHeifMetadata(const std::string& path) {
+ImageMetadata readHeifMetadata(const std::string& path, std::vector<std::uint8_t>* exif) {
     HeifFile file = openHeif(path);
     ImageMetadata m = metadataOfHandle(file.handle.get());
-    // Camera and exposure fields come from the EXIF block, read by the header reader.
-    if (auto in = OIIO::ImageInput::open(path)) {
-        const OIIO::ImageSpec& spec = in->spec();
-        auto text = [&](const char* name) -> std::optional<std::string> {
-            std::string v = spec.get_string_attribute(name);
-            if (v.empty()) return std::nullopt;
-            return v;
-        };
-        m.make = text("Make");
-        m.model = text("Model");
-        m.lens = text("Exif:LensModel");
-    } else {
-        (void)OIIO::geterror();
+    heif_item_id id = 0;
+    if (exif && heif_image_handle_get_list_of_metadata_block_IDs(file.handle.get(), "Exif", &id, 1) == 1) {
+        size_t size = heif_image_handle_get_metadata_size(file.handle.get(), id);
+        std::vector<std::uint8_t> block(size);
+        // The block starts with the offset of the TIFF header within it.
+        if (size > 4 && size <= (1u << 20) && heif_image_handle_get_metadata(file.handle.get(), id, block.data()).code == heif_error_Ok) {
+            std::uint32_t skip = std::uint32_t(block[0]) << 24 | std::uint32_t(block[1]) << 16 | std::uint32_t(block[2]) << 8 | block[3];
+            if (skip < size - 4) exif->assign(block.begin() + 4 + std::ptrdiff_t(skip), block.end());
+        }
     }
     return m;
 }
 
-DecodedImage decodeHeif(const std::string& path, const ImageReadOptions& options) {
+DecodedImage decodeHeif(const std::string& path, ImageMetadata metadata, const ImageReadOptions& options) {
     HeifFile file = openHeif(path);
     const heif_image_handle* handle = file.handle.get();
-    ImageMetadata metadata = metadataOfHandle(handle);
     int width = metadata.pixelWidth, height = metadata.pixelHeight;
     checkPixelCount(width, height, options);
     bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
