@@ -25,8 +25,6 @@ std::vector<LayerGradientStop> defaultLayerGradientStops() {
     };
 }
 
-bool LayerStyleColor::isValid() const { return inUnit(red) && inUnit(green) && inUnit(blue); }
-
 bool LayerStrokeStyle::isValid() const {
     return color.isValid() && inUnit(opacity) && within(width, 0, kMaxStrokeWidth);
 }
@@ -80,20 +78,6 @@ bool ImageLayerStyles::isNeutral() const {
 
 // ---- JSON ----
 
-void to_json(Json& j, const LayerStyleColor& v) {
-    j = Json::object();
-    json::put(j, "red", v.red);
-    json::put(j, "green", v.green);
-    json::put(j, "blue", v.blue);
-}
-
-void from_json(const Json& j, LayerStyleColor& v) {
-    json::requireObject(j);
-    v.red = json::required<double>(j, "red");
-    v.green = json::required<double>(j, "green");
-    v.blue = json::required<double>(j, "blue");
-}
-
 void to_json(Json& j, const LayerStrokeStyle& v) {
     j = Json::object();
     json::put(j, "isEnabled", v.isEnabled);
@@ -106,7 +90,7 @@ void to_json(Json& j, const LayerStrokeStyle& v) {
 void from_json(const Json& j, LayerStrokeStyle& v) {
     json::requireObject(j);
     v.isEnabled = json::required<bool>(j, "isEnabled");
-    v.color = json::required<LayerStyleColor>(j, "color");
+    v.color = json::required<RGBColor>(j, "color");
     v.opacity = json::required<double>(j, "opacity");
     v.width = json::required<double>(j, "width");
     v.position = json::required<LayerStrokePosition>(j, "position");
@@ -126,7 +110,7 @@ void to_json(Json& j, const LayerShadowStyle& v) {
 void from_json(const Json& j, LayerShadowStyle& v) {
     json::requireObject(j);
     v.isEnabled = json::required<bool>(j, "isEnabled");
-    v.color = json::required<LayerStyleColor>(j, "color");
+    v.color = json::required<RGBColor>(j, "color");
     v.opacity = json::required<double>(j, "opacity");
     v.x = json::required<double>(j, "x");
     v.y = json::required<double>(j, "y");
@@ -146,7 +130,7 @@ void to_json(Json& j, const LayerGlowStyle& v) {
 void from_json(const Json& j, LayerGlowStyle& v) {
     json::requireObject(j);
     v.isEnabled = json::required<bool>(j, "isEnabled");
-    v.color = json::required<LayerStyleColor>(j, "color");
+    v.color = json::required<RGBColor>(j, "color");
     v.opacity = json::required<double>(j, "opacity");
     v.blur = json::required<double>(j, "blur");
     v.spread = json::required<double>(j, "spread");
@@ -162,7 +146,7 @@ void to_json(Json& j, const LayerColorOverlayStyle& v) {
 void from_json(const Json& j, LayerColorOverlayStyle& v) {
     json::requireObject(j);
     v.isEnabled = json::required<bool>(j, "isEnabled");
-    v.color = json::required<LayerStyleColor>(j, "color");
+    v.color = json::required<RGBColor>(j, "color");
     v.opacity = json::required<double>(j, "opacity");
 }
 
@@ -177,7 +161,7 @@ void from_json(const Json& j, LayerGradientStop& v) {
     json::requireObject(j);
     v.id = json::required<Uuid>(j, "id");
     v.location = json::required<double>(j, "location");
-    v.color = json::required<LayerStyleColor>(j, "color");
+    v.color = json::required<RGBColor>(j, "color");
 }
 
 void to_json(Json& j, const LayerGradientOverlayStyle& v) {
