@@ -9,8 +9,6 @@ namespace kavri {
 
 namespace {
 
-bool inUnit(double v) { return std::isfinite(v) && v >= 0 && v <= 1; }
-
 constexpr double kMaxStrokeWidth = 250;
 constexpr double kMaxShadowOffset = 500;
 constexpr double kMaxBlurOrSpread = 250;
@@ -66,6 +64,10 @@ bool ImageLayerStyles::isValid() const {
     return inUnit(fillOpacity) && stroke.isValid() && dropShadow.isValid() && innerShadow.isValid() &&
            outerGlow.isValid() && innerGlow.isValid() && colorOverlay.isValid() && gradientOverlay.isValid() &&
            sourceLuminance.isValid() && destinationLuminance.isValid();
+}
+
+void ImageLayerStyles::validate() const {
+    if (!isValid()) throw StudioError(kLayerStylesInvalidMessage);
 }
 
 bool ImageLayerStyles::isNeutral() const {

@@ -104,10 +104,14 @@ struct ImageLayerStyles {
 
     // Every effect is tested whether or not it is switched on.
     bool isValid() const;
+    // Throws StudioError with kLayerStylesInvalidMessage unless isValid().
+    void validate() const;
     // True when the record cannot change how the layer looks.
     bool isNeutral() const;
     friend bool operator==(const ImageLayerStyles&, const ImageLayerStyles&) = default;
 };
+
+inline constexpr const char* kLayerStylesInvalidMessage = "레이어 스타일의 수치 또는 색상점이 올바르지 않습니다.";
 
 void to_json(Json& j, const LayerStrokeStyle& v);
 void from_json(const Json& j, LayerStrokeStyle& v);

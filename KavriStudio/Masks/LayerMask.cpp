@@ -9,7 +9,6 @@ namespace kavri {
 
 namespace {
 
-bool inUnit(double v) { return within(v, 0, 1); }
 bool ordered(double lo, double hi) { return inUnit(lo) && inUnit(hi) && lo <= hi; }
 
 constexpr std::size_t kMinPolygonPoints = 3;
