@@ -12,6 +12,11 @@ void StoreDocumentServices::saveProject(StudioStore& store, bool chooseLocation)
 
 bool StoreDocumentServices::confirmProjectSwitch(StudioStore& store) { return store.confirmProjectSwitch(); }
 
+void StoreDocumentServices::importMedia(StudioStore& store, const std::vector<std::filesystem::path>& files,
+                                        std::optional<Uuid> binID) {
+    store.importMedia(files, binID);
+}
+
 void StoreDocumentServices::captureWorkspacePresentation(StudioStore& store, Workspace workspace) {
     store.recordWorkspacePresentation(workspace);
 }

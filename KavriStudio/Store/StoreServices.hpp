@@ -95,8 +95,9 @@ public:
     virtual bool focusWindowShowing(const std::filesystem::path&, const StudioStore&) { return false; }
     // Whether no other editor window edits the document. Default: no other windows.
     virtual bool isProjectFree(const std::filesystem::path&, const StudioStore&) { return true; }
-    // Default: nothing is imported.
-    virtual void importMedia(StudioStore&, const std::vector<std::filesystem::path>&, std::optional<Uuid> identifier) {}
+    // Default: the store's own import (StudioStore::importMedia).
+    virtual void importMedia(StudioStore& store, const std::vector<std::filesystem::path>& files,
+                             std::optional<Uuid> binID);
     // Panel arrangement per workspace. Defaults: the store's own record, apply and save.
     virtual void captureWorkspacePresentation(StudioStore& store, Workspace workspace);
     virtual void applyWorkspacePresentation(StudioStore& store, Workspace workspace);

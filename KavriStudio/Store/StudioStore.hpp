@@ -263,6 +263,10 @@ public:
     void presentBatchExport();
     void revealSavedDocument();
     void chooseAndImportMedia(std::optional<Uuid> identifier);
+    // Brings files into the project in the stored import order, into the bin (the top level when
+    // absent): files the project holds are skipped, the others are read off the main thread and
+    // added as one undoable edit; the status counts them and `error` lists the failures.
+    void importMedia(const std::vector<std::filesystem::path>& files, std::optional<Uuid> binID);
     void updateRetouchBrushSettings(double hardness, double separationRadius);
     void selectRetouchMode(RetouchBrushMode mode);
 
@@ -418,6 +422,13 @@ private:
     std::optional<AutosaveSnapshot> autosaveSnapshot_;
     std::optional<dispatch::Task<std::optional<ManagedProjectStorage::SavedProject>>> autosaveWork_;
     std::optional<dispatch::Task<MediaAsset>> relinkTask_;
+    struct ImportedFile {
+        std::optional<MediaAsset> asset;
+        std::string failure;  // "file name: message" when the file could not be read
+    };
+    std::optional<dispatch::Task<std::vector<ImportedFile>>> importTask_;
+    void applyMediaImport(const Uuid& capturedSession, const std::optional<Uuid>& binID,
+                          const std::vector<Uuid>& restoredIDs, dispatch::Outcome<std::vector<ImportedFile>> outcome);
     std::function<MediaAsset(const std::string&)> loadMediaAsset_;
     // Callbacks that may outlive the store hold this weakly.
     std::shared_ptr<StudioStore*> life_ = std::make_shared<StudioStore*>(this);
