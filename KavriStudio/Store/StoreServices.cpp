@@ -51,4 +51,6 @@ bool StoreEditorServices::isHistogramPanelVisible(const StudioStore& store) {
 
 double StoreTimelineServices::currentTime(const StudioStore& store) { return store.playheadTime.value(); }
 
+void StoreTimelineServices::seek(StudioStore& store, double time) { store.playheadTime = time; }
+
 }  // namespace kavri
