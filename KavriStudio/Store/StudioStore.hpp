@@ -99,6 +99,7 @@ public:
     Published<std::string> status{"준비"};
     Published<std::optional<std::string>> error;
     Published<bool> exportInProgress{false};
+    std::shared_ptr<dispatch::CancellationSource> exportTask;  // the running export's cancel; none when idle
     Published<std::optional<Uuid>> timelineImportOperationID;
 
     // Selection.

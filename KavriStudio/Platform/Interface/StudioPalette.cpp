@@ -74,6 +74,9 @@ void installStudioLook(QApplication& app) {
         "QMenu::item:selected { background: rgba(255,255,255,26); }"
         "QMenu::item:disabled { color: rgba(179,179,179,140); }"
         "QMenu::separator { height: 1px; background: rgba(255,255,255,20); margin: 4px 8px; }"
+        "QDialog { background: rgb(27,27,27); border: 1px solid rgba(255,255,255,26); }"
+        "QLabel#qt_msgbox_label { font-weight: 600; }"
+        "QLabel#qt_msgbox_informativelabel { min-width: 300px; }"
         "QMenuBar { background: transparent; }"
         "QMenuBar::item { padding: 4px 9px; background: transparent; color: rgb(179,179,179); }"
         "QMenuBar::item:selected, QMenuBar::item:pressed { background: rgba(255,255,255,26); color: rgb(230,230,230); }"));

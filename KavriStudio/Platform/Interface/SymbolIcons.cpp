@@ -17,7 +17,10 @@ constexpr SymbolIconName kSymbols[] = {
     {"folder", "document-open"},
     {"externaldrive", "document-save"},
     {"square.grid.2x2", "view-grid"},
-    {"xmark", "dialog-close"},
+    {"xmark", "window-close"},
+    {"exclamationmark.triangle", "dialog-warning"},
+    {"questionmark.circle", "dialog-question"},
+    {"info.circle", "dialog-information"},
 };
 
 }  // namespace

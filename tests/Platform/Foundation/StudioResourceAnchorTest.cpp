@@ -32,7 +32,9 @@ TEST(StudioResourceAnchor, RefusesPathsThatCouldLeaveTheResourceFolderBeforeLook
         SCOPED_TRACE(c.path);
         auto found = StudioResourceAnchor::findResource(c.path, {root});
         EXPECT_EQ(found.has_value(), c.found);
-        if (found) EXPECT_EQ(*found, root / c.path);
+        if (found) {
+            EXPECT_EQ(*found, root / c.path);
+        }
     }
 }
 
