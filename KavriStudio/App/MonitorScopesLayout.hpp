@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Model/ModelEnums.hpp"
+#include "Values/ModelEnums.hpp"
 
 namespace kavri {
 

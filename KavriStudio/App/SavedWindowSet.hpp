@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "Model/ModelEnums.hpp"
+#include "Values/ModelEnums.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Platform/Foundation/Uuid.hpp"
 

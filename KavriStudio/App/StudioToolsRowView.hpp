@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "Model/ModelEnums.hpp"
+#include "Values/ModelEnums.hpp"
 #include "Platform/Foundation/Signal.hpp"
 
 class QMenu;

@@ -12,7 +12,7 @@
 
 #include "App/KavriApp.hpp"
 #include "Platform/Foundation/Signal.hpp"
-#include "Store/StoreNeighbours.hpp"
+#include "Store/StoreServices.hpp"
 
 class QAction;
 class QMenu;

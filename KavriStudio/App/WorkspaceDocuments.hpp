@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Model/ModelEnums.hpp"
+#include "Values/ModelEnums.hpp"
 #include "Platform/Foundation/Signal.hpp"
 #include "Platform/Foundation/Uuid.hpp"
 #include "Store/StudioStore.hpp"

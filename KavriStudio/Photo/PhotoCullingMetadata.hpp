@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
-#include "Model/ModelEnums.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Platform/Foundation/Uuid.hpp"
+#include "Values/ModelEnums.hpp"
 
 namespace kavri {
 
@@ -17,10 +17,14 @@ enum class PhotoCullingFlag { undecided, pick, reject };
 KAVRI_ENUM(PhotoCullingFlag, {PhotoCullingFlag::undecided, "undecided"}, {PhotoCullingFlag::pick, "pick"},
            {PhotoCullingFlag::reject, "reject"})
 
+inline constexpr int kMaxCullingRating = 5;
+
 // The culling state of one photo. An asset without it counts as rating 0 and undecided.
 struct PhotoCullingMetadata {
     int rating = 0;  // stars 0…5; the range is checked by project validation, not by decoding
     PhotoCullingFlag flag = PhotoCullingFlag::undecided;
+    // The rating within 0…kMaxCullingRating.
+    bool isValid() const { return rating >= 0 && rating <= kMaxCullingRating; }
     friend bool operator==(const PhotoCullingMetadata&, const PhotoCullingMetadata&) = default;
 };
 

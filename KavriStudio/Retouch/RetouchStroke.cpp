@@ -1,4 +1,5 @@
 #include "Retouch/RetouchStroke.hpp"
+#include "Platform/Foundation/ClosedRange.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +8,6 @@
 namespace kavri {
 
 namespace {
-
-bool inUnit(double v) { return std::isfinite(v) && v >= 0 && v <= 1; }
 
 bool isTwoPointAreaValid(const std::vector<NormalizedPoint>& points) {
     if (points.size() != 2) return false;
@@ -73,6 +72,10 @@ bool RetouchSelectionCoverage::isValid() const {
         if (!inUnit(p.x) || !inUnit(p.y)) return false;
     if (shape == PhotoSelectionTool::polygon) return isPolygonValid(points);
     return isTwoPointAreaValid(points);
+}
+
+void RetouchSelectionCoverage::validate() const {
+    if (!isValid()) throw StudioError(kRetouchSelectionInvalidMessage);
 }
 
 std::optional<LayerMask> RetouchSelectionCoverage::layerMask() const {

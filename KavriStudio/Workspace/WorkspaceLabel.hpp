@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "Model/ModelEnums.hpp"
+#include "Values/ModelEnums.hpp"
 
 namespace kavri {
 

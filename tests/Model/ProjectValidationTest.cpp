@@ -426,6 +426,56 @@ TEST(ProjectValidation, PassesTheRecordsOwnErrorsThrough) {
     EXPECT_EQ(failureOf(clipRecipe.project), "");
 }
 
+// Validation reports these records' own messages: each record's validate() throws exactly what
+// validation shows for it, and passes a valid value.
+TEST(ProjectValidation, TakesTheMessagesOfTheRecordsOwnChecks) {
+    struct Case {
+        const char* why;
+        std::function<void()> checkInvalid;
+        std::function<void()> checkValid;
+        std::string message;
+    };
+    const TimelineClip plainClip;
+    for (const Case& c : {
+             Case{"photo canvas", [] { ImageCanvas{0, 100}.validate(); }, [] { ImageCanvas{1, 16384}.validate(); },
+                  "이미지 캔버스 크기가 잘못되었습니다."},
+             Case{"layer styles",
+                  [] {
+                      ImageLayerStyles styles;
+                      styles.fillOpacity = 2;
+                      styles.validate();
+                  },
+                  [] { ImageLayerStyles().validate(); }, "레이어 스타일의 수치 또는 색상점이 올바르지 않습니다."},
+             Case{"retouch selection",
+                  [] {
+                      RetouchSelectionCoverage{PhotoSelectionTool::rectangle, {{0.5, 0.5}, {1.5, 0.5}}, false}.validate();
+                  },
+                  [] { RetouchSelectionCoverage{PhotoSelectionTool::rectangle, {{0.5, 0.5}, {0.7, 0.6}}, false}.validate(); },
+                  "리터칭 선택 범위가 올바르지 않습니다."},
+             Case{"tracking", [] { LayerTracking().validate(); }, [] {}, "추적 경로가 올바르지 않습니다."},
+             Case{"multicam", [&] { MulticamClipReference().validate(plainClip); }, [] {},
+                  "멀티캠 앵글 정보가 올바르지 않습니다."},
+             Case{"processed audio", [] { AudioProcessingRange{Uuid::random(), 0, 0}.validate(); },
+                  [] { AudioProcessingRange{Uuid::random(), 0, 7200}.validate(); }, "오디오 처리 범위가 올바르지 않습니다."},
+             Case{"quick motion",
+                  [] {
+                      ClipQuickMotion motion;
+                      motion.clockOffset = 1;  // a motion clock needs its length too
+                      motion.validate();
+                  },
+                  [] { ClipQuickMotion().validate(); }, "시작·끝 모션의 시간·거리·곡선 값을 확인하세요."},
+         }) {
+        SCOPED_TRACE(c.why);
+        try {
+            c.checkInvalid();
+            ADD_FAILURE() << "an invalid record passed";
+        } catch (const StudioError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        EXPECT_NO_THROW(c.checkValid());
+    }
+}
+
 TEST(ProjectValidation, ChecksCaptionsWithTheLimitsOfTheirKind) {
     const auto caption = [](double size, std::optional<bool> title) {
         return [=](Fixture& f) {

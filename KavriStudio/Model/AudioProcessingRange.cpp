@@ -1,16 +1,16 @@
-#include "Timeline/AudioProcessingRange.hpp"
+#include "Model/AudioProcessingRange.hpp"
 
 #include <cmath>
 
 namespace kavri {
 
-bool AudioProcessingRange::isWellFormed() const {
+bool AudioProcessingRange::isValid() const {
     return std::isfinite(sourceIn) && sourceIn >= 0 && std::isfinite(sourceDuration) && sourceDuration > 0 &&
            sourceDuration <= kAudioProcessingMaxSeconds && std::isfinite(sourceIn + sourceDuration);
 }
 
 void AudioProcessingRange::validate() const {
-    if (!isWellFormed()) throw StudioError(kAudioProcessingRangeMessage);
+    if (!isValid()) throw StudioError(kAudioProcessingRangeMessage);
 }
 
 void to_json(Json& j, const AudioProcessingRange& v) {
