@@ -18,6 +18,7 @@
 #include "App/StudioWindowView.hpp"
 #include "Platform/Dispatch/QtMainQueue.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
+#include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
 #include "Workspace/WorkspaceLabel.hpp"
@@ -42,6 +43,24 @@ bool saveScreen(const QString& file) {
     return saved;
 }
 
+// Three moments of the launch entrance: surfacing, at rest, leaving.
+void saveEntranceFrames(const QDir& out) {
+    struct Frame {
+        double emergence, departure;
+        const char* name;
+    };
+    for (const Frame& f : {Frame{0.35, 0, "entrance-surfacing.png"}, Frame{1, 0, "entrance.png"},
+                           Frame{1, 0.5, "entrance-leaving.png"}}) {
+        QImage frame(1440, 930, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(kavri::StudioPalette::background());
+        QPainter p(&frame);
+        kavri::LaunchEntranceOverlay::paintFrame(p, QSizeF(frame.size()), f.emergence, f.departure, false, 1.0);
+        p.end();
+        QString file = out.filePath(QString::fromLatin1(f.name));
+        std::printf("%s %s\n", frame.save(file) ? "wrote" : "could not write", qPrintable(file));
+    }
+}
+
 void saveSymbolSheet(const QString& file) {
     auto table = kavri::symbolIconTable();
     QImage sheet(520, 36 * static_cast<int>(table.size()) + 16, QImage::Format_ARGB32);
@@ -53,8 +72,8 @@ void saveSymbolSheet(const QString& file) {
         kavri::symbolIcon(entry.symbol).paint(&p, QRect(12, y + 6, 24, 24));
         p.setPen(kavri::StudioPalette::primaryText());
         p.drawText(QRect(48, y, 460, 36), Qt::AlignVCenter,
-                   QString::fromUtf8(entry.symbol.data(), static_cast<qsizetype>(entry.symbol.size())) + QStringLiteral("  →  ") +
-                       QString::fromUtf8(entry.themeIcon.data(), static_cast<qsizetype>(entry.themeIcon.size())));
+                   kavri::toQString(entry.symbol) + QStringLiteral("  →  ") +
+                       kavri::toQString(entry.themeIcon));
         y += 36;
     }
     p.end();
@@ -103,6 +122,19 @@ int main(int argc, char** argv) {
         steps.push_back(shot("alert.png"));
         steps.push_back([&store] { store.error = std::nullopt; });
         steps.push_back([&out] { saveSymbolSheet(out.filePath(QStringLiteral("symbols.png"))); });
+        steps.push_back([&out] { saveEntranceFrames(out); });
+        // Two windows in one workspace: the document tabs.
+        steps.push_back([&windows, &store] {
+            store.switchWorkspace(kavri::Workspace::video);
+            windows.app().documents().openNewWindow(kavri::Workspace::video);
+            kavri::StudioWindowView* second = windows.windows().back();
+            second->move(0, 0);
+            second->resize(kavri::StudioWindowView::kDefaultSize);
+            kavri::StudioProject renamed = *second->store().project;
+            renamed.name = "예고편 2차 편집";
+            second->store().applyDocumentEdit(std::move(renamed));
+        });
+        steps.push_back(shot("editor-two-windows.png"));
         runSteps(std::move(steps));
         QApplication::exec();
     }

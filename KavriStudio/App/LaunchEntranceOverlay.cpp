@@ -139,40 +139,47 @@ bool LaunchEntranceOverlay::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LaunchEntranceOverlay::paintEvent(QPaintEvent*) {
-    Pose pose = LaunchEntranceOverlay::pose(emergence_, departure_, reducedMotion_);
     QPainter p(this);
+    paintFrame(p, QSizeF(size()), emergence_, departure_, reducedMotion_, devicePixelRatioF());
+}
+
+void LaunchEntranceOverlay::paintFrame(QPainter& p, QSizeF area, double emergence, double departure,
+                                       bool reducedMotion, qreal dpr) {
+    Pose pose = LaunchEntranceOverlay::pose(emergence, departure, reducedMotion);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double w = width();
-    const double h = height();
+    const double w = area.width();
+    const double h = area.height();
+    const QRectF all(QPointF(0, 0), area);
     p.setOpacity(pose.groundOpacity);
-    p.fillRect(rect(), QColor::fromRgbF(0.965f, 0.966f, 0.968f));
+    p.fillRect(all, QColor::fromRgbF(0.965f, 0.966f, 0.968f));
     QRadialGradient glow(QPointF(0.42 * w, 0.4 * h), 0.65 * std::max(w, h));
     glow.setColorAt(0, Qt::white);
     glow.setColorAt(0.5, QColor::fromRgbF(0.93f, 0.944f, 0.965f, 0.24f));
     glow.setColorAt(1, Qt::transparent);
-    p.fillRect(rect(), glow);
+    p.fillRect(all, glow);
 
-    const double size = markSize(QSizeF(w, h));
-    const int pixels = static_cast<int>(std::ceil(size * devicePixelRatioF()));
-    const int pad = static_cast<int>(std::ceil(3 * pose.blur * devicePixelRatioF())) + 2;
+    const double size = markSize(area);
+    const int pixels = static_cast<int>(std::ceil(size * dpr));
+    const int pad = static_cast<int>(std::ceil(3 * pose.blur * dpr)) + 2;
     QImage mark(pixels + 2 * pad, pixels + 2 * pad, QImage::Format_ARGB32_Premultiplied);
     mark.fill(Qt::transparent);
     {
         QPainter m(&mark);
         StudioBrandMark::paint(m, QRectF(pad, pad, pixels, pixels), StudioPalette::grey(0.2));
     }
-    mark = blurred(mark, static_cast<int>(std::lround(pose.blur * devicePixelRatioF())));
-    mark.setDevicePixelRatio(devicePixelRatioF());
+    mark = blurred(mark, static_cast<int>(std::lround(pose.blur * dpr)));
 
     QTransform t;
     t.translate(w / 2, h / 2 + pose.offsetY);
     t.rotate(pose.angle, Qt::YAxis);
     t.scale(pose.scaleX, pose.scaleY);
-    p.setTransform(t);
+    p.setTransform(t, true);
     p.setOpacity(pose.groundOpacity * pose.opacity);
-    double side = size + 2 * pad / devicePixelRatioF();
+    double side = size + 2 * pad / dpr;
     p.drawImage(QRectF(-side / 2, -side / 2, side, side), mark);
+    p.restore();
 }
 
 }  // namespace kavri

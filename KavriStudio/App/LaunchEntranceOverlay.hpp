@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QPainter;
 class QSequentialAnimationGroup;
 
 namespace kavri {
@@ -29,6 +30,10 @@ public:
     static Pose pose(double emergence, double departure, bool reducedMotion);
     // The mark's side for a window: 0.4 of its shorter side, kept within 160 … 296 points.
     static double markSize(QSizeF window);
+
+    // Draws one frame of the entrance over an area of `size` points.
+    static void paintFrame(QPainter& painter, QSizeF size, double emergence, double departure, bool reducedMotion,
+                           qreal devicePixelRatio);
 
     double emergence() const { return emergence_; }
     double departure() const { return departure_; }

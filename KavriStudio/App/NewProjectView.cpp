@@ -9,24 +9,12 @@
 #include <QVBoxLayout>
 
 #include "Platform/Interface/StudioPalette.hpp"
+#include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
 #include "Workspace/WorkspaceLabel.hpp"
 
 namespace kavri {
-
-namespace {
-
-QLabel* caption(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(studioFont(12));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, StudioPalette::secondaryText());
-    l->setPalette(p);
-    return l;
-}
-
-}  // namespace
 
 NewProjectView::NewProjectView(std::shared_ptr<StudioStore> store, QWidget* parent)
     : QDialog(parent), store_(std::move(store)) {
@@ -46,7 +34,7 @@ NewProjectView::NewProjectView(std::shared_ptr<StudioStore> store, QWidget* pare
 
     auto* nameBlock = new QVBoxLayout();
     nameBlock->setSpacing(6);
-    nameBlock->addWidget(caption(QStringLiteral("프로젝트 이름"), this));
+    nameBlock->addWidget(studioLabel(QStringLiteral("프로젝트 이름"), 12, QFont::Normal, StudioPalette::secondaryText(), this));
     name_ = new QLineEdit(QStringLiteral("새 프로젝트"), this);
     name_->setAccessibleName(QStringLiteral("프로젝트 이름"));
     name_->setMinimumHeight(30);
@@ -56,12 +44,12 @@ NewProjectView::NewProjectView(std::shared_ptr<StudioStore> store, QWidget* pare
 
     auto* workspaceBlock = new QVBoxLayout();
     workspaceBlock->setSpacing(6);
-    workspaceBlock->addWidget(caption(QStringLiteral("작업 공간"), this));
+    workspaceBlock->addWidget(studioLabel(QStringLiteral("작업 공간"), 12, QFont::Normal, StudioPalette::secondaryText(), this));
     workspace_ = new QComboBox(this);
     workspace_->setAccessibleName(QStringLiteral("작업 공간"));
     workspace_->setMinimumHeight(30);
     for (const WorkspaceLabel& label : kWorkspaceLabels)
-        workspace_->addItem(symbolIcon(label.symbol), QString::fromUtf8(label.title.data(), static_cast<qsizetype>(label.title.size())),
+        workspace_->addItem(symbolIcon(label.symbol), toQString(label.title),
                             static_cast<int>(label.workspace));
     workspace_->setCurrentIndex(0);  // video
     workspaceBlock->addWidget(workspace_);

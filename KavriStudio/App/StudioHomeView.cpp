@@ -12,6 +12,7 @@
 #include "Platform/Interface/StudioBrandMark.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
+#include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
 #include "Workspace/WorkspaceLabel.hpp"
@@ -19,18 +20,6 @@
 namespace kavri {
 
 namespace {
-
-QString qstring(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-QLabel* label(const QString& text, double points, QFont::Weight weight, const QColor& colour, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(studioFont(points, weight));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colour);
-    l->setPalette(p);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 
 // One recent project: its workspace's symbol and its name on one line; the path as tool tip.
 class RecentProjectRow : public QAbstractButton {
@@ -96,10 +85,10 @@ StudioHomeView::StudioHomeView(std::shared_ptr<StudioStore> store, QWidget* pare
 
     auto* titleBlock = new QVBoxLayout();
     titleBlock->setSpacing(7);
-    titleBlock->addWidget(label(QStringLiteral("KAVRI Studio"), 25, QFont::Medium, StudioPalette::primaryText(), left));
+    titleBlock->addWidget(studioLabel(QStringLiteral("KAVRI Studio"), 25, QFont::Medium, StudioPalette::primaryText(), left));
     QString version = QCoreApplication::applicationVersion();
     if (version.isEmpty()) version = QString::fromLatin1(kFallbackVersion);
-    titleBlock->addWidget(label(version, 12.5, QFont::Normal, StudioPalette::secondaryText(), left));
+    titleBlock->addWidget(studioLabel(version, 12.5, QFont::Normal, StudioPalette::secondaryText(), left));
     leftColumn_->addLayout(titleBlock);
 
     openButton_ = new StudioActionButton(QStringLiteral("프로젝트 열기…"), left);
@@ -119,10 +108,10 @@ StudioHomeView::StudioHomeView(std::shared_ptr<StudioStore> store, QWidget* pare
     auto* rightColumn = new QVBoxLayout(right);
     rightColumn->setContentsMargins(0, 0, 0, 0);
     rightColumn->setSpacing(0);
-    rightColumn->addWidget(label(QStringLiteral("작업 공간"), 13.5, QFont::DemiBold, StudioPalette::secondaryText(), right));
+    rightColumn->addWidget(studioLabel(QStringLiteral("작업 공간"), 13.5, QFont::DemiBold, StudioPalette::secondaryText(), right));
     rightColumn->addSpacing(12);
     for (const WorkspaceLabel& w : kWorkspaceLabels) {
-        auto* row = new StudioHomeRowButton(w.symbol, qstring(w.title), right);
+        auto* row = new StudioHomeRowButton(w.symbol, toQString(w.title), right);
         row->setFixedHeight(78);
         Workspace workspace = w.workspace;
         connect(row, &QAbstractButton::clicked, this, [this, workspace] { store_->switchWorkspace(workspace); });
@@ -157,7 +146,7 @@ void StudioHomeView::showRecentProjects() {
     auto* list = new QVBoxLayout(recentList_);
     list->setContentsMargins(0, 8, 0, 0);
     list->setSpacing(10);
-    list->addWidget(label(QStringLiteral("최근 프로젝트"), 12.5, QFont::Normal, StudioPalette::secondaryText(), recentList_));
+    list->addWidget(studioLabel(QStringLiteral("최근 프로젝트"), 12.5, QFont::Normal, StudioPalette::secondaryText(), recentList_));
     for (std::size_t i = 0; i < recent.size() && i < kRecentLimit; ++i) {
         auto* row = new RecentProjectRow(recent[i], recentList_);
         std::filesystem::path url = recent[i].url;

@@ -9,22 +9,10 @@
 
 #include "Platform/Interface/StudioButtons.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
+#include "Platform/Interface/StudioText.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
-
-namespace {
-
-QLabel* secondaryLabel(QWidget* parent) {
-    auto* l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, StudioPalette::secondaryText());
-    l->setPalette(p);
-    return l;
-}
-
-}  // namespace
 
 StudioStatusBarView::StudioStatusBarView(std::shared_ptr<StudioStore> store, QWidget* parent)
     : QWidget(parent), store_(std::move(store)) {
@@ -34,10 +22,10 @@ StudioStatusBarView::StudioStatusBarView(std::shared_ptr<StudioStore> store, QWi
     row->setContentsMargins(17, 0, 17, 0);
     row->setSpacing(8);
 
-    status_ = secondaryLabel(this);
+    status_ = studioLabel(QString(), 11, QFont::Normal, StudioPalette::secondaryText(), this);
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // gives way to the size
     status_->setMinimumWidth(0);
-    renderingHint_ = secondaryLabel(this);
+    renderingHint_ = studioLabel(QString(), 11, QFont::Normal, StudioPalette::secondaryText(), this);
     renderingHint_->setText(QStringLiteral("미리보기 처리 중"));
     progress_ = new QProgressBar(this);
     progress_->setRange(0, 1000);
@@ -48,7 +36,7 @@ StudioStatusBarView::StudioStatusBarView(std::shared_ptr<StudioStore> store, QWi
     cancel_ = new StudioToolbarButton("xmark", QString(), QString(), this);
     cancel_->setIconSize(QSize(12, 12));
     cancel_->setFixedSize(20, 20);
-    size_ = secondaryLabel(this);
+    size_ = studioLabel(QString(), 11, QFont::Normal, StudioPalette::secondaryText(), this);
     size_->setFont(studioFont(11));  // the interface font's figures are all one width
 
     row->addWidget(status_, 1);

@@ -71,6 +71,7 @@ StudioTitleBarView::StudioTitleBarView(std::shared_ptr<StudioStore> store, QWidg
     nameField_->setPlaceholderText(QStringLiteral("프로젝트 이름"));
     nameField_->setAccessibleName(QStringLiteral("프로젝트 이름"));
     nameField_->setFrame(false);
+    nameField_->setFocusPolicy(Qt::ClickFocus);  // a new window does not open with its name in editing
     nameField_->setAlignment(Qt::AlignCenter);
     nameField_->setFont(studioFont(13.5, QFont::Medium));
     nameField_->setMaximumWidth(260);

@@ -7,6 +7,7 @@
 #include "App/WorkspaceDocuments.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
+#include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
 #include "Workspace/WorkspaceLabel.hpp"
@@ -14,8 +15,6 @@
 namespace kavri {
 
 namespace {
-
-QString qstring(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 constexpr int kTabPadding = 10;
 constexpr int kTabIconSize = 16;
@@ -26,9 +25,9 @@ constexpr int kTabIconSpacing = 6;
 WorkspaceTabButton::WorkspaceTabButton(Workspace workspace, QWidget* parent)
     : QAbstractButton(parent), workspace_(workspace), icon_(symbolIcon(workspaceLabel(workspace).symbol)) {
     const WorkspaceLabel& label = workspaceLabel(workspace);
-    setText(qstring(label.title));
+    setText(toQString(label.title));
     setAccessibleName(text());
-    setToolTip(qstring(label.number) + QStringLiteral(" · ") + text());
+    setToolTip(toQString(label.number) + QStringLiteral(" · ") + text());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);

@@ -19,14 +19,13 @@
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Interface/FileManager.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
+#include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
 
 namespace {
-
-QString qstring(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kCascadeStep = 28;
 
@@ -36,7 +35,7 @@ constexpr int kCascadeStep = 28;
 
 StudioWindowView::StudioWindowView(const Uuid& entryID, std::shared_ptr<StudioStore> store, StudioWindowSystem& system)
     : QWidget(nullptr, Qt::Window), id_(entryID), store_(std::move(store)), system_(system) {
-    setObjectName(QStringLiteral("KAVRI.Document.") + qstring(id_.toString()));
+    setObjectName(QStringLiteral("KAVRI.Document.") + toQString(id_.toString()));
     setMinimumSize(kMinimumSize);
     fillBackground(*this, StudioPalette::background());
     auto* layout = new QVBoxLayout(this);
@@ -99,7 +98,7 @@ void StudioWindowView::fillRecentProjects() {
     recentMenu_->clear();
     for (const RecentProject& recent : *store_->recentProjects) {
         std::filesystem::path url = recent.url;
-        QAction* a = recentMenu_->addAction(qstring(recent.name.str()));
+        QAction* a = recentMenu_->addAction(toQString(recent.name.str()));
         connect(a, &QAction::triggered, this, [this, url] { store_->openProject(url, false); });
     }
 }
@@ -159,7 +158,7 @@ QStringList StudioWindowServices::nameFilters(const std::vector<std::string>& ex
     if (!extensions.empty()) {
         QStringList patterns;
         for (const std::string& e : extensions) {
-            patterns << QStringLiteral("*.") + qstring(e);
+            patterns << QStringLiteral("*.") + toQString(e);
             if (e == "json") patterns << QStringLiteral("*.kavri");  // project documents are JSON
         }
         patterns.removeDuplicates();
@@ -172,7 +171,7 @@ QStringList StudioWindowServices::nameFilters(const std::vector<std::string>& ex
 }
 
 std::vector<std::filesystem::path> StudioWindowServices::runOpenPanel(const OpenPanelOptions& options) {
-    QFileDialog dialog(window_(), options.message.empty() ? QStringLiteral("열기") : qstring(options.message));
+    QFileDialog dialog(window_(), options.message.empty() ? QStringLiteral("열기") : toQString(options.message));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (options.canChooseDirectories && !options.canChooseFiles) dialog.setFileMode(QFileDialog::Directory);
     else dialog.setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -189,8 +188,8 @@ std::optional<std::filesystem::path> StudioWindowServices::runSavePanel(const Sa
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(nameFilters(options.allowedExtensions, options.allowsOtherFileTypes));
-    if (!options.allowedExtensions.empty()) dialog.setDefaultSuffix(qstring(options.allowedExtensions.front()));
-    dialog.selectFile(qstring(options.proposedName));
+    if (!options.allowedExtensions.empty()) dialog.setDefaultSuffix(toQString(options.allowedExtensions.front()));
+    dialog.selectFile(toQString(options.proposedName));
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return std::filesystem::path(dialog.selectedFiles().front().toStdString());
@@ -203,14 +202,14 @@ std::optional<std::size_t> StudioWindowServices::runAlert(const AlertRequest& re
     box.setWindowTitle(QStringLiteral("KAVRI Studio"));
     box.setIconPixmap(symbolIcon("questionmark.circle").pixmap(40, 40));
     box.setTextFormat(Qt::PlainText);
-    box.setText(qstring(request.message));
-    box.setInformativeText(qstring(request.informativeText));
+    box.setText(toQString(request.message));
+    box.setInformativeText(toQString(request.informativeText));
     std::vector<QPushButton*> buttons;
     for (std::size_t i = 0; i < request.buttons.size(); ++i) {
         bool cancel = request.buttons[i] == "취소";
         QMessageBox::ButtonRole role =
             i == 0 ? QMessageBox::AcceptRole : (cancel ? QMessageBox::RejectRole : QMessageBox::DestructiveRole);
-        QPushButton* b = box.addButton(qstring(request.buttons[i]), role);
+        QPushButton* b = box.addButton(toQString(request.buttons[i]), role);
         if (i == 0) box.setDefaultButton(b);
         if (cancel) box.setEscapeButton(b);
         buttons.push_back(b);
@@ -277,7 +276,7 @@ StudioWindowView* StudioWindowSystem::build(const Uuid& entryID) {
     const WorkspaceDocuments::Entry* entry = app_->documents().entry(entryID);
     auto* w = new StudioWindowView(entryID, entry->store, *this);
     windows_[entryID] = w;
-    w->setWindowTitle(qstring(entry->store->project->name.str()));
+    w->setWindowTitle(toQString(entry->store->project->name.str()));
     return w;
 }
 
@@ -322,7 +321,7 @@ void StudioWindowSystem::hideWindow(const Uuid& entryID) {
 }
 
 void StudioWindowSystem::setWindowTitle(const Uuid& entryID, const std::string& title) {
-    if (StudioWindowView* w = window(entryID)) w->setWindowTitle(qstring(title));
+    if (StudioWindowView* w = window(entryID)) w->setWindowTitle(toQString(title));
 }
 
 bool StudioWindowSystem::hasAttachedSheet(const Uuid& entryID) const {

@@ -6,6 +6,7 @@
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Foundation/AppFolders.hpp"
 #include "Platform/Foundation/FileURL.hpp"
+#include "Platform/Foundation/Log.hpp"
 #include "Workspace/WorkspaceLabel.hpp"
 
 namespace kavri {
@@ -288,7 +289,8 @@ void WorkspaceDocuments::saveOpenWindows() {
         if (!e.hasNoRecovery()) rows.push_back(SavedWindow{e.id, e.store->project->workspace});
     try {
         SavedWindowSet::write(base_, rows);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        logError("open windows", e.what());
         activeStore().error = std::string(kWindowSetWriteMessage);
     }
 }

@@ -12,12 +12,20 @@
 namespace kavri::test {
 namespace {
 
-TEST(NewProjectView, StartsWithTheDefaultNameFocusedAndTheEditWorkspace) {
+// A window's view over the store, with the sheet asked for.
+struct Sheet {
     ViewHarness h;
-    StudioView view(h.store, nullptr);
-    view.show();
-    h.store->showingNewProject = true;
-    NewProjectView* sheet = view.newProjectSheet();
+    StudioView view{h.store, nullptr};
+    Sheet() {
+        view.show();
+        h.store->showingNewProject = true;
+    }
+    NewProjectView* sheet() const { return view.newProjectSheet(); }
+};
+
+TEST(NewProjectView, StartsWithTheDefaultNameFocusedAndTheEditWorkspace) {
+    Sheet s;
+    NewProjectView* sheet = s.sheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
@@ -31,11 +39,9 @@ TEST(NewProjectView, StartsWithTheDefaultNameFocusedAndTheEditWorkspace) {
 }
 
 TEST(NewProjectView, RefusesABlankNameAndCreatesTheProjectWithTheTrimmedName) {
-    ViewHarness h;
-    StudioView view(h.store, nullptr);
-    view.show();
-    h.store->showingNewProject = true;
-    NewProjectView* sheet = view.newProjectSheet();
+    Sheet s;
+    ViewHarness& h = s.h;
+    NewProjectView* sheet = s.sheet();
     ASSERT_NE(sheet, nullptr);
 
     sheet->nameField()->setText(QStringLiteral("   "));
@@ -52,17 +58,15 @@ TEST(NewProjectView, RefusesABlankNameAndCreatesTheProjectWithTheTrimmedName) {
     EXPECT_EQ(h.store->project->workspace, Workspace::image);
     EXPECT_FALSE(*h.store->showingHome);
     EXPECT_FALSE(*h.store->showingNewProject);
-    EXPECT_EQ(view.newProjectSheet(), nullptr);
+    EXPECT_EQ(s.sheet(), nullptr);
 }
 
 TEST(NewProjectView, CancelClosesWithoutCreatingAndARefusedSwitchKeepsTheSheetOpen) {
-    ViewHarness h;
-    StudioView view(h.store, nullptr);
-    view.show();
+    Sheet s;
+    ViewHarness& h = s.h;
     const Uuid before = h.store->project->id;
 
-    h.store->showingNewProject = true;
-    QTest::keyClick(view.newProjectSheet(), Qt::Key_Escape);
+    QTest::keyClick(s.sheet(), Qt::Key_Escape);
     EXPECT_FALSE(*h.store->showingNewProject);
     EXPECT_EQ(h.store->project->id, before);
 
@@ -72,7 +76,7 @@ TEST(NewProjectView, CancelClosesWithoutCreatingAndARefusedSwitchKeepsTheSheetOp
     h.store->applyDocumentEdit(std::move(edited));
     h.interface->answers = {1};
     h.store->showingNewProject = true;
-    NewProjectView* sheet = view.newProjectSheet();
+    NewProjectView* sheet = s.sheet();
     sheet->nameField()->setText(QStringLiteral("다음"));
     sheet->createButton()->click();
     EXPECT_EQ(h.interface->alerts.size(), 1u);

@@ -1,5 +1,7 @@
 #include "Platform/Interface/SymbolIcons.hpp"
 
+#include "Platform/Interface/StudioText.hpp"
+
 #include <QString>
 #include <QStringList>
 
@@ -36,7 +38,7 @@ std::optional<std::string_view> themeIconName(std::string_view symbol) {
 QIcon symbolIcon(std::string_view symbol) {
     auto name = themeIconName(symbol);
     if (!name) return {};
-    return QIcon::fromTheme(QString::fromUtf8(name->data(), static_cast<qsizetype>(name->size())));
+    return QIcon::fromTheme(toQString(*name));
 }
 
 void installSymbolIconTheme() {
