@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "Platform/Interface/StudioBrandMark.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
@@ -74,8 +76,7 @@ StudioTitleBarView::StudioTitleBarView(std::shared_ptr<StudioStore> store, QWidg
     nameField_->setFocusPolicy(Qt::ClickFocus);  // a new window does not open with its name in editing
     nameField_->setAlignment(Qt::AlignCenter);
     nameField_->setFont(studioFont(13.5, QFont::Medium));
-    nameField_->setMaximumWidth(260);
-    nameField_->setMinimumWidth(120);
+    nameField_->setMaximumWidth(kNameWidthLimit);
     nameField_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border-radius: 3px; padding: 3px 6px; }"
                                              "QLineEdit:focus { background: rgba(255,255,255,18); }"));
     titleRow->addWidget(nameField_);
@@ -105,6 +106,7 @@ StudioTitleBarView::StudioTitleBarView(std::shared_ptr<StudioStore> store, QWidg
     });
     connect(saveButton_, &QToolButton::clicked, this, [this] { store_->saveDocument(false); });
     connect(nameField_, &QLineEdit::textEdited, this, [this](const QString& text) { renameProject(text); });
+    connect(nameField_, &QLineEdit::textChanged, this, [this] { fitNameField(); });
     connect(nameField_, &QLineEdit::editingFinished, this, [this] {
         if (isBlank(nameField_->text())) showProjectName();  // the refused empty name gives way again
     });
@@ -153,6 +155,13 @@ void StudioTitleBarView::showProjectName() {
     int cursor = nameField_->cursorPosition();
     nameField_->setText(name);
     nameField_->setCursorPosition(std::min<int>(cursor, static_cast<int>(name.size())));
+}
+
+// The field is as wide as its name (up to the limit), so the unsaved mark sits right beside it.
+void StudioTitleBarView::fitNameField() {
+    QString shown = nameField_->text().isEmpty() ? nameField_->placeholderText() : nameField_->text();
+    int width = nameField_->fontMetrics().horizontalAdvance(shown) + 2 * kNameFieldPadding;
+    nameField_->setFixedWidth(std::clamp(width, 60, kNameWidthLimit));
 }
 
 void StudioTitleBarView::updateForState() {

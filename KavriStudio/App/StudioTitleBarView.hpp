@@ -35,10 +35,13 @@ public:
     QMenu* makeOpenMenu(QWidget* parent);
 
     static constexpr int kHeight = 44;
+    static constexpr int kNameWidthLimit = 260;
 
 private:
     void renameProject(const QString& text);
     void showProjectName();
+    void fitNameField();
+    static constexpr int kNameFieldPadding = 10;  // the field's own padding and frame, each side
     void updateForState();
 
     std::shared_ptr<StudioStore> store_;

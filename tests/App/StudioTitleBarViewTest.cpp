@@ -73,6 +73,18 @@ TEST(StudioTitleBarView, TheSameNameAgainChangesNothing) {
     EXPECT_EQ(t.undoSteps(), 0u);
 }
 
+TEST(StudioTitleBarView, TheNameFieldFitsItsNameUpToALimitSoTheMarkSitsBesideIt) {
+    TitleBar t;
+    int narrow = t.bar.nameField()->width();
+    QTest::keyClicks(t.bar.nameField(), QStringLiteral(" Trailer 2"));
+    EXPECT_GT(t.bar.nameField()->width(), narrow);
+    EXPECT_GE(t.bar.nameField()->width(), t.bar.nameField()->fontMetrics().horizontalAdvance(t.bar.nameField()->text()));
+    QTest::keyClicks(t.bar.nameField(), QString(80, QLatin1Char('x')));
+    EXPECT_EQ(t.bar.nameField()->width(), StudioTitleBarView::kNameWidthLimit);
+    QApplication::processEvents();
+    EXPECT_LE(t.bar.unsavedMark()->x() - t.bar.nameField()->geometry().right(), 8);
+}
+
 TEST(StudioTitleBarView, ShowsOnlyTheBrandAndFileButtonsOnTheHomeScreen) {
     TitleBar t;
     EXPECT_TRUE(t.bar.nameField()->isVisible());
