@@ -365,7 +365,8 @@ void StudioWindowSystem::showSavingNotice(std::function<void()> quitNow) {
     if (notice_) return;
     // A question of the save pass is open: the notice waits until it has been answered.
     if (QApplication::activeModalWidget()) {
-        QTimer::singleShot(500, [this, quitNow = std::move(quitNow)]() mutable {
+        // The main window lives as long as this object, so the retry never outlives it.
+        QTimer::singleShot(500, mainWindow(), [this, quitNow = std::move(quitNow)]() mutable {
             if (app_->delegate().isWaitingForSave()) showSavingNotice(std::move(quitNow));
         });
         return;
