@@ -6,6 +6,7 @@
 #include "Media/SourceFrameResolver.hpp"
 #include "Platform/AV/AudioFile.hpp"
 #include "support/MediaFixtures.hpp"
+#include "support/StudioErrorText.hpp"
 #include "support/ScopedMainQueue.hpp"
 
 namespace kavri {
@@ -13,15 +14,6 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
-
-std::string failureOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const StudioError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 TEST(SourceFrameResolver, ResolvesTimesToTheFrameShownThere) {
     using T = std::vector<SourceSampleTiming>;
@@ -55,9 +47,9 @@ TEST(SourceFrameResolver, RefusesBadTimesAndSourcesWithoutFrames) {
                           Case{{}, 1, 0, "현재 위치의 원본 프레임을 찾을 수 없습니다."},
                           Case{{{2, 0.04, 1}}, 1, 0, "현재 위치의 원본 프레임을 찾을 수 없습니다."}}) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(failureOf([&] { sourceFrameBounds(c.timings, c.duration, c.time); }), c.expected);
+        EXPECT_EQ(testing::studioErrorText([&] { sourceFrameBounds(c.timings, c.duration, c.time); }), c.expected);
     }
-    EXPECT_EQ(failureOf([] { readSourceFrameBounds("/no/such/file.mov", nan, 1); }), "원본 시간을 확인하세요.")
+    EXPECT_EQ(testing::studioErrorText([] { readSourceFrameBounds("/no/such/file.mov", nan, 1); }), "원본 시간을 확인하세요.")
         << "checked before the file is opened";
 }
 
@@ -85,7 +77,7 @@ TEST(SourceFrameResolver, PutsInAndOutMarksOfAGeneratedMovieOnExactFrameStarts) 
         writer.write(samples.data(), 4800);
         writer.close();
     }
-    EXPECT_EQ(failureOf([&] { readSourceFrameBounds(wav, 0.05, 0.1); }), "영상 프레임을 찾을 수 없습니다.");
+    EXPECT_EQ(testing::studioErrorText([&] { readSourceFrameBounds(wav, 0.05, 0.1); }), "영상 프레임을 찾을 수 없습니다.");
 }
 
 TEST(SourceFrameResolver, HandsTheFrameBackOnTheMainQueue) {

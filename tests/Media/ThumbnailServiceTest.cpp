@@ -9,19 +9,11 @@
 #include "Platform/Imaging/ImagingTestSupport.hpp"
 #include "Platform/Imaging/TinyDNG.hpp"
 #include "support/MediaFixtures.hpp"
+#include "support/StudioErrorText.hpp"
 #include "support/ScopedMainQueue.hpp"
 
 namespace kavri {
 namespace {
-
-std::string failureOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const StudioError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 MediaAsset assetAt(const std::string& path, MediaKind kind) {
     MediaAsset asset;
@@ -82,7 +74,7 @@ TEST(ThumbnailService, RefusesBadSizesTimesAndSoundBeforeTouchingTheFile) {
                           Case{missing, 160, std::numeric_limits<double>::infinity(), "썸네일 영상 구간이 올바르지 않습니다."},
                           Case{assetAt("/no/such/tone.wav", MediaKind::audio), 160, 0, "오디오 파일에는 이미지 썸네일이 없습니다."}}) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(failureOf([&] { service.make(c.asset, c.size, c.time, {}); }), c.expected);
+        EXPECT_EQ(testing::studioErrorText([&] { service.make(c.asset, c.size, c.time, {}); }), c.expected);
     }
     for (double time : {-0.0, 0.0, 86400.0}) {
         SCOPED_TRACE(time);
@@ -142,7 +134,7 @@ TEST(ThumbnailService, DecodesTheExactVideoFrameAndRefusesTimesPastTheEnd) {
             std::copy_n(thumb.rgba->data() + std::size_t(y) * thumb.width * 4, thumb.width * 4, buffer.row(0, y));
         EXPECT_EQ(testing::readIndex(buffer), index);
     }
-    EXPECT_EQ(failureOf([&] { service.make(asset, 160, 2.0, {}); }), "썸네일 영상 구간이 원본 길이를 벗어났습니다.");
+    EXPECT_EQ(testing::studioErrorText([&] { service.make(asset, 160, 2.0, {}); }), "썸네일 영상 구간이 원본 길이를 벗어났습니다.");
 }
 
 TEST(ThumbnailService, RefusesAHugeDeclaredPictureBeforeDecodingIt) {
