@@ -18,6 +18,7 @@ set(kavri_layers
   "Model"
   "Media"
   "Timeline"
+  "VideoEngine"
   "Documents"
   "Store"
   "App")
