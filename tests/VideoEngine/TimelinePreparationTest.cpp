@@ -25,14 +25,22 @@ struct GeneratedTimeline {
         project.workspace = Workspace::video;
         project.canvasWidth = 64;
         project.canvasHeight = 32;
-        MediaAsset movie{.name = "clip.mp4", .path = folder.file("clip.mp4"), .kind = MediaKind::video,
-                         .width = 64, .height = 32, .duration = 2};
+        MediaAsset movie = asset("clip.mp4", MediaKind::video);
+        movie.duration = 2;
         movie.hasAudio = true;
-        MediaAsset photo{.name = "still.png", .path = folder.file("still.png"), .kind = MediaKind::image,
-                         .width = 64, .height = 32};
+        MediaAsset photo = asset("still.png", MediaKind::image);
         project.assets = {movie, photo};
         project.clips = {clip("movie", movie.id, 0, 0, 2), clip("photo", photo.id, 1, 1, 1), adjustment()};
         project.clips.mutableAt(0).fadeIn = 1;
+    }
+    MediaAsset asset(const char* name, MediaKind kind) const {
+        MediaAsset a;
+        a.name = name;
+        a.path = folder.file(name);
+        a.kind = kind;
+        a.width = 64;
+        a.height = 32;
+        return a;
     }
     static TimelineClip clip(const char* name, Uuid asset, int track, double start, double duration) {
         TimelineClip c;

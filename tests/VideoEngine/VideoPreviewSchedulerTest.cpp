@@ -89,14 +89,14 @@ TEST(VideoPreviewLayout, ChangesOnlyWithTheTimelineStructure) {
     const Case cases[] = {
         {"moved on the canvas", [](StudioProject& p) { p.clips.mutableAt(0).x = 40; }, true},
         {"opacity", [](StudioProject& p) { p.clips.mutableAt(1).opacity = 0.5; }, true},
-        {"an unused asset", [](StudioProject& p) { p.assets.push_back(MediaAsset{.name = "spare"}); }, true},
+        {"an unused asset", [](StudioProject& p) { p.assets.push_back(MediaAsset{}); }, true},
         {"neutral audio effects", [](StudioProject& p) { p.clips.mutableAt(0).audioEffects = ClipAudioSettings{}; }, true},
         {"moved in time", [](StudioProject& p) { p.clips.mutableAt(2).start = 20; }, false},
         {"trimmed", [](StudioProject& p) { p.clips.mutableAt(0).sourceIn = 1; }, false},
         {"other track", [](StudioProject& p) { p.clips.mutableAt(0).track = 3; }, false},
         {"speed", [](StudioProject& p) { p.clips.mutableAt(0).playbackRate = 2; }, false},
         {"frame rate", [](StudioProject& p) { p.frameRate = 60; }, false},
-        {"colour mode", [](StudioProject& p) { p.colorSettings = ProjectColorSettings{.videoColorMode = VideoColorMode::pq}; }, false},
+        {"colour mode", [](StudioProject& p) { p.colorSettings = ProjectColorSettings{VideoColorMode::pq, ImagePreviewProfile::displayP3}; }, false},
         {"renamed asset", [](StudioProject& p) { p.assets.mutableAt(0).name = "w.mov"; }, false},
     };
     for (const Case& c : cases) {
