@@ -9,7 +9,7 @@
 #include "GeneratedProject.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
-#include "support/MediaFixtures.hpp"
+#include "support/MovieAssetFixture.hpp"
 
 namespace kavri {
 namespace {
@@ -20,18 +20,8 @@ struct BenchTimeline {
     testing::TempFolder folder;
     StudioProject project;
     BenchTimeline() {
-        av::MovieWriterSettings settings;
-        settings.width = 320;
-        settings.height = 180;
-        settings.audio = av::AudioWriterSettings{};
-        testing::writeIndexMovie(folder.file("source.mp4"), settings, 30);
         project.workspace = Workspace::video;
-        MediaAsset movie;
-        movie.name = "source.mp4";
-        movie.path = folder.file("source.mp4");
-        movie.kind = MediaKind::video;
-        movie.duration = 1;
-        movie.hasAudio = true;
+        const MediaAsset movie = testing::writeMovieAsset(folder, "source.mp4", 320, 180, 30, /*withSound=*/true);
         project.assets = {movie};
         for (int i = 0; i < kClipCount; ++i) {
             TimelineClip clip;

@@ -5,7 +5,7 @@
 #include "Platform/AV/PlayerItem.hpp"
 #include "Store/TimelinePreviewScheduler.hpp"
 #include "VideoEngine/VideoRenderInstruction.hpp"
-#include "support/MediaFixtures.hpp"
+#include "support/MovieAssetFixture.hpp"
 #include "support/ScopedMainQueue.hpp"
 
 namespace kavri {
@@ -16,18 +16,10 @@ struct MovieProject {
     testing::TempFolder folder;
     StudioProject project;
     MovieProject() {
-        av::MovieWriterSettings settings;
-        settings.width = 32;
-        settings.height = 16;
-        testing::writeIndexMovie(folder.file("m.mp4"), settings, 30);
         project.workspace = Workspace::video;
         project.canvasWidth = 32;
         project.canvasHeight = 16;
-        MediaAsset movie;
-        movie.name = "m.mp4";
-        movie.path = folder.file("m.mp4");
-        movie.kind = MediaKind::video;
-        movie.duration = 1;
+        const MediaAsset movie = testing::writeMovieAsset(folder, "m.mp4", 32, 16, 30, /*withSound=*/false);
         project.assets = {movie};
         TimelineClip clip;
         clip.name = "m";

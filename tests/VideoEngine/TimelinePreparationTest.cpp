@@ -5,7 +5,7 @@
 #include "Platform/Foundation/Errors.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
 #include "VideoEngine/TimelineVideoCompositor.hpp"
-#include "support/MediaFixtures.hpp"
+#include "support/MovieAssetFixture.hpp"
 
 namespace kavri::videoengine {
 namespace {
@@ -15,32 +15,19 @@ struct GeneratedTimeline {
     testing::TempFolder folder;
     StudioProject project;
     GeneratedTimeline() {
-        av::MovieWriterSettings settings;
-        settings.width = 64;
-        settings.height = 32;
-        settings.audio = av::AudioWriterSettings{};
-        testing::writeIndexMovie(folder.file("clip.mp4"), settings, 60);
+        const MediaAsset movie = testing::writeMovieAsset(folder, "clip.mp4", 64, 32, 60, /*withSound=*/true);
         std::ofstream(folder.file("still.png")) << "picture";
 
         project.workspace = Workspace::video;
         project.canvasWidth = 64;
         project.canvasHeight = 32;
-        MediaAsset movie = asset("clip.mp4", MediaKind::video);
-        movie.duration = 2;
-        movie.hasAudio = true;
-        MediaAsset photo = asset("still.png", MediaKind::image);
+        MediaAsset photo;
+        photo.name = "still.png";
+        photo.path = folder.file("still.png");
+        photo.kind = MediaKind::image;
         project.assets = {movie, photo};
         project.clips = {clip("movie", movie.id, 0, 0, 2), clip("photo", photo.id, 1, 1, 1), adjustment()};
         project.clips.mutableAt(0).fadeIn = 1;
-    }
-    MediaAsset asset(const char* name, MediaKind kind) const {
-        MediaAsset a;
-        a.name = name;
-        a.path = folder.file(name);
-        a.kind = kind;
-        a.width = 64;
-        a.height = 32;
-        return a;
     }
     static TimelineClip clip(const char* name, Uuid asset, int track, double start, double duration) {
         TimelineClip c;
