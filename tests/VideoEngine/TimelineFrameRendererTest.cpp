@@ -191,5 +191,37 @@ TEST(TimelineVideoCompositor, ComposesTheSameFrameAsTheRendererAndEndsEveryReque
     EXPECT_EQ(foreign->outcome(), av::VideoCompositionRequest::Outcome::error);
 }
 
+TEST(TimelineVideoCompositor, KeepsTheLastFrameAndComposesItAgainAfterAnEdit) {
+    TwoLayerTimeline timeline;
+    auto compositor = std::make_shared<TimelineVideoCompositor>();
+    EXPECT_FALSE(compositor->snapshot());
+    std::promise<void> done;
+    auto request = requestAt(timeline, 1, [&done](const av::VideoCompositionRequest&) { done.set_value(); });
+    composeAndWait(*compositor, request, done.get_future());
+    const auto snapshot = compositor->snapshot();
+    ASSERT_TRUE(snapshot);
+    EXPECT_TRUE(samePixels(snapshot->frame, *request->composedFrame()));
+    EXPECT_EQ(snapshot->time, av::MediaTime::fromSeconds(1));
+    EXPECT_EQ(snapshot->instruction, request->instruction());
+
+    // The edit while paused: the top layer without its fade.
+    timeline.layers[1].clip.fadeIn = 0;
+    const auto edited = [&](VideoColorMode mode, int width) {
+        av::VideoComposition composition;
+        composition.renderWidth = width;
+        composition.renderHeight = kCanvas.height;
+        composition.instructions = {makeInstruction(timeline.layers, mode, StudioProject{}, 0, 4)};
+        return composition;
+    };
+    const auto again = compositor->rerender(edited(VideoColorMode::rec709, 16), av::MediaTime::fromSeconds(1));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(samePixels(*again, timeline.render(1)));
+    EXPECT_NEAR(pixelAt(*again, 8, 4).g, 255, 2);
+
+    EXPECT_FALSE(compositor->rerender(edited(VideoColorMode::rec709, 32), av::MediaTime::fromSeconds(1)));
+    EXPECT_FALSE(compositor->rerender(edited(VideoColorMode::pq, 16), av::MediaTime::fromSeconds(1)));
+    EXPECT_FALSE(compositor->rerender(edited(VideoColorMode::rec709, 16), av::MediaTime::fromSeconds(1.5)));
+}
+
 }  // namespace
 }  // namespace kavri::videoengine
