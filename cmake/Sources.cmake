@@ -60,3 +60,10 @@ if(EXISTS ${KAVRI_SRC}/App/main.cpp)
   target_link_libraries(kavri-studio PRIVATE kavri_ui)
   set_target_properties(kavri-studio PROPERTIES AUTOMOC ON)
 endif()
+
+# Update checks: the feed's host (empty turns checks off) and the one host archive links may name.
+# Set on the one file that reads them, so that changing them rebuilds nothing else.
+set(KAVRI_UPDATE_HOST "" CACHE STRING "Host (and optional :port) of the update feed; empty turns update checks off")
+set(KAVRI_UPDATE_DOWNLOAD_HOST "download.kavri.studio" CACHE STRING "The only host an update's archive link may name")
+set_source_files_properties(${KAVRI_SRC}/Updates/StudioUpdateFeed.cpp PROPERTIES COMPILE_DEFINITIONS
+  "KAVRI_UPDATE_HOST=\"${KAVRI_UPDATE_HOST}\";KAVRI_UPDATE_DOWNLOAD_HOST=\"${KAVRI_UPDATE_DOWNLOAD_HOST}\"")
