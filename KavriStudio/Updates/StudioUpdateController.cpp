@@ -150,7 +150,8 @@ void StudioUpdateController::queueNotice(StudioUpdateNotice notice, bool manual)
 }
 
 void StudioUpdateController::presentPendingNotice() {
-    if (!pending_ || *isChecking || presenting_ || workspaceIsBusy() || !links_.canPresent || !links_.canPresent(pending_->second))
+    if (!pending_ || *isChecking || presenting_ || workspaceIsBusy() || !links_.present || !links_.canPresent ||
+        !links_.canPresent(pending_->second))
         return;
     const StudioUpdateNotice notice = std::move(pending_->first);
     pending_.reset();

@@ -46,6 +46,8 @@ struct StudioUpdateNotice {
 using StudioUpdateFetchResult = dispatch::Outcome<std::optional<StudioUpdateRelease>>;
 
 // The controller's ties to the network, the clock and the window system, replaceable in tests.
+// fetch and now default to the HTTPS transport and the system clock; the window side (canPresent,
+// present, open) is installed by the application, and without it nothing is shown.
 struct StudioUpdateLinks {
     // One feed request; calls its completion exactly once, on the main thread.
     std::function<void(std::function<void(StudioUpdateFetchResult)>)> fetch;

@@ -24,11 +24,16 @@ namespace {
 constexpr const char* kHost = "download.example.test";
 constexpr const char* kFeedFile = "v1/desktop/updates?platform=linux-x86_64&channel=stable";
 
-// Runs a program with an argument vector in `folder`; its exit status.
-int run(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+std::vector<char*> argvOf(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    return argv;
+}
+
+// Runs a program with an argument vector in `folder`; its exit status.
+int run(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+    std::vector<char*> argv = argvOf(arguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -81,9 +86,7 @@ public:
         if (pipe(out) != 0) return;
         const std::vector<std::string> arguments = {"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", certs.path(certificate.c_str()),
                                                     "-key", certs.path(key.c_str()), "-HTTP", "-naccept", "1"};
-        std::vector<char*> argv;
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
+        std::vector<char*> argv = argvOf(arguments);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, root_.path().c_str());
@@ -130,6 +133,10 @@ std::string feedJson() {
     return Json{{"schemaVersion", 1}, {"platform", "linux-x86_64"}, {"channel", "stable"}, {"release", Json(release)}}.dump();
 }
 
+StudioUpdateTransport transportTo(const LoopbackServer& server, const Certificates& certs) {
+    return StudioUpdateTransport({"127.0.0.1:" + std::to_string(server.port()), kHost, certs.path("ca.pem")});
+}
+
 std::string response(const std::string& statusAndHeaders, const std::string& body) { return statusAndHeaders + "\r\n\r\n" + body; }
 
 }  // namespace
@@ -159,7 +166,7 @@ TEST(StudioUpdateTransport, FetchesTheFeedFromAServerItsAuthorityVouchesFor) {
         SCOPED_TRACE(c.why);
         LoopbackServer server(certs, "server.pem", "server.key", c.reply);
         ASSERT_GT(server.port(), 0);
-        const StudioUpdateTransport transport({"127.0.0.1:" + std::to_string(server.port()), kHost, certs.path("ca.pem")});
+        const StudioUpdateTransport transport = transportTo(server, certs);
         if (c.accepted) {
             const auto release = transport.fetch();
             ASSERT_TRUE(release.has_value());
@@ -177,8 +184,7 @@ TEST(StudioUpdateTransport, RefusesAServerWhoseCertificateNoAuthorityVouchesFor)
     LoopbackServer server(certs, "stranger.pem", "stranger.key",
                           response("HTTP/1.0 200 OK\r\nContent-Type: application/json", feedJson()));
     ASSERT_GT(server.port(), 0);
-    const StudioUpdateTransport transport({"127.0.0.1:" + std::to_string(server.port()), kHost, certs.path("ca.pem")});
-    EXPECT_THROW(transport.fetch(), http::TransferError);
+    EXPECT_THROW(transportTo(server, certs).fetch(), http::TransferError);
 }
 
 TEST(StudioUpdateTransport, ACancelledRequestStopsAndDisabledChecksSendNothing) {
@@ -187,7 +193,6 @@ TEST(StudioUpdateTransport, ACancelledRequestStopsAndDisabledChecksSendNothing) 
     LoopbackServer server(certs, "server.pem", "server.key",
                           response("HTTP/1.0 200 OK\r\nContent-Type: application/json", feedJson()));
     ASSERT_GT(server.port(), 0);
-    const StudioUpdateTransport transport({"127.0.0.1:" + std::to_string(server.port()), kHost, certs.path("ca.pem")});
-    EXPECT_THROW(transport.fetch([] { return true; }), http::RequestCancelled);
+    EXPECT_THROW(transportTo(server, certs).fetch([] { return true; }), http::RequestCancelled);
     EXPECT_THROW(StudioUpdateTransport(StudioUpdateEndpoints{"", kHost, {}}).fetch(), StudioUpdateInvalidResponse);
 }
