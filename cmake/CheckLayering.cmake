@@ -13,7 +13,7 @@ set(kavri_layers
   "Platform/Vision"
   "Platform/Interface"
   "Values"
-  "Audio Carousel Color ImageEngine Inspector LocalAI Motion Multicam Photo Workspace"
+  "Audio Carousel Color Commands ImageEngine Inspector LocalAI Motion Multicam Photo Updates Workspace"
   "Captions Effects Masks Tracking"
   "Retouch"
   "Model"
