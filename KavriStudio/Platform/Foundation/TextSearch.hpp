@@ -17,4 +17,9 @@ bool containsIgnoringCase(std::string_view text, std::string_view search);
 // Negative, zero or positive as `a` sorts before, with or after `b`.
 int localizedStandardCompare(std::string_view a, std::string_view b);
 
+// The text as searches compare it, the same in every locale: canonically composed, then with
+// full-width and half-width forms made regular, letter case folded and diacritics removed.
+// Hangul syllables stay whole ("가" folds to "가", "ｃｏｌｏｒ" and "Colör" to "color").
+std::string foldedForSearch(std::string_view utf8);
+
 }  // namespace kavri
