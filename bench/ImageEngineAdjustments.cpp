@@ -20,7 +20,7 @@
 
 using namespace kavri;
 using imaging::Color;
-using imaging::PixelBuffer;
+using imaging::WorkingPixels;
 using imaging::PixelRect;
 
 namespace {
@@ -34,12 +34,12 @@ constexpr Size kPreview{2560, 1707};
 Size sizeOf(int which) { return which == 0 ? kPreview : kFull; }
 
 // A photo-like picture: smooth gradients with fine grain, opaque.
-const std::shared_ptr<const PixelBuffer>& photo(int which) {
-    static std::map<int, std::shared_ptr<const PixelBuffer>> pictures;
+const std::shared_ptr<const WorkingPixels>& photo(int which) {
+    static std::map<int, std::shared_ptr<const WorkingPixels>> pictures;
     auto& p = pictures[which];
     if (!p) {
         Size s = sizeOf(which);
-        auto b = std::make_shared<PixelBuffer>(PixelRect{0, 0, s.width, s.height});
+        auto b = std::make_shared<WorkingPixels>(PixelRect{0, 0, s.width, s.height});
         tbb::parallel_for(0, s.height, [&](int y) {
             for (int x = 0; x < s.width; ++x) {
                 float grain = float((x * 7919 + y * 104729) % 97) / 97.0f * 0.04f - 0.02f;
@@ -91,8 +91,8 @@ void withThreads(int threads, F f) {
 }
 
 void BM_PlainReadWritePass(benchmark::State& state) {
-    const PixelBuffer& src = *photo(int(state.range(0)));
-    PixelBuffer dst(src.rect);
+    const WorkingPixels& src = *photo(int(state.range(0)));
+    WorkingPixels dst(src.rect);
     withThreads(int(state.range(1)), [&] {
         for (auto _ : state) {
             tbb::parallel_for(0, src.rect.height, [&](int y) { std::memcpy(dst.row(y), src.row(y), sizeof(Color) * src.rect.width); });

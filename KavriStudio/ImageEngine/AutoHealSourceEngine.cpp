@@ -68,8 +68,8 @@ std::shared_ptr<const Atlas> AutoHealSourceEngine::atlas(const imaging::Image& i
     auto atlas = std::make_shared<Atlas>();
     atlas->width = std::max(int(std::lround(e.width * scale)), 1);
     atlas->height = std::max(int(std::lround(e.height * scale)), 1);
-    imaging::Image scaled = image.transformed(imaging::AffineTransform::translation(-e.x, -e.y)
-                                                  .then(imaging::AffineTransform::scale(atlas->width / e.width, atlas->height / e.height)));
+    imaging::Image scaled = image.transformed(AffineTransform::translation(-e.x, -e.y)
+                                                  .then(AffineTransform::scale(atlas->width / e.width, atlas->height / e.height)));
     imaging::Bitmap floats = context.render(scaled, {0, 0, double(atlas->width), double(atlas->height)}, imaging::PixelFormat::rgbaFloat,
                                             imaging::ColorSpace::extendedLinearDisplayP3);
     atlas->pixels.assign(std::size_t(atlas->width) * atlas->height * 4, 0.0f);

@@ -28,9 +28,9 @@ imaging::Bitmap ImageEngine::renderFrequencyPreview(const StudioProject& project
     const imaging::Rect e = band.extent();
     const imaging::Rect canvas{0, 0, double(w), double(h)};
     const double f = std::min(w / e.width, h / e.height);
-    band = band.transformed(imaging::AffineTransform::translation(-e.x, -e.y)
-                                .then(imaging::AffineTransform::scale(f, f))
-                                .then(imaging::AffineTransform::translation((w - f * e.width) / 2, (h - f * e.height) / 2)));
+    band = band.transformed(AffineTransform::translation(-e.x, -e.y)
+                                .then(AffineTransform::scale(f, f))
+                                .then(AffineTransform::translation((w - f * e.width) / 2, (h - f * e.height) / 2)));
     band = band.composited(Image::constant(imaging::Color{}).cropped(canvas)).cropped(canvas);
     imaging::Bitmap bitmap = context_.render(band, canvas, imaging::PixelFormat::rgba8, previewColorSpace(project));
     if (bitmap.width <= 0 || bitmap.height <= 0) throw StudioError(kFrequencyFailedMessage);

@@ -11,7 +11,7 @@ namespace kavri {
 
 using imaging::Color;
 using imaging::Image;
-using imaging::Point;
+using kavri::Point;
 using PixelsRect = imaging::Rect;
 
 namespace {

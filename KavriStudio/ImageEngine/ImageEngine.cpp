@@ -138,7 +138,7 @@ std::optional<int> layerDecodeSize(const MediaAsset& asset, const std::optional<
 std::vector<LiquifyStroke> scaledLiquifyStrokes(const ImageLayer& layer) {
     double a = layer.liquifyAmount.value_or(1);
     if (std::isfinite(a) && a <= 0) return {};
-    std::vector<LiquifyStroke> strokes = layer.strokes;
+    std::vector<LiquifyStroke> strokes = layer.strokes.toVector();
     if (std::isfinite(a) && a < 1)
         for (LiquifyStroke& s : strokes) s.strength *= a;
     return strokes;
@@ -173,28 +173,6 @@ std::optional<RetouchPreviewKey> retouchPreviewKey(const Image& source, const Ad
         key.adjustmentsKey += "|" + std::to_string(facts->size) + "|" + decimal(facts->modified);
     }
     return key;
-}
-
-void adoptPhotoCanvasSize(StudioProject& project, const MediaAsset& asset) {
-    if (!project.layers.empty() || project.imageCanvas) return;
-    if (asset.kind != MediaKind::image && asset.kind != MediaKind::raw) return;
-    auto inRange = [](int v) { return v >= 1 && v <= ImageEngine::kMaxPictureSide; };
-    if (!inRange(asset.width) || !inRange(asset.height)) return;
-    bool onlySound = true;
-    for (const TimelineClip& clip : project.clips) {
-        if (clip.mediaRole == TimelineMediaRole::audio) continue;
-        if (!clip.mediaRole) {
-            const MediaAsset* a = project.asset(clip.assetID);
-            if (a && a->kind == MediaKind::audio) continue;
-        }
-        onlySound = false;
-        break;
-    }
-    if (onlySound) {
-        project.canvasWidth = asset.width;
-        project.canvasHeight = asset.height;
-    }
-    project.imageCanvas = ImageCanvas{asset.width, asset.height};
 }
 
 // Sources.

@@ -49,9 +49,9 @@ Adjustments originalAdjustments() { return Adjustments{}; }
 Image placed(const Image& picture, int V, int W) {
     imaging::Rect e = picture.extent();
     double f = std::min(V / e.width, W / e.height);
-    auto t = imaging::AffineTransform::translation(-e.x, -e.y)
-                 .then(imaging::AffineTransform::scale(f, f))
-                 .then(imaging::AffineTransform::translation((V - f * e.width) / 2, (W - f * e.height) / 2));
+    auto t = AffineTransform::translation(-e.x, -e.y)
+                 .then(AffineTransform::scale(f, f))
+                 .then(AffineTransform::translation((V - f * e.width) / 2, (W - f * e.height) / 2));
     return picture.transformed(t);
 }
 
@@ -117,7 +117,7 @@ Image ImageEngine::layerImage(const StudioProject& project, const Uuid& layerID,
     Image picture = applyAdjustments(source, adjustments, strokes, std::nullopt, 0);
     if (includeRetouch && hasRetouch(*layer))
         picture = neighbours_->renderDetailRetouch(picture, layer->detailRetouch.value_or(DetailRetouchSettings{}),
-                                                   layer->retouchStrokes.value_or(std::vector<RetouchStroke>{}), key);
+                                                   layer->retouchStrokes ? layer->retouchStrokes->toVector() : std::vector<RetouchStroke>{}, key);
     if (includeEffects && hasEnabledEffects(*layer)) picture = neighbours_->renderEffects(picture, *layer->effects);
     return picture;
 }
@@ -167,9 +167,9 @@ Image ImageEngine::renderCanvas(const StudioProject& project, const CanvasOption
             if (o.insertsLayerIntermediates) picture = imaging::materialized(picture);
             if (hasRetouch(layer))
                 picture = neighbours_->renderDetailRetouch(picture, layer.detailRetouch.value_or(DetailRetouchSettings{}),
-                                                           layer.retouchStrokes.value_or(std::vector<RetouchStroke>{}), key);
+                                                           layer.retouchStrokes ? layer.retouchStrokes->toVector() : std::vector<RetouchStroke>{}, key);
             if (hasEnabledEffects(layer)) picture = neighbours_->renderEffects(picture, *layer.effects);
-            if (hasEnabledMasks(layer)) picture = neighbours_->applyMasks(picture, *layer.masks);
+            if (hasEnabledMasks(layer)) picture = neighbours_->applyMasks(picture, layer.masks->toVector());
         }
         picture = applyImageCrop(picture, layer.crop);
         if (!isUsableExtent(picture.extent())) continue;
@@ -224,9 +224,9 @@ imaging::Bitmap ImageEngine::renderProject(const StudioProject& project, const P
                 double f = std::min(c.height / h0, c.width / w0);
                 imaging::Rect target{(c.width - f * w0) / 2, (c.height - f * h0) / 2, f * w0, f * h0};
                 imaging::Rect e = picture.extent();
-                auto t = imaging::AffineTransform::translation(-e.x, -e.y)
-                             .then(imaging::AffineTransform::scale(target.width / e.width, target.height / e.height))
-                             .then(imaging::AffineTransform::translation(target.x, target.y));
+                auto t = AffineTransform::translation(-e.x, -e.y)
+                             .then(AffineTransform::scale(target.width / e.width, target.height / e.height))
+                             .then(AffineTransform::translation(target.x, target.y));
                 overlay = neighbours_->maskOverlay(*mask, picture.transformed(t), target);
             } else {
                 overlay = applyImageCrop(neighbours_->maskOverlay(*mask, picture, picture.extent()), layer->crop);

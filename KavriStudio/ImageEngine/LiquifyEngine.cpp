@@ -10,9 +10,9 @@
 namespace kavri {
 
 using imaging::Color;
-using imaging::PixelBuffer;
+using imaging::WorkingPixels;
 using imaging::PixelRect;
-using imaging::Point;
+using kavri::Point;
 using imaging::Rect;
 
 namespace {
@@ -82,13 +82,13 @@ Point LiquifyEngine::sourcePoint(const Parameters& p, Point q) {
 namespace {
 
 // Bilinear sample of `pixels` at a point clamped into the picture `bounds` (edge pixels repeat).
-Color clampedSample(const PixelBuffer& pixels, const PixelRect& bounds, Point q) {
+Color clampedSample(const WorkingPixels& pixels, const PixelRect& bounds, Point q) {
     double x = std::clamp(q.x, bounds.x + 0.5, bounds.maxX() - 0.5);
     double y = std::clamp(q.y, bounds.y + 0.5, bounds.maxY() - 0.5);
     return pixels.sample(x, y);
 }
 
-void warpInPlace(PixelBuffer& current, const LiquifyEngine::Parameters& p, LiquifyEngine::SamplingRegion region) {
+void warpInPlace(WorkingPixels& current, const LiquifyEngine::Parameters& p, LiquifyEngine::SamplingRegion region) {
     const PixelRect& bounds = current.rect;
     // Outside the brush square the kernel returns the destination itself: those pixels keep their value.
     Rect brush{p.center.x - p.radius, p.center.y - p.radius, 2 * p.radius, 2 * p.radius};
@@ -97,7 +97,7 @@ void warpInPlace(PixelBuffer& current, const LiquifyEngine::Parameters& p, Liqui
     Rect read = LiquifyEngine::regionOfInterest(p, region, dest.rect());
     PixelRect readPixels = PixelRect::enclosing(read).intersection(bounds);
     readPixels = readPixels.unionWith(dest);
-    PixelBuffer before(readPixels);
+    WorkingPixels before(readPixels);
     for (int y = readPixels.y; y < readPixels.maxY(); ++y)
         std::copy_n(current.row(y) + (readPixels.x - bounds.x), readPixels.width, before.row(y));
     tbb::parallel_for(dest.y, dest.maxY(), [&](int y) {
@@ -121,7 +121,7 @@ imaging::Image applyLiquify(const imaging::Image& image, const std::vector<Liqui
     if (valid.empty()) return image;
     PixelRect bounds = PixelRect::covering(e);
     if (bounds.isEmpty()) return image;
-    PixelBuffer current = imaging::renderPixels(image, bounds);
+    WorkingPixels current = imaging::renderPixels(image, bounds);
     for (const LiquifyEngine::Parameters& p : valid) warpInPlace(current, p, region);
     return imaging::Image::fromPixels(std::move(current)).cropped(e);
 }

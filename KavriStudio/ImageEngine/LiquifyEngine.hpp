@@ -19,8 +19,8 @@ struct LiquifyEngine {
 
     // One stroke in pixels of the current picture.
     struct Parameters {
-        imaging::Point center;
-        imaging::Point delta;  // the push movement, at most 0.45 of the radius
+        Point center;
+        Point delta;  // the push movement, at most 0.45 of the radius
         double radius = 0;     // at least 0.1 pixel
         double strength = 0;   // at most 1
         int mode = 0;          // 0 push, 1 expand, 2 pinch
@@ -34,7 +34,7 @@ struct LiquifyEngine {
     // The brush kernel: where the picture is sampled for a destination point. With d = p − centre
     // and r = |d| ÷ radius, weight = max(0, 1 − r²)² × strength; push samples p − delta × weight,
     // expand p − d × 0.35 × weight and pinch p + d × 0.35 × weight.
-    static imaging::Point sourcePoint(const Parameters& p, imaging::Point destination);
+    static Point sourcePoint(const Parameters& p, Point destination);
 };
 
 // The picture warped by every stroke in order, each against the previous result clamped to its

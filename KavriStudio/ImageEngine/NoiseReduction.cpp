@@ -13,7 +13,7 @@ namespace kavri {
 using imaging::Color;
 using imaging::ColorSpace;
 using imaging::Image;
-using imaging::PixelBuffer;
+using imaging::WorkingPixels;
 using imaging::PixelRect;
 using imaging::Rect;
 
@@ -76,7 +76,7 @@ void accumulateTap(RowSums& s, const Planes& p, std::size_t offset, int n, float
 }
 
 // The filter over out.rect; `source` covers out.rect grown by 2 pixels (the clamped input).
-void filterTile(PixelBuffer& out, const PixelBuffer& source, const Rect& bounds, float luminanceAmount, float colorAmount,
+void filterTile(WorkingPixels& out, const WorkingPixels& source, const Rect& bounds, float luminanceAmount, float colorAmount,
                 float detail) {
     static const std::array<float, 25> kSpatial = spatialWeights();
     const PixelRect& r = out.rect;
@@ -156,7 +156,7 @@ Image applyNoiseReduction(const Image& image, bool isEnabled, double luminance, 
     Image converted = imaging::convertFromWorkingSpace(image, ColorSpace::extendedLinearDisplayP3, ColorSpace::extendedLinearSRGB);
     const float l = float(luminance), c = float(color), d = float(detail);
     Image filtered = imaging::applyGeneralKernel(
-        [e, l, c, d](PixelBuffer& out, std::span<const PixelBuffer* const> inputs) { filterTile(out, *inputs[0], e, l, c, d); },
+        [e, l, c, d](WorkingPixels& out, std::span<const WorkingPixels* const> inputs) { filterTile(out, *inputs[0], e, l, c, d); },
         {converted.clampedToExtent()}, e,
         [](int, const Rect& r) { return Rect{r.x - 2, r.y - 2, r.width + 4, r.height + 4}; });
     return imaging::convertToWorkingSpace(filtered, ColorSpace::extendedLinearSRGB, ColorSpace::extendedLinearDisplayP3).cropped(e);

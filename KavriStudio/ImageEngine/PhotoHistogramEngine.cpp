@@ -11,7 +11,7 @@ PhotoHistogramSnapshot PhotoHistogramEngine::histogram(const imaging::Image& ima
         throw PhotoAnalysisError(PhotoAnalysisError::Case::invalidImage);
     const double f = std::min(kMaxSide / std::max(r.width, r.height), 1.0);
     const int W = std::max(int(std::floor(r.width * f)), 1), H = std::max(int(std::floor(r.height * f)), 1);
-    imaging::Image sampled = image.transformed(imaging::AffineTransform::translation(-r.x, -r.y).then(imaging::AffineTransform::scale(f, f)));
+    imaging::Image sampled = image.transformed(AffineTransform::translation(-r.x, -r.y).then(AffineTransform::scale(f, f)));
     imaging::Bitmap bitmap = context_.render(sampled, {0, 0, double(W), double(H)}, imaging::PixelFormat::rgba8, imaging::ColorSpace::sRGB);
     if (bitmap.width != W || bitmap.height != H) throw PhotoAnalysisError(PhotoAnalysisError::Case::invalidImage);
     PhotoHistogramSnapshot s{std::vector<std::uint32_t>(256), std::vector<std::uint32_t>(256), std::vector<std::uint32_t>(256), 0, W, H};

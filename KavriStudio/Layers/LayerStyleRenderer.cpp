@@ -10,7 +10,7 @@ namespace kavri {
 
 using imaging::Color;
 using imaging::Image;
-using imaging::Point;
+using kavri::Point;
 using imaging::Rect;
 
 namespace {
@@ -94,13 +94,13 @@ Image blur(const Image& m, double length, double s) {
 // A positive y moves a shadow down the picture.
 Image offset(const Image& m, const LayerShadowStyle& shadow, double s) { return m.translated(shadow.x * s, shadow.y * s); }
 
-Image solid(const LayerStyleColor& c) { return Image::constant(layerStyleWorkingColor(c)); }
+Image solid(const RGBColor& c) { return Image::constant(layerStyleWorkingColor(c)); }
 
 Image over(const Image& top, const Image& bottom) { return top.composited(bottom); }
 
 }  // namespace
 
-Color layerStyleWorkingColor(const LayerStyleColor& c) {
+Color layerStyleWorkingColor(const RGBColor& c) {
     using imaging::TransferFunction;
     auto m = imaging::conversionMatrix(imaging::ColorSpace::extendedLinearSRGB, imaging::ColorSpace::extendedLinearDisplayP3);
     auto p3 = m.apply({imaging::decodeTransfer(TransferFunction::sRGB, float(c.red)),

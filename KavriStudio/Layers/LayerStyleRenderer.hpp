@@ -24,6 +24,6 @@ imaging::Image layerStyleGradientImage(const std::vector<LayerGradientStop>& sto
                                        const imaging::Rect& bounds, const imaging::Rect& extent);
 
 // A style colour (sRGB components, opaque) in the working space.
-imaging::Color layerStyleWorkingColor(const LayerStyleColor& color);
+imaging::Color layerStyleWorkingColor(const RGBColor& color);
 
 }  // namespace kavri

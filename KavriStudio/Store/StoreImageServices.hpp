@@ -7,7 +7,7 @@
 #include "ImageEngine/PhotoHistogramEngine.hpp"
 #include "Platform/Dispatch/LatestWinsWorker.hpp"
 #include "Store/PhotoPreviewImage.hpp"
-#include "Store/StoreNeighbours.hpp"
+#include "Store/StoreServices.hpp"
 
 namespace kavri {
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Color/ColorNodeComparison.hpp"
@@ -30,7 +32,8 @@
 #include "Photo/PhotoCullingSession.hpp"
 #include "Retouch/RetouchStroke.hpp"
 #include "Store/PreviewRequest.hpp"
-#include "Store/StoreNeighbours.hpp"
+#include "Store/StoreMenuItem.hpp"
+#include "Store/StoreServices.hpp"
 #include "Store/WillSetPublished.hpp"
 #include "Timeline/TimelineGapSelection.hpp"
 #include "Values/ModelEnums.hpp"
@@ -99,7 +102,6 @@ public:
     bool editing = false;  // an editing gesture is open
     std::optional<Uuid> carouselEditSession;
     WorkspaceHistory workspaceHistory;
-    int revision = 0;  // preview revision
     Published<int> editingCancellationRevision{0};
 
     // Busy, status and errors.
@@ -109,7 +111,13 @@ public:
     Published<std::string> status{"준비"};
     Published<std::optional<std::string>> error;
     Published<bool> exportInProgress{false};
+    std::shared_ptr<dispatch::CancellationSource> exportTask;  // the running export's cancel; none when idle
     Published<std::optional<Uuid>> timelineImportOperationID;
+    // The one command boundary: a failure becomes `error`, after `prefix`: a UserFacingError's own
+    // Korean message, anything else a fixed one (its technical text goes to the log).
+    void showFailure(const std::exception_ptr& failure, std::string_view prefix = {});
+    // Runs `command` at that boundary; false when it threw.
+    bool runCommand(const std::function<void()>& command, std::string_view prefix = {});
 
     // Selection.
     Published<std::optional<Uuid>> selectedAsset;
@@ -150,7 +158,6 @@ public:
     Published<double> maskBrushOpacity{1.0};
     Published<double> maskBrushFlow{1.0};
     Published<bool> showMaskOverlay{false};
-    std::optional<Uuid> maskGesture;  // session of the running mask-drawing gesture
     // The point colour whose range the monitor previews.
     Published<std::optional<Uuid>> pointRangePreview;
     Published<FrequencyPreviewMode> frequencyPreviewMode{FrequencyPreviewMode::composite};
@@ -188,11 +195,9 @@ public:
     Published<TimelinePlacement> timelinePlacement{TimelinePlacement::bottom};
     std::optional<TimelineWindowFrame> timelineFloatingFrame;
     Published<CreativePanelLayout> creativePanelLayout;
-    std::map<Workspace, WorkspacePresentation> workspacePresentations;
 
     // Previews, histogram and scopes.
     Published<std::shared_ptr<const PhotoPreviewImage>> photoPreviewImage;
-    std::optional<double> photoPreviewRequestedAt;
     Published<bool> photoHistogramVisible{false};
     Published<std::optional<PhotoHistogramSnapshot>> photoHistogram;
     int previewFrameCount = 0;  // photo pictures presented so far
@@ -202,14 +207,14 @@ public:
     Published<bool> scopesVisible{false};
     Published<std::shared_ptr<const VideoScopeSnapshot>> scopeSnapshot;
     Published<std::optional<std::string>> scopeError;
-    int scopeGeneration = 0;
-    bool hasPendingScope = false;  // a frame waits for scope analysis
-    std::optional<PhotoPreviewContext> lastPhotoScopeContext;
-    std::optional<VideoPreviewContext> lastVideoContext;
     bool isVideoLayoutPending = false;
 
     // The commit and editing gestures.
-    void commitDocumentChange(bool touchModified, bool requestPreview);
+    struct CommitOptions {
+        bool touchModified = false;   // stamp the project's modified date
+        bool requestPreview = false;  // refresh the preview after the commit
+    };
+    void commitDocumentChange(CommitOptions options);
     void applyDocumentEdit(StudioProject edited);
     void commitHistory();
     void beginEditing();
@@ -273,6 +278,28 @@ public:
     void presentBatchExport();
     void revealSavedDocument();
     void chooseAndImportMedia(std::optional<Uuid> identifier);
+    // Brings files into the project in the stored import order, into the bin (the top level when
+    // absent): files the project holds are skipped, the others are read off the main thread and
+    // added as one undoable edit; the status counts them and `error` lists the failures.
+    void importMedia(const std::vector<std::filesystem::path>& files, std::optional<Uuid> binID);
+
+    // Media library items. Each command does nothing when it cannot act or would change nothing;
+    // a change is one undoable step through applyDocumentEdit.
+    // Selects the asset and what shows it: its first clip (and the playhead there) in timeline
+    // workspaces; in photo workspaces a photo's layer, made on first open.
+    void openMediaAsset(const Uuid& assetID);
+    void moveMediaAsset(const Uuid& assetID, const std::optional<Uuid>& binID);
+    void reorderMediaAsset(const Uuid& assetID, const Uuid& target, bool after, const std::vector<Uuid>& visibleOrder);
+    void renameMediaAsset(const Uuid& assetID);
+    // Refused, silently, while a layer, clip, multicam angle or carousel page uses the asset.
+    void removeMediaAsset(const Uuid& assetID);
+    // The text typed into a modal prompt, trimmed; absent when cancelled or blank.
+    std::optional<std::string> promptForText(const std::string& title, const std::string& initialText);
+    // The row menu of an asset, built from the state of the moment. `visibleOrder` is the order
+    // the rows show (absent: the library's order); `didReorder` runs after a move up or down.
+    std::vector<StoreMenuItem> mediaAssetContextMenu(const Uuid& assetID,
+                                                     const std::optional<std::vector<Uuid>>& visibleOrder,
+                                                     std::function<void()> didReorder);
     void updateRetouchBrushSettings(double hardness, double separationRadius);
     void selectRetouchMode(RetouchBrushMode mode);
 
@@ -317,7 +344,6 @@ public:
     std::optional<ManagedProjectStorage> managedStorage;   // present: projects live in managed folders
     Published<std::vector<std::filesystem::path>> recoveryFiles;  // newest first
     Published<bool> hasRecovery{false};
-    bool automaticRestorePending = false;
     Published<std::vector<RecentProject>> recentProjects;
     dispatch::SerialQueue recoveryQueue{"app.kavri.recovery"};
 
@@ -367,8 +393,20 @@ public:
     // Held weakly by callbacks that may outlive the store; empty once it is gone.
     std::weak_ptr<StudioStore*> lifeHandle() const { return life_; }
 
+    // Bookkeeping the store keeps for itself, readable for tests and diagnostics.
+    int previewRevision() const { return previewRevision_; }  // raised by every preview refresh
+    int scopeGeneration() const { return scopeGeneration_; }  // raised when scope results go stale
+    std::optional<double> photoPreviewRequestedAt() const { return photoPreviewRequestedAt_; }
+    bool isAutomaticRestorePending() const { return automaticRestorePending_; }
+    const std::map<Workspace, WorkspacePresentation>& workspacePresentations() const { return workspacePresentations_; }
+
 private:
     void installObservers();
+    // Switches the liquify, retouch and mask tools off and drops the retouch source, the open mask
+    // gesture and the mask overlay.
+    void closeCanvasTools();
+    // A new empty project: 1920 × 1080 at 30 frames per second, stamped now.
+    StudioProject blankProject(const std::string& name, Workspace workspace) const;
     void projectDidChange(const StudioProject& old);
     void selectedClipWillChange(const std::optional<Uuid>& newValue);
     void selectedClipDidChange(const std::optional<Uuid>& old);
@@ -380,6 +418,8 @@ private:
     bool mayStartHeavyJob();
     void startAutosave(std::uint64_t run);
     void finishAutosave(std::uint64_t run);
+    // Ends the running autosave's wait: every waiter is answered.
+    void releaseAutosaveWaiters();
     void cancelVideoScheduler();
     void refreshVideo(const StudioProject& renderable, bool original, int requestRevision);
     void refreshPhoto(const StudioProject& renderable, bool original, int requestRevision);
@@ -387,6 +427,15 @@ private:
 
     Services services_;
     UserDefaults* defaults_;
+    int previewRevision_ = 0;
+    std::optional<Uuid> maskGesture_;  // session of the running mask-drawing gesture
+    std::map<Workspace, WorkspacePresentation> workspacePresentations_;
+    std::optional<double> photoPreviewRequestedAt_;  // main-queue time of the request shown last
+    int scopeGeneration_ = 0;
+    bool hasPendingScope_ = false;  // a frame waits for scope analysis
+    std::optional<PhotoPreviewContext> lastPhotoScopeContext_;
+    std::optional<VideoPreviewContext> lastVideoContext_;
+    bool automaticRestorePending_ = false;
     std::function<Date()> clock_;
     std::optional<dispatch::Timer> autosaveTimer_;
     bool autosaveRunning_ = false;
@@ -407,7 +456,6 @@ private:
     void finishAutosaveWork(const AutosaveSnapshot& snapshot, const std::filesystem::path& recoveryURL,
                             dispatch::Outcome<std::optional<ManagedProjectStorage::SavedProject>> outcome,
                             const std::function<void()>& finished);
-    void reportAutosaveFailure(const std::string& message);
     void resetForOpenedProject(StudioProject opened, const std::filesystem::path& url, bool restoring);
     void startNewProject(const std::string& name, Workspace workspace);
     void applyRelinkedAsset(const Uuid& capturedSession, const Uuid& assetID, MediaKind kind,
@@ -415,6 +463,13 @@ private:
     std::optional<AutosaveSnapshot> autosaveSnapshot_;
     std::optional<dispatch::Task<std::optional<ManagedProjectStorage::SavedProject>>> autosaveWork_;
     std::optional<dispatch::Task<MediaAsset>> relinkTask_;
+    struct ImportedFile {
+        std::optional<MediaAsset> asset;
+        std::string failure;  // "file name: message" when the file could not be read
+    };
+    std::optional<dispatch::Task<std::vector<ImportedFile>>> importTask_;
+    void applyMediaImport(const Uuid& capturedSession, const std::optional<Uuid>& binID,
+                          const std::vector<Uuid>& restoredIDs, dispatch::Outcome<std::vector<ImportedFile>> outcome);
     std::function<MediaAsset(const std::string&)> loadMediaAsset_;
     // Callbacks that may outlive the store hold this weakly.
     std::shared_ptr<StudioStore*> life_ = std::make_shared<StudioStore*>(this);

@@ -29,14 +29,14 @@ VideoPreviewContext StudioStore::currentVideoPreviewContext() const {
 }
 
 void StudioStore::refreshPreview() {
-    int requestRevision = ++revision;
+    int requestRevision = ++previewRevision_;
     PhotoPreviewContext context = currentPhotoPreviewContext();
     // During a gesture on an unchanged photo, scope frames already waiting keep their generation.
-    if (!(editing && lastPhotoScopeContext && *lastPhotoScopeContext == context)) {
-        ++scopeGeneration;
-        hasPendingScope = false;
+    if (!(editing && lastPhotoScopeContext_ && *lastPhotoScopeContext_ == context)) {
+        ++scopeGeneration_;
+        hasPendingScope_ = false;
     }
-    lastPhotoScopeContext = context;
+    lastPhotoScopeContext_ = context;
 
     if (*showingHome) {
         services_.photoPreviewRenderer->cancel();
@@ -57,7 +57,7 @@ void StudioStore::cancelVideoScheduler() {
     services_.videoPreviewScheduler->cancel();
     services_.videoPreviewScheduler->resetPausedFramePresentation();
     isVideoLayoutPending = false;
-    lastVideoContext.reset();
+    lastVideoContext_.reset();
 }
 
 void StudioStore::refreshVideo(const StudioProject& renderable, bool original, int requestRevision) {
@@ -71,9 +71,9 @@ void StudioStore::refreshVideo(const StudioProject& renderable, bool original, i
     }
     VideoPreviewContext context = currentVideoPreviewContext();
     // A new context makes preparation in flight stale; a content edit only replaces the pending one.
-    if (!lastVideoContext || *lastVideoContext != context) {
+    if (!lastVideoContext_ || *lastVideoContext_ != context) {
         services_.videoPreviewScheduler->cancel();
-        lastVideoContext = context;
+        lastVideoContext_ = context;
     }
     StudioProject shown = renderable;
     if (original) {
@@ -127,7 +127,7 @@ void StudioStore::refreshPhoto(const StudioProject& renderable, bool original, i
 
 bool StudioStore::acceptsPreviewResult(int requestRevision) const {
     // While a gesture is open every step's picture is worth showing; otherwise only the newest.
-    return editing || requestRevision == revision;
+    return editing || requestRevision == previewRevision_;
 }
 
 bool StudioStore::presentPhotoPreview(const PhotoPreviewRequest& request, const dispatch::Outcome<PhotoPreviewResult>& outcome,
@@ -136,7 +136,7 @@ bool StudioStore::presentPhotoPreview(const PhotoPreviewRequest& request, const 
     if (request.context != currentPhotoPreviewContext()) return false;
     if (!acceptsPreviewResult(request.revision)) return false;
     if (!outcome.hasValue()) {
-        if (outcome.hasError() && request.revision == revision) {
+        if (outcome.hasError() && request.revision == previewRevision_) {
             clearScopeResults();
             // Only the system's own Korean messages are shown; anything else gets the general one.
             try {
@@ -150,7 +150,7 @@ bool StudioStore::presentPhotoPreview(const PhotoPreviewRequest& request, const 
         return false;
     }
     const PhotoPreviewResult& result = outcome.value();
-    photoPreviewRequestedAt = request.requestedAt;
+    photoPreviewRequestedAt_ = request.requestedAt;
     photoPreviewImage = result.image;
     ++previewFrameCount;
     lastPreviewWasInteractive = request.interactive;
@@ -158,7 +158,7 @@ bool StudioStore::presentPhotoPreview(const PhotoPreviewRequest& request, const 
     if (result.analyzedHistogram && *photoHistogramVisible) photoHistogram = result.histogram;
     if (*scopesVisible && result.scopeImage) {
         pendingScopeFrame = result.scopeImage;
-        hasPendingScope = true;
+        hasPendingScope_ = true;
     }
     return true;
 }

@@ -33,7 +33,7 @@ TEST(AutoHealSourceEngine, AtlasesAreSmallAndCachedByTheLivingIdentityPicture) {
     for (const Case& c : {Case{4000, 3000, 512, 384}, Case{300, 200, 300, 200}, Case{0.4, 10, 1, 10}}) {
         SCOPED_TRACE(std::to_string(c.w));
         // A picture narrower than a pixel is a scaled one.
-        Image picture = c.w >= 1 ? flat(c.w, c.h) : flat(4, c.h).transformed(imaging::AffineTransform::scale(c.w / 4, 1));
+        Image picture = c.w >= 1 ? flat(c.w, c.h) : flat(4, c.h).transformed(AffineTransform::scale(c.w / 4, 1));
         auto a = engine.atlas(picture, context, std::nullopt, std::nullopt);
         ASSERT_TRUE(a);
         EXPECT_EQ(a->width, c.atlasW);

@@ -57,7 +57,7 @@ TEST(FrequencyRetouchEngine, AToneStrokeSmoothsTheLowBandAndKeepsTheTexture) {
     const imaging::Rect e = picture.extent();
     Image low = imaging::gaussianBlur(picture.clampedToExtent(), 2).cropped(e);
     Image smooth = imaging::gaussianBlur(low.clampedToExtent(), 4).cropped(e);
-    Image expected = imaging::applyColorKernel([](const Color* in, imaging::Point) {
+    Image expected = imaging::applyColorKernel([](const Color* in, Point) {
         return Color{in[0].r - in[1].r + in[2].r, in[0].g - in[1].g + in[2].g, in[0].b - in[1].b + in[2].b, in[0].a};
     }, {picture, low, smooth}, e);
     EXPECT_LT(maxDifference(renderPixels(*toned, kAll), renderPixels(expected, kAll)), 1e-5f);

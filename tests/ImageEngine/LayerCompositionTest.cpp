@@ -29,7 +29,7 @@ struct TwoLayers {
     std::shared_ptr<ImageEngine> engine = ImageEngine::make();
 
     ImageLayer& topLayer() { return project.layers.mutableAt(1); }
-    imaging::PixelBuffer render(const ImageEngine::CanvasOptions& options = {}) {
+    imaging::WorkingPixels render(const ImageEngine::CanvasOptions& options = {}) {
         imaging::Image canvas = engine->renderCanvas(project, options);
         return renderPixels(canvas, imaging::PixelRect::covering(canvas.extent()));
     }

@@ -11,7 +11,7 @@ namespace {
 
 using imaging::Color;
 using imaging::Image;
-using imaging::Point;
+using kavri::Point;
 using imaging::Rect;
 using namespace imaging::testing;
 

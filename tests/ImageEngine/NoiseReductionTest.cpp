@@ -27,7 +27,7 @@ Image grainy(int w, int h, float amplitude) {
     });
 }
 
-float spread(const imaging::PixelBuffer& p, int channel) {
+float spread(const imaging::WorkingPixels& p, int channel) {
     double sum = 0, squares = 0;
     for (const Color& c : p.pixels) {
         float v = (&c.r)[channel];

@@ -19,7 +19,7 @@ const Color kLayerColour{0.6f, 0.3f, 0.2f, 1};
 // An opaque 10 × 10 square at (15, 15) on a 40 × 40 output.
 Image square() { return makeImage(10, 10, [](int, int) { return kLayerColour; }, 15, 15); }
 Image background() { return Image::constant({0.5f, 0.5f, 0.5f, 1}).cropped(kExtent); }
-imaging::PixelBuffer styled(const ImageLayerStyles& s, double scale = 1, const Image& layer = square()) {
+imaging::WorkingPixels styled(const ImageLayerStyles& s, double scale = 1, const Image& layer = square()) {
     return renderPixels(renderLayerStyle(layer, background(), s, kExtent, scale), {0, 0, 40, 40});
 }
 

@@ -1,5 +1,4 @@
 #include "Platform/Imaging/ColorSpace.hpp"
-#include "Platform/Imaging/FastMath.hpp"
 
 #include <lcms2.h>
 
@@ -150,16 +149,26 @@ std::array<float, 3> luminanceWeights(ColorSpace space) {
     return {float(m[3]), float(m[4]), float(m[5])};
 }
 
-// The sRGB curve is evaluated in single precision and inline, which is all a float result holds;
-// the double power function costs many times as much per pixel.
+// The sRGB curve is evaluated with the single-precision power function, which holds all a float
+// result can (16-bit codes round-trip); the double one costs several times as much per pixel.
 float encodeTransfer(TransferFunction f, float v) {
-    if (f == TransferFunction::sRGB) return fastmath::srgbEncode(v);
+    if (f == TransferFunction::sRGB) {
+        float a = std::abs(v);
+        // 1.055·p − 0.055 written as p + 0.055·(p − 1), which keeps 1 at exactly 1 in floats.
+        float p = std::pow(a, 1.0f / 2.4f);
+        float e = a <= 0.0031308f ? 12.92f * a : p + 0.055f * (p - 1.0f);
+        return v < 0 ? -e : e;
+    }
     double e = encodeMagnitude(f, std::abs(double(v)));
     return float(v < 0 ? -e : e);
 }
 
 float decodeTransfer(TransferFunction f, float v) {
-    if (f == TransferFunction::sRGB) return fastmath::srgbDecode(v);
+    if (f == TransferFunction::sRGB) {
+        float a = std::abs(v);
+        float d = a <= 0.04045f ? a / 12.92f : std::pow((a + 0.055f) / 1.055f, 2.4f);
+        return v < 0 ? -d : d;
+    }
     double d = decodeMagnitude(f, std::abs(double(v)));
     return float(v < 0 ? -d : d);
 }
@@ -181,17 +190,6 @@ Image convertFromWorkingSpace(const Image& image, ColorSpace workingSpace, Color
     Matrix3f m(conversionMatrix(workingSpace, to));
     TransferFunction f = transferFunction(to);
     bool limit = !isExtended(to);
-    if (f == TransferFunction::sRGB) {
-        return mapPixels(image, [m, limit](Color c) {
-            Color u = unpremultiplied(c);
-            m.apply(u.r, u.g, u.b);
-            u.r = fastmath::srgbEncode(u.r); u.g = fastmath::srgbEncode(u.g); u.b = fastmath::srgbEncode(u.b);
-            if (limit) {
-                u.r = std::clamp(u.r, 0.0f, 1.0f); u.g = std::clamp(u.g, 0.0f, 1.0f); u.b = std::clamp(u.b, 0.0f, 1.0f);
-            }
-            return premultiplied(u);
-        });
-    }
     return mapPixels(image, [m, f, limit](Color c) {
         Color u = unpremultiplied(c);
         m.apply(u.r, u.g, u.b);
@@ -306,17 +304,60 @@ std::vector<std::uint8_t> iccProfileData(ColorSpace space) {
     return bytes;
 }
 
-bool convertFromICCProfile(std::span<const std::uint8_t> profile, float* rgba, size_t count, ColorSpace workingSpace) {
+std::shared_ptr<const ICCConversion> ICCConversion::make(std::span<const std::uint8_t> profile, ColorSpace workingSpace) {
+    if (profile.empty()) return nullptr;
     ProfilePtr src(cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size())), &cmsCloseProfile);
-    if (!src || cmsGetColorSpace(src.get()) != cmsSigRgbData) return false;
+    if (!src || cmsGetColorSpace(src.get()) != cmsSigRgbData) return nullptr;
     ProfilePtr dst = profileFor(workingSpace, true);
     cmsHTRANSFORM t = cmsCreateTransform(src.get(), TYPE_RGBA_FLT, dst.get(), TYPE_RGBA_FLT, INTENT_RELATIVE_COLORIMETRIC,
                                          cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
-    if (!t) return false;
+    if (!t) return nullptr;
+    std::shared_ptr<ICCConversion> conversion(new ICCConversion(t));
+    // Both profiles hold D50-adapted colorants: working⁻¹ · source is what lcms2 applies between them.
+    auto colorants = [](cmsHPROFILE h, ColorMatrix3& m) {
+        const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+        for (int c = 0; c < 3; ++c) {
+            auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(h, tags[c]));
+            if (!xyz) return false;
+            m.m[c] = xyz->X, m.m[3 + c] = xyz->Y, m.m[6 + c] = xyz->Z;
+        }
+        return true;
+    };
+    ColorMatrix3 source, working;
+    if (cmsIsMatrixShaper(src.get()) && colorants(src.get(), source) && colorants(dst.get(), working)) {
+        const cmsTagSignature trc[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+        bool curves = true;
+        for (int c = 0; c < 3; ++c) {
+            auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(src.get(), trc[c]));
+            conversion->curves_[c] = curve ? cmsDupToneCurve(curve) : nullptr;
+            curves = curves && conversion->curves_[c];
+        }
+        conversion->matrixShaper_ = curves;
+        conversion->toWorking_ = working.inverted() * source;
+    }
+    return conversion;
+}
+
+ICCConversion::~ICCConversion() {
+    cmsDeleteTransform(transform_);
+    for (void* c : curves_)
+        if (c) cmsFreeToneCurve(static_cast<cmsToneCurve*>(c));
+}
+
+float ICCConversion::linearize(int channel, float encoded) const {
+    return cmsEvalToneCurveFloat(static_cast<const cmsToneCurve*>(curves_[size_t(channel)]), encoded);
+}
+
+void ICCConversion::apply(float* rgba, size_t count) const {
     constexpr size_t kChunk = 1 << 16;
     for (size_t i = 0; i < count; i += kChunk)
-        cmsDoTransform(t, rgba + i * 4, rgba + i * 4, cmsUInt32Number(std::min(kChunk, count - i)));
-    cmsDeleteTransform(t);
+        cmsDoTransform(transform_, rgba + i * 4, rgba + i * 4, cmsUInt32Number(std::min(kChunk, count - i)));
+}
+
+bool convertFromICCProfile(std::span<const std::uint8_t> profile, float* rgba, size_t count, ColorSpace workingSpace) {
+    std::shared_ptr<const ICCConversion> conversion = ICCConversion::make(profile, workingSpace);
+    if (!conversion) return false;
+    conversion->apply(rgba, count);
     return true;
 }
 

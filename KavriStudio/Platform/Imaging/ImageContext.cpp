@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Platform/Imaging/FastMath.hpp"
 #include "Platform/Imaging/ImageRenderer.hpp"
 
 namespace kavri::imaging {
@@ -39,12 +40,40 @@ struct ByteDecoder {
 
 ImageContext::ImageContext(ColorSpace workingSpace) : workingSpace_(workingSpace) {}
 
+// 8-bit pictures with the sRGB curve (sRGB, Display P3), the preview's format: the curve runs
+// inline with an error far below one code, so a frame costs a fraction of the general path.
+void ImageContext::renderSRGBBytes(const Image& image, const PixelRect& r, ColorSpace colorSpace, bool premultiplied,
+                                   Bitmap& bm) const {
+    const ColorMatrix3 m = conversionMatrix(workingSpace_, colorSpace);
+    float k[9];
+    for (int i = 0; i < 9; ++i) k[i] = float(m.m[i]);
+    const bool limit = !isExtended(colorSpace);
+    renderSpans(image, r, [&](int x, int y, int n, const Color* px) {
+        std::uint8_t* dst = bm.row(y - r.y) + size_t(x - r.x) * 4;
+        for (int i = 0; i < n; ++i) {
+            Color u = unpremultiplied(px[i]);
+            float c[3] = {k[0] * u.r + k[1] * u.g + k[2] * u.b, k[3] * u.r + k[4] * u.g + k[5] * u.b,
+                          k[6] * u.r + k[7] * u.g + k[8] * u.b};
+            for (int j = 0; j < 3; ++j) {
+                float e = fastmath::srgbEncode(c[j]);
+                if (limit) e = std::clamp(e, 0.0f, 1.0f);
+                dst[4 * i + j] = toByte(premultiplied ? e * u.a : e);
+            }
+            dst[4 * i + 3] = toByte(u.a);
+        }
+    });
+}
+
 Bitmap ImageContext::render(const Image& image, const Rect& rect, PixelFormat format, ColorSpace colorSpace,
                             bool premultiplied) const {
     PixelRect r = PixelRect::covering(rect);
     Bitmap bm{r.width, r.height, format, colorSpace, premultiplied, {}};
     if (r.isEmpty()) return {0, 0, format, colorSpace, premultiplied, {}};
     bm.data.resize(bm.bytesPerRow() * size_t(r.height));
+    if (format == PixelFormat::rgba8 && transferFunction(colorSpace) == TransferFunction::sRGB) {
+        renderSRGBBytes(image, r, colorSpace, premultiplied, bm);
+        return bm;
+    }
     Image converted = convertFromWorkingSpace(image, workingSpace_, colorSpace);
     std::array<float, 3> w = luminanceWeights(colorSpace);
     TransferFunction tf = transferFunction(colorSpace);
@@ -85,7 +114,7 @@ Bitmap ImageContext::render(const Image& image, const Rect& rect, PixelFormat fo
 
 Image ImageContext::image(const Bitmap& bm, Point origin) const {
     PixelRect r{int(std::lround(origin.x)), int(std::lround(origin.y)), bm.width, bm.height};
-    PixelBuffer buf(r);
+    WorkingPixels buf(r);
     TransferFunction tf = transferFunction(bm.colorSpace);
     ByteDecoder dec(tf);
     const size_t bpp = Bitmap::bytesPerPixel(bm.format);

@@ -24,6 +24,7 @@ public:
     Image image(const Bitmap& bitmap, Point origin = {}) const;
 
 private:
+    void renderSRGBBytes(const Image& image, const PixelRect& rect, ColorSpace colorSpace, bool premultiplied, Bitmap& bitmap) const;
     ColorSpace workingSpace_;
 };
 
