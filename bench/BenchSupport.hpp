@@ -6,6 +6,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <tbb/task_arena.h>
+
 #include <chrono>
 #include <map>
 #include <thread>
@@ -53,5 +55,17 @@ struct TimesByName : benchmark::ConsoleReporter {
         return it == times.end() ? 0 : it->second;
     }
 };
+
+// Runs f with the given number of worker threads (0: as many as there are cores), so that a figure
+// can be set against a baseline that had the same cores.
+template <class F>
+void withThreads(int threads, F f) {
+    if (threads == 0) {
+        f();
+        return;
+    }
+    tbb::task_arena arena(threads);
+    arena.execute(f);
+}
 
 }  // namespace kavri::bench

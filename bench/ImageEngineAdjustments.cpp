@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "BenchSupport.hpp"
 #include "ImageEngine/ImageEngine.hpp"
 #include "Platform/Imaging/ImageRenderer.hpp"
 
@@ -80,15 +81,7 @@ Adjustments fullAdjustments() {
     return a;
 }
 
-template <class F>
-void withThreads(int threads, F f) {
-    if (threads == 0) {
-        f();
-        return;
-    }
-    tbb::task_arena arena(threads);
-    arena.execute(f);
-}
+using kavri::bench::withThreads;
 
 void BM_PlainReadWritePass(benchmark::State& state) {
     const WorkingPixels& src = *photo(int(state.range(0)));

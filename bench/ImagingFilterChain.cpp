@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "BenchSupport.hpp"
 #include "Platform/Imaging/BlurFilters.hpp"
 #include "Platform/Imaging/ColorFilters.hpp"
 #include "Platform/Imaging/ImageRenderer.hpp"
@@ -48,17 +49,7 @@ Image chain(int count) {
     return img;
 }
 
-// Runs f with the given number of worker threads (0: as many as there are cores), so that each
-// figure can be set against a plain pass that had the same cores.
-template <class F>
-void withThreads(int threads, F f) {
-    if (threads == 0) {
-        f();
-        return;
-    }
-    tbb::task_arena arena(threads);
-    arena.execute(f);
-}
+using kavri::bench::withThreads;
 
 void BM_PlainReadWritePass(benchmark::State& state) {
     const WorkingPixels& src = *sourcePixels();

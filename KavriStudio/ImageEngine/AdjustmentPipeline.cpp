@@ -6,6 +6,7 @@
 #include "Platform/Imaging/FastMath.hpp"
 #include "ImageEngine/ImageEngine.hpp"
 #include "ImageEngine/LocalDetail.hpp"
+#include "ImageEngine/WorkingSRGB.hpp"
 #include "ImageEngine/NoiseReduction.hpp"
 #include "Platform/Imaging/BlurFilters.hpp"
 #include "Platform/Imaging/ColorFilters.hpp"
@@ -44,13 +45,8 @@ Image applyOwnColor(const Image& image, const OwnColorRecipe& recipe) {
     const float contrast = 1 + c[3], saturation = 1 + c[4];
     const float strength = float(recipe.strength);
     const auto curves = std::make_shared<const std::vector<std::vector<float>>>(recipe.curves);
-    const auto toSRGB = imaging::conversionMatrix(imaging::ColorSpace::extendedLinearDisplayP3, imaging::ColorSpace::extendedLinearSRGB);
-    const auto fromSRGB = toSRGB.inverted();
-    std::array<float, 9> to{}, from{};
-    for (int i = 0; i < 9; ++i) {
-        to[i] = float(toSRGB.m[i]);
-        from[i] = float(fromSRGB.m[i]);
-    }
+    const WorkingSRGBMatrices matrices = WorkingSRGBMatrices::make();
+    const std::array<float, 9> to = matrices.toSRGB, from = matrices.fromSRGB;
     // Inlined into the module's vector loop: a call out of it would run this body in the other instruction encoding.
     return imaging::mapStraightPixels(image, [=](Color u) __attribute__((always_inline)) {
         float x[3] = {to[0] * u.r + to[1] * u.g + to[2] * u.b, to[3] * u.r + to[4] * u.g + to[5] * u.b,

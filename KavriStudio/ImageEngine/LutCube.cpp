@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "ImageEngine/WorkingSRGB.hpp"
 #include "Platform/Imaging/FastMath.hpp"
 #include "Platform/Foundation/BoundedFileReader.hpp"
 #include "Platform/Foundation/Errors.hpp"
@@ -183,13 +184,8 @@ imaging::Image applyCube(const LutCube& cube, const imaging::Image& image) {
     using imaging::Color;
     if (cube.size < LutCube::kMinSize || cube.table.size() != std::size_t(cube.size) * cube.size * cube.size) return image;
     auto shared = std::make_shared<const LutCube>(cube);
-    const auto toSRGB = imaging::conversionMatrix(imaging::ColorSpace::extendedLinearDisplayP3, imaging::ColorSpace::extendedLinearSRGB);
-    const auto fromSRGB = toSRGB.inverted();
-    std::array<float, 9> to{}, from{};
-    for (int i = 0; i < 9; ++i) {
-        to[i] = float(toSRGB.m[i]);
-        from[i] = float(fromSRGB.m[i]);
-    }
+    const WorkingSRGBMatrices matrices = WorkingSRGBMatrices::make();
+    const std::array<float, 9> to = matrices.toSRGB, from = matrices.fromSRGB;
     std::array<float, 3> minimum{}, scale{};
     for (int c = 0; c < 3; ++c) {
         minimum[c] = float(cube.minimum[c]);
