@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Foundation/Errors.hpp"
 #include "Platform/Imaging/Image.hpp"
 
 namespace kavri {
