@@ -170,7 +170,9 @@ TEST(ImageEngineSizes, TheLiquifyAmountScalesStrokes) {
         layer.liquifyAmount = c.amount;
         auto strokes = scaledLiquifyStrokes(layer);
         ASSERT_EQ(strokes.size(), c.strength ? 1u : 0u);
-        if (c.strength) EXPECT_DOUBLE_EQ(strokes[0].strength, *c.strength);
+        if (c.strength) {
+            EXPECT_DOUBLE_EQ(strokes[0].strength, *c.strength);
+        }
     }
 }
 

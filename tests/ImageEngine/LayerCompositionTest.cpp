@@ -35,6 +35,29 @@ struct TwoLayers {
     }
 };
 
+// Canvas options without designated initialisers (their missing fields would warn).
+ImageEngine::CanvasOptions sized(int maxPixelSize, bool actualPixels = false) {
+    ImageEngine::CanvasOptions o;
+    o.maxPixelSize = maxPixelSize;
+    o.actualPixels = actualPixels;
+    return o;
+}
+ImageEngine::CanvasOptions withoutCorrections() {
+    ImageEngine::CanvasOptions o;
+    o.showsOriginal = true;
+    return o;
+}
+ImageEngine::CanvasOptions isolating(const Uuid& layer) {
+    ImageEngine::CanvasOptions o;
+    o.isolatedLayerID = layer;
+    return o;
+}
+ImageEngine::ProjectOptions preview(int maxPixelSize) {
+    ImageEngine::ProjectOptions o;
+    o.maxPixelSize = maxPixelSize;
+    return o;
+}
+
 const Color kGrey{0.4f, 0.4f, 0.4f, 1};
 const Color kOrange{0.8f, 0.4f, 0.1f, 1};
 const Color kHalfBlue{0.05f, 0.1f, 0.35f, 0.5f};  // premultiplied
@@ -49,9 +72,9 @@ TEST(LayerComposition, FitsCentresAndStacksLayers) {
     expectNear(canvas.at(35, 10), kGrey, 0.01f);
 
     // A preview size scales the canvas, halves away from zero.
-    EXPECT_EQ(t.render({.maxPixelSize = 25}).rect, (imaging::PixelRect{0, 0, 25, 13}));
-    EXPECT_EQ(t.render({.maxPixelSize = 80}).rect.width, 40) << "never enlarged unless at actual pixels";
-    EXPECT_EQ(t.render({.maxPixelSize = 80, .actualPixels = true}).rect.width, 80);
+    EXPECT_EQ(t.render(sized(25)).rect, (imaging::PixelRect{0, 0, 25, 13}));
+    EXPECT_EQ(t.render(sized(80)).rect.width, 40) << "never enlarged unless at actual pixels";
+    EXPECT_EQ(t.render(sized(80, true)).rect.width, 80);
 }
 
 TEST(LayerComposition, CropsOpacityAndBlendModesApplyPerLayer) {
@@ -94,20 +117,20 @@ TEST(LayerComposition, StylesCorrectionsAndTheOriginalView) {
     EXPECT_GT(edited.at(12, 10).r, kOrange.r * 1.9f) << "one stop brighter";
     expectNear(edited.at(9, 10), layerStyleWorkingColor({0, 1, 0}), 0.01f, "an outside stroke left of the layer");
 
-    auto original = t.render({.showsOriginal = true});
+    auto original = t.render(withoutCorrections());
     expectNear(original.at(12, 10), kOrange, 0.01f, "without corrections");
     expectNear(original.at(9, 10), kGrey, 0.01f, "without styles");
     t.topLayer().opacity = 0.5;
-    expectNear(t.render({.showsOriginal = true}).at(12, 10), kOrange * 0.5f + kGrey * 0.5f, 0.01f, "opacity still applies");
+    expectNear(t.render(withoutCorrections()).at(12, 10), kOrange * 0.5f + kGrey * 0.5f, 0.01f, "opacity still applies");
 }
 
 TEST(LayerComposition, HiddenLayersIsolationAndRefusals) {
     TwoLayers t;
     t.project.layers.mutableAt(0).isVisible = false;
-    auto isolated = t.render({.isolatedLayerID = t.project.layers[1].id});
+    auto isolated = t.render(isolating(t.project.layers[1].id));
     expectNear(isolated.at(5, 10), Color{}, 0, "the isolated layer alone");
     expectNear(isolated.at(12, 10), kOrange, 0.01f);
-    auto hiddenIsolation = t.render({.isolatedLayerID = t.project.layers[0].id});
+    auto hiddenIsolation = t.render(isolating(t.project.layers[0].id));
     expectNear(hiddenIsolation.at(12, 10), kOrange, 0.01f, "a hidden isolated layer gives the full composite");
     t.topLayer().isVisible = false;
     auto empty = t.render();
@@ -123,8 +146,8 @@ TEST(LayerComposition, HiddenLayersIsolationAndRefusals) {
     r.topLayer().adjustments.lutPath.reset();
     r.project.canvasWidth = 6000;
     r.project.canvasHeight = 4000;
-    EXPECT_EQ(messageOf([&] { r.render({.maxPixelSize = 12000, .actualPixels = true}); }), kActualPixelsTooLargeMessage);
-    EXPECT_EQ(r.render({.maxPixelSize = 1500}).rect, (imaging::PixelRect{0, 0, 1500, 1000}));
+    EXPECT_EQ(messageOf([&] { r.render(sized(12000, true)); }), kActualPixelsTooLargeMessage);
+    EXPECT_EQ(r.render(sized(1500)).rect, (imaging::PixelRect{0, 0, 1500, 1000}));
     r.project.layers = {};
     EXPECT_EQ(messageOf([&] { r.render(); }), kNoPhotoLoadedMessage);
 }
@@ -136,14 +159,14 @@ TEST(LayerComposition, ALayerAloneAndThePreviewBitmap) {
     EXPECT_EQ(messageOf([&] { t.engine->layerImage(t.project, Uuid::random(), std::nullopt, true, true, std::nullopt); }),
               kNoLayerForColorMessage);
 
-    imaging::Bitmap bitmap = t.engine->renderProject(t.project, {.maxPixelSize = 20});
+    imaging::Bitmap bitmap = t.engine->renderProject(t.project, preview(20));
     EXPECT_EQ(bitmap.width, 20);
     EXPECT_EQ(bitmap.height, 10);
     EXPECT_EQ(bitmap.format, imaging::PixelFormat::rgba8);
     EXPECT_EQ(bitmap.colorSpace, imaging::ColorSpace::displayP3) << "no colour settings: Display P3";
     t.project.colorSettings = ProjectColorSettings{};
     t.project.colorSettings->imagePreviewProfile = ImagePreviewProfile::sRGB;
-    EXPECT_EQ(t.engine->renderProject(t.project, {.maxPixelSize = 20}).colorSpace, imaging::ColorSpace::sRGB);
+    EXPECT_EQ(t.engine->renderProject(t.project, preview(20)).colorSpace, imaging::ColorSpace::sRGB);
 }
 
 }  // namespace

@@ -30,7 +30,9 @@ struct RealEngineStore {
         StudioStore::Options options;
         options.services = StudioStore::applicationServices();
         if (neighbours) {
-            auto engine = ImageEngine::make(ImageEngine::Options{.neighbours = std::move(neighbours)});
+            ImageEngine::Options engineOptions;
+            engineOptions.neighbours = std::move(neighbours);
+            auto engine = ImageEngine::make(std::move(engineOptions));
             options.services.imageEngine = std::make_shared<StoreImageEngineService>(engine);
             options.services.photoPreviewRenderer = std::make_shared<PhotoPreviewRenderer>(engine);
         }
