@@ -180,44 +180,83 @@ LutCube readCubeFile(const std::string& path) {
     return parseCube(bytes.view());
 }
 
+namespace {
+
+// The cube works on a span of unpremultiplied colour in three passes, in place, so that the two
+// passes of arithmetic vectorise and only the table lookups stay per pixel.
+
+// Working colour → table positions (matrix, extended sRGB encoding, domain).
+[[gnu::target_clones("avx2", "default")]] void cubePositions(float* __restrict r, float* __restrict g, float* __restrict b, int n,
+                                                             const float* __restrict to, const float* __restrict minimum,
+                                                             const float* __restrict scale) {
+    for (int i = 0; i < n; ++i) {
+        const float x = to[0] * r[i] + to[1] * g[i] + to[2] * b[i];
+        const float y = to[3] * r[i] + to[4] * g[i] + to[5] * b[i];
+        const float z = to[6] * r[i] + to[7] * g[i] + to[8] * b[i];
+        r[i] = (imaging::fastmath::srgbEncode(x) - minimum[0]) * scale[0];
+        g[i] = (imaging::fastmath::srgbEncode(y) - minimum[1]) * scale[1];
+        b[i] = (imaging::fastmath::srgbEncode(z) - minimum[2]) * scale[2];
+    }
+}
+
+// Encoded table outputs → working colour.
+[[gnu::target_clones("avx2", "default")]] void cubeColours(float* __restrict r, float* __restrict g, float* __restrict b, int n,
+                                                           const float* __restrict from) {
+    for (int i = 0; i < n; ++i) {
+        const float x = imaging::fastmath::srgbDecode(r[i]), y = imaging::fastmath::srgbDecode(g[i]),
+                    z = imaging::fastmath::srgbDecode(b[i]);
+        r[i] = from[0] * x + from[1] * y + from[2] * z;
+        g[i] = from[3] * x + from[4] * y + from[5] * z;
+        b[i] = from[6] * x + from[7] * y + from[8] * z;
+    }
+}
+
+// Trilinear lookups. Only the cell is clamped: a weight outside 0…1 extends the slope of the edge cells.
+void cubeLookups(float* r, float* g, float* b, int n, const LutCube& cube, float top) {
+    const int size = cube.size;
+    const float* t = cube.table.front().data();
+    const std::size_t dg = 3 * std::size_t(size), db = 3 * std::size_t(size) * std::size_t(size);
+    for (int i = 0; i < n; ++i) {
+        float position[3] = {r[i], g[i], b[i]}, weight[3];
+        std::size_t base = 0;
+        const std::size_t strides[3] = {3, dg, db};
+        for (int c = 0; c < 3; ++c) {
+            float cell = std::floor(position[c]);
+            cell = std::clamp(std::isfinite(cell) ? cell : 0.0f, 0.0f, top);
+            weight[c] = position[c] - cell;
+            base += std::size_t(cell) * strides[c];
+        }
+        const float* c000 = t + base;
+        float out[3];
+        for (int k = 0; k < 3; ++k) {
+            auto mix = [](float x, float y, float w) { return x + (y - x) * w; };
+            const float low = mix(mix(c000[k], c000[3 + k], weight[0]), mix(c000[dg + k], c000[dg + 3 + k], weight[0]), weight[1]);
+            const float high = mix(mix(c000[db + k], c000[db + 3 + k], weight[0]), mix(c000[db + dg + k], c000[db + dg + 3 + k], weight[0]),
+                                   weight[1]);
+            out[k] = mix(low, high, weight[2]);
+        }
+        r[i] = out[0];
+        g[i] = out[1];
+        b[i] = out[2];
+    }
+}
+
+}  // namespace
+
 imaging::Image applyCube(const LutCube& cube, const imaging::Image& image) {
-    using imaging::Color;
     if (cube.size < LutCube::kMinSize || cube.table.size() != std::size_t(cube.size) * cube.size * cube.size) return image;
     auto shared = std::make_shared<const LutCube>(cube);
     const WorkingSRGBMatrices matrices = WorkingSRGBMatrices::make();
-    const std::array<float, 9> to = matrices.toSRGB, from = matrices.fromSRGB;
     std::array<float, 3> minimum{}, scale{};
     for (int c = 0; c < 3; ++c) {
         minimum[c] = float(cube.minimum[c]);
         scale[c] = float((cube.size - 1) / (cube.maximum[c] - cube.minimum[c]));
     }
     const float top = float(cube.size - 2);
-    // Inlined into the module's vector loop: a call out of it would run this body in the other instruction encoding.
-    return imaging::mapStraightPixels(image, [shared, to, from, minimum, scale, top](Color u) __attribute__((always_inline)) {
-        const float lin[3] = {to[0] * u.r + to[1] * u.g + to[2] * u.b, to[3] * u.r + to[4] * u.g + to[5] * u.b,
-                              to[6] * u.r + to[7] * u.g + to[8] * u.b};
-        float position[3], weight[3];
-        int cell[3];
-        for (int c = 0; c < 3; ++c) {
-            float encoded = imaging::fastmath::srgbEncode(lin[c]);
-            position[c] = (encoded - minimum[c]) * scale[c];
-            float floorValue = std::floor(position[c]);
-            // Only the cell is clamped: a weight outside 0…1 extends the slope of the edge cells.
-            float clamped = std::clamp(std::isfinite(floorValue) ? floorValue : 0.0f, 0.0f, top);
-            cell[c] = int(clamped);
-            weight[c] = position[c] - clamped;
-        }
-        const LutCube& t = *shared;
-        float out[3];
-        for (int k = 0; k < 3; ++k) {
-            auto corner = [&](int dr, int dg, int db) { return t.at(cell[0] + dr, cell[1] + dg, cell[2] + db)[k]; };
-            auto mix = [](float a, float b, float w) { return a + (b - a) * w; };
-            float low = mix(mix(corner(0, 0, 0), corner(1, 0, 0), weight[0]), mix(corner(0, 1, 0), corner(1, 1, 0), weight[0]), weight[1]);
-            float high = mix(mix(corner(0, 0, 1), corner(1, 0, 1), weight[0]), mix(corner(0, 1, 1), corner(1, 1, 1), weight[0]), weight[1]);
-            out[k] = imaging::fastmath::srgbDecode(mix(low, high, weight[2]));
-        }
-        return Color{from[0] * out[0] + from[1] * out[1] + from[2] * out[2], from[3] * out[0] + from[4] * out[1] + from[5] * out[2],
-                     from[6] * out[0] + from[7] * out[1] + from[8] * out[2], u.a};
+    return imaging::applyStraightSpan(image, [shared, matrices, minimum, scale, top](const imaging::PlanarSpan& s) {
+        cubePositions(s.r, s.g, s.b, s.count, matrices.toSRGB.data(), minimum.data(), scale.data());
+        cubeLookups(s.r, s.g, s.b, s.count, *shared, top);
+        cubeColours(s.r, s.g, s.b, s.count, matrices.fromSRGB.data());
     });
 }
 

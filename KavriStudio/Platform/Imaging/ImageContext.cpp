@@ -40,8 +40,56 @@ struct ByteDecoder {
 
 ImageContext::ImageContext(ColorSpace workingSpace) : workingSpace_(workingSpace) {}
 
-// 8-bit pictures with the sRGB curve (sRGB, Display P3), the preview's format: the curve runs
-// inline with an error far below one code, so a frame costs a fraction of the general path.
+namespace {
+
+// One span of working pixels → 8-bit sRGB-curve bytes: unpremultiply, matrix, curve (limited to
+// 0…1 when asked), premultiply again when asked, round. Written over plain arrays without branches
+// so that it vectorises; the curve's error lies far below one code.
+// max(v, lo) and min(v, hi) as (a + b ± |a − b|) ÷ 2: without comparisons, which would keep the
+// loop from vectorising.
+[[gnu::always_inline]] inline float atLeast(float v, float lo) { return 0.5f * (v + lo + std::abs(v - lo)); }
+[[gnu::always_inline]] inline float atMost(float v, float hi) { return 0.5f * (v + hi - std::abs(v - hi)); }
+[[gnu::always_inline]] inline float unit(float v) { return atMost(atLeast(v, 0.0f), 1.0f); }
+
+template <bool Limit, bool Premultiply>
+[[gnu::always_inline]] inline void encodeSRGBPixels(const float* __restrict rgba, std::uint8_t* __restrict out, int n,
+                                                    const float* __restrict k) {
+    for (int i = 0; i < n; ++i) {
+        const float a = rgba[4 * i + 3];
+        const float inverse = 1.0f / atLeast(a, 1e-30f);  // transparent pixels hold 0 colour anyway
+        const float r = rgba[4 * i] * inverse, g = rgba[4 * i + 1] * inverse, b = rgba[4 * i + 2] * inverse;
+        float x = fastmath::srgbEncode(k[0] * r + k[1] * g + k[2] * b);
+        float y = fastmath::srgbEncode(k[3] * r + k[4] * g + k[5] * b);
+        float z = fastmath::srgbEncode(k[6] * r + k[7] * g + k[8] * b);
+        if constexpr (Limit) {
+            x = unit(x);
+            y = unit(y);
+            z = unit(z);
+        }
+        if constexpr (Premultiply) {
+            x *= a;
+            y *= a;
+            z *= a;
+        }
+        out[4 * i] = std::uint8_t(unit(x) * 255.0f + 0.5f);
+        out[4 * i + 1] = std::uint8_t(unit(y) * 255.0f + 0.5f);
+        out[4 * i + 2] = std::uint8_t(unit(z) * 255.0f + 0.5f);
+        out[4 * i + 3] = std::uint8_t(unit(a) * 255.0f + 0.5f);
+    }
+}
+
+[[gnu::target_clones("avx2", "default")]] void encodeSRGBSpan(const float* __restrict rgba, std::uint8_t* __restrict out, int n,
+                                                              const float* __restrict k, bool limit, bool premultiply) {
+    if (limit && premultiply) encodeSRGBPixels<true, true>(rgba, out, n, k);
+    else if (limit) encodeSRGBPixels<true, false>(rgba, out, n, k);
+    else if (premultiply) encodeSRGBPixels<false, true>(rgba, out, n, k);
+    else encodeSRGBPixels<false, false>(rgba, out, n, k);
+}
+
+}  // namespace
+
+// 8-bit pictures with the sRGB curve (sRGB, Display P3): the preview's format, at a fraction of the
+// general path's cost.
 void ImageContext::renderSRGBBytes(const Image& image, const PixelRect& r, ColorSpace colorSpace, bool premultiplied,
                                    Bitmap& bm) const {
     const ColorMatrix3 m = conversionMatrix(workingSpace_, colorSpace);
@@ -49,18 +97,7 @@ void ImageContext::renderSRGBBytes(const Image& image, const PixelRect& r, Color
     for (int i = 0; i < 9; ++i) k[i] = float(m.m[i]);
     const bool limit = !isExtended(colorSpace);
     renderSpans(image, r, [&](int x, int y, int n, const Color* px) {
-        std::uint8_t* dst = bm.row(y - r.y) + size_t(x - r.x) * 4;
-        for (int i = 0; i < n; ++i) {
-            Color u = unpremultiplied(px[i]);
-            float c[3] = {k[0] * u.r + k[1] * u.g + k[2] * u.b, k[3] * u.r + k[4] * u.g + k[5] * u.b,
-                          k[6] * u.r + k[7] * u.g + k[8] * u.b};
-            for (int j = 0; j < 3; ++j) {
-                float e = fastmath::srgbEncode(c[j]);
-                if (limit) e = std::clamp(e, 0.0f, 1.0f);
-                dst[4 * i + j] = toByte(premultiplied ? e * u.a : e);
-            }
-            dst[4 * i + 3] = toByte(u.a);
-        }
+        encodeSRGBSpan(&px[0].r, bm.row(y - r.y) + size_t(x - r.x) * 4, n, k, limit, premultiplied);
     });
 }
 
