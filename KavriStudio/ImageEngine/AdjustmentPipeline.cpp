@@ -99,9 +99,9 @@ bool advancedColorChangesPicture(const Adjustments& a) {
 void ImageEngine::validateAdjustments(const Adjustments& a) {
     if (a.ownColor) a.ownColor->validate();
     if (a.lutPath) cube(a.lutPath->str());
-    using Feature = ImageEngineNeighbours::Feature;
+    using Feature = ImageEngineServices::Feature;
     auto require = [&](Feature f) {
-        if (!neighbours_->provides(f)) throw StudioError(std::string(kUnsupportedEditMessage) + featureName(f));
+        if (!services_->provides(f)) throw StudioError(std::string(kUnsupportedEditMessage) + featureName(f));
     };
     if (advancedColorChangesPicture(a)) require(Feature::advancedColor);
     if (portraitAmounts(a).active) require(Feature::portrait);
@@ -131,7 +131,7 @@ Image ImageEngine::applyAdjustments(const Image& input, const Adjustments& a, co
     }
     if (a.sharpness > 0)
         picture = imaging::unsharpMask(picture.clampedToExtent(), 1.5f, float(cappedPositive(a.sharpness, 2))).cropped(e);
-    if (neighbours_->hasFilmLook(a.look)) picture = neighbours_->applyFilmLook(picture, a.look);
+    if (services_->hasFilmLook(a.look)) picture = services_->applyFilmLook(picture, a.look);
     else if (auto look = builtInLook(a.look)) picture = imaging::photoEffect(picture, *look);
     if (a.lutPath) {
         // A table that does not read is skipped here; the layer paths refuse it before rendering.
@@ -141,11 +141,11 @@ Image ImageEngine::applyAdjustments(const Image& input, const Adjustments& a, co
         }
     }
     const PortraitAmounts portrait = portraitAmounts(a);
-    if (portrait.active && neighbours_->provides(ImageEngineNeighbours::Feature::portrait)) {
+    if (portrait.active && services_->provides(ImageEngineServices::Feature::portrait)) {
         std::optional<PhotoFaceAdjustmentValues> values;
         if (a.portraitSettings) values = a.portraitSettings->clamped();
         double t = std::isfinite(time) && time >= 0 ? time : 0;
-        picture = neighbours_->applyPortrait(picture, input, values, t, portrait.skin, portrait.eyes, portrait.jaw);
+        picture = services_->applyPortrait(picture, input, values, t, portrait.skin, portrait.eyes, portrait.jaw);
     }
     if (!liquifyLayerID) {
         picture = applyLiquify(picture, strokes, liquifyRegion_);
@@ -163,8 +163,8 @@ Image ImageEngine::applyAdjustments(const Image& input, const Adjustments& a, co
         picture = imaging::vignette(picture, float(cappedPositive(a.vignette, 2)), float(S * 0.55 / halfDiagonal));
     }
     if (a.localDetail) picture = applyLocalDetail(picture, a.localDetail->texture, a.localDetail->clarity, a.localDetail->vibrance);
-    if (advancedColorChangesPicture(a) && neighbours_->provides(ImageEngineNeighbours::Feature::advancedColor))
-        picture = neighbours_->applyAdvancedColor(picture, *a.advancedColor);
+    if (advancedColorChangesPicture(a) && services_->provides(ImageEngineServices::Feature::advancedColor))
+        picture = services_->applyAdvancedColor(picture, *a.advancedColor);
     return picture.cropped(e);
 }
 

@@ -69,7 +69,7 @@ ImageEngine::ImageEngine(Options options)
       cubeCache_(kCubeCacheCountLimit),
       liquifyRegion_(options.liquifyRegion),
       liquifyPreparation_(kLiquifyPreparationDelay, std::move(options.liquifyPreparationArm)),
-      neighbours_(options.neighbours ? std::move(options.neighbours) : std::make_shared<const ImageEngineNeighbours>()) {}
+      services_(options.services ? std::move(options.services) : std::make_shared<const ImageEngineServices>()) {}
 
 // Sizes and limits.
 

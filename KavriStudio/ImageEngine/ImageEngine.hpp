@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ImageEngine/FrequencyRetouchEngine.hpp"
-#include "ImageEngine/ImageEngineNeighbours.hpp"
+#include "ImageEngine/ImageEngineServices.hpp"
 #include "ImageEngine/LiquifyEngine.hpp"
 #include "ImageEngine/LiquifyPreparationQueue.hpp"
 #include "ImageEngine/LiquifyPreviewCache.hpp"
@@ -46,7 +46,7 @@ public:
         std::shared_ptr<vision::FaceLandmarkProvider> faceProvider;
         LiquifyEngine::SamplingRegion liquifyRegion = LiquifyEngine::SamplingRegion::localized;
         // Renderers of other areas; the inert base (every such feature refused) when absent.
-        std::shared_ptr<const ImageEngineNeighbours> neighbours;
+        std::shared_ptr<const ImageEngineServices> services;
         // How the liquify preparation runs its debounced jobs; its own queue when empty.
         LiquifyPreparationQueue::Arm liquifyPreparationArm;
     };
@@ -63,7 +63,7 @@ public:
     LiquifyEngine::SamplingRegion liquifyRegion() const { return liquifyRegion_; }
     LiquifyPreviewCache& liquifyPreviewCache() { return liquifyPreviewCache_; }
     LiquifyPreparationQueue& liquifyPreparation() { return liquifyPreparation_; }
-    const ImageEngineNeighbours& neighbours() const { return *neighbours_; }
+    const ImageEngineServices& services() const { return *services_; }
     std::size_t cachedSourceCount() const { return sourceCache_.count(); }
     std::size_t cachedCubeCount() const { return cubeCache_.count(); }
 
@@ -159,7 +159,7 @@ private:
     LiquifyEngine::SamplingRegion liquifyRegion_;
     LiquifyPreviewCache liquifyPreviewCache_;
     LiquifyPreparationQueue liquifyPreparation_;
-    std::shared_ptr<const ImageEngineNeighbours> neighbours_;
+    std::shared_ptr<const ImageEngineServices> services_;
 };
 
 // The picture limits and size rules shared by the engine's callers.

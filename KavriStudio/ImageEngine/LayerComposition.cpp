@@ -12,7 +12,7 @@
 namespace kavri {
 
 using imaging::Image;
-using Feature = ImageEngineNeighbours::Feature;
+using Feature = ImageEngineServices::Feature;
 
 namespace {
 
@@ -60,13 +60,13 @@ Image placed(const Image& picture, int V, int W) {
 void ImageEngine::validateLayer(const StudioProject&, const ImageLayer& layer, bool includeRetouch, bool includeEffects) {
     validateAdjustments(layer.adjustments);
     auto require = [&](Feature f) {
-        if (!neighbours_->provides(f)) throw StudioError(std::string(kUnsupportedEditMessage) + featureName(f));
+        if (!services_->provides(f)) throw StudioError(std::string(kUnsupportedEditMessage) + featureName(f));
     };
     if (layer.textRecipe) require(Feature::textLayers);
     if (includeRetouch && hasRetouch(layer)) require(Feature::detailRetouch);
     if (includeEffects && hasEnabledEffects(layer)) {
         require(Feature::effects);
-        neighbours_->validateEffects(*layer.effects);
+        services_->validateEffects(*layer.effects);
     }
 }
 
@@ -74,9 +74,9 @@ Image ImageEngine::layerSource(const StudioProject& project, const ImageLayer& l
                                std::optional<int> maxPixelSize, std::optional<std::int64_t> pixelBudget, bool showsOriginal,
                                int width, int height) {
     if (layer.textRecipe) {
-        if (!neighbours_->provides(Feature::textLayers))
+        if (!services_->provides(Feature::textLayers))
             throw StudioError(std::string(kUnsupportedEditMessage) + featureName(Feature::textLayers));
-        return neighbours_->textImage(*layer.textRecipe, width, height);
+        return services_->textImage(*layer.textRecipe, width, height);
     }
     std::optional<Adjustments> development;
     if (!showsOriginal) development = layer.adjustments;
@@ -116,9 +116,9 @@ Image ImageEngine::layerImage(const StudioProject& project, const Uuid& layerID,
     if (includeRetouch && maxPixelSize && needsRetouchDetection(*layer)) key = retouchPreviewKey(source, adjustments, strokes);
     Image picture = applyAdjustments(source, adjustments, strokes, std::nullopt, 0);
     if (includeRetouch && hasRetouch(*layer))
-        picture = neighbours_->renderDetailRetouch(picture, layer->detailRetouch.value_or(DetailRetouchSettings{}),
+        picture = services_->renderDetailRetouch(picture, layer->detailRetouch.value_or(DetailRetouchSettings{}),
                                                    layer->retouchStrokes ? layer->retouchStrokes->toVector() : std::vector<RetouchStroke>{}, key);
-    if (includeEffects && hasEnabledEffects(*layer)) picture = neighbours_->renderEffects(picture, *layer->effects);
+    if (includeEffects && hasEnabledEffects(*layer)) picture = services_->renderEffects(picture, *layer->effects);
     return picture;
 }
 
@@ -144,10 +144,10 @@ Image ImageEngine::renderCanvas(const StudioProject& project, const CanvasOption
         Adjustments adjustments = originalAdjustments();
         if (!o.showsOriginal) {
             validateLayer(project, layer, true, true);
-            if (hasEnabledMasks(layer) && !neighbours_->provides(Feature::masks))
+            if (hasEnabledMasks(layer) && !services_->provides(Feature::masks))
                 throw StudioError(std::string(kUnsupportedEditMessage) + featureName(Feature::masks));
             adjustments = layer.adjustments;
-        } else if (layer.textRecipe && !neighbours_->provides(Feature::textLayers)) {
+        } else if (layer.textRecipe && !services_->provides(Feature::textLayers)) {
             throw StudioError(std::string(kUnsupportedEditMessage) + featureName(Feature::textLayers));
         }
         Image source = layerSource(project, layer, *asset, o.maxPixelSize, budget, o.showsOriginal, V, W);
@@ -166,10 +166,10 @@ Image ImageEngine::renderCanvas(const StudioProject& project, const CanvasOption
         if (!o.showsOriginal) {
             if (o.insertsLayerIntermediates) picture = imaging::materialized(picture);
             if (hasRetouch(layer))
-                picture = neighbours_->renderDetailRetouch(picture, layer.detailRetouch.value_or(DetailRetouchSettings{}),
+                picture = services_->renderDetailRetouch(picture, layer.detailRetouch.value_or(DetailRetouchSettings{}),
                                                            layer.retouchStrokes ? layer.retouchStrokes->toVector() : std::vector<RetouchStroke>{}, key);
-            if (hasEnabledEffects(layer)) picture = neighbours_->renderEffects(picture, *layer.effects);
-            if (hasEnabledMasks(layer)) picture = neighbours_->applyMasks(picture, layer.masks->toVector());
+            if (hasEnabledEffects(layer)) picture = services_->renderEffects(picture, *layer.effects);
+            if (hasEnabledMasks(layer)) picture = services_->applyMasks(picture, layer.masks->toVector());
         }
         picture = applyImageCrop(picture, layer.crop);
         if (!isUsableExtent(picture.extent())) continue;
@@ -211,7 +211,7 @@ imaging::Bitmap ImageEngine::renderProject(const StudioProject& project, const P
         }
         const MediaAsset* asset = layer ? project.asset(layer->assetID) : nullptr;
         if (asset && asset->width >= 1 && asset->height >= 1) {
-            if (!neighbours_->provides(Feature::masks))
+            if (!services_->provides(Feature::masks))
                 throw StudioError(std::string(kUnsupportedEditMessage) + featureName(Feature::masks));
             std::optional<std::int64_t> budget;
             if (o.actualPixels) budget = kFullSizePixelBudget;
@@ -227,9 +227,9 @@ imaging::Bitmap ImageEngine::renderProject(const StudioProject& project, const P
                 auto t = AffineTransform::translation(-e.x, -e.y)
                              .then(AffineTransform::scale(target.width / e.width, target.height / e.height))
                              .then(AffineTransform::translation(target.x, target.y));
-                overlay = neighbours_->maskOverlay(*mask, picture.transformed(t), target);
+                overlay = services_->maskOverlay(*mask, picture.transformed(t), target);
             } else {
-                overlay = applyImageCrop(neighbours_->maskOverlay(*mask, picture, picture.extent()), layer->crop);
+                overlay = applyImageCrop(services_->maskOverlay(*mask, picture, picture.extent()), layer->crop);
                 if (isUsableExtent(overlay.extent())) overlay = placed(overlay, int(c.width), int(c.height));
             }
             canvas = overlay.composited(canvas).cropped(c);

@@ -33,7 +33,7 @@ Image fixture() {
 
 float difference(const Image& a, const Image& b) { return maxDifference(renderPixels(a, kAll), renderPixels(b, kAll)); }
 
-struct LookNeighbours : ImageEngineNeighbours {
+struct LookServices : ImageEngineServices {
     bool hasFilmLook(const std::string& id) const override { return id == "noir" || id == "kodak"; }
     Image applyFilmLook(const Image& image, const std::string&) const override { return imaging::colorInvert(image); }
 };
@@ -127,7 +127,7 @@ TEST(AdjustmentPipeline, StepsRunInTheirFixedOrder) {
 
     // A film look of the colour area wins over the built-in table of the same name.
     ImageEngine::Options options;
-    options.neighbours = std::make_shared<LookNeighbours>();
+    options.services = std::make_shared<LookServices>();
     auto graded = ImageEngine::make(options);
     Adjustments noir;
     noir.look = "noir";

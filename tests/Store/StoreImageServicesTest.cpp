@@ -26,12 +26,12 @@ struct RealEngineStore {
     MemoryUserDefaults defaults;
     std::unique_ptr<StudioStore> store;
 
-    explicit RealEngineStore(std::shared_ptr<const ImageEngineNeighbours> neighbours = nullptr) {
+    explicit RealEngineStore(std::shared_ptr<const ImageEngineServices> services = nullptr) {
         StudioStore::Options options;
         options.services = StudioStore::applicationServices();
-        if (neighbours) {
+        if (services) {
             ImageEngine::Options engineOptions;
-            engineOptions.neighbours = std::move(neighbours);
+            engineOptions.services = std::move(services);
             auto engine = ImageEngine::make(std::move(engineOptions));
             options.services.imageEngine = std::make_shared<StoreImageEngineService>(engine);
             options.services.photoPreviewRenderer = std::make_shared<PhotoPreviewRenderer>(engine);
@@ -127,7 +127,7 @@ TEST(StoreImageServices, TheNewestRequestWinsAndStaleResultsAreDropped) {
 }
 
 // Holds every render whose bottom layer has the look "gate" until the test lets it through.
-struct GatedLooks : ImageEngineNeighbours {
+struct GatedLooks : ImageEngineServices {
     std::shared_ptr<dispatch::test::Gate> gate = std::make_shared<dispatch::test::Gate>();
     bool hasFilmLook(const std::string& id) const override {
         if (id == "gate") gate->pass();

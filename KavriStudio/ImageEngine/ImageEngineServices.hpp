@@ -25,11 +25,11 @@ struct RetouchPreviewKey {
 // `provides` before it renders a picture that needs one: a feature nobody provides makes the
 // layer fail with kUnsupportedEditMessage and the feature's name, rather than render without it.
 // Each default below is therefore never reached while `provides` answers false.
-class ImageEngineNeighbours {
+class ImageEngineServices {
 public:
     enum class Feature { advancedColor, portrait, detailRetouch, effects, masks, textLayers };
 
-    virtual ~ImageEngineNeighbours() = default;
+    virtual ~ImageEngineServices() = default;
     virtual bool provides(Feature) const { return false; }
 
     // Film looks by recipe id; a known id wins over the built-in looks. Default: none known.
@@ -63,14 +63,14 @@ public:
 inline constexpr const char* kUnsupportedEditMessage = "아직 렌더링할 수 없는 편집이 있습니다: ";
 
 // The Korean name of a feature, as the refusal shows it.
-inline const char* featureName(ImageEngineNeighbours::Feature f) {
+inline const char* featureName(ImageEngineServices::Feature f) {
     switch (f) {
-    case ImageEngineNeighbours::Feature::advancedColor: return "고급 색상";
-    case ImageEngineNeighbours::Feature::portrait: return "인물 보정";
-    case ImageEngineNeighbours::Feature::detailRetouch: return "세부 리터치";
-    case ImageEngineNeighbours::Feature::effects: return "효과";
-    case ImageEngineNeighbours::Feature::masks: return "마스크";
-    case ImageEngineNeighbours::Feature::textLayers: return "텍스트 레이어";
+    case ImageEngineServices::Feature::advancedColor: return "고급 색상";
+    case ImageEngineServices::Feature::portrait: return "인물 보정";
+    case ImageEngineServices::Feature::detailRetouch: return "세부 리터치";
+    case ImageEngineServices::Feature::effects: return "효과";
+    case ImageEngineServices::Feature::masks: return "마스크";
+    case ImageEngineServices::Feature::textLayers: return "텍스트 레이어";
     }
     return "";
 }
