@@ -1,7 +1,6 @@
 #include "Platform/AV/FFmpegSupport.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -53,41 +52,97 @@ std::optional<YuvLayout> planar420(int format) {
     }
 }
 
-template <typename Sample>
-void yuvRowsToBGRA(const AVFrame* f, PixelBuffer& out, int depth, bool fullRange, int matrix) {
+// Where the chroma samples of a 4:2:0 picture sit, in luma sample units: chroma sample (j, k)
+// lies at luma (2j + x, 2k + y). Unspecified reads as MPEG-2 and H.264's default, left.
+struct ChromaSiting {
+    float x = 0, y = 0.5f;
+};
+
+ChromaSiting chromaSiting(int location) {
+    switch (location) {
+    case AVCHROMA_LOC_CENTER: return {0.5f, 0.5f};
+    case AVCHROMA_LOC_TOPLEFT: return {0, 0};
+    case AVCHROMA_LOC_TOP: return {0.5f, 0};
+    case AVCHROMA_LOC_BOTTOMLEFT: return {0, 1};
+    case AVCHROMA_LOC_BOTTOM: return {0.5f, 1};
+    default: return {};
+    }
+}
+
+// The two chroma samples around a luma position along one axis and the weight of the second.
+struct ChromaTap {
+    int first, second;
+    float weight;
+};
+
+ChromaTap chromaTap(int lumaPosition, float siting, int chromaCount) {
+    const float c = (static_cast<float>(lumaPosition) - siting) / 2;
+    const int below = static_cast<int>(std::floor(c));
+    return {std::clamp(below, 0, chromaCount - 1), std::clamp(below + 1, 0, chromaCount - 1), c - static_cast<float>(below)};
+}
+
+// 4:2:0 to RGB with the chroma interpolated bilinearly between its samples at their siting. The
+// one conversion behind both the 8-bit and the half-float pictures, so the two agree but for
+// their precision; `store` writes one pixel's R, G, B (0…1, clamped) at a column of a row.
+template <typename Sample, typename Store>
+void yuv420ToRGB(const AVFrame* f, PixelBuffer& out, int depth, bool fullRange, int matrix, Store store) {
     // Kr and Kb of the matrix; R = Y + (2 - 2Kr)·Cr, B = Y + (2 - 2Kb)·Cb, G from the rest.
-    double kr = 0.299, kb = 0.114;
-    if (matrix == AVCOL_SPC_BT709) kr = 0.2126, kb = 0.0722;
-    if (matrix == AVCOL_SPC_BT2020_NCL || matrix == AVCOL_SPC_BT2020_CL) kr = 0.2627, kb = 0.0593;
-    const double kg = 1 - kr - kb;
-    const int shift = depth - 8;
-    const double yScale = 255.0 / ((fullRange ? 255 : 219) << shift);
-    const double cScale = 255.0 / ((fullRange ? 255 : 224) << shift);
-    const int yOffset = fullRange ? 0 : 16 << shift;
-    const int mid = 128 << shift;
-    constexpr double one = 1 << 16;
-    const int cy = static_cast<int>(std::lround(yScale * one));
-    const int crR = static_cast<int>(std::lround((2 - 2 * kr) * cScale * one));
-    const int cbB = static_cast<int>(std::lround((2 - 2 * kb) * cScale * one));
-    const int cbG = static_cast<int>(std::lround(2 * kb * (1 - kb) / kg * cScale * one));
-    const int crG = static_cast<int>(std::lround(2 * kr * (1 - kr) / kg * cScale * one));
-    const int width = out.width();
-    tbb::parallel_for(tbb::blocked_range<int>(0, out.height(), 16), [&](const tbb::blocked_range<int>& rows) {
+    float kr = 0.299f, kb = 0.114f;
+    if (matrix == AVCOL_SPC_BT709) kr = 0.2126f, kb = 0.0722f;
+    if (matrix == AVCOL_SPC_BT2020_NCL || matrix == AVCOL_SPC_BT2020_CL) kr = 0.2627f, kb = 0.0593f;
+    const float kg = 1 - kr - kb;
+    const float unit = static_cast<float>(1 << (depth - 8));
+    const float yScale = 1.0f / ((fullRange ? 255.0f : 219.0f) * unit);
+    const float cScale = 1.0f / ((fullRange ? 255.0f : 224.0f) * unit);
+    const float yOffset = fullRange ? 0.0f : 16.0f * unit;
+    const float mid = 128.0f * unit;
+    const float crR = 2 - 2 * kr, cbB = 2 - 2 * kb, cbG = 2 * kb * (1 - kb) / kg, crG = 2 * kr * (1 - kr) / kg;
+    const int width = out.width(), height = out.height();
+    const int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+    const ChromaSiting siting = chromaSiting(storedNumber(f->chroma_location));
+    std::vector<ChromaTap> columns(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) columns[static_cast<std::size_t>(x)] = chromaTap(x, siting.x, chromaWidth);
+    tbb::parallel_for(tbb::blocked_range<int>(0, height, 16), [&](const tbb::blocked_range<int>& rows) {
+        std::vector<float> cbRow(static_cast<std::size_t>(chromaWidth)), crRow(static_cast<std::size_t>(chromaWidth));
         for (int y = rows.begin(); y < rows.end(); ++y) {
+            const ChromaTap v = chromaTap(y, siting.y, chromaHeight);
+            auto chromaRow = [&](int plane, int row) {
+                return reinterpret_cast<const Sample*>(f->data[plane] + static_cast<std::ptrdiff_t>(row) * f->linesize[plane]);
+            };
+            const Sample *cb0 = chromaRow(1, v.first), *cb1 = chromaRow(1, v.second);
+            const Sample *cr0 = chromaRow(2, v.first), *cr1 = chromaRow(2, v.second);
+            for (int j = 0; j < chromaWidth; ++j) {
+                cbRow[static_cast<std::size_t>(j)] = (static_cast<float>(cb0[j]) + v.weight * (static_cast<float>(cb1[j]) - cb0[j]) - mid) * cScale;
+                crRow[static_cast<std::size_t>(j)] = (static_cast<float>(cr0[j]) + v.weight * (static_cast<float>(cr1[j]) - cr0[j]) - mid) * cScale;
+            }
             const auto* lum = reinterpret_cast<const Sample*>(f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0]);
-            const auto* cb = reinterpret_cast<const Sample*>(f->data[1] + static_cast<std::ptrdiff_t>(y / 2) * f->linesize[1]);
-            const auto* cr = reinterpret_cast<const Sample*>(f->data[2] + static_cast<std::ptrdiff_t>(y / 2) * f->linesize[2]);
             std::uint8_t* px = out.row(0, y);
             for (int x = 0; x < width; ++x) {
-                const int l = (static_cast<int>(lum[x]) - yOffset) * cy + (1 << 15);
-                const int u = static_cast<int>(cb[x / 2]) - mid, v = static_cast<int>(cr[x / 2]) - mid;
-                px[4 * x + 0] = static_cast<std::uint8_t>(std::clamp((l + cbB * u) >> 16, 0, 255));
-                px[4 * x + 1] = static_cast<std::uint8_t>(std::clamp((l - cbG * u - crG * v) >> 16, 0, 255));
-                px[4 * x + 2] = static_cast<std::uint8_t>(std::clamp((l + crR * v) >> 16, 0, 255));
-                px[4 * x + 3] = 255;
+                const ChromaTap& h = columns[static_cast<std::size_t>(x)];
+                const float cb = cbRow[static_cast<std::size_t>(h.first)] + h.weight * (cbRow[static_cast<std::size_t>(h.second)] - cbRow[static_cast<std::size_t>(h.first)]);
+                const float cr = crRow[static_cast<std::size_t>(h.first)] + h.weight * (crRow[static_cast<std::size_t>(h.second)] - crRow[static_cast<std::size_t>(h.first)]);
+                const float l = (static_cast<float>(lum[x]) - yOffset) * yScale;
+                store(px, x, std::clamp(l + crR * cr, 0.0f, 1.0f), std::clamp(l - cbG * cb - crG * cr, 0.0f, 1.0f),
+                      std::clamp(l + cbB * cb, 0.0f, 1.0f));
             }
         }
     });
+}
+
+void storeBGRA(std::uint8_t* row, int x, float r, float g, float b) {
+    std::uint8_t* p = row + 4 * x;
+    p[0] = static_cast<std::uint8_t>(b * 255.0f + 0.5f);
+    p[1] = static_cast<std::uint8_t>(g * 255.0f + 0.5f);
+    p[2] = static_cast<std::uint8_t>(r * 255.0f + 0.5f);
+    p[3] = 255;
+}
+
+void storeHalf(std::uint8_t* row, int x, float r, float g, float b) {
+    auto* p = reinterpret_cast<std::uint16_t*>(row) + 4 * x;
+    p[0] = floatToHalf(r);
+    p[1] = floatToHalf(g);
+    p[2] = floatToHalf(b);
+    p[3] = floatToHalf(1.0f);
 }
 
 template <typename Sample>
@@ -112,18 +167,23 @@ void yuvRowsToBiplanar10(const AVFrame* f, PixelBuffer& out, int depth) {
     });
 }
 
-// The common cases (4:2:0 at 8 or 10 bits, no scaling, BGRA or 10-bit output) converted on all
-// cores directly; false leaves the picture to the scaler.
+// The common cases (4:2:0 at 8 or 10 bits, no scaling) converted on all cores directly; false
+// leaves the picture to the scaler.
 bool convertDirect(const AVFrame* f, PixelBuffer& out, int matrix) {
     const std::optional<YuvLayout> layout = planar420(f->format);
     if (!layout || f->width != out.width() || f->height != out.height()) return false;
-    const bool fullRange = f->color_range == AVCOL_RANGE_JPEG || f->format == AV_PIX_FMT_YUVJ420P;
-    if (out.format() == PixelFormat::bgra8) {
-        if (layout->wide) yuvRowsToBGRA<std::uint16_t>(f, out, layout->depth, fullRange, matrix);
-        else yuvRowsToBGRA<std::uint8_t>(f, out, layout->depth, fullRange, matrix);
+    const bool fullRange = storedNumber(f->color_range) == AVCOL_RANGE_JPEG || f->format == AV_PIX_FMT_YUVJ420P;
+    switch (out.format()) {
+    case PixelFormat::bgra8:
+        if (layout->wide) yuv420ToRGB<std::uint16_t>(f, out, layout->depth, fullRange, matrix, storeBGRA);
+        else yuv420ToRGB<std::uint8_t>(f, out, layout->depth, fullRange, matrix, storeBGRA);
         return true;
-    }
-    if (out.format() == PixelFormat::yuv420Biplanar10 && !fullRange) {
+    case PixelFormat::rgbaHalf:
+        if (layout->wide) yuv420ToRGB<std::uint16_t>(f, out, layout->depth, fullRange, matrix, storeHalf);
+        else yuv420ToRGB<std::uint8_t>(f, out, layout->depth, fullRange, matrix, storeHalf);
+        return true;
+    case PixelFormat::yuv420Biplanar10:
+        if (fullRange) return false;
         if (layout->wide) yuvRowsToBiplanar10<std::uint16_t>(f, out, layout->depth);
         else yuvRowsToBiplanar10<std::uint8_t>(f, out, layout->depth);
         return true;
@@ -189,46 +249,6 @@ int threadCount() { return static_cast<int>(std::clamp(std::thread::hardware_con
 
 }  // namespace
 
-bool PixelConverter::bandsToBGRA(const AVFrame* f, PixelBuffer& out, int matrix, bool fullRange) {
-    if ((f->format != AV_PIX_FMT_YUV420P && f->format != AV_PIX_FMT_YUVJ420P) || out.format() != PixelFormat::bgra8
-        || f->width != out.width() || f->height != out.height() || f->height < 64)
-        return false;
-    constexpr int kBands = 16;
-    // Each band is converted as a picture of its own; starts fall on even rows so that every
-    // band holds whole chroma rows, and the converter has no vertical filter to cross bands.
-    const int bandHeight = ((f->height + kBands - 1) / kBands + 1) & ~1;
-    auto heightOf = [&](int band) { return std::max(0, std::min(bandHeight, f->height - band * bandHeight)); };
-    const Key key{f->width, f->height, f->format, out.width(), out.height(), AV_PIX_FMT_BGRA, matrix, matrix, fullRange, true};
-    if (bands_.empty() || !(key == bandKey_)) {
-        bands_.clear();
-        for (int band = 0; band < kBands && heightOf(band) > 0; ++band) {
-            SwsPtr s(sws_getContext(f->width, heightOf(band), AV_PIX_FMT_YUV420P, out.width(), heightOf(band),
-                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
-            if (!s) {
-                bands_.clear();
-                return false;
-            }
-            sws_setColorspaceDetails(s.get(), sws_getCoefficients(matrix), fullRange, sws_getCoefficients(matrix), 1, 0,
-                                     1 << 16, 1 << 16);
-            bands_.push_back(std::move(s));
-        }
-        bandKey_ = key;
-    }
-    std::atomic<bool> failed = false;
-    tbb::parallel_for(0, static_cast<int>(bands_.size()), [&](int band) {
-        const int y0 = band * bandHeight;
-        const std::uint8_t* src[4] = {f->data[0] + static_cast<std::ptrdiff_t>(y0) * f->linesize[0],
-                                      f->data[1] + static_cast<std::ptrdiff_t>(y0 / 2) * f->linesize[1],
-                                      f->data[2] + static_cast<std::ptrdiff_t>(y0 / 2) * f->linesize[2], nullptr};
-        std::uint8_t* dst[4] = {out.row(0, y0), nullptr, nullptr, nullptr};
-        const int dstStride[4] = {static_cast<int>(out.bytesPerRow(0)), 0, 0, 0};
-        if (sws_scale(bands_[static_cast<std::size_t>(band)].get(), src, f->linesize, 0, heightOf(band), dst, dstStride) != heightOf(band))
-            failed = true;
-    });
-    if (failed) throw MediaError(MediaErrorKind::decodeFailed, "pixel conversion");
-    return true;
-}
-
 SwsContext* PixelConverter::scaler(int sw, int sh, AVPixelFormat sf, int dw, int dh, AVPixelFormat df,
                                    int srcMatrix, bool srcFull, int dstMatrix, bool dstFull) {
     Key key{sw, sh, sf, dw, dh, df, srcMatrix, dstMatrix, srcFull, dstFull};
@@ -242,7 +262,8 @@ SwsContext* PixelConverter::scaler(int sw, int sh, AVPixelFormat sf, int dw, int
     av_opt_set_int(s, "dstw", dw, 0);
     av_opt_set_int(s, "dsth", dh, 0);
     av_opt_set_int(s, "dst_format", df, 0);
-    av_opt_set_int(s, "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND, 0);
+    // Chroma is interpolated to every pixel, as the direct conversion does, not repeated.
+    av_opt_set_int(s, "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP, 0);
     av_opt_set_int(s, "threads", threadCount(), 0);
     if (sws_init_context(s, nullptr, nullptr) < 0) {
         sws_.reset();
@@ -289,13 +310,13 @@ void PixelConverter::toFrame(const PixelBuffer& source, AVFrame* destination, co
 }
 
 PixelBuffer PixelConverter::fromFrame(const AVFrame* source, PixelFormat format, int width, int height) {
-    ColorTags tags = colorTagsOf(source->color_primaries, source->color_trc, source->colorspace, source->color_range);
+    const int range = storedNumber(source->color_range), colorspace = knownMatrix(storedNumber(source->colorspace));
+    ColorTags tags = colorTagsOf(storedNumber(source->color_primaries), storedNumber(source->color_trc), colorspace, range);
     PixelBuffer out = PixelBuffer::uninitialized(width, height, format, tags);
     if (isRGB(format)) out.colorTags.range = ColorRange::full;
-    const bool srcFull = source->color_range == AVCOL_RANGE_JPEG;
-    const int srcMatrix = source->colorspace == AVCOL_SPC_UNSPECIFIED
-        ? (source->height > 576 ? SWS_CS_ITU709 : SWS_CS_DEFAULT) : source->colorspace;
-    if (bandsToBGRA(source, out, srcMatrix, srcFull) || convertDirect(source, out, srcMatrix)) return out;
+    const bool srcFull = range == AVCOL_RANGE_JPEG;
+    const int srcMatrix = colorspace == AVCOL_SPC_UNSPECIFIED ? (source->height > 576 ? SWS_CS_ITU709 : SWS_CS_DEFAULT) : colorspace;
+    if (convertDirect(source, out, srcMatrix)) return out;
     const bool dstFull = isRGB(format) ? true : srcFull;
     SwsContext* s = scaler(source->width, source->height, static_cast<AVPixelFormat>(source->format), width, height,
                            avFormat(format), srcMatrix, srcFull, srcMatrix, dstFull);
