@@ -18,18 +18,18 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr float kSigma = 20;
 
-const std::shared_ptr<const PixelBuffer>& sourcePixels() {
+const std::shared_ptr<const WorkingPixels>& sourcePixels() {
     static auto src = [] {
-        auto b = std::make_shared<PixelBuffer>(PixelRect{0, 0, kWidth, kHeight});
+        auto b = std::make_shared<WorkingPixels>(PixelRect{0, 0, kWidth, kHeight});
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) b->row(y)[x] = {float((x * 7 + y * 3) % 255) / 255, y / float(kHeight), 0.5f, 1};
-        return std::shared_ptr<const PixelBuffer>(b);
+        return std::shared_ptr<const WorkingPixels>(b);
     }();
     return src;
 }
 
 void BM_OpenCVGaussianBlur(benchmark::State& state) {
-    const PixelBuffer& src = *sourcePixels();
+    const WorkingPixels& src = *sourcePixels();
     cv::Mat in(kHeight, kWidth, CV_32FC4, const_cast<Color*>(src.pixels.data()));
     cv::Mat out(kHeight, kWidth, CV_32FC4);
     int k = 2 * int(std::ceil(3 * kSigma)) + 1;
@@ -41,7 +41,7 @@ void BM_OpenCVGaussianBlur(benchmark::State& state) {
 
 void BM_KavriGaussianBlur(benchmark::State& state) {
     Image blurred = gaussianBlur(Image::fromPixels(sourcePixels()), kSigma);
-    PixelBuffer out(PixelRect{0, 0, kWidth, kHeight});
+    WorkingPixels out(PixelRect{0, 0, kWidth, kHeight});
     for (auto _ : state) {
         renderInto(blurred, out);
         benchmark::DoNotOptimize(out.pixels.data());

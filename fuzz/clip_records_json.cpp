@@ -12,8 +12,8 @@
 #include "Captions/CaptionStyle.hpp"
 #include "Carousel/CarouselDocument.hpp"
 #include "LocalAI/OwnColorRecipe.hpp"
+#include "Model/AudioProcessingRange.hpp"
 #include "Multicam/MulticamClipReference.hpp"
-#include "Timeline/AudioProcessingRange.hpp"
 
 #include "support/RecordRoundTrip.hpp"
 

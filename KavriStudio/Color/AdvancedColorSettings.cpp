@@ -1,5 +1,5 @@
 #include "Color/AdvancedColorSettings.hpp"
-#include "Model/ClosedRange.hpp"
+#include "Platform/Foundation/ClosedRange.hpp"
 
 #include <cmath>
 #include <set>

@@ -4,8 +4,8 @@
 
 #include "Color/RGBColor.hpp"
 #include "Effects/EffectParameter.hpp"
-#include "Model/NormalizedPoint.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
+#include "Values/NormalizedPoint.hpp"
 
 // The settings records of the effect kinds that need more than amount and radius. A record is
 // absent on an effect until one of its values is first written; an absent record reads as the

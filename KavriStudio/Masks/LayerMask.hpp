@@ -9,11 +9,11 @@
 #include "ImageEngine/LocalDetailSettings.hpp"
 #include "Masks/MaskAnimation.hpp"
 #include "Masks/MaskRaster.hpp"
-#include "Model/NormalizedPoint.hpp"
-#include "Model/Rect.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "Platform/Foundation/Uuid.hpp"
+#include "Values/NormalizedPoint.hpp"
+#include "Values/Rect.hpp"
 
 namespace kavri {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "Model/NormalizedPoint.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
+#include "Values/NormalizedPoint.hpp"
 
 namespace kavri {
 

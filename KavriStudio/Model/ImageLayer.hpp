@@ -9,10 +9,10 @@
 #include "Masks/LayerMask.hpp"
 #include "Model/Adjustments.hpp"
 #include "Model/LiquifyStroke.hpp"
-#include "Model/ModelEnums.hpp"
 #include "Photo/ImageCrop.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Retouch/RetouchStroke.hpp"  // also DetailRetouchSettings
+#include "Values/ModelEnums.hpp"
 
 namespace kavri {
 

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "Model/ModelEnums.hpp"
 #include "Photo/PhotoCullingMetadata.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
+#include "Values/ModelEnums.hpp"
 
 namespace kavri {
 

@@ -1,5 +1,5 @@
 #include "Model/ProjectValidation.hpp"
-#include "Model/ClosedRange.hpp"
+#include "Platform/Foundation/ClosedRange.hpp"
 
 #include <cmath>
 #include <string>

@@ -6,18 +6,18 @@
 #include "Audio/ClipAudioAutomation.hpp"
 #include "Audio/ClipAudioSettings.hpp"
 #include "Captions/CaptionStyle.hpp"
-#include "Color/VideoColorGraph.hpp"
 #include "Effects/EditorEffect.hpp"
 #include "Masks/LayerMask.hpp"
 #include "Model/Adjustments.hpp"
-#include "Model/ModelEnums.hpp"
-#include "Model/MotionKeyframe.hpp"
+#include "Model/AudioProcessingRange.hpp"
+#include "Model/TimelineClipLabel.hpp"
+#include "Model/VideoColorGraph.hpp"
 #include "Motion/ClipQuickMotion.hpp"
+#include "Motion/MotionKeyframe.hpp"
 #include "Multicam/MulticamClipReference.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
-#include "Timeline/AudioProcessingRange.hpp"
-#include "Timeline/TimelineClipLabel.hpp"
 #include "Tracking/LayerTracking.hpp"
+#include "Values/ModelEnums.hpp"
 
 namespace kavri {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Masks/LayerMask.hpp"
-#include "Model/NormalizedPoint.hpp"
 #include "Photo/PhotoSelectionTool.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
+#include "Values/NormalizedPoint.hpp"
 
 namespace kavri {
 

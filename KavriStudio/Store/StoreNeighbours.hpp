@@ -15,12 +15,12 @@
 
 #include "Model/Adjustments.hpp"
 #include "Model/LiquifyStroke.hpp"
-#include "Model/MotionKeyframe.hpp"
-#include "Model/Rect.hpp"
 #include "Model/StudioProject.hpp"
+#include "Motion/MotionKeyframe.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Store/PreviewRequest.hpp"
 #include "Timeline/TimelineGapSelection.hpp"
+#include "Values/Rect.hpp"
 
 namespace kavri {
 

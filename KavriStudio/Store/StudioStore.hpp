@@ -17,8 +17,6 @@
 #include "Masks/LayerMask.hpp"
 #include "Model/AutomaticProjectSession.hpp"
 #include "Model/ManagedProjectStorage.hpp"
-#include "Model/ModelEnums.hpp"
-#include "Model/NormalizedPoint.hpp"
 #include "Model/RecentProjectLibrary.hpp"
 #include "Model/StudioProject.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
@@ -33,10 +31,13 @@
 #include "Store/StoreNeighbours.hpp"
 #include "Store/WillSetPublished.hpp"
 #include "Timeline/TimelineGapSelection.hpp"
+#include "Values/ModelEnums.hpp"
+#include "Values/NormalizedPoint.hpp"
 #include "Workspace/CreativePanelLayout.hpp"
 #include "Workspace/EditorNavigationCategory.hpp"
 #include "Workspace/MonitorWorkspacePreferences.hpp"
 #include "Workspace/TimelineWorkspacePreferences.hpp"
+#include "Workspace/WorkspacePresentationLists.hpp"
 
 namespace kavri {
 
@@ -231,8 +232,6 @@ public:
     // Workspace switch and renderable project.
     void switchWorkspace(Workspace target);
     StudioProject renderableProject(bool forPreview) const;
-    static std::vector<std::string> inspectorTabs(Workspace workspace);
-    static std::vector<EditorNavigationCategory> navigationCategories(Workspace workspace);
 
     // Lookups and edits of the selection.
     const TimelineClip* selectedTimelineClip() const;

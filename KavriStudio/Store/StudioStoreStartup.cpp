@@ -17,7 +17,7 @@ constexpr double kMinimumTimelineBottomHeight = 320;
 // Every workspace's inspector lists its adjustments tabs first and its editing tabs from the
 // masks tab on.
 bool isEditingTab(Workspace workspace, const std::string& tab) {
-    std::vector<std::string> tabs = StudioStore::inspectorTabs(workspace);
+    std::vector<std::string> tabs = inspectorTabs(workspace);
     auto found = std::find(tabs.begin(), tabs.end(), tab);
     auto editing = std::find(tabs.begin(), tabs.end(), std::string("마스크"));
     return found != tabs.end() && found >= editing;

@@ -1,5 +1,5 @@
+#include "Platform/Foundation/ClosedRange.hpp"
 #include "Tracking/LayerTracking.hpp"
-#include "Model/ClosedRange.hpp"
 
 #include <sys/stat.h>
 

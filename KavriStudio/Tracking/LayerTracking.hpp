@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "Model/MotionKeyframe.hpp"
-#include "Model/NormalizedPoint.hpp"
+#include "Motion/MotionKeyframe.hpp"
 #include "Platform/Foundation/Date.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Platform/Foundation/Uuid.hpp"
+#include "Values/NormalizedPoint.hpp"
 
 namespace kavri {
 

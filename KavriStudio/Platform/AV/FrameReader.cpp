@@ -25,9 +25,10 @@ struct Decoded {
 // here, so the picture keeps its pixel count and every pixel maps onto exactly one.
 PixelBuffer applyTransform(const PixelBuffer& in, const AffineTransform& t) {
     if (!t.isRightAngle()) throw MediaError(MediaErrorKind::invalidArgument, "track transform");
-    const bool swap = t.a == 0;
+    const bool swap = t.swapsAxes();
     PixelBuffer out(swap ? in.height() : in.width(), swap ? in.width() : in.height(), in.format(), in.colorTags);
-    const double det = t.a * t.d - t.b * t.c;
+    // The output is placed by its bounding box, so only the turn itself is undone.
+    const AffineTransform back = AffineTransform{t.a, t.b, t.c, t.d, 0, 0}.inverted();
     for (int p = 0; p < in.planeCount(); ++p) {
         const int w = in.planeWidth(p), h = in.planeHeight(p);
         // The corner of the turned plane nearest the origin, so the output starts at (0, 0).
@@ -38,9 +39,9 @@ PixelBuffer applyTransform(const PixelBuffer& in, const AffineTransform& t) {
             std::uint8_t* dst = out.row(p, y);
             for (int x = 0; x < out.planeWidth(p); ++x) {
                 const double u = x + 0.5 + minX, v = y + 0.5 + minY;
-                const double sx = (t.d * u - t.c * v) / det, sy = (-t.b * u + t.a * v) / det;
-                const int ix = std::clamp(static_cast<int>(std::floor(sx)), 0, w - 1);
-                const int iy = std::clamp(static_cast<int>(std::floor(sy)), 0, h - 1);
+                const Point source = back.apply(Point{u, v});
+                const int ix = std::clamp(static_cast<int>(std::floor(source.x)), 0, w - 1);
+                const int iy = std::clamp(static_cast<int>(std::floor(source.y)), 0, h - 1);
                 std::copy_n(in.row(p, iy) + ix * bpp, bpp, dst + x * bpp);
             }
         }
@@ -255,12 +256,12 @@ FrameReader::~FrameReader() = default;
 const VideoTrackInfo& FrameReader::track() const { return impl_->info; }
 
 int FrameReader::outputWidth() const {
-    const bool swap = impl_->turned && impl_->info.preferredTransform.a == 0;
+    const bool swap = impl_->turned && impl_->info.preferredTransform.swapsAxes();
     return swap ? impl_->outHeight : impl_->outWidth;
 }
 
 int FrameReader::outputHeight() const {
-    const bool swap = impl_->turned && impl_->info.preferredTransform.a == 0;
+    const bool swap = impl_->turned && impl_->info.preferredTransform.swapsAxes();
     return swap ? impl_->outWidth : impl_->outHeight;
 }
 

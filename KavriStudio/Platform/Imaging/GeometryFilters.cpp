@@ -103,9 +103,9 @@ Image lanczosPass(const Image& image, double factor, bool alongX) {
         a = std::max(a, double(origin)); b = std::min(b, double(origin + size));
         return alongX ? Rect::fromEdges(a, r.y, b, r.maxY()) : Rect::fromEdges(r.x, a, r.maxX(), b);
     };
-    return applyGeneralKernel([=](PixelBuffer& out, std::span<const PixelBuffer* const> inputs) {
+    return applyGeneralKernel([=](WorkingPixels& out, std::span<const WorkingPixels* const> inputs) {
         const PixelRect& t = out.rect;
-        const PixelBuffer& src = *inputs[0];
+        const WorkingPixels& src = *inputs[0];
         int first = alongX ? t.x : t.y, count = alongX ? t.width : t.height;
         std::vector<Taps> taps = lanczosTaps(first - outOrigin, count, origin, size, step);
         auto fetch = [&](int along, int across) {
@@ -142,7 +142,7 @@ Image areaAverage(const Image& image, const Rect& rect) {
     PixelRect area = PixelRect::covering(rect);
     if (area.isEmpty()) return Image::empty();
     Rect out{double(area.x), double(area.y), 1, 1};
-    return applyGeneralKernel([area](PixelBuffer& o, std::span<const PixelBuffer* const> in) {
+    return applyGeneralKernel([area](WorkingPixels& o, std::span<const WorkingPixels* const> in) {
         double s[4] = {0, 0, 0, 0};
         for (int y = area.y; y < area.maxY(); ++y)
             for (int x = area.x; x < area.maxX(); ++x) {

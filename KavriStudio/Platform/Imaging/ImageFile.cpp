@@ -142,7 +142,7 @@ void refuse(ImageFileError::Reason reason) {
 
 DecodedImage finishDecodedPixels(std::vector<float>&& rgba, int width, int height, ImageMetadata metadata,
                                  ColorSpace encodedSpace, const ImageReadOptions& options) {
-    PixelBuffer buf(PixelRect{0, 0, width, height});
+    WorkingPixels buf(PixelRect{0, 0, width, height});
     std::memcpy(static_cast<void*>(buf.pixels.data()), rgba.data(), rgba.size() * sizeof(float));
     rgba = {};
     Image image = Image::fromPixels(std::move(buf));

@@ -23,10 +23,10 @@ using SpanSink = std::function<void(int x, int y, int count, const Color* pixels
 void renderSpans(const Image& image, const PixelRect& rect, const SpanSink& sink);
 
 // The working-space pixels of rect (transparent outside the image's extent).
-PixelBuffer renderPixels(const Image& image, const PixelRect& rect);
+WorkingPixels renderPixels(const Image& image, const PixelRect& rect);
 
 // Renders into pixels.rect of an existing buffer (no allocation; the buffer is overwritten).
-void renderInto(const Image& image, PixelBuffer& pixels);
+void renderInto(const Image& image, WorkingPixels& pixels);
 
 // How an explicit intermediate keeps its pixels: float, or half floats (half the memory,
 // about three significant digits, range ±65504).

@@ -11,7 +11,6 @@
 
 namespace kavri::vision {
 
-using imaging::Point;
 using imaging::Rect;
 
 // Landmark regions of one face in picture pixels (top-left origin). "left" and "right" are the

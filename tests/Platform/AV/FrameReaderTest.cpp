@@ -9,6 +9,7 @@
 #include <cmath>
 
 using namespace kavri::av;
+using kavri::AffineTransform;
 using kavri::testing::RemuxOptions;
 using kavri::testing::readIndex;
 using kavri::testing::TempFolder;

@@ -12,6 +12,7 @@
 #include <fstream>
 
 using namespace kavri::av;
+using kavri::AffineTransform;
 using kavri::testing::RemuxOptions;
 using kavri::testing::TempFolder;
 using kavri::testing::writeIndexMovie;

@@ -157,7 +157,7 @@ TEST_F(ImageFiles, OrientationIsRecordedAndApplied) {
     }
     // Every orientation maps the stored rectangle onto (0, 0, shown w, shown h).
     for (int o = 1; o <= 8; ++o) {
-        Rect r = orientationTransform(o, 4, 2).apply(Rect{0, 0, 4, 2});
+        Rect r = Rect{0, 0, 4, 2}.transformed(orientationTransform(o, 4, 2));
         EXPECT_EQ(r, o >= 5 ? (Rect{0, 0, 2, 4}) : (Rect{0, 0, 4, 2})) << o;
     }
 }

@@ -1,6 +1,6 @@
-#include "Platform/AV/AffineTransform.hpp"
+#include "Platform/Foundation/AffineTransform.hpp"
 
-namespace kavri::av {
+namespace kavri {
 
 AffineTransform AffineTransform::quarterTurns(int turns, double width, double height) {
     switch (((turns % 4) + 4) % 4) {
@@ -17,4 +17,4 @@ bool AffineTransform::isRightAngle() const {
     return axisAligned && unit(a) && unit(b) && unit(c) && unit(d);
 }
 
-}  // namespace kavri::av
+}  // namespace kavri

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "Timeline/AudioProcessingRange.hpp"
+#include "Model/AudioProcessingRange.hpp"
 
 namespace kavri {
 namespace {

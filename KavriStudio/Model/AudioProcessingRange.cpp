@@ -1,4 +1,4 @@
-#include "Timeline/AudioProcessingRange.hpp"
+#include "Model/AudioProcessingRange.hpp"
 
 #include <cmath>
 

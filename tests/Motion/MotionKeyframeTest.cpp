@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "Model/MotionKeyframe.hpp"
+#include "Motion/MotionKeyframe.hpp"
 
 namespace kavri {
 namespace {

@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "Model/ClipPlacement.hpp"
+#include "Timeline/ClipPlacement.hpp"
 
 namespace kavri {
 namespace {

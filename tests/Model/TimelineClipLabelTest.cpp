@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "Timeline/TimelineClipLabel.hpp"
+#include "Model/TimelineClipLabel.hpp"
 
 namespace kavri {
 namespace {

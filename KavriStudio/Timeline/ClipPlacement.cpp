@@ -1,4 +1,4 @@
-#include "Model/ClipPlacement.hpp"
+#include "Timeline/ClipPlacement.hpp"
 
 #include <cmath>
 #include <string>
