@@ -198,10 +198,11 @@ void remuxMovie(const std::string& from, const std::string& to, const RemuxOptio
             auto retime = [&](std::int64_t ts) {
                 return ts == AV_NOPTS_VALUE ? ts : std::llround(map(static_cast<double>(ts) * tb) / tb);
             };
-            const std::int64_t end = retime(packet->pts + packet->duration);
+            // Durations follow the decode times, from which MP4 sums up the track's length.
+            const std::int64_t from = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+            packet->duration = retime(from + packet->duration) - retime(from);
             packet->pts = retime(packet->pts);
             packet->dts = retime(packet->dts);
-            packet->duration = end - packet->pts;
         }
         av_packet_rescale_ts(packet.get(), s->time_base, o->time_base);
         const std::int64_t shift = shiftIn(options.shift, o->time_base);
