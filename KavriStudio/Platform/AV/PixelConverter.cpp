@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <optional>
 
 #include <tbb/blocked_range.h>
@@ -69,80 +73,155 @@ ChromaSiting chromaSiting(int location) {
     }
 }
 
-// The two chroma samples around a luma position along one axis and the weight of the second.
-struct ChromaTap {
-    int first, second;
-    float weight;
+// The weights of the chroma samples before, at and after chroma sample j for the two luma
+// samples it spans (2j and 2j + 1), along one axis, for a siting offset of 0 (co-sited), 0.5
+// (centred) or 1: linear interpolation between the two nearest chroma samples.
+struct ChromaTaps {
+    float even[3], odd[3];
 };
 
-ChromaTap chromaTap(int lumaPosition, float siting, int chromaCount) {
-    const float c = (static_cast<float>(lumaPosition) - siting) / 2;
-    const int below = static_cast<int>(std::floor(c));
-    return {std::clamp(below, 0, chromaCount - 1), std::clamp(below + 1, 0, chromaCount - 1), c - static_cast<float>(below)};
+ChromaTaps chromaTaps(float siting) {
+    // Luma 2j + p sits at chroma j + (p - siting) / 2.
+    ChromaTaps t{};
+    for (int p = 0; p < 2; ++p) {
+        float* w = p == 0 ? t.even : t.odd;
+        const float c = (static_cast<float>(p) - siting) / 2;  // in (-0.5, 0.5]
+        if (c < 0) w[0] = -c, w[1] = 1 + c;
+        else w[1] = 1 - c, w[2] = c;
+    }
+    return t;
 }
 
-// 4:2:0 to RGB with the chroma interpolated bilinearly between its samples at their siting. The
-// one conversion behind both the 8-bit and the half-float pictures, so the two agree but for
-// their precision; `store` writes one pixel's R, G, B (0…1, clamped) at a column of a row.
-template <typename Sample, typename Store>
-void yuv420ToRGB(const AVFrame* f, PixelBuffer& out, int depth, bool fullRange, int matrix, Store store) {
+// The stages of one row of yuv420ToRGB, each over plain arrays that do not overlap (said with
+// __restrict), so the compiler vectorises them.
+template <typename Sample>
+void chromaDown(const Sample* __restrict above, const Sample* __restrict at, const Sample* __restrict below, float* __restrict out,
+                std::size_t count, const float* w, float mid) {
+    const float w0 = w[0], w1 = w[1], w2 = w[2];
+    for (std::size_t j = 0; j < count; ++j)
+        out[j] = w0 * static_cast<float>(above[j]) + w1 * static_cast<float>(at[j]) + w2 * static_cast<float>(below[j]) - mid;
+}
+
+// `padded` holds one chroma row with a sample of padding at each end.
+void chromaAcross(const float* __restrict padded, float* __restrict out, std::size_t count, const ChromaTaps& t) {
+    for (std::size_t j = 0; j < count; ++j) {
+        out[2 * j] = t.even[0] * padded[j] + t.even[1] * padded[j + 1] + t.even[2] * padded[j + 2];
+        out[2 * j + 1] = t.odd[0] * padded[j] + t.odd[1] * padded[j + 1] + t.odd[2] * padded[j + 2];
+    }
+}
+
+// What the colour differences add to R, G and B, on a scale where white is 255. Interpolation is
+// linear, so these are made at chroma resolution and interpolated in place of Cb and Cr.
+void chromaTerms(const float* __restrict cb, const float* __restrict cr, float* __restrict r, float* __restrict g,
+                 float* __restrict b, std::size_t count, float crR, float cbG, float crG, float cbB) {
+    for (std::size_t j = 0; j < count; ++j) {
+        r[j] = crR * cr[j];
+        g[j] = -cbG * cb[j] - crG * cr[j];
+        b[j] = cbB * cb[j];
+    }
+}
+
+// One row of pixels from Y' (scaled to 255 by `scale` after taking `offset`) and the chroma
+// terms of every pixel.
+struct LumaToRGB {
+    float scale, offset;
+};
+
+std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255)); }
+
+template <typename Sample>
+void storeBGRA(std::uint8_t* __restrict out, const Sample* __restrict lum, const float* __restrict r, const float* __restrict g,
+               const float* __restrict b, int width, LumaToRGB k) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Eight pixels at a time; the saturating packs clamp to 0…255, the half added to Y' rounds.
+    const __m128 scale = _mm_set1_ps(k.scale), offset = _mm_set1_ps(k.offset * k.scale - 0.5f);
+    const __m128i zero = _mm_setzero_si128(), opaque = _mm_packs_epi32(_mm_set1_epi32(255), _mm_set1_epi32(255));
+    for (; x + 8 <= width; x += 8) {
+        __m128i wide;
+        if constexpr (sizeof(Sample) == 1) wide = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lum + x)), zero);
+        else wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lum + x));
+        const __m128 lo = _mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(wide, zero)), scale), offset);
+        const __m128 hi = _mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(wide, zero)), scale), offset);
+        auto channel = [&](const float* c) {
+            return _mm_packs_epi32(_mm_cvttps_epi32(_mm_add_ps(lo, _mm_loadu_ps(c + x))), _mm_cvttps_epi32(_mm_add_ps(hi, _mm_loadu_ps(c + x + 4))));
+        };
+        const __m128i bg = _mm_packus_epi16(channel(b), channel(g));  // b0…b7 g0…g7
+        const __m128i ra = _mm_packus_epi16(channel(r), opaque);     // r0…r7 a0…a7
+        const __m128i bgPairs = _mm_unpacklo_epi8(bg, _mm_srli_si128(bg, 8));
+        const __m128i raPairs = _mm_unpacklo_epi8(ra, _mm_srli_si128(ra, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_unpacklo_epi16(bgPairs, raPairs));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 16), _mm_unpackhi_epi16(bgPairs, raPairs));
+    }
+#endif
+    for (; x < width; ++x) {
+        const float l = (static_cast<float>(lum[x]) - k.offset) * k.scale;
+        out[4 * x] = toByte(l + b[x]);
+        out[4 * x + 1] = toByte(l + g[x]);
+        out[4 * x + 2] = toByte(l + r[x]);
+        out[4 * x + 3] = 255;
+    }
+}
+
+template <typename Sample>
+void storeHalf(std::uint8_t* row, const Sample* lum, const float* r, const float* g, const float* b, int width, LumaToRGB k) {
+    auto* p = reinterpret_cast<std::uint16_t*>(row);
+    const std::uint16_t one = floatToHalf(1.0f);
+    auto unit = [](float v) { return floatToHalf(std::clamp(v / 255.0f, 0.0f, 1.0f)); };
+    for (int x = 0; x < width; ++x) {
+        const float l = (static_cast<float>(lum[x]) - k.offset) * k.scale;
+        p[4 * x] = unit(l + r[x]);
+        p[4 * x + 1] = unit(l + g[x]);
+        p[4 * x + 2] = unit(l + b[x]);
+        p[4 * x + 3] = one;
+    }
+}
+
+// 4:2:0 to RGB with the chroma interpolated linearly between its samples at their siting: the
+// one conversion behind both the 8-bit and the half-float pictures, which differ only in how the
+// result is stored.
+template <typename Sample>
+void yuv420ToRGB(const AVFrame* f, PixelBuffer& out, int depth, bool fullRange, int matrix) {
     // Kr and Kb of the matrix; R = Y + (2 - 2Kr)·Cr, B = Y + (2 - 2Kb)·Cb, G from the rest.
     float kr = 0.299f, kb = 0.114f;
     if (matrix == AVCOL_SPC_BT709) kr = 0.2126f, kb = 0.0722f;
     if (matrix == AVCOL_SPC_BT2020_NCL || matrix == AVCOL_SPC_BT2020_CL) kr = 0.2627f, kb = 0.0593f;
     const float kg = 1 - kr - kb;
     const float unit = static_cast<float>(1 << (depth - 8));
-    const float yScale = 1.0f / ((fullRange ? 255.0f : 219.0f) * unit);
-    const float cScale = 1.0f / ((fullRange ? 255.0f : 224.0f) * unit);
-    const float yOffset = fullRange ? 0.0f : 16.0f * unit;
+    const float cScale = 255.0f / ((fullRange ? 255.0f : 224.0f) * unit);
     const float mid = 128.0f * unit;
-    const float crR = 2 - 2 * kr, cbB = 2 - 2 * kb, cbG = 2 * kb * (1 - kb) / kg, crG = 2 * kr * (1 - kr) / kg;
+    const float crR = (2 - 2 * kr) * cScale, cbG = 2 * kb * (1 - kb) / kg * cScale, crG = 2 * kr * (1 - kr) / kg * cScale;
+    const float cbB = (2 - 2 * kb) * cScale;
+    const LumaToRGB luma{255.0f / ((fullRange ? 255.0f : 219.0f) * unit), fullRange ? 0.0f : 16.0f * unit};
+    const bool half = out.format() == PixelFormat::rgbaHalf;
     const int width = out.width(), height = out.height();
     const int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
     const ChromaSiting siting = chromaSiting(storedNumber(f->chroma_location));
-    std::vector<ChromaTap> columns(static_cast<std::size_t>(width));
-    for (int x = 0; x < width; ++x) columns[static_cast<std::size_t>(x)] = chromaTap(x, siting.x, chromaWidth);
+    const ChromaTaps across = chromaTaps(siting.x), down = chromaTaps(siting.y);
+    auto planeRow = [&](int plane, int row) {
+        return reinterpret_cast<const Sample*>(f->data[plane] + static_cast<std::ptrdiff_t>(std::clamp(row, 0, chromaHeight - 1)) * f->linesize[plane]);
+    };
     tbb::parallel_for(tbb::blocked_range<int>(0, height, 16), [&](const tbb::blocked_range<int>& rows) {
-        std::vector<float> cbRow(static_cast<std::size_t>(chromaWidth)), crRow(static_cast<std::size_t>(chromaWidth));
+        const std::size_t cw = static_cast<std::size_t>(chromaWidth);
+        // Chroma rows carry one sample of padding at each end, so the taps never leave the row.
+        std::vector<float> cb(cw), cr(cw), terms[3], full[3];
+        for (int c = 0; c < 3; ++c) terms[c].resize(cw + 2), full[c].resize(2 * cw);
         for (int y = rows.begin(); y < rows.end(); ++y) {
-            const ChromaTap v = chromaTap(y, siting.y, chromaHeight);
-            auto chromaRow = [&](int plane, int row) {
-                return reinterpret_cast<const Sample*>(f->data[plane] + static_cast<std::ptrdiff_t>(row) * f->linesize[plane]);
-            };
-            const Sample *cb0 = chromaRow(1, v.first), *cb1 = chromaRow(1, v.second);
-            const Sample *cr0 = chromaRow(2, v.first), *cr1 = chromaRow(2, v.second);
-            for (int j = 0; j < chromaWidth; ++j) {
-                cbRow[static_cast<std::size_t>(j)] = (static_cast<float>(cb0[j]) + v.weight * (static_cast<float>(cb1[j]) - cb0[j]) - mid) * cScale;
-                crRow[static_cast<std::size_t>(j)] = (static_cast<float>(cr0[j]) + v.weight * (static_cast<float>(cr1[j]) - cr0[j]) - mid) * cScale;
+            const float* wy = (y & 1) ? down.odd : down.even;
+            const int row = y / 2;
+            chromaDown(planeRow(1, row - 1), planeRow(1, row), planeRow(1, row + 1), cb.data(), cw, wy, mid);
+            chromaDown(planeRow(2, row - 1), planeRow(2, row), planeRow(2, row + 1), cr.data(), cw, wy, mid);
+            chromaTerms(cb.data(), cr.data(), terms[0].data() + 1, terms[1].data() + 1, terms[2].data() + 1, cw, crR, cbG, crG, cbB);
+            for (int c = 0; c < 3; ++c) {
+                terms[c][0] = terms[c][1];
+                terms[c][cw + 1] = terms[c][cw];
+                chromaAcross(terms[c].data(), full[c].data(), cw, across);
             }
-            const auto* lum = reinterpret_cast<const Sample*>(f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0]);
-            std::uint8_t* px = out.row(0, y);
-            for (int x = 0; x < width; ++x) {
-                const ChromaTap& h = columns[static_cast<std::size_t>(x)];
-                const float cb = cbRow[static_cast<std::size_t>(h.first)] + h.weight * (cbRow[static_cast<std::size_t>(h.second)] - cbRow[static_cast<std::size_t>(h.first)]);
-                const float cr = crRow[static_cast<std::size_t>(h.first)] + h.weight * (crRow[static_cast<std::size_t>(h.second)] - crRow[static_cast<std::size_t>(h.first)]);
-                const float l = (static_cast<float>(lum[x]) - yOffset) * yScale;
-                store(px, x, std::clamp(l + crR * cr, 0.0f, 1.0f), std::clamp(l - cbG * cb - crG * cr, 0.0f, 1.0f),
-                      std::clamp(l + cbB * cb, 0.0f, 1.0f));
-            }
+            const Sample* lum = reinterpret_cast<const Sample*>(f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0]);
+            if (half) storeHalf(out.row(0, y), lum, full[0].data(), full[1].data(), full[2].data(), width, luma);
+            else storeBGRA(out.row(0, y), lum, full[0].data(), full[1].data(), full[2].data(), width, luma);
         }
     });
-}
-
-void storeBGRA(std::uint8_t* row, int x, float r, float g, float b) {
-    std::uint8_t* p = row + 4 * x;
-    p[0] = static_cast<std::uint8_t>(b * 255.0f + 0.5f);
-    p[1] = static_cast<std::uint8_t>(g * 255.0f + 0.5f);
-    p[2] = static_cast<std::uint8_t>(r * 255.0f + 0.5f);
-    p[3] = 255;
-}
-
-void storeHalf(std::uint8_t* row, int x, float r, float g, float b) {
-    auto* p = reinterpret_cast<std::uint16_t*>(row) + 4 * x;
-    p[0] = floatToHalf(r);
-    p[1] = floatToHalf(g);
-    p[2] = floatToHalf(b);
-    p[3] = floatToHalf(1.0f);
 }
 
 template <typename Sample>
@@ -175,12 +254,9 @@ bool convertDirect(const AVFrame* f, PixelBuffer& out, int matrix) {
     const bool fullRange = storedNumber(f->color_range) == AVCOL_RANGE_JPEG || f->format == AV_PIX_FMT_YUVJ420P;
     switch (out.format()) {
     case PixelFormat::bgra8:
-        if (layout->wide) yuv420ToRGB<std::uint16_t>(f, out, layout->depth, fullRange, matrix, storeBGRA);
-        else yuv420ToRGB<std::uint8_t>(f, out, layout->depth, fullRange, matrix, storeBGRA);
-        return true;
     case PixelFormat::rgbaHalf:
-        if (layout->wide) yuv420ToRGB<std::uint16_t>(f, out, layout->depth, fullRange, matrix, storeHalf);
-        else yuv420ToRGB<std::uint8_t>(f, out, layout->depth, fullRange, matrix, storeHalf);
+        if (layout->wide) yuv420ToRGB<std::uint16_t>(f, out, layout->depth, fullRange, matrix);
+        else yuv420ToRGB<std::uint8_t>(f, out, layout->depth, fullRange, matrix);
         return true;
     case PixelFormat::yuv420Biplanar10:
         if (fullRange) return false;
@@ -191,58 +267,74 @@ bool convertDirect(const AVFrame* f, PixelBuffer& out, int matrix) {
     return false;
 }
 
-// BGRA pictures into the encoders' planar 4:2:0 or 4:2:2 formats on all cores (same size only);
-// false leaves the picture to the scaler.
-bool convertDirectToFrame(const PixelBuffer& src, AVFrame* f, const ColorTags& target) {
-    int depth = 8, chromaRows = 2;
-    switch (f->format) {
-    case AV_PIX_FMT_YUV420P: break;
-    case AV_PIX_FMT_YUV420P10LE: depth = 10; break;
-    case AV_PIX_FMT_YUV422P10LE: depth = 10, chromaRows = 1; break;
-    default: return false;
-    }
-    if (src.format() != PixelFormat::bgra8 || src.width() != f->width || src.height() != f->height) return false;
+// The scales and offsets of a Y'CbCr signal of the tags at a sample depth; values are rounded
+// by truncating after the half added to the offsets.
+struct YuvCoefficients {
+    float wr, wg, wb, yScale, yOffset, cbScale, crScale, cOffset, maxValue;
+};
+
+YuvCoefficients yuvCoefficients(const ColorTags& target, int depth) {
     double kr = 0.2126, kb = 0.0722;
     if (target.matrix == YCbCrMatrix::bt2020) kr = 0.2627, kb = 0.0593;
     if (target.matrix == YCbCrMatrix::smpte170m || target.matrix == YCbCrMatrix::bt470bg) kr = 0.299, kb = 0.114;
-    const double kg = 1 - kr - kb;
     const bool full = target.range == ColorRange::full;
     const double unit = 1 << (depth - 8);
-    const float yScale = static_cast<float>((full ? 255.0 : 219.0) * unit / 255.0);
-    const float yOffset = static_cast<float>((full ? 0.0 : 16.0) * unit + 0.5);
-    const float cScale = static_cast<float>((full ? 255.0 : 224.0) * unit / 255.0);
-    const float cOffset = static_cast<float>(128.0 * unit + 0.5);
-    const float maxValue = static_cast<float>((1 << depth) - 1);
-    const float wr = static_cast<float>(kr), wg = static_cast<float>(kg), wb = static_cast<float>(kb);
-    const float cbDiv = static_cast<float>(1 / (2 * (1 - kb))), crDiv = static_cast<float>(1 / (2 * (1 - kr)));
-    const int width = src.width(), height = src.height();
-    auto put = [&](std::uint8_t* plane, int stride, int x, int y, float v) {
-        v = std::clamp(v, 0.0f, maxValue);
-        if (depth == 8) plane[static_cast<std::ptrdiff_t>(y) * stride + x] = static_cast<std::uint8_t>(v);
-        else reinterpret_cast<std::uint16_t*>(plane + static_cast<std::ptrdiff_t>(y) * stride)[x] = static_cast<std::uint16_t>(v);
-    };
-    const int chromaHeight = (height + chromaRows - 1) / chromaRows;
+    const double cScale = (full ? 255.0 : 224.0) * unit / 255.0;
+    return {static_cast<float>(kr), static_cast<float>(1 - kr - kb), static_cast<float>(kb),
+            static_cast<float>((full ? 255.0 : 219.0) * unit / 255.0), static_cast<float>((full ? 0.0 : 16.0) * unit + 0.5),
+            static_cast<float>(cScale / (2 * (1 - kb))), static_cast<float>(cScale / (2 * (1 - kr))),
+            static_cast<float>(128.0 * unit + 0.5), static_cast<float>((1 << depth) - 1)};
+}
+
+// BGRA rows into planar Y'CbCr whose chroma covers two columns and ChromaRows rows; each chroma
+// sample is the mean of the colour differences it covers.
+template <typename Sample, int ChromaRows>
+void bgraToPlanarYuv(const PixelBuffer& src, AVFrame* f, const YuvCoefficients& k) {
+    const int width = src.width(), height = src.height(), chromaWidth = (width + 1) / 2;
+    const int chromaHeight = (height + ChromaRows - 1) / ChromaRows;
+    auto store = [&](float v) { return static_cast<Sample>(std::clamp(v, 0.0f, k.maxValue)); };
+    auto rowOf = [&](int plane, int y) { return reinterpret_cast<Sample*>(f->data[plane] + static_cast<std::ptrdiff_t>(y) * f->linesize[plane]); };
     tbb::parallel_for(tbb::blocked_range<int>(0, chromaHeight, 8), [&](const tbb::blocked_range<int>& rows) {
+        std::vector<float> sumB(static_cast<std::size_t>(chromaWidth)), sumR(sumB.size()), sumY(sumB.size());
         for (int cy = rows.begin(); cy < rows.end(); ++cy) {
-            for (int cx = 0; cx < (width + 1) / 2; ++cx) {
-                float sumB = 0, sumR = 0, sumY = 0;
-                int n = 0;
-                for (int y = cy * chromaRows; y < std::min(cy * chromaRows + chromaRows, height); ++y) {
-                    for (int x = 2 * cx; x < std::min(2 * cx + 2, width); ++x, ++n) {
-                        const std::uint8_t* p = src.row(0, y) + 4 * x;
-                        const float b = p[0], g = p[1], r = p[2];
-                        const float luma = wr * r + wg * g + wb * b;
-                        put(f->data[0], f->linesize[0], x, y, luma * yScale + yOffset);
-                        sumB += b, sumR += r, sumY += luma;
-                    }
+            std::fill(sumB.begin(), sumB.end(), 0.0f);
+            std::fill(sumR.begin(), sumR.end(), 0.0f);
+            std::fill(sumY.begin(), sumY.end(), 0.0f);
+            const int firstRow = cy * ChromaRows, rowCount = std::min(ChromaRows, height - firstRow);
+            for (int y = firstRow; y < firstRow + rowCount; ++y) {
+                const std::uint8_t* p = src.row(0, y);
+                Sample* luma = rowOf(0, y);
+                for (int x = 0; x < width; ++x) {
+                    const float b = p[4 * x], g = p[4 * x + 1], r = p[4 * x + 2];
+                    const float l = k.wr * r + k.wg * g + k.wb * b;
+                    luma[x] = store(l * k.yScale + k.yOffset);
+                    sumB[static_cast<std::size_t>(x >> 1)] += b;
+                    sumR[static_cast<std::size_t>(x >> 1)] += r;
+                    sumY[static_cast<std::size_t>(x >> 1)] += l;
                 }
-                const float inv = 1.0f / static_cast<float>(n);
-                put(f->data[1], f->linesize[1], cx, cy, (sumB - sumY) * inv * cbDiv * cScale + cOffset);
-                put(f->data[2], f->linesize[2], cx, cy, (sumR - sumY) * inv * crDiv * cScale + cOffset);
+            }
+            Sample* cb = rowOf(1, cy);
+            Sample* cr = rowOf(2, cy);
+            for (int cx = 0; cx < chromaWidth; ++cx) {
+                const float inv = 1.0f / static_cast<float>(std::min(2, width - 2 * cx) * rowCount);
+                const std::size_t i = static_cast<std::size_t>(cx);
+                cb[cx] = store((sumB[i] - sumY[i]) * inv * k.cbScale + k.cOffset);
+                cr[cx] = store((sumR[i] - sumY[i]) * inv * k.crScale + k.cOffset);
             }
         }
     });
-    return true;
+}
+
+// BGRA pictures into the encoders' planar 4:2:0 or 4:2:2 formats on all cores (same size only);
+// false leaves the picture to the scaler.
+bool convertDirectToFrame(const PixelBuffer& src, AVFrame* f, const ColorTags& target) {
+    if (src.format() != PixelFormat::bgra8 || src.width() != f->width || src.height() != f->height) return false;
+    switch (f->format) {
+    case AV_PIX_FMT_YUV420P: bgraToPlanarYuv<std::uint8_t, 2>(src, f, yuvCoefficients(target, 8)); return true;
+    case AV_PIX_FMT_YUV420P10LE: bgraToPlanarYuv<std::uint16_t, 2>(src, f, yuvCoefficients(target, 10)); return true;
+    case AV_PIX_FMT_YUV422P10LE: bgraToPlanarYuv<std::uint16_t, 1>(src, f, yuvCoefficients(target, 10)); return true;
+    default: return false;
+    }
 }
 
 int threadCount() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
