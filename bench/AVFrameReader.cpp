@@ -16,7 +16,7 @@ namespace {
 kavri::testing::TempFolder* folder = nullptr;
 std::string moviePath;
 constexpr int kFrames = 150;
-std::vector<double> ffmpegSeconds, readerSeconds, readerYuvSeconds;
+
 
 void makeMovie() {
     folder = new kavri::testing::TempFolder;
@@ -28,19 +28,14 @@ void makeMovie() {
 
 void BM_FFmpegCommandLineToNull(benchmark::State& state) {
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
         const std::string threads = kavri::bench::holdsToOneCore() ? "1" : "0";
         kavri::bench::runProgram({"ffmpeg", "-v", "error", "-threads", threads, "-i", moviePath, "-f", "null", "-"});
-        const double s = kavri::bench::secondsSince(start);
-        state.SetIterationTime(s);
-        ffmpegSeconds.push_back(s);
     }
     state.counters["fps"] = benchmark::Counter(kFrames * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void readAll(benchmark::State& state, kavri::av::PixelFormat format, std::vector<double>& times) {
+void readAll(benchmark::State& state, kavri::av::PixelFormat format) {
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
         kavri::av::FrameReaderOptions options;
         options.pixelFormat = format;
         kavri::av::FrameReader reader(moviePath, options);
@@ -49,20 +44,17 @@ void readAll(benchmark::State& state, kavri::av::PixelFormat format, std::vector
             benchmark::DoNotOptimize(f->buffer.data());
             ++frames;
         }
-        const double s = kavri::bench::secondsSince(start);
         if (frames != kFrames) state.SkipWithError("wrong frame count");
-        state.SetIterationTime(s);
-        times.push_back(s);
     }
     state.counters["fps"] = benchmark::Counter(kFrames * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void BM_FrameReaderBGRA(benchmark::State& state) { readAll(state, kavri::av::PixelFormat::bgra8, readerSeconds); }
-void BM_FrameReader10BitYUV(benchmark::State& state) { readAll(state, kavri::av::PixelFormat::yuv420Biplanar10, readerYuvSeconds); }
+void BM_FrameReaderBGRA(benchmark::State& state) { readAll(state, kavri::av::PixelFormat::bgra8); }
+void BM_FrameReader10BitYUV(benchmark::State& state) { readAll(state, kavri::av::PixelFormat::yuv420Biplanar10); }
 
-BENCHMARK(BM_FFmpegCommandLineToNull)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameReaderBGRA)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameReader10BitYUV)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FFmpegCommandLineToNull)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameReaderBGRA)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameReader10BitYUV)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -73,9 +65,11 @@ int main(int argc, char** argv) {
     makeMovie();
     const char* cores = kavri::bench::holdsToOneCore() ? "one core" : "all cores";
     std::printf("== %s\n", cores);
-    benchmark::RunSpecifiedBenchmarks();
-    const double ffmpeg = kavri::bench::median(ffmpegSeconds);
-    const double bgra = kavri::bench::median(readerSeconds), yuv = kavri::bench::median(readerYuvSeconds);
+    kavri::bench::TimesByName reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::string runs = "/iterations:1/repeats:5";
+    const double ffmpeg = reporter("BM_FFmpegCommandLineToNull" + runs);
+    const double bgra = reporter("BM_FrameReaderBGRA" + runs), yuv = reporter("BM_FrameReader10BitYUV" + runs);
     if (bgra > 0 && ffmpeg > 0) std::printf("ratio ffmpeg/FrameReader (BGRA, %s, median of 5): %.2f (target >= 0.8)\n", cores, ffmpeg / bgra);
     if (yuv > 0 && ffmpeg > 0) std::printf("ratio ffmpeg/FrameReader (10-bit 4:2:0, %s, median of 5): %.2f\n", cores, ffmpeg / yuv);
     benchmark::Shutdown();

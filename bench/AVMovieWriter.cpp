@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 
 using kavri::av::VideoCodec;
 
@@ -23,7 +22,6 @@ constexpr int kWidth = 1280, kHeight = 720, kFrames = 30;
 kavri::testing::TempFolder* folder = nullptr;
 std::vector<kavri::av::PixelBuffer> frames;
 std::string rawPath;
-std::map<std::string, std::vector<double>> seconds;  // by "ffmpeg <codec>" and "writer <codec>"
 int run = 0;
 
 struct Codec {
@@ -82,12 +80,10 @@ void BM_FFmpegCommandLine(benchmark::State& state) {
                                          "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709", "-color_range", "tv"};
         args.insert(args.end(), c.ffmpegArguments.begin(), c.ffmpegArguments.end());
         args.push_back(out);
-        auto start = std::chrono::steady_clock::now();
         kavri::bench::runProgram(args);
-        const double s = kavri::bench::secondsSince(start);
-        state.SetIterationTime(s);
-        seconds[std::string("ffmpeg ") + c.name].push_back(s);
+        state.PauseTiming();
         std::filesystem::remove(out);
+        state.ResumeTiming();
     }
     state.SetLabel(c.name);
     state.counters["fps"] = benchmark::Counter(kFrames * state.iterations(), benchmark::Counter::kIsRate);
@@ -105,21 +101,19 @@ void BM_MovieWriter(benchmark::State& state) {
     settings.encoderThreadCount = encoderThreads();
     for (auto _ : state) {
         const std::string out = folder->file("writer" + std::to_string(run++) + c.extension);
-        auto start = std::chrono::steady_clock::now();
         kavri::av::MovieWriter writer(out, settings);
         for (const kavri::av::PixelBuffer& frame : frames) writer.appendVideoFrame(frame);
         writer.finish();
-        const double s = kavri::bench::secondsSince(start);
-        state.SetIterationTime(s);
-        seconds[std::string("writer ") + c.name].push_back(s);
+        state.PauseTiming();
         std::filesystem::remove(out);
+        state.ResumeTiming();
     }
     state.SetLabel(c.name);
     state.counters["fps"] = benchmark::Counter(kFrames * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_FFmpegCommandLine)->DenseRange(0, 2)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MovieWriter)->DenseRange(0, 2)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FFmpegCommandLine)->DenseRange(0, 2)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovieWriter)->DenseRange(0, 2)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -130,10 +124,12 @@ int main(int argc, char** argv) {
     prepare();
     const bool oneCore = kavri::bench::holdsToOneCore();
     std::printf("== %s\n", oneCore ? "one core, one encoder thread (-threads 1)" : "all cores, encoder threads as the encoder chooses (-threads 0)");
-    benchmark::RunSpecifiedBenchmarks();
-    for (const Codec& c : codecs()) {
-        const double ffmpeg = kavri::bench::median(seconds[std::string("ffmpeg ") + c.name]);
-        const double writer = kavri::bench::median(seconds[std::string("writer ") + c.name]);
+    kavri::bench::TimesByName reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (std::size_t i = 0; i < codecs().size(); ++i) {
+        const Codec& c = codecs()[i];
+        const std::string runs = "/" + std::to_string(i) + "/iterations:1/repeats:3";
+        const double ffmpeg = reporter("BM_FFmpegCommandLine" + runs), writer = reporter("BM_MovieWriter" + runs);
         if (ffmpeg > 0 && writer > 0)
             std::printf("ratio ffmpeg/MovieWriter (%s 720p, %s, median of 3): %.2f\n", c.name, oneCore ? "one core" : "all cores",
                         ffmpeg / writer);

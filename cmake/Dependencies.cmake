@@ -20,6 +20,8 @@ if(_kavri_dlib_options)
   set_property(TARGET PkgConfig::DLIB APPEND PROPERTY INTERFACE_LINK_LIBRARIES ${_kavri_dlib_options})
 endif()
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
+pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(LIBHEIF REQUIRED IMPORTED_TARGET libheif)
 find_package(OpenImageIO REQUIRED)
 # Debian's OpenCV module packages ship no CMake config (only libopencv-dev does, with VTK).
 find_path(OpenCV_INCLUDE_DIRS opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)

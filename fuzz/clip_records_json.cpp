@@ -80,7 +80,7 @@ void exercise(const Json& j) {
         ignoringRefusals([&] { v->validate(assets); });
     }
     if (auto v = decoded<OwnColorRecipe>(j)) requireRoundTrip(*v);
-    if (auto v = decoded<AudioProcessingRange>(j)) (void)v->isWellFormed();
+    if (auto v = decoded<AudioProcessingRange>(j)) (void)v->isValid();
 }
 
 }  // namespace

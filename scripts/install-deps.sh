@@ -12,6 +12,8 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   # images, RAW, colour profiles
   libopenimageio-dev openimageio-tools libraw-dev liblcms2-dev
+  # JPEG decoding at reduced size, HEIF decoding with checked planes, djpeg for the decode benchmark
+  libjpeg62-turbo-dev libheif-dev libjpeg-turbo-progs
   # pixel helpers (module packages only; the full OpenCV pulls VTK)
   libopencv-core-dev libopencv-imgproc-dev libopencv-video-dev libopencv-objdetect-dev libopencv-dnn-dev
   # faces
@@ -22,6 +24,8 @@ packages=(
   fonts-noto-cjk breeze-icon-theme
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
+  # OpenCV's imread, the baseline of the picture reading benchmark
+  libopencv-imgcodecs-dev
   # sample photograph used by the face tests
   opencv-doc
 )

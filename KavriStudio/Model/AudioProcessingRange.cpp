@@ -4,13 +4,13 @@
 
 namespace kavri {
 
-bool AudioProcessingRange::isWellFormed() const {
+bool AudioProcessingRange::isValid() const {
     return std::isfinite(sourceIn) && sourceIn >= 0 && std::isfinite(sourceDuration) && sourceDuration > 0 &&
            sourceDuration <= kAudioProcessingMaxSeconds && std::isfinite(sourceIn + sourceDuration);
 }
 
 void AudioProcessingRange::validate() const {
-    if (!isWellFormed()) throw StudioError(kAudioProcessingRangeMessage);
+    if (!isValid()) throw StudioError(kAudioProcessingRangeMessage);
 }
 
 void to_json(Json& j, const AudioProcessingRange& v) {

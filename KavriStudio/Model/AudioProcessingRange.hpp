@@ -14,8 +14,8 @@ struct AudioProcessingRange {
     friend bool operator==(const AudioProcessingRange&, const AudioProcessingRange&) = default;
 
     // Finite, starts at or after 0, lasts more than 0 and at most two hours, and its end is finite.
-    bool isWellFormed() const;
-    // Throws StudioError with kAudioProcessingRangeMessage unless the range is well formed.
+    bool isValid() const;
+    // Throws StudioError with kAudioProcessingRangeMessage unless the range is valid.
     void validate() const;
 };
 

@@ -88,6 +88,10 @@ bool LayerTracking::isValid() const {
     return true;
 }
 
+void LayerTracking::validate() const {
+    if (!isValid()) throw StudioError(kLayerTrackingInvalidMessage);
+}
+
 LayerTracking LayerTracking::shiftedInTime(double offset) const {
     LayerTracking out = *this;
     for (auto& s : out.samples) {

@@ -28,7 +28,7 @@ TEST(AudioProcessingRange, WellFormedRangesStartAtZeroOrLaterAndLastUpToTwoHours
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         const AudioProcessingRange range{Uuid::random(), c.sourceIn, c.sourceDuration};
-        EXPECT_EQ(range.isWellFormed(), c.wellFormed);
+        EXPECT_EQ(range.isValid(), c.wellFormed);
         if (c.wellFormed) {
             EXPECT_NO_THROW(range.validate());
         } else {
@@ -65,7 +65,7 @@ TEST(AudioProcessingRange, CodesThreeRequiredKeysAndComparesExactly) {
     // Decoding checks forms only: a malformed range reads back and is refused by validation.
     Json negative = j;
     negative["sourceDuration"] = -5;
-    EXPECT_FALSE(json::decode<AudioProcessingRange>(negative).isWellFormed());
+    EXPECT_FALSE(json::decode<AudioProcessingRange>(negative).isValid());
 }
 
 }  // namespace

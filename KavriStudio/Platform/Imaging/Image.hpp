@@ -30,7 +30,8 @@ inline Color unpremultiplied(Color c) {
 }
 inline Color premultiplied(Color c) { return {c.r * c.a, c.g * c.a, c.b * c.a, c.a}; }
 
-// Float pixels over a pixel rectangle; reads outside it are transparent.
+// Working pixels: premultiplied float colour in the working space over a pixel rectangle (a video
+// frame is an av::PixelBuffer instead); reads outside the rectangle are transparent.
 struct WorkingPixels {
     PixelRect rect;
     std::vector<Color> pixels;

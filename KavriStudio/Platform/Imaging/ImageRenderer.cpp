@@ -245,40 +245,30 @@ WorkingPixels renderPixels(const Image& image, const PixelRect& rect) {
     return out;
 }
 
-namespace {
-
-// RGBA half floats over a pixel rectangle.
-struct HalfPixels {
-    PixelRect rect;
-    std::vector<std::uint16_t> values;  // binary16
-};
-
-}  // namespace
+Image imageFromHalfPixels(std::shared_ptr<const HalfPixels> pixels) {
+    auto node = std::make_shared<ImageNode>();
+    node->kind = ImageNode::Kind::point;
+    node->extent = pixels->rect.rect();
+    // The renderer clips spans to the extent, so every span read here lies inside rect.
+    node->span = [pixels](Color* out, const Color* const*, int x, int y, int n) {
+        const std::uint16_t* src = pixels->row(y) + size_t(x - pixels->rect.x) * 4;
+        float* dst = &out[0].r;
+        for (int i = 0; i < 4 * n; ++i) dst[i] = halfToFloat(src[i]);
+    };
+    return Image(std::move(node));
+}
 
 Image materialized(const Image& image, PixelStorage storage) {
     if (image.extent().isInfinite() || image.isEmpty()) return image;
     PixelRect rect = PixelRect::enclosing(image.extent());
     if (storage == PixelStorage::floatingPoint) return Image::fromPixels(renderPixels(image, rect));
-    auto half = std::make_shared<HalfPixels>();
-    half->rect = rect;
-    half->values.resize(size_t(rect.area()) * 4);
+    auto half = std::make_shared<HalfPixels>(rect);
     renderSpans(image, rect, [&](int x, int y, int n, const Color* px) {
-        std::uint16_t* dst = half->values.data() + (size_t(y - rect.y) * rect.width + size_t(x - rect.x)) * 4;
+        std::uint16_t* dst = half->row(y) + size_t(x - rect.x) * 4;
         const float* src = &px[0].r;
         for (int i = 0; i < 4 * n; ++i) dst[i] = floatToHalf(src[i]);
     });
-    auto node = std::make_shared<ImageNode>();
-    node->kind = ImageNode::Kind::point;
-    node->extent = rect.rect();
-    std::shared_ptr<const HalfPixels> pixels = half;
-    // The renderer clips spans to the extent, so every span read here lies inside rect.
-    node->span = [pixels](Color* out, const Color* const*, int x, int y, int n) {
-        const PixelRect& r = pixels->rect;
-        const std::uint16_t* src = pixels->values.data() + (size_t(y - r.y) * r.width + size_t(x - r.x)) * 4;
-        float* dst = &out[0].r;
-        for (int i = 0; i < 4 * n; ++i) dst[i] = halfToFloat(src[i]);
-    };
-    return Image(std::move(node));
+    return imageFromHalfPixels(std::move(half));
 }
 
 }  // namespace kavri::imaging

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "Platform/Imaging/Image.hpp"
 
@@ -36,5 +38,19 @@ enum class PixelStorage : int { floatingPoint, half };
 // Half storage is read back through a per-pixel node, so warps and general kernels that use
 // it materialise the part they need in float.
 Image materialized(const Image& image, PixelStorage storage = PixelStorage::floatingPoint);
+
+// RGBA half floats (binary16) of premultiplied working values over a pixel rectangle. The values
+// start uninitialised, so memory is only touched as rows are written.
+struct HalfPixels {
+    PixelRect rect;
+    std::unique_ptr<std::uint16_t[]> values;
+
+    explicit HalfPixels(PixelRect r) : rect(r), values(new std::uint16_t[size_t(std::max(r.area(), 0LL)) * 4]) {}
+    std::uint16_t* row(int y) { return values.get() + size_t(y - rect.y) * size_t(rect.width) * 4; }
+    const std::uint16_t* row(int y) const { return values.get() + size_t(y - rect.y) * size_t(rect.width) * 4; }
+};
+
+// A source image over fully written half-float pixels.
+Image imageFromHalfPixels(std::shared_ptr<const HalfPixels> pixels);
 
 }  // namespace kavri::imaging

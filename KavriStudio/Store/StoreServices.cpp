@@ -1,4 +1,4 @@
-#include "Store/StoreNeighbours.hpp"
+#include "Store/StoreServices.hpp"
 
 #include "Store/StudioStore.hpp"
 
@@ -24,15 +24,14 @@ void StoreDocumentServices::saveWorkspacePresentations(StudioStore& store, UserD
     store.saveWorkspacePresentations(defaults);
 }
 
-OpenPanelOptions makeOpenPanel(std::vector<std::string> allowedExtensions, bool allowsMultipleSelection,
-                               bool chooseFolders) {
+OpenPanelOptions makeOpenPanel(StandardOpenPanel request) {
     OpenPanelOptions panel;
-    panel.canChooseFiles = !chooseFolders;
-    panel.canChooseDirectories = chooseFolders;
-    panel.canCreateDirectories = chooseFolders;
-    panel.allowsMultipleSelection = allowsMultipleSelection;
-    panel.allowsOtherFileTypes = allowedExtensions.empty();
-    panel.allowedExtensions = std::move(allowedExtensions);
+    panel.canChooseFiles = !request.choosesFolders;
+    panel.canChooseDirectories = request.choosesFolders;
+    panel.canCreateDirectories = request.choosesFolders;
+    panel.allowsMultipleSelection = request.allowsMultipleSelection;
+    panel.allowsOtherFileTypes = request.allowedExtensions.empty();
+    panel.allowedExtensions = std::move(request.allowedExtensions);
     panel.message = "";
     return panel;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/ClosedRange.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 
 namespace kavri {
@@ -9,6 +10,8 @@ struct RGBColor {
     double red = 0;
     double green = 0;
     double blue = 0;
+    // Every component finite and within 0…1.
+    bool isValid() const { return within(red, 0, 1) && within(green, 0, 1) && within(blue, 0, 1); }
     friend bool operator==(const RGBColor&, const RGBColor&) = default;
 };
 

@@ -29,10 +29,10 @@ class StudioStore;
 // Interface services the application provides (panels, file manager, text fields).
 
 struct OpenPanelOptions {
-    std::vector<std::string> allowedExtensions;  // empty: every file type
+    std::vector<std::string> allowedExtensions{};  // empty: every file type
     bool allowsMultipleSelection = false;
     bool canChooseDirectories = false;
-    std::string message;
+    std::string message{};
     bool canChooseFiles = true;
     bool canCreateDirectories = false;
     bool allowsOtherFileTypes = false;
@@ -40,8 +40,12 @@ struct OpenPanelOptions {
 
 // The standard open panel: files of the given types, or folders (which may be created there);
 // any file type when the list is empty.
-OpenPanelOptions makeOpenPanel(std::vector<std::string> allowedExtensions, bool allowsMultipleSelection,
-                               bool chooseFolders);
+struct StandardOpenPanel {
+    std::vector<std::string> allowedExtensions{};
+    bool allowsMultipleSelection = false;
+    bool choosesFolders = false;
+};
+OpenPanelOptions makeOpenPanel(StandardOpenPanel request);
 
 struct AlertRequest {
     std::string message;
