@@ -2,33 +2,25 @@
 #include "Platform/AV/FrameReader.hpp"
 #include "Platform/AV/MediaProbe.hpp"
 #include "Platform/AV/SampleReader.hpp"
-
-#include <unistd.h>
+#include "support/ScratchFile.hpp"
 
 #include <cstdint>
-#include <filesystem>
-#include <cstdio>
-#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = (std::filesystem::temp_directory_path() / ("kavri-fuzz-media-" + std::to_string(::getpid()))).string();
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    const kavri::fuzzing::ScratchFile file(data, size);
     using namespace kavri::av;
     try {
-        MediaInfo info = probeMedia(path);
+        MediaInfo info = probeMedia(file.path());
         if (!info.videoTracks.empty()) {
             FrameReaderOptions options;
             options.maximumSize = 64;
-            FrameReader reader(path, options);
+            FrameReader reader(file.path(), options);
             reader.frameAt(MediaTime::zero());
         }
         if (info.hasSound()) {
             SampleReaderOptions options;
             options.timeRange = MediaTimeRange::fromSeconds(0, 0.1);
-            SampleReader(path, options).readAll();
+            SampleReader(file.path(), options).readAll();
         }
     } catch (const MediaError&) {
     }

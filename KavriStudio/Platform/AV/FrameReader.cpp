@@ -268,6 +268,7 @@ int FrameReader::outputHeight() const {
 VideoFrame FrameReader::frameAt(const MediaTime& time) { return impl_->frameAt(time); }
 
 void FrameReader::seek(const MediaTime& time) {
+    if (!time.isNumeric()) throw MediaError(MediaErrorKind::invalidArgument, "frame time");
     impl_->seekTo(time);
     impl_->skipTo(time);
 }
