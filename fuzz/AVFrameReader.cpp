@@ -1,7 +1,7 @@
 // Movies from outside through the frame reader: the first four bytes choose the pixel format,
 // turning, the largest side and the times asked for; the rest is the file. Every picture handed
 // out must have the reader's output size, never larger than the stored picture, and be no later
-// than asked for but before the track's first frame; anything else ends in a MediaError.
+// than asked for unless it is the first frame the track gives; anything else ends in a MediaError.
 #include "Platform/AV/FrameReader.hpp"
 #include "Platform/AV/MediaProbe.hpp"
 #include "support/ScratchFile.hpp"
@@ -55,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const VideoFrame frame = reader.frameAt(t);
                 checkFrame(reader, frame, sourcePixels);
                 // Later than asked only for a time before the first frame the track gives.
-                if (frame.time > t) check(reader.framesBefore(frame.time).empty());
+                if (frame.time > t) {
+                    const std::optional<VideoFrame> first = FrameReader(file.path(), options).nextFrame();
+                    check(first && first->time == frame.time);
+                }
             } catch (const MediaError&) {
             }
         }

@@ -151,9 +151,12 @@ struct FrameReader::Impl {
     }
 
     // Positions the demuxer at a packet at or before ts; any packet before the track's first
-    // will do when ts lies before it.
+    // will do when ts lies before it. A container without an index (MPEG-TS, PS) then goes back to
+    // its first byte: its search by times can land anywhere in a file whose times jump.
     void seekStream(std::int64_t ts, bool beforeStart) {
-        int rc = av_seek_frame(input.get(), stream->index, ts, AVSEEK_FLAG_BACKWARD);
+        const bool noIndex = input->iformat->flags & AVFMT_TS_DISCONT;
+        int rc = beforeStart && noIndex ? av_seek_frame(input.get(), -1, 0, AVSEEK_FLAG_BYTE) : -1;
+        if (rc < 0) rc = av_seek_frame(input.get(), stream->index, ts, AVSEEK_FLAG_BACKWARD);
         if (rc < 0) rc = av_seek_frame(input.get(), stream->index, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
         if (rc < 0 && beforeStart) rc = avformat_seek_file(input.get(), stream->index, INT64_MIN, ts, INT64_MAX, 0);
         if (rc < 0) throw MediaError(MediaErrorKind::damaged, ffmpeg::errorText(rc));
