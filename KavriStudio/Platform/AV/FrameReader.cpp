@@ -68,9 +68,11 @@ struct FrameReader::Impl {
     // get, so asking for the same frame again converts it afresh.
     std::optional<Decoded> lastGiven;
     MediaTime lastDuration;
-    // The first frame the track gives when decoded from before its start, once a seek found it:
-    // the one frame handed out for times before it.
+    // The first frame the track gives when decoded from its start, once known: the one frame
+    // handed out for times before it. A damaged file can give another first frame after a seek
+    // than when read from the open; the earliest stands.
     MediaTime firstFrameTime = MediaTime::invalid();
+    bool fresh = true;  // nothing sought or handed out since the file was opened
 
     void open(const std::string& path) {
         input = ffmpeg::openInput(path);
@@ -163,6 +165,11 @@ struct FrameReader::Impl {
         avcodec_flush_buffers(decoder.get());
         queue.clear();
         demuxEnded = decoderEnded = false;
+        fresh = false;
+    }
+
+    void noteFirstFrame(const MediaTime& time) {
+        if (!firstFrameTime.isValid() || time < firstFrameTime) firstFrameTime = time;
     }
 
     // Seeks so that decoding gives a frame at or before time first. A container without an index
@@ -180,7 +187,7 @@ struct FrameReader::Impl {
             const bool beforeStart = target < trackStart;
             seekStream(ffmpeg::toTimestamp(target, stream->time_base), beforeStart);
             Decoded* first = peek(0);
-            if (beforeStart && first) firstFrameTime = first->time;
+            if (beforeStart && first) noteFirstFrame(first->time);
             if ((first && first->time <= time) || beforeStart || attempt >= kMaxSteps) return;
             target = target - step;
             step = step * 2;
@@ -203,6 +210,7 @@ struct FrameReader::Impl {
     }
 
     VideoFrame takeFront() {
+        fresh = false;
         const MediaTime duration = frontDuration();
         Decoded current = std::move(queue.front());
         queue.pop_front();
@@ -224,6 +232,8 @@ struct FrameReader::Impl {
 
     VideoFrame frameAt(const MediaTime& time) {
         if (!time.isNumeric()) throw MediaError(MediaErrorKind::invalidArgument, "frame time");
+        if (fresh)
+            if (Decoded* first = peek(0)) noteFirstFrame(first->time);
         if (lastGiven && lastGiven->time <= time && time < lastGiven->time + lastDuration)
             return convert(lastGiven->frame.get(), lastGiven->time, lastDuration);
         if (!canDecodeOnTo(time)) seekTo(time);
