@@ -73,6 +73,7 @@ struct FrameReader::Impl {
     // than when read from the open; the earliest stands.
     MediaTime firstFrameTime = MediaTime::invalid();
     bool fresh = true;  // nothing sought or handed out since the file was opened
+    MediaTime trackEnd = MediaTime::invalid();
 
     void open(const std::string& path) {
         input = ffmpeg::openInput(path);
@@ -87,6 +88,7 @@ struct FrameReader::Impl {
         // The header's size is checked before any picture is decoded.
         if (info.width > kMaxSide || info.height > kMaxSide || std::int64_t(info.width) * info.height > kMaxPixels)
             throw MediaError(MediaErrorKind::unsupportedFormat, path + ": picture too large");
+        if (info.timeRange.isValid() && info.timeRange.duration.isNumeric()) trackEnd = info.timeRange.end();
         chooseOutputSize();
     }
 
@@ -115,8 +117,13 @@ struct FrameReader::Impl {
             const int rc = ffmpeg::receiveFrame(decoder.get(), frame.get());
             if (rc == 0) {
                 const std::int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
-                if (pts == AV_NOPTS_VALUE) continue;
-                return Decoded{std::move(frame), ffmpeg::toMediaTime(pts, stream->time_base)};
+                const MediaTime time = ffmpeg::toMediaTime(pts, stream->time_base);
+                // A frame timed past the track's end is a damaged time: it is never shown.
+                if (!time.isNumeric() || (trackEnd.isNumeric() && time >= trackEnd)) {
+                    av_frame_unref(frame.get());
+                    continue;
+                }
+                return Decoded{std::move(frame), time};
             }
             if (rc == AVERROR_EOF) {
                 decoderEnded = true;

@@ -39,7 +39,8 @@ MediaTimeRange trackRange(const AVStream* s, const AVFormatContext* input, const
 // last packets as it reads them, one codec frame per packet (a TS packet can carry several, so
 // its sound loses its last 20-60 ms), or from the file's duration (which Matroska counts from
 // zero even where its sound starts earlier). The ends are taken here from the parsed packets
-// near the file's end instead, reading further back until every track has shown one.
+// near the file's end instead, reading further back until every track has shown one. Packet
+// times more than a minute from FFmpeg's estimate are damaged ones and left out, as FFmpeg does.
 std::vector<MediaTime> trackEndsFromLastPackets(AVFormatContext* input) {
     std::vector<MediaTime> ends(input->nb_streams, MediaTime::invalid());
     auto isTrack = [](const AVStream* s) {
@@ -52,6 +53,14 @@ std::vector<MediaTime> trackEndsFromLastPackets(AVFormatContext* input) {
     if (!estimated || input->duration == AV_NOPTS_VALUE || input->duration <= 0) return ends;
     const std::int64_t start = input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;
     const std::int64_t end = start + input->duration;
+    std::vector<MediaTime> estimates(input->nb_streams);
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* s = input->streams[i];
+        estimates[i] = s->start_time != AV_NOPTS_VALUE && s->duration != AV_NOPTS_VALUE
+            ? ffmpeg::toMediaTime(s->start_time, s->time_base) + ffmpeg::toMediaTime(s->duration, s->time_base)
+            : MediaTime(end, AV_TIME_BASE);
+    }
+    const MediaTime kPlausible(60, 1);
     ffmpeg::PacketPtr packet = ffmpeg::makePacket();
     // Two seconds back cover the last packets of every track in files as muxers write them;
     // further back only for odd interleaving, and never the whole of a long file.
@@ -59,14 +68,16 @@ std::vector<MediaTime> trackEndsFromLastPackets(AVFormatContext* input) {
         const std::int64_t from = end - window;
         if (avformat_seek_file(input, -1, INT64_MIN, from, from, 0) < 0) return ends;
         while (av_read_frame(input, packet.get()) >= 0) {
-            const AVStream* s = input->streams[packet->stream_index];
+            const std::size_t i = static_cast<std::size_t>(packet->stream_index);
+            const AVStream* s = input->streams[i];
             std::int64_t duration = packet->duration;
             if (duration <= 0 && s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && s->codecpar->frame_size > 0 && s->codecpar->sample_rate > 0)
                 duration = av_rescale_q(s->codecpar->frame_size, AVRational{1, s->codecpar->sample_rate}, s->time_base);
             if (packet->pts != AV_NOPTS_VALUE && duration >= 0 && packet->pts <= INT64_MAX - duration) {
                 const MediaTime packetEnd = ffmpeg::toMediaTime(packet->pts + duration, s->time_base);
-                MediaTime& known = ends[static_cast<std::size_t>(packet->stream_index)];
-                if (packetEnd.isNumeric() && (!known.isNumeric() || packetEnd > known)) known = packetEnd;
+                const bool plausible = packetEnd.isNumeric() && estimates[i].isNumeric() && packetEnd < estimates[i] + kPlausible
+                    && estimates[i] < packetEnd + kPlausible;
+                if (plausible && (!ends[i].isNumeric() || packetEnd > ends[i])) ends[i] = packetEnd;
             }
             av_packet_unref(packet.get());
         }
