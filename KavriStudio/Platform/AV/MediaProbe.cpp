@@ -69,6 +69,11 @@ std::vector<MediaTime> trackEndsFromLastPackets(AVFormatContext* input) {
         if (avformat_seek_file(input, -1, INT64_MIN, from, from, 0) < 0) return ends;
         while (av_read_frame(input, packet.get()) >= 0) {
             const std::size_t i = static_cast<std::size_t>(packet->stream_index);
+            // A TS can announce further streams midway; they are not among the tracks probed.
+            if (i >= ends.size()) {
+                av_packet_unref(packet.get());
+                continue;
+            }
             const AVStream* s = input->streams[i];
             std::int64_t duration = packet->duration;
             if (duration <= 0 && s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && s->codecpar->frame_size > 0 && s->codecpar->sample_rate > 0)
@@ -82,7 +87,7 @@ std::vector<MediaTime> trackEndsFromLastPackets(AVFormatContext* input) {
             av_packet_unref(packet.get());
         }
         bool all = true;
-        for (unsigned i = 0; i < input->nb_streams; ++i)
+        for (std::size_t i = 0; i < ends.size(); ++i)
             if (isTrack(input->streams[i]) && !ends[i].isNumeric()) all = false;
         if (all || from <= start) return ends;
     }
@@ -146,7 +151,7 @@ MediaInfo probeMedia(const std::string& path) {
     MediaInfo info;
     info.startTime = MediaTime::invalid();
     MediaTime end = MediaTime::invalid();
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
+    for (std::size_t i = 0; i < exactEnds.size(); ++i) {
         const AVStream* s = input->streams[i];
         const AVMediaType type = s->codecpar->codec_type;
         if (type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
