@@ -189,11 +189,19 @@ std::vector<SampleTiming> readVideoSampleTimings(const std::string& path, std::o
     if (index < 0) throw MediaError(MediaErrorKind::noVideoTrack, path);
     for (unsigned i = 0; i < input->nb_streams; ++i)
         if (static_cast<int>(i) != index) input->streams[i]->discard = AVDISCARD_ALL;
-    const AVRational tb = input->streams[index]->time_base;
-    if (window && window->isValid() && window->start > MediaTime::zero())
-        av_seek_frame(input.get(), index, ffmpeg::toTimestamp(window->start, tb), AVSEEK_FLAG_BACKWARD);
+    const AVStream* stream = input->streams[index];
+    const AVRational tb = stream->time_base;
     // Samples decode ahead of their display by at most a few frames; read this far past the window.
     const MediaTime readAhead(2, 1);
+    if (window && window->isValid()) {
+        // A container without an index (MPEG-TS) lands near the time only, past samples whose
+        // decode time comes before it: its seek starts as far back again. Before the track's start
+        // it reads from the top.
+        const bool noIndex = input->iformat->flags & AVFMT_TS_DISCONT;
+        const MediaTime target = noIndex ? window->start - readAhead : window->start;
+        const MediaTime trackStart = stream->start_time != AV_NOPTS_VALUE ? ffmpeg::toMediaTime(stream->start_time, tb) : MediaTime::zero();
+        if (target > trackStart) av_seek_frame(input.get(), index, ffmpeg::toTimestamp(target, tb), AVSEEK_FLAG_BACKWARD);
+    }
     std::vector<SampleTiming> timings;
     ffmpeg::PacketPtr packet = ffmpeg::makePacket();
     int rc;
