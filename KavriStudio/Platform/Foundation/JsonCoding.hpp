@@ -175,10 +175,11 @@ T decodeInteger(const Json& v) {
         return static_cast<T>(s);
     }
     if (v.is_number_float()) {
-        // A number written with a zero fraction (2.0) still names a whole number.
+        // A number written with a zero fraction (2.0) still names a whole number. The upper end is
+        // the exclusive power of two: the largest 64-bit value rounds up to it as a double.
         double d = v.get<double>();
-        if (std::isfinite(d) && std::trunc(d) == d && d >= static_cast<double>(std::numeric_limits<T>::min()) &&
-            d <= static_cast<double>(std::numeric_limits<T>::max()))
+        const double end = std::ldexp(1.0, std::numeric_limits<T>::digits);
+        if (std::isfinite(d) && std::trunc(d) == d && d >= static_cast<double>(std::numeric_limits<T>::min()) && d < end)
             return static_cast<T>(d);
     }
     failWrongType("integer");

@@ -1,3 +1,7 @@
+#include <cstdint>
+#include <limits>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "Platform/Foundation/JsonCoding.hpp"
@@ -144,6 +148,35 @@ TEST(JsonCoding, IntegersAcceptAZeroFractionAndRefuseOutOfRange) {
     EXPECT_EQ(json::decode<Swatch>(j).count, 7);
     j["count"] = 1e12;
     EXPECT_THROW(json::decode<Swatch>(j), JsonDecodingError);
+}
+
+TEST(JsonCoding, IntegersStopAtTheEndsOfTheirType) {
+    struct Case { const char* text; std::optional<std::int64_t> wide; std::optional<int> narrow; const char* why; };
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    const Case cases[] = {
+        {"9223372036854775807", INT64_MAX, std::nullopt, "the largest written as an integer"},
+        {"9223372036854775808", std::nullopt, std::nullopt, "one past it, as an unsigned integer"},
+        {"9223372036854775808.0", std::nullopt, std::nullopt, "2^63 as a double is one past the range"},
+        {"9223372036854774784.0", 9223372036854774784LL, std::nullopt, "the largest double below 2^63"},
+        {"-9223372036854775808.0", kMin, std::nullopt, "-2^63 as a double is the smallest"},
+        {"-9223372036854777856.0", std::nullopt, std::nullopt, "the next double below it"},
+        {"2147483647.0", 2147483647, 2147483647, "the largest 32-bit value as a double"},
+        {"2147483648.0", 2147483648LL, std::nullopt, "2^31 as a double is one past 32 bits"},
+        {"-2147483648.0", -2147483648LL, INT32_MIN, "-2^31 as a double"},
+        {"1e300", std::nullopt, std::nullopt, "far out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Json value = json::parse(c.text);
+        if (c.wide)
+            EXPECT_EQ(json::decode<std::int64_t>(value), *c.wide);
+        else
+            EXPECT_THROW(json::decode<std::int64_t>(value), JsonDecodingError);
+        if (c.narrow)
+            EXPECT_EQ(json::decode<int>(value), *c.narrow);
+        else
+            EXPECT_THROW(json::decode<int>(value), JsonDecodingError);
+    }
 }
 
 TEST(JsonCoding, LowerCaseUuidReadsBackAndIsWrittenUpperCase) {
