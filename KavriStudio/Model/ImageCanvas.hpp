@@ -1,13 +1,15 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Platform/Foundation/JsonCoding.hpp"
 
 namespace kavri {
 
 // Pixel size of the photo canvas.
 struct ImageCanvas {
-    int width = 0;
-    int height = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
     friend bool operator==(const ImageCanvas&, const ImageCanvas&) = default;
 };
 
@@ -19,8 +21,8 @@ inline void to_json(Json& j, const ImageCanvas& v) {
 
 inline void from_json(const Json& j, ImageCanvas& v) {
     json::requireObject(j);
-    v.width = json::required<int>(j, "width");
-    v.height = json::required<int>(j, "height");
+    v.width = json::required<std::int64_t>(j, "width");
+    v.height = json::required<std::int64_t>(j, "height");
 }
 
 }  // namespace kavri

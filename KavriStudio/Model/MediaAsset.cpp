@@ -27,8 +27,8 @@ void from_json(const Json& j, MediaAsset& v) {
     v.originalPath = json::optional<Text>(j, "originalPath");
     v.bookmark = json::optional<Bytes>(j, "bookmark");
     v.kind = json::required<MediaKind>(j, "kind");
-    v.width = json::required<int>(j, "width");
-    v.height = json::required<int>(j, "height");
+    v.width = json::required<std::int64_t>(j, "width");
+    v.height = json::required<std::int64_t>(j, "height");
     v.duration = json::required<double>(j, "duration");
     v.hasAudio = json::optional<bool>(j, "hasAudio");
     v.binID = json::optional<Uuid>(j, "binID");

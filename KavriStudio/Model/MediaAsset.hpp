@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "Model/ModelEnums.hpp"
@@ -16,8 +17,8 @@ struct MediaAsset {
     std::optional<Text> originalPath;  // where the file was imported from, when path names a copy
     std::optional<Bytes> bookmark;     // preferred over path to reach the file
     MediaKind kind = MediaKind::image;
-    int width = 0;        // pixels
-    int height = 0;       // pixels
+    std::int64_t width = 0;   // pixels
+    std::int64_t height = 0;  // pixels
     double duration = 0;  // seconds
     std::optional<bool> hasAudio;  // absent: no sound
     std::optional<Uuid> binID;     // absent: top level of the library
