@@ -177,6 +177,7 @@ void ManagedProjectStorage::placeAsset(std::size_t index, ManagedSaveState& stat
             if (!values.known || !values.isRegular) throw StudioError(kMediaSourceMissingMessage + asset.name.str());
             std::string subfolder = joined(state.folder, mediaSubfolderName(asset.kind));
             destination = uniqueFileURL(joined(subfolder, copyFileName(resolved, asset)));
+            requireInsideProjectFolder(destination, state.folder, asset.name.str());
             CopiedMedia copied = copyMedia(resolved, destination, cancellation);
             state.copiesMade.push_back(destination);
             state.manifest.copies.push_back(

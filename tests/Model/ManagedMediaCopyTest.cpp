@@ -164,6 +164,27 @@ TEST_F(ManagedMediaCopyTest, StopsACancelledCopyAndRemovesItsTemporaryFile) {
     EXPECT_EQ(ManagedProjectFixture::entries(home()), (std::vector<std::string>{"Desktop", "Media"}));
 }
 
+TEST_F(ManagedMediaCopyTest, KeepsEveryCopyInsideTheFolderWhateverTheAssetIsNamed) {
+    struct Case { const char* file; const char* assetName; const char* expected; };
+    const Case cases[] = {
+        {" .mov", "../../../.config/autostart/evil", "영상/.._.._.._.config_autostart_evil.mov"},
+        {"..mov", "/tmp/evil", "영상/_tmp_evil.mov"},
+        {" ", "..", "영상/제목 없음"},
+        {"\xE3\x80\x80.mov", " ../x ", "영상/.._x.mov"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string source = writeSource(std::string("hostile/") + c.file, "movie");
+        auto saved = storage.save(projectWith("Trip", {assetAt(source, MediaKind::video, c.assetName)}), std::nullopt);
+        const std::string folder = desktop() + "/Trip_Kavri";
+        EXPECT_EQ(saved.project.assets[0].path, folder + "/" + c.expected);
+        EXPECT_EQ(entries(home()), (std::vector<std::string>{"Desktop", "Media"})) << "nothing written beside the folder";
+        EXPECT_EQ(entries(desktop()), (std::vector<std::string>{"Trip_Kavri"}));
+        fs::remove_all(folder);
+        fs::remove_all(home() + "/Media/hostile");
+    }
+}
+
 TEST_F(ManagedMediaCopyTest, NumbersFileNamesThatAreTaken) {
     std::string folder = home() + "/names";
     fs::create_directories(folder);

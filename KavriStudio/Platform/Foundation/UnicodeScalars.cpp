@@ -78,10 +78,15 @@ bool containsControlOrFormatScalar(std::string_view utf8) {
 }
 
 bool isBlank(std::string_view utf8) {
-    const auto scalars = unicodeScalars(utf8);
-    if (!scalars) return false;
-    for (char32_t c : *scalars)
-        if (!u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE)) return false;
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    if (utf8.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    const auto length = static_cast<int32_t>(utf8.size());
+    int32_t i = 0;
+    while (i < length) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0 || !u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) return false;
+    }
     return true;
 }
 
