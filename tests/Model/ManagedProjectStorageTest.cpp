@@ -211,6 +211,29 @@ TEST_F(ManagedProjectStorageTest, UndoesAFailedSaveAndMovesTheFolderBack) {
     EXPECT_EQ(ManagedProjectFixture::entries(desktop()), (std::vector<std::string>{"A_Kavri"}));
 }
 
+TEST_F(ManagedProjectStorageTest, NeverWritesThroughALinkThatLeadsOutOfTheFolder) {
+    for (const char* name : {kManifestFileName, "Trip.kavri"}) {
+        SCOPED_TRACE(name);
+        auto first = storage.save(projectWith("Trip"), std::nullopt);
+        const std::string folder = desktop() + "/Trip_Kavri";
+        const std::string outside = home() + "/outside copy";
+        fs::copy_file(fs::path(folder) / name, outside);
+        const std::string before = testing::readFileText(outside);
+        fs::remove(fs::path(folder) / name);
+        fs::create_symlink(outside, fs::path(folder) / name);
+
+        try {
+            storage.save(first.project, first.url);
+            ADD_FAILURE() << "saved through the link";
+        } catch (const StudioError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string(kOutsideProjectFolderMessage) + name);
+        }
+        EXPECT_EQ(testing::readFileText(outside), before);
+        fs::remove_all(folder);
+        fs::remove(outside);
+    }
+}
+
 TEST_F(ManagedProjectStorageTest, CancellingDuringTheCopiesOfAFirstSaveLeavesNothing) {
     std::string a = writeSource("a.mov", "first"), b = writeSource("b.mov", "second");
     dispatch::CancellationSource cancel;
