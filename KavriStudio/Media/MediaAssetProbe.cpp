@@ -10,6 +10,7 @@
 
 #include "Platform/AV/MediaProbe.hpp"
 #include "Platform/Foundation/FileURL.hpp"
+#include "Platform/Foundation/UnicodeScalars.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
 
 namespace kavri {
@@ -83,6 +84,8 @@ MediaAsset makeMediaAsset(const std::string& location, const PictureDecoder& dec
     std::optional<std::string> path = localPath(location);
     struct stat info {};
     if (!path || ::stat(path->c_str(), &info) != 0) throw StudioError(kLocalMediaNotFoundMessage);
+    // Documents hold paths as JSON text, which is UTF-8: a path that is not could never be saved.
+    if (!unicodeScalars(*path)) throw StudioError(kNameNotUtf8Message);
 
     std::filesystem::path file(*path);
     std::string extension = file.extension().string();

@@ -184,5 +184,23 @@ TEST(MediaAssetProbe, RefusesMissingFilesAndMediaWithoutDurationOrTracks) {
     EXPECT_THROW(makeMediaAsset(text, noPictures()), UserFacingError) << "the media layer's own refusal";
 }
 
+TEST(MediaAssetProbe, RefusesPathsThatAreNotUtf8) {
+    testing::TempFolder folder;
+    const std::string badFolder = folder.file("\xC0\xAF folder");
+    std::filesystem::create_directories(badFolder);
+    struct Case { std::string location; const char* why; };
+    const Case cases[] = {
+        {folder.file("clip \xFF.mov"), "a file name"},
+        {badFolder + "/clip.mov", "a folder name"},
+        {fileURLText(folder.file("clip \xFF.mov")), "a file URL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::optional<std::string> path = pathOfFileURL(c.location);
+        std::ofstream(path ? *path : c.location) << "media";
+        EXPECT_EQ(messageOf([&] { makeMediaAsset(c.location, FakeDecoder().decoder()); }), kNameNotUtf8Message);
+    }
+}
+
 }  // namespace
 }  // namespace kavri

@@ -276,6 +276,11 @@ TEST(ProjectDocument, AFailedWriteLeavesTheExistingDocumentAsItWas) {
               "프로젝트 크기 또는 프레임 속도가 잘못되었습니다.");
     EXPECT_EQ(readFileText(document), "previous");
 
+    const StudioProject unwritable = projectWith({mediaAt(folder.root / "clip \xFF.jpg")});
+    EXPECT_EQ(messageOf([&] { ProjectDocument::write(unwritable, document.string()); }), kInvalidTextMessage)
+        << "a name that is not UTF-8 is refused with the writer's own message";
+    EXPECT_EQ(readFileText(document), "previous");
+
     EXPECT_THROW(ProjectDocument::write(StudioProject(), (folder.root / "no-folder" / "Doc.kavri").string()),
                  PosixError);
     EXPECT_FALSE(fs::exists(folder.root / "no-folder"));

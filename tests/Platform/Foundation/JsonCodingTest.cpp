@@ -208,6 +208,22 @@ TEST(JsonCoding, DocumentWriterSortsKeysAndIndents) {
     EXPECT_EQ(json::writeCompact(j), R"({"a":{"c":3,"d":2},"b":1})");
 }
 
+TEST(JsonCoding, WritersRefuseTextThatIsNotUtf8WithTheirOwnError) {
+    const Json cases[] = {Json("clip \xFF.mov"), Json{{"path", "\xC0\xAF"}}, Json::array({"ok", "\xED\xA0\x80"})};
+    for (const Json& value : cases) {
+        SCOPED_TRACE(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+        for (auto writer : {&json::writeDocument, &json::writeCompact}) {
+            try {
+                writer(value);
+                ADD_FAILURE() << "written";
+            } catch (const JsonEncodingError& e) {
+                EXPECT_EQ(e.kind(), JsonEncodingError::Kind::invalidText);
+                EXPECT_EQ(std::string(e.what()), kInvalidTextMessage);
+            }
+        }
+    }
+}
+
 TEST(JsonCoding, ParseRefusesDeepNestingAndMalformedText) {
     std::string deep(10000, '[');
     EXPECT_THROW(json::parse(deep, 512), JsonDecodingError);
