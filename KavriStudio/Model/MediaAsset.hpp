@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "Model/ModelEnums.hpp"
 #include "Photo/PhotoCullingMetadata.hpp"
@@ -13,8 +14,9 @@ namespace kavri {
 struct MediaAsset {
     Uuid id = Uuid::random();
     Text name;
-    Text path;  // absolute in memory; a document may store it relative to its folder
-    std::optional<Text> originalPath;  // where the file was imported from, when path names a copy
+    // File paths compare byte by byte: two spellings of one accented name are two files.
+    std::string path;  // absolute in memory; a document may store it relative to its folder
+    std::optional<std::string> originalPath;  // where the file was imported from, when path names a copy
     std::optional<Bytes> bookmark;     // preferred over path to reach the file
     MediaKind kind = MediaKind::image;
     std::int64_t width = 0;   // pixels

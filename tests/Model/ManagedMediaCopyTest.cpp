@@ -48,7 +48,7 @@ TEST_F(ManagedMediaCopyTest, SortsCopiesByKindAndNamesThemAfterTheirSources) {
 
     std::string folder = desktop() + "/Trip_Kavri/";
     std::vector<std::string> paths;
-    for (const MediaAsset& asset : saved.project.assets) paths.push_back(asset.path.str().substr(folder.size()));
+    for (const MediaAsset& asset : saved.project.assets) paths.push_back(asset.path.substr(folder.size()));
     EXPECT_EQ(paths, (std::vector<std::string>{"영상/clip.mov", "영상/clip.mov", "영상/clip 2.mov", "사진/shot.DNG",
                                                "사진/shot.jpg", "음원/voice.wav", "영상/report", "영상/a_b.mov"}));
     EXPECT_EQ(relativePaths(manifestIn(folder)),
@@ -82,7 +82,7 @@ TEST_F(ManagedMediaCopyTest, CopiesAChangedOutsideSourceAgainUntilTheAssetPoints
 TEST_F(ManagedMediaCopyTest, RefusesACopyInTheFolderThatNoLongerMatchesItsRecord) {
     std::string source = writeSource("clip.mov", "movie bytes");
     auto first = storage.save(projectWith("Trip", {assetAt(source, MediaKind::video, "여행.mov")}), std::nullopt);
-    writeFile(first.project.assets[0].path.str(), "replaced by something longer");
+    writeFile(first.project.assets[0].path, "replaced by something longer");
 
     EXPECT_EQ(messageOf([&] { storage.save(first.project, first.url); }), std::string(kStoredMediaChangedMessage) + "여행.mov");
 }

@@ -49,7 +49,7 @@ TEST_F(ManagedProjectStorageTest, SavesANewProjectIntoItsOwnFolderWithCopiedMedi
     EXPECT_EQ(copied.path, folder + "/영상/clip.mov");
     EXPECT_EQ(copied.originalPath, Text(resolvedPath(source)));
     EXPECT_FALSE(copied.bookmark);
-    EXPECT_EQ(testing::readFileText(copied.path.str()), "movie bytes");
+    EXPECT_EQ(testing::readFileText(copied.path), "movie bytes");
     EXPECT_EQ(saved.project.id, project.id);
     EXPECT_EQ(saved.project.name, project.name);
 
@@ -94,7 +94,7 @@ TEST_F(ManagedProjectStorageTest, SavingAgainReusesTheFolderDocumentAndCopies) {
     StudioProject project = projectWith("Trip", {assetAt(source, MediaKind::video)});
     auto first = storage.save(project, std::nullopt);
     ManagedProjectManifest manifest = manifestIn(desktop() + "/Trip_Kavri");
-    ino_t copyInode = inodeOf(first.project.assets[0].path.str());
+    ino_t copyInode = inodeOf(first.project.assets[0].path);
 
     for (const StudioProject& again : {project, first.project}) {
         auto saved = storage.save(again, first.url);
@@ -102,7 +102,7 @@ TEST_F(ManagedProjectStorageTest, SavingAgainReusesTheFolderDocumentAndCopies) {
         EXPECT_EQ(saved.project.assets[0].path, first.project.assets[0].path);
         EXPECT_EQ(manifestIn(desktop() + "/Trip_Kavri"), manifest) << "no copy and no record added";
     }
-    EXPECT_EQ(inodeOf(first.project.assets[0].path.str()), copyInode) << "the copy was not made again";
+    EXPECT_EQ(inodeOf(first.project.assets[0].path), copyInode) << "the copy was not made again";
     EXPECT_EQ(ManagedProjectFixture::entries(desktop()), (std::vector<std::string>{"Trip_Kavri"}));
     EXPECT_EQ(ManagedProjectFixture::entries(desktop() + "/Trip_Kavri/영상"), (std::vector<std::string>{"clip.mov"}));
 

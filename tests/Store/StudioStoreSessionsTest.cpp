@@ -285,14 +285,14 @@ TEST(StoreSaving, AManagedSaveRebasesMediaInTheProjectAndItsUndoSnapshots) {
     auto expectInFolder = [&](const StudioProject& project, const char* what) {
         SCOPED_TRACE(what);
         ASSERT_EQ(project.assets.size(), 2u);
-        for (const MediaAsset& asset : project.assets) EXPECT_EQ(fs::path(asset.path.str()).parent_path(), photos);
+        for (const MediaAsset& asset : project.assets) EXPECT_EQ(fs::path(asset.path).parent_path(), photos);
     };
     expectInFolder(*h.store->project, "project");
     for (const auto& entry : h.store->workspaceHistory.undo[Workspace::image]) {
         expectInFolder(entry.before, "before");
         expectInFolder(entry.after, "after");
     }
-    EXPECT_TRUE(fs::exists(h.store->project->assets[0].path.str()));
+    EXPECT_TRUE(fs::exists(h.store->project->assets[0].path));
 }
 
 // Save-as of a managed project first saves it into its folder (rebasing the media of the project
@@ -306,15 +306,15 @@ TEST(StoreSaving, SaveAsOfAManagedProjectSavesTheFolderFirstAndThenTheChosenDocu
     h.store->saveDocument(true);
     h.runAutosave();
     const fs::path photos = h.app.folders().desktop / folderName("여행") / "사진";
-    EXPECT_EQ(fs::path(h.store->project->assets[0].path.str()).parent_path(), photos);
+    EXPECT_EQ(fs::path(h.store->project->assets[0].path).parent_path(), photos);
     const auto& entry = h.store->workspaceHistory.undo[Workspace::image].back();
-    EXPECT_EQ(fs::path(entry.before.assets[0].path.str()).parent_path(), photos);
+    EXPECT_EQ(fs::path(entry.before.assets[0].path).parent_path(), photos);
     ASSERT_EQ(h.interface->savePanels.size(), 1u);
     EXPECT_EQ(*h.store->saveURL, target);
     EXPECT_FALSE(*h.store->isDirty);
     StudioProject written = ProjectDocument::read(target.string());
     EXPECT_EQ(written.layers[0].name, "다른 이름으로");
-    EXPECT_EQ(fs::path(written.assets[0].path.str()).parent_path(), photos);
+    EXPECT_EQ(fs::path(written.assets[0].path).parent_path(), photos);
     EXPECT_EQ(h.store->recentProjects->front().url, target.string());
 }
 
@@ -353,7 +353,7 @@ TEST(StoreSaving, RebasingKeepsAssetsThatChangedSinceTheSnapshotAndFollowsTheDoc
         StudioProject project;
         project.assets = {c.asset};
         StudioStore::rebaseMediaLocations(project, savedTable, snapshotTable, oldFolder, newFolder);
-        EXPECT_EQ(project.assets[0].path.str(), c.expectedPath);
+        EXPECT_EQ(project.assets[0].path, c.expectedPath);
     }
 }
 
