@@ -227,13 +227,17 @@ TEST(NewProject, StartsADirtyUnsavedProjectWithATrimmedName) {
     h.renameFirstLayer("x");
     h.store->isDirty = false;
     std::optional<bool> answer;
-    h.store->newProject("  \n ", Workspace::video, [&](bool ok) { answer = ok; });
-    EXPECT_EQ(answer, false);
-    EXPECT_EQ(h.store->project->name, "여행");
+    for (const char* blank : {"  \n ", "\xE3\x80\x80\xE3\x80\x80", "\xC2\xA0\xE2\x80\xA8", "\xC2\x85\t"}) {
+        SCOPED_TRACE(blank);
+        answer.reset();
+        h.store->newProject(blank, Workspace::video, [&](bool ok) { answer = ok; });
+        EXPECT_EQ(answer, false) << "white space and line breaks of any script make no name";
+        EXPECT_EQ(h.store->project->name, "여행");
+    }
 
     h.store->playheadTime = 12;
     Uuid before = h.store->session;
-    h.store->newProject("  광고 \n", Workspace::video, [&](bool ok) { answer = ok; });
+    h.store->newProject("\xE3\x80\x80 광고 \xC2\xA0\n", Workspace::video, [&](bool ok) { answer = ok; });
     EXPECT_EQ(answer, true);
     const StudioProject& p = *h.store->project;
     EXPECT_EQ(p.name, "광고");
