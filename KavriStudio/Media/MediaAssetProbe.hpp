@@ -18,8 +18,8 @@ struct PictureExtent {
 using PictureDecoder = std::function<PictureExtent(const std::string& path, bool isRaw)>;
 
 // Turns a local file into a new media asset: kind, pixel or display size, duration and sound.
-// Pictures (RAW by extension, or an image type) are measured by `decodePicture`; everything else
-// is probed as a movie. Blocks while it reads the file: callers run it off the main thread.
+// Pictures (RAW by extension, else an image by its content, else by its extension) are measured
+// by `decodePicture`; everything else is probed as a movie. Blocks while it reads the file: callers run it off the main thread.
 // `location` is an absolute path or a "file://" URL; a path that is not UTF-8 is refused, as no
 // document could hold it. Throws StudioError with the probe's own messages, or the decoder's and
 // media errors unchanged.

@@ -147,6 +147,31 @@ TEST(MediaAssetProbe, MeasuresRealPicturesFromTheirHeadersWithTheirOrientation) 
     }
 }
 
+TEST(MediaAssetProbe, KnowsPicturesByTheirContentWhateverTheirName) {
+    testing::TempFolder folder;
+    imaging::ImageContext context;
+    imaging::Image picture = imaging::testing::rampImage(6, 4);
+    struct Case { const char* name; imaging::ImageFileFormat format; };
+    for (const Case& c : {Case{"photo.jfif", imaging::ImageFileFormat::jpeg}, Case{"picture.bin", imaging::ImageFileFormat::png},
+                          Case{"scan", imaging::ImageFileFormat::tiff}, Case{"camera.mov", imaging::ImageFileFormat::jpeg}}) {
+        SCOPED_TRACE(c.name);
+        imaging::ImageWriteOptions options;
+        options.format = c.format;
+        const char* extension = c.format == imaging::ImageFileFormat::jpeg ? ".jpg" : c.format == imaging::ImageFileFormat::png ? ".png" : ".tif";
+        const std::string written = folder.file(std::string("written") + extension);
+        const std::string path = folder.file(c.name);
+        imaging::writeImage(picture, context, written, options);
+        std::filesystem::rename(written, path);
+
+        FakeDecoder decoder;
+        MediaAsset asset = makeMediaAsset(path, decoder.decoder());
+        EXPECT_EQ(asset.kind, MediaKind::image);
+        ASSERT_EQ(decoder.calls.size(), 1u);
+        EXPECT_EQ(decoder.calls[0], std::make_pair(path, false));
+        EXPECT_EQ(makeMediaAsset(path).width, 6) << "measured from the header as well";
+    }
+}
+
 TEST(MediaAssetProbe, MeasuresARawFileThroughTheRawReader) {
     testing::TempFolder folder;
     std::string path = folder.file("sensor.DNG");
