@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 
 #include "Model/AutomaticProjectSession.hpp"
@@ -116,6 +117,52 @@ TEST(StoreSessions, RestoresTheRecoveryCopyWhenTheDocumentIsGone) {
     EXPECT_EQ(*h.store->status, "작업 복원됨");
 }
 
+TEST(StoreSessions, OpeningTakesTheRecoveryCopyOnlyWhenItIsNewerThanTheDocument) {
+    struct Case { double copyOffset; const char* expectedName; const char* why; };
+    const Case cases[] = {
+        {0, "A", "the same date: the document wins"},
+        {-1, "A", "an older copy"},
+        {1, "복구본", "a newer copy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SessionHarness h(true);
+        ASSERT_TRUE(h.store->openProject(h.writeDocument(h.photoProject()), false));
+        h.runAutosave();
+        const fs::path managedDocument = **h.store->saveURL;
+        ASSERT_FALSE(*h.store->isDirty);
+        auto record = AutomaticProjectSession::read((h.recovery / recoverySessionFileName(h.store->project->id)).string());
+        ASSERT_TRUE(record);
+        StudioProject copy = ProjectDocument::read(managedDocument.string());
+        ASSERT_EQ(copy.layers[0].name, "A");
+        copy.layers.mutableAt(0).name = "복구본";
+        copy.modified = copy.modified.addingSeconds(c.copyOffset);
+        ProjectDocument::write(copy, record->recoveryURL);
+
+        ASSERT_TRUE(h.store->openProject(managedDocument, false));
+        EXPECT_EQ(h.store->project->layers[0].name, c.expectedName);
+    }
+}
+
+TEST(StoreSessions, OpeningAProjectStartsAnEmptyUndoHistory) {
+    SessionHarness h(false);
+    const fs::path first = h.writeDocument(h.photoProject(), "first.kavri");
+    const fs::path second = h.writeDocument(h.photoProject(), "second.kavri");
+    ASSERT_TRUE(h.store->openProject(first, false));
+    h.renameFirstLayer("x");
+    h.renameFirstLayer("y");
+    h.store->applyUndoRedo(false);
+    ASSERT_FALSE(h.store->workspaceHistory.undo.empty());
+    ASSERT_FALSE(h.store->workspaceHistory.redo.empty());
+    h.store->isDirty = false;  // as if saved, so the switch gate lets the document go
+
+    ASSERT_TRUE(h.store->openProject(second, false));
+    EXPECT_TRUE(h.store->workspaceHistory.undo.empty());
+    EXPECT_TRUE(h.store->workspaceHistory.redo.empty());
+    EXPECT_FALSE(h.store->workspaceHistory.pending);
+    EXPECT_FALSE(h.store->workspaceHistory.canUndo(*h.store->project));
+}
+
 TEST(StoreSessions, IgnoresOversizedCorruptOrForeignSessionRecords) {
     struct Case {
         std::string lastSession;
@@ -228,6 +275,34 @@ TEST(StoreAutosave, AnEditDuringTheFileWorkSupersedesTheRunWithoutTouchingTheSto
     h.runAutosave(StudioStore::kAutosaveDelay);
     EXPECT_FALSE(*h.store->isDirty);
     EXPECT_EQ(ProjectDocument::read(h.store->saveURL->value().string()).layers[0].name, "나중");
+}
+
+TEST(StoreAutosave, AProjectChangedWithoutACommitDuringTheFileWorkStaysDirty) {
+    struct Case { std::function<void(StudioProject&)> change; bool dirty; const char* why; };
+    const Case cases[] = {
+        {[](StudioProject& p) { p.name = "다른 이름"; }, true, "another name"},
+        {[](StudioProject& p) { p.modified = p.modified.addingSeconds(5); }, true, "another date"},
+        {{}, false, "nothing changed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SessionHarness h(true);
+        ASSERT_TRUE(h.store->openProject(h.writeDocument(h.photoProject()), false));
+        std::promise<void> gate;
+        std::shared_future<void> released = gate.get_future().share();
+        h.store->recoveryQueue.async([released] { released.wait(); });
+        h.queue->runUntilIdle();  // the opening's run waits behind the gate
+        if (c.change) {
+            StudioProject changed = *h.store->project;
+            c.change(changed);
+            h.store->project = changed;  // assigned without a commit
+        }
+        gate.set_value();
+        h.store->recoveryQueue.sync([] {});
+        h.queue->runUntilIdle();
+        EXPECT_EQ(*h.store->status, "자동 저장됨");
+        EXPECT_EQ(*h.store->isDirty, c.dirty);
+    }
 }
 
 TEST(StoreAutosave, AFailedManagedSaveIsUndoneAndReported) {
