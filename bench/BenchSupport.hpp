@@ -1,10 +1,14 @@
 #pragma once
-// Shared by the media benchmarks: running the ffmpeg command line without a shell, and wall time.
+// Shared by the benchmarks: running a command line (ffmpeg, djpeg) without a shell, wall time,
+// thread counts and the times of the runs by name.
 
+#include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <map>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,5 +32,26 @@ inline void runProgram(const std::vector<std::string>& args) {
 inline double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// The threads a run gets from its argument: 1 for one core, 0 for every core.
+inline int threadsOf(const benchmark::State& state) {
+    return state.range(0) > 0 ? int(state.range(0)) : int(std::thread::hardware_concurrency());
+}
+
+// Prints the runs and keeps each one's real time (milliseconds here), for the ratios after them.
+struct TimesByName : benchmark::ConsoleReporter {
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        // With repetitions the median stands for the run.
+        for (const Run& r : runs)
+            if (r.aggregate_name.empty() || r.aggregate_name == "median") times[r.run_name.str()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // Real time of a run named as registered ("BM_Name/1"), 0 when it did not run.
+    double operator()(const std::string& name) const {
+        auto it = times.find(name + "/real_time");
+        return it == times.end() ? 0 : it->second;
+    }
+};
 
 }  // namespace kavri::bench

@@ -21,12 +21,12 @@ namespace {
 
 constexpr int kWidth = 3840, kHeight = 2160;
 
-const std::shared_ptr<const PixelBuffer>& sourcePixels() {
+const std::shared_ptr<const WorkingPixels>& sourcePixels() {
     static auto src = [] {
-        auto b = std::make_shared<PixelBuffer>(PixelRect{0, 0, kWidth, kHeight});
+        auto b = std::make_shared<WorkingPixels>(PixelRect{0, 0, kWidth, kHeight});
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) b->row(y)[x] = {x / float(kWidth), y / float(kHeight), 0.5f, 1};
-        return std::shared_ptr<const PixelBuffer>(b);
+        return std::shared_ptr<const WorkingPixels>(b);
     }();
     return src;
 }
@@ -61,8 +61,8 @@ void withThreads(int threads, F f) {
 }
 
 void BM_PlainReadWritePass(benchmark::State& state) {
-    const PixelBuffer& src = *sourcePixels();
-    PixelBuffer dst(src.rect);
+    const WorkingPixels& src = *sourcePixels();
+    WorkingPixels dst(src.rect);
     withThreads(int(state.range(0)), [&] {
         for (auto _ : state) {
             tbb::parallel_for(0, kHeight, [&](int y) { std::memcpy(dst.row(y), src.row(y), sizeof(Color) * kWidth); });
@@ -75,7 +75,7 @@ void BM_PlainReadWritePass(benchmark::State& state) {
 
 void BM_SixFilterChain(benchmark::State& state) {
     Image img = chain(int(state.range(0)));
-    PixelBuffer dst(PixelRect{0, 0, kWidth, kHeight});
+    WorkingPixels dst(PixelRect{0, 0, kWidth, kHeight});
     withThreads(int(state.range(1)), [&] {
         for (auto _ : state) {
             renderInto(img, dst);

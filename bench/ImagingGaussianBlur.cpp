@@ -1,13 +1,14 @@
 // Gaussian blur of σ = 20 on a 1080p RGBA float picture against OpenCV's GaussianBlur with the
-// same 121-tap kernel (3σ each side) and transparent borders; the ratio is OpenCV ÷ ours
-// (target: at least 1).
+// same 121-tap kernel (3σ each side) and transparent borders, both on one core and both on all
+// cores; the ratios are OpenCV ÷ ours (target: at least 1).
 #include <benchmark/benchmark.h>
+#include <oneapi/tbb/global_control.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cstring>
-#include <map>
 
+#include "BenchSupport.hpp"
 #include "Platform/Imaging/BlurFilters.hpp"
 #include "Platform/Imaging/ImageRenderer.hpp"
 
@@ -18,30 +19,45 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr float kSigma = 20;
 
-const std::shared_ptr<const PixelBuffer>& sourcePixels() {
+const std::shared_ptr<const WorkingPixels>& sourcePixels() {
     static auto src = [] {
-        auto b = std::make_shared<PixelBuffer>(PixelRect{0, 0, kWidth, kHeight});
+        auto b = std::make_shared<WorkingPixels>(PixelRect{0, 0, kWidth, kHeight});
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) b->row(y)[x] = {float((x * 7 + y * 3) % 255) / 255, y / float(kHeight), 0.5f, 1};
-        return std::shared_ptr<const PixelBuffer>(b);
+        return std::shared_ptr<const WorkingPixels>(b);
     }();
     return src;
 }
 
+// OpenCV's GaussianBlur runs on one thread whatever cv::setNumThreads says, so the all-core
+// baseline blurs horizontal strips in parallel; a filter on a region of a matrix reads the
+// neighbouring rows of the whole matrix, so the strips give the same pixels as one call.
 void BM_OpenCVGaussianBlur(benchmark::State& state) {
-    const PixelBuffer& src = *sourcePixels();
+    const WorkingPixels& src = *sourcePixels();
+    int previous = cv::getNumThreads();
+    int threads = kavri::bench::threadsOf(state);
+    cv::setNumThreads(threads);
     cv::Mat in(kHeight, kWidth, CV_32FC4, const_cast<Color*>(src.pixels.data()));
     cv::Mat out(kHeight, kWidth, CV_32FC4);
     int k = 2 * int(std::ceil(3 * kSigma)) + 1;
+    int strips = threads, rows = (kHeight + strips - 1) / strips;
     for (auto _ : state) {
-        cv::GaussianBlur(in, out, cv::Size(k, k), kSigma, kSigma, cv::BORDER_CONSTANT);
+        cv::parallel_for_(cv::Range(0, strips), [&](const cv::Range& r) {
+            for (int i = r.start; i < r.end; ++i) {
+                cv::Range band(i * rows, std::min(kHeight, (i + 1) * rows));
+                cv::Mat o = out.rowRange(band);
+                cv::GaussianBlur(in.rowRange(band), o, cv::Size(k, k), kSigma, kSigma, cv::BORDER_CONSTANT);
+            }
+        });
         benchmark::DoNotOptimize(out.data);
     }
+    cv::setNumThreads(previous);
 }
 
 void BM_KavriGaussianBlur(benchmark::State& state) {
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, size_t(kavri::bench::threadsOf(state)));
     Image blurred = gaussianBlur(Image::fromPixels(sourcePixels()), kSigma);
-    PixelBuffer out(PixelRect{0, 0, kWidth, kHeight});
+    WorkingPixels out(PixelRect{0, 0, kWidth, kHeight});
     for (auto _ : state) {
         renderInto(blurred, out);
         benchmark::DoNotOptimize(out.pixels.data());
@@ -50,20 +66,18 @@ void BM_KavriGaussianBlur(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OpenCVGaussianBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_KavriGaussianBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCVGaussianBlur)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KavriGaussianBlur)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    struct Collect : benchmark::ConsoleReporter {
-        std::map<std::string, double> t;
-        void ReportRuns(const std::vector<Run>& runs) override {
-            for (const Run& r : runs) t[r.benchmark_name()] = r.GetAdjustedRealTime();
-            ConsoleReporter::ReportRuns(runs);
-        }
-    } reporter;
+    kavri::bench::TimesByName reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double cvTime = reporter.t["BM_OpenCVGaussianBlur/real_time"], ours = reporter.t["BM_KavriGaussianBlur/real_time"];
-    if (ours > 0) std::printf("ratio OpenCV / ours = %.2f (target >= 1.0)\n", cvTime / ours);
+    for (const char* arg : {"1", "0"}) {
+        double cvTime = reporter(std::string("BM_OpenCVGaussianBlur/") + arg);
+        double ours = reporter(std::string("BM_KavriGaussianBlur/") + arg);
+        if (ours > 0)
+            std::printf("%s: ratio OpenCV / ours = %.2f (target >= 1.0)\n", arg[0] == '1' ? "one core" : "all cores", cvTime / ours);
+    }
     return 0;
 }

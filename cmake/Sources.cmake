@@ -32,7 +32,7 @@ target_link_libraries(kavri_platform
   PUBLIC nlohmann_json::nlohmann_json TBB::tbb Threads::Threads
   PRIVATE Qt6::Core Qt6::Gui Qt6::Multimedia PkgConfig::ICU
           PkgConfig::FFMPEG PkgConfig::LCMS2 PkgConfig::LIBRAW PkgConfig::SODIUM
-          PkgConfig::CURL PkgConfig::SECRET PkgConfig::DLIB
+          PkgConfig::CURL PkgConfig::SECRET PkgConfig::DLIB PkgConfig::LIBJPEG PkgConfig::LIBHEIF
           OpenImageIO::OpenImageIO ${OpenCV_LIBS})
 target_include_directories(kavri_platform SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
 
@@ -48,15 +48,22 @@ endif()
 
 if(kavri_ui_sources)
   add_library(kavri_ui STATIC ${kavri_ui_sources})
-  target_link_libraries(kavri_ui PUBLIC kavri_core Qt6::Widgets Qt6::Svg Qt6::Gui)
+  target_link_libraries(kavri_ui PUBLIC kavri_core Qt6::Widgets Qt6::Svg Qt6::Gui PRIVATE Qt6::DBus)
   set_target_properties(kavri_ui PROPERTIES AUTOMOC ON)
+  # Qt's `emit`, `signals` and `slots` macros would clash with the Foundation's Signal::emit.
+  target_compile_definitions(kavri_ui PUBLIC QT_NO_KEYWORDS)
+  add_dependencies(kavri_ui kavri_resources)
 else()
   add_library(kavri_ui INTERFACE)
   target_link_libraries(kavri_ui INTERFACE kavri_core)
 endif()
 
+# The executable sits in bin/ beside share/kavri-studio (see Resources.cmake), in the build tree
+# as when installed, so the application finds its resources the same way in both.
 if(EXISTS ${KAVRI_SRC}/App/main.cpp)
   add_executable(kavri-studio ${KAVRI_SRC}/App/main.cpp)
   target_link_libraries(kavri-studio PRIVATE kavri_ui)
-  set_target_properties(kavri-studio PROPERTIES AUTOMOC ON)
+  target_compile_definitions(kavri-studio PRIVATE KAVRI_VERSION="${PROJECT_VERSION}")
+  set_target_properties(kavri-studio PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  install(TARGETS kavri-studio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

@@ -26,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kavri::imaging::readImage(path.string(), options);
     } catch (const kavri::imaging::ImageFileError&) {
     }
+    try {
+        kavri::imaging::readEmbeddedPreview(path.string(), options);
+    } catch (const kavri::imaging::ImageFileError&) {
+    }
     std::error_code ec;
     std::filesystem::remove(path, ec);
     return 0;

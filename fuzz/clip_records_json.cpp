@@ -12,8 +12,8 @@
 #include "Captions/CaptionStyle.hpp"
 #include "Carousel/CarouselDocument.hpp"
 #include "LocalAI/OwnColorRecipe.hpp"
+#include "Model/AudioProcessingRange.hpp"
 #include "Multicam/MulticamClipReference.hpp"
-#include "Timeline/AudioProcessingRange.hpp"
 
 #include "support/RecordRoundTrip.hpp"
 
@@ -80,7 +80,7 @@ void exercise(const Json& j) {
         ignoringRefusals([&] { v->validate(assets); });
     }
     if (auto v = decoded<OwnColorRecipe>(j)) requireRoundTrip(*v);
-    if (auto v = decoded<AudioProcessingRange>(j)) (void)v->isWellFormed();
+    if (auto v = decoded<AudioProcessingRange>(j)) (void)v->isValid();
 }
 
 }  // namespace

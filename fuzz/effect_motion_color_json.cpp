@@ -8,8 +8,8 @@
 
 #include "Color/AdvancedColorSettings.hpp"
 #include "Effects/EditorEffect.hpp"
-#include "Model/MotionKeyframe.hpp"
 #include "Motion/ClipQuickMotion.hpp"
+#include "Motion/MotionKeyframe.hpp"
 #include "Motion/MotionValue.hpp"
 
 #include "support/RecordRoundTrip.hpp"

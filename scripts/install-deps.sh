@@ -12,6 +12,8 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   # images, RAW, colour profiles
   libopenimageio-dev openimageio-tools libraw-dev liblcms2-dev
+  # JPEG decoding at reduced size, HEIF decoding with checked planes, djpeg for the decode benchmark
+  libjpeg62-turbo-dev libheif-dev libjpeg-turbo-progs
   # pixel helpers (module packages only; the full OpenCV pulls VTK)
   libopencv-core-dev libopencv-imgproc-dev libopencv-video-dev libopencv-objdetect-dev libopencv-dnn-dev
   # faces
@@ -20,8 +22,10 @@ packages=(
   libtbb-dev nlohmann-json3-dev libsodium-dev libcurl4-openssl-dev libsecret-1-dev libstb-dev libfmt-dev libicu-dev
   # fonts and icons
   fonts-noto-cjk breeze-icon-theme
-  # tests, benchmarks, fuzzing
-  libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
+  # tests, benchmarks, fuzzing; a virtual display for screenshots and `make run` without a screen
+  libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev xvfb xauth
+  # OpenCV's imread, the baseline of the picture reading benchmark
+  libopencv-imgcodecs-dev
   # sample photograph used by the face tests
   opencv-doc
 )

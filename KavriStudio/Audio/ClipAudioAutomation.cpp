@@ -1,5 +1,5 @@
 #include "Audio/ClipAudioAutomation.hpp"
-#include "Model/ClosedRange.hpp"
+#include "Platform/Foundation/ClosedRange.hpp"
 
 #include <cmath>
 #include <unordered_set>

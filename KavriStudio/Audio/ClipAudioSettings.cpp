@@ -1,5 +1,5 @@
 #include "Audio/ClipAudioSettings.hpp"
-#include "Model/ClosedRange.hpp"
+#include "Platform/Foundation/ClosedRange.hpp"
 
 #include <cmath>
 

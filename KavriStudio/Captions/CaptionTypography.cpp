@@ -1,5 +1,5 @@
 #include "Captions/CaptionTypography.hpp"
-#include "Model/ClosedRange.hpp"
+#include "Platform/Foundation/ClosedRange.hpp"
 
 #include <cmath>
 
@@ -9,8 +9,6 @@ namespace kavri {
 
 namespace {
 constexpr std::size_t kMaxFontFamilyLength = 256;
-
-bool isUnitColor(const LayerStyleColor& c) { return within(c.red, 0, 1) && within(c.green, 0, 1) && within(c.blue, 0, 1); }
 
 void require(bool ok) {
     if (!ok) throw StudioError(kCaptionTypographyMessage);
@@ -35,7 +33,7 @@ void CaptionTypography::validate() const {
     require(!containsControlCharacter(fontFamily));
     require(within(tracking, -20, 100));
     require(within(lineSpacing, 0.8, 3));
-    require(isUnitColor(fill) && isUnitColor(stroke) && isUnitColor(shadow) && isUnitColor(backgroundColor));
+    require(fill.isValid() && stroke.isValid() && shadow.isValid() && backgroundColor.isValid());
     require(within(fillOpacity, 0, 1) && within(strokeOpacity, 0, 1) && within(shadowOpacity, 0, 1) &&
             within(backgroundOpacity, 0, 1));
     require(within(strokeWidth, 0, 20));
@@ -75,19 +73,19 @@ void from_json(const Json& j, CaptionTypography& v) {
     v.italic = json::required<bool>(j, "italic");
     v.tracking = json::required<double>(j, "tracking");
     v.lineSpacing = json::required<double>(j, "lineSpacing");
-    v.fill = json::required<LayerStyleColor>(j, "fill");
+    v.fill = json::required<RGBColor>(j, "fill");
     v.fillOpacity = json::required<double>(j, "fillOpacity");
     v.strokeEnabled = json::required<bool>(j, "strokeEnabled");
     v.strokeWidth = json::required<double>(j, "strokeWidth");
-    v.stroke = json::required<LayerStyleColor>(j, "stroke");
+    v.stroke = json::required<RGBColor>(j, "stroke");
     v.strokeOpacity = json::required<double>(j, "strokeOpacity");
     v.shadowEnabled = json::required<bool>(j, "shadowEnabled");
-    v.shadow = json::required<LayerStyleColor>(j, "shadow");
+    v.shadow = json::required<RGBColor>(j, "shadow");
     v.shadowOpacity = json::required<double>(j, "shadowOpacity");
     v.shadowX = json::required<double>(j, "shadowX");
     v.shadowY = json::required<double>(j, "shadowY");
     v.shadowBlur = json::required<double>(j, "shadowBlur");
-    v.backgroundColor = json::required<LayerStyleColor>(j, "backgroundColor");
+    v.backgroundColor = json::required<RGBColor>(j, "backgroundColor");
     v.backgroundOpacity = json::required<double>(j, "backgroundOpacity");
     v.backgroundPadding = json::required<double>(j, "backgroundPadding");
     v.backgroundRadius = json::required<double>(j, "backgroundRadius");

@@ -25,19 +25,19 @@ struct CaptionTypography {
     bool italic = false;
     double tracking = 0;
     double lineSpacing = 1.35;  // multiple of the font size
-    LayerStyleColor fill{1, 1, 1};
+    RGBColor fill{1, 1, 1};
     double fillOpacity = 1;
     bool strokeEnabled = true;
     double strokeWidth = 2.5;  // percent of the font size
-    LayerStyleColor stroke{0, 0, 0};
+    RGBColor stroke{0, 0, 0};
     double strokeOpacity = 0.85;
     bool shadowEnabled = true;
-    LayerStyleColor shadow{0, 0, 0};
+    RGBColor shadow{0, 0, 0};
     double shadowOpacity = 0.7;
     double shadowX = 0;
     double shadowY = 1;
     double shadowBlur = 2;
-    LayerStyleColor backgroundColor{0, 0, 0};
+    RGBColor backgroundColor{0, 0, 0};
     double backgroundOpacity = 0.62;
     double backgroundPadding = 6;
     double backgroundRadius = 0;

@@ -1,5 +1,5 @@
 #include "Color/AdvancedColorSettings.hpp"
-#include "Model/ClosedRange.hpp"
+#include "Platform/Foundation/ClosedRange.hpp"
 
 #include <cmath>
 #include <set>
@@ -35,8 +35,7 @@ bool ColorCurves::isValidPointList(const std::vector<CurvePoint>& points) {
 }
 
 bool PointColorAdjustment::isValid() const {
-    return within(sample.red, 0, 1) && within(sample.green, 0, 1) && within(sample.blue, 0, 1) &&
-           within(hueRange, 0, 180) && within(saturationRange, 0, 1) && within(luminanceRange, 0, 1) &&
+    return sample.isValid() && within(hueRange, 0, 180) && within(saturationRange, 0, 1) && within(luminanceRange, 0, 1) &&
            within(softness, 0, 1) && within(hue, -180, 180) && within(saturation, -1, 1) && within(luminance, -1, 1);
 }
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "Color/RGBColor.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
+#include "Values/RGBColor.hpp"
 
 namespace kavri {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The colour node graph of a timeline clip, written over the types of a node's correction and mask
-// (the project's Adjustments and LayerMask; see Color/VideoColorGraph.hpp), so that the graph rules
+// (the project's Adjustments and LayerMask; see Model/VideoColorGraph.hpp), so that the graph rules
 // stand on their own.
 
 #include <algorithm>
@@ -12,11 +12,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Model/ClosedRange.hpp"
 #include "Color/AdvancedColorSettings.hpp"
-#include "Model/NormalizedPoint.hpp"
+#include "Platform/Foundation/ClosedRange.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Platform/Foundation/UnicodeScalars.hpp"
+#include "Values/NormalizedPoint.hpp"
 
 namespace kavri {
 

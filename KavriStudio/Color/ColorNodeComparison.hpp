@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Model/ModelEnums.hpp"
 #include "Platform/Foundation/Uuid.hpp"
+#include "Values/ModelEnums.hpp"
 
 namespace kavri {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Documents/WorkspaceProjectPatch.hpp"
-#include "Model/ModelEnums.hpp"
 #include "Model/StudioProject.hpp"
 #include "Platform/Foundation/Uuid.hpp"
+#include "Values/ModelEnums.hpp"
 
 namespace kavri {
 

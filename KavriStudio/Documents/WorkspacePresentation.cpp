@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Inspector/InspectorColorPage.hpp"
-#include "Store/StudioStore.hpp"
+#include "Workspace/WorkspacePresentationLists.hpp"
 
 namespace kavri {
 
@@ -79,10 +79,10 @@ WorkspacePresentation WorkspacePresentation::normalized(Workspace workspace, Wor
 
     static const std::vector<std::string> kLibraryPages{"효과", "모션", "색상", "자막"};
     if (!p.effectLibraryPage || !contains(kLibraryPages, *p.effectLibraryPage)) p.effectLibraryPage = "효과";
-    if (!contains(StudioStore::navigationCategories(workspace), p.category))
+    if (!contains(navigationCategories(workspace), p.category))
         p.category = defaultPresentation(workspace).category;
     if (!isAvailable(p.focusedPanel, workspace)) p.focusedPanel = defaultPresentation(workspace).focusedPanel;
-    if (!contains(StudioStore::inspectorTabs(workspace), p.inspectorTab)) p.inspectorTab = "색상";
+    if (!contains(inspectorTabs(workspace), p.inspectorTab)) p.inspectorTab = "색상";
 
     static const std::vector<std::string> kEffectsPages{"효과", "컨트롤", "모션"};
     if (!contains(kEffectsPages, p.effectsPage) || (p.effectsPage == "모션" && !editsVideo(workspace)))

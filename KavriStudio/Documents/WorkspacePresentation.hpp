@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "Model/ModelEnums.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Values/ModelEnums.hpp"
 #include "Workspace/CreativePanelLayout.hpp"
 #include "Workspace/EditorNavigationCategory.hpp"
 #include "Workspace/TimelineWorkspacePreferences.hpp"

@@ -1,5 +1,5 @@
 #include "Effects/EditorEffect.hpp"
-#include "Model/ClosedRange.hpp"
+#include "Platform/Foundation/ClosedRange.hpp"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "Model/ModelEnums.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
+#include "Values/ModelEnums.hpp"
 
 namespace kavri {
 

@@ -1,5 +1,5 @@
 #include "Effects/EffectSettings.hpp"
-#include "Model/ClosedRange.hpp"
+#include "Platform/Foundation/ClosedRange.hpp"
 
 #include <cmath>
 
@@ -35,8 +35,7 @@ bool ChromaMatteSettings::isValid() const {
 }
 
 bool ChromaKeySettings::isValid() const {
-    return within(color.red, 0, 1) && within(color.green, 0, 1) && within(color.blue, 0, 1) &&
-           within(tolerance, 0, 1) && within(softness, 0.001, 1) && within(despill, 0, 1) && within(choke, -2, 2) &&
+    return color.isValid() && within(tolerance, 0, 1) && within(softness, 0.001, 1) && within(despill, 0, 1) && within(choke, -2, 2) &&
            within(feather, 0, 2) && (!matte || matte->isValid());
 }
 

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "Color/RGBColor.hpp"
 #include "Effects/EffectParameter.hpp"
-#include "Model/NormalizedPoint.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
+#include "Values/NormalizedPoint.hpp"
+#include "Values/RGBColor.hpp"
 
 // The settings records of the effect kinds that need more than amount and radius. A record is
 // absent on an effect until one of its values is first written; an absent record reads as the

@@ -1,5 +1,5 @@
 #include "Effects/ZoomTransitionSettings.hpp"
-#include "Model/ClosedRange.hpp"
+#include "Platform/Foundation/ClosedRange.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Model/NormalizedPoint.hpp"
 #include "Motion/MotionTimingCurve.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
+#include "Values/NormalizedPoint.hpp"
 
 namespace kavri {
 

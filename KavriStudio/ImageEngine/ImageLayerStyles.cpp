@@ -1,5 +1,5 @@
 #include "ImageEngine/ImageLayerStyles.hpp"
-#include "Model/ClosedRange.hpp"
+#include "Platform/Foundation/ClosedRange.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,6 @@
 namespace kavri {
 
 namespace {
-
-bool inUnit(double v) { return std::isfinite(v) && v >= 0 && v <= 1; }
 
 constexpr double kMaxStrokeWidth = 250;
 constexpr double kMaxShadowOffset = 500;
@@ -24,8 +22,6 @@ std::vector<LayerGradientStop> defaultLayerGradientStops() {
         {*Uuid::parse("A05B8E3F-445A-4BCC-AB44-010000000002"), 1.0, {1, 1, 1}},
     };
 }
-
-bool LayerStyleColor::isValid() const { return inUnit(red) && inUnit(green) && inUnit(blue); }
 
 bool LayerStrokeStyle::isValid() const {
     return color.isValid() && inUnit(opacity) && within(width, 0, kMaxStrokeWidth);
@@ -70,6 +66,10 @@ bool ImageLayerStyles::isValid() const {
            sourceLuminance.isValid() && destinationLuminance.isValid();
 }
 
+void ImageLayerStyles::validate() const {
+    if (!isValid()) throw StudioError(kLayerStylesInvalidMessage);
+}
+
 bool ImageLayerStyles::isNeutral() const {
     if (!isEnabled) return true;
     const bool anyEffect = stroke.isEnabled || dropShadow.isEnabled || innerShadow.isEnabled || outerGlow.isEnabled ||
@@ -79,20 +79,6 @@ bool ImageLayerStyles::isNeutral() const {
 }
 
 // ---- JSON ----
-
-void to_json(Json& j, const LayerStyleColor& v) {
-    j = Json::object();
-    json::put(j, "red", v.red);
-    json::put(j, "green", v.green);
-    json::put(j, "blue", v.blue);
-}
-
-void from_json(const Json& j, LayerStyleColor& v) {
-    json::requireObject(j);
-    v.red = json::required<double>(j, "red");
-    v.green = json::required<double>(j, "green");
-    v.blue = json::required<double>(j, "blue");
-}
 
 void to_json(Json& j, const LayerStrokeStyle& v) {
     j = Json::object();
@@ -106,7 +92,7 @@ void to_json(Json& j, const LayerStrokeStyle& v) {
 void from_json(const Json& j, LayerStrokeStyle& v) {
     json::requireObject(j);
     v.isEnabled = json::required<bool>(j, "isEnabled");
-    v.color = json::required<LayerStyleColor>(j, "color");
+    v.color = json::required<RGBColor>(j, "color");
     v.opacity = json::required<double>(j, "opacity");
     v.width = json::required<double>(j, "width");
     v.position = json::required<LayerStrokePosition>(j, "position");
@@ -126,7 +112,7 @@ void to_json(Json& j, const LayerShadowStyle& v) {
 void from_json(const Json& j, LayerShadowStyle& v) {
     json::requireObject(j);
     v.isEnabled = json::required<bool>(j, "isEnabled");
-    v.color = json::required<LayerStyleColor>(j, "color");
+    v.color = json::required<RGBColor>(j, "color");
     v.opacity = json::required<double>(j, "opacity");
     v.x = json::required<double>(j, "x");
     v.y = json::required<double>(j, "y");
@@ -146,7 +132,7 @@ void to_json(Json& j, const LayerGlowStyle& v) {
 void from_json(const Json& j, LayerGlowStyle& v) {
     json::requireObject(j);
     v.isEnabled = json::required<bool>(j, "isEnabled");
-    v.color = json::required<LayerStyleColor>(j, "color");
+    v.color = json::required<RGBColor>(j, "color");
     v.opacity = json::required<double>(j, "opacity");
     v.blur = json::required<double>(j, "blur");
     v.spread = json::required<double>(j, "spread");
@@ -162,7 +148,7 @@ void to_json(Json& j, const LayerColorOverlayStyle& v) {
 void from_json(const Json& j, LayerColorOverlayStyle& v) {
     json::requireObject(j);
     v.isEnabled = json::required<bool>(j, "isEnabled");
-    v.color = json::required<LayerStyleColor>(j, "color");
+    v.color = json::required<RGBColor>(j, "color");
     v.opacity = json::required<double>(j, "opacity");
 }
 
@@ -177,7 +163,7 @@ void from_json(const Json& j, LayerGradientStop& v) {
     json::requireObject(j);
     v.id = json::required<Uuid>(j, "id");
     v.location = json::required<double>(j, "location");
-    v.color = json::required<LayerStyleColor>(j, "color");
+    v.color = json::required<RGBColor>(j, "color");
 }
 
 void to_json(Json& j, const LayerGradientOverlayStyle& v) {

@@ -4,19 +4,12 @@
 
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Platform/Foundation/Uuid.hpp"
+#include "Values/RGBColor.hpp"
 
 namespace kavri {
 
 // Colours and opacities are fractions 0…1, distances and sizes image pixels, angles degrees.
 // Every key of a style record is required when decoding: no field falls back to a default.
-
-struct LayerStyleColor {
-    double red = 0;
-    double green = 0;
-    double blue = 0;
-    bool isValid() const;
-    friend bool operator==(const LayerStyleColor&, const LayerStyleColor&) = default;
-};
 
 enum class LayerStrokePosition { inside, center, outside };
 KAVRI_ENUM(LayerStrokePosition, {LayerStrokePosition::inside, "inside"}, {LayerStrokePosition::center, "center"},
@@ -24,7 +17,7 @@ KAVRI_ENUM(LayerStrokePosition, {LayerStrokePosition::inside, "inside"}, {LayerS
 
 struct LayerStrokeStyle {
     bool isEnabled = false;
-    LayerStyleColor color{1, 1, 1};
+    RGBColor color{1, 1, 1};
     double opacity = 1.0;
     double width = 4.0;
     LayerStrokePosition position = LayerStrokePosition::outside;
@@ -35,7 +28,7 @@ struct LayerStrokeStyle {
 // Used for the drop shadow and the inner shadow.
 struct LayerShadowStyle {
     bool isEnabled = false;
-    LayerStyleColor color{0, 0, 0};
+    RGBColor color{0, 0, 0};
     double opacity = 0.5;
     double x = 8.0;
     double y = 8.0;
@@ -48,7 +41,7 @@ struct LayerShadowStyle {
 // Used for the outer glow and the inner glow.
 struct LayerGlowStyle {
     bool isEnabled = false;
-    LayerStyleColor color{1, 1, 1};
+    RGBColor color{1, 1, 1};
     double opacity = 0.6;
     double blur = 12.0;
     double spread = 0.0;
@@ -58,7 +51,7 @@ struct LayerGlowStyle {
 
 struct LayerColorOverlayStyle {
     bool isEnabled = false;
-    LayerStyleColor color{0.25, 0.5, 1.0};
+    RGBColor color{0.25, 0.5, 1.0};
     double opacity = 1.0;
     bool isValid() const;
     friend bool operator==(const LayerColorOverlayStyle&, const LayerColorOverlayStyle&) = default;
@@ -67,7 +60,7 @@ struct LayerColorOverlayStyle {
 struct LayerGradientStop {
     Uuid id;
     double location = 0;  // 0…1 along the gradient
-    LayerStyleColor color;
+    RGBColor color;
     friend bool operator==(const LayerGradientStop&, const LayerGradientStop&) = default;
 };
 
@@ -111,13 +104,15 @@ struct ImageLayerStyles {
 
     // Every effect is tested whether or not it is switched on.
     bool isValid() const;
+    // Throws StudioError with kLayerStylesInvalidMessage unless isValid().
+    void validate() const;
     // True when the record cannot change how the layer looks.
     bool isNeutral() const;
     friend bool operator==(const ImageLayerStyles&, const ImageLayerStyles&) = default;
 };
 
-void to_json(Json& j, const LayerStyleColor& v);
-void from_json(const Json& j, LayerStyleColor& v);
+inline constexpr const char* kLayerStylesInvalidMessage = "레이어 스타일의 수치 또는 색상점이 올바르지 않습니다.";
+
 void to_json(Json& j, const LayerStrokeStyle& v);
 void from_json(const Json& j, LayerStrokeStyle& v);
 void to_json(Json& j, const LayerShadowStyle& v);

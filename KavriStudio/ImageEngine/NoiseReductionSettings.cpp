@@ -1,12 +1,7 @@
 #include "ImageEngine/NoiseReductionSettings.hpp"
-
-#include <cmath>
+#include "Platform/Foundation/ClosedRange.hpp"
 
 namespace kavri {
-
-namespace {
-bool inUnit(double v) { return std::isfinite(v) && v >= 0 && v <= 1; }
-}  // namespace
 
 bool NoiseReductionSettings::isValid() const { return inUnit(luminance) && inUnit(color) && inUnit(detail); }
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "Model/ModelEnums.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
+#include "Values/ModelEnums.hpp"
 
 namespace kavri {
 

@@ -1,5 +1,5 @@
 #include "Masks/LayerMask.hpp"
-#include "Model/ClosedRange.hpp"
+#include "Platform/Foundation/ClosedRange.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,6 @@ namespace kavri {
 
 namespace {
 
-bool inUnit(double v) { return within(v, 0, 1); }
 bool ordered(double lo, double hi) { return inUnit(lo) && inUnit(hi) && lo <= hi; }
 
 constexpr std::size_t kMinPolygonPoints = 3;
@@ -20,7 +19,7 @@ constexpr double kMinTrackingSide = 0.015;
 }  // namespace
 
 bool ColorRangeMask::isValid() const {
-    if (sample && !(inUnit(sample->red) && inUnit(sample->green) && inUnit(sample->blue))) return false;
+    if (sample && !sample->isValid()) return false;
     return within(hueWidth, 0, 180) && ordered(saturationMin, saturationMax) && ordered(luminanceMin, luminanceMax) &&
            inUnit(softness);
 }
@@ -143,20 +142,6 @@ void from_json(const Json& j, VideoAutomaticMask& v) {
     v.revision = json::required<int>(j, "revision");
 }
 
-void to_json(Json& j, const MaskSampleRGB& v) {
-    j = Json::object();
-    json::put(j, "red", v.red);
-    json::put(j, "green", v.green);
-    json::put(j, "blue", v.blue);
-}
-
-void from_json(const Json& j, MaskSampleRGB& v) {
-    json::requireObject(j);
-    v.red = json::required<double>(j, "red");
-    v.green = json::required<double>(j, "green");
-    v.blue = json::required<double>(j, "blue");
-}
-
 void to_json(Json& j, const ColorRangeMask& v) {
     j = Json::object();
     json::put(j, "sample", v.sample);
@@ -170,7 +155,7 @@ void to_json(Json& j, const ColorRangeMask& v) {
 
 void from_json(const Json& j, ColorRangeMask& v) {
     json::requireObject(j);
-    v.sample = json::optional<MaskSampleRGB>(j, "sample");
+    v.sample = json::optional<RGBColor>(j, "sample");
     v.hueWidth = json::required<double>(j, "hueWidth");
     v.saturationMin = json::required<double>(j, "saturationMin");
     v.saturationMax = json::required<double>(j, "saturationMax");

@@ -9,11 +9,12 @@
 #include "ImageEngine/LocalDetailSettings.hpp"
 #include "Masks/MaskAnimation.hpp"
 #include "Masks/MaskRaster.hpp"
-#include "Model/NormalizedPoint.hpp"
-#include "Model/Rect.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "Platform/Foundation/Uuid.hpp"
+#include "Values/NormalizedPoint.hpp"
+#include "Values/RGBColor.hpp"
+#include "Values/Rect.hpp"
 
 namespace kavri {
 
@@ -45,16 +46,8 @@ struct VideoAutomaticMask {
     friend bool operator==(const VideoAutomaticMask&, const VideoAutomaticMask&) = default;
 };
 
-// A picked colour: gamma-encoded extended-sRGB channels, un-premultiplied.
-struct MaskSampleRGB {
-    double red = 0;
-    double green = 0;
-    double blue = 0;
-    friend bool operator==(const MaskSampleRGB&, const MaskSampleRGB&) = default;
-};
-
 struct ColorRangeMask {
-    std::optional<MaskSampleRGB> sample;  // absent until a colour is picked
+    std::optional<RGBColor> sample;       // the picked colour, un-premultiplied; absent until one is picked
     double hueWidth = 20;                 // degrees either side of the sample's hue, 0…180
     double saturationMin = 0;
     double saturationMax = 1;
@@ -159,8 +152,6 @@ struct MaskGestureSession {
 
 void to_json(Json& j, const VideoAutomaticMask& v);
 void from_json(const Json& j, VideoAutomaticMask& v);
-void to_json(Json& j, const MaskSampleRGB& v);
-void from_json(const Json& j, MaskSampleRGB& v);
 void to_json(Json& j, const ColorRangeMask& v);
 void from_json(const Json& j, ColorRangeMask& v);
 void to_json(Json& j, const LuminanceRangeMask& v);

@@ -51,7 +51,7 @@ MediaAsset pictureAsset(MediaAsset asset, const std::string& path, bool isRaw, c
 // The display size of a video track: its stored size through the track transform, as the
 // bounding box of the turned rectangle.
 void applyDisplaySize(MediaAsset& asset, const av::VideoTrackInfo& track) {
-    const av::AffineTransform& t = track.preferredTransform;
+    const AffineTransform& t = track.preferredTransform;
     asset.width = truncated(std::abs(t.a * track.width) + std::abs(t.c * track.height));
     asset.height = truncated(std::abs(t.b * track.width) + std::abs(t.d * track.height));
 }

@@ -6,10 +6,19 @@
 
 namespace kavri {
 
+inline constexpr int kMaxCanvasSide = 16384;  // pixels, of the photo canvas and the project canvas
+inline constexpr const char* kImageCanvasInvalidMessage = "이미지 캔버스 크기가 잘못되었습니다.";
+
 // Pixel size of the photo canvas.
 struct ImageCanvas {
     std::int64_t width = 0;
     std::int64_t height = 0;
+    // Each side within 1…kMaxCanvasSide.
+    bool isValid() const { return width >= 1 && width <= kMaxCanvasSide && height >= 1 && height <= kMaxCanvasSide; }
+    // Throws StudioError with kImageCanvasInvalidMessage unless isValid().
+    void validate() const {
+        if (!isValid()) throw StudioError(kImageCanvasInvalidMessage);
+    }
     friend bool operator==(const ImageCanvas&, const ImageCanvas&) = default;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Model/ModelEnums.hpp"
-#include "Model/NormalizedPoint.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
+#include "Values/ModelEnums.hpp"
+#include "Values/NormalizedPoint.hpp"
 
 namespace kavri {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "Model/ModelEnums.hpp"
 #include "Photo/PhotoCullingMetadata.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
+#include "Values/ModelEnums.hpp"
 
 namespace kavri {
 

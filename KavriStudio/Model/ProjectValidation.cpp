@@ -1,5 +1,5 @@
 #include "Model/ProjectValidation.hpp"
-#include "Model/ClosedRange.hpp"
+#include "Platform/Foundation/ClosedRange.hpp"
 
 #include <cmath>
 #include <string>
@@ -14,7 +14,6 @@ namespace {
 
 constexpr const char* kUnsupportedVersionPrefix = "지원하지 않는 프로젝트 버전입니다: ";
 constexpr const char* kCanvasMessage = "프로젝트 크기 또는 프레임 속도가 잘못되었습니다.";
-constexpr const char* kImageCanvasMessage = "이미지 캔버스 크기가 잘못되었습니다.";
 constexpr const char* kCullingMessage = "사진 셀렉의 별점 또는 미디어 종류가 올바르지 않습니다.";
 constexpr const char* kLayerIDOrCropMessage = "레이어 ID 또는 자르기 영역이 올바르지 않습니다.";
 constexpr const char* kAdjustmentLayerMessage = "조정 레이어 설정이 올바르지 않습니다.";
@@ -22,12 +21,6 @@ constexpr const char* kBinReferenceMessage = "미디어 폴더 참조가 올바�
 constexpr const char* kBinHierarchyMessage = "미디어 폴더 계층이 올바르지 않습니다.";
 constexpr const char* kClipIDOrTrackStateMessage = "클립 ID 또는 트랙 설정이 올바르지 않습니다.";
 constexpr const char* kClipRoleMessage = "미디어와 영상·오디오 클립 종류가 맞지 않습니다.";
-constexpr const char* kLayerStyleMessage = "레이어 스타일의 수치 또는 색상점이 올바르지 않습니다.";
-constexpr const char* kRetouchSelectionMessage = "리터칭 선택 범위가 올바르지 않습니다.";
-constexpr const char* kTrackingMessage = "추적 경로가 올바르지 않습니다.";
-constexpr const char* kMulticamMessage = "멀티캠 앵글 정보가 올바르지 않습니다.";
-constexpr const char* kAudioRangeMessage = "오디오 처리 범위가 올바르지 않습니다.";
-constexpr const char* kQuickMotionMessage = "시작·끝 모션의 시간·거리·곡선 값을 확인하세요.";
 constexpr const char* kColorRangeMessage = "색보정 또는 노이즈 감소 범위가 올바르지 않습니다.";
 constexpr const char* kMediaReferenceMessage = "미디어 참조가 잘못되었습니다.";
 constexpr const char* kLayerMaskMessage = "마스크 좌표 또는 조정값이 올바르지 않습니다.";
@@ -37,9 +30,6 @@ constexpr const char* kLiquifyAmountMessage = "유동화 적용량이 올바르�
 constexpr const char* kEffectMessage = "효과의 수치 또는 ID가 올바르지 않습니다.";
 constexpr const char* kClipSpeedMessage = "클립 속도 또는 원본 시간 범위가 올바르지 않습니다.";
 constexpr const char* kClipTimingMessage = "클립 시간 또는 트랙이 잘못되었습니다.";
-
-constexpr double kMaxProcessedAudioSeconds = 7200;
-constexpr double kMaxMaskFeather = 0.5;
 
 [[noreturn]] void fail(const char* message) { throw StudioError(message); }
 
@@ -86,16 +76,14 @@ void checkCanvas(const StudioProject& p) {
     if (!withinInt(p.canvasWidth, 1, kMaxCanvasSide) || !withinInt(p.canvasHeight, 1, kMaxCanvasSide) ||
         !withinInt(p.frameRate, 1, kMaxFrameRate))
         fail(kCanvasMessage);
-    if (p.imageCanvas &&
-        (!withinInt(p.imageCanvas->width, 1, kMaxCanvasSide) || !withinInt(p.imageCanvas->height, 1, kMaxCanvasSide)))
-        fail(kImageCanvasMessage);
+    if (p.imageCanvas) p.imageCanvas->validate();
 }
 
 void checkCulling(const StudioProject& p) {
     for (const MediaAsset& asset : p.assets) {
         if (!asset.culling) continue;
         const bool photo = asset.kind == MediaKind::image || asset.kind == MediaKind::raw;
-        if (!withinInt(asset.culling->rating, 0, kMaxCullingRating) || !photo || isRendered(asset.purpose))
+        if (!asset.culling->isValid() || !photo || isRendered(asset.purpose))
             fail(kCullingMessage);
     }
 }
@@ -165,26 +153,21 @@ void checkClipRoles(const StudioProject& p, const AssetIndex& assets) {
 
 void checkLayerStylesAndRetouch(const StudioProject& p) {
     for (const ImageLayer& layer : p.layers)
-        if (layer.layerStyles && !layer.layerStyles->isValid()) fail(kLayerStyleMessage);
+        if (layer.layerStyles) layer.layerStyles->validate();
     for (const ImageLayer& layer : p.layers) {
         if (!layer.retouchStrokes) continue;
         for (const RetouchStroke& stroke : *layer.retouchStrokes)
-            if (stroke.selection && !stroke.selection->isValid()) fail(kRetouchSelectionMessage);
+            if (stroke.selection) stroke.selection->validate();
     }
 }
 
 void checkTrackingMulticamAndAudioRanges(const StudioProject& p) {
     for (const TimelineClip& clip : p.clips)
-        if (clip.layerTracking && !clip.layerTracking->isValid()) fail(kTrackingMessage);
+        if (clip.layerTracking) clip.layerTracking->validate();
     for (const TimelineClip& clip : p.clips)
-        if (clip.multicam && !clip.multicam->isValid(clip)) fail(kMulticamMessage);
-    for (const TimelineClip& clip : p.clips) {
-        if (!clip.audioProcessingRange) continue;
-        const AudioProcessingRange& range = *clip.audioProcessingRange;
-        if (!finiteNotNegative(range.sourceIn) || !within(range.sourceDuration, 0, kMaxProcessedAudioSeconds) ||
-            range.sourceDuration == 0 || !std::isfinite(range.sourceIn + range.sourceDuration))
-            fail(kAudioRangeMessage);
-    }
+        if (clip.multicam) clip.multicam->validate(clip);
+    for (const TimelineClip& clip : p.clips)
+        if (clip.audioProcessingRange) clip.audioProcessingRange->validate();
 }
 
 // The seven portrait amounts within 0…1, then the face liquify values; one message for both.
@@ -207,17 +190,14 @@ void checkClipRecords(const StudioProject& p) {
         if (clip.audioEffects) clip.audioEffects->validate();
         if (clip.audioAutomation) clip.audioAutomation->validate(clip.duration);
         if (clip.caption) clip.caption->validate(/*usesTextLayerLimits=*/clip.isTitle.value_or(false));
-        if (clip.quickMotion && !clip.quickMotion->isValid()) fail(kQuickMotionMessage);
+        if (clip.quickMotion) clip.quickMotion->validate();
     }
 }
 
 bool hasValidColorRanges(const Adjustments& a) {
     if (a.advancedColor && !a.advancedColor->isValid()) return false;
-    if (a.localDetail && !(within(a.localDetail->texture, -1, 1) && within(a.localDetail->clarity, -1, 1) &&
-                           within(a.localDetail->vibrance, -1, 1)))
-        return false;
-    const auto& noise = a.noiseReductionSettings;
-    return !noise || (within(noise->luminance, 0, 1) && within(noise->color, 0, 1) && within(noise->detail, 0, 1));
+    if (a.localDetail && !a.localDetail->isValid()) return false;
+    return !a.noiseReductionSettings || a.noiseReductionSettings->isValid();
 }
 
 void checkColorRanges(const StudioProject& p) {
@@ -237,19 +217,11 @@ void checkMediaReferences(const StudioProject& p) {
         if (!isAdjustmentLayer(clip) && !ids.contains(clip.assetID)) fail(kMediaReferenceMessage);
 }
 
-bool isValidLayerMask(const LayerMask& mask) {
-    if (!within(mask.feather, 0, kMaxMaskFeather) || !within(mask.density, 0, 1) || !mask.adjustments.isValid())
-        return false;
-    for (const MaskComponent& component : mask.components)
-        if (!component.isValid()) return false;
-    return allDistinct(mask.components, [](const MaskComponent& c) { return c.id; });
-}
-
 void checkMasks(const StudioProject& p) {
     for (const ImageLayer& layer : p.layers) {
         if (!layer.masks) continue;
         for (const LayerMask& mask : *layer.masks)
-            if (!isValidLayerMask(mask)) fail(kLayerMaskMessage);
+            if (!mask.isValid()) fail(kLayerMaskMessage);
     }
     for (const TimelineClip& clip : p.clips) {
         if (!clip.masks) continue;

@@ -11,10 +11,8 @@ namespace kavri {
 void validate(const StudioProject& project);
 
 // Limits the checks use.
-inline constexpr int kMaxCanvasSide = 16384;  // pixels
 inline constexpr int kMaxFrameRate = 120;     // frames per second
 inline constexpr int kTracksPerRole = 16;     // track indices 0…15
-inline constexpr int kMaxCullingRating = 5;
 inline constexpr double kMinPlaybackRate = 0.1;
 inline constexpr double kMaxPlaybackRate = 10;
 

@@ -9,11 +9,11 @@
 #include "Model/ImageLayer.hpp"
 #include "Model/MediaAsset.hpp"
 #include "Model/MediaBin.hpp"
-#include "Model/ModelEnums.hpp"
 #include "Model/ProjectColorSettings.hpp"
 #include "Model/TimelineClip.hpp"
 #include "Model/TimelineTrackState.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
+#include "Values/ModelEnums.hpp"
 
 namespace kavri {
 

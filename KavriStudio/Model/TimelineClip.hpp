@@ -6,18 +6,19 @@
 #include "Audio/ClipAudioAutomation.hpp"
 #include "Audio/ClipAudioSettings.hpp"
 #include "Captions/CaptionStyle.hpp"
-#include "Color/VideoColorGraph.hpp"
 #include "Effects/EditorEffect.hpp"
 #include "Masks/LayerMask.hpp"
 #include "Model/Adjustments.hpp"
-#include "Model/ModelEnums.hpp"
-#include "Model/MotionKeyframe.hpp"
+#include "Model/AudioProcessingRange.hpp"
+#include "Model/CowList.hpp"
+#include "Model/TimelineClipLabel.hpp"
+#include "Model/VideoColorGraph.hpp"
 #include "Motion/ClipQuickMotion.hpp"
+#include "Motion/MotionKeyframe.hpp"
 #include "Multicam/MulticamClipReference.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
-#include "Timeline/AudioProcessingRange.hpp"
-#include "Timeline/TimelineClipLabel.hpp"
 #include "Tracking/LayerTracking.hpp"
+#include "Values/ModelEnums.hpp"
 
 namespace kavri {
 
@@ -46,7 +47,7 @@ struct TimelineClip {
     std::vector<MotionKeyframe> keyframes;  // when not empty, they replace x, y, scale and opacity
     std::optional<ClipQuickMotion> quickMotion;
     std::optional<std::vector<EditorEffect>> effects;
-    std::optional<std::vector<LayerMask>> masks;
+    std::optional<CowList<LayerMask>> masks;  // copy-on-write: other edits of the clip share it
     std::optional<ClipAudioSettings> audioEffects;
     std::optional<ClipAudioAutomation> audioAutomation;
     std::optional<AudioProcessingRange> audioProcessingRange;

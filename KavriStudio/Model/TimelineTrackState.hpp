@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Model/ModelEnums.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
+#include "Values/ModelEnums.hpp"
 
 namespace kavri {
 

@@ -26,7 +26,7 @@ bool validTiming(const QuickMotionPhaseTiming& t) {
 bool validEffect(const std::optional<QuickMotionEffect>& e) { return !e || e->isValid(); }
 
 ClipQuickMotion requireValid(const ClipQuickMotion& m) {
-    if (!m.isValid()) throw StudioError(kInvalidMotion);
+    m.validate();
     return m;
 }
 
@@ -71,6 +71,10 @@ bool ClipQuickMotion::isValid() const {
     if (entranceTiming.has_value() != entrance.has_value()) return false;
     if (exitTiming.has_value() != exit.has_value()) return false;
     return (!entranceTiming || validTiming(*entranceTiming)) && (!exitTiming || validTiming(*exitTiming));
+}
+
+void ClipQuickMotion::validate() const {
+    if (!isValid()) throw StudioError(kInvalidMotion);
 }
 
 std::pair<double, double> ClipQuickMotion::phaseDurations(double clock) const {
@@ -139,7 +143,7 @@ double ClipQuickMotion::maximumScale() const {
 
 ClipQuickMotion ClipQuickMotion::setting(const std::optional<QuickMotionEffect>& effect, MotionPresetPhase phase,
                                          double clipDuration) const {
-    if (!isValid()) throw StudioError(kInvalidMotion);
+    validate();
     if (!std::isfinite(clipDuration) || !(clipDuration > 0) || (effect && !effect->isValid()))
         throw StudioError(kInvalidPhaseTime);
     ClipQuickMotion result = *this;
@@ -171,7 +175,7 @@ ClipQuickMotion ClipQuickMotion::setting(const std::optional<QuickMotionEffect>&
 }
 
 ClipQuickMotion ClipQuickMotion::split(double a, double b, double c) const {
-    if (!isValid()) throw StudioError(kInvalidMotion);
+    validate();
     if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !(c > 0) || !(0 <= a && a < b && b <= c))
         throw StudioError(kInvalidSplit);
     ClipQuickMotion result = *this;

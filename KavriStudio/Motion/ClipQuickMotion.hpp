@@ -59,6 +59,8 @@ struct ClipQuickMotion {
     std::optional<QuickMotionPhaseTiming> exitTiming;
 
     bool isValid() const;
+    // Throws StudioError ("시작·끝 모션의 시간·거리·곡선 값을 확인하세요.") unless isValid().
+    void validate() const;
     bool isEmpty() const { return !entrance && !exit; }
 
     // Entrance and exit seconds on a clock of the given length, shrunk in proportion to fit.

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "Model/MotionKeyframe.hpp"
+#include "Motion/MotionKeyframe.hpp"
 
 namespace kavri {
 

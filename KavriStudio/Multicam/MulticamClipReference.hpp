@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Model/ModelEnums.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
+#include "Values/ModelEnums.hpp"
 
 namespace kavri {
 
@@ -74,10 +74,18 @@ struct MulticamClipReference {
         if (clip.caption) return false;
         return hasValidEffectTimeOffset();
     }
+    // Throws StudioError with kMulticamReferenceInvalidMessage unless isValid(clip).
+    template <class Clip>
+    void validate(const Clip& clip) const;
 };
 
 inline constexpr const char* kMulticamReferenceInvalidMessage = "멀티캠 앵글 정보가 올바르지 않습니다.";
 inline constexpr const char* kMulticamSourceUnreadablePrefix = "앵글 원본을 확인할 수 없습니다: ";
+
+template <class Clip>
+void MulticamClipReference::validate(const Clip& clip) const {
+    if (!isValid(clip)) throw StudioError(kMulticamReferenceInvalidMessage);
+}
 
 void to_json(Json& j, const MulticamFileSignature& v);
 void from_json(const Json& j, MulticamFileSignature& v);

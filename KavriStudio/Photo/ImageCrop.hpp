@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "Model/Rect.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
+#include "Values/Rect.hpp"
 
 namespace kavri {
 

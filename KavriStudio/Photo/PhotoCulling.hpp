@@ -89,7 +89,7 @@ bool applyCulling(const Assets& assets, const PhotoCullingChange& change, const 
     const std::unordered_set<Uuid> targets =
         synchronisePairs ? cullingPairGroup(assets, assetID) : std::unordered_set<Uuid>{assetID};
     for (const auto& a : assets)
-        if (targets.contains(a.id) && a.culling && (a.culling->rating < 0 || a.culling->rating > 5))
+        if (targets.contains(a.id) && a.culling && !a.culling->isValid())
             throw StudioError("사진 셀렉의 별점이 올바르지 않습니다.");
     // Gather the writes first: writable access may unshare the list being walked.
     std::vector<std::pair<std::size_t, std::optional<PhotoCullingMetadata>>> writes;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "Model/ModelEnums.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Platform/Foundation/Uuid.hpp"
+#include "Values/ModelEnums.hpp"
 
 namespace kavri {
 
@@ -17,10 +18,16 @@ enum class PhotoCullingFlag { undecided, pick, reject };
 KAVRI_ENUM(PhotoCullingFlag, {PhotoCullingFlag::undecided, "undecided"}, {PhotoCullingFlag::pick, "pick"},
            {PhotoCullingFlag::reject, "reject"})
 
+inline constexpr int kMaxCullingRating = 5;
+
 // The culling state of one photo. An asset without it counts as rating 0 and undecided.
 struct PhotoCullingMetadata {
-    int rating = 0;  // stars 0…5; the range is checked by project validation, not by decoding
+    // Stars 0…5. Decoding takes any 64-bit integer, as for the project's other integers, so that
+    // an out-of-range rating reaches project validation's own message.
+    std::int64_t rating = 0;
     PhotoCullingFlag flag = PhotoCullingFlag::undecided;
+    // The rating within 0…kMaxCullingRating.
+    bool isValid() const { return rating >= 0 && rating <= kMaxCullingRating; }
     friend bool operator==(const PhotoCullingMetadata&, const PhotoCullingMetadata&) = default;
 };
 

@@ -1,4 +1,5 @@
 #include "Retouch/RetouchStroke.hpp"
+#include "Platform/Foundation/ClosedRange.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +8,6 @@
 namespace kavri {
 
 namespace {
-
-bool inUnit(double v) { return std::isfinite(v) && v >= 0 && v <= 1; }
 
 bool isTwoPointAreaValid(const std::vector<NormalizedPoint>& points) {
     if (points.size() != 2) return false;
@@ -42,10 +41,12 @@ MaskComponent selectionComponent(MaskTool tool, const std::vector<NormalizedPoin
     return c;
 }
 
+// The polygon a selection component would accept; checked on the points alone, so that no
+// component (and no identifier) is made to answer.
 bool isPolygonValid(const std::vector<NormalizedPoint>& points) {
     if (points.size() < 3 || points.size() > kMaxRetouchSelectionPoints) return false;
     if (!(std::fabs(shoelaceArea(points)) > 1e-8)) return false;
-    return selectionComponent(MaskTool::polygon, points).isValid();
+    return std::all_of(points.begin(), points.end(), isMaskCoordinateValid);
 }
 
 MaskTool maskTool(PhotoSelectionTool shape) {
@@ -63,7 +64,7 @@ double sanitizedValue(double v, double lo, double hi, double neutral) {
 }
 
 JsonDecodingError corruptedPoints(const char* description) {
-    return JsonDecodingError(JsonDecodingError::Kind::wrongType, "points", description);
+    return JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, "points", description);
 }
 
 }  // namespace
@@ -73,6 +74,10 @@ bool RetouchSelectionCoverage::isValid() const {
         if (!inUnit(p.x) || !inUnit(p.y)) return false;
     if (shape == PhotoSelectionTool::polygon) return isPolygonValid(points);
     return isTwoPointAreaValid(points);
+}
+
+void RetouchSelectionCoverage::validate() const {
+    if (!isValid()) throw StudioError(kRetouchSelectionInvalidMessage);
 }
 
 std::optional<LayerMask> RetouchSelectionCoverage::layerMask() const {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Masks/LayerMask.hpp"
-#include "Model/NormalizedPoint.hpp"
 #include "Photo/PhotoSelectionTool.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
+#include "Values/NormalizedPoint.hpp"
 
 namespace kavri {
 
@@ -41,12 +41,15 @@ struct RetouchSelectionCoverage {
     bool inverted = false;
 
     bool isValid() const;
+    // Throws StudioError with kRetouchSelectionInvalidMessage unless isValid().
+    void validate() const;
     // A one-component visibility mask named "선택 영역"; none when the coverage is invalid.
     std::optional<LayerMask> layerMask() const;
     friend bool operator==(const RetouchSelectionCoverage&, const RetouchSelectionCoverage&) = default;
 };
 
 inline constexpr std::size_t kMaxRetouchSelectionPoints = 64;
+inline constexpr const char* kRetouchSelectionInvalidMessage = "리터칭 선택 범위가 올바르지 않습니다.";
 
 // One dab of the retouch brush, in 0…1 coordinates of the layer's picture (y upwards).
 // Out-of-range values are kept as written and have no effect when rendered.

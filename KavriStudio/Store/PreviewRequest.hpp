@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "Model/ModelEnums.hpp"
 #include "Model/ProjectColorSettings.hpp"
 #include "Model/StudioProject.hpp"
 #include "Platform/Foundation/Uuid.hpp"
+#include "Values/ModelEnums.hpp"
 
 namespace kavri {
 

@@ -27,14 +27,7 @@ StudioStore::StudioStore(Options options)
                 orInert(std::move(options.services.videoPreviewScheduler))},
       defaults_(options.defaults ? options.defaults : &UserDefaults::standard()),
       clock_(std::move(options.clock)) {
-    StudioProject initial;
-    initial.name = "새 프로젝트";
-    initial.workspace = Workspace::image;
-    initial.canvasWidth = 1920;
-    initial.canvasHeight = 1080;
-    initial.frameRate = 30;
-    initial.modified = now();
-    project.setQuietly(std::move(initial));
+    project.setQuietly(blankProject("새 프로젝트", Workspace::image));
     focusedPanels.setQuietly(defaults_->get<bool>(kFocusedPanelsKey).value_or(true));
     setUpProjectFolders(options);
     installObservers();
@@ -114,6 +107,27 @@ void StudioStore::installObservers() {
     inspectorTab.setObserver([this](const std::string& old) { inspectorTabDidChange(old); });
 }
 
+StudioProject StudioStore::blankProject(const std::string& name, Workspace workspace) const {
+    StudioProject blank;
+    blank.name = name;
+    blank.workspace = workspace;
+    blank.canvasWidth = 1920;
+    blank.canvasHeight = 1080;
+    blank.frameRate = 30;
+    blank.modified = now();
+    return blank;
+}
+
+void StudioStore::closeCanvasTools() {
+    liquifyEnabled = false;
+    retouchEnabled = false;
+    pickingRetouchSource = false;
+    retouchSource = std::nullopt;
+    maskEditingEnabled = false;
+    maskGesture_.reset();
+    showMaskOverlay = false;
+}
+
 // Project observer.
 
 void StudioStore::projectDidChange(const StudioProject& old) {
@@ -136,17 +150,33 @@ void StudioStore::dropStaleColorNodeComparison() {
     if (!matches) colorNodeComparison = std::nullopt;
 }
 
+// The command boundary.
+
+void StudioStore::showFailure(const std::exception_ptr& failure, std::string_view prefix) {
+    error = std::string(prefix) + userFacingMessage(failure, "store");
+}
+
+bool StudioStore::runCommand(const std::function<void()>& command, std::string_view prefix) {
+    try {
+        command();
+        return true;
+    } catch (...) {
+        showFailure(std::current_exception(), prefix);
+        return false;
+    }
+}
+
 // The commit.
 
-void StudioStore::commitDocumentChange(bool touchModified, bool requestPreview) {
-    if (touchModified) {
+void StudioStore::commitDocumentChange(CommitOptions options) {
+    if (options.touchModified) {
         StudioProject stamped = *project;
         stamped.modified = now();
         project = std::move(stamped);
     }
     if (!editing) workspaceHistory.record(*project, historySelection());
     if (!*isDirty) isDirty = true;
-    if (requestPreview) refreshPreview();
+    if (options.requestPreview) refreshPreview();
     scheduleAutosave(false);
 }
 
@@ -157,7 +187,7 @@ void StudioStore::applyDocumentEdit(StudioProject edited) {
     if (!editing) commitHistory();
     project = std::move(edited);
     reconcileSelection();
-    commitDocumentChange(false, true);
+    commitDocumentChange({.touchModified = false, .requestPreview = true});
 }
 
 void StudioStore::commitHistory() {
@@ -174,11 +204,11 @@ void StudioStore::beginEditing() {
 }
 
 void StudioStore::endEditing() {
-    maskGesture.reset();
+    maskGesture_.reset();
     if (!editing) return;
     editing = false;
     carouselEditSession.reset();
-    commitDocumentChange(false, true);
+    commitDocumentChange({.touchModified = false, .requestPreview = true});
     updateLiquifyPreparation();
 }
 
@@ -194,7 +224,7 @@ void StudioStore::endCarouselEdit(const Uuid& sessionID) {
     carouselEditSession.reset();
     if (sessionID == session && editing) {
         editing = false;
-        commitDocumentChange(false, false);
+        commitDocumentChange({.touchModified = false, .requestPreview = false});
     }
 }
 
@@ -230,6 +260,10 @@ void StudioStore::startAutosave(std::uint64_t run) {
 void StudioStore::finishAutosave(std::uint64_t run) {
     // A newer schedule replaced this run; its waiters wait for that one.
     if (run != autosaveRun_) return;
+    releaseAutosaveWaiters();
+}
+
+void StudioStore::releaseAutosaveWaiters() {
     autosaveRunning_ = false;
     auto waiters = std::move(autosaveWaiters_);
     autosaveWaiters_.clear();

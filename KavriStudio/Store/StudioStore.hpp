@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Color/ColorNodeComparison.hpp"
@@ -17,8 +19,6 @@
 #include "Masks/LayerMask.hpp"
 #include "Model/AutomaticProjectSession.hpp"
 #include "Model/ManagedProjectStorage.hpp"
-#include "Model/ModelEnums.hpp"
-#include "Model/NormalizedPoint.hpp"
 #include "Model/RecentProjectLibrary.hpp"
 #include "Model/StudioProject.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
@@ -30,13 +30,16 @@
 #include "Photo/PhotoCullingSession.hpp"
 #include "Retouch/RetouchStroke.hpp"
 #include "Store/PreviewRequest.hpp"
-#include "Store/StoreNeighbours.hpp"
+#include "Store/StoreServices.hpp"
 #include "Store/WillSetPublished.hpp"
 #include "Timeline/TimelineGapSelection.hpp"
+#include "Values/ModelEnums.hpp"
+#include "Values/NormalizedPoint.hpp"
 #include "Workspace/CreativePanelLayout.hpp"
 #include "Workspace/EditorNavigationCategory.hpp"
 #include "Workspace/MonitorWorkspacePreferences.hpp"
 #include "Workspace/TimelineWorkspacePreferences.hpp"
+#include "Workspace/WorkspacePresentationLists.hpp"
 
 namespace kavri {
 
@@ -89,7 +92,6 @@ public:
     bool editing = false;  // an editing gesture is open
     std::optional<Uuid> carouselEditSession;
     WorkspaceHistory workspaceHistory;
-    int revision = 0;  // preview revision
     Published<int> editingCancellationRevision{0};
 
     // Busy, status and errors.
@@ -99,7 +101,13 @@ public:
     Published<std::string> status{"준비"};
     Published<std::optional<std::string>> error;
     Published<bool> exportInProgress{false};
+    std::shared_ptr<dispatch::CancellationSource> exportTask;  // the running export's cancel; none when idle
     Published<std::optional<Uuid>> timelineImportOperationID;
+    // The one command boundary: a failure becomes `error`, after `prefix`: a UserFacingError's own
+    // Korean message, anything else a fixed one (its technical text goes to the log).
+    void showFailure(const std::exception_ptr& failure, std::string_view prefix = {});
+    // Runs `command` at that boundary; false when it threw.
+    bool runCommand(const std::function<void()>& command, std::string_view prefix = {});
 
     // Selection.
     Published<std::optional<Uuid>> selectedAsset;
@@ -140,7 +148,6 @@ public:
     Published<double> maskBrushOpacity{1.0};
     Published<double> maskBrushFlow{1.0};
     Published<bool> showMaskOverlay{false};
-    std::optional<Uuid> maskGesture;  // session of the running mask-drawing gesture
     // The point colour whose range the monitor previews.
     Published<std::optional<Uuid>> pointRangePreview;
     Published<FrequencyPreviewMode> frequencyPreviewMode{FrequencyPreviewMode::composite};
@@ -178,24 +185,22 @@ public:
     Published<TimelinePlacement> timelinePlacement{TimelinePlacement::bottom};
     std::optional<TimelineWindowFrame> timelineFloatingFrame;
     Published<CreativePanelLayout> creativePanelLayout;
-    std::map<Workspace, WorkspacePresentation> workspacePresentations;
 
     // Previews, histogram and scopes.
     Published<std::shared_ptr<const PhotoPreviewImage>> photoPreviewImage;
-    std::optional<double> photoPreviewRequestedAt;
     Published<bool> photoHistogramVisible{false};
     Published<std::optional<PhotoHistogramSnapshot>> photoHistogram;
     Published<bool> scopesVisible{false};
     Published<std::shared_ptr<const VideoScopeSnapshot>> scopeSnapshot;
     Published<std::optional<std::string>> scopeError;
-    int scopeGeneration = 0;
-    bool hasPendingScope = false;  // a frame waits for scope analysis
-    std::optional<PhotoPreviewContext> lastPhotoScopeContext;
-    std::optional<VideoPreviewContext> lastVideoContext;
     bool isVideoLayoutPending = false;
 
     // The commit and editing gestures.
-    void commitDocumentChange(bool touchModified, bool requestPreview);
+    struct CommitOptions {
+        bool touchModified = false;   // stamp the project's modified date
+        bool requestPreview = false;  // refresh the preview after the commit
+    };
+    void commitDocumentChange(CommitOptions options);
     void applyDocumentEdit(StudioProject edited);
     void commitHistory();
     void beginEditing();
@@ -231,8 +236,6 @@ public:
     // Workspace switch and renderable project.
     void switchWorkspace(Workspace target);
     StudioProject renderableProject(bool forPreview) const;
-    static std::vector<std::string> inspectorTabs(Workspace workspace);
-    static std::vector<EditorNavigationCategory> navigationCategories(Workspace workspace);
 
     // Lookups and edits of the selection.
     const TimelineClip* selectedTimelineClip() const;
@@ -299,7 +302,6 @@ public:
     std::optional<ManagedProjectStorage> managedStorage;   // present: projects live in managed folders
     Published<std::vector<std::filesystem::path>> recoveryFiles;  // newest first
     Published<bool> hasRecovery{false};
-    bool automaticRestorePending = false;
     Published<std::vector<RecentProject>> recentProjects;
     dispatch::SerialQueue recoveryQueue{"app.kavri.recovery"};
 
@@ -347,8 +349,20 @@ public:
 
     const Services& services() const { return services_; }
 
+    // Bookkeeping the store keeps for itself, readable for tests and diagnostics.
+    int previewRevision() const { return previewRevision_; }  // raised by every preview refresh
+    int scopeGeneration() const { return scopeGeneration_; }  // raised when scope results go stale
+    std::optional<double> photoPreviewRequestedAt() const { return photoPreviewRequestedAt_; }
+    bool isAutomaticRestorePending() const { return automaticRestorePending_; }
+    const std::map<Workspace, WorkspacePresentation>& workspacePresentations() const { return workspacePresentations_; }
+
 private:
     void installObservers();
+    // Switches the liquify, retouch and mask tools off and drops the retouch source, the open mask
+    // gesture and the mask overlay.
+    void closeCanvasTools();
+    // A new empty project: 1920 × 1080 at 30 frames per second, stamped now.
+    StudioProject blankProject(const std::string& name, Workspace workspace) const;
     void projectDidChange(const StudioProject& old);
     void selectedClipWillChange(const std::optional<Uuid>& newValue);
     void selectedClipDidChange(const std::optional<Uuid>& old);
@@ -360,6 +374,8 @@ private:
     bool mayStartHeavyJob();
     void startAutosave(std::uint64_t run);
     void finishAutosave(std::uint64_t run);
+    // Ends the running autosave's wait: every waiter is answered.
+    void releaseAutosaveWaiters();
     void cancelVideoScheduler();
     void refreshVideo(const StudioProject& renderable, bool original, int requestRevision);
     void refreshPhoto(const StudioProject& renderable, bool original, int requestRevision);
@@ -367,6 +383,15 @@ private:
 
     Services services_;
     UserDefaults* defaults_;
+    int previewRevision_ = 0;
+    std::optional<Uuid> maskGesture_;  // session of the running mask-drawing gesture
+    std::map<Workspace, WorkspacePresentation> workspacePresentations_;
+    std::optional<double> photoPreviewRequestedAt_;  // main-queue time of the request shown last
+    int scopeGeneration_ = 0;
+    bool hasPendingScope_ = false;  // a frame waits for scope analysis
+    std::optional<PhotoPreviewContext> lastPhotoScopeContext_;
+    std::optional<VideoPreviewContext> lastVideoContext_;
+    bool automaticRestorePending_ = false;
     std::function<Date()> clock_;
     std::optional<dispatch::Timer> autosaveTimer_;
     bool autosaveRunning_ = false;
@@ -387,7 +412,6 @@ private:
     void finishAutosaveWork(const AutosaveSnapshot& snapshot, const std::filesystem::path& recoveryURL,
                             dispatch::Outcome<std::optional<ManagedProjectStorage::SavedProject>> outcome,
                             const std::function<void()>& finished);
-    void reportAutosaveFailure(const std::string& message);
     void resetForOpenedProject(StudioProject opened, const std::filesystem::path& url, bool restoring);
     void startNewProject(const std::string& name, Workspace workspace);
     void applyRelinkedAsset(const Uuid& capturedSession, const Uuid& assetID, MediaKind kind,

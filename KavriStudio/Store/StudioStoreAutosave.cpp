@@ -11,6 +11,8 @@ namespace {
 
 using SavedProject = ManagedProjectStorage::SavedProject;
 
+constexpr std::string_view kAutosaveFailurePrefix = "자동 저장 실패: ";
+
 // Writes "LastSession.json" and then the project's own ".session.json".
 void writeSessionRecords(const AutomaticProjectSession& record, const std::filesystem::path& folder) {
     record.write((folder / kLastSessionFileName).string());
@@ -29,10 +31,7 @@ void StudioStore::cancelAutosave() {
     autosaveWork_.reset();
     autosaveSnapshot_.reset();
     ++autosaveRun_;
-    autosaveRunning_ = false;
-    auto waiters = std::move(autosaveWaiters_);
-    autosaveWaiters_.clear();
-    for (auto& waiter : waiters) waiter();
+    releaseAutosaveWaiters();
 }
 
 void StudioStore::writeAutosave(std::function<void()> finished) {
@@ -46,12 +45,13 @@ void StudioStore::writeAutosave(std::function<void()> finished) {
 
     if (managedStorage) {
         status = std::string("저장 중…");
-        try {
-            writeSessionRecords(AutomaticProjectSession{documentURL, recoveryURL.string(), projectID}, recoveryDirectory);
-        } catch (const std::exception& e) {
-            reportAutosaveFailure(e.what());
-            return finished();
-        }
+        bool written = runCommand(
+            [&] {
+                writeSessionRecords(AutomaticProjectSession{documentURL, recoveryURL.string(), projectID},
+                                    recoveryDirectory);
+            },
+            kAutosaveFailurePrefix);
+        if (!written) return finished();
     }
     auto work = [project = snapshot.project, recoveryURL, storage = managedStorage,
                  documentURL](const dispatch::CancellationToken& token) -> std::optional<SavedProject> {
@@ -76,7 +76,7 @@ void StudioStore::finishAutosaveWork(const AutosaveSnapshot& snapshot, const std
     if (outcome.isCancelled()) return;  // superseded: the newer run reports
     if (session != snapshot.session) return finished();
     if (outcome.hasError()) {
-        reportAutosaveFailure(outcome.errorMessage());
+        showFailure(outcome.error(), kAutosaveFailurePrefix);
         return finished();
     }
     refreshRecoveryFiles();
@@ -85,22 +85,18 @@ void StudioStore::finishAutosaveWork(const AutosaveSnapshot& snapshot, const std
 
     adoptSavedProject(saved->project, snapshot.project, snapshot.saveURL, saved->url);
     saveURL = std::filesystem::path(saved->url);
-    try {
-        writeSessionRecords(AutomaticProjectSession{saved->url, recoveryURL.string(), snapshot.project.id},
-                            recoveryDirectory);
-    } catch (const std::exception& e) {
-        reportAutosaveFailure(e.what());
-        return finished();
-    }
+    bool written = runCommand(
+        [&] {
+            writeSessionRecords(AutomaticProjectSession{saved->url, recoveryURL.string(), snapshot.project.id},
+                                recoveryDirectory);
+        },
+        kAutosaveFailurePrefix);
+    if (!written) return finished();
     recordRecentProject(saved->url, snapshot.saveURL);
     // An assignment made without a commit since the snapshot leaves the store dirty.
     if (project->modified == snapshot.project.modified && project->name == snapshot.project.name) isDirty = false;
     status = std::string("자동 저장됨");
     finished();
-}
-
-void StudioStore::reportAutosaveFailure(const std::string& message) {
-    error = "자동 저장 실패: " + message;
 }
 
 }  // namespace kavri

@@ -3,6 +3,7 @@
 
 #include "Model/ProjectDocument.hpp"
 #include "Platform/Foundation/AtomicFile.hpp"
+#include "Store/ListLookup.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -12,9 +13,7 @@ void StudioStore::updateColorTargetAdjustments(const std::function<void(Adjustme
     if (usesTimeline(edited.workspace)) {
         const TimelineClip* clip = selectedTimelineClip();
         if (!clip) return;
-        std::size_t index = 0;
-        while (edited.clips[index].id != clip->id) ++index;
-        TimelineClip& target = edited.clips.mutableAt(index);
+        TimelineClip& target = edited.clips.mutableAt(*indexOfID(edited.clips, clip->id));
         if (target.colorGraph && selectedColorNode->has_value()) {
             for (VideoColorNode& node : target.colorGraph->nodes)
                 if (node.id == **selectedColorNode) change(node.adjustments);
@@ -24,55 +23,41 @@ void StudioStore::updateColorTargetAdjustments(const std::function<void(Adjustme
     } else {
         const ImageLayer* layer = selectedImageLayer();
         if (!layer) return;
-        std::size_t index = 0;
-        while (edited.layers[index].id != layer->id) ++index;
-        change(edited.layers.mutableAt(index).adjustments);
+        change(edited.layers.mutableAt(*indexOfID(edited.layers, layer->id)).adjustments);
     }
     applyDocumentEdit(std::move(edited));
 }
 
 void StudioStore::importLUT() {
-    auto chosen = services_.interface->runOpenPanel(OpenPanelOptions{{"cube"}, false, false, ""});
+    auto chosen = services_.interface->runOpenPanel(OpenPanelOptions{.allowedExtensions = {"cube"}});
     if (chosen.empty()) return;
     const std::filesystem::path path = chosen.front();
-    try {
-        if (!services_.imageEngine->loadCube(path)) return;
-    } catch (const std::exception& e) {
-        error = std::string(e.what());
-        return;
-    }
+    bool loaded = false;
+    if (!runCommand([&] { loaded = services_.imageEngine->loadCube(path); }) || !loaded) return;
     updateColorTargetAdjustments([&](Adjustments& a) { a.lutPath = path.string(); });
 }
 
 void StudioStore::exportAdjustmentsPreset() {
-    auto destination = services_.interface->runSavePanel(SavePanelOptions{{"json"}, false, "KAVRI 프리셋.json"});
+    auto destination = services_.interface->runSavePanel(
+        SavePanelOptions{.allowedExtensions = {"json"}, .proposedName = "KAVRI 프리셋.json"});
     if (!destination) return;
-    try {
+    bool written = runCommand([&] {
         ProjectDocument::checkSaveDestination(destination->string(), *project);
         writeFileAtomically(*destination, json::encode(activeAdjustments()).dump());
-    } catch (const std::exception& e) {
-        error = std::string(e.what());
-        return;
-    }
+    });
+    if (!written) return;
     status = std::string("프리셋 저장됨");
 }
 
 void StudioStore::importAdjustmentsPreset() {
-    auto chosen = services_.interface->runOpenPanel(OpenPanelOptions{{"json"}, false, false, ""});
+    auto chosen = services_.interface->runOpenPanel(OpenPanelOptions{.allowedExtensions = {"json"}});
     if (chosen.empty()) return;
     std::optional<Adjustments> preset;
-    try {
-        preset = services_.editor->readPhotoPresetFile(chosen.front());
-    } catch (const std::exception& e) {
-        error = std::string(e.what());
-        return;
-    }
+    if (!runCommand([&] { preset = services_.editor->readPhotoPresetFile(chosen.front()); })) return;
     const ImageLayer* layer = selectedImageLayer();
     if (!preset || !layer) return;
     StudioProject edited = *project;
-    std::size_t index = 0;
-    while (edited.layers[index].id != layer->id) ++index;
-    edited.layers.mutableAt(index).adjustments = *preset;
+    edited.layers.mutableAt(*indexOfID(edited.layers, layer->id)).adjustments = *preset;
     applyDocumentEdit(std::move(edited));
 }
 
@@ -116,7 +101,7 @@ void StudioStore::revealSavedDocument() {
 
 void StudioStore::chooseAndImportMedia(std::optional<Uuid> identifier) {
     auto chosen = services_.interface->runOpenPanel(
-        OpenPanelOptions{{}, true, false, "사진 · RAW · 영상 · 오디오를 선택하세요"});
+        OpenPanelOptions{.allowsMultipleSelection = true, .message = "사진 · RAW · 영상 · 오디오를 선택하세요"});
     if (chosen.empty()) return;
     services_.documents->importMedia(*this, chosen, identifier);
 }

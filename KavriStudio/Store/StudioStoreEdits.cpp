@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "Store/ListLookup.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -19,12 +20,6 @@ double MotionKeyframe::*keyframeProperty(double TimelineClip::*property) {
     if (property == &TimelineClip::scale) return &MotionKeyframe::scale;
     if (property == &TimelineClip::opacity) return &MotionKeyframe::opacity;
     return nullptr;
-}
-
-std::size_t indexOf(const CowList<TimelineClip>& clips, const Uuid& id) {
-    for (std::size_t i = 0; i < clips.size(); ++i)
-        if (clips[i].id == id) return i;
-    return clips.size();
 }
 
 }  // namespace
@@ -59,7 +54,7 @@ void StudioStore::setSelectedClipTiming(double TimelineClip::*property, Timeline
     const TimelineClip clip = *selected;
     const StudioProject& p = *project;
     CowList<TimelineClip> clips;
-    try {
+    bool applied = runCommand([&] {
         if (property == &TimelineClip::start) {
             clips = services_.timeline->moveClip(p, clip.id, std::nullopt, value);
         } else if (property == &TimelineClip::duration) {
@@ -70,7 +65,7 @@ void StudioStore::setSelectedClipTiming(double TimelineClip::*property, Timeline
             clips = services_.timeline->slip(p, clip.id, policy, *playheadTime, (clip.sourceIn - value) / rate);
         } else {
             clips = p.clips;
-            TimelineClip& changed = clips.mutableAt(indexOf(clips, clip.id));
+            TimelineClip& changed = clips.mutableAt(*indexOfID(clips, clip.id));
             double MotionKeyframe::*keyed = keyframeProperty(property);
             if (!changed.keyframes.empty() && keyed) {
                 double t = std::clamp(services_.timeline->currentTime(*this) - clip.start, 0.0, clip.duration);
@@ -81,11 +76,8 @@ void StudioStore::setSelectedClipTiming(double TimelineClip::*property, Timeline
                 changed.*property = value;
             }
         }
-    } catch (const std::exception& e) {
-        error = std::string(e.what());
-        return;
-    }
-    if (clips == p.clips) return;
+    });
+    if (!applied || clips == p.clips) return;
     StudioProject edited = p;
     edited.clips = std::move(clips);
     applyDocumentEdit(std::move(edited));
@@ -96,7 +88,7 @@ void StudioStore::addMotionKeyframeAtPlayhead() {
     if (!selected) return;
     double t = std::clamp(services_.timeline->currentTime(*this) - selected->start, 0.0, selected->duration);
     StudioProject edited = *project;
-    TimelineClip& clip = edited.clips.mutableAt(indexOf(edited.clips, selected->id));
+    TimelineClip& clip = edited.clips.mutableAt(*indexOfID(edited.clips, selected->id));
     clip.keyframes = services_.timeline->keyframesInsertingKeyframe(clip, Uuid::random(), t);
     applyDocumentEdit(std::move(edited));
 }
@@ -137,8 +129,7 @@ std::optional<StudioStore::LiquifyGestureSegment> StudioStore::applyLiquifySegme
     const bool tiny = mode == LiquifyMode::push && pixelLength(*f, *t) < kQuarterPixel;
     const std::size_t count = layer->strokes.size();
     const Uuid layerID = layer->id;
-    std::size_t layerIndex = 0;
-    while (p.layers[layerIndex].id != layerID) ++layerIndex;
+    const std::size_t layerIndex = *indexOfID(p.layers, layerID);
 
     bool validPrevious = previous && previous->session == session && previous->revision == documentMutationRevision &&
                          previous->layerID == layerID && count == previous->index + 1 &&
@@ -147,7 +138,7 @@ std::optional<StudioStore::LiquifyGestureSegment> StudioStore::applyLiquifySegme
         radius == previous->stroke.radius && strength == previous->stroke.strength) {
         NormalizedPoint start = previous->stroke.from;
         StudioProject changed = p;
-        std::vector<LiquifyStroke>& strokes = changed.layers.mutableAt(layerIndex).strokes;
+        CowList<LiquifyStroke>& strokes = changed.layers.mutableAt(layerIndex).strokes;
         if (start == *t) {
             // The movement came back to the stroke's start: the stroke has no effect left.
             strokes.pop_back();
@@ -155,7 +146,7 @@ std::optional<StudioStore::LiquifyGestureSegment> StudioStore::applyLiquifySegme
             return std::nullopt;
         }
         LiquifyStroke merged{start, *t, radius, strength, mode};
-        strokes[previous->index] = merged;
+        strokes.mutableAt(previous->index) = merged;
         applyStrokeChange(std::move(changed));
         if (pixelLength(start, *t) >= kQuarterPixel) return std::nullopt;
         return LiquifyGestureSegment{session, documentMutationRevision, layerID, previous->index, merged};
@@ -175,7 +166,7 @@ void StudioStore::applyStrokeChange(StudioProject changed) {
     changed.modified = now();
     if (!editing) commitHistory();
     project = std::move(changed);
-    commitDocumentChange(false, true);
+    commitDocumentChange({.touchModified = false, .requestPreview = true});
 }
 
 }  // namespace kavri

@@ -28,14 +28,14 @@ VideoPreviewContext StudioStore::currentVideoPreviewContext() const {
 }
 
 void StudioStore::refreshPreview() {
-    int requestRevision = ++revision;
+    int requestRevision = ++previewRevision_;
     PhotoPreviewContext context = currentPhotoPreviewContext();
     // During a gesture on an unchanged photo, scope frames already waiting keep their generation.
-    if (!(editing && lastPhotoScopeContext && *lastPhotoScopeContext == context)) {
-        ++scopeGeneration;
-        hasPendingScope = false;
+    if (!(editing && lastPhotoScopeContext_ && *lastPhotoScopeContext_ == context)) {
+        ++scopeGeneration_;
+        hasPendingScope_ = false;
     }
-    lastPhotoScopeContext = context;
+    lastPhotoScopeContext_ = context;
 
     if (*showingHome) {
         services_.photoPreviewRenderer->cancel();
@@ -56,7 +56,7 @@ void StudioStore::cancelVideoScheduler() {
     services_.videoPreviewScheduler->cancel();
     services_.videoPreviewScheduler->resetPausedFramePresentation();
     isVideoLayoutPending = false;
-    lastVideoContext.reset();
+    lastVideoContext_.reset();
 }
 
 void StudioStore::refreshVideo(const StudioProject& renderable, bool original, int requestRevision) {
@@ -70,9 +70,9 @@ void StudioStore::refreshVideo(const StudioProject& renderable, bool original, i
     }
     VideoPreviewContext context = currentVideoPreviewContext();
     // A new context makes preparation in flight stale; a content edit only replaces the pending one.
-    if (!lastVideoContext || *lastVideoContext != context) {
+    if (!lastVideoContext_ || *lastVideoContext_ != context) {
         services_.videoPreviewScheduler->cancel();
-        lastVideoContext = context;
+        lastVideoContext_ = context;
     }
     StudioProject shown = renderable;
     if (original) {
@@ -126,12 +126,12 @@ void StudioStore::refreshPhoto(const StudioProject& renderable, bool original, i
 
 bool StudioStore::acceptsPreviewResult(int requestRevision) const {
     // While a gesture is open every step's picture is worth showing; otherwise only the newest.
-    return editing || requestRevision == revision;
+    return editing || requestRevision == previewRevision_;
 }
 
 bool StudioStore::presentPhotoPreview(const PhotoPreviewRequest& request, std::shared_ptr<const PhotoPreviewImage> image) {
     if (!acceptsPreviewResult(request.revision)) return false;
-    photoPreviewRequestedAt = request.requestedAt;
+    photoPreviewRequestedAt_ = request.requestedAt;
     photoPreviewImage = std::move(image);
     return true;
 }

@@ -33,12 +33,7 @@ bool StudioStore::openProject(const std::filesystem::path& url, bool restoring) 
     if (!services_.documents->confirmProjectSwitch(*this)) return false;
 
     StudioProject opened;
-    try {
-        opened = ProjectDocument::read(url.string());
-    } catch (const std::exception& e) {
-        error = std::string(e.what());
-        return false;
-    }
+    if (!runCommand([&] { opened = ProjectDocument::read(url.string()); })) return false;
     std::optional<AutomaticProjectSession> record =
         AutomaticProjectSession::read((recoveryDirectory / recoverySessionFileName(opened.id)).string());
     if (!record) record = AutomaticProjectSession::read((recoveryDirectory / kLastSessionFileName).string());
@@ -68,12 +63,7 @@ bool StudioStore::openProject(const std::filesystem::path& url, bool restoring) 
         if (!restoring) session.projectURL = url.string();
         session.recoveryURL = recoveryURL.string();
         session.projectID = projectID;
-        try {
-            session.write((recoveryDirectory / kLastSessionFileName).string());
-        } catch (const std::exception& e) {
-            error = std::string(e.what());
-            return false;
-        }
+        if (!runCommand([&] { session.write((recoveryDirectory / kLastSessionFileName).string()); })) return false;
         isDirty = true;
         scheduleAutosave(true);
     }
@@ -106,18 +96,12 @@ void StudioStore::resetForOpenedProject(StudioProject opened, const std::filesys
     compareOriginal = false;
     refreshPreview();
     reconcileSelection();
-    liquifyEnabled = false;
-    retouchEnabled = false;
-    pickingRetouchSource = false;
-    retouchSource = std::nullopt;
-    maskEditingEnabled = false;
-    maskGesture.reset();
-    showMaskOverlay = false;
+    closeCanvasTools();
     refreshPreview();
 }
 
 void StudioStore::chooseAndOpenProject() {
-    OpenPanelOptions panel = makeOpenPanel({"json"}, false, false);
+    OpenPanelOptions panel = makeOpenPanel({.allowedExtensions = {"json"}});
     panel.allowsOtherFileTypes = true;  // project documents are JSON under their own extension
     auto chosen = services_.interface->runOpenPanel(panel);
     if (chosen.empty()) return;
@@ -174,15 +158,7 @@ void StudioStore::startNewProject(const std::string& name, Workspace workspace) 
     session = Uuid::random();
     colorNodeComparison = std::nullopt;
     editing = false;
-    StudioProject fresh;
-    fresh.schemaVersion = 1;
-    fresh.name = name;
-    fresh.workspace = workspace;
-    fresh.canvasWidth = 1920;
-    fresh.canvasHeight = 1080;
-    fresh.frameRate = 30;
-    fresh.modified = now();
-    project = std::move(fresh);
+    project = blankProject(name, workspace);
     saveURL = std::nullopt;
     selectedLayer = std::nullopt;
     selectedClip = std::nullopt;
@@ -192,14 +168,8 @@ void StudioStore::startNewProject(const std::string& name, Workspace workspace) 
     scopesVisible = false;
     scopeSnapshot = nullptr;
     photoHistogram = std::nullopt;
-    liquifyEnabled = false;
-    retouchEnabled = false;
-    pickingRetouchSource = false;
-    retouchSource = std::nullopt;
-    maskEditingEnabled = false;
-    maskGesture.reset();
-    selectedMask = std::nullopt;     // its observer refreshes the preview when it changed
-    showMaskOverlay = false;         // its observer refreshes the preview
+    selectedMask = std::nullopt;  // its observer refreshes the preview when it changed
+    closeCanvasTools();           // the mask overlay's observer refreshes the preview
     compareOriginal = false;
     playheadTime = 0.0;
     showingHome = false;

@@ -1,9 +1,7 @@
 // Pointing an asset at its media file again: the file is loaded off the main thread and, when it
 // is of the same kind, takes the asset's place as one undoable edit.
 
-#include <algorithm>
-
-#include "Model/SchemaVersion.hpp"
+#include "Store/ListLookup.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -16,7 +14,7 @@ void StudioStore::relinkMissingMedia() {
     if (!selectedAsset->has_value()) return;
     const MediaAsset* asset = project->asset(**selectedAsset);
     if (!asset) return;
-    OpenPanelOptions panel = makeOpenPanel({}, false, false);
+    OpenPanelOptions panel = makeOpenPanel({});
     panel.message = asset->name.str() + "의 원본 파일을 다시 선택하세요";
     auto chosen = services_.interface->runOpenPanel(panel);
     if (chosen.empty()) return;
@@ -39,7 +37,7 @@ void StudioStore::applyRelinkedAsset(const Uuid& capturedSession, const Uuid& as
     };
     if (outcome.isCancelled()) return finish();
     if (outcome.hasError()) {
-        error = outcome.errorMessage();
+        showFailure(outcome.error());
         return finish();
     }
     if (session != capturedSession) return;
@@ -48,13 +46,12 @@ void StudioStore::applyRelinkedAsset(const Uuid& capturedSession, const Uuid& as
         error = std::string("원본과 같은 종류의 파일을 선택해 주세요.");
         return finish();
     }
-    std::size_t index = 0;
-    while (index < project->assets.size() && project->assets[index].id != assetID) ++index;
-    if (index == project->assets.size()) {
+    const std::optional<std::size_t> index = indexOfID(project->assets, assetID);
+    if (!index) {
         error = std::string("다시 연결할 미디어가 프로젝트에서 제거되었습니다.");
         return finish();
     }
-    const MediaAsset& existing = project->assets[index];
+    const MediaAsset& existing = project->assets[*index];
     MediaAsset replacement = loaded;
     replacement.id = existing.id;
     replacement.name = existing.name;
@@ -62,13 +59,8 @@ void StudioStore::applyRelinkedAsset(const Uuid& capturedSession, const Uuid& as
     replacement.culling = existing.culling;
     if (!(replacement == existing)) {
         StudioProject copy = *project;
-        copy.assets.mutableAt(index) = std::move(replacement);
-        copy.schemaVersion = std::max(copy.schemaVersion, requiredSchemaVersion(copy));
-        copy.modified = now();
-        if (!editing) commitHistory();
-        project = std::move(copy);
-        reconcileSelection();
-        commitDocumentChange(false, true);
+        copy.assets.mutableAt(*index) = std::move(replacement);
+        applyDocumentEdit(std::move(copy));
     }
     status = std::string("원본 연결 복구됨");
     finish();

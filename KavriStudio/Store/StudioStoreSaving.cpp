@@ -26,7 +26,8 @@ void StudioStore::saveProject(bool choosingLocation) {
     if (!choosingLocation && saveURL->has_value()) {
         target = **saveURL;
     } else {
-        auto chosen = services_.interface->runSavePanel(SavePanelOptions{{"kavri"}, false, project->name.str() + ".kavri"});
+        auto chosen = services_.interface->runSavePanel(
+            SavePanelOptions{.allowedExtensions = {"kavri"}, .proposedName = project->name.str() + ".kavri"});
         if (!chosen) return;
         target = *chosen;
     }
@@ -34,13 +35,11 @@ void StudioStore::saveProject(bool choosingLocation) {
         error = std::string("다른 창에서 열린 프로젝트입니다. 다른 이름으로 저장하세요.");
         return;
     }
-    try {
+    bool written = runCommand([&] {
         ProjectDocument::checkSaveDestination(target.string(), *project);
         ProjectDocument::write(*project, target.string());
-    } catch (const std::exception& e) {
-        error = std::string(e.what());
-        return;
-    }
+    });
+    if (!written) return;
     saveURL = target;
     isDirty = false;
     recordRecentProject(target, std::nullopt);

@@ -1,18 +1,11 @@
 // Selection snapshot, repair after project changes, and the selection observers.
 
+#include "Store/ListLookup.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
 
 namespace {
-
-template <class List>
-auto findByID(const List& list, const std::optional<Uuid>& id) -> decltype(&*list.begin()) {
-    if (!id) return nullptr;
-    for (const auto& element : list)
-        if (element.id == *id) return &element;
-    return nullptr;
-}
 
 // Assigns only when the value differs, so observers run for real changes only.
 template <class P, class T>
@@ -67,9 +60,9 @@ void StudioStore::reconcileSelection() {
     }
 
     // The masks of the current mask target; a colour node's single mask is copied into a list.
-    static const std::vector<LayerMask> kNoMasks;
-    const std::vector<LayerMask>* masks = &kNoMasks;
-    std::vector<LayerMask> nodeMasks;
+    static const CowList<LayerMask> kNoMasks;
+    const CowList<LayerMask>* masks = &kNoMasks;
+    CowList<LayerMask> nodeMasks;
     if (usesTimeline(p.workspace)) {
         const TimelineClip* clip = selectedTimelineClip();
         if (!videoMaskNodeID->has_value()) {

@@ -31,7 +31,7 @@ void StudioStore::setUpProjectFolders(const Options& options) {
 void StudioStore::scheduleRestoreIfWanted(const Options& options, bool recoveryDirectoryGiven) {
     bool restores = options.restoresLastSession.value_or(managedStorage.has_value() && !recoveryDirectoryGiven);
     if (!restores) return;
-    automaticRestorePending = true;
+    automaticRestorePending_ = true;
     dispatch::MainQueue::shared()->post([life = std::weak_ptr<StudioStore*>(life_)] {
         if (auto store = life.lock()) (*store)->restoreLastSession();
     });
@@ -54,8 +54,8 @@ std::optional<StudioStore::RecoveryCandidate> StudioStore::loadRecoveryCandidate
 }
 
 void StudioStore::restoreLastSession() {
-    if (!automaticRestorePending) return;
-    automaticRestorePending = false;
+    if (!automaticRestorePending_) return;
+    automaticRestorePending_ = false;
     if (!managedStorage || !*showingHome || !project->assets.empty() || *isDirty) return;
 
     std::optional<AutomaticProjectSession> record =

@@ -17,7 +17,7 @@ constexpr double kMinimumTimelineBottomHeight = 320;
 // Every workspace's inspector lists its adjustments tabs first and its editing tabs from the
 // masks tab on.
 bool isEditingTab(Workspace workspace, const std::string& tab) {
-    std::vector<std::string> tabs = StudioStore::inspectorTabs(workspace);
+    std::vector<std::string> tabs = inspectorTabs(workspace);
     auto found = std::find(tabs.begin(), tabs.end(), tab);
     auto editing = std::find(tabs.begin(), tabs.end(), std::string("마스크"));
     return found != tabs.end() && found >= editing;
@@ -43,10 +43,10 @@ void StudioStore::loadPanelPreferences() {
 
     creativePanelLayout.setQuietly(CreativePanelLayout::load(*defaults_));
     navigationCategory.setQuietly(C::media);
-    workspacePresentations = WorkspacePresentation::loadStored(*defaults_);
+    workspacePresentations_ = WorkspacePresentation::loadStored(*defaults_);
 
     Workspace starting = project->workspace;
-    if (!workspacePresentations.contains(starting)) recordWorkspacePresentation(starting);
+    if (!workspacePresentations_.contains(starting)) recordWorkspacePresentation(starting);
     applyWorkspacePresentation(starting);
 }
 
@@ -130,13 +130,13 @@ void StudioStore::recordWorkspacePresentation(Workspace workspace) {
     p.effectLibraryPage = *effectLibraryPage;
     p.panelVersion = WorkspacePresentation::kCurrentPanelVersion;
     p.colorPage = std::string(toString(*inspectorColorPage));
-    workspacePresentations[workspace] = std::move(p);
+    workspacePresentations_[workspace] = std::move(p);
 }
 
 void StudioStore::applyWorkspacePresentation(Workspace workspace) {
-    auto stored = workspacePresentations.find(workspace);
+    auto stored = workspacePresentations_.find(workspace);
     WorkspacePresentation p = WorkspacePresentation::normalized(
-        workspace, stored != workspacePresentations.end() ? stored->second
+        workspace, stored != workspacePresentations_.end() ? stored->second
                                                            : WorkspacePresentation::defaultPresentation(workspace));
     inspectorTab = p.inspectorTab;
     inspectorColorPage = p.colorPage ? fromString<InspectorColorPage>(*p.colorPage).value_or(InspectorColorPage::light)
@@ -161,7 +161,7 @@ void StudioStore::saveWorkspacePresentations(UserDefaults& defaults) {
     Workspace current = project->workspace;
     recordWorkspacePresentation(current);
     std::map<Workspace, WorkspacePresentation> stored = WorkspacePresentation::loadStored(defaults);
-    stored[current] = workspacePresentations[current];
+    stored[current] = workspacePresentations_[current];
     WorkspacePresentation::store(defaults, stored);
 }
 

@@ -9,20 +9,15 @@ void StudioStore::applyUndoRedo(bool redo, std::optional<WorkspaceHistory::StepS
     pointRangePreview = std::nullopt;
     refreshPreview();
     std::optional<std::pair<StudioProject, WorkspaceHistorySelection>> result;
-    try {
-        result = workspaceHistory.step(*project, historySelection(), redo, scope);
-    } catch (const std::exception& e) {
-        error = std::string(e.what());
-        return;
-    }
+    if (!runCommand([&] { result = workspaceHistory.step(*project, historySelection(), redo, scope); })) return;
     if (!result) return;
     editingCancellationRevision = *editingCancellationRevision + 1;
     editing = false;
-    maskGesture.reset();
+    maskGesture_.reset();
     project = std::move(result->first);
     applyHistorySelection(result->second);
     // The step consumed the baseline, so this records nothing; it marks the document dirty.
-    commitDocumentChange(true, !scope.has_value());
+    commitDocumentChange({.touchModified = true, .requestPreview = !scope.has_value()});
 }
 
 bool StudioStore::canStepCulling(const PhotoCullingSession& culling, bool redo) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Store/ListLookup.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -12,34 +13,14 @@ namespace {
 constexpr const char* kCropTab = "자르기";
 constexpr const char* kDefaultTab = "색상";
 
+// Whether the audio workspace shows the clip: by its role, else by the kind of its media.
+bool isAudioClip(const StudioProject& p, const TimelineClip& clip) {
+    if (clip.mediaRole) return *clip.mediaRole == TimelineMediaRole::audio;
+    const MediaAsset* asset = p.asset(clip.assetID);
+    return asset && asset->kind == MediaKind::audio;
+}
+
 }  // namespace
-
-std::vector<std::string> StudioStore::inspectorTabs(Workspace workspace) {
-    switch (workspace) {
-        case Workspace::video:
-        case Workspace::motion:
-            return {"색상", "프리셋", "인물", "자막", "마스크", "효과", "구성"};
-        case Workspace::image:
-            return {"색상", "프리셋", "인물", "정밀", "자막", "마스크", "자르기", "유동화", "효과", "구성"};
-        case Workspace::raw:
-            return {"색상", "프리셋", "마스크"};
-        case Workspace::audio:
-            return {"색상", "프리셋", "인물", "마스크", "효과", "구성"};
-    }
-    return {};
-}
-
-std::vector<EditorNavigationCategory> StudioStore::navigationCategories(Workspace workspace) {
-    using C = EditorNavigationCategory;
-    switch (workspace) {
-        case Workspace::video: return {C::media, C::effects, C::controls};
-        case Workspace::motion: return {C::effects, C::controls, C::masks};
-        case Workspace::image: return {C::media, C::adjustments, C::tools, C::effects, C::layers};
-        case Workspace::raw: return {C::media, C::adjustments, C::tools, C::layers};
-        case Workspace::audio: return {C::media, C::adjustments, C::layers};
-    }
-    return {};
-}
 
 void StudioStore::switchWorkspace(Workspace target) {
     bool changes = project->workspace != target;
@@ -58,13 +39,7 @@ void StudioStore::switchWorkspace(Workspace target) {
     editing = false;
 
     showingHome = false;
-    liquifyEnabled = false;
-    retouchEnabled = false;
-    pickingRetouchSource = false;
-    retouchSource = std::nullopt;
-    maskEditingEnabled = false;
-    maskGesture.reset();
-    showMaskOverlay = false;
+    closeCanvasTools();
 
     // A direct assignment: the switch is not an edit, so nothing is stamped, dirtied or recorded.
     StudioProject moved = *project;
@@ -98,16 +73,8 @@ void StudioStore::switchWorkspace(Workspace target) {
 std::vector<TimelineClip> StudioStore::visibleTimelineClips() const {
     const StudioProject& p = *project;
     std::vector<TimelineClip> clips;
-    for (const TimelineClip& clip : p.clips) {
-        if (p.workspace != Workspace::audio) {
-            clips.push_back(clip);
-            continue;
-        }
-        const MediaAsset* asset = p.asset(clip.assetID);
-        bool audio = clip.mediaRole ? *clip.mediaRole == TimelineMediaRole::audio
-                                    : asset && asset->kind == MediaKind::audio;
-        if (audio) clips.push_back(clip);
-    }
+    for (const TimelineClip& clip : p.clips)
+        if (p.workspace != Workspace::audio || isAudioClip(p, clip)) clips.push_back(clip);
     return clips;
 }
 
@@ -125,11 +92,8 @@ StudioProject StudioStore::renderableProject(bool forPreview) const {
     if (forPreview) {
         services_.editor->applyColorNodeComparison(*this, copy);
         if (editsVideo(copy.workspace) && quickMotionComparisonClipID->has_value()) {
-            for (std::size_t i = 0; i < copy.clips.size(); ++i) {
-                if (copy.clips[i].id != **quickMotionComparisonClipID) continue;
-                copy.clips.mutableAt(i).quickMotion.reset();
-                break;
-            }
+            if (auto index = indexOfID(copy.clips, **quickMotionComparisonClipID))
+                copy.clips.mutableAt(*index).quickMotion.reset();
         }
     }
     if (copy.workspace == Workspace::raw) {
@@ -158,21 +122,12 @@ StudioProject StudioStore::renderableProject(bool forPreview) const {
     if (copy.workspace == Workspace::audio) {
         // Taken from the stored project, so the preview overrides above do not apply here.
         CowList<TimelineClip> audio;
-        for (std::size_t i = 0; i < project->clips.size(); ++i) {
-            const TimelineClip& clip = project->clips[i];
-            const MediaAsset* asset = project->asset(clip.assetID);
-            bool keep = clip.mediaRole ? *clip.mediaRole == TimelineMediaRole::audio
-                                       : asset && asset->kind == MediaKind::audio;
-            if (keep) audio.push_back(clip);
-        }
+        for (const TimelineClip& clip : project->clips)
+            if (isAudioClip(*project, clip)) audio.push_back(clip);
         copy.clips = std::move(audio);
     }
-    if (cropping) {
-        for (std::size_t i = 0; i < copy.layers.size(); ++i) {
-            if (!selectedLayer->has_value() || copy.layers[i].id != **selectedLayer) continue;
-            copy.layers.mutableAt(i).crop.reset();
-            break;
-        }
+    if (cropping && selectedLayer->has_value()) {
+        if (auto index = indexOfID(copy.layers, **selectedLayer)) copy.layers.mutableAt(*index).crop.reset();
     }
     return copy;
 }
@@ -211,8 +166,8 @@ void StudioStore::runScopesSteps() {
 }
 
 void StudioStore::clearScopeResults() {
-    ++scopeGeneration;
-    hasPendingScope = false;
+    ++scopeGeneration_;
+    hasPendingScope_ = false;
     scopeSnapshot = nullptr;
     scopeError = std::nullopt;
 }

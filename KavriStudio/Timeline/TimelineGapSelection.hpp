@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Model/ModelEnums.hpp"
 #include "Platform/Foundation/Uuid.hpp"
+#include "Values/ModelEnums.hpp"
 
 namespace kavri {
 

@@ -1,5 +1,5 @@
+#include "Platform/Foundation/ClosedRange.hpp"
 #include "Tracking/LayerTracking.hpp"
-#include "Model/ClosedRange.hpp"
 
 #include <sys/stat.h>
 
@@ -86,6 +86,10 @@ bool LayerTracking::isValid() const {
     for (const auto& s : samples)
         if (!isSampleValid(s, mode)) return false;
     return true;
+}
+
+void LayerTracking::validate() const {
+    if (!isValid()) throw StudioError(kLayerTrackingInvalidMessage);
 }
 
 LayerTracking LayerTracking::shiftedInTime(double offset) const {

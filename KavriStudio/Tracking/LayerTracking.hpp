@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "Model/MotionKeyframe.hpp"
-#include "Model/NormalizedPoint.hpp"
+#include "Motion/MotionKeyframe.hpp"
 #include "Platform/Foundation/Date.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Platform/Foundation/Uuid.hpp"
+#include "Values/NormalizedPoint.hpp"
 
 namespace kavri {
 
@@ -100,6 +100,8 @@ struct LayerTracking {
     std::optional<LayerTrackingStopReason> stopReason;
 
     bool isValid() const;
+    // Throws StudioError with kLayerTrackingInvalidMessage unless isValid().
+    void validate() const;
     // Every sample time moved by the offset, with the projection adjusted so that each sample
     // still maps to the same source time.
     LayerTracking shiftedInTime(double offset) const;
@@ -114,6 +116,7 @@ struct LayerTracking {
     friend bool operator==(const LayerTracking&, const LayerTracking&) = default;
 };
 
+inline constexpr const char* kLayerTrackingInvalidMessage = "추적 경로가 올바르지 않습니다.";
 inline constexpr std::size_t kMinLayerTrackingSamples = 2;
 inline constexpr std::size_t kMaxLayerTrackingSamples = 600;
 inline constexpr std::size_t kMaxLayerTrackingSourceKeyframes = 1024;

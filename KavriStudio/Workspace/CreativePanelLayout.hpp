@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Model/ModelEnums.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Values/ModelEnums.hpp"
 #include "Workspace/TimelineWorkspacePreferences.hpp"
 
 namespace kavri {

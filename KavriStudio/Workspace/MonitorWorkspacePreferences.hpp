@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "Model/Rect.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Values/Rect.hpp"
 
 namespace kavri {
 

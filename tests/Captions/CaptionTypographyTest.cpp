@@ -26,7 +26,7 @@ TEST(CaptionTypography, DefaultsMatchTheNewRecordAndPass) {
     EXPECT_EQ(t.fontFamily, "");
     EXPECT_EQ(t.weight, CaptionTypographyWeight::regular);
     EXPECT_EQ(t.lineSpacing, 1.35);
-    EXPECT_EQ(t.fill, (LayerStyleColor{1, 1, 1}));
+    EXPECT_EQ(t.fill, (RGBColor{1, 1, 1}));
     EXPECT_EQ(t.strokeWidth, 2.5);
     EXPECT_EQ(t.strokeOpacity, 0.85);
     EXPECT_EQ(t.shadowOpacity, 0.7);

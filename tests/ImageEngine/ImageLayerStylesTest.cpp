@@ -26,11 +26,11 @@ TEST(ImageLayerStyles, DefaultRecordIsValidNeutralAndHoldsTheDocumentedDefaults)
     EXPECT_EQ(s.stroke.position, LayerStrokePosition::outside);
     EXPECT_EQ(s.innerShadow, s.dropShadow);
     EXPECT_EQ(s.innerGlow, s.outerGlow);
-    EXPECT_EQ(s.colorOverlay.color, (LayerStyleColor{0.25, 0.5, 1.0}));
+    EXPECT_EQ(s.colorOverlay.color, (RGBColor{0.25, 0.5, 1.0}));
     ASSERT_EQ(s.gradientOverlay.stops.size(), 2u);
     EXPECT_EQ(s.gradientOverlay.stops[0].id.toString(), "A05B8E3F-445A-4BCC-AB44-010000000001");
     EXPECT_EQ(s.gradientOverlay.stops[1].id.toString(), "A05B8E3F-445A-4BCC-AB44-010000000002");
-    EXPECT_EQ(s.gradientOverlay.stops[1].color, (LayerStyleColor{1, 1, 1}));
+    EXPECT_EQ(s.gradientOverlay.stops[1].color, (RGBColor{1, 1, 1}));
 }
 
 TEST(ImageLayerStyles, EncodesEveryFieldAndDecodesBackEqual) {

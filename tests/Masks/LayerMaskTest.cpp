@@ -66,7 +66,7 @@ TEST(MaskComponent, ValidityRules) {
         {[](auto& c) { c.luminanceRange = LuminanceRangeMask{0.6, 0.4, 0.1}; }, false, "inverted luminance range"},
         {[](auto& c) { c.colorRange = ColorRangeMask{}, c.colorRange->hueWidth = 181; }, false, "hue width 181"},
         {[](auto& c) { c.colorRange = ColorRangeMask{}, c.colorRange->hueWidth = -1; }, false, "hue width -1"},
-        {[](auto& c) { c.colorRange = ColorRangeMask{}, c.colorRange->sample = MaskSampleRGB{1.1, 0, 0}; },
+        {[](auto& c) { c.colorRange = ColorRangeMask{}, c.colorRange->sample = RGBColor{1.1, 0, 0}; },
          false, "sample beyond 1"},
         {[](auto& c) { c.automaticVideo = VideoAutomaticMask{}; }, true, "automatic video"},
         {[](auto& c) { c.automaticVideo = VideoAutomaticMask{VideoAutomaticMaskSelection::people, 2}; },
@@ -233,7 +233,7 @@ TEST(MaskSelectionRecords, CodeTheirKeys) {
     EXPECT_FALSE(json::encode(unsampled).contains("sample"));
     EXPECT_EQ(json::decode<ColorRangeMask>(json::encode(unsampled)), unsampled);
     ColorRangeMask sampled;
-    sampled.sample = MaskSampleRGB{0.2, 0.4, 0.6};
+    sampled.sample = RGBColor{0.2, 0.4, 0.6};
     EXPECT_EQ(json::decode<ColorRangeMask>(json::encode(sampled)), sampled);
     EXPECT_NE(sampled, unsampled);
 

@@ -13,7 +13,6 @@
 namespace kavri {
 namespace {
 
-using av::AffineTransform;
 using av::MovieWriterSettings;
 
 MovieWriterSettings smallMovie() {

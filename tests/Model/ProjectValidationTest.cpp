@@ -168,7 +168,7 @@ std::vector<Rule> rulesInOrder() {
         {"layer mask feather 0.6",
          [](Fixture& f) {
              if (!f.layer().masks) f.layer().masks = std::vector<LayerMask>{LayerMask{}};
-             (*f.layer().masks)[0].feather = 0.6;
+             f.layer().masks->mutableAt(0).feather = 0.6;
          },
          "마스크 좌표 또는 조정값이 올바르지 않습니다."},
         {"two clip masks with one id",
@@ -244,7 +244,7 @@ void expectCases(const std::vector<Case>& cases) {
 TEST(ProjectValidation, ChecksVersionCanvasAndCullingLimits) {
     const std::string canvas = "프로젝트 크기 또는 프레임 속도가 잘못되었습니다.";
     const std::string culling = "사진 셀렉의 별점 또는 미디어 종류가 올바르지 않습니다.";
-    const auto cull = [](int rating, MediaKind kind, std::optional<MediaAssetPurpose> purpose) {
+    const auto cull = [](std::int64_t rating, MediaKind kind, std::optional<MediaAssetPurpose> purpose) {
         return [=](Fixture& f) {
             MediaAsset& asset = f.project.assets.mutableAt(1);
             asset.kind = kind;
@@ -271,6 +271,8 @@ TEST(ProjectValidation, ChecksVersionCanvasAndCullingLimits) {
         {"a raw photo rated 5", cull(5, MediaKind::raw, std::nullopt), ""},
         {"a photo rated 6", cull(6, MediaKind::image, std::nullopt), culling},
         {"a photo rated -1", cull(-1, MediaKind::image, MediaAssetPurpose::media), culling},
+        {"a rating beyond 32 bits", cull(5'000'000'000, MediaKind::image, std::nullopt), culling},
+        {"a rating whose low 32 bits are 5", cull((std::int64_t{1} << 32) + 5, MediaKind::raw, std::nullopt), culling},
         {"a rendered caption picture", cull(3, MediaKind::image, MediaAssetPurpose::captionRender), culling},
         {"a rendered text picture", cull(3, MediaKind::image, MediaAssetPurpose::textRender), culling},
     });
@@ -424,6 +426,56 @@ TEST(ProjectValidation, PassesTheRecordsOwnErrorsThrough) {
     Fixture clipRecipe;
     clipRecipe.pictureClip().adjustments.ownColor = OwnColorRecipe{};
     EXPECT_EQ(failureOf(clipRecipe.project), "");
+}
+
+// Validation reports these records' own messages: each record's validate() throws exactly what
+// validation shows for it, and passes a valid value.
+TEST(ProjectValidation, TakesTheMessagesOfTheRecordsOwnChecks) {
+    struct Case {
+        const char* why;
+        std::function<void()> checkInvalid;
+        std::function<void()> checkValid;
+        std::string message;
+    };
+    const TimelineClip plainClip;
+    for (const Case& c : {
+             Case{"photo canvas", [] { ImageCanvas{0, 100}.validate(); }, [] { ImageCanvas{1, 16384}.validate(); },
+                  "이미지 캔버스 크기가 잘못되었습니다."},
+             Case{"layer styles",
+                  [] {
+                      ImageLayerStyles styles;
+                      styles.fillOpacity = 2;
+                      styles.validate();
+                  },
+                  [] { ImageLayerStyles().validate(); }, "레이어 스타일의 수치 또는 색상점이 올바르지 않습니다."},
+             Case{"retouch selection",
+                  [] {
+                      RetouchSelectionCoverage{PhotoSelectionTool::rectangle, {{0.5, 0.5}, {1.5, 0.5}}, false}.validate();
+                  },
+                  [] { RetouchSelectionCoverage{PhotoSelectionTool::rectangle, {{0.5, 0.5}, {0.7, 0.6}}, false}.validate(); },
+                  "리터칭 선택 범위가 올바르지 않습니다."},
+             Case{"tracking", [] { LayerTracking().validate(); }, [] {}, "추적 경로가 올바르지 않습니다."},
+             Case{"multicam", [&] { MulticamClipReference().validate(plainClip); }, [] {},
+                  "멀티캠 앵글 정보가 올바르지 않습니다."},
+             Case{"processed audio", [] { AudioProcessingRange{Uuid::random(), 0, 0}.validate(); },
+                  [] { AudioProcessingRange{Uuid::random(), 0, 7200}.validate(); }, "오디오 처리 범위가 올바르지 않습니다."},
+             Case{"quick motion",
+                  [] {
+                      ClipQuickMotion motion;
+                      motion.clockOffset = 1;  // a motion clock needs its length too
+                      motion.validate();
+                  },
+                  [] { ClipQuickMotion().validate(); }, "시작·끝 모션의 시간·거리·곡선 값을 확인하세요."},
+         }) {
+        SCOPED_TRACE(c.why);
+        try {
+            c.checkInvalid();
+            ADD_FAILURE() << "an invalid record passed";
+        } catch (const StudioError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        EXPECT_NO_THROW(c.checkValid());
+    }
 }
 
 TEST(ProjectValidation, ChecksCaptionsWithTheLimitsOfTheirKind) {

@@ -4,7 +4,7 @@
 
 #include "Store/RecoveryFile.hpp"
 #include "Store/StoreFolders.hpp"
-#include "Store/StoreNeighbours.hpp"
+#include "Store/StoreServices.hpp"
 #include "support/TemporaryFolder.hpp"
 
 namespace kavri {
@@ -45,14 +45,14 @@ TEST(RecoveryListing, ListsNothingForAMissingFolderAndPutsUndatedEntriesLast) {
 }
 
 TEST(OpenPanel, ChoosesFoldersOrFilesOfTheGivenTypes) {
-    OpenPanelOptions folders = makeOpenPanel({}, false, true);
+    OpenPanelOptions folders = makeOpenPanel({.choosesFolders = true});
     EXPECT_FALSE(folders.canChooseFiles);
     EXPECT_TRUE(folders.canChooseDirectories);
     EXPECT_TRUE(folders.canCreateDirectories);
     EXPECT_TRUE(folders.allowsOtherFileTypes);
     EXPECT_EQ(folders.message, "");
 
-    OpenPanelOptions files = makeOpenPanel({"json"}, true, false);
+    OpenPanelOptions files = makeOpenPanel({.allowedExtensions = {"json"}, .allowsMultipleSelection = true});
     EXPECT_TRUE(files.canChooseFiles);
     EXPECT_FALSE(files.canChooseDirectories);
     EXPECT_FALSE(files.canCreateDirectories);

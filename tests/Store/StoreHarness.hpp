@@ -1,7 +1,7 @@
 #pragma once
 
-// A store wired to recording stand-ins for its neighbours, on a virtual-time main queue. Every
-// neighbour call lands in one shared log, so tests can check the order of a whole cascade.
+// A store wired to recording stand-ins for its services, on a virtual-time main queue. Every
+// service call lands in one shared log, so tests can check the order of a whole cascade.
 
 #include <functional>
 #include <memory>
@@ -75,6 +75,7 @@ struct RecordingDocuments : StoreDocumentServices {
 struct RecordingImageEngine : StoreImageEngine {
     std::shared_ptr<Log> log;
     int cancels = 0;
+    std::function<bool(const std::filesystem::path&)> cube;  // empty: nothing is loaded
     struct Preparation {
         Uuid layerID;
         int maxDimension;
@@ -90,6 +91,7 @@ struct RecordingImageEngine : StoreImageEngine {
         preparations.push_back({layerID, maxDimension, probe});
         log->push_back("prepareLiquify");
     }
+    bool loadCube(const std::filesystem::path& path) override { return cube ? cube(path) : false; }
 };
 
 struct RecordingTimeline : StoreTimelineServices {
@@ -131,6 +133,7 @@ struct RecordingEditor : StoreEditorServices {
     std::optional<MaskCanvasGeometry> geometry;
     bool histogramPanelVisible = false;
     std::optional<std::string> conflict;
+    std::function<std::optional<Adjustments>(const std::filesystem::path&)> preset;  // empty: none
     void endColorSampling(StudioStore&) override { log->push_back("endColorSampling"); }
     void endColorNodeNameEditing(StudioStore&) override { log->push_back("endColorNodeNameEditing"); }
     void clearPhotoSelection(StudioStore&) override { log->push_back("clearPhotoSelection"); }
@@ -142,6 +145,9 @@ struct RecordingEditor : StoreEditorServices {
     void stopScopePlayback() override { log->push_back("stopScopes"); }
     std::optional<std::string> exclusiveWorkConflictMessage() override { return conflict; }
     void retryStartupChecks() override { log->push_back("retryStartupChecks"); }
+    std::optional<Adjustments> readPhotoPresetFile(const std::filesystem::path& path) override {
+        return preset ? preset(path) : std::nullopt;
+    }
 };
 
 struct RecordingPhotoRenderer : StorePhotoPreviewRenderer {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "Platform/Foundation/BoundedFileReader.hpp"
 #include "StoreHarness.hpp"
 #include "support/TemporaryFolder.hpp"
@@ -306,22 +308,87 @@ TEST(StudioStoreSheetCommands, RetouchSettersRefreshOnlyWhatTheFrequencyPreviewS
     StudioStore s(std::move(options));
     s.project = makePhotoProject();
     s.showingHome = false;
-    int revision = s.revision;
+    int revision = s.previewRevision();
     s.updateRetouchBrushSettings(0.9, 0.012);
-    EXPECT_EQ(s.revision, revision) << "hardness alone";
+    EXPECT_EQ(s.previewRevision(), revision) << "hardness alone";
     s.updateRetouchBrushSettings(0.9, 0.03);
-    EXPECT_EQ(s.revision, revision + 1);
+    EXPECT_EQ(s.previewRevision(), revision + 1);
     EXPECT_EQ(*s.retouchBrushSettings, (RetouchBrushSettings{0.9, 0.03}));
 
     s.frequencyPreviewMode = FrequencyPreviewMode::tone;
-    revision = s.revision;
+    revision = s.previewRevision();
     s.selectRetouchMode(RetouchBrushMode::frequencyTone);
     EXPECT_EQ(*s.frequencyPreviewMode, FrequencyPreviewMode::tone);
     s.selectRetouchMode(RetouchBrushMode::heal);
     EXPECT_EQ(*s.frequencyPreviewMode, FrequencyPreviewMode::composite);
-    EXPECT_EQ(s.revision, revision + 1);
+    EXPECT_EQ(s.previewRevision(), revision + 1);
     s.selectRetouchMode(RetouchBrushMode::clone);
-    EXPECT_EQ(s.revision, revision + 1) << "already composite";
+    EXPECT_EQ(s.previewRevision(), revision + 1) << "already composite";
+}
+
+TEST(StudioStoreCommandBoundary, ShowsAUserFacingMessageAndNeverALibrarysEnglishText) {
+    struct Failure {
+        std::function<void()> raise;
+        std::string shown;
+        std::string logged;  // empty: nothing is logged
+        const char* why;
+    };
+    struct Command {
+        std::function<void(StoreHarness&, const std::function<void()>&)> run;
+        const char* why;
+    };
+    const Failure failures[] = {
+        {[] { throw StudioError("LUT 파일을 읽을 수 없습니다."); }, "LUT 파일을 읽을 수 없습니다.", "", "Korean"},
+        {[] { throw std::out_of_range("vector::_M_range_check"); }, kUnexpectedFailureMessage, "_M_range_check",
+         "a standard library's English"},
+        {[] { std::ignore = Json::parse("[1,"); }, kUnexpectedFailureMessage, "parse error", "a JSON parser's English"},
+    };
+    const Command commands[] = {
+        {[](StoreHarness& h, const std::function<void()>& raise) {
+             h.open(makePhotoProject());
+             h.store->selectedLayer = h.store->project->layers[0].id;
+             h.interface->openChoice = {"/looks/film.cube"};
+             h.imageEngine->cube = [raise](const std::filesystem::path&) {
+                 raise();
+                 return true;
+             };
+             h.store->importLUT();
+         },
+         "importing a LUT"},
+        {[](StoreHarness& h, const std::function<void()>& raise) {
+             h.open(makePhotoProject());
+             h.store->selectedLayer = h.store->project->layers[0].id;
+             h.interface->openChoice = {"/presets/look.json"};
+             h.editor->preset = [raise](const std::filesystem::path&) {
+                 raise();
+                 return Adjustments{};
+             };
+             h.store->importAdjustmentsPreset();
+         },
+         "importing a preset"},
+        {[](StoreHarness& h, const std::function<void()>& raise) {
+             h.open(makeVideoProject());
+             h.timeline->move = [raise](const StudioProject& p, const Uuid&, double) {
+                 raise();
+                 return p.clips;
+             };
+             h.store->setSelectedClipTiming(&TimelineClip::start, TimelineEditTimingPolicy::standard, 3);
+         },
+         "moving a clip"},
+    };
+    for (const Command& command : commands) {
+        for (const Failure& failure : failures) {
+            SCOPED_TRACE(std::string(command.why) + ", " + failure.why);
+            StoreHarness h;
+            ::testing::internal::CaptureStderr();
+            command.run(h, failure.raise);
+            const std::string log = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(*h.store->error, std::optional<std::string>(failure.shown));
+            EXPECT_FALSE(*h.store->isDirty) << "nothing was changed";
+            if (failure.logged.empty()) EXPECT_EQ(log, "");
+            else EXPECT_NE(log.find(failure.logged), std::string::npos) << log;
+        }
+    }
 }
 
 }  // namespace

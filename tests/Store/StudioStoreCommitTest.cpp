@@ -64,7 +64,7 @@ TEST(StudioStoreCommit, AnEditIsStampedRecordedDirtiedPreviewedAndAutosavedAfter
     StudioStore& s = *h.store;
     const StudioProject before = *s.project;
     const auto selectionBefore = s.historySelection();
-    int revision = s.revision;
+    int revision = s.previewRevision();
     h.clockSeconds = 5000;
 
     StudioProject edited = withLayerOpacity(before, 0, 0.25);
@@ -77,9 +77,9 @@ TEST(StudioStoreCommit, AnEditIsStampedRecordedDirtiedPreviewedAndAutosavedAfter
     EXPECT_EQ(s.project->schemaVersion, 2);
     EXPECT_EQ(s.project->modified, Date(5000));
     EXPECT_TRUE(*s.isDirty);
-    EXPECT_EQ(s.revision, revision + 1);
+    EXPECT_EQ(s.previewRevision(), revision + 1);
     ASSERT_EQ(h.photo->requests.size(), 1u);
-    EXPECT_EQ(h.photo->requests[0].revision, s.revision);
+    EXPECT_EQ(h.photo->requests[0].revision, s.previewRevision());
     EXPECT_EQ(h.photo->requests[0].project.layers[0].opacity, 0.25);
 
     ASSERT_EQ(h.undoCount(Workspace::image), 1u);
@@ -106,10 +106,10 @@ TEST(StudioStoreCommit, AnUnchangedCopyDoesNothing) {
     StoreHarness h;
     h.open(makePhotoProject());
     StudioStore& s = *h.store;
-    int revision = s.revision;
+    int revision = s.previewRevision();
     auto mutations = s.documentMutationRevision;
     s.applyDocumentEdit(*s.project);
-    EXPECT_EQ(s.revision, revision);
+    EXPECT_EQ(s.previewRevision(), revision);
     EXPECT_EQ(s.documentMutationRevision, mutations);
     EXPECT_FALSE(*s.isDirty);
     EXPECT_FALSE(s.isAutosaveScheduled());
@@ -161,10 +161,10 @@ TEST(StudioStoreCommit, ACommitWithoutABaselineStillDirtiesAndReschedulesTheAuto
     StoreHarness h;
     h.open(makePhotoProject());
     StudioStore& s = *h.store;
-    int revision = s.revision;
-    s.commitDocumentChange(false, false);
+    int revision = s.previewRevision();
+    s.commitDocumentChange({.touchModified = false, .requestPreview = false});
     EXPECT_TRUE(*s.isDirty);
-    EXPECT_EQ(s.revision, revision);
+    EXPECT_EQ(s.previewRevision(), revision);
     EXPECT_TRUE(s.isAutosaveScheduled());
     EXPECT_TRUE(s.workspaceHistory.undo.empty());
 }
@@ -177,8 +177,8 @@ TEST(StudioStoreCommit, TouchingTheDateAssignsTheProjectOnceAndPublishesDirtyOnc
     auto c = s.isDirty.subscribe([&](bool) { ++dirtyWrites; });
     auto mutations = s.documentMutationRevision;
     h.clockSeconds = 777;
-    s.commitDocumentChange(true, false);
-    s.commitDocumentChange(true, false);
+    s.commitDocumentChange({.touchModified = true, .requestPreview = false});
+    s.commitDocumentChange({.touchModified = true, .requestPreview = false});
     EXPECT_EQ(s.project->modified, Date(777));
     EXPECT_EQ(s.documentMutationRevision, mutations + 2);
     EXPECT_EQ(dirtyWrites, 1);
@@ -385,12 +385,12 @@ TEST(StudioStoreProjectObserver, AComparisonThatNoLongerFitsTheDocumentIsDropped
     s.colorNodeComparison = comparison;
     s.project = StudioProject(*s.project);
     EXPECT_EQ(*s.colorNodeComparison, comparison) << "still fits";
-    int revision = s.revision;
+    int revision = s.previewRevision();
     StudioProject moved = *s.project;
     moved.workspace = Workspace::motion;
     s.project = moved;
     EXPECT_FALSE(s.colorNodeComparison->has_value());
-    EXPECT_EQ(s.revision, revision + 1) << "dropping it refreshes the preview";
+    EXPECT_EQ(s.previewRevision(), revision + 1) << "dropping it refreshes the preview";
 }
 
 }  // namespace

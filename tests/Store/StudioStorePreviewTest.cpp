@@ -27,11 +27,11 @@ TEST(StudioStorePreview, AnEmptyTimelineEmptiesThePlayerAndTheScopes) {
     h.open(p);
     StudioStore& s = *h.store;
     s.isRendering = true;
-    int generation = s.scopeGeneration;
+    int generation = s.scopeGeneration();
     int clears = h.video->clears;
     s.refreshPreview();
     EXPECT_EQ(h.video->clears, clears + 1);
-    EXPECT_GT(s.scopeGeneration, generation + 1) << "the refresh and the cleared scope results each raise it";
+    EXPECT_GT(s.scopeGeneration(), generation + 1) << "the refresh and the cleared scope results each raise it";
     EXPECT_TRUE(h.video->requests.empty());
     EXPECT_FALSE(*s.isRendering);
 }
@@ -86,7 +86,7 @@ TEST(StudioStorePreview, StaleResultsAreDroppedByRevision) {
     auto fresh = fakePicture();
     EXPECT_TRUE(s.presentPhotoPreview(newer, fresh));
     EXPECT_EQ(*s.photoPreviewImage, fresh);
-    EXPECT_EQ(s.photoPreviewRequestedAt, newer.requestedAt);
+    EXPECT_EQ(s.photoPreviewRequestedAt(), newer.requestedAt);
 
     // During a gesture every step's picture is shown, even an older one.
     s.beginEditing();
@@ -114,7 +114,7 @@ TEST(StudioStorePreview, ComparingTheOriginalInAVideoWorkspaceDropsPendingWorkAn
     EXPECT_EQ(h.video->cancels, cancels + 1);
     const VideoPreviewRequest& request = h.video->requests.back();
     EXPECT_TRUE(request.context.original);
-    EXPECT_EQ(request.revision, s.revision);
+    EXPECT_EQ(request.revision, s.previewRevision());
     const TimelineClip& clip = request.project.clips[0];
     EXPECT_EQ(clip.adjustments, Adjustments{});
     EXPECT_FALSE(clip.masks.has_value());
@@ -143,16 +143,16 @@ TEST(StudioStorePreview, AGestureOnAnUnchangedPhotoKeepsTheScopeGeneration) {
     StudioStore& s = *h.store;
     s.refreshPreview();
     s.beginEditing();
-    int generation = s.scopeGeneration;
+    int generation = s.scopeGeneration();
     for (double opacity : {0.9, 0.8}) {
         StudioProject edited = *s.project;
         edited.layers.mutableAt(0).opacity = opacity;
         s.applyDocumentEdit(edited);
     }
-    EXPECT_EQ(s.scopeGeneration, generation);
+    EXPECT_EQ(s.scopeGeneration(), generation);
     EXPECT_TRUE(h.photo->requests.back().interactive);
     s.endEditing();
-    EXPECT_EQ(s.scopeGeneration, generation + 1);
+    EXPECT_EQ(s.scopeGeneration(), generation + 1);
     EXPECT_FALSE(h.photo->requests.back().interactive);
 }
 

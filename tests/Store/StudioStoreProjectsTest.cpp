@@ -285,9 +285,11 @@ TEST(NewProject, AManagedStoreSavesTheNewProjectIntoItsOwnFolder) {
 // ---- relinking ----
 
 struct RelinkHarness : SessionHarness {
+    static constexpr const char* kBrokenFile = "/broken.mov";  // the loader fails with a library's text
     std::map<std::string, MediaAsset> files;  // what the loader finds at each path
     explicit RelinkHarness(const std::function<void(StudioProject&)>& adjust = {}) : SessionHarness(false) {
         loader = [this](const std::string& path) -> MediaAsset {
+            if (path == kBrokenFile) throw std::runtime_error("Invalid data found when processing input");
             auto it = files.find(path);
             if (it == files.end()) throw StudioError(kLocalMediaNotFoundMessage);
             return it->second;
@@ -383,6 +385,8 @@ TEST(RelinkMedia, RefusesOtherKindsMissingFilesRemovedAssetsAndABusyStore) {
              Case{[](RelinkHarness& h) { h.file("/raw.dng", MediaKind::raw, 10); }, "/raw.dng",
                   "원본과 같은 종류의 파일을 선택해 주세요.", "a RAW file for a picture"},
              Case{[](RelinkHarness&) {}, "/nowhere.jpg", kLocalMediaNotFoundMessage, "the loader fails"},
+             Case{[](RelinkHarness&) {}, RelinkHarness::kBrokenFile, kUnexpectedFailureMessage,
+                  "the loader fails with a library's English text"},
          }) {
         SCOPED_TRACE(c.why);
         RelinkHarness h;

@@ -154,9 +154,9 @@ TEST(StudioStoreSelection, ChangeChecksDecideWhichWritesRefreshThePreview) {
                              Step{[&] { s.photoActualPixels = true; }, 0, "actual pixels again"},
                              Step{[&] { s.selectedAsset = Uuid::random(); }, 0, "an asset"}}) {
         SCOPED_TRACE(step.why);
-        int revision = s.revision;
+        int revision = s.previewRevision();
         step.write();
-        EXPECT_EQ(s.revision - revision, step.refreshes);
+        EXPECT_EQ(s.previewRevision() - revision, step.refreshes);
     }
 }
 
@@ -289,10 +289,10 @@ TEST(StudioStoreReconcile, MaskNodesMasksAndComponentsAreRepaired) {
 
     s.videoMaskNodeID = correction.id;
     s.selectedMaskComponent = nodeMask.components[1].id;
-    int revision = s.revision;
+    int revision = s.previewRevision();
     s.reconcileSelection();
     EXPECT_EQ(*s.selectedMask, nodeMask.id) << "the node's mask is the target now";
-    EXPECT_EQ(s.revision, revision + 1);
+    EXPECT_EQ(s.previewRevision(), revision + 1);
     EXPECT_EQ(*s.selectedMaskComponent, nodeMask.components[1].id);
 
     s.selectedMaskComponent = Uuid::random();

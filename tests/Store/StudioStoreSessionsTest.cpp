@@ -29,13 +29,13 @@ TEST(StoreCreation, LoadsRecentProjectsAndRecoveryFilesFromItsFolderAndSchedules
     EXPECT_EQ(h.store->recentProjects->front().name, "여행");
     EXPECT_EQ(*h.store->recoveryFiles, std::vector<fs::path>{h.recovery / "Recovery-x.kavri"});
     EXPECT_TRUE(*h.store->hasRecovery);
-    EXPECT_FALSE(h.store->automaticRestorePending);
+    EXPECT_FALSE(h.store->isAutomaticRestorePending());
 
     h.makeStore(true, std::nullopt);  // given folder: a reopened window restores only when asked
     EXPECT_EQ(h.store->managedStorage->root, h.app.folders().desktop.string());
-    EXPECT_FALSE(h.store->automaticRestorePending);
+    EXPECT_FALSE(h.store->isAutomaticRestorePending());
     h.makeStore(true, true);
-    EXPECT_TRUE(h.store->automaticRestorePending);
+    EXPECT_TRUE(h.store->isAutomaticRestorePending());
 }
 
 TEST(StoreCreation, TheApplicationStoreUsesTheSupportFolderAndNoManagedStorageInATestRun) {
@@ -46,7 +46,7 @@ TEST(StoreCreation, TheApplicationStoreUsesTheSupportFolderAndNoManagedStorageIn
     EXPECT_EQ(store.recoveryDirectory, h.app.folders().applicationSupport);
     EXPECT_TRUE(fs::is_directory(store.recoveryDirectory));
     EXPECT_FALSE(store.managedStorage.has_value());
-    EXPECT_FALSE(store.automaticRestorePending);
+    EXPECT_FALSE(store.isAutomaticRestorePending());
 }
 
 // The whole life of a window's work: open, edit, autosave after the quiet period, a crash, and
@@ -82,9 +82,9 @@ TEST(StoreSessions, RestoresTheAutosavedWorkAfterACrash) {
 
     h.store.reset();  // the crash: nothing more is saved
     h.makeStore(true, true);
-    EXPECT_TRUE(h.store->automaticRestorePending);
+    EXPECT_TRUE(h.store->isAutomaticRestorePending());
     h.store->restoreLastSession();  // what the start-up task runs; its own run then finds nothing to do
-    EXPECT_FALSE(h.store->automaticRestorePending);
+    EXPECT_FALSE(h.store->isAutomaticRestorePending());
     EXPECT_FALSE(*h.store->showingHome);
     EXPECT_EQ(h.store->project->id, original.id);
     EXPECT_EQ(h.store->project->layers[0].name, "편집됨");
@@ -208,7 +208,7 @@ TEST(StoreSessions, RestoresNothingOnceTheUserHasStartedWork) {
     h.makeStore(true, true);
     h.store->showingHome = false;  // the user left the home screen before the task ran
     h.queue->runUntilIdle();
-    EXPECT_FALSE(h.store->automaticRestorePending);
+    EXPECT_FALSE(h.store->isAutomaticRestorePending());
     EXPECT_NE(h.store->project->id, p.id);
 
     h.makeStore(false, true);  // without managed storage nothing is restored

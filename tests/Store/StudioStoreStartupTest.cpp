@@ -36,9 +36,9 @@ TEST(StudioStoreStartup, TakesTheStoredMonitorTimelineAndPanelPreferences) {
     EXPECT_EQ(*s.creativePanelLayout, layout.normalized());
     EXPECT_FALSE(*s.libraryVisible);
     EXPECT_EQ(*s.navigationCategory, EditorNavigationCategory::media);
-    ASSERT_EQ(s.workspacePresentations.size(), 1u) << "the starting workspace is recorded";
-    EXPECT_EQ(s.workspacePresentations.at(Workspace::image).panels, layout.normalized());
-    EXPECT_FALSE(s.workspacePresentations.at(Workspace::image).libraryVisible);
+    ASSERT_EQ(s.workspacePresentations().size(), 1u) << "the starting workspace is recorded";
+    EXPECT_EQ(s.workspacePresentations().at(Workspace::image).panels, layout.normalized());
+    EXPECT_FALSE(s.workspacePresentations().at(Workspace::image).libraryVisible);
 }
 
 TEST(StudioStoreStartup, RaisesTheDockedTimelineToItsMinimumHeight) {
@@ -72,7 +72,7 @@ TEST(StudioStoreStartup, FallsBackToBuiltInValuesWhenStoredOnesAreAbsentOrUnread
     EXPECT_TRUE(*s.focusedPanels);
     EXPECT_EQ(*s.focusedCreativePanel, K::adjustments);
     EXPECT_EQ(*s.inspectorColorPage, InspectorColorPage::light);
-    ASSERT_EQ(s.workspacePresentations.size(), 1u);
+    ASSERT_EQ(s.workspacePresentations().size(), 1u);
     EXPECT_EQ(h.defaults.get<bool>(StudioStore::kFocusedPanelsKey), true) << "applying writes the focused-panels flag";
 }
 
@@ -117,7 +117,7 @@ TEST(StudioStoreStartup, AppliesTheStoredPresentationOfTheStartingWorkspaceNorma
     EXPECT_EQ(*s.inspectorColorPage, InspectorColorPage::point);
     EXPECT_EQ(*s.effectLibraryPage, "자막");
     EXPECT_TRUE(s.creativePanelLayout->state(K::histogram).visible);
-    EXPECT_EQ(s.workspacePresentations.at(Workspace::image).timeline.bottomHeight, 200) << "the map keeps what was stored";
+    EXPECT_EQ(s.workspacePresentations().at(Workspace::image).timeline.bottomHeight, 200) << "the map keeps what was stored";
 }
 
 TEST(StudioStoreStartup, ANewStoreReadsBackWhatThePanelLayoutSaveWrote) {

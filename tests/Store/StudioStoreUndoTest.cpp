@@ -119,7 +119,7 @@ TEST(StudioStoreUndo, AGestureIsOneEntryAndUndoDuringADragUndoesThatDrag) {
             StudioProject moved = *s.project;
             moved.layers.mutableAt(0).opacity = opacity;
             s.project = std::move(moved);
-            s.commitDocumentChange(true, true);
+            s.commitDocumentChange({.touchModified = true, .requestPreview = true});
         }
     };
     s.beginEditing();
@@ -215,7 +215,7 @@ TEST(StudioStoreUndo, TheCardNewsEditorStepsOnlyItsOwnGestures) {
     StudioProject titled = *s.project;
     titled.carousel->pages[0].title = Text("표지");
     s.project = std::move(titled);
-    s.commitDocumentChange(true, false);
+    s.commitDocumentChange({.touchModified = true, .requestPreview = false});
     s.endCarouselEdit(s.session);
     EXPECT_TRUE(s.canUndo(s.session));
     EXPECT_FALSE(s.canUndo(Uuid::random())) << "another editor session";

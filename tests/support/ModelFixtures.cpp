@@ -103,7 +103,7 @@ LayerMask makeRichMask() {
     MaskComponent colorRange;
     colorRange.tool = MaskTool::rectangle;
     ColorRangeMask range;
-    range.sample = MaskSampleRGB{0.2, 0.6, 0.3};
+    range.sample = RGBColor{0.2, 0.6, 0.3};
     range.hueWidth = 25;
     colorRange.colorRange = range;
 

@@ -12,7 +12,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "Platform/AV/AffineTransform.hpp"
+#include "Platform/Foundation/AffineTransform.hpp"
 #include "Platform/AV/ColorTags.hpp"
 #include "Platform/AV/MediaError.hpp"
 #include "Platform/AV/MediaTime.hpp"

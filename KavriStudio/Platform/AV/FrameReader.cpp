@@ -23,8 +23,9 @@ struct Decoded {
 // Turns a picture as the track transform shows it: every output pixel centre is mapped back
 // through the inverse transform onto the stored picture (exact for quarter turns and mirrors).
 PixelBuffer applyTransform(const PixelBuffer& in, const AffineTransform& t) {
-    const double det = t.a * t.d - t.b * t.c;
-    if (det == 0) throw MediaError(MediaErrorKind::decodeFailed, "singular track transform");
+    if (t.determinant() == 0) throw MediaError(MediaErrorKind::decodeFailed, "singular track transform");
+    // The output is placed by its bounding box, so only the turn itself is undone.
+    const AffineTransform back = AffineTransform{t.a, t.b, t.c, t.d, 0, 0}.inverted();
     PixelBuffer out;
     bool first = true;
     for (int p = 0; p < in.planeCount(); ++p) {
@@ -48,9 +49,9 @@ PixelBuffer applyTransform(const PixelBuffer& in, const AffineTransform& t) {
             std::uint8_t* dst = out.row(p, y);
             for (int x = 0; x < std::min(ow, out.planeWidth(p)); ++x) {
                 const double u = x + 0.5 + minX, v = y + 0.5 + minY;
-                const double sx = (t.d * u - t.c * v) / det, sy = (-t.b * u + t.a * v) / det;
-                const int ix = std::clamp(static_cast<int>(std::floor(sx)), 0, w - 1);
-                const int iy = std::clamp(static_cast<int>(std::floor(sy)), 0, h - 1);
+                const Point source = back.apply(Point{u, v});
+                const int ix = std::clamp(static_cast<int>(std::floor(source.x)), 0, w - 1);
+                const int iy = std::clamp(static_cast<int>(std::floor(source.y)), 0, h - 1);
                 std::copy_n(in.row(p, iy) + ix * bpp, bpp, dst + x * bpp);
             }
         }
@@ -247,12 +248,12 @@ FrameReader::~FrameReader() = default;
 const VideoTrackInfo& FrameReader::track() const { return impl_->info; }
 
 int FrameReader::outputWidth() const {
-    const bool swap = impl_->turned && impl_->info.preferredTransform.a == 0;
+    const bool swap = impl_->turned && impl_->info.preferredTransform.swapsAxes();
     return swap ? impl_->outHeight : impl_->outWidth;
 }
 
 int FrameReader::outputHeight() const {
-    const bool swap = impl_->turned && impl_->info.preferredTransform.a == 0;
+    const bool swap = impl_->turned && impl_->info.preferredTransform.swapsAxes();
     return swap ? impl_->outWidth : impl_->outHeight;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/AV/AffineTransform.hpp"
+#include "Platform/Foundation/AffineTransform.hpp"
 #include "Platform/AV/ColorTags.hpp"
 #include "Platform/AV/MediaTime.hpp"
 #include "Platform/Foundation/Date.hpp"

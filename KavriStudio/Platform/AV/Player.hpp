@@ -1,12 +1,11 @@
 #pragma once
 
-#include "Platform/AV/AudioMix.hpp"
-#include "Platform/AV/Composition.hpp"
+#include "Platform/AV/FrameReaderPool.hpp"
 #include "Platform/AV/FrameSink.hpp"
 #include "Platform/AV/MediaTime.hpp"
+#include "Platform/AV/PlayerItem.hpp"
 #include "Platform/AV/SoundOutput.hpp"
-#include "Platform/AV/VideoComposition.hpp"
-#include "Platform/AV/VideoCompositor.hpp"
+#include "Platform/AV/TimeObserverSchedule.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -16,65 +15,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kavri::av {
-
-enum class PlayerItemStatus : std::uint8_t { unknown, readyToPlay, failed };
-
-// What a player plays: a composition with how its picture is made and how its sound is mixed.
-// The video composition and audio mix may be replaced while it plays; the player keeps its
-// position. An item belongs to at most one player at a time.
-class PlayerItem {
-public:
-    PlayerItem(std::shared_ptr<const Composition> composition, std::optional<VideoComposition> videoComposition = {},
-               std::optional<AudioMix> audioMix = {});
-    // A plain movie: its first video and sound tracks, the picture shown upright as it is.
-    // Throws MediaError when the file cannot be read.
-    static std::shared_ptr<PlayerItem> fromFile(const std::string& path);
-
-    const std::shared_ptr<const Composition>& composition() const { return composition_; }
-    MediaTime duration() const { return composition_->duration(); }
-    std::optional<VideoComposition> videoComposition() const;
-    std::optional<AudioMix> audioMix() const;
-    void setVideoComposition(std::optional<VideoComposition> videoComposition);
-    void setAudioMix(std::optional<AudioMix> audioMix);
-    // Both at once, so that a playing item restarts its pipeline only once.
-    void setVideoCompositionAndAudioMix(std::optional<VideoComposition> videoComposition, std::optional<AudioMix> audioMix);
-
-    PlayerItemStatus status() const;
-    std::exception_ptr error() const;
-    // The failure's text for the user (the Korean message of a media error), empty without one.
-    std::string errorMessage() const;
-    // Told on the main queue whenever the status changes.
-    void setStatusHandler(std::function<void(PlayerItemStatus)> handler);
-
-    // The compositor this item's pipeline made, once it has rendered; null before.
-    std::shared_ptr<VideoCompositor> customVideoCompositor() const;
-
-    // Reverse and faster-than-real-time play are not offered: the transport steps by seeking.
-    bool canPlayFastForward() const { return false; }
-    bool canPlayReverse() const { return false; }
-    bool canPlayFastReverse() const { return false; }
-
-private:
-    friend class Player;
-    void changed();
-    void setStatus(PlayerItemStatus status, std::exception_ptr error);
-    std::shared_ptr<VideoCompositor> compositorFor(const VideoCompositorClass& compositorClass);
-
-    std::shared_ptr<const Composition> composition_;
-    mutable std::mutex mutex_;
-    std::optional<VideoComposition> videoComposition_;
-    std::optional<AudioMix> audioMix_;
-    PlayerItemStatus status_ = PlayerItemStatus::unknown;
-    std::exception_ptr error_;
-    std::function<void(PlayerItemStatus)> statusHandler_;
-    std::shared_ptr<VideoCompositor> compositor_;
-    std::string compositorName_;
-    std::function<void()> onChange_;  // set by the player that holds the item
-};
 
 // A seek's end: true when its frame was shown, false when a later seek, another item or a
 // failure took its place.
@@ -136,9 +82,13 @@ public:
 
 private:
     struct Run;
+    // A composition request in flight and the time its frame is shown.
+    struct PendingFrame {
+        MediaTime time;
+        std::shared_ptr<VideoCompositionRequest> request;
+    };
     struct Observer {
-        std::optional<MediaTime> interval;
-        std::vector<MediaTime> boundaries;
+        TimeObserverTimes times;
         std::function<void(MediaTime)> periodic;
         std::function<void()> boundary;
         std::atomic<bool> removed{false};
@@ -147,16 +97,26 @@ private:
     void restart(const MediaTime& start, bool playing, bool skipFirst);
     void stopRun();
     void itemChanged();
-    MediaTime positionLocked() const;
     void postPeriodic(const MediaTime& time);
     void finishSeek(std::uint64_t seekID, bool finished);
+    TimeObserverToken addObserver(std::shared_ptr<Observer> observer);
+    std::vector<std::shared_ptr<Observer>> currentObservers() const;
 
     // Worker bodies.
     void decodeLoop(const std::shared_ptr<Run>& run, TrackID track, std::stop_token stop);
     void renderLoop(const std::shared_ptr<Run>& run, std::stop_token stop);
     void soundLoop(const std::shared_ptr<Run>& run, std::stop_token stop);
     void observerLoop(const std::shared_ptr<Run>& run, std::stop_token stop);
+
+    // Render worker steps.
     bool loadItem(const std::shared_ptr<Run>& run);
+    void prepareVideo(Run& run, PlayerItem& item);
+    bool renderFrames(const std::shared_ptr<Run>& run, std::stop_token stop);
+    std::optional<PendingFrame> requestFrame(const std::shared_ptr<Run>& run, const MediaTime& time,
+                                             std::map<TrackID, PixelBuffer> sources);
+    bool presentWhenDue(const std::shared_ptr<Run>& run, const PendingFrame& frame, std::stop_token stop);
+    void playToEnd(const std::shared_ptr<Run>& run, std::jthread& observer, std::stop_token stop);
+
     bool waitForPosition(const std::shared_ptr<Run>& run, double seconds, std::stop_token stop);
     double position(Run& run);
     void startClock(const std::shared_ptr<Run>& run);
@@ -165,13 +125,7 @@ private:
     void runReachedEnd(const std::shared_ptr<Run>& run);
     void pull(const std::shared_ptr<Run>& run, float* out, std::int64_t frames, std::stop_token stop);
 
-    // Open frame readers outlive runs, so that a seek or a restart does not reopen the files.
-    struct PooledReader;
-    std::unique_ptr<PooledReader> takeReader(const std::string& path, int index, PixelFormat format, bool orient);
-    void returnReader(std::unique_ptr<PooledReader> reader);
-    std::mutex readerMutex_;
-    std::vector<std::unique_ptr<PooledReader>> readerPool_;
-
+    FrameReaderPool readerPool_;  // outlives runs
     PlayerOptions options_;
     std::mutex control_;  // one restart at a time
     mutable std::mutex mutex_;

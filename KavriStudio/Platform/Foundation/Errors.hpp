@@ -1,7 +1,9 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace kavri {
@@ -29,5 +31,12 @@ public:
 
 // Throws PosixError for the current errno.
 [[noreturn]] void throwPosixError(const std::string& what = {});
+
+// Shown for a failure that carries no message meant for users.
+inline constexpr const char* kUnexpectedFailureMessage = "작업을 완료하지 못했습니다.";
+
+// The text a user may read about a failure: a UserFacingError's own message; for anything else
+// kUnexpectedFailureMessage, while the technical text goes to the log under `where`.
+std::string userFacingMessage(const std::exception_ptr& failure, std::string_view where);
 
 }  // namespace kavri

@@ -12,7 +12,7 @@ namespace {
 Rect grow(const Rect& r, double dx, double dy) { return r.isInfinite() ? r : r.insetBy(-dx, -dy); }
 
 // Reads count pixels of row y from x as 4·count floats (transparent outside the buffer).
-void readRow(const PixelBuffer& in, int x, int y, int count, float* out) {
+void readRow(const WorkingPixels& in, int x, int y, int count, float* out) {
     in.readSpan(x, y, count, reinterpret_cast<Color*>(out));
 }
 
@@ -20,7 +20,7 @@ void readRow(const PixelBuffer& in, int x, int y, int count, float* out) {
 Image horizontalPass(const Image& image, std::shared_ptr<const std::vector<float>> w, bool growExtent) {
     int r = int(w->size()) - 1;
     Rect extent = growExtent ? grow(image.extent(), r, 0) : image.extent();
-    return applyGeneralKernel([w, r](PixelBuffer& out, std::span<const PixelBuffer* const> in) {
+    return applyGeneralKernel([w, r](WorkingPixels& out, std::span<const WorkingPixels* const> in) {
         const PixelRect& t = out.rect;
         std::vector<float> padded(size_t(t.width + 2 * r) * 4);
         const float* wk = w->data();
@@ -43,9 +43,9 @@ Image horizontalPass(const Image& image, std::shared_ptr<const std::vector<float
 Image verticalPass(const Image& image, std::shared_ptr<const std::vector<float>> w, bool growExtent) {
     int r = int(w->size()) - 1;
     Rect extent = growExtent ? grow(image.extent(), 0, r) : image.extent();
-    return applyGeneralKernel([w, r](PixelBuffer& out, std::span<const PixelBuffer* const> in) {
+    return applyGeneralKernel([w, r](WorkingPixels& out, std::span<const WorkingPixels* const> in) {
         const PixelRect& t = out.rect;
-        const PixelBuffer& src = *in[0];
+        const WorkingPixels& src = *in[0];
         const float* wk = w->data();
         const int n4 = t.width * 4;
         bool direct = src.rect.x <= t.x && src.rect.maxX() >= t.maxX();
@@ -80,7 +80,7 @@ Image verticalPass(const Image& image, std::shared_ptr<const std::vector<float>>
 template <bool isMax, bool horizontal>
 Image extremumPass(const Image& image, int r) {
     Rect extent = isMax ? grow(image.extent(), horizontal ? r : 0, horizontal ? 0 : r) : image.extent();
-    return applyGeneralKernel([r](PixelBuffer& out, std::span<const PixelBuffer* const> in) {
+    return applyGeneralKernel([r](WorkingPixels& out, std::span<const WorkingPixels* const> in) {
         const PixelRect& t = out.rect;
         auto pick = [](float a, float b) { return isMax ? std::max(a, b) : std::min(a, b); };
         if (horizontal) {
@@ -168,7 +168,7 @@ Image zoomBlur(const Image& image, Point center, float amount) {
     constexpr int kSamples = 24;
     double f = std::clamp(double(amount) / 100.0, 0.0, 1.0);
     if (f == 0) return image;
-    return applyGeneralKernel([center, f](PixelBuffer& out, std::span<const PixelBuffer* const> in) {
+    return applyGeneralKernel([center, f](WorkingPixels& out, std::span<const WorkingPixels* const> in) {
         const PixelRect& t = out.rect;
         for (int y = t.y; y < t.maxY(); ++y) {
             Color* o = out.row(y);
@@ -194,7 +194,7 @@ Image motionBlur(const Image& image, float radius, float angle) {
     int n = std::max(2, 2 * int(std::ceil(radius)) + 1);
     double dx = radius * std::cos(angle), dy = radius * std::sin(angle);
     double gx = std::abs(dx) + 1, gy = std::abs(dy) + 1;
-    return applyGeneralKernel([n, dx, dy](PixelBuffer& out, std::span<const PixelBuffer* const> in) {
+    return applyGeneralKernel([n, dx, dy](WorkingPixels& out, std::span<const WorkingPixels* const> in) {
         const PixelRect& t = out.rect;
         for (int y = t.y; y < t.maxY(); ++y) {
             Color* o = out.row(y);

@@ -232,10 +232,7 @@ Image vignette(const Image& image, float intensity, float radius) {
     if (e.isEmpty() || e.isInfinite()) return image;
     double cx = e.x + e.width / 2, cy = e.y + e.height / 2, half = std::hypot(e.width, e.height) / 2;
     float r = std::max(radius, 1e-3f);
-    auto node = std::make_shared<ImageNode>();
-    node->extent = e;
-    node->inputs = {image};
-    node->span = [=](Color* out, const Color* const* in, int x, int y, int n) {
+    return applySpanKernel([=](Color* out, const Color* const* in, int x, int y, int n) {
         double dy = (y + 0.5 - cy) / half;
         for (int i = 0; i < n; ++i) {
             double dx = (x + i + 0.5 - cx) / half;
@@ -244,17 +241,13 @@ Image vignette(const Image& image, float intensity, float radius) {
             Color c = in[0][i];
             out[i] = {c.r * k, c.g * k, c.b * k, c.a};
         }
-    };
-    return Image(std::move(node));
+    }, {image}, e);
 }
 
 Image vignetteEffect(const Image& image, Point center, float radius, float intensity, float falloff) {
     float f = std::clamp(falloff, 0.0f, 1.0f);
     double outer = std::max(0.0f, radius), inner = outer * (1 - f);
-    auto node = std::make_shared<ImageNode>();
-    node->extent = image.extent();
-    node->inputs = {image};
-    node->span = [=](Color* out, const Color* const* in, int x, int y, int n) {
+    return applySpanKernel([=](Color* out, const Color* const* in, int x, int y, int n) {
         for (int i = 0; i < n; ++i) {
             double d = std::hypot(x + i + 0.5 - center.x, y + 0.5 - center.y);
             double t = outer > inner ? std::clamp((d - inner) / (outer - inner), 0.0, 1.0) : (d >= outer ? 1.0 : 0.0);
@@ -262,8 +255,7 @@ Image vignetteEffect(const Image& image, Point center, float radius, float inten
             Color c = in[0][i];
             out[i] = {c.r * k, c.g * k, c.b * k, c.a};
         }
-    };
-    return Image(std::move(node));
+    }, {image}, image.extent());
 }
 
 Image colorCubeWithColorSpace(const Image& image, int n, const std::vector<float>& data, ColorSpace cubeSpace) {

@@ -290,17 +290,60 @@ std::vector<std::uint8_t> iccProfileData(ColorSpace space) {
     return bytes;
 }
 
-bool convertFromICCProfile(std::span<const std::uint8_t> profile, float* rgba, size_t count, ColorSpace workingSpace) {
+std::shared_ptr<const ICCConversion> ICCConversion::make(std::span<const std::uint8_t> profile, ColorSpace workingSpace) {
+    if (profile.empty()) return nullptr;
     ProfilePtr src(cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size())), &cmsCloseProfile);
-    if (!src || cmsGetColorSpace(src.get()) != cmsSigRgbData) return false;
+    if (!src || cmsGetColorSpace(src.get()) != cmsSigRgbData) return nullptr;
     ProfilePtr dst = profileFor(workingSpace, true);
     cmsHTRANSFORM t = cmsCreateTransform(src.get(), TYPE_RGBA_FLT, dst.get(), TYPE_RGBA_FLT, INTENT_RELATIVE_COLORIMETRIC,
                                          cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
-    if (!t) return false;
+    if (!t) return nullptr;
+    std::shared_ptr<ICCConversion> conversion(new ICCConversion(t));
+    // Both profiles hold D50-adapted colorants: working⁻¹ · source is what lcms2 applies between them.
+    auto colorants = [](cmsHPROFILE h, ColorMatrix3& m) {
+        const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+        for (int c = 0; c < 3; ++c) {
+            auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(h, tags[c]));
+            if (!xyz) return false;
+            m.m[c] = xyz->X, m.m[3 + c] = xyz->Y, m.m[6 + c] = xyz->Z;
+        }
+        return true;
+    };
+    ColorMatrix3 source, working;
+    if (cmsIsMatrixShaper(src.get()) && colorants(src.get(), source) && colorants(dst.get(), working)) {
+        const cmsTagSignature trc[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+        bool curves = true;
+        for (int c = 0; c < 3; ++c) {
+            auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(src.get(), trc[c]));
+            conversion->curves_[c] = curve ? cmsDupToneCurve(curve) : nullptr;
+            curves = curves && conversion->curves_[c];
+        }
+        conversion->matrixShaper_ = curves;
+        conversion->toWorking_ = working.inverted() * source;
+    }
+    return conversion;
+}
+
+ICCConversion::~ICCConversion() {
+    cmsDeleteTransform(transform_);
+    for (void* c : curves_)
+        if (c) cmsFreeToneCurve(static_cast<cmsToneCurve*>(c));
+}
+
+float ICCConversion::linearize(int channel, float encoded) const {
+    return cmsEvalToneCurveFloat(static_cast<const cmsToneCurve*>(curves_[size_t(channel)]), encoded);
+}
+
+void ICCConversion::apply(float* rgba, size_t count) const {
     constexpr size_t kChunk = 1 << 16;
     for (size_t i = 0; i < count; i += kChunk)
-        cmsDoTransform(t, rgba + i * 4, rgba + i * 4, cmsUInt32Number(std::min(kChunk, count - i)));
-    cmsDeleteTransform(t);
+        cmsDoTransform(transform_, rgba + i * 4, rgba + i * 4, cmsUInt32Number(std::min(kChunk, count - i)));
+}
+
+bool convertFromICCProfile(std::span<const std::uint8_t> profile, float* rgba, size_t count, ColorSpace workingSpace) {
+    std::shared_ptr<const ICCConversion> conversion = ICCConversion::make(profile, workingSpace);
+    if (!conversion) return false;
+    conversion->apply(rgba, count);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -73,5 +74,32 @@ std::vector<std::uint8_t> iccProfileData(ColorSpace space);
 // linear working space, in place; false when the profile cannot be used.
 bool convertFromICCProfile(std::span<const std::uint8_t> profile, float* rgba, size_t pixelCount,
                            ColorSpace workingSpace);
+
+// The same conversion made once and applied from many threads at once (lcms2 without a cache).
+class ICCConversion {
+public:
+    // Null when the profile cannot be used (not RGB, or damaged).
+    static std::shared_ptr<const ICCConversion> make(std::span<const std::uint8_t> profile, ColorSpace workingSpace);
+    ~ICCConversion();
+    ICCConversion(const ICCConversion&) = delete;
+    ICCConversion& operator=(const ICCConversion&) = delete;
+    // Straight RGBA float pixels, in place.
+    void apply(float* rgba, size_t pixelCount) const;
+
+    // Matrix-shaper profiles (curves, then a matrix) convert the same way through the curves and
+    // toWorking(), so that callers can tabulate the curves.
+    bool isMatrixShaper() const { return matrixShaper_; }
+    // Encoded value of a channel (0 red, 1 green, 2 blue) → linear value of the profile.
+    float linearize(int channel, float encoded) const;
+    // Linear values of the profile → linear working space.
+    const ColorMatrix3& toWorking() const { return toWorking_; }
+
+private:
+    explicit ICCConversion(void* transform) : transform_(transform) {}
+    void* transform_;
+    bool matrixShaper_ = false;
+    std::array<void*, 3> curves_{};  // the profile's tone curves, owned
+    ColorMatrix3 toWorking_;
+};
 
 }  // namespace kavri::imaging

@@ -57,18 +57,14 @@ Image maximumComposited(const Image& top, const Image& background) {
 
 Image blendedWithMask(const Image& top, const Image& background, const Image& mask) {
     auto w = luminanceWeights(ColorSpace::extendedLinearDisplayP3);
-    auto node = std::make_shared<ImageNode>();
-    node->kind = ImageNode::Kind::point;
-    node->extent = background.extent().unionWith(top.extent().intersection(mask.extent()));
-    node->inputs = {top, background, mask};
-    node->span = [w](Color* out, const Color* const* in, int, int, int n) {
+    const Rect extent = background.extent().unionWith(top.extent().intersection(mask.extent()));
+    return applySpanKernel([w](Color* out, const Color* const* in, int, int, int n) {
         for (int i = 0; i < n; ++i) {
             Color t = in[0][i], b = in[1][i], k = in[2][i];
             float m = std::clamp(w[0] * k.r + w[1] * k.g + w[2] * k.b, 0.0f, 1.0f);
             out[i] = t * m + b * (1 - m);
         }
-    };
-    return Image(std::move(node));
+    }, {top, background, mask}, extent);
 }
 
 Image withOpacity(const Image& image, float a) {

@@ -59,22 +59,14 @@ double lanczos3(double x) {
     return 3 * std::sin(px) * std::sin(px / 3) / (px * px);
 }
 
-namespace {
-
-// Weights of one output coordinate: the first input index and its taps.
-struct Taps {
-    int first = 0;
-    std::vector<float> w;
-};
-
-std::vector<Taps> lanczosTaps(int outStart, int outCount, int inStart, int inCount, double step) {
+std::vector<LanczosTaps> lanczosTaps(int outStart, int outCount, int inStart, double step) {
     // step = input pixels per output pixel.
     double support = 3 * std::max(1.0, step), scale = std::max(1.0, step);
-    std::vector<Taps> taps(size_t(std::max(outCount, 0)));
+    std::vector<LanczosTaps> taps(size_t(std::max(outCount, 0)));
     for (int i = 0; i < outCount; ++i) {
         double centre = inStart + (outStart + i + 0.5) * step;  // relative to the output origin
         int lo = int(std::floor(centre - support)), hi = int(std::ceil(centre + support));
-        Taps& t = taps[i];
+        LanczosTaps& t = taps[i];
         t.first = lo;
         double sum = 0;
         for (int k = lo; k <= hi; ++k) {
@@ -84,9 +76,10 @@ std::vector<Taps> lanczosTaps(int outStart, int outCount, int inStart, int inCou
         }
         for (float& w : t.w) w = float(w / sum);
     }
-    (void)inCount;
     return taps;
 }
+
+namespace {
 
 // One separable Lanczos pass; horizontal when `alongX`.
 Image lanczosPass(const Image& image, double factor, bool alongX) {
@@ -103,18 +96,18 @@ Image lanczosPass(const Image& image, double factor, bool alongX) {
         a = std::max(a, double(origin)); b = std::min(b, double(origin + size));
         return alongX ? Rect::fromEdges(a, r.y, b, r.maxY()) : Rect::fromEdges(r.x, a, r.maxX(), b);
     };
-    return applyGeneralKernel([=](PixelBuffer& out, std::span<const PixelBuffer* const> inputs) {
+    return applyGeneralKernel([=](WorkingPixels& out, std::span<const WorkingPixels* const> inputs) {
         const PixelRect& t = out.rect;
-        const PixelBuffer& src = *inputs[0];
+        const WorkingPixels& src = *inputs[0];
         int first = alongX ? t.x : t.y, count = alongX ? t.width : t.height;
-        std::vector<Taps> taps = lanczosTaps(first - outOrigin, count, origin, size, step);
+        std::vector<LanczosTaps> taps = lanczosTaps(first - outOrigin, count, origin, step);
         auto fetch = [&](int along, int across) {
             along = std::clamp(along, origin, origin + size - 1);  // edge pixels repeat
             return alongX ? src.at(along, across) : src.at(across, along);
         };
         for (int y = t.y; y < t.maxY(); ++y)
             for (int x = t.x; x < t.maxX(); ++x) {
-                const Taps& tp = taps[size_t(alongX ? x - t.x : y - t.y)];
+                const LanczosTaps& tp = taps[size_t(alongX ? x - t.x : y - t.y)];
                 Color sum;
                 for (size_t k = 0; k < tp.w.size(); ++k) sum = sum + fetch(tp.first + int(k), alongX ? y : x) * tp.w[k];
                 out.row(y)[x - t.x] = sum;
@@ -142,7 +135,7 @@ Image areaAverage(const Image& image, const Rect& rect) {
     PixelRect area = PixelRect::covering(rect);
     if (area.isEmpty()) return Image::empty();
     Rect out{double(area.x), double(area.y), 1, 1};
-    return applyGeneralKernel([area](PixelBuffer& o, std::span<const PixelBuffer* const> in) {
+    return applyGeneralKernel([area](WorkingPixels& o, std::span<const WorkingPixels* const> in) {
         double s[4] = {0, 0, 0, 0};
         for (int y = area.y; y < area.maxY(); ++y)
             for (int x = area.x; x < area.maxX(); ++x) {

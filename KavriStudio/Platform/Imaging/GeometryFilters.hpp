@@ -20,6 +20,14 @@ std::array<double, 9> homography(const std::array<Point, 4>& from, const std::ar
 Image lanczosScaleTransform(const Image& image, float scale, float aspectRatio = 1);
 // The Lanczos-3 kernel sinc(x)·sinc(x/3) for |x| < 3.
 double lanczos3(double x);
+// Normalised Lanczos-3 weights of one output coordinate: the first input index and its taps.
+struct LanczosTaps {
+    int first = 0;
+    std::vector<float> w;
+};
+// Taps of outCount output coordinates from outStart (relative to the output origin), the input
+// starting at inStart, with step input pixels per output pixel (widened by step when shrinking).
+std::vector<LanczosTaps> lanczosTaps(int outStart, int outCount, int inStart, double step);
 
 // Squares of side `scale` (at least 1) on a grid through `center`; every pixel takes the
 // bilinear sample of the input at the centre of its square.

@@ -1,7 +1,11 @@
 #include "Platform/Imaging/Image.hpp"
 
+#include "Platform/Imaging/ImageNode.hpp"
+
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -9,7 +13,7 @@
 
 namespace kavri::imaging {
 
-Color PixelBuffer::sample(double x, double y) const {
+Color WorkingPixels::sample(double x, double y) const {
     double u = x - 0.5, v = y - 0.5;
     double fu = std::floor(u), fv = std::floor(v);
     int i = int(fu), j = int(fv);
@@ -20,7 +24,7 @@ Color PixelBuffer::sample(double x, double y) const {
     return top * (1 - ty) + bottom * ty;
 }
 
-void PixelBuffer::readSpan(int x, int y, int count, Color* out) const {
+void WorkingPixels::readSpan(int x, int y, int count, Color* out) const {
     if (y < rect.y || y >= rect.maxY() || x + count <= rect.x || x >= rect.maxX()) {
         std::fill(out, out + count, Color{});
         return;
@@ -70,15 +74,15 @@ Image::Image() : node_(Image::empty().node_) {}
 Image Image::empty() {
     static const std::shared_ptr<const ImageNode> kEmpty = [] {
         auto n = makeNode(ImageNode::Kind::source, Rect{}, {});
-        n->buffer = std::make_shared<PixelBuffer>();
+        n->buffer = std::make_shared<WorkingPixels>();
         return std::shared_ptr<const ImageNode>(n);
     }();
     return Image(kEmpty);
 }
 
-Image Image::fromPixels(PixelBuffer pixels) { return fromPixels(std::make_shared<const PixelBuffer>(std::move(pixels))); }
+Image Image::fromPixels(WorkingPixels pixels) { return fromPixels(std::make_shared<const WorkingPixels>(std::move(pixels))); }
 
-Image Image::fromPixels(std::shared_ptr<const PixelBuffer> pixels) {
+Image Image::fromPixels(std::shared_ptr<const WorkingPixels> pixels) {
     auto n = makeNode(ImageNode::Kind::source, pixels->rect.rect(), {});
     if (pixels->rect.isEmpty()) n->extent = Rect{};
     n->buffer = std::move(pixels);
@@ -109,13 +113,13 @@ Image Image::transformed(const AffineTransform& t, Sampling sampling) const {
     if (t == AffineTransform{}) return *this;
     if (std::abs(t.determinant()) < 1e-12) return empty();
     AffineTransform inv = t.inverted();
-    Rect ext = extent().isInfinite() ? Rect::infinite() : t.apply(extent());
+    Rect ext = extent().isInfinite() ? Rect::infinite() : extent().transformed(t);
     auto n = makeNode(ImageNode::Kind::warp, ext, {*this});
     n->sampling = sampling;
     n->warp = [inv](int x, int y, int count, Point* pts) {
         for (int i = 0; i < count; ++i) pts[i] = inv.apply(Point{x + i + 0.5, y + 0.5});
     };
-    n->roi = [inv](int, const Rect& r) { return inv.apply(r).insetBy(-1, -1); };
+    n->roi = [inv](int, const Rect& r) { return r.transformed(inv).insetBy(-1, -1); };
     return Image(std::move(n));
 }
 
@@ -283,13 +287,22 @@ Image applyStraightSpan(const Image& input, StraightSpanFunction step) {
     return Image(std::move(n));
 }
 
+Image applySpanKernel(SpanFunction span, std::vector<Image> inputs, const Rect& extent) {
+    auto n = makeNode(ImageNode::Kind::point, extent, std::move(inputs));
+    n->span = std::move(span);
+    return Image(std::move(n));
+}
+
 Image applyColorKernel(const ColorKernelFunction& f, std::vector<Image> inputs, const Rect& extent) {
+    if (inputs.size() > kMaxColorKernelInputs)
+        throw std::invalid_argument("a colour kernel takes at most " + std::to_string(kMaxColorKernelInputs) + " inputs, not " +
+                                    std::to_string(inputs.size()));
     auto n = makeNode(ImageNode::Kind::point, extent, std::move(inputs));
     size_t k = n->inputs.size();
     n->span = [f, k](Color* out, const Color* const* in, int x, int y, int count) {
-        Color px[16];
+        Color px[kMaxColorKernelInputs];
         for (int i = 0; i < count; ++i) {
-            for (size_t j = 0; j < k && j < 16; ++j) px[j] = in[j][i];
+            for (size_t j = 0; j < k; ++j) px[j] = in[j][i];
             out[i] = f(px, Point{x + i + 0.5, y + 0.5});
         }
     };

@@ -30,13 +30,14 @@ inline Color unpremultiplied(Color c) {
 }
 inline Color premultiplied(Color c) { return {c.r * c.a, c.g * c.a, c.b * c.a, c.a}; }
 
-// Float pixels over a pixel rectangle; reads outside it are transparent.
-struct PixelBuffer {
+// Working pixels: premultiplied float colour in the working space over a pixel rectangle (a video
+// frame is an av::PixelBuffer instead); reads outside the rectangle are transparent.
+struct WorkingPixels {
     PixelRect rect;
     std::vector<Color> pixels;
 
-    PixelBuffer() = default;
-    explicit PixelBuffer(PixelRect r) : rect(r), pixels(size_t(r.area())) {}
+    WorkingPixels() = default;
+    explicit WorkingPixels(PixelRect r) : rect(r), pixels(size_t(r.area())) {}
 
     Color* row(int y) { return pixels.data() + size_t(y - rect.y) * rect.width; }
     const Color* row(int y) const { return pixels.data() + size_t(y - rect.y) * rect.width; }
@@ -50,17 +51,16 @@ struct PixelBuffer {
     void readSpan(int x, int y, int count, Color* out) const;
 };
 
+// The graph node behind an image; only the Imaging module sees inside it.
 struct ImageNode;
 
-// The span function of a per-pixel node: writes count pixels of row y from x, given the
+// The span function of a per-pixel kernel: writes count pixels of row y from x, given the
 // same span of each input (inputs may alias out for the first input).
 using SpanFunction = std::function<void(Color* out, const Color* const* inputs, int x, int y, int count)>;
-// Fills count source points for the pixels of row y from x (warps sample their input there).
-using WarpFunction = std::function<void(int x, int y, int count, Point* sourcePoints)>;
 // The rectangle of input `index` a node needs to produce `rect`.
 using RoiFunction = std::function<Rect(int index, const Rect& rect)>;
 // Computes the pixels of out.rect from the inputs, each evaluated at least over its ROI.
-using GeneralFunction = std::function<void(PixelBuffer& out, std::span<const PixelBuffer* const> inputs)>;
+using GeneralFunction = std::function<void(WorkingPixels& out, std::span<const WorkingPixels* const> inputs)>;
 
 // Unpremultiplied colour of a span, one plane per channel, so that per-pixel steps vectorise
 // across pixels.
@@ -82,11 +82,12 @@ enum class Sampling : int { bilinear, nearest };
 class Image {
 public:
     Image();
+    // Made and read by the Imaging module, whose internal header defines the node.
     explicit Image(std::shared_ptr<const ImageNode> node) : node_(std::move(node)) {}
 
     // Copies premultiplied working-space pixels; the extent is the buffer's rectangle.
-    static Image fromPixels(PixelBuffer pixels);
-    static Image fromPixels(std::shared_ptr<const PixelBuffer> pixels);
+    static Image fromPixels(WorkingPixels pixels);
+    static Image fromPixels(std::shared_ptr<const WorkingPixels> pixels);
     static Image constant(Color color);
     static Image empty();
     // Colour c0 at p0 blending linearly to c1 at p1 along p0→p1, held beyond both ends.
@@ -111,28 +112,13 @@ private:
     std::shared_ptr<const ImageNode> node_;
 };
 
-// The graph node behind an image. Per-pixel and crop nodes are fused into one loop per tile;
-// warps sample a materialised input; general kernels compute whole tiles from materialised inputs.
-struct ImageNode {
-    enum class Kind : int { source, point, crop, warp, general };
-    Kind kind = Kind::point;
-    Rect extent;
-    std::vector<Image> inputs;
-    std::shared_ptr<const PixelBuffer> buffer;  // source
-    SpanFunction span;                           // point (no inputs = generator)
-    std::vector<StraightSpanFunction> straightSteps;  // point: the fused steps behind span
-    Rect cropRect;                               // crop
-    WarpFunction warp;                           // warp
-    Sampling sampling = Sampling::bilinear;      // warp
-    RoiFunction roi;                             // warp (index 0) and general
-    GeneralFunction general;                     // general
-};
-
 // Custom kernels, written as C++ callables. Renders call them from many threads at once (one
 // tile or span each), so they must not change shared state.
 //
 // Colour kernel: f(const Color* inputs, Point centre) → Color for each pixel, from the same pixel
-// of every input (at most 16). The extent is given by the caller (the union of the inputs is usual).
+// of every input. The extent is given by the caller (the union of the inputs is usual). More than
+// kMaxColorKernelInputs inputs throw std::invalid_argument.
+inline constexpr std::size_t kMaxColorKernelInputs = 16;
 using ColorKernelFunction = std::function<Color(const Color* inputs, Point centre)>;
 Image applyColorKernel(const ColorKernelFunction& f, std::vector<Image> inputs, const Rect& extent);
 // Warp kernel: f(destination centre) → the point of the input to sample; roi(rect) → the input
@@ -142,18 +128,17 @@ Image applyWarpKernel(const std::function<Point(Point)>& f, const Image& input, 
 // General kernel: f(out, inputs) computes out.rect; roi(index, rect) names what each input needs.
 Image applyGeneralKernel(GeneralFunction f, std::vector<Image> inputs, const Rect& extent, RoiFunction roi);
 
+// Per-pixel kernel over spans of its inputs, run in one loop per tile with the per-pixel kernels
+// around it.
+Image applySpanKernel(SpanFunction span, std::vector<Image> inputs, const Rect& extent);
+
 // Fast per-pixel maps, inlined into their span loop.
 template <class F>
 Image mapPixels(const Image& input, F f, Rect extent) {
-    auto node = std::make_shared<ImageNode>();
-    node->kind = ImageNode::Kind::point;
-    node->extent = extent;
-    node->inputs = {input};
-    node->span = [f](Color* out, const Color* const* in, int, int, int n) {
+    return applySpanKernel([f](Color* out, const Color* const* in, int, int, int n) {
         const Color* a = in[0];
         for (int i = 0; i < n; ++i) out[i] = f(a[i]);
-    };
-    return Image(std::move(node));
+    }, {input}, extent);
 }
 template <class F>
 Image mapPixels(const Image& input, F f) { return mapPixels(input, std::move(f), input.extent()); }
@@ -200,16 +185,11 @@ Image mapStraightPixels(const Image& input, F f) {
 
 template <class F>
 Image mapPixels2(const Image& a, const Image& b, F f, Rect extent) {
-    auto node = std::make_shared<ImageNode>();
-    node->kind = ImageNode::Kind::point;
-    node->extent = extent;
-    node->inputs = {a, b};
-    node->span = [f](Color* out, const Color* const* in, int, int, int n) {
+    return applySpanKernel([f](Color* out, const Color* const* in, int, int, int n) {
         const Color* p = in[0];
         const Color* q = in[1];
         for (int i = 0; i < n; ++i) out[i] = f(p[i], q[i]);
-    };
-    return Image(std::move(node));
+    }, {a, b}, extent);
 }
 
 }  // namespace kavri::imaging

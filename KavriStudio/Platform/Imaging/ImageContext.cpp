@@ -84,7 +84,7 @@ Bitmap ImageContext::render(const Image& image, const Rect& rect, PixelFormat fo
 
 Image ImageContext::image(const Bitmap& bm, Point origin) const {
     PixelRect r{int(std::lround(origin.x)), int(std::lround(origin.y)), bm.width, bm.height};
-    PixelBuffer buf(r);
+    WorkingPixels buf(r);
     TransferFunction tf = transferFunction(bm.colorSpace);
     ByteDecoder dec(tf);
     const size_t bpp = Bitmap::bytesPerPixel(bm.format);

@@ -1,30 +1,19 @@
 #include "Platform/Imaging/ImageFile.hpp"
 
-#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imageio.h>
-#include <tbb/parallel_for.h>
+#include <OpenImageIO/tiffutils.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
-#include "Platform/Imaging/GeometryFilters.hpp"
+#include "Platform/Imaging/ImageFileDecoding.hpp"
 #include "Platform/Imaging/ImageRenderer.hpp"
 
 namespace kavri::imaging {
-
-namespace detail {
-// Straight RGBA float pixels of a decoded file → premultiplied working image, oriented and scaled.
-DecodedImage finishDecodedPixels(std::vector<float>&& rgba, int width, int height, ImageMetadata metadata,
-                                 ColorSpace encodedSpace, const ImageReadOptions& options);
-[[noreturn]] void refuse(ImageFileError::Reason reason);
-ImageMetadata readRawMetadata(const std::string& path);                                          // ImageFileRaw.cpp
-std::optional<DecodedImage> readRawPreview(const std::string& path, const ImageReadOptions& options);  // ImageFileRaw.cpp
-std::optional<DecodedImage> decodeFromMemory(const std::vector<std::uint8_t>& bytes, const std::string& extension,
-                                             const ImageReadOptions& options, int orientation);
-}  // namespace detail
 
 namespace {
 
@@ -85,80 +74,108 @@ std::unique_ptr<ImageInput> openInput(const std::string& path) {
     return in;
 }
 
-void checkPixelCount(long long w, long long h, long long limit) {
-    if (w <= 0 || h <= 0) detail::refuse(ImageFileError::Reason::unreadable);
-    if (w > limit / h) detail::refuse(ImageFileError::Reason::tooLarge);
-}
-
-// Expands 1...4 channels to straight RGBA.
-std::vector<float> toRGBA(const std::vector<float>& src, int channels, int alphaChannel, size_t count) {
-    std::vector<float> out(count * 4);
-    tbb::parallel_for(size_t(0), count, [&](size_t i) {
-        const float* p = src.data() + i * size_t(channels);
-        float* o = out.data() + i * 4;
-        if (channels >= 3) { o[0] = p[0]; o[1] = p[1]; o[2] = p[2]; }
-        else { o[0] = o[1] = o[2] = p[0]; }
-        o[3] = alphaChannel >= 0 && alphaChannel < channels ? p[alphaChannel] : 1.0f;
-    });
-    return out;
-}
-
-DecodedImage decodeOpened(ImageInput& in, const ImageReadOptions& options, const ImageMetadata& metadataOfMain) {
-    const ImageSpec& spec = in.spec();
-    checkPixelCount(spec.width, spec.height, options.maxPixelCount);
-    int channels = std::min(spec.nchannels, 4);
-    std::vector<float> raw(size_t(spec.width) * spec.height * size_t(channels));
-    if (!in.read_image(0, 0, 0, channels, TypeDesc::FLOAT, raw.data())) {
-        (void)in.geterror();
-        detail::refuse(ImageFileError::Reason::unreadable);
+detail::SourceFormat formatOf(const ImageSpec& spec) {
+    detail::SourceFormat f;
+    f.width = spec.width;
+    f.height = spec.height;
+    f.channels = std::min(spec.nchannels, 4);
+    switch (spec.format.basetype) {
+    case TypeDesc::UINT8:
+    case TypeDesc::INT8: f.sample = detail::SampleType::uint8; break;
+    case TypeDesc::UINT16:
+    case TypeDesc::INT16: f.sample = detail::SampleType::uint16; break;
+    default: f.sample = detail::SampleType::float32; break;
     }
-    int alpha = spec.alpha_channel;
-    if (alpha < 0 && (channels == 4 || channels == 2)) alpha = channels - 1;
-    std::vector<float> rgba = toRGBA(raw, channels, alpha, size_t(spec.width) * spec.height);
-    raw = {};
-    ImageMetadata m = metadataOfMain;
-    bool isFloat = spec.format.basetype == TypeDesc::FLOAT || spec.format.basetype == TypeDesc::HALF;
-    ColorSpace encoded = isFloat ? ColorSpace::extendedLinearSRGB : ColorSpace::sRGB;
-    if (!m.iccProfile.empty() && channels >= 3 &&
-        convertFromICCProfile(m.iccProfile, rgba.data(), size_t(spec.width) * spec.height, options.workingSpace))
-        encoded = options.workingSpace;
-    return detail::finishDecodedPixels(std::move(rgba), spec.width, spec.height, m, encoded, options);
+    bool isFloat = spec.format.basetype == TypeDesc::FLOAT || spec.format.basetype == TypeDesc::HALF ||
+                   spec.format.basetype == TypeDesc::DOUBLE;
+    f.encodedSpace = isFloat ? ColorSpace::extendedLinearSRGB : ColorSpace::sRGB;
+    bool hasAlpha = f.channels == 2 || f.channels == 4;
+    // Asked for straight alpha, the reader says when the file holds it; otherwise it is associated.
+    f.premultipliedAlpha = hasAlpha && spec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0;
+    return f;
+}
+
+TypeDesc sampleTypeDesc(detail::SampleType t) {
+    switch (t) {
+    case detail::SampleType::uint8: return TypeDesc::UINT8;
+    case detail::SampleType::uint16: return TypeDesc::UINT16;
+    case detail::SampleType::float32: break;
+    }
+    return TypeDesc::FLOAT;
+}
+
+// Rows are read band by band as the converter asks, so memory grows only as rows arrive.
+DecodedImage decodeOpened(ImageInput& in, const ImageReadOptions& options, ImageMetadata metadata) {
+    const ImageSpec& spec = in.spec();
+    detail::checkPixelCount(spec.width, spec.height, options);
+    detail::SourceFormat f = formatOf(spec);
+    int top = spec.y;
+    TypeDesc type = sampleTypeDesc(f.sample);
+    detail::RowReader read = [&](int y0, int count, std::uint8_t* rows) {
+        if (!in.read_scanlines(0, 0, top + y0, top + y0 + count, 0, 0, f.channels, type, rows)) {
+            (void)in.geterror();
+            detail::refuse(ImageFileError::Reason::unreadable);
+        }
+    };
+    metadata.pixelWidth = spec.width;
+    metadata.pixelHeight = spec.height;
+    return detail::decodeRows(f, read, std::move(metadata), options);
+}
+
+// The first bytes of a file (fewer when it is shorter).
+std::vector<std::uint8_t> filePrefix(const std::string& path, size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(count));
+    bytes.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
+    return bytes;
+}
+
+bool isJpeg(const std::vector<std::uint8_t>& prefix) {
+    return prefix.size() >= 3 && prefix[0] == 0xff && prefix[1] == 0xd8 && prefix[2] == 0xff;
+}
+
+std::uint32_t bigEndian32(const std::uint8_t* p) { return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3]; }
+
+// Deflate shrinks data at most 1032 times, so a PNG whose file cannot hold the pixel data its
+// header declares is damaged: refused before anything is allocated for it.
+void checkPNGDataFits(const std::string& path, const std::vector<std::uint8_t>& prefix) {
+    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (prefix.size() < 26 || std::memcmp(prefix.data(), kSignature, 8) != 0 || std::memcmp(prefix.data() + 12, "IHDR", 4) != 0) return;
+    long double w = bigEndian32(prefix.data() + 16), h = bigEndian32(prefix.data() + 20);
+    int depth = prefix[24], samples = 1;
+    switch (prefix[25]) {
+    case 2: samples = 3; break;
+    case 4: samples = 2; break;
+    case 6: samples = 4; break;
+    default: break;
+    }
+    long double dataBytes = w * h * depth * samples / 8;
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec) detail::refuse(ImageFileError::Reason::unreadable);
+    if (dataBytes > (long double)size * 1032 + 4096) detail::refuse(ImageFileError::Reason::unreadable);
+}
+
+// libheif gives the upright size and the profile; the camera and exposure fields come from the
+// EXIF block, while its orientation is left out, since libheif has already turned the picture.
+ImageMetadata heifMetadata(const std::string& path) {
+    std::vector<std::uint8_t> exif;
+    ImageMetadata m = detail::readHeifMetadata(path, &exif);
+    ImageSpec spec;
+    if (exif.empty() || !OIIO::decode_exif(OIIO::cspan<std::uint8_t>(exif.data(), exif.size()), spec)) return m;
+    ImageMetadata camera = metadataOf(spec);
+    m.make = camera.make;
+    m.model = camera.model;
+    m.lens = camera.lens;
+    m.isoSpeed = camera.isoSpeed;
+    m.focalLength = camera.focalLength;
+    m.fNumber = camera.fNumber;
+    m.exposureTime = camera.exposureTime;
+    return m;
 }
 
 }  // namespace
-
-namespace detail {
-
-void refuse(ImageFileError::Reason reason) {
-    switch (reason) {
-    case ImageFileError::Reason::unreadable: throw ImageFileError(reason, "사진을 읽지 못했습니다.");
-    case ImageFileError::Reason::tooLarge: throw ImageFileError(reason, "사진 크기가 지원 범위를 넘습니다.");
-    case ImageFileError::Reason::notRaw: throw ImageFileError(reason, "RAW 센서 파일이 아닙니다.");
-    case ImageFileError::Reason::developmentFailed: throw ImageFileError(reason, "RAW 현상에 실패했습니다.");
-    case ImageFileError::Reason::unwritable: throw ImageFileError(reason, "사진을 저장하지 못했습니다.");
-    }
-    throw ImageFileError(reason, "사진을 읽지 못했습니다.");
-}
-
-DecodedImage finishDecodedPixels(std::vector<float>&& rgba, int width, int height, ImageMetadata metadata,
-                                 ColorSpace encodedSpace, const ImageReadOptions& options) {
-    PixelBuffer buf(PixelRect{0, 0, width, height});
-    std::memcpy(static_cast<void*>(buf.pixels.data()), rgba.data(), rgba.size() * sizeof(float));
-    rgba = {};
-    Image image = Image::fromPixels(std::move(buf));
-    if (encodedSpace != options.workingSpace) image = convertToWorkingSpace(image, encodedSpace, options.workingSpace);
-    else image = mapPixels(image, [](Color c) { return premultiplied(c); });
-    if (options.applyOrientation && metadata.orientation != 1)
-        image = image.transformed(orientationTransform(metadata.orientation, width, height), Sampling::nearest);
-    Rect e = image.extent();
-    if (options.maxPixelSize && *options.maxPixelSize > 0 && std::max(e.width, e.height) > *options.maxPixelSize) {
-        float s = float(*options.maxPixelSize / std::max(e.width, e.height));
-        image = lanczosScaleTransform(image, s);
-    }
-    return {materialized(image, PixelStorage::half), std::move(metadata)};
-}
-
-}  // namespace detail
 
 AffineTransform orientationTransform(int o, int w, int h) {
     double W = w, H = h;
@@ -184,50 +201,59 @@ bool isRawFileName(const std::string& path) {
 
 ImageMetadata readImageMetadata(const std::string& path) {
     if (isRawFileName(path)) return detail::readRawMetadata(path);
+    if (detail::isHeifFile(path)) return heifMetadata(path);
     auto in = openInput(path);
     return metadataOf(in->spec());
 }
 
 DecodedImage readImage(const std::string& path, const ImageReadOptions& options) {
     if (isRawFileName(path)) return developRaw(path, {}, options);
+    if (detail::isHeifFile(path)) return detail::decodeHeif(path, heifMetadata(path), options);
     auto in = openInput(path);
-    return decodeOpened(*in, options, metadataOf(in->spec()));
-}
-
-std::optional<DecodedImage> detail::decodeFromMemory(const std::vector<std::uint8_t>& bytes, const std::string& extension,
-                                                     const ImageReadOptions& options, int orientation) {
-    OIIO::Filesystem::IOMemReader reader(const_cast<std::uint8_t*>(bytes.data()), bytes.size());
-    ImageSpec config;
-    config.attribute("oiio:UnassociatedAlpha", 1);
-    void* proxy = &reader;
-    config.attribute("oiio:ioproxy", TypeDesc::PTR, &proxy);
-    auto in = ImageInput::open("preview" + extension, &config);
-    if (!in) {
-        (void)OIIO::geterror();
-        return std::nullopt;
+    ImageMetadata metadata = metadataOf(in->spec());
+    detail::checkPixelCount(metadata.pixelWidth, metadata.pixelHeight, options);
+    std::vector<std::uint8_t> prefix = filePrefix(path, 32);
+    checkPNGDataFits(path, prefix);
+    if (isJpeg(prefix)) {
+        in.reset();
+        return detail::decodeJpegFile(path, std::move(metadata), options);
     }
-    ImageMetadata m = metadataOf(in->spec());
-    m.orientation = orientation;
-    return decodeOpened(*in, options, m);
+    return decodeOpened(*in, options, std::move(metadata));
 }
 
 std::optional<DecodedImage> readEmbeddedPreview(const std::string& path, const ImageReadOptions& options) {
     if (isRawFileName(path)) return detail::readRawPreview(path, options);
     auto in = openInput(path);
     ImageMetadata main = metadataOf(in->spec());
+    if (isJpeg(filePrefix(path, 4))) {
+        std::optional<std::vector<std::uint8_t>> thumbnail = detail::exifThumbnail(path);
+        if (!thumbnail) return std::nullopt;
+        ImageMetadata m;
+        m.orientation = main.orientation;
+        try {
+            return detail::decodeJpeg(*thumbnail, m, options);
+        } catch (const ImageFileError& e) {
+            if (e.reason() == ImageFileError::Reason::tooLarge) throw;
+            return std::nullopt;  // a damaged thumbnail is no preview; the picture itself may be fine
+        }
+    }
     OIIO::ImageBuf thumb;
     if (!in->get_thumbnail(thumb, 0) || !thumb.initialized()) return std::nullopt;
     const ImageSpec& spec = thumb.spec();
-    checkPixelCount(spec.width, spec.height, options.maxPixelCount);
-    int channels = std::min(spec.nchannels, 4);
-    std::vector<float> raw(size_t(spec.width) * spec.height * size_t(channels));
-    if (!thumb.get_pixels(OIIO::ROI(spec.x, spec.x + spec.width, spec.y, spec.y + spec.height, 0, 1, 0, channels), TypeDesc::FLOAT, raw.data()))
-        return std::nullopt;
-    int alpha = channels == 4 || channels == 2 ? channels - 1 : -1;
-    std::vector<float> rgba = toRGBA(raw, channels, alpha, size_t(spec.width) * spec.height);
+    detail::checkPixelCount(spec.width, spec.height, options);
+    detail::SourceFormat f;
+    f.width = spec.width;
+    f.height = spec.height;
+    f.channels = std::min(spec.nchannels, 4);
+    f.sample = detail::SampleType::float32;
+    f.encodedSpace = ColorSpace::sRGB;
+    detail::RowReader read = [&](int y0, int count, std::uint8_t* rows) {
+        OIIO::ROI roi(spec.x, spec.x + spec.width, spec.y + y0, spec.y + y0 + count, 0, 1, 0, f.channels);
+        if (!thumb.get_pixels(roi, TypeDesc::FLOAT, rows)) detail::refuse(ImageFileError::Reason::unreadable);
+    };
     ImageMetadata m = metadataOf(spec);
     m.orientation = main.orientation;
-    return detail::finishDecodedPixels(std::move(rgba), spec.width, spec.height, m, ColorSpace::sRGB, options);
+    return detail::decodeRows(f, read, m, options);
 }
 
 void writeImage(const Image& image, const ImageContext& context, const std::string& path, const ImageWriteOptions& o) {

@@ -46,10 +46,13 @@ struct ImageMetadata {
 };
 
 inline constexpr long long kDefaultMaxPixelCount = 16384LL * 16384LL;
+inline constexpr long long kDefaultMaxByteCount = 4LL << 30;
 
 struct ImageReadOptions {
     // Files whose header claims more pixels are refused before any pixel is decoded.
     long long maxPixelCount = kDefaultMaxPixelCount;
+    // Likewise for the bytes of the decoded result (8 a pixel from 8-bit files, 16 from deeper ones).
+    long long maxByteCount = kDefaultMaxByteCount;
     // Scaled decode: the larger side of the result is at most this (never enlarged).
     std::optional<int> maxPixelSize;
     bool applyOrientation = true;
@@ -57,7 +60,9 @@ struct ImageReadOptions {
 };
 
 struct DecodedImage {
-    Image image;  // extent (0, 0, w, h), premultiplied linear working values kept as half floats
+    // Extent (0, 0, w, h), premultiplied linear working values: half floats from 8-bit files, float
+    // from deeper ones, so that no stored code is lost.
+    Image image;
     ImageMetadata metadata;
 };
 

@@ -6,17 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "Platform/Imaging/ImageFile.hpp"
+#include "Platform/Imaging/ImageFileDecoding.hpp"
 
 namespace kavri::imaging {
-
-namespace detail {
-[[noreturn]] void refuse(ImageFileError::Reason reason);
-DecodedImage finishDecodedPixels(std::vector<float>&& rgba, int width, int height, ImageMetadata metadata,
-                                 ColorSpace encodedSpace, const ImageReadOptions& options);
-std::optional<DecodedImage> decodeFromMemory(const std::vector<std::uint8_t>& bytes, const std::string& extension,
-                                             const ImageReadOptions& options, int orientation);
-}  // namespace detail
 
 namespace {
 
@@ -101,6 +93,29 @@ bool whiteBalanceMultipliers(const LibRaw& raw, const WhiteBalance& wb, float ou
 
 namespace detail {
 
+// A picture LibRaw made in memory (grey or RGB, rows without padding).
+SourceFormat bitmapFormat(const libraw_processed_image_t& image, SampleType sample, ColorSpace space) {
+    SourceFormat f;
+    f.width = image.width;
+    f.height = image.height;
+    f.channels = image.colors;
+    f.sample = sample;
+    f.encodedSpace = space;
+    return f;
+}
+
+bool bitmapComplete(const libraw_processed_image_t& image) {
+    return image.width > 0 && image.height > 0 &&
+           std::uint64_t(image.data_size) >= std::uint64_t(image.width) * image.height * image.colors * (image.bits / 8);
+}
+
+RowReader bitmapRows(const libraw_processed_image_t& image) {
+    size_t rowBytes = size_t(image.width) * image.colors * (image.bits / 8);
+    return [&image, rowBytes](int y0, int count, std::uint8_t* rows) {
+        std::memcpy(rows, image.data + size_t(y0) * rowBytes, rowBytes * size_t(count));
+    };
+}
+
 ImageMetadata readRawMetadata(const std::string& path) {
     auto raw = openRaw(path);
     return rawMetadata(*raw);
@@ -115,21 +130,17 @@ std::optional<DecodedImage> readRawPreview(const std::string& path, const ImageR
     if (!t) return std::nullopt;
     std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> thumb(t, [](libraw_processed_image_t* p) { LibRaw::dcraw_clear_mem(p); });
     if (thumb->type == LIBRAW_IMAGE_JPEG) {
-        std::vector<std::uint8_t> bytes(thumb->data, thumb->data + thumb->data_size);
-        return decodeFromMemory(bytes, ".jpg", options, main.orientation);
+        ImageMetadata m;
+        m.orientation = main.orientation;
+        return decodeJpeg(std::span<const std::uint8_t>(thumb->data, thumb->data_size), m, options);
     }
-    if (thumb->type != LIBRAW_IMAGE_BITMAP || thumb->bits != 8 || thumb->colors < 1) return std::nullopt;
-    size_t count = size_t(thumb->width) * thumb->height;
-    std::vector<float> rgba(count * 4);
-    for (size_t i = 0; i < count; ++i) {
-        const std::uint8_t* p = thumb->data + i * thumb->colors;
-        for (int c = 0; c < 3; ++c) rgba[i * 4 + c] = p[thumb->colors >= 3 ? c : 0] / 255.0f;
-        rgba[i * 4 + 3] = 1;
-    }
+    if (thumb->type != LIBRAW_IMAGE_BITMAP || thumb->bits != 8 || (thumb->colors != 1 && thumb->colors != 3) ||
+        !bitmapComplete(*thumb))
+        return std::nullopt;
     ImageMetadata m = main;
     m.pixelWidth = thumb->width;
     m.pixelHeight = thumb->height;
-    return finishDecodedPixels(std::move(rgba), thumb->width, thumb->height, m, ColorSpace::sRGB, options);
+    return decodeRows(bitmapFormat(*thumb, SampleType::uint8, ColorSpace::sRGB), bitmapRows(*thumb), m, options);
 }
 
 }  // namespace detail
@@ -163,18 +174,12 @@ DecodedImage developRaw(const std::string& path, const RawDevelopOptions& develo
     if (!img) detail::refuse(ImageFileError::Reason::developmentFailed);
     std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> image(img, [](libraw_processed_image_t* q) { LibRaw::dcraw_clear_mem(q); });
     if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 16 || image->colors < 1) detail::refuse(ImageFileError::Reason::developmentFailed);
-    size_t count = size_t(image->width) * image->height;
-    std::vector<float> rgba(count * 4);
-    const auto* words = reinterpret_cast<const std::uint16_t*>(image->data);
-    for (size_t i = 0; i < count; ++i) {
-        const std::uint16_t* q = words + i * image->colors;
-        for (int c = 0; c < 3; ++c) rgba[i * 4 + c] = q[image->colors >= 3 ? c : 0] / 65535.0f;
-        rgba[i * 4 + 3] = 1;
-    }
+    if ((image->colors != 1 && image->colors != 3) || !detail::bitmapComplete(*image)) detail::refuse(ImageFileError::Reason::developmentFailed);
     // LibRaw has already turned the pixels upright.
     ImageReadOptions finish = options;
     finish.applyOrientation = false;
-    return detail::finishDecodedPixels(std::move(rgba), image->width, image->height, metadata, ColorSpace::extendedLinearSRGB, finish);
+    return detail::decodeRows(detail::bitmapFormat(*image, detail::SampleType::uint16, ColorSpace::extendedLinearSRGB),
+                              detail::bitmapRows(*image), metadata, finish);
 }
 
 }  // namespace kavri::imaging

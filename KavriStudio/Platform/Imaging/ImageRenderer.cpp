@@ -1,5 +1,7 @@
 #include "Platform/Imaging/ImageRenderer.hpp"
 
+#include "Platform/Imaging/ImageNode.hpp"
+
 #include "Platform/Foundation/HalfFloat.hpp"
 
 #include <tbb/parallel_for.h>
@@ -16,8 +18,8 @@ struct NodeInfo {
     PixelRect extentPixels;
     PixelRect needed;
     bool materialise = false;
-    std::shared_ptr<PixelBuffer> buffer;  // materialised pixels
-    const PixelBuffer* readable = nullptr;  // materialised or source pixels
+    std::shared_ptr<WorkingPixels> buffer;  // materialised pixels
+    const WorkingPixels* readable = nullptr;  // materialised or source pixels
 };
 
 // Span buffers of one thread, taken and given back in stack order while a span is evaluated.
@@ -126,12 +128,12 @@ private:
             return;
         }
         if (!inf.materialise || inf.needed.isEmpty()) return;
-        auto buffer = std::make_shared<PixelBuffer>(inf.needed);
+        auto buffer = std::make_shared<WorkingPixels>(inf.needed);
         if (n->kind == ImageNode::Kind::general) {
-            std::vector<const PixelBuffer*> inputs;
+            std::vector<const WorkingPixels*> inputs;
             for (const Image& in : n->inputs) inputs.push_back(readable(in.node().get()));
             forEachTile(inf.needed, [&](const PixelRect& t) {
-                PixelBuffer tile(t);
+                WorkingPixels tile(t);
                 n->general(tile, inputs);
                 for (int y = t.y; y < t.maxY(); ++y)
                     std::memcpy(buffer->row(y) + (t.x - inf.needed.x), tile.row(y), sizeof(Color) * size_t(t.width));
@@ -145,9 +147,9 @@ private:
         inf.readable = buffer.get();
     }
 
-    const PixelBuffer* readable(const ImageNode* n) const {
-        static const PixelBuffer kNothing;
-        const PixelBuffer* p = info_.at(n).readable;
+    const WorkingPixels* readable(const ImageNode* n) const {
+        static const WorkingPixels kNothing;
+        const WorkingPixels* p = info_.at(n).readable;
         return p ? p : &kNothing;
     }
 
@@ -193,7 +195,7 @@ private:
     void evalWarp(const ImageNode* node, int x, int y, int n, Color* out) const {
         thread_local std::unique_ptr<Point[]> pts = std::make_unique<Point[]>(kStripWidth);
         node->warp(x, y, n, pts.get());
-        const PixelBuffer* in = readable(node->inputs[0].node().get());
+        const WorkingPixels* in = readable(node->inputs[0].node().get());
         if (node->sampling == Sampling::nearest) {
             for (int i = 0; i < n; ++i) out[i] = in->at(int(std::floor(pts[i].x)), int(std::floor(pts[i].y)));
         } else {
@@ -227,7 +229,7 @@ void renderSpans(const Image& image, const PixelRect& rect, const SpanSink& sink
     });
 }
 
-void renderInto(const Image& image, PixelBuffer& out) {
+void renderInto(const Image& image, WorkingPixels& out) {
     const PixelRect& rect = out.rect;
     if (rect.isEmpty()) return;
     Plan plan(image, rect);
@@ -237,46 +239,36 @@ void renderInto(const Image& image, PixelBuffer& out) {
     });
 }
 
-PixelBuffer renderPixels(const Image& image, const PixelRect& rect) {
-    PixelBuffer out(rect);
+WorkingPixels renderPixels(const Image& image, const PixelRect& rect) {
+    WorkingPixels out(rect);
     renderInto(image, out);
     return out;
 }
 
-namespace {
-
-// RGBA half floats over a pixel rectangle.
-struct HalfPixels {
-    PixelRect rect;
-    std::vector<std::uint16_t> values;  // binary16
-};
-
-}  // namespace
+Image imageFromHalfPixels(std::shared_ptr<const HalfPixels> pixels) {
+    auto node = std::make_shared<ImageNode>();
+    node->kind = ImageNode::Kind::point;
+    node->extent = pixels->rect.rect();
+    // The renderer clips spans to the extent, so every span read here lies inside rect.
+    node->span = [pixels](Color* out, const Color* const*, int x, int y, int n) {
+        const std::uint16_t* src = pixels->row(y) + size_t(x - pixels->rect.x) * 4;
+        float* dst = &out[0].r;
+        for (int i = 0; i < 4 * n; ++i) dst[i] = halfToFloat(src[i]);
+    };
+    return Image(std::move(node));
+}
 
 Image materialized(const Image& image, PixelStorage storage) {
     if (image.extent().isInfinite() || image.isEmpty()) return image;
     PixelRect rect = PixelRect::enclosing(image.extent());
     if (storage == PixelStorage::floatingPoint) return Image::fromPixels(renderPixels(image, rect));
-    auto half = std::make_shared<HalfPixels>();
-    half->rect = rect;
-    half->values.resize(size_t(rect.area()) * 4);
+    auto half = std::make_shared<HalfPixels>(rect);
     renderSpans(image, rect, [&](int x, int y, int n, const Color* px) {
-        std::uint16_t* dst = half->values.data() + (size_t(y - rect.y) * rect.width + size_t(x - rect.x)) * 4;
+        std::uint16_t* dst = half->row(y) + size_t(x - rect.x) * 4;
         const float* src = &px[0].r;
         for (int i = 0; i < 4 * n; ++i) dst[i] = floatToHalf(src[i]);
     });
-    auto node = std::make_shared<ImageNode>();
-    node->kind = ImageNode::Kind::point;
-    node->extent = rect.rect();
-    std::shared_ptr<const HalfPixels> pixels = half;
-    // The renderer clips spans to the extent, so every span read here lies inside rect.
-    node->span = [pixels](Color* out, const Color* const*, int x, int y, int n) {
-        const PixelRect& r = pixels->rect;
-        const std::uint16_t* src = pixels->values.data() + (size_t(y - r.y) * r.width + size_t(x - r.x)) * 4;
-        float* dst = &out[0].r;
-        for (int i = 0; i < 4 * n; ++i) dst[i] = halfToFloat(src[i]);
-    };
-    return Image(std::move(node));
+    return imageFromHalfPixels(std::move(half));
 }
 
 }  // namespace kavri::imaging

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "Platform/Imaging/Image.hpp"
 
@@ -23,10 +25,10 @@ using SpanSink = std::function<void(int x, int y, int count, const Color* pixels
 void renderSpans(const Image& image, const PixelRect& rect, const SpanSink& sink);
 
 // The working-space pixels of rect (transparent outside the image's extent).
-PixelBuffer renderPixels(const Image& image, const PixelRect& rect);
+WorkingPixels renderPixels(const Image& image, const PixelRect& rect);
 
 // Renders into pixels.rect of an existing buffer (no allocation; the buffer is overwritten).
-void renderInto(const Image& image, PixelBuffer& pixels);
+void renderInto(const Image& image, WorkingPixels& pixels);
 
 // How an explicit intermediate keeps its pixels: float, or half floats (half the memory,
 // about three significant digits, range ±65504).
@@ -36,5 +38,19 @@ enum class PixelStorage : int { floatingPoint, half };
 // Half storage is read back through a per-pixel node, so warps and general kernels that use
 // it materialise the part they need in float.
 Image materialized(const Image& image, PixelStorage storage = PixelStorage::floatingPoint);
+
+// RGBA half floats (binary16) of premultiplied working values over a pixel rectangle. The values
+// start uninitialised, so memory is only touched as rows are written.
+struct HalfPixels {
+    PixelRect rect;
+    std::unique_ptr<std::uint16_t[]> values;
+
+    explicit HalfPixels(PixelRect r) : rect(r), values(new std::uint16_t[size_t(std::max(r.area(), 0LL)) * 4]) {}
+    std::uint16_t* row(int y) { return values.get() + size_t(y - rect.y) * size_t(rect.width) * 4; }
+    const std::uint16_t* row(int y) const { return values.get() + size_t(y - rect.y) * size_t(rect.width) * 4; }
+};
+
+// A source image over fully written half-float pixels.
+Image imageFromHalfPixels(std::shared_ptr<const HalfPixels> pixels);
 
 }  // namespace kavri::imaging

@@ -4,15 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "Platform/Foundation/AffineTransform.hpp"
+
 namespace kavri::imaging {
 
-// Image coordinates: x grows to the right, y grows downwards; pixel (i, j) covers
-// [i, i + 1) × [j, j + 1) and is sampled at its centre (i + 0.5, j + 0.5).
-struct Point {
-    double x = 0;
-    double y = 0;
-    bool operator==(const Point&) const = default;
-};
+// Image coordinates (Point, AffineTransform): x grows to the right, y grows downwards; pixel (i, j)
+// covers [i, i + 1) × [j, j + 1) and is sampled at its centre (i + 0.5, j + 0.5).
 
 // An axis-aligned rectangle; an infinite rectangle stands for "everywhere" (generators, clamps).
 struct Rect {
@@ -49,49 +46,21 @@ struct Rect {
         Rect r{x + dx, y + dy, width - 2 * dx, height - 2 * dy};
         return r.isEmpty() ? Rect{} : r;
     }
-    // The smallest rectangle with whole-number edges that holds this one.
-    Rect integral() const {
-        if (isInfinite() || isEmpty()) return isEmpty() ? Rect{} : *this;
-        return fromEdges(std::floor(x), std::floor(y), std::ceil(maxX()), std::ceil(maxY()));
-    }
-};
-
-// x' = a·x + c·y + tx, y' = b·x + d·y + ty.
-struct AffineTransform {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-
-    bool operator==(const AffineTransform&) const = default;
-
-    static AffineTransform translation(double dx, double dy) { return {1, 0, 0, 1, dx, dy}; }
-    static AffineTransform scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
-    static AffineTransform rotation(double radians) {
-        double c = std::cos(radians), s = std::sin(radians);
-        return {c, s, -s, c, 0, 0};
-    }
-    Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
-    // this first, then next.
-    AffineTransform then(const AffineTransform& n) const {
-        return {a * n.a + b * n.c, a * n.b + b * n.d, c * n.a + d * n.c, c * n.b + d * n.d,
-                tx * n.a + ty * n.c + n.tx, tx * n.b + ty * n.d + n.ty};
-    }
-    double determinant() const { return a * d - b * c; }
-    AffineTransform inverted() const {
-        double det = determinant();
-        AffineTransform r{d / det, -b / det, -c / det, a / det, 0, 0};
-        r.tx = -(r.a * tx + r.c * ty);
-        r.ty = -(r.b * tx + r.d * ty);
-        return r;
-    }
-    Rect apply(const Rect& r) const {
-        if (r.isInfinite() || r.isEmpty()) return r;
-        Point p[4] = {apply(Point{r.x, r.y}), apply(Point{r.maxX(), r.y}), apply(Point{r.x, r.maxY()}),
-                      apply(Point{r.maxX(), r.maxY()})};
+    // The bounding box of this rectangle mapped through t.
+    Rect transformed(const AffineTransform& t) const {
+        if (isInfinite() || isEmpty()) return *this;
+        Point p[4] = {t.apply(Point{x, y}), t.apply(Point{maxX(), y}), t.apply(Point{x, maxY()}), t.apply(Point{maxX(), maxY()})};
         double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
         for (const Point& q : p) {
             x0 = std::min(x0, q.x); x1 = std::max(x1, q.x);
             y0 = std::min(y0, q.y); y1 = std::max(y1, q.y);
         }
-        return Rect::fromEdges(x0, y0, x1, y1);
+        return fromEdges(x0, y0, x1, y1);
+    }
+    // The smallest rectangle with whole-number edges that holds this one.
+    Rect integral() const {
+        if (isInfinite() || isEmpty()) return isEmpty() ? Rect{} : *this;
+        return fromEdges(std::floor(x), std::floor(y), std::ceil(maxX()), std::ceil(maxY()));
     }
 };
 

@@ -3,6 +3,7 @@
 #include <dlib/image_processing.h>
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/image_transforms.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +68,23 @@ double estimateYaw(Point jawLeft, Point jawRight, Point noseTip) {
     Point mid{(jawLeft.x + jawRight.x) / 2, (jawLeft.y + jawRight.y) / 2};
     double along = ((noseTip.x - mid.x) * dx + (noseTip.y - mid.y) * dy) / len;
     return std::asin(std::clamp(along / (len / 2), -1.0, 1.0));
+}
+
+bool landmarksAgreeWithBox(const std::array<Point, 68>& p, const Rect& box) {
+    auto mean = [&](int from, int to) {
+        Point c;
+        for (int i = from; i <= to; ++i) c.x += p[i].x, c.y += p[i].y;
+        return Point{c.x / (to - from + 1), c.y / (to - from + 1)};
+    };
+    double bw = box.width, bh = box.height;
+    auto u = [&](Point q) { return (q.x - box.x) / bw; };
+    auto v = [&](Point q) { return (q.y - box.y) / bh; };
+    Point left = mean(36, 41), right = mean(42, 47), mouth = mean(48, 59), nose = p[30];
+    double eyeDistance = std::hypot(right.x - left.x, right.y - left.y) / bw;
+    double roll = std::abs(estimateRoll(left, right));
+    bool eyesInside = u(left) > 0 && u(right) < 1 && v(left) > 0 && v(right) > 0 && v(left) < 0.6 && v(right) < 0.6;
+    bool order = std::max(v(left), v(right)) < v(nose) && v(nose) < v(mouth) && v(mouth) < 1.15;
+    return u(left) < u(right) && eyeDistance > 0.2 && eyeDistance < 0.75 && roll < 35 * M_PI / 180 && eyesInside && order;
 }
 
 FaceObservation faceFrom68Points(const std::array<Point, 68>& p, const Rect& box) {
@@ -146,36 +164,147 @@ dlib::array2d<unsigned char> greyOf(const imaging::Bitmap& bm) {
 
 }  // namespace
 
+namespace {
+
+using Grey = dlib::array2d<unsigned char>;
+
+// Pictures up to this size are searched whole at twice their size; larger ones whole at their
+// own size (large faces) and in overlapping tiles at twice their size (small faces).
+constexpr long kUpsampleLimit = 1200;
+constexpr long kTile = 800;
+constexpr long kTileOverlap = 200;  // more than the largest face the whole-picture search can miss
+
+struct Detection {
+    dlib::drectangle box;  // in the searched picture
+    double score = 0;
+};
+
+std::vector<Detection> detectScaled(dlib::frontal_face_detector& detector, const Grey& grey, const dlib::rectangle& area, bool twice) {
+    Grey part(area.height(), area.width());
+    for (long y = 0; y < part.nr(); ++y)
+        for (long x = 0; x < part.nc(); ++x) part[y][x] = grey[area.top() + y][area.left() + x];
+    std::vector<dlib::rect_detection> found;
+    if (twice) {
+        Grey larger(part.nr() * 2, part.nc() * 2);
+        dlib::resize_image(part, larger, dlib::interpolate_bilinear());
+        detector(larger, found);
+    } else {
+        detector(part, found);
+    }
+    double s = twice ? 0.5 : 1.0;
+    std::vector<Detection> out;
+    for (const dlib::rect_detection& d : found) {
+        dlib::drectangle r(d.rect.left() * s + area.left(), d.rect.top() * s + area.top(), (d.rect.right() + 1) * s + area.left() - 1,
+                           (d.rect.bottom() + 1) * s + area.top() - 1);
+        out.push_back({r, d.detection_confidence});
+    }
+    return out;
+}
+
+// Boxes sharing most of their area are one face: the higher score stays.
+std::vector<Detection> withoutOverlaps(std::vector<Detection> all) {
+    std::sort(all.begin(), all.end(), [](const Detection& a, const Detection& b) { return a.score > b.score; });
+    std::vector<Detection> kept;
+    for (const Detection& d : all) {
+        bool overlaps = std::any_of(kept.begin(), kept.end(), [&](const Detection& k) {
+            double shared = (d.box.intersect(k.box)).area();
+            return shared > 0.4 * std::min(d.box.area(), k.box.area());
+        });
+        if (!overlaps) kept.push_back(d);
+    }
+    return kept;
+}
+
+std::vector<Detection> searchUpright(const dlib::frontal_face_detector& model, const Grey& grey) {
+    long w = grey.nc(), h = grey.nr();
+    dlib::frontal_face_detector detector = model;
+    if (std::max(w, h) <= kUpsampleLimit) return detectScaled(detector, grey, dlib::rectangle(0, 0, w - 1, h - 1), true);
+    std::vector<dlib::rectangle> tiles;
+    long step = kTile - kTileOverlap;
+    for (long y = 0; y < h; y += step) {
+        for (long x = 0; x < w; x += step) {
+            tiles.emplace_back(x, y, std::min(w, x + kTile) - 1, std::min(h, y + kTile) - 1);
+            if (x + kTile >= w) break;
+        }
+        if (y + kTile >= h) break;
+    }
+    std::vector<std::vector<Detection>> found(tiles.size() + 1);
+    found.back() = detectScaled(detector, grey, dlib::rectangle(0, 0, w - 1, h - 1), false);
+    tbb::parallel_for(size_t(0), tiles.size(), [&](size_t i) {
+        dlib::frontal_face_detector own = model;  // the detector keeps scratch state
+        found[i] = detectScaled(own, grey, tiles[i], true);
+    });
+    std::vector<Detection> all;
+    for (auto& f : found) all.insert(all.end(), f.begin(), f.end());
+    return withoutOverlaps(std::move(all));
+}
+
+struct Fit {
+    std::array<Point, 68> points;  // picture pixels
+    Rect box;
+    double score = 0;
+};
+
+// Searches grey (the picture, or a turned copy of it), fits the landmarks and keeps the fits that
+// agree with their box; toPicture maps the searched picture's points back to the picture.
+std::vector<Fit> fitFaces(DlibModel& model, const Grey& grey, const dlib::point_transform_affine& toPicture) {
+    dlib::frontal_face_detector detector;
+    {
+        std::lock_guard<std::mutex> guard(model.lock);
+        detector = model.detector;
+    }
+    std::vector<Fit> fits;
+    for (const Detection& d : searchUpright(detector, grey)) {
+        dlib::rectangle r(long(std::lround(d.box.left())), long(std::lround(d.box.top())), long(std::lround(d.box.right())),
+                          long(std::lround(d.box.bottom())));
+        dlib::full_object_detection shape = model.predictor(grey, r);
+        if (shape.num_parts() != 68) continue;
+        std::array<Point, 68> pts;
+        for (unsigned long i = 0; i < 68; ++i) pts[i] = {shape.part(i).x() + 0.5, shape.part(i).y() + 0.5};
+        if (!landmarksAgreeWithBox(pts, Rect{d.box.left(), d.box.top(), d.box.width(), d.box.height()})) continue;
+        Fit f;
+        for (unsigned long i = 0; i < 68; ++i) {
+            dlib::dpoint q = toPicture(dlib::dpoint(pts[i].x, pts[i].y));
+            f.points[i] = {q.x(), q.y()};
+        }
+        dlib::dpoint c = toPicture(dlib::dpoint((d.box.left() + d.box.right() + 1) / 2, (d.box.top() + d.box.bottom() + 1) / 2));
+        f.box = Rect{c.x() - d.box.width() / 2, c.y() - d.box.height() / 2, d.box.width(), d.box.height()};
+        f.score = d.score;
+        fits.push_back(f);
+    }
+    return fits;
+}
+
+}  // namespace
+
 std::vector<FaceObservation> DlibFaceLandmarkProvider::detectFaces(const imaging::Bitmap& picture, const FaceDetectionOptions& options) {
     if (picture.width <= 0 || picture.height <= 0) return {};
     if (picture.format != imaging::PixelFormat::rgba8 && picture.format != imaging::PixelFormat::gray8)
         throw StudioError("얼굴을 찾을 수 없는 사진 형식입니다.");
     std::shared_ptr<DlibModel> model = sharedModel(modelPath_);
-    dlib::array2d<unsigned char> grey = greyOf(picture);
-    double scale = std::max(picture.width, picture.height) <= 1200 ? 2.0 : 1.0;
-    dlib::array2d<unsigned char> search;
-    if (scale > 1) {
-        search.set_size(grey.nr() * 2, grey.nc() * 2);
-        dlib::resize_image(grey, search, dlib::interpolate_bilinear());
+    Grey grey = greyOf(picture);
+    std::vector<Fit> fits = fitFaces(*model, grey, dlib::point_transform_affine());
+    // The detector finds faces within about 30° of upright: turned copies find the rest.
+    if (fits.empty()) {
+        for (double degrees : {30.0, -30.0, 60.0, -60.0}) {
+            Grey turned;
+            dlib::point_transform_affine toTurned = dlib::rotate_image(grey, turned, degrees * M_PI / 180, dlib::interpolate_bilinear());
+            for (const Fit& f : fitFaces(*model, turned, dlib::inv(toTurned))) {
+                bool seen = std::any_of(fits.begin(), fits.end(), [&](const Fit& k) {
+                    double dx = (k.box.x + k.box.width / 2) - (f.box.x + f.box.width / 2), dy = (k.box.y + k.box.height / 2) - (f.box.y + f.box.height / 2);
+                    return std::hypot(dx, dy) < 0.5 * std::min(k.box.width, f.box.width);
+                });
+                if (!seen) fits.push_back(f);
+            }
+        }
     }
-    std::vector<dlib::rect_detection> found;
     std::vector<FaceObservation> faces;
-    std::lock_guard<std::mutex> guard(model->lock);
-    if (scale > 1) model->detector(search, found);
-    else model->detector(grey, found);
-    for (const dlib::rect_detection& d : found) {
-        dlib::rectangle r = d.rect;
-        Rect box{r.left() / scale, r.top() / scale, (r.width()) / scale, (r.height()) / scale};
+    for (const Fit& fit : fits) {
+        Rect box = fit.box.intersection(Rect{0, 0, double(picture.width), double(picture.height)});
         if (box.width < options.minimumWidthFraction * picture.width || box.height < options.minimumHeightFraction * picture.height)
             continue;
-        dlib::rectangle inPicture(long(std::lround(box.x)), long(std::lround(box.y)), long(std::lround(box.maxX())) - 1,
-                                  long(std::lround(box.maxY())) - 1);
-        dlib::full_object_detection shape = model->predictor(grey, inPicture);
-        if (shape.num_parts() != 68) continue;
-        std::array<Point, 68> pts;
-        for (unsigned long i = 0; i < 68; ++i) pts[i] = {shape.part(i).x() + 0.5, shape.part(i).y() + 0.5};
-        FaceObservation face = faceFrom68Points(pts, box);
-        face.confidence = 1.0 / (1.0 + std::exp(-4.0 * d.detection_confidence));
+        FaceObservation face = faceFrom68Points(fit.points, box);
+        face.confidence = 1.0 / (1.0 + std::exp(-4.0 * fit.score));
         face.landmarks.leftPupil = darkestCentre(grey, face.landmarks.leftEye);
         face.landmarks.rightPupil = darkestCentre(grey, face.landmarks.rightEye);
         faces.push_back(std::move(face));

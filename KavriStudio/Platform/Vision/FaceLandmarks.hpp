@@ -11,7 +11,6 @@
 
 namespace kavri::vision {
 
-using imaging::Point;
 using imaging::Rect;
 
 // Landmark regions of one face in picture pixels (top-left origin). "left" and "right" are the
@@ -59,8 +58,10 @@ public:
 };
 
 // dlib's HOG face detector and its 68-point shape model (from libdlib-data). The model is read
-// once per process, on the first detection; pictures with a larger side up to 1200 pixels are
-// searched at twice their size so that small faces are found. Safe to call from many threads.
+// once per process, on the first detection. Small faces are searched at twice the picture's size
+// (larger pictures in overlapping tiles); fits whose landmarks contradict their box are dropped;
+// when no upright face is found, copies turned by ±30° and ±60° are searched. Safe to call from
+// many threads.
 class DlibFaceLandmarkProvider : public FaceLandmarkProvider {
 public:
     static constexpr const char* kDefaultModelPath = "/usr/share/dlib/shape_predictor_68_face_landmarks.dat";
@@ -80,6 +81,10 @@ private:
 // Regions, roll and yaw from the 68 points of the iBUG 300-W layout; pupils start at the eye
 // centres (the dlib provider then moves them to the darkest part of each eye).
 FaceObservation faceFrom68Points(const std::array<Point, 68>& points, const Rect& box);
+// False when the eyes, nose and mouth are not where a face inside the detector's upright box has
+// them: eyes apart across the upper part within 35° of level, the nose tip below them, the mouth
+// below that.
+bool landmarksAgreeWithBox(const std::array<Point, 68>& points, const Rect& box);
 // Roll: atan2 of the line from the left eye's centre to the right eye's centre.
 double estimateRoll(Point leftEyeCentre, Point rightEyeCentre);
 // Yaw: asin of the nose tip's offset from the middle of the jaw ends, along the jaw line, over

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 using namespace kavri::av;
+using kavri::AffineTransform;
 using kavri::testing::readIndex;
 using kavri::testing::TempFolder;
 using kavri::testing::writeIndexMovie;

@@ -10,6 +10,7 @@
 #include <fstream>
 
 using namespace kavri::av;
+using kavri::AffineTransform;
 using kavri::testing::TempFolder;
 using kavri::testing::writeIndexMovie;
 

@@ -403,30 +403,58 @@ TEST_F(PlayerTest, AnItemWhoseSourceIsMissingFails) {
 namespace {
 class FailingCompositor final : public SerialVideoCompositor {
 public:
+    explicit FailingCompositor(std::function<void()> fail) : fail_(std::move(fail)) {}
     ~FailingCompositor() override { cancelAllPendingVideoCompositionRequests(); }
 
 protected:
     PixelBuffer compose(const VideoCompositionRequest&, const kavri::dispatch::CancellationToken&) override {
-        throw kavri::StudioError("필요한 영상 프레임을 디코딩할 수 없습니다: 클립");
+        fail_();
+        return {};
     }
+
+private:
+    std::function<void()> fail_;
 };
 }  // namespace
 
-TEST_F(PlayerTest, ACompositorErrorFailsTheItemWithItsMessage) {
-    Player player(options());
-    auto item = makeItem();
-    VideoComposition video = *item->videoComposition();
-    video.customVideoCompositorClass = VideoCompositorClass{"failing", [] { return std::make_shared<FailingCompositor>(); }};
-    item->setVideoComposition(video);
-    player.replaceCurrentItem(item);
-    bool done = false, finished = true;
-    player.seek(secs(0.3), [&](bool f) { done = true, finished = f; });
-    drainUntil([&] { return done; });
-    EXPECT_FALSE(finished);
-    EXPECT_EQ(item->status(), PlayerItemStatus::failed);
-    EXPECT_EQ(item->errorMessage(), "필요한 영상 프레임을 디코딩할 수 없습니다: 클립");
-    EXPECT_EQ(player.rate(), 0);
-    EXPECT_FALSE(player.newestPresentedFrame());
+TEST_F(PlayerTest, ACompositorErrorFailsTheItemWithAKoreanMessageAndLogsTheTechnicalText) {
+    struct Case {
+        std::function<void()> fail;
+        std::string expectedMessage;
+        std::string expectedLog;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {[] { throw kavri::StudioError("필요한 영상 프레임을 디코딩할 수 없습니다: 클립"); },
+         "필요한 영상 프레임을 디코딩할 수 없습니다: 클립", "필요한 영상 프레임을 디코딩할 수 없습니다: 클립",
+         "a user-facing error shows its own message"},
+        {[] { throw std::runtime_error("vector::_M_range_check: __n (which is 3)"); }, "미디어를 재생할 수 없습니다.",
+         "vector::_M_range_check", "a library's English text stays in the log"},
+        {[] { throw MediaError(MediaErrorKind::decodeFailed, "avcodec_send_packet: Invalid data found"); },
+         MediaError::messageFor(MediaErrorKind::decodeFailed), "avcodec_send_packet: Invalid data found",
+         "a media error shows its message and logs its cause"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Player player(options());
+        auto item = makeItem();
+        VideoComposition video = *item->videoComposition();
+        video.customVideoCompositorClass =
+            VideoCompositorClass{"failing", [fail = c.fail] { return std::make_shared<FailingCompositor>(fail); }};
+        item->setVideoComposition(video);
+        ::testing::internal::CaptureStderr();
+        player.replaceCurrentItem(item);
+        bool done = false, finished = true;
+        player.seek(secs(0.3), [&](bool f) { done = true, finished = f; });
+        drainUntil([&] { return done; });
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(finished);
+        EXPECT_EQ(item->status(), PlayerItemStatus::failed);
+        EXPECT_EQ(item->errorMessage(), c.expectedMessage);
+        EXPECT_NE(log.find(c.expectedLog), std::string::npos) << log;
+        EXPECT_EQ(player.rate(), 0);
+        EXPECT_FALSE(player.newestPresentedFrame());
+    }
 }
 
 TEST_F(PlayerTest, ALaterSeekSupersedesAnEarlierOne) {

@@ -5,12 +5,13 @@
 #include "Platform/Imaging/ColorSpace.hpp"
 
 using namespace kavri::imaging;
+using kavri::Point;
 using namespace kavri::imaging::testing;
 
 namespace {
 
 // Direct 2-D evaluation of a separable symmetric kernel over a picture (transparent outside).
-Color directConvolution(const PixelBuffer& src, const std::vector<float>& w, int x, int y) {
+Color directConvolution(const WorkingPixels& src, const std::vector<float>& w, int x, int y) {
     int r = int(w.size()) - 1;
     Color sum;
     for (int dy = -r; dy <= r; ++dy)
@@ -18,7 +19,7 @@ Color directConvolution(const PixelBuffer& src, const std::vector<float>& w, int
     return sum;
 }
 
-PixelBuffer rampPixels(int w, int h) { return renderPixels(rampImage(w, h), PixelRect{0, 0, w, h}); }
+WorkingPixels rampPixels(int w, int h) { return renderPixels(rampImage(w, h), PixelRect{0, 0, w, h}); }
 
 }  // namespace
 
@@ -33,8 +34,8 @@ TEST(GaussianBlur, MatchesTheDirectSumAndGrowsTheExtent) {
     Image img = rampImage(16, 12);
     Image blurred = gaussianBlur(img, 1.5f);
     EXPECT_EQ(blurred.extent(), (Rect{-5, -5, 26, 22}));
-    PixelBuffer src = rampPixels(16, 12);
-    PixelBuffer out = renderPixels(blurred, PixelRect{-5, -5, 26, 22});
+    WorkingPixels src = rampPixels(16, 12);
+    WorkingPixels out = renderPixels(blurred, PixelRect{-5, -5, 26, 22});
     for (auto [x, y] : {std::pair{0, 0}, std::pair{7, 5}, std::pair{15, 11}, std::pair{-4, 3}, std::pair{20, 16}})
         expectNear(out.at(x, y), directConvolution(src, w, x, y), 1e-5f);
     // A flat clamped picture stays flat; radius 0 is the identity.
@@ -52,7 +53,7 @@ TEST(GaussianBlur, RegionLimitedEvaluationEqualsFullEvaluation) {
 
 TEST(NeighbourhoodFilters, UnsharpNoiseReductionAndBloomFollowTheirDefinitions) {
     Image img = rampImage(12, 12);
-    PixelBuffer src = rampPixels(12, 12);
+    WorkingPixels src = rampPixels(12, 12);
     std::vector<float> w2 = gaussianWeights(2), w1 = gaussianWeights(1);
     Color c = src.at(5, 6);
     Color g2 = directConvolution(src, w2, 5, 6), g1 = directConvolution(src, w1, 5, 6);
@@ -75,7 +76,7 @@ TEST(NeighbourhoodFilters, UnsharpNoiseReductionAndBloomFollowTheirDefinitions) 
 
 TEST(NeighbourhoodFilters, ZoomAndMotionBlurAverageTheirSamples) {
     Image img = rampImage(32, 32);
-    PixelBuffer src = rampPixels(32, 32);
+    WorkingPixels src = rampPixels(32, 32);
     Point c{16, 16};
     Color sum;
     for (int k = 0; k < 24; ++k) {
@@ -99,7 +100,7 @@ TEST(NeighbourhoodFilters, ZoomAndMotionBlurAverageTheirSamples) {
 
 TEST(Morphology, TakesTheSquareWindowExtremes) {
     Image img = rampImage(10, 10);
-    PixelBuffer src = rampPixels(10, 10);
+    WorkingPixels src = rampPixels(10, 10);
     Image mn = morphologyMinimum(img, 2), mx = morphologyMaximum(img, 2);
     EXPECT_EQ(mn.extent(), img.extent());
     EXPECT_EQ(mx.extent(), (Rect{-2, -2, 14, 14}));

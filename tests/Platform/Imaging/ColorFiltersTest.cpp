@@ -17,7 +17,7 @@ Image fixture() { return makeImage(4, 4, [](int i, int j) { return premultiplied
 
 // Checks a filter against a per-pixel reference on straight colour.
 void expectPerPixel(const Image& filtered, const std::function<Color(Color)>& reference, float tol = 1e-5f) {
-    PixelBuffer out = renderPixels(filtered, PixelRect{0, 0, 4, 4});
+    WorkingPixels out = renderPixels(filtered, PixelRect{0, 0, 4, 4});
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) expectNear(out.at(i, j), premultiplied(reference(straight(i, j))), tol);
 }

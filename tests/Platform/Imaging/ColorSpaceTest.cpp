@@ -54,7 +54,7 @@ TEST(ColorSpace, ImagesRoundTripBetweenP3SRGBAndBT2020) {
     Image back1 = convertToWorkingSpace(srgbLinear, ColorSpace::extendedLinearSRGB, ColorSpace::extendedLinearDisplayP3);
     Image back2 = convertToWorkingSpace(srgbEncoded, ColorSpace::extendedLinearBT2020, ColorSpace::extendedLinearDisplayP3);
     PixelRect r{0, 0, 4, 4};
-    PixelBuffer original = renderPixels(p3, r);
+    WorkingPixels original = renderPixels(p3, r);
     EXPECT_LT(maxDifference(renderPixels(back1, r), original), 1e-5f);
     EXPECT_LT(maxDifference(renderPixels(back2, r), original), 1e-5f);
     // Pure P3 green is outside sRGB: negative red in extended linear sRGB.

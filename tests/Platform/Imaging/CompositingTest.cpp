@@ -37,7 +37,7 @@ TEST(BlendModes, EveryModeMatchesItsDefinitionOnAGridOfColours) {
     Image b = makeImage(8, 8, [&](int i, int j) { return premultiplied(bottom(i, j)); });
     for (BlendMode mode : {BlendMode::normal, BlendMode::multiply, BlendMode::screen, BlendMode::overlay, BlendMode::softLight}) {
         SCOPED_TRACE(int(mode));
-        PixelBuffer out = renderPixels(blended(s, b, mode), PixelRect{0, 0, 8, 8});
+        WorkingPixels out = renderPixels(blended(s, b, mode), PixelRect{0, 0, 8, 8});
         for (int j = 0; j < 8; ++j)
             for (int i = 0; i < 8; ++i) expectNear(out.at(i, j), referenceBlend(mode, top(i, j), bottom(i, j)), 1e-5f);
     }

@@ -3,6 +3,7 @@
 #include "ImagingTestSupport.hpp"
 
 using namespace kavri::imaging;
+using kavri::Point;
 using namespace kavri::imaging::testing;
 
 TEST(CustomKernels, ColorKernelSeesEveryInputAndThePixelCentre) {
@@ -15,6 +16,18 @@ TEST(CustomKernels, ColorKernelSeesEveryInputAndThePixelCentre) {
     EXPECT_FLOAT_EQ(c.g, 2.5f);
     EXPECT_FLOAT_EQ(c.b, 3.5f);
     EXPECT_EQ(pixelAt(k, 5, 0), Color{});  // outside the given extent
+}
+
+TEST(CustomKernels, ColorKernelTakesSixteenInputsAndRefusesASeventeenth) {
+    // Input j is a constant j: the kernel reads the last input it is given.
+    std::vector<Image> inputs;
+    for (int j = 0; j < int(kMaxColorKernelInputs); ++j) inputs.push_back(Image::constant({float(j), 0, 0, 1}));
+    auto last = [n = inputs.size()](const Color* in, Point) { return in[n - 1]; };
+    const Rect extent{0, 0, 2, 2};
+    EXPECT_FLOAT_EQ(pixelAt(applyColorKernel(last, inputs, extent), 1, 1).r, float(kMaxColorKernelInputs - 1));
+
+    inputs.push_back(Image::constant({99, 0, 0, 1}));
+    EXPECT_THROW(applyColorKernel([](const Color* in, Point) { return in[0]; }, inputs, extent), std::invalid_argument);
 }
 
 TEST(CustomKernels, WarpKernelSamplesWhereItPointsWithItsROI) {
@@ -31,12 +44,12 @@ TEST(CustomKernels, GeneralKernelGetsItsInputOverTheRequestedROI) {
     Image img = mapPixels(rampImage(8, 8), [](Color c) { return c; });
     // Difference with the pixel two to the left: needs the input widened by 2 on the left.
     std::vector<PixelRect> seen;
-    Image diff = applyGeneralKernel([&seen](PixelBuffer& out, std::span<const PixelBuffer* const> in) {
+    Image diff = applyGeneralKernel([&seen](WorkingPixels& out, std::span<const WorkingPixels* const> in) {
         seen.push_back(in[0]->rect);
         for (int y = out.rect.y; y < out.rect.maxY(); ++y)
             for (int x = out.rect.x; x < out.rect.maxX(); ++x) out.row(y)[x - out.rect.x] = in[0]->at(x, y) - in[0]->at(x - 2, y);
     }, {img}, img.extent(), [](int, const Rect& r) { return Rect{r.x - 2, r.y, r.width + 2, r.height}; });
-    PixelBuffer out = renderPixels(diff, PixelRect{4, 1, 2, 2});
+    WorkingPixels out = renderPixels(diff, PixelRect{4, 1, 2, 2});
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], (PixelRect{2, 1, 4, 2}));
     expectNear(out.at(5, 2), pixelAt(img, 5, 2) - pixelAt(img, 3, 2), 1e-6f);

@@ -4,6 +4,7 @@
 #include "Platform/Imaging/GeometryFilters.hpp"
 
 using namespace kavri::imaging;
+using kavri::Point;
 using namespace kavri::imaging::testing;
 
 TEST(PerspectiveTransform, MapsTheCornersToTheFourPoints) {
@@ -24,7 +25,7 @@ TEST(PerspectiveTransform, MapsTheCornersToTheFourPoints) {
     Image warped = perspectiveTransform(img, {1, 1}, {17, 2}, {16, 18}, {0, 14});
     auto inv = homography({Point{1, 1}, Point{17, 2}, Point{16, 18}, Point{0, 14}}, {Point{0, 0}, Point{8, 0}, Point{8, 8}, Point{0, 8}});
     double px = 9.5, py = 7.5, w = inv[6] * px + inv[7] * py + inv[8];
-    PixelBuffer src = renderPixels(img, PixelRect{0, 0, 8, 8});
+    WorkingPixels src = renderPixels(img, PixelRect{0, 0, 8, 8});
     expectNear(pixelAt(warped, 9, 7), src.sample((inv[0] * px + inv[1] * py + inv[2]) / w, (inv[3] * px + inv[4] * py + inv[5]) / w), 1e-5f);
 }
 
@@ -46,7 +47,7 @@ TEST(LanczosScale, ResamplesWithTheLanczosKernel) {
     Image flat = Image::constant({0.4f, 0.5f, 0.6f, 1}).cropped(Rect{0, 0, 10, 10});
     expectNear(pixelAt(lanczosScaleTransform(flat, 0.37f), 0, 0), {0.4f, 0.5f, 0.6f, 1}, 1e-5f);
     // One output pixel of the 2× upscale along x, computed by hand: centre 4 + (i + 0.5)/2 in input x.
-    PixelBuffer src = renderPixels(img, PixelRect{4, 2, 16, 8});
+    WorkingPixels src = renderPixels(img, PixelRect{4, 2, 16, 8});
     int i = 9;
     double centre = 4 + (i + 0.5) / 2;
     Color sum;
@@ -62,7 +63,7 @@ TEST(LanczosScale, ResamplesWithTheLanczosKernel) {
 TEST(Pixellate, FillsEachCellWithTheSampleAtItsCentre) {
     Image img = rampImage(16, 16);
     Image p = pixellate(img, {0, 0}, 4);
-    PixelBuffer src = renderPixels(img, PixelRect{0, 0, 16, 16});
+    WorkingPixels src = renderPixels(img, PixelRect{0, 0, 16, 16});
     for (int y = 4; y < 8; ++y)
         for (int x = 8; x < 12; ++x) expectNear(pixelAt(p, x, y), src.sample(10, 6), 1e-6f);
     EXPECT_EQ(p.extent(), img.extent());

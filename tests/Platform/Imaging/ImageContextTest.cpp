@@ -6,6 +6,7 @@
 #include "Platform/Imaging/ImageContext.hpp"
 
 using namespace kavri::imaging;
+using kavri::Point;
 using namespace kavri::imaging::testing;
 
 TEST(ImageContext, RendersEightBitSRGBAndBT709) {

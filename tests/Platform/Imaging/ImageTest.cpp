@@ -5,6 +5,8 @@
 #include "Platform/Imaging/ImageRenderer.hpp"
 
 using namespace kavri::imaging;
+using kavri::AffineTransform;
+using kavri::Point;
 using namespace kavri::imaging::testing;
 
 TEST(ImageExtent, GeneratorsAreInfiniteAndSourcesKeepTheirOrigin) {
@@ -77,8 +79,8 @@ TEST(ImageClamp, ExtendsEdgePixelsToInfinity) {
     EXPECT_EQ(pixelAt(clamped, 100, 3), pixelAt(img, 5, 3));
     EXPECT_EQ(pixelAt(clamped, 4, 4), pixelAt(img, 4, 4));
     // Clamp, then crop back: identical to the original.
-    PixelBuffer a = renderPixels(clamped.cropped(img.extent()), PixelRect{2, 2, 4, 4});
-    PixelBuffer b = renderPixels(img, PixelRect{2, 2, 4, 4});
+    WorkingPixels a = renderPixels(clamped.cropped(img.extent()), PixelRect{2, 2, 4, 4});
+    WorkingPixels b = renderPixels(img, PixelRect{2, 2, 4, 4});
     EXPECT_EQ(maxDifference(a, b), 0.0f);
 }
 
@@ -118,7 +120,7 @@ TEST(ImageRendering, SharedInputsAreEvaluatedOnceForAllUses) {
     Image shifted = base.translated(0.5, 0);  // a warp: its input is materialised once
     Image sum = mapPixels2(shifted, shifted.translated(3, 0), [](Color a, Color b) { return a + b; },
                            shifted.extent().unionWith(shifted.translated(3, 0).extent()));
-    PixelBuffer out = renderPixels(sum, PixelRect{0, 0, 20, 16});
+    WorkingPixels out = renderPixels(sum, PixelRect{0, 0, 20, 16});
     expectNear(out.at(5, 4), pixelAt(shifted, 5, 4) + pixelAt(shifted, 2, 4), 1e-6f);
 }
 
@@ -153,7 +155,7 @@ TEST(ImageRendering, FusedStraightStepsMatchThePerPixelFormulaBitForBit) {
     auto second = [](Color u) { return Color{u.g, u.r, u.b * u.b - 0.25f, u.a > 0.6f ? 0.6f : u.a}; };
     Image fused = mapStraightPixels(mapStraightPixels(makeImage(1037, 3, pixel, -2, 1), first), second);
     PixelRect r{-3, 0, 1041, 5};
-    PixelBuffer got = renderPixels(fused, r);
+    WorkingPixels got = renderPixels(fused, r);
     int mismatches = 0;
     for (int y = r.y; y < r.maxY(); ++y) {
         for (int x = r.x; x < r.maxX(); ++x) {

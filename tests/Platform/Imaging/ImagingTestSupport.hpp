@@ -12,7 +12,7 @@ namespace kavri::imaging::testing {
 
 // A w × h picture at (x, y) whose pixels come from f(i, j) (premultiplied working values).
 inline Image makeImage(int w, int h, const std::function<Color(int, int)>& f, int x = 0, int y = 0) {
-    PixelBuffer buf(PixelRect{x, y, w, h});
+    WorkingPixels buf(PixelRect{x, y, w, h});
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) buf.row(y + j)[i] = f(i, j);
     return Image::fromPixels(std::move(buf));
@@ -34,7 +34,7 @@ inline void expectNear(Color a, Color b, float tol, const char* why = "") {
 }
 
 // Largest channel difference between two buffers over the same rectangle.
-inline float maxDifference(const PixelBuffer& a, const PixelBuffer& b) {
+inline float maxDifference(const WorkingPixels& a, const WorkingPixels& b) {
     EXPECT_EQ(a.rect, b.rect);
     float d = 0;
     for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) {
@@ -51,8 +51,8 @@ inline Color pixelAt(const Image& image, int x, int y) {
 
 // Rendering a sub-rectangle must give the same pixels as cropping a full render.
 inline void expectRegionMatchesFull(const Image& image, const PixelRect& full, const PixelRect& part, float tol = 1e-5f) {
-    PixelBuffer whole = renderPixels(image, full);
-    PixelBuffer piece = renderPixels(image, part);
+    WorkingPixels whole = renderPixels(image, full);
+    WorkingPixels piece = renderPixels(image, part);
     float d = 0;
     for (int y = part.y; y < part.maxY(); ++y)
         for (int x = part.x; x < part.maxX(); ++x) {

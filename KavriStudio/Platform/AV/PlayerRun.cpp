@@ -1,0 +1,402 @@
+#include "Platform/AV/PlayerRun.hpp"
+
+#include "Platform/AV/MediaError.hpp"
+#include "Platform/AV/MediaProbe.hpp"
+#include "Platform/AV/PlainMovieComposition.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavri::av {
+namespace {
+
+constexpr std::int64_t kSoundChunkFrames = 2048;
+constexpr std::size_t kSoundQueueFrames = 24000;  // half a second of mixed sound ahead of the output
+constexpr double kHalfSample = 0.5 / SoundOutput::kSampleRate;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+}  // namespace
+
+MediaTime nextFrameTime(const MediaTime& t, const MediaTime& frameDuration) {
+    const MediaTime scaled = t.convertScale(frameDuration.timescale, MediaTimeRounding::down);
+    return MediaTime((floorDiv(scaled.value, frameDuration.value) + 1) * frameDuration.value, frameDuration.timescale);
+}
+
+MediaTime frameTimeAtOrBefore(const MediaTime& t, const MediaTime& frameDuration) {
+    const MediaTime scaled = t.convertScale(frameDuration.timescale, MediaTimeRounding::down);
+    return MediaTime(floorDiv(scaled.value, frameDuration.value) * frameDuration.value, frameDuration.timescale);
+}
+
+MediaTime Player::Run::renderTime(const MediaTime& t) const {
+    if (t < duration || !video) return t;
+    const MediaTime fd = video->frameDuration;
+    const MediaTime last = frameTimeAtOrBefore(duration, fd);
+    return last < duration ? last : max(MediaTime::zero(), last - fd);
+}
+
+MediaTime Player::Run::firstTime() const {
+    if (!skipFirst) return start;
+    return video ? nextFrameTime(start, video->frameDuration) : start;
+}
+
+std::optional<PixelBuffer> Player::Run::sourceFrame(TrackID trackID, const MediaTime& t, FrameReaderLease& readers,
+                                                    std::stop_token stop) const {
+    const MediaTime at = renderTime(t);
+    std::shared_ptr<const VideoCompositionInstruction> instruction = video->instructionAt(at);
+    const std::vector<TrackID> needed = instruction ? instruction->requiredSourceTrackIDs() : std::vector<TrackID>{};
+    const CompositionTrack* track = composition->track(trackID);
+    const CompositionSegment* segment = track ? track->segmentAt(at) : nullptr;
+    if (!segment || segment->isEmpty() || std::find(needed.begin(), needed.end(), trackID) == needed.end()) return std::nullopt;
+    return readers.frameAt(segment->source->path, segment->source->index, segment->sourceTime(at), std::move(stop));
+}
+
+bool Player::Run::pushDecoded(TrackID trackID, Decoded decoded, int queueLimit, std::stop_token stop) {
+    std::unique_lock lock(mutex);
+    std::deque<Decoded>& queue = queues[trackID];
+    if (!changed.wait(lock, stop, [&] { return static_cast<int>(queue.size()) < queueLimit; })) return false;
+    queue.push_back(std::move(decoded));
+    changed.notify_all();
+    return true;
+}
+
+std::exception_ptr Player::Run::takeDecoded(std::map<TrackID, PixelBuffer>& sources, std::stop_token stop) {
+    std::exception_ptr error;
+    std::unique_lock lock(mutex);
+    for (TrackID id : decodeTracks) {
+        std::deque<Decoded>& queue = queues[id];
+        if (!changed.wait(lock, stop, [&] { return !queue.empty(); })) break;
+        Decoded d = std::move(queue.front());
+        queue.pop_front();
+        if (d.error && !error) error = d.error;
+        if (d.frame) sources.emplace(id, std::move(*d.frame));
+    }
+    changed.notify_all();
+    return error;
+}
+
+bool Player::loadItem(const std::shared_ptr<Run>& run) {
+    PlayerItem& item = *run->item;
+    if (item.status() == PlayerItemStatus::failed) {
+        finishSeek(run->seekID, false);
+        return false;
+    }
+    try {
+        if (item.status() == PlayerItemStatus::unknown)
+            for (const std::string& path : run->composition->sourcePaths()) probeMedia(path);
+        prepareVideo(*run, item);
+        run->mix = item.audioMix();
+        item.setStatus(PlayerItemStatus::readyToPlay, nullptr);
+        return true;
+    } catch (...) {
+        runFailed(run, std::current_exception());
+        return false;
+    }
+}
+
+void Player::prepareVideo(Run& run, PlayerItem& item) {
+    std::optional<VideoComposition> video = item.videoComposition();
+    if (!video) {
+        video = plainMovieVideoComposition(*run.composition);
+        run.orientSources = video.has_value();
+    }
+    if (video) {
+        if (video->renderWidth <= 0 || video->renderHeight <= 0 || !video->frameDuration.isNumeric() ||
+            video->frameDuration <= MediaTime::zero())
+            throw MediaError(MediaErrorKind::invalidArgument, "video composition size or frame duration");
+        run.compositor = item.compositorFor(video->customVideoCompositorClass);
+        run.context = VideoRenderContext{video->renderWidth, video->renderHeight, run.compositor->outputPixelFormat(),
+                                         video->colorProperties, video->frameDuration};
+        run.compositor->renderContextChanged(run.context);
+        for (const auto& instruction : video->instructions)
+            for (TrackID id : instruction->requiredSourceTrackIDs()) {
+                const CompositionTrack* track = run.composition->track(id);
+                if (track && track->mediaType() == MediaType::video &&
+                    std::find(run.decodeTracks.begin(), run.decodeTracks.end(), id) == run.decodeTracks.end())
+                    run.decodeTracks.push_back(id);
+            }
+    }
+    run.video = std::move(video);
+}
+
+void Player::renderLoop(const std::shared_ptr<Run>& run, std::stop_token stop) {
+    if (!loadItem(run)) return;
+    std::vector<std::jthread> workers;
+    std::jthread observer;
+    if (run->playing) {
+        workers.emplace_back([this, run, stop] { soundLoop(run, stop); });
+        observer = std::jthread([this, run, stop] { observerLoop(run, stop); });
+    }
+    if (!run->video) {
+        finishSeek(run->seekID, true);
+        if (run->playing) playToEnd(run, observer, stop);
+        run->stop.request_stop();
+        return;
+    }
+    // A pause keeps the frame on screen: nothing new to decode or compose.
+    const bool hasFrames = !(run->skipFirst && (!run->playing || run->firstTime() >= run->duration));
+    if (hasFrames)
+        for (TrackID id : run->decodeTracks) workers.emplace_back([this, run, id, stop] { decodeLoop(run, id, stop); });
+    const bool ok = !hasFrames || renderFrames(run, stop);
+    if (ok && run->playing) playToEnd(run, observer, stop);
+    if (!ok || run->playing) run->stop.request_stop();
+}
+
+// Asks the compositor for every frame in order, keeping up to framesInFlight requests ahead of
+// the one shown; false when the run stopped or failed.
+bool Player::renderFrames(const std::shared_ptr<Run>& run, std::stop_token stop) {
+    std::deque<PendingFrame> inFlight;
+    MediaTime t = run->firstTime();
+    for (;;) {
+        std::map<TrackID, PixelBuffer> sources;
+        const std::exception_ptr error = run->takeDecoded(sources, stop);
+        if (stop.stop_requested()) return false;
+        if (error) {
+            runFailed(run, error);
+            return false;
+        }
+        std::optional<PendingFrame> pending = requestFrame(run, t, std::move(sources));
+        if (!pending) return false;
+        inFlight.push_back(std::move(*pending));
+        if (!run->playing) break;
+        if (static_cast<int>(inFlight.size()) >= options_.framesInFlight) {
+            if (!presentWhenDue(run, inFlight.front(), stop)) return false;
+            inFlight.pop_front();
+        }
+        t = nextFrameTime(t, run->video->frameDuration);
+        if (t >= run->duration) break;
+    }
+    for (; !inFlight.empty(); inFlight.pop_front())
+        if (!presentWhenDue(run, inFlight.front(), stop)) return false;
+    return true;
+}
+
+std::optional<Player::PendingFrame> Player::requestFrame(const std::shared_ptr<Run>& run, const MediaTime& time,
+                                                         std::map<TrackID, PixelBuffer> sources) {
+    const MediaTime renderTime = run->renderTime(time);
+    std::shared_ptr<const VideoCompositionInstruction> instruction = run->video->instructionAt(renderTime);
+    if (!instruction) {
+        runFailed(run, std::make_exception_ptr(MediaError(MediaErrorKind::invalidArgument, "no instruction at " + renderTime.description())));
+        return std::nullopt;
+    }
+    const std::weak_ptr<Run> weakRun = run;
+    auto request = std::make_shared<VideoCompositionRequest>(
+        instruction, std::move(sources), renderTime, run->context, [weakRun](const VideoCompositionRequest&) {
+            if (std::shared_ptr<Run> r = weakRun.lock()) {
+                std::lock_guard lock(r->mutex);
+                r->changed.notify_all();
+            }
+        });
+    run->compositor->startVideoCompositionRequest(request);
+    return PendingFrame{renderTime, std::move(request)};
+}
+
+// Waits for the request, then for its time on the clock, and shows it.
+bool Player::presentWhenDue(const std::shared_ptr<Run>& run, const PendingFrame& frame, std::stop_token stop) {
+    {
+        std::unique_lock lock(run->mutex);
+        run->changed.wait(lock, stop, [&] { return frame.request->outcome() != VideoCompositionRequest::Outcome::pending; });
+    }
+    if (stop.stop_requested()) return false;
+    switch (frame.request->outcome()) {
+        case VideoCompositionRequest::Outcome::frame:
+            if (run->playing) {
+                startClock(run);
+                if (!waitForPosition(run, frame.time.seconds(), stop)) return false;
+            }
+            present(run, frame.time, *frame.request->composedFrame());
+            if (!run->firstShown) {
+                run->firstShown = true;
+                finishSeek(run->seekID, true);
+            }
+            return true;
+        case VideoCompositionRequest::Outcome::error:
+            runFailed(run, frame.request->error());
+            return false;
+        default:
+            return false;
+    }
+}
+
+// The end is told after every observer time up to it.
+void Player::playToEnd(const std::shared_ptr<Run>& run, std::jthread& observer, std::stop_token stop) {
+    startClock(run);
+    if (!waitForPosition(run, run->duration.seconds(), stop)) return;
+    if (observer.joinable()) observer.join();
+    if (!stop.stop_requested()) runReachedEnd(run);
+}
+
+void Player::decodeLoop(const std::shared_ptr<Run>& run, TrackID trackID, std::stop_token stop) {
+    FrameReaderLease readers(readerPool_, run->compositor->sourcePixelFormat(), run->orientSources);
+    MediaTime t = run->firstTime();
+    for (;;) {
+        Run::Decoded d{t, std::nullopt, nullptr};
+        try {
+            d.frame = run->sourceFrame(trackID, t, readers, stop);
+        } catch (const MediaCancelled&) {
+            return;
+        } catch (...) {
+            d.error = std::current_exception();
+        }
+        const bool failed = d.error != nullptr;
+        if (!run->pushDecoded(trackID, std::move(d), options_.decodeAheadFrames, stop)) return;
+        if (failed || !run->playing) return;
+        t = nextFrameTime(t, run->video->frameDuration);
+        if (t >= run->duration) return;
+    }
+}
+
+void Player::soundLoop(const std::shared_ptr<Run>& run, std::stop_token stop) {
+    try {
+        AudioMixer mixer(run->composition, run->mix, [stop] { return stop.stop_requested(); });
+        std::int64_t position = run->start.samplePosition(AudioMixer::kSampleRate).value_or(0);
+        while (!stop.stop_requested()) {
+            {
+                std::unique_lock lock(run->mutex);
+                if (!run->changed.wait(lock, stop, [&] { return run->sound.size() < kSoundQueueFrames * AudioMixer::kChannelCount; }))
+                    return;
+            }
+            const std::vector<float> chunk = mixer.mix(position, kSoundChunkFrames);
+            position += kSoundChunkFrames;
+            std::lock_guard lock(run->mutex);
+            run->sound.insert(run->sound.end(), chunk.begin(), chunk.end());
+            run->changed.notify_all();
+        }
+    } catch (const MediaCancelled&) {
+    } catch (...) {
+        runFailed(run, std::current_exception());
+    }
+}
+
+void Player::pull(const std::shared_ptr<Run>& run, float* out, std::int64_t frames, std::stop_token stop) {
+    const std::size_t wanted = static_cast<std::size_t>(frames * AudioMixer::kChannelCount);
+    MediaTime time;
+    {
+        std::unique_lock lock(run->mutex);
+        // Without a device deadline the output waits for the mixer, so no sound is skipped.
+        if (!options_.output->isRealTime()) run->changed.wait(lock, stop, [&] { return run->sound.size() >= wanted; });
+        const std::size_t got = std::min(wanted, run->sound.size());
+        std::copy_n(run->sound.begin(), got, out);
+        std::fill(out + got, out + wanted, 0.0f);
+        run->sound.erase(run->sound.begin(), run->sound.begin() + static_cast<std::ptrdiff_t>(got));
+        time = run->start + MediaTime::fromSamples(run->pulledFrames);
+        run->pulledFrames += frames;
+        run->changed.notify_all();
+    }
+    std::shared_ptr<const std::function<void(const float*, std::int64_t, MediaTime)>> tap;
+    {
+        std::lock_guard lock(tapMutex_);
+        tap = audioTap_;
+    }
+    if (tap) (*tap)(out, frames, time);
+}
+
+void Player::startClock(const std::shared_ptr<Run>& run) {
+    if (run->clockStarted) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (run_ != run) return;
+        const std::stop_token stop = run->stop.get_token();
+        options_.output->start([this, weak = std::weak_ptr<Run>(run), stop](float* out, std::int64_t frames) {
+            if (std::shared_ptr<Run> r = weak.lock()) pull(r, out, frames, stop);
+            else std::fill_n(out, frames * AudioMixer::kChannelCount, 0.0f);
+        });
+        run->clockStarted = true;
+    }
+    std::lock_guard lock(run->mutex);
+    run->changed.notify_all();
+}
+
+double Player::position(Run& run) {
+    if (!run.clockStarted) return run.start.seconds();
+    return run.start.seconds() + static_cast<double>(options_.output->playedFrames()) / SoundOutput::kSampleRate;
+}
+
+bool Player::waitForPosition(const std::shared_ptr<Run>& run, double seconds, std::stop_token stop) {
+    for (;;) {
+        if (stop.stop_requested()) return false;
+        // The clock is read before the position: should it move in between, the wait ends early
+        // and the loop looks again, rather than waiting for a time that has passed.
+        PlaybackClock& clock = options_.output->clock();
+        const double hostNow = clock.now();
+        const double now = position(*run);
+        if (now + kHalfSample >= seconds) return true;
+        clock.waitUntil(hostNow + (seconds - now), stop);
+    }
+}
+
+
+void Player::observerLoop(const std::shared_ptr<Run>& run, std::stop_token stop) {
+    {
+        std::unique_lock lock(run->mutex);
+        if (!run->changed.wait(lock, stop, [&] { return run->clockStarted.load(); })) return;
+    }
+    const double end = run->duration.seconds();
+    double last = run->start.seconds();
+    while (!stop.stop_requested() && last < end) {
+        const std::vector<std::shared_ptr<Observer>> observers = currentObservers();
+        std::vector<const TimeObserverTimes*> times;
+        for (const auto& o : observers) times.push_back(&o->times);
+        const double target = nextObserverStop(times, last, end);
+        if (!waitForPosition(run, target, stop)) return;
+        for (const auto& o : observers) {
+            const TimeObserverFiring firing = observerFiringAt(o->times, last, target);
+            if (firing.periodic)
+                postToMainQueue([o, fired = *firing.periodic] {
+                    if (!o->removed) o->periodic(fired);
+                });
+            for (std::size_t i = 0; i < firing.boundariesPassed; ++i)
+                postToMainQueue([o] {
+                    if (!o->removed) o->boundary();
+                });
+        }
+        last = target;
+    }
+}
+
+void Player::present(const std::shared_ptr<Run>& run, const MediaTime& time, PixelBuffer buffer) {
+    std::shared_ptr<FrameSink> sink;
+    {
+        std::lock_guard lock(mutex_);
+        if (run_ != run) return;
+        newest_ = PresentedFrame{time, buffer};
+        newestRunConfig_ = run->configGeneration;
+        sink = options_.sink;
+    }
+    if (sink) sink->present(PresentedFrame{time, std::move(buffer)});
+}
+
+void Player::runReachedEnd(const std::shared_ptr<Run>& run) {
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(mutex_);
+        if (run_ != run) return;
+        run->ended = true;
+        rate_ = 0;
+        time_ = run->duration;
+        handler = playedToEnd_;
+    }
+    run->stop.request_stop();
+    options_.output->stop();
+    postPeriodic(run->duration);
+    if (handler) postToMainQueue(handler);
+}
+
+void Player::runFailed(const std::shared_ptr<Run>& run, std::exception_ptr error) {
+    // Stopped first, so that reading the position never waits for sound that will not come.
+    run->stop.request_stop();
+    MediaTime at = run->start;
+    if (run->clockStarted) at = min(run->start + MediaTime::fromSamples(options_.output->playedFrames()), run->duration);
+    {
+        std::lock_guard lock(mutex_);
+        if (run_ != run) return;
+        run->ended = true;
+        rate_ = 0;
+        time_ = at;
+    }
+    run->item->setStatus(PlayerItemStatus::failed, error);
+    options_.output->stop();
+    finishSeek(run->seekID, false);
+}
+
+}  // namespace kavri::av

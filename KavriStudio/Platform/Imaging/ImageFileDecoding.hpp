@@ -1,0 +1,68 @@
+#pragma once
+
+// The decoding steps shared by the picture readers (OpenImageIO, libjpeg, libheif, LibRaw): rows
+// of stored samples are converted band by band into the working space, scaled and turned upright
+// straight into the result, so that memory stays near the size of the result.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Platform/Imaging/ImageFile.hpp"
+
+namespace kavri::imaging::detail {
+
+[[noreturn]] void refuse(ImageFileError::Reason reason);
+
+enum class SampleType : int { uint8, uint16, float32 };
+
+// How the decoder hands over its rows: channels 1 (grey), 2 (grey, alpha), 3 (RGB) or 4 (RGBA),
+// interleaved, rows without padding.
+struct SourceFormat {
+    int width = 0;
+    int height = 0;
+    // The picture's size before the decoder shrank it (0: width and height); the size asked for
+    // follows from it.
+    int fullWidth = 0;
+    int fullHeight = 0;
+    int channels = 3;
+    SampleType sample = SampleType::uint8;
+    bool premultipliedAlpha = false;  // as the decoder reports it; straight otherwise
+    // The space the samples are encoded in when no usable ICC profile comes with them.
+    ColorSpace encodedSpace = ColorSpace::sRGB;
+
+    size_t bytesPerRow() const;
+};
+
+// Fills rowCount rows from firstRow; called with consecutive bands from the top. Throws
+// ImageFileError for a damaged file.
+using RowReader = std::function<void(int firstRow, int rowCount, std::uint8_t* rows)>;
+
+// Reads every row of the source and returns the premultiplied working image: colour through the
+// profile in metadata.iccProfile (when usable) or the encoded space, scaled to options.maxPixelSize
+// and turned by the orientation when asked. Sources of 8 bits keep half floats, deeper ones float.
+DecodedImage decodeRows(const SourceFormat& format, const RowReader& read, ImageMetadata metadata,
+                        const ImageReadOptions& options);
+
+// Refuses w × h before anything is decoded: tooLarge past the pixel limit, unreadable when empty.
+void checkPixelCount(long long width, long long height, const ImageReadOptions& options);
+
+// JPEG through libjpeg: DCT-scaled when a smaller picture is asked for; truncated files refused.
+DecodedImage decodeJpeg(std::span<const std::uint8_t> bytes, ImageMetadata metadata, const ImageReadOptions& options);
+DecodedImage decodeJpegFile(const std::string& path, ImageMetadata metadata, const ImageReadOptions& options);
+// The JPEG thumbnail of the EXIF data in a JPEG file (IFD1), if there is one.
+std::optional<std::vector<std::uint8_t>> exifThumbnail(const std::string& path);
+
+// HEIF through libheif, each decoded plane checked against the declared size. The metadata has
+// the upright size and the profile; exif receives the EXIF block (TIFF layout) when there is one.
+ImageMetadata readHeifMetadata(const std::string& path, std::vector<std::uint8_t>* exif = nullptr);
+DecodedImage decodeHeif(const std::string& path, ImageMetadata metadata, const ImageReadOptions& options);
+bool isHeifFile(const std::string& path);
+
+ImageMetadata readRawMetadata(const std::string& path);                                                // ImageFileRaw.cpp
+std::optional<DecodedImage> readRawPreview(const std::string& path, const ImageReadOptions& options);  // ImageFileRaw.cpp
+
+}  // namespace kavri::imaging::detail

@@ -1,0 +1,33 @@
+#pragma once
+
+// The evaluation graph behind Image, for the Imaging module's own files only.
+
+#include "Platform/Imaging/Image.hpp"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kavri::imaging {
+
+// Fills count source points for the pixels of row y from x (warps sample their input there).
+using WarpFunction = std::function<void(int x, int y, int count, Point* sourcePoints)>;
+
+// The graph node behind an image. Per-pixel and crop nodes are fused into one loop per tile;
+// warps sample a materialised input; general kernels compute whole tiles from materialised inputs.
+struct ImageNode {
+    enum class Kind : int { source, point, crop, warp, general };
+    Kind kind = Kind::point;
+    Rect extent;
+    std::vector<Image> inputs;
+    std::shared_ptr<const WorkingPixels> buffer;  // source
+    SpanFunction span;                           // point (no inputs = generator)
+    std::vector<StraightSpanFunction> straightSteps;  // point: the fused steps behind span
+    Rect cropRect;                               // crop
+    WarpFunction warp;                           // warp
+    Sampling sampling = Sampling::bilinear;      // warp
+    RoiFunction roi;                             // warp (index 0) and general
+    GeneralFunction general;                     // general
+};
+
+}  // namespace kavri::imaging

@@ -1,0 +1,49 @@
+#include "Store/StoreServices.hpp"
+
+#include "Store/StudioStore.hpp"
+
+namespace kavri {
+
+void StoreDocumentServices::runAutosave(StudioStore& store, std::function<void()> finished) {
+    store.writeAutosave(std::move(finished));
+}
+
+void StoreDocumentServices::saveProject(StudioStore& store, bool chooseLocation) { store.saveProject(chooseLocation); }
+
+bool StoreDocumentServices::confirmProjectSwitch(StudioStore& store) { return store.confirmProjectSwitch(); }
+
+void StoreDocumentServices::captureWorkspacePresentation(StudioStore& store, Workspace workspace) {
+    store.recordWorkspacePresentation(workspace);
+}
+
+void StoreDocumentServices::applyWorkspacePresentation(StudioStore& store, Workspace workspace) {
+    store.applyWorkspacePresentation(workspace);
+}
+
+void StoreDocumentServices::saveWorkspacePresentations(StudioStore& store, UserDefaults& defaults) {
+    store.saveWorkspacePresentations(defaults);
+}
+
+OpenPanelOptions makeOpenPanel(StandardOpenPanel request) {
+    OpenPanelOptions panel;
+    panel.canChooseFiles = !request.choosesFolders;
+    panel.canChooseDirectories = request.choosesFolders;
+    panel.canCreateDirectories = request.choosesFolders;
+    panel.allowsMultipleSelection = request.allowsMultipleSelection;
+    panel.allowsOtherFileTypes = request.allowedExtensions.empty();
+    panel.allowedExtensions = std::move(request.allowedExtensions);
+    panel.message = "";
+    return panel;
+}
+
+void StoreEditorServices::focusAdjustmentsPanel(StudioStore& store) {
+    store.focusCreativePanel(CreativePanelKind::adjustments);
+}
+
+bool StoreEditorServices::isHistogramPanelVisible(const StudioStore& store) {
+    return store.isCreativePanelVisible(CreativePanelKind::histogram);
+}
+
+double StoreTimelineServices::currentTime(const StudioStore& store) { return store.playheadTime.value(); }
+
+}  // namespace kavri

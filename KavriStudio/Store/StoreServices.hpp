@@ -1,0 +1,221 @@
+#pragma once
+
+// The services of other parts of the system that the store calls, each as the narrow interface
+// the store needs. The application installs the real ones; until a feature provides its service,
+// the base class stands in and does nothing observable (each default says what it does), so no
+// call pretends to have done work that nobody did. The document operations (autosave, save,
+// switch gate), the workspace presentations and the creative-panel questions default to the
+// store's own; tests replace them to watch the store's cascades alone.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Model/Adjustments.hpp"
+#include "Model/LiquifyStroke.hpp"
+#include "Model/StudioProject.hpp"
+#include "Motion/MotionKeyframe.hpp"
+#include "Platform/Foundation/UserDefaults.hpp"
+#include "Store/PreviewRequest.hpp"
+#include "Timeline/TimelineGapSelection.hpp"
+#include "Values/Rect.hpp"
+
+namespace kavri {
+
+class StudioStore;
+
+// Interface services the application provides (panels, file manager, text fields).
+
+struct OpenPanelOptions {
+    std::vector<std::string> allowedExtensions{};  // empty: every file type
+    bool allowsMultipleSelection = false;
+    bool canChooseDirectories = false;
+    std::string message{};
+    bool canChooseFiles = true;
+    bool canCreateDirectories = false;
+    bool allowsOtherFileTypes = false;
+};
+
+// The standard open panel: files of the given types, or folders (which may be created there);
+// any file type when the list is empty.
+struct StandardOpenPanel {
+    std::vector<std::string> allowedExtensions{};
+    bool allowsMultipleSelection = false;
+    bool choosesFolders = false;
+};
+OpenPanelOptions makeOpenPanel(StandardOpenPanel request);
+
+struct AlertRequest {
+    std::string message;
+    std::string informativeText;
+    std::vector<std::string> buttons;  // in the order they are added
+};
+
+struct SavePanelOptions {
+    std::vector<std::string> allowedExtensions;
+    bool allowsOtherFileTypes = false;
+    std::string proposedName;
+};
+
+enum class TextEditingEnd { noWindow, ended, refused };
+
+class StoreInterfaceServices {
+public:
+    virtual ~StoreInterfaceServices() = default;
+    // The chosen files; empty when cancelled. Default: no panel can be shown, counts as cancelled.
+    virtual std::vector<std::filesystem::path> runOpenPanel(const OpenPanelOptions&) { return {}; }
+    // The chosen destination; absent when cancelled. Default: cancelled.
+    virtual std::optional<std::filesystem::path> runSavePanel(const SavePanelOptions&) { return std::nullopt; }
+    // Shows the file selected in the file manager. Default: nothing.
+    virtual void revealInFileManager(const std::filesystem::path&) {}
+    // Shows a modal alert; the index of the button pressed. Default: no alert can be shown.
+    virtual std::optional<std::size_t> runAlert(const AlertRequest&) { return std::nullopt; }
+    // Asks the key (else main) window to end text editing so typed text is committed.
+    // Default: there is no window.
+    virtual TextEditingEnd endTextEditing() { return TextEditingEnd::noWindow; }
+};
+
+// Projects, sessions and presentations.
+
+class StoreDocumentServices {
+public:
+    virtual ~StoreDocumentServices() = default;
+    // The autosave's work once its delay passed: recovery copy, managed save, session records.
+    // `finished` must be called on the main queue when it is done. Default: the store's own
+    // file work (StudioStore::writeAutosave).
+    virtual void runAutosave(StudioStore& store, std::function<void()> finished);
+    // Default: StudioStore::saveProject.
+    virtual void saveProject(StudioStore& store, bool chooseLocation);
+    // Whether the current project may be replaced. Default: StudioStore::confirmProjectSwitch.
+    virtual bool confirmProjectSwitch(StudioStore& store);
+    // Whether another editor window shows the document; that window is brought forward.
+    // Default: there are no other windows.
+    virtual bool focusWindowShowing(const std::filesystem::path&, const StudioStore&) { return false; }
+    // Whether no other editor window edits the document. Default: no other windows.
+    virtual bool isProjectFree(const std::filesystem::path&, const StudioStore&) { return true; }
+    // Default: nothing is imported.
+    virtual void importMedia(StudioStore&, const std::vector<std::filesystem::path>&, std::optional<Uuid> identifier) {}
+    // Panel arrangement per workspace. Defaults: the store's own record, apply and save.
+    virtual void captureWorkspacePresentation(StudioStore& store, Workspace workspace);
+    virtual void applyWorkspacePresentation(StudioStore& store, Workspace workspace);
+    virtual void saveWorkspacePresentations(StudioStore& store, UserDefaults& defaults);
+};
+
+// Image engine.
+
+struct MaskCanvasGeometry {
+    double canvasWidth = 0;   // canvas pixels
+    double canvasHeight = 0;
+    Rect layerFrame;          // the selected layer's frame on the canvas, canvas pixels
+};
+
+class StoreImageEngine {
+public:
+    virtual ~StoreImageEngine() = default;
+    // Raises the preparation generation and drops the waiting job. Default: nothing waits.
+    virtual void cancelLiquifyPreparation() {}
+    // Schedules one debounced preparation of the layer. Default: nothing is prepared.
+    virtual void prepareLiquifyPreview(const StudioProject&, const Uuid& layerID, int maxDimension,
+                                       const LiquifyStroke& probe) {}
+    // Parses and caches a .cube table; throws when it is invalid. Default: false, nothing loaded.
+    virtual bool loadCube(const std::filesystem::path&) { return false; }
+};
+
+// Timeline, motion, media and multicam.
+
+enum class TimelineEditTimingPolicy { standard, ripple };
+
+class StoreTimelineServices {
+public:
+    virtual ~StoreTimelineServices() = default;
+    // The clip list with the clip (and its linked clips) moved to `start`; throws StudioError.
+    // Default: the list unchanged, so nothing is committed.
+    virtual CowList<TimelineClip> moveClip(const StudioProject& p, const Uuid&, std::optional<int> track, double start) {
+        return p.clips;
+    }
+    // A trim of the clip's end edge by `delta` seconds. Default: unchanged.
+    virtual CowList<TimelineClip> trimEnd(const StudioProject& p, const Uuid&, TimelineEditTimingPolicy, double playhead,
+                                          double delta) {
+        return p.clips;
+    }
+    // A slip of the clip's content by `delta` timeline seconds. Default: unchanged.
+    virtual CowList<TimelineClip> slip(const StudioProject& p, const Uuid&, TimelineEditTimingPolicy, double playhead,
+                                       double delta) {
+        return p.clips;
+    }
+    // The keyframes with one interpolated keyframe added at local time t. Default: unchanged.
+    virtual std::vector<MotionKeyframe> keyframesInsertingKeyframe(const TimelineClip& clip, const Uuid&, double t) {
+        return clip.keyframes;
+    }
+    // The empty stretch of the lane around a timeline time. Default: none found.
+    virtual std::optional<TimelineGap> gapAt(const StudioProject&, const TimelineTrackKey& lane, double time) {
+        return std::nullopt;
+    }
+    // Defaults: there is no import, source monitor or multicam window to close.
+    virtual void cancelTimelineImportOperation(StudioStore&) {}
+    virtual void closeSourceMonitor() {}
+    virtual void closeMulticam() {}
+    // Playback. Defaults: nothing plays; the playhead is the store's.
+    virtual void pause(StudioStore&) {}
+    virtual double currentTime(const StudioStore& store);
+};
+
+// Colour, photo tools, masks, panels and heavy-job exclusivity.
+
+class StoreEditorServices {
+public:
+    virtual ~StoreEditorServices() = default;
+    // Colour picking and colour-node editing. Defaults: no picking, no comparison override, no
+    // rename in progress.
+    virtual void endColorSampling(StudioStore&) {}
+    virtual void applyColorNodeComparison(const StudioStore&, StudioProject&) {}
+    virtual std::optional<ColorPreviewRequest> colorPreviewRequest(const StudioStore&) { return std::nullopt; }
+    virtual void endColorNodeNameEditing(StudioStore&) {}
+    // Photo canvas. Defaults: no selection, no frequency band, no crop drag, no layer geometry.
+    virtual void clearPhotoSelection(StudioStore&) {}
+    virtual std::optional<FrequencyPreviewRequest> frequencyPreviewRequest(const StudioStore&) { return std::nullopt; }
+    virtual void commitPhotoCropGesture(StudioStore&) {}
+    virtual std::optional<MaskCanvasGeometry> maskCanvasGeometry(const StudioStore&) { return std::nullopt; }
+    // Reads and validates a preset file; throws. Default: absent, no reader, nothing is applied.
+    virtual std::optional<Adjustments> readPhotoPresetFile(const std::filesystem::path&) { return std::nullopt; }
+    virtual bool isFrequencyPreviewActive(const StudioStore&) { return false; }
+    // Panels. Defaults: the store's own creative panels (StudioStore::focusCreativePanel and
+    // StudioStore::isCreativePanelVisible).
+    virtual void focusAdjustmentsPanel(StudioStore& store);
+    virtual bool isHistogramPanelVisible(const StudioStore& store);
+    // Scopes on the player. Defaults: no scope playback.
+    virtual void startScopePlayback(StudioStore&) {}
+    virtual void stopScopePlayback() {}
+    // Why a heavy job cannot start now. Default: nothing in the way.
+    virtual std::optional<std::string> exclusiveWorkConflictMessage() { return std::nullopt; }
+    virtual void retryStartupChecks() {}
+};
+
+// Preview workers.
+
+class StorePhotoPreviewRenderer {
+public:
+    virtual ~StorePhotoPreviewRenderer() = default;
+    // Keeps the newest request. Default: nothing renders.
+    virtual void submit(PhotoPreviewRequest) {}
+    // Raises the generation and drops the pending request.
+    virtual void cancel() {}
+};
+
+class StoreVideoPreviewScheduler {
+public:
+    virtual ~StoreVideoPreviewScheduler() = default;
+    virtual void submit(VideoPreviewRequest) {}
+    // Raises the generation and drops the pending request.
+    virtual void cancel() {}
+    // Whether the player lacks an item or shows a layout other than the project's.
+    virtual bool needsNewLayout(const StudioProject&) { return true; }
+    // Empties the player: no item, no loaded layout or tracks.
+    virtual void clearPlayer() {}
+    // Ends the paused-frame cover and its redraw.
+    virtual void resetPausedFramePresentation() {}
+};
+
+}  // namespace kavri

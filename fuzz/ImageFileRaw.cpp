@@ -1,0 +1,41 @@
+// Camera RAW files from outside: header, embedded preview and development (full and half size).
+// Every input must end in a picture, no preview or an ImageFileError, never a crash or a huge
+// allocation.
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Platform/Imaging/ImageFile.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 8) return 0;
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("kavri-fuzz-raw-" + std::to_string(::getpid()) + ".dng");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    }
+    kavri::imaging::ImageReadOptions options;
+    options.maxPixelCount = 1 << 16;
+    options.maxByteCount = 16 << 20;
+    using kavri::imaging::ImageFileError;
+    try {
+        kavri::imaging::readImageMetadata(path.string());
+    } catch (const ImageFileError&) {
+    }
+    try {
+        kavri::imaging::readEmbeddedPreview(path.string(), options);
+    } catch (const ImageFileError&) {
+    }
+    for (bool half : {false, true}) {
+        try {
+            kavri::imaging::developRaw(path.string(), {.whiteBalance = std::nullopt, .halfSize = half}, options);
+        } catch (const ImageFileError&) {
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return 0;
+}
