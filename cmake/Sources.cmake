@@ -67,3 +67,10 @@ if(EXISTS ${KAVRI_SRC}/App/main.cpp)
   set_target_properties(kavri-studio PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   install(TARGETS kavri-studio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+
+# Update checks: the feed's host (empty turns checks off) and the one host archive links may name.
+# Set on the one file that reads them, so that changing them rebuilds nothing else.
+set(KAVRI_UPDATE_HOST "" CACHE STRING "Host (and optional :port) of the update feed; empty turns update checks off")
+set(KAVRI_UPDATE_DOWNLOAD_HOST "download.kavri.studio" CACHE STRING "The only host an update's archive link may name")
+set_source_files_properties(${KAVRI_SRC}/Updates/StudioUpdateFeed.cpp PROPERTIES COMPILE_DEFINITIONS
+  "KAVRI_UPDATE_HOST=\"${KAVRI_UPDATE_HOST}\";KAVRI_UPDATE_DOWNLOAD_HOST=\"${KAVRI_UPDATE_DOWNLOAD_HOST}\"")

@@ -24,6 +24,8 @@ packages=(
   fonts-noto-cjk breeze-icon-theme
   # tests, benchmarks, fuzzing; a virtual display for screenshots and `make run` without a screen
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev xvfb xauth
+  # the update transport tests make a certificate authority and serve HTTPS on loopback
+  openssl
   # OpenCV's imread, the baseline of the picture reading benchmark
   libopencv-imgcodecs-dev
   # sample photograph used by the face tests

@@ -12,6 +12,11 @@ void StoreDocumentServices::saveProject(StudioStore& store, bool chooseLocation)
 
 bool StoreDocumentServices::confirmProjectSwitch(StudioStore& store) { return store.confirmProjectSwitch(); }
 
+void StoreDocumentServices::importMedia(StudioStore& store, const std::vector<std::filesystem::path>& files,
+                                        std::optional<Uuid> binID) {
+    store.importMedia(files, binID);
+}
+
 void StoreDocumentServices::captureWorkspacePresentation(StudioStore& store, Workspace workspace) {
     store.recordWorkspacePresentation(workspace);
 }
@@ -45,5 +50,7 @@ bool StoreEditorServices::isHistogramPanelVisible(const StudioStore& store) {
 }
 
 double StoreTimelineServices::currentTime(const StudioStore& store) { return store.playheadTime.value(); }
+
+void StoreTimelineServices::seek(StudioStore& store, double time) { store.playheadTime = time; }
 
 }  // namespace kavri
