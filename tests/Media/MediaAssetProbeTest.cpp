@@ -9,6 +9,7 @@
 #include "Platform/Imaging/ImagingTestSupport.hpp"
 #include "Platform/Imaging/TinyDNG.hpp"
 #include "support/MediaFixtures.hpp"
+#include "support/MediaRemux.hpp"
 #include "support/StudioErrorText.hpp"
 
 namespace kavri {
@@ -63,6 +64,19 @@ TEST(MediaAssetProbe, MeasuresMoviesByTheirDisplaySizeDurationAndSound) {
         EXPECT_EQ(asset.hasAudio, c.sound);
         EXPECT_FALSE(asset.originalPath || asset.bookmark || asset.binID || asset.purpose || asset.culling);
     }
+}
+
+TEST(MediaAssetProbe, MeasuresMoviesFromTheirOwnStart) {
+    // A broadcast TS starts ten hours in: the asset lasts as long as its media, not ten hours more.
+    testing::TempFolder folder;
+    MovieWriterSettings s = smallMovie();
+    s.audio = av::AudioWriterSettings{48000, 2, 96000};
+    const std::string mp4 = folder.file("clip.mp4"), ts = folder.file("broadcast.ts");
+    testing::writeIndexMovie(mp4, s, 6);
+    testing::remuxMovie(mp4, ts, testing::RemuxOptions::into("mpegts").shiftedBy(av::MediaTime(36001, 1)));
+    MediaAsset asset = makeMediaAsset(fileURLText(ts), noPictures());
+    EXPECT_EQ(asset.kind, MediaKind::video);
+    EXPECT_NEAR(asset.duration, 0.22, 0.03);  // the sound's codec delay comes before the picture
 }
 
 TEST(MediaAssetProbe, TakesSoundOnlyFilesAsAudio) {
@@ -214,7 +228,7 @@ TEST(MediaAssetProbe, RefusesPathsThatAreNotUtf8) {
         SCOPED_TRACE(c.why);
         const std::optional<std::string> path = pathOfFileURL(c.location);
         std::ofstream(path ? *path : c.location) << "media";
-        EXPECT_EQ(messageOf([&] { makeMediaAsset(c.location, FakeDecoder().decoder()); }), kNameNotUtf8Message);
+        EXPECT_EQ(testing::studioErrorText([&] { makeMediaAsset(c.location, FakeDecoder().decoder()); }), kNameNotUtf8Message);
     }
 }
 
