@@ -46,4 +46,16 @@ bool StoreEditorServices::isHistogramPanelVisible(const StudioStore& store) {
 
 double StoreTimelineServices::currentTime(const StudioStore& store) { return store.playheadTime.value(); }
 
+CowList<TimelineClip> StoreTimelineServices::trimEnd(const StudioProject& p, const Uuid& clipID,
+                                                     TimelineEditTimingPolicy policy, double playhead, double delta) {
+    return TimelineEditSession(p, clipID, TimelineEditOperation::trim(TimelineClipEdge::end), playhead, policy)
+        .apply(delta)
+        .clips;
+}
+
+CowList<TimelineClip> StoreTimelineServices::slip(const StudioProject& p, const Uuid& clipID,
+                                                  TimelineEditTimingPolicy policy, double playhead, double delta) {
+    return TimelineEditSession(p, clipID, TimelineEditOperation::slip(), playhead, policy).apply(delta).clips;
+}
+
 }  // namespace kavri

@@ -248,6 +248,10 @@ public:
     // Sets a numeric property of the selected clip: start, duration and sourceIn through the
     // timeline edits, keyframed motion values into a keyframe at the playhead.
     void setSelectedClipTiming(double TimelineClip::*property, TimelineEditTimingPolicy policy, double value);
+    // One edit of a timeline clip by a signed offset, committed as one undo step together with the
+    // moved playhead; a refusal goes to `error`. Nothing happens while busy or when the clip is gone.
+    bool applyTimelineEdit(const Uuid& clipID, TimelineEditOperation operation, TimelineEditTimingPolicy policy,
+                           double offset);
     void addMotionKeyframeAtPlayhead();
     // Applies a change to the adjustments being edited: the selected colour node, else the
     // selected clip (timeline workspaces) or layer, as one undoable change.

@@ -83,6 +83,23 @@ void StudioStore::setSelectedClipTiming(double TimelineClip::*property, Timeline
     applyDocumentEdit(std::move(edited));
 }
 
+bool StudioStore::applyTimelineEdit(const Uuid& clipID, TimelineEditOperation operation,
+                                    TimelineEditTimingPolicy policy, double offset) {
+    if (*isBusy || !indexOfID(project->clips, clipID)) return false;
+    std::optional<TimelineEditResult> result;
+    const bool applied = runCommand([&] {
+        result = TimelineEditSession(*project, clipID, operation, *playheadTime, policy).apply(offset);
+    });
+    if (!applied) return false;
+    if (result->clips != project->clips) {
+        StudioProject edited = *project;
+        edited.clips = std::move(result->clips);
+        applyDocumentEdit(std::move(edited));
+    }
+    playheadTime = result->playhead;
+    return true;
+}
+
 void StudioStore::addMotionKeyframeAtPlayhead() {
     const TimelineClip* selected = selectedTimelineClip();
     if (!selected) return;
