@@ -1,6 +1,7 @@
 #include "Store/StoreServices.hpp"
 
 #include "Store/StudioStore.hpp"
+#include "Timeline/ClipEdits.hpp"
 
 namespace kavri {
 
@@ -45,6 +46,11 @@ bool StoreEditorServices::isHistogramPanelVisible(const StudioStore& store) {
 }
 
 double StoreTimelineServices::currentTime(const StudioStore& store) { return store.playheadTime.value(); }
+
+CowList<TimelineClip> StoreTimelineServices::moveClip(const StudioProject& p, const Uuid& clipID,
+                                                      std::optional<int> track, double start) {
+    return kavri::moveClip(p, clipID, start, track);
+}
 
 CowList<TimelineClip> StoreTimelineServices::trimEnd(const StudioProject& p, const Uuid& clipID,
                                                      TimelineEditTimingPolicy policy, double playhead, double delta) {

@@ -130,10 +130,7 @@ class StoreTimelineServices {
 public:
     virtual ~StoreTimelineServices() = default;
     // The clip list with the clip (and its linked clips) moved to `start`; throws StudioError.
-    // Default: the list unchanged, so nothing is committed.
-    virtual CowList<TimelineClip> moveClip(const StudioProject& p, const Uuid&, std::optional<int> track, double start) {
-        return p.clips;
-    }
+    virtual CowList<TimelineClip> moveClip(const StudioProject& p, const Uuid&, std::optional<int> track, double start);
     // A trim of the clip's end edge by `delta` seconds (a one-shot edit session); throws StudioError.
     virtual CowList<TimelineClip> trimEnd(const StudioProject& p, const Uuid&, TimelineEditTimingPolicy, double playhead,
                                           double delta);

@@ -252,6 +252,13 @@ public:
     // moved playhead; a refusal goes to `error`. Nothing happens while busy or when the clip is gone.
     bool applyTimelineEdit(const Uuid& clipID, TimelineEditOperation operation, TimelineEditTimingPolicy policy,
                            double offset);
+    // Cuts the clip and its link group at the frame of `time` and selects the clip's right piece;
+    // a refusal goes to `error`. Nothing happens while busy or outside the timeline workspaces.
+    bool splitClip(const Uuid& clipID, double time);
+    // Removes the clip with its link group, without closing the gap; silent when nothing is removed.
+    void deleteClip(const Uuid& clipID);
+    // Puts a new clip list into the project as one undo step (schema raised, date stamped).
+    void commitClipList(CowList<TimelineClip> clips);
     void addMotionKeyframeAtPlayhead();
     // Applies a change to the adjustments being edited: the selected colour node, else the
     // selected clip (timeline workspaces) or layer, as one undoable change.

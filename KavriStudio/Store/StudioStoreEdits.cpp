@@ -1,10 +1,13 @@
-// The store's own edits: the selected clip's numeric properties, motion keyframes at the playhead
-// and liquify brush steps on the selected layer.
+// The store's own edits: the selected clip's numeric properties, timeline clip edits, motion
+// keyframes at the playhead and liquify brush steps on the selected layer.
 
 #include <cmath>
+#include <unordered_set>
 
 #include "Store/ListLookup.hpp"
 #include "Store/StudioStore.hpp"
+#include "Timeline/ClipEdits.hpp"
+#include "Timeline/LinkedClips.hpp"
 
 namespace kavri {
 
@@ -98,6 +101,34 @@ bool StudioStore::applyTimelineEdit(const Uuid& clipID, TimelineEditOperation op
     }
     playheadTime = result->playhead;
     return true;
+}
+
+bool StudioStore::splitClip(const Uuid& clipID, double time) {
+    if (*isBusy || !usesTimeline(project->workspace)) return false;
+    std::optional<ClipSplit> split;
+    if (!runCommand([&] { split = kavri::splitClip(*project, clipID, time); }) || !split) return false;
+    commitClipList(std::move(split->clips));
+    selectedClip = split->selectedClipID;
+    return true;
+}
+
+void StudioStore::deleteClip(const Uuid& clipID) {
+    if (*isBusy || !usesTimeline(project->workspace)) return;
+    std::unordered_set<Uuid> doomed;
+    for (const TimelineClip& c : linkedGroup(*project, clipID)) doomed.insert(c.id);
+    if (doomed.empty()) return;
+    services_.timeline->pause(*this);
+    endEditing();
+    CowList<TimelineClip> kept;
+    for (std::size_t i = 0; i < project->clips.size(); ++i)
+        if (!doomed.count(project->clips[i].id)) kept.appendShared(project->clips, i);
+    commitClipList(std::move(kept));
+}
+
+void StudioStore::commitClipList(CowList<TimelineClip> clips) {
+    StudioProject edited = *project;
+    edited.clips = std::move(clips);
+    applyDocumentEdit(std::move(edited));
 }
 
 void StudioStore::addMotionKeyframeAtPlayhead() {

@@ -37,14 +37,13 @@ std::vector<TimelineClip> linkedGroup(const StudioProject& project, const Uuid& 
     return group;
 }
 
-void validateLinkedSourceRanges(const StudioProject& project, const CowList<TimelineClip>& clips) {
-    StudioProject proposed = project;
-    proposed.clips = clips;
-    validate(proposed);
+namespace {
+
+void checkOverlapsAndSources(const StudioProject& project, const CowList<TimelineClip>& clips) {
     // Per track, sorted by start: each clip must end before the next begins (1 µs slack).
     std::map<std::pair<int, int>, std::vector<std::pair<double, double>>> tracks;
     for (const TimelineClip& c : clips)
-        tracks[{static_cast<int>(proposed.mediaRole(c)), c.track}].emplace_back(c.start, c.start + c.duration);
+        tracks[{static_cast<int>(project.mediaRole(c)), c.track}].emplace_back(c.start, c.start + c.duration);
     for (auto& [key, spans] : tracks) {
         std::sort(spans.begin(), spans.end());
         for (std::size_t i = 1; i < spans.size(); ++i)
@@ -56,6 +55,34 @@ void validateLinkedSourceRanges(const StudioProject& project, const CowList<Time
         if (asset->duration + 1.0 / 600 < c.sourceIn + c.duration * c.playbackRate.value_or(1))
             throw StudioError(kLinkedSourceRangeMessage);
     }
+}
+
+}  // namespace
+
+void validateLinkedSourceRanges(const StudioProject& project, const CowList<TimelineClip>& clips) {
+    StudioProject proposed = project;
+    proposed.clips = clips;
+    validate(proposed);
+    checkOverlapsAndSources(project, clips);
+}
+
+void validateEditedClips(const StudioProject& validProject, const CowList<TimelineClip>& clips) {
+    // Every clip check but one looks at a single clip, so the clips still shared with the valid
+    // project (the same element, not an equal one) need no second look. The one exception,
+    // distinct identifiers, is checked over the whole list.
+    std::unordered_set<const TimelineClip*> unchanged;
+    unchanged.reserve(validProject.clips.size());
+    for (const TimelineClip& c : validProject.clips) unchanged.insert(&c);
+    std::unordered_set<Uuid> ids;
+    ids.reserve(clips.size());
+    StudioProject changed = validProject;
+    changed.clips = {};
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        if (!ids.insert(clips[i].id).second) return validateLinkedSourceRanges(validProject, clips);
+        if (!unchanged.count(&clips[i])) changed.clips.appendShared(clips, i);
+    }
+    validate(changed);
+    checkOverlapsAndSources(validProject, clips);
 }
 
 CowList<TimelineClip> renewDividedLinks(const CowList<TimelineClip>& clips, const std::unordered_set<Uuid>& movedIDs,

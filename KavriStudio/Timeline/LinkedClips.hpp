@@ -15,6 +15,9 @@ std::vector<TimelineClip> linkedGroup(const StudioProject& project, const Uuid& 
 // Throws unless `clips` can replace the project's clips: the project check, no two clips of one
 // track overlapping, and no video or audio clip running past the end of its source (1/600 s slack).
 void validateLinkedSourceRanges(const StudioProject& project, const CowList<TimelineClip>& clips);
+// The same verdict for a project already known to validate: the record checks run only on the
+// clips that `clips` does not share with it, which is what an edit step can afford.
+void validateEditedClips(const StudioProject& validProject, const CowList<TimelineClip>& clips);
 
 // Clips in `movedIDs` whose link group also has members outside the set take the mapped link
 // identifier, so a group divided by an edit becomes two groups. Unchanged clips stay shared.

@@ -180,7 +180,7 @@ TimelineEditResult TimelineEditSession::apply(double offset) const {
         case TimelineEditOperation::Kind::slide: result = slideStep(step); break;
     }
     if (operation_.kind != TimelineEditOperation::Kind::ripple) followLinks(step, result.clips);
-    validateLinkedSourceRanges(project_, result.clips);
+    validateEditedClips(project_, result.clips);
     double last = 0;
     for (const TimelineClip& clip : result.clips) last = std::max(last, endOf(clip));
     result.playhead = std::min(std::max(result.playhead, 0.0), last);

@@ -54,6 +54,35 @@ TEST(LinkedClips, SourceRangeCheckAllowsOneSixHundredthOfASecond) {
     EXPECT_EQ(refusal([&] { validateLinkedSourceRanges(f.project, f.project.clips); }), kTrackOverlapMessage);
 }
 
+TEST(LinkedClips, CheckingAnEditedListGivesTheVerdictOfTheFullCheck) {
+    TimelineFixture f;
+    const Uuid media = f.asset(MediaKind::video, 10);
+    for (int i = 0; i < 4; ++i) f.clip(media, TimelineMediaRole::video, 0, 2.0 * i, 2, 0);
+    const StudioProject& base = f.project;
+    struct Case {
+        const char* name;
+        std::function<void(CowList<TimelineClip>&)> edit;
+    };
+    const Case cases[] = {
+        {"unchanged", [](CowList<TimelineClip>&) {}},
+        {"valid move", [](CowList<TimelineClip>& c) { c.mutableAt(3).start = 20; }},
+        {"negative start", [](CowList<TimelineClip>& c) { c.mutableAt(2).start = -1; }},
+        {"repeated identifier", [](CowList<TimelineClip>& c) { c.push_back(c[1]); c.mutableAt(4).track = 3; }},
+        {"overlap", [](CowList<TimelineClip>& c) { c.mutableAt(1).duration = 3; }},
+        {"past the source", [](CowList<TimelineClip>& c) { c.mutableAt(0).sourceIn = 9; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CowList<TimelineClip> clips = base.clips;
+        c.edit(clips);
+        EXPECT_EQ(refusal([&] { validateEditedClips(base, clips); }),
+                  refusal([&] { validateLinkedSourceRanges(base, clips); }));
+    }
+    CowList<TimelineClip> negative = base.clips;
+    negative.mutableAt(2).start = -1;
+    EXPECT_NE(refusal([&] { validateEditedClips(base, negative); }), "");
+}
+
 TEST(LinkedClips, RenewingLinksDividesOnlyGroupsWithMembersOnBothSides) {
     TimelineFixture f;
     const Uuid media = f.asset(MediaKind::video, 60);
