@@ -4,6 +4,7 @@
 
 #include "Model/ProjectValidation.hpp"
 #include "StoreHarness.hpp"
+#include "Timeline/ClipEdits.hpp"
 #include "Timeline/LinkedClips.hpp"
 
 namespace kavri::test {
@@ -132,6 +133,52 @@ TEST(StudioStoreTimelineEdit, AnEditIsOneUndoStepWithItsPlayheadAndRefusalsGoToT
                                      TimelineEditTimingPolicy::frames, -1));
     EXPECT_FALSE(s.error->has_value()) << "a gone clip or a busy store is silent";
     EXPECT_EQ(*s.project, before);
+}
+
+}  // namespace
+}  // namespace kavri::test
+
+namespace kavri::test {
+namespace {
+
+TEST(StudioStoreTimelineEdit, SplitAndDeleteCommitOneStepEachWithTheLinkGroup) {
+    StoreHarness h;
+    StudioProject p = makeVideoProject();
+    const Uuid link = Uuid::random();
+    p.clips.mutableAt(0).linkID = link;
+    p.clips.mutableAt(2).linkID = link;
+    h.open(p);
+    StudioStore& s = *h.store;
+    const std::size_t count = s.project->clips.size();
+    const TimelineClip first = s.project->clips[0];
+
+    EXPECT_FALSE(s.splitClip(first.id, first.start));
+    EXPECT_EQ(*s.error, std::optional<std::string>(kSplitInsideFrameMessage));
+    EXPECT_EQ(h.undoCount(Workspace::video), 0u);
+
+    s.isBusy = true;
+    s.deleteClip(first.id);
+    EXPECT_EQ(s.project->clips.size(), count);
+    s.isBusy = false;
+
+    const std::vector<double> startsBefore = [&] {
+        std::vector<double> v;
+        for (const TimelineClip& c : s.project->clips) v.push_back(c.start);
+        return v;
+    }();
+    s.deleteClip(first.id);
+    EXPECT_EQ(s.project->clips.size(), count - 2);
+    EXPECT_EQ(s.project->clips[0].start, startsBefore[1]) << "no ripple";
+    EXPECT_EQ(h.undoCount(Workspace::video), 1u);
+    EXPECT_EQ(h.count("pause"), 1);
+    s.deleteClip(Uuid::random());
+    EXPECT_EQ(h.undoCount(Workspace::video), 1u);
+
+    const TimelineClip other = s.project->clips[0];
+    ASSERT_TRUE(s.splitClip(other.id, other.start + other.duration / 2));
+    EXPECT_EQ(s.project->clips.size(), count - 1);
+    EXPECT_EQ(**s.selectedClip, s.project->clips[1].id);
+    EXPECT_EQ(h.undoCount(Workspace::video), 2u);
 }
 
 }  // namespace
