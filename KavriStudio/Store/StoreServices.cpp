@@ -2,6 +2,7 @@
 
 #include "Store/StudioStore.hpp"
 #include "Timeline/ClipEdits.hpp"
+#include "Timeline/TimelineGaps.hpp"
 
 namespace kavri {
 
@@ -46,6 +47,11 @@ bool StoreEditorServices::isHistogramPanelVisible(const StudioStore& store) {
 }
 
 double StoreTimelineServices::currentTime(const StudioStore& store) { return store.playheadTime.value(); }
+
+std::optional<TimelineGap> StoreTimelineServices::gapAt(const StudioProject& p, const TimelineTrackKey& lane,
+                                                       double time) {
+    return timelineGap(p, lane, time);
+}
 
 CowList<TimelineClip> StoreTimelineServices::moveClip(const StudioProject& p, const Uuid& clipID,
                                                       std::optional<int> track, double start) {

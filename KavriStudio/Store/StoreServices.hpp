@@ -141,10 +141,8 @@ public:
     virtual std::vector<MotionKeyframe> keyframesInsertingKeyframe(const TimelineClip& clip, const Uuid&, double t) {
         return clip.keyframes;
     }
-    // The empty stretch of the lane around a timeline time. Default: none found.
-    virtual std::optional<TimelineGap> gapAt(const StudioProject&, const TimelineTrackKey& lane, double time) {
-        return std::nullopt;
-    }
+    // The empty stretch of the lane around a timeline time, or none.
+    virtual std::optional<TimelineGap> gapAt(const StudioProject&, const TimelineTrackKey& lane, double time);
     // Defaults: there is no import, source monitor or multicam window to close.
     virtual void cancelTimelineImportOperation(StudioStore&) {}
     virtual void closeSourceMonitor() {}

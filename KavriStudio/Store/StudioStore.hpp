@@ -257,6 +257,15 @@ public:
     bool splitClip(const Uuid& clipID, double time);
     // Removes the clip with its link group, without closing the gap; silent when nothing is removed.
     void deleteClip(const Uuid& clipID);
+    // Selects the empty stretch of the lane at `time`; false (selection cleared) when there is none.
+    bool selectTimelineGap(const TimelineTrackKey& lane, double time);
+    // The selected gap while it still describes the project, otherwise none.
+    std::optional<TimelineGap> currentTimelineGap() const;
+    void clearTimelineGapSelection();
+    // Closes the selected gap on every track as one undo step; refusals go to `error`.
+    void deleteSelectedTimelineGap();
+    // The delete command: the selected gap when there is one, otherwise the selected clip.
+    void deleteTimelineSelection();
     // Puts a new clip list into the project as one undo step (schema raised, date stamped).
     void commitClipList(CowList<TimelineClip> clips);
     void addMotionKeyframeAtPlayhead();

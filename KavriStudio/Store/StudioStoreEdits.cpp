@@ -8,6 +8,7 @@
 #include "Store/StudioStore.hpp"
 #include "Timeline/ClipEdits.hpp"
 #include "Timeline/LinkedClips.hpp"
+#include "Timeline/TimelineGaps.hpp"
 
 namespace kavri {
 
@@ -123,6 +124,59 @@ void StudioStore::deleteClip(const Uuid& clipID) {
     for (std::size_t i = 0; i < project->clips.size(); ++i)
         if (!doomed.count(project->clips[i].id)) kept.appendShared(project->clips, i);
     commitClipList(std::move(kept));
+}
+
+bool StudioStore::selectTimelineGap(const TimelineTrackKey& lane, double time) {
+    if (*isBusy || !usesTimeline(project->workspace)) return false;
+    endEditing();
+    clearTimelineGapSelection();
+    std::optional<TimelineGap> gap = services_.timeline->gapAt(*project, lane, time);
+    if (!gap) return false;
+    selectedTimelineGap = TimelineGapSelection{*gap, project->id, session, project->workspace, documentMutationRevision};
+    return true;
+}
+
+std::optional<TimelineGap> StudioStore::currentTimelineGap() const {
+    if (!selectedTimelineGap->has_value() || !isGapSelectionCurrent(**selectedTimelineGap)) return std::nullopt;
+    return (*selectedTimelineGap)->gap;
+}
+
+void StudioStore::clearTimelineGapSelection() {
+    selectedTimelineGap = std::nullopt;
+    selectedClip = std::nullopt;
+    selectedAsset = std::nullopt;
+}
+
+void StudioStore::deleteSelectedTimelineGap() {
+    if (*isBusy || !usesTimeline(project->workspace) || !selectedTimelineGap->has_value()) return;
+    const TimelineGapSelection selection = **selectedTimelineGap;
+    if (!isGapSelectionCurrent(selection)) {
+        clearTimelineGapSelection();
+        error = std::string(kGapChangedMessage);
+        return;
+    }
+    CowList<TimelineClip> clips;
+    if (!runCommand([&] { clips = clipsAfterGapDeletion(*project, selection.gap); })) return;
+    services_.timeline->pause(*this);
+    endEditing();
+    if (!isGapSelectionCurrent(selection)) {
+        clearTimelineGapSelection();
+        error = std::string(kGapChangedMessage);
+        return;
+    }
+    commitClipList(std::move(clips));
+    clearTimelineGapSelection();
+    playheadTime = std::min(selection.gap.start, project->timelineDuration());
+    error = std::nullopt;
+    status = std::string("빈 구간 삭제");
+}
+
+void StudioStore::deleteTimelineSelection() {
+    if (selectedTimelineGap->has_value()) {
+        deleteSelectedTimelineGap();
+    } else if (selectedClip->has_value()) {
+        deleteClip(**selectedClip);
+    }
 }
 
 void StudioStore::commitClipList(CowList<TimelineClip> clips) {

@@ -6,6 +6,7 @@
 #include "StoreHarness.hpp"
 #include "Timeline/ClipEdits.hpp"
 #include "Timeline/LinkedClips.hpp"
+#include "Timeline/TimelineGaps.hpp"
 
 namespace kavri::test {
 namespace {
@@ -179,6 +180,56 @@ TEST(StudioStoreTimelineEdit, SplitAndDeleteCommitOneStepEachWithTheLinkGroup) {
     EXPECT_EQ(s.project->clips.size(), count - 1);
     EXPECT_EQ(**s.selectedClip, s.project->clips[1].id);
     EXPECT_EQ(h.undoCount(Workspace::video), 2u);
+}
+
+}  // namespace
+}  // namespace kavri::test
+
+namespace kavri::test {
+namespace {
+
+TEST(StudioStoreTimelineEdit, AGapIsSelectedDeletedOnceAndGoesStaleWithAnyChange) {
+    StoreHarness h;
+    StudioProject p = makeVideoProject();
+    p.clips = {};
+    const MediaAsset video = p.assets[0];
+    for (double start : {0.0, 5.0}) {
+        TimelineClip clip = makeClip(video, start, 2);
+        clip.mediaRole = TimelineMediaRole::video;
+        p.clips.push_back(clip);
+    }
+    h.open(p);
+    StudioStore& s = *h.store;
+    const TimelineTrackKey v1{TimelineMediaRole::video, 0};
+
+    EXPECT_FALSE(s.selectTimelineGap(v1, 1));
+    ASSERT_TRUE(s.selectTimelineGap(v1, 3));
+    EXPECT_EQ(s.currentTimelineGap()->end, 5);
+    s.playheadTime = 6;
+    s.deleteTimelineSelection();
+    EXPECT_EQ(s.project->clips[1].start, 2);
+    EXPECT_EQ(*s.playheadTime, 2);
+    EXPECT_EQ(*s.status, "빈 구간 삭제");
+    EXPECT_FALSE(s.selectedTimelineGap->has_value());
+    EXPECT_FALSE(s.selectedClip->has_value());
+    EXPECT_EQ(h.undoCount(Workspace::video), 1u);
+
+    // Any change of the project leaves a selection stale.
+    TimelineClip third = makeClip(video, 10, 1);
+    third.mediaRole = TimelineMediaRole::video;
+    StudioProject more = *s.project;
+    more.clips.push_back(third);
+    s.applyDocumentEdit(more);
+    ASSERT_TRUE(s.selectTimelineGap(v1, 6));
+    StudioProject nudged = *s.project;
+    nudged.clips.mutableAt(0).opacity = 0.5;
+    const std::optional<TimelineGapSelection> stale = *s.selectedTimelineGap;
+    s.applyDocumentEdit(nudged);
+    EXPECT_FALSE(s.currentTimelineGap());
+    s.selectedTimelineGap = stale;
+    s.deleteSelectedTimelineGap();
+    EXPECT_EQ(*s.error, std::optional<std::string>(kGapChangedMessage));
+    EXPECT_EQ(s.project->clips[2].start, 10);
 }
 
 }  // namespace
