@@ -4,7 +4,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build test bench fuzz run clean
+.PHONY: deps configure build test bench fuzz run screenshots clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -17,6 +17,21 @@ build: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Starts the application; on a machine without a display it says how to run it on a virtual one.
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "make run: there is no display here (DISPLAY and WAYLAND_DISPLAY are not set)."; \
+	  echo "Run KAVRI Studio on a virtual display (Xvfb, installed by make deps):"; \
+	  echo "    xvfb-run -a -s '-screen 0 1440x930x24' $(BUILD)/bin/kavri-studio"; \
+	  echo "or see its windows as pictures:"; \
+	  echo "    scripts/screenshot.sh"; \
+	  exit 1; \
+	fi
+	$(BUILD)/bin/kavri-studio
+
+screenshots: deps
+	BUILD=$(BUILD) bash scripts/screenshot.sh
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAVRI_BUILD_TESTS=OFF -DKAVRI_BUILD_BENCH=ON

@@ -2,6 +2,9 @@
 // entry holding two whole-project snapshots. The baseline is one plain copy of the project (every
 // element duplicated). Bytes are counted by this program's allocator: for the history, the bytes
 // released when the history goes, while the original and the current project stay.
+// Then 60 exposure edits of one heavy photo layer (a 4 MB mask raster, 20,000 liquify strokes,
+// 300 retouch strokes) against the bytes that project holds on its own (decoded from its JSON, so
+// nothing is shared): each edit must copy none of the heavy members.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -143,6 +146,44 @@ void UndoOneClipEdit(benchmark::State& state) {
 }
 BENCHMARK(UndoOneClipEdit)->Unit(benchmark::kMillisecond);
 
+const StudioProject& heavyProject() {
+    static const StudioProject project = bench::makeHeavyLayerProject();
+    return project;
+}
+
+long long heavyProjectBytes = 0;
+long long heavyHistoryBytes = 0;
+
+void HeavyLayerProjectBytes(benchmark::State& state) {
+    const Json document = json::encode(heavyProject());
+    for (auto _ : state) {
+        long long start = liveBytes.load();
+        auto own = std::make_unique<StudioProject>(json::decode<StudioProject>(document));
+        heavyProjectBytes = liveBytes.load() - start;
+        benchmark::DoNotOptimize(own);
+    }
+    state.counters["bytes"] = static_cast<double>(heavyProjectBytes);
+}
+BENCHMARK(HeavyLayerProjectBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void HistoryOf60HeavyLayerEdits(benchmark::State& state) {
+    for (auto _ : state) {
+        StudioProject current = heavyProject();
+        auto history = std::make_unique<WorkspaceHistory>();
+        for (int i = 0; i < kEntries; ++i) {
+            history->pending = WorkspaceHistory::Pending{current, {}};
+            current.layers.mutableAt(0).adjustments.exposure = 0.01 * (i + 1);
+            history->record(current, {});
+        }
+        long long before = liveBytes.load();
+        history.reset();
+        heavyHistoryBytes = before - liveBytes.load();
+        benchmark::DoNotOptimize(current);
+    }
+    state.counters["bytes"] = static_cast<double>(heavyHistoryBytes);
+}
+BENCHMARK(HistoryOf60HeavyLayerEdits)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace kavri
 
@@ -158,6 +199,12 @@ int main(int argc, char** argv) {
     if (kavri::copyBytes > 0 && kavri::steppedBytes > 0)
         std::printf("after ten undos the history holds %.3f project copies' worth\n",
                     static_cast<double>(kavri::steppedBytes) / static_cast<double>(kavri::copyBytes));
+    if (kavri::heavyProjectBytes > 0 && kavri::heavyHistoryBytes > 0) {
+        std::printf("heavy-layer project on its own: %.2f MB; 60 exposure edits: %.3f MB\n",
+                    kavri::heavyProjectBytes / 1e6, kavri::heavyHistoryBytes / 1e6);
+        std::printf("60 one-field edits of the heavy layer hold %.4f project copies' worth (target under 0.2)\n",
+                    static_cast<double>(kavri::heavyHistoryBytes) / static_cast<double>(kavri::heavyProjectBytes));
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -4,7 +4,8 @@
 # The layers, bottom first. A file may include its own folder and the folders of lower layers;
 # folders on one layer do not include each other. Views (files ending View, Panel, Sheet, Overlay
 # or Editor in an area folder) stand above all system code: they may include any folder, and
-# system code never includes them. A new folder is placed here before it may hold files.
+# system code never includes them. The executable's App/main.cpp stands above the views. A new
+# folder is placed here before it may hold files.
 set(kavri_layers
   "Platform/Foundation"
   "Platform/Dispatch"
@@ -12,7 +13,7 @@ set(kavri_layers
   "Platform/Vision"
   "Platform/Interface"
   "Values"
-  "Audio Carousel Color ImageEngine Inspector LocalAI Motion Multicam Photo Workspace"
+  "Audio Carousel Color Commands ImageEngine Inspector LocalAI Motion Multicam Photo Updates Workspace"
   "Captions Effects Masks Tracking"
   "Retouch"
   "Model"
@@ -45,7 +46,7 @@ function(kavri_folder_of rel out)
 endfunction()
 
 function(kavri_is_view rel out)
-  if(rel MATCHES "${kavri_view_regex}" AND NOT rel MATCHES "^Platform/")
+  if((rel MATCHES "${kavri_view_regex}" AND NOT rel MATCHES "^Platform/") OR rel MATCHES "^App/main\\.cpp$")
     set(${out} TRUE PARENT_SCOPE)
   else()
     set(${out} FALSE PARENT_SCOPE)

@@ -48,15 +48,29 @@ endif()
 
 if(kavri_ui_sources)
   add_library(kavri_ui STATIC ${kavri_ui_sources})
-  target_link_libraries(kavri_ui PUBLIC kavri_core Qt6::Widgets Qt6::Svg Qt6::Gui)
+  target_link_libraries(kavri_ui PUBLIC kavri_core Qt6::Widgets Qt6::Svg Qt6::Gui PRIVATE Qt6::DBus)
   set_target_properties(kavri_ui PROPERTIES AUTOMOC ON)
+  # Qt's `emit`, `signals` and `slots` macros would clash with the Foundation's Signal::emit.
+  target_compile_definitions(kavri_ui PUBLIC QT_NO_KEYWORDS)
+  add_dependencies(kavri_ui kavri_resources)
 else()
   add_library(kavri_ui INTERFACE)
   target_link_libraries(kavri_ui INTERFACE kavri_core)
 endif()
 
+# The executable sits in bin/ beside share/kavri-studio (see Resources.cmake), in the build tree
+# as when installed, so the application finds its resources the same way in both.
 if(EXISTS ${KAVRI_SRC}/App/main.cpp)
   add_executable(kavri-studio ${KAVRI_SRC}/App/main.cpp)
   target_link_libraries(kavri-studio PRIVATE kavri_ui)
-  set_target_properties(kavri-studio PROPERTIES AUTOMOC ON)
+  target_compile_definitions(kavri-studio PRIVATE KAVRI_VERSION="${PROJECT_VERSION}")
+  set_target_properties(kavri-studio PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  install(TARGETS kavri-studio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+
+# Update checks: the feed's host (empty turns checks off) and the one host archive links may name.
+# Set on the one file that reads them, so that changing them rebuilds nothing else.
+set(KAVRI_UPDATE_HOST "" CACHE STRING "Host (and optional :port) of the update feed; empty turns update checks off")
+set(KAVRI_UPDATE_DOWNLOAD_HOST "download.kavri.studio" CACHE STRING "The only host an update's archive link may name")
+set_source_files_properties(${KAVRI_SRC}/Updates/StudioUpdateFeed.cpp PROPERTIES COMPILE_DEFINITIONS
+  "KAVRI_UPDATE_HOST=\"${KAVRI_UPDATE_HOST}\";KAVRI_UPDATE_DOWNLOAD_HOST=\"${KAVRI_UPDATE_DOWNLOAD_HOST}\"")

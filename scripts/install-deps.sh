@@ -22,8 +22,10 @@ packages=(
   libtbb-dev nlohmann-json3-dev libsodium-dev libcurl4-openssl-dev libsecret-1-dev libstb-dev libfmt-dev libicu-dev
   # fonts and icons
   fonts-noto-cjk breeze-icon-theme
-  # tests, benchmarks, fuzzing
-  libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
+  # tests, benchmarks, fuzzing; a virtual display for screenshots and `make run` without a screen
+  libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev xvfb xauth
+  # the update transport tests make a certificate authority and serve HTTPS on loopback
+  openssl
   # OpenCV's imread, the baseline of the picture reading benchmark
   libopencv-imgcodecs-dev
   # sample photograph used by the face tests

@@ -124,5 +124,9 @@ void to_json(Json& j, const CarouselPage& v);
 void from_json(const Json& j, CarouselPage& v);
 void to_json(Json& j, const CarouselDocument& v);
 void from_json(const Json& j, CarouselDocument& v);
+// What decoding fills: no identifiers drawn, no default card made only to be read over.
+inline CarouselDocument decodingStart(std::type_identity<CarouselDocument>) {
+    return CarouselDocument{.id = Uuid(), .size = CarouselSizePreset::portrait, .pages = {}};
+}
 
 }  // namespace kavri

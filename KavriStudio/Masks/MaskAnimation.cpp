@@ -16,12 +16,12 @@ NormalizedPoint lerp(const NormalizedPoint& a, const NormalizedPoint& b, double 
     return {lerp(a.x, b.x, f), lerp(a.y, b.y, f)};
 }
 
-// Index of the first element after the first one whose time is at or after `time`; callers
-// have ruled out times outside the span, so one always exists.
+// Index of the first element after the first one whose time is at or after `time`, or the
+// size of the list when none is: a not-a-number time (asked or stored) compares with nothing.
 template <class T>
 std::size_t firstAtOrAfter(const std::vector<T>& list, double time) {
     std::size_t k = 1;
-    while (k + 1 < list.size() && !(time <= list[k].time)) ++k;
+    while (k < list.size() && !(time <= list[k].time)) ++k;
     return k;
 }
 
@@ -58,6 +58,7 @@ std::vector<NormalizedPoint> MaskAnimation::shapePoints(const std::vector<Normal
     if (time <= keyframes.front().time) return keyframes.front().points;
     if (time >= keyframes.back().time) return keyframes.back().points;
     const std::size_t k = firstAtOrAfter(keyframes, time);
+    if (k == keyframes.size()) return keyframes.back().points;
     const MaskShapeKeyframe& before = keyframes[k - 1];
     const MaskShapeKeyframe& after = keyframes[k];
     if (before.points.size() != after.points.size()) return before.points;
@@ -74,6 +75,7 @@ std::optional<MaskTrackingSample> MaskAnimation::trackingSample(const std::vecto
     if (time <= samples.front().time) return samples.front();
     if (time >= samples.back().time) return samples.back();
     const std::size_t k = firstAtOrAfter(samples, time);
+    if (k == samples.size()) return samples.back();
     const MaskTrackingSample& before = samples[k - 1];
     const MaskTrackingSample& after = samples[k];
     const double f = (time - before.time) / (after.time - before.time);

@@ -40,7 +40,8 @@ struct MaskAnimation {
 
     // The shape at a time: the fallback points without keyframes, the first or last keyframe
     // outside their span, linear interpolation in between (the earlier shape when the two
-    // neighbours differ in point count).
+    // neighbours differ in point count). When no later neighbour is found (a not-a-number time,
+    // asked or stored) the last keyframe is the shape; the samples below do the same.
     static std::vector<NormalizedPoint> shapePoints(const std::vector<NormalizedPoint>& fallback,
                                                     const std::vector<MaskShapeKeyframe>& keyframes, double time);
     // The sample at a time, interpolated between neighbours with the lower confidence of the two.

@@ -26,8 +26,18 @@ MaskRaster MaskRaster::fromPNG(Bytes pngData, SubjectMaskSelection source) {
     raster.width_ = size->width;
     raster.height_ = size->height;
     raster.source_ = source;
-    raster.pngData_ = std::move(pngData);
+    raster.pngData_ = std::make_shared<const Bytes>(std::move(pngData));
     return raster;
+}
+
+const Bytes& MaskRaster::pngData() const {
+    static const Bytes kNone;
+    return pngData_ ? *pngData_ : kNone;
+}
+
+bool operator==(const MaskRaster& a, const MaskRaster& b) {
+    if (a.width_ != b.width_ || a.height_ != b.height_ || a.source_ != b.source_ || a.sha256_ != b.sha256_) return false;
+    return a.pngData_ == b.pngData_ || a.pngData() == b.pngData();
 }
 
 void to_json(Json& j, const MaskRaster& v) {
@@ -43,15 +53,9 @@ void from_json(const Json& j, MaskRaster& v) {
     json::requireObject(j);
     auto png = json::required<Bytes>(j, "pngData");
     auto source = json::required<SubjectMaskSelection>(j, "source");
-    MaskRaster built = [&] {
-        try {
-            return MaskRaster::fromPNG(std::move(png), source);
-        } catch (const MaskRasterError& e) {
-            throw JsonDecodingError(JsonDecodingError::Kind::wrongType, "pngData", e.what());
-        }
-    }();
+    MaskRaster built = MaskRaster::fromPNG(std::move(png), source);
     const auto mismatch = [] {
-        return JsonDecodingError(JsonDecodingError::Kind::wrongType, "sha256", kMaskRasterMismatchDescription);
+        return JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, "sha256", kMaskRasterMismatchDescription);
     };
     if (json::required<int>(j, "width") != built.width()) throw mismatch();
     if (json::required<int>(j, "height") != built.height()) throw mismatch();

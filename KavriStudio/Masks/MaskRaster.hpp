@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "Platform/Foundation/Bytes.hpp"
@@ -19,7 +20,9 @@ public:
 };
 
 // A bitmap selection stored as an 8-bit greyscale PNG (bright pixels select) with its size and
-// SHA-256 digest. Only `fromPNG` builds one, so size and digest always describe the PNG.
+// SHA-256 digest. Only `fromPNG` builds one, so size and digest always describe the PNG. The
+// bytes never change once built, so copies share them: copying a mask, evaluating it or keeping
+// it in an undo snapshot costs a reference count, not megabytes.
 class MaskRaster {
 public:
     static constexpr std::size_t kMinBytes = 8;
@@ -29,20 +32,21 @@ public:
     // Checks size, signature and pixel format before anything else; throws MaskRasterError.
     static MaskRaster fromPNG(Bytes pngData, SubjectMaskSelection source);
 
-    const Bytes& pngData() const { return pngData_; }
+    const Bytes& pngData() const;
     int width() const { return width_; }
     int height() const { return height_; }
     const std::string& sha256() const { return sha256_; }  // 64 lower-case hexadecimal digits
     SubjectMaskSelection source() const { return source_; }
 
-    friend bool operator==(const MaskRaster&, const MaskRaster&) = default;
+    // Same bytes (shared storage, else equal contents) and equal size, digest and source.
+    friend bool operator==(const MaskRaster& a, const MaskRaster& b);
 
 private:
     MaskRaster() = default;
     friend void from_json(const Json& j, MaskRaster& v);
     template <class T> friend T json::decode(const Json& v);
 
-    Bytes pngData_;
+    std::shared_ptr<const Bytes> pngData_;
     int width_ = 0;
     int height_ = 0;
     std::string sha256_;
@@ -52,7 +56,8 @@ private:
 inline constexpr const char* kMaskRasterMismatchDescription = "Mask bitmap metadata or digest does not match its PNG.";
 
 void to_json(Json& j, const MaskRaster& v);
-// Rebuilds the raster from its PNG and refuses stored size or digest that disagree with it.
+// Rebuilds the raster from its PNG, passing a refusal on as the raster's own MaskRasterError, and
+// refuses stored size or digest that disagree with the PNG as data corrupted at "sha256".
 void from_json(const Json& j, MaskRaster& v);
 
 }  // namespace kavri

@@ -35,6 +35,10 @@ struct Adjustments {
     std::optional<AdvancedColorSettings> advancedColor;
     std::optional<LocalDetailSettings> localDetail;
     std::optional<OwnColorRecipe> ownColor;
+
+    // Stores a copy of a predicted colour recipe in place of any earlier one.
+    void setOwnColor(const OwnColorRecipe& recipe) { ownColor = recipe; }
+
     friend bool operator==(const Adjustments&, const Adjustments&) = default;
 };
 

@@ -33,12 +33,12 @@ void from_json(const Json& j, ImageLayer& v) {
     v.layerStyles = json::optional<ImageLayerStyles>(j, "layerStyles");
     v.textRecipe = json::optional<CaptionStyle>(j, "textRecipe");
     v.adjustments = json::required<Adjustments>(j, "adjustments");
-    v.strokes = json::required<std::vector<LiquifyStroke>>(j, "strokes");
+    v.strokes = json::required<CowList<LiquifyStroke>>(j, "strokes");
     v.crop = json::optional<ImageCrop>(j, "crop");
     v.liquifyAmount = json::optional<double>(j, "liquifyAmount");
     v.detailRetouch = json::optional<DetailRetouchSettings>(j, "detailRetouch");
-    v.retouchStrokes = json::optional<std::vector<RetouchStroke>>(j, "retouchStrokes");
-    v.masks = json::optional<std::vector<LayerMask>>(j, "masks");
+    v.retouchStrokes = json::optional<CowList<RetouchStroke>>(j, "retouchStrokes");
+    v.masks = json::optional<CowList<LayerMask>>(j, "masks");
     v.effects = json::optional<std::vector<EditorEffect>>(j, "effects");
 }
 

@@ -8,6 +8,7 @@
 #include "ImageEngine/ImageLayerStyles.hpp"
 #include "Masks/LayerMask.hpp"
 #include "Model/Adjustments.hpp"
+#include "Model/CowList.hpp"
 #include "Model/LiquifyStroke.hpp"
 #include "Photo/ImageCrop.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
@@ -16,7 +17,8 @@
 
 namespace kavri {
 
-// One photo layer of the image and raw workspaces.
+// One photo layer of the image and raw workspaces. Its stroke and mask lists are copy-on-write
+// (and mask rasters share their bytes), so an edit of any other field copies none of them.
 struct ImageLayer {
     Uuid id = Uuid::random();
     Uuid assetID;  // the asset whose picture the layer shows
@@ -27,12 +29,12 @@ struct ImageLayer {
     std::optional<ImageLayerStyles> layerStyles;
     std::optional<CaptionStyle> textRecipe;  // present on a text layer
     Adjustments adjustments;
-    std::vector<LiquifyStroke> strokes;  // in drawing order
+    CowList<LiquifyStroke> strokes;  // in drawing order
     std::optional<ImageCrop> crop;
     std::optional<double> liquifyAmount;  // 0…1; absent means 1
     std::optional<DetailRetouchSettings> detailRetouch;
-    std::optional<std::vector<RetouchStroke>> retouchStrokes;
-    std::optional<std::vector<LayerMask>> masks;
+    std::optional<CowList<RetouchStroke>> retouchStrokes;
+    std::optional<CowList<LayerMask>> masks;
     std::optional<std::vector<EditorEffect>> effects;
     friend bool operator==(const ImageLayer&, const ImageLayer&) = default;
 };

@@ -65,7 +65,7 @@ void from_json(const Json& j, TimelineClip& v) {
     v.keyframes = json::required<std::vector<MotionKeyframe>>(j, "keyframes");
     v.quickMotion = json::optional<ClipQuickMotion>(j, "quickMotion");
     v.effects = json::optional<std::vector<EditorEffect>>(j, "effects");
-    v.masks = json::optional<std::vector<LayerMask>>(j, "masks");
+    v.masks = json::optional<CowList<LayerMask>>(j, "masks");
     v.audioEffects = json::optional<ClipAudioSettings>(j, "audioEffects");
     v.audioAutomation = json::optional<ClipAudioAutomation>(j, "audioAutomation");
     v.audioProcessingRange = json::optional<AudioProcessingRange>(j, "audioProcessingRange");

@@ -10,6 +10,7 @@
 #include "Masks/LayerMask.hpp"
 #include "Model/Adjustments.hpp"
 #include "Model/AudioProcessingRange.hpp"
+#include "Model/CowList.hpp"
 #include "Model/TimelineClipLabel.hpp"
 #include "Model/VideoColorGraph.hpp"
 #include "Motion/ClipQuickMotion.hpp"
@@ -46,7 +47,7 @@ struct TimelineClip {
     std::vector<MotionKeyframe> keyframes;  // when not empty, they replace x, y, scale and opacity
     std::optional<ClipQuickMotion> quickMotion;
     std::optional<std::vector<EditorEffect>> effects;
-    std::optional<std::vector<LayerMask>> masks;
+    std::optional<CowList<LayerMask>> masks;  // copy-on-write: other edits of the clip share it
     std::optional<ClipAudioSettings> audioEffects;
     std::optional<ClipAudioAutomation> audioAutomation;
     std::optional<AudioProcessingRange> audioProcessingRange;

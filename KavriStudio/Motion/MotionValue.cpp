@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace kavri {
 
@@ -81,15 +82,11 @@ std::vector<MotionKeyframe> trimmedKeyframes(const std::vector<MotionKeyframe>& 
         const double tj = result[j].time;
         const double tk = result[j + 1].time;
         result[j].outgoingCurve.reset();
-        const MotionKeyframe* p = nullptr;
-        for (const auto& k : source)
-            if (k.time <= tj) p = &k;
-        const MotionKeyframe* n = nullptr;
-        for (const auto& k : source)
-            if (k.time > tj) {
-                n = &k;
-                break;
-            }
+        // The source is ordered by time: p is the last key at or before tj, n the first after it.
+        const auto after = std::upper_bound(source.begin(), source.end(), tj,
+                                            [](double t, const MotionKeyframe& k) { return t < k.time; });
+        const MotionKeyframe* p = after == source.begin() ? nullptr : &*std::prev(after);
+        const MotionKeyframe* n = after == source.end() ? nullptr : &*after;
         if (!p || !p->outgoingCurve || !n || !(n->time > p->time) || !(tk <= n->time)) continue;
         const double span = n->time - p->time;
         result[j].outgoingCurve = p->outgoingCurve->subcurve((tj - p->time) / span, (tk - p->time) / span);

@@ -16,7 +16,7 @@ void to_json(Json& j, const PhotoCullingMetadata& v) {
 
 void from_json(const Json& j, PhotoCullingMetadata& v) {
     json::requireObject(j);
-    v.rating = json::required<int>(j, "rating");
+    v.rating = json::required<std::int64_t>(j, "rating");
     v.flag = json::required<PhotoCullingFlag>(j, "flag");
 }
 
@@ -120,7 +120,9 @@ std::optional<Uuid> resolveCullingSelection(const std::optional<Uuid>& current, 
         if (!advance || !skipped.contains(id) || (current && id == *current)) candidates.push_back(id);
     if (candidates.empty()) return std::nullopt;
     if (!current) return candidates.front();
-    auto isCandidate = [&](const Uuid& id) { return std::find(candidates.begin(), candidates.end(), id) != candidates.end(); };
+    // Looked up once per photo of the previous list: a set keeps a filter change linear.
+    const std::unordered_set<Uuid> candidateSet(candidates.begin(), candidates.end());
+    auto isCandidate = [&](const Uuid& id) { return candidateSet.contains(id); };
     const bool currentIsCandidate = isCandidate(*current);
     if (!advance && currentIsCandidate) return current;
     auto found = std::find(previous.begin(), previous.end(), *current);

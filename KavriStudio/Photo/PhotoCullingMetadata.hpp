@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,9 @@ inline constexpr int kMaxCullingRating = 5;
 
 // The culling state of one photo. An asset without it counts as rating 0 and undecided.
 struct PhotoCullingMetadata {
-    int rating = 0;  // stars 0…5; the range is checked by project validation, not by decoding
+    // Stars 0…5. Decoding takes any 64-bit integer, as for the project's other integers, so that
+    // an out-of-range rating reaches project validation's own message.
+    std::int64_t rating = 0;
     PhotoCullingFlag flag = PhotoCullingFlag::undecided;
     // The rating within 0…kMaxCullingRating.
     bool isValid() const { return rating >= 0 && rating <= kMaxCullingRating; }

@@ -41,10 +41,12 @@ MaskComponent selectionComponent(MaskTool tool, const std::vector<NormalizedPoin
     return c;
 }
 
+// The polygon a selection component would accept; checked on the points alone, so that no
+// component (and no identifier) is made to answer.
 bool isPolygonValid(const std::vector<NormalizedPoint>& points) {
     if (points.size() < 3 || points.size() > kMaxRetouchSelectionPoints) return false;
     if (!(std::fabs(shoelaceArea(points)) > 1e-8)) return false;
-    return selectionComponent(MaskTool::polygon, points).isValid();
+    return std::all_of(points.begin(), points.end(), isMaskCoordinateValid);
 }
 
 MaskTool maskTool(PhotoSelectionTool shape) {
@@ -62,7 +64,7 @@ double sanitizedValue(double v, double lo, double hi, double neutral) {
 }
 
 JsonDecodingError corruptedPoints(const char* description) {
-    return JsonDecodingError(JsonDecodingError::Kind::wrongType, "points", description);
+    return JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, "points", description);
 }
 
 }  // namespace

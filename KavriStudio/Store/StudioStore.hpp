@@ -101,6 +101,7 @@ public:
     Published<std::string> status{"준비"};
     Published<std::optional<std::string>> error;
     Published<bool> exportInProgress{false};
+    std::shared_ptr<dispatch::CancellationSource> exportTask;  // the running export's cancel; none when idle
     Published<std::optional<Uuid>> timelineImportOperationID;
     // The one command boundary: a failure becomes `error`, after `prefix`: a UserFacingError's own
     // Korean message, anything else a fixed one (its technical text goes to the log).

@@ -240,7 +240,7 @@ std::optional<StudioStore::LiquifyGestureSegment> StudioStore::applyLiquifySegme
         radius == previous->stroke.radius && strength == previous->stroke.strength) {
         NormalizedPoint start = previous->stroke.from;
         StudioProject changed = p;
-        std::vector<LiquifyStroke>& strokes = changed.layers.mutableAt(layerIndex).strokes;
+        CowList<LiquifyStroke>& strokes = changed.layers.mutableAt(layerIndex).strokes;
         if (start == *t) {
             // The movement came back to the stroke's start: the stroke has no effect left.
             strokes.pop_back();
@@ -248,7 +248,7 @@ std::optional<StudioStore::LiquifyGestureSegment> StudioStore::applyLiquifySegme
             return std::nullopt;
         }
         LiquifyStroke merged{start, *t, radius, strength, mode};
-        strokes[previous->index] = merged;
+        strokes.mutableAt(previous->index) = merged;
         applyStrokeChange(std::move(changed));
         if (pixelLength(start, *t) >= kQuarterPixel) return std::nullopt;
         return LiquifyGestureSegment{session, documentMutationRevision, layerID, previous->index, merged};

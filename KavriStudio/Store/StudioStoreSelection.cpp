@@ -60,9 +60,9 @@ void StudioStore::reconcileSelection() {
     }
 
     // The masks of the current mask target; a colour node's single mask is copied into a list.
-    static const std::vector<LayerMask> kNoMasks;
-    const std::vector<LayerMask>* masks = &kNoMasks;
-    std::vector<LayerMask> nodeMasks;
+    static const CowList<LayerMask> kNoMasks;
+    const CowList<LayerMask>* masks = &kNoMasks;
+    CowList<LayerMask> nodeMasks;
     if (usesTimeline(p.workspace)) {
         const TimelineClip* clip = selectedTimelineClip();
         if (!videoMaskNodeID->has_value()) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "Masks/LayerMask.hpp"
+#include "support/ModelFixtures.hpp"
 
 namespace kavri {
 namespace {
@@ -50,6 +52,58 @@ TEST(MaskAnimation, TrackingSamplesInterpolateWithTheLowerConfidence) {
     EXPECT_EQ(MaskAnimation::trackingSample(samples, -1), samples.front()) << "keeps its own time";
     EXPECT_EQ(MaskAnimation::trackingSample(samples, 5), samples.back());
     EXPECT_FALSE(MaskAnimation::trackingSample({}, 0.5));
+}
+
+// The lookups are public and take any list: a time that compares with nothing must not walk past
+// the end of a one-entry list, and gives the last entry rather than not-a-number points.
+TEST(MaskAnimation, NotANumberTimesGiveTheLastEntry) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct ShapeCase {
+        std::vector<MaskShapeKeyframe> keyframes;
+        double time;
+        std::vector<NormalizedPoint> expected;
+        const char* why;
+    };
+    const ShapeCase shapes[] = {
+        {{{1, kA}}, nan, kA, "one keyframe, time not a number"},
+        {{{nan, kA}}, 2, kA, "one keyframe whose time is not a number"},
+        {{{nan, kA}}, nan, kA, "both not a number"},
+        {{{1, kA}, {3, kB}}, nan, kB, "two keyframes, time not a number"},
+        {{{1, kA}, {nan, kB}}, 2, kB, "last keyframe time not a number"},
+    };
+    for (const ShapeCase& c : shapes) {
+        SCOPED_TRACE(c.why);
+        expectPoints(MaskAnimation::shapePoints({}, c.keyframes, c.time), c.expected);
+    }
+
+    const MaskTrackingSample first{0, {0.5, 0.5}, 1, 1, 0.9};
+    const MaskTrackingSample last{1, {0.7, 0.5}, 2, 2, 0.6};
+    MaskTrackingSample undated = first;
+    undated.time = nan;
+    struct SampleCase {
+        std::vector<MaskTrackingSample> samples;
+        double time;
+        const MaskTrackingSample* expected;
+        const char* why;
+    };
+    const SampleCase samples[] = {
+        {{first}, nan, &first, "one sample, time not a number"},
+        {{undated}, 0.5, &undated, "one sample whose time is not a number"},
+        {{first, last}, nan, &last, "two samples, time not a number"},
+    };
+    for (const SampleCase& c : samples) {
+        SCOPED_TRACE(c.why);
+        const auto s = MaskAnimation::trackingSample(c.samples, c.time);
+        ASSERT_TRUE(s);
+        // Compared field by field: a stored not-a-number time is never equal to itself.
+        EXPECT_EQ(std::isnan(s->time), std::isnan(c.expected->time));
+        if (!std::isnan(c.expected->time)) {
+            EXPECT_EQ(s->time, c.expected->time);
+        }
+        EXPECT_EQ(s->center, c.expected->center);
+        EXPECT_EQ(s->scaleX, c.expected->scaleX);
+        EXPECT_EQ(s->confidence, c.expected->confidence);
+    }
 }
 
 TEST(MaskAnimation, ValidityRules) {
@@ -123,6 +177,25 @@ TEST(MaskComponent, EvaluatedAppliesKeyframesThenTrackingAndDropsTheAnimation) {
     EXPECT_FALSE(evaluated.components[0].animation);
     expectPoints(evaluated.components[1].points, {{0.4, 0.3}, {0.6, 0.8}});
     EXPECT_EQ(evaluated.name, mask.name);
+}
+
+// Evaluation runs for every mask of every frame: a raster's bytes must be shared, not copied.
+TEST(LayerMask, EvaluationSharesTheRasterBytes) {
+    MaskComponent keyed;
+    keyed.points = kA;
+    keyed.animation = MaskAnimation{{{1, kA}, {3, kB}}, {}, std::nullopt};
+    MaskComponent matte;
+    matte.raster = MaskRaster::fromPNG(tinyGreyscalePng(), SubjectMaskSelection::subject);
+    LayerMask mask;
+    mask.components = {keyed, matte};
+    const std::uint8_t* bytes = mask.components[1].raster->pngData().data.data();
+    for (const std::optional<double> time : {std::optional<double>(2.0), std::optional<double>()}) {
+        SCOPED_TRACE(time ? "at a time" : "without a time");
+        const LayerMask evaluated = mask.evaluated(time);
+        ASSERT_TRUE(evaluated.components[1].raster);
+        EXPECT_EQ(evaluated.components[1].raster->pngData().data.data(), bytes);
+        EXPECT_EQ(evaluated.components[1].raster, mask.components[1].raster);
+    }
 }
 
 TEST(MaskAnimation, CodesKeyframesAndSamplesAlwaysAndTheOriginOnlyWhenPresent) {

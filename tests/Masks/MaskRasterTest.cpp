@@ -95,23 +95,25 @@ TEST(MaskRaster, JsonRoundTripsAndRefusesMetadataThatDisagreesWithThePng) {
     EXPECT_EQ(j["source"], "subject");
     EXPECT_EQ(json::decode<MaskRaster>(j), raster);
 
-    auto mismatchOf = [](Json damaged) {
-        try {
-            json::decode<MaskRaster>(damaged);
-        } catch (const JsonDecodingError& e) {
-            return e.path() + "|" + e.detail();
-        }
-        return std::string("decoded");
-    };
-    const std::string expected = "sha256|Mask bitmap metadata or digest does not match its PNG.";
     Json wide = j;
     wide["width"] = 6;
-    EXPECT_EQ(mismatchOf(wide), expected);
+    Json tall = j;
+    tall["height"] = 4;
     Json capitals = j;
     std::string digest = raster.sha256();
     for (char& ch : digest) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     capitals["sha256"] = digest;
-    EXPECT_EQ(mismatchOf(capitals), expected);
+    for (const auto& [damaged, why] : {std::pair{wide, "width"}, std::pair{tall, "height"}, std::pair{capitals, "digest"}}) {
+        SCOPED_TRACE(why);
+        try {
+            json::decode<MaskRaster>(damaged);
+            ADD_FAILURE() << "decoded";
+        } catch (const JsonDecodingError& e) {
+            EXPECT_EQ(e.kind(), JsonDecodingError::Kind::dataCorrupted);
+            EXPECT_EQ(e.path(), "sha256");
+            EXPECT_EQ(e.detail(), "Mask bitmap metadata or digest does not match its PNG.");
+        }
+    }
 
     Json noSource = j;
     noSource.erase("source");
@@ -121,7 +123,25 @@ TEST(MaskRaster, JsonRoundTripsAndRefusesMetadataThatDisagreesWithThePng) {
     EXPECT_EQ(json::decode<MaskRaster>(otherSide).source(), SubjectMaskSelection::background);
     Json notPng = j;
     notPng["pngData"] = base64Encode(Bytes(std::string_view("not a png at all")));
-    EXPECT_THROW(json::decode<MaskRaster>(notPng), JsonDecodingError);
+    EXPECT_THROW(json::decode<MaskRaster>(notPng), MaskRasterError) << "the raster's own error, not a re-wrapped one";
+    Json notBase64 = j;
+    notBase64["pngData"] = "***";
+    EXPECT_THROW(json::decode<MaskRaster>(notBase64), JsonDecodingError);
+}
+
+TEST(MaskRaster, CopiesShareTheBytesAndCompareByValue) {
+    const Bytes png = greyPng(64, 48);
+    const MaskRaster raster = MaskRaster::fromPNG(png, SubjectMaskSelection::subject);
+    const MaskRaster copy = raster;
+    EXPECT_EQ(copy.pngData().data.data(), raster.pngData().data.data()) << "a copy shares the bytes";
+    EXPECT_EQ(copy, raster);
+
+    const MaskRaster separate = MaskRaster::fromPNG(png, SubjectMaskSelection::subject);
+    EXPECT_NE(separate.pngData().data.data(), raster.pngData().data.data());
+    EXPECT_EQ(separate, raster) << "separate storage of the same bytes is equal";
+    EXPECT_EQ(json::decode<MaskRaster>(json::encode(raster)), raster);
+    EXPECT_NE(MaskRaster::fromPNG(png, SubjectMaskSelection::background), raster);
+    EXPECT_NE(MaskRaster::fromPNG(greyPng(64, 49), SubjectMaskSelection::subject), raster);
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ std::vector<Rule> rulesInOrder() {
         {"layer mask feather 0.6",
          [](Fixture& f) {
              if (!f.layer().masks) f.layer().masks = std::vector<LayerMask>{LayerMask{}};
-             (*f.layer().masks)[0].feather = 0.6;
+             f.layer().masks->mutableAt(0).feather = 0.6;
          },
          "마스크 좌표 또는 조정값이 올바르지 않습니다."},
         {"two clip masks with one id",
@@ -244,7 +244,7 @@ void expectCases(const std::vector<Case>& cases) {
 TEST(ProjectValidation, ChecksVersionCanvasAndCullingLimits) {
     const std::string canvas = "프로젝트 크기 또는 프레임 속도가 잘못되었습니다.";
     const std::string culling = "사진 셀렉의 별점 또는 미디어 종류가 올바르지 않습니다.";
-    const auto cull = [](int rating, MediaKind kind, std::optional<MediaAssetPurpose> purpose) {
+    const auto cull = [](std::int64_t rating, MediaKind kind, std::optional<MediaAssetPurpose> purpose) {
         return [=](Fixture& f) {
             MediaAsset& asset = f.project.assets.mutableAt(1);
             asset.kind = kind;
@@ -271,6 +271,8 @@ TEST(ProjectValidation, ChecksVersionCanvasAndCullingLimits) {
         {"a raw photo rated 5", cull(5, MediaKind::raw, std::nullopt), ""},
         {"a photo rated 6", cull(6, MediaKind::image, std::nullopt), culling},
         {"a photo rated -1", cull(-1, MediaKind::image, MediaAssetPurpose::media), culling},
+        {"a rating beyond 32 bits", cull(5'000'000'000, MediaKind::image, std::nullopt), culling},
+        {"a rating whose low 32 bits are 5", cull((std::int64_t{1} << 32) + 5, MediaKind::raw, std::nullopt), culling},
         {"a rendered caption picture", cull(3, MediaKind::image, MediaAssetPurpose::captionRender), culling},
         {"a rendered text picture", cull(3, MediaKind::image, MediaAssetPurpose::textRender), culling},
     });

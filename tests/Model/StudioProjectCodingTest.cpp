@@ -6,8 +6,24 @@
 #include <string>
 #include <vector>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+
 #include "Model/StudioProject.hpp"
 #include "support/ModelFixtures.hpp"
+
+namespace {
+std::atomic<long> kernelRandomDraws{0};
+}  // namespace
+
+// Identifiers are drawn from the kernel's random source; this program counts the draws and passes
+// each one on to the kernel.
+extern "C" ssize_t getrandom(void* buffer, size_t length, unsigned int flags) {
+    kernelRandomDraws.fetch_add(1);
+    return syscall(SYS_getrandom, buffer, length, flags);
+}
 
 namespace kavri {
 namespace {
@@ -40,6 +56,26 @@ TEST(StudioProjectCoding, TheRichProjectSurvivesBothRoundTrips) {
     Json reparsed = json::parse(document);
     EXPECT_EQ(json::writeDocument(json::encode(json::decode<StudioProject>(reparsed))), document)
         << "JSON → value → JSON";
+}
+
+// Every record with an identifier reads it from the document: drawing one first (a system call)
+// only to overwrite it cost a third of the time of decoding long keyframe lists.
+TEST(StudioProjectCoding, DecodingDrawsNoIdentifiers) {
+    StudioProject project = makeRichProject();
+    TimelineClip keyed = project.clips[0];
+    keyed.keyframes.assign(2000, MotionKeyframe{});
+    project.clips.push_back(keyed);
+    const Json encoded = json::encode(project);
+
+    const long before = kernelRandomDraws.load();
+    const StudioProject decoded = json::decode<StudioProject>(encoded);
+    EXPECT_EQ(kernelRandomDraws.load() - before, 0);
+    EXPECT_EQ(decoded, project);
+
+    const long beforeNew = kernelRandomDraws.load();
+    const TimelineClip fresh;
+    EXPECT_FALSE(fresh.id.isNil());
+    EXPECT_EQ(kernelRandomDraws.load() - beforeNew, 1) << "a new record still draws its identifier";
 }
 
 TEST(StudioProjectCoding, TheRichProjectWritesEveryKeyOfEveryModelRecord) {

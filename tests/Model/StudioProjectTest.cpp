@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Model/StudioProject.hpp"
+#include "support/ModelFixtures.hpp"
 
 namespace kavri {
 namespace {
@@ -163,6 +164,47 @@ TEST(StudioProject, CopyingAndChangingOneClipSharesEveryOtherElement) {
 
     copy.clips.mutableAt(10).opacity = 1;
     EXPECT_EQ(copy, project) << "changing it back makes the copies equal again";
+}
+
+const std::uint8_t* rasterBytes(const CowList<LayerMask>& masks) {
+    for (const LayerMask& mask : masks)
+        for (const MaskComponent& c : mask.components)
+            if (c.raster) return c.raster->pngData().data.data();
+    return nullptr;
+}
+
+// An undo snapshot of a one-field edit must not copy strokes, masks or raster bytes.
+TEST(StudioProject, EditingOneFieldOfALayerOrClipSharesItsStrokesMasksAndRasters) {
+    const StudioProject project = makeRichProject();
+    StudioProject edited = project;
+    std::size_t layerIndex = 0;
+    while (!project.layers[layerIndex].masks) ++layerIndex;
+    edited.layers.mutableAt(layerIndex).adjustments.exposure += 0.5;
+    const ImageLayer& before = project.layers[layerIndex];
+    const ImageLayer& after = edited.layers[layerIndex];
+    ASSERT_NE(&before, &after) << "the edited layer is a copy";
+    ASSERT_FALSE(before.strokes.empty());
+    ASSERT_TRUE(before.retouchStrokes && after.retouchStrokes && after.masks);
+    EXPECT_EQ(&after.strokes[0], &before.strokes[0]);
+    EXPECT_EQ(&(*after.retouchStrokes)[0], &(*before.retouchStrokes)[0]);
+    EXPECT_EQ(&(*after.masks)[0], &(*before.masks)[0]);
+    ASSERT_NE(rasterBytes(*before.masks), nullptr);
+    EXPECT_EQ(rasterBytes(*after.masks), rasterBytes(*before.masks));
+
+    std::size_t clipIndex = 0;
+    while (!project.clips[clipIndex].masks) ++clipIndex;
+    edited.clips.mutableAt(clipIndex).opacity = 0.25;
+    EXPECT_EQ(&(*edited.clips[clipIndex].masks)[0], &(*project.clips[clipIndex].masks)[0]);
+
+    // Writing one stroke copies that stroke only; the layer is still compared by value.
+    ImageLayer stroked = before;
+    stroked.strokes.mutableAt(0).strength = 0.25;
+    EXPECT_NE(stroked, before);
+    EXPECT_EQ(before.strokes[0].strength, 0.5) << "the original keeps its stroke";
+    EXPECT_EQ(&stroked.strokes[1], &before.strokes[1]);
+    stroked.strokes.mutableAt(0).strength = 0.5;
+    EXPECT_EQ(stroked, before);
+    EXPECT_EQ(json::decode<ImageLayer>(json::encode(before)), before) << "separate storage, equal values";
 }
 
 TEST(StudioProject, AssetLookupReturnsTheFirstMatchOrNone) {

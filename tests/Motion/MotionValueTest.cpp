@@ -97,6 +97,48 @@ TEST(MotionKeyframeTrim, SegmentsOutsideTheSourceKeysGetNoCurve) {
     EXPECT_FALSE(trimmed[2].outgoingCurve) << "after the last source key";
 }
 
+// Each segment's curve comes from the source key at or before its start, the last of several at
+// one time, cut to where the segment ends.
+TEST(MotionKeyframeTrim, SegmentsTakeTheCurveOfTheLastSourceKeyAtOrBeforeThem) {
+    const MotionTimingCurve a = curve(MotionCurvePreset::accelerate);
+    const MotionTimingCurve b = curve(MotionCurvePreset::smooth);
+    const MotionTimingCurve c = curve(MotionCurvePreset::decelerate);
+    const std::vector<MotionKeyframe> keys{key(0, 0, a), key(2, 20, b), key(2, 30, c), key(4, 50)};
+    const auto trimmed = trimmedKeyframes(keys, std::nullopt, 1, 3);
+    ASSERT_EQ(trimmed.size(), 4u);
+    struct Case {
+        std::size_t index;
+        double time;
+        std::optional<MotionTimingCurve> curve;
+        const char* why;
+    };
+    for (const Case& k : {Case{0, 0, a.subcurve(0.5, 1), "start inside the first segment"},
+                          Case{1, 1, c.subcurve(0, 0), "a key at a shared time takes the later key's curve"},
+                          Case{2, 1, c.subcurve(0, 0.5), "the later key runs to the window's end"},
+                          Case{3, 2, std::nullopt, "the end holds no curve"}}) {
+        SCOPED_TRACE(k.why);
+        EXPECT_DOUBLE_EQ(trimmed[k.index].time, k.time);
+        EXPECT_EQ(trimmed[k.index].outgoingCurve, k.curve);
+    }
+}
+
+// Trims run under every cut, trim and ripple of documents with tens of thousands of keys.
+TEST(MotionKeyframeTrim, LongListsKeepTheMotionInsideTheWindow) {
+    const MotionTimingCurve shapes[] = {curve(MotionCurvePreset::accelerate), curve(MotionCurvePreset::smooth),
+                                        curve(MotionCurvePreset::decelerate)};
+    std::vector<MotionKeyframe> keys;
+    for (int i = 0; i < 3000; ++i) keys.push_back(key(i * 0.5, (i * 37) % 101, shapes[i % 3]));
+    const double b = 100.2, c = 1200.7;
+    const auto trimmed = trimmedKeyframes(keys, std::nullopt, b, c);
+    ASSERT_EQ(trimmed.size(), 2203u) << "2,201 keys inside and the two boundaries";
+    EXPECT_EQ(trimmed[1].id, keys[201].id);
+    EXPECT_EQ(trimmed[2201].id, keys[2401].id);
+    for (double t : {100.2, 100.3, 100.5, 433.37, 999.99, 1200.6, 1200.7}) {
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(xAt(trimmed, t - b), xAt(keys, t), 1e-6);
+    }
+}
+
 TEST(MotionKeyframeInsert, SplitsTheCurveSoTheMotionDoesNotChange) {
     const std::vector<MotionKeyframe> keys{key(2, 100), key(0, 0, curve(MotionCurvePreset::accelerate))};
     const Uuid id = Uuid::random();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "Photo/PhotoCullingMetadata.hpp"
 
 namespace kavri {
@@ -17,6 +19,24 @@ TEST(PhotoCullingMetadata, CodesRatingAndFlagAndRequiresBoth) {
     EXPECT_THROW(json::decode<PhotoCullingMetadata>(Json::parse(R"({"rating":1})")), JsonDecodingError);
     EXPECT_THROW(json::decode<PhotoCullingMetadata>(Json::parse(R"({"flag":"maybe","rating":1})")), JsonDecodingError);
     EXPECT_THROW(json::decode<PhotoCullingMetadata>(Json::parse(R"({"flag":"pick","rating":1.5})")), JsonDecodingError);
+}
+
+// Ratings are 64-bit like the project's other integers: one beyond 32 bits decodes and is left to
+// validation's message instead of failing as a wrong type.
+TEST(PhotoCullingMetadata, DecodesRatingsBeyondThirtyTwoBits) {
+    struct Case {
+        const char* text;
+        std::int64_t rating;
+    };
+    for (const Case& c : {Case{R"({"flag":"pick","rating":5000000000})", 5'000'000'000},
+                          Case{R"({"flag":"pick","rating":-5000000000})", -5'000'000'000},
+                          Case{R"({"flag":"pick","rating":9223372036854775807})", INT64_MAX},
+                          Case{R"({"flag":"pick","rating":4294967301.0})", 4'294'967'301}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(json::decode<PhotoCullingMetadata>(Json::parse(c.text)).rating, c.rating);
+    }
+    EXPECT_THROW(json::decode<PhotoCullingMetadata>(Json::parse(R"({"flag":"pick","rating":9223372036854775808})")),
+                 JsonDecodingError);
 }
 
 TEST(PhotoCullingFilter, KeepsPhotosByFlagCountingNoDataAsUndecided) {
@@ -98,6 +118,19 @@ TEST(PhotoCulling, SelectionFollowsTheVisibleList) {
         SCOPED_TRACE(k.why);
         EXPECT_EQ(resolveCullingSelection(k.current, k.visible, k.previous, k.advance, k.skipped), k.expected);
     }
+}
+
+// A filter change in a large shoot: the rejected current photo hands the selection on to the next
+// photo still shown, far down the old list.
+TEST(PhotoCulling, SelectionInALargeShootMovesToTheNextVisiblePhoto) {
+    std::vector<Uuid> previous(20000);
+    for (Uuid& id : previous) id = Uuid::random();
+    std::vector<Uuid> visible(previous.begin(), previous.begin() + 100);
+    visible.insert(visible.end(), previous.begin() + 19000, previous.end());
+    EXPECT_EQ(resolveCullingSelection(previous[150], visible, previous, false, {}), previous[19000]);
+    EXPECT_EQ(resolveCullingSelection(previous[19999], std::vector<Uuid>(previous.begin(), previous.begin() + 100),
+                                      previous, false, {}),
+              previous[99]);
 }
 
 TEST(PhotoCullingKeyCommand, ComparesCaseAndPayload) {

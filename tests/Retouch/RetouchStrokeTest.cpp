@@ -88,6 +88,7 @@ TEST(RetouchSelectionCoverage, DecodingStopsAtTheSixtyFifthPointAndRefusesInvali
         json::decode<RetouchSelectionCoverage>(j);
         FAIL() << "65 points decoded";
     } catch (const JsonDecodingError& e) {
+        EXPECT_EQ(e.kind(), JsonDecodingError::Kind::dataCorrupted);
         EXPECT_EQ(e.path(), "points");
         EXPECT_EQ(e.detail(), "Too many selection points");
     }
@@ -97,6 +98,8 @@ TEST(RetouchSelectionCoverage, DecodingStopsAtTheSixtyFifthPointAndRefusesInvali
         json::decode<RetouchSelectionCoverage>(flat);
         FAIL() << "invalid coverage decoded";
     } catch (const JsonDecodingError& e) {
+        EXPECT_EQ(e.kind(), JsonDecodingError::Kind::dataCorrupted);
+        EXPECT_EQ(e.path(), "points");
         EXPECT_EQ(e.detail(), "Invalid retouch selection");
     }
     flat.erase("inverted");

@@ -23,7 +23,7 @@ struct LiquifyFixture {
         h.settle();
     }
     StudioStore& store() { return *h.store; }
-    const std::vector<LiquifyStroke>& strokes() { return h.store->project->layers[0].strokes; }
+    const CowList<LiquifyStroke>& strokes() { return h.store->project->layers[0].strokes; }
     std::optional<Segment> step(const std::optional<Segment>& previous, double fromX, double toX) {
         return h.store->applyLiquifySegment(previous, Point{fromX, 0.5}, Point{toX, 0.5});
     }

@@ -68,7 +68,9 @@ kavri_case(kept_layers pass ""
   Masks/Mask.hpp "#include \"Motion/Curve.hpp\"\n#include \"Platform/Vision/Faces.hpp\""
   Model/Project.hpp "#include \"Model/Thing.hpp\"\n#include \"Masks/Mask.hpp\"\n#include \"Values/Rect.hpp\""
   Store/StudioStore.hpp "#include \"Model/Project.hpp\""
-  Color/ColorPanel.cpp "#include \"Store/StudioStore.hpp\"\n#include <QWidget>")
+  Color/ColorPanel.cpp "#include \"Store/StudioStore.hpp\"\n#include <QWidget>"
+  App/main.cpp "#include \"Color/ColorPanel.hpp\"\n#include <QApplication>"
+  Color/ColorPanel.hpp "#include \"Store/StudioStore.hpp\"")
 
 if(failures)
   message(FATAL_ERROR "The layering check went wrong:${failures}")

@@ -10,6 +10,9 @@
 // A record plugs in with two free functions in its own namespace (found by ADL):
 //   void to_json(nlohmann::json& j, const Clip& v) { j = json::object(); json::put(j, "id", v.id); ... }
 //   void from_json(const nlohmann::json& j, Clip& v) { json::requireObject(j); v.id = json::required<Uuid>(j, "id"); ... }
+// Decoding fills a record made with its `id` nil, so that no identifier is drawn only to be read
+// over; a record whose other defaults draw one too gives its starting value by a third function,
+//   Carousel decodingStart(std::type_identity<Carousel>) { ... }
 // Enumerations with text raw values are declared with KAVRI_ENUM (below).
 
 #include <cmath>
@@ -221,6 +224,20 @@ T decode(const Json& v) {
             }
             ++i;
         }
+        return out;
+    } else if constexpr (requires { decodingStart(std::type_identity<T>{}); }) {
+        T out = decodingStart(std::type_identity<T>{});  // the record's own starting value, found by ADL
+        from_json(v, out);
+        return out;
+    } else if constexpr (requires { T{.id = Uuid()}; }) {
+        // A record whose new values draw a random identifier starts from the nil one here: its
+        // coding reads the identifier, and a draw is a system call. The other fields keep their
+        // defaults until the coding sets them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+        T out{.id = Uuid()};
+#pragma GCC diagnostic pop
+        from_json(v, out);
         return out;
     } else {
         T out{};

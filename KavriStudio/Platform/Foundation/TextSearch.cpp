@@ -20,7 +20,42 @@ icu::UnicodeString folded(std::string_view s) {
     return u;
 }
 
+bool isWidthVariant(UChar32 c) { return c == 0x3000 || (c >= 0xFF00 && c <= 0xFFEF); }
+
 }  // namespace
+
+std::string foldedForSearch(std::string_view utf8) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* compatible = icu::Normalizer2::getNFKCInstance(status);
+    const icu::Normalizer2* decomposed = icu::Normalizer2::getNFDInstance(status);
+    const icu::Normalizer2* composed = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return std::string(utf8);
+    const icu::UnicodeString source = fromUtf8(canonicalComposed(utf8));
+    // Only the width forms take their compatibility mapping; other compatibility characters
+    // (ligatures, circled digits) stay as they are.
+    icu::UnicodeString widened;
+    for (int32_t i = 0; i < source.length(); i = source.moveIndex32(i, 1)) {
+        const UChar32 c = source.char32At(i);
+        if (isWidthVariant(c)) {
+            icu::UnicodeString one(c);
+            widened += compatible->normalize(one, status);
+        } else {
+            widened += c;
+        }
+    }
+    widened.foldCase(U_FOLD_CASE_DEFAULT);
+    const icu::UnicodeString parts = decomposed->normalize(widened, status);
+    icu::UnicodeString bare;
+    for (int32_t i = 0; i < parts.length(); i = parts.moveIndex32(i, 1)) {
+        const UChar32 c = parts.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK) bare += c;
+    }
+    const icu::UnicodeString result = composed->normalize(bare, status);
+    if (U_FAILURE(status)) return std::string(utf8);
+    std::string out;
+    result.toUTF8String(out);
+    return out;
+}
 
 std::string trimmedWhitespace(std::string_view utf8) {
     icu::UnicodeString u = fromUtf8(utf8);

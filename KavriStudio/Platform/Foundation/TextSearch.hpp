@@ -12,4 +12,9 @@ std::string trimmedWhitespace(std::string_view utf8);
 // canonical composition so that two spellings of one letter match). An empty search matches.
 bool containsIgnoringCase(std::string_view text, std::string_view search);
 
+// The text as searches compare it, the same in every locale: canonically composed, then with
+// full-width and half-width forms made regular, letter case folded and diacritics removed.
+// Hangul syllables stay whole ("가" folds to "가", "ｃｏｌｏｒ" and "Colör" to "color").
+std::string foldedForSearch(std::string_view utf8);
+
 }  // namespace kavri

@@ -1,0 +1,31 @@
+#include "App/KavriApp.hpp"
+
+#include "Platform/Foundation/BoundedFileReader.hpp"
+
+namespace kavri {
+
+KavriApp::KavriApp(DocumentWindowSystem& windows, TerminationPresenter& presenter,
+                   WorkspaceDocuments::StoreMaker makeStore, WorkspaceDocuments::Settings settings)
+    : documents_(std::make_unique<WorkspaceDocuments>(windows, std::move(makeStore), std::move(settings))),
+      delegate_(presenter) {
+    delegate_.documents = documents_.get();
+    delegate_.store = documents_->entries().front().store;
+}
+
+void KavriApp::openLocation(std::string_view location) {
+    std::filesystem::path path;
+    try {
+        path = filePathOfLocation(location);
+    } catch (const std::exception&) {
+        return;  // a web address or another scheme names no file here
+    }
+    if (path.empty()) return;
+    std::error_code ignored;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+    if (!absolute.empty()) path = absolute;
+    StudioStore& store = documents_->activeStore();
+    if (path.extension() == kProjectExtension) store.openProject(path, false);
+    else store.services().documents->importMedia(store, {path}, std::nullopt);
+}
+
+}  // namespace kavri

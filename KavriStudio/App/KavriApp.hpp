@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "App/AppDelegate.hpp"
+#include "App/WorkspaceDocuments.hpp"
+
+namespace kavri {
+
+// The application's long-lived objects: the documents with the main window's store, and the
+// delegate that answers quit requests. The views create it once at start.
+class KavriApp {
+public:
+    KavriApp(DocumentWindowSystem& windows, TerminationPresenter& presenter, WorkspaceDocuments::StoreMaker makeStore,
+             WorkspaceDocuments::Settings settings);
+
+    WorkspaceDocuments& documents() { return *documents_; }
+    AppDelegate& delegate() { return delegate_; }
+
+    // A location handed to the application (the command line, a file manager): a file whose
+    // extension is exactly "kavri" opens as a project in the active window, any other file goes
+    // to that window's media import, and what is not a local file is ignored.
+    void openLocation(std::string_view location);
+
+    static constexpr const char* kProjectExtension = ".kavri";
+
+private:
+    std::unique_ptr<WorkspaceDocuments> documents_;
+    AppDelegate delegate_;
+};
+
+}  // namespace kavri

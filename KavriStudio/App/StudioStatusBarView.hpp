@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "Platform/Foundation/Signal.hpp"
+
+class QLabel;
+class QProgressBar;
+
+namespace kavri {
+
+class StudioStore;
+class StudioToolbarButton;
+
+// The thin bottom row of an editor window: what the store is doing (its status line, a preview
+// hint, a progress bar while busy), one button that cancels a running export or media import,
+// and the canvas size.
+class StudioStatusBarView : public QWidget {
+public:
+    explicit StudioStatusBarView(std::shared_ptr<StudioStore> store, QWidget* parent = nullptr);
+
+    QString statusText() const;
+    QLabel* renderingHint() const { return renderingHint_; }
+    QProgressBar* progressBar() const { return progress_; }
+    StudioToolbarButton* cancelButton() const { return cancel_; }
+    QLabel* canvasSize() const { return size_; }
+
+    // The export's cancel: stops the running export task and says so until it has ended.
+    void cancelExport();
+
+    static constexpr int kHeight = 24;
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void refresh();
+
+    std::shared_ptr<StudioStore> store_;
+    QLabel* status_ = nullptr;
+    QLabel* renderingHint_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    StudioToolbarButton* cancel_ = nullptr;
+    QLabel* size_ = nullptr;
+    std::vector<Connection> connections_;
+};
+
+}  // namespace kavri

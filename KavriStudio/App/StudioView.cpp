@@ -1,0 +1,162 @@
+#include "App/StudioView.hpp"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "App/NewProjectView.hpp"
+#include "App/StudioEditorAreaView.hpp"
+#include "App/StudioHomeView.hpp"
+#include "App/StudioStatusBarView.hpp"
+#include "App/StudioTitleBarView.hpp"
+#include "App/StudioToolsRowView.hpp"
+#include "App/WorkspaceDocumentTabsView.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/Interface/StudioPalette.hpp"
+#include "Platform/Interface/SymbolIcons.hpp"
+#include "Store/StudioStore.hpp"
+
+namespace kavri {
+
+StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* documents, QWidget* parent)
+    : QWidget(parent), store_(std::move(store)), documents_(documents) {
+    fillBackground(*this, StudioPalette::background());
+    setAcceptDrops(true);
+    rows_ = new QVBoxLayout(this);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(1);
+    titleBar_ = new StudioTitleBarView(store_, this);
+    statusBar_ = new StudioStatusBarView(store_, this);
+    rows_->addWidget(titleBar_);
+    rows_->addWidget(statusBar_);
+
+    connections_.push_back(store_->showingHome.subscribe([this](bool) { showState(); }));
+    connections_.push_back(store_->error.subscribe([this](const std::optional<std::string>&) { showError(); }));
+    connections_.push_back(store_->showingNewProject.subscribe([this](bool) { presentNewProject(); }));
+    showState();
+    showError();
+    presentNewProject();
+}
+
+StudioView::~StudioView() {
+    connections_.clear();
+    if (alert_) alert_->disconnect(this);
+    if (newProject_) newProject_->disconnect(this);
+}
+
+// Switching state replaces the middle rows; the editor's views start afresh each time.
+void StudioView::showState() {
+    bool home = *store_->showingHome;
+    if (middle_ && (home_ != nullptr) == home) return;
+    if (middle_) {
+        // The switch usually comes from a click inside the rows being replaced.
+        rows_->removeWidget(middle_);
+        middle_->hide();
+        middle_->deleteLater();
+    }
+    middle_ = new QWidget(this);
+    home_ = nullptr;
+    toolsRow_ = nullptr;
+    documentTabs_ = nullptr;
+    editorArea_ = nullptr;
+    auto* column = new QVBoxLayout(middle_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
+    if (home) {
+        home_ = new StudioHomeView(store_, middle_);
+        column->addWidget(home_);
+    } else {
+        toolsRow_ = new StudioToolsRowView(store_, documents_, middle_);
+        column->addWidget(toolsRow_);
+        if (documents_) {
+            documentTabs_ = new WorkspaceDocumentTabsView(*documents_, store_, middle_);
+            column->addWidget(documentTabs_);
+        }
+        editorArea_ = new StudioEditorAreaView(store_, middle_);
+        column->addWidget(editorArea_, 1);
+    }
+    rows_->insertWidget(1, middle_, 1);
+}
+
+// One alert per window shows the store's error; closing it clears the error, and clearing the
+// error elsewhere closes it.
+void StudioView::showError() {
+    const std::optional<std::string>& error = *store_->error;
+    if (!error) {
+        if (alert_) alert_->done(QMessageBox::Ok);
+        return;
+    }
+    QString text = QString::fromStdString(*error);
+    if (alert_) {
+        alert_->setInformativeText(text);
+        return;
+    }
+    // The title leads inside the box (as the window title it would depend on the window manager).
+    alert_ = new QMessageBox(this);
+    alert_->setWindowTitle(QString::fromUtf8(kAlertTitle));
+    alert_->setIconPixmap(symbolIcon("exclamationmark.triangle").pixmap(40, 40));
+    alert_->setTextFormat(Qt::PlainText);  // messages can carry names from files
+    alert_->setText(QString::fromUtf8(kAlertTitle));
+    alert_->setInformativeText(text);
+    QPushButton* ok = alert_->addButton(QStringLiteral("확인"), QMessageBox::RejectRole);
+    alert_->setDefaultButton(ok);
+    alert_->setEscapeButton(ok);
+    alert_->setWindowModality(Qt::WindowModal);
+    alert_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert_, &QDialog::finished, this, [this] {
+        alert_ = nullptr;
+        if (store_->error->has_value()) store_->error = std::nullopt;
+    });
+    alert_->open();
+}
+
+void StudioView::presentNewProject() {
+    if (!*store_->showingNewProject) {
+        if (newProject_) newProject_->reject();
+        return;
+    }
+    if (newProject_) return;
+    newProject_ = new NewProjectView(store_, this);
+    newProject_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(newProject_, &QDialog::finished, this, [this] {
+        newProject_ = nullptr;
+        if (*store_->showingNewProject) store_->showingNewProject = false;
+    });
+    newProject_->open();
+}
+
+bool StudioView::handleFileDrop(const QList<QUrl>& urls) {
+    if (*store_->isBusy) {
+        store_->error = std::string(kBusyDropMessage);
+        return false;
+    }
+    std::vector<std::filesystem::path> files;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
+    dispatch::MainQueue::shared()->post([life = std::weak_ptr<StudioView*>(life_), files = std::move(files)] {
+        auto view = life.lock();
+        if (!view) return;
+        StudioStore& store = *(*view)->store_;
+        store.services().documents->importMedia(store, files, std::nullopt);
+    });
+    return true;
+}
+
+void StudioView::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void StudioView::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void StudioView::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasUrls()) return;
+    if (handleFileDrop(event->mimeData()->urls())) event->acceptProposedAction();
+    else event->ignore();
+}
+
+}  // namespace kavri

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "App/NewProjectView.hpp"
+#include "Platform/Foundation/Signal.hpp"
+
+
+class QVBoxLayout;
+
+namespace kavri {
+
+class StudioEditorAreaView;
+class StudioHomeView;
+class StudioStatusBarView;
+class StudioStore;
+class StudioTitleBarView;
+class StudioToolsRowView;
+class WorkspaceDocuments;
+class WorkspaceDocumentTabsView;
+
+// The content of every editor window, over the window's one store: the title bar, then either
+// the home screen or the editor (tools row, document tabs, editor area), then the status bar.
+// It shows the store's errors in one alert, presents the sheets the store asks for and takes
+// files dropped on the window.
+class StudioView : public QWidget {
+public:
+    // Without `documents` the window shows no document tabs and offers no new windows.
+    StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* documents, QWidget* parent = nullptr);
+    ~StudioView() override;
+
+    StudioStore& store() const { return *store_; }
+    StudioTitleBarView* titleBar() const { return titleBar_; }
+    StudioStatusBarView* statusBar() const { return statusBar_; }
+    // The middle rows of the state shown; null in the other state.
+    StudioHomeView* homeView() const { return home_; }
+    StudioToolsRowView* toolsRow() const { return toolsRow_; }
+    WorkspaceDocumentTabsView* documentTabs() const { return documentTabs_; }
+    StudioEditorAreaView* editorArea() const { return editorArea_; }
+    NewProjectView* newProjectSheet() const { return newProject_; }
+    QMessageBox* alert() const { return alert_; }
+
+    // A drop of files: refused while the store works, else handed to the media import after
+    // the drop has been answered. Answers whether it was accepted.
+    bool handleFileDrop(const QList<QUrl>& urls);
+
+    static constexpr const char* kAlertTitle = "작업을 확인해 주세요";
+    static constexpr const char* kBusyDropMessage = "현재 가져오기 또는 내보내기가 끝난 뒤 파일을 추가해 주세요.";
+
+protected:
+    void dragEnterEvent(QDragEnterEvent*) override;
+    void dragMoveEvent(QDragMoveEvent*) override;
+    void dropEvent(QDropEvent*) override;
+
+private:
+    void showState();
+    void showError();
+    void presentNewProject();
+
+    std::shared_ptr<StudioStore> store_;
+    WorkspaceDocuments* documents_;
+    QVBoxLayout* rows_ = nullptr;
+    StudioTitleBarView* titleBar_ = nullptr;
+    StudioStatusBarView* statusBar_ = nullptr;
+    QWidget* middle_ = nullptr;
+    StudioHomeView* home_ = nullptr;
+    StudioToolsRowView* toolsRow_ = nullptr;
+    WorkspaceDocumentTabsView* documentTabs_ = nullptr;
+    StudioEditorAreaView* editorArea_ = nullptr;
+    QPointer<NewProjectView> newProject_;
+    QPointer<QMessageBox> alert_;
+    std::vector<Connection> connections_;
+    std::shared_ptr<StudioView*> life_ = std::make_shared<StudioView*>(this);
+};
+
+}  // namespace kavri

@@ -1,0 +1,394 @@
+#include "App/StudioWindowView.hpp"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "App/LaunchEntranceOverlay.hpp"
+#include "App/StudioTitleBarView.hpp"
+#include "App/StudioView.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/Interface/FileManager.hpp"
+#include "Platform/Interface/StudioPalette.hpp"
+#include "Platform/Interface/StudioText.hpp"
+#include "Platform/Interface/SymbolIcons.hpp"
+#include "Store/StudioStore.hpp"
+
+namespace kavri {
+
+namespace {
+
+constexpr int kCascadeStep = 28;
+
+}  // namespace
+
+// The window.
+
+StudioWindowView::StudioWindowView(const Uuid& entryID, std::shared_ptr<StudioStore> store, StudioWindowSystem& system)
+    : QWidget(nullptr, Qt::Window), id_(entryID), store_(std::move(store)), system_(system) {
+    setObjectName(QStringLiteral("KAVRI.Document.") + toQString(id_.toString()));
+    setMinimumSize(kMinimumSize);
+    fillBackground(*this, StudioPalette::background());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    content_ = new StudioView(store_, &system_.app().documents(), this);
+    layout->addWidget(content_);
+    buildMenus();
+    content_->titleBar()->setMenuBar(menuBar_);
+
+    auto refresh = [this](const auto&) { refreshMenus(); };
+    connections_.push_back(store_->project.subscribe(refresh));
+    connections_.push_back(store_->isBusy.subscribe(refresh));
+    connections_.push_back(store_->recentProjects.subscribe(refresh));
+    connections_.push_back(store_->saveURL.subscribe(refresh));
+    connections_.push_back(store_->showingHome.subscribe(refresh));
+    refreshMenus();
+}
+
+StudioWindowView::~StudioWindowView() { connections_.clear(); }
+
+void StudioWindowView::buildMenus() {
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setFont(studioFont(13));
+    auto add = [this](QMenu* menu, const QString& title, QKeySequence keys, std::function<void()> action) {
+        QAction* a = menu->addAction(title);
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, std::move(action));
+        actions_.push_back(a);
+        return a;
+    };
+    StudioStore& s = *store_;
+
+    QMenu* file = menuBar_->addMenu(QStringLiteral("파일"));
+    add(file, QStringLiteral("새 프로젝트…"), QKeySequence::New, [&s] { s.showingNewProject = true; });
+    add(file, QStringLiteral("홈"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H), [&s] {
+        s.showingHome = true;
+        s.services().timeline->pause(s);
+    });
+    add(file, QStringLiteral("프로젝트 열기…"), QKeySequence::Open, [&s] { s.chooseAndOpenProject(); });
+    recentMenu_ = file->addMenu(QStringLiteral("최근 프로젝트"));
+    connect(recentMenu_, &QMenu::aboutToShow, this, [this] { fillRecentProjects(); });
+    add(file, QStringLiteral("프로젝트 폴더 보기"), {}, [&s] { s.revealSavedDocument(); });
+    file->addSeparator();
+    add(file, QStringLiteral("프로젝트 저장"), QKeySequence::Save, [&s] { s.saveDocument(false); });
+    add(file, QStringLiteral("다른 이름으로 저장…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+        [&s] { s.saveDocument(true); });
+    file->addSeparator();
+    add(file, QStringLiteral("창 닫기"), QKeySequence::Close, [this] { close(); });
+    add(file, QStringLiteral("끝내기"), QKeySequence::Quit, [this] { system_.requestQuit(); });
+    connect(file, &QMenu::aboutToShow, this, [this] { refreshMenus(); });
+
+    QMenu* edit = menuBar_->addMenu(QStringLiteral("편집"));
+    add(edit, QStringLiteral("실행 취소"), QKeySequence::Undo, [&s] { s.applyUndoRedo(false); });
+    add(edit, QStringLiteral("다시 실행"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [&s] { s.applyUndoRedo(true); });
+    connect(edit, &QMenu::aboutToShow, this, [this] { refreshMenus(); });
+}
+
+void StudioWindowView::fillRecentProjects() {
+    recentMenu_->clear();
+    for (const RecentProject& recent : *store_->recentProjects) {
+        std::filesystem::path url = recent.url;
+        QAction* a = recentMenu_->addAction(toQString(recent.name.str()));
+        connect(a, &QAction::triggered, this, [this, url] { store_->openProject(url, false); });
+    }
+}
+
+QAction* StudioWindowView::menuAction(const QString& title) const {
+    for (QAction* a : actions_)
+        if (a->text() == title) return a;
+    if (recentMenu_ && recentMenu_->title() == title) return recentMenu_->menuAction();
+    return nullptr;
+}
+
+void StudioWindowView::refreshMenus() {
+    const StudioStore& s = *store_;
+    bool busy = *s.isBusy;
+    auto enable = [this](const char* title, bool enabled) {
+        if (QAction* a = menuAction(QString::fromUtf8(title))) a->setEnabled(enabled);
+    };
+    enable("새 프로젝트…", !busy);
+    recentMenu_->menuAction()->setEnabled(!s.recentProjects->empty() && !busy);
+    enable("프로젝트 폴더 보기", s.saveURL->has_value());
+    enable("실행 취소", !busy && s.workspaceHistory.canUndo(*s.project));
+    enable("다시 실행", !busy && s.canRedo());
+}
+
+void StudioWindowView::closeEvent(QCloseEvent* event) {
+    if (closing_) return event->accept();
+    event->ignore();
+    if (checking_) return;  // one check at a time
+    checking_ = true;
+    // The check may ask a question or wait for a save: it runs after this event.
+    QPointer<StudioWindowView> self(this);
+    dispatch::MainQueue::shared()->post([self] {
+        if (!self) return;
+        WorkspaceDocuments& documents = self->system_.app().documents();
+        documents.canCloseWindow(self->id_, [self](bool allowed) {
+            if (!self) return;
+            self->checking_ = false;
+            WorkspaceDocuments& again = self->system_.app().documents();
+            if (!allowed || again.hideInsteadOfClosing(self->id_)) return;
+            self->closing_ = true;
+            self->close();
+            self->system_.windowDidClose(self->id_);
+        });
+    });
+}
+
+void StudioWindowView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        system_.app().documents().windowBecameKey(id_);
+}
+
+// The store's panels and alerts.
+
+QStringList StudioWindowServices::nameFilters(const std::vector<std::string>& extensions, bool otherTypes) {
+    QStringList filters;
+    if (!extensions.empty()) {
+        QStringList patterns;
+        for (const std::string& e : extensions) {
+            patterns << QStringLiteral("*.") + toQString(e);
+            if (e == "json") patterns << QStringLiteral("*.kavri");  // project documents are JSON
+        }
+        patterns.removeDuplicates();
+        bool project = patterns.contains(QStringLiteral("*.kavri"));
+        filters << (project ? QStringLiteral("KAVRI 프로젝트") : QStringLiteral("지원하는 파일")) + QStringLiteral(" (") +
+                       patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
+    }
+    if (otherTypes || extensions.empty()) filters << QStringLiteral("모든 파일 (*)");
+    return filters;
+}
+
+std::vector<std::filesystem::path> StudioWindowServices::runOpenPanel(const OpenPanelOptions& options) {
+    QFileDialog dialog(window_(), options.message.empty() ? QStringLiteral("열기") : toQString(options.message));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (options.canChooseDirectories && !options.canChooseFiles) dialog.setFileMode(QFileDialog::Directory);
+    else dialog.setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog.setNameFilters(nameFilters(options.allowedExtensions, options.allowsOtherFileTypes));
+    dialog.setWindowModality(Qt::WindowModal);
+    std::vector<std::filesystem::path> chosen;
+    if (dialog.exec() != QDialog::Accepted) return chosen;
+    for (const QString& file : dialog.selectedFiles()) chosen.emplace_back(file.toStdString());
+    return chosen;
+}
+
+std::optional<std::filesystem::path> StudioWindowServices::runSavePanel(const SavePanelOptions& options) {
+    QFileDialog dialog(window_(), QStringLiteral("저장"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(nameFilters(options.allowedExtensions, options.allowsOtherFileTypes));
+    if (!options.allowedExtensions.empty()) dialog.setDefaultSuffix(toQString(options.allowedExtensions.front()));
+    dialog.selectFile(toQString(options.proposedName));
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+}
+
+void StudioWindowServices::revealInFileManager(const std::filesystem::path& file) { kavri::revealInFileManager(file); }
+
+std::optional<std::size_t> StudioWindowServices::runAlert(const AlertRequest& request) {
+    QMessageBox box(window_());
+    box.setWindowTitle(QStringLiteral("KAVRI Studio"));
+    box.setIconPixmap(symbolIcon("questionmark.circle").pixmap(40, 40));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(toQString(request.message));
+    box.setInformativeText(toQString(request.informativeText));
+    std::vector<QPushButton*> buttons;
+    for (std::size_t i = 0; i < request.buttons.size(); ++i) {
+        bool cancel = request.buttons[i] == "취소";
+        QMessageBox::ButtonRole role =
+            i == 0 ? QMessageBox::AcceptRole : (cancel ? QMessageBox::RejectRole : QMessageBox::DestructiveRole);
+        QPushButton* b = box.addButton(toQString(request.buttons[i]), role);
+        if (i == 0) box.setDefaultButton(b);
+        if (cancel) box.setEscapeButton(b);
+        buttons.push_back(b);
+    }
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i]) return i;
+    return std::nullopt;
+}
+
+TextEditingEnd StudioWindowServices::endTextEditing() {
+    QWidget* window = window_();
+    if (!window) return TextEditingEnd::noWindow;
+    // Text fields hand their text over as it is typed; taking the focus away finishes the edit.
+    if (QWidget* focus = window->focusWidget(); focus && qobject_cast<QLineEdit*>(focus)) focus->clearFocus();
+    return TextEditingEnd::ended;
+}
+
+// The window system.
+
+StudioWindowSystem::StudioWindowSystem(Options options) : options_(std::move(options)) {
+    // exit, not quit: quit would first ask every window to close, and each would start its close check.
+    quitApplication = [] { QCoreApplication::exit(0); };
+    auto maker = [this](StudioStore::Options storeOptions, const Uuid& id) {
+        storeOptions.services.interface = std::make_shared<StudioWindowServices>([this, id]() -> QWidget* {
+            if (StudioWindowView* w = window(id)) return w;
+            return QApplication::activeWindow();
+        });
+        return std::make_shared<StudioStore>(std::move(storeOptions));
+    };
+    app_ = std::make_unique<KavriApp>(*this, *this, maker, options_.settings);
+}
+
+StudioWindowSystem::~StudioWindowSystem() {
+    // Windows go first: they refer to the documents, which own the stores.
+    if (notice_) delete notice_;
+    for (auto& [id, w] : windows_) delete w.data();
+    windows_.clear();
+    app_.reset();
+}
+
+void StudioWindowSystem::start(const QStringList& locations) {
+    WorkspaceDocuments& documents = app_->documents();
+    const Uuid mainID = documents.entries().front().id;
+    StudioWindowView* main = build(mainID);
+    QSize size = StudioWindowView::kDefaultSize;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize()).expandedTo(StudioWindowView::kMinimumSize);
+    main->resize(size);
+    main->show();
+    main->raise();
+    main->activateWindow();
+    if (options_.playEntrance) LaunchEntranceOverlay::play(*main->content());
+    documents.attachPrimaryWindow();
+    documents.activate(mainID);
+    for (const QString& location : locations) {
+        std::string text = location.toStdString();
+        dispatch::MainQueue::shared()->post([this, text] { app_->openLocation(text); });
+    }
+}
+
+StudioWindowView* StudioWindowSystem::build(const Uuid& entryID) {
+    const WorkspaceDocuments::Entry* entry = app_->documents().entry(entryID);
+    auto* w = new StudioWindowView(entryID, entry->store, *this);
+    windows_[entryID] = w;
+    w->setWindowTitle(toQString(entry->store->project->name.str()));
+    return w;
+}
+
+StudioWindowView* StudioWindowSystem::window(const Uuid& entryID) const {
+    auto it = windows_.find(entryID);
+    return it == windows_.end() ? nullptr : it->second.data();
+}
+
+StudioWindowView* StudioWindowSystem::mainWindow() const { return window(app_->documents().entries().front().id); }
+
+std::vector<StudioWindowView*> StudioWindowSystem::windows() const {
+    std::vector<StudioWindowView*> list;
+    for (const auto& e : app_->documents().entries())
+        if (StudioWindowView* w = window(e.id)) list.push_back(w);
+    return list;
+}
+
+void StudioWindowSystem::openWindow(WorkspaceDocuments& documents, const Uuid& entryID) {
+    StudioWindowView* w = window(entryID);
+    if (!w) w = build(entryID);
+    documents.attach(entryID);
+    w->resize(StudioWindowView::kDefaultSize);
+    QPoint origin = mainWindow() && mainWindow()->isVisible() ? mainWindow()->pos() : QPoint(0, 0);
+    int steps = static_cast<int>(documents.entries().size()) - 1;
+    w->move(origin + QPoint(kCascadeStep, kCascadeStep) * std::max(steps, 1));
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void StudioWindowSystem::raiseWindow(const Uuid& entryID) {
+    StudioWindowView* w = window(entryID);
+    if (!w) return;
+    if (w->isMinimized()) w->showNormal();
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void StudioWindowSystem::hideWindow(const Uuid& entryID) {
+    if (StudioWindowView* w = window(entryID)) w->hide();
+}
+
+void StudioWindowSystem::setWindowTitle(const Uuid& entryID, const std::string& title) {
+    if (StudioWindowView* w = window(entryID)) w->setWindowTitle(toQString(title));
+}
+
+bool StudioWindowSystem::hasAttachedSheet(const Uuid& entryID) const {
+    StudioWindowView* w = window(entryID);
+    if (!w) return false;
+    for (QDialog* dialog : w->findChildren<QDialog*>())
+        if (dialog->isVisible() && dialog->windowModality() == Qt::WindowModal) return true;
+    return false;
+}
+
+void StudioWindowSystem::windowDidClose(const Uuid& entryID) {
+    QPointer<StudioWindowView> closed = window(entryID);
+    const WorkspaceDocuments::Entry* entry = app_->documents().entry(entryID);
+    bool extra = entry && !entry->hasNoRecovery();
+    if (extra) windows_.erase(entryID);
+    app_->documents().windowClosed(entryID);
+    if (extra && closed) closed->deleteLater();
+}
+
+void StudioWindowSystem::lastWindowClosed() {
+    if (quitting_) return;
+    quitting_ = true;
+    dispatch::MainQueue::shared()->post([this] { quitApplication(); });
+}
+
+void StudioWindowSystem::requestQuit() {
+    switch (app_->delegate().applicationShouldTerminate()) {
+        case AppDelegate::TerminateReply::now: return replyToTermination(true);
+        case AppDelegate::TerminateReply::cancel:
+        case AppDelegate::TerminateReply::later: return;
+    }
+}
+
+void StudioWindowSystem::replyToTermination(bool quit) {
+    if (!quit || quitting_) return;
+    quitting_ = true;
+    quitApplication();
+}
+
+void StudioWindowSystem::showSavingNotice(std::function<void()> quitNow) {
+    if (notice_) return;
+    // A question of the save pass is open: the notice waits until it has been answered.
+    if (QApplication::activeModalWidget()) {
+        // The main window lives as long as this object, so the retry never outlives it.
+        QTimer::singleShot(500, mainWindow(), [this, quitNow = std::move(quitNow)]() mutable {
+            if (app_->delegate().isWaitingForSave()) showSavingNotice(std::move(quitNow));
+        });
+        return;
+    }
+    StudioWindowView* parent = window(app_->documents().activeID());
+    notice_ = new QMessageBox(parent ? static_cast<QWidget*>(parent) : QApplication::activeWindow());
+    notice_->setWindowTitle(QStringLiteral("KAVRI Studio"));
+    notice_->setIconPixmap(symbolIcon("info.circle").pixmap(40, 40));
+    notice_->setText(QStringLiteral("프로젝트를 저장하는 중입니다…"));
+    notice_->setInformativeText(QStringLiteral(
+        "저장이 끝나면 바로 종료됩니다. 지금 끝내도 편집 내용은 복구 사본에 남아 있어 다음에 다시 열 수 있습니다."));
+    QPushButton* wait = notice_->addButton(QStringLiteral("기다리기"), QMessageBox::RejectRole);
+    QPushButton* now = notice_->addButton(QStringLiteral("지금 끝내기"), QMessageBox::DestructiveRole);
+    notice_->setDefaultButton(wait);
+    notice_->setEscapeButton(wait);
+    notice_->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(now, &QPushButton::clicked, notice_.data(), [quitNow = std::move(quitNow)] { quitNow(); });
+    notice_->open();
+}
+
+void StudioWindowSystem::hideSavingNotice() {
+    if (notice_) notice_->close();
+}
+
+}  // namespace kavri

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "App/KavriApp.hpp"
+#include "Platform/Foundation/Signal.hpp"
+#include "Store/StoreServices.hpp"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+
+
+namespace kavri {
+
+class StudioView;
+class StudioWindowSystem;
+
+// One editor window: its StudioView over the window's store, the menus, and the check that runs
+// before the window closes (a refusal keeps it open; the main window hides while others stay).
+class StudioWindowView : public QWidget {
+public:
+    StudioWindowView(const Uuid& entryID, std::shared_ptr<StudioStore> store, StudioWindowSystem& system);
+    ~StudioWindowView() override;
+
+    const Uuid& entryID() const { return id_; }
+    StudioStore& store() const { return *store_; }
+    StudioView* content() const { return content_; }
+    QMenuBar* menuBar() const { return menuBar_; }
+    // The menu command with this title, searched through every menu (for tests and tools).
+    QAction* menuAction(const QString& title) const;
+    // The menu states follow the store; this brings them up to date at once.
+    void refreshMenus();
+
+    static constexpr QSize kDefaultSize{1440, 930};
+    static constexpr QSize kMinimumSize{1120, 740};
+
+protected:
+    void closeEvent(QCloseEvent*) override;
+    void changeEvent(QEvent*) override;
+
+private:
+    void buildMenus();
+    void fillRecentProjects();
+
+    Uuid id_;
+    std::shared_ptr<StudioStore> store_;
+    StudioWindowSystem& system_;
+    StudioView* content_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    std::vector<QAction*> actions_;
+    bool checking_ = false;
+    bool closing_ = false;
+    std::vector<Connection> connections_;
+};
+
+// The store's panels, alerts and file manager, shown for the window the store belongs to: open
+// and save panels, modal alerts, and revealing a file in the desktop's file manager.
+class StudioWindowServices : public StoreInterfaceServices {
+public:
+    explicit StudioWindowServices(std::function<QWidget*()> window) : window_(std::move(window)) {}
+
+    std::vector<std::filesystem::path> runOpenPanel(const OpenPanelOptions& options) override;
+    std::optional<std::filesystem::path> runSavePanel(const SavePanelOptions& options) override;
+    void revealInFileManager(const std::filesystem::path& file) override;
+    std::optional<std::size_t> runAlert(const AlertRequest& request) override;
+    TextEditingEnd endTextEditing() override;
+
+    // The file name filters of a panel; a project document counts as a JSON file.
+    static QStringList nameFilters(const std::vector<std::string>& extensions, bool otherTypes);
+
+private:
+    std::function<QWidget*()> window_;
+};
+
+// The application's windows: builds an editor window for each document entry, answers the
+// documents and the quit requests, and shows that a save holds up quitting.
+class StudioWindowSystem : public DocumentWindowSystem, public TerminationPresenter {
+public:
+    struct Options {
+        WorkspaceDocuments::Settings settings;
+        bool playEntrance = true;
+    };
+
+    explicit StudioWindowSystem(Options options);
+    ~StudioWindowSystem() override;
+    StudioWindowSystem(const StudioWindowSystem&) = delete;
+    StudioWindowSystem& operator=(const StudioWindowSystem&) = delete;
+
+    // Shows the main window, then (after its first turn) opens the locations handed over.
+    void start(const QStringList& locations = {});
+    KavriApp& app() { return *app_; }
+    StudioWindowView* window(const Uuid& entryID) const;
+    StudioWindowView* mainWindow() const;
+    std::vector<StudioWindowView*> windows() const;
+    QMessageBox* savingNotice() const { return notice_; }
+
+    // The quit command: the delegate decides; a deferred answer comes through replyToTermination.
+    void requestQuit();
+    // A window's close check allowed it to close.
+    void windowDidClose(const Uuid& entryID);
+    // Ends the event loop; tests replace it.
+    std::function<void()> quitApplication;
+
+    void openWindow(WorkspaceDocuments& documents, const Uuid& entryID) override;
+    void raiseWindow(const Uuid& entryID) override;
+    void hideWindow(const Uuid& entryID) override;
+    void setWindowTitle(const Uuid& entryID, const std::string& title) override;
+    bool hasAttachedSheet(const Uuid& entryID) const override;
+    void lastWindowClosed() override;
+
+    void replyToTermination(bool quit) override;
+    void showSavingNotice(std::function<void()> quitNow) override;
+    void hideSavingNotice() override;
+
+private:
+    StudioWindowView* build(const Uuid& entryID);
+
+    Options options_;
+    std::map<Uuid, QPointer<StudioWindowView>> windows_;
+    std::unique_ptr<KavriApp> app_;
+    QPointer<QMessageBox> notice_;
+    bool quitting_ = false;
+};
+
+}  // namespace kavri

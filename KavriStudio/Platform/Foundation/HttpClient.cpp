@@ -1,0 +1,162 @@
+#include "Platform/Foundation/HttpClient.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <mutex>
+
+#include <curl/curl.h>
+
+namespace kavri::http {
+namespace {
+
+void initialiseOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    CURL* handle = nullptr;
+    const Request* request = nullptr;
+    std::string body;
+    bool tooLarge = false;
+    bool cancelled = false;
+};
+
+bool announcedTooLarge(Transfer& t) {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) return false;
+    return length >= 0 && static_cast<std::uint64_t>(length) > t.request->bodyLimit;
+}
+
+size_t receive(char* data, size_t size, size_t count, void* context) {
+    auto& t = *static_cast<Transfer*>(context);
+    const size_t bytes = size * count;
+    if (t.request->isCancelled && t.request->isCancelled()) {
+        t.cancelled = true;
+        return 0;
+    }
+    if (announcedTooLarge(t) || bytes > t.request->bodyLimit - t.body.size()) {
+        t.tooLarge = true;
+        return 0;
+    }
+    t.body.append(data, bytes);
+    return bytes;
+}
+
+int progress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& t = *static_cast<Transfer*>(context);
+    if (t.request->isCancelled && t.request->isCancelled()) {
+        t.cancelled = true;
+        return 1;
+    }
+    return 0;
+}
+
+std::string mimeTypeOf(const char* contentType) {
+    if (!contentType) return {};
+    std::string text(contentType);
+    text = text.substr(0, text.find(';'));
+    auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+    text.erase(text.begin(), std::find_if(text.begin(), text.end(), notSpace));
+    text.erase(std::find_if(text.rbegin(), text.rend(), notSpace).base(), text.end());
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+struct HandleDeleter {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+struct UrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+
+std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned flags = 0) {
+    char* text = nullptr;
+    if (curl_url_get(url, which, &text, flags) != CURLUE_OK || !text) return std::nullopt;
+    std::string value(text);
+    curl_free(text);
+    return value;
+}
+
+}  // namespace
+
+Response get(const Request& request) {
+    initialiseOnce();
+    std::unique_ptr<CURL, HandleDeleter> handle(curl_easy_init());
+    if (!handle) throw TransferError("curl_easy_init failed");
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+    for (const auto& [name, value] : request.headers) {
+        const std::string line = name + ": " + value;
+        curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+        if (!grown) throw TransferError("header list");
+        (void)headers.release();
+        headers.reset(grown);
+    }
+    Transfer transfer{handle.get(), &request, {}, false, false};
+    CURL* h = handle.get();
+    const long timeoutMs = static_cast<long>(std::max(0.001, request.timeoutSeconds) * 1000.0);
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, receive);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    if (!request.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, request.caFile.c_str());
+
+    const CURLcode code = curl_easy_perform(h);
+    if (transfer.cancelled) throw RequestCancelled();
+    if (transfer.tooLarge) throw BodyTooLarge();
+    if (code != CURLE_OK) throw TransferError(curl_easy_strerror(code));
+    if (announcedTooLarge(transfer)) throw BodyTooLarge();
+
+    Response response;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+    char* effective = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) response.url = effective;
+    char* contentType = nullptr;
+    curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
+    response.mimeType = mimeTypeOf(contentType);
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) response.announcedLength = length;
+    response.body = std::move(transfer.body);
+    return response;
+}
+
+std::optional<UrlParts> parseUrl(std::string_view text) {
+    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (!url) return std::nullopt;
+    const std::string copy(text);
+    if (curl_url_set(url.get(), CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return std::nullopt;
+    UrlParts parts;
+    auto scheme = part(url.get(), CURLUPART_SCHEME);
+    auto host = part(url.get(), CURLUPART_HOST);
+    auto path = part(url.get(), CURLUPART_PATH);
+    auto whole = part(url.get(), CURLUPART_URL);
+    if (!scheme || !host || !path || !whole) return std::nullopt;
+    parts.scheme = *scheme;
+    parts.host = *host;
+    parts.path = *path;
+    parts.url = *whole;
+    parts.port = part(url.get(), CURLUPART_PORT);
+    parts.user = part(url.get(), CURLUPART_USER);
+    parts.password = part(url.get(), CURLUPART_PASSWORD);
+    parts.query = part(url.get(), CURLUPART_QUERY);
+    parts.fragment = part(url.get(), CURLUPART_FRAGMENT);
+    return parts;
+}
+
+}  // namespace kavri::http

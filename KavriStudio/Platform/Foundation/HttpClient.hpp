@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kavri::http {
+
+// One HTTPS GET. Only https is spoken, certificates and host names are always verified, and a
+// redirect is never followed (the 3xx answer is the response). `caFile`, when set, replaces the
+// system's certificate authorities (tests use their own).
+struct Request {
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    double timeoutSeconds = 8.0;
+    std::size_t bodyLimit = 65'536;
+    std::string caFile;
+    // Asked while the transfer runs; true stops it with RequestCancelled.
+    std::function<bool()> isCancelled;
+};
+
+struct Response {
+    long status = 0;
+    std::string url;       // the address that answered
+    std::string mimeType;  // lowercased, without parameters; empty when not sent
+    std::int64_t announcedLength = -1;
+    std::string body;
+};
+
+// A transfer that failed (no network, time-out, certificate refused). The text is technical and
+// never shown to users.
+class TransferError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The announced or received body is larger than the request's limit.
+class BodyTooLarge : public std::runtime_error {
+public:
+    BodyTooLarge() : std::runtime_error("body too large") {}
+};
+
+class RequestCancelled : public std::runtime_error {
+public:
+    RequestCancelled() : std::runtime_error("request cancelled") {}
+};
+
+// Performs the request on the calling thread; throws the errors above.
+Response get(const Request& request);
+
+// The parts of an absolute URL as written (the path stays percent-encoded).
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+    std::optional<std::string> port;
+    std::optional<std::string> user;
+    std::optional<std::string> password;
+    std::string path;
+    std::optional<std::string> query;
+    std::optional<std::string> fragment;
+    // The URL rebuilt from the parts.
+    std::string url;
+};
+
+// None when the text is not an absolute URL with a host.
+std::optional<UrlParts> parseUrl(std::string_view text);
+
+}  // namespace kavri::http

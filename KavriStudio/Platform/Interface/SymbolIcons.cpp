@@ -1,0 +1,52 @@
+#include "Platform/Interface/SymbolIcons.hpp"
+
+#include "Platform/Interface/StudioText.hpp"
+
+#include <QString>
+#include <QStringList>
+
+namespace kavri {
+
+namespace {
+
+constexpr SymbolIconName kSymbols[] = {
+    {"film", "kdenlive-show-video"},
+    {"sparkles.rectangle.stack", "kdenlive-custom-effect"},
+    {"square.3.layers.3d", "dialog-layers"},
+    {"camera.aperture", "camera-photo"},
+    {"waveform", "kdenlive-show-audiothumb"},
+    {"chevron.right", "arrow-right"},
+    {"folder", "document-open"},
+    {"externaldrive", "document-save"},
+    {"square.grid.2x2", "view-grid"},
+    {"xmark", "window-close"},
+    {"exclamationmark.triangle", "dialog-warning"},
+    {"questionmark.circle", "dialog-question"},
+    {"info.circle", "dialog-information"},
+};
+
+}  // namespace
+
+std::span<const SymbolIconName> symbolIconTable() { return kSymbols; }
+
+std::optional<std::string_view> themeIconName(std::string_view symbol) {
+    for (const SymbolIconName& entry : kSymbols)
+        if (entry.symbol == symbol) return entry.themeIcon;
+    return std::nullopt;
+}
+
+QIcon symbolIcon(std::string_view symbol) {
+    auto name = themeIconName(symbol);
+    if (!name) return {};
+    return QIcon::fromTheme(toQString(*name));
+}
+
+void installSymbolIconTheme() {
+    QStringList paths = QIcon::themeSearchPaths();
+    if (!paths.contains(QStringLiteral("/usr/share/icons"))) paths.prepend(QStringLiteral("/usr/share/icons"));
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(QStringLiteral("breeze-dark"));
+    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+}
+
+}  // namespace kavri

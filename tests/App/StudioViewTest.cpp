@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+
+#include "App/StudioEditorAreaView.hpp"
+#include "App/StudioHomeView.hpp"
+#include "App/StudioStatusBarView.hpp"
+#include "App/StudioTitleBarView.hpp"
+#include "App/StudioToolsRowView.hpp"
+#include "App/StudioView.hpp"
+#include "Platform/Interface/StudioButtons.hpp"
+#include "WidgetHarness.hpp"
+
+namespace kavri::test {
+namespace {
+
+TEST(StudioView, ShowsTheHomeScreenOrTheEditorBetweenTheTitleAndStatusBars) {
+    ViewHarness h;
+    StudioView view(h.store, nullptr);
+    view.resize(1440, 930);
+    view.show();
+    ASSERT_NE(view.homeView(), nullptr);
+    EXPECT_EQ(view.toolsRow(), nullptr);
+    EXPECT_EQ(view.editorArea(), nullptr);
+    EXPECT_EQ(view.titleBar()->height(), 44);
+    EXPECT_EQ(view.statusBar()->height(), 24);
+    EXPECT_EQ(view.titleBar()->y(), 0);
+    EXPECT_EQ(view.statusBar()->geometry().bottom(), view.height() - 1);
+
+    h.store->switchWorkspace(Workspace::audio);
+    QApplication::processEvents();
+    EXPECT_EQ(view.homeView(), nullptr);
+    ASSERT_NE(view.toolsRow(), nullptr);
+    ASSERT_NE(view.editorArea(), nullptr);
+    EXPECT_EQ(view.documentTabs(), nullptr);  // no documents: no tabs
+    EXPECT_EQ(view.toolsRow()->height(), 40);
+    EXPECT_GT(view.editorArea()->height(), 600);
+    EXPECT_EQ(view.editorArea()->title(), QStringLiteral("프로그램 모니터"));
+    EXPECT_EQ(view.editorArea()->caption(), QStringLiteral("00:00:00:00   ·   1920 × 1080 · 30 fps"));
+
+    view.toolsRow()->workspaceSelector()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(*h.store->showingHome);
+    EXPECT_EQ(h.timeline->pauses, 2);  // the switch paused, and so did going home
+    EXPECT_NE(view.homeView(), nullptr);
+}
+
+TEST(StudioView, WorkspaceTabsFollowTheProjectAndSwitchEvenToTheCurrentOne) {
+    ViewHarness h;
+    StudioView view(h.store, nullptr);
+    view.show();
+    h.store->switchWorkspace(Workspace::audio);
+    QApplication::processEvents();
+    const auto& tabs = view.toolsRow()->tabs();
+    ASSERT_EQ(tabs.size(), 5u);
+    QStringList helps;
+    for (WorkspaceTabButton* tab : tabs) helps << tab->toolTip();
+    EXPECT_EQ(helps, (QStringList{"01 · Edit", "02 · Effect", "03 · 이미지 편집", "04 · 색보정", "05 · 오디오"}));
+    for (WorkspaceTabButton* tab : tabs) EXPECT_EQ(tab->isSelected(), tab->workspace() == Workspace::audio);
+    EXPECT_EQ(tabs[4]->font().weight(), QFont::DemiBold);
+
+    tabs[3]->click();
+    EXPECT_EQ(h.store->project->workspace, Workspace::raw);
+    EXPECT_TRUE(tabs[3]->isSelected());
+    EXPECT_FALSE(tabs[4]->isSelected());
+    EXPECT_EQ(view.editorArea()->title(), QStringLiteral("캔버스"));
+    int pauses = h.timeline->pauses;
+    tabs[3]->click();
+    EXPECT_EQ(h.timeline->pauses, pauses + 1);  // the same workspace still goes through the switch
+
+    std::unique_ptr<QMenu> menu(view.toolsRow()->makeTabMenu(Workspace::image, nullptr));
+    EXPECT_TRUE(menu->isEmpty());  // no documents: no new windows
+}
+
+TEST(StudioView, OneAlertShowsTheStoresErrorAndClosingItClearsTheError) {
+    ViewHarness h;
+    StudioView view(h.store, nullptr);
+    view.show();
+    h.store->error = std::string("<b>파일</b>을 열 수 없습니다.");
+    QMessageBox* alert = view.alert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("작업을 확인해 주세요"));
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("<b>파일</b>을 열 수 없습니다."));
+    EXPECT_EQ(alert->textFormat(), Qt::PlainText);
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+
+    h.store->error = std::string("두 번째");
+    EXPECT_EQ(view.alert(), alert);
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("두 번째"));
+    QTest::keyClick(alert, Qt::Key_Escape);
+    EXPECT_EQ(*h.store->error, std::nullopt);
+    EXPECT_EQ(view.alert(), nullptr);
+
+    h.store->error = std::string("세 번째");
+    ASSERT_NE(view.alert(), nullptr);
+    alert = view.alert();
+    h.store->error = std::nullopt;  // cleared elsewhere
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_EQ(view.alert(), nullptr);
+}
+
+TEST(StudioView, DroppedFilesGoToTheMediaImportAfterTheDropUnlessTheStoreIsBusy) {
+    ViewHarness h;
+    StudioView view(h.store, nullptr);
+    QList<QUrl> urls{QUrl::fromLocalFile("/media/a.mov"), QUrl(QStringLiteral("https://example.com/b.mov")),
+                     QUrl::fromLocalFile("/media/c.wav")};
+    h.store->isBusy = true;
+    EXPECT_FALSE(view.handleFileDrop(urls));
+    EXPECT_EQ(*h.store->error, std::optional<std::string>("현재 가져오기 또는 내보내기가 끝난 뒤 파일을 추가해 주세요."));
+    h.queue->runUntilIdle();
+    EXPECT_TRUE(h.neighbours->imports.empty());
+
+    h.store->error = std::nullopt;
+    h.store->isBusy = false;
+    EXPECT_TRUE(view.handleFileDrop(urls));
+    EXPECT_TRUE(h.neighbours->imports.empty());  // answered before anything is imported
+    h.queue->runUntilIdle();
+    ASSERT_EQ(h.neighbours->imports.size(), 1u);
+    EXPECT_EQ(h.neighbours->imports.front(), (std::vector<std::filesystem::path>{"/media/a.mov", "/media/c.wav"}));
+}
+
+}  // namespace
+}  // namespace kavri::test

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+
+#include "App/SavedWindowSet.hpp"
+#include "App/StudioToolsRowView.hpp"
+#include "App/StudioView.hpp"
+#include "App/StudioWindowView.hpp"
+#include "App/WorkspaceDocumentTabsView.hpp"
+#include "WidgetHarness.hpp"
+
+namespace kavri::test {
+namespace {
+
+// The application's windows over temporary folders; quitting is counted instead of ending the
+// test program.
+struct Shell {
+    testing::ScopedAppFolders app;
+    ScopedMainQueue queue;
+    MemoryUserDefaults defaults;
+    std::filesystem::path base = app.folders().applicationSupport / "Window Sessions";
+    std::unique_ptr<StudioWindowSystem> system;
+    int quits = 0;
+
+    void start(const QStringList& locations = {}) {
+        system.reset();
+        StudioWindowSystem::Options options;
+        options.settings.base = base;
+        options.settings.projectRoot = app.folders().home / "Projects";
+        options.settings.defaults = &defaults;
+        options.playEntrance = false;
+        system = std::make_unique<StudioWindowSystem>(options);
+        system->quitApplication = [this] { ++quits; };
+        system->start(locations);
+        queue->runUntilIdle();
+    }
+    WorkspaceDocuments& documents() { return system->app().documents(); }
+    StudioWindowView& main() { return *system->mainWindow(); }
+    std::filesystem::path writeProject(const std::string& fileName, const std::string& name) {
+        StudioProject project;
+        project.name = name;
+        project.workspace = Workspace::video;
+        auto path = app.folders().home / fileName;
+        ProjectDocument::write(project, path.string());
+        return path;
+    }
+};
+
+void rename(StudioStore& store, const std::string& name) {
+    StudioProject edited = *store.project;
+    edited.name = name;
+    store.applyDocumentEdit(std::move(edited));
+}
+
+TEST(StudioWindowSystem, OpensADocumentHandedOnTheCommandLineInTheMainWindow) {
+    Shell s;
+    auto document = s.writeProject("여행.kavri", "여행");
+    s.start({QString::fromStdString(document.string()), QStringLiteral("https://example.com/x.kavri")});
+    StudioStore& store = s.main().store();
+    EXPECT_EQ(store.project->name, "여행");
+    EXPECT_FALSE(*store.showingHome);
+    EXPECT_EQ(*store.saveURL, std::optional<std::filesystem::path>(document));
+    EXPECT_EQ(s.main().windowTitle(), QStringLiteral("여행"));
+    EXPECT_TRUE(s.main().isVisible());
+    EXPECT_GE(s.main().width(), 1120);
+    EXPECT_GE(s.main().height(), 740);
+    EXPECT_EQ(s.main().minimumSize(), QSize(1120, 740));
+}
+
+TEST(StudioWindowSystem, QuittingWithUnsavedChangesAsksAndQuitsOnlyWhenLetGo) {
+    Shell s;
+    s.start();
+    rename(s.main().store(), "고친 이름");
+    auto seen = std::make_shared<std::vector<QString>>();
+
+    pressInNextModal(QStringLiteral("취소"), seen);
+    s.system->requestQuit();
+    s.queue->runUntilIdle();
+    EXPECT_EQ(s.quits, 0);
+    ASSERT_EQ(seen->size(), 1u);
+    EXPECT_EQ(seen->front(), QStringLiteral("현재 프로젝트를 저장할까요?"));
+
+    pressInNextModal(QStringLiteral("저장하지 않음"), seen);
+    s.system->requestQuit();
+    s.queue->runUntilIdle();
+    EXPECT_EQ(s.quits, 1);
+    EXPECT_EQ(seen->size(), 2u);
+}
+
+TEST(StudioWindowSystem, OpensUpToTwelveWindowsFromTheWorkspaceTabs) {
+    Shell s;
+    s.start();
+    s.main().store().switchWorkspace(Workspace::video);
+    QApplication::processEvents();
+    auto openFrom = [&s](StudioWindowView& window, Workspace workspace) {
+        StudioToolsRowView* row = window.content()->toolsRow();
+        std::unique_ptr<QMenu> menu(row->makeTabMenu(workspace, nullptr));
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("새 창 열기"));
+        menu->actions().front()->trigger();
+    };
+    for (int i = 0; i < 11; ++i) openFrom(s.main(), Workspace::image);
+    ASSERT_EQ(s.system->windows().size(), 12u);
+    StudioWindowView* last = s.system->windows().back();
+    EXPECT_TRUE(last->isVisible());
+    EXPECT_EQ(last->store().project->name, "새 이미지 편집");
+    EXPECT_EQ(last->objectName().toStdString(), "KAVRI.Document." + last->entryID().toString());
+
+    s.documents().activate(last->entryID());
+    openFrom(*last, Workspace::audio);
+    EXPECT_EQ(s.system->windows().size(), 12u);
+    ASSERT_NE(last->content()->alert(), nullptr);
+    EXPECT_EQ(last->content()->alert()->informativeText(), QStringLiteral("창은 12개까지 열 수 있습니다."));
+    EXPECT_EQ(s.main().content()->alert(), nullptr);
+}
+
+TEST(StudioWindowSystem, TheWindowsOpenAtQuitAreRestoredAtTheNextStart) {
+    Shell s;
+    s.start();
+    s.documents().openNewWindow(Workspace::audio);
+    s.documents().openNewWindow(Workspace::raw);
+    std::vector<Uuid> ids;
+    for (StudioWindowView* w : s.system->windows()) ids.push_back(w->entryID());
+    s.system->requestQuit();
+    s.queue->runUntilIdle();
+    ASSERT_EQ(s.quits, 1);
+
+    s.start();  // the next run
+    QApplication::processEvents();
+    std::vector<StudioWindowView*> windows = s.system->windows();
+    ASSERT_EQ(windows.size(), 3u);
+    EXPECT_EQ(windows[1]->entryID(), ids[1]);
+    EXPECT_EQ(windows[2]->entryID(), ids[2]);
+    EXPECT_EQ(s.documents().entries()[1].home, Workspace::audio);
+    EXPECT_EQ(s.documents().entries()[2].home, Workspace::raw);
+    for (StudioWindowView* w : windows) EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(s.documents().activeID(), windows[0]->entryID());
+}
+
+TEST(StudioWindowSystem, ClosingChecksTheWindowFirstAndTheMainWindowHidesWhileOthersStay) {
+    Shell s;
+    s.start();
+    s.documents().openNewWindow(Workspace::video);
+    StudioWindowView* extra = s.system->windows().back();
+    const Uuid extraID = extra->entryID();
+
+    extra->store().isBusy = true;
+    extra->close();
+    s.queue->runUntilIdle();
+    EXPECT_TRUE(extra->isVisible());
+    ASSERT_NE(extra->content()->alert(), nullptr);
+    EXPECT_EQ(extra->content()->alert()->informativeText(), QStringLiteral("진행 중인 작업을 완료하거나 취소하세요."));
+    extra->store().error = std::nullopt;
+    extra->store().isBusy = false;
+
+    s.main().close();
+    s.queue->runUntilIdle();
+    EXPECT_FALSE(s.main().isVisible());
+    EXPECT_EQ(s.documents().entries().size(), 2u);  // hidden, not closed
+
+    QPointer<StudioWindowView> closing(extra);
+    extra->close();
+    s.queue->runUntilIdle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+    EXPECT_EQ(s.documents().entries().size(), 1u);
+    EXPECT_EQ(s.documents().entry(extraID), nullptr);
+    EXPECT_TRUE(s.main().isVisible());  // the hidden main window comes back
+    EXPECT_EQ(s.quits, 0);
+
+    s.main().close();
+    s.queue->runUntilIdle();
+    EXPECT_EQ(s.quits, 1);  // closing the last window ends the application
+}
+
+TEST(StudioWindowSystem, MenusOfferOnlyWhatTheWindowsStoreCanDoNow) {
+    Shell s;
+    s.start();
+    StudioWindowView& w = s.main();
+    StudioStore& store = w.store();
+    QStringList titles;
+    for (QAction* menu : w.menuBar()->actions()) titles << menu->text();
+    EXPECT_EQ(titles, (QStringList{"파일", "편집"}));
+    auto action = [&w](const char* title) { return w.menuAction(QString::fromUtf8(title)); };
+    ASSERT_NE(action("최근 프로젝트"), nullptr);
+    EXPECT_FALSE(action("최근 프로젝트")->isEnabled());
+    EXPECT_FALSE(action("프로젝트 폴더 보기")->isEnabled());
+    EXPECT_FALSE(action("실행 취소")->isEnabled());
+    EXPECT_TRUE(action("프로젝트 열기…")->isEnabled());
+    EXPECT_EQ(action("프로젝트 열기…")->shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_EQ(action("홈")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+H")));
+
+    store.switchWorkspace(Workspace::image);
+    rename(store, "바뀜");
+    EXPECT_TRUE(action("실행 취소")->isEnabled());
+    action("실행 취소")->trigger();
+    EXPECT_EQ(store.project->name, "새 프로젝트");
+    EXPECT_TRUE(action("다시 실행")->isEnabled());
+
+    store.isBusy = true;
+    EXPECT_FALSE(action("새 프로젝트…")->isEnabled());
+    EXPECT_FALSE(action("실행 취소")->isEnabled());
+    EXPECT_TRUE(action("홈")->isEnabled());
+    store.isBusy = false;
+    action("홈")->trigger();
+    EXPECT_TRUE(*store.showingHome);
+    action("새 프로젝트…")->trigger();
+    EXPECT_TRUE(*store.showingNewProject);
+}
+
+TEST(StudioWindowSystem, DocumentTabsListTheWindowsOfTheWorkspaceWithTheirUnsavedMarks) {
+    Shell s;
+    s.start();
+    s.documents().openNewWindow(Workspace::image);
+    s.documents().openNewWindow(Workspace::video);
+    StudioWindowView* photo = s.system->windows()[1];
+    StudioWindowView* film = s.system->windows()[2];
+    s.main().store().switchWorkspace(Workspace::image);
+    QApplication::processEvents();
+
+    WorkspaceDocumentTabsView* tabs = photo->content()->documentTabs();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->shownEntries(), (std::vector<Uuid>{s.main().entryID(), photo->entryID()}));
+    EXPECT_TRUE(tabs->isVisibleTo(photo));
+    EXPECT_EQ(tabs->tab(photo->entryID())->toolTip(), QStringLiteral("새 이미지 편집 창으로 이동"));
+    EXPECT_TRUE(film->content()->documentTabs()->shownEntries().empty());
+    EXPECT_FALSE(film->content()->documentTabs()->isVisibleTo(film));
+
+    auto mark = [&](const Uuid& id) { return tabs->tab(id)->accessibleDescription(); };
+    EXPECT_EQ(mark(s.main().entryID()), QString());
+    rename(s.main().store(), "사진들");
+    EXPECT_EQ(static_cast<QAbstractButton*>(tabs->tab(s.main().entryID()))->text(), QStringLiteral("사진들"));
+    EXPECT_EQ(mark(s.main().entryID()), QStringLiteral("저장되지 않은 변경"));
+    EXPECT_EQ(mark(photo->entryID()), QString());
+    static_cast<QAbstractButton*>(tabs->tab(s.main().entryID()))->click();
+    EXPECT_EQ(s.documents().activeID(), s.main().entryID());
+}
+
+TEST(StudioWindowSystem, ShowsASlowSaveWithAChoiceToQuitAtOnce) {
+    Shell s;
+    s.start();
+    int quitNow = 0;
+    s.system->showSavingNotice([&quitNow] { ++quitNow; });
+    QMessageBox* notice = s.system->savingNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), QStringLiteral("프로젝트를 저장하는 중입니다…"));
+    QPushButton* now = nullptr;
+    for (QAbstractButton* b : notice->buttons())
+        if (b->text() == QStringLiteral("지금 끝내기")) now = static_cast<QPushButton*>(b);
+    ASSERT_NE(now, nullptr);
+    now->click();
+    EXPECT_EQ(quitNow, 1);
+    s.system->hideSavingNotice();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(s.system->savingNotice(), nullptr);
+}
+
+}  // namespace
+}  // namespace kavri::test

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <QIcon>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "Platform/Interface/SymbolIcons.hpp"
+#include "Workspace/WorkspaceLabel.hpp"
+
+namespace kavri {
+namespace {
+
+// Every symbol the sources name where an icon is drawn: the first argument of the kit's icon
+// calls and buttons, and the workspaces' symbols.
+std::set<std::string> symbolsInUse() {
+    std::set<std::string> found;
+    const std::regex call(R"re((symbolIcon|StudioToolbarButton|StudioHomeRowButton)\(\s*"([^"]+)")re");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(KAVRI_SOURCE_DIR) / "KavriStudio")) {
+        auto extension = entry.path().extension();
+        if (extension != ".cpp" && extension != ".hpp") continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string source = text.str();
+        for (std::sregex_iterator it(source.begin(), source.end(), call), end; it != end; ++it) found.insert((*it)[2]);
+    }
+    for (const WorkspaceLabel& label : kWorkspaceLabels) found.insert(std::string(label.symbol));
+    return found;
+}
+
+TEST(SymbolIcons, EverySymbolInUseResolvesToABreezeIcon) {
+    std::set<std::string> used = symbolsInUse();
+    EXPECT_GE(used.size(), 10u);  // the scan found the call sites
+    for (const std::string& symbol : used) {
+        SCOPED_TRACE(symbol);
+        auto name = themeIconName(symbol);
+        ASSERT_TRUE(name.has_value()) << "no icon for this symbol in the table";
+        EXPECT_TRUE(QIcon::hasThemeIcon(QString::fromUtf8(name->data(), static_cast<qsizetype>(name->size()))));
+        QIcon icon = symbolIcon(symbol);
+        EXPECT_FALSE(icon.isNull());
+        EXPECT_FALSE(icon.pixmap(16, 16).isNull());
+    }
+}
+
+TEST(SymbolIcons, EveryTableEntryResolvesAndAnUnknownSymbolHasNoIcon) {
+    for (const SymbolIconName& entry : symbolIconTable()) {
+        SCOPED_TRACE(std::string(entry.symbol));
+        EXPECT_FALSE(symbolIcon(entry.symbol).pixmap(22, 22).isNull());
+    }
+    EXPECT_EQ(themeIconName("no.such.symbol"), std::nullopt);
+    EXPECT_TRUE(symbolIcon("no.such.symbol").isNull());
+    EXPECT_EQ(QIcon::themeName(), QStringLiteral("breeze-dark"));
+}
+
+}  // namespace
+}  // namespace kavri
