@@ -141,7 +141,7 @@ void advanceAnimationOrigin(TimelineClip& clip, double d) {
         }
     }
     if (clip.masks)
-        for (LayerMask& mask : *clip.masks) mask = shiftedInTime(mask, shift);
+        for (std::size_t i = 0; i < clip.masks->size(); ++i) clip.masks->mutableAt(i) = shiftedInTime((*clip.masks)[i], shift);
     clip.maskTimeOffset = clip.sourceIn == 0 ? std::nullopt : std::optional<double>(-clip.sourceIn);
 }
 

@@ -117,7 +117,7 @@ TEST(LinkedClips, AdvancingTheAnimationOriginMovesTimedContentWhenItWouldFallBel
     component.animation->shapeKeyframes.push_back(MaskShapeKeyframe{});
     component.animation->shapeKeyframes.back().time = 1;
     mask.components.push_back(component);
-    still.masks = std::vector<LayerMask>{mask};
+    still.masks = CowList<LayerMask>{mask};
 
     TimelineClip unchanged = still;
     advanceAnimationOrigin(unchanged, 0);
