@@ -33,6 +33,7 @@
 #include "Store/StoreServices.hpp"
 #include "Store/WillSetPublished.hpp"
 #include "Timeline/TimelineGapSelection.hpp"
+#include "Timeline/TimelineRippleTrim.hpp"
 #include "Values/ModelEnums.hpp"
 #include "Values/NormalizedPoint.hpp"
 #include "Workspace/CreativePanelLayout.hpp"
@@ -267,6 +268,9 @@ public:
     void deleteSelectedTimelineGap();
     // The delete command: the selected gap when there is one, otherwise the selected clip.
     void deleteTimelineSelection();
+    // Removes the stretch between the edit time (default: the transport's) and the nearest edit
+    // point of the reference lane from every track, as one undo step, with its status text.
+    void rippleTrim(TimelineRippleDirection direction, std::optional<double> time = std::nullopt);
     // Puts a new clip list into the project as one undo step (schema raised, date stamped).
     void commitClipList(CowList<TimelineClip> clips);
     void addMotionKeyframeAtPlayhead();

@@ -2,6 +2,7 @@
 // keyframes at the playhead and liquify brush steps on the selected layer.
 
 #include <cmath>
+#include <cstdio>
 #include <unordered_set>
 
 #include "Store/ListLookup.hpp"
@@ -177,6 +178,28 @@ void StudioStore::deleteTimelineSelection() {
     } else if (selectedClip->has_value()) {
         deleteClip(**selectedClip);
     }
+}
+
+void StudioStore::rippleTrim(TimelineRippleDirection direction, std::optional<double> time) {
+    if (!usesTimeline(project->workspace) || *isBusy) return;
+    const double at = time ? *time : services_.timeline->currentTime(*this);
+    std::optional<TimelineRippleResult> result;
+    if (!runCommand([&] { result = TimelineRippleResult::compute(*project, *selectedClip, direction, at); })) return;
+    if (!result) {
+        status = std::string(kRippleTrimNothingStatus);
+        return;
+    }
+    services_.timeline->pause(*this);
+    endEditing();
+    commitClipList(std::move(result->clips));
+    selectedClip = result->selectedClipID;
+    reconcileSelection();
+    playheadTime = result->removedLower;
+    error = std::nullopt;
+    char text[160];
+    std::snprintf(text, sizeof text, "트랙 %d 기준 · %.0f프레임 리플 트림 · 모든 트랙 동기화", result->targetTrack + 1,
+                  (result->removedUpper - result->removedLower) * project->frameRate);
+    status = std::string(text);
 }
 
 void StudioStore::commitClipList(CowList<TimelineClip> clips) {

@@ -7,6 +7,7 @@
 #include "Timeline/ClipEdits.hpp"
 #include "Timeline/LinkedClips.hpp"
 #include "Timeline/TimelineGaps.hpp"
+#include "Timeline/TimelineRippleTrim.hpp"
 
 namespace kavri::test {
 namespace {
@@ -230,6 +231,43 @@ TEST(StudioStoreTimelineEdit, AGapIsSelectedDeletedOnceAndGoesStaleWithAnyChange
     s.deleteSelectedTimelineGap();
     EXPECT_EQ(*s.error, std::optional<std::string>(kGapChangedMessage));
     EXPECT_EQ(s.project->clips[2].start, 10);
+}
+
+}  // namespace
+}  // namespace kavri::test
+
+namespace kavri::test {
+namespace {
+
+TEST(StudioStoreTimelineEdit, RippleTrimReportsItsStretchOrThatThereIsNone) {
+    StoreHarness h;
+    StudioProject p = makeVideoProject();
+    p.frameRate = 24;
+    p.clips = {};
+    const MediaAsset video = p.assets[0];
+    for (int track : {0, 1}) {
+        TimelineClip clip = makeClip(video, 0, 4);
+        clip.mediaRole = TimelineMediaRole::video;
+        clip.track = track;
+        p.clips.push_back(clip);
+    }
+    h.open(p);
+    StudioStore& s = *h.store;
+    s.selectedClip = std::nullopt;
+    s.rippleTrim(TimelineRippleDirection::previous, 0);
+    EXPECT_EQ(*s.status, kRippleTrimNothingStatus);
+    EXPECT_EQ(h.undoCount(Workspace::video), 0u);
+
+    s.rippleTrim(TimelineRippleDirection::previous, 0.5);
+    EXPECT_EQ(*s.status, "트랙 2 기준 · 12프레임 리플 트림 · 모든 트랙 동기화");
+    EXPECT_EQ(s.project->clips[0].duration, 3.5);
+    EXPECT_EQ(*s.playheadTime, 0);
+    EXPECT_EQ(**s.selectedClip, s.project->clips[1].id);
+    EXPECT_EQ(h.undoCount(Workspace::video), 1u);
+
+    s.isBusy = true;
+    s.rippleTrim(TimelineRippleDirection::next, 1);
+    EXPECT_EQ(s.project->clips[0].duration, 3.5);
 }
 
 }  // namespace
