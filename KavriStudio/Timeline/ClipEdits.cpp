@@ -96,29 +96,33 @@ std::optional<ClipSplit> splitClip(const StudioProject& project, const Uuid& cli
     return ClipSplit{renewDividedLinks(out, right, newLinks), selected};
 }
 
-CowList<TimelineClip> moveClip(const StudioProject& project, const Uuid& clipID, double start,
-                               std::optional<int> track) {
+std::optional<std::vector<TimelineClip>> movedLinkGroup(const StudioProject& project, const Uuid& clipID, double start,
+                                                        std::optional<int> track) {
     const TimelineClip* clip = std::isfinite(start) ? clipWithID(project, clipID) : nullptr;
-    if (!clip) return project.clips;
-    const std::vector<TimelineClip> group = linkedGroup(project, clipID);
+    if (!clip) return std::nullopt;
+    std::vector<TimelineClip> group = linkedGroup(project, clipID);
     double earliest = clip->start;
     for (const TimelineClip& m : group) earliest = std::min(earliest, m.start);
     const double delta = std::max(start - clip->start, -earliest);
     const TimelineMediaRole role = project.mediaRole(*clip);
     const int k = track.value_or(clip->track) - clip->track;
-    for (const TimelineClip& m : group)
-        if (project.mediaRole(m) == role && (m.track + k < 0 || m.track + k >= kTracksPerRole))
-            throw StudioError(kTrackRangeMessage);
-    std::unordered_set<Uuid> members;
-    for (const TimelineClip& m : group) members.insert(m.id);
-    CowList<TimelineClip> out = project.clips;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        if (!members.count(out[i].id)) continue;
-        const bool sameRole = project.mediaRole(out[i]) == role;
-        TimelineClip& m = out.mutableAt(i);
+    for (TimelineClip& m : group) {
         m.start += delta;
-        if (sameRole) m.track += k;
+        if (project.mediaRole(m) != role) continue;
+        if (m.track + k < 0 || m.track + k >= kTracksPerRole) throw StudioError(kTrackRangeMessage);
+        m.track += k;
     }
+    return group;
+}
+
+CowList<TimelineClip> moveClip(const StudioProject& project, const Uuid& clipID, double start,
+                               std::optional<int> track) {
+    const auto moved = movedLinkGroup(project, clipID, start, track);
+    if (!moved) return project.clips;
+    CowList<TimelineClip> out = project.clips;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        for (const TimelineClip& m : *moved)
+            if (m.id == out[i].id) out.mutableAt(i) = m;
     validateLinkedSourceRanges(project, out);
     return out;
 }

@@ -43,32 +43,11 @@ std::optional<std::pair<StudioProject, Uuid>> linkedDuplicate(const StudioProjec
 
 CowList<TimelineClip> linkedMove(const StudioProject& project, const Uuid& clipID, double start,
                                  std::optional<int> track) {
-    const TimelineClip* clip = nullptr;
-    if (std::isfinite(start))
-        for (const TimelineClip& c : project.clips)
-            if (c.id == clipID) {
-                clip = &c;
-                break;
-            }
-    if (!clip) return project.clips;
-    const std::vector<TimelineClip> group = linkedGroup(project, clipID);
-    double earliest = clip->start;
-    for (const TimelineClip& m : group) earliest = std::min(earliest, m.start);
-    const double delta = std::max(start - clip->start, -earliest);
-    const TimelineMediaRole role = project.mediaRole(*clip);
-    const int k = track.value_or(clip->track) - clip->track;
-    std::vector<TimelineClip> moved;
+    const auto group = movedLinkGroup(project, clipID, start, track);
+    if (!group) return project.clips;
+    const std::vector<TimelineClip>& moved = *group;
     std::unordered_set<Uuid> movedIDs;
-    for (const TimelineClip& m : group) {
-        TimelineClip shifted = m;
-        shifted.start += delta;
-        if (project.mediaRole(m) == role) {
-            if (m.track + k < 0 || m.track + k >= 16) throw StudioError(kTrackRangeMessage);
-            shifted.track += k;
-        }
-        movedIDs.insert(m.id);
-        moved.push_back(std::move(shifted));
-    }
+    for (const TimelineClip& m : moved) movedIDs.insert(m.id);
     // Only the session's derived clips and boundary keyframe identifiers are used; it is never applied.
     const TimelineEditSession session(project, clipID, TimelineEditOperation::trim(TimelineClipEdge::start), 0,
                                       TimelineEditTimingPolicy::frames);

@@ -37,6 +37,17 @@ void replaceByID(CowList<TimelineClip>& clips, const std::unordered_map<Uuid, st
         }
 }
 
+// The clip showing its source from `sourceIn` on, its timed effects and tracking following.
+TimelineClip slippedTo(const TimelineClip& clip, double sourceIn) {
+    TimelineClip slipped = clip;
+    slipped.sourceIn = sourceIn;
+    const double moved = sourceIn - clip.sourceIn;
+    slipped.effects = shiftZoomTransitionClocks(clip.effects, moved);
+    if (clip.layerTracking) slipped.layerTracking = clip.layerTracking->shiftedInTime(moved);
+    if (moved != 0) slipped.audioProcessingRange.reset();
+    return slipped;
+}
+
 }  // namespace
 
 // What one application knows beyond the session: the edited clip, its mode and the clips the
@@ -203,9 +214,13 @@ TimelineEditResult TimelineEditSession::trimStep(Step& step) const {
         const double d = quantizedDelta(step.delta, step.g - D, std::min(nextStart - (s + D), tail), step.frameRate());
         changed = derivedClip(c, std::nullopt, 0, D + d, s);
     }
+    return withChanged(step, {std::move(changed)});
+}
+
+TimelineEditResult TimelineEditSession::withChanged(Step& step, std::vector<TimelineClip> changed) const {
     TimelineEditResult result{project_.clips, playhead_};
-    replaceByID(result.clips, indexByID_, changed);
-    step.changed.push_back(std::move(changed));
+    for (const TimelineClip& clip : changed) replaceByID(result.clips, indexByID_, clip);
+    step.changed = std::move(changed);
     return result;
 }
 
@@ -224,11 +239,7 @@ TimelineEditResult TimelineEditSession::rollStep(Step& step) const {
                                     std::min(right.duration - step.g, leftTail), step.frameRate());
     TimelineClip newLeft = derivedClip(left, std::nullopt, 0, left.duration + d, left.start);
     TimelineClip newRight = derivedClip(right, std::nullopt, d, right.duration - d, right.start + d);
-    TimelineEditResult result{project_.clips, playhead_};
-    replaceByID(result.clips, indexByID_, newLeft);
-    replaceByID(result.clips, indexByID_, newRight);
-    step.changed = {std::move(newLeft), std::move(newRight)};
-    return result;
+    return withChanged(step, {std::move(newLeft), std::move(newRight)});
 }
 
 TimelineEditResult TimelineEditSession::slipStep(Step& step) const {
@@ -236,16 +247,7 @@ TimelineEditResult TimelineEditSession::slipStep(Step& step) const {
     if (!isTimed(project_.asset(c.assetID))) throw StudioError(kSlipNeedsTimedMessage);
     const auto [head, tail] = sourceHandles(c, step.g);
     const double sd = quantizedDelta(-step.delta, -head, tail, step.frameRate());
-    TimelineClip changed = c;
-    changed.sourceIn = std::max(c.sourceIn + sd * rateOf(c), 0.0);
-    const double moved = changed.sourceIn - c.sourceIn;
-    changed.effects = shiftZoomTransitionClocks(c.effects, moved);
-    if (changed.layerTracking) changed.layerTracking = c.layerTracking->shiftedInTime(moved);
-    if (moved != 0) changed.audioProcessingRange.reset();
-    TimelineEditResult result{project_.clips, playhead_};
-    replaceByID(result.clips, indexByID_, changed);
-    step.changed.push_back(std::move(changed));
-    return result;
+    return withChanged(step, {slippedTo(c, std::max(c.sourceIn + sd * rateOf(c), 0.0))});
 }
 
 TimelineEditResult TimelineEditSession::slideStep(Step& step) const {
@@ -265,10 +267,7 @@ TimelineEditResult TimelineEditSession::slideStep(Step& step) const {
     TimelineClip newC = c;
     newC.start = s + d;
     TimelineClip newN = derivedClip(nx, std::nullopt, d, nx.duration - d, nx.start + d);
-    TimelineEditResult result{project_.clips, playhead_};
-    for (const TimelineClip* clip : {&newP, &newC, &newN}) replaceByID(result.clips, indexByID_, *clip);
-    step.changed = {std::move(newP), std::move(newC), std::move(newN)};
-    return result;
+    return withChanged(step, {std::move(newP), std::move(newC), std::move(newN)});
 }
 
 void TimelineEditSession::followLinks(Step& step, CowList<TimelineClip>& clips) const {
@@ -297,11 +296,7 @@ void TimelineEditSession::followLinks(Step& step, CowList<TimelineClip>& clips) 
                 throw StudioError(kEditLinkedRangeMessage);
             TimelineClip follower;
             if (slip) {
-                follower = m;
-                follower.sourceIn = newSourceIn;
-                follower.effects = shiftZoomTransitionClocks(m.effects, sd * rateOf(m));
-                if (m.layerTracking) follower.layerTracking = m.layerTracking->shiftedInTime(newSourceIn - m.sourceIn);
-                if (newSourceIn != m.sourceIn) follower.audioProcessingRange.reset();
+                follower = slippedTo(m, newSourceIn);
             } else {
                 // derivedClip already advanced a still follower's origin by sd; setting its
                 // sourceIn too would advance it a second time.

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "Model/StudioProject.hpp"
 
@@ -84,6 +85,8 @@ private:
     TimelineEditResult rollStep(Step& step) const;
     TimelineEditResult slipStep(Step& step) const;
     TimelineEditResult slideStep(Step& step) const;
+    // The base clips with the operation's changed clips put in place.
+    TimelineEditResult withChanged(Step& step, std::vector<TimelineClip> changed) const;
     void followLinks(Step& step, CowList<TimelineClip>& clips) const;
     CowList<TimelineClip> withPieces(const CowList<TimelineClip>& base, double cutA, double cutB, double shift,
                                      const std::unordered_set<Uuid>* excluded, double minimumPiece, bool removing) const;
