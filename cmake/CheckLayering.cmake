@@ -19,6 +19,7 @@ set(kavri_layers
   "Model"
   "Media"
   "Timeline"
+  "VideoEngine"
   "Documents"
   "Store"
   "App")

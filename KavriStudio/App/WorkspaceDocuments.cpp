@@ -318,10 +318,4 @@ bool WorkspaceDocumentServices::isProjectFree(const std::filesystem::path& docum
     return documents_.isProjectFree(document, store);
 }
 
-void WorkspaceDocumentServices::importMedia(StudioStore& store, const std::vector<std::filesystem::path>& files,
-                                            std::optional<Uuid>) {
-    if (files.empty()) return;
-    store.error = std::string(kImportUnavailableMessage);
-}
-
 }  // namespace kavri

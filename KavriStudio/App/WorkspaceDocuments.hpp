@@ -144,18 +144,14 @@ private:
     std::shared_ptr<WorkspaceDocuments*> life_ = std::make_shared<WorkspaceDocuments*>(this);
 };
 
-// The documents' part of every window store's services: other windows' documents and the media
-// import, which this version cannot do yet and says so.
+// The documents' part of every window store's services: other windows' documents; media import is
+// the store's own.
 class WorkspaceDocumentServices : public StoreDocumentServices {
 public:
     explicit WorkspaceDocumentServices(WorkspaceDocuments& documents) : documents_(documents) {}
 
     bool focusWindowShowing(const std::filesystem::path& document, const StudioStore& store) override;
     bool isProjectFree(const std::filesystem::path& document, const StudioStore& store) override;
-    void importMedia(StudioStore& store, const std::vector<std::filesystem::path>& files,
-                     std::optional<Uuid> bin) override;
-
-    static constexpr const char* kImportUnavailableMessage = "미디어 가져오기는 아직 지원하지 않습니다.";
 
 private:
     WorkspaceDocuments& documents_;

@@ -11,7 +11,8 @@ constexpr int kMaxRampDepth = 19;
 // A span this short (one tick of the 60,000 timescale) is never halved.
 constexpr double kShortestHalvedSpan = 1.0 / 60000.0;
 
-double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+// Not a number counts as 0, so a zero-length clip or an infinite time never yields NaN.
+double clamp01(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
 }  // namespace
 
 double AudioGainPoint::interpolatedGain(const std::vector<AudioGainPoint>& points, double time) {

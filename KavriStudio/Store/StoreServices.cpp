@@ -14,6 +14,11 @@ void StoreDocumentServices::saveProject(StudioStore& store, bool chooseLocation)
 
 bool StoreDocumentServices::confirmProjectSwitch(StudioStore& store) { return store.confirmProjectSwitch(); }
 
+void StoreDocumentServices::importMedia(StudioStore& store, const std::vector<std::filesystem::path>& files,
+                                        std::optional<Uuid> binID) {
+    store.importMedia(files, binID);
+}
+
 void StoreDocumentServices::captureWorkspacePresentation(StudioStore& store, Workspace workspace) {
     store.recordWorkspacePresentation(workspace);
 }
@@ -69,5 +74,7 @@ CowList<TimelineClip> StoreTimelineServices::slip(const StudioProject& p, const 
                                                   TimelineEditTimingPolicy policy, double playhead, double delta) {
     return TimelineEditSession(p, clipID, TimelineEditOperation::slip(), playhead, policy).apply(delta).clips;
 }
+
+void StoreTimelineServices::seek(StudioStore& store, double time) { store.playheadTime = time; }
 
 }  // namespace kavri

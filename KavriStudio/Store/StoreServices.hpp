@@ -76,6 +76,11 @@ public:
     // Asks the key (else main) window to end text editing so typed text is committed.
     // Default: there is no window.
     virtual TextEditingEnd endTextEditing() { return TextEditingEnd::noWindow; }
+    // Asks for a line of text in a modal prompt titled `title` ("저장" / "취소"); the answer as
+    // typed, absent when cancelled. Default: no prompt can be shown, counts as cancelled.
+    virtual std::optional<std::string> runTextPrompt(const std::string& title, const std::string& initialText) {
+        return std::nullopt;
+    }
 };
 
 // Projects, sessions and presentations.
@@ -96,8 +101,9 @@ public:
     virtual bool focusWindowShowing(const std::filesystem::path&, const StudioStore&) { return false; }
     // Whether no other editor window edits the document. Default: no other windows.
     virtual bool isProjectFree(const std::filesystem::path&, const StudioStore&) { return true; }
-    // Default: nothing is imported.
-    virtual void importMedia(StudioStore&, const std::vector<std::filesystem::path>&, std::optional<Uuid> identifier) {}
+    // Default: the store's own import (StudioStore::importMedia).
+    virtual void importMedia(StudioStore& store, const std::vector<std::filesystem::path>& files,
+                             std::optional<Uuid> binID);
     // Panel arrangement per workspace. Defaults: the store's own record, apply and save.
     virtual void captureWorkspacePresentation(StudioStore& store, Workspace workspace);
     virtual void applyWorkspacePresentation(StudioStore& store, Workspace workspace);
@@ -147,8 +153,12 @@ public:
     virtual void cancelTimelineImportOperation(StudioStore&) {}
     virtual void closeSourceMonitor() {}
     virtual void closeMulticam() {}
+    // Default: there is no multicam window to open.
+    virtual void openMulticam(StudioStore&) {}
     // Playback. Defaults: nothing plays; the playhead is the store's.
     virtual void pause(StudioStore&) {}
+    // Moves the program monitor to `time` (seconds). Default: sets the store's playhead.
+    virtual void seek(StudioStore& store, double time);
     virtual double currentTime(const StudioStore& store);
 };
 

@@ -30,6 +30,7 @@
 #include "Photo/PhotoCullingSession.hpp"
 #include "Retouch/RetouchStroke.hpp"
 #include "Store/PreviewRequest.hpp"
+#include "Store/StoreMenuItem.hpp"
 #include "Store/StoreServices.hpp"
 #include "Store/WillSetPublished.hpp"
 #include "Timeline/TimelineGapSelection.hpp"
@@ -288,6 +289,28 @@ public:
     void presentBatchExport();
     void revealSavedDocument();
     void chooseAndImportMedia(std::optional<Uuid> identifier);
+    // Brings files into the project in the stored import order, into the bin (the top level when
+    // absent): files the project holds are skipped, the others are read off the main thread and
+    // added as one undoable edit; the status counts them and `error` lists the failures.
+    void importMedia(const std::vector<std::filesystem::path>& files, std::optional<Uuid> binID);
+
+    // Media library items. Each command does nothing when it cannot act or would change nothing;
+    // a change is one undoable step through applyDocumentEdit.
+    // Selects the asset and what shows it: its first clip (and the playhead there) in timeline
+    // workspaces; in photo workspaces a photo's layer, made on first open.
+    void openMediaAsset(const Uuid& assetID);
+    void moveMediaAsset(const Uuid& assetID, const std::optional<Uuid>& binID);
+    void reorderMediaAsset(const Uuid& assetID, const Uuid& target, bool after, const std::vector<Uuid>& visibleOrder);
+    void renameMediaAsset(const Uuid& assetID);
+    // Refused, silently, while a layer, clip, multicam angle or carousel page uses the asset.
+    void removeMediaAsset(const Uuid& assetID);
+    // The text typed into a modal prompt, trimmed; absent when cancelled or blank.
+    std::optional<std::string> promptForText(const std::string& title, const std::string& initialText);
+    // The row menu of an asset, built from the state of the moment. `visibleOrder` is the order
+    // the rows show (absent: the library's order); `didReorder` runs after a move up or down.
+    std::vector<StoreMenuItem> mediaAssetContextMenu(const Uuid& assetID,
+                                                     const std::optional<std::vector<Uuid>>& visibleOrder,
+                                                     std::function<void()> didReorder);
     void updateRetouchBrushSettings(double hardness, double separationRadius);
     void selectRetouchMode(RetouchBrushMode mode);
 
@@ -443,6 +466,13 @@ private:
     std::optional<AutosaveSnapshot> autosaveSnapshot_;
     std::optional<dispatch::Task<std::optional<ManagedProjectStorage::SavedProject>>> autosaveWork_;
     std::optional<dispatch::Task<MediaAsset>> relinkTask_;
+    struct ImportedFile {
+        std::optional<MediaAsset> asset;
+        std::string failure;  // "file name: message" when the file could not be read
+    };
+    std::optional<dispatch::Task<std::vector<ImportedFile>>> importTask_;
+    void applyMediaImport(const Uuid& capturedSession, const std::optional<Uuid>& binID,
+                          const std::vector<Uuid>& restoredIDs, dispatch::Outcome<std::vector<ImportedFile>> outcome);
     std::function<MediaAsset(const std::string&)> loadMediaAsset_;
     // Callbacks that may outlive the store hold this weakly.
     std::shared_ptr<StudioStore*> life_ = std::make_shared<StudioStore*>(this);

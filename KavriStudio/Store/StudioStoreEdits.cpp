@@ -101,7 +101,7 @@ bool StudioStore::applyTimelineEdit(const Uuid& clipID, TimelineEditOperation op
         edited.clips = std::move(result->clips);
         applyDocumentEdit(std::move(edited));
     }
-    playheadTime = result->playhead;
+    services_.timeline->seek(*this, result->playhead);
     return true;
 }
 
@@ -167,7 +167,7 @@ void StudioStore::deleteSelectedTimelineGap() {
     }
     commitClipList(std::move(clips));
     clearTimelineGapSelection();
-    playheadTime = std::min(selection.gap.start, project->timelineDuration());
+    services_.timeline->seek(*this, std::min(selection.gap.start, project->timelineDuration()));
     error = std::nullopt;
     status = std::string("빈 구간 삭제");
 }
@@ -194,7 +194,7 @@ void StudioStore::rippleTrim(TimelineRippleDirection direction, std::optional<do
     commitClipList(std::move(result->clips));
     selectedClip = result->selectedClipID;
     reconcileSelection();
-    playheadTime = result->removedLower;
+    services_.timeline->seek(*this, result->removedLower);
     error = std::nullopt;
     char text[160];
     std::snprintf(text, sizeof text, "트랙 %d 기준 · %.0f프레임 리플 트림 · 모든 트랙 동기화", result->targetTrack + 1,

@@ -145,16 +145,4 @@ void advanceAnimationOrigin(TimelineClip& clip, double d) {
     clip.maskTimeOffset = clip.sourceIn == 0 ? std::nullopt : std::optional<double>(-clip.sourceIn);
 }
 
-void carryAudioProcessingRange(TimelineClip& derived, const TimelineClip& origin) {
-    const auto& range = origin.audioProcessingRange;
-    const double from = derived.sourceIn;
-    const double to = derived.sourceIn + derived.duration * derived.playbackRate.value_or(1);
-    if (range && origin.assetID == derived.assetID && range->assetID == derived.assetID &&
-        range->sourceIn <= from + 0.000001 && to <= range->sourceIn + range->sourceDuration + 0.000001) {
-        derived.audioProcessingRange = range;
-        return;
-    }
-    derived.audioProcessingRange.reset();
-}
-
 }  // namespace kavri

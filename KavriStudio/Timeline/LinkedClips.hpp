@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Model/ClipAudioProcessing.hpp"
 #include "Model/StudioProject.hpp"
 
 namespace kavri {
@@ -28,10 +29,6 @@ CowList<TimelineClip> renewDividedLinks(const CowList<TimelineClip>& clips, cons
 // animation time origin (sourceIn + maskTimeOffset), moving the timed content instead when the
 // origin would fall before 0.
 void advanceAnimationOrigin(TimelineClip& clip, double seconds);
-
-// Keeps `derived`'s processing range when `origin`'s range covers the derived source interval of
-// the same asset; otherwise clears it.
-void carryAudioProcessingRange(TimelineClip& derived, const TimelineClip& origin);
 
 // Every shape keyframe and tracking sample of every component moved later by `seconds`.
 LayerMask shiftedInTime(const LayerMask& mask, double seconds);

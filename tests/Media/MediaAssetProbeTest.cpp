@@ -9,6 +9,7 @@
 #include "Platform/Imaging/ImagingTestSupport.hpp"
 #include "Platform/Imaging/TinyDNG.hpp"
 #include "support/MediaFixtures.hpp"
+#include "support/StudioErrorText.hpp"
 
 namespace kavri {
 namespace {
@@ -37,15 +38,6 @@ struct FakeDecoder {
 
 PictureDecoder noPictures() {
     return [](const std::string&, bool) -> PictureExtent { throw std::logic_error("not a picture"); };
-}
-
-std::string messageOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const StudioError& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 TEST(MediaAssetProbe, MeasuresMoviesByTheirDisplaySizeDurationAndSound) {
@@ -170,13 +162,13 @@ TEST(MediaAssetProbe, RefusesAPictureItCannotReadWithTheImagingError) {
 
 TEST(MediaAssetProbe, RefusesMissingFilesAndMediaWithoutDurationOrTracks) {
     testing::TempFolder folder;
-    EXPECT_EQ(messageOf([&] { makeMediaAsset(folder.file("gone.mov"), noPictures()); }), kLocalMediaNotFoundMessage);
-    EXPECT_EQ(messageOf([&] { makeMediaAsset("https://example.com/a.mov", noPictures()); }), kLocalMediaNotFoundMessage);
-    EXPECT_EQ(messageOf([&] { makeMediaAsset("relative/a.mov", noPictures()); }), kLocalMediaNotFoundMessage);
+    EXPECT_EQ(testing::studioErrorText([&] { makeMediaAsset(folder.file("gone.mov"), noPictures()); }), kLocalMediaNotFoundMessage);
+    EXPECT_EQ(testing::studioErrorText([&] { makeMediaAsset("https://example.com/a.mov", noPictures()); }), kLocalMediaNotFoundMessage);
+    EXPECT_EQ(testing::studioErrorText([&] { makeMediaAsset("relative/a.mov", noPictures()); }), kLocalMediaNotFoundMessage);
 
     std::string empty = folder.file("empty.wav");
     av::AudioFileWriter(empty, {av::AudioFileType::wav, av::AudioSampleEncoding::int16, 48000, 1}).close();
-    EXPECT_EQ(messageOf([&] { makeMediaAsset(empty, noPictures()); }), kNoDurationMessage);
+    EXPECT_EQ(testing::studioErrorText([&] { makeMediaAsset(empty, noPictures()); }), kNoDurationMessage);
 
     std::string text = folder.file("notes.txt");
     std::ofstream(text) << "not a movie at all";

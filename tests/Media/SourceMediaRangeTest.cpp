@@ -60,3 +60,19 @@ TEST(SourceMediaRange, AcceptsRangesInsideTimedMediaAndRefusesEverythingElse) {
 
 }  // namespace
 }  // namespace kavri
+
+namespace kavri {
+namespace {
+
+TEST(SourceMediaRange, DecodesWithoutARangeCheckAndNeedsBothKeys) {
+    const SourceMediaRange backwards = json::decodeText<SourceMediaRange>(R"({"start": 5, "end": 1, "extra": true})");
+    EXPECT_EQ(backwards, (SourceMediaRange{5, 1}));
+    EXPECT_EQ(json::decode<SourceMediaRange>(json::encode(SourceMediaRange{0.5, 2.25})), (SourceMediaRange{0.5, 2.25}));
+    for (const char* text : {R"({"start": 1})", R"({"end": 1})", R"({"start": null, "end": 1})", "[1, 2]"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(json::decodeText<SourceMediaRange>(text), JsonDecodingError);
+    }
+}
+
+}  // namespace
+}  // namespace kavri

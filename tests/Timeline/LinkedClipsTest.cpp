@@ -142,28 +142,5 @@ TEST(LinkedClips, AdvancingTheAnimationOriginMovesTimedContentWhenItWouldFallBel
     EXPECT_EQ(offset.maskTimeOffset, std::nullopt);
 }
 
-TEST(LinkedClips, ProcessingRangeIsKeptOnlyWhileItCoversTheDerivedSource) {
-    const Uuid asset = Uuid::random();
-    TimelineClip origin;
-    origin.assetID = asset;
-    origin.audioProcessingRange = AudioProcessingRange{asset, 2, 10};
-    struct Case {
-        const char* name;
-        double sourceIn, duration;
-        bool sameAsset, kept;
-    };
-    for (const Case& c : {Case{"inside", 3, 4, true, true}, Case{"whole range", 2, 10, true, true},
-                          Case{"before the range", 1, 4, true, false}, Case{"past the range", 9, 4, true, false},
-                          Case{"other asset", 3, 4, false, false}}) {
-        SCOPED_TRACE(c.name);
-        TimelineClip derived = origin;
-        derived.sourceIn = c.sourceIn;
-        derived.duration = c.duration;
-        if (!c.sameAsset) derived.assetID = Uuid::random();
-        carryAudioProcessingRange(derived, origin);
-        EXPECT_EQ(derived.audioProcessingRange.has_value(), c.kept);
-    }
-}
-
 }  // namespace
 }  // namespace kavri

@@ -1,8 +1,11 @@
 #include "Platform/Foundation/TextSearch.hpp"
 
+#include <unicode/coll.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+
+#include <memory>
 
 #include "Platform/Foundation/Text.hpp"
 
@@ -18,6 +21,16 @@ icu::UnicodeString folded(std::string_view s) {
     icu::UnicodeString u = fromUtf8(canonicalComposed(s));
     u.foldCase(U_FOLD_CASE_DEFAULT);
     return u;
+}
+
+std::unique_ptr<icu::Collator> makeNumericCollator() {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !collator) return nullptr;
+    collator->setStrength(icu::Collator::SECONDARY);
+    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    collator->setAttribute(UCOL_NORMALIZATION_MODE, UCOL_ON, status);
+    return U_SUCCESS(status) ? std::move(collator) : nullptr;
 }
 
 bool isWidthVariant(UChar32 c) { return c == 0x3000 || (c >= 0xFF00 && c <= 0xFFEF); }
@@ -75,6 +88,20 @@ std::string trimmedWhitespace(std::string_view utf8) {
 bool containsIgnoringCase(std::string_view text, std::string_view search) {
     if (search.empty()) return true;
     return folded(text).indexOf(folded(search)) >= 0;
+}
+
+int localizedStandardCompare(std::string_view a, std::string_view b) {
+    // A collator is not safe to share between threads while comparing: one per thread.
+    thread_local const std::unique_ptr<icu::Collator> collator = makeNumericCollator();
+    if (collator) {
+        UErrorCode status = U_ZERO_ERROR;
+        const UCollationResult result = collator->compareUTF8(
+            icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+            icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+        if (U_SUCCESS(status)) return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+    }
+    const int byBytes = folded(a).compare(folded(b));
+    return byBytes < 0 ? -1 : byBytes > 0 ? 1 : 0;
 }
 
 }  // namespace kavri

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using kavri::foldedForSearch;
 
 TEST(TextSearch, FoldingIgnoresCaseWidthDiacriticsAndCompositionButKeepsHangulWhole) {
@@ -19,3 +23,36 @@ TEST(TextSearch, FoldingIgnoresCaseWidthDiacriticsAndCompositionButKeepsHangulWh
         EXPECT_EQ(foldedForSearch(c.text), c.folded);
     }
 }
+
+namespace kavri {
+namespace {
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+TEST(LocalizedStandardCompare, OrdersDigitRunsByValueAndIgnoresLetterCase) {
+    struct Case { const char* a; const char* b; int expected; const char* why; };
+    for (const Case& c : {
+             Case{"clip2.mov", "clip10.mov", -1, "digit runs compare by value"},
+             Case{"Clip1.mov", "clip2.mov", -1, "upper case does not sort first"},
+             Case{"Clip 10", "clip 10", 0, "letter case alone is no difference"},
+             Case{"a", "b", -1, "letters in order"},
+             Case{"file9", "file09", 0, "leading zeros do not change the value"},
+             Case{"é", "e", 1, "an accent still counts"},
+             Case{"가나", "가다", -1, "Hangul in order"},
+             Case{"", "a", -1, "empty first"},
+         }) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(sign(localizedStandardCompare(c.a, c.b)), c.expected);
+        EXPECT_EQ(sign(localizedStandardCompare(c.b, c.a)), -c.expected);
+    }
+}
+
+TEST(LocalizedStandardCompare, SortsFileNamesAsAFileManagerShowsThem) {
+    std::vector<std::string> names{"clip10.mov", "Clip1.mov", "clip2.mov", "clip100.mov"};
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return localizedStandardCompare(a, b) < 0; });
+    EXPECT_EQ(names, (std::vector<std::string>{"Clip1.mov", "clip2.mov", "clip10.mov", "clip100.mov"}));
+}
+
+}  // namespace
+}  // namespace kavri

@@ -1,0 +1,91 @@
+#include "Store/TimelinePreviewScheduler.hpp"
+
+#include <optional>
+
+#include "Platform/AV/PlayerItem.hpp"
+#include "Platform/Dispatch/ThreadPool.hpp"
+#include "VideoEngine/TimelinePreparation.hpp"
+#include "VideoEngine/VideoPreviewLayout.hpp"
+#include "VideoEngine/VideoPreviewScheduler.hpp"
+
+namespace kavri {
+namespace {
+
+constexpr double kLeastPreparationInterval = 1.0 / 60;
+
+struct LaidOutRequest {
+    VideoPreviewRequest request;
+    videoengine::VideoPreviewLayout layout;
+};
+
+using Scheduler = videoengine::VideoPreviewScheduler<LaidOutRequest, videoengine::PreparedTimeline>;
+
+}  // namespace
+
+struct TimelinePreviewScheduler::State {
+    std::shared_ptr<av::Player> player;
+    std::function<void(std::exception_ptr)> showFailure;
+    std::optional<videoengine::VideoPreviewLayout> shownLayout;
+    std::shared_ptr<Scheduler> scheduler;
+
+    void show(const LaidOutRequest& laidOut, videoengine::PreparedTimeline prepared) {
+        const auto item = player->currentItem();
+        if (item && shownLayout == laidOut.layout &&
+            item->composition()->trackIDs() == prepared.composition->trackIDs()) {
+            item->setVideoCompositionAndAudioMix(std::move(prepared.videoComposition), std::move(prepared.audioMix));
+            return;
+        }
+        player->replaceCurrentItem(std::make_shared<av::PlayerItem>(
+            prepared.composition, std::move(prepared.videoComposition), std::move(prepared.audioMix)));
+        shownLayout = laidOut.layout;
+    }
+};
+
+TimelinePreviewScheduler::TimelinePreviewScheduler(std::shared_ptr<av::Player> player,
+                                                   std::function<void(std::exception_ptr)> showFailure)
+    : state_(std::make_shared<State>()) {
+    state_->player = std::move(player);
+    state_->showFailure = std::move(showFailure);
+    std::weak_ptr<State> weak = state_;
+    state_->scheduler = Scheduler::make(
+        [](const LaidOutRequest& laidOut, std::function<void(Scheduler::Outcome)> done) {
+            dispatch::ThreadPool::shared().async([project = laidOut.request.project, done = std::move(done)] {
+                try {
+                    done(Scheduler::Outcome{videoengine::prepare(project)});
+                } catch (...) {
+                    done(Scheduler::Outcome{std::current_exception()});
+                }
+            });
+        },
+        [weak](const LaidOutRequest& laidOut, Scheduler::Outcome outcome) {
+            const auto state = weak.lock();
+            if (!state) return;
+            if (auto* failure = std::get_if<std::exception_ptr>(&outcome)) {
+                if (state->showFailure) state->showFailure(*failure);
+                return;
+            }
+            state->show(laidOut, std::get<videoengine::PreparedTimeline>(std::move(outcome)));
+        },
+        {}, kLeastPreparationInterval);
+}
+
+TimelinePreviewScheduler::~TimelinePreviewScheduler() { state_->scheduler->invalidate(); }
+
+void TimelinePreviewScheduler::submit(VideoPreviewRequest request) {
+    auto layout = videoengine::VideoPreviewLayout::make(request.project);
+    state_->scheduler->submit(LaidOutRequest{std::move(request), std::move(layout)});
+}
+
+void TimelinePreviewScheduler::cancel() { state_->scheduler->invalidate(); }
+
+bool TimelinePreviewScheduler::needsNewLayout(const StudioProject& project) {
+    return !state_->player->currentItem() || state_->shownLayout != videoengine::VideoPreviewLayout::make(project);
+}
+
+void TimelinePreviewScheduler::clearPlayer() {
+    state_->scheduler->invalidate();
+    state_->shownLayout.reset();
+    state_->player->replaceCurrentItem(nullptr);
+}
+
+}  // namespace kavri

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Platform/AV/Composition.hpp"
+
+namespace kavri::videoengine {
+
+// Photos, titles and adjustment layers have no moving picture, yet the compositor needs a track
+// with a clock where they play. The composition expresses that with an empty (blank, silent)
+// stretch: no carrier file is written, so nothing is left in the temporary folder.
+
+// Adds a video track that is blank from 0 to `end` seconds; its frames are never read, the renderer
+// draws the layer's own picture at its times. Returns the track's id, or kInvalidTrackID when the
+// composition refuses another track or `end` is not after 0.
+av::TrackID addStillCarrierTrack(av::Composition& composition, double end);
+
+// When the composition has sound that ends before `timelineEnd`, adds a silent audio track reaching
+// it, so the mix runs to the timeline's end. Returns the track's id, or kInvalidTrackID when no pad
+// is needed (no sound at all, or sound already long enough) or possible.
+av::TrackID addSilencePad(av::Composition& composition, double timelineEnd);
+
+}  // namespace kavri::videoengine

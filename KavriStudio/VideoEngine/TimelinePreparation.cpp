@@ -1,0 +1,188 @@
+#include "VideoEngine/TimelinePreparation.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "Model/ClipAudioProcessing.hpp"
+#include "Platform/AV/MediaError.hpp"
+#include "Platform/AV/MediaProbe.hpp"
+#include "VideoEngine/CarrierTracks.hpp"
+#include "VideoEngine/TimelineValidation.hpp"
+#include "VideoEngine/TimelineVideoCompositor.hpp"
+#include "VideoEngine/VideoColorSignal.hpp"
+
+namespace kavri::videoengine {
+namespace {
+
+// Seconds of slack for a trim that ends a rounding step past the source's end.
+constexpr double kSourceEndTolerance = 1.0 / 600;
+
+av::MediaTime at(double seconds) { return av::MediaTime::fromSeconds(seconds); }
+
+class Preparation {
+public:
+    Preparation(const StudioProject& project, const dispatch::CancellationToken& token)
+        : project_(project), token_(token), composition_(std::make_shared<av::Composition>()) {}
+
+    PreparedTimeline run() {
+        validate(project_);
+        mode_ = effectiveColorSettings(project_.colorSettings).videoColorMode;
+        std::vector<const TimelineClip*> clips;
+        for (const TimelineClip& clip : project_.clips) clips.push_back(&clip);
+        std::ranges::stable_sort(clips, {}, [](const TimelineClip* c) { return c->start; });
+        for (const TimelineClip* clip : clips) {
+            token_.throwIfCancelled();
+            prepareClip(*clip);
+        }
+        return finish();
+    }
+
+private:
+    bool enabled(const TimelineClip& clip, TimelineMediaRole role) const {
+        return clip.isEnabled.value_or(true) && project_.isTrackEnabled(role, clip.track);
+    }
+
+    void prepareClip(const TimelineClip& clip) {
+        if (clip.isAdjustmentLayer.value_or(false)) {
+            addStillLayer(clip, std::nullopt, kAdjustmentTrackMessage);
+            return;
+        }
+        const MediaAsset* asset = project_.asset(clip.assetID);
+        if (!asset) throw StudioError(kMissingAssetMessagePrefix + clip.name);
+        std::error_code ignored;
+        if (!std::filesystem::is_regular_file(std::filesystem::path(static_cast<const std::string&>(asset->path)), ignored)) throw StudioError(kMissingFileMessagePrefix + asset->name);
+        if (asset->kind == MediaKind::image || asset->kind == MediaKind::raw) {
+            addStillLayer(clip, *asset, kStillTrackMessage);
+            return;
+        }
+        const av::MediaInfo& info = probe(*asset);
+        const double rate = clip.playbackRate.value_or(1);
+        const double sourceSpan = clip.duration * rate;
+        const double sourceDuration = info.duration.seconds();
+        if (!std::isfinite(sourceDuration) || clip.sourceIn + sourceSpan > sourceDuration + kSourceEndTolerance) {
+            throw StudioError(kTrimBeyondSourceMessagePrefix + clip.name);
+        }
+        const av::MediaTimeRange sourceRange = av::MediaTimeRange::fromSeconds(clip.sourceIn, sourceSpan);
+        if (asset->kind == MediaKind::video && clip.mediaRole != TimelineMediaRole::audio) {
+            addPicture(clip, *asset, info, sourceRange, rate);
+        }
+        if (clip.mediaRole != TimelineMediaRole::video) addSound(clip, *asset, info, sourceRange, rate);
+    }
+
+    const av::MediaInfo& probe(const MediaAsset& asset) {
+        auto found = probes_.find(asset.id);
+        if (found != probes_.end()) return found->second;
+        try {
+            return probes_.emplace(asset.id, av::probeMedia(asset.path)).first->second;
+        } catch (const av::MediaError&) {
+            throw StudioError(kUnreadableVideoMessagePrefix + asset.name);
+        }
+    }
+
+    void addStillLayer(const TimelineClip& clip, std::optional<MediaAsset> still, const char* failure) {
+        const av::TrackID id = addStillCarrierTrack(*composition_, clip.start + clip.duration);
+        if (id == av::kInvalidTrackID) throw StudioError(failure);
+        VideoRenderLayer layer;
+        layer.trackID = id;
+        layer.clip = clip;
+        layer.stillAsset = std::move(still);
+        layer.isVisible = enabled(clip, TimelineMediaRole::video);
+        layers_.push_back(std::move(layer));
+    }
+
+    void addPicture(const TimelineClip& clip, const MediaAsset& asset, const av::MediaInfo& info,
+                    const av::MediaTimeRange& sourceRange, double rate) {
+        if (info.videoTracks.empty()) throw StudioError(kUnreadableVideoMessagePrefix + asset.name);
+        av::CompositionTrack* track = composition_->addMutableTrack(av::MediaType::video);
+        if (!track) throw StudioError(kUnreadableVideoMessagePrefix + asset.name);
+        const av::VideoTrackInfo& source = info.videoTracks.front();
+        const av::SourceTrack sourceTrack{asset.path, av::MediaType::video, 0, source.timeRange};
+
+        VideoRenderLayer layer;
+        layer.trackID = track->trackID();
+        layer.clip = clip;
+        layer.sourceTransform = source.preferredTransform;
+        layer.isVisible = enabled(clip, TimelineMediaRole::video);
+        const av::MediaTimeRange available = source.timeRange.intersection(sourceRange);
+        if (available.isValid() && available.duration > av::MediaTime::zero()) {
+            const double offset = (available.start - sourceRange.start).seconds();
+            const av::MediaTime placed = at(clip.start + offset / rate);
+            const double scaled = available.duration.seconds() / rate;
+            track->insertTimeRange(available, sourceTrack, placed);
+            if (rate != 1) track->scaleTimeRange(av::MediaTimeRange{placed, available.duration}, at(scaled));
+            layer.pictureRange = VideoRenderLayer::PictureRange{placed.seconds(), placed.seconds() + scaled};
+        } else {
+            layer.pictureRange = VideoRenderLayer::PictureRange{clip.start, clip.start};
+        }
+        needsVideoGapTrack_ = needsVideoGapTrack_ || !available.isValid() || available.start != sourceRange.start ||
+                              available.end() != sourceRange.end();
+        layers_.push_back(std::move(layer));
+    }
+
+    void addSound(const TimelineClip& clip, const MediaAsset& asset, const av::MediaInfo& info,
+                  const av::MediaTimeRange& sourceRange, double rate) {
+        if (info.audioTracks.empty()) return;
+        if (needsProcessedAudio(clip)) throw StudioError(kProcessedSoundMessagePrefix + clip.name);
+        const av::AudioTrackInfo& source = info.audioTracks.front();
+        const av::MediaTimeRange available = source.timeRange.intersection(sourceRange);
+        if (!available.isValid() || !(available.duration > av::MediaTime::zero())) return;
+        av::CompositionTrack* track = composition_->addMutableTrack(av::MediaType::audio);
+        if (!track) throw StudioError(kUnreadableSoundMessagePrefix + asset.name);
+        const double offset = (available.start - sourceRange.start).seconds();
+        track->insertTimeRange(available, av::SourceTrack{asset.path, av::MediaType::audio, 0, source.timeRange},
+                               at(clip.start + offset / rate));
+        av::AudioMixInputParameters parameters(track->trackID());
+        if (enabled(clip, TimelineMediaRole::audio)) {
+            applyVolumeEnvelope(parameters, clip);
+        } else {
+            parameters.setVolume(0, av::MediaTime::zero());
+        }
+        mix_.inputParameters.push_back(std::move(parameters));
+    }
+
+    PreparedTimeline finish() {
+        const double end = project_.timelineDuration();
+        if (needsVideoGapTrack_ && addStillCarrierTrack(*composition_, end) == av::kInvalidTrackID) {
+            throw StudioError(kVideoGapMessage);
+        }
+        addSilencePad(*composition_, end);
+        PreparedTimeline prepared{composition_, std::nullopt, std::move(mix_), layers_};
+        if (layers_.empty()) return prepared;
+
+        av::VideoComposition video;
+        video.customVideoCompositorClass = TimelineVideoCompositor::compositorClass();
+        video.renderWidth = project_.canvasWidth;
+        video.renderHeight = project_.canvasHeight;
+        video.frameDuration = av::MediaTime(1, project_.frameRate);
+        video.colorProperties = outputColorProperties(mode_);
+        std::set<double> bounds{0, end};
+        for (const VideoRenderLayer& layer : layers_) {
+            bounds.insert({layer.clip.start, layer.clip.start + layer.clip.duration, layer.pictureStart(), layer.pictureEnd()});
+        }
+        for (auto a = bounds.begin(), b = std::next(a); b != bounds.end(); ++a, ++b) {
+            if (auto instruction = makeInstruction(layers_, mode_, project_, *a, *b)) video.instructions.push_back(instruction);
+        }
+        prepared.videoComposition = std::move(video);
+        return prepared;
+    }
+
+    const StudioProject& project_;
+    dispatch::CancellationToken token_;
+    VideoColorMode mode_ = VideoColorMode::rec709;
+    std::shared_ptr<av::Composition> composition_;
+    std::map<Uuid, av::MediaInfo> probes_;
+    std::vector<VideoRenderLayer> layers_;
+    av::AudioMix mix_;
+    bool needsVideoGapTrack_ = false;
+};
+
+}  // namespace
+
+PreparedTimeline prepare(const StudioProject& project, const dispatch::CancellationToken& token) {
+    return Preparation(project, token).run();
+}
+
+}  // namespace kavri::videoengine

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Model/StudioProject.hpp"
+#include "Platform/AV/AudioMix.hpp"
+#include "Platform/AV/Composition.hpp"
+#include "Platform/AV/VideoComposition.hpp"
+#include "Platform/Dispatch/CancellationToken.hpp"
+#include "VideoEngine/VideoRenderInstruction.hpp"
+
+namespace kavri::videoengine {
+
+inline constexpr const char* kMissingAssetMessagePrefix = "클립의 원본 미디어를 찾을 수 없습니다: ";
+inline constexpr const char* kMissingFileMessagePrefix = "원본 파일이 이동되었거나 없습니다: ";
+inline constexpr const char* kTrimBeyondSourceMessagePrefix = "클립의 트림 범위가 원본 길이를 벗어납니다: ";
+inline constexpr const char* kUnreadableVideoMessagePrefix = "영상 트랙을 읽을 수 없습니다: ";
+inline constexpr const char* kUnreadableSoundMessagePrefix = "오디오 트랙을 읽을 수 없습니다: ";
+inline constexpr const char* kStillTrackMessage = "사진 타임라인을 준비할 수 없습니다.";
+inline constexpr const char* kAdjustmentTrackMessage = "조정 레이어의 시간 트랙을 준비할 수 없습니다.";
+inline constexpr const char* kVideoGapMessage = "영상의 빈 구간을 준비할 수 없습니다.";
+inline constexpr const char* kProcessedSoundMessagePrefix = "배속·오디오 효과가 적용된 소리는 아직 재생할 수 없습니다: ";
+
+// A timeline made playable: the composition of its picture and sound, the video composition that
+// asks the timeline compositor for every frame (absent without picture layers), and the mix.
+struct PreparedTimeline {
+    std::shared_ptr<av::Composition> composition;
+    std::optional<av::VideoComposition> videoComposition;
+    av::AudioMix audioMix;
+    std::vector<VideoRenderLayer> layers;
+};
+
+// Validates the project and prepares it: one composition track per clip picture (movie source
+// ranges, or a blank carrier stretch for photos, titles and adjustment layers) and per clip sound
+// with its volume envelope, a blank video track where movie picture leaves gaps, a silent pad
+// to the end, and render instructions cut at every clip and picture boundary. Media are opened
+// only through the AV probe. Throws StudioError (Korean) or dispatch::Cancelled.
+PreparedTimeline prepare(const StudioProject& project, const dispatch::CancellationToken& token = {});
+
+}  // namespace kavri::videoengine

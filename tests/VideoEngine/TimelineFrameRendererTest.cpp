@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "Platform/Foundation/Errors.hpp"
+#include "Platform/Imaging/ColorSpace.hpp"
+#include "VideoEngine/TimelineFrameRenderer.hpp"
+#include "VideoEngine/TimelineVideoCompositor.hpp"
+
+namespace kavri::videoengine {
+namespace {
+
+av::PixelBuffer solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    av::PixelBuffer frame(width, height, av::PixelFormat::bgra8, av::ColorTags::rec709());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = frame.row(0, y) + 4 * x;
+            p[0] = b, p[1] = g, p[2] = r, p[3] = 255;
+        }
+    return frame;
+}
+
+struct Pixel {
+    int r, g, b;
+};
+Pixel pixelAt(const av::PixelBuffer& frame, int x, int y) {
+    const std::uint8_t* p = frame.row(0, y) + 4 * x;
+    return {p[2], p[1], p[0]};
+}
+
+VideoRenderLayer videoLayer(av::TrackID id, int track, double start, double duration, const char* name) {
+    VideoRenderLayer layer;
+    layer.trackID = id;
+    layer.clip.name = name;
+    layer.clip.track = track;
+    layer.clip.start = start;
+    layer.clip.duration = duration;
+    return layer;
+}
+
+constexpr av::VideoRenderContext kCanvas{.width = 16, .height = 8};
+
+// A red picture on track 0 under a white one on track 1, half size and fading in over 2 s.
+struct TwoLayerTimeline {
+    std::vector<VideoRenderLayer> layers{videoLayer(1, 0, 0, 10, "bottom"), videoLayer(2, 1, 0, 4, "top")};
+    std::map<av::TrackID, av::PixelBuffer> frames{{1, solid(16, 8, 255, 0, 0)}, {2, solid(16, 8, 255, 255, 255)}};
+    TwoLayerTimeline() {
+        layers[1].clip.scale = 0.5;
+        layers[1].clip.fadeIn = 2;
+    }
+    av::PixelBuffer render(double time, VideoColorMode mode = VideoColorMode::rec709) const {
+        auto instruction = makeInstruction(layers, mode, StudioProject{}, 0, 4);
+        return renderTimelineFrame(*instruction, [this](av::TrackID id) { return frames.at(id); }, time, kCanvas);
+    }
+};
+
+int encoded709(double linear) {
+    return static_cast<int>(std::lround(imaging::encodeTransfer(imaging::TransferFunction::bt709, float(linear)) * 255));
+}
+
+TEST(TimelineFrameRenderer, StacksLayersWithFadedOpacityOnAllFourChannels) {
+    const TwoLayerTimeline timeline;
+    struct Case {
+        double time;
+        int centreGreen;  // the white layer's share, in linear light
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, encoded709(0.5)}, Case{3, 255}}) {
+        SCOPED_TRACE(c.time);
+        const av::PixelBuffer frame = timeline.render(c.time);
+        ASSERT_EQ(frame.width(), 16);
+        ASSERT_EQ(frame.height(), 8);
+        const Pixel centre = pixelAt(frame, 8, 4);
+        EXPECT_NEAR(centre.r, 255, 2);
+        EXPECT_NEAR(centre.g, c.centreGreen, 2);
+        EXPECT_NEAR(centre.b, c.centreGreen, 2);
+        const Pixel corner = pixelAt(frame, 0, 0);  // outside the half-size top layer
+        EXPECT_NEAR(corner.r, 255, 2);
+        EXPECT_NEAR(corner.g, 0, 2);
+        EXPECT_EQ(frame.colorTags, av::ColorTags::rec709());
+    }
+}
+
+TEST(TimelineFrameRenderer, TagsFramesForTheHDRModes) {
+    const TwoLayerTimeline timeline;
+    EXPECT_EQ(timeline.render(1, VideoColorMode::pq).colorTags, av::ColorTags::pq());
+    EXPECT_EQ(timeline.render(1, VideoColorMode::hlg).colorTags, av::ColorTags::hlg());
+}
+
+TEST(TimelineFrameRenderer, PlacesAQuarterTurnedPhoneClipUpright) {
+    // Stored 16 × 8 with green on the left and blue on the right; a clockwise quarter turn shows it
+    // 8 × 16 with green on top.
+    av::PixelBuffer stored = solid(16, 8, 0, 0, 255);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) stored.row(0, y)[4 * x + 0] = 0, stored.row(0, y)[4 * x + 1] = 255;
+    VideoRenderLayer layer = videoLayer(1, 0, 0, 5, "phone");
+    layer.sourceTransform = AffineTransform::quarterTurns(1, 16, 8);
+    const OrientedSize shown = orientedSize(layer.sourceTransform, 16, 8);
+    EXPECT_EQ(shown.width, 8);
+    EXPECT_EQ(shown.height, 16);
+
+    const av::VideoRenderContext portrait{.width = 8, .height = 16};
+    auto instruction = makeInstruction({layer}, VideoColorMode::rec709, StudioProject{}, 0, 5);
+    const av::PixelBuffer frame = renderTimelineFrame(*instruction, [&](av::TrackID) { return stored; }, 1, portrait);
+    const Pixel top = pixelAt(frame, 4, 3), bottom = pixelAt(frame, 4, 12);
+    EXPECT_GT(top.g, 200);
+    EXPECT_LT(top.b, 50);
+    EXPECT_GT(bottom.b, 200);
+    EXPECT_LT(bottom.g, 50);
+}
+
+TEST(TimelineFrameRenderer, FailsAFrameWhoseLayerNeedsARendererNotYetBuilt) {
+    struct Case {
+        const char* why;
+        std::function<void(VideoRenderLayer&)> edit;
+    };
+    const Case cases[] = {
+        {"photo", [](VideoRenderLayer& l) { l.stillAsset = MediaAsset{}; }},
+        {"title", [](VideoRenderLayer& l) { l.clip.isTitle = true; }},
+        {"adjustment layer", [](VideoRenderLayer& l) { l.clip.isAdjustmentLayer = true; }},
+        {"mask", [](VideoRenderLayer& l) { l.clip.masks = std::vector<LayerMask>{LayerMask{}}; }},
+        {"effect", [](VideoRenderLayer& l) { l.clip.effects = std::vector<EditorEffect>{EditorEffect(EffectKind::gaussianBlur)}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        VideoRenderLayer layer = videoLayer(1, 0, 0, 5, "clip");
+        c.edit(layer);
+        auto instruction = makeInstruction({layer}, VideoColorMode::rec709, StudioProject{}, 0, 5);
+        try {
+            renderTimelineFrame(*instruction, [](av::TrackID) { return solid(4, 4, 1, 2, 3); }, 1, kCanvas);
+            ADD_FAILURE() << "rendered";
+        } catch (const StudioError& e) {
+            EXPECT_EQ(e.message(), std::string(kUnsupportedLayerMessage) + "clip");
+        }
+    }
+}
+
+std::shared_ptr<av::VideoCompositionRequest> requestAt(const TwoLayerTimeline& timeline, double time,
+                                                       av::VideoCompositionRequest::Completion completion = {}) {
+    auto instruction = makeInstruction(timeline.layers, VideoColorMode::rec709, StudioProject{}, 0, 4);
+    return std::make_shared<av::VideoCompositionRequest>(instruction, timeline.frames, av::MediaTime::fromSeconds(time),
+                                                         kCanvas, std::move(completion));
+}
+
+// Starts a request and waits until it has ended.
+void composeAndWait(av::VideoCompositor& compositor, const std::shared_ptr<av::VideoCompositionRequest>& request,
+                    std::future<void> ended) {
+    compositor.startVideoCompositionRequest(request);
+    ended.wait();
+}
+
+bool samePixels(const av::PixelBuffer& a, const av::PixelBuffer& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (!std::equal(a.row(0, y), a.row(0, y) + 4 * a.width(), b.row(0, y))) return false;
+    return true;
+}
+
+TEST(TimelineVideoCompositor, ComposesTheSameFrameAsTheRendererAndEndsEveryRequestOnCancel) {
+    const TwoLayerTimeline timeline;
+    auto compositor = TimelineVideoCompositor::compositorClass().make();
+    std::promise<void> done;
+    auto request = requestAt(timeline, 1, [&done](const av::VideoCompositionRequest&) { done.set_value(); });
+    composeAndWait(*compositor, request, done.get_future());
+    ASSERT_EQ(request->outcome(), av::VideoCompositionRequest::Outcome::frame);
+    EXPECT_TRUE(samePixels(*request->composedFrame(), timeline.render(1)));
+
+    std::vector<std::shared_ptr<av::VideoCompositionRequest>> queued;
+    for (int i = 0; i < 8; ++i) {
+        queued.push_back(requestAt(timeline, 0.25 * i));
+        compositor->startVideoCompositionRequest(queued.back());
+    }
+    compositor->cancelAllPendingVideoCompositionRequests();  // returns once every earlier request has ended
+    for (const auto& r : queued) {
+        EXPECT_NE(r->outcome(), av::VideoCompositionRequest::Outcome::pending);
+        EXPECT_NE(r->outcome(), av::VideoCompositionRequest::Outcome::error);
+    }
+    // Requests after a cancel compose again.
+    std::promise<void> laterDone;
+    auto later = requestAt(timeline, 2, [&laterDone](const av::VideoCompositionRequest&) { laterDone.set_value(); });
+    composeAndWait(*compositor, later, laterDone.get_future());
+    EXPECT_EQ(later->outcome(), av::VideoCompositionRequest::Outcome::frame);
+
+    std::promise<void> foreignDone;
+    auto foreign = std::make_shared<av::VideoCompositionRequest>(
+        std::make_shared<av::TrackListInstruction>(av::MediaTimeRange::fromSeconds(0, 1), std::vector<av::TrackID>{1}),
+        timeline.frames, av::MediaTime::zero(), kCanvas, [&foreignDone](const av::VideoCompositionRequest&) { foreignDone.set_value(); });
+    composeAndWait(*compositor, foreign, foreignDone.get_future());
+    EXPECT_EQ(foreign->outcome(), av::VideoCompositionRequest::Outcome::error);
+}
+
+TEST(TimelineVideoCompositor, KeepsTheLastFrameAndComposesItAgainAfterAnEdit) {
+    TwoLayerTimeline timeline;
+    auto compositor = std::make_shared<TimelineVideoCompositor>();
+    EXPECT_FALSE(compositor->snapshot());
+    std::promise<void> done;
+    auto request = requestAt(timeline, 1, [&done](const av::VideoCompositionRequest&) { done.set_value(); });
+    composeAndWait(*compositor, request, done.get_future());
+    const auto snapshot = compositor->snapshot();
+    ASSERT_TRUE(snapshot);
+    EXPECT_TRUE(samePixels(snapshot->frame, *request->composedFrame()));
+    EXPECT_EQ(snapshot->time, av::MediaTime::fromSeconds(1));
+    EXPECT_EQ(snapshot->instruction, request->instruction());
+
+    // The edit while paused: the top layer without its fade.
+    timeline.layers[1].clip.fadeIn = 0;
+    const auto edited = [&](VideoColorMode mode, int width) {
+        av::VideoComposition composition;
+        composition.renderWidth = width;
+        composition.renderHeight = kCanvas.height;
+        composition.instructions = {makeInstruction(timeline.layers, mode, StudioProject{}, 0, 4)};
+        return composition;
+    };
+    const auto again = compositor->rerender(edited(VideoColorMode::rec709, 16), av::MediaTime::fromSeconds(1));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(samePixels(*again, timeline.render(1)));
+    EXPECT_NEAR(pixelAt(*again, 8, 4).g, 255, 2);
+
+    EXPECT_FALSE(compositor->rerender(edited(VideoColorMode::rec709, 32), av::MediaTime::fromSeconds(1)));
+    EXPECT_FALSE(compositor->rerender(edited(VideoColorMode::pq, 16), av::MediaTime::fromSeconds(1)));
+    EXPECT_FALSE(compositor->rerender(edited(VideoColorMode::rec709, 16), av::MediaTime::fromSeconds(1.5)));
+}
+
+}  // namespace
+}  // namespace kavri::videoengine
