@@ -10,7 +10,7 @@ TEST(KavriApp, OpensProjectDocumentsHandedToItAndSendsOtherFilesToTheMediaImport
     struct Case {
         std::function<std::string(const std::filesystem::path& documents)> location;
         std::optional<std::string> projectName;  // the project then open; absent: unchanged
-        bool importRefused;                      // this version says it cannot import media yet
+        bool sentToImport;                       // the store starts reading it as media
         const char* why;
     };
     using Folder = const std::filesystem::path&;
@@ -29,7 +29,8 @@ TEST(KavriApp, OpensProjectDocumentsHandedToItAndSendsOtherFilesToTheMediaImport
         h.kavri->openLocation(c.location(h.app.folders().home / "Documents"));
         EXPECT_EQ(h.store(0).project->name.str(), c.projectName.value_or("새 프로젝트"));
         EXPECT_EQ(*h.store(0).showingHome, !c.projectName.has_value());
-        EXPECT_EQ(h.store(0).error->has_value(), c.importRefused);
+        EXPECT_EQ(*h.store(0).isBusy, c.sentToImport);
+        EXPECT_FALSE(h.store(0).error->has_value());
     }
 }
 
