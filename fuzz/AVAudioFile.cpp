@@ -1,15 +1,16 @@
 // Feeds arbitrary bytes to the WAV/CAF reader as a file and reads every frame.
 #include "Platform/AV/AudioFile.hpp"
 #include "Platform/AV/MediaError.hpp"
-#include "support/ScratchFile.hpp"
+#include "support/ScratchFiles.hpp"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const kavri::fuzzing::ScratchFile file(data, size);
+    const std::string& path = kavri::fuzzing::memoryFileWith(data, size);
     try {
-        kavri::av::AudioFileReader reader(file.path());
+        kavri::av::AudioFileReader reader(path);
         const int channels = reader.format().channelCount;
         std::vector<float> buffer(static_cast<std::size_t>(channels) * 256);
         while (reader.read(buffer.data(), 256) > 0) {

@@ -4,7 +4,7 @@
 // than asked for unless it is the frame shown before the track; anything else ends in a MediaError.
 #include "Platform/AV/FrameReader.hpp"
 #include "Platform/AV/MediaProbe.hpp"
-#include "support/ScratchFile.hpp"
+#include "support/ScratchFiles.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,25 +38,25 @@ void checkFrame(const FrameReader& reader, const VideoFrame& frame, std::int64_t
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kChoices) return 0;
-    const kavri::fuzzing::ScratchFile file(data + kChoices, size - kChoices);
+    const std::string& path = kavri::fuzzing::memoryFileWith(data + kChoices, size - kChoices);
     FrameReaderOptions options;
     options.pixelFormat = static_cast<PixelFormat>(data[0] % 3);
     options.appliesPreferredTrackTransform = data[0] & 0x80;
     constexpr int kSizes[] = {0, 16, 33, 64};
     if (const int side = kSizes[data[1] % 4]) options.maximumSize = side;
     try {
-        const MediaInfo info = probeMedia(file.path());
+        const MediaInfo info = probeMedia(path);
         if (info.videoTracks.empty()) return 0;
         const VideoTrackInfo& track = info.videoTracks[0];
         const std::int64_t sourcePixels = std::int64_t(track.width) * track.height;
-        FrameReader reader(file.path(), options);
+        FrameReader reader(path, options);
         for (const MediaTime& t : {timeAt(track.timeRange, data[2]), timeAt(track.timeRange, data[3]), track.timeRange.start}) {
             try {
                 const VideoFrame frame = reader.frameAt(t);
                 checkFrame(reader, frame, sourcePixels);
                 // Later than asked only for a time before the first frame the track gives: the
                 // frame shown for any time before the track.
-                if (frame.time > t) check(FrameReader(file.path(), options).frameAt(t - MediaTime(1000, 1)).time == frame.time);
+                if (frame.time > t) check(FrameReader(path, options).frameAt(t - MediaTime(1000, 1)).time == frame.time);
             } catch (const MediaError&) {
             }
         }

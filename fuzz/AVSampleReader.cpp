@@ -4,7 +4,7 @@
 // anything else ends in a MediaError.
 #include "Platform/AV/MediaProbe.hpp"
 #include "Platform/AV/SampleReader.hpp"
-#include "support/ScratchFile.hpp"
+#include "support/ScratchFiles.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +23,7 @@ void check(bool holds) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kChoices) return 0;
-    const kavri::fuzzing::ScratchFile file(data + kChoices, size - kChoices);
+    const std::string& path = kavri::fuzzing::memoryFileWith(data + kChoices, size - kChoices);
     constexpr int kRates[] = {8000, 22050, 44100, 48000, 96000, 11025, 32000, 48000};
     constexpr std::int64_t kBuffers[] = {4096, 1, 1000, 48000};
     SampleReaderOptions options;
@@ -31,14 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.channelCount = 1 + data[1] % 8;
     options.framesPerBuffer = kBuffers[data[4] % 4];
     try {
-        const MediaInfo info = probeMedia(file.path());
+        const MediaInfo info = probeMedia(path);
         if (!info.hasSound()) return 0;
         // At most two seconds from somewhere in (or just around) the track: what a caller asks.
         const MediaTimeRange& track = info.audioTracks[0].timeRange;
         const double start = track.start.isNumeric() ? track.start.seconds() : 0;
         const double length = track.duration.isNumeric() ? track.duration.seconds() : 0;
         options.timeRange = MediaTimeRange::fromSeconds(start + length * (static_cast<int>(data[2]) - 16) / 224, 2.0 * data[3] / 255);
-        SampleReader reader(file.path(), options);
+        SampleReader reader(path, options);
         check(reader.frameCount() >= 0 && reader.frameCount() <= 2 * options.sampleRate + 1);
         std::int64_t position = reader.startPosition(), delivered = 0;
         while (std::optional<AudioSampleBuffer> b = reader.nextBuffer()) {

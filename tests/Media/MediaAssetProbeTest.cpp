@@ -152,6 +152,31 @@ TEST(MediaAssetProbe, MeasuresRealPicturesFromTheirHeadersWithTheirOrientation) 
     }
 }
 
+TEST(MediaAssetProbe, KnowsPicturesByTheirContentWhateverTheirName) {
+    testing::TempFolder folder;
+    imaging::ImageContext context;
+    imaging::Image picture = imaging::testing::rampImage(6, 4);
+    struct Case { const char* name; imaging::ImageFileFormat format; };
+    for (const Case& c : {Case{"photo.jfif", imaging::ImageFileFormat::jpeg}, Case{"picture.bin", imaging::ImageFileFormat::png},
+                          Case{"scan", imaging::ImageFileFormat::tiff}, Case{"camera.mov", imaging::ImageFileFormat::jpeg}}) {
+        SCOPED_TRACE(c.name);
+        imaging::ImageWriteOptions options;
+        options.format = c.format;
+        const char* extension = c.format == imaging::ImageFileFormat::jpeg ? ".jpg" : c.format == imaging::ImageFileFormat::png ? ".png" : ".tif";
+        const std::string written = folder.file(std::string("written") + extension);
+        const std::string path = folder.file(c.name);
+        imaging::writeImage(picture, context, written, options);
+        std::filesystem::rename(written, path);
+
+        FakeDecoder decoder;
+        MediaAsset asset = makeMediaAsset(path, decoder.decoder());
+        EXPECT_EQ(asset.kind, MediaKind::image);
+        ASSERT_EQ(decoder.calls.size(), 1u);
+        EXPECT_EQ(decoder.calls[0], std::make_pair(path, false));
+        EXPECT_EQ(makeMediaAsset(path).width, 6) << "measured from the header as well";
+    }
+}
+
 TEST(MediaAssetProbe, MeasuresARawFileThroughTheRawReader) {
     testing::TempFolder folder;
     std::string path = folder.file("sensor.DNG");
@@ -187,6 +212,24 @@ TEST(MediaAssetProbe, RefusesMissingFilesAndMediaWithoutDurationOrTracks) {
     std::string text = folder.file("notes.txt");
     std::ofstream(text) << "not a movie at all";
     EXPECT_THROW(makeMediaAsset(text, noPictures()), UserFacingError) << "the media layer's own refusal";
+}
+
+TEST(MediaAssetProbe, RefusesPathsThatAreNotUtf8) {
+    testing::TempFolder folder;
+    const std::string badFolder = folder.file("\xC0\xAF folder");
+    std::filesystem::create_directories(badFolder);
+    struct Case { std::string location; const char* why; };
+    const Case cases[] = {
+        {folder.file("clip \xFF.mov"), "a file name"},
+        {badFolder + "/clip.mov", "a folder name"},
+        {fileURLText(folder.file("clip \xFF.mov")), "a file URL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::optional<std::string> path = pathOfFileURL(c.location);
+        std::ofstream(path ? *path : c.location) << "media";
+        EXPECT_EQ(testing::studioErrorText([&] { makeMediaAsset(c.location, FakeDecoder().decoder()); }), kNameNotUtf8Message);
+    }
 }
 
 }  // namespace

@@ -73,6 +73,11 @@ AffineTransform orientationTransform(int orientation, int width, int height);
 // True for the file name extensions of camera RAW files (DNG included).
 bool isRawFileName(const std::string& path);
 
+// Whether the file's content is a picture format the image library knows by its signature
+// (JPEG, PNG, TIFF, HEIF, GIF, BMP, WebP, JPEG 2000, OpenEXR, Radiance, Photoshop), whatever the
+// file is named. RAW files, being TIFF-like or proprietary, are told by isRawFileName.
+bool isPictureFile(const std::string& path);
+
 // Header only: size, orientation, camera and exposure data, embedded ICC profile.
 ImageMetadata readImageMetadata(const std::string& path);
 
