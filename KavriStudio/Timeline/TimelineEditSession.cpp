@@ -435,7 +435,7 @@ double TimelineEditSession::previewTime(const CowList<TimelineClip>& clips, doub
         if (!reference) return fallback;
     }
     if (operation_.edge == TimelineClipEdge::start) return reference->start;
-    return std::max(reference->start, endOf(*reference) - 1.0 / std::max(project_.frameRate, 1));
+    return std::max(reference->start, endOf(*reference) - 1.0 / std::max<std::int64_t>(project_.frameRate, 1));
 }
 
 }  // namespace kavri

@@ -24,16 +24,16 @@ std::string TimelineLane::label() const {
 
 TimelineGeometry TimelineGeometry::make(const StudioProject& project, double zoom) {
     TimelineGeometry g;
-    int highestVideo = 0;
-    int highestAudio = 0;
+    std::int64_t highestVideo = 0;
+    std::int64_t highestAudio = 0;
     for (const TimelineClip& c : project.clips) {
         const TimelineMediaRole role = project.mediaRole(c);
         g.clipRoles[c.id] = role;
-        int& highest = role == TimelineMediaRole::video ? highestVideo : highestAudio;
+        std::int64_t& highest = role == TimelineMediaRole::video ? highestVideo : highestAudio;
         highest = std::max(highest, c.track);
     }
-    const int videoLanes = project.workspace == Workspace::audio ? 0 : std::clamp(highestVideo + 2, 2, 16);
-    const int audioLanes = std::clamp(highestAudio + 2, 2, 16);
+    const int videoLanes = project.workspace == Workspace::audio ? 0 : static_cast<int>(std::clamp<std::int64_t>(highestVideo + 2, 2, 16));
+    const int audioLanes = static_cast<int>(std::clamp<std::int64_t>(highestAudio + 2, 2, 16));
     for (int t = videoLanes - 1; t >= 0; --t) g.lanes.push_back({TimelineMediaRole::video, t});
     for (int t = 0; t < audioLanes; ++t) g.lanes.push_back({TimelineMediaRole::audio, t});
     const double z = std::isfinite(zoom) ? std::clamp(zoom, 0.000001, 8.0) : 1;
