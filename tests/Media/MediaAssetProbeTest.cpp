@@ -214,7 +214,7 @@ TEST(MediaAssetProbe, RefusesPathsThatAreNotUtf8) {
         SCOPED_TRACE(c.why);
         const std::optional<std::string> path = pathOfFileURL(c.location);
         std::ofstream(path ? *path : c.location) << "media";
-        EXPECT_EQ(messageOf([&] { makeMediaAsset(c.location, FakeDecoder().decoder()); }), kNameNotUtf8Message);
+        EXPECT_EQ(testing::studioErrorText([&] { makeMediaAsset(c.location, FakeDecoder().decoder()); }), kNameNotUtf8Message);
     }
 }
 
