@@ -36,6 +36,10 @@ target_link_libraries(kavri_platform
           OpenImageIO::OpenImageIO ${OpenCV_LIBS})
 target_include_directories(kavri_platform SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
 
+# The per-pixel loops of the image engine's own kernels are written to vectorise; they get the
+# optimisation level that does it in every build type.
+set_source_files_properties(${KAVRI_SRC}/ImageEngine/NoiseReduction.cpp PROPERTIES COMPILE_OPTIONS "-O3")
+
 # System code never sees Qt: kavri_core links no Qt target, so a Qt include fails to compile.
 if(kavri_core_sources OR kavri_csupport_sources)
   add_library(kavri_core STATIC ${kavri_core_sources} ${kavri_csupport_sources})

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "ImageEngine/ImageLayerStyles.hpp"
+#include "Layers/ImageLayerStyles.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 
 namespace kavri {

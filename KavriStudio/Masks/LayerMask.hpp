@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Color/AdvancedColorSettings.hpp"
-#include "ImageEngine/LocalDetailSettings.hpp"
+#include "Photo/LocalDetailSettings.hpp"
 #include "Masks/MaskAnimation.hpp"
 #include "Masks/MaskRaster.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"

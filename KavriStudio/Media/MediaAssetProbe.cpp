@@ -113,6 +113,9 @@ MediaAsset makeMediaAsset(const std::string& location) { return makeMediaAsset(l
 PictureExtent measurePicture(const std::string& path, bool) {
     // The header reader takes RAW files by their extension, the same list the probe uses.
     imaging::ImageMetadata metadata = imaging::readImageMetadata(path);
+    // The same pixel limit the decoder applies, so that no picture is taken in that cannot be shown.
+    if (std::int64_t(metadata.pixelWidth) * metadata.pixelHeight > imaging::kDefaultMaxPixelCount)
+        throw imaging::ImageFileError(imaging::ImageFileError::Reason::tooLarge, "사진 크기가 지원 범위를 넘습니다.");
     return PictureExtent{double(metadata.orientedWidth()), double(metadata.orientedHeight())};
 }
 

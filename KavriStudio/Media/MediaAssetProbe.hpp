@@ -30,7 +30,8 @@ MediaAsset makeMediaAsset(const std::string& location);
 
 // The extent the image engine gives a decoded picture, read from the file's header: the stored
 // pixel size turned by its EXIF orientation (RAW files through the RAW reader). The pixels are
-// not decoded, so no size limit applies; unreadable files throw imaging::ImageFileError.
+// not decoded; a header beyond the decoder's pixel limit and unreadable files throw
+// imaging::ImageFileError.
 PictureExtent measurePicture(const std::string& path, bool isRaw);
 
 // The 11 camera RAW extensions, in lower case.

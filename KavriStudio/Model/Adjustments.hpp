@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "Color/AdvancedColorSettings.hpp"
-#include "ImageEngine/LocalDetailSettings.hpp"
-#include "ImageEngine/NoiseReductionSettings.hpp"
+#include "Photo/LocalDetailSettings.hpp"
+#include "Photo/NoiseReductionSettings.hpp"
 #include "LocalAI/OwnColorRecipe.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Retouch/PhotoFaceAdjustmentValues.hpp"

@@ -5,7 +5,7 @@
 
 #include "Captions/CaptionStyle.hpp"
 #include "Effects/EditorEffect.hpp"
-#include "ImageEngine/ImageLayerStyles.hpp"
+#include "Layers/ImageLayerStyles.hpp"
 #include "Masks/LayerMask.hpp"
 #include "Model/Adjustments.hpp"
 #include "Model/CowList.hpp"

@@ -4,23 +4,14 @@
 #include <optional>
 #include <vector>
 
+#include "ImageEngine/FrequencyRetouchEngine.hpp"
+#include "ImageEngine/PhotoHistogramEngine.hpp"
 #include "Model/ProjectColorSettings.hpp"
 #include "Model/StudioProject.hpp"
 #include "Platform/Foundation/Uuid.hpp"
 #include "Values/ModelEnums.hpp"
 
 namespace kavri {
-
-// Which band of the frequency separation the photo monitor shows.
-enum class FrequencyPreviewMode { composite, tone, texture };
-
-// The frequency-separation band of a layer shown instead of the composite picture.
-struct FrequencyPreviewRequest {
-    Uuid layerID;
-    FrequencyPreviewMode mode = FrequencyPreviewMode::composite;
-    double radius = 0;
-    friend bool operator==(const FrequencyPreviewRequest&, const FrequencyPreviewRequest&) = default;
-};
 
 enum class ColorPreviewPurpose { point, range, maskRange };
 
@@ -73,17 +64,6 @@ struct VideoPreviewContext {
     bool original = false;
     std::optional<ProjectColorSettings> colorSettings;
     friend bool operator==(const VideoPreviewContext&, const VideoPreviewContext&) = default;
-};
-
-// The histogram of the presented photo, as the histogram panel draws it.
-struct PhotoHistogramSnapshot {
-    std::vector<std::uint32_t> red;
-    std::vector<std::uint32_t> green;
-    std::vector<std::uint32_t> blue;
-    int sampledPixelCount = 0;
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const PhotoHistogramSnapshot&, const PhotoHistogramSnapshot&) = default;
 };
 
 // One job for the video preview scheduler. The player layout of the project is built by the

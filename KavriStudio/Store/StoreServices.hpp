@@ -198,6 +198,8 @@ public:
 class StorePhotoPreviewRenderer {
 public:
     virtual ~StorePhotoPreviewRenderer() = default;
+    // Called once by the store that owns the renderer, from its constructor. Default: nothing.
+    virtual void attach(StudioStore&) {}
     // Keeps the newest request. Default: nothing renders.
     virtual void submit(PhotoPreviewRequest) {}
     // Raises the generation and drops the pending request.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Model/SchemaVersion.hpp"
+#include "Store/StoreImageServices.hpp"
 
 namespace kavri {
 
@@ -15,7 +16,25 @@ std::shared_ptr<T> orInert(std::shared_ptr<T> service) {
 
 }  // namespace
 
-StudioStore::StudioStore() : StudioStore(Options{}) {}
+namespace {
+
+StudioStore::Options applicationOptions() {
+    StudioStore::Options options;
+    options.services = StudioStore::applicationServices();
+    return options;
+}
+
+}  // namespace
+
+StudioStore::StudioStore() : StudioStore(applicationOptions()) {}
+
+StudioStore::Services StudioStore::applicationServices() {
+    auto engine = ImageEngine::make();
+    Services services;
+    services.imageEngine = std::make_shared<StoreImageEngineService>(engine);
+    services.photoPreviewRenderer = std::make_shared<PhotoPreviewRenderer>(engine);
+    return services;
+}
 
 StudioStore::StudioStore(Options options)
     : services_{orInert(std::move(options.services.interface)),
@@ -30,6 +49,7 @@ StudioStore::StudioStore(Options options)
     project.setQuietly(blankProject("새 프로젝트", Workspace::image));
     focusedPanels.setQuietly(defaults_->get<bool>(kFocusedPanelsKey).value_or(true));
     setUpProjectFolders(options);
+    services_.photoPreviewRenderer->attach(*this);
     installObservers();
     loadPanelPreferences();
     scheduleRestoreIfWanted(options, options.recoveryDirectory.has_value());

@@ -22,11 +22,13 @@
 #include "Model/RecentProjectLibrary.hpp"
 #include "Model/StudioProject.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Platform/Dispatch/Outcome.hpp"
 #include "Platform/Dispatch/SerialQueue.hpp"
 #include "Platform/Dispatch/Task.hpp"
 #include "Platform/Foundation/Date.hpp"
 #include "Platform/Foundation/Published.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Imaging/Image.hpp"
 #include "Photo/PhotoCullingSession.hpp"
 #include "Retouch/RetouchStroke.hpp"
 #include "Store/PreviewRequest.hpp"
@@ -45,8 +47,9 @@
 
 namespace kavri {
 
-// Opaque results of the renderers, shown by views and produced by the preview workers.
+// Results of the renderers, shown by views and produced by the preview workers.
 struct PhotoPreviewImage;
+struct PhotoPreviewResult;
 struct VideoScopeSnapshot;
 
 // The state of one editor window: the open project with selection, tools, panels, busy and
@@ -80,8 +83,14 @@ public:
     static constexpr double kAutosaveDelay = 0.7;  // seconds of quiet before the autosave runs
     static constexpr const char* kFocusedPanelsKey = "workspace.focusedPanels.v1";
 
+    // The store of an application window: the services below with the real image engine and
+    // photo preview renderer (applicationServices). Stores made from Options get inert stand-ins
+    // for every service left out, which is what tests want.
     StudioStore();
     explicit StudioStore(Options options);
+    // The image engine service and photo preview renderer over one new ImageEngine; the other
+    // services are left to the store's defaults.
+    static Services applicationServices();
     StudioStore(const StudioStore&) = delete;
     StudioStore& operator=(const StudioStore&) = delete;
 
@@ -192,6 +201,10 @@ public:
     Published<std::shared_ptr<const PhotoPreviewImage>> photoPreviewImage;
     Published<bool> photoHistogramVisible{false};
     Published<std::optional<PhotoHistogramSnapshot>> photoHistogram;
+    int previewFrameCount = 0;  // photo pictures presented so far
+    bool lastPreviewWasInteractive = false;
+    double lastPreviewRenderSeconds = 0;
+    std::optional<imaging::Image> pendingScopeFrame;  // the newest photo analysis picture for the scopes
     Published<bool> scopesVisible{false};
     Published<std::shared_ptr<const VideoScopeSnapshot>> scopeSnapshot;
     Published<std::optional<std::string>> scopeError;
@@ -339,8 +352,14 @@ public:
     void clearScopeResults();
     // Whether a result rendered for `requestRevision` may still be shown.
     bool acceptsPreviewResult(int requestRevision) const;
-    // Shows a rendered photo unless a newer refresh has made it stale; true when shown.
+    // Shows a rendered photo unless it is stale: dropped on the home screen, in a timeline
+    // workspace, for another context, or for an older revision outside a gesture. An error is
+    // shown only for the newest revision. True when a picture was shown.
+    bool presentPhotoPreview(const PhotoPreviewRequest& request, const dispatch::Outcome<PhotoPreviewResult>& outcome,
+                             double seconds);
     bool presentPhotoPreview(const PhotoPreviewRequest& request, std::shared_ptr<const PhotoPreviewImage> image);
+    // The photo renderer found nothing more to do: the busy indicator ends unless a gesture is open.
+    void photoPreviewRendererBecameIdle();
 
     // ---- projects, sessions, recovery and recent projects ----
     // (StudioStoreSessions.cpp, StudioStoreProjects.cpp, StudioStoreSaving.cpp,
@@ -395,6 +414,8 @@ public:
     void saveWorkspacePresentations(UserDefaults& defaults);
 
     const Services& services() const { return services_; }
+    // Held weakly by callbacks that may outlive the store; empty once it is gone.
+    std::weak_ptr<StudioStore*> lifeHandle() const { return life_; }
 
     // Bookkeeping the store keeps for itself, readable for tests and diagnostics.
     int previewRevision() const { return previewRevision_; }  // raised by every preview refresh

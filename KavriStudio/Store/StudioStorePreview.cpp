@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Store/StoreImageServices.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -129,11 +130,47 @@ bool StudioStore::acceptsPreviewResult(int requestRevision) const {
     return editing || requestRevision == previewRevision_;
 }
 
-bool StudioStore::presentPhotoPreview(const PhotoPreviewRequest& request, std::shared_ptr<const PhotoPreviewImage> image) {
+bool StudioStore::presentPhotoPreview(const PhotoPreviewRequest& request, const dispatch::Outcome<PhotoPreviewResult>& outcome,
+                                      double seconds) {
+    if (*showingHome || usesTimeline(project->workspace)) return false;
+    if (request.context != currentPhotoPreviewContext()) return false;
     if (!acceptsPreviewResult(request.revision)) return false;
+    if (!outcome.hasValue()) {
+        if (outcome.hasError() && request.revision == previewRevision_) {
+            clearScopeResults();
+            // Only the system's own Korean messages are shown; anything else gets the general one.
+            try {
+                std::rethrow_exception(outcome.error());
+            } catch (const UserFacingError& e) {
+                error = std::string(e.what());
+            } catch (...) {
+                error = std::string(kPhotoRenderFailedMessage);
+            }
+        }
+        return false;
+    }
+    const PhotoPreviewResult& result = outcome.value();
     photoPreviewRequestedAt_ = request.requestedAt;
-    photoPreviewImage = std::move(image);
+    photoPreviewImage = result.image;
+    ++previewFrameCount;
+    lastPreviewWasInteractive = request.interactive;
+    lastPreviewRenderSeconds = seconds;
+    if (result.analyzedHistogram && *photoHistogramVisible) photoHistogram = result.histogram;
+    if (*scopesVisible && result.scopeImage) {
+        pendingScopeFrame = result.scopeImage;
+        hasPendingScope_ = true;
+    }
     return true;
+}
+
+bool StudioStore::presentPhotoPreview(const PhotoPreviewRequest& request, std::shared_ptr<const PhotoPreviewImage> image) {
+    PhotoPreviewResult result;
+    result.image = std::move(image);
+    return presentPhotoPreview(request, dispatch::Outcome<PhotoPreviewResult>::success(std::move(result)), 0);
+}
+
+void StudioStore::photoPreviewRendererBecameIdle() {
+    if (!usesTimeline(project->workspace) && *isRendering && !editing) isRendering = false;
 }
 
 }  // namespace kavri

@@ -62,10 +62,4 @@ void validateLinkedSourceRanges(const StudioProject& project) {
     }
 }
 
-void adoptPhotoCanvasSize(StudioProject& project, const MediaAsset& photo) {
-    if (!project.layers.empty() || project.imageCanvas) return;
-    const ImageCanvas canvas{photo.width, photo.height};
-    if (canvas.isValid()) project.imageCanvas = canvas;
-}
-
 }  // namespace kavri

@@ -199,6 +199,40 @@ TEST(MediaAssetProbe, RefusesAPictureItCannotReadWithTheImagingError) {
     }
 }
 
+// A PNG whose header claims width × height pixels, with no pixel data behind it (an empty IDAT).
+std::string pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+    auto crc32 = [](const std::string& bytes) {
+        std::uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    auto be32 = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    std::string ihdr = "IHDR" + be32(width) + be32(height) + std::string{8, 2, 0, 0, 0};
+    std::string idat = "IDAT", iend = "IEND";
+    return "\x89PNG\r\n\x1a\n" + be32(13) + ihdr + be32(crc32(ihdr)) + be32(0) + idat + be32(crc32(idat)) + be32(0) + iend +
+           be32(crc32(iend));
+}
+
+TEST(MediaAssetProbe, RefusesAPictureAboveTheDecodersPixelLimitFromItsHeader) {
+    testing::TempFolder folder;
+    std::string huge = folder.file("huge.png");
+    std::ofstream(huge, std::ios::binary) << pngHeaderOnly(20000, 20000);
+    try {
+        makeMediaAsset(huge);
+        ADD_FAILURE() << "taken in";
+    } catch (const imaging::ImageFileError& e) {
+        EXPECT_EQ(e.reason(), imaging::ImageFileError::Reason::tooLarge);
+    }
+    std::string fits = folder.file("fits.png");
+    std::ofstream(fits, std::ios::binary) << pngHeaderOnly(16384, 16384);
+    EXPECT_EQ(makeMediaAsset(fits).width, 16384) << "the limit itself is measured from the header";
+}
+
 TEST(MediaAssetProbe, RefusesMissingFilesAndMediaWithoutDurationOrTracks) {
     testing::TempFolder folder;
     EXPECT_EQ(testing::studioErrorText([&] { makeMediaAsset(folder.file("gone.mov"), noPictures()); }), kLocalMediaNotFoundMessage);

@@ -1,12 +1,10 @@
 #include "StoreHarness.hpp"
 
+#include "Store/PhotoPreviewImage.hpp"
+
 namespace kavri::test {
 
-std::shared_ptr<const PhotoPreviewImage> fakePicture() {
-    // Never dereferenced: the pointer only has to be distinct and owned.
-    auto owner = std::make_shared<int>(0);
-    return std::shared_ptr<const PhotoPreviewImage>(owner, reinterpret_cast<const PhotoPreviewImage*>(owner.get()));
-}
+std::shared_ptr<const PhotoPreviewImage> fakePicture() { return std::make_shared<const PhotoPreviewImage>(); }
 
 MediaAsset makeAsset(MediaKind kind, int width, int height, std::string name) {
     MediaAsset asset;

@@ -239,7 +239,7 @@ private:
     }
 };
 
-// A distinct non-null picture handle; the renderers' picture type is opaque to the store.
+// A distinct non-null picture.
 std::shared_ptr<const PhotoPreviewImage> fakePicture();
 
 // Small projects made in code.

@@ -24,7 +24,8 @@ size_t Bitmap::bytesPerPixel(PixelFormat f) {
 
 namespace {
 
-std::uint8_t toByte(float v) { return std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+// Halves round up, as lround does for these non-negative values, without a library call.
+std::uint8_t toByte(float v) { return std::uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 // Encoded 8-bit → linear, once per transfer function.
 struct ByteDecoder {

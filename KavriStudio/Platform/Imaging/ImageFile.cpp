@@ -261,7 +261,7 @@ void writeImage(const Image& image, const ImageContext& context, const std::stri
     if (e.isEmpty() || e.isInfinite()) detail::refuse(ImageFileError::Reason::unwritable);
     bool jpeg = o.format == ImageFileFormat::jpeg;
     bool sixteen = o.bitsPerChannel == 16 && !jpeg && !o.grayscale;
-    int channels = o.grayscale ? 1 : (jpeg ? 3 : 4);
+    int channels = o.grayscale ? 1 : (jpeg || !o.writesAlpha ? 3 : 4);
     Bitmap bm = context.render(image, e, o.grayscale ? PixelFormat::gray8 : (sixteen ? PixelFormat::rgbaFloat : PixelFormat::rgba8),
                                o.colorSpace, false);
     ImageSpec spec(bm.width, bm.height, channels, sixteen ? TypeDesc::UINT16 : TypeDesc::UINT8);
@@ -271,6 +271,22 @@ void writeImage(const Image& image, const ImageContext& context, const std::stri
     }
     if (jpeg) spec.attribute("Compression", "jpeg:" + std::to_string(std::clamp(int(std::lround(o.quality * 100)), 1, 100)));
     if (o.orientation != 1) spec.attribute("Orientation", std::clamp(o.orientation, 1, 8));
+    if (o.dotsPerInch) {
+        spec.attribute("XResolution", float(*o.dotsPerInch));
+        spec.attribute("YResolution", float(*o.dotsPerInch));
+        spec.attribute("ResolutionUnit", "in");
+    }
+    if (o.format == ImageFileFormat::tiff) spec.attribute("compression", "lzw");
+    if (o.cameraFacts) {
+        const ImageMetadata& m = *o.cameraFacts;
+        if (m.make) spec.attribute("Make", *m.make);
+        if (m.model) spec.attribute("Model", *m.model);
+        if (m.lens) spec.attribute("Exif:LensModel", *m.lens);
+        if (m.isoSpeed) spec.attribute("Exif:PhotographicSensitivity", int(*m.isoSpeed));
+        if (m.focalLength) spec.attribute("Exif:FocalLength", float(*m.focalLength));
+        if (m.fNumber) spec.attribute("FNumber", float(*m.fNumber));
+        if (m.exposureTime) spec.attribute("ExposureTime", float(*m.exposureTime));
+    }
     std::vector<std::uint8_t> icc;
     if (o.embedsColorProfile && !o.grayscale) {
         icc = iccProfileData(o.colorSpace);
@@ -281,20 +297,23 @@ void writeImage(const Image& image, const ImageContext& context, const std::stri
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint16_t> words;
     if (sixteen) {
-        words.resize(count * 4);
+        words.resize(count * size_t(channels));
         const float* f = reinterpret_cast<const float*>(bm.data.data());
-        for (size_t i = 0; i < count * 4; ++i) words[i] = std::uint16_t(std::lround(std::clamp(f[i], 0.0f, 1.0f) * 65535.0f));
-    } else if (jpeg) {
+        for (size_t i = 0; i < count; ++i)
+            for (int c = 0; c < channels; ++c)
+                words[i * size_t(channels) + size_t(c)] = std::uint16_t(std::lround(std::clamp(f[i * 4 + size_t(c)], 0.0f, 1.0f) * 65535.0f));
+    } else if (channels == 3) {
         bytes.resize(count * 3);
         for (size_t i = 0; i < count; ++i)
             for (int c = 0; c < 3; ++c) bytes[i * 3 + c] = bm.data[i * 4 + c];
     }
-    auto out = ImageOutput::create(path);
+    const char* formatName = jpeg ? "jpeg" : (o.format == ImageFileFormat::tiff ? "tiff" : "png");
+    auto out = ImageOutput::create(formatName);
     if (!out || !out->open(path, spec)) {
         (void)OIIO::geterror();
         detail::refuse(ImageFileError::Reason::unwritable);
     }
-    const void* data = sixteen ? static_cast<const void*>(words.data()) : (jpeg ? bytes.data() : bm.data.data());
+    const void* data = sixteen ? static_cast<const void*>(words.data()) : (channels == 3 ? bytes.data() : bm.data.data());
     bool ok = out->write_image(sixteen ? TypeDesc::UINT16 : TypeDesc::UINT8, data);
     ok = out->close() && ok;
     if (!ok) {

@@ -111,9 +111,15 @@ struct ImageWriteOptions {
     bool grayscale = false;      // one 8-bit grey channel (PNG and TIFF)
     bool embedsColorProfile = true;
     int orientation = 1;         // EXIF orientation recorded with the pixels (JPEG and TIFF)
+    bool writesAlpha = true;     // PNG and TIFF; JPEG never has alpha
+    std::optional<double> dotsPerInch;  // recorded as the resolution in both directions
+    // Camera and exposure facts recorded with the pixels (JPEG and TIFF): make, model, lens, ISO,
+    // focal length, f-number and exposure time; the other fields are ignored.
+    std::optional<ImageMetadata> cameraFacts;
 };
 
-// Writes the image's extent (which must be finite) with straight alpha (JPEG has none).
+// Writes the image's extent (which must be finite) with straight alpha (JPEG has none), in the
+// format of the options whatever the file name says; TIFF is LZW-compressed.
 void writeImage(const Image& image, const ImageContext& context, const std::string& path, const ImageWriteOptions& options);
 
 }  // namespace kavri::imaging

@@ -1,5 +1,7 @@
-#include "ImageEngine/NoiseReductionSettings.hpp"
+#include "Photo/NoiseReductionSettings.hpp"
 #include "Platform/Foundation/ClosedRange.hpp"
+
+#include <cmath>
 
 namespace kavri {
 

@@ -1,4 +1,4 @@
-#include "ImageEngine/LocalDetailSettings.hpp"
+#include "Photo/LocalDetailSettings.hpp"
 
 #include <cmath>
 

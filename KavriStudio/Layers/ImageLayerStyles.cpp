@@ -1,4 +1,4 @@
-#include "ImageEngine/ImageLayerStyles.hpp"
+#include "Layers/ImageLayerStyles.hpp"
 #include "Platform/Foundation/ClosedRange.hpp"
 
 #include <algorithm>

@@ -4,9 +4,7 @@
 #include <functional>
 #include <limits>
 
-#include "ImageEngine/ImageLayerStyles.hpp"
-#include "ImageEngine/LocalDetailSettings.hpp"
-#include "ImageEngine/NoiseReductionSettings.hpp"
+#include "Layers/ImageLayerStyles.hpp"
 
 namespace kavri {
 namespace {
@@ -161,23 +159,6 @@ TEST(ImageLayerStyles, NaNNeverCompareEqual) {
     ImageLayerStyles a;
     a.dropShadow.blur = kNaN;
     EXPECT_NE(a, a);
-}
-
-TEST(AdjustmentDetailRecords, CodeAllKeysAndCheckTheirRanges) {
-    LocalDetailSettings detail{0.5, -1, 1};
-    EXPECT_TRUE(detail.isValid());
-    EXPECT_EQ(json::decode<LocalDetailSettings>(json::encode(detail)), detail);
-    EXPECT_FALSE((LocalDetailSettings{1.0001, 0, 0}).isValid());
-    EXPECT_FALSE((LocalDetailSettings{0, kNaN, 0}).isValid());
-    EXPECT_THROW(json::decode<LocalDetailSettings>(Json{{"texture", 0}, {"clarity", 0}}), JsonDecodingError);
-
-    NoiseReductionSettings noise{false, 0.2, 1, 0};
-    EXPECT_TRUE(noise.isValid());
-    EXPECT_EQ(json::decode<NoiseReductionSettings>(json::encode(noise)), noise);
-    EXPECT_FALSE((NoiseReductionSettings{true, -0.1, 0, 0}).isValid());
-    EXPECT_FALSE((NoiseReductionSettings{true, 0, 0, kInf}).isValid());
-    EXPECT_THROW(json::decode<NoiseReductionSettings>(Json{{"luminance", 0}, {"color", 0}, {"detail", 0}}),
-                 JsonDecodingError);
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#include "Store/StoreImageServices.hpp"
+
+#include "Store/StudioStore.hpp"
+
+namespace kavri {
+
+void PhotoPreviewRenderer::attach(StudioStore& store) {
+    std::weak_ptr<StudioStore*> life = store.lifeHandle();
+    worker_ = std::make_unique<dispatch::LatestWinsWorker<PhotoPreviewRequest, PhotoPreviewResult>>(
+        "app.kavri.image", [this](const PhotoPreviewRequest& request) { return render(request); },
+        [life](const PhotoPreviewRequest& request, dispatch::Outcome<PhotoPreviewResult> outcome, double seconds) {
+            if (auto store = life.lock()) (*store)->presentPhotoPreview(request, outcome, seconds);
+        },
+        [life] {
+            if (auto store = life.lock()) (*store)->photoPreviewRendererBecameIdle();
+        });
+}
+
+void PhotoPreviewRenderer::submit(PhotoPreviewRequest request) {
+    if (worker_) worker_->submit(std::move(request));
+}
+
+void PhotoPreviewRenderer::cancel() {
+    if (worker_) worker_->cancel();
+}
+
+PhotoPreviewResult PhotoPreviewRenderer::render(const PhotoPreviewRequest& request) {
+    bool scopes = request.wantsScopes, histogram = request.wantsHistogram;
+    if (request.interactive && request.requestedAt - lastAnalysisAt_ < kInteractiveAnalysisInterval) scopes = histogram = false;
+    if (scopes || histogram) lastAnalysisAt_ = request.requestedAt;
+
+    PhotoPreviewResult result;
+    auto picture = std::make_shared<PhotoPreviewImage>();
+    ImageEngine::ProjectOptions options;
+    options.maxPixelSize = request.maxDimension;
+    options.showsOriginal = request.original;
+    options.overlayMaskID = request.overlayID;
+    options.actualPixels = request.context.actualPixels;
+    if (request.interactive && request.liquifyActive) options.liquifyLayerID = request.context.layerID;
+    if (request.context.frequencyPreview)
+        picture->bitmap = engine_->renderFrequencyPreview(request.project, *request.context.frequencyPreview, request.maxDimension,
+                                                          request.context.actualPixels);
+    else
+        picture->bitmap = engine_->renderProject(request.project, options);
+    result.image = std::move(picture);
+    if (scopes || histogram) {
+        imaging::Image analysis = engine_->renderAnalysisImage(request.project, scopes ? 512 : 256, request.original);
+        if (scopes) result.scopeImage = analysis;
+        if (histogram) result.histogram = histogramEngine_.histogram(analysis);
+    }
+    result.analyzedHistogram = histogram;
+    return result;
+}
+
+}  // namespace kavri

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "ImageEngine/ImageEngine.hpp"
+#include "ImageEngine/PhotoHistogramEngine.hpp"
+#include "Platform/Dispatch/LatestWinsWorker.hpp"
+#include "Store/PhotoPreviewImage.hpp"
+#include "Store/StoreServices.hpp"
+
+namespace kavri {
+
+// The store's image engine service on a real ImageEngine: liquify preparation and LUT loading.
+class StoreImageEngineService : public StoreImageEngine {
+public:
+    explicit StoreImageEngineService(std::shared_ptr<ImageEngine> engine) : engine_(std::move(engine)) {}
+
+    void cancelLiquifyPreparation() override { engine_->cancelLiquifyPreparation(); }
+    void prepareLiquifyPreview(const StudioProject& project, const Uuid& layerID, int maxDimension,
+                               const LiquifyStroke& probe) override {
+        engine_->prepareLiquify(project, layerID, maxDimension, probe);
+    }
+    bool loadCube(const std::filesystem::path& path) override {
+        engine_->cube(path.string());
+        return true;
+    }
+    const std::shared_ptr<ImageEngine>& engine() const { return engine_; }
+
+private:
+    std::shared_ptr<ImageEngine> engine_;
+};
+
+// What one photo preview render produced.
+struct PhotoPreviewResult {
+    std::shared_ptr<const PhotoPreviewImage> image;
+    std::optional<imaging::Image> scopeImage;  // when the scopes were analysed
+    std::optional<PhotoHistogramSnapshot> histogram;
+    bool analyzedHistogram = false;  // the histogram was asked for, whether or not one came out
+};
+
+// Renders the store's photo preview requests on the image queue "app.kavri.image", newest first:
+// a request that arrives while one renders replaces the waiting one, and outcomes are handed to
+// StudioStore::presentPhotoPreview, which drops the stale ones. During a gesture the histogram
+// and scopes are analysed at most every 0.25 s (by the requests' times), otherwise whenever asked.
+class PhotoPreviewRenderer : public StorePhotoPreviewRenderer {
+public:
+    static constexpr double kInteractiveAnalysisInterval = 0.25;
+
+    explicit PhotoPreviewRenderer(std::shared_ptr<ImageEngine> engine) : engine_(std::move(engine)) {}
+
+    void attach(StudioStore& store) override;
+    void submit(PhotoPreviewRequest request) override;
+    void cancel() override;
+
+    // The render job itself, on the calling thread.
+    PhotoPreviewResult render(const PhotoPreviewRequest& request);
+
+private:
+    std::shared_ptr<ImageEngine> engine_;
+    PhotoHistogramEngine histogramEngine_;
+    double lastAnalysisAt_ = -1e300;  // touched on the image queue only
+    std::unique_ptr<dispatch::LatestWinsWorker<PhotoPreviewRequest, PhotoPreviewResult>> worker_;
+};
+
+}  // namespace kavri

@@ -1,0 +1,148 @@
+// The full adjustment pipeline (exposure, contrast, saturation, white balance, highlights and
+// shadows, vignette, a 33³ LUT and detailed noise reduction) on a 24-megapixel photo, at preview
+// size (2560 pixels on the long side, as the preview decodes it) and at full size, rendered to the
+// 8-bit preview bitmap; against one plain read-and-write pass over the same pixels with the same
+// threads. The ratio is pipeline time ÷ pass time; the preview frame's milliseconds are printed too.
+#include <benchmark/benchmark.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "ImageEngine/ImageEngine.hpp"
+#include "Platform/Imaging/ImageRenderer.hpp"
+
+using namespace kavri;
+using imaging::Color;
+using imaging::WorkingPixels;
+using imaging::PixelRect;
+
+namespace {
+
+struct Size {
+    int width, height;
+};
+constexpr Size kFull{6000, 4000};
+constexpr Size kPreview{2560, 1707};
+
+Size sizeOf(int which) { return which == 0 ? kPreview : kFull; }
+
+// A photo-like picture: smooth gradients with fine grain, opaque.
+const std::shared_ptr<const PixelBuffer>& photo(int which) {
+    static std::map<int, std::shared_ptr<const PixelBuffer>> pictures;
+    auto& p = pictures[which];
+    if (!p) {
+        Size s = sizeOf(which);
+        auto b = std::make_shared<PixelBuffer>(PixelRect{0, 0, s.width, s.height});
+        tbb::parallel_for(0, s.height, [&](int y) {
+            for (int x = 0; x < s.width; ++x) {
+                float grain = float((x * 7919 + y * 104729) % 97) / 97.0f * 0.04f - 0.02f;
+                b->row(y)[x] = {0.2f + 0.6f * x / s.width + grain, 0.3f + 0.4f * y / s.height + grain, 0.25f + grain, 1};
+            }
+        });
+        p = b;
+    }
+    return p;
+}
+
+const std::string& cubePath() {
+    static std::string path = [] {
+        std::string file = (std::filesystem::temp_directory_path() / "kavri-bench-look.cube").string();
+        std::ofstream out(file);
+        out << "LUT_3D_SIZE 33\n";
+        for (int b = 0; b < 33; ++b)
+            for (int g = 0; g < 33; ++g)
+                for (int r = 0; r < 33; ++r)
+                    out << std::pow(r / 32.0, 1.1) << ' ' << g / 32.0 << ' ' << std::pow(b / 32.0, 0.9) << '\n';
+        return file;
+    }();
+    return path;
+}
+
+Adjustments fullAdjustments() {
+    Adjustments a;
+    a.exposure = 0.3;
+    a.contrast = 1.1;
+    a.saturation = 1.2;
+    a.temperature = 5200;
+    a.tint = 6;
+    a.highlights = 0.8;
+    a.shadows = 0.2;
+    a.vignette = 0.4;
+    a.lutPath = Text(cubePath());
+    a.noiseReductionSettings = NoiseReductionSettings{true, 0.35, 0.35, 0.5};
+    return a;
+}
+
+template <class F>
+void withThreads(int threads, F f) {
+    if (threads == 0) {
+        f();
+        return;
+    }
+    tbb::task_arena arena(threads);
+    arena.execute(f);
+}
+
+void BM_PlainReadWritePass(benchmark::State& state) {
+    const PixelBuffer& src = *photo(int(state.range(0)));
+    PixelBuffer dst(src.rect);
+    withThreads(int(state.range(1)), [&] {
+        for (auto _ : state) {
+            tbb::parallel_for(0, src.rect.height, [&](int y) { std::memcpy(dst.row(y), src.row(y), sizeof(Color) * src.rect.width); });
+            benchmark::DoNotOptimize(dst.pixels.data());
+            benchmark::ClobberMemory();
+        }
+    });
+}
+
+void BM_AdjustmentPipeline(benchmark::State& state) {
+    auto engine = ImageEngine::make();
+    imaging::Image source = imaging::Image::fromPixels(photo(int(state.range(0))));
+    const Adjustments adjustments = fullAdjustments();
+    engine->cube(cubePath());
+    withThreads(int(state.range(1)), [&] {
+        for (auto _ : state) {
+            imaging::Image adjusted = engine->applyAdjustments(source, adjustments);
+            imaging::Bitmap frame = engine->context().render(adjusted, adjusted.extent(), imaging::PixelFormat::rgba8,
+                                                             imaging::ColorSpace::displayP3);
+            benchmark::DoNotOptimize(frame.data.data());
+        }
+    });
+}
+
+}  // namespace
+
+// range(0): 0 = preview size, 1 = full size; range(1): threads, 0 = all cores, 1 = one core.
+BENCHMARK(BM_PlainReadWritePass)->ArgNames({"size", "threads"})->ArgsProduct({{0, 1}, {0, 1}})->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AdjustmentPipeline)->ArgNames({"size", "threads"})->ArgsProduct({{0, 1}, {0, 1}})->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    struct Collect : benchmark::ConsoleReporter {
+        std::map<std::string, double> median;
+        void ReportRuns(const std::vector<Run>& runs) override {
+            for (const Run& r : runs)
+                if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                    median[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
+            ConsoleReporter::ReportRuns(runs);
+        }
+    } reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* size : {"0", "1"})
+        for (const char* threads : {"0", "1"}) {
+            std::string args = std::string("size:") + size + "/threads:" + threads;
+            double pass = reporter.median["BM_PlainReadWritePass/" + args], pipeline = reporter.median["BM_AdjustmentPipeline/" + args];
+            if (pass > 0 && pipeline > 0)
+                std::printf("%s, %s: pipeline %.1f ms, plain pass %.2f ms, ratio %.1f (median)\n",
+                            size[0] == '0' ? "preview 2560 x 1707" : "full 6000 x 4000", threads[0] == '0' ? "all cores" : "one core",
+                            pipeline, pass, pipeline / pass);
+        }
+    return 0;
+}

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ImageEngine/ImageEngine.hpp"
+#include "ImageEngine/LutCube.hpp"
+#include "Platform/Imaging/ColorSpace.hpp"
+#include "Platform/Imaging/ImagingTestSupport.hpp"
+#include "support/TemporaryFolder.hpp"
+
+namespace kavri {
+namespace {
+
+using imaging::Color;
+using namespace imaging::testing;
+
+// A table of `size` whose entries map every input to itself (red fastest).
+std::string identityCube(int size, std::string header = "") {
+    std::string text = header + "LUT_3D_SIZE " + std::to_string(size) + "\n";
+    for (int b = 0; b < size; ++b)
+        for (int g = 0; g < size; ++g)
+            for (int r = 0; r < size; ++r)
+                text += std::to_string(double(r) / (size - 1)) + " " + std::to_string(double(g) / (size - 1)) + " " +
+                        std::to_string(double(b) / (size - 1)) + "\n";
+    return text;
+}
+
+std::string messageOf(std::string_view text) {
+    try {
+        parseCube(text);
+    } catch (const StudioError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// The extended sRGB encoding of a working colour, and back.
+Color encoded(Color u) {
+    auto m = imaging::conversionMatrix(imaging::ColorSpace::extendedLinearDisplayP3, imaging::ColorSpace::extendedLinearSRGB);
+    auto s = m.apply({u.r, u.g, u.b});
+    auto e = [](double v) { return imaging::encodeTransfer(imaging::TransferFunction::sRGB, float(v)); };
+    return {e(s[0]), e(s[1]), e(s[2]), u.a};
+}
+Color working(Color v) {
+    auto m = imaging::conversionMatrix(imaging::ColorSpace::extendedLinearSRGB, imaging::ColorSpace::extendedLinearDisplayP3);
+    auto d = [](float x) { return imaging::decodeTransfer(imaging::TransferFunction::sRGB, x); };
+    auto l = m.apply({d(v.r), d(v.g), d(v.b)});
+    return {float(l[0]), float(l[1]), float(l[2]), v.a};
+}
+
+TEST(LutCube, ReadsTablesWithCommentsDomainsAndIgnoredWords) {
+    LutCube cube = parseCube("TITLE \"Grade\" anything\r\n# comment\r\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 2\n" +
+                             identityCube(2).substr(0, 14) + "0 0 0 # black\nx 1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1");
+    EXPECT_EQ(cube.size, 2);
+    EXPECT_EQ(cube.maximum, (std::array<double, 3>{1, 1, 2}));
+    EXPECT_EQ(cube.at(1, 0, 0), (std::array<float, 3>{1, 0, 0})) << "the second line is red's entry; 'x' is ignored";
+    EXPECT_EQ(cube.at(0, 1, 1), (std::array<float, 3>{0, 1, 1}));
+    EXPECT_EQ(parseCube(identityCube(33)).size, 33);
+    EXPECT_EQ(parseCube("LUT_3D_SIZE +2\u2028" + identityCube(2).substr(14)).size, 2) << "U+2028 ends a line";
+}
+
+TEST(LutCube, RefusesMalformedTablesWithTheirMessages) {
+    std::string short33 = identityCube(33);
+    short33 = short33.substr(0, short33.rfind('\n', short33.size() - 2) + 1);
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    for (const Case& c : {Case{"LUT_1D_SIZE 16\n", kLut1DMessage},
+                          Case{"LUT_3D_SIZE 65\n", kLutSizeMessage},
+                          Case{"LUT_3D_SIZE 1\n", kLutSizeMessage},
+                          Case{"LUT_3D_SIZE 2 x\n", kLutSizeMessage},
+                          Case{"LUT_3D_SIZE 2.0\n", kLutSizeMessage},
+                          Case{"DOMAIN_MIN 0 0\n", kLutDomainMessage},
+                          Case{"DOMAIN_MAX 1 inf 1\n", kLutDomainMessage},
+                          Case{"LUT_3D_SIZE 2\n0 0\n", kLutDataMessage},
+                          Case{"LUT_3D_SIZE 2\n0 nan 0\n", kLutDataMessage},
+                          Case{"LUT_3D_SIZE 2\n0 1e40 0\n", kLutDataMessage},
+                          Case{"LUT_INPUT_RANGE 0 1\n", kLutDataMessage},
+                          Case{"DOMAIN_MIN 0.5 0 0\nDOMAIN_MAX 0.5 1 1\n" + identityCube(2), kLutMismatchMessage},
+                          Case{short33, kLutMismatchMessage},
+                          Case{"0 0 0\n", kLutMismatchMessage},
+                          Case{"TITLE \"Caf\xe9\"\n" + identityCube(2), kLutNotUTF8Message}}) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        EXPECT_EQ(messageOf(c.text), c.message);
+    }
+    std::string many = "LUT_3D_SIZE 64\n";
+    for (int i = 0; i <= 262'144; ++i) many += "0 0 0\n";
+    EXPECT_EQ(messageOf(many), kLutTooManyEntriesMessage);
+}
+
+TEST(LutCube, AppliesTrilinearlyAndExtendsTheEdgeSlope) {
+    const LutCube identity = parseCube(identityCube(2));
+    Color inside = working({0.2f, 0.5f, 0.9f, 1});
+    Color beyond = working({1.2f, 0.5f, -0.1f, 1});
+    auto picture = makeImage(2, 1, [&](int i, int) { return i == 0 ? inside : beyond; });
+    auto out = renderPixels(applyCube(identity, picture), {0, 0, 2, 1});
+    expectNear(encoded(out.at(0, 0)), {0.2f, 0.5f, 0.9f, 1}, 1e-4f);
+    expectNear(encoded(out.at(1, 0)), {1.2f, 0.5f, -0.1f, 1}, 1e-4f, "values outside the domain are extrapolated");
+
+    // A table that inverts red, applied to a half-transparent pixel, keeps alpha and premultiplies.
+    LutCube invert = identity;
+    for (int b = 0; b < 2; ++b)
+        for (int g = 0; g < 2; ++g)
+            for (int r = 0; r < 2; ++r) invert.table[std::size_t(r + 2 * (g + 2 * b))][0] = float(1 - r);
+    Color half = imaging::premultiplied(working({0.25f, 0.5f, 0.5f, 0.5f}));
+    Color result = imaging::unpremultiplied(pixelAt(applyCube(invert, makeImage(1, 1, [&](int, int) { return half; })), 0, 0));
+    expectNear(encoded(result), {0.75f, 0.5f, 0.5f, 0.5f}, 1e-4f);
+}
+
+TEST(LutCube, FilesAreBoundedCachedAndReadAgainWhenTheyChange) {
+    testing::TemporaryFolder folder;
+    auto path = folder.write("look.cube", identityCube(2));
+    auto engine = ImageEngine::make();
+    auto first = engine->cube(path.string());
+    EXPECT_EQ(engine->cube(path.string()), first) << "an unchanged file is parsed once";
+    struct timeval later[2] = {{2'000'000'000, 0}, {2'000'000'000, 0}};
+    ASSERT_EQ(::utimes(path.c_str(), later), 0);
+    EXPECT_NE(engine->cube(path.string()), first) << "a new modification date parses again";
+
+    auto big = folder / "big.cube";
+    { std::ofstream(big) << "LUT_3D_SIZE 2\n"; }
+    std::filesystem::resize_file(big, LutCube::kFileSizeLimit);
+    std::filesystem::create_directory(folder / "folder.cube");
+    struct Case {
+        std::filesystem::path path;
+        const char* message;
+    };
+    for (const Case& c : {Case{big, kLutTooLargeMessage}, Case{folder / "folder.cube", kLutUnreadableMessage},
+                          Case{folder / "missing.cube", kLutUnreadableMessage}}) {
+        SCOPED_TRACE(c.path.filename().string());
+        try {
+            engine->cube(c.path.string());
+            ADD_FAILURE() << "read";
+        } catch (const StudioError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_THROW(readCubeFile(c.path.string()), StudioError);
+    }
+    std::filesystem::resize_file(big, LutCube::kFileSizeLimit - 1);
+    EXPECT_EQ(messageOf(""), kLutMismatchMessage);
+    try {
+        readCubeFile(big.string());
+        ADD_FAILURE() << "read";
+    } catch (const StudioError& e) {
+        EXPECT_STREQ(e.what(), kLutDataMessage) << "one byte under the limit is read, and its zero bytes are not numbers";
+    }
+}
+
+}  // namespace
+}  // namespace kavri

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include "ImageEngine/ImageEngine.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
+#include "Platform/Dispatch/Gate.hpp"
+#include "Platform/Imaging/ImagingTestSupport.hpp"
+#include "Store/PhotoPreviewImage.hpp"
+#include "Store/StoreImageServices.hpp"
+#include "StoreHarness.hpp"
+
+namespace kavri::test {
+namespace {
+
+using imaging::Color;
+
+// The histogram panel counts as shown.
+struct HistogramShown : StoreEditorServices {
+    bool isHistogramPanelVisible(const StudioStore&) override { return true; }
+};
+
+// A store as the application makes it, on a virtual-time main queue, with a two-layer photo
+// project: a grey 40 × 20 photo under a 10 × 10 half-orange, half-blue one fitted and centred.
+struct RealEngineStore {
+    testing::TemporaryFolder folder;
+    ScopedMainQueue queue;
+    MemoryUserDefaults defaults;
+    std::unique_ptr<StudioStore> store;
+
+    explicit RealEngineStore(std::shared_ptr<const ImageEngineNeighbours> neighbours = nullptr) {
+        StudioStore::Options options;
+        options.services = StudioStore::applicationServices();
+        if (neighbours) {
+            auto engine = ImageEngine::make(ImageEngine::Options{.neighbours = std::move(neighbours)});
+            options.services.imageEngine = std::make_shared<StoreImageEngineService>(engine);
+            options.services.photoPreviewRenderer = std::make_shared<PhotoPreviewRenderer>(engine);
+        }
+        options.services.editor = std::make_shared<HistogramShown>();
+        options.defaults = &defaults;
+        options.recoveryDirectory = folder / "Recovery";
+        options.restoresLastSession = false;
+        store = std::make_unique<StudioStore>(std::move(options));
+    }
+
+    MediaAsset photo(const std::string& name, int w, int h, const std::function<Color(int, int)>& f) {
+        imaging::ImageWriteOptions write;
+        write.format = imaging::ImageFileFormat::png;
+        imaging::writeImage(imaging::testing::makeImage(w, h, [&](int i, int j) { return imaging::premultiplied(f(i, j)); }),
+                            imaging::ImageContext(), (folder / name).string(), write);
+        MediaAsset asset = makeAsset(MediaKind::image, w, h, name);
+        asset.path = Text((folder / name).string());
+        return asset;
+    }
+
+    StudioProject twoLayers() {
+        StudioProject p;
+        p.workspace = Workspace::image;
+        p.canvasWidth = 40;
+        p.canvasHeight = 20;
+        MediaAsset bottom = photo("bottom.png", 40, 20, [](int, int) { return Color{0.4f, 0.4f, 0.4f, 1}; });
+        MediaAsset top = photo("top.png", 10, 10, [](int i, int) { return i < 5 ? Color{0.8f, 0.4f, 0.1f, 1} : Color{0.1f, 0.2f, 0.7f, 1}; });
+        p.assets = {bottom, top};
+        p.layers = {makeLayer(bottom, "bottom"), makeLayer(top, "top")};
+        return p;
+    }
+
+    void open(StudioProject p) {
+        store->project = std::move(p);
+        store->reconcileSelection();
+        store->showingHome = false;
+        store->refreshPreview();
+    }
+
+    // Runs the main queue until the renderer has nothing in flight.
+    void settle() {
+        for (int rounds = 0; rounds < 100; ++rounds) {
+            queue->runUntilIdle();
+            if (!*store->isRendering) return;
+            if (!queue->waitForWork(30)) break;
+        }
+        FAIL() << "the photo preview did not settle";
+    }
+
+    // The colour of a preview pixel as 8-bit Display P3 bytes.
+    std::array<int, 4> pixel(int x, int y) const {
+        const imaging::Bitmap& b = (*store->photoPreviewImage)->bitmap;
+        const std::uint8_t* p = b.data.data() + (std::size_t(y) * b.width + std::size_t(x)) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+
+TEST(StoreImageServices, AStoreMadeWithTheRealEngineRendersATwoLayerPhotoProject) {
+    RealEngineStore s;
+    s.open(s.twoLayers());
+    s.store->photoHistogramVisible = true;
+    s.settle();
+    ASSERT_TRUE(*s.store->photoPreviewImage);
+    const imaging::Bitmap& bitmap = (*s.store->photoPreviewImage)->bitmap;
+    EXPECT_EQ(bitmap.width, 40);
+    EXPECT_EQ(bitmap.height, 20);
+    EXPECT_EQ(bitmap.colorSpace, imaging::ColorSpace::displayP3);
+    auto grey = s.pixel(3, 10), orange = s.pixel(12, 10), blue = s.pixel(25, 10);
+    EXPECT_EQ(grey[0], grey[2]) << "the bottom layer shows beside the top one";
+    EXPECT_GT(orange[0], orange[2] + 100) << "the top layer's orange half";
+    EXPECT_GT(blue[2], blue[0] + 100) << "and its blue half";
+    EXPECT_EQ(grey[3], 255);
+    ASSERT_TRUE(s.store->photoHistogram->has_value());
+    EXPECT_EQ((*s.store->photoHistogram)->sampledPixelCount, 40 * 20);
+    EXPECT_FALSE(*s.store->isRendering);
+    EXPECT_FALSE(s.store->error->has_value());
+}
+
+TEST(StoreImageServices, TheNewestRequestWinsAndStaleResultsAreDropped) {
+    RealEngineStore s;
+    s.open(s.twoLayers());
+    s.settle();
+    const int shown = s.store->previewFrameCount;
+
+    // Three refreshes in one turn of the main thread: only the last is rendered.
+    s.store->refreshPreview();
+    s.store->refreshPreview();
+    s.store->refreshPreview();
+    s.settle();
+    EXPECT_EQ(s.store->previewFrameCount, shown + 1);
+
+}
+
+// Holds every render whose bottom layer has the look "gate" until the test lets it through.
+struct GatedLooks : ImageEngineNeighbours {
+    std::shared_ptr<dispatch::test::Gate> gate = std::make_shared<dispatch::test::Gate>();
+    bool hasFilmLook(const std::string& id) const override {
+        if (id == "gate") gate->pass();
+        return false;
+    }
+};
+
+TEST(StoreImageServices, AResultOvertakenByAnEditIsDropped) {
+    auto looks = std::make_shared<GatedLooks>();
+    RealEngineStore s(looks);
+    StudioProject p = s.twoLayers();
+    p.layers.mutableAt(0).adjustments.look = "gate";
+    s.open(p);
+    s.queue->runUntilIdle();
+    ASSERT_TRUE(looks->gate->waitEntered(1)) << "the first render is under way";
+    StudioProject edited = *s.store->project;
+    edited.layers.mutableAt(1).opacity = 0;
+    s.store->applyDocumentEdit(edited);
+    looks->gate->openWide();
+    s.settle();
+    EXPECT_EQ(s.store->previewFrameCount, 1) << "the overtaken picture was dropped, the edited one shown";
+    auto beside = s.pixel(12, 10);
+    EXPECT_EQ(beside[0], beside[2]) << "the shown picture has the top layer faded out";
+}
+
+TEST(StoreImageServices, AFailedRenderShowsItsMessageAndKeepsThePicture) {
+    RealEngineStore s;
+    StudioProject p = s.twoLayers();
+    s.open(p);
+    s.settle();
+    auto picture = *s.store->photoPreviewImage;
+    ASSERT_TRUE(picture);
+    std::filesystem::remove(p.assets[1].path);
+    StudioProject edited = *s.store->project;
+    edited.layers.mutableAt(1).adjustments.exposure = 1;  // a new source key: the file is read again
+    s.store->applyDocumentEdit(edited);
+    s.settle();
+    EXPECT_EQ(*s.store->error, "원본 파일을 찾지 못했습니다: top.png");
+    EXPECT_EQ(*s.store->photoPreviewImage, picture);
+}
+
+TEST(StoreImageServices, TheEngineServiceLoadsCubesAndPreparesLiquify) {
+    testing::TemporaryFolder folder;
+    ScopedMainQueue queue;
+    auto engine = ImageEngine::make();
+    StoreImageEngineService service(engine);
+    EXPECT_TRUE(service.loadCube(folder.write("id.cube", "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n")));
+    EXPECT_EQ(engine->cachedCubeCount(), 1u);
+    EXPECT_THROW(service.loadCube(folder.write("bad.cube", "LUT_1D_SIZE 4\n")), StudioError);
+    StudioProject p = makePhotoProject();
+    service.prepareLiquifyPreview(p, p.layers[0].id, 1800, LiquifyStroke{});
+    EXPECT_TRUE(engine->liquifyPreparation().isScheduled());
+    service.cancelLiquifyPreparation();
+    EXPECT_FALSE(engine->liquifyPreparation().hasPendingJob());
+}
+
+}  // namespace
+}  // namespace kavri::test
