@@ -2,7 +2,8 @@
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
-FUZZ_SECONDS ?= 60
+FUZZ_SECONDS ?= 30
+FUZZ_TARGETS ?=
 
 .PHONY: deps configure build test bench fuzz run screenshots clean
 
@@ -38,14 +39,24 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@set -e; for b in build-bench/bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; $$b; done
 
+# Every target runs for FUZZ_SECONDS (FUZZ_TARGETS picks some by name); findings are listed at the
+# end and fail the run. Undefined behaviour stops a target like a crash does.
+FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
 fuzz: deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DKAVRI_BUILD_TESTS=OFF -DKAVRI_BUILD_FUZZ=ON \
-	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
-	  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
+	  -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS) -D_GLIBCXX_ASSERTIONS" \
+	  -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)"
 	cmake --build build-fuzz -j $(JOBS)
-	@set -e; for f in build-fuzz/fuzz/fuzz_*; do [ -x "$$f" ] || continue; \
-	  name=$${f##*/fuzz_}; mkdir -p fuzz/corpus/$$name build-fuzz/corpus/$$name build-fuzz/artifacts; \
-	  echo "== $$name"; LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp ASAN_OPTIONS=fast_unwind_on_malloc=0 \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -artifact_prefix=build-fuzz/artifacts/ \
-	    build-fuzz/corpus/$$name fuzz/corpus/$$name; done
+	@failed=""; for f in build-fuzz/fuzz/fuzz_*; do [ -x "$$f" ] || continue; \
+	  name=$${f##*/fuzz_}; \
+	  if [ -n "$(FUZZ_TARGETS)" ] && ! echo " $(FUZZ_TARGETS) " | grep -q " $$name "; then continue; fi; \
+	  mkdir -p fuzz/corpus/$$name build-fuzz/corpus/$$name build-fuzz/artifacts/$$name; \
+	  echo "== $$name"; \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp ASAN_OPTIONS=fast_unwind_on_malloc=0 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -artifact_prefix=build-fuzz/artifacts/$$name/ \
+	    build-fuzz/corpus/$$name fuzz/corpus/$$name || failed="$$failed $$name"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz findings in:$$failed (inputs in build-fuzz/artifacts/<target>/)"; exit 1; fi; \
+	echo "fuzz: no findings"

@@ -1,5 +1,8 @@
 // Decoding a 1080p H.264 movie through the frame reader (BGRA pictures, exact times) against
-// the ffmpeg command line decoding the same file to the null muxer. Ratio = ffmpeg time / ours.
+// the ffmpeg command line decoding the same file to the null muxer with the same decoder threads:
+// as many as the decoder chooses on all cores (-threads 0, as the reader opens its decoder), then
+// one in a second pass of this program held to one core (-threads 1). Ratio = ffmpeg time / ours,
+// medians of five runs.
 #include "BenchSupport.hpp"
 #include "Platform/AV/FrameReader.hpp"
 #include "support/MediaFixtures.hpp"
@@ -13,7 +16,7 @@ namespace {
 kavri::testing::TempFolder* folder = nullptr;
 std::string moviePath;
 constexpr int kFrames = 150;
-double ffmpegSeconds = 0, readerSeconds = 0, readerYuvSeconds = 0;
+
 
 void makeMovie() {
     folder = new kavri::testing::TempFolder;
@@ -25,18 +28,14 @@ void makeMovie() {
 
 void BM_FFmpegCommandLineToNull(benchmark::State& state) {
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        kavri::bench::runProgram({"ffmpeg", "-v", "error", "-i", moviePath, "-f", "null", "-"});
-        const double s = kavri::bench::secondsSince(start);
-        state.SetIterationTime(s);
-        ffmpegSeconds = ffmpegSeconds == 0 ? s : std::min(ffmpegSeconds, s);
+        const std::string threads = kavri::bench::holdsToOneCore() ? "1" : "0";
+        kavri::bench::runProgram({"ffmpeg", "-v", "error", "-threads", threads, "-i", moviePath, "-f", "null", "-"});
     }
     state.counters["fps"] = benchmark::Counter(kFrames * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void readAll(benchmark::State& state, kavri::av::PixelFormat format, double& best) {
+void readAll(benchmark::State& state, kavri::av::PixelFormat format) {
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
         kavri::av::FrameReaderOptions options;
         options.pixelFormat = format;
         kavri::av::FrameReader reader(moviePath, options);
@@ -45,32 +44,37 @@ void readAll(benchmark::State& state, kavri::av::PixelFormat format, double& bes
             benchmark::DoNotOptimize(f->buffer.data());
             ++frames;
         }
-        const double s = kavri::bench::secondsSince(start);
         if (frames != kFrames) state.SkipWithError("wrong frame count");
-        state.SetIterationTime(s);
-        best = best == 0 ? s : std::min(best, s);
     }
     state.counters["fps"] = benchmark::Counter(kFrames * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void BM_FrameReaderBGRA(benchmark::State& state) { readAll(state, kavri::av::PixelFormat::bgra8, readerSeconds); }
-void BM_FrameReader10BitYUV(benchmark::State& state) { readAll(state, kavri::av::PixelFormat::yuv420Biplanar10, readerYuvSeconds); }
+void BM_FrameReaderBGRA(benchmark::State& state) { readAll(state, kavri::av::PixelFormat::bgra8); }
+void BM_FrameReader10BitYUV(benchmark::State& state) { readAll(state, kavri::av::PixelFormat::yuv420Biplanar10); }
 
-BENCHMARK(BM_FFmpegCommandLineToNull)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameReaderBGRA)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameReader10BitYUV)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FFmpegCommandLineToNull)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameReaderBGRA)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameReader10BitYUV)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    kavri::bench::keepToOneCoreWhenAsked();
+    const std::vector<std::string> arguments(argv, argv + argc);
     benchmark::Initialize(&argc, argv);
     makeMovie();
-    benchmark::RunSpecifiedBenchmarks();
-    if (readerSeconds > 0 && ffmpegSeconds > 0)
-        std::printf("ratio ffmpeg/FrameReader (BGRA, best of 5): %.2f (target >= 0.8)\n", ffmpegSeconds / readerSeconds);
-    if (readerYuvSeconds > 0 && ffmpegSeconds > 0)
-        std::printf("ratio ffmpeg/FrameReader (10-bit 4:2:0, best of 5): %.2f\n", ffmpegSeconds / readerYuvSeconds);
+    const char* cores = kavri::bench::holdsToOneCore() ? "one core" : "all cores";
+    std::printf("== %s\n", cores);
+    kavri::bench::TimesByName reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::string runs = "/iterations:1/repeats:5";
+    const double ffmpeg = reporter("BM_FFmpegCommandLineToNull" + runs);
+    const double bgra = reporter("BM_FrameReaderBGRA" + runs), yuv = reporter("BM_FrameReader10BitYUV" + runs);
+    if (bgra > 0 && ffmpeg > 0) std::printf("ratio ffmpeg/FrameReader (BGRA, %s, median of 5): %.2f (target >= 0.8)\n", cores, ffmpeg / bgra);
+    if (yuv > 0 && ffmpeg > 0) std::printf("ratio ffmpeg/FrameReader (10-bit 4:2:0, %s, median of 5): %.2f\n", cores, ffmpeg / yuv);
     benchmark::Shutdown();
     delete folder;
+    std::fflush(stdout);
+    kavri::bench::runOneCorePass(arguments);
     return 0;
 }

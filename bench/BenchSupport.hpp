@@ -1,14 +1,16 @@
 #pragma once
 // Shared by the benchmarks: running a command line (ffmpeg, djpeg) without a shell, wall time,
-// thread counts and the times of the runs by name.
+// thread counts, the times of the runs by name, and a second pass of a program held to one core.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <tbb/task_arena.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <thread>
 #include <stdexcept>
@@ -66,6 +68,39 @@ void withThreads(int threads, F f) {
     }
     tbb::task_arena arena(threads);
     arena.execute(f);
+}
+
+// One-core figures come from the same program run again with KAVRI_BENCH_ONE_CORE set: it holds
+// itself to one CPU before any thread starts, so its own threads, TBB's workers, the codecs' threads
+// and the ffmpeg command line it starts all share that one core.
+constexpr const char* kOneCoreVariable = "KAVRI_BENCH_ONE_CORE";
+
+inline bool holdsToOneCore() { return std::getenv(kOneCoreVariable) != nullptr; }
+
+// Call first in main(): in the one-core pass, keeps the process on the first CPU it may use.
+inline void keepToOneCoreWhenAsked() {
+    if (!holdsToOneCore()) return;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) throw std::runtime_error("cannot read the CPU set");
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            if (sched_setaffinity(0, sizeof one, &one) != 0) throw std::runtime_error("cannot keep to one CPU");
+            return;
+        }
+}
+
+// Runs this program again for the one-core pass with the arguments it was given (taken before
+// the benchmark library consumes its own).
+inline void runOneCorePass(std::vector<std::string> arguments) {
+    if (holdsToOneCore()) return;
+    ::setenv(kOneCoreVariable, "1", 1);
+    arguments.at(0) = "/proc/self/exe";
+    runProgram(arguments);
+    ::unsetenv(kOneCoreVariable);
 }
 
 }  // namespace kavri::bench

@@ -1,21 +1,14 @@
 // Feeds arbitrary bytes to the WAV/CAF reader as a file and reads every frame.
 #include "Platform/AV/AudioFile.hpp"
 #include "Platform/AV/MediaError.hpp"
-
-#include <unistd.h>
+#include "support/ScratchFiles.hpp"
 
 #include <cstdint>
-#include <filesystem>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = (std::filesystem::temp_directory_path() / ("kavri-fuzz-audiofile-" + std::to_string(::getpid()))).string();
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    const std::string& path = kavri::fuzzing::memoryFileWith(data, size);
     try {
         kavri::av::AudioFileReader reader(path);
         const int channels = reader.format().channelCount;

@@ -2,20 +2,13 @@
 #include "Platform/AV/FrameReader.hpp"
 #include "Platform/AV/MediaProbe.hpp"
 #include "Platform/AV/SampleReader.hpp"
-
-#include <unistd.h>
+#include "support/ScratchFiles.hpp"
 
 #include <cstdint>
-#include <filesystem>
-#include <cstdio>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = (std::filesystem::temp_directory_path() / ("kavri-fuzz-media-" + std::to_string(::getpid()))).string();
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    const std::string& path = kavri::fuzzing::memoryFileWith(data, size);
     using namespace kavri::av;
     try {
         MediaInfo info = probeMedia(path);

@@ -175,13 +175,35 @@ std::optional<RetouchPreviewKey> retouchPreviewKey(const Image& source, const Ad
     return key;
 }
 
+void adoptPhotoCanvasSize(StudioProject& project, const MediaAsset& asset) {
+    if (!project.layers.empty() || project.imageCanvas) return;
+    if (asset.kind != MediaKind::image && asset.kind != MediaKind::raw) return;
+    auto inRange = [](std::int64_t v) { return v >= 1 && v <= ImageEngine::kMaxPictureSide; };
+    if (!inRange(asset.width) || !inRange(asset.height)) return;
+    bool onlySound = true;
+    for (const TimelineClip& clip : project.clips) {
+        if (clip.mediaRole == TimelineMediaRole::audio) continue;
+        if (!clip.mediaRole) {
+            const MediaAsset* a = project.asset(clip.assetID);
+            if (a && a->kind == MediaKind::audio) continue;
+        }
+        onlySound = false;
+        break;
+    }
+    if (onlySound) {
+        project.canvasWidth = asset.width;
+        project.canvasHeight = asset.height;
+    }
+    project.imageCanvas = ImageCanvas{asset.width, asset.height};
+}
+
 // Sources.
 
 Image ImageEngine::loadSource(const MediaAsset& asset, std::optional<int> maxPixelSize,
                               const std::optional<Adjustments>& development, std::optional<std::int64_t> pixelBudget) {
     if (asset.kind != MediaKind::image && asset.kind != MediaKind::raw) refuse(named("사진 또는 RAW 미디어가 필요합니다: ", asset));
     // Bookmarks name no location on Linux: the stored path is the file.
-    const std::string path = asset.path.str();
+    const std::string path = asset.path;
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) refuse(named("원본 파일을 찾지 못했습니다: ", asset));
     FileFacts facts{double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) * 1e-9, std::int64_t(st.st_size)};

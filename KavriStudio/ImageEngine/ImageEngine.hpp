@@ -191,6 +191,9 @@ std::optional<RetouchPreviewKey> retouchPreviewKey(const imaging::Image& source,
 imaging::Image applyImageCrop(const imaging::Image& image, const std::optional<ImageCrop>& crop);
 // Display P3 unless the project's preview profile names ITU-R 709 or sRGB.
 imaging::ColorSpace previewColorSpace(const StudioProject& project);
+// The canvas of a first photo (or RAW file): sets `imageCanvas`, and the sequence size too while the
+// project's clips are all sound, for a project without layers or photo canvas; never fails.
+void adoptPhotoCanvasSize(StudioProject& project, const MediaAsset& asset);
 
 inline constexpr const char* kPictureSizeInvalidMessage = "사진 크기가 올바르지 않습니다.";
 inline constexpr const char* kNoLayerForColorMessage = "색상을 선택할 레이어가 없습니다.";

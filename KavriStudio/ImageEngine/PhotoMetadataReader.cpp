@@ -53,7 +53,7 @@ PhotoMetadata PhotoMetadataReader::read(const MediaAsset& asset, const dispatch:
     token.throwIfCancelled();
     imaging::ImageMetadata m;
     try {
-        m = imaging::readImageMetadata(asset.path.str());
+        m = imaging::readImageMetadata(asset.path);
     } catch (const std::exception&) {
         throw PhotoAnalysisError(PhotoAnalysisError::Case::unavailableMetadata);
     }

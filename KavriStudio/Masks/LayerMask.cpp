@@ -139,7 +139,7 @@ void to_json(Json& j, const VideoAutomaticMask& v) {
 void from_json(const Json& j, VideoAutomaticMask& v) {
     json::requireObject(j);
     v.selection = json::required<VideoAutomaticMaskSelection>(j, "selection");
-    v.revision = json::required<int>(j, "revision");
+    v.revision = json::required<std::int64_t>(j, "revision");
 }
 
 void to_json(Json& j, const ColorRangeMask& v) {

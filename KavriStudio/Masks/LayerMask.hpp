@@ -42,7 +42,7 @@ KAVRI_ENUM(VideoAutomaticMaskSelection, {VideoAutomaticMaskSelection::people, "p
 struct VideoAutomaticMask {
     using Selection = VideoAutomaticMaskSelection;
     Selection selection = Selection::people;
-    int revision = 1;  // version of the selection method; only 1 is valid
+    std::int64_t revision = 1;  // version of the selection method; only 1 is valid
     friend bool operator==(const VideoAutomaticMask&, const VideoAutomaticMask&) = default;
 };
 
@@ -169,6 +169,6 @@ template <>
 struct std::hash<kavri::VideoAutomaticMask> {
     std::size_t operator()(const kavri::VideoAutomaticMask& m) const noexcept {
         std::size_t h = std::hash<std::string_view>{}(toString(m.selection));
-        return h ^ (std::hash<int>{}(m.revision) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2));
+        return h ^ (std::hash<std::int64_t>{}(m.revision) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2));
     }
 };

@@ -57,8 +57,8 @@ void from_json(const Json& j, MaskRaster& v) {
     const auto mismatch = [] {
         return JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, "sha256", kMaskRasterMismatchDescription);
     };
-    if (json::required<int>(j, "width") != built.width()) throw mismatch();
-    if (json::required<int>(j, "height") != built.height()) throw mismatch();
+    if (json::required<std::int64_t>(j, "width") != built.width()) throw mismatch();
+    if (json::required<std::int64_t>(j, "height") != built.height()) throw mismatch();
     if (json::required<std::string>(j, "sha256") != built.sha256()) throw mismatch();
     v = std::move(built);
 }

@@ -10,6 +10,7 @@
 
 #include "Platform/AV/MediaProbe.hpp"
 #include "Platform/Foundation/FileURL.hpp"
+#include "Platform/Foundation/UnicodeScalars.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
 
 namespace kavri {
@@ -20,7 +21,7 @@ constexpr std::array<std::string_view, 11> kRawExtensions = {"dng", "arw", "cr2"
                                                              "raf", "rw2", "orf", "pef", "srw"};
 
 // Extensions whose file type is a picture (the picture types the image engine reads and their
-// common spellings).
+// common spellings), for files whose content the image library does not recognise.
 constexpr std::array<std::string_view, 17> kImageExtensions = {"jpg", "jpeg", "jpe", "png", "tif", "tiff",
                                                                "heic", "heif", "gif", "bmp", "webp", "jp2",
                                                                "exr", "tga", "avif", "hdr", "psd"};
@@ -83,12 +84,16 @@ MediaAsset makeMediaAsset(const std::string& location, const PictureDecoder& dec
     std::optional<std::string> path = localPath(location);
     struct stat info {};
     if (!path || ::stat(path->c_str(), &info) != 0) throw StudioError(kLocalMediaNotFoundMessage);
+    // Documents hold paths as JSON text, which is UTF-8: a path that is not could never be saved.
+    if (!unicodeScalars(*path)) throw StudioError(kNameNotUtf8Message);
 
     std::filesystem::path file(*path);
     std::string extension = file.extension().string();
     extension = lowerCased(extension.empty() ? extension : extension.substr(1));
     const bool isRaw = isRawExtension(extension);
-    const bool isImage = std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) != kImageExtensions.end();
+    // Content first (a JPEG named ".jfif" or ".mov" is a picture), the name second.
+    const bool isImage = !isRaw && (imaging::isPictureFile(*path) ||
+                                    std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) != kImageExtensions.end());
 
     MediaAsset asset;
     asset.id = Uuid::random();

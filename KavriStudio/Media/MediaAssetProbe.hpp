@@ -18,10 +18,11 @@ struct PictureExtent {
 using PictureDecoder = std::function<PictureExtent(const std::string& path, bool isRaw)>;
 
 // Turns a local file into a new media asset: kind, pixel or display size, duration and sound.
-// Pictures (RAW by extension, or an image type) are measured by `decodePicture`; everything else
-// is probed as a movie. Blocks while it reads the file: callers run it off the main thread.
-// `location` is an absolute path or a "file://" URL. Throws StudioError with the probe's own
-// messages, or the decoder's and media errors unchanged.
+// Pictures (RAW by extension, else an image by its content, else by its extension) are measured
+// by `decodePicture`; everything else is probed as a movie. Blocks while it reads the file: callers run it off the main thread.
+// `location` is an absolute path or a "file://" URL; a path that is not UTF-8 is refused, as no
+// document could hold it. Throws StudioError with the probe's own messages, or the decoder's and
+// media errors unchanged.
 MediaAsset makeMediaAsset(const std::string& location, const PictureDecoder& decodePicture);
 
 // The same with pictures measured by measurePicture.
@@ -39,5 +40,7 @@ bool isRawExtension(const std::string& lowerCaseExtension);
 inline constexpr const char* kLocalMediaNotFoundMessage = "로컬 미디어 파일을 찾을 수 없습니다.";
 inline constexpr const char* kNoDurationMessage = "지원하지 않는 파일 또는 길이가 없는 미디어입니다.";
 inline constexpr const char* kUnsupportedMediaMessage = "지원하지 않는 미디어입니다.";
+inline constexpr const char* kNameNotUtf8Message =
+    "파일이나 폴더 이름에 읽을 수 없는 글자가 있어 가져올 수 없습니다. 이름을 바꾼 뒤 다시 가져오세요.";
 
 }  // namespace kavri

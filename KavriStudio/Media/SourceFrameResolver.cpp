@@ -60,7 +60,9 @@ SourceFrameBounds readSourceFrameBounds(const std::string& path, double time, do
     const double t = std::min(duration, std::max(time, 0.0));
     const double windowStart = std::max(t - kReadWindow, 0.0);
     const double windowEnd = std::min(t + kReadWindow, duration);
-    const av::MediaTimeRange window = av::MediaTimeRange::fromSeconds(windowStart, windowEnd - windowStart);
+    // Asset times count from the file's own start, which need not be zero (a TS starts hours in).
+    const double origin = av::probeMedia(path).startTime.seconds();
+    const av::MediaTimeRange window = av::MediaTimeRange::fromSeconds(origin + windowStart, windowEnd - windowStart);
     // Every sample read passes the check once, so counting checks bounds the list.
     std::size_t checks = 0;
     const auto check = [&] {
@@ -79,7 +81,7 @@ SourceFrameBounds readSourceFrameBounds(const std::string& path, double time, do
     std::vector<SourceSampleTiming> timings;
     timings.reserve(read.size());
     for (const av::SampleTiming& s : read) {
-        const double start = s.presentationTime.isNumeric() ? s.presentationTime.seconds() : NAN;
+        const double start = s.presentationTime.isNumeric() ? s.presentationTime.seconds() - origin : NAN;
         const double length = s.duration.isNumeric() ? s.duration.seconds() : NAN;
         timings.push_back({start, length, s.sampleCount});
     }

@@ -9,7 +9,7 @@
 
 namespace kavri {
 
-// The exact span of one video frame of a source, in seconds of the file:
+// The exact span of one video frame of a source, in seconds from the file's own start:
 // 0 <= start < end <= the asset's duration.
 struct SourceFrameBounds {
     double start = 0;

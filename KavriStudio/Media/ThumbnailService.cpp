@@ -144,7 +144,8 @@ Thumbnail ThumbnailService::videoFrame(const std::string& path, const std::strin
         found = readers_.emplace(decoderKey, std::make_unique<av::FrameReader>(path, options)).first;
         readerOrder_.push_back(decoderKey);
     }
-    av::VideoFrame frame = found->second->frameAt(av::MediaTime::fromSeconds(time, 60000));
+    // Asset times count from the file's own start, which need not be zero.
+    av::VideoFrame frame = found->second->frameAt(info.startTime + av::MediaTime::fromSeconds(time, 60000));
     const av::PixelBuffer& buffer = frame.buffer;
     imaging::Bitmap bitmap;
     bitmap.width = buffer.width();

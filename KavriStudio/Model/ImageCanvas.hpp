@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Platform/Foundation/JsonCoding.hpp"
 
 namespace kavri {
@@ -9,8 +11,8 @@ inline constexpr const char* kImageCanvasInvalidMessage = "이미지 캔버스 �
 
 // Pixel size of the photo canvas.
 struct ImageCanvas {
-    int width = 0;
-    int height = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
     // Each side within 1…kMaxCanvasSide.
     bool isValid() const { return width >= 1 && width <= kMaxCanvasSide && height >= 1 && height <= kMaxCanvasSide; }
     // Throws StudioError with kImageCanvasInvalidMessage unless isValid().
@@ -28,8 +30,8 @@ inline void to_json(Json& j, const ImageCanvas& v) {
 
 inline void from_json(const Json& j, ImageCanvas& v) {
     json::requireObject(j);
-    v.width = json::required<int>(j, "width");
-    v.height = json::required<int>(j, "height");
+    v.width = json::required<std::int64_t>(j, "width");
+    v.height = json::required<std::int64_t>(j, "height");
 }
 
 }  // namespace kavri

@@ -52,7 +52,7 @@ SourceValues sourceValues(const std::string& path) {
 bool isReusable(const ManagedCopyRecord& record, const std::string& resolved, const SourceValues& values,
                 const MediaAsset& asset, const std::string& folder) {
     bool namesSource = record.source == resolved ||
-                       ((!values.known || !values.isRegular) && asset.originalPath && asset.originalPath->str() == record.source &&
+                       ((!values.known || !values.isRegular) && asset.originalPath && *asset.originalPath == record.source &&
                         endsWithComponentPath(resolved, record.relativePath));
     if (!namesSource) return false;
     if (values.known && (record.size != values.size || record.modified != values.modified)) return false;
@@ -140,7 +140,7 @@ std::string ManagedProjectStorage::locateMedia(const MediaAsset& asset, const st
     if (isRegularFileAt(stored)) return stored;
     if (asset.originalPath) {
         for (auto it = manifest.copies.rbegin(); it != manifest.copies.rend(); ++it) {
-            if (it->source != asset.originalPath->str() || !isSafeRelativePath(it->relativePath) ||
+            if (it->source != *asset.originalPath || !isSafeRelativePath(it->relativePath) ||
                 !endsWithComponentPath(stored, it->relativePath) || !storedCopyIsIntact(*it, folder) ||
                 !isInsideFolder(resolvedPath(joined(folder, it->relativePath)), folder))
                 continue;
@@ -177,6 +177,7 @@ void ManagedProjectStorage::placeAsset(std::size_t index, ManagedSaveState& stat
             if (!values.known || !values.isRegular) throw StudioError(kMediaSourceMissingMessage + asset.name.str());
             std::string subfolder = joined(state.folder, mediaSubfolderName(asset.kind));
             destination = uniqueFileURL(joined(subfolder, copyFileName(resolved, asset)));
+            requireInsideProjectFolder(destination, state.folder, asset.name.str());
             CopiedMedia copied = copyMedia(resolved, destination, cancellation);
             state.copiesMade.push_back(destination);
             state.manifest.copies.push_back(

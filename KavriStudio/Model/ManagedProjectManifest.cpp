@@ -30,7 +30,7 @@ void to_json(Json& j, const ManagedProjectManifest& v) {
 
 void from_json(const Json& j, ManagedProjectManifest& v) {
     json::requireObject(j);
-    v.version = json::required<int>(j, "version");
+    v.version = json::required<std::int64_t>(j, "version");
     v.projectID = json::required<Uuid>(j, "projectID");
     v.documentName = json::required<std::string>(j, "documentName");
     v.projectName = json::optional<std::string>(j, "projectName");

@@ -25,7 +25,7 @@ struct ManagedProjectManifest {
     static constexpr int kVersion = 1;
     static constexpr std::int64_t kMaxBytes = 10'000'000;
 
-    int version = kVersion;
+    std::int64_t version = kVersion;
     Uuid projectID;
     std::string documentName;                // file name of the document inside the folder
     std::optional<std::string> projectName;  // cleaned name of the last save; absent in older manifests

@@ -1,5 +1,7 @@
 #include "Model/ManagedProjectPaths.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -13,53 +15,94 @@ namespace {
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 constexpr std::string_view kUntitled = "제목 없음";
 
-// Length of the well-formed UTF-8 sequence at the start of `s`, or 0 when it is malformed.
+// Length of the well-formed UTF-8 sequence at the start of `s`, or 0 when it is malformed
+// (overlong forms, surrogates and values past U+10FFFF included).
 std::size_t sequenceLength(std::string_view s) {
-    auto lead = static_cast<unsigned char>(s[0]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(0);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
     if (length == 0 || length > s.size()) return 0;
     for (std::size_t i = 1; i < length; ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0;
-    return unicodeScalars(s.substr(0, length)) ? length : 0;
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) >= 0xA0) || (lead == 0xF0 && byte(1) < 0x90) ||
+        (lead == 0xF4 && byte(1) >= 0x90))
+        return 0;
+    return length;
 }
 
-// The text split into its scalars' UTF-8 forms; a malformed byte stands for U+FFFD.
-std::vector<std::string> scalarPieces(std::string_view text) {
-    std::vector<std::string> pieces;
+// One scalar of a name as cleaning sees it: its cleaned UTF-8 form, the bytes it spans in the
+// name, and whether trimming drops it. A malformed byte stands for U+FFFD.
+struct CleanedScalar {
+    std::string_view form;
+    std::size_t length = 1;
+    bool blank = false;
+};
+
+CleanedScalar cleanedScalarAt(std::string_view text) {
+    const std::size_t length = sequenceLength(text);
+    if (length == 0) return {kReplacementCharacter, 1, false};
+    const std::string_view piece = text.substr(0, length);
+    if (piece == "/" || piece == "\\" || piece == ":" || containsControlOrFormatScalar(piece)) return {"_", length, false};
+    return {piece, length, isBlank(piece)};
+}
+
+// The text split into its scalars' UTF-8 forms.
+std::vector<std::string_view> scalarPieces(std::string_view text) {
+    std::vector<std::string_view> pieces;
     while (!text.empty()) {
-        std::size_t length = sequenceLength(text);
-        pieces.emplace_back(length ? text.substr(0, length) : kReplacementCharacter);
-        text.remove_prefix(length ? length : 1);
+        const std::size_t length = std::max<std::size_t>(sequenceLength(text), 1);
+        pieces.push_back(text.substr(0, length));
+        text.remove_prefix(length);
     }
     return pieces;
-}
-
-std::string trimmedBlanks(const std::vector<std::string>& pieces) {
-    std::size_t first = 0, last = pieces.size();
-    while (first < last && isBlank(pieces[first])) ++first;
-    while (last > first && isBlank(pieces[last - 1])) --last;
-    std::string out;
-    for (std::size_t i = first; i < last; ++i) out += pieces[i];
-    return out;
 }
 
 // The longest prefix of whole characters (grapheme clusters) within the byte limit. A scalar
 // starts a new character exactly when it raises the character count of the prefix.
 std::string prefixWithinBytes(std::string_view text, std::size_t byteLimit) {
     if (text.size() <= byteLimit) return std::string(text);
-    std::vector<std::string> pieces = scalarPieces(text);
     std::string prefix, boundary;
     std::size_t characters = 0;
-    for (const std::string& piece : pieces) {
-        std::size_t count = graphemeCount(prefix + piece);
+    for (std::string_view piece : scalarPieces(text)) {
+        std::string extended = prefix;
+        extended += piece;
+        const std::size_t count = graphemeCount(extended);
         if (count > characters) boundary = prefix;
-        if (prefix.size() + piece.size() > byteLimit) {
-            return count > characters ? prefix : boundary;
-        }
-        prefix += piece;
+        if (extended.size() > byteLimit) return count > characters ? prefix : boundary;
+        prefix = std::move(extended);
         characters = count;
     }
     return prefix;
+}
+
+// The cleaned and trimmed name cut within the byte limit; none when it is empty, "." or "..".
+// Only the limit's worth of the name and one scalar more is kept (the scalar that decides the
+// cut); past that the text is only looked at for where trailing blanks begin.
+std::optional<std::string> cleanedName(std::string_view text, std::size_t byteLimit) {
+    while (!text.empty()) {
+        const CleanedScalar scalar = cleanedScalarAt(text);
+        if (!scalar.blank) break;
+        text.remove_prefix(scalar.length);
+    }
+    std::string kept;
+    std::size_t keptBeforeBlanks = 0;
+    while (!text.empty() && kept.size() <= byteLimit) {
+        const CleanedScalar scalar = cleanedScalarAt(text);
+        kept += scalar.form;
+        text.remove_prefix(scalar.length);
+        if (!scalar.blank) keptBeforeBlanks = kept.size();
+    }
+    bool goesOn = false;
+    while (!text.empty() && !goesOn) {
+        const CleanedScalar scalar = cleanedScalarAt(text);
+        goesOn = !scalar.blank;
+        text.remove_prefix(scalar.length);
+    }
+    if (!goesOn) {
+        kept.resize(keptBeforeBlanks);
+        if (kept.empty() || kept == "." || kept == "..") return std::nullopt;
+    }
+    return prefixWithinBytes(kept, byteLimit);
 }
 
 std::vector<std::string> components(std::string_view path) {
@@ -81,13 +124,9 @@ bool statAt(const std::string& path, struct stat& info) { return ::stat(path.c_s
 }  // namespace
 
 std::string sanitizedFileName(std::string_view text, std::string_view fallback, std::size_t byteLimit) {
-    std::vector<std::string> pieces = scalarPieces(text);
-    for (std::string& piece : pieces)
-        if (piece == "/" || piece == "\\" || piece == ":" || containsControlOrFormatScalar(piece)) piece.assign(1, '_');
-    std::string name = trimmedBlanks(pieces);
-    if (name.empty() || name == "." || name == "..") name = std::string(fallback);
-    name = prefixWithinBytes(name, byteLimit);
-    return name.empty() ? std::string(kUntitled) : name;
+    std::optional<std::string> name = cleanedName(text, byteLimit);
+    if (!name) name = cleanedName(fallback, byteLimit);
+    return !name || name->empty() ? std::string(kUntitled) : *name;
 }
 
 bool isSafeRelativePath(std::string_view path) {

@@ -114,6 +114,10 @@ std::string mediaSubfolderName(MediaKind kind) {
     return kMediaSubfolders[2];
 }
 
+void requireInsideProjectFolder(const std::string& path, const std::string& folder, const std::string& name) {
+    if (!isInsideFolder(resolvedPath(path), folder)) throw StudioError(kOutsideProjectFolderMessage + name);
+}
+
 ManagedProjectStorage ManagedProjectStorage::onDesktop() {
     ManagedProjectStorage storage;
     storage.root = resolvedPath(AppFolders::current().desktop.string());
@@ -210,6 +214,7 @@ ManagedProjectStorage::SavedProject ManagedProjectStorage::save(const StudioProj
 
         const std::string old = joined(state.folder, state.manifest.documentName);
         const std::string document = documentDestination(state, name, sameName);
+        requireInsideProjectFolder(document, state.folder, fileNameOf(document));
         rememberPreviousDocument(state, document);
         ProjectDocument::checkSaveDestination(document, state.working);
         ProjectDocument::write(state.working, document, state.folder);
@@ -218,7 +223,9 @@ ManagedProjectStorage::SavedProject ManagedProjectStorage::save(const StudioProj
 
         state.manifest.documentName = fileNameOf(document);
         state.manifest.projectName = name;
-        writeFileAtomically(joined(state.folder, kManifestFileName), json::writeDocument(json::encode(state.manifest)));
+        const std::string manifest = joined(state.folder, kManifestFileName);
+        requireInsideProjectFolder(manifest, state.folder, kManifestFileName);
+        writeFileAtomically(manifest, json::writeDocument(json::encode(state.manifest)));
 
         if (document != old && isSafeRelativePath(fileNameOf(old)) && readsAsProject(old, project.id)) ::unlink(old.c_str());
         return SavedProject{std::move(state.working), document};

@@ -89,10 +89,15 @@ inline constexpr const char* kMediaFolderUnusableMessage = "프로젝트 미디�
 inline constexpr const char* kStoredMediaChangedMessage = "프로젝트 미디어 크기가 변경되었습니다. 원본을 다시 연결하세요: ";
 inline constexpr const char* kMediaSourceMissingMessage = "미디어 원본을 찾거나 읽지 못했습니다: ";
 inline constexpr const char* kMediaSourceUnreadableMessage = "미디어 원본을 읽을 수 없습니다.";
+inline constexpr const char* kOutsideProjectFolderMessage = "프로젝트 폴더 밖에는 저장할 수 없습니다: ";
 inline constexpr const char* kMediaChangedDuringCopyMessage =
     "복사 중 미디어가 변경되었습니다. 파일 저장이 끝난 뒤 다시 가져오세요.";
 
 // The media subfolder of a kind: "영상" (video), "음원" (audio), "사진" (image and RAW).
 std::string mediaSubfolderName(MediaKind kind);
+
+// Refuses (StudioError kOutsideProjectFolderMessage + name) a file about to be written that does
+// not lie inside the folder once its links are resolved.
+void requireInsideProjectFolder(const std::string& path, const std::string& folder, const std::string& name);
 
 }  // namespace kavri

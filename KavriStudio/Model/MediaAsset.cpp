@@ -23,12 +23,12 @@ void from_json(const Json& j, MediaAsset& v) {
     json::requireObject(j);
     v.id = json::required<Uuid>(j, "id");
     v.name = json::required<Text>(j, "name");
-    v.path = json::required<Text>(j, "path");
-    v.originalPath = json::optional<Text>(j, "originalPath");
+    v.path = json::required<std::string>(j, "path");
+    v.originalPath = json::optional<std::string>(j, "originalPath");
     v.bookmark = json::optional<Bytes>(j, "bookmark");
     v.kind = json::required<MediaKind>(j, "kind");
-    v.width = json::required<int>(j, "width");
-    v.height = json::required<int>(j, "height");
+    v.width = json::required<std::int64_t>(j, "width");
+    v.height = json::required<std::int64_t>(j, "height");
     v.duration = json::required<double>(j, "duration");
     v.hasAudio = json::optional<bool>(j, "hasAudio");
     v.binID = json::optional<Uuid>(j, "binID");

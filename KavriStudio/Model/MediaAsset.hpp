@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
 #include "Photo/PhotoCullingMetadata.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
@@ -12,12 +14,13 @@ namespace kavri {
 struct MediaAsset {
     Uuid id = Uuid::random();
     Text name;
-    Text path;  // absolute in memory; a document may store it relative to its folder
-    std::optional<Text> originalPath;  // where the file was imported from, when path names a copy
+    // File paths compare byte by byte: two spellings of one accented name are two files.
+    std::string path;  // absolute in memory; a document may store it relative to its folder
+    std::optional<std::string> originalPath;  // where the file was imported from, when path names a copy
     std::optional<Bytes> bookmark;     // preferred over path to reach the file
     MediaKind kind = MediaKind::image;
-    int width = 0;        // pixels
-    int height = 0;       // pixels
+    std::int64_t width = 0;   // pixels
+    std::int64_t height = 0;  // pixels
     double duration = 0;  // seconds
     std::optional<bool> hasAudio;  // absent: no sound
     std::optional<Uuid> binID;     // absent: top level of the library

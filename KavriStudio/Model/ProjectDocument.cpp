@@ -78,7 +78,7 @@ void storeRelativeToDocument(StudioProject& project, const std::string& mediaRoo
     const Components folder = componentsOf(resolved(standardized(destination).parent_path()));
     for (std::size_t i = 0; i < project.assets.size(); ++i) {
         const MediaAsset& asset = project.assets[i];
-        if (!fs::path(asset.path.str()).is_absolute()) continue;
+        if (!fs::path(asset.path).is_absolute()) continue;
         const std::optional<std::string> relative = pathInsideRoot(root, folder, asset.path);
         if (!relative) continue;
         MediaAsset& stored = project.assets.mutableAt(i);
@@ -92,10 +92,10 @@ void storeRelativeToDocument(StudioProject& project, const std::string& mediaRoo
 void resolveRelativePaths(StudioProject& project, const fs::path& documentFolder) {
     for (std::size_t i = 0; i < project.assets.size(); ++i) {
         const MediaAsset& asset = project.assets[i];
-        if (fs::path(asset.path.str()).is_absolute()) continue;
+        if (fs::path(asset.path).is_absolute()) continue;
         if (asset.path.empty()) throw StudioError(kEmptyMediaPathMessage);
         MediaAsset& stored = project.assets.mutableAt(i);
-        stored.path = standardized(documentFolder / asset.path.str()).string();
+        stored.path = standardized(documentFolder / asset.path).string();
         stored.bookmark.reset();
     }
 }
@@ -128,10 +128,10 @@ void ProjectDocument::checkSaveDestination(const std::string& destination, const
     const bool targetExists = fs::exists(target, error) && !error;
     for (const MediaAsset& asset : project.assets) {
         // A bookmark is opaque bytes here and names no location, so only the paths are candidates.
-        if (!asset.path.empty() && conflicts(target, targetExists, asset.path.str()))
+        if (!asset.path.empty() && conflicts(target, targetExists, asset.path))
             throw StudioError(kSaveOverMediaMessage);
-        if (asset.originalPath && fs::path(asset.originalPath->str()).is_absolute() &&
-            conflicts(target, targetExists, asset.originalPath->str()))
+        if (asset.originalPath && fs::path(*asset.originalPath).is_absolute() &&
+            conflicts(target, targetExists, *asset.originalPath))
             throw StudioError(kSaveOverMediaMessage);
     }
 }

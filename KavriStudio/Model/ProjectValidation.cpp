@@ -36,7 +36,7 @@ constexpr const char* kClipTimingMessage = "클립 시간 또는 트랙이 잘�
 // Closed ranges of finite numbers: NaN and the infinities fail, −0 counts as 0.
 bool withinInt(std::int64_t v, std::int64_t lo, std::int64_t hi) { return v >= lo && v <= hi; }
 bool finiteNotNegative(double v) { return std::isfinite(v) && v >= 0; }
-bool isTrackIndex(int index) { return withinInt(index, 0, kTracksPerRole - 1); }
+bool isTrackIndex(std::int64_t index) { return withinInt(index, 0, kTracksPerRole - 1); }
 
 template <class List, class Key>
 bool allDistinct(const List& list, Key key) {

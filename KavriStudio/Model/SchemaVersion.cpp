@@ -4,7 +4,7 @@
 
 namespace kavri {
 
-int requiredSchemaVersion(const StudioProject& project) {
+std::int64_t requiredSchemaVersion(const StudioProject& project) {
     for (const ImageLayer& layer : project.layers)
         if (layer.adjustments.ownColor) return 4;
     for (const TimelineClip& clip : project.clips)

@@ -15,7 +15,7 @@ double StudioProject::timelineDuration() const {
     return end;
 }
 
-bool StudioProject::isTrackEnabled(TimelineMediaRole role, int trackIndex) const {
+bool StudioProject::isTrackEnabled(TimelineMediaRole role, std::int64_t trackIndex) const {
     if (!trackStates) return true;
     auto it = std::find_if(trackStates->begin(), trackStates->end(), [&](const TimelineTrackState& s) {
         return s.kind == role && s.index == trackIndex;
@@ -51,7 +51,7 @@ void to_json(Json& j, const StudioProject& v) {
 
 void from_json(const Json& j, StudioProject& v) {
     json::requireObject(j);
-    v.schemaVersion = json::required<int>(j, "schemaVersion");
+    v.schemaVersion = json::required<std::int64_t>(j, "schemaVersion");
     v.colorSettings = json::optional<ProjectColorSettings>(j, "colorSettings");
     v.id = json::required<Uuid>(j, "id");
     v.name = json::required<Text>(j, "name");
@@ -61,11 +61,11 @@ void from_json(const Json& j, StudioProject& v) {
     v.layers = json::required<CowList<ImageLayer>>(j, "layers");
     v.clips = json::required<CowList<TimelineClip>>(j, "clips");
     v.trackStates = json::optional<CowList<TimelineTrackState>>(j, "trackStates");
-    v.canvasWidth = json::required<int>(j, "canvasWidth");
-    v.canvasHeight = json::required<int>(j, "canvasHeight");
+    v.canvasWidth = json::required<std::int64_t>(j, "canvasWidth");
+    v.canvasHeight = json::required<std::int64_t>(j, "canvasHeight");
     v.imageCanvas = json::optional<ImageCanvas>(j, "imageCanvas");
     v.carousel = json::optional<CarouselDocument>(j, "carousel");
-    v.frameRate = json::required<int>(j, "frameRate");
+    v.frameRate = json::required<std::int64_t>(j, "frameRate");
     v.modified = json::required<Date>(j, "modified");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "Carousel/CarouselDocument.hpp"
@@ -16,10 +17,11 @@
 
 namespace kavri {
 
-// The whole project as one value. Its large lists are copy-on-write, so a copy (an undo snapshot,
+// The whole project as one value. Its integers are 64-bit, as every integer a document carries,
+// so an out-of-range value reaches validation whole. Its large lists are copy-on-write, so a copy (an undo snapshot,
 // a render job) shares every element until one of them changes.
 struct StudioProject {
-    int schemaVersion = 1;
+    std::int64_t schemaVersion = 1;
     std::optional<ProjectColorSettings> colorSettings;  // absent reads as the default settings
     Uuid id = Uuid::random();
     Text name = "새 프로젝트";
@@ -29,11 +31,11 @@ struct StudioProject {
     CowList<ImageLayer> layers;
     CowList<TimelineClip> clips;
     std::optional<CowList<TimelineTrackState>> trackStates;  // absent: every track plays
-    int canvasWidth = 1920;   // pixels of the sequence frame
-    int canvasHeight = 1080;
+    std::int64_t canvasWidth = 1920;   // pixels of the sequence frame
+    std::int64_t canvasHeight = 1080;
     std::optional<ImageCanvas> imageCanvas;  // set by the first photo of a project without layers
     std::optional<CarouselDocument> carousel;
-    int frameRate = 30;  // frames per second
+    std::int64_t frameRate = 30;  // frames per second
     Date modified = Date::now();
 
     // The first asset in list order with this identifier; null when none has it. The pointer
@@ -42,7 +44,7 @@ struct StudioProject {
     // End of the last-ending clip in seconds (every clip counts), 0 without clips.
     double timelineDuration() const;
     // A track plays unless the first state stored for it says otherwise.
-    bool isTrackEnabled(TimelineMediaRole role, int trackIndex) const;
+    bool isTrackEnabled(TimelineMediaRole role, std::int64_t trackIndex) const;
     // The clip's own role, else audio for an audio asset, else video (also when the asset is missing).
     TimelineMediaRole mediaRole(const TimelineClip& clip) const;
 

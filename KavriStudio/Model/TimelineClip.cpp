@@ -47,7 +47,7 @@ void from_json(const Json& j, TimelineClip& v) {
     v.isAdjustmentLayer = json::optional<bool>(j, "isAdjustmentLayer");
     v.assetID = json::required<Uuid>(j, "assetID");
     v.name = json::required<Text>(j, "name");
-    v.track = json::required<int>(j, "track");
+    v.track = json::required<std::int64_t>(j, "track");
     v.start = json::required<double>(j, "start");
     v.sourceIn = json::required<double>(j, "sourceIn");
     v.playbackRate = json::optional<double>(j, "playbackRate");

@@ -29,7 +29,7 @@ struct TimelineClip {
     std::optional<bool> isAdjustmentLayer;  // absent means false
     Uuid assetID;  // need not name an asset on an adjustment layer
     Text name;
-    int track = 0;  // within the clip's media role, 0 the first
+    std::int64_t track = 0;  // within the clip's media role, 0 the first
     double start = 0;
     double sourceIn = 0;
     std::optional<double> playbackRate;         // absent means 1

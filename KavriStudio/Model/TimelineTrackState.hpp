@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Values/ModelEnums.hpp"
 
@@ -8,7 +10,7 @@ namespace kavri {
 // The stored switch of one timeline track; a track without an entry plays.
 struct TimelineTrackState {
     TimelineMediaRole kind = TimelineMediaRole::video;
-    int index = 0;  // track number within the role, as TimelineClip::track
+    std::int64_t index = 0;  // track number within the role, as TimelineClip::track
     bool isEnabled = true;
     friend bool operator==(const TimelineTrackState&, const TimelineTrackState&) = default;
 };
@@ -23,7 +25,7 @@ inline void to_json(Json& j, const TimelineTrackState& v) {
 inline void from_json(const Json& j, TimelineTrackState& v) {
     json::requireObject(j);
     v.kind = json::required<TimelineMediaRole>(j, "kind");
-    v.index = json::required<int>(j, "index");
+    v.index = json::required<std::int64_t>(j, "index");
     v.isEnabled = json::required<bool>(j, "isEnabled");
 }
 

@@ -1,6 +1,8 @@
 #include "Photo/NoiseReductionSettings.hpp"
 #include "Platform/Foundation/ClosedRange.hpp"
 
+#include <cmath>
+
 namespace kavri {
 
 bool NoiseReductionSettings::isValid() const { return inUnit(luminance) && inUnit(color) && inUnit(detail); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "ImageEngine/ImageEngine.hpp"
 #include "Model/ProjectValidation.hpp"
 #include "Timeline/ImportPlacement.hpp"
 

@@ -1,6 +1,8 @@
 #include "Store/StoreServices.hpp"
 
 #include "Store/StudioStore.hpp"
+#include "Timeline/ClipEdits.hpp"
+#include "Timeline/TimelineGaps.hpp"
 
 namespace kavri {
 
@@ -50,6 +52,28 @@ bool StoreEditorServices::isHistogramPanelVisible(const StudioStore& store) {
 }
 
 double StoreTimelineServices::currentTime(const StudioStore& store) { return store.playheadTime.value(); }
+
+std::optional<TimelineGap> StoreTimelineServices::gapAt(const StudioProject& p, const TimelineTrackKey& lane,
+                                                       double time) {
+    return timelineGap(p, lane, time);
+}
+
+CowList<TimelineClip> StoreTimelineServices::moveClip(const StudioProject& p, const Uuid& clipID,
+                                                      std::optional<int> track, double start) {
+    return kavri::moveClip(p, clipID, start, track);
+}
+
+CowList<TimelineClip> StoreTimelineServices::trimEnd(const StudioProject& p, const Uuid& clipID,
+                                                     TimelineEditTimingPolicy policy, double playhead, double delta) {
+    return TimelineEditSession(p, clipID, TimelineEditOperation::trim(TimelineClipEdge::end), playhead, policy)
+        .apply(delta)
+        .clips;
+}
+
+CowList<TimelineClip> StoreTimelineServices::slip(const StudioProject& p, const Uuid& clipID,
+                                                  TimelineEditTimingPolicy policy, double playhead, double delta) {
+    return TimelineEditSession(p, clipID, TimelineEditOperation::slip(), playhead, policy).apply(delta).clips;
+}
 
 void StoreTimelineServices::seek(StudioStore& store, double time) { store.playheadTime = time; }
 

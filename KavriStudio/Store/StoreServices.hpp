@@ -19,6 +19,7 @@
 #include "Motion/MotionKeyframe.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Store/PreviewRequest.hpp"
+#include "Timeline/TimelineEditSession.hpp"
 #include "Timeline/TimelineGapSelection.hpp"
 #include "Values/Rect.hpp"
 
@@ -131,34 +132,23 @@ public:
 
 // Timeline, motion, media and multicam.
 
-enum class TimelineEditTimingPolicy { standard, ripple };
-
 class StoreTimelineServices {
 public:
     virtual ~StoreTimelineServices() = default;
     // The clip list with the clip (and its linked clips) moved to `start`; throws StudioError.
-    // Default: the list unchanged, so nothing is committed.
-    virtual CowList<TimelineClip> moveClip(const StudioProject& p, const Uuid&, std::optional<int> track, double start) {
-        return p.clips;
-    }
-    // A trim of the clip's end edge by `delta` seconds. Default: unchanged.
+    virtual CowList<TimelineClip> moveClip(const StudioProject& p, const Uuid&, std::optional<int> track, double start);
+    // A trim of the clip's end edge by `delta` seconds (a one-shot edit session); throws StudioError.
     virtual CowList<TimelineClip> trimEnd(const StudioProject& p, const Uuid&, TimelineEditTimingPolicy, double playhead,
-                                          double delta) {
-        return p.clips;
-    }
-    // A slip of the clip's content by `delta` timeline seconds. Default: unchanged.
+                                          double delta);
+    // A slip of the clip's content by `delta` timeline seconds (a one-shot edit session); throws.
     virtual CowList<TimelineClip> slip(const StudioProject& p, const Uuid&, TimelineEditTimingPolicy, double playhead,
-                                       double delta) {
-        return p.clips;
-    }
+                                       double delta);
     // The keyframes with one interpolated keyframe added at local time t. Default: unchanged.
     virtual std::vector<MotionKeyframe> keyframesInsertingKeyframe(const TimelineClip& clip, const Uuid&, double t) {
         return clip.keyframes;
     }
-    // The empty stretch of the lane around a timeline time. Default: none found.
-    virtual std::optional<TimelineGap> gapAt(const StudioProject&, const TimelineTrackKey& lane, double time) {
-        return std::nullopt;
-    }
+    // The empty stretch of the lane around a timeline time, or none.
+    virtual std::optional<TimelineGap> gapAt(const StudioProject&, const TimelineTrackKey& lane, double time);
     // Defaults: there is no import, source monitor or multicam window to close.
     virtual void cancelTimelineImportOperation(StudioStore&) {}
     virtual void closeSourceMonitor() {}

@@ -36,6 +36,7 @@
 #include "Store/StoreServices.hpp"
 #include "Store/WillSetPublished.hpp"
 #include "Timeline/TimelineGapSelection.hpp"
+#include "Timeline/TimelineRippleTrim.hpp"
 #include "Values/ModelEnums.hpp"
 #include "Values/NormalizedPoint.hpp"
 #include "Workspace/CreativePanelLayout.hpp"
@@ -263,6 +264,29 @@ public:
     // Sets a numeric property of the selected clip: start, duration and sourceIn through the
     // timeline edits, keyframed motion values into a keyframe at the playhead.
     void setSelectedClipTiming(double TimelineClip::*property, TimelineEditTimingPolicy policy, double value);
+    // One edit of a timeline clip by a signed offset, committed as one undo step together with the
+    // moved playhead; a refusal goes to `error`. Nothing happens while busy or when the clip is gone.
+    bool applyTimelineEdit(const Uuid& clipID, TimelineEditOperation operation, TimelineEditTimingPolicy policy,
+                           double offset);
+    // Cuts the clip and its link group at the frame of `time` and selects the clip's right piece;
+    // a refusal goes to `error`. Nothing happens while busy or outside the timeline workspaces.
+    bool splitClip(const Uuid& clipID, double time);
+    // Removes the clip with its link group, without closing the gap; silent when nothing is removed.
+    void deleteClip(const Uuid& clipID);
+    // Selects the empty stretch of the lane at `time`; false (selection cleared) when there is none.
+    bool selectTimelineGap(const TimelineTrackKey& lane, double time);
+    // The selected gap while it still describes the project, otherwise none.
+    std::optional<TimelineGap> currentTimelineGap() const;
+    void clearTimelineGapSelection();
+    // Closes the selected gap on every track as one undo step; refusals go to `error`.
+    void deleteSelectedTimelineGap();
+    // The delete command: the selected gap when there is one, otherwise the selected clip.
+    void deleteTimelineSelection();
+    // Removes the stretch between the edit time (default: the transport's) and the nearest edit
+    // point of the reference lane from every track, as one undo step, with its status text.
+    void rippleTrim(TimelineRippleDirection direction, std::optional<double> time = std::nullopt);
+    // Puts a new clip list into the project as one undo step (schema raised, date stamped).
+    void commitClipList(CowList<TimelineClip> clips);
     void addMotionKeyframeAtPlayhead();
     // Applies a change to the adjustments being edited: the selected colour node, else the
     // selected clip (timeline workspaces) or layer, as one undoable change.

@@ -1,10 +1,15 @@
-// The store's own edits: the selected clip's numeric properties, motion keyframes at the playhead
-// and liquify brush steps on the selected layer.
+// The store's own edits: the selected clip's numeric properties, timeline clip edits, motion
+// keyframes at the playhead and liquify brush steps on the selected layer.
 
 #include <cmath>
+#include <cstdio>
+#include <unordered_set>
 
 #include "Store/ListLookup.hpp"
 #include "Store/StudioStore.hpp"
+#include "Timeline/ClipEdits.hpp"
+#include "Timeline/LinkedClips.hpp"
+#include "Timeline/TimelineGaps.hpp"
 
 namespace kavri {
 
@@ -79,6 +84,126 @@ void StudioStore::setSelectedClipTiming(double TimelineClip::*property, Timeline
     });
     if (!applied || clips == p.clips) return;
     StudioProject edited = p;
+    edited.clips = std::move(clips);
+    applyDocumentEdit(std::move(edited));
+}
+
+bool StudioStore::applyTimelineEdit(const Uuid& clipID, TimelineEditOperation operation,
+                                    TimelineEditTimingPolicy policy, double offset) {
+    if (*isBusy || !indexOfID(project->clips, clipID)) return false;
+    std::optional<TimelineEditResult> result;
+    const bool applied = runCommand([&] {
+        result = TimelineEditSession(*project, clipID, operation, *playheadTime, policy).apply(offset);
+    });
+    if (!applied) return false;
+    if (result->clips != project->clips) {
+        StudioProject edited = *project;
+        edited.clips = std::move(result->clips);
+        applyDocumentEdit(std::move(edited));
+    }
+    services_.timeline->seek(*this, result->playhead);
+    return true;
+}
+
+bool StudioStore::splitClip(const Uuid& clipID, double time) {
+    if (*isBusy || !usesTimeline(project->workspace)) return false;
+    std::optional<ClipSplit> split;
+    if (!runCommand([&] { split = kavri::splitClip(*project, clipID, time); }) || !split) return false;
+    commitClipList(std::move(split->clips));
+    selectedClip = split->selectedClipID;
+    return true;
+}
+
+void StudioStore::deleteClip(const Uuid& clipID) {
+    if (*isBusy || !usesTimeline(project->workspace)) return;
+    std::unordered_set<Uuid> doomed;
+    for (const TimelineClip& c : linkedGroup(*project, clipID)) doomed.insert(c.id);
+    if (doomed.empty()) return;
+    services_.timeline->pause(*this);
+    endEditing();
+    CowList<TimelineClip> kept;
+    for (std::size_t i = 0; i < project->clips.size(); ++i)
+        if (!doomed.count(project->clips[i].id)) kept.appendShared(project->clips, i);
+    commitClipList(std::move(kept));
+}
+
+bool StudioStore::selectTimelineGap(const TimelineTrackKey& lane, double time) {
+    if (*isBusy || !usesTimeline(project->workspace)) return false;
+    endEditing();
+    clearTimelineGapSelection();
+    std::optional<TimelineGap> gap = services_.timeline->gapAt(*project, lane, time);
+    if (!gap) return false;
+    selectedTimelineGap = TimelineGapSelection{*gap, project->id, session, project->workspace, documentMutationRevision};
+    return true;
+}
+
+std::optional<TimelineGap> StudioStore::currentTimelineGap() const {
+    if (!selectedTimelineGap->has_value() || !isGapSelectionCurrent(**selectedTimelineGap)) return std::nullopt;
+    return (*selectedTimelineGap)->gap;
+}
+
+void StudioStore::clearTimelineGapSelection() {
+    selectedTimelineGap = std::nullopt;
+    selectedClip = std::nullopt;
+    selectedAsset = std::nullopt;
+}
+
+void StudioStore::deleteSelectedTimelineGap() {
+    if (*isBusy || !usesTimeline(project->workspace) || !selectedTimelineGap->has_value()) return;
+    const TimelineGapSelection selection = **selectedTimelineGap;
+    if (!isGapSelectionCurrent(selection)) {
+        clearTimelineGapSelection();
+        error = std::string(kGapChangedMessage);
+        return;
+    }
+    CowList<TimelineClip> clips;
+    if (!runCommand([&] { clips = clipsAfterGapDeletion(*project, selection.gap); })) return;
+    services_.timeline->pause(*this);
+    endEditing();
+    if (!isGapSelectionCurrent(selection)) {
+        clearTimelineGapSelection();
+        error = std::string(kGapChangedMessage);
+        return;
+    }
+    commitClipList(std::move(clips));
+    clearTimelineGapSelection();
+    services_.timeline->seek(*this, std::min(selection.gap.start, project->timelineDuration()));
+    error = std::nullopt;
+    status = std::string("빈 구간 삭제");
+}
+
+void StudioStore::deleteTimelineSelection() {
+    if (selectedTimelineGap->has_value()) {
+        deleteSelectedTimelineGap();
+    } else if (selectedClip->has_value()) {
+        deleteClip(**selectedClip);
+    }
+}
+
+void StudioStore::rippleTrim(TimelineRippleDirection direction, std::optional<double> time) {
+    if (!usesTimeline(project->workspace) || *isBusy) return;
+    const double at = time ? *time : services_.timeline->currentTime(*this);
+    std::optional<TimelineRippleResult> result;
+    if (!runCommand([&] { result = TimelineRippleResult::compute(*project, *selectedClip, direction, at); })) return;
+    if (!result) {
+        status = std::string(kRippleTrimNothingStatus);
+        return;
+    }
+    services_.timeline->pause(*this);
+    endEditing();
+    commitClipList(std::move(result->clips));
+    selectedClip = result->selectedClipID;
+    reconcileSelection();
+    services_.timeline->seek(*this, result->removedLower);
+    error = std::nullopt;
+    char text[160];
+    std::snprintf(text, sizeof text, "트랙 %d 기준 · %.0f프레임 리플 트림 · 모든 트랙 동기화", result->targetTrack + 1,
+                  (result->removedUpper - result->removedLower) * project->frameRate);
+    status = std::string(text);
+}
+
+void StudioStore::commitClipList(CowList<TimelineClip> clips) {
+    StudioProject edited = *project;
     edited.clips = std::move(clips);
     applyDocumentEdit(std::move(edited));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ImageEngine/ImageEngine.hpp"
 #include "Media/MediaAssetCommands.hpp"
 #include "Media/MediaBinTree.hpp"
 #include "Media/MediaLibraryListing.hpp"

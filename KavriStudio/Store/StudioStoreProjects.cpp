@@ -1,10 +1,9 @@
 // Opening a project, the switch gate and a new project: each replaces the window's document and
 // brings the state that belonged to the previous one back to a clean start.
 
-#include <algorithm>
-
 #include "Model/ProjectDocument.hpp"
 #include "Platform/Foundation/FileURL.hpp"
+#include "Platform/Foundation/TextSearch.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -13,13 +12,6 @@ namespace {
 
 std::filesystem::path recoveryCopyOf(const std::filesystem::path& folder, const Uuid& projectID) {
     return folder / ("Recovery-" + projectID.toString() + ".kavri");
-}
-
-std::string trimmed(const std::string& text) {
-    auto isBlank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    auto first = std::find_if_not(text.begin(), text.end(), isBlank);
-    auto last = std::find_if_not(text.rbegin(), text.rend(), isBlank).base();
-    return first < last ? std::string(first, last) : std::string();
 }
 
 }  // namespace
@@ -136,7 +128,7 @@ void StudioStore::newProject(const std::string& name, Workspace workspace, std::
     auto answer = [done](bool value) {
         if (done) done(value);
     };
-    std::string cleanName = trimmed(name);
+    std::string cleanName = trimmedWhitespace(name);
     if (cleanName.empty()) return answer(false);
     if (!managedStorage) {
         if (!services_.documents->confirmProjectSwitch(*this)) return answer(false);

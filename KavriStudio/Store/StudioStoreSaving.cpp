@@ -83,9 +83,9 @@ void StudioStore::rebaseMediaLocations(StudioProject& project, const AssetsByID&
         auto savedIt = saved.find(asset.id);
         auto snapshotIt = snapshot.find(asset.id);
         if (savedIt != saved.end() && snapshotIt != snapshot.end()) {
-            if (asset.path.str() == snapshotIt->second->path.str()) {
+            if (asset.path == snapshotIt->second->path) {
                 const MediaAsset& placed = *savedIt->second;
-                if (asset.path.str() == placed.path.str() && asset.bookmark == placed.bookmark &&
+                if (asset.path == placed.path && asset.bookmark == placed.bookmark &&
                     asset.originalPath == placed.originalPath)
                     continue;  // unchanged: keep the list element shared
                 MediaAsset& target = project.assets.mutableAt(i);
@@ -97,8 +97,8 @@ void StudioStore::rebaseMediaLocations(StudioProject& project, const AssetsByID&
         }
         if (!oldFolder || *oldFolder == newFolder) continue;
         const std::string prefix = *oldFolder == "/" ? "/" : *oldFolder + "/";
-        if (!asset.path.str().starts_with(prefix)) continue;
-        std::string moved = (std::filesystem::path(newFolder) / asset.path.str().substr(prefix.size())).string();
+        if (!asset.path.starts_with(prefix)) continue;
+        std::string moved = (std::filesystem::path(newFolder) / asset.path.substr(prefix.size())).string();
         std::error_code ignored;
         if (!std::filesystem::exists(moved, ignored)) continue;
         MediaAsset& target = project.assets.mutableAt(i);

@@ -62,27 +62,4 @@ void validateLinkedSourceRanges(const StudioProject& project) {
     }
 }
 
-void adoptPhotoCanvasSize(StudioProject& project, const MediaAsset& photo) {
-    if (!project.layers.empty() || project.imageCanvas) return;
-    if (photo.kind != MediaKind::image && photo.kind != MediaKind::raw) return;
-    const ImageCanvas canvas{photo.width, photo.height};
-    if (!canvas.isValid()) return;
-    // The sequence takes the photo's size too while no clip but sound holds it.
-    bool onlySound = true;
-    for (const TimelineClip& clip : project.clips) {
-        if (clip.mediaRole == TimelineMediaRole::audio) continue;
-        if (!clip.mediaRole) {
-            const MediaAsset* asset = project.asset(clip.assetID);
-            if (asset && asset->kind == MediaKind::audio) continue;
-        }
-        onlySound = false;
-        break;
-    }
-    if (onlySound) {
-        project.canvasWidth = photo.width;
-        project.canvasHeight = photo.height;
-    }
-    project.imageCanvas = canvas;
-}
-
 }  // namespace kavri

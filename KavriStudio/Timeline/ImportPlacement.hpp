@@ -20,11 +20,6 @@ std::vector<TimelineClip> audioWorkspaceInsertion(const StudioProject& project, 
 // of its timed source (1 µs slack).
 void validateLinkedSourceRanges(const StudioProject& project);
 
-// The first photo (or RAW file) of a project without layers and without a photo canvas sets the
-// photo canvas to its pixel size, and the sequence size too while the project's clips are all
-// sound; a size outside 1…16384 per side, another kind of asset, or any other project is left
-// unchanged.
-void adoptPhotoCanvasSize(StudioProject& project, const MediaAsset& photo);
 
 inline constexpr const char* kNoFreeAudioTrackMessage = "오디오를 배치할 빈 트랙이 없습니다.";
 inline constexpr const char* kLinkedSourceRangeMessage = "연결된 클립의 원본 범위를 벗어납니다.";

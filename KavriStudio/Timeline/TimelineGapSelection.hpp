@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "Platform/Foundation/Uuid.hpp"
 #include "Values/ModelEnums.hpp"
@@ -12,6 +13,8 @@ struct TimelineGap {
     TimelineTrackKey lane;
     double start = 0;
     double end = 0;
+    std::optional<Uuid> previousClipID;  // none when the gap begins at 0 with no clip before it
+    Uuid nextClipID;
     friend bool operator==(const TimelineGap&, const TimelineGap&) = default;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,7 +46,7 @@ KAVRI_ENUM(LiquifyMode, {LiquifyMode::push, "push"}, {LiquifyMode::expand, "expa
 // One timeline track in memory (not stored in documents): a role and an index from 0.
 struct TimelineTrackKey {
     TimelineMediaRole kind = TimelineMediaRole::video;
-    int index = 0;
+    std::int64_t index = 0;
     friend bool operator==(const TimelineTrackKey&, const TimelineTrackKey&) = default;
 };
 
@@ -55,6 +56,6 @@ template <>
 struct std::hash<kavri::TimelineTrackKey> {
     std::size_t operator()(const kavri::TimelineTrackKey& k) const noexcept {
         std::size_t h = std::hash<std::string_view>{}(toString(k.kind));
-        return h ^ (std::hash<int>{}(k.index) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2));
+        return h ^ (std::hash<std::int64_t>{}(k.index) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2));
     }
 };

@@ -65,7 +65,9 @@ private:
         if (!std::isfinite(sourceDuration) || clip.sourceIn + sourceSpan > sourceDuration + kSourceEndTolerance) {
             throw StudioError(kTrimBeyondSourceMessagePrefix + clip.name);
         }
-        const av::MediaTimeRange sourceRange = av::MediaTimeRange::fromSeconds(clip.sourceIn, sourceSpan);
+        // Asset times count from the file's own start (a TS starts hours in, Opus sound just before zero).
+        const av::MediaTimeRange sourceRange{info.startTime + av::MediaTime::fromSeconds(clip.sourceIn),
+                                             av::MediaTime::fromSeconds(sourceSpan)};
         if (asset->kind == MediaKind::video && clip.mediaRole != TimelineMediaRole::audio) {
             addPicture(clip, *asset, info, sourceRange, rate);
         }

@@ -78,14 +78,14 @@ TEST(ImageExportService, NeverWritesOverAFileOrTheProjectsMedia) {
     EXPECT_EQ(messageOf([&] { f.service.exportProject(f.project, existing, png); }), kExportNameTakenMessage);
     EXPECT_EQ(readFileText(existing), "keep me");
 
-    fs::create_symlink(f.photo.path.str(), f.folder / "out" / "link.png");
+    fs::create_symlink(f.photo.path, f.folder / "out" / "link.png");
     EXPECT_EQ(messageOf([&] { f.service.exportProject(f.project, f.folder / "out" / "link.png", png); }), kExportNameTakenMessage)
         << "a link to an existing media file is an existing file";
     // Offline media: its file is missing, and its path is still not a destination.
     MediaAsset offline = photoAsset(f.folder / "out" / "offline.png", 30, 20);
     StudioProject withOffline = f.project;
     withOffline.assets.push_back(offline);
-    EXPECT_EQ(messageOf([&] { f.service.exportProject(withOffline, offline.path.str(), png); }), kExportOverMediaMessage);
+    EXPECT_EQ(messageOf([&] { f.service.exportProject(withOffline, offline.path, png); }), kExportOverMediaMessage);
     EXPECT_EQ(f.outputFiles(), (std::vector<std::string>{"link.png", "taken.png"}));
 }
 

@@ -224,6 +224,9 @@ TEST(MaskSelectionRecords, CodeTheirKeys) {
     EXPECT_EQ(json::encode(automatic), Json::parse(R"({"revision":1,"selection":"foreground"})"));
     EXPECT_EQ(json::decode<VideoAutomaticMask>(json::encode(automatic)), automatic);
     EXPECT_THROW(json::decode<VideoAutomaticMask>(Json::parse(R"({"selection":"people"})")), JsonDecodingError);
+    EXPECT_EQ(json::decode<VideoAutomaticMask>(Json::parse(R"({"selection":"people","revision":4294967297})")).revision,
+              4294967297)
+        << "read whole, so validation refuses it rather than decoding";
     EXPECT_THROW(json::decode<VideoAutomaticMask>(Json::parse(R"({"selection":"pets","revision":1})")),
                  JsonDecodingError);
     EXPECT_NE(std::hash<VideoAutomaticMask>{}(automatic),

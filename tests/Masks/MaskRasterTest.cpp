@@ -99,11 +99,14 @@ TEST(MaskRaster, JsonRoundTripsAndRefusesMetadataThatDisagreesWithThePng) {
     wide["width"] = 6;
     Json tall = j;
     tall["height"] = 4;
+    Json wrapped = j;
+    wrapped["width"] = (std::int64_t{1} << 32) + 5;  // as 32 bits it would read as 5
     Json capitals = j;
     std::string digest = raster.sha256();
     for (char& ch : digest) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     capitals["sha256"] = digest;
-    for (const auto& [damaged, why] : {std::pair{wide, "width"}, std::pair{tall, "height"}, std::pair{capitals, "digest"}}) {
+    for (const auto& [damaged, why] : {std::pair{wide, "width"}, std::pair{tall, "height"},
+                                       std::pair{wrapped, "a width past 32 bits"}, std::pair{capitals, "digest"}}) {
         SCOPED_TRACE(why);
         try {
             json::decode<MaskRaster>(damaged);

@@ -9,6 +9,7 @@
 #include "Platform/Imaging/ImagingTestSupport.hpp"
 #include "Platform/Imaging/TinyDNG.hpp"
 #include "support/MediaFixtures.hpp"
+#include "support/MediaRemux.hpp"
 #include "support/StudioErrorText.hpp"
 
 namespace kavri {
@@ -63,6 +64,19 @@ TEST(MediaAssetProbe, MeasuresMoviesByTheirDisplaySizeDurationAndSound) {
         EXPECT_EQ(asset.hasAudio, c.sound);
         EXPECT_FALSE(asset.originalPath || asset.bookmark || asset.binID || asset.purpose || asset.culling);
     }
+}
+
+TEST(MediaAssetProbe, MeasuresMoviesFromTheirOwnStart) {
+    // A broadcast TS starts ten hours in: the asset lasts as long as its media, not ten hours more.
+    testing::TempFolder folder;
+    MovieWriterSettings s = smallMovie();
+    s.audio = av::AudioWriterSettings{48000, 2, 96000};
+    const std::string mp4 = folder.file("clip.mp4"), ts = folder.file("broadcast.ts");
+    testing::writeIndexMovie(mp4, s, 6);
+    testing::remuxMovie(mp4, ts, testing::RemuxOptions::into("mpegts").shiftedBy(av::MediaTime(36001, 1)));
+    MediaAsset asset = makeMediaAsset(fileURLText(ts), noPictures());
+    EXPECT_EQ(asset.kind, MediaKind::video);
+    EXPECT_NEAR(asset.duration, 0.22, 0.03);  // the sound's codec delay comes before the picture
 }
 
 TEST(MediaAssetProbe, TakesSoundOnlyFilesAsAudio) {
@@ -138,6 +152,31 @@ TEST(MediaAssetProbe, MeasuresRealPicturesFromTheirHeadersWithTheirOrientation) 
     }
 }
 
+TEST(MediaAssetProbe, KnowsPicturesByTheirContentWhateverTheirName) {
+    testing::TempFolder folder;
+    imaging::ImageContext context;
+    imaging::Image picture = imaging::testing::rampImage(6, 4);
+    struct Case { const char* name; imaging::ImageFileFormat format; };
+    for (const Case& c : {Case{"photo.jfif", imaging::ImageFileFormat::jpeg}, Case{"picture.bin", imaging::ImageFileFormat::png},
+                          Case{"scan", imaging::ImageFileFormat::tiff}, Case{"camera.mov", imaging::ImageFileFormat::jpeg}}) {
+        SCOPED_TRACE(c.name);
+        imaging::ImageWriteOptions options;
+        options.format = c.format;
+        const char* extension = c.format == imaging::ImageFileFormat::jpeg ? ".jpg" : c.format == imaging::ImageFileFormat::png ? ".png" : ".tif";
+        const std::string written = folder.file(std::string("written") + extension);
+        const std::string path = folder.file(c.name);
+        imaging::writeImage(picture, context, written, options);
+        std::filesystem::rename(written, path);
+
+        FakeDecoder decoder;
+        MediaAsset asset = makeMediaAsset(path, decoder.decoder());
+        EXPECT_EQ(asset.kind, MediaKind::image);
+        ASSERT_EQ(decoder.calls.size(), 1u);
+        EXPECT_EQ(decoder.calls[0], std::make_pair(path, false));
+        EXPECT_EQ(makeMediaAsset(path).width, 6) << "measured from the header as well";
+    }
+}
+
 TEST(MediaAssetProbe, MeasuresARawFileThroughTheRawReader) {
     testing::TempFolder folder;
     std::string path = folder.file("sensor.DNG");
@@ -207,6 +246,24 @@ TEST(MediaAssetProbe, RefusesMissingFilesAndMediaWithoutDurationOrTracks) {
     std::string text = folder.file("notes.txt");
     std::ofstream(text) << "not a movie at all";
     EXPECT_THROW(makeMediaAsset(text, noPictures()), UserFacingError) << "the media layer's own refusal";
+}
+
+TEST(MediaAssetProbe, RefusesPathsThatAreNotUtf8) {
+    testing::TempFolder folder;
+    const std::string badFolder = folder.file("\xC0\xAF folder");
+    std::filesystem::create_directories(badFolder);
+    struct Case { std::string location; const char* why; };
+    const Case cases[] = {
+        {folder.file("clip \xFF.mov"), "a file name"},
+        {badFolder + "/clip.mov", "a folder name"},
+        {fileURLText(folder.file("clip \xFF.mov")), "a file URL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::optional<std::string> path = pathOfFileURL(c.location);
+        std::ofstream(path ? *path : c.location) << "media";
+        EXPECT_EQ(testing::studioErrorText([&] { makeMediaAsset(c.location, FakeDecoder().decoder()); }), kNameNotUtf8Message);
+    }
 }
 
 }  // namespace

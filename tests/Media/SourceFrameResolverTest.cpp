@@ -6,6 +6,7 @@
 #include "Media/SourceFrameResolver.hpp"
 #include "Platform/AV/AudioFile.hpp"
 #include "support/MediaFixtures.hpp"
+#include "support/MediaRemux.hpp"
 #include "support/StudioErrorText.hpp"
 #include "support/ScopedMainQueue.hpp"
 
@@ -61,14 +62,18 @@ TEST(SourceFrameResolver, PutsInAndOutMarksOfAGeneratedMovieOnExactFrameStarts) 
     s.frameDuration = av::MediaTime(1, 25);
     const std::string movie = folder.file("marks.mp4");
     testing::writeIndexMovie(movie, s, 50);  // 2 s
+    // The same movie as a TS ten hours in: times count from the file's own start.
+    const std::string late = folder.file("marks.ts");
+    testing::remuxMovie(movie, late, testing::RemuxOptions::into("mpegts").shiftedBy(av::MediaTime(36001, 1)));
 
     struct Case { double time; double start; };
-    for (const Case& c : {Case{0, 0}, Case{0.5, 0.48}, Case{0.52, 0.52}, Case{1.999, 1.96}, Case{5, 1.96}, Case{-1, 0}}) {
-        SCOPED_TRACE(c.time);
-        const SourceFrameBounds bounds = readSourceFrameBounds(movie, c.time, 2.0);
-        EXPECT_NEAR(bounds.start, c.start, 1e-6);
-        EXPECT_NEAR(bounds.end, c.start + 0.04, 1e-6);
-    }
+    for (const std::string& path : {movie, late})
+        for (const Case& c : {Case{0, 0}, Case{0.5, 0.48}, Case{0.52, 0.52}, Case{1.999, 1.96}, Case{5, 1.96}, Case{-1, 0}}) {
+            SCOPED_TRACE(path + " " + std::to_string(c.time));
+            const SourceFrameBounds bounds = readSourceFrameBounds(path, c.time, 2.0);
+            EXPECT_NEAR(bounds.start, c.start, 1e-6);
+            EXPECT_NEAR(bounds.end, c.start + 0.04, 1e-6);
+        }
 
     const std::string wav = folder.file("tone.wav");
     {

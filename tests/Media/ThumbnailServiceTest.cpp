@@ -9,6 +9,7 @@
 #include "Platform/Imaging/ImagingTestSupport.hpp"
 #include "Platform/Imaging/TinyDNG.hpp"
 #include "support/MediaFixtures.hpp"
+#include "support/MediaRemux.hpp"
 #include "support/StudioErrorText.hpp"
 #include "support/ScopedMainQueue.hpp"
 
@@ -124,17 +125,23 @@ TEST(ThumbnailService, DecodesTheExactVideoFrameAndRefusesTimesPastTheEnd) {
     s.maxKeyFrameIntervalSeconds = 1;
     const std::string movie = folder.file("index.mp4");
     testing::writeIndexMovie(movie, s, 20);  // 2 s, key frames every second
-    ThumbnailService service;
-    const MediaAsset asset = assetAt(movie, MediaKind::video);
-    for (int index : {0, 7, 13, 19, 3}) {
-        SCOPED_TRACE(index);
-        const Thumbnail thumb = service.make(asset, 256, index / 10.0 + 0.01, {});
-        av::PixelBuffer buffer(thumb.width, thumb.height, av::PixelFormat::bgra8);
-        for (int y = 0; y < thumb.height; ++y)
-            std::copy_n(thumb.rgba->data() + std::size_t(y) * thumb.width * 4, thumb.width * 4, buffer.row(0, y));
-        EXPECT_EQ(testing::readIndex(buffer), index);
+    // The same movie as a TS ten hours in: asset times count from the file's own start.
+    const std::string late = folder.file("late.ts");
+    testing::remuxMovie(movie, late, testing::RemuxOptions::into("mpegts").shiftedBy(av::MediaTime(36001, 1)));
+    for (const std::string& path : {movie, late}) {
+        SCOPED_TRACE(path);
+        ThumbnailService service;
+        const MediaAsset asset = assetAt(path, MediaKind::video);
+        for (int index : {0, 7, 13, 19, 3}) {
+            SCOPED_TRACE(index);
+            const Thumbnail thumb = service.make(asset, 256, index / 10.0 + 0.01, {});
+            av::PixelBuffer buffer(thumb.width, thumb.height, av::PixelFormat::bgra8);
+            for (int y = 0; y < thumb.height; ++y)
+                std::copy_n(thumb.rgba->data() + std::size_t(y) * thumb.width * 4, thumb.width * 4, buffer.row(0, y));
+            EXPECT_EQ(testing::readIndex(buffer), index);
+        }
+        EXPECT_EQ(testing::studioErrorText([&] { service.make(asset, 160, 2.0, {}); }), "썸네일 영상 구간이 원본 길이를 벗어났습니다.");
     }
-    EXPECT_EQ(testing::studioErrorText([&] { service.make(asset, 160, 2.0, {}); }), "썸네일 영상 구간이 원본 길이를 벗어났습니다.");
 }
 
 TEST(ThumbnailService, RefusesAHugeDeclaredPictureBeforeDecodingIt) {

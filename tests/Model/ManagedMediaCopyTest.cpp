@@ -48,7 +48,7 @@ TEST_F(ManagedMediaCopyTest, SortsCopiesByKindAndNamesThemAfterTheirSources) {
 
     std::string folder = desktop() + "/Trip_Kavri/";
     std::vector<std::string> paths;
-    for (const MediaAsset& asset : saved.project.assets) paths.push_back(asset.path.str().substr(folder.size()));
+    for (const MediaAsset& asset : saved.project.assets) paths.push_back(asset.path.substr(folder.size()));
     EXPECT_EQ(paths, (std::vector<std::string>{"영상/clip.mov", "영상/clip.mov", "영상/clip 2.mov", "사진/shot.DNG",
                                                "사진/shot.jpg", "음원/voice.wav", "영상/report", "영상/a_b.mov"}));
     EXPECT_EQ(relativePaths(manifestIn(folder)),
@@ -82,7 +82,7 @@ TEST_F(ManagedMediaCopyTest, CopiesAChangedOutsideSourceAgainUntilTheAssetPoints
 TEST_F(ManagedMediaCopyTest, RefusesACopyInTheFolderThatNoLongerMatchesItsRecord) {
     std::string source = writeSource("clip.mov", "movie bytes");
     auto first = storage.save(projectWith("Trip", {assetAt(source, MediaKind::video, "여행.mov")}), std::nullopt);
-    writeFile(first.project.assets[0].path.str(), "replaced by something longer");
+    writeFile(first.project.assets[0].path, "replaced by something longer");
 
     EXPECT_EQ(messageOf([&] { storage.save(first.project, first.url); }), std::string(kStoredMediaChangedMessage) + "여행.mov");
 }
@@ -162,6 +162,27 @@ TEST_F(ManagedMediaCopyTest, StopsACancelledCopyAndRemovesItsTemporaryFile) {
     storage.afterMediaCopied = [&](const std::string&, const std::string&) { cancel.cancel(); };
     EXPECT_THROW(storage.copyMedia(source, home() + "/copy.mov", cancel.token()), dispatch::Cancelled);
     EXPECT_EQ(ManagedProjectFixture::entries(home()), (std::vector<std::string>{"Desktop", "Media"}));
+}
+
+TEST_F(ManagedMediaCopyTest, KeepsEveryCopyInsideTheFolderWhateverTheAssetIsNamed) {
+    struct Case { const char* file; const char* assetName; const char* expected; };
+    const Case cases[] = {
+        {" .mov", "../../../.config/autostart/evil", "영상/.._.._.._.config_autostart_evil.mov"},
+        {"..mov", "/tmp/evil", "영상/_tmp_evil.mov"},
+        {" ", "..", "영상/제목 없음"},
+        {"\xE3\x80\x80.mov", " ../x ", "영상/.._x.mov"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string source = writeSource(std::string("hostile/") + c.file, "movie");
+        auto saved = storage.save(projectWith("Trip", {assetAt(source, MediaKind::video, c.assetName)}), std::nullopt);
+        const std::string folder = desktop() + "/Trip_Kavri";
+        EXPECT_EQ(saved.project.assets[0].path, folder + "/" + c.expected);
+        EXPECT_EQ(entries(home()), (std::vector<std::string>{"Desktop", "Media"})) << "nothing written beside the folder";
+        EXPECT_EQ(entries(desktop()), (std::vector<std::string>{"Trip_Kavri"}));
+        fs::remove_all(folder);
+        fs::remove_all(home() + "/Media/hostile");
+    }
 }
 
 TEST_F(ManagedMediaCopyTest, NumbersFileNamesThatAreTaken) {

@@ -2,8 +2,43 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <functional>
+#include <new>
+
+namespace {
+// The most heap this thread held at once, above where it started, while counting was on.
+thread_local bool countingAllocations = false;
+thread_local std::ptrdiff_t liveBytes = 0;
+thread_local std::ptrdiff_t peakBytes = 0;
+}  // namespace
+
+void* operator new(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    if (countingAllocations) peakBytes = std::max(peakBytes, liveBytes += static_cast<std::ptrdiff_t>(malloc_usable_size(p)));
+    return p;
+}
+void operator delete(void* p) noexcept {
+    if (countingAllocations && p) liveBytes -= static_cast<std::ptrdiff_t>(malloc_usable_size(p));
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
 namespace kavri {
 namespace {
+
+std::ptrdiff_t peakHeapOf(const std::function<void()>& work) {
+    liveBytes = peakBytes = 0;
+    countingAllocations = true;
+    work();
+    countingAllocations = false;
+    return peakBytes;
+}
 
 TEST(SanitizedFileName, CleansNamesForFoldersDocumentsAndCopies) {
     struct Case { std::string text; std::string fallback; std::size_t limit; std::string expected; const char* why; };
@@ -22,6 +57,9 @@ TEST(SanitizedFileName, CleansNamesForFoldersDocumentsAndCopies) {
         {"abcdef", "x", 4, "abcd", "cut by bytes"},
         {"ab" "e\xCC\x81", "x", 3, "ab", "a cut never splits a letter from its accent"},
         {"\xFF" "a", "x", 180, "\xEF\xBF\xBD" "a", "a malformed byte reads as the replacement character"},
+        {" ", "../../../.config/autostart/evil", 180, ".._.._.._.config_autostart_evil", "the fallback is cleaned too"},
+        {"..", " \xE3\x80\x80.. ", 180, "제목 없음", "a fallback that cleans to nothing"},
+        {"", "abcdef", 4, "abcd", "the fallback is cut to the limit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -36,6 +74,25 @@ TEST(SanitizedFileName, CutsLongKoreanNamesAtWholeSyllables) {
     EXPECT_EQ(cut.size(), 180u);
     EXPECT_EQ(cut, name.substr(0, 180));
     EXPECT_EQ(sanitizedFileName(name, "x", 181).size(), 180u) << "a syllable is never split";
+}
+
+TEST(SanitizedFileName, WorksWithinTheLimitWhateverTheLengthOfTheName) {
+    const std::string body(1'000'000, 'a');
+    struct Case { std::string text; std::string fallback; std::size_t expectedSize; const char* why; };
+    const Case cases[] = {
+        {body, "x", 180, "a long name"},
+        {"  " + body + "  ", "x", 180, "a long name between blanks"},
+        {std::string(1'000'000, ' '), "x", 1, "a long blank name takes the fallback"},
+        {"b" + std::string(1'000'000, ' '), "x", 1, "trailing blanks of any length are trimmed"},
+        {"", body, 180, "a long fallback"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::string cleaned;
+        const std::ptrdiff_t bytes = peakHeapOf([&] { cleaned = sanitizedFileName(c.text, c.fallback, 180); });
+        EXPECT_EQ(cleaned.size(), c.expectedSize);
+        EXPECT_LT(bytes, 64 * 1024) << "the heap in use stays near the limit, not the input";
+    }
 }
 
 TEST(ManagedProjectPaths, TellSafeRelativePathsAndContainment) {

@@ -49,7 +49,7 @@ TEST_F(ManagedProjectStorageTest, SavesANewProjectIntoItsOwnFolderWithCopiedMedi
     EXPECT_EQ(copied.path, folder + "/영상/clip.mov");
     EXPECT_EQ(copied.originalPath, Text(resolvedPath(source)));
     EXPECT_FALSE(copied.bookmark);
-    EXPECT_EQ(testing::readFileText(copied.path.str()), "movie bytes");
+    EXPECT_EQ(testing::readFileText(copied.path), "movie bytes");
     EXPECT_EQ(saved.project.id, project.id);
     EXPECT_EQ(saved.project.name, project.name);
 
@@ -94,7 +94,7 @@ TEST_F(ManagedProjectStorageTest, SavingAgainReusesTheFolderDocumentAndCopies) {
     StudioProject project = projectWith("Trip", {assetAt(source, MediaKind::video)});
     auto first = storage.save(project, std::nullopt);
     ManagedProjectManifest manifest = manifestIn(desktop() + "/Trip_Kavri");
-    ino_t copyInode = inodeOf(first.project.assets[0].path.str());
+    ino_t copyInode = inodeOf(first.project.assets[0].path);
 
     for (const StudioProject& again : {project, first.project}) {
         auto saved = storage.save(again, first.url);
@@ -102,7 +102,7 @@ TEST_F(ManagedProjectStorageTest, SavingAgainReusesTheFolderDocumentAndCopies) {
         EXPECT_EQ(saved.project.assets[0].path, first.project.assets[0].path);
         EXPECT_EQ(manifestIn(desktop() + "/Trip_Kavri"), manifest) << "no copy and no record added";
     }
-    EXPECT_EQ(inodeOf(first.project.assets[0].path.str()), copyInode) << "the copy was not made again";
+    EXPECT_EQ(inodeOf(first.project.assets[0].path), copyInode) << "the copy was not made again";
     EXPECT_EQ(ManagedProjectFixture::entries(desktop()), (std::vector<std::string>{"Trip_Kavri"}));
     EXPECT_EQ(ManagedProjectFixture::entries(desktop() + "/Trip_Kavri/영상"), (std::vector<std::string>{"clip.mov"}));
 
@@ -209,6 +209,29 @@ TEST_F(ManagedProjectStorageTest, UndoesAFailedSaveAndMovesTheFolderBack) {
     ASSERT_EQ(::mkfifo(pipeSource.c_str(), 0600), 0);
     EXPECT_THROW(storage.save(projectWith("C", {assetAt(pipeSource, MediaKind::video, "파이프")}), std::nullopt), StudioError);
     EXPECT_EQ(ManagedProjectFixture::entries(desktop()), (std::vector<std::string>{"A_Kavri"}));
+}
+
+TEST_F(ManagedProjectStorageTest, NeverWritesThroughALinkThatLeadsOutOfTheFolder) {
+    for (const char* name : {kManifestFileName, "Trip.kavri"}) {
+        SCOPED_TRACE(name);
+        auto first = storage.save(projectWith("Trip"), std::nullopt);
+        const std::string folder = desktop() + "/Trip_Kavri";
+        const std::string outside = home() + "/outside copy";
+        fs::copy_file(fs::path(folder) / name, outside);
+        const std::string before = testing::readFileText(outside);
+        fs::remove(fs::path(folder) / name);
+        fs::create_symlink(outside, fs::path(folder) / name);
+
+        try {
+            storage.save(first.project, first.url);
+            ADD_FAILURE() << "saved through the link";
+        } catch (const StudioError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string(kOutsideProjectFolderMessage) + name);
+        }
+        EXPECT_EQ(testing::readFileText(outside), before);
+        fs::remove_all(folder);
+        fs::remove(outside);
+    }
 }
 
 TEST_F(ManagedProjectStorageTest, CancellingDuringTheCopiesOfAFirstSaveLeavesNothing) {

@@ -235,6 +235,38 @@ TEST(ProjectDocument, RefusesOversizedMalformedAndInvalidDocuments) {
     EXPECT_EQ(messageOf([&] { ProjectDocument::read(folder.root.string()); }), "문서 파일을 읽을 수 없습니다.");
 }
 
+// Integers past 32 bits are read whole, so a value that would wrap into range still reaches
+// validation's own message rather than a decoding error.
+TEST(ProjectDocument, IntegersBeyondThirtyTwoBitsReachValidation) {
+    Folder folder;
+    StudioProject project = validRichProject();
+    project.imageCanvas = ImageCanvas{100, 100};
+    project.trackStates = CowList<TimelineTrackState>{TimelineTrackState{}};
+    ASSERT_FALSE(project.clips.empty());
+    const Json valid = json::encode(project);
+    const std::string canvas = "프로젝트 크기 또는 프레임 속도가 잘못되었습니다.";
+    struct Case { Json::json_pointer key; std::int64_t value; std::string message; };
+    const Case cases[] = {
+        {Json::json_pointer("/schemaVersion"), 5'000'000'000, "지원하지 않는 프로젝트 버전입니다: 5000000000"},
+        {Json::json_pointer("/canvasWidth"), (std::int64_t{1} << 32) + 1920, canvas},
+        {Json::json_pointer("/frameRate"), (std::int64_t{1} << 32) + 30, canvas},
+        {Json::json_pointer("/imageCanvas/height"), (std::int64_t{1} << 32) + 100, "이미지 캔버스 크기가 잘못되었습니다."},
+        {Json::json_pointer("/trackStates/0/index"), std::int64_t{1} << 32, "클립 ID 또는 트랙 설정이 올바르지 않습니다."},
+        {Json::json_pointer("/clips/0/track"), std::int64_t{1} << 32, "클립 시간 또는 트랙이 잘못되었습니다."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.to_string());
+        Json edited = valid;
+        edited[c.key] = c.value;
+        const fs::path file = folder.file("wide.kavri", json::writeDocument(edited));
+        EXPECT_EQ(messageOf([&] { ProjectDocument::read(file.string()); }), c.message);
+    }
+    Json wideMedia = valid;
+    wideMedia["assets"][0]["width"] = std::int64_t{1} << 40;
+    const fs::path file = folder.file("wide.kavri", json::writeDocument(wideMedia));
+    EXPECT_EQ(ProjectDocument::read(file.string()).assets[0].width, std::int64_t{1} << 40) << "media sizes are kept whole";
+}
+
 TEST(ProjectDocument, AFailedWriteLeavesTheExistingDocumentAsItWas) {
     Folder folder;
     const fs::path document = folder.file("Doc.kavri", "previous");
@@ -242,6 +274,11 @@ TEST(ProjectDocument, AFailedWriteLeavesTheExistingDocumentAsItWas) {
     invalid.canvasWidth = 0;
     EXPECT_EQ(messageOf([&] { ProjectDocument::write(invalid, document.string()); }),
               "프로젝트 크기 또는 프레임 속도가 잘못되었습니다.");
+    EXPECT_EQ(readFileText(document), "previous");
+
+    const StudioProject unwritable = projectWith({mediaAt(folder.root / "clip \xFF.jpg")});
+    EXPECT_EQ(messageOf([&] { ProjectDocument::write(unwritable, document.string()); }), kInvalidTextMessage)
+        << "a name that is not UTF-8 is refused with the writer's own message";
     EXPECT_EQ(readFileText(document), "previous");
 
     EXPECT_THROW(ProjectDocument::write(StudioProject(), (folder.root / "no-folder" / "Doc.kavri").string()),

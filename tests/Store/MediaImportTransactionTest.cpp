@@ -2,6 +2,7 @@
 
 #include "Model/ProjectValidation.hpp"
 #include "Store/MediaImportTransaction.hpp"
+#include "ImageEngine/ImageEngine.hpp"
 #include "Timeline/ImportPlacement.hpp"
 
 namespace kavri {
@@ -165,7 +166,7 @@ TEST(MediaImportTransaction, PutsAssetsInTheTargetFolderOnlyWhenItExistsAndBring
 
 TEST(MediaImportTransaction, AnInvalidProjectRefusesNewAssetsButStillBringsRenderedOnesBack) {
     StudioProject broken = projectIn(Workspace::image);
-    broken.frameRate = 0;  // not the canvas, which a first photo would set
+    broken.frameRate = 0;  // a photo import may adopt its size as the canvas, never a frame rate
     std::string message;
     try {
         validate(broken);

@@ -99,7 +99,7 @@ struct RecordingTimeline : StoreTimelineServices {
     std::function<CowList<TimelineClip>(const StudioProject&, const Uuid&, double)> move;
     std::function<std::vector<MotionKeyframe>(const TimelineClip&, double)> insertKeyframe;
     std::optional<double> transportTime;
-    std::optional<TimelineGap> gap;  // the gap the timeline finds on any lane
+    std::optional<TimelineGap> gap;  // when set, the gap the timeline finds on any lane
     std::vector<double> slips;
     std::vector<double> trims;
     CowList<TimelineClip> moveClip(const StudioProject& p, const Uuid& id, std::optional<int>, double start) override {
@@ -118,7 +118,9 @@ struct RecordingTimeline : StoreTimelineServices {
     std::vector<MotionKeyframe> keyframesInsertingKeyframe(const TimelineClip& clip, const Uuid&, double t) override {
         return insertKeyframe ? insertKeyframe(clip, t) : clip.keyframes;
     }
-    std::optional<TimelineGap> gapAt(const StudioProject&, const TimelineTrackKey&, double) override { return gap; }
+    std::optional<TimelineGap> gapAt(const StudioProject& p, const TimelineTrackKey& lane, double t) override {
+        return gap ? gap : StoreTimelineServices::gapAt(p, lane, t);
+    }
     void cancelTimelineImportOperation(StudioStore&) override { log->push_back("cancelImport"); }
     void closeSourceMonitor() override { log->push_back("closeSourceMonitor"); }
     void closeMulticam() override { log->push_back("closeMulticam"); }

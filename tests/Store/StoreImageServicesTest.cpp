@@ -160,7 +160,7 @@ TEST(StoreImageServices, AFailedRenderShowsItsMessageAndKeepsThePicture) {
     s.settle();
     auto picture = *s.store->photoPreviewImage;
     ASSERT_TRUE(picture);
-    std::filesystem::remove(p.assets[1].path.str());
+    std::filesystem::remove(p.assets[1].path);
     StudioProject edited = *s.store->project;
     edited.layers.mutableAt(1).adjustments.exposure = 1;  // a new source key: the file is read again
     s.store->applyDocumentEdit(edited);

@@ -42,19 +42,19 @@ TEST(StudioStoreClipEdits, TimingPropertiesGoThroughTheTimelineEdits) {
             if (clips[i].id == id) clips.mutableAt(i).start = std::max(0.0, start);
         return clips;
     };
-    s.setSelectedClipTiming(&TimelineClip::start, TimelineEditTimingPolicy::standard, 7);
+    s.setSelectedClipTiming(&TimelineClip::start, TimelineEditTimingPolicy::frames, 7);
     EXPECT_EQ(s.project->clips[1].start, 7);
     EXPECT_EQ(h.undoCount(Workspace::video), 1u);
 
-    s.setSelectedClipTiming(&TimelineClip::duration, TimelineEditTimingPolicy::standard, 8);
+    s.setSelectedClipTiming(&TimelineClip::duration, TimelineEditTimingPolicy::frames, 8);
     EXPECT_EQ(h.timeline->trims, (std::vector<double>{3}));
-    s.setSelectedClipTiming(&TimelineClip::sourceIn, TimelineEditTimingPolicy::standard, 3);
+    s.setSelectedClipTiming(&TimelineClip::sourceIn, TimelineEditTimingPolicy::frames, 3);
     EXPECT_EQ(h.timeline->slips, (std::vector<double>{0.5})) << "half the source change at rate 2";
 
-    s.setSelectedClipTiming(&TimelineClip::start, TimelineEditTimingPolicy::standard, 7);
-    s.setSelectedClipTiming(&TimelineClip::volume, TimelineEditTimingPolicy::standard, 1);
+    s.setSelectedClipTiming(&TimelineClip::start, TimelineEditTimingPolicy::frames, 7);
+    s.setSelectedClipTiming(&TimelineClip::volume, TimelineEditTimingPolicy::frames, 1);
     EXPECT_EQ(h.undoCount(Workspace::video), 1u) << "values the clip already has record nothing";
-    s.setSelectedClipTiming(&TimelineClip::volume, TimelineEditTimingPolicy::standard, NAN);
+    s.setSelectedClipTiming(&TimelineClip::volume, TimelineEditTimingPolicy::frames, NAN);
     EXPECT_EQ(s.project->clips[1].volume, 1);
 }
 
@@ -65,7 +65,7 @@ TEST(StudioStoreClipEdits, ARefusedTimelineEditShowsItsMessage) {
     h.timeline->move = [](const StudioProject&, const Uuid&, double) -> CowList<TimelineClip> {
         throw StudioError("클립을 옮길 수 없습니다.");
     };
-    h.store->setSelectedClipTiming(&TimelineClip::start, TimelineEditTimingPolicy::standard, 3);
+    h.store->setSelectedClipTiming(&TimelineClip::start, TimelineEditTimingPolicy::frames, 3);
     EXPECT_EQ(*h.store->error, std::optional<std::string>("클립을 옮길 수 없습니다."));
     EXPECT_EQ(h.store->project->clips, p.clips);
     EXPECT_FALSE(*h.store->isDirty);
@@ -80,7 +80,7 @@ TEST(StudioStoreClipEdits, MotionValuesOfAKeyframedClipGoIntoAKeyframeAtThePlayh
     s.selectedClip = p.clips[1].id;
     h.timeline->insertKeyframe = insertCopyingFirst;
     h.timeline->transportTime = 1;  // before the clip: local time 0
-    s.setSelectedClipTiming(&TimelineClip::opacity, TimelineEditTimingPolicy::standard, 0.25);
+    s.setSelectedClipTiming(&TimelineClip::opacity, TimelineEditTimingPolicy::frames, 0.25);
     const TimelineClip& clip = s.project->clips[1];
     ASSERT_EQ(clip.keyframes.size(), 2u);
     EXPECT_EQ(clip.keyframes[0].time, 0);
@@ -89,7 +89,7 @@ TEST(StudioStoreClipEdits, MotionValuesOfAKeyframedClipGoIntoAKeyframeAtThePlayh
     EXPECT_EQ(clip.opacity, 1) << "the clip's own opacity stays";
 
     s.selectedClip = p.clips[0].id;
-    s.setSelectedClipTiming(&TimelineClip::opacity, TimelineEditTimingPolicy::standard, 0.5);
+    s.setSelectedClipTiming(&TimelineClip::opacity, TimelineEditTimingPolicy::frames, 0.5);
     EXPECT_EQ(s.project->clips[0].opacity, 0.5) << "without keyframes the clip's value is written";
 }
 
@@ -372,7 +372,7 @@ TEST(StudioStoreCommandBoundary, ShowsAUserFacingMessageAndNeverALibrarysEnglish
                  raise();
                  return p.clips;
              };
-             h.store->setSelectedClipTiming(&TimelineClip::start, TimelineEditTimingPolicy::standard, 3);
+             h.store->setSelectedClipTiming(&TimelineClip::start, TimelineEditTimingPolicy::frames, 3);
          },
          "moving a clip"},
     };

@@ -91,7 +91,7 @@ TEST(OpenProject, AManagedStoreKeepsItsProjectWhenSavingItFails) {
     h.runAutosave();
     StudioProject current = *h.store->project;
     fs::path next = h.writeDocument(h.photoProject(), "다음.kavri");
-    fs::remove(current.assets[1].path.str());  // the stored copy and its original are both gone
+    fs::remove(current.assets[1].path);  // the stored copy and its original are both gone
     fs::remove(h.media / "b.jpg");
     h.renameFirstLayer("저장 안 됨");
     EXPECT_FALSE(h.store->openProject(next, false));
@@ -227,13 +227,17 @@ TEST(NewProject, StartsADirtyUnsavedProjectWithATrimmedName) {
     h.renameFirstLayer("x");
     h.store->isDirty = false;
     std::optional<bool> answer;
-    h.store->newProject("  \n ", Workspace::video, [&](bool ok) { answer = ok; });
-    EXPECT_EQ(answer, false);
-    EXPECT_EQ(h.store->project->name, "여행");
+    for (const char* blank : {"  \n ", "\xE3\x80\x80\xE3\x80\x80", "\xC2\xA0\xE2\x80\xA8", "\xC2\x85\t"}) {
+        SCOPED_TRACE(blank);
+        answer.reset();
+        h.store->newProject(blank, Workspace::video, [&](bool ok) { answer = ok; });
+        EXPECT_EQ(answer, false) << "white space and line breaks of any script make no name";
+        EXPECT_EQ(h.store->project->name, "여행");
+    }
 
     h.store->playheadTime = 12;
     Uuid before = h.store->session;
-    h.store->newProject("  광고 \n", Workspace::video, [&](bool ok) { answer = ok; });
+    h.store->newProject("\xE3\x80\x80 광고 \xC2\xA0\n", Workspace::video, [&](bool ok) { answer = ok; });
     EXPECT_EQ(answer, true);
     const StudioProject& p = *h.store->project;
     EXPECT_EQ(p.name, "광고");
@@ -283,7 +287,7 @@ TEST(NewProject, AManagedStoreSavesTheNewProjectIntoItsOwnFolder) {
 struct RelinkHarness : SessionHarness {
     static constexpr const char* kBrokenFile = "/broken.mov";  // the loader fails with a library's text
     std::map<std::string, MediaAsset> files;  // what the loader finds at each path
-    RelinkHarness() : SessionHarness(false) {
+    explicit RelinkHarness(const std::function<void(StudioProject&)>& adjust = {}) : SessionHarness(false) {
         loader = [this](const std::string& path) -> MediaAsset {
             if (path == kBrokenFile) throw std::runtime_error("Invalid data found when processing input");
             auto it = files.find(path);
@@ -291,7 +295,9 @@ struct RelinkHarness : SessionHarness {
             return it->second;
         };
         makeStore(false);
-        EXPECT_TRUE(store->openProject(writeDocument(photoProject()), false));
+        StudioProject project = photoProject();
+        if (adjust) adjust(project);
+        EXPECT_TRUE(store->openProject(writeDocument(project), false));
         store->selectedAsset = store->project->assets[0].id;
     }
     MediaAsset file(std::string path, MediaKind kind, int width) {
@@ -335,6 +341,37 @@ TEST(RelinkMedia, PutsAFileOfTheSameKindInTheAssetsPlaceAsOneUndoStep) {
 
     h.store->applyUndoRedo(false);
     EXPECT_EQ(h.store->project->assets[0], old);
+}
+
+TEST(RelinkMedia, KeepsTheAssetsFolderAndCullingAndTellsPathsApartByTheirBytes) {
+    const std::string composed = "caf\xC3\xA9.jpg", decomposed = "cafe\xCC\x81.jpg";
+    const MediaBin bin{Uuid::random(), "고른 사진", std::nullopt};
+    const PhotoCullingMetadata culling{4, PhotoCullingFlag::pick};
+    struct Case { std::string chosen; const char* why; };
+    for (const Case& c : {Case{"/new/b.jpg", "another file"}, Case{decomposed, "the same name, decomposed"}}) {
+        SCOPED_TRACE(c.why);
+        RelinkHarness h([&](StudioProject& p) {
+            MediaAsset& asset = p.assets.mutableAt(0);
+            asset.path = (std::filesystem::path(asset.path).parent_path() / composed).string();
+            asset.binID = bin.id;
+            asset.culling = culling;
+            p.mediaBins = CowList<MediaBin>{bin};
+        });
+        const std::string chosen = c.chosen.starts_with("/") ? c.chosen : (h.media / c.chosen).string();
+        MediaAsset loaded = h.store->project->assets[0];
+        loaded.id = Uuid::random();
+        loaded.path = chosen;
+        loaded.binID.reset();
+        loaded.culling.reset();
+        h.files[chosen] = loaded;
+
+        h.relinkTo(chosen);
+        const MediaAsset& now = h.store->project->assets[0];
+        EXPECT_EQ(now.path, chosen);
+        EXPECT_EQ(now.binID, bin.id);
+        EXPECT_EQ(now.culling, culling);
+        EXPECT_EQ(h.store->workspaceHistory.undo[Workspace::image].size(), 1u);
+    }
 }
 
 TEST(RelinkMedia, RefusesOtherKindsMissingFilesRemovedAssetsAndABusyStore) {

@@ -215,7 +215,7 @@ TEST(StudioStoreReconcile, AnEditWithAGapSelectedDropsTheGapTheClipAndTheAsset) 
     EXPECT_EQ(clipWrites, 1);
 
     // Even a gap that is still current is a reason to select no clip.
-    TimelineGap gap{TimelineTrackKey{TimelineMediaRole::video, 0}, 10, 12};
+    TimelineGap gap{TimelineTrackKey{TimelineMediaRole::video, 0}, 10, 12, std::nullopt, Uuid()};
     h.timeline->gap = gap;
     s.selectedTimelineGap =
         TimelineGapSelection{gap, s.project->id, s.session, Workspace::video, s.documentMutationRevision};
@@ -228,7 +228,7 @@ TEST(StudioStoreReconcile, AGapSelectionIsCurrentOnlyForTheSameDocumentStateAndG
     StoreHarness h;
     h.open(makeVideoProject());
     StudioStore& s = *h.store;
-    TimelineGap gap{TimelineTrackKey{TimelineMediaRole::audio, 1}, 10, 12};
+    TimelineGap gap{TimelineTrackKey{TimelineMediaRole::audio, 1}, 10, 12, std::nullopt, Uuid()};
     h.timeline->gap = gap;
     auto current = [&] {
         return TimelineGapSelection{gap, s.project->id, s.session, s.project->workspace, s.documentMutationRevision};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 
 #include "Model/AutomaticProjectSession.hpp"
@@ -116,6 +117,52 @@ TEST(StoreSessions, RestoresTheRecoveryCopyWhenTheDocumentIsGone) {
     EXPECT_EQ(*h.store->status, "작업 복원됨");
 }
 
+TEST(StoreSessions, OpeningTakesTheRecoveryCopyOnlyWhenItIsNewerThanTheDocument) {
+    struct Case { double copyOffset; const char* expectedName; const char* why; };
+    const Case cases[] = {
+        {0, "A", "the same date: the document wins"},
+        {-1, "A", "an older copy"},
+        {1, "복구본", "a newer copy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SessionHarness h(true);
+        ASSERT_TRUE(h.store->openProject(h.writeDocument(h.photoProject()), false));
+        h.runAutosave();
+        const fs::path managedDocument = **h.store->saveURL;
+        ASSERT_FALSE(*h.store->isDirty);
+        auto record = AutomaticProjectSession::read((h.recovery / recoverySessionFileName(h.store->project->id)).string());
+        ASSERT_TRUE(record);
+        StudioProject copy = ProjectDocument::read(managedDocument.string());
+        ASSERT_EQ(copy.layers[0].name, "A");
+        copy.layers.mutableAt(0).name = "복구본";
+        copy.modified = copy.modified.addingSeconds(c.copyOffset);
+        ProjectDocument::write(copy, record->recoveryURL);
+
+        ASSERT_TRUE(h.store->openProject(managedDocument, false));
+        EXPECT_EQ(h.store->project->layers[0].name, c.expectedName);
+    }
+}
+
+TEST(StoreSessions, OpeningAProjectStartsAnEmptyUndoHistory) {
+    SessionHarness h(false);
+    const fs::path first = h.writeDocument(h.photoProject(), "first.kavri");
+    const fs::path second = h.writeDocument(h.photoProject(), "second.kavri");
+    ASSERT_TRUE(h.store->openProject(first, false));
+    h.renameFirstLayer("x");
+    h.renameFirstLayer("y");
+    h.store->applyUndoRedo(false);
+    ASSERT_FALSE(h.store->workspaceHistory.undo.empty());
+    ASSERT_FALSE(h.store->workspaceHistory.redo.empty());
+    h.store->isDirty = false;  // as if saved, so the switch gate lets the document go
+
+    ASSERT_TRUE(h.store->openProject(second, false));
+    EXPECT_TRUE(h.store->workspaceHistory.undo.empty());
+    EXPECT_TRUE(h.store->workspaceHistory.redo.empty());
+    EXPECT_FALSE(h.store->workspaceHistory.pending);
+    EXPECT_FALSE(h.store->workspaceHistory.canUndo(*h.store->project));
+}
+
 TEST(StoreSessions, IgnoresOversizedCorruptOrForeignSessionRecords) {
     struct Case {
         std::string lastSession;
@@ -230,6 +277,34 @@ TEST(StoreAutosave, AnEditDuringTheFileWorkSupersedesTheRunWithoutTouchingTheSto
     EXPECT_EQ(ProjectDocument::read(h.store->saveURL->value().string()).layers[0].name, "나중");
 }
 
+TEST(StoreAutosave, AProjectChangedWithoutACommitDuringTheFileWorkStaysDirty) {
+    struct Case { std::function<void(StudioProject&)> change; bool dirty; const char* why; };
+    const Case cases[] = {
+        {[](StudioProject& p) { p.name = "다른 이름"; }, true, "another name"},
+        {[](StudioProject& p) { p.modified = p.modified.addingSeconds(5); }, true, "another date"},
+        {{}, false, "nothing changed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SessionHarness h(true);
+        ASSERT_TRUE(h.store->openProject(h.writeDocument(h.photoProject()), false));
+        std::promise<void> gate;
+        std::shared_future<void> released = gate.get_future().share();
+        h.store->recoveryQueue.async([released] { released.wait(); });
+        h.queue->runUntilIdle();  // the opening's run waits behind the gate
+        if (c.change) {
+            StudioProject changed = *h.store->project;
+            c.change(changed);
+            h.store->project = changed;  // assigned without a commit
+        }
+        gate.set_value();
+        h.store->recoveryQueue.sync([] {});
+        h.queue->runUntilIdle();
+        EXPECT_EQ(*h.store->status, "자동 저장됨");
+        EXPECT_EQ(*h.store->isDirty, c.dirty);
+    }
+}
+
 TEST(StoreAutosave, AFailedManagedSaveIsUndoneAndReported) {
     SessionHarness h(true);
     StudioProject p = h.photoProject();
@@ -285,14 +360,14 @@ TEST(StoreSaving, AManagedSaveRebasesMediaInTheProjectAndItsUndoSnapshots) {
     auto expectInFolder = [&](const StudioProject& project, const char* what) {
         SCOPED_TRACE(what);
         ASSERT_EQ(project.assets.size(), 2u);
-        for (const MediaAsset& asset : project.assets) EXPECT_EQ(fs::path(asset.path.str()).parent_path(), photos);
+        for (const MediaAsset& asset : project.assets) EXPECT_EQ(fs::path(asset.path).parent_path(), photos);
     };
     expectInFolder(*h.store->project, "project");
     for (const auto& entry : h.store->workspaceHistory.undo[Workspace::image]) {
         expectInFolder(entry.before, "before");
         expectInFolder(entry.after, "after");
     }
-    EXPECT_TRUE(fs::exists(h.store->project->assets[0].path.str()));
+    EXPECT_TRUE(fs::exists(h.store->project->assets[0].path));
 }
 
 // Save-as of a managed project first saves it into its folder (rebasing the media of the project
@@ -306,15 +381,15 @@ TEST(StoreSaving, SaveAsOfAManagedProjectSavesTheFolderFirstAndThenTheChosenDocu
     h.store->saveDocument(true);
     h.runAutosave();
     const fs::path photos = h.app.folders().desktop / folderName("여행") / "사진";
-    EXPECT_EQ(fs::path(h.store->project->assets[0].path.str()).parent_path(), photos);
+    EXPECT_EQ(fs::path(h.store->project->assets[0].path).parent_path(), photos);
     const auto& entry = h.store->workspaceHistory.undo[Workspace::image].back();
-    EXPECT_EQ(fs::path(entry.before.assets[0].path.str()).parent_path(), photos);
+    EXPECT_EQ(fs::path(entry.before.assets[0].path).parent_path(), photos);
     ASSERT_EQ(h.interface->savePanels.size(), 1u);
     EXPECT_EQ(*h.store->saveURL, target);
     EXPECT_FALSE(*h.store->isDirty);
     StudioProject written = ProjectDocument::read(target.string());
     EXPECT_EQ(written.layers[0].name, "다른 이름으로");
-    EXPECT_EQ(fs::path(written.assets[0].path.str()).parent_path(), photos);
+    EXPECT_EQ(fs::path(written.assets[0].path).parent_path(), photos);
     EXPECT_EQ(h.store->recentProjects->front().url, target.string());
 }
 
@@ -353,7 +428,7 @@ TEST(StoreSaving, RebasingKeepsAssetsThatChangedSinceTheSnapshotAndFollowsTheDoc
         StudioProject project;
         project.assets = {c.asset};
         StudioStore::rebaseMediaLocations(project, savedTable, snapshotTable, oldFolder, newFolder);
-        EXPECT_EQ(project.assets[0].path.str(), c.expectedPath);
+        EXPECT_EQ(project.assets[0].path, c.expectedPath);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "Platform/Foundation/Errors.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
 #include "VideoEngine/TimelineVideoCompositor.hpp"
+#include "Platform/AV/MediaProbe.hpp"
+#include "support/MediaRemux.hpp"
 #include "support/MovieAssetFixture.hpp"
 
 namespace kavri::videoengine {
@@ -78,6 +80,28 @@ TEST(TimelinePreparation, MakesPictureSoundAndInstructionsFromGeneratedMedia) {
     ASSERT_EQ(prepared.audioMix.inputParameters.size(), 1u);
     EXPECT_NEAR(prepared.audioMix.inputParameters[0].volumeAt(0.5), 0.5, 1e-6);  // halfway through the fade-in
     EXPECT_NEAR(prepared.audioMix.inputParameters[0].volumeAt(1.5), 1.0, 1e-6);
+}
+
+TEST(TimelinePreparation, ReadsAssetTimesFromTheFilesOwnStart) {
+    // The same movie as a broadcast TS ten hours in: the clip from its start shows its first frames.
+    GeneratedTimeline timeline;
+    const std::string late = timeline.folder.file("late.ts");
+    testing::remuxMovie(timeline.folder.file("clip.mp4"), late, testing::RemuxOptions::into("mpegts").shiftedBy(av::MediaTime(36001, 1)));
+    timeline.project.assets.mutableAt(0).path = late;
+    timeline.project.clips = {GeneratedTimeline::clip("movie", timeline.project.assets[0].id, 0, 0, 1.5)};
+    const PreparedTimeline prepared = prepare(timeline.project);
+    const av::MediaInfo info = av::probeMedia(late);
+    const av::CompositionTrack* track = prepared.composition->track(prepared.layers.at(0).trackID);
+    ASSERT_NE(track, nullptr);
+    const av::CompositionSegment* first = nullptr;
+    for (const av::CompositionSegment& s : track->segments())
+        if (!s.isEmpty()) {
+            first = &s;
+            break;
+        }
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->sourceRange.start, info.videoTracks[0].timeRange.start);
+    EXPECT_EQ(first->target.start, info.videoTracks[0].timeRange.start - info.startTime);
 }
 
 TEST(TimelinePreparation, TagsTheVideoCompositionForHDR) {

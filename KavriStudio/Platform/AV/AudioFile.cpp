@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace kavri::av {
 namespace {
@@ -23,11 +24,19 @@ std::uint32_t le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] <<
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t be32(const std::uint8_t* p) { return (std::uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
 std::uint64_t be64(const std::uint8_t* p) { return (std::uint64_t(be32(p)) << 32) | be32(p + 4); }
+std::uint64_t le64(const std::uint8_t* p) { return (std::uint64_t(le32(p + 4)) << 32) | le32(p); }
 
 void putLe16(std::uint8_t* p, std::uint16_t v) { p[0] = v & 0xff; p[1] = v >> 8; }
 void putLe32(std::uint8_t* p, std::uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = (v >> (8 * i)) & 0xff; }
 void putBe32(std::uint8_t* p, std::uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = (v >> (24 - 8 * i)) & 0xff; }
 void putBe64(std::uint8_t* p, std::uint64_t v) { putBe32(p, static_cast<std::uint32_t>(v >> 32)); putBe32(p + 4, static_cast<std::uint32_t>(v)); }
+
+// The speakers of the usual layouts for 1 to 8 channels (front left, right, centre, LFE, back,
+// side), as written in an extensible WAV header; more channels are left unassigned.
+std::uint32_t channelMask(int channels) {
+    constexpr std::uint32_t kMasks[] = {0x4, 0x3, 0x7, 0x33, 0x37, 0x3F, 0x13F, 0x63F};
+    return channels >= 1 && channels <= 8 ? kMasks[channels - 1] : 0;
+}
 
 int bitsOf(AudioSampleEncoding e) {
     switch (e) {
@@ -101,7 +110,9 @@ AudioFileReader::AudioFileReader(const std::string& path) {
     try {
         std::uint8_t magic[4] = {};
         if (!readExactly(file_, magic, 4)) throw MediaError(MediaErrorKind::unsupportedFormat, path);
-        if (std::memcmp(magic, "RIFF", 4) == 0) parseWav();
+        // RF64 (and BW64, its broadcast twin) is WAV with 64-bit sizes for files past 4 GB.
+        if (std::memcmp(magic, "RIFF", 4) == 0) parseWav(false);
+        else if (std::memcmp(magic, "RF64", 4) == 0 || std::memcmp(magic, "BW64", 4) == 0) parseWav(true);
         else if (std::memcmp(magic, "caff", 4) == 0) parseCaf();
         else throw MediaError(MediaErrorKind::unsupportedFormat, path);
         seek(0);
@@ -115,11 +126,12 @@ AudioFileReader::~AudioFileReader() {
     if (file_) std::fclose(file_);
 }
 
-void AudioFileReader::parseWav() {
+void AudioFileReader::parseWav(bool sizesIn64Bits) {
     format_.type = AudioFileType::wav;
     std::uint8_t head[8];
     if (!readExactly(file_, head, 8) || std::memcmp(head + 4, "WAVE", 4) != 0) damaged("no WAVE header");
     bool haveFormat = false;
+    std::optional<std::uint64_t> dataSize;  // from the ds64 chunk of an RF64 file
     const std::int64_t size = fileSize(file_);
     for (;;) {
         std::uint8_t chunk[8];
@@ -138,11 +150,19 @@ void AudioFileReader::parseWav() {
             isFloat_ = tag == 3;
             if (tag != 1 && tag != 3) throw MediaError(MediaErrorKind::unsupportedFormat, "compressed WAV");
             haveFormat = true;
+        } else if (std::memcmp(chunk, "ds64", 4) == 0 && sizesIn64Bits) {
+            if (length < 24 || length > kMaxHeaderChunk) damaged("ds64 size");
+            std::uint8_t ds64[24];
+            if (!readExactly(file_, ds64, 24)) damaged("ds64 cut short");
+            dataSize = le64(ds64 + 8);
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat) damaged("data before fmt");
+            if (sizesIn64Bits && !dataSize) damaged("RF64 without ds64");
             dataOffset_ = start;
             const std::int64_t available = size - start;
-            const std::int64_t declared = length == 0xFFFFFFFFu ? available : std::min<std::int64_t>(length, available);
+            const std::uint64_t stated = length == 0xFFFFFFFFu && dataSize ? *dataSize : length;
+            const std::int64_t declared = length == 0xFFFFFFFFu && !dataSize ? available
+                : static_cast<std::int64_t>(std::min<std::uint64_t>(stated, static_cast<std::uint64_t>(std::max<std::int64_t>(available, 0))));
             bytesPerFrame_ = format_.channelCount * (bitsPerSample_ / 8);
             if (bytesPerFrame_ <= 0) damaged("frame size");
             frameCount_ = declared / bytesPerFrame_;
@@ -196,7 +216,8 @@ void AudioFileReader::parseCaf() {
             frameCount_ = std::max<std::int64_t>(0, declared) / bytesPerFrame_;
             break;
         }
-        if (length < 0 || start + length > size || std::fseek(file_, start + length, SEEK_SET) != 0) damaged("chunk");
+        // Compared as a difference: a length near 2^63 must not overflow the sum.
+        if (length < 0 || length > size - start || std::fseek(file_, start + length, SEEK_SET) != 0) damaged("chunk");
     }
     const bool bitsOk = isFloat_ ? (bitsPerSample_ == 32 || bitsPerSample_ == 64)
                                  : (bitsPerSample_ == 16 || bitsPerSample_ == 24 || bitsPerSample_ == 32);
@@ -291,19 +312,32 @@ void AudioFileWriter::finishHeader() {
     const std::uint64_t dataBytes = static_cast<std::uint64_t>(frames_) * bytesPerFrame;
     std::vector<std::uint8_t> h;
     if (format_.type == AudioFileType::wav) {
-        h.assign(44, 0);
+        // More than two channels take the extensible header, whose mask says which speaker each feeds.
+        const bool extensible = format_.channelCount > 2;
+        const std::uint32_t fmtBytes = extensible ? 40 : 16;
+        const std::uint16_t tag = format_.encoding == AudioSampleEncoding::float32 ? 3 : 1;
+        h.assign(20 + fmtBytes + 8, 0);
         std::memcpy(h.data(), "RIFF", 4);
-        putLe32(h.data() + 4, static_cast<std::uint32_t>(36 + dataBytes + (dataBytes & 1)));
+        putLe32(h.data() + 4, static_cast<std::uint32_t>(20 + fmtBytes + dataBytes + (dataBytes & 1)));
         std::memcpy(h.data() + 8, "WAVEfmt ", 8);
-        putLe32(h.data() + 16, 16);
-        putLe16(h.data() + 20, format_.encoding == AudioSampleEncoding::float32 ? 3 : 1);
-        putLe16(h.data() + 22, static_cast<std::uint16_t>(format_.channelCount));
-        putLe32(h.data() + 24, static_cast<std::uint32_t>(format_.sampleRate));
-        putLe32(h.data() + 28, static_cast<std::uint32_t>(format_.sampleRate) * bytesPerFrame);
-        putLe16(h.data() + 32, static_cast<std::uint16_t>(bytesPerFrame));
-        putLe16(h.data() + 34, static_cast<std::uint16_t>(bits));
-        std::memcpy(h.data() + 36, "data", 4);
-        putLe32(h.data() + 40, static_cast<std::uint32_t>(dataBytes));
+        putLe32(h.data() + 16, fmtBytes);
+        std::uint8_t* fmt = h.data() + 20;
+        putLe16(fmt, extensible ? 0xFFFE : tag);
+        putLe16(fmt + 2, static_cast<std::uint16_t>(format_.channelCount));
+        putLe32(fmt + 4, static_cast<std::uint32_t>(format_.sampleRate));
+        putLe32(fmt + 8, static_cast<std::uint32_t>(format_.sampleRate) * bytesPerFrame);
+        putLe16(fmt + 12, static_cast<std::uint16_t>(bytesPerFrame));
+        putLe16(fmt + 14, static_cast<std::uint16_t>(bits));
+        if (extensible) {
+            static constexpr std::uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+            putLe16(fmt + 16, 22);
+            putLe16(fmt + 18, static_cast<std::uint16_t>(bits));
+            putLe32(fmt + 20, channelMask(format_.channelCount));
+            putLe16(fmt + 24, tag);  // the sub-format GUID starts with the plain format tag
+            std::memcpy(fmt + 26, kGuidTail, sizeof kGuidTail);
+        }
+        std::memcpy(fmt + fmtBytes, "data", 4);
+        putLe32(fmt + fmtBytes + 4, static_cast<std::uint32_t>(dataBytes));
     } else {
         h.assign(8 + 12 + 32 + 12 + 4, 0);
         std::memcpy(h.data(), "caff", 4);

@@ -20,8 +20,8 @@ struct AudioFileFormat {
     friend bool operator==(const AudioFileFormat&, const AudioFileFormat&) = default;
 };
 
-// Reads linear PCM from WAV (8/16/24/32-bit integer, 32/64-bit float, extensible headers
-// included) and CAF files as float samples. Integers are scaled by 1/2^(bits-1), so what
+// Reads linear PCM from WAV (8/16/24/32-bit integer, 32/64-bit float, extensible headers and
+// RF64 included) and CAF files as float samples. Integers are scaled by 1/2^(bits-1), so what
 // AudioFileWriter wrote reads back exactly. A file cut short reads as the whole frames it holds.
 class AudioFileReader {
 public:
@@ -41,7 +41,7 @@ public:
     std::vector<std::vector<float>> readChannels(std::int64_t frames);
 
 private:
-    void parseWav();
+    void parseWav(bool sizesIn64Bits);
     void parseCaf();
 
     std::FILE* file_ = nullptr;
@@ -57,7 +57,8 @@ private:
 };
 
 // Writes linear PCM to a new WAV or CAF file (never over an existing one). The header is
-// completed by close(); a writer destroyed without close() closes its file the same way.
+// completed by close(); a writer destroyed without close() closes its file the same way. WAV
+// files of more than two channels carry the speakers of the usual layout (5.1 for six, 7.1 for eight).
 class AudioFileWriter {
 public:
     AudioFileWriter(const std::string& path, const AudioFileFormat& format);

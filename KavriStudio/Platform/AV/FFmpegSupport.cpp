@@ -17,6 +17,10 @@ constexpr const char* kDemuxerWhitelist =
 
 struct DictionaryDeleter { void operator()(AVDictionary* d) const { av_dict_free(&d); } };
 
+// What a decoder reports for a packet it cannot decode. Decoders differ in the code they give;
+// as ffmpeg does, any failure but a lack of memory is taken for the packet's and skipped.
+bool isDamagedPacket(int rc) { return rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_EOF && rc != AVERROR(ENOMEM); }
+
 }  // namespace
 
 FramePtr makeFrame() {
@@ -107,7 +111,7 @@ std::int64_t toTimestamp(const MediaTime& time, AVRational tb) {
     return tb.num == 1 ? scaled.value : scaled.value / tb.num;
 }
 
-ColorTags colorTagsOf(AVColorPrimaries p, AVColorTransferCharacteristic t, AVColorSpace m, AVColorRange r) {
+ColorTags colorTagsOf(int p, int t, int m, int r) {
     ColorTags tags;
     switch (p) {
     case AVCOL_PRI_BT709: tags.primaries = ColorPrimaries::bt709; break;
@@ -140,6 +144,8 @@ ColorTags colorTagsOf(AVColorPrimaries p, AVColorTransferCharacteristic t, AVCol
     }
     return tags;
 }
+
+int knownMatrix(int matrix) { return matrix >= 0 && matrix < AVCOL_SPC_NB ? matrix : AVCOL_SPC_UNSPECIFIED; }
 
 AVColorPrimaries toAV(ColorPrimaries p) {
     switch (p) {
@@ -193,7 +199,8 @@ AffineTransform transformOf(const AVStream* stream) {
         av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
     if (!m || size < 9 * sizeof(std::int32_t)) return AffineTransform::identity();
     auto fixed = [](std::int32_t v) { return v / 65536.0; };
-    return {fixed(m[0]), fixed(m[1]), fixed(m[3]), fixed(m[4]), fixed(m[6]), fixed(m[7])};
+    const AffineTransform t{fixed(m[0]), fixed(m[1]), fixed(m[3]), fixed(m[4]), fixed(m[6]), fixed(m[7])};
+    return t.isRightAngle() ? t : AffineTransform::identity();
 }
 
 void setTransform(AVStream* stream, const AffineTransform& t) {
@@ -226,8 +233,20 @@ void feedDecoder(AVFormatContext* input, const AVStream* stream, AVCodecContext*
         }
         rc = avcodec_send_packet(decoder, packet);
         av_packet_unref(packet);
-        if (rc < 0 && rc != AVERROR_INVALIDDATA) throw MediaError(MediaErrorKind::decodeFailed, errorText(rc));
+        if (rc < 0 && !isDamagedPacket(rc)) throw MediaError(MediaErrorKind::decodeFailed, errorText(rc));
         return;
+    }
+}
+
+int receiveFrame(AVCodecContext* decoder, AVFrame* frame) {
+    // A file of nothing but damaged packets ends with EOF; this bound only guards a decoder that
+    // keeps reporting one failure.
+    constexpr int kMaxDamagedInARow = 4096;
+    for (int damaged = 0;; ++damaged) {
+        const int rc = avcodec_receive_frame(decoder, frame);
+        if (rc >= 0 || rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return rc;
+        if (!isDamagedPacket(rc)) throw MediaError(MediaErrorKind::decodeFailed, errorText(rc));
+        if (damaged >= kMaxDamagedInARow) throw MediaError(MediaErrorKind::damaged, errorText(rc));
     }
 }
 

@@ -18,6 +18,7 @@ extern "C" {
 #include "Platform/AV/MediaTime.hpp"
 #include "Platform/AV/PixelBuffer.hpp"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,22 +57,41 @@ int nthStream(const AVFormatContext* input, AVMediaType type, int n);
 CodecPtr openDecoder(const AVStream* stream, bool threaded);
 
 // Sends the decoder the next packet of `stream`, or the end-of-stream flush once demuxing ends
-// (`demuxEnded` is set then). A damaged packet is skipped, as players do; the frames around it
-// still decode. With `flushAgain`, a call after the end sends the flush again.
+// (`demuxEnded` is set then). A damaged packet (any failure but a lack of memory) is skipped, as
+// players do; the frames around it still decode. With `flushAgain`, a call after the end sends
+// the flush again.
 void feedDecoder(AVFormatContext* input, const AVStream* stream, AVCodecContext* decoder, AVPacket* packet,
                  bool& demuxEnded, bool flushAgain);
+// The next decoded frame: returns 0, AVERROR(EAGAIN) or AVERROR_EOF. A damaged packet that the
+// decoder reports here rather than to send_packet (frame threads report late, above all while
+// draining) is skipped the same way; other failures throw.
+int receiveFrame(AVCodecContext* decoder, AVFrame* frame);
 
 MediaTime toMediaTime(std::int64_t timestamp, AVRational timeBase);
 // Rounds down onto the stream's time base (so a time inside a frame names that frame).
 std::int64_t toTimestamp(const MediaTime& time, AVRational timeBase);
 
-ColorTags colorTagsOf(AVColorPrimaries, AVColorTransferCharacteristic, AVColorSpace, AVColorRange);
+// The number a decoder or demuxer stored in an enum field from the file. It is read as an int:
+// a file can hold numbers the enum does not name, and those must not be loaded as the enum.
+template <class Enum>
+int storedNumber(const Enum& field) {
+    static_assert(sizeof(Enum) == sizeof(int));
+    int number;
+    std::memcpy(&number, &field, sizeof number);
+    return number;
+}
+
+// Colour tags from the stored numbers (primaries, transfer, matrix, range); unknown ones stay unspecified.
+ColorTags colorTagsOf(int primaries, int transfer, int matrix, int range);
+// The stored matrix when the converters know it, else unspecified.
+int knownMatrix(int matrix);
 AVColorPrimaries toAV(ColorPrimaries);
 AVColorTransferCharacteristic toAV(TransferFunction);
 AVColorSpace toAV(YCbCrMatrix);
 AVColorRange toAV(ColorRange);
 
-// The stream's display matrix as a track transform (identity when absent).
+// The stream's display matrix as a track transform: identity when absent, and when it does more
+// than turn or mirror the picture (a scaled or skewed matrix would make pictures of any size).
 AffineTransform transformOf(const AVStream* stream);
 void setTransform(AVStream* stream, const AffineTransform& transform);
 
@@ -96,10 +116,6 @@ private:
     };
     Key key_{};
     std::vector<std::uint16_t> scratch_;
-    // 8-bit 4:2:0 to BGRA runs the scaler's vector converter on horizontal bands in parallel.
-    bool bandsToBGRA(const AVFrame* source, PixelBuffer& out, int matrix, bool fullRange);
-    std::vector<SwsPtr> bands_;
-    Key bandKey_{};
 };
 
 }  // namespace kavri::av::ffmpeg

@@ -21,33 +21,23 @@ struct Decoded {
 };
 
 // Turns a picture as the track transform shows it: every output pixel centre is mapped back
-// through the inverse transform onto the stored picture (exact for quarter turns and mirrors).
+// through the inverse transform onto the stored picture. Only quarter turns and mirrors reach
+// here, so the picture keeps its pixel count and every pixel maps onto exactly one.
 PixelBuffer applyTransform(const PixelBuffer& in, const AffineTransform& t) {
-    if (t.determinant() == 0) throw MediaError(MediaErrorKind::decodeFailed, "singular track transform");
+    if (!t.isRightAngle()) throw MediaError(MediaErrorKind::invalidArgument, "track transform");
+    const bool swap = t.swapsAxes();
+    PixelBuffer out(swap ? in.height() : in.width(), swap ? in.width() : in.height(), in.format(), in.colorTags);
     // The output is placed by its bounding box, so only the turn itself is undone.
     const AffineTransform back = AffineTransform{t.a, t.b, t.c, t.d, 0, 0}.inverted();
-    PixelBuffer out;
-    bool first = true;
     for (int p = 0; p < in.planeCount(); ++p) {
         const int w = in.planeWidth(p), h = in.planeHeight(p);
-        double xs[4], ys[4];
-        const double cx[4] = {0, double(w), 0, double(w)}, cy[4] = {0, 0, double(h), double(h)};
-        for (int i = 0; i < 4; ++i) {
-            xs[i] = t.a * cx[i] + t.c * cy[i];
-            ys[i] = t.b * cx[i] + t.d * cy[i];
-        }
-        const double minX = *std::min_element(xs, xs + 4), maxX = *std::max_element(xs, xs + 4);
-        const double minY = *std::min_element(ys, ys + 4), maxY = *std::max_element(ys, ys + 4);
-        const int ow = static_cast<int>(std::lround(maxX - minX)), oh = static_cast<int>(std::lround(maxY - minY));
-        if (first) {
-            const int fw = p == 0 ? ow : ow * 2, fh = p == 0 ? oh : oh * 2;
-            out = PixelBuffer(fw, fh, in.format(), in.colorTags);
-            first = false;
-        }
+        // The corner of the turned plane nearest the origin, so the output starts at (0, 0).
+        const double minX = std::min({0.0, t.a * w, t.c * h, t.a * w + t.c * h});
+        const double minY = std::min({0.0, t.b * w, t.d * h, t.b * w + t.d * h});
         const std::size_t bpp = in.bytesPerPixel(p);
-        for (int y = 0; y < std::min(oh, out.planeHeight(p)); ++y) {
+        for (int y = 0; y < out.planeHeight(p); ++y) {
             std::uint8_t* dst = out.row(p, y);
-            for (int x = 0; x < std::min(ow, out.planeWidth(p)); ++x) {
+            for (int x = 0; x < out.planeWidth(p); ++x) {
                 const double u = x + 0.5 + minX, v = y + 0.5 + minY;
                 const Point source = back.apply(Point{u, v});
                 const int ix = std::clamp(static_cast<int>(std::floor(source.x)), 0, w - 1);
@@ -78,6 +68,12 @@ struct FrameReader::Impl {
     // get, so asking for the same frame again converts it afresh.
     std::optional<Decoded> lastGiven;
     MediaTime lastDuration;
+    // The first frame the track gives when decoded from its start, once known: the one frame
+    // handed out for times before it. A damaged file can give another first frame after a seek
+    // than when read from the open; the earliest stands.
+    MediaTime firstFrameTime = MediaTime::invalid();
+    bool fresh = true;  // nothing sought or handed out since the file was opened
+    MediaTime trackEnd = MediaTime::invalid();
 
     void open(const std::string& path) {
         input = ffmpeg::openInput(path);
@@ -92,6 +88,7 @@ struct FrameReader::Impl {
         // The header's size is checked before any picture is decoded.
         if (info.width > kMaxSide || info.height > kMaxSide || std::int64_t(info.width) * info.height > kMaxPixels)
             throw MediaError(MediaErrorKind::unsupportedFormat, path + ": picture too large");
+        if (info.timeRange.isValid() && info.timeRange.duration.isNumeric()) trackEnd = info.timeRange.end();
         chooseOutputSize();
     }
 
@@ -108,7 +105,8 @@ struct FrameReader::Impl {
             outWidth = std::max(2, outWidth & ~1);
             outHeight = std::max(2, outHeight & ~1);
         }
-        turned = options.appliesPreferredTrackTransform && !info.preferredTransform.isIdentity();
+        turned = options.appliesPreferredTrackTransform && !info.preferredTransform.isIdentity()
+            && info.preferredTransform.isRightAngle();
     }
 
     // The next decoded frame in display order, or empty at the end of the track.
@@ -116,17 +114,21 @@ struct FrameReader::Impl {
         ffmpeg::FramePtr frame = ffmpeg::makeFrame();
         for (;;) {
             throwIfCancelled(isCancelled);
-            int rc = avcodec_receive_frame(decoder.get(), frame.get());
+            const int rc = ffmpeg::receiveFrame(decoder.get(), frame.get());
             if (rc == 0) {
                 const std::int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
-                if (pts == AV_NOPTS_VALUE) continue;
-                return Decoded{std::move(frame), ffmpeg::toMediaTime(pts, stream->time_base)};
+                const MediaTime time = ffmpeg::toMediaTime(pts, stream->time_base);
+                // A frame timed past the track's end is a damaged time: it is never shown.
+                if (!time.isNumeric() || (trackEnd.isNumeric() && time >= trackEnd)) {
+                    av_frame_unref(frame.get());
+                    continue;
+                }
+                return Decoded{std::move(frame), time};
             }
             if (rc == AVERROR_EOF) {
                 decoderEnded = true;
                 return std::nullopt;
             }
-            if (rc != AVERROR(EAGAIN)) throw MediaError(MediaErrorKind::decodeFailed, ffmpeg::errorText(rc));
             feedDecoder();
         }
     }
@@ -157,24 +159,45 @@ struct FrameReader::Impl {
         return end.isNumeric() && end > start ? end - start : info.frameDuration;
     }
 
-    // Seeks so that decoding starts at a keyframe whose frame is at or before time.
-    void seekTo(const MediaTime& time) {
+    // Positions the demuxer at a packet at or before ts; any packet before the track's first
+    // will do when ts lies before it. A container without an index (MPEG-TS, PS) then goes back to
+    // its first byte: its search by times can land anywhere in a file whose times jump.
+    void seekStream(std::int64_t ts, bool beforeStart) {
+        const bool noIndex = input->iformat->flags & AVFMT_TS_DISCONT;
+        int rc = beforeStart && noIndex ? av_seek_frame(input.get(), -1, 0, AVSEEK_FLAG_BYTE) : -1;
+        if (rc < 0) rc = av_seek_frame(input.get(), stream->index, ts, AVSEEK_FLAG_BACKWARD);
+        if (rc < 0) rc = av_seek_frame(input.get(), stream->index, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+        if (rc < 0 && beforeStart) rc = avformat_seek_file(input.get(), stream->index, INT64_MIN, ts, INT64_MAX, 0);
+        if (rc < 0) throw MediaError(MediaErrorKind::damaged, ffmpeg::errorText(rc));
+        avcodec_flush_buffers(decoder.get());
         queue.clear();
+        demuxEnded = decoderEnded = false;
+        fresh = false;
+    }
+
+    void noteFirstFrame(const MediaTime& time) {
+        if (!firstFrameTime.isValid() || time < firstFrameTime) firstFrameTime = time;
+    }
+
+    // Seeks so that decoding gives a frame at or before time first. A container without an index
+    // (MPEG-TS) lands on any packet, and the decoder shows nothing before the next keyframe (or
+    // nothing at all in the last group of pictures), so the seek steps further back until a frame
+    // at or before time comes out, at last from before the track's start.
+    void seekTo(const MediaTime& time) {
+        constexpr int kMaxSteps = 24;
         lastGiven.reset();
-        MediaTime target = time;
         const MediaTime trackStart = info.timeRange.start.isNumeric() ? info.timeRange.start : MediaTime::zero();
+        MediaTime target = time;
+        MediaTime step(1, 1);
         for (int attempt = 0;; ++attempt) {
-            const std::int64_t ts = ffmpeg::toTimestamp(target, stream->time_base);
-            int rc = av_seek_frame(input.get(), stream->index, ts, AVSEEK_FLAG_BACKWARD);
-            if (rc < 0) rc = av_seek_frame(input.get(), stream->index, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
-            if (rc < 0) throw MediaError(MediaErrorKind::damaged, ffmpeg::errorText(rc));
-            avcodec_flush_buffers(decoder.get());
-            queue.clear();
-            demuxEnded = decoderEnded = false;
+            throwIfCancelled(isCancelled);
+            const bool beforeStart = target < trackStart;
+            seekStream(ffmpeg::toTimestamp(target, stream->time_base), beforeStart);
             Decoded* first = peek(0);
-            // A keyframe decoded before its display time can land after time; step further back.
-            if (!first || first->time <= time || target <= trackStart || attempt > 8) return;
-            target = max(trackStart, target - MediaTime(std::int64_t(1) << attempt, 1));
+            if (beforeStart && first) noteFirstFrame(first->time);
+            if ((first && first->time <= time) || beforeStart || attempt >= kMaxSteps) return;
+            target = target - step;
+            step = step * 2;
         }
     }
 
@@ -194,6 +217,7 @@ struct FrameReader::Impl {
     }
 
     VideoFrame takeFront() {
+        fresh = false;
         const MediaTime duration = frontDuration();
         Decoded current = std::move(queue.front());
         queue.pop_front();
@@ -215,11 +239,15 @@ struct FrameReader::Impl {
 
     VideoFrame frameAt(const MediaTime& time) {
         if (!time.isNumeric()) throw MediaError(MediaErrorKind::invalidArgument, "frame time");
+        if (fresh)
+            if (Decoded* first = peek(0)) noteFirstFrame(first->time);
         if (lastGiven && lastGiven->time <= time && time < lastGiven->time + lastDuration)
             return convert(lastGiven->frame.get(), lastGiven->time, lastDuration);
         if (!canDecodeOnTo(time)) seekTo(time);
         skipTo(time);
-        if (!peek(0) || time >= queue.front().time + frontDuration()) {
+        // Never a later frame than asked for, but for a time before the track's first frame.
+        const bool early = peek(0) && queue.front().time > time && queue.front().time != firstFrameTime;
+        if (!peek(0) || early || time >= queue.front().time + frontDuration()) {
             const bool insideTrack = info.timeRange.isValid() && time < info.timeRange.end();
             throw MediaError(insideTrack ? MediaErrorKind::damaged : MediaErrorKind::decodeFailed, "no frame at " + time.description());
         }
@@ -260,6 +288,7 @@ int FrameReader::outputHeight() const {
 VideoFrame FrameReader::frameAt(const MediaTime& time) { return impl_->frameAt(time); }
 
 void FrameReader::seek(const MediaTime& time) {
+    if (!time.isNumeric()) throw MediaError(MediaErrorKind::invalidArgument, "frame time");
     impl_->seekTo(time);
     impl_->skipTo(time);
 }

@@ -51,8 +51,9 @@ public:
     FrameReaderLease(const FrameReaderLease&) = delete;
     FrameReaderLease& operator=(const FrameReaderLease&) = delete;
 
-    // The frame of the track shown at time; `stop` cancels the read with MediaCancelled.
-    PixelBuffer frameAt(const std::string& path, int index, const MediaTime& time, std::stop_token stop);
+    // The frame of the track shown at time, with its own time and duration; `stop` cancels the
+    // read with MediaCancelled.
+    VideoFrame frameAt(const std::string& path, int index, const MediaTime& time, std::stop_token stop);
 
 private:
     PooledFrameReader& reader(const std::string& path, int index);

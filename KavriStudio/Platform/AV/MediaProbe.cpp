@@ -9,7 +9,7 @@ extern "C" {
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <ctime>
+#include <chrono>
 
 namespace kavri::av {
 namespace {
@@ -23,39 +23,105 @@ std::string codecName(const AVCodecParameters* par) {
     return printable ? fourcc : avcodec_get_name(par->codec_id);
 }
 
-MediaTimeRange trackRange(const AVStream* s, const AVFormatContext* input) {
+MediaTimeRange trackRange(const AVStream* s, const AVFormatContext* input, const MediaTime& exactEnd) {
     MediaTime start = s->start_time != AV_NOPTS_VALUE ? ffmpeg::toMediaTime(s->start_time, s->time_base) : MediaTime::zero();
+    if (exactEnd.isNumeric() && exactEnd > start) return MediaTimeRange::fromStartEnd(start, exactEnd);
     MediaTime duration = ffmpeg::toMediaTime(s->duration, s->time_base);
-    if (!duration.isNumeric() && input->duration != AV_NOPTS_VALUE)
-        duration = MediaTime(input->duration, AV_TIME_BASE) - start;
+    if (!duration.isNumeric() && input->duration != AV_NOPTS_VALUE) {
+        // The file's duration counts from the file's start, not from zero.
+        const MediaTime fileStart = input->start_time != AV_NOPTS_VALUE ? MediaTime(input->start_time, AV_TIME_BASE) : MediaTime::zero();
+        duration = fileStart + MediaTime(input->duration, AV_TIME_BASE) - start;
+    }
     return {start, duration};
 }
 
-// "2024-05-01T12:30:00.000000Z" as written by the MP4/MOV muxers.
-std::optional<Date> parseCreationTime(const char* text) {
-    if (!text) return std::nullopt;
-    int year, month, day, hour, minute;
-    double second = 0;
-    if (std::sscanf(text, "%d-%d-%dT%d:%d:%lf", &year, &month, &day, &hour, &minute, &second) != 6)
-        return std::nullopt;
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = 0;
-    const std::time_t t = timegm(&tm);
-    return Date::fromUnixSeconds(static_cast<double>(t) + second);
+// MPEG-TS and PS hold no durations, nor do Matroska's tracks: FFmpeg estimates them, from the
+// last packets as it reads them, one codec frame per packet (a TS packet can carry several, so
+// its sound loses its last 20-60 ms), or from the file's duration (which Matroska counts from
+// zero even where its sound starts earlier). The ends are taken here from the parsed packets
+// near the file's end instead, reading further back until every track has shown one. Packet
+// times more than a minute from FFmpeg's estimate are damaged ones and left out, as FFmpeg does.
+std::vector<MediaTime> trackEndsFromLastPackets(AVFormatContext* input) {
+    std::vector<MediaTime> ends(input->nb_streams, MediaTime::invalid());
+    auto isTrack = [](const AVStream* s) {
+        const AVMediaType type = s->codecpar->codec_type;
+        return (type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) || type == AVMEDIA_TYPE_AUDIO;
+    };
+    bool estimated = input->duration_estimation_method == AVFMT_DURATION_FROM_PTS;
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        if (isTrack(input->streams[i]) && input->streams[i]->duration == AV_NOPTS_VALUE) estimated = true;
+    if (!estimated || input->duration == AV_NOPTS_VALUE || input->duration <= 0) return ends;
+    const std::int64_t start = input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;
+    const std::int64_t end = start + input->duration;
+    std::vector<MediaTime> estimates(input->nb_streams);
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* s = input->streams[i];
+        estimates[i] = s->start_time != AV_NOPTS_VALUE && s->duration != AV_NOPTS_VALUE
+            ? ffmpeg::toMediaTime(s->start_time, s->time_base) + ffmpeg::toMediaTime(s->duration, s->time_base)
+            : MediaTime(end, AV_TIME_BASE);
+    }
+    const MediaTime kPlausible(60, 1);
+    ffmpeg::PacketPtr packet = ffmpeg::makePacket();
+    // Two seconds back cover the last packets of every track in files as muxers write them;
+    // further back only for odd interleaving, and never the whole of a long file.
+    for (std::int64_t window = 2 * AV_TIME_BASE; window <= 128LL * AV_TIME_BASE; window *= 4) {
+        const std::int64_t from = end - window;
+        if (avformat_seek_file(input, -1, INT64_MIN, from, from, 0) < 0) return ends;
+        while (av_read_frame(input, packet.get()) >= 0) {
+            const std::size_t i = static_cast<std::size_t>(packet->stream_index);
+            // A TS can announce further streams midway; they are not among the tracks probed.
+            if (i >= ends.size()) {
+                av_packet_unref(packet.get());
+                continue;
+            }
+            const AVStream* s = input->streams[i];
+            std::int64_t duration = packet->duration;
+            if (duration <= 0 && s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && s->codecpar->frame_size > 0 && s->codecpar->sample_rate > 0)
+                duration = av_rescale_q(s->codecpar->frame_size, AVRational{1, s->codecpar->sample_rate}, s->time_base);
+            if (packet->pts != AV_NOPTS_VALUE && duration >= 0 && packet->pts <= INT64_MAX - duration) {
+                const MediaTime packetEnd = ffmpeg::toMediaTime(packet->pts + duration, s->time_base);
+                const bool plausible = packetEnd.isNumeric() && estimates[i].isNumeric() && packetEnd < estimates[i] + kPlausible
+                    && estimates[i] < packetEnd + kPlausible;
+                if (plausible && (!ends[i].isNumeric() || packetEnd > ends[i])) ends[i] = packetEnd;
+            }
+            av_packet_unref(packet.get());
+        }
+        bool all = true;
+        for (std::size_t i = 0; i < ends.size(); ++i)
+            if (isTrack(input->streams[i]) && !ends[i].isNumeric()) all = false;
+        if (all || from <= start) return ends;
+    }
+    return ends;
 }
 
-VideoTrackInfo videoTrack(const AVStream* s, const AVFormatContext* input) {
+// "2024-05-01T12:30:00.000000Z" as written by the MP4/MOV muxers. Every field is checked in
+// integers before the date is made: the text comes from the file.
+std::optional<Date> parseCreationTime(const char* text) {
+    if (!text) return std::nullopt;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, used = 0;
+    if (std::sscanf(text, "%4d-%2d-%2dT%2d:%2d:%2d%n", &year, &month, &day, &hour, &minute, &second, &used) != 6)
+        return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(std::max(month, 0))},
+                                           std::chrono::day{static_cast<unsigned>(std::max(day, 0))}};
+    if (year < 1 || !date.ok() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60)
+        return std::nullopt;
+    std::int64_t micros = 0;
+    const char* fraction = text + used;
+    if (*fraction == '.')
+        for (int digit = 0, scale = 100000; digit < 6 && std::isdigit(static_cast<unsigned char>(fraction[digit + 1])); ++digit, scale /= 10)
+            micros += (fraction[digit + 1] - '0') * scale;
+    const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
+    const std::int64_t unixSeconds = days * 86400 + hour * 3600 + minute * 60 + second;
+    return Date::fromUnixSeconds(static_cast<double>(unixSeconds) + static_cast<double>(micros) / 1e6);
+}
+
+VideoTrackInfo videoTrack(const AVStream* s, const AVFormatContext* input, const MediaTime& exactEnd) {
     const AVCodecParameters* par = s->codecpar;
     VideoTrackInfo v;
     v.codec = codecName(par);
     v.width = par->width;
     v.height = par->height;
-    v.timeRange = trackRange(s, input);
+    v.timeRange = trackRange(s, input, exactEnd);
     AVRational rate = s->avg_frame_rate.num > 0 ? s->avg_frame_rate : s->r_frame_rate;
     if (rate.num > 0 && rate.den > 0) {
         v.frameDuration = MediaTime(rate.den, rate.num);
@@ -63,7 +129,8 @@ VideoTrackInfo videoTrack(const AVStream* s, const AVFormatContext* input) {
     }
     v.frameCount = s->nb_frames;
     v.preferredTransform = ffmpeg::transformOf(s);
-    v.colorTags = ffmpeg::colorTagsOf(par->color_primaries, par->color_trc, par->color_space, par->color_range);
+    v.colorTags = ffmpeg::colorTagsOf(ffmpeg::storedNumber(par->color_primaries), ffmpeg::storedNumber(par->color_trc),
+                                      ffmpeg::storedNumber(par->color_space), ffmpeg::storedNumber(par->color_range));
     if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(par->format)))
         v.bitsPerComponent = d->comp[0].depth;
     else if (par->bits_per_raw_sample > 0)
@@ -71,36 +138,38 @@ VideoTrackInfo videoTrack(const AVStream* s, const AVFormatContext* input) {
     return v;
 }
 
-AudioTrackInfo audioTrack(const AVStream* s, const AVFormatContext* input) {
+AudioTrackInfo audioTrack(const AVStream* s, const AVFormatContext* input, const MediaTime& exactEnd) {
     const AVCodecParameters* par = s->codecpar;
-    return AudioTrackInfo{codecName(par), par->sample_rate, par->ch_layout.nb_channels, trackRange(s, input)};
+    return AudioTrackInfo{codecName(par), par->sample_rate, par->ch_layout.nb_channels, trackRange(s, input, exactEnd)};
 }
 
 }  // namespace
 
 MediaInfo probeMedia(const std::string& path) {
     ffmpeg::InputPtr input = ffmpeg::openInput(path);
+    const std::vector<MediaTime> exactEnds = trackEndsFromLastPackets(input.get());
     MediaInfo info;
     info.startTime = MediaTime::invalid();
-    info.duration = MediaTime::zero();
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
+    MediaTime end = MediaTime::invalid();
+    for (std::size_t i = 0; i < exactEnds.size(); ++i) {
         const AVStream* s = input->streams[i];
         const AVMediaType type = s->codecpar->codec_type;
         if (type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            info.videoTracks.push_back(videoTrack(s, input.get()));
+            info.videoTracks.push_back(videoTrack(s, input.get(), exactEnds[i]));
         else if (type == AVMEDIA_TYPE_AUDIO)
-            info.audioTracks.push_back(audioTrack(s, input.get()));
+            info.audioTracks.push_back(audioTrack(s, input.get(), exactEnds[i]));
         else
             continue;
         const MediaTimeRange& r = type == AVMEDIA_TYPE_VIDEO ? info.videoTracks.back().timeRange : info.audioTracks.back().timeRange;
-        if (r.isValid()) {
-            info.duration = max(info.duration, r.end());
+        if (r.isValid() && r.start.isNumeric() && r.duration.isNumeric()) {
+            end = end.isValid() ? max(end, r.end()) : r.end();
             info.startTime = info.startTime.isValid() ? min(info.startTime, r.start) : r.start;
         }
     }
     if (info.videoTracks.empty() && info.audioTracks.empty())
         throw MediaError(MediaErrorKind::unsupportedFormat, path + ": no audio or video track");
     if (!info.startTime.isValid()) info.startTime = MediaTime::zero();
+    info.duration = end.isValid() ? end - info.startTime : MediaTime::zero();
     if (const AVDictionaryEntry* e = av_dict_get(input->metadata, "creation_time", nullptr, 0))
         info.creationDate = parseCreationTime(e->value);
     return info;
@@ -120,11 +189,19 @@ std::vector<SampleTiming> readVideoSampleTimings(const std::string& path, std::o
     if (index < 0) throw MediaError(MediaErrorKind::noVideoTrack, path);
     for (unsigned i = 0; i < input->nb_streams; ++i)
         if (static_cast<int>(i) != index) input->streams[i]->discard = AVDISCARD_ALL;
-    const AVRational tb = input->streams[index]->time_base;
-    if (window && window->isValid() && window->start > MediaTime::zero())
-        av_seek_frame(input.get(), index, ffmpeg::toTimestamp(window->start, tb), AVSEEK_FLAG_BACKWARD);
+    const AVStream* stream = input->streams[index];
+    const AVRational tb = stream->time_base;
     // Samples decode ahead of their display by at most a few frames; read this far past the window.
     const MediaTime readAhead(2, 1);
+    if (window && window->isValid()) {
+        // A container without an index (MPEG-TS) lands near the time only, past samples whose
+        // decode time comes before it: its seek starts as far back again. Before the track's start
+        // it reads from the top.
+        const bool noIndex = input->iformat->flags & AVFMT_TS_DISCONT;
+        const MediaTime target = noIndex ? window->start - readAhead : window->start;
+        const MediaTime trackStart = stream->start_time != AV_NOPTS_VALUE ? ffmpeg::toMediaTime(stream->start_time, tb) : MediaTime::zero();
+        if (target > trackStart) av_seek_frame(input.get(), index, ffmpeg::toTimestamp(target, tb), AVSEEK_FLAG_BACKWARD);
+    }
     std::vector<SampleTiming> timings;
     ffmpeg::PacketPtr packet = ffmpeg::makePacket();
     int rc;

@@ -39,7 +39,10 @@ struct AudioTrackInfo {
 
 // What a media file holds, read from its headers without decoding.
 struct MediaInfo {
-    MediaTime duration;             // exact: the latest track end on the tracks' own timescales
+    // The file's media runs from the earliest track start to the latest track end, exactly on the
+    // tracks' own timescales; a file need not start at zero (MPEG-TS rarely does, Opus sound in
+    // Matroska starts a few milliseconds before it).
+    MediaTime duration;
     MediaTime startTime;
     std::vector<VideoTrackInfo> videoTracks;
     std::vector<AudioTrackInfo> audioTracks;

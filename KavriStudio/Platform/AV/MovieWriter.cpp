@@ -46,15 +46,16 @@ std::string isoTime(const Date& date) {
 
 void checkSettings(const MovieWriterSettings& s) {
     const bool soundOnly = s.container == MovieContainer::m4a;
-    const bool sizeOk = soundOnly || s.width > 0 && s.height > 0 && s.width <= 8192 && s.height <= 8192
-        && s.width % 2 == 0 && s.height % 2 == 0;
+    const bool sizeOk = soundOnly || (s.width > 0 && s.height > 0 && s.width <= 8192 && s.height <= 8192
+                                      && s.width % 2 == 0 && s.height % 2 == 0);
     const bool timingOk = s.frameDuration.isNumeric() && s.frameDuration > MediaTime::zero();
     const bool containerOk = soundOnly ? s.audio.has_value()
                                        : s.codec != VideoCodec::proRes422 || s.container == MovieContainer::mov;
     const bool audioOk = !s.audio || (s.audio->sampleRate >= 8000 && s.audio->sampleRate <= 96000
                                       && s.audio->channelCount >= 1 && s.audio->channelCount <= 8);
     const bool qualityOk = !s.quality || (*s.quality >= 0 && *s.quality <= 51);
-    if (!sizeOk || !timingOk || !containerOk || !audioOk || !qualityOk || s.maxKeyFrameIntervalSeconds <= 0)
+    const bool threadsOk = s.encoderThreadCount >= 0 && s.encoderThreadCount <= 64;
+    if (!sizeOk || !timingOk || !containerOk || !audioOk || !qualityOk || !threadsOk || s.maxKeyFrameIntervalSeconds <= 0)
         throw MediaError(MediaErrorKind::invalidArgument, "movie writer settings");
 }
 
@@ -137,6 +138,9 @@ struct MovieWriter::Impl {
         c->height = settings.height;
         c->pix_fmt = choice.pixelFormat;
         c->sample_aspect_ratio = {1, 1};
+        // The codec library's default is one thread; frame and slice threads as the encoder prefers.
+        c->thread_count = settings.encoderThreadCount;
+        c->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         const double perFrame = settings.frameDuration.seconds();
         c->gop_size = std::max(1, static_cast<int>(std::floor(settings.maxKeyFrameIntervalSeconds / perFrame + 1e-9)));
         c->color_primaries = ffmpeg::toAV(settings.colorTags.primaries);

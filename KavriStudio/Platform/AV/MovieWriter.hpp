@@ -50,6 +50,7 @@ struct MovieWriterSettings {
     std::optional<Date> creationDate;
     std::optional<AudioWriterSettings> audio;    // AAC sound when present
     bool optimizeForNetworkUse = false;          // movie header before the samples (rewritten at finish)
+    int encoderThreadCount = 0;                  // 0: as many as the encoder makes use of on this machine
 };
 
 // Writes one movie to a new file. Frames are appended in display order and get exact times from

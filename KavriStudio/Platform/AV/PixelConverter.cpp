@@ -1,8 +1,11 @@
 #include "Platform/AV/FFmpegSupport.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <optional>
 
 #include <tbb/blocked_range.h>
@@ -53,39 +56,170 @@ std::optional<YuvLayout> planar420(int format) {
     }
 }
 
+// Where the chroma samples of a 4:2:0 picture sit, in luma sample units: chroma sample (j, k)
+// lies at luma (2j + x, 2k + y). Unspecified reads as MPEG-2 and H.264's default, left.
+struct ChromaSiting {
+    float x = 0, y = 0.5f;
+};
+
+ChromaSiting chromaSiting(int location) {
+    switch (location) {
+    case AVCHROMA_LOC_CENTER: return {0.5f, 0.5f};
+    case AVCHROMA_LOC_TOPLEFT: return {0, 0};
+    case AVCHROMA_LOC_TOP: return {0.5f, 0};
+    case AVCHROMA_LOC_BOTTOMLEFT: return {0, 1};
+    case AVCHROMA_LOC_BOTTOM: return {0.5f, 1};
+    default: return {};
+    }
+}
+
+// The weights of the chroma samples before, at and after chroma sample j for the two luma
+// samples it spans (2j and 2j + 1), along one axis, for a siting offset of 0 (co-sited), 0.5
+// (centred) or 1: linear interpolation between the two nearest chroma samples.
+struct ChromaTaps {
+    float even[3], odd[3];
+};
+
+ChromaTaps chromaTaps(float siting) {
+    // Luma 2j + p sits at chroma j + (p - siting) / 2.
+    ChromaTaps t{};
+    for (int p = 0; p < 2; ++p) {
+        float* w = p == 0 ? t.even : t.odd;
+        const float c = (static_cast<float>(p) - siting) / 2;  // in (-0.5, 0.5]
+        if (c < 0) w[0] = -c, w[1] = 1 + c;
+        else w[1] = 1 - c, w[2] = c;
+    }
+    return t;
+}
+
+// The stages of one row of yuv420ToRGB, each over plain arrays that do not overlap (said with
+// __restrict), so the compiler vectorises them.
 template <typename Sample>
-void yuvRowsToBGRA(const AVFrame* f, PixelBuffer& out, int depth, bool fullRange, int matrix) {
+void chromaDown(const Sample* __restrict above, const Sample* __restrict at, const Sample* __restrict below, float* __restrict out,
+                std::size_t count, const float* w, float mid) {
+    const float w0 = w[0], w1 = w[1], w2 = w[2];
+    for (std::size_t j = 0; j < count; ++j)
+        out[j] = w0 * static_cast<float>(above[j]) + w1 * static_cast<float>(at[j]) + w2 * static_cast<float>(below[j]) - mid;
+}
+
+// `padded` holds one chroma row with a sample of padding at each end.
+void chromaAcross(const float* __restrict padded, float* __restrict out, std::size_t count, const ChromaTaps& t) {
+    for (std::size_t j = 0; j < count; ++j) {
+        out[2 * j] = t.even[0] * padded[j] + t.even[1] * padded[j + 1] + t.even[2] * padded[j + 2];
+        out[2 * j + 1] = t.odd[0] * padded[j] + t.odd[1] * padded[j + 1] + t.odd[2] * padded[j + 2];
+    }
+}
+
+// What the colour differences add to R, G and B, on a scale where white is 255. Interpolation is
+// linear, so these are made at chroma resolution and interpolated in place of Cb and Cr.
+void chromaTerms(const float* __restrict cb, const float* __restrict cr, float* __restrict r, float* __restrict g,
+                 float* __restrict b, std::size_t count, float crR, float cbG, float crG, float cbB) {
+    for (std::size_t j = 0; j < count; ++j) {
+        r[j] = crR * cr[j];
+        g[j] = -cbG * cb[j] - crG * cr[j];
+        b[j] = cbB * cb[j];
+    }
+}
+
+// One row of pixels from Y' (scaled to 255 by `scale` after taking `offset`) and the chroma
+// terms of every pixel.
+struct LumaToRGB {
+    float scale, offset;
+};
+
+std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255)); }
+
+template <typename Sample>
+void storeBGRA(std::uint8_t* __restrict out, const Sample* __restrict lum, const float* __restrict r, const float* __restrict g,
+               const float* __restrict b, int width, LumaToRGB k) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Eight pixels at a time; the saturating packs clamp to 0…255, the half added to Y' rounds.
+    const __m128 scale = _mm_set1_ps(k.scale), offset = _mm_set1_ps(k.offset * k.scale - 0.5f);
+    const __m128i zero = _mm_setzero_si128(), opaque = _mm_packs_epi32(_mm_set1_epi32(255), _mm_set1_epi32(255));
+    for (; x + 8 <= width; x += 8) {
+        __m128i wide;
+        if constexpr (sizeof(Sample) == 1) wide = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lum + x)), zero);
+        else wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lum + x));
+        const __m128 lo = _mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(wide, zero)), scale), offset);
+        const __m128 hi = _mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(wide, zero)), scale), offset);
+        auto channel = [&](const float* c) {
+            return _mm_packs_epi32(_mm_cvttps_epi32(_mm_add_ps(lo, _mm_loadu_ps(c + x))), _mm_cvttps_epi32(_mm_add_ps(hi, _mm_loadu_ps(c + x + 4))));
+        };
+        const __m128i bg = _mm_packus_epi16(channel(b), channel(g));  // b0…b7 g0…g7
+        const __m128i ra = _mm_packus_epi16(channel(r), opaque);     // r0…r7 a0…a7
+        const __m128i bgPairs = _mm_unpacklo_epi8(bg, _mm_srli_si128(bg, 8));
+        const __m128i raPairs = _mm_unpacklo_epi8(ra, _mm_srli_si128(ra, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_unpacklo_epi16(bgPairs, raPairs));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 16), _mm_unpackhi_epi16(bgPairs, raPairs));
+    }
+#endif
+    for (; x < width; ++x) {
+        const float l = (static_cast<float>(lum[x]) - k.offset) * k.scale;
+        out[4 * x] = toByte(l + b[x]);
+        out[4 * x + 1] = toByte(l + g[x]);
+        out[4 * x + 2] = toByte(l + r[x]);
+        out[4 * x + 3] = 255;
+    }
+}
+
+template <typename Sample>
+void storeHalf(std::uint8_t* row, const Sample* lum, const float* r, const float* g, const float* b, int width, LumaToRGB k) {
+    auto* p = reinterpret_cast<std::uint16_t*>(row);
+    const std::uint16_t one = floatToHalf(1.0f);
+    auto unit = [](float v) { return floatToHalf(std::clamp(v / 255.0f, 0.0f, 1.0f)); };
+    for (int x = 0; x < width; ++x) {
+        const float l = (static_cast<float>(lum[x]) - k.offset) * k.scale;
+        p[4 * x] = unit(l + r[x]);
+        p[4 * x + 1] = unit(l + g[x]);
+        p[4 * x + 2] = unit(l + b[x]);
+        p[4 * x + 3] = one;
+    }
+}
+
+// 4:2:0 to RGB with the chroma interpolated linearly between its samples at their siting: the
+// one conversion behind both the 8-bit and the half-float pictures, which differ only in how the
+// result is stored.
+template <typename Sample>
+void yuv420ToRGB(const AVFrame* f, PixelBuffer& out, int depth, bool fullRange, int matrix) {
     // Kr and Kb of the matrix; R = Y + (2 - 2Kr)·Cr, B = Y + (2 - 2Kb)·Cb, G from the rest.
-    double kr = 0.299, kb = 0.114;
-    if (matrix == AVCOL_SPC_BT709) kr = 0.2126, kb = 0.0722;
-    if (matrix == AVCOL_SPC_BT2020_NCL || matrix == AVCOL_SPC_BT2020_CL) kr = 0.2627, kb = 0.0593;
-    const double kg = 1 - kr - kb;
-    const int shift = depth - 8;
-    const double yScale = 255.0 / ((fullRange ? 255 : 219) << shift);
-    const double cScale = 255.0 / ((fullRange ? 255 : 224) << shift);
-    const int yOffset = fullRange ? 0 : 16 << shift;
-    const int mid = 128 << shift;
-    constexpr double one = 1 << 16;
-    const int cy = static_cast<int>(std::lround(yScale * one));
-    const int crR = static_cast<int>(std::lround((2 - 2 * kr) * cScale * one));
-    const int cbB = static_cast<int>(std::lround((2 - 2 * kb) * cScale * one));
-    const int cbG = static_cast<int>(std::lround(2 * kb * (1 - kb) / kg * cScale * one));
-    const int crG = static_cast<int>(std::lround(2 * kr * (1 - kr) / kg * cScale * one));
-    const int width = out.width();
-    tbb::parallel_for(tbb::blocked_range<int>(0, out.height(), 16), [&](const tbb::blocked_range<int>& rows) {
+    float kr = 0.299f, kb = 0.114f;
+    if (matrix == AVCOL_SPC_BT709) kr = 0.2126f, kb = 0.0722f;
+    if (matrix == AVCOL_SPC_BT2020_NCL || matrix == AVCOL_SPC_BT2020_CL) kr = 0.2627f, kb = 0.0593f;
+    const float kg = 1 - kr - kb;
+    const float unit = static_cast<float>(1 << (depth - 8));
+    const float cScale = 255.0f / ((fullRange ? 255.0f : 224.0f) * unit);
+    const float mid = 128.0f * unit;
+    const float crR = (2 - 2 * kr) * cScale, cbG = 2 * kb * (1 - kb) / kg * cScale, crG = 2 * kr * (1 - kr) / kg * cScale;
+    const float cbB = (2 - 2 * kb) * cScale;
+    const LumaToRGB luma{255.0f / ((fullRange ? 255.0f : 219.0f) * unit), fullRange ? 0.0f : 16.0f * unit};
+    const bool half = out.format() == PixelFormat::rgbaHalf;
+    const int width = out.width(), height = out.height();
+    const int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+    const ChromaSiting siting = chromaSiting(storedNumber(f->chroma_location));
+    const ChromaTaps across = chromaTaps(siting.x), down = chromaTaps(siting.y);
+    auto planeRow = [&](int plane, int row) {
+        return reinterpret_cast<const Sample*>(f->data[plane] + static_cast<std::ptrdiff_t>(std::clamp(row, 0, chromaHeight - 1)) * f->linesize[plane]);
+    };
+    tbb::parallel_for(tbb::blocked_range<int>(0, height, 16), [&](const tbb::blocked_range<int>& rows) {
+        const std::size_t cw = static_cast<std::size_t>(chromaWidth);
+        // Chroma rows carry one sample of padding at each end, so the taps never leave the row.
+        std::vector<float> cb(cw), cr(cw), terms[3], full[3];
+        for (int c = 0; c < 3; ++c) terms[c].resize(cw + 2), full[c].resize(2 * cw);
         for (int y = rows.begin(); y < rows.end(); ++y) {
-            const auto* lum = reinterpret_cast<const Sample*>(f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0]);
-            const auto* cb = reinterpret_cast<const Sample*>(f->data[1] + static_cast<std::ptrdiff_t>(y / 2) * f->linesize[1]);
-            const auto* cr = reinterpret_cast<const Sample*>(f->data[2] + static_cast<std::ptrdiff_t>(y / 2) * f->linesize[2]);
-            std::uint8_t* px = out.row(0, y);
-            for (int x = 0; x < width; ++x) {
-                const int l = (static_cast<int>(lum[x]) - yOffset) * cy + (1 << 15);
-                const int u = static_cast<int>(cb[x / 2]) - mid, v = static_cast<int>(cr[x / 2]) - mid;
-                px[4 * x + 0] = static_cast<std::uint8_t>(std::clamp((l + cbB * u) >> 16, 0, 255));
-                px[4 * x + 1] = static_cast<std::uint8_t>(std::clamp((l - cbG * u - crG * v) >> 16, 0, 255));
-                px[4 * x + 2] = static_cast<std::uint8_t>(std::clamp((l + crR * v) >> 16, 0, 255));
-                px[4 * x + 3] = 255;
+            const float* wy = (y & 1) ? down.odd : down.even;
+            const int row = y / 2;
+            chromaDown(planeRow(1, row - 1), planeRow(1, row), planeRow(1, row + 1), cb.data(), cw, wy, mid);
+            chromaDown(planeRow(2, row - 1), planeRow(2, row), planeRow(2, row + 1), cr.data(), cw, wy, mid);
+            chromaTerms(cb.data(), cr.data(), terms[0].data() + 1, terms[1].data() + 1, terms[2].data() + 1, cw, crR, cbG, crG, cbB);
+            for (int c = 0; c < 3; ++c) {
+                terms[c][0] = terms[c][1];
+                terms[c][cw + 1] = terms[c][cw];
+                chromaAcross(terms[c].data(), full[c].data(), cw, across);
             }
+            const Sample* lum = reinterpret_cast<const Sample*>(f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0]);
+            if (half) storeHalf(out.row(0, y), lum, full[0].data(), full[1].data(), full[2].data(), width, luma);
+            else storeBGRA(out.row(0, y), lum, full[0].data(), full[1].data(), full[2].data(), width, luma);
         }
     });
 }
@@ -112,18 +246,20 @@ void yuvRowsToBiplanar10(const AVFrame* f, PixelBuffer& out, int depth) {
     });
 }
 
-// The common cases (4:2:0 at 8 or 10 bits, no scaling, BGRA or 10-bit output) converted on all
-// cores directly; false leaves the picture to the scaler.
+// The common cases (4:2:0 at 8 or 10 bits, no scaling) converted on all cores directly; false
+// leaves the picture to the scaler.
 bool convertDirect(const AVFrame* f, PixelBuffer& out, int matrix) {
     const std::optional<YuvLayout> layout = planar420(f->format);
     if (!layout || f->width != out.width() || f->height != out.height()) return false;
-    const bool fullRange = f->color_range == AVCOL_RANGE_JPEG || f->format == AV_PIX_FMT_YUVJ420P;
-    if (out.format() == PixelFormat::bgra8) {
-        if (layout->wide) yuvRowsToBGRA<std::uint16_t>(f, out, layout->depth, fullRange, matrix);
-        else yuvRowsToBGRA<std::uint8_t>(f, out, layout->depth, fullRange, matrix);
+    const bool fullRange = storedNumber(f->color_range) == AVCOL_RANGE_JPEG || f->format == AV_PIX_FMT_YUVJ420P;
+    switch (out.format()) {
+    case PixelFormat::bgra8:
+    case PixelFormat::rgbaHalf:
+        if (layout->wide) yuv420ToRGB<std::uint16_t>(f, out, layout->depth, fullRange, matrix);
+        else yuv420ToRGB<std::uint8_t>(f, out, layout->depth, fullRange, matrix);
         return true;
-    }
-    if (out.format() == PixelFormat::yuv420Biplanar10 && !fullRange) {
+    case PixelFormat::yuv420Biplanar10:
+        if (fullRange) return false;
         if (layout->wide) yuvRowsToBiplanar10<std::uint16_t>(f, out, layout->depth);
         else yuvRowsToBiplanar10<std::uint8_t>(f, out, layout->depth);
         return true;
@@ -131,103 +267,79 @@ bool convertDirect(const AVFrame* f, PixelBuffer& out, int matrix) {
     return false;
 }
 
-// BGRA pictures into the encoders' planar 4:2:0 or 4:2:2 formats on all cores (same size only);
-// false leaves the picture to the scaler.
-bool convertDirectToFrame(const PixelBuffer& src, AVFrame* f, const ColorTags& target) {
-    int depth = 8, chromaRows = 2;
-    switch (f->format) {
-    case AV_PIX_FMT_YUV420P: break;
-    case AV_PIX_FMT_YUV420P10LE: depth = 10; break;
-    case AV_PIX_FMT_YUV422P10LE: depth = 10, chromaRows = 1; break;
-    default: return false;
-    }
-    if (src.format() != PixelFormat::bgra8 || src.width() != f->width || src.height() != f->height) return false;
+// The scales and offsets of a Y'CbCr signal of the tags at a sample depth; values are rounded
+// by truncating after the half added to the offsets.
+struct YuvCoefficients {
+    float wr, wg, wb, yScale, yOffset, cbScale, crScale, cOffset, maxValue;
+};
+
+YuvCoefficients yuvCoefficients(const ColorTags& target, int depth) {
     double kr = 0.2126, kb = 0.0722;
     if (target.matrix == YCbCrMatrix::bt2020) kr = 0.2627, kb = 0.0593;
     if (target.matrix == YCbCrMatrix::smpte170m || target.matrix == YCbCrMatrix::bt470bg) kr = 0.299, kb = 0.114;
-    const double kg = 1 - kr - kb;
     const bool full = target.range == ColorRange::full;
     const double unit = 1 << (depth - 8);
-    const float yScale = static_cast<float>((full ? 255.0 : 219.0) * unit / 255.0);
-    const float yOffset = static_cast<float>((full ? 0.0 : 16.0) * unit + 0.5);
-    const float cScale = static_cast<float>((full ? 255.0 : 224.0) * unit / 255.0);
-    const float cOffset = static_cast<float>(128.0 * unit + 0.5);
-    const float maxValue = static_cast<float>((1 << depth) - 1);
-    const float wr = static_cast<float>(kr), wg = static_cast<float>(kg), wb = static_cast<float>(kb);
-    const float cbDiv = static_cast<float>(1 / (2 * (1 - kb))), crDiv = static_cast<float>(1 / (2 * (1 - kr)));
-    const int width = src.width(), height = src.height();
-    auto put = [&](std::uint8_t* plane, int stride, int x, int y, float v) {
-        v = std::clamp(v, 0.0f, maxValue);
-        if (depth == 8) plane[static_cast<std::ptrdiff_t>(y) * stride + x] = static_cast<std::uint8_t>(v);
-        else reinterpret_cast<std::uint16_t*>(plane + static_cast<std::ptrdiff_t>(y) * stride)[x] = static_cast<std::uint16_t>(v);
-    };
-    const int chromaHeight = (height + chromaRows - 1) / chromaRows;
+    const double cScale = (full ? 255.0 : 224.0) * unit / 255.0;
+    return {static_cast<float>(kr), static_cast<float>(1 - kr - kb), static_cast<float>(kb),
+            static_cast<float>((full ? 255.0 : 219.0) * unit / 255.0), static_cast<float>((full ? 0.0 : 16.0) * unit + 0.5),
+            static_cast<float>(cScale / (2 * (1 - kb))), static_cast<float>(cScale / (2 * (1 - kr))),
+            static_cast<float>(128.0 * unit + 0.5), static_cast<float>((1 << depth) - 1)};
+}
+
+// BGRA rows into planar Y'CbCr whose chroma covers two columns and ChromaRows rows; each chroma
+// sample is the mean of the colour differences it covers.
+template <typename Sample, int ChromaRows>
+void bgraToPlanarYuv(const PixelBuffer& src, AVFrame* f, const YuvCoefficients& k) {
+    const int width = src.width(), height = src.height(), chromaWidth = (width + 1) / 2;
+    const int chromaHeight = (height + ChromaRows - 1) / ChromaRows;
+    auto store = [&](float v) { return static_cast<Sample>(std::clamp(v, 0.0f, k.maxValue)); };
+    auto rowOf = [&](int plane, int y) { return reinterpret_cast<Sample*>(f->data[plane] + static_cast<std::ptrdiff_t>(y) * f->linesize[plane]); };
     tbb::parallel_for(tbb::blocked_range<int>(0, chromaHeight, 8), [&](const tbb::blocked_range<int>& rows) {
+        std::vector<float> sumB(static_cast<std::size_t>(chromaWidth)), sumR(sumB.size()), sumY(sumB.size());
         for (int cy = rows.begin(); cy < rows.end(); ++cy) {
-            for (int cx = 0; cx < (width + 1) / 2; ++cx) {
-                float sumB = 0, sumR = 0, sumY = 0;
-                int n = 0;
-                for (int y = cy * chromaRows; y < std::min(cy * chromaRows + chromaRows, height); ++y) {
-                    for (int x = 2 * cx; x < std::min(2 * cx + 2, width); ++x, ++n) {
-                        const std::uint8_t* p = src.row(0, y) + 4 * x;
-                        const float b = p[0], g = p[1], r = p[2];
-                        const float luma = wr * r + wg * g + wb * b;
-                        put(f->data[0], f->linesize[0], x, y, luma * yScale + yOffset);
-                        sumB += b, sumR += r, sumY += luma;
-                    }
+            std::fill(sumB.begin(), sumB.end(), 0.0f);
+            std::fill(sumR.begin(), sumR.end(), 0.0f);
+            std::fill(sumY.begin(), sumY.end(), 0.0f);
+            const int firstRow = cy * ChromaRows, rowCount = std::min(ChromaRows, height - firstRow);
+            for (int y = firstRow; y < firstRow + rowCount; ++y) {
+                const std::uint8_t* p = src.row(0, y);
+                Sample* luma = rowOf(0, y);
+                for (int x = 0; x < width; ++x) {
+                    const float b = p[4 * x], g = p[4 * x + 1], r = p[4 * x + 2];
+                    const float l = k.wr * r + k.wg * g + k.wb * b;
+                    luma[x] = store(l * k.yScale + k.yOffset);
+                    sumB[static_cast<std::size_t>(x >> 1)] += b;
+                    sumR[static_cast<std::size_t>(x >> 1)] += r;
+                    sumY[static_cast<std::size_t>(x >> 1)] += l;
                 }
-                const float inv = 1.0f / static_cast<float>(n);
-                put(f->data[1], f->linesize[1], cx, cy, (sumB - sumY) * inv * cbDiv * cScale + cOffset);
-                put(f->data[2], f->linesize[2], cx, cy, (sumR - sumY) * inv * crDiv * cScale + cOffset);
+            }
+            Sample* cb = rowOf(1, cy);
+            Sample* cr = rowOf(2, cy);
+            for (int cx = 0; cx < chromaWidth; ++cx) {
+                const float inv = 1.0f / static_cast<float>(std::min(2, width - 2 * cx) * rowCount);
+                const std::size_t i = static_cast<std::size_t>(cx);
+                cb[cx] = store((sumB[i] - sumY[i]) * inv * k.cbScale + k.cOffset);
+                cr[cx] = store((sumR[i] - sumY[i]) * inv * k.crScale + k.cOffset);
             }
         }
     });
-    return true;
+}
+
+// BGRA pictures into the encoders' planar 4:2:0 or 4:2:2 formats on all cores (same size only);
+// false leaves the picture to the scaler.
+bool convertDirectToFrame(const PixelBuffer& src, AVFrame* f, const ColorTags& target) {
+    if (src.format() != PixelFormat::bgra8 || src.width() != f->width || src.height() != f->height) return false;
+    switch (f->format) {
+    case AV_PIX_FMT_YUV420P: bgraToPlanarYuv<std::uint8_t, 2>(src, f, yuvCoefficients(target, 8)); return true;
+    case AV_PIX_FMT_YUV420P10LE: bgraToPlanarYuv<std::uint16_t, 2>(src, f, yuvCoefficients(target, 10)); return true;
+    case AV_PIX_FMT_YUV422P10LE: bgraToPlanarYuv<std::uint16_t, 1>(src, f, yuvCoefficients(target, 10)); return true;
+    default: return false;
+    }
 }
 
 int threadCount() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
 
 }  // namespace
-
-bool PixelConverter::bandsToBGRA(const AVFrame* f, PixelBuffer& out, int matrix, bool fullRange) {
-    if ((f->format != AV_PIX_FMT_YUV420P && f->format != AV_PIX_FMT_YUVJ420P) || out.format() != PixelFormat::bgra8
-        || f->width != out.width() || f->height != out.height() || f->height < 64)
-        return false;
-    constexpr int kBands = 16;
-    // Each band is converted as a picture of its own; starts fall on even rows so that every
-    // band holds whole chroma rows, and the converter has no vertical filter to cross bands.
-    const int bandHeight = ((f->height + kBands - 1) / kBands + 1) & ~1;
-    auto heightOf = [&](int band) { return std::max(0, std::min(bandHeight, f->height - band * bandHeight)); };
-    const Key key{f->width, f->height, f->format, out.width(), out.height(), AV_PIX_FMT_BGRA, matrix, matrix, fullRange, true};
-    if (bands_.empty() || !(key == bandKey_)) {
-        bands_.clear();
-        for (int band = 0; band < kBands && heightOf(band) > 0; ++band) {
-            SwsPtr s(sws_getContext(f->width, heightOf(band), AV_PIX_FMT_YUV420P, out.width(), heightOf(band),
-                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
-            if (!s) {
-                bands_.clear();
-                return false;
-            }
-            sws_setColorspaceDetails(s.get(), sws_getCoefficients(matrix), fullRange, sws_getCoefficients(matrix), 1, 0,
-                                     1 << 16, 1 << 16);
-            bands_.push_back(std::move(s));
-        }
-        bandKey_ = key;
-    }
-    std::atomic<bool> failed = false;
-    tbb::parallel_for(0, static_cast<int>(bands_.size()), [&](int band) {
-        const int y0 = band * bandHeight;
-        const std::uint8_t* src[4] = {f->data[0] + static_cast<std::ptrdiff_t>(y0) * f->linesize[0],
-                                      f->data[1] + static_cast<std::ptrdiff_t>(y0 / 2) * f->linesize[1],
-                                      f->data[2] + static_cast<std::ptrdiff_t>(y0 / 2) * f->linesize[2], nullptr};
-        std::uint8_t* dst[4] = {out.row(0, y0), nullptr, nullptr, nullptr};
-        const int dstStride[4] = {static_cast<int>(out.bytesPerRow(0)), 0, 0, 0};
-        if (sws_scale(bands_[static_cast<std::size_t>(band)].get(), src, f->linesize, 0, heightOf(band), dst, dstStride) != heightOf(band))
-            failed = true;
-    });
-    if (failed) throw MediaError(MediaErrorKind::decodeFailed, "pixel conversion");
-    return true;
-}
 
 SwsContext* PixelConverter::scaler(int sw, int sh, AVPixelFormat sf, int dw, int dh, AVPixelFormat df,
                                    int srcMatrix, bool srcFull, int dstMatrix, bool dstFull) {
@@ -242,7 +354,8 @@ SwsContext* PixelConverter::scaler(int sw, int sh, AVPixelFormat sf, int dw, int
     av_opt_set_int(s, "dstw", dw, 0);
     av_opt_set_int(s, "dsth", dh, 0);
     av_opt_set_int(s, "dst_format", df, 0);
-    av_opt_set_int(s, "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND, 0);
+    // Chroma is interpolated to every pixel, as the direct conversion does, not repeated.
+    av_opt_set_int(s, "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP, 0);
     av_opt_set_int(s, "threads", threadCount(), 0);
     if (sws_init_context(s, nullptr, nullptr) < 0) {
         sws_.reset();
@@ -289,13 +402,13 @@ void PixelConverter::toFrame(const PixelBuffer& source, AVFrame* destination, co
 }
 
 PixelBuffer PixelConverter::fromFrame(const AVFrame* source, PixelFormat format, int width, int height) {
-    ColorTags tags = colorTagsOf(source->color_primaries, source->color_trc, source->colorspace, source->color_range);
+    const int range = storedNumber(source->color_range), colorspace = knownMatrix(storedNumber(source->colorspace));
+    ColorTags tags = colorTagsOf(storedNumber(source->color_primaries), storedNumber(source->color_trc), colorspace, range);
     PixelBuffer out = PixelBuffer::uninitialized(width, height, format, tags);
     if (isRGB(format)) out.colorTags.range = ColorRange::full;
-    const bool srcFull = source->color_range == AVCOL_RANGE_JPEG;
-    const int srcMatrix = source->colorspace == AVCOL_SPC_UNSPECIFIED
-        ? (source->height > 576 ? SWS_CS_ITU709 : SWS_CS_DEFAULT) : source->colorspace;
-    if (bandsToBGRA(source, out, srcMatrix, srcFull) || convertDirect(source, out, srcMatrix)) return out;
+    const bool srcFull = range == AVCOL_RANGE_JPEG;
+    const int srcMatrix = colorspace == AVCOL_SPC_UNSPECIFIED ? (source->height > 576 ? SWS_CS_ITU709 : SWS_CS_DEFAULT) : colorspace;
+    if (convertDirect(source, out, srcMatrix)) return out;
     const bool dstFull = isRGB(format) ? true : srcFull;
     SwsContext* s = scaler(source->width, source->height, static_cast<AVPixelFormat>(source->format), width, height,
                            avFormat(format), srcMatrix, srcFull, srcMatrix, dstFull);

@@ -6,10 +6,13 @@
 namespace kavri::av {
 namespace {
 
-void addTrack(Composition& composition, const std::string& path, MediaType type, const MediaTimeRange& timeRange) {
+// The file's media is placed from its own start (a TS starts hours in, Opus sound in Matroska a
+// little before zero), so its tracks keep their places against each other from time 0.
+void addTrack(Composition& composition, const std::string& path, MediaType type, const MediaTimeRange& timeRange,
+              const MediaTime& fileStart) {
     const SourceTrack source{path, type, 0, timeRange};
     if (!source.timeRange.isEmpty())
-        composition.addMutableTrack(type)->insertTimeRange(source.timeRange, source, source.timeRange.start);
+        composition.addMutableTrack(type)->insertTimeRange(source.timeRange, source, source.timeRange.start - fileStart);
 }
 
 const CompositionSegment* firstMediaSegment(const CompositionTrack& track) {
@@ -23,8 +26,8 @@ const CompositionSegment* firstMediaSegment(const CompositionTrack& track) {
 std::shared_ptr<Composition> plainMovieComposition(const std::string& path) {
     const MediaInfo info = probeMedia(path);
     auto composition = std::make_shared<Composition>();
-    if (!info.videoTracks.empty()) addTrack(*composition, path, MediaType::video, info.videoTracks[0].timeRange);
-    if (!info.audioTracks.empty()) addTrack(*composition, path, MediaType::audio, info.audioTracks[0].timeRange);
+    if (!info.videoTracks.empty()) addTrack(*composition, path, MediaType::video, info.videoTracks[0].timeRange, info.startTime);
+    if (!info.audioTracks.empty()) addTrack(*composition, path, MediaType::audio, info.audioTracks[0].timeRange, info.startTime);
     return composition;
 }
 

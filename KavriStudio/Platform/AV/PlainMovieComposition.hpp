@@ -10,7 +10,7 @@
 namespace kavri::av {
 
 // A movie file as a composition: its first video and first sound track, each over its own time
-// range. Throws MediaError when the file cannot be read.
+// range, placed from the file's start at time 0. Throws MediaError when the file cannot be read.
 std::shared_ptr<Composition> plainMovieComposition(const std::string& path);
 
 // How a composition without a video composition is shown: its first video track that holds

@@ -40,8 +40,8 @@ MediaTime Player::Run::firstTime() const {
     return video ? nextFrameTime(start, video->frameDuration) : start;
 }
 
-std::optional<PixelBuffer> Player::Run::sourceFrame(TrackID trackID, const MediaTime& t, FrameReaderLease& readers,
-                                                    std::stop_token stop) const {
+std::optional<VideoFrame> Player::Run::sourceFrame(TrackID trackID, const MediaTime& t, FrameReaderLease& readers,
+                                                   std::stop_token stop) const {
     const MediaTime at = renderTime(t);
     std::shared_ptr<const VideoCompositionInstruction> instruction = video->instructionAt(at);
     const std::vector<TrackID> needed = instruction ? instruction->requiredSourceTrackIDs() : std::vector<TrackID>{};
@@ -49,6 +49,22 @@ std::optional<PixelBuffer> Player::Run::sourceFrame(TrackID trackID, const Media
     const CompositionSegment* segment = track ? track->segmentAt(at) : nullptr;
     if (!segment || segment->isEmpty() || std::find(needed.begin(), needed.end(), trackID) == needed.end()) return std::nullopt;
     return readers.frameAt(segment->source->path, segment->source->index, segment->sourceTime(at), std::move(stop));
+}
+
+MediaTime Player::Run::nextTime(const MediaTime& t, TrackID trackID, const std::optional<VideoFrame>& shown) const {
+    const MediaTime onGrid = nextFrameTime(t, video->frameDuration);
+    if (!followsSourceFrames) return onGrid;
+    const CompositionTrack* track = composition->track(trackID);
+    if (!track) return onGrid;
+    const CompositionSegment* segment = track->segmentAt(renderTime(t));
+    if (shown && segment && !segment->isEmpty() && segment->sourceRange.duration == segment->target.duration) {
+        const MediaTime end = segment->target.start + (shown->time + shown->duration - segment->sourceRange.start);
+        if (end > t) return end;
+    }
+    // Before the picture starts (or in a gap), the next step lands no later than its start.
+    for (const CompositionSegment& s : track->segments())
+        if (!s.isEmpty() && s.target.start > t) return min(onGrid, s.target.start);
+    return onGrid;
 }
 
 bool Player::Run::pushDecoded(TrackID trackID, Decoded decoded, int queueLimit, std::stop_token stop) {
@@ -60,7 +76,8 @@ bool Player::Run::pushDecoded(TrackID trackID, Decoded decoded, int queueLimit, 
     return true;
 }
 
-std::exception_ptr Player::Run::takeDecoded(std::map<TrackID, PixelBuffer>& sources, std::stop_token stop) {
+std::exception_ptr Player::Run::takeDecoded(std::map<TrackID, PixelBuffer>& sources, MediaTime& time, MediaTime& next,
+                                            std::stop_token stop) {
     std::exception_ptr error;
     std::unique_lock lock(mutex);
     for (TrackID id : decodeTracks) {
@@ -68,6 +85,7 @@ std::exception_ptr Player::Run::takeDecoded(std::map<TrackID, PixelBuffer>& sour
         if (!changed.wait(lock, stop, [&] { return !queue.empty(); })) break;
         Decoded d = std::move(queue.front());
         queue.pop_front();
+        if (id == decodeTracks.front()) time = d.time, next = d.next;
         if (d.error && !error) error = d.error;
         if (d.frame) sources.emplace(id, std::move(*d.frame));
     }
@@ -99,6 +117,7 @@ void Player::prepareVideo(Run& run, PlayerItem& item) {
     if (!video) {
         video = plainMovieVideoComposition(*run.composition);
         run.orientSources = video.has_value();
+        run.followsSourceFrames = video.has_value();
     }
     if (video) {
         if (video->renderWidth <= 0 || video->renderHeight <= 0 || !video->frameDuration.isNumeric() ||
@@ -149,7 +168,8 @@ bool Player::renderFrames(const std::shared_ptr<Run>& run, std::stop_token stop)
     MediaTime t = run->firstTime();
     for (;;) {
         std::map<TrackID, PixelBuffer> sources;
-        const std::exception_ptr error = run->takeDecoded(sources, stop);
+        MediaTime next = nextFrameTime(t, run->video->frameDuration);
+        const std::exception_ptr error = run->takeDecoded(sources, t, next, stop);
         if (stop.stop_requested()) return false;
         if (error) {
             runFailed(run, error);
@@ -163,7 +183,7 @@ bool Player::renderFrames(const std::shared_ptr<Run>& run, std::stop_token stop)
             if (!presentWhenDue(run, inFlight.front(), stop)) return false;
             inFlight.pop_front();
         }
-        t = nextFrameTime(t, run->video->frameDuration);
+        t = next;
         if (t >= run->duration) break;
     }
     for (; !inFlight.empty(); inFlight.pop_front())
@@ -229,19 +249,28 @@ void Player::playToEnd(const std::shared_ptr<Run>& run, std::jthread& observer, 
 void Player::decodeLoop(const std::shared_ptr<Run>& run, TrackID trackID, std::stop_token stop) {
     FrameReaderLease readers(readerPool_, run->compositor->sourcePixelFormat(), run->orientSources);
     MediaTime t = run->firstTime();
+    bool first = true;
     for (;;) {
-        Run::Decoded d{t, std::nullopt, nullptr};
+        Run::Decoded d{t, std::nullopt, nullptr, MediaTime::invalid()};
+        std::optional<VideoFrame> shown;
         try {
-            d.frame = run->sourceFrame(trackID, t, readers, stop);
+            // Play resumed with the frame at the start on screen: its own end is the next frame.
+            if (first && run->skipFirst && run->followsSourceFrames)
+                d.time = t = run->nextTime(run->start, trackID, run->sourceFrame(trackID, run->start, readers, stop));
+            shown = run->sourceFrame(trackID, t, readers, stop);
+            d.next = run->nextTime(t, trackID, shown);
         } catch (const MediaCancelled&) {
             return;
         } catch (...) {
             d.error = std::current_exception();
         }
+        first = false;
+        if (shown) d.frame = std::move(shown->buffer);
         const bool failed = d.error != nullptr;
+        const MediaTime next = d.next;
         if (!run->pushDecoded(trackID, std::move(d), options_.decodeAheadFrames, stop)) return;
         if (failed || !run->playing) return;
-        t = nextFrameTime(t, run->video->frameDuration);
+        t = next;
         if (t >= run->duration) return;
     }
 }

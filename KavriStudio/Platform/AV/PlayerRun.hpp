@@ -25,6 +25,7 @@ struct Player::Run {
         MediaTime time;
         std::optional<PixelBuffer> frame;
         std::exception_ptr error;
+        MediaTime next;  // the time of the frame after this one
     };
 
     std::uint64_t id = 0;
@@ -41,6 +42,9 @@ struct Player::Run {
     std::optional<VideoComposition> video;
     std::optional<AudioMix> mix;
     bool orientSources = false;
+    // A plain movie steps from each of its frames to the next, however far apart the file puts
+    // them; compositions step on their frame duration.
+    bool followsSourceFrames = false;
     std::shared_ptr<VideoCompositor> compositor;
     VideoRenderContext context;
     std::vector<TrackID> decodeTracks;
@@ -61,11 +65,14 @@ struct Player::Run {
     // The first frame this run decodes and composes.
     MediaTime firstTime() const;
     // The source frame of a track that the instruction at t needs, none when it needs none.
-    std::optional<PixelBuffer> sourceFrame(TrackID trackID, const MediaTime& t, FrameReaderLease& readers, std::stop_token stop) const;
+    std::optional<VideoFrame> sourceFrame(TrackID trackID, const MediaTime& t, FrameReaderLease& readers, std::stop_token stop) const;
+    // The time of the frame after the one at t, which showed `shown` of the track.
+    MediaTime nextTime(const MediaTime& t, TrackID trackID, const std::optional<VideoFrame>& shown) const;
     // Queues a decoded frame once its track's queue has room; false when the run stopped first.
     bool pushDecoded(TrackID trackID, Decoded decoded, int queueLimit, std::stop_token stop);
-    // The next decoded frame of every decoded track, for one request; the first decoding error.
-    std::exception_ptr takeDecoded(std::map<TrackID, PixelBuffer>& sources, std::stop_token stop);
+    // The next decoded frame of every decoded track, for one request, with its time and the time
+    // of the frame after it (both left as they are when no track is decoded); the first decoding error.
+    std::exception_ptr takeDecoded(std::map<TrackID, PixelBuffer>& sources, MediaTime& time, MediaTime& next, std::stop_token stop);
 };
 
 }  // namespace kavri::av

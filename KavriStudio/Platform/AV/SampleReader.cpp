@@ -3,12 +3,31 @@
 #include "Platform/AV/FFmpegSupport.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <deque>
 
 namespace kavri::av {
 namespace {
 
 // Decoding starts this long before the range so that the codec has settled by its start.
 const MediaTime kPreroll(1, 5);
+
+// Where the codec frames of a sound track start, on the codec's sample rate: frame k at
+// origin + k · frameSize. A container whose clock is coarser than a sample (Matroska counts
+// milliseconds) rounds every frame's time; a read that starts after a seek snaps its first frame
+// onto this grid, so that it places every sample where a read from the start places it.
+struct FrameGrid {
+    std::int64_t origin = 0;
+    std::int64_t frameSize = 0;
+    std::int64_t tolerance = 0;  // half a clock tick in samples: how far a rounded time can stray
+
+    std::int64_t snap(std::int64_t position) const {
+        const std::int64_t offset = position - origin;
+        const std::int64_t k = (offset >= 0 ? offset + frameSize / 2 : offset - frameSize / 2) / frameSize;
+        const std::int64_t snapped = origin + k * frameSize;
+        return std::abs(snapped - position) <= tolerance ? snapped : position;
+    }
+};
 
 }  // namespace
 
@@ -23,9 +42,19 @@ struct SampleReader::Impl {
     MediaTimeRange range;
     std::int64_t startPos = 0, endPos = 0;   // output positions [startPos, endPos)
     std::int64_t deliveredPos = 0;           // the next position handed out
-    std::vector<float> pending;              // output samples from pendingPos on
-    std::int64_t pendingPos = 0;
-    bool positioned = false;                 // pendingPos is known (the first frame was decoded)
+    // Decoded sound at the output rate, in order; what lies between two stretches (a lost packet,
+    // a jump in the file's times) reads as silence.
+    struct Stretch {
+        std::int64_t position = 0;
+        std::vector<float> samples;
+    };
+    std::deque<Stretch> decoded;
+    std::optional<FrameGrid> grid;           // set when a read after a seek must snap onto frame starts
+    struct InputFormat {
+        int format, rate, channels;
+        bool operator==(const InputFormat&) const = default;
+    };
+    InputFormat resampled{};                 // what the resampler was made for
     bool demuxEnded = false, decoderEnded = false, flushed = false;
     ffmpeg::PacketPtr packet = ffmpeg::makePacket();
     ffmpeg::FramePtr frame = ffmpeg::makeFrame();
@@ -46,11 +75,67 @@ struct SampleReader::Impl {
             if (static_cast<int>(i) != index) input->streams[i]->discard = AVDISCARD_ALL;
         decoder = ffmpeg::openDecoder(stream, false);
         range = options.timeRange ? info.timeRange.intersection(*options.timeRange) : info.timeRange;
-        if (!range.isValid()) range = MediaTimeRange{MediaTime::zero(), MediaTime::zero()};
-        startPos = *range.start.samplePosition(options.sampleRate);
-        endPos = std::max(startPos, *range.end().samplePosition(options.sampleRate));
+        std::optional<std::int64_t> first = range.start.samplePosition(options.sampleRate);
+        std::optional<std::int64_t> last = range.end().samplePosition(options.sampleRate);
+        if (!range.isValid() || !first || !last) {
+            range = MediaTimeRange{MediaTime::zero(), MediaTime::zero()};
+            first = last = 0;
+        }
+        startPos = *first;
+        endPos = std::max(startPos, *last);
         deliveredPos = startPos;
-        if (range.start > info.timeRange.start) seekBefore(range.start);
+        if (range.start > info.timeRange.start) {
+            if (hasCoarseClock()) grid = measureFrameGrid();
+            seekBefore(range.start);
+        }
+    }
+
+    bool hasCoarseClock() const {
+        const std::int64_t rate = stream->codecpar->sample_rate;
+        return rate > 0 && static_cast<std::int64_t>(stream->time_base.num) * rate > stream->time_base.den;
+    }
+
+    // The position of a decoded frame on the codec's sample rate, from its (rounded) time.
+    std::optional<std::int64_t> framePosition(const AVFrame* f) const {
+        const std::int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+        if (pts == AV_NOPTS_VALUE || f->sample_rate <= 0) return std::nullopt;
+        return ffmpeg::toMediaTime(pts, stream->time_base).samplePosition(f->sample_rate);
+    }
+
+    // Decodes the first two frames of the track: the first gives the origin (a read from the
+    // start places its samples from there), the second the frame size, which the first may lack
+    // (the codec's delay is cut from it).
+    std::optional<FrameGrid> measureFrameGrid() {
+        if (av_seek_frame(input.get(), stream->index, ffmpeg::toTimestamp(info.timeRange.start, stream->time_base), AVSEEK_FLAG_BACKWARD) < 0)
+            return std::nullopt;
+        avcodec_flush_buffers(decoder.get());
+        bool ended = false;
+        std::optional<std::int64_t> first;
+        std::int64_t firstSize = 0;
+        std::optional<FrameGrid> measured;
+        while (!measured) {
+            throwIfCancelled(isCancelled);
+            const int rc = ffmpeg::receiveFrame(decoder.get(), frame.get());
+            if (rc == AVERROR_EOF) break;
+            if (rc == AVERROR(EAGAIN)) {
+                if (ended) break;
+                ffmpeg::feedDecoder(input.get(), stream, decoder.get(), packet.get(), ended, /*flushAgain=*/false);
+                continue;
+            }
+            const std::optional<std::int64_t> position = framePosition(frame.get());
+            const std::int64_t size = frame->nb_samples, rate = frame->sample_rate;
+            av_frame_unref(frame.get());
+            if (!position || size <= 0) break;
+            if (!first) {
+                first = position;
+                firstSize = size;
+                continue;
+            }
+            const std::int64_t tick = av_rescale_q(1, stream->time_base, AVRational{1, static_cast<int>(rate)});
+            measured = FrameGrid{*first + firstSize - size, size, tick / 2 + 1};
+        }
+        avcodec_flush_buffers(decoder.get());
+        return measured;
     }
 
     void seekBefore(const MediaTime& time) {
@@ -84,26 +169,50 @@ struct SampleReader::Impl {
         }
         rc = swr_init(raw);
         if (rc < 0) throw MediaError(MediaErrorKind::decodeFailed, ffmpeg::errorText(rc));
+        resampled = InputFormat{f->format, f->sample_rate, f->ch_layout.nb_channels};
     }
 
-    // Resamples one decoded frame (or flushes with null) onto the end of pending.
+    // Resamples one decoded frame (or flushes with null) onto the end of the last stretch.
     void resample(const AVFrame* f) {
         const int maxOut = swr_get_out_samples(resampler.get(), f ? f->nb_samples : 0) + 16;
         if (maxOut <= 0) return;
-        const std::size_t old = pending.size();
-        pending.resize(old + static_cast<std::size_t>(maxOut * options.channelCount));
-        auto* out = reinterpret_cast<std::uint8_t*>(pending.data() + old);
+        std::vector<float>& samples = decoded.back().samples;
+        const std::size_t old = samples.size();
+        samples.resize(old + static_cast<std::size_t>(maxOut) * static_cast<std::size_t>(options.channelCount));
+        auto* out = reinterpret_cast<std::uint8_t*>(samples.data() + old);
         const int got = swr_convert(resampler.get(), &out, maxOut,
                                     f ? const_cast<const std::uint8_t**>(f->extended_data) : nullptr, f ? f->nb_samples : 0);
         if (got < 0) throw MediaError(MediaErrorKind::decodeFailed, ffmpeg::errorText(got));
-        pending.resize(old + static_cast<std::size_t>(got * options.channelCount));
+        samples.resize(old + static_cast<std::size_t>(got) * static_cast<std::size_t>(options.channelCount));
+    }
+
+    std::int64_t framesOf(const Stretch& s) const { return static_cast<std::int64_t>(s.samples.size()) / options.channelCount; }
+    std::int64_t decodedEnd() const { return decoded.back().position + framesOf(decoded.back()); }
+
+    // Starts a new stretch where the frame's time places it, when that is the first frame or lies
+    // clearly after the sound before it; small differences are the clock's rounding.
+    void placeFrame(const AVFrame* f) {
+        std::optional<std::int64_t> position = framePosition(f);
+        if (position && grid && decoded.empty()) position = grid->snap(*position);
+        const std::optional<std::int64_t> output = position ? MediaTime(*position, f->sample_rate).samplePosition(options.sampleRate)
+                                                            : std::nullopt;
+        if (decoded.empty()) {
+            decoded.push_back(Stretch{output.value_or(deliveredPos), {}});
+            return;
+        }
+        if (!output) return;
+        const std::int64_t delay = resampler ? swr_get_delay(resampler.get(), options.sampleRate) : 0;
+        const std::int64_t expected = decodedEnd() + delay;
+        const std::int64_t frameLength = MediaTime(f->nb_samples, f->sample_rate).samplePosition(options.sampleRate).value_or(0);
+        const std::int64_t tolerance = std::max(frameLength / 2, grid ? grid->tolerance * options.sampleRate / f->sample_rate + 1 : 0);
+        if (*output - expected > tolerance) decoded.push_back(Stretch{*output - delay, {}});
     }
 
     void feedDecoder() {
         ffmpeg::feedDecoder(input.get(), stream, decoder.get(), packet.get(), demuxEnded, /*flushAgain=*/false);
     }
 
-    // Decodes one more frame into pending; false when the track has ended and all is flushed.
+    // Decodes one more frame; false when the track has ended and all is flushed.
     bool decodeMore() {
         for (;;) {
             throwIfCancelled(isCancelled);
@@ -112,7 +221,7 @@ struct SampleReader::Impl {
                 flushed = true;
                 return false;
             }
-            int rc = avcodec_receive_frame(decoder.get(), frame.get());
+            const int rc = ffmpeg::receiveFrame(decoder.get(), frame.get());
             if (rc == AVERROR_EOF) {
                 decoderEnded = true;
                 continue;
@@ -121,62 +230,71 @@ struct SampleReader::Impl {
                 feedDecoder();
                 continue;
             }
-            if (rc < 0) throw MediaError(MediaErrorKind::decodeFailed, ffmpeg::errorText(rc));
-            if (!resampler) makeResampler(frame.get());
-            if (!positioned) {
-                const std::int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
-                const MediaTime t = pts != AV_NOPTS_VALUE ? ffmpeg::toMediaTime(pts, stream->time_base) : info.timeRange.start;
-                pendingPos = t.samplePosition(options.sampleRate).value_or(0);
-                positioned = true;
+            if (frame->nb_samples <= 0 || frame->sample_rate <= 0 || frame->ch_layout.nb_channels <= 0) {
+                av_frame_unref(frame.get());
+                continue;
             }
+            // A stream may change its layout midway (broadcasts do); the resampler follows.
+            const InputFormat format{frame->format, frame->sample_rate, frame->ch_layout.nb_channels};
+            if (resampler && !(format == resampled)) {
+                resample(nullptr);
+                resampler.reset();
+            }
+            if (!resampler) makeResampler(frame.get());
+            placeFrame(frame.get());
             resample(frame.get());
             av_frame_unref(frame.get());
             return true;
         }
     }
 
-    // Drops samples before the next position to hand out; fills a gap before it with silence.
-    void alignPending() {
-        const std::int64_t frames = static_cast<std::int64_t>(pending.size()) / options.channelCount;
-        if (pendingPos < deliveredPos) {
-            const std::int64_t drop = std::min(frames, deliveredPos - pendingPos);
-            pending.erase(pending.begin(), pending.begin() + drop * options.channelCount);
-            pendingPos += drop;
-        } else if (pendingPos > deliveredPos) {
-            const std::int64_t gap = pendingPos - deliveredPos;
-            pending.insert(pending.begin(), static_cast<std::size_t>(gap * options.channelCount), 0.0f);
-            pendingPos = deliveredPos;
-        }
+    // Drops decoded sound before the next position to hand out.
+    void dropDelivered() {
+        // The last stretch stays, even when all handed out: later frames follow on from its end.
+        while (decoded.size() > 1 && decoded.front().position + framesOf(decoded.front()) <= deliveredPos) decoded.pop_front();
+        if (decoded.empty()) return;
+        Stretch& front = decoded.front();
+        if (front.position >= deliveredPos) return;
+        const std::int64_t drop = std::min(framesOf(front), deliveredPos - front.position);
+        front.samples.erase(front.samples.begin(), front.samples.begin() + drop * options.channelCount);
+        front.position += drop;
     }
+
+    // Frames ready from the next position on; gaps before and between stretches count as silence.
+    std::int64_t readyFrames() const { return decoded.empty() ? 0 : std::max<std::int64_t>(0, decodedEnd() - deliveredPos); }
 
     std::optional<AudioSampleBuffer> next() {
         if (deliveredPos >= endPos) return std::nullopt;
         const std::int64_t want = std::min(options.framesPerBuffer, endPos - deliveredPos);
         bool more = true;
         for (;;) {
-            if (positioned) alignPending();
-            const std::int64_t have = positioned && pendingPos == deliveredPos
-                ? static_cast<std::int64_t>(pending.size()) / options.channelCount : 0;
-            if (have >= want || !more) break;
+            dropDelivered();
+            if (readyFrames() >= want || !more) break;
             more = decodeMore();
         }
-        if (!positioned) pendingPos = deliveredPos, positioned = true;
-        alignPending();
-        // A few samples missing at the end of the track (codec rounding) read as silence, so the
-        // count stays exact; more than that means the file was cut short.
-        const std::size_t needed = static_cast<std::size_t>(want * options.channelCount);
-        const std::int64_t missing = want - static_cast<std::int64_t>(pending.size()) / options.channelCount;
-        if (missing > std::max<std::int64_t>(2048, options.sampleRate / 20))
-            throw MediaError(MediaErrorKind::damaged, "sound ends early");
-        if (pending.size() < needed) pending.resize(needed, 0.0f);
+        // Silence is made only as far as this buffer reaches: a file may place its sound hours
+        // after its start, or jump hours ahead.
+        const int channels = options.channelCount;
         AudioSampleBuffer b;
         b.position = deliveredPos;
         b.time = MediaTime(deliveredPos, options.sampleRate);
         b.frameCount = want;
-        b.samples.assign(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(needed));
-        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(needed));
-        pendingPos += want;
-        deliveredPos += want;
+        b.samples.assign(static_cast<std::size_t>(want * channels), 0.0f);
+        const std::int64_t bufferEnd = deliveredPos + want;
+        for (const Stretch& s : decoded) {
+            const std::int64_t from = std::max(s.position, deliveredPos), to = std::min(s.position + framesOf(s), bufferEnd);
+            if (from >= bufferEnd) break;
+            if (from < to)
+                std::copy_n(s.samples.begin() + (from - s.position) * channels, (to - from) * channels,
+                            b.samples.begin() + (from - deliveredPos) * channels);
+        }
+        // A few samples missing at the end of the track (codec rounding) read as silence, so the
+        // count stays exact; more than that means the file was cut short.
+        const std::int64_t covered = decoded.empty() ? deliveredPos : std::clamp(decodedEnd(), deliveredPos, bufferEnd);
+        if (bufferEnd - covered > std::max<std::int64_t>(2048, options.sampleRate / 20))
+            throw MediaError(MediaErrorKind::damaged, "sound ends early");
+        deliveredPos = bufferEnd;
+        dropDelivered();
         return b;
     }
 };

@@ -31,7 +31,9 @@ struct AudioSampleBuffer {
 
 // Decodes a time range of one sound track of a local file to float PCM at the asked rate and
 // channel count. Positions are exact on the output rate: the range [start, end) gives the
-// samples from round(start · rate) up to round(end · rate), no more and no fewer.
+// samples from round(start · rate) up to round(end · rate), no more and no fewer, each where the
+// file's times place it (a read from any point agrees with a read from the start). Where the
+// file has no sound (a lost packet, a jump in its times) the read holds silence.
 class SampleReader {
 public:
     SampleReader(const std::string& path, SampleReaderOptions options = {}, CancelCheck isCancelled = {});

@@ -12,6 +12,9 @@ namespace kavri {
 
 namespace {
 
+constexpr const char* kTemporaryPrefix = ".kavri-save-";
+constexpr int kMaxLinkHops = 40;  // as the kernel's own limit
+
 std::filesystem::path folderOf(const std::filesystem::path& file) {
     std::filesystem::path parent = file.parent_path();
     return parent.empty() ? std::filesystem::path(".") : parent;
@@ -55,11 +58,27 @@ void fillTemporary(int fd, const std::filesystem::path& destination, std::string
     if (::close(fd) != 0) throwPosixError("close");
 }
 
+// The file a destination names once its final symbolic links are followed (a relative target
+// counts from the link's folder), so that replacing the file leaves the links standing.
+std::filesystem::path followingFinalLinks(std::filesystem::path path) {
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::error_code error;
+        std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error) throw PosixError(error.value(), "read link");
+        path = target.is_absolute() ? target : folderOf(path) / target;
+    }
+    throw PosixError(ELOOP, "follow links");
+}
+
 }  // namespace
 
-void writeFileAtomically(const std::filesystem::path& destination, std::string_view bytes) {
+void writeFileAtomically(const std::filesystem::path& given, std::string_view bytes) {
+    const std::filesystem::path destination = followingFinalLinks(given);
     std::filesystem::path folder = folderOf(destination);
-    std::filesystem::path temporary = folder / ("." + destination.filename().string() + ".tmp-" + Uuid::random().toString());
+    // A fixed-length name, so that any name the file system allows can be written.
+    std::filesystem::path temporary = folder / (kTemporaryPrefix + Uuid::random().toString());
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) throwPosixError("open temporary file");
     try {

@@ -12,7 +12,9 @@ namespace kavri {
 // Replaces (or creates) the file in one step: the bytes go to a hidden temporary file in the same
 // folder, which is flushed to disk, renamed over the destination, and the folder is flushed too.
 // On failure the temporary file is removed and an existing file is left as it was; the error is
-// a PosixError. A replaced file keeps its permission bits; the folder must exist already.
+// a PosixError. A replaced file keeps its permission bits; the folder must exist already. A
+// destination that is a symbolic link (or a chain of them) replaces the file the link names and
+// keeps the link; a link to nothing creates its target.
 void writeFileAtomically(const std::filesystem::path& destination, std::string_view bytes);
 inline void writeFileAtomically(const std::filesystem::path& destination, const Bytes& bytes) {
     writeFileAtomically(destination, bytes.view());

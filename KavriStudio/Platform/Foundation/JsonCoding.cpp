@@ -40,11 +40,14 @@ JsonDecodingError JsonDecodingError::prefixed(std::string_view prefix) const {
     return JsonDecodingError(kind_, joinPath(prefix, path_), detail_);
 }
 
-JsonEncodingError::JsonEncodingError(std::string path)
-    : StudioError("value that is not finite at " + (path.empty() ? std::string("top") : path)), path_(std::move(path)) {}
+JsonEncodingError::JsonEncodingError(std::string path, Kind kind)
+    : StudioError(kind == Kind::invalidText ? std::string(kInvalidTextMessage)
+                                            : kNotFiniteNumberMessage + (path.empty() ? std::string("top") : path)),
+      kind_(kind),
+      path_(std::move(path)) {}
 
 JsonEncodingError JsonEncodingError::prefixed(std::string_view prefix) const {
-    return JsonEncodingError(joinPath(prefix, path_));
+    return JsonEncodingError(joinPath(prefix, path_), kind_);
 }
 
 namespace json {
@@ -117,13 +120,20 @@ Json parse(std::string_view text, std::size_t maxDepth) {
     return value;
 }
 
-std::string writeDocument(const Json& value) {
-    return value.dump(2, ' ', false, Json::error_handler_t::strict);
+namespace {
+// The writer's own refusal of text that is not UTF-8 replaces the library's English one.
+std::string written(const Json& value, int indent) {
+    try {
+        return value.dump(indent, ' ', false, Json::error_handler_t::strict);
+    } catch (const Json::type_error&) {
+        throw JsonEncodingError("", JsonEncodingError::Kind::invalidText);
+    }
 }
+}  // namespace
 
-std::string writeCompact(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::strict);
-}
+std::string writeDocument(const Json& value) { return written(value, 2); }
+
+std::string writeCompact(const Json& value) { return written(value, -1); }
 
 }  // namespace json
 }  // namespace kavri

@@ -56,16 +56,23 @@ private:
     std::string detail_;
 };
 
-// An encoding failure: a double that is not finite, at the coding path named.
+// An encoding failure: a double that is not finite, at the coding path named, or text that is
+// not UTF-8 found by a writer (no path).
 class JsonEncodingError : public StudioError {
 public:
-    explicit JsonEncodingError(std::string path);
+    enum class Kind { notFinite, invalidText };
+    explicit JsonEncodingError(std::string path, Kind kind = Kind::notFinite);
+    Kind kind() const { return kind_; }
     const std::string& path() const { return path_; }
     JsonEncodingError prefixed(std::string_view prefix) const;
 
 private:
+    Kind kind_;
     std::string path_;
 };
+
+inline constexpr const char* kNotFiniteNumberMessage = "저장할 수 없는 숫자 값이 있습니다: ";
+inline constexpr const char* kInvalidTextMessage = "읽을 수 없는 글자가 있는 이름이나 텍스트는 저장할 수 없습니다.";
 
 namespace json {
 
@@ -178,10 +185,11 @@ T decodeInteger(const Json& v) {
         return static_cast<T>(s);
     }
     if (v.is_number_float()) {
-        // A number written with a zero fraction (2.0) still names a whole number.
+        // A number written with a zero fraction (2.0) still names a whole number. The upper end is
+        // the exclusive power of two: the largest 64-bit value rounds up to it as a double.
         double d = v.get<double>();
-        if (std::isfinite(d) && std::trunc(d) == d && d >= static_cast<double>(std::numeric_limits<T>::min()) &&
-            d <= static_cast<double>(std::numeric_limits<T>::max()))
+        const double end = std::ldexp(1.0, std::numeric_limits<T>::digits);
+        if (std::isfinite(d) && std::trunc(d) == d && d >= static_cast<double>(std::numeric_limits<T>::min()) && d < end)
             return static_cast<T>(d);
     }
     failWrongType("integer");
@@ -276,7 +284,8 @@ std::optional<T> optional(const Json& object, std::string_view key) {
 // Parses JSON text, refusing nesting deeper than maxDepth before anything walks the tree
 // (a hostile document of deep arrays must not reach a recursive writer or decoder).
 Json parse(std::string_view text, std::size_t maxDepth = 512);
-// Pretty-printed (two-space indent), keys sorted: documents and manifests.
+// Pretty-printed (two-space indent), keys sorted: documents and manifests. Both writers refuse
+// text that is not UTF-8 with JsonEncodingError (invalidText).
 std::string writeDocument(const Json& value);
 // One line, keys sorted: small state files.
 std::string writeCompact(const Json& value);

@@ -18,6 +18,20 @@ bool isAscii(std::string_view s) {
     return true;
 }
 
+// Whether `found` holds for a scalar of the text (an invalid sequence is passed as a negative
+// value); stops at the first. The text must be shorter than 2^31 bytes.
+template <class Found>
+bool anyScalar(std::string_view utf8, Found found) {
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto length = static_cast<int32_t>(utf8.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (found(c)) return true;
+    }
+    return false;
+}
+
 std::size_t asciiGraphemeCount(std::string_view s) {
     // CR LF is the one ASCII pair that forms a single cluster.
     std::size_t count = 0;
@@ -63,26 +77,17 @@ std::optional<std::u32string> unicodeScalars(std::string_view utf8) {
 }
 
 bool containsControlOrFormatScalar(std::string_view utf8) {
-    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
     if (utf8.size() > static_cast<std::size_t>(INT32_MAX)) return true;
-    const auto length = static_cast<int32_t>(utf8.size());
-    int32_t i = 0;
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0) continue;  // invalid bytes are no scalar
+    return anyScalar(utf8, [](UChar32 c) {
+        if (c < 0) return false;  // invalid bytes are no scalar
         const auto type = u_charType(c);
-        if (type == U_CONTROL_CHAR || type == U_FORMAT_CHAR) return true;
-    }
-    return false;
+        return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+    });
 }
 
 bool isBlank(std::string_view utf8) {
-    const auto scalars = unicodeScalars(utf8);
-    if (!scalars) return false;
-    for (char32_t c : *scalars)
-        if (!u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE)) return false;
-    return true;
+    if (utf8.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    return !anyScalar(utf8, [](UChar32 c) { return c < 0 || !u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); });
 }
 
 }  // namespace kavri

@@ -37,7 +37,7 @@ bool storable(const std::string& key, const Json& value) {
     try {
         json::writeCompact(Json::object({{key, value}}));
         return true;
-    } catch (const Json::exception&) {
+    } catch (const JsonEncodingError&) {
         return false;
     }
 }

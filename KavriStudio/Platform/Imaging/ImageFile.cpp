@@ -322,4 +322,15 @@ void writeImage(const Image& image, const ImageContext& context, const std::stri
     }
 }
 
+bool isPictureFile(const std::string& path) {
+    // Formats with a signature of their own; RAW and header-less formats are known by name only.
+    static constexpr const char* kFormats[] = {"jpeg", "png", "tiff", "heif", "gif", "bmp", "webp", "jpeg2000", "openexr", "hdr", "psd"};
+    for (const char* format : kFormats) {
+        auto input = ImageInput::create(format);
+        if (input && input->valid_file(path)) return true;
+    }
+    (void)OIIO::geterror();
+    return false;
+}
+
 }  // namespace kavri::imaging

@@ -73,6 +73,11 @@ AffineTransform orientationTransform(int orientation, int width, int height);
 // True for the file name extensions of camera RAW files (DNG included).
 bool isRawFileName(const std::string& path);
 
+// Whether the file's content is a picture format the image library knows by its signature
+// (JPEG, PNG, TIFF, HEIF, GIF, BMP, WebP, JPEG 2000, OpenEXR, Radiance, Photoshop), whatever the
+// file is named. RAW files, being TIFF-like or proprietary, are told by isRawFileName.
+bool isPictureFile(const std::string& path);
+
 // Header only: size, orientation, camera and exposure data, embedded ICC profile.
 ImageMetadata readImageMetadata(const std::string& path);
 
@@ -107,10 +112,10 @@ struct ImageWriteOptions {
     bool embedsColorProfile = true;
     int orientation = 1;         // EXIF orientation recorded with the pixels (JPEG and TIFF)
     bool writesAlpha = true;     // PNG and TIFF; JPEG never has alpha
-    std::optional<double> dotsPerInch;  // recorded as the resolution in both directions
+    std::optional<double> dotsPerInch = std::nullopt;  // recorded as the resolution in both directions
     // Camera and exposure facts recorded with the pixels (JPEG and TIFF): make, model, lens, ISO,
     // focal length, f-number and exposure time; the other fields are ignored.
-    std::optional<ImageMetadata> cameraFacts;
+    std::optional<ImageMetadata> cameraFacts = std::nullopt;
 };
 
 // Writes the image's extent (which must be finite) with straight alpha (JPEG has none), in the

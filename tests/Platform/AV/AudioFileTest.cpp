@@ -1,7 +1,9 @@
 #include "Platform/AV/AudioFile.hpp"
 
 #include "Platform/AV/MediaError.hpp"
+#include "Platform/AV/MediaProbe.hpp"
 #include "support/MediaFixtures.hpp"
+#include "support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -89,4 +91,77 @@ TEST(AudioFile, ReadsTheWholeFramesOfACutFileAndRefusesOthers) {
     }
     EXPECT_THROW(AudioFileReader(folder.file("missing.caf")), MediaError);
     EXPECT_THROW(AudioFileWriter(path, AudioFileFormat{}), MediaError);  // never over an existing file
+}
+
+namespace {
+
+std::string bytesOf(const std::string& path) { return kavri::testing::readFileText(path); }
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string le(std::uint64_t v, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    return s;
+}
+
+}  // namespace
+
+TEST(AudioFile, ReadsRF64AndWritesTheSpeakersOfMultichannelWAV) {
+    TempFolder folder;
+    struct Case { int channels; std::uint32_t mask; };
+    for (const Case& c : {Case{1, 0}, Case{2, 0}, Case{6, 0x3F}, Case{8, 0x63F}}) {
+        SCOPED_TRACE(c.channels);
+        const std::string path = folder.file("tone" + std::to_string(c.channels) + ".wav");
+        const std::vector<float> samples = tone(0, 1000, c.channels, 48000);
+        AudioFileWriter(path, {AudioFileType::wav, AudioSampleEncoding::int24, 48000, c.channels}).write(samples.data(), 1000);
+        const std::string bytes = bytesOf(path);
+        const std::uint16_t tag = static_cast<std::uint8_t>(bytes[20]) | static_cast<std::uint8_t>(bytes[21]) << 8;
+        if (c.mask == 0) {
+            EXPECT_EQ(tag, 1);  // plain PCM header: mono and stereo need no speakers named
+        } else {
+            EXPECT_EQ(tag, 0xFFFE);
+            EXPECT_EQ(bytes.substr(40, 4), le(c.mask, 4));
+        }
+        AudioFileReader reader(path);
+        EXPECT_EQ(reader.format().channelCount, c.channels);
+        ASSERT_EQ(reader.frameCount(), 1000);
+        EXPECT_EQ(kavri::av::probeMedia(path).audioTracks.at(0).channelCount, c.channels);
+
+        // The same samples as RF64: a ds64 chunk gives the sizes, the 32-bit ones say "see ds64".
+        const std::size_t fmtEnd = bytes.find("data");
+        const std::string data = bytes.substr(fmtEnd + 8);
+        const std::string rf64 = "RF64" + le(0xFFFFFFFF, 4) + "WAVE" + "ds64" + le(28, 4) + le(bytes.size() - 8 + 36, 8)
+            + le(data.size(), 8) + le(1000, 8) + le(0, 4) + bytes.substr(12, fmtEnd - 12) + "data" + le(0xFFFFFFFF, 4) + data;
+        const std::string rf64Path = folder.file("tone" + std::to_string(c.channels) + ".rf64.wav");
+        writeBytes(rf64Path, rf64);
+        AudioFileReader wide(rf64Path);
+        EXPECT_EQ(wide.format(), reader.format());
+        ASSERT_EQ(wide.frameCount(), 1000);
+        std::vector<float> a(static_cast<std::size_t>(1000 * c.channels)), b(a.size());
+        reader.read(a.data(), 1000);
+        wide.read(b.data(), 1000);
+        EXPECT_EQ(a, b);
+    }
+}
+
+TEST(AudioFile, RefusesChunkLengthsThatOverflowTheFile) {
+    // A chunk claiming nearly 2^63 bytes: the reader's offsets must not wrap around.
+    TempFolder folder;
+    const std::string caf = folder.file("tone.caf");
+    const std::vector<float> samples = tone(0, 100, 2, 48000);
+    AudioFileWriter(caf, {}).write(samples.data(), 100);
+    std::string bytes = bytesOf(caf);
+    const std::size_t data = bytes.find("data");
+    for (std::uint64_t length : {0x7FFFFFFFFFFFFFF0ull, 0x7FFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFF0ull}) {
+        SCOPED_TRACE(length);
+        std::string be;
+        for (int i = 7; i >= 0; --i) be.push_back(static_cast<char>((length >> (8 * i)) & 0xff));
+        const std::string patched = bytes.substr(0, data) + "free" + be + bytes.substr(data);
+        writeBytes(caf, patched);
+        EXPECT_THROW(AudioFileReader{caf}, MediaError);
+        std::filesystem::remove(caf);
+    }
 }

@@ -1,13 +1,16 @@
 #include "Platform/AV/FrameReader.hpp"
 
 #include "support/MediaFixtures.hpp"
+#include "support/MediaRemux.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace kavri::av;
 using kavri::AffineTransform;
+using kavri::testing::RemuxOptions;
 using kavri::testing::readIndex;
 using kavri::testing::TempFolder;
 using kavri::testing::writeIndexMovie;
@@ -270,4 +273,125 @@ TEST_F(FrameReaderTest, WritesBackFramesInEveryPixelFormat) {
         FrameReader back(copy);
         for (std::int64_t i = 0; i < 6; ++i) EXPECT_EQ(readIndex(back.frameAt(kFrame * i).buffer), i);
     }
+}
+
+TEST_F(FrameReaderTest, FindsExactFramesInMPEGTSWhichHasNoIndex) {
+    // Seeks in a TS land on any packet; the first group of pictures, the last and backward runs
+    // must still give the frame shown at each time, never a later one.
+    TempFolder folder;
+    struct Case { MediaTime start; const char* why; };
+    for (const Case& c : {Case{MediaTime(7, 5), "as the command line writes it"}, Case{MediaTime(36001, 1), "ten hours in"}}) {
+        SCOPED_TRACE(c.why);
+        const std::string ts = folder.file(std::to_string(c.start.value) + ".ts");
+        kavri::testing::remuxMovie(path_, ts, RemuxOptions::into("mpegts").shiftedBy(c.start));
+        FrameReader reader(ts);
+        const MediaTime start = reader.track().timeRange.start;
+        EXPECT_EQ(start, c.start);
+        // Every frame once, in an order that jumps back and forth across the groups.
+        for (std::int64_t k = 0; k < kFrames; ++k) {
+            const std::int64_t i = (k * 17) % kFrames;
+            SCOPED_TRACE(i);
+            VideoFrame f = reader.frameAt(start + kFrame * i + MediaTime(1, 90000));
+            EXPECT_EQ(readIndex(f.buffer), i);
+            EXPECT_EQ(f.time, start + kFrame * i);
+        }
+        EXPECT_EQ(readIndex(FrameReader(ts).frameAt(start + kFrame * (kFrames - 1)).buffer), kFrames - 1);
+        EXPECT_EQ(readIndex(FrameReader(ts).frameAt(start + kFrame * 2).buffer), 2);
+        EXPECT_EQ(readIndex(FrameReader(ts).frameAt(MediaTime::zero()).buffer), 0);  // before the track
+
+        std::vector<std::int64_t> backward;
+        for (MediaTime before = start + kFrame * kFrames;;) {
+            std::vector<VideoFrame> run = reader.framesBefore(before);
+            if (run.empty()) break;
+            for (const VideoFrame& f : run) backward.push_back(readIndex(f.buffer));
+            before = run.back().time;
+        }
+        ASSERT_EQ(backward.size(), static_cast<std::size_t>(kFrames));
+        for (std::size_t i = 0; i < backward.size(); ++i) EXPECT_EQ(backward[i], kFrames - 1 - static_cast<std::int64_t>(i));
+    }
+}
+
+TEST_F(FrameReaderTest, SkipsADamagedPacketWhereverTheDecoderReportsIt) {
+    // Frame threads report a damaged packet when its frame is due, from receive_frame, and while
+    // draining at the end; in the middle it comes back from send_packet.
+    TempFolder folder;
+    for (int damaged : {10, kFrames - 3}) {
+        SCOPED_TRACE(damaged);
+        const std::string copy = folder.file("damaged" + std::to_string(damaged) + ".mp4");
+        kavri::testing::remuxMovie(path_, copy, RemuxOptions::into("mp4").damagingVideoPacket(damaged));
+        FrameReader reader(copy);
+        std::vector<std::int64_t> shown;
+        while (std::optional<VideoFrame> f = reader.nextFrame()) shown.push_back(readIndex(f->buffer));
+        // The frame of the damaged packet may be lost (and ones predicted from it concealed); the
+        // read goes on to the end of the track.
+        EXPECT_GE(shown.size(), static_cast<std::size_t>(kFrames - 2));
+        ASSERT_FALSE(shown.empty());
+        EXPECT_GE(shown.back(), kFrames - 2);
+        EXPECT_GE(readIndex(FrameReader(copy).frameAt(kFrame * (kFrames - 2)).buffer), kFrames - 3);
+    }
+}
+
+TEST(FrameReader, TurnsOnlyByRightAnglesAndKeepsTheStoredSize) {
+    // A track matrix that scales or skews is shown unturned: pictures never grow past the source.
+    TempFolder folder;
+    struct Case { AffineTransform transform; bool kept; int width, height; const char* why; };
+    int n = 0;
+    for (const Case& c : {Case{{512, 0, 0, 512, 0, 0}, false, 64, 48, "scaled 512 times"},
+                          Case{{0.0001, 0, 0, 0.0001, 0, 0}, false, 64, 48, "nearly singular"},
+                          Case{{1, 0.5, 0, 1, 0, 0}, false, 64, 48, "skewed"},
+                          Case{{-1, 0, 0, 1, 64, 0}, true, 64, 48, "mirrored"},
+                          Case{AffineTransform::quarterTurns(3, 64, 48), true, 48, 64, "three quarter turns"}}) {
+        SCOPED_TRACE(c.why);
+        const std::string path = folder.file("m" + std::to_string(n++) + ".mov");
+        MovieWriterSettings s = indexMovie();
+        s.container = MovieContainer::mov;
+        s.transform = c.transform;
+        writeIndexMovie(path, s, 2);
+        FrameReaderOptions upright;
+        upright.appliesPreferredTrackTransform = true;
+        FrameReader reader(path, upright);
+        EXPECT_EQ(reader.track().preferredTransform, c.kept ? c.transform : AffineTransform::identity());
+        EXPECT_EQ(reader.outputWidth(), c.width);
+        EXPECT_EQ(reader.outputHeight(), c.height);
+        VideoFrame f = reader.frameAt(kFrame);
+        EXPECT_EQ(f.buffer.width(), c.width);
+        EXPECT_EQ(f.buffer.height(), c.height);
+        if (!c.kept) {
+            EXPECT_EQ(readIndex(f.buffer), 1);
+        }
+    }
+}
+
+TEST(FrameReader, InterpolatesChromaAlikeInEightBitAndHalfFloatPictures) {
+    // Sharp colour edges on odd columns and rows: 4:2:0 chroma straddles them, so a converter that
+    // repeats chroma samples differs from one that interpolates them by most of the range.
+    TempFolder folder;
+    const std::string path = folder.file("edges.mp4");
+    MovieWriterSettings s = indexMovie();
+    s.width = 96;
+    s.height = 128;
+    s.quality = 1;
+    MovieSource source{1, [](std::int64_t) {
+                           PixelBuffer b(96, 128, PixelFormat::bgra8);
+                           for (int y = 0; y < 128; ++y)
+                               for (int x = 0; x < 96; ++x) {
+                                   const bool red = ((x + 1) / 7 + (y + 1) / 9) % 2 == 0;
+                                   std::uint8_t* p = b.row(0, y) + 4 * x;
+                                   p[0] = red ? 20 : 230, p[1] = 30, p[2] = red ? 230 : 20, p[3] = 255;
+                               }
+                           return b;
+                       }, {}};
+    writeMovie(path, s, source);
+    FrameReaderOptions half;
+    half.pixelFormat = PixelFormat::rgbaHalf;
+    const PixelBuffer eight = FrameReader(path).frameAt(MediaTime::zero()).buffer;
+    const PixelBuffer wide = FrameReader(path, half).frameAt(MediaTime::zero()).buffer;
+    int worst = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 96; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const float h = halfToFloat(reinterpret_cast<const std::uint16_t*>(wide.row(0, y))[4 * x + 2 - c]);
+                worst = std::max(worst, std::abs(eight.row(0, y)[4 * x + c] - static_cast<int>(std::lround(h * 255))));
+            }
+    EXPECT_LE(worst, 1);
 }

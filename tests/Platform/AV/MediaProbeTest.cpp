@@ -4,6 +4,8 @@
 #include "Platform/AV/MediaError.hpp"
 #include "Platform/AV/SampleReader.hpp"
 #include "support/MediaFixtures.hpp"
+#include "support/MediaRemux.hpp"
+#include "support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 
 using namespace kavri::av;
 using kavri::AffineTransform;
+using kavri::testing::RemuxOptions;
 using kavri::testing::TempFolder;
 using kavri::testing::writeIndexMovie;
 
@@ -259,4 +262,67 @@ TEST(MovieWriter, RefusesExistingFilesAndRemovesCancelledOnes) {
     MovieWriterSettings bad = smallMovie(VideoCodec::proRes422, MovieContainer::mp4);
     EXPECT_THROW(MovieWriter(folder.file("prores.mp4"), bad), MediaError);
     EXPECT_FALSE(std::filesystem::exists(folder.file("prores.mp4")));
+}
+
+TEST(MediaProbe, MeasuresDurationFromTheFilesOwnStart) {
+    // Camcorder and broadcast TS files start late, Opus sound in Matroska a little before zero:
+    // the duration runs from the earliest track start to the latest track end.
+    TempFolder folder;
+    MovieWriterSettings s = smallMovie();
+    s.audio = AudioWriterSettings{48000, 2, 128000};
+    const std::string source = folder.file("clip.mp4");
+    writeIndexMovie(source, s, 90);  // 3.003 s
+    struct Case { RemuxOptions remux; const char* name; };
+    for (const Case& c : {Case{RemuxOptions::into("mpegts").shiftedBy(MediaTime(147, 100)), "camcorder.m2ts"},
+                          Case{RemuxOptions::into("mpegts").shiftedBy(MediaTime(36001, 1)), "broadcast.ts"},
+                          Case{RemuxOptions::into("matroska").withOpusSound(), "opus.mkv"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        kavri::testing::remuxMovie(source, path, c.remux);
+        MediaInfo info = probeMedia(path);
+        ASSERT_EQ(info.videoTracks.size(), 1u);
+        ASSERT_EQ(info.audioTracks.size(), 1u);
+        const MediaTimeRange& video = info.videoTracks[0].timeRange;
+        const MediaTimeRange& sound = info.audioTracks[0].timeRange;
+        EXPECT_EQ(info.startTime, min(video.start, sound.start));
+        EXPECT_EQ(info.duration, max(video.end(), sound.end()) - info.startTime);
+        EXPECT_NEAR(info.duration.seconds(), 3.03, 0.05);
+        EXPECT_NEAR(video.duration.seconds(), 3.003, 0.002);
+        EXPECT_NEAR(info.startTime.seconds(), c.remux.shift.seconds(), 0.03);
+    }
+}
+
+TEST(MediaProbe, ReadsOnlyWellFormedCreationDatesAndColourNumbers) {
+    TempFolder folder;
+    struct Case { const char* text; std::optional<double> unixSeconds; };
+    int n = 0;
+    for (const Case& c : {Case{"2023-11-14T22:13:20.250000Z", 1700000000.25}, Case{"2024-02-29T00:00:00Z", 1709164800.0},
+                          Case{"-2147483648-01-01T00:00:00Z", std::nullopt}, Case{"2023-11-14T22:13:nan", std::nullopt},
+                          Case{"2023-02-30T00:00:00Z", std::nullopt}, Case{"2023-11-14T24:00:00Z", std::nullopt},
+                          Case{"99999-01-01T00:00:00Z", std::nullopt}}) {
+        SCOPED_TRACE(c.text);
+        // FLAC keeps any metadata text as it is given.
+        const std::string path = folder.file("date" + std::to_string(n++) + ".flac");
+        kavri::testing::writeToneFile(path, "creation_time", c.text);
+        const std::optional<kavri::Date> date = probeMedia(path).creationDate;
+        ASSERT_EQ(date.has_value(), c.unixSeconds.has_value());
+        if (date) {
+            EXPECT_DOUBLE_EQ(date->unixSeconds(), *c.unixSeconds);
+        }
+    }
+
+    // A matrix number no standard names, as a ProRes frame header may carry it, reads as unspecified.
+    const std::string mov = folder.file("odd-matrix.mov");
+    writeIndexMovie(mov, smallMovie(VideoCodec::proRes422, MovieContainer::mov), 3);
+    std::string bytes = kavri::testing::readFileText(mov);
+    int patched = 0;
+    for (std::size_t at = bytes.find("icpf"); at != std::string::npos; at = bytes.find("icpf", at + 1), ++patched)
+        bytes[at + 4 + 16] = static_cast<char>(200);  // the frame header's matrix byte
+    ASSERT_EQ(patched, 3);
+    std::ofstream(mov, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    MediaInfo info = probeMedia(mov);
+    EXPECT_EQ(info.videoTracks.at(0).colorTags.matrix, YCbCrMatrix::unspecified);
+    VideoFrame frame = FrameReader(mov).frameAt(MediaTime::zero());
+    EXPECT_EQ(frame.buffer.colorTags.matrix, YCbCrMatrix::unspecified);
+    EXPECT_EQ(kavri::testing::readIndex(frame.buffer), 0);
 }

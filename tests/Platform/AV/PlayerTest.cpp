@@ -1,8 +1,10 @@
 #include "Platform/AV/Player.hpp"
 
 #include "Platform/AV/MediaError.hpp"
+#include "Platform/AV/MediaProbe.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "support/MediaFixtures.hpp"
+#include "support/MediaRemux.hpp"
 #include "support/ScopedMainQueue.hpp"
 
 #include <gtest/gtest.h>
@@ -486,4 +488,72 @@ TEST_F(PlayerTest, PlaysAPlainMovieFileUpright) {
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->buffer.width(), 64);
     EXPECT_EQ(readIndex(frame->buffer), 115);
+}
+
+TEST_F(PlayerTest, PlaysFilesFromTheirOwnStart) {
+    // Opus sound in Matroska starts before zero; a broadcast TS starts ten hours in. Either plays
+    // from its own start, for as long as its media lasts.
+    using kavri::testing::RemuxOptions;
+    struct Case { RemuxOptions remux; const char* name; };
+    for (const Case& c : {Case{RemuxOptions::into("matroska").withOpusSound(), "opus.mkv"},
+                          Case{RemuxOptions::into("mpegts").shiftedBy(MediaTime(36001, 1)), "late.ts"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder_->file(c.name);
+        kavri::testing::remuxMovie(pathB_, path, c.remux);
+        const MediaInfo info = probeMedia(path);
+        Player player(options());
+        auto item = PlayerItem::fromFile(path);
+        EXPECT_EQ(item->duration(), info.duration);
+        EXPECT_LT(item->duration(), secs(1.1));
+        player.replaceCurrentItem(item);
+        const MediaTime videoStart = info.videoTracks[0].timeRange.start - info.startTime;
+        for (double t : {0.5, 0.05, 0.9}) {
+            SCOPED_TRACE(t);
+            seekAndWait(player, t);
+            const std::optional<PresentedFrame> frame = player.newestPresentedFrame();
+            ASSERT_TRUE(frame);
+            const double shown = t - videoStart.seconds();
+            EXPECT_EQ(readIndex(frame->buffer), 100 + static_cast<std::int64_t>(std::floor(shown * 30 + 1e-6)));
+        }
+        EXPECT_EQ(item->status(), PlayerItemStatus::readyToPlay);
+    }
+}
+
+TEST_F(PlayerTest, PlaysAVariableFrameRateMovieOnItsOwnFrameTimes) {
+    // Frames 0-14 a thirtieth of a second apart, 15-29 a fifteenth: on a grid at the average rate
+    // some would show twice and others never. Every frame is a keyframe, so retiming keeps the
+    // decode order.
+    MovieWriterSettings s;
+    s.width = 64;
+    s.height = 48;
+    s.frameDuration = MediaTime(1, 30);
+    s.quality = 12;
+    s.maxKeyFrameIntervalSeconds = 1.0 / 30;
+    const std::string source = folder_->file("steady.mp4"), path = folder_->file("variable.mp4");
+    kavri::testing::writeIndexMovie(source, s, 30);
+    auto retime = [](double t) { return t < 0.5 ? t : 0.5 + (t - 0.5) * 2; };
+    kavri::testing::remuxMovie(source, path, kavri::testing::RemuxOptions::into("mp4").retimingVideo(retime));
+    Player player(options());
+    auto item = PlayerItem::fromFile(path);
+    player.replaceCurrentItem(item);
+    seekAndWait(player, 0);
+    bool ended = false;
+    player.setPlayedToEndHandler([&] { ended = true; });
+    player.play();
+    ASSERT_TRUE(clock_->waitForWaiters());
+    clock_->advance(2.0);
+    drainUntil([&] { return ended; });
+
+    std::vector<std::int64_t> shown;
+    std::vector<MediaTime> times;
+    {
+        std::lock_guard lock(sink_->mutex);
+        for (const PresentedFrame& f : sink_->frames) shown.push_back(readIndex(f.buffer)), times.push_back(f.time);
+    }
+    ASSERT_EQ(shown.size(), 30u);
+    for (std::int64_t i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[static_cast<std::size_t>(i)], i);
+        EXPECT_NEAR(times[static_cast<std::size_t>(i)].seconds(), retime(i / 30.0), 1e-4);
+    }
 }

@@ -2,12 +2,15 @@
 
 #include "Platform/AV/AudioFile.hpp"
 #include "support/MediaFixtures.hpp"
+#include "support/MediaRemux.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace kavri::av;
+using kavri::testing::RemuxOptions;
 using kavri::testing::TempFolder;
 using kavri::testing::tone;
 using kavri::testing::toneSample;
@@ -158,4 +161,110 @@ TEST(SampleReader, StopsWhenCancelledAndRefusesSilentMovies) {
         EXPECT_EQ(e.kind(), MediaErrorKind::noAudioTrack);
         EXPECT_STREQ(e.what(), "오디오 트랙이 없습니다.");
     }
+}
+
+namespace {
+
+// A tone with a picture, as the movie writer makes it: a second unless asked otherwise.
+std::string writeToneMovie(const TempFolder& folder, const std::string& name, std::int64_t frames = 25,
+                           std::int64_t bitRate = 256000) {
+    const std::string path = folder.file(name);
+    MovieWriterSettings s;
+    s.width = 64;
+    s.height = 48;
+    s.frameDuration = MediaTime(1, 25);
+    s.audio = AudioWriterSettings{48000, 2, bitRate};
+    kavri::testing::writeIndexMovie(path, s, frames);
+    return path;
+}
+
+// How many samples `part` sits after `whole`'s start, searched near `expected`, with the error there.
+std::pair<std::int64_t, double> bestOffset(const std::vector<float>& whole, const std::vector<float>& part, std::int64_t expected) {
+    std::pair<std::int64_t, double> best{0, 1e9};
+    for (std::int64_t offset = expected - 200; offset <= expected + 200; ++offset) {
+        double sum = 0;
+        for (std::size_t i = 0; i < 2000; ++i) {
+            const double d = part[2 * i] - whole[static_cast<std::size_t>(2 * (offset + static_cast<std::int64_t>(i)))];
+            sum += d * d;
+        }
+        if (sum < best.second) best = {offset, sum};
+    }
+    best.second = std::sqrt(best.second / 2000);
+    return best;
+}
+
+}  // namespace
+
+TEST(SampleReader, ReadsTheWholeSoundOfAnMPEGTS) {
+    // TS packets carry several sound frames; the track lasts until its last sample, so the read
+    // holds the movie's sound after the codec's priming frame (which TS keeps) to its very end.
+    // How many sound frames share the last packet depends on the length and the bit rate.
+    TempFolder folder;
+    for (std::int64_t frames : {25, 50, 100}) {
+        SCOPED_TRACE(frames);
+        const std::string mp4 = writeToneMovie(folder, "tone" + std::to_string(frames) + ".mp4", frames, 192000);
+        const std::string ts = folder.file("tone" + std::to_string(frames) + ".ts");
+        kavri::testing::remuxMovie(mp4, ts, RemuxOptions::into("mpegts").shiftedBy(MediaTime(7, 5)));
+        const std::vector<float> movie = SampleReader(mp4).readAll();
+        SampleReader reader(ts);
+        EXPECT_EQ(reader.timeRange(), probeMedia(ts).audioTracks[0].timeRange);
+        const std::vector<float> stream = reader.readAll();
+        ASSERT_EQ(static_cast<std::int64_t>(stream.size()), reader.frameCount() * 2);
+        constexpr std::size_t kPriming = 1024;
+        ASSERT_GE(stream.size(), movie.size() + 2 * kPriming);
+        EXPECT_LT(stream.size(), movie.size() + 2 * (kPriming + 1024));  // at most one frame's padding more
+        double worst = 0;
+        for (std::size_t i = 0; i < movie.size(); ++i) worst = std::max(worst, std::abs(double(stream[i + 2 * kPriming]) - movie[i]));
+        EXPECT_LT(worst, 1e-6);
+    }
+}
+
+TEST(SampleReader, PlacesOpusInMatroskaSampleExactlyInAnyRange) {
+    // Matroska counts milliseconds and Opus frames start off that grid: a read after a seek must
+    // still put each sample where the read from the start puts it.
+    TempFolder folder;
+    const std::string mkv = folder.file("opus.mkv");
+    kavri::testing::remuxMovie(writeToneMovie(folder, "tone.mp4"), mkv, RemuxOptions::into("matroska").withOpusSound());
+    SampleReader all(mkv);
+    EXPECT_LT(all.timeRange().start, MediaTime::zero());  // the codec's delay comes before zero
+    const std::vector<float> whole = all.readAll();
+    for (double start : {0.25, 0.5013, 0.7}) {
+        SCOPED_TRACE(start);
+        SampleReaderOptions options;
+        options.timeRange = MediaTimeRange::fromSeconds(start, 0.2);
+        SampleReader part(mkv, options);
+        const std::vector<float> got = part.readAll();
+        ASSERT_EQ(got.size(), 9600u * 2);
+        const auto [offset, error] = bestOffset(whole, got, part.startPosition() - all.startPosition());
+        EXPECT_EQ(offset, part.startPosition() - all.startPosition());
+        EXPECT_LT(error, 2e-3);  // the decoder settles within the read's preroll
+    }
+}
+
+TEST(SampleReader, ReadsPastDamagedPacketsAndFarGapsWithinWhatWasAsked) {
+    TempFolder folder;
+    const std::string mp4 = writeToneMovie(folder, "tone.mp4");
+    const std::vector<float> clean = SampleReader(mp4).readAll();
+
+    // A damaged packet decodes as a short stretch of silence or noise; the rest is the tone.
+    const std::string damaged = folder.file("damaged.mp4");
+    kavri::testing::remuxMovie(mp4, damaged, RemuxOptions::into("mp4").damagingAudioPacket(20));
+    SampleReader reader(damaged);
+    const std::vector<float> got = reader.readAll();
+    ASSERT_EQ(got.size(), clean.size());
+    EXPECT_LT(rmsError(std::vector<float>(got.end() - 9600, got.end()), std::vector<float>(clean.end() - 9600, clean.end()), 0), 1e-3);
+
+    // The first packet damaged and the rest twelve hours on: a short read is silence, made only as
+    // far as the read reaches (all twelve hours would take 17 GB).
+    const std::string far = folder.file("far.mp4");
+    kavri::testing::remuxMovie(mp4, far, RemuxOptions::into("mp4").retimingSound([](double t) { return t > 0 ? t + 43200 : t; }).damagingAudioPacket(0));
+    SampleReaderOptions options;
+    options.timeRange = MediaTimeRange::fromSeconds(0, 1);
+    const std::vector<float> silence = SampleReader(far, options).readAll();
+    ASSERT_EQ(silence.size(), 48000u * 2);
+    EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](float v) { return v == 0.0f; }));
+    options.timeRange = MediaTimeRange::fromSeconds(43200.5, 0.25);
+    const std::vector<float> late = SampleReader(far, options).readAll();
+    ASSERT_EQ(late.size(), 12000u * 2);
+    EXPECT_GT(*std::max_element(late.begin(), late.end()), 0.4f);
 }

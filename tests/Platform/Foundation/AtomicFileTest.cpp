@@ -92,6 +92,61 @@ TEST(AtomicFile, RefusesDestinationsItCannotReplace) {
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"taken"});
 }
 
+TEST(AtomicFile, ReplacesTheFileALinkNamesAndKeepsTheLink) {
+    namespace fs = std::filesystem;
+    TemporaryFolder folder;
+    fs::create_directories(folder / "real");
+    fs::create_directories(folder / "links");
+    struct Case { const char* link; fs::path target; const char* why; };
+    const Case cases[] = {
+        {"relative.kavri", "../real/a.kavri", "a relative target counts from the link's folder"},
+        {"absolute.kavri", folder / "real" / "b.kavri", "an absolute target"},
+        {"chain.kavri", "relative.kavri", "a link to a link"},
+        {"dangling.kavri", "../real/new.kavri", "a link to nothing yet creates its target"},
+    };
+    folder.write("real/a.kavri", "old a");
+    folder.write("real/b.kavri", "old b");
+    for (const Case& c : cases) fs::create_symlink(c.target, folder / "links" / c.link);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const fs::path link = folder / "links" / c.link;
+        writeFileAtomically(link, std::string_view(c.link));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), c.target);
+        EXPECT_EQ(readFileText(link), c.link);
+    }
+    EXPECT_EQ(readFileText(folder / "real" / "a.kavri"), "chain.kavri");
+    EXPECT_EQ(readFileText(folder / "real" / "b.kavri"), "absolute.kavri");
+    EXPECT_EQ(namesIn(folder / "real"), (std::vector<std::string>{"a.kavri", "b.kavri", "new.kavri"}));
+    EXPECT_EQ(namesIn(folder / "links"), (std::vector<std::string>{"absolute.kavri", "chain.kavri", "dangling.kavri", "relative.kavri"}));
+
+    fs::create_symlink("loop-b", folder / "loop-a");
+    fs::create_symlink("loop-a", folder / "loop-b");
+    EXPECT_EQ(posixErrnoOf([&] { writeFileAtomically(folder / "loop-a", std::string_view("x")); }), ELOOP);
+}
+
+TEST(AtomicFile, WritesEveryNameTheFileSystemAllows) {
+    TemporaryFolder folder;
+    struct Case { std::string name; const char* why; };
+    std::string korean;
+    for (int i = 0; i < 70; ++i) korean += "가";
+    std::string longest;
+    for (int i = 0; i < 83; ++i) longest += "가";
+    const Case cases[] = {
+        {korean + ".kavri", "70 Korean syllables"},
+        {longest + ".kavri", "exactly 255 bytes"},
+        {std::string(255, 'a'), "255 ASCII letters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_LE(c.name.size(), 255u);
+        writeFileAtomically(folder / c.name, std::string_view("saved"));
+        EXPECT_EQ(readFileText(folder / c.name), "saved");
+        EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{c.name}) << "no temporary file left behind";
+        std::filesystem::remove(folder / c.name);
+    }
+}
+
 TEST(AtomicFile, RefusesAFolderWithoutWritePermission) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     TemporaryFolder folder;

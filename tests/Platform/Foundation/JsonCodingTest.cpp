@@ -1,3 +1,7 @@
+#include <cstdint>
+#include <limits>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "Platform/Foundation/JsonCoding.hpp"
@@ -146,6 +150,35 @@ TEST(JsonCoding, IntegersAcceptAZeroFractionAndRefuseOutOfRange) {
     EXPECT_THROW(json::decode<Swatch>(j), JsonDecodingError);
 }
 
+TEST(JsonCoding, IntegersStopAtTheEndsOfTheirType) {
+    struct Case { const char* text; std::optional<std::int64_t> wide; std::optional<int> narrow; const char* why; };
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    const Case cases[] = {
+        {"9223372036854775807", INT64_MAX, std::nullopt, "the largest written as an integer"},
+        {"9223372036854775808", std::nullopt, std::nullopt, "one past it, as an unsigned integer"},
+        {"9223372036854775808.0", std::nullopt, std::nullopt, "2^63 as a double is one past the range"},
+        {"9223372036854774784.0", 9223372036854774784LL, std::nullopt, "the largest double below 2^63"},
+        {"-9223372036854775808.0", kMin, std::nullopt, "-2^63 as a double is the smallest"},
+        {"-9223372036854777856.0", std::nullopt, std::nullopt, "the next double below it"},
+        {"2147483647.0", 2147483647, 2147483647, "the largest 32-bit value as a double"},
+        {"2147483648.0", 2147483648LL, std::nullopt, "2^31 as a double is one past 32 bits"},
+        {"-2147483648.0", -2147483648LL, INT32_MIN, "-2^31 as a double"},
+        {"1e300", std::nullopt, std::nullopt, "far out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Json value = json::parse(c.text);
+        if (c.wide)
+            EXPECT_EQ(json::decode<std::int64_t>(value), *c.wide);
+        else
+            EXPECT_THROW(json::decode<std::int64_t>(value), JsonDecodingError);
+        if (c.narrow)
+            EXPECT_EQ(json::decode<int>(value), *c.narrow);
+        else
+            EXPECT_THROW(json::decode<int>(value), JsonDecodingError);
+    }
+}
+
 TEST(JsonCoding, LowerCaseUuidReadsBackAndIsWrittenUpperCase) {
     Json j = json::encode(sample());
     std::string lower = j["id"].get<std::string>();
@@ -173,6 +206,22 @@ TEST(JsonCoding, DocumentWriterSortsKeysAndIndents) {
     Json j = {{"b", 1}, {"a", {{"d", 2}, {"c", 3}}}};
     EXPECT_EQ(json::writeDocument(j), "{\n  \"a\": {\n    \"c\": 3,\n    \"d\": 2\n  },\n  \"b\": 1\n}");
     EXPECT_EQ(json::writeCompact(j), R"({"a":{"c":3,"d":2},"b":1})");
+}
+
+TEST(JsonCoding, WritersRefuseTextThatIsNotUtf8WithTheirOwnError) {
+    const Json cases[] = {Json("clip \xFF.mov"), Json{{"path", "\xC0\xAF"}}, Json::array({"ok", "\xED\xA0\x80"})};
+    for (const Json& value : cases) {
+        SCOPED_TRACE(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+        for (auto writer : {&json::writeDocument, &json::writeCompact}) {
+            try {
+                writer(value);
+                ADD_FAILURE() << "written";
+            } catch (const JsonEncodingError& e) {
+                EXPECT_EQ(e.kind(), JsonEncodingError::Kind::invalidText);
+                EXPECT_EQ(std::string(e.what()), kInvalidTextMessage);
+            }
+        }
+    }
 }
 
 TEST(JsonCoding, ParseRefusesDeepNestingAndMalformedText) {
