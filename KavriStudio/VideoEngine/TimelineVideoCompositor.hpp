@@ -6,6 +6,7 @@
 
 #include "Platform/AV/VideoComposition.hpp"
 #include "Platform/AV/VideoCompositor.hpp"
+#include "VideoEngine/TimelineFrameRenderer.hpp"
 #include "VideoEngine/VideoRenderInstruction.hpp"
 
 namespace kavri::videoengine {
@@ -47,6 +48,7 @@ private:
         std::map<av::TrackID, av::PixelBuffer> sources;
         av::VideoRenderContext context;
     };
+    TimelineFrameRenderer renderer_;  // touched only on the composition queue
     mutable std::mutex keptMutex_;
     std::optional<KeptFrame> kept_;
 };
