@@ -18,7 +18,9 @@ inline constexpr const char* kForeignInstructionMessage = "타임라인 렌더 �
 // requests as cancelled and stops the frame in progress at its next layer.
 class TimelineVideoCompositor final : public av::SerialVideoCompositor {
 public:
-    TimelineVideoCompositor() : av::SerialVideoCompositor("app.kavri.timeline-composition") {}
+    // `makeEngine` makes the image engine of each track (ImageEngine::make when empty).
+    explicit TimelineVideoCompositor(TimelineFrameRenderer::EngineMaker makeEngine = {})
+        : av::SerialVideoCompositor("app.kavri.timeline-composition"), renderer_(std::move(makeEngine)) {}
     ~TimelineVideoCompositor() override { cancelAllPendingVideoCompositionRequests(); }
 
     // What a video composition names so that each pipeline makes its own instance.

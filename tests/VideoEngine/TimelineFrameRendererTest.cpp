@@ -316,6 +316,40 @@ TEST(TimelineVideoCompositor, ComposesTheSameFrameAsTheRendererAndEndsEveryReque
     EXPECT_EQ(foreign->outcome(), av::VideoCompositionRequest::Outcome::error);
 }
 
+TEST(TimelineVideoCompositor, EndsQueuedRequestsAndTheFrameInProgressAsCancelled) {
+    // The first frame needs an image engine for its adjustment layer; while the compositor's queue
+    // makes it, seven more requests queue up behind and a cancel arrives, all in one fixed order.
+    TwoLayerTimeline timeline;
+    timeline.layers[1].clip.isAdjustmentLayer = true;
+    timeline.layers[1].clip.adjustments.exposure = 1;
+    std::shared_ptr<TimelineVideoCompositor> compositor;
+    std::vector<std::shared_ptr<av::VideoCompositionRequest>> queued;
+    std::promise<void> lastEnded;
+    compositor = std::make_shared<TimelineVideoCompositor>([&] {
+        if (queued.empty()) {
+            for (int i = 1; i <= 7; ++i) {
+                auto completion = [&lastEnded, i](const av::VideoCompositionRequest&) {
+                    if (i == 7) lastEnded.set_value();
+                };
+                queued.push_back(requestAt(timeline, 0.25 * i, completion));
+                compositor->startVideoCompositionRequest(queued.back());
+            }
+            compositor->cancelAllPendingVideoCompositionRequests();
+        }
+        return ImageEngine::make();
+    });
+    auto first = requestAt(timeline, 1);
+    composeAndWait(*compositor, first, lastEnded.get_future());
+    EXPECT_EQ(first->outcome(), av::VideoCompositionRequest::Outcome::cancelled);
+    ASSERT_EQ(queued.size(), 7u);
+    for (const auto& r : queued) EXPECT_EQ(r->outcome(), av::VideoCompositionRequest::Outcome::cancelled);
+
+    std::promise<void> laterDone;
+    auto later = requestAt(timeline, 2, [&laterDone](const av::VideoCompositionRequest&) { laterDone.set_value(); });
+    composeAndWait(*compositor, later, laterDone.get_future());
+    EXPECT_EQ(later->outcome(), av::VideoCompositionRequest::Outcome::frame);
+}
+
 TEST(TimelineVideoCompositor, KeepsTheLastFrameAndComposesItAgainAfterAnEdit) {
     TwoLayerTimeline timeline;
     auto compositor = std::make_shared<TimelineVideoCompositor>();
