@@ -23,7 +23,7 @@ testing::TempFolder* folder = nullptr;
 std::string pathA, pathB;
 constexpr int kFrames = 150;  // 5 s at 30 frames per second
 constexpr double kFrameRate = 30;
-std::vector<double> timelineRuns, passthroughRuns, ffmpegRuns;  // frames per second of each repetition
+std::vector<double> timelineRuns, adjustedRuns, passthroughRuns, ffmpegRuns;  // frames per second of each repetition
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -32,7 +32,7 @@ double median(std::vector<double> v) {
 }
 std::shared_ptr<dispatch::ManualMainQueue> mainQueue;
 
-StudioProject twoLayerProject() {
+StudioProject twoLayerProject(bool adjusted = false) {
     StudioProject p;
     p.workspace = Workspace::video;
     for (const std::string& path : {pathA, pathB}) {
@@ -56,11 +56,12 @@ StudioProject twoLayerProject() {
     top.scale = 0.5;
     top.opacity = 0.8;
     top.fadeIn = 1;
+    if (adjusted) top.adjustments.exposure = 0.5;  // through the image engine on the exact path
     return p;
 }
 
-std::shared_ptr<PlayerItem> timelineItem() {
-    videoengine::PreparedTimeline prepared = videoengine::prepare(twoLayerProject());
+std::shared_ptr<PlayerItem> timelineItem(bool adjusted = false) {
+    videoengine::PreparedTimeline prepared = videoengine::prepare(twoLayerProject(adjusted));
     return std::make_shared<PlayerItem>(prepared.composition, prepared.videoComposition, prepared.audioMix);
 }
 
@@ -95,6 +96,14 @@ void BM_PlayTimelineThroughTimelineCompositor(benchmark::State& state) {
     for (auto _ : state) timelineRuns.push_back(play(state, timelineItem()));
 }
 
+void BM_PlayTimelineWithAClipAdjustment(benchmark::State& state) {
+    if (bench::holdsToOneCore()) {
+        state.SkipWithError("all cores only: the exact path takes minutes on one core");
+        return;
+    }
+    for (auto _ : state) adjustedRuns.push_back(play(state, timelineItem(true)));
+}
+
 void BM_PlaySameTracksThroughPassthrough(benchmark::State& state) {
     for (auto _ : state) passthroughRuns.push_back(play(state, passthroughItem()));
 }
@@ -117,6 +126,7 @@ void BM_FfmpegOverlaySameSources(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PlayTimelineThroughTimelineCompositor)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayTimelineWithAClipAdjustment)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfmpegOverlaySameSources)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlaySameTracksThroughPassthrough)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
@@ -139,6 +149,9 @@ int main(int argc, char** argv) {
     if (timelineFps > 0)
         std::printf("[%s] timeline compositor, median: %.1f frames/s = %.2f x real time of the 30 fps sequence (aim >= 3)\n", cores,
                     timelineFps, timelineFps / kFrameRate);
+    if (!adjustedRuns.empty())
+        std::printf("[%s] with an exposure adjustment on the top clip: %.1f frames/s = %.2f x real time\n", cores,
+                    median(adjustedRuns), median(adjustedRuns) / kFrameRate);
     if (timelineFps > 0 && ffmpegFps > 0)
         std::printf("[%s] ratio timeline compositor/ffmpeg decode+overlay of the same files: %.2f\n", cores, timelineFps / ffmpegFps);
     if (timelineFps > 0 && passthroughFps > 0)

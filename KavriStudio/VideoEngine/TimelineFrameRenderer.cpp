@@ -162,6 +162,19 @@ TimelineFrameRenderer::TimelineFrameRenderer(EngineMaker makeEngine) : makeEngin
     if (!makeEngine_) makeEngine_ = [] { return ImageEngine::make(); };
 }
 
+// Enough for the frames a player holds in flight and on screen; more are made when all are held.
+constexpr std::size_t kPooledOutputs = 8;
+
+av::PixelBuffer TimelineFrameRenderer::outputBuffer(int width, int height) {
+    std::erase_if(outputs_, [&](const av::PixelBuffer& b) { return b.width() != width || b.height() != height; });
+    for (const av::PixelBuffer& b : outputs_) {
+        if (!b.isShared()) return b;
+    }
+    av::PixelBuffer made = av::PixelBuffer::uninitialized(width, height, av::PixelFormat::bgra8);
+    if (outputs_.size() < kPooledOutputs) outputs_.push_back(made);
+    return made;
+}
+
 ImageEngine& TimelineFrameRenderer::engineFor(av::TrackID track) {
     auto found = engines_.find(track);
     if (found == engines_.end()) found = engines_.emplace(track, makeEngine_()).first;
@@ -241,7 +254,7 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
                                                         sources[i]->height(), time, context.width, context.height);
             layers.push_back({&*sources[i], placement.transform, static_cast<float>(placement.opacity)});
         }
-        av::PixelBuffer output = av::PixelBuffer::uninitialized(context.width, context.height, av::PixelFormat::bgra8);
+        av::PixelBuffer output = outputBuffer(context.width, context.height);
         composeStandardRangeFrame(layers, output);
         applyColorModeAttachments(output, instruction.colorMode());
         return output;

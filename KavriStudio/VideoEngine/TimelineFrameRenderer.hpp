@@ -84,6 +84,7 @@ private:
     };
 
     ImageEngine& engineFor(av::TrackID track);
+    av::PixelBuffer outputBuffer(int width, int height);
     const imaging::Image& stillPicture(const VideoRenderLayer& layer, double canvasWidth, double canvasHeight);
     imaging::Image adjusted(const imaging::Image& picture, const VideoRenderLayer& layer, double localTime);
 
@@ -91,6 +92,7 @@ private:
     std::map<av::TrackID, std::shared_ptr<ImageEngine>> engines_;
     std::map<av::TrackID, Still> stills_;
     std::size_t stillBuilds_ = 0;
+    std::vector<av::PixelBuffer> outputs_;  // SDR frames handed out, reused once nobody holds them
 };
 
 // One frame with a renderer of its own (no state kept between calls).

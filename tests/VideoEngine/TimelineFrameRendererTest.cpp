@@ -262,6 +262,22 @@ TEST(TimelineFrameRenderer, LoadsStillsAtTheLargestZoomAndRebuildsThemOnlyWhenTh
     EXPECT_EQ(renderer.stillBuildCount(), 4u);
 }
 
+TEST(TimelineFrameRenderer, ReusesAnSDRFrameBufferOnlyOnceNobodyElseHoldsIt) {
+    const TwoLayerTimeline timeline;
+    TimelineFrameRenderer renderer;
+    auto instruction = makeInstruction(timeline.layers, VideoColorMode::rec709, StudioProject{}, 0, 4);
+    const auto render = [&](double time) {
+        return renderer.render(*instruction, [&](av::TrackID id) { return timeline.frames.at(id); }, time, kCanvas);
+    };
+    const std::uint8_t* released = render(1).data();
+    const av::PixelBuffer again = render(3);
+    EXPECT_EQ(again.data(), released);
+    const av::PixelBuffer whileHeld = render(1);
+    EXPECT_NE(whileHeld.data(), again.data());
+    EXPECT_NEAR(pixelAt(again, 8, 4).g, 255, 2) << "the held frame keeps its own pixels";
+    EXPECT_NEAR(pixelAt(whileHeld, 8, 4).g, encoded709(0.5), 2);
+}
+
 std::shared_ptr<av::VideoCompositionRequest> requestAt(const TwoLayerTimeline& timeline, double time,
                                                        av::VideoCompositionRequest::Completion completion = {}) {
     auto instruction = makeInstruction(timeline.layers, VideoColorMode::rec709, StudioProject{}, 0, 4);
