@@ -146,6 +146,44 @@ inline std::uint8_t encoded(const std::uint8_t* table, float linear) {
 
 }  // namespace
 
+imaging::Image standardRangeWorkingImage(const av::PixelBuffer& frame, imaging::ColorSpace workingSpace) {
+    const bool srgb = frame.colorTags.transfer == av::TransferFunction::srgb;
+    const float* decode = srgb ? tables().srgb.data() : tables().bt709.data();
+    const imaging::TransferFunction transfer = srgb ? imaging::TransferFunction::sRGB : imaging::TransferFunction::bt709;
+    const imaging::ColorMatrix3 toWorking = imaging::conversionMatrix(imaging::ColorSpace::extendedLinearSRGB, workingSpace);
+    std::array<float, 9> m{};
+    for (int i = 0; i < 9; ++i) m[i] = float(toWorking.m[i]);
+    auto pixels = std::make_shared<imaging::WorkingPixels>(imaging::PixelRect{0, 0, frame.width(), frame.height()});
+    tbb::parallel_for(tbb::blocked_range<int>(0, frame.height(), 8), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y < rows.end(); ++y) {
+            const std::uint8_t* p = frame.row(0, y);
+            imaging::Color* out = pixels->row(y);
+            for (int x = 0; x < frame.width(); ++x, p += 4) {
+                const Linear c = linearTexel(p, decode, transfer);
+                out[x] = {m[0] * c.r + m[1] * c.g + m[2] * c.b, m[3] * c.r + m[4] * c.g + m[5] * c.b,
+                          m[6] * c.r + m[7] * c.g + m[8] * c.b, c.a};
+            }
+        }
+    });
+    return imaging::Image::fromPixels(std::shared_ptr<const imaging::WorkingPixels>(std::move(pixels)));
+}
+
+void encodeStandardRange(const imaging::Bitmap& linear, av::PixelBuffer& output) {
+    const std::uint8_t* encode = tables().encode709.data();
+    tbb::parallel_for(tbb::blocked_range<int>(0, output.height(), 8), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y < rows.end(); ++y) {
+            const auto* in = reinterpret_cast<const float*>(linear.row(y));
+            std::uint8_t* out = output.row(0, y);
+            for (int x = 0; x < output.width(); ++x, in += 4, out += 4) {
+                out[0] = encoded(encode, in[2]);
+                out[1] = encoded(encode, in[1]);
+                out[2] = encoded(encode, in[0]);
+                out[3] = 255;
+            }
+        }
+    });
+}
+
 bool isStandardRangeFrame(const av::PixelBuffer& frame) {
     if (frame.format() != av::PixelFormat::bgra8 || frame.isEmpty()) return false;
     return frame.colorTags.transfer != av::TransferFunction::pq && frame.colorTags.transfer != av::TransferFunction::hlg;
