@@ -28,6 +28,7 @@
 #include "Platform/Foundation/Date.hpp"
 #include "Platform/Foundation/Published.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Store/TransportPlayer.hpp"
 #include "Platform/Imaging/Image.hpp"
 #include "Photo/PhotoCullingSession.hpp"
 #include "Retouch/RetouchStroke.hpp"
@@ -48,6 +49,7 @@
 namespace kavri {
 
 // Results of the renderers, shown by views and produced by the preview workers.
+class EditorTransport;
 struct PhotoPreviewImage;
 struct PhotoPreviewResult;
 struct VideoScopeSnapshot;
@@ -66,6 +68,8 @@ public:
         std::shared_ptr<StoreEditorServices> editor;
         std::shared_ptr<StorePhotoPreviewRenderer> photoPreviewRenderer;
         std::shared_ptr<StoreVideoPreviewScheduler> videoPreviewScheduler;
+        // The program monitor's player; without one the transport's seeks only move the playhead.
+        std::shared_ptr<TransportPlayer> transportPlayer;
     };
     struct Options {
         Services services;                      // missing services stand in as inert ones
@@ -414,6 +418,8 @@ public:
     void saveWorkspacePresentations(UserDefaults& defaults);
 
     const Services& services() const { return services_; }
+    // The window's playback transport, made on first use over the services' player.
+    EditorTransport& editorTransport();
     // Held weakly by callbacks that may outlive the store; empty once it is gone.
     std::weak_ptr<StudioStore*> lifeHandle() const { return life_; }
 
@@ -450,6 +456,7 @@ private:
     Date now() const { return clock_ ? clock_() : Date::now(); }
 
     Services services_;
+    std::shared_ptr<EditorTransport> transport_;
     UserDefaults* defaults_;
     int previewRevision_ = 0;
     std::optional<Uuid> maskGesture_;  // session of the running mask-drawing gesture
