@@ -292,6 +292,12 @@ public:
     // Puts a new clip list into the project as one undo step (schema raised, date stamped).
     void commitClipList(CowList<TimelineClip> clips);
     void addMotionKeyframeAtPlayhead();
+    // The keyboard's split: the given clip (else the selected one) at `time`, pausing first; the
+    // right piece becomes the selection and `error` is cleared. A refusal goes to `error`.
+    void splitSelectedClipAtPlayhead(std::optional<Uuid> clipID, double time);
+    // Seeks, pausing, to the previous (direction < 0) or next edit point: 0, the timeline's end and
+    // every clip's start and end, at least half a frame from the current time.
+    void seekToEditPoint(int direction);
     // Applies a change to the adjustments being edited: the selected colour node, else the
     // selected clip (timeline workspaces) or layer, as one undoable change.
     void updateColorTargetAdjustments(const std::function<void(Adjustments&)>& change);

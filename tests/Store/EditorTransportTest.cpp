@@ -162,5 +162,47 @@ TEST(EditorTransport, NothingPlaysOutsideTimelineWorkspacesOrWithoutClips) {
     EXPECT_EQ(*h.store->shuttleRate, 0);
 }
 
+TEST(EditorTransport, EditPointsAreClipEdgesHalfAFrameAway) {
+    TransportHarness h(false);  // clips at 0–5, 5–10, 10–15; 30 fps
+    struct Case { double from; int direction; double expected; };
+    for (const Case& c : {Case{0, +1, 5}, Case{5, +1, 10}, Case{4.99, +1, 10}, Case{7, -1, 5}, Case{5.01, -1, 0},
+                          Case{15, +1, 15}, Case{0, -1, 0}}) {
+        h.transport().seek(c.from, true);
+        h.store->seekToEditPoint(c.direction);
+        EXPECT_EQ(*h.store->playheadTime, c.expected) << c.from << " " << c.direction;
+    }
+    StudioProject empty = *h.store->project;
+    empty.clips = {};
+    h.open(empty);
+    h.store->seekToEditPoint(+1);
+    EXPECT_EQ(*h.store->playheadTime, 0.0);
+}
+
+TEST(EditorTransport, SplitAtThePlayheadSelectsTheRightPieceOrReportsWhyNot) {
+    TransportHarness h(false);
+    StudioStore& s = *h.store;
+    s.selectedClip = std::nullopt;
+    s.error = std::string("이전 오류");
+    s.splitSelectedClipAtPlayhead(std::nullopt, 7.0);
+    EXPECT_EQ(s.project->clips.size(), 3u) << "nothing selected: nothing happens";
+    EXPECT_EQ(*s.error, std::optional<std::string>("이전 오류"));
+
+    const Uuid middle = s.project->clips[1].id;
+    s.selectedClip = middle;
+    s.splitSelectedClipAtPlayhead(std::nullopt, 7.0);
+    ASSERT_EQ(s.project->clips.size(), 4u);
+    EXPECT_EQ(*s.error, std::nullopt);
+    ASSERT_TRUE(s.selectedClip->has_value());
+    EXPECT_NE(**s.selectedClip, middle);
+    const std::vector<TimelineClip> clips = s.project->clips.toVector();
+    auto right = std::find_if(clips.begin(), clips.end(), [&](const TimelineClip& c) { return c.id == **s.selectedClip; });
+    ASSERT_NE(right, clips.end());
+    EXPECT_NEAR(right->start, 7.0, 1e-9);
+
+    s.splitSelectedClipAtPlayhead(middle, 40.0);
+    EXPECT_TRUE(s.error->has_value()) << "a time outside the clip is refused with the split's message";
+    EXPECT_EQ(s.project->clips.size(), 4u);
+}
+
 }  // namespace
 }  // namespace kavri::test

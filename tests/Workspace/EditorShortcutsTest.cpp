@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "Workspace/EditorShortcutContext.hpp"
 #include "Workspace/EditorShortcutSettings.hpp"
 #include "Workspace/EditorShortcuts.hpp"
 
@@ -192,6 +193,48 @@ TEST_F(ShortcutSettingsTest, LookupFindsTheFirstActionAndTheTwoAliases) {
     ASSERT_EQ(settings.apply(moved), std::nullopt);
     EXPECT_EQ(settings.action("delete", {M::control}), std::nullopt);
     EXPECT_EQ(settings.action("+", {M::shift}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kavri
+
+namespace kavri {
+namespace {
+
+TEST(EditorShortcutContext, DecidesWhichShortcutsMayActWhere) {
+    using A = EditorShortcutAction;
+    EditorShortcutContext editor;
+    editor.isServedKeyWindow = editor.usesTimeline = true;
+    struct Case { const char* why; EditorShortcutContext context; std::vector<A> allowed; std::vector<A> refused; };
+    auto with = [&](auto change) {
+        EditorShortcutContext c = editor;
+        change(c);
+        return c;
+    };
+    const Case cases[] = {
+        {"editor window with a timeline", editor, {A::playPause, A::split, A::exportMovie, A::rippleTrimNext, A::handTool},
+         {A::sourceIn, A::clearSourceRange}},
+        {"typing", with([](auto& c) { c.textInputFocused = true; }), {}, {A::playPause, A::exportMovie}},
+        {"a sheet is up", with([](auto& c) { c.modalPresented = true; }), {}, {A::exportMovie, A::selectionTool}},
+        {"home screen", with([](auto& c) { c.showingHome = true; }), {}, {A::exportMovie}},
+        {"another application's window", with([](auto& c) { c.isServedKeyWindow = false; }), {}, {A::playPause}},
+        {"photo workspace", with([](auto& c) { c.usesTimeline = false; }),
+         {A::exportMovie, A::compare, A::deleteClip, A::selectionTool}, {A::playPause, A::textTool, A::rippleTrimPrevious}},
+        {"liquify on", with([](auto& c) { c.usesTimeline = false; c.photoToolActive = true; }),
+         {A::selectionTool, A::handTool, A::zoomTool}, {A::exportMovie, A::deleteClip}},
+        {"busy", with([](auto& c) { c.isBusy = true; }), {}, {A::selectionTool, A::playPause, A::exportMovie}},
+        {"dragging with the mouse", with([](auto& c) { c.mouseButtonDown = true; }), {A::playPause},
+         {A::rippleTrimPrevious, A::rippleTrimNext}},
+        {"source monitor", with([](auto& c) { c.isSourceMonitorWindow = true; }),
+         {A::sourceIn, A::sourceOut, A::clearSourceRange, A::playPause, A::frameForward, A::sequenceEnd},
+         {A::split, A::previousCut, A::exportMovie}},
+        {"busy source monitor", with([](auto& c) { c.isSourceMonitorWindow = true; c.isBusy = true; }), {}, {A::sourceIn}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        for (A a : c.allowed) EXPECT_TRUE(c.context.allows(a)) << rawValue(a);
+        for (A a : c.refused) EXPECT_FALSE(c.context.allows(a)) << rawValue(a);
+    }
 }
 
 }  // namespace
