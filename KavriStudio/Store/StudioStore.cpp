@@ -1,4 +1,5 @@
 #include "Store/StudioStore.hpp"
+#include "Store/AVTransportPlayer.hpp"
 #include "Store/TimelinePreviewScheduler.hpp"
 
 #include <algorithm>
@@ -34,7 +35,10 @@ StudioStore::Services StudioStore::applicationServices() {
     Services services;
     services.imageEngine = std::make_shared<StoreImageEngineService>(engine);
     services.photoPreviewRenderer = std::make_shared<PhotoPreviewRenderer>(engine);
-    services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(std::make_shared<av::Player>(), nullptr);
+    // One player per window: the preview scheduler shows prepared timelines on it, the transport plays it.
+    auto player = std::make_shared<av::Player>();
+    services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(player, nullptr);
+    services.transportPlayer = std::make_shared<AVTransportPlayer>(player);
     return services;
 }
 

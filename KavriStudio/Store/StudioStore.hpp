@@ -92,8 +92,9 @@ public:
     // for every service left out, which is what tests want.
     StudioStore();
     explicit StudioStore(Options options);
-    // The image engine service and photo preview renderer over one new ImageEngine; the other
-    // services are left to the store's defaults.
+    // The image engine service and photo preview renderer over one new ImageEngine, and the
+    // timeline preview scheduler and transport player over one new player; the other services
+    // are left to the store's defaults.
     static Services applicationServices();
     StudioStore(const StudioStore&) = delete;
     StudioStore& operator=(const StudioStore&) = delete;
