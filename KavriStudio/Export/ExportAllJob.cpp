@@ -5,7 +5,7 @@
 #include <set>
 
 #include "Export/ExportFiles.hpp"
-#include "Platform/Foundation/Text.hpp"
+#include "Platform/Foundation/TextSearch.hpp"
 #include "Timeline/LinkedClips.hpp"
 
 namespace kavri {
@@ -47,13 +47,6 @@ std::int64_t wholePixels(double v) {
 }
 
 std::string baseName(const std::string& path) { return std::filesystem::path(path).stem().string(); }
-
-std::string trimmed(const std::string& s) {
-    const char* blanks = " \t\n\r\v\f";
-    const std::size_t first = s.find_first_not_of(blanks);
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
 
 }  // namespace
 
@@ -134,7 +127,7 @@ std::filesystem::path ExportAllJob::outputURL(const std::filesystem::path& folde
                                               const std::string& extension) {
     std::string safe = name;
     std::replace(safe.begin(), safe.end(), '/', '-');
-    safe = trimmed(safe);
+    safe = trimmedWhitespace(safe);
     if (safe.empty()) safe = "내보내기";
     std::filesystem::path candidate = folder / fileNameWithinLimit(safe, "." + extension);
     std::error_code ec;
