@@ -32,13 +32,6 @@ std::string lowerCased(std::string s) {
     return s;
 }
 
-bool hasSound(const av::Composition& composition) {
-    for (const av::CompositionTrack* track : composition.tracks(av::MediaType::audio))
-        for (const av::CompositionSegment& segment : track->segments())
-            if (!segment.isEmpty()) return true;
-    return false;
-}
-
 // Sizes are validated to 16…8192 for pictures; a sound-only export carries any canvas along.
 int pictureSide(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, 2, 8192)); }
 
@@ -158,6 +151,13 @@ void exportMovie(const StudioProject& project, const std::filesystem::path& dest
 
 }  // namespace
 
+bool compositionHasSound(const av::Composition& composition) {
+    for (const av::CompositionTrack* track : composition.tracks(av::MediaType::audio))
+        for (const av::CompositionSegment& segment : track->segments())
+            if (!segment.isEmpty()) return true;
+    return false;
+}
+
 void exportConfigured(const StudioProject& project, const std::filesystem::path& destination,
                       const VideoExportSettings& settings, av::MovieContainer container,
                       const std::function<void(double)>& progress, const dispatch::CancellationToken& token) {
@@ -194,7 +194,7 @@ void exportMovie(const StudioProject& project, const std::filesystem::path& dest
         project, {pictureSide(size.width), pictureSide(size.height), settings.colorMode, settings.frameRate, soundOnly});
     videoengine::PreparedTimeline prepared = videoengine::prepare(plan.project, token);
     const av::Composition& composition = *prepared.composition;
-    const bool sound = hasSound(composition);
+    const bool sound = compositionHasSound(composition);
     if (soundOnly && !sound) throw StudioError(kNoAudioToExportMessage);
     if (!soundOnly && composition.tracks(av::MediaType::video).empty()) throw StudioError(kNoVideoClipsMessage);
     const bool writesPicture = !soundOnly && prepared.videoComposition.has_value();

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "Export/ExportSettings.hpp"
+#include "Platform/AV/Composition.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
 
 namespace kavri {
@@ -28,6 +29,9 @@ void exportConfigured(const StudioProject& project, const std::filesystem::path&
                       const VideoExportSettings& settings, av::MovieContainer container,
                       const std::function<void(double)>& progress, const dispatch::CancellationToken& token,
                       const ConfiguredExportTuning& tuning);
+
+// Whether a sound track of the composition holds sound, not only the silent padding.
+bool compositionHasSound(const av::Composition& composition);
 
 inline constexpr const char* kContainerMismatchMessage = "파일 형식과 영상 코덱이 맞지 않습니다.";
 inline constexpr const char* kExtensionMismatchMessage = "파일 확장자와 선택한 영상 코덱이 다릅니다.";

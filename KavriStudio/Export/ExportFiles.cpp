@@ -1,5 +1,6 @@
 #include "Export/ExportFiles.hpp"
 
+#include "Model/ProjectDocument.hpp"
 #include "Platform/Foundation/AtomicFile.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Foundation/Uuid.hpp"
@@ -25,9 +26,10 @@ std::filesystem::path resolvedDestination(const std::filesystem::path& destinati
 }
 
 bool isProjectMediaFile(const std::filesystem::path& resolved, const StudioProject& project) {
-    for (const MediaAsset& asset : project.assets) {
-        if (asset.path.empty()) continue;
-        if (resolvedDestination(std::filesystem::path(asset.path)) == resolved) return true;
+    try {
+        ProjectDocument::checkSaveDestination(resolved.string(), project);
+    } catch (const StudioError&) {
+        return true;
     }
     return false;
 }
