@@ -100,27 +100,31 @@ std::vector<ExportAllJob> ExportAllJob::makeJobs(const StudioProject& project, E
         job.video = movieSettings(settings.video, job.kind);
         jobs.push_back(std::move(job));
     }
-    for (const ImageLayer& layer : project.layers) {
-        const MediaAsset* asset = project.asset(layer.assetID);
-        if (!asset) continue;
-        ExportAllJob job{Kind::image, baseName(asset->path) + "_보정", project, settings.video, settings.image};
-        ImageLayer shown = layer;
-        shown.isVisible = true;
-        job.project.workspace = Workspace::image;
-        job.project.imageCanvas.reset();
-        job.project.layers = {shown};
-        job.project.clips = {};
-        job.project.trackStates.reset();
-        job.project.canvasWidth = asset->width;
-        job.project.canvasHeight = asset->height;
-        if (layer.crop) {
-            const Rect r = layer.crop->pixelRect(static_cast<double>(asset->width), static_cast<double>(asset->height));
-            job.project.canvasWidth = wholePixels(r.width);
-            job.project.canvasHeight = wholePixels(r.height);
-        }
-        jobs.push_back(std::move(job));
-    }
+    for (const ImageLayer& layer : project.layers)
+        if (std::optional<ExportAllJob> job = photoLayerJob(project, layer, settings)) jobs.push_back(std::move(*job));
     return jobs;
+}
+
+std::optional<ExportAllJob> ExportAllJob::photoLayerJob(const StudioProject& project, const ImageLayer& layer,
+                                                       const ExportSettings& settings) {
+    const MediaAsset* asset = project.asset(layer.assetID);
+    if (!asset) return std::nullopt;
+    ExportAllJob job{Kind::image, baseName(asset->path) + "_보정", project, settings.video, settings.image};
+    ImageLayer shown = layer;
+    shown.isVisible = true;
+    job.project.workspace = Workspace::image;
+    job.project.imageCanvas.reset();
+    job.project.layers = {shown};
+    job.project.clips = {};
+    job.project.trackStates.reset();
+    job.project.canvasWidth = asset->width;
+    job.project.canvasHeight = asset->height;
+    if (layer.crop) {
+        const Rect r = layer.crop->pixelRect(static_cast<double>(asset->width), static_cast<double>(asset->height));
+        job.project.canvasWidth = wholePixels(r.width);
+        job.project.canvasHeight = wholePixels(r.height);
+    }
+    return job;
 }
 
 std::filesystem::path ExportAllJob::outputURL(const std::filesystem::path& folder, const std::string& name,

@@ -25,6 +25,10 @@ struct ExportAllJob {
     // to start at 0, then one picture per photo layer with an asset, named "<source>_보정".
     static std::vector<ExportAllJob> makeJobs(const StudioProject& project, ExportAllGrouping grouping,
                                               const ExportSettings& settings);
+    // The picture job of one photo layer: that layer alone, shown, on a canvas of its asset's
+    // size or its crop; none when the layer's asset is missing.
+    static std::optional<ExportAllJob> photoLayerJob(const StudioProject& project, const ImageLayer& layer,
+                                                     const ExportSettings& settings);
     // A free file in `folder`: the name with "/" as "-", trimmed ("내보내기" when empty), cut to
     // the file system's name limit, then "_2", "_3", … before the extension while one exists.
     static std::filesystem::path outputURL(const std::filesystem::path& folder, const std::string& name,
