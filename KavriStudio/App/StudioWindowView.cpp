@@ -84,6 +84,9 @@ void StudioWindowView::buildMenus() {
     add(file, QStringLiteral("다른 이름으로 저장…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
         [&s] { s.saveDocument(true); });
     file->addSeparator();
+    add(file, QStringLiteral("내보내기…"), QKeySequence(Qt::CTRL | Qt::Key_E), [&s] { s.presentExportSettings(); });
+    add(file, QStringLiteral("사진 일괄 내보내기…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [&s] { s.presentBatchExport(); });
+    file->addSeparator();
     add(file, QStringLiteral("창 닫기"), QKeySequence::Close, [this] { close(); });
     add(file, QStringLiteral("끝내기"), QKeySequence::Quit, [this] { system_.requestQuit(); });
     connect(file, &QMenu::aboutToShow, this, [this] { refreshMenus(); });

@@ -92,6 +92,8 @@ public:
     // The image engine service and photo preview renderer over one new ImageEngine; the other
     // services are left to the store's defaults.
     static Services applicationServices();
+    // The settings store this window reads and writes (export settings and presets, panels).
+    UserDefaults& userDefaults() const { return *defaults_; }
     StudioStore(const StudioStore&) = delete;
     StudioStore& operator=(const StudioStore&) = delete;
 
