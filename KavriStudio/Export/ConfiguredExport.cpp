@@ -3,18 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
-#include <map>
-#include <mutex>
-#include <stop_token>
-#include <thread>
 
 #include "Export/ExportFiles.hpp"
+#include "Export/TimelineFrameSource.hpp"
 #include "Model/ProjectValidation.hpp"
 #include "Platform/AV/AudioMixReader.hpp"
-#include "Platform/AV/FrameReaderPool.hpp"
-#include "Platform/AV/VideoCompositor.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
 #include "VideoEngine/VideoColorSignal.hpp"
 #include "VideoEngine/VideoExportRenderPlan.hpp"
@@ -22,9 +15,6 @@
 namespace kavri {
 namespace {
 
-// Frames composed ahead of the encoder, and decoded ahead of the compositor per track.
-constexpr std::size_t kFramesInFlight = 4;
-constexpr std::size_t kDecodedAhead = 6;
 constexpr std::int64_t kSoundChunk = 4096;
 
 std::string lowerCased(std::string s) {
@@ -42,74 +32,6 @@ av::VideoCodec writerCodec(VideoExportCodec codec, VideoColorMode signal) {
         default: return av::VideoCodec::h264;
     }
 }
-
-struct Decoded {
-    std::optional<av::PixelBuffer> frame;
-    std::exception_ptr error;
-};
-
-// The decoded frames of one composition track, in output frame order, from a worker thread.
-class TrackDecoder {
-public:
-    TrackDecoder(av::FrameReaderPool& pool, const av::Composition& composition, const av::VideoComposition& video,
-                 av::TrackID trackID, av::PixelFormat format, std::int64_t frameCount)
-        : worker_([this, &pool, &composition, &video, trackID, format, frameCount](std::stop_token stop) {
-              run(pool, composition, video, trackID, format, frameCount, stop);
-          }) {}
-
-    Decoded next(const dispatch::CancellationToken& token) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !queue_.empty() || token.isCancelled(); });
-        if (queue_.empty()) throw dispatch::Cancelled();
-        Decoded d = std::move(queue_.front());
-        queue_.pop_front();
-        changed_.notify_all();
-        return d;
-    }
-    // Wakes a wait in next() so that it sees the cancellation.
-    void wake() {
-        std::lock_guard lock(mutex_);
-        changed_.notify_all();
-    }
-
-private:
-    void run(av::FrameReaderPool& pool, const av::Composition& composition, const av::VideoComposition& video,
-             av::TrackID trackID, av::PixelFormat format, std::int64_t frameCount, std::stop_token stop) {
-        av::FrameReaderLease readers(pool, format, false);
-        const av::CompositionTrack* track = composition.track(trackID);
-        for (std::int64_t i = 0; i < frameCount && !stop.stop_requested(); ++i) {
-            Decoded d;
-            try {
-                const av::MediaTime t = video.frameDuration * i;
-                auto instruction = video.instructionAt(t);
-                const std::vector<av::TrackID> needed = instruction ? instruction->requiredSourceTrackIDs() : std::vector<av::TrackID>{};
-                const av::CompositionSegment* segment = track ? track->segmentAt(t) : nullptr;
-                if (segment && !segment->isEmpty() && std::find(needed.begin(), needed.end(), trackID) != needed.end())
-                    d.frame = readers.frameAt(segment->source->path, segment->source->index, segment->sourceTime(t), stop).buffer;
-            } catch (...) {
-                d.error = std::current_exception();
-            }
-            const bool failed = d.error != nullptr;
-            std::unique_lock lock(mutex_);
-            if (!changed_.wait(lock, stop, [&] { return queue_.size() < kDecodedAhead; })) return;
-            queue_.push_back(std::move(d));
-            changed_.notify_all();
-            if (failed) return;
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable_any changed_;
-    std::deque<Decoded> queue_;
-    std::jthread worker_;  // last: stopped and joined before the queue goes
-};
-
-// Tells the export loop that a composition request ended; shared with the requests, which may
-// end on the compositor's queue after a failed export has returned.
-struct RequestSignal {
-    std::mutex mutex;
-    std::condition_variable changed;
-};
 
 class ProgressReporter {
 public:
@@ -249,79 +171,13 @@ void exportMovie(const StudioProject& project, const std::filesystem::path& dest
     if (writesPicture) {
         av::VideoComposition video = *prepared.videoComposition;
         video.frameDuration = plan.frameDuration;
-        std::shared_ptr<av::VideoCompositor> compositor = video.customVideoCompositorClass.make();
-        const av::VideoRenderContext context{ws.width, ws.height, compositor->outputPixelFormat(), video.colorProperties,
-                                             video.frameDuration};
-        compositor->renderContextChanged(context);
-        const double frameSeconds = video.frameDuration.seconds();
-        const auto frameCount = static_cast<std::int64_t>(std::ceil(duration / frameSeconds - 1e-9));
-
-        std::vector<av::TrackID> decodeTracks;
-        for (const auto& instruction : video.instructions)
-            for (av::TrackID id : instruction->requiredSourceTrackIDs()) {
-                const av::CompositionTrack* track = composition.track(id);
-                if (track && track->mediaType() == av::MediaType::video &&
-                    std::find(decodeTracks.begin(), decodeTracks.end(), id) == decodeTracks.end())
-                    decodeTracks.push_back(id);
-            }
-        av::FrameReaderPool pool(decodeTracks.size() + 1);
-        auto signal = std::make_shared<RequestSignal>();
-        std::deque<std::shared_ptr<av::VideoCompositionRequest>> inFlight;
-        std::map<av::TrackID, std::unique_ptr<TrackDecoder>> decoders;
-        struct StopCompositor {
-            av::VideoCompositor& compositor;
-            ~StopCompositor() { compositor.cancelAllPendingVideoCompositionRequests(); }
-        } stopCompositor{*compositor};
-        for (av::TrackID id : decodeTracks)
-            decoders.emplace(id, std::make_unique<TrackDecoder>(pool, composition, video, id, compositor->sourcePixelFormat(), frameCount));
-        dispatch::CancellationRegistration wakeDecoders = token.onCancel([&decoders] {
-            for (auto& [id, decoder] : decoders) decoder->wake();
-        });
-
-        std::int64_t written = 0;
-        auto writeOldest = [&] {
-            std::shared_ptr<av::VideoCompositionRequest> request = inFlight.front();
-            inFlight.pop_front();
-            {
-                std::unique_lock lock(signal->mutex);
-                signal->changed.wait(lock, [&] { return request->outcome() != av::VideoCompositionRequest::Outcome::pending; });
-            }
-            switch (request->outcome()) {
-                case av::VideoCompositionRequest::Outcome::frame: break;
-                case av::VideoCompositionRequest::Outcome::error: std::rethrow_exception(request->error());
-                default: throw dispatch::Cancelled();
-            }
-            writer->appendVideoFrame(*request->composedFrame());
-            ++written;
+        const auto frameCount = static_cast<std::int64_t>(std::ceil(duration / video.frameDuration.seconds() - 1e-9));
+        TimelineFrameSource frames(prepared.composition, video, ws.width, ws.height, frameCount, token);
+        for (std::int64_t written = 1; std::optional<av::PixelBuffer> frame = frames.next(); ++written) {
+            writer->appendVideoFrame(*frame);
             const av::MediaTime end = video.frameDuration * written;
             if (writesSound) writeSoundUpTo(end.samplePosition(ws.audio->sampleRate).value_or(soundFrames));
-            reporter.at(request->compositionTime().seconds());
-        };
-
-        for (std::int64_t i = 0; i < frameCount; ++i) {
-            token.throwIfCancelled();
-            std::map<av::TrackID, av::PixelBuffer> sources;
-            for (auto& [id, decoder] : decoders) {
-                Decoded d = decoder->next(token);
-                if (d.error) std::rethrow_exception(d.error);
-                if (d.frame) sources.emplace(id, std::move(*d.frame));
-            }
-            const av::MediaTime t = video.frameDuration * i;
-            std::shared_ptr<const av::VideoCompositionInstruction> instruction = video.instructionAt(t);
-            if (!instruction && !video.instructions.empty()) instruction = video.instructions.back();
-            if (!instruction) throw StudioError(kEncodingFailedMessage);
-            auto request = std::make_shared<av::VideoCompositionRequest>(
-                instruction, std::move(sources), t, context, [signal](const av::VideoCompositionRequest&) {
-                    std::lock_guard lock(signal->mutex);
-                    signal->changed.notify_all();
-                });
-            compositor->startVideoCompositionRequest(request);
-            inFlight.push_back(std::move(request));
-            if (inFlight.size() >= kFramesInFlight) writeOldest();
-        }
-        while (!inFlight.empty()) {
-            token.throwIfCancelled();
-            writeOldest();
+            reporter.at((video.frameDuration * (written - 1)).seconds());
         }
     }
     while (soundWritten < soundFrames) {
