@@ -31,6 +31,7 @@ namespace {
 
 constexpr int kSheetWidth = 600;
 constexpr int kSheetHeight = 720;
+constexpr int kLabelWidth = 170;
 
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -69,6 +70,7 @@ ExportSettingsView::ExportSettingsView(ExportSheetState state, UserDefaults& def
     column->setSpacing(0);
 
     auto* header = new QWidget(this);
+    fillBackground(*header, StudioPalette::background());
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(20, 20, 20, 20);
     headerRow->addWidget(studioLabel(QStringLiteral("내보내기 설정"), 20, QFont::DemiBold, StudioPalette::primaryText(), header));
@@ -87,10 +89,12 @@ ExportSettingsView::ExportSettingsView(ExportSheetState state, UserDefaults& def
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    fillBackground(*scroll_->viewport(), StudioPalette::background());
     column->addWidget(scroll_, 1);
     column->addWidget(divider(this));
 
     auto* footer = new QWidget(this);
+    fillBackground(*footer, StudioPalette::background());
     auto* footerColumn = new QVBoxLayout(footer);
     footerColumn->setContentsMargins(20, 20, 20, 20);
     footerColumn->setSpacing(12);
@@ -154,6 +158,7 @@ void ExportSettingsView::rebuild() {
 
 void ExportSettingsView::rebuildForm() {
     auto* form = new QWidget();
+    fillBackground(*form, StudioPalette::background());
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(14);
@@ -172,6 +177,13 @@ void ExportSettingsView::rebuildForm() {
         return rows;
     };
     auto label = [&](const QString& text) { return studioLabel(text, 12, QFont::Normal, StudioPalette::secondaryText(), form); };
+    // One label column width for every section, so that the fields of all sections line up.
+    auto rowLabel = [&](const QString& text) {
+        QLabel* l = label(text);
+        l->setFixedWidth(kLabelWidth);
+        l->setWordWrap(true);
+        return l;
+    };
     auto combo = [&](QFormLayout* rows, const QString& title, const std::vector<std::pair<QString, int>>& items, int current,
                      std::function<void(int)> chosen, const QString& tip = {}) {
         auto* box = new QComboBox(form);
@@ -180,7 +192,7 @@ void ExportSettingsView::rebuildForm() {
         for (const auto& [text, value] : items) box->addItem(text, value);
         box->setCurrentIndex(box->findData(current));
         connect(box, &QComboBox::activated, this, [box, chosen = std::move(chosen)](int index) { chosen(box->itemData(index).toInt()); });
-        rows->addRow(label(title), box);
+        rows->addRow(rowLabel(title), box);
         return box;
     };
     auto toggle = [&](QFormLayout* rows, const QString& title, bool on, std::function<void(bool)> changed, bool enabled = true,
@@ -203,7 +215,7 @@ void ExportSettingsView::rebuildForm() {
             const double read = whole ? static_cast<double>(QLocale().toLongLong(field->text(), &ok)) : QLocale().toDouble(field->text(), &ok);
             if (ok) changed(read);
         });
-        rows->addRow(label(title), field);
+        rows->addRow(rowLabel(title), field);
         return field;
     };
 
@@ -218,7 +230,7 @@ void ExportSettingsView::rebuildForm() {
                   [this](int g) { edit([g](ExportSheetState& st) { st.grouping = g == 1 ? ExportAllGrouping::file : ExportAllGrouping::sequence; }); },
                   QStringLiteral("시퀀스별: 타임라인과 사진 캔버스 각각 한 파일 · 파일별: 원본마다 한 파일"));
             const std::string summary = s.jobSummary();
-            rows->addRow(label(QStringLiteral("항목")), label(summary.empty() ? QStringLiteral("없음") : toQString(summary)));
+            rows->addRow(rowLabel(QStringLiteral("항목")), label(summary.empty() ? QStringLiteral("없음") : toQString(summary)));
         }
     }
 
@@ -287,7 +299,7 @@ void ExportSettingsView::rebuildForm() {
             if (std::optional<std::int64_t> bytes = s.estimatedByteCount()) {
                 QLabel* value = label(QStringLiteral("약 ") + toQString(byteCountText(*bytes)));
                 value->setToolTip(QStringLiteral("타임라인 길이와 영상·오디오 비트레이트 기준"));
-                rows->addRow(label(QStringLiteral("예상 용량")), value);
+                rows->addRow(rowLabel(QStringLiteral("예상 용량")), value);
             }
         };
         if (v.codec != VideoExportCodec::aac && v.codec != VideoExportCodec::proRes422) estimate(rows);
@@ -337,7 +349,7 @@ void ExportSettingsView::rebuildForm() {
                 percent->setText(qualityPercent(state_.settings.image.quality));
                 status_->setText(toQString(state_.statusLine()));
             });
-            rows->addRow(label(QStringLiteral("JPEG 품질")), row);
+            rows->addRow(rowLabel(QStringLiteral("JPEG 품질")), row);
         }
         std::vector<std::pair<QString, int>> depths{{QStringLiteral("8비트 / 채널"), 8}};
         if (!jpeg) depths.emplace_back(QStringLiteral("16비트 / 채널"), 16);
