@@ -388,6 +388,14 @@ public:
     bool presentPhotoPreview(const PhotoPreviewRequest& request, std::shared_ptr<const PhotoPreviewImage> image);
     // The photo renderer found nothing more to do: the busy indicator ends unless a gesture is open.
     void photoPreviewRendererBecameIdle();
+    // Whether a prepared timeline may still be shown: in a timeline workspace, for the current
+    // context, for a project whose player layout equals the current project's, and for the
+    // newest revision unless a gesture is open.
+    bool acceptsVideoPreview(const VideoPreviewRequest& request) const;
+    // A shown preparation ends the pending layout and the busy indicator; a failed one shows its
+    // Korean message (anything else the general one).
+    void videoPreviewShown();
+    void videoPreviewFailed(std::exception_ptr failure);
 
     // ---- projects, sessions, recovery and recent projects ----
     // (StudioStoreSessions.cpp, StudioStoreProjects.cpp, StudioStoreSaving.cpp,
