@@ -38,6 +38,8 @@ std::shared_ptr<StudioStore> WorkspaceDocuments::makeStore(StudioStore::Options 
         // Timelines play through a preview scheduler and player of the window's own.
         if (!options.services.videoPreviewScheduler) {
             options.services.videoPreviewScheduler = std::move(image.videoPreviewScheduler);
+            options.services.transportPlayer = std::move(image.transportPlayer);
+            if (!options.services.timeline) options.services.timeline = std::move(image.timeline);
         }
     }
     if (!options.defaults) options.defaults = defaults_;

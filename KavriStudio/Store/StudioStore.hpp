@@ -93,8 +93,9 @@ public:
     // for every service left out, which is what tests want.
     StudioStore();
     explicit StudioStore(Options options);
-    // The image engine service and photo preview renderer over one new ImageEngine; the other
-    // services are left to the store's defaults.
+    // The image engine service and photo preview renderer over one new ImageEngine, and the
+    // timeline preview scheduler, transport player and timeline services over one new player;
+    // the other services are left to the store's defaults.
     static Services applicationServices();
     // The settings store this window reads and writes (export settings and presets, panels).
     UserDefaults& userDefaults() const { return *defaults_; }
