@@ -39,6 +39,7 @@ std::shared_ptr<StudioStore> WorkspaceDocuments::makeStore(StudioStore::Options 
         if (!options.services.videoPreviewScheduler && !options.services.transportPlayer) {
             options.services.videoPreviewScheduler = std::move(image.videoPreviewScheduler);
             options.services.transportPlayer = std::move(image.transportPlayer);
+            if (!options.services.timeline) options.services.timeline = std::move(image.timeline);
         }
     }
     if (!options.defaults) options.defaults = defaults_;

@@ -1,5 +1,6 @@
 #include "Store/StudioStore.hpp"
 #include "Store/AVTransportPlayer.hpp"
+#include "Store/EditorTransport.hpp"
 #include "Store/TimelinePreviewScheduler.hpp"
 
 #include <algorithm>
@@ -35,10 +36,11 @@ StudioStore::Services StudioStore::applicationServices() {
     Services services;
     services.imageEngine = std::make_shared<StoreImageEngineService>(engine);
     services.photoPreviewRenderer = std::make_shared<PhotoPreviewRenderer>(engine);
-    // One player per window: the preview scheduler shows prepared timelines on it, the transport plays it.
+    // The preview scheduler shows prepared timelines on the player the transport drives.
     auto player = std::make_shared<av::Player>();
     services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(player, nullptr);
     services.transportPlayer = std::make_shared<AVTransportPlayer>(player);
+    services.timeline = std::make_shared<TransportTimelineServices>();
     return services;
 }
 
