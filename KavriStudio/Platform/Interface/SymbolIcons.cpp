@@ -16,6 +16,8 @@ constexpr SymbolIconName kSymbols[] = {
     {"camera.aperture", "camera-photo"},
     {"waveform", "kdenlive-show-audiothumb"},
     {"chevron.right", "arrow-right"},
+    {"chevron.down", "arrow-down"},
+    {"checkmark", "checkmark"},
     {"folder", "document-open"},
     {"externaldrive", "document-save"},
     {"square.grid.2x2", "view-grid"},
