@@ -7,6 +7,7 @@
 #include "Platform/Foundation/AppFolders.hpp"
 #include "Platform/Foundation/FileURL.hpp"
 #include "Platform/Foundation/Log.hpp"
+#include "Store/StoreImageServices.hpp"
 #include "Workspace/WorkspaceLabel.hpp"
 
 namespace kavri {
@@ -36,6 +37,7 @@ std::shared_ptr<StudioStore> WorkspaceDocuments::makeStore(StudioStore::Options 
         options.services.imageEngine = std::move(image.imageEngine);
         options.services.photoPreviewRenderer = std::move(image.photoPreviewRenderer);
     }
+    if (!options.services.editor) options.services.editor = std::make_shared<StoreApplicationEditorService>();
     if (!options.defaults) options.defaults = defaults_;
     if (makeStore_) return makeStore_(std::move(options), id);
     return std::make_shared<StudioStore>(std::move(options));

@@ -33,6 +33,7 @@ StudioStore::Services StudioStore::applicationServices() {
     Services services;
     services.imageEngine = std::make_shared<StoreImageEngineService>(engine);
     services.photoPreviewRenderer = std::make_shared<PhotoPreviewRenderer>(engine);
+    services.editor = std::make_shared<StoreApplicationEditorService>();
     return services;
 }
 

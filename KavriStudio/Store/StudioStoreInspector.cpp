@@ -1,0 +1,163 @@
+// The inspector's edits: the project edit commit, the colour target's adjustments, renames,
+// layer tracking, clip masks and geometry.
+
+#include <cmath>
+
+#include "InspectorRows/InspectorEdits.hpp"
+#include "Model/SchemaVersion.hpp"
+#include "Motion/MotionValue.hpp"
+#include "Store/ListLookup.hpp"
+#include "Store/StudioStore.hpp"
+
+namespace kavri {
+
+void StudioStore::applyProjectEdit(const std::function<void(StudioProject&)>& edit) {
+    StudioProject edited = *project;
+    edit(edited);
+    applyDocumentEdit(std::move(edited));
+}
+
+bool StudioStore::editColorTarget(const std::function<void(Adjustments&)>& change) {
+    StudioProject edited = *project;
+    if (usesTimeline(edited.workspace)) {
+        const TimelineClip* clip = selectedTimelineClip();
+        if (!clip) return false;
+        TimelineClip& target = edited.clips.mutableAt(*indexOfID(edited.clips, clip->id));
+        if (target.colorGraph) {
+            const VideoColorNode* node = selectedVideoColorNode();
+            if (!node || node->kind != VideoColorNodeKind::correction) return false;
+            for (VideoColorNode& n : target.colorGraph->nodes)
+                if (n.id == node->id) {
+                    change(n.adjustments);
+                    break;
+                }
+            if (!runCommand([&] { target.colorGraph->validated(); })) return false;
+        } else {
+            change(target.adjustments);
+        }
+    } else {
+        const ImageLayer* layer = selectedImageLayer();
+        if (!layer) return false;
+        change(edited.layers.mutableAt(*indexOfID(edited.layers, layer->id)).adjustments);
+    }
+    applyDocumentEdit(std::move(edited));
+    return true;
+}
+
+void StudioStore::setActiveAdjustment(AdjustmentField field, double value) {
+    if (!std::isfinite(value)) return;
+    editColorTarget([&](Adjustments& a) { setAdjustmentValue(a, field, value); });
+}
+
+double StudioStore::currentMotionValue(double TimelineClip::*property) const {
+    const TimelineClip* clip = selectedTimelineClip();
+    if (!clip) return 0;
+    return motionValueAtPlayhead(*clip, services_.timeline->currentTime(*this), property);
+}
+
+void StudioStore::applyFilmLook(const std::string& look) {
+    editColorTarget([&](Adjustments& a) { a.look = Text(look); });
+}
+
+void StudioStore::removeLUT() {
+    editColorTarget([](Adjustments& a) { a.lutPath.reset(); });
+}
+
+void StudioStore::resetColorAndPortrait() {
+    editColorTarget([](Adjustments& a) { resetAdjustmentsToNeutral(a); });
+}
+
+void StudioStore::renameLayerOrClip(const Uuid& id, const std::string& name, bool clips) {
+    std::optional<std::string> accepted = acceptedItemName(name);
+    if (!accepted) return;
+    if (clips ? !indexOfID(project->clips, id) : !indexOfID(project->layers, id)) return;
+    StudioProject renamed = *project;
+    renameItem(renamed, id, *accepted, clips);
+    if (renamed == *project) return;
+    if (!clips) endEditing();
+    applyProjectEdit([&](StudioProject& p) { renameItem(p, id, *accepted, clips); });
+}
+
+void StudioStore::applyAdjustmentsToAllPhotoLayers() {
+    Adjustments active = activeAdjustments();
+    applyProjectEdit([&](StudioProject& p) { setAdjustmentsOfAllLayers(p, active); });
+}
+
+void StudioStore::moveClipToTrack(const Uuid& clipID, int track) {
+    if (!usesTimeline(project->workspace) || *isBusy) return;
+    auto index = indexOfID(project->clips, clipID);
+    if (!index || project->clips[*index].track == track) return;
+    const TimelineClip clip = project->clips[*index];
+    services_.interface->endTextEditing();
+    CowList<TimelineClip> moved;
+    try {
+        moved = services_.timeline->moveClip(*project, clipID, track, clip.start);
+    } catch (...) {
+        status = userFacingMessage(std::current_exception(), "store");
+        return;
+    }
+    services_.timeline->pause(*this);
+    endEditing();
+    commitClipList(std::move(moved));
+    status = std::string();
+}
+
+void StudioStore::finishSliderEditing() {
+    editing = false;
+    carouselEditSession.reset();
+    commitDocumentChange({.touchModified = false, .requestPreview = true});
+    updateLiquifyPreparation();
+}
+
+void StudioStore::setLayerTrackingEnabled(bool enabled) {
+    const TimelineClip* clip = selectedTimelineClip();
+    if (!clip || !clip->layerTracking || clip->layerTracking->isEnabled == enabled || *isBusy) return;
+    endEditing();
+    TimelineClip edited = *selectedTimelineClip();
+    edited.layerTracking->isEnabled = enabled;
+    commitSelectedClip(edited);
+}
+
+void StudioStore::removeLayerTracking() {
+    const TimelineClip* clip = selectedTimelineClip();
+    if (!clip || !clip->layerTracking || *isBusy) return;
+    endEditing();
+    TimelineClip edited = *selectedTimelineClip();
+    edited.layerTracking.reset();
+    commitSelectedClip(edited);
+}
+
+void StudioStore::commitSelectedClip(const TimelineClip& edited) {
+    applyProjectEdit([&](StudioProject& p) {
+        if (auto index = indexOfID(p.clips, edited.id)) p.clips.mutableAt(*index) = edited;
+    });
+}
+
+void StudioStore::updateSelectedClipMask(const Uuid& maskID, const std::optional<Uuid>& nodeID, bool remove,
+                                         std::optional<bool> isEnabled) {
+    const TimelineClip* selected = selectedTimelineClip();
+    if (!isClipGeometryAvailable(*project, selected)) return;
+    TimelineClip edited = *selected;
+    updateClipMask(edited, maskID, nodeID, remove, isEnabled);
+    if (edited == *selected) return;
+    endEditing();
+    bool removedSelected = remove && *selectedMask == maskID;
+    commitSelectedClip(edited);
+    if (!removedSelected) return;
+    selectedMask = std::nullopt;
+    selectedMaskComponent = std::nullopt;
+    showMaskOverlay = false;
+    refreshPreview();
+}
+
+void StudioStore::resetSelectedClipGeometry(const Uuid& clipID) {
+    const TimelineClip* selected = selectedTimelineClip();
+    if (!isClipGeometryAvailable(*project, selected) || selected->id != clipID) return;
+    TimelineClip edited = *selected;
+    resetClipGeometry(edited);
+    if (edited == *selected) return;
+    endEditing();
+    commitSelectedClip(edited);
+}
+
+}  // namespace kavri
