@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <fstream>
+
+#include "Inspector/InspectorPanel.hpp"
+#include "Platform/Interface/StudioContinuousSlider.hpp"
+#include "Platform/Interface/StudioNumberField.hpp"
+#include "Store/StoreImageServices.hpp"
+#include "Store/StudioStore.hpp"
+#include "support/ScopedMainQueue.hpp"
+#include "support/TemporaryFolder.hpp"
+
+namespace kavri::test {
+namespace {
+
+struct PanelInterface : StoreInterfaceServices {
+    std::vector<std::filesystem::path> openChoice;
+    std::vector<std::filesystem::path> runOpenPanel(const OpenPanelOptions&) override { return openChoice; }
+};
+
+// A store with the real timeline edits, image engine and preset reader, and a panel over it.
+struct PanelHarness {
+    testing::TemporaryFolder folder;
+    ScopedMainQueue queue;
+    MemoryUserDefaults defaults;
+    std::shared_ptr<PanelInterface> interface = std::make_shared<PanelInterface>();
+    std::shared_ptr<StudioStore> store;
+    std::unique_ptr<InspectorPanel> panel;
+
+    PanelHarness() {
+        StudioStore::Options options;
+        options.services.interface = interface;
+        options.services.imageEngine = std::make_shared<StoreImageEngineService>(ImageEngine::make());
+        options.services.editor = std::make_shared<StoreApplicationEditorService>();
+        options.defaults = &defaults;
+        options.recoveryDirectory = folder / "Recovery";
+        options.restoresLastSession = false;
+        store = std::make_shared<StudioStore>(std::move(options));
+    }
+
+    void open(StudioProject project, const std::string& tab) {
+        store->project = std::move(project);
+        store->showingHome = false;
+        store->inspectorTab = tab;
+        store->inspectorOverview = false;
+        panel = std::make_unique<InspectorPanel>(store);
+        panel->resize(330, 1400);
+        panel->show();
+    }
+
+    std::size_t undoCount() const {
+        auto it = store->workspaceHistory.undo.find(store->project->workspace);
+        return it == store->workspaceHistory.undo.end() ? 0 : it->second.size();
+    }
+
+    template <class W>
+    W* find(const QString& accessibleName) const {
+        for (W* w : panel->findChildren<W*>())
+            if (w->accessibleName() == accessibleName && w->isVisibleTo(panel.get())) return w;
+        return nullptr;
+    }
+    QString valueText(const QString& sliderLabel) const {
+        for (QWidget* block : panel->findChildren<QWidget*>(sliderLabel))
+            if (auto* value = block->findChild<QLabel*>(QStringLiteral("value")); value && block->isVisibleTo(panel.get()))
+                return value->text();
+        return {};
+    }
+    void type(const QString& field, const QString& text) {
+        StudioNumberField* f = find<StudioNumberField>(field);
+        ASSERT_NE(f, nullptr) << field.toStdString();
+        f->setFocus();
+        f->selectAll();
+        QTest::keyClicks(f, text);
+        QTest::keyClick(f, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    // A drag of the slider through the given display values, as the pointer produces it.
+    void drag(const QString& slider, std::initializer_list<double> values) {
+        auto* s = find<StudioContinuousSlider>(slider);
+        ASSERT_NE(s, nullptr) << slider.toStdString();
+        Q_EMIT s->sliderPressed();
+        for (double v : values) {
+            int position = static_cast<int>((v - s->lower()) / (s->upper() - s->lower()) * StudioContinuousSlider::kSteps);
+            s->setSliderPosition(position);
+        }
+        Q_EMIT s->sliderReleased();
+        QApplication::processEvents();
+    }
+};
+
+MediaAsset assetOf(MediaKind kind, const std::string& name) {
+    MediaAsset a;
+    a.kind = kind;
+    a.name = Text(name);
+    a.path = Text("/media/" + name);
+    a.width = 1920;
+    a.height = 1080;
+    a.duration = 60;
+    return a;
+}
+
+StudioProject videoProject() {
+    StudioProject p;
+    p.workspace = Workspace::video;
+    p.canvasWidth = 1920;
+    p.canvasHeight = 1080;
+    p.frameRate = 30;
+    MediaAsset movie = assetOf(MediaKind::video, "a.mov"), photo = assetOf(MediaKind::image, "b.jpg");
+    p.assets = {movie, photo};
+    TimelineClip a, b;
+    a.assetID = movie.id;
+    a.name = Text("인터뷰");
+    a.duration = 5;
+    b.assetID = photo.id;
+    b.name = Text("사진");
+    b.start = 5;
+    b.duration = 4;
+    p.clips = {a, b};
+    return p;
+}
+
+StudioProject photoProject(Workspace workspace) {
+    StudioProject p;
+    p.workspace = workspace;
+    MediaAsset a = assetOf(MediaKind::image, "a.jpg"), b = assetOf(MediaKind::image, "b.jpg");
+    p.assets = {a, b};
+    ImageLayer la, lb;
+    la.assetID = a.id;
+    la.name = Text("배경");
+    lb.assetID = b.id;
+    lb.name = Text("인물");
+    p.layers = {la, lb};
+    return p;
+}
+
+TEST(InspectorPanel, ClipRowsShowTheClipAndWriteClampedValuesThroughTheStore) {
+    PanelHarness h;
+    StudioProject p = videoProject();
+    h.open(p, "구성");
+    h.store->selectedClip = p.clips[0].id;
+    QApplication::processEvents();
+    EXPECT_EQ(h.panel->findChild<QLabel*>(QStringLiteral("clipName"))->text(), QStringLiteral("인터뷰"));
+    ASSERT_NE(h.find<StudioNumberField>(QStringLiteral("원본 In (초)")), nullptr) << "a movie clip";
+    EXPECT_EQ(h.find<StudioNumberField>(QStringLiteral("길이 (초)"))->text(), QStringLiteral("5"));
+
+    h.type(QStringLiteral("시작 (초)"), QStringLiteral("100000"));
+    EXPECT_EQ(h.store->project->clips[0].start, 86400);
+    EXPECT_EQ(h.undoCount(), 1u);
+    h.type(QStringLiteral("페이드 인 (초)"), QStringLiteral("12"));
+    EXPECT_EQ(h.store->project->clips[0].fadeIn, 5);
+    h.type(QStringLiteral("페이드 아웃 (초)"), QStringLiteral("2"));
+    EXPECT_EQ(h.store->project->clips[0].fadeOut, 0) << "fade in already fills the clip";
+    h.type(QStringLiteral("X (픽셀)"), QStringLiteral("abc"));
+    EXPECT_EQ(h.store->project->clips[0].x, 0) << "not a number: ignored";
+    EXPECT_EQ(h.undoCount(), 2u);
+
+    h.store->selectedClip = p.clips[1].id;
+    QApplication::processEvents();
+    EXPECT_EQ(h.find<StudioNumberField>(QStringLiteral("원본 In (초)")), nullptr) << "a photo clip";
+    EXPECT_EQ(h.panel->findChild<QLabel*>(QStringLiteral("clipName"))->text(), QStringLiteral("사진"));
+}
+
+TEST(InspectorPanel, ATransformDragIsOneUndoStepWithThePreviewFollowing) {
+    PanelHarness h;
+    StudioProject p = videoProject();
+    h.open(p, "구성");
+    h.store->selectedClip = p.clips[0].id;
+    QApplication::processEvents();
+    EXPECT_EQ(h.valueText(QStringLiteral("크기")), QStringLiteral("1.00 "));
+    int revision = h.store->previewRevision();
+    h.drag(QStringLiteral("크기"), {1.5, 2.0, 2.5});
+    EXPECT_NEAR(h.store->project->clips[0].scale, 2.5, 0.01);
+    EXPECT_GT(h.store->previewRevision(), revision + 2) << "every step refreshes the preview";
+    EXPECT_EQ(h.undoCount(), 1u);
+    EXPECT_EQ(h.valueText(QStringLiteral("크기")), QStringLiteral("2.50 "));
+    h.store->applyUndoRedo(false);
+    QApplication::processEvents();
+    EXPECT_EQ(h.store->project->clips[0].scale, 1);
+    EXPECT_EQ(h.valueText(QStringLiteral("크기")), QStringLiteral("1.00 "));
+}
+
+TEST(InspectorPanel, OnAKeyframedClipPositionGoesIntoAKeyframeAtThePlayhead) {
+    PanelHarness h;
+    StudioProject p = videoProject();
+    MotionKeyframe first, last;
+    last.time = 4;
+    last.x = 400;
+    p.clips.mutableAt(0).keyframes = {first, last};
+    h.open(p, "구성");
+    h.store->selectedClip = p.clips[0].id;
+    h.store->playheadTime = 2;
+    QApplication::processEvents();
+    EXPECT_EQ(h.find<StudioNumberField>(QStringLiteral("X (픽셀)"))->text(), QStringLiteral("200"));
+    h.type(QStringLiteral("X (픽셀)"), QStringLiteral("50"));
+    const TimelineClip& clip = h.store->project->clips[0];
+    ASSERT_EQ(clip.keyframes.size(), 3u);
+    EXPECT_EQ(clip.x, 0) << "the base value stays";
+    EXPECT_EQ(h.panel->findChildren<QWidget*>(QStringLiteral("keyframe")).size(), 3);
+    h.drag(QStringLiteral("볼륨"), {1.5});
+    EXPECT_NEAR(h.store->project->clips[0].volume, 1.5, 0.01);
+    EXPECT_EQ(h.store->project->clips[0].keyframes.size(), 3u) << "volume is never keyframed";
+}
+
+TEST(InspectorPanel, TheTrackPickerNamesAudioTracksAndMovesTheClip) {
+    PanelHarness h;
+    StudioProject p = videoProject();
+    h.open(p, "구성");
+    h.store->selectedClip = p.clips[0].id;
+    QApplication::processEvents();
+    auto* track = h.panel->findChild<QComboBox*>(QStringLiteral("trackPicker"));
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->count(), 16);
+    EXPECT_EQ(track->itemText(0), QStringLiteral("V1"));
+    EXPECT_EQ(track->itemText(15), QStringLiteral("V16"));
+    track->setCurrentIndex(2);
+    Q_EMIT track->activated(2);
+    QApplication::processEvents();
+    EXPECT_EQ(h.store->project->clips[0].track, 2);
+    EXPECT_EQ(h.undoCount(), 1u);
+}
+
+TEST(InspectorPanel, LayerRowsEditBlendModeAndOpacityOfTheSelectedLayer) {
+    PanelHarness h;
+    StudioProject p = photoProject(Workspace::image);
+    p.layers.mutableAt(0).opacity = 0.5;
+    h.open(p, "구성");
+    h.store->selectedLayer = p.layers[0].id;
+    QApplication::processEvents();
+    EXPECT_EQ(h.panel->findChild<QLabel*>(QStringLiteral("layerName"))->text(), QStringLiteral("배경"));
+    EXPECT_EQ(h.valueText(QStringLiteral("불투명도")), QStringLiteral("0.50 "));
+    auto* blend = h.panel->findChild<QComboBox*>(QStringLiteral("blendPicker"));
+    ASSERT_EQ(blend->count(), 5);
+    Q_EMIT blend->activated(0);
+    EXPECT_EQ(h.undoCount(), 0u) << "the mode it has";
+    Q_EMIT blend->activated(4);
+    QApplication::processEvents();
+    EXPECT_EQ(h.store->project->layers[0].blendMode, BlendMode::softLight);
+    h.drag(QStringLiteral("불투명도"), {0.75, 0.25});
+    EXPECT_NEAR(h.store->project->layers[0].opacity, 0.25, 0.002);
+    EXPECT_EQ(h.undoCount(), 2u);
+    h.store->applyUndoRedo(false);
+    EXPECT_EQ(h.store->project->layers[0].opacity, 0.5);
+}
+
+TEST(InspectorPanel, ColourPageSlidersDragTheActiveAdjustmentsAsOneStep) {
+    struct Case { InspectorColorPage page; const char* slider; double to; double (*read)(const Adjustments&); };
+    for (const Case& c : {
+             Case{InspectorColorPage::light, "노출", 1.5, [](const Adjustments& a) { return a.exposure; }},
+             Case{InspectorColorPage::balance, "생동감", 0.5,
+                  [](const Adjustments& a) { return a.localDetail ? a.localDetail->vibrance : -9.0; }},
+             Case{InspectorColorPage::detail, "명료도", -0.5,
+                  [](const Adjustments& a) { return a.localDetail ? a.localDetail->clarity : -9.0; }},
+             Case{InspectorColorPage::look, "비네트", 1.0, [](const Adjustments& a) { return a.vignette; }},
+         }) {
+        SCOPED_TRACE(c.slider);
+        PanelHarness h;
+        StudioProject p = photoProject(Workspace::image);
+        h.open(p, "색상");
+        h.store->inspectorColorPage = c.page;
+        h.store->selectedLayer = p.layers[1].id;
+        QApplication::processEvents();
+        h.drag(QString::fromUtf8(c.slider), {c.to / 2, c.to});
+        EXPECT_NEAR(c.read(h.store->project->layers[1].adjustments), c.to, 0.01);
+        EXPECT_EQ(h.undoCount(), 1u);
+    }
+}
+
+TEST(InspectorPanel, SlidersShowDefaultsAndChangeNothingWithoutASelection) {
+    PanelHarness h;
+    h.open(photoProject(Workspace::image), "색상");
+    h.store->inspectorColorPage = InspectorColorPage::balance;
+    QApplication::processEvents();
+    EXPECT_NE(h.panel->findChild<QLabel*>(), nullptr);
+    EXPECT_EQ(h.find<StudioContinuousSlider>(QStringLiteral("색온도")), nullptr) << "the placeholder stands instead";
+    bool placeholder = false;
+    for (QLabel* label : h.panel->findChildren<QLabel*>()) placeholder |= label->text() == QStringLiteral("선택한 클립·레이어 없음");
+    EXPECT_TRUE(placeholder);
+}
+
+TEST(InspectorPanel, ThePagePickerOffersTheWorkspacesPagesAndFollowsWorkspaceSwitches) {
+    PanelHarness h;
+    StudioProject p = photoProject(Workspace::raw);
+    h.open(p, "색상");
+    h.store->selectedLayer = p.layers[0].id;
+    h.store->inspectorColorPage = InspectorColorPage::batch;
+    QApplication::processEvents();
+    auto* picker = h.panel->findChild<QComboBox*>(QStringLiteral("colorPagePicker"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->count(), 10);
+    EXPECT_EQ(picker->currentText(), QStringLiteral("일괄 작업"));
+    bool batchShown = false;
+    for (QPushButton* b : h.panel->findChildren<QPushButton*>()) batchShown |= b->text() == QStringLiteral("사진별 일괄 내보내기…");
+    EXPECT_TRUE(batchShown);
+
+    StudioProject image = *h.store->project;
+    image.workspace = Workspace::image;
+    h.store->project = image;
+    QApplication::processEvents();
+    EXPECT_EQ(*h.store->inspectorColorPage, InspectorColorPage::light);
+    h.store->inspectorTab = std::string("색상");
+    h.store->inspectorOverview = false;
+    h.store->selectedLayer = p.layers[0].id;
+    QApplication::processEvents();
+    picker = h.panel->findChild<QComboBox*>(QStringLiteral("colorPagePicker"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->count(), 9);
+
+    h.store->inspectorColorPage = InspectorColorPage::curves;
+    image.workspace = Workspace::video;
+    h.store->project = image;
+    auto offered = offeredColorPages(Workspace::video);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), *h.store->inspectorColorPage), offered.end());
+}
+
+std::filesystem::path writeCube(const std::filesystem::path& path, bool valid) {
+    std::ofstream out(path);
+    out << "TITLE \"t\"\nLUT_3D_SIZE 2\n";
+    int rows = valid ? 8 : 5;
+    for (int i = 0; i < rows; ++i) out << (i & 1) << ' ' << ((i >> 1) & 1) << ' ' << ((i >> 2) & 1) << '\n';
+    return path;
+}
+
+TEST(InspectorPanel, TheLutPageLoadsAValidCubeAndRefusesAnInvalidOneWithItsMessage) {
+    PanelHarness h;
+    StudioProject p = photoProject(Workspace::image);
+    h.open(p, "색상");
+    h.store->inspectorColorPage = InspectorColorPage::look;
+    h.store->selectedLayer = p.layers[0].id;
+    QApplication::processEvents();
+    auto clickLoad = [&] {
+        for (QPushButton* b : h.panel->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("3D LUT 불러오기 (.cube)…")) b->click();
+        QApplication::processEvents();
+    };
+    h.interface->openChoice = {writeCube(h.folder / "Teal.cube", true)};
+    clickLoad();
+    EXPECT_EQ(h.store->project->layers[0].adjustments.lutPath, (h.folder / "Teal.cube").string());
+    auto* name = h.panel->findChild<QLabel*>(QStringLiteral("lutName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("Teal.cube"));
+
+    h.interface->openChoice = {writeCube(h.folder / "Broken.cube", false)};
+    clickLoad();
+    ASSERT_TRUE(h.store->error->has_value());
+    EXPECT_FALSE(h.store->error->value().empty());
+    EXPECT_EQ(h.store->project->layers[0].adjustments.lutPath, (h.folder / "Teal.cube").string());
+    EXPECT_EQ(h.undoCount(), 1u);
+
+    for (QPushButton* b : h.panel->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("LUT 제거")) b->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(h.store->project->layers[0].adjustments.lutPath.has_value());
+    EXPECT_EQ(h.panel->findChild<QLabel*>(QStringLiteral("lutName")), nullptr);
+
+    auto* film = h.panel->findChild<QComboBox*>(QStringLiteral("filmPicker"));
+    ASSERT_NE(film, nullptr);
+    EXPECT_EQ(film->currentText(), QStringLiteral("없음"));
+    Q_EMIT film->activated(5);
+    EXPECT_EQ(h.store->project->layers[0].adjustments.look, "teal-orange");
+}
+
+TEST(InspectorPanel, BatchSettingsApplyToEveryPhotoInOneStep) {
+    PanelHarness h;
+    StudioProject p = photoProject(Workspace::raw);
+    p.layers.mutableAt(0).adjustments.exposure = 1.5;
+    p.layers.mutableAt(0).adjustments.lutPath = Text("/luts/a.cube");
+    h.open(p, "색상");
+    h.store->inspectorColorPage = InspectorColorPage::batch;
+    h.store->selectedLayer = p.layers[0].id;
+    QApplication::processEvents();
+    for (QPushButton* b : h.panel->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("현재 조정을 모든 사진 레이어에 적용")) b->click();
+    EXPECT_EQ(h.store->project->layers[1].adjustments, h.store->project->layers[0].adjustments);
+    EXPECT_EQ(h.undoCount(), 1u);
+    h.store->applyUndoRedo(false);
+    EXPECT_EQ(h.store->project->layers[1].adjustments, Adjustments{});
+}
+
+TEST(InspectorPanel, ToolsRouteToTheirSectionsAndWorkspaceSwitchesKeepAValidTool) {
+    PanelHarness h;
+    StudioProject p = photoProject(Workspace::image);
+    h.open(p, "유동화");
+    h.store->liquifyEnabled = true;
+    h.store->inspectorTab = std::string("프리셋");
+    EXPECT_FALSE(*h.store->liquifyEnabled) << "a tool change switches the canvas tools off";
+    StudioProject video = videoProject();
+    h.store->inspectorTab = std::string("유동화");
+    h.store->project = video;
+    EXPECT_EQ(*h.store->inspectorTab, "색상");
+
+    h.store->project = videoProject();
+    h.store->inspectorTab = std::string("효과");
+    h.store->selectedClip = h.store->project->clips[0].id;
+    QApplication::processEvents();
+    EXPECT_NE(h.panel->findChild<QPushButton*>(QStringLiteral("deleteClip")), nullptr) << "effects show the composition";
+    h.store->inspectorOverview = true;
+    QApplication::processEvents();
+    auto* title = h.panel->findChild<QLabel*>(QStringLiteral("title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("편집"));
+    EXPECT_NE(h.panel->findChild<QWidget*>(QStringLiteral("toolDirectory")), nullptr);
+}
+
+TEST(InspectorPanel, TheDeleteButtonRemovesTheShownClip) {
+    PanelHarness h;
+    StudioProject p = videoProject();
+    h.open(p, "구성");
+    h.store->selectedClip = p.clips[1].id;
+    QApplication::processEvents();
+    h.panel->findChild<QPushButton*>(QStringLiteral("deleteClip"))->click();
+    ASSERT_EQ(h.store->project->clips.size(), 1u);
+    EXPECT_EQ(h.store->project->clips[0].id, p.clips[0].id);
+}
+
+}  // namespace
+}  // namespace kavri::test
