@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "ScreenshotScenes.hpp"
 #include "App/LaunchEntranceOverlay.hpp"
 #include "App/StudioView.hpp"
 #include "App/StudioWindowView.hpp"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
         steps.push_back([&store] { store.error = std::nullopt; });
         steps.push_back([&out] { saveSymbolSheet(out.filePath(QStringLiteral("symbols.png"))); });
         steps.push_back([&out] { saveEntranceFrames(out); });
+        addInspectorScenes(steps, store, shot);
         // Two windows in one workspace: the document tabs.
         steps.push_back([&windows, &store] {
             store.switchWorkspace(kavri::Workspace::video);

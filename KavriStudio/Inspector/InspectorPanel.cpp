@@ -69,6 +69,14 @@ QToolButton* iconButton(std::string_view symbol, const QString& help, const QStr
     return button;
 }
 
+// The kit's action button at label size, with room for its whole title.
+StudioActionButton* actionButton(const QString& title) {
+    auto* button = new StudioActionButton(title);
+    button->setFontPoints(13.5);
+    button->setMinimumWidth(button->sizeHint().width() + 6);
+    return button;
+}
+
 QComboBox* picker(const QString& name) {
     auto* box = new QComboBox;
     box->setAccessibleName(name);
@@ -205,7 +213,7 @@ void InspectorPanel::rebuild() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (audioEffects) {
-        layout->addWidget(placeholder(QStringLiteral("오디오 효과")), 1);
+        layout->addWidget(placeholder(QStringLiteral("오디오 효과"), 14), 1);
     } else {
         layout->addWidget(buildHeader());
         layout->addWidget(buildNavigation());
@@ -216,8 +224,8 @@ void InspectorPanel::rebuild() {
     body_->show();
 }
 
-QWidget* InspectorPanel::placeholder(const QString& text) {
-    auto* box = column(8, 14);
+QWidget* InspectorPanel::placeholder(const QString& text, int margin) {
+    auto* box = column(8, margin);
     addTo(box, studioLabel(text, 13.5, QFont::DemiBold, StudioPalette::primaryText(), box));
     addTo(box, InspectorRows::dimmedText(QString::fromUtf8(kToolNotAvailable)));
     static_cast<QVBoxLayout*>(box->layout())->addStretch(1);
@@ -280,12 +288,14 @@ QWidget* InspectorPanel::buildHeader() {
     });
     row->addWidget(histogram);
 
-    auto* original = new QPushButton(QStringLiteral("원본"), header);
+    auto* original = new QToolButton(header);
+    original->setText(QStringLiteral("원본"));
+    original->setAutoRaise(true);
     original->setCheckable(true);
     original->setChecked(*s.compareOriginal);
     original->setFont(studioFont(12.5));
     original->setToolTip(QStringLiteral("보정 전 원본과 비교"));
-    QObject::connect(original, &QPushButton::toggled, header, [store = store_](bool on) { store->compareOriginal = on; });
+    QObject::connect(original, &QToolButton::toggled, header, [store = store_](bool on) { store->compareOriginal = on; });
     row->addWidget(original);
 
     auto* scopes = iconButton("waveform.path", QStringLiteral("웨이브폼 · RGB 파레이드 · 벡터스코프"), QStringLiteral("스코프"));
@@ -346,8 +356,8 @@ QWidget* InspectorPanel::buildToolContent() {
         auto* directory = new InspectorToolDirectoryView(store_, inspectorGroupOfTab(tab, s.project->workspace));
         return directory;
     }
-    if (tab == "자막") return placeholder(toQString(tab));
-    if (tab == "효과" && photo) return placeholder(toQString(tab));
+    if (tab == "자막") return placeholder(toQString(tab), 14);
+    if (tab == "효과" && photo) return placeholder(toQString(tab), 14);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("toolScroll"));
     scroll->setWidgetResizable(true);
@@ -374,9 +384,9 @@ QWidget* InspectorPanel::buildSection() {
     }
     if (tab == "색상") return buildColorSection();
     if (tab == "인물" || tab == "프리셋" || (!timeline && (tab == "자르기" || tab == "정밀" || tab == "유동화" || tab == "마스크")))
-        return placeholder(toQString(tab));
+        return placeholder(toQString(tab), 0);
     if (tab == "마스크" && timeline) {
-        auto* open = new StudioActionButton(QStringLiteral("마스크 패널 열기"));
+        auto* open = actionButton(QStringLiteral("마스크 패널 열기"));
         open->setEnabled(false);  // the monitor's mask editing has not arrived in this window yet
         return open;
     }
@@ -437,7 +447,7 @@ QWidget* InspectorPanel::buildColorPage(InspectorColorPage page) {
     StudioStore& s = *store_;
     const Workspace workspace = s.project->workspace;
     std::optional<std::string_view> header = colorPageHeaderTitle(page);
-    if (!header) return placeholder(toQString(toString(page)));
+    if (!header) return placeholder(toQString(toString(page)), 0);
     if (page == InspectorColorPage::batch && workspace != Workspace::raw) return new QWidget;
     auto* box = column(10);
     box->setObjectName(QStringLiteral("colorPage"));
@@ -483,8 +493,7 @@ QWidget* InspectorPanel::buildLookPage() {
     });
     addTo(page, labelledPicker(QStringLiteral("필름"), film));
 
-    auto* load = new StudioActionButton(QStringLiteral("3D LUT 불러오기 (.cube)…"));
-    load->setFontPoints(13.5);
+    auto* load = actionButton(QStringLiteral("3D LUT 불러오기 (.cube)…"));
     QObject::connect(load, &QPushButton::clicked, load, [store = store_] {
         store->endEditing();
         store->importLUT();
@@ -519,8 +528,7 @@ QWidget* InspectorPanel::buildLookPage() {
 
 QWidget* InspectorPanel::buildBatchPage() {
     auto* page = column(10);
-    auto* all = new StudioActionButton(QStringLiteral("현재 조정을 모든 사진 레이어에 적용"));
-    all->setFontPoints(13.5);
+    auto* all = actionButton(QStringLiteral("현재 조정을 모든 사진 레이어에 적용"));
     QObject::connect(all, &QPushButton::clicked, all, [store = store_] {
         store->endEditing();
         store->applyAdjustmentsToAllPhotoLayers();
@@ -545,8 +553,7 @@ QWidget* InspectorPanel::buildBatchPage() {
         store->importAdjustmentsPreset();
     });
     addTo(page, presets);
-    auto* batch = new StudioActionButton(QStringLiteral("사진별 일괄 내보내기…"));
-    batch->setFontPoints(13.5);
+    auto* batch = actionButton(QStringLiteral("사진별 일괄 내보내기…"));
     QObject::connect(batch, &QPushButton::clicked, batch, [store = store_] {
         store->endEditing();
         store->presentBatchExport();
@@ -640,14 +647,12 @@ QWidget* InspectorPanel::buildClipSections(const TimelineClip& shown) {
     auto* buttons = new QWidget;
     auto* buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(0, 0, 0, 0);
-    auto* add = new StudioActionButton(QStringLiteral("키프레임 추가"));
-    add->setFontPoints(13.5);
+    auto* add = actionButton(QStringLiteral("키프레임 추가"));
     QObject::connect(add, &QPushButton::clicked, add, [store = store_] {
         store->endEditing();
         store->addMotionKeyframeAtPlayhead();
     });
-    auto* curves = new StudioActionButton(QStringLiteral("모션 곡선…"));
-    curves->setFontPoints(13.5);
+    auto* curves = actionButton(QStringLiteral("모션 곡선…"));
     curves->setEnabled(false);  // the motion editor has not arrived in this window yet
     buttonRow->addWidget(add);
     buttonRow->addWidget(curves);

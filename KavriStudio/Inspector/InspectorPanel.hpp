@@ -51,7 +51,7 @@ private:
     QWidget* buildBatchPage();
     QWidget* buildClipSections(const TimelineClip& clip);
     QWidget* buildLayerSection(const ImageLayer& layer);
-    QWidget* placeholder(const QString& text);
+    QWidget* placeholder(const QString& text, int margin);
 
     std::shared_ptr<StudioStore> store_;
     bool showsTitle_;
