@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "Inspector/ClipGeometryEffectControlsView.hpp"
 #include "Inspector/InspectorGroup.hpp"
 #include "Inspector/InspectorToolDirectoryView.hpp"
 #include "InspectorRows/AdjustmentControls.hpp"
@@ -391,10 +392,17 @@ QWidget* InspectorPanel::buildSection() {
         return open;
     }
     if (timeline) {
-        if (const TimelineClip* clip = s.selectedTimelineClip()) return buildClipSections(*clip);
-    } else if (const ImageLayer* layer = s.selectedImageLayer()) {
-        return buildLayerSection(*layer);
+        const TimelineClip* clip = s.selectedTimelineClip();
+        if (!clip) return new QWidget;
+        QWidget* sections = buildClipSections(*clip);
+        // Until the effects panel has a controls page, its geometry section stands under the tool.
+        if (tab != "효과" || !ClipGeometryEffectControlsView::isAvailable(s)) return sections;
+        auto* both = column(20);
+        addTo(both, sections);
+        addTo(both, new ClipGeometryEffectControlsView(store_));
+        return both;
     }
+    if (const ImageLayer* layer = s.selectedImageLayer()) return buildLayerSection(*layer);
     return new QWidget;
 }
 

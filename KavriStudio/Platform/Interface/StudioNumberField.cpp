@@ -13,8 +13,10 @@ StudioNumberField::StudioNumberField(int fractionDigits, QWidget* parent)
 }
 
 QString StudioNumberField::textOf(double value) const {
-    QString text = locale().toString(value, 'f', fractionDigits_);
-    QChar point = locale().decimalPoint().front();
+    QLocale shown = locale();
+    shown.setNumberOptions(QLocale::OmitGroupSeparator);  // digits a user can edit in place
+    QString text = shown.toString(value, 'f', fractionDigits_);
+    QChar point = shown.decimalPoint().front();
     if (fractionDigits_ > 0 && text.contains(point)) {
         while (text.endsWith(QLatin1Char('0'))) text.chop(1);
         if (text.endsWith(point)) text.chop(1);
