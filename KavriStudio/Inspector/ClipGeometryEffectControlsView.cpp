@@ -185,7 +185,10 @@ void ClipGeometryEffectControlsView::rebuild() {
         auto* last = new QHBoxLayout;
         auto* maskButton = new QPushButton(QStringLiteral("마스크…"), stack);
         maskButton->setFlat(true);
-        maskButton->setEnabled(false);  // the monitor's mask editing has not arrived in this window yet
+        QObject::connect(maskButton, &QPushButton::clicked, this, [this] {
+            afterEditing();
+            store_->normalizeVideoMaskSelection();
+        });
         last->addWidget(maskButton);
         last->addStretch(1);
         if (!clip.keyframes.empty())
@@ -326,21 +329,14 @@ QWidget* ClipGeometryEffectControlsView::maskRows() {
         title->setToolTip(toQString(mask.help));
         title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         QObject::connect(title, &QPushButton::clicked, this, [this, maskID, nodeID] {
-            if (!targetIsCurrent() || nodeID) return;
+            if (!targetIsCurrent()) return;
             afterEditing();
-            const TimelineClip* clip = store_->selectedTimelineClip();
-            const LayerMask* found = nullptr;
-            if (clip && clip->masks)
-                for (const LayerMask& m : *clip->masks)
-                    if (m.id == maskID) found = &m;
-            if (!found) return;
-            store_->services().timeline->pause(*store_);
-            store_->videoMaskNodeID = std::nullopt;
-            store_->selectedMask = maskID;
-            store_->selectedMaskComponent =
-                found->components.empty() ? std::nullopt : std::optional<Uuid>(found->components.front().id);
-            store_->showCreativePanel(CreativePanelKind::masks);
-            store_->maskEditingEnabled = true;
+            if (nodeID) {
+                store_->editColorNodeMask(*nodeID);
+                return;
+            }
+            store_->normalizeVideoMaskSelection();
+            store_->selectVideoMask(maskID, std::nullopt);
         });
         line->addWidget(title, 1);
         auto* remove = new QToolButton(row);

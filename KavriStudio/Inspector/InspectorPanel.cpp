@@ -180,7 +180,11 @@ void InspectorPanel::storeChanged() {
 
 void InspectorPanel::toolChanged() {
     tool_ = *store_->inspectorTab;
-    if (!usesTimeline(store_->project->workspace)) closePhotoCanvasTools(*store_);
+    if (usesTimeline(store_->project->workspace)) {
+        if (tool_ == "마스크") store_->normalizeVideoMaskSelection();
+        return;
+    }
+    closePhotoCanvasTools(*store_);
 }
 
 void InspectorPanel::workspaceChanged() {
@@ -273,10 +277,7 @@ QWidget* InspectorPanel::buildHeader() {
     auto* histogram = iconButton("chart.bar.xaxis", QStringLiteral("히스토그램"), QStringLiteral("히스토그램 표시 또는 숨기기"));
     QObject::connect(histogram, &QToolButton::clicked, header, [store = store_] {
         if (!store->isCreativePanelVisible(CreativePanelKind::histogram)) {
-            CreativePanelLayout layout = *store->creativePanelLayout;
-            layout.show(CreativePanelKind::histogram, TimelinePlacement::floating);
-            store->creativePanelLayout = layout;
-            store->photoHistogramVisible = true;
+            store->showCreativePanel(CreativePanelKind::histogram);
             return;
         }
         CreativePanelLayout layout = *store->creativePanelLayout;
@@ -388,7 +389,7 @@ QWidget* InspectorPanel::buildSection() {
         return placeholder(toQString(tab), 0);
     if (tab == "마스크" && timeline) {
         auto* open = actionButton(QStringLiteral("마스크 패널 열기"));
-        open->setEnabled(false);  // the monitor's mask editing has not arrived in this window yet
+        QObject::connect(open, &QPushButton::clicked, open, [store = store_] { store->normalizeVideoMaskSelection(); });
         return open;
     }
     if (timeline) {

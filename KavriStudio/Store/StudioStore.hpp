@@ -429,6 +429,14 @@ public:
     // Switches or removes a mask of the selected clip (a colour node's when `nodeID` is given).
     void updateSelectedClipMask(const Uuid& maskID, const std::optional<Uuid>& nodeID, bool remove,
                                 std::optional<bool> isEnabled);
+    // Opens the selected clip's own masks for editing on the monitor: the first mask and its first
+    // component selected, the masks panel shown, mask editing on.
+    void normalizeVideoMaskSelection();
+    // Selects one mask of the current video-mask target (the clip's own masks, or the colour node's)
+    // with the given component, else its first; nothing for a mask the target does not hold.
+    void selectVideoMask(const Uuid& maskID, const std::optional<Uuid>& componentID);
+    // Makes a correction node of the selected clip's colour graph the video-mask target.
+    void editColorNodeMask(const Uuid& nodeID);
     // Position, scale, opacity and keyframes of the selected clip back to neutral, when it is `clipID`.
     void resetSelectedClipGeometry(const Uuid& clipID);
 

@@ -160,4 +160,63 @@ void StudioStore::resetSelectedClipGeometry(const Uuid& clipID) {
     commitSelectedClip(edited);
 }
 
+namespace {
+
+std::optional<Uuid> firstComponent(const LayerMask& mask) {
+    if (mask.components.empty()) return std::nullopt;
+    return mask.components.front().id;
+}
+
+}  // namespace
+
+void StudioStore::normalizeVideoMaskSelection() {
+    endEditing();
+    videoMaskNodeID = std::nullopt;
+    const TimelineClip* clip = selectedTimelineClip();
+    const LayerMask* first = clip && clip->masks && !clip->masks->empty() ? &clip->masks->front() : nullptr;
+    selectedMask = first ? std::optional<Uuid>(first->id) : std::nullopt;
+    selectedMaskComponent = first ? firstComponent(*first) : std::nullopt;
+    showCreativePanel(CreativePanelKind::masks);
+    maskEditingEnabled = true;
+}
+
+void StudioStore::selectVideoMask(const Uuid& maskID, const std::optional<Uuid>& componentID) {
+    const TimelineClip* clip = selectedTimelineClip();
+    if (!clip) return;
+    const LayerMask* found = nullptr;
+    if (videoMaskNodeID->has_value()) {
+        if (clip->colorGraph)
+            for (const VideoColorNode& node : clip->colorGraph->nodes)
+                if (node.id == **videoMaskNodeID && node.mask && node.mask->id == maskID) found = &*node.mask;
+    } else if (clip->masks) {
+        for (const LayerMask& mask : *clip->masks)
+            if (mask.id == maskID && !found) found = &mask;
+    }
+    if (!found) return;
+    const LayerMask mask = *found;
+    endEditing();
+    services_.timeline->pause(*this);
+    selectedMask = maskID;
+    selectedMaskComponent = componentID ? componentID : firstComponent(mask);
+    maskEditingEnabled = true;
+}
+
+void StudioStore::editColorNodeMask(const Uuid& nodeID) {
+    const TimelineClip* clip = selectedTimelineClip();
+    if (!clip || !clip->colorGraph) return;
+    const VideoColorNode* node = nullptr;
+    for (const VideoColorNode& n : clip->colorGraph->nodes)
+        if (n.id == nodeID && !node) node = &n;
+    if (!node || node->kind != VideoColorNodeKind::correction) return;
+    const std::optional<LayerMask> mask = node->mask;
+    endEditing();
+    services_.timeline->pause(*this);
+    videoMaskNodeID = nodeID;
+    selectedColorNode = nodeID;
+    selectedMask = mask ? std::optional<Uuid>(mask->id) : std::nullopt;
+    selectedMaskComponent = mask ? firstComponent(*mask) : std::nullopt;
+    showCreativePanel(CreativePanelKind::masks);
+    maskEditingEnabled = true;
+}
+
 }  // namespace kavri

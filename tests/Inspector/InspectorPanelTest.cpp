@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QMenu>
 #include <QToolButton>
 
 #include <fstream>
@@ -287,6 +288,48 @@ TEST(InspectorPanel, ToolsRouteToTheirSectionsAndWorkspaceSwitchesKeepAValidTool
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("편집"));
     EXPECT_NE(h.panel->findChild<QWidget*>(QStringLiteral("toolDirectory")), nullptr);
+}
+
+TEST(InspectorPanel, TheBackButtonTheDirectoryAndTheToolMenuMoveBetweenTools) {
+    PanelHarness h;
+    StudioProject p = photoProject(Workspace::image);
+    h.open(p, "구성");
+    h.store->selectedLayer = p.layers[0].id;
+    QApplication::processEvents();
+    h.find<QToolButton>(QStringLiteral("보정 도구 목록으로 돌아가기"))->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(*h.store->inspectorOverview);
+    auto* directory = h.panel->findChild<QWidget*>(QStringLiteral("toolDirectory"));
+    ASSERT_NE(directory, nullptr);
+    QStringList rows;
+    for (QAbstractButton* row : directory->findChildren<QAbstractButton*>()) rows << row->objectName();
+    EXPECT_EQ(rows, (QStringList{"마스크", "자르기", "유동화", "효과", "구성"})) << "the editing group of the image workspace";
+    directory->findChild<QAbstractButton*>(QStringLiteral("유동화"))->click();
+    QApplication::processEvents();
+    EXPECT_EQ(*h.store->inspectorTab, "유동화");
+    EXPECT_FALSE(*h.store->inspectorOverview);
+
+    auto* menuButton = h.find<QToolButton>(QStringLiteral("모든 보정 도구"));
+    ASSERT_NE(menuButton, nullptr);
+    QStringList entries;
+    for (QAction* action : menuButton->menu()->actions())
+        if (!action->isSeparator()) entries << action->text();
+    EXPECT_EQ(entries.size(), 10);
+    for (QAction* action : menuButton->menu()->actions())
+        if (action->text() == QStringLiteral("프리셋")) action->trigger();
+    EXPECT_EQ(*h.store->inspectorTab, "프리셋");
+}
+
+TEST(InspectorPanel, TheMaskToolOfATimelineWorkspaceOpensTheClipsMasks) {
+    PanelHarness h;
+    StudioProject p = videoProject();
+    LayerMask mask;
+    p.clips.mutableAt(0).masks = CowList<LayerMask>{mask};
+    h.open(p, "구성");
+    h.store->selectedClip = p.clips[0].id;
+    h.store->inspectorTab = std::string("마스크");
+    EXPECT_EQ(*h.store->selectedMask, mask.id);
+    EXPECT_TRUE(*h.store->maskEditingEnabled);
 }
 
 TEST(InspectorPanel, TheDeleteButtonRemovesTheShownClip) {

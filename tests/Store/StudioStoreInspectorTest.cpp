@@ -313,5 +313,40 @@ TEST(StudioStoreInspector, GeometryResetAndTrackingSwitchesAreSingleSteps) {
     EXPECT_EQ(h.undoCount(Workspace::video), 3u);
 }
 
+TEST(StudioStoreInspector, VideoMasksOpenForEditingOnTheClipOrItsCorrectionNode) {
+    StoreHarness h;
+    Uuid correction;
+    StudioProject p = graphProject(VideoColorNodeKind::correction, correction);
+    LayerMask a, b, nodeMask;
+    a.components = {MaskComponent{}};
+    b.components = {MaskComponent{}, MaskComponent{}};
+    p.clips.mutableAt(0).masks = CowList<LayerMask>{a, b};
+    for (VideoColorNode& node : p.clips.mutableAt(0).colorGraph->nodes)
+        if (node.id == correction) node.mask = nodeMask;
+    h.open(p);
+    StudioStore& s = *h.store;
+    s.selectedClip = s.project->clips[0].id;
+    s.normalizeVideoMaskSelection();
+    EXPECT_EQ(*s.selectedMask, a.id);
+    EXPECT_EQ(*s.selectedMaskComponent, a.components[0].id);
+    EXPECT_TRUE(*s.maskEditingEnabled);
+    EXPECT_FALSE(s.videoMaskNodeID->has_value());
+
+    s.selectVideoMask(b.id, std::nullopt);
+    EXPECT_EQ(*s.selectedMaskComponent, b.components[0].id) << "its first component";
+    s.selectVideoMask(nodeMask.id, std::nullopt);
+    EXPECT_EQ(*s.selectedMask, b.id) << "a node's mask is not the clip's";
+
+    s.editColorNodeMask(correction);
+    EXPECT_EQ(*s.videoMaskNodeID, correction);
+    EXPECT_EQ(*s.selectedColorNode, correction);
+    EXPECT_EQ(*s.selectedMask, nodeMask.id);
+    EXPECT_FALSE(s.selectedMaskComponent->has_value()) << "the node's mask has no component";
+    const Uuid source = s.project->clips[0].colorGraph->nodes[0].id;
+    s.editColorNodeMask(source);
+    EXPECT_EQ(*s.videoMaskNodeID, correction) << "only correction nodes carry masks";
+    EXPECT_EQ(h.undoCount(Workspace::video), 0u) << "selection only";
+}
+
 }  // namespace
 }  // namespace kavri::test
