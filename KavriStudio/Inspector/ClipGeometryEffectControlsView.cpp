@@ -104,17 +104,7 @@ void ClipGeometryEffectControlsView::rebuild() {
     capturedSession_ = store_->session;
     shape_ = shapeKey();
     rows_ = InspectorRows{};
-    if (body_) {
-        column_->removeWidget(body_);
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
-    body_ = new QWidget(this);
-    auto* layout = new QVBoxLayout(body_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    column_->addWidget(body_);
+    auto* layout = static_cast<QVBoxLayout*>(InspectorRows::replaceBody(column_, body_, this)->layout());
     if (!isAvailable(*store_)) return;
     const TimelineClip& clip = *store_->selectedTimelineClip();
 

@@ -107,6 +107,15 @@ void closePhotoCanvasTools(StudioStore& store) {
     store.pickingRetouchSource = false;
 }
 
+// Hides a creative panel where it is, keeping its placement and floating frame.
+void hideCreativePanel(StudioStore& store, CreativePanelKind kind) {
+    CreativePanelLayout layout = *store.creativePanelLayout;
+    CreativePanelState state = layout.state(kind);
+    state.visible = false;
+    layout.panels[kind] = state;
+    store.creativePanelLayout = layout;
+}
+
 void showInspectorTool(StudioStore& store, const std::string& title) {
     store.inspectorTab = title;
     store.inspectorOverview = false;
@@ -185,6 +194,7 @@ void InspectorPanel::toolChanged() {
         return;
     }
     closePhotoCanvasTools(*store_);
+    if (tool_ == "마스크") store_->normalizeMaskSelection();
 }
 
 void InspectorPanel::workspaceChanged() {
@@ -202,21 +212,11 @@ void InspectorPanel::rebuild() {
     pendingRebuild_ = false;
     shape_ = shapeKey();
     rows_ = InspectorRows{};
-    if (body_) {
-        // The rebuild may come from a signal of a widget inside the old body: it goes later.
-        column_->removeWidget(body_);
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
     const StudioProject& project = *store_->project;
     const TimelineClip* clip = store_->selectedTimelineClip();
     bool audioEffects = project.workspace == Workspace::audio ||
                         (editsVideo(project.workspace) && clip && project.mediaRole(*clip) == TimelineMediaRole::audio);
-    body_ = new QWidget(this);
-    auto* layout = new QVBoxLayout(body_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = static_cast<QVBoxLayout*>(InspectorRows::replaceBody(column_, body_, this)->layout());
     if (audioEffects) {
         layout->addWidget(placeholder(QStringLiteral("오디오 효과"), 14), 1);
     } else {
@@ -225,7 +225,6 @@ void InspectorPanel::rebuild() {
         layout->addWidget(divider());
         layout->addWidget(buildToolContent(), 1);
     }
-    column_->addWidget(body_);
     body_->show();
 }
 
@@ -280,11 +279,7 @@ QWidget* InspectorPanel::buildHeader() {
             store->showCreativePanel(CreativePanelKind::histogram);
             return;
         }
-        CreativePanelLayout layout = *store->creativePanelLayout;
-        CreativePanelState state = layout.state(CreativePanelKind::histogram);
-        state.visible = false;
-        layout.panels[CreativePanelKind::histogram] = state;
-        store->creativePanelLayout = layout;
+        hideCreativePanel(*store, CreativePanelKind::histogram);
         store->photoHistogramVisible = false;
         store->refreshPreview();
     });
@@ -428,7 +423,13 @@ QWidget* InspectorPanel::buildColorSection() {
         row->addSpacing(6);
         auto* nodes = new QPushButton(QStringLiteral("노드"), header);
         nodes->setFlat(true);
-        nodes->setEnabled(false);  // the colour node panel has not arrived in this window yet
+        QObject::connect(nodes, &QPushButton::clicked, nodes, [store = store_] {
+            if (!store->isColorNodesPanelFloating()) {
+                store->startVideoColorGraph();
+                return;
+            }
+            hideCreativePanel(*store, CreativePanelKind::colorNodes);
+        });
         row->addWidget(nodes);
         addTo(section, header);
         if (const VideoColorGraph* graph = s.selectedClipColorGraph(); graph && !graph->isEnabled)

@@ -18,6 +18,21 @@ void InspectorRows::refresh() const {
     for (const auto& refresher : refreshers_) refresher();
 }
 
+QWidget* InspectorRows::replaceBody(QVBoxLayout* column, QPointer<QWidget>& body, QWidget* owner) {
+    if (body) {
+        column->removeWidget(body);
+        body->hide();
+        body->setParent(nullptr);
+        body->deleteLater();
+    }
+    body = new QWidget(owner);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    column->addWidget(body);
+    return body;
+}
+
 QLabel* InspectorRows::dimmedText(const QString& text) {
     QLabel* label = studioLabel(text, 12.5, QFont::Normal, StudioPalette::secondaryText(), nullptr);
     label->setWordWrap(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 class QLabel;
+class QVBoxLayout;
 class QPushButton;
 
 namespace kavri {
@@ -35,6 +37,10 @@ struct InspectorRows {
     // A labelled number field (84 pt wide, up to `digits` decimals) committing on Return or when
     // the focus leaves it.
     QWidget* numberRow(const QString& label, int digits, std::function<double()> get, std::function<void(double)> set);
+
+    // Puts a new empty body (a column without margins or spacing) in place of the old one, which
+    // is deleted later: the rebuild may come from a signal of a widget inside it.
+    static QWidget* replaceBody(QVBoxLayout* column, QPointer<QWidget>& body, QWidget* owner);
 
     static QLabel* dimmedText(const QString& text);
     static QLabel* primaryText(const QString& text, int maxLines = 2);

@@ -437,6 +437,14 @@ public:
     void selectVideoMask(const Uuid& maskID, const std::optional<Uuid>& componentID);
     // Makes a correction node of the selected clip's colour graph the video-mask target.
     void editColorNodeMask(const Uuid& nodeID);
+    // Keeps the photo mask selection valid for the selected layer: its first mask and component
+    // when the selected one is gone.
+    void normalizeMaskSelection();
+    // Gives the selected video clip a colour graph made from its correction (one undo step) when it
+    // has none, selects its correction node and shows the colour nodes floating with the "색상" tool.
+    void startVideoColorGraph();
+    // Whether the colour nodes panel floats over a timeline workspace.
+    bool isColorNodesPanelFloating() const;
     // Position, scale, opacity and keyframes of the selected clip back to neutral, when it is `clipID`.
     void resetSelectedClipGeometry(const Uuid& clipID);
 

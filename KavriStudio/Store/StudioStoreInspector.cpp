@@ -201,6 +201,63 @@ void StudioStore::selectVideoMask(const Uuid& maskID, const std::optional<Uuid>&
     maskEditingEnabled = true;
 }
 
+void StudioStore::normalizeMaskSelection() {
+    const ImageLayer* layer = selectedImageLayer();
+    const LayerMask* mask = nullptr;
+    if (layer && layer->masks) {
+        for (const LayerMask& m : *layer->masks)
+            if (!mask && *selectedMask == m.id) mask = &m;
+        if (!mask && !layer->masks->empty()) mask = &layer->masks->front();
+    }
+    if (!mask) {
+        selectedMask = std::nullopt;
+        selectedMaskComponent = std::nullopt;
+        return;
+    }
+    const LayerMask kept = *mask;
+    selectedMask = kept.id;
+    bool componentHeld = false;
+    for (const MaskComponent& c : kept.components) componentHeld |= *selectedMaskComponent == c.id;
+    if (!componentHeld) selectedMaskComponent = firstComponent(kept);
+}
+
+void StudioStore::startVideoColorGraph() {
+    if (!usesTimeline(project->workspace)) return;
+    const TimelineClip* clip = selectedTimelineClip();
+    if (!clip || project->mediaRole(*clip) != TimelineMediaRole::video) return;
+    const Uuid clipID = clip->id;
+    if (!clip->colorGraph) {
+        const MediaAsset* asset = project->asset(clip->assetID);
+        const bool developsRAW = asset && asset->kind == MediaKind::raw;
+        endEditing();
+        applyProjectEdit([&](StudioProject& p) {
+            TimelineClip& target = p.clips.mutableAt(*indexOfID(p.clips, clipID));
+            target.colorGraph = VideoColorGraph::startingFromClipCorrection(target.adjustments, developsRAW);
+        });
+    }
+    const TimelineClip* withGraph = selectedTimelineClip();
+    if (!withGraph || !withGraph->colorGraph) return;
+    const VideoColorNode* selected = selectedVideoColorNode();
+    if (!selected)
+        for (const VideoColorNode& node : withGraph->colorGraph->nodes)
+            if (node.kind == VideoColorNodeKind::correction) {
+                selectedColorNode = node.id;
+                break;
+            }
+    CreativePanelLayout layout = *creativePanelLayout;
+    layout.show(CreativePanelKind::colorNodes, TimelinePlacement::floating);
+    layout.show(CreativePanelKind::adjustments, TimelinePlacement::right);
+    creativePanelLayout = std::move(layout);
+    inspectorTab = std::string("색상");
+    inspectorOverview = false;
+}
+
+bool StudioStore::isColorNodesPanelFloating() const {
+    if (!usesTimeline(project->workspace) || *showingHome) return false;
+    CreativePanelState state = creativePanelLayout->state(CreativePanelKind::colorNodes);
+    return state.visible && state.placement == TimelinePlacement::floating;
+}
+
 void StudioStore::editColorNodeMask(const Uuid& nodeID) {
     const TimelineClip* clip = selectedTimelineClip();
     if (!clip || !clip->colorGraph) return;

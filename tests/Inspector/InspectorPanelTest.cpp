@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "InspectorHarness.hpp"
+#include "Platform/Interface/StudioText.hpp"
 #include "Inspector/InspectorPanel.hpp"
 #include "Platform/Interface/StudioContinuousSlider.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
@@ -330,6 +331,46 @@ TEST(InspectorPanel, TheMaskToolOfATimelineWorkspaceOpensTheClipsMasks) {
     h.store->inspectorTab = std::string("마스크");
     EXPECT_EQ(*h.store->selectedMask, mask.id);
     EXPECT_TRUE(*h.store->maskEditingEnabled);
+}
+
+TEST(InspectorPanel, TheClipColourHeaderNamesTheNodeAndPagesShowOnlyForCorrectionNodes) {
+    PanelHarness h;
+    StudioProject p = videoProject();
+    VideoColorGraph graph = VideoColorGraph::startingFromClipCorrection(Adjustments{}, false);
+    graph.isEnabled = false;
+    p.clips.mutableAt(0).colorGraph = graph;
+    h.open(p, "색상");
+    h.store->selectedClip = p.clips[0].id;
+    struct Case { VideoColorNodeKind kind; QString header; bool pages; };
+    for (const Case& c : {Case{VideoColorNodeKind::correction, QStringLiteral("인터뷰 › ") + toQString(graph.nodes[1].name), true},
+                          Case{VideoColorNodeKind::source, QStringLiteral("보정 노드 선택 없음"), false}}) {
+        SCOPED_TRACE(std::string(toString(c.kind)));
+        for (const VideoColorNode& node : graph.nodes)
+            if (node.kind == c.kind) h.store->selectedColorNode = node.id;
+        QApplication::processEvents();
+        EXPECT_EQ(h.panel->findChild<QLabel*>(QStringLiteral("clipColorHeader"))->text(), c.header);
+        EXPECT_EQ(h.panel->findChild<QComboBox*>(QStringLiteral("colorPagePicker")) != nullptr, c.pages);
+        bool bypass = false;
+        for (QLabel* label : h.panel->findChildren<QLabel*>()) bypass |= label->text() == QStringLiteral("노드 전체 우회");
+        EXPECT_TRUE(bypass);
+    }
+}
+
+TEST(InspectorPanel, TheNodeButtonGivesAPlainClipItsColourGraph) {
+    PanelHarness h;
+    StudioProject p = videoProject();
+    h.open(p, "색상");
+    h.store->selectedClip = p.clips[0].id;
+    QApplication::processEvents();
+    EXPECT_EQ(h.panel->findChild<QLabel*>(QStringLiteral("clipColorHeader"))->text(), QStringLiteral("클립 색보정"));
+    for (QPushButton* b : h.panel->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("노드")) b->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(h.store->project->clips[0].colorGraph.has_value());
+    EXPECT_TRUE(h.store->isColorNodesPanelFloating());
+    for (QPushButton* b : h.panel->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("노드")) b->click();
+    EXPECT_FALSE(h.store->isColorNodesPanelFloating()) << "a second press hides the floating panel";
 }
 
 TEST(InspectorPanel, TheDeleteButtonRemovesTheShownClip) {

@@ -348,5 +348,53 @@ TEST(StudioStoreInspector, VideoMasksOpenForEditingOnTheClipOrItsCorrectionNode)
     EXPECT_EQ(h.undoCount(Workspace::video), 0u) << "selection only";
 }
 
+TEST(StudioStoreInspector, StartingTheColourGraphBuildsItOnceFromTheClipsCorrection) {
+    StoreHarness h;
+    StudioProject p = makeVideoProject();
+    p.clips.mutableAt(0).adjustments.exposure = 0.75;
+    h.open(p);
+    StudioStore& s = *h.store;
+    s.selectedClip = s.project->clips[0].id;
+    s.inspectorTab = std::string("구성");
+    s.startVideoColorGraph();
+    ASSERT_TRUE(s.project->clips[0].colorGraph.has_value());
+    const VideoColorNode* node = s.selectedVideoColorNode();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->kind, VideoColorNodeKind::correction);
+    EXPECT_EQ(node->adjustments.exposure, 0.75) << "the graph starts from the clip's correction";
+    EXPECT_TRUE(s.isColorNodesPanelFloating());
+    EXPECT_EQ(*s.inspectorTab, "색상");
+    EXPECT_EQ(h.undoCount(Workspace::video), 1u);
+    s.startVideoColorGraph();
+    EXPECT_EQ(h.undoCount(Workspace::video), 1u) << "a clip with a graph keeps it";
+    s.selectedClip = s.project->clips[2].id;  // a sound clip
+    s.startVideoColorGraph();
+    EXPECT_FALSE(s.project->clips[2].colorGraph.has_value());
+}
+
+TEST(StudioStoreInspector, ThePhotoMaskSelectionFallsBackToTheLayersFirstMask) {
+    StoreHarness h;
+    StudioProject p = makePhotoProject();
+    LayerMask a, b;
+    a.components = {MaskComponent{}};
+    b.components = {MaskComponent{}};
+    p.layers.mutableAt(0).masks = CowList<LayerMask>{a, b};
+    h.open(p);
+    StudioStore& s = *h.store;
+    s.selectedLayer = s.project->layers[0].id;
+    s.selectedMask = b.id;
+    s.selectedMaskComponent = b.components[0].id;
+    s.normalizeMaskSelection();
+    EXPECT_EQ(*s.selectedMask, b.id) << "a mask the layer holds stays";
+    s.selectedMask = Uuid::random();
+    s.normalizeMaskSelection();
+    EXPECT_EQ(*s.selectedMask, a.id);
+    EXPECT_EQ(*s.selectedMaskComponent, a.components[0].id);
+    s.selectedLayer = s.project->layers[1].id;
+    s.normalizeMaskSelection();
+    EXPECT_FALSE(s.selectedMask->has_value());
+    EXPECT_FALSE(s.selectedMaskComponent->has_value());
+}
+
 }  // namespace
 }  // namespace kavri::test
