@@ -11,6 +11,8 @@
 #include <fstream>
 
 #include "InspectorHarness.hpp"
+#include "ImageEngine/LutCube.hpp"
+#include "InspectorRows/AdjustmentsPresetFile.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Inspector/InspectorPanel.hpp"
 #include "Platform/Interface/StudioContinuousSlider.hpp"
@@ -232,7 +234,7 @@ TEST(InspectorPanel, TheLutPageLoadsAValidCubeAndRefusesAnInvalidOneWithItsMessa
     h.interface->openChoice = {writeCube(h.folder / "Broken.cube", false)};
     clickLoad();
     ASSERT_TRUE(h.store->error->has_value());
-    EXPECT_FALSE(h.store->error->value().empty());
+    EXPECT_EQ(h.store->error->value(), kLutMismatchMessage) << "the parser's own message";
     EXPECT_EQ(h.store->project->layers[0].adjustments.lutPath, (h.folder / "Teal.cube").string());
     EXPECT_EQ(h.undoCount(), 1u);
 
@@ -264,6 +266,34 @@ TEST(InspectorPanel, BatchSettingsApplyToEveryPhotoInOneStep) {
     EXPECT_EQ(h.undoCount(), 1u);
     h.store->applyUndoRedo(false);
     EXPECT_EQ(h.store->project->layers[1].adjustments, Adjustments{});
+}
+
+TEST(InspectorPanel, PresetFilesOpenOntoTheSelectedPhotoThroughTheBoundedReader) {
+    PanelHarness h;
+    StudioProject p = photoProject(Workspace::raw);
+    h.open(p, "색상");
+    h.store->inspectorColorPage = InspectorColorPage::batch;
+    h.store->selectedLayer = p.layers[1].id;
+    QApplication::processEvents();
+    auto clickOpen = [&] {
+        for (QPushButton* b : h.panel->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("프리셋 열기…")) b->click();
+        QApplication::processEvents();
+    };
+    Adjustments preset;
+    preset.saturation = 1.4;
+    std::ofstream(h.folder / "good.json") << json::encode(preset).dump();
+    std::ofstream(h.folder / "large.json") << std::string(static_cast<std::size_t>(kAdjustmentsPresetLimit) + 1, ' ');
+    h.interface->openChoice = {h.folder / "large.json"};
+    clickOpen();
+    EXPECT_EQ(h.store->error->value_or(""), kAdjustmentsPresetTooLarge);
+    EXPECT_EQ(h.undoCount(), 0u);
+    h.store->error = std::nullopt;
+    h.interface->openChoice = {h.folder / "good.json"};
+    clickOpen();
+    EXPECT_EQ(h.store->project->layers[1].adjustments.saturation, 1.4);
+    EXPECT_EQ(h.store->project->layers[0].adjustments, Adjustments{}) << "only the selected photo";
+    EXPECT_EQ(h.undoCount(), 1u);
 }
 
 TEST(InspectorPanel, ToolsRouteToTheirSectionsAndWorkspaceSwitchesKeepAValidTool) {
