@@ -40,6 +40,9 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->showingNewProject.subscribe([this](bool) { presentNewProject(); }));
     connections_.push_back(store_->creativePanelLayout.subscribe([this](const CreativePanelLayout&) { showInspector(); }));
     connections_.push_back(store_->project.subscribe([this](const StudioProject&) { showInspector(); }));
+    connections_.push_back(store_->navigationCategory.subscribe([this](EditorNavigationCategory) { showInspector(); }));
+    connections_.push_back(store_->focusedCreativePanel.subscribe([this](CreativePanelKind) { showInspector(); }));
+    connections_.push_back(store_->focusedPanels.subscribe([this](bool) { showInspector(); }));
     showState();
     showError();
     presentNewProject();
