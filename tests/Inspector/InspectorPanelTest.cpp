@@ -403,6 +403,51 @@ TEST(InspectorPanel, TheNodeButtonGivesAPlainClipItsColourGraph) {
     EXPECT_FALSE(h.store->isColorNodesPanelFloating()) << "a second press hides the floating panel";
 }
 
+TEST(InspectorPanel, SoundClipsAndTheAudioWorkspaceShowOnlyTheAudioEffects) {
+    PanelHarness h;
+    StudioProject p = videoProject();
+    MediaAsset sound = assetOf(MediaKind::audio, "s.wav");
+    p.assets = {p.assets[0], p.assets[1], sound};
+    p.clips.mutableAt(1).assetID = sound.id;
+    h.open(p, "색상");
+    auto navigationShown = [&] { return h.panel->findChild<QWidget*>(QStringLiteral("navigation")) != nullptr; };
+    h.store->selectedClip = p.clips[0].id;
+    QApplication::processEvents();
+    EXPECT_TRUE(navigationShown());
+    h.store->selectedClip = p.clips[1].id;
+    QApplication::processEvents();
+    EXPECT_FALSE(navigationShown()) << "a sound clip in the video workspace";
+    StudioProject audio = p;
+    audio.workspace = Workspace::audio;
+    h.store->project = audio;
+    h.store->selectedClip = p.clips[0].id;
+    QApplication::processEvents();
+    EXPECT_FALSE(navigationShown()) << "the audio workspace, whatever the selection";
+}
+
+TEST(InspectorPanel, ThePhotoHeaderNamesTheProfileAndTogglesTheHistogram) {
+    PanelHarness h;
+    StudioProject p = photoProject(Workspace::image);
+    h.open(p, "색상");
+    auto* profile = h.find<QToolButton>(QStringLiteral("SDR · Display P3"));
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->text(), QStringLiteral("SDR · P3"));
+    EXPECT_EQ(profile->toolTip(), QStringLiteral("SDR · Display P3 · 색 설정 · 모니터 ICC"));
+    profile->click();
+    EXPECT_TRUE(*h.store->showingColorSettings);
+    auto* histogram = h.find<QToolButton>(QStringLiteral("히스토그램 표시 또는 숨기기"));
+    ASSERT_NE(histogram, nullptr);
+    histogram->click();
+    EXPECT_TRUE(h.store->isCreativePanelVisible(CreativePanelKind::histogram));
+    EXPECT_EQ(h.store->creativePanelLayout->state(CreativePanelKind::histogram).placement, TimelinePlacement::floating);
+    histogram = h.find<QToolButton>(QStringLiteral("히스토그램 표시 또는 숨기기"));
+    histogram->click();
+    EXPECT_FALSE(h.store->isCreativePanelVisible(CreativePanelKind::histogram));
+    EXPECT_FALSE(*h.store->photoHistogramVisible);
+    EXPECT_EQ(h.store->creativePanelLayout->state(CreativePanelKind::histogram).placement, TimelinePlacement::floating)
+        << "hidden where it was";
+}
+
 TEST(InspectorPanel, TheDeleteButtonRemovesTheShownClip) {
     PanelHarness h;
     StudioProject p = videoProject();
