@@ -14,7 +14,7 @@
 #include <algorithm>
 
 #include "Inspector/ClipGeometryEffectControlsView.hpp"
-#include "Inspector/InspectorGroup.hpp"
+#include "Workspace/InspectorGroup.hpp"
 #include "Inspector/InspectorToolDirectoryView.hpp"
 #include "InspectorRows/AdjustmentControls.hpp"
 #include "InspectorRows/InspectorEdits.hpp"

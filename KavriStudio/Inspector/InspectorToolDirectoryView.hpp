@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Inspector/InspectorGroup.hpp"
+#include "Workspace/InspectorGroup.hpp"
 
 namespace kavri {
 
