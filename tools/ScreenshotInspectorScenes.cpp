@@ -1,7 +1,10 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 
 #include "ScreenshotScenes.hpp"
@@ -143,6 +146,27 @@ void addInspectorScenes(std::vector<ScreenshotStep>& steps, StudioStore& store, 
     const std::string cube = writeSampleCube();
     steps.push_back([&store] { show(store, clipProject(), "구성"); });
     steps.push_back(shot("inspector-clip.png"));
+    steps.push_back([&store] {
+        StudioProject project = clipProject();
+        TimelineClip& clip = project.clips.mutableAt(0);
+        LayerMask sky, cut;
+        sky.name = Text("하늘");
+        cut.name = Text("원형");
+        cut.effect = MaskEffect::visibility;
+        clip.masks = CowList<LayerMask>{sky, cut};
+        LayerTracking tracking;
+        tracking.mode = LayerTrackingMode::screen;
+        clip.layerTracking = tracking;
+        show(store, std::move(project), "효과");
+        store.playheadTime = 4;
+    });
+    steps.push_back([] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* scroll = qobject_cast<QScrollArea*>(widget);
+                scroll && scroll->objectName() == QStringLiteral("toolScroll") && scroll->isVisible())
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    });
+    steps.push_back(shot("inspector-clip-geometry.png"));
     steps.push_back([&store, photo, cube] { show(store, photoProject(Workspace::image, photo, cube), "구성"); });
     steps.push_back(shot("inspector-photo-layer.png"));
     for (InspectorColorPage page : offeredColorPages(Workspace::raw)) {
