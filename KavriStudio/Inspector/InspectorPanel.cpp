@@ -208,8 +208,15 @@ void InspectorPanel::workspaceChanged() {
         store_->inspectorColorPage = InspectorColorPage::light;
 }
 
+std::function<void(double)> InspectorPanel::whileCurrent(std::function<void(double)> set) {
+    return [this, built = generation_, set = std::move(set)](double v) {
+        if (built == generation_) set(v);
+    };
+}
+
 void InspectorPanel::rebuild() {
     pendingRebuild_ = false;
+    ++generation_;
     shape_ = shapeKey();
     rows_ = InspectorRows{};
     const StudioProject& project = *store_->project;
@@ -589,6 +596,9 @@ QWidget* InspectorPanel::buildClipSections(const TimelineClip& shown) {
             store->setSelectedClipTiming(property, TimelineEditTimingPolicy::frames, clampToRange(v, lower, upper));
         };
     };
+    auto field = [this](const QString& label, std::function<double()> get, std::function<void(double)> set) {
+        return rows_.numberRow(label, 3, std::move(get), whileCurrent(std::move(set)));
+    };
     auto fixed = [](double lower, double upper) {
         return [lower, upper] { return std::pair{lower, upper}; };
     };
@@ -599,12 +609,12 @@ QWidget* InspectorPanel::buildClipSections(const TimelineClip& shown) {
     QLabel* name = InspectorRows::primaryText(toQString(shown.name));
     name->setObjectName(QStringLiteral("clipName"));
     addTo(clipBox, name);
-    addTo(clipBox, rows_.numberRow(QStringLiteral("시작 (초)"), 3, clipValue(&TimelineClip::start),
+    addTo(clipBox, field(QStringLiteral("시작 (초)"), clipValue(&TimelineClip::start),
                                    clamped(&TimelineClip::start, fixed(0, kClipTimeLimit))));
     if (showsSourceInRow(project, shown))
-        addTo(clipBox, rows_.numberRow(QStringLiteral("원본 In (초)"), 3, clipValue(&TimelineClip::sourceIn),
+        addTo(clipBox, field(QStringLiteral("원본 In (초)"), clipValue(&TimelineClip::sourceIn),
                                        clamped(&TimelineClip::sourceIn, fixed(0, kClipTimeLimit))));
-    addTo(clipBox, rows_.numberRow(QStringLiteral("길이 (초)"), 3, clipValue(&TimelineClip::duration),
+    addTo(clipBox, field(QStringLiteral("길이 (초)"), clipValue(&TimelineClip::duration),
                                    clamped(&TimelineClip::duration, fixed(kClipMinimumDuration, kClipTimeLimit))));
     QComboBox* track = picker(QStringLiteral("트랙"));
     track->setObjectName(QStringLiteral("trackPicker"));
@@ -622,9 +632,9 @@ QWidget* InspectorPanel::buildClipSections(const TimelineClip& shown) {
     auto motion = [store = store_](double TimelineClip::*property) {
         return [store, property] { return store->currentMotionValue(property); };
     };
-    addTo(transform, rows_.numberRow(QStringLiteral("X (픽셀)"), 3, motion(&TimelineClip::x),
+    addTo(transform, field(QStringLiteral("X (픽셀)"), motion(&TimelineClip::x),
                                      clamped(&TimelineClip::x, fixed(-kClipPositionLimit, kClipPositionLimit))));
-    addTo(transform, rows_.numberRow(QStringLiteral("Y (픽셀)"), 3, motion(&TimelineClip::y),
+    addTo(transform, field(QStringLiteral("Y (픽셀)"), motion(&TimelineClip::y),
                                      clamped(&TimelineClip::y, fixed(-kClipPositionLimit, kClipPositionLimit))));
     auto slider = [&](const QString& label, double TimelineClip::*property, double lower, double upper, bool keyed) {
         std::function<double()> get = keyed ? std::function<double()>(motion(property)) : clipValue(property);
@@ -646,9 +656,9 @@ QWidget* InspectorPanel::buildClipSections(const TimelineClip& shown) {
             return {row.lower, row.upper};
         };
     };
-    addTo(transform, rows_.numberRow(QStringLiteral("페이드 인 (초)"), 3, clipValue(&TimelineClip::fadeIn),
+    addTo(transform, field(QStringLiteral("페이드 인 (초)"), clipValue(&TimelineClip::fadeIn),
                                      clamped(&TimelineClip::fadeIn, fadeRange(true))));
-    addTo(transform, rows_.numberRow(QStringLiteral("페이드 아웃 (초)"), 3, clipValue(&TimelineClip::fadeOut),
+    addTo(transform, field(QStringLiteral("페이드 아웃 (초)"), clipValue(&TimelineClip::fadeOut),
                                      clamped(&TimelineClip::fadeOut, fadeRange(false))));
     addTo(sections, transform);
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ private:
     QWidget* buildClipSections(const TimelineClip& clip);
     QWidget* buildLayerSection(const ImageLayer& layer);
     QWidget* placeholder(const QString& text, int margin);
+    // The setter, dropped once the rows it was built for have been replaced: a field that loses the
+    // focus while its rows go away must not write into what the new rows show.
+    std::function<void(double)> whileCurrent(std::function<void(double)> set);
 
     std::shared_ptr<StudioStore> store_;
     bool showsTitle_;
@@ -62,6 +66,7 @@ private:
     std::string tool_;
     Workspace workspace_;
     bool pendingRebuild_ = false;
+    int generation_ = 0;  // raised by every rebuild
     std::vector<Connection> connections_;
 };
 

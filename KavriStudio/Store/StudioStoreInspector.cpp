@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "InspectorRows/InspectorEdits.hpp"
-#include "Model/SchemaVersion.hpp"
 #include "Motion/MotionValue.hpp"
 #include "Store/ListLookup.hpp"
 #include "Store/StudioStore.hpp"

@@ -52,6 +52,25 @@ TEST(InspectorPanel, ClipRowsShowTheClipAndWriteClampedValuesThroughTheStore) {
     EXPECT_EQ(h.panel->findChild<QLabel*>(QStringLiteral("clipName"))->text(), QStringLiteral("사진"));
 }
 
+TEST(InspectorPanel, TextTypedForOneClipNeverLandsOnTheNextSelectedClip) {
+    PanelHarness h;
+    StudioProject p = videoProject();
+    h.open(p, "구성");
+    h.store->selectedClip = p.clips[0].id;
+    QApplication::processEvents();
+    StudioNumberField* start = h.find<StudioNumberField>(QStringLiteral("페이드 인 (초)"));
+    ASSERT_NE(start, nullptr);
+    start->setFocus();
+    start->selectAll();
+    QTest::keyClicks(start, QStringLiteral("2"));
+    h.store->selectedClip = p.clips[1].id;  // a shortcut moves the selection while the field is open
+    QApplication::processEvents();
+    start->clearFocus();
+    EXPECT_EQ(h.store->project->clips[1].fadeIn, 0);
+    EXPECT_EQ(h.store->project->clips[0].fadeIn, 0);
+    EXPECT_EQ(h.undoCount(), 0u);
+}
+
 TEST(InspectorPanel, ATransformDragIsOneUndoStepWithThePreviewFollowing) {
     PanelHarness h;
     StudioProject p = videoProject();
