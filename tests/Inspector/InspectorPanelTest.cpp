@@ -223,6 +223,29 @@ TEST(InspectorPanel, ThePagePickerOffersTheWorkspacesPagesAndFollowsWorkspaceSwi
     EXPECT_NE(std::find(offered.begin(), offered.end(), *h.store->inspectorColorPage), offered.end());
 }
 
+TEST(InspectorPanel, PagesShowTheirHeadersAndTheBatchPageOnlyInRaw) {
+    struct Case { Workspace workspace; InspectorColorPage page; bool autoTone; bool content; int pickerIndex; };
+    for (const Case& c : {Case{Workspace::image, InspectorColorPage::light, true, true, 0},
+                          Case{Workspace::raw, InspectorColorPage::light, true, true, 0},
+                          Case{Workspace::image, InspectorColorPage::balance, false, true, 1},
+                          Case{Workspace::video, InspectorColorPage::light, false, true, 0},
+                          Case{Workspace::image, InspectorColorPage::batch, false, false, -1}}) {
+        SCOPED_TRACE(std::string(toString(c.workspace)) + " " + std::string(toString(c.page)));
+        PanelHarness h;
+        StudioProject p = usesTimeline(c.workspace) ? videoProject() : photoProject(c.workspace);
+        h.open(p, "색상");
+        if (usesTimeline(c.workspace)) h.store->selectedClip = p.clips[0].id;
+        else h.store->selectedLayer = p.layers[0].id;
+        h.store->inspectorColorPage = c.page;
+        QApplication::processEvents();
+        bool autoTone = false;
+        for (QPushButton* b : h.panel->findChildren<QPushButton*>()) autoTone |= b->text() == QStringLiteral("자동");
+        EXPECT_EQ(autoTone, c.autoTone);
+        EXPECT_EQ(h.panel->findChild<QWidget*>(QStringLiteral("colorPage")) != nullptr, c.content);
+        EXPECT_EQ(h.panel->findChild<QComboBox*>(QStringLiteral("colorPagePicker"))->currentIndex(), c.pickerIndex);
+    }
+}
+
 std::filesystem::path writeCube(const std::filesystem::path& path, bool valid) {
     std::ofstream out(path);
     out << "TITLE \"t\"\nLUT_3D_SIZE 2\n";
