@@ -20,6 +20,7 @@ set(kavri_layers
   "ImageEngine InspectorRows Media"
   "Timeline"
   "VideoEngine"
+  "Export"
   "Documents"
   "Store"
   "App")

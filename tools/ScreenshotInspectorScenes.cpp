@@ -141,7 +141,9 @@ const char* pageFileName(InspectorColorPage page) {
 
 }  // namespace
 
-void addInspectorScenes(std::vector<ScreenshotStep>& steps, StudioStore& store, const ScreenshotShot& shot) {
+namespace kavri::screenshots {
+
+void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {
     const std::string photo = writeSamplePhoto();
     const std::string cube = writeSampleCube();
     steps.push_back([&store] { show(store, clipProject(), "구성"); });
@@ -178,3 +180,5 @@ void addInspectorScenes(std::vector<ScreenshotStep>& steps, StudioStore& store, 
         steps.push_back(shot(std::string("inspector-color-") + pageFileName(page) + ".png"));
     }
 }
+
+}  // namespace kavri::screenshots

@@ -36,6 +36,10 @@ std::shared_ptr<StudioStore> WorkspaceDocuments::makeStore(StudioStore::Options 
         StudioStore::Services image = StudioStore::applicationServices();
         options.services.imageEngine = std::move(image.imageEngine);
         options.services.photoPreviewRenderer = std::move(image.photoPreviewRenderer);
+        // Timelines play through a preview scheduler and player of the window's own.
+        if (!options.services.videoPreviewScheduler) {
+            options.services.videoPreviewScheduler = std::move(image.videoPreviewScheduler);
+        }
     }
     if (!options.services.editor) options.services.editor = std::make_shared<StoreApplicationEditorService>();
     if (!options.defaults) options.defaults = defaults_;
