@@ -25,6 +25,12 @@ constexpr SymbolIconName kSymbols[] = {
     {"exclamationmark.triangle", "dialog-warning"},
     {"questionmark.circle", "dialog-question"},
     {"info.circle", "dialog-information"},
+    {"display", "video-display"},
+    {"chart.bar.xaxis", "view-object-histogram-linear"},
+    {"waveform.path", "labplot-xy-curve"},
+    {"ellipsis", "overflow-menu"},
+    {"chevron.left", "arrow-left"},
+    {"minus", "list-remove"},
 };
 
 }  // namespace
