@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "ImageEngine/ImageEngine.hpp"
+#include "ImageEngine/ImageLayerCanvasHitTester.hpp"
 #include "ImageEngine/PhotoHistogramEngine.hpp"
 #include "Platform/Dispatch/LatestWinsWorker.hpp"
 #include "Store/PhotoPreviewImage.hpp"
@@ -24,6 +25,11 @@ public:
     bool loadCube(const std::filesystem::path& path) override {
         engine_->cube(path.string());
         return true;
+    }
+    // Through the process's one hit tester, on its own engine.
+    std::optional<Uuid> hitLayerOnCanvas(const StudioProject& project, int maxPreviewDimension, double x, double y,
+                                         const dispatch::CancellationToken& token) override {
+        return ImageLayerCanvasHitTester::shared().hitLayer(project, maxPreviewDimension, x, y, token);
     }
     const std::shared_ptr<ImageEngine>& engine() const { return engine_; }
 

@@ -35,6 +35,7 @@ void StudioStore::refreshPreview() {
     if (!(editing && lastPhotoScopeContext_ && *lastPhotoScopeContext_ == context)) {
         ++scopeGeneration_;
         hasPendingScope_ = false;
+        pendingScopeFrame.reset();
     }
     lastPhotoScopeContext_ = context;
 
@@ -156,10 +157,7 @@ bool StudioStore::presentPhotoPreview(const PhotoPreviewRequest& request, const 
     lastPreviewWasInteractive = request.interactive;
     lastPreviewRenderSeconds = seconds;
     if (result.analyzedHistogram && *photoHistogramVisible) photoHistogram = result.histogram;
-    if (*scopesVisible && result.scopeImage) {
-        pendingScopeFrame = result.scopeImage;
-        hasPendingScope_ = true;
-    }
+    if (*scopesVisible && result.scopeImage) submitScopeFrame(*result.scopeImage, ScopeSignal::rec709);
     return true;
 }
 

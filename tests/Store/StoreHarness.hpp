@@ -92,6 +92,12 @@ struct RecordingImageEngine : StoreImageEngine {
         log->push_back("prepareLiquify");
     }
     bool loadCube(const std::filesystem::path& path) override { return cube ? cube(path) : false; }
+    // Canvas clicks, answered off the main thread; empty: nothing is hit.
+    std::function<std::optional<Uuid>(const StudioProject&, double x, double y, const dispatch::CancellationToken&)> hit;
+    std::optional<Uuid> hitLayerOnCanvas(const StudioProject& p, int, double x, double y,
+                                         const dispatch::CancellationToken& token) override {
+        return hit ? hit(p, x, y, token) : std::nullopt;
+    }
 };
 
 struct RecordingTimeline : StoreTimelineServices {
@@ -149,6 +155,14 @@ struct RecordingEditor : StoreEditorServices {
     void retryStartupChecks() override { log->push_back("retryStartupChecks"); }
     std::optional<Adjustments> readPhotoPresetFile(const std::filesystem::path& path) override {
         return preset ? preset(path) : std::nullopt;
+    }
+    bool canvasClicksTaken = false;
+    bool takesCanvasClicks(const StudioStore&) override { return canvasClicksTaken; }
+    // Scope analyses, run off the main thread; empty: no snapshot.
+    std::function<void(const imaging::Image&, ScopeSignal)> analyze;
+    std::shared_ptr<const VideoScopeSnapshot> analyzeScopeFrame(const imaging::Image& picture, ScopeSignal signal) override {
+        if (analyze) analyze(picture, signal);
+        return nullptr;
     }
 };
 

@@ -184,5 +184,34 @@ TEST(StoreImageServices, TheEngineServiceLoadsCubesAndPreparesLiquify) {
     EXPECT_FALSE(engine->liquifyPreparation().hasPendingJob());
 }
 
+TEST(StoreImageServices, AClickOnThePhotoSelectsTheLayerUnderThePointer) {
+    // The top layer, fitted to the canvas height, covers the middle half (x 10…30 of 40); beside it
+    // only the bottom one shows.
+    RealEngineStore s;
+    s.open(s.twoLayers());
+    s.settle();
+    const Uuid bottom = s.store->project->layers[0].id, top = s.store->project->layers[1].id;
+    struct Case {
+        double x, y;
+        Uuid expected;
+        const char* why;
+    };
+    for (const Case& c : {Case{0.5, 0.5, top, "the middle shows the top layer"},
+                          Case{0.1, 0.5, bottom, "beside it only the bottom one has pixels"},
+                          Case{0.5, 0.98, top, "up to the top edge"},
+                          Case{0.24, 0.5, bottom, "just left of it"},
+                          Case{1.0, 1.0, bottom, "the far corner reads the last pixel"}}) {
+        SCOPED_TRACE(c.why);
+        s.store->selectedLayer = c.expected == top ? bottom : top;
+        s.settle();
+        s.store->selectLayerOnCanvas(c.x, c.y);
+        for (int round = 0; round < 100 && *s.store->selectedLayer != c.expected; ++round) {
+            s.queue->runUntilIdle();
+            if (*s.store->selectedLayer != c.expected && !s.queue->waitForWork(30)) break;
+        }
+        EXPECT_EQ(*s.store->selectedLayer, std::optional<Uuid>(c.expected));
+    }
+}
+
 }  // namespace
 }  // namespace kavri::test
