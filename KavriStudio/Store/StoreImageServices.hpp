@@ -43,6 +43,7 @@ struct PhotoPreviewResult {
     std::optional<imaging::Image> scopeImage;  // when the scopes were analysed
     std::optional<PhotoHistogramSnapshot> histogram;
     bool analyzedHistogram = false;  // the histogram was asked for, whether or not one came out
+    std::optional<imaging::Image> samplingInput;  // what colour picking reads, for a request with a colour request
 };
 
 // Renders the store's photo preview requests on the image queue "app.kavri.image", newest first:

@@ -205,6 +205,12 @@ public:
     bool lastPreviewWasInteractive = false;
     double lastPreviewRenderSeconds = 0;
     std::optional<imaging::Image> pendingScopeFrame;  // the newest photo analysis picture for the scopes
+    // The picture last rendered for the colour request it belongs to: what a colour pick reads.
+    struct ColorSamplingInput {
+        ColorPreviewRequest request;
+        imaging::Image image;
+    };
+    std::optional<ColorSamplingInput> colorSamplingInput;
     Published<bool> scopesVisible{false};
     Published<std::shared_ptr<const VideoScopeSnapshot>> scopeSnapshot;
     Published<std::optional<std::string>> scopeError;

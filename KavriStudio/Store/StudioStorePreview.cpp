@@ -103,6 +103,7 @@ void StudioStore::refreshPhoto(const StudioProject& renderable, bool original, i
     }
     bool histogram = *photoHistogramVisible && services_.editor->isHistogramPanelVisible(*this);
     std::optional<ColorPreviewRequest> colorRequest = services_.editor->colorPreviewRequest(*this);
+    colorSamplingInput.reset();  // the picture for picking comes with the result
     if (!histogram && photoHistogram->has_value()) photoHistogram = std::nullopt;
     // A fitted preview is 256…8192 pixels on its longest side, an actual-pixels one up to 16384.
     int low = *photoActualPixels ? 1 : 256;
@@ -158,6 +159,8 @@ bool StudioStore::presentPhotoPreview(const PhotoPreviewRequest& request, const 
     lastPreviewRenderSeconds = seconds;
     if (result.analyzedHistogram && *photoHistogramVisible) photoHistogram = result.histogram;
     if (*scopesVisible && result.scopeImage) submitScopeFrame(*result.scopeImage, ScopeSignal::rec709);
+    if (request.revision == previewRevision_ && request.colorRequest && result.samplingInput)
+        colorSamplingInput = ColorSamplingInput{*request.colorRequest, *result.samplingInput};
     return true;
 }
 
