@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "App/NewProjectView.hpp"
@@ -14,6 +15,7 @@
 #include "App/StudioTitleBarView.hpp"
 #include "App/StudioToolsRowView.hpp"
 #include "App/WorkspaceDocumentTabsView.hpp"
+#include "ImageEngine/PhotoWorkspacePanel.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -62,6 +64,7 @@ void StudioView::showState() {
     toolsRow_ = nullptr;
     documentTabs_ = nullptr;
     editorArea_ = nullptr;
+    photoPanels_ = nullptr;
     auto* column = new QVBoxLayout(middle_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
@@ -76,7 +79,12 @@ void StudioView::showState() {
             column->addWidget(documentTabs_);
         }
         editorArea_ = new StudioEditorAreaView(store_, middle_);
-        column->addWidget(editorArea_, 1);
+        auto* editorRow = new QHBoxLayout;
+        editorRow->setSpacing(1);
+        editorRow->addWidget(editorArea_, 1);
+        photoPanels_ = new PhotoWorkspacePanel(store_, middle_);
+        editorRow->addWidget(photoPanels_);
+        column->addLayout(editorRow, 1);
     }
     rows_->insertWidget(1, middle_, 1);
 }

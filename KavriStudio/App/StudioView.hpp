@@ -18,6 +18,7 @@ namespace kavri {
 class StudioEditorAreaView;
 class StudioHomeView;
 class StudioStatusBarView;
+class PhotoWorkspacePanel;
 class StudioStore;
 class StudioTitleBarView;
 class StudioToolsRowView;
@@ -42,6 +43,8 @@ public:
     StudioToolsRowView* toolsRow() const { return toolsRow_; }
     WorkspaceDocumentTabsView* documentTabs() const { return documentTabs_; }
     StudioEditorAreaView* editorArea() const { return editorArea_; }
+    // The photo panels beside the monitor (liquify, histogram).
+    PhotoWorkspacePanel* photoPanels() const { return photoPanels_; }
     NewProjectView* newProjectSheet() const { return newProject_; }
     QMessageBox* alert() const { return alert_; }
 
@@ -72,6 +75,7 @@ private:
     StudioToolsRowView* toolsRow_ = nullptr;
     WorkspaceDocumentTabsView* documentTabs_ = nullptr;
     StudioEditorAreaView* editorArea_ = nullptr;
+    PhotoWorkspacePanel* photoPanels_ = nullptr;
     QPointer<NewProjectView> newProject_;
     QPointer<QMessageBox> alert_;
     std::vector<Connection> connections_;
