@@ -193,8 +193,8 @@ TEST(PhotoHistogramPanel, ReadsThePhotoInformationOfTheSelectedSource) {
     PanelStore s(photoAsset(40, 20, path.string()));
     PhotoHistogramPanel panel(s.store);
     panel.show();
-    panel.informationToggle()->click();
     s.runUntil([&] { return !panel.informationRows().contains(QStringLiteral("사진 정보를 읽는 중…")); });
+    panel.informationToggle()->click();
     EXPECT_EQ(panel.informationRows(), (QStringList{"photo.jpg", "40 × 20 px", "촬영 EXIF 정보가 없습니다."}));
 
     // Another source that cannot be read says so.
