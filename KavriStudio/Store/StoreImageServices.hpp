@@ -5,6 +5,7 @@
 
 #include "ImageEngine/ImageEngine.hpp"
 #include "ImageEngine/ImageLayerCanvasHitTester.hpp"
+#include "ImageEngine/ImageExportService.hpp"
 #include "ImageEngine/PhotoHistogramEngine.hpp"
 #include "Platform/Dispatch/LatestWinsWorker.hpp"
 #include "Store/PhotoPreviewImage.hpp"
@@ -30,6 +31,10 @@ public:
     std::optional<Uuid> hitLayerOnCanvas(const StudioProject& project, int maxPreviewDimension, double x, double y,
                                          const dispatch::CancellationToken& token) override {
         return ImageLayerCanvasHitTester::shared().hitLayer(project, maxPreviewDimension, x, y, token);
+    }
+    void exportPhoto(const StudioProject& project, const std::filesystem::path& destination,
+                     const ImageExportSettings& settings) override {
+        ImageExportService(engine_).exportProject(project, destination, settings);
     }
     const std::shared_ptr<ImageEngine>& engine() const { return engine_; }
 
