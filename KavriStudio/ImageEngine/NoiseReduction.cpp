@@ -78,13 +78,13 @@ struct RowFilter {
     [[gnu::always_inline]] static Vec absolute(Vec a) { return (Vec)((Ints)a & 0x7FFFFFFF); }
 
     // 2^x for x ≤ 0 (below −126 it gives 2^−126), relative error about 2·10⁻⁷: 2^k × 2^f with k
-    // the whole number nearest to x and f in [−0.5, 0.5] by a degree-6 series of e^(f·ln 2).
+    // the whole number nearest to x and f in [−0.5, 0.5] by the degree-6 series of 2^f.
     [[gnu::always_inline]] static Vec exp2NonPositive(Vec x) {
         x = maximum(x, splat(-126.0f));
         const Vec shifted = x + 12582912.0f;  // 1.5 × 2²³: rounds x to a whole number in the low bits
         const Ints k = (Ints)shifted - 0x4B400000;
-        const Vec f = (x - (shifted - 12582912.0f)) * 0.693147180559945309f;
-        const Vec p = 1.0f + f * (1.0f + f * (0.5f + f * (0.166666667f + f * (0.0416666667f + f * (0.00833333333f + f * 0.00138888889f)))));
+        const Vec f = x - (shifted - 12582912.0f);
+        const Vec p = 1.0f + f * (0.693147181f + f * (0.240226507f + f * (0.0555041087f + f * (0.00961812911f + f * (0.00133335581f + f * 0.000154035304f)))));
         return (Vec)((Ints)p + (k << 23));
     }
 
