@@ -3,6 +3,8 @@
 // A store wired to recording stand-ins for its services, on a virtual-time main queue. Every
 // service call lands in one shared log, so tests can check the order of a whole cascade.
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -240,6 +242,14 @@ struct StoreHarness {
         log->clear();
         photo->requests.clear();
         video->requests.clear();
+    }
+    // Runs the main queue until `posts` jobs have run there, waiting for background work to post them.
+    void runPosts(std::size_t posts) {
+        std::size_t ran = 0;
+        for (int round = 0; round < 1000 && ran < posts; ++round) {
+            ran += queue->runUntilIdle();
+            if (ran < posts) ASSERT_TRUE(queue->waitForWork()) << "background work never posted back";
+        }
     }
     int count(const std::string& entry) const {
         int n = 0;

@@ -10,15 +10,6 @@
 namespace kavri::test {
 namespace {
 
-// Runs the main queue until `posts` jobs have run there; each canvas click posts exactly one.
-void runPosts(StoreHarness& h, std::size_t posts) {
-    std::size_t ran = 0;
-    for (int round = 0; round < 1000 && ran < posts; ++round) {
-        ran += h.queue->runUntilIdle();
-        if (ran < posts) ASSERT_TRUE(h.queue->waitForWork()) << "a click never came back";
-    }
-}
-
 StudioProject withName(StudioProject p, const std::string& name, Workspace workspace) {
     if (!name.empty()) p.name = name;
     p.workspace = workspace;
@@ -67,7 +58,7 @@ TEST(StudioStoreCanvasSelection, OnlyTheEditToolInTheImageWorkspaceSelectsByClic
         const bool allowed = i == 0;
         EXPECT_EQ(c.h.store->canSelectLayerOnCanvas(), allowed);
         c.h.store->selectLayerOnCanvas(0.5, 0.5);
-        if (allowed) runPosts(c.h, 1);
+        if (allowed) c.h.runPosts(1);
         EXPECT_EQ(asked.load(), allowed ? 1 : 0);
         EXPECT_EQ(*c.h.store->selectedLayer, allowed ? std::optional<Uuid>(c.top) : std::optional<Uuid>(c.bottom));
     }
@@ -84,21 +75,21 @@ TEST(StudioStoreCanvasSelection, AHitSelectsTheLayerAndItsAssetAndAMissKeepsTheS
     };
     answer = std::nullopt;
     c.h.store->selectLayerOnCanvas(0.25, 0.75);
-    runPosts(c.h, 1);
+    c.h.runPosts(1);
     EXPECT_EQ(*c.h.store->selectedLayer, c.bottom) << "a miss never clears the selection";
     EXPECT_EQ(seenX, 0.25);
     EXPECT_EQ(seenY, 0.75);
 
     answer = c.top;
     c.h.store->selectLayerOnCanvas(0.5, 0.5);
-    runPosts(c.h, 1);
+    c.h.runPosts(1);
     EXPECT_EQ(*c.h.store->selectedLayer, c.top);
     EXPECT_EQ(*c.h.store->selectedAsset, c.h.store->project->layers[1].assetID);
 
     // Clicking the selected layer again changes nothing, not even the selection's side effects.
     c.h.settle();
     c.h.store->selectLayerOnCanvas(0.5, 0.5);
-    runPosts(c.h, 1);
+    c.h.runPosts(1);
     EXPECT_EQ(c.h.count("endColorSampling"), 0);
 }
 
@@ -122,7 +113,7 @@ TEST(StudioStoreCanvasSelection, ResultsArriveOnlyWhenNothingChangedMeanwhile) {
         ASSERT_TRUE(gate.waitEntered(1));
         k.change(c);
         gate.allow();
-        runPosts(c.h, 1);
+        c.h.runPosts(1);
         EXPECT_NE(*c.h.store->selectedLayer, std::optional<Uuid>(c.top));
     }
 }
@@ -144,7 +135,7 @@ TEST(StudioStoreCanvasSelection, ANewClickCancelsTheOneBeforeAndFailuresReachThe
     ASSERT_TRUE(gate.waitEntered(1));
     c.h.store->selectLayerOnCanvas(0.1, 0.5);  // a miss
     gate.allow();
-    runPosts(c.h, 2);
+    c.h.runPosts(2);
     EXPECT_TRUE(firstSawCancel);
     EXPECT_EQ(*c.h.store->selectedLayer, c.bottom) << "the cancelled click's hit is never applied";
 
@@ -152,7 +143,7 @@ TEST(StudioStoreCanvasSelection, ANewClickCancelsTheOneBeforeAndFailuresReachThe
         throw StudioError("사진을 불러올 수 없습니다.");
     };
     c.h.store->selectLayerOnCanvas(0.5, 0.5);
-    runPosts(c.h, 1);
+    c.h.runPosts(1);
     EXPECT_EQ(*c.h.store->error, std::optional<std::string>("사진을 불러올 수 없습니다."));
     EXPECT_EQ(*c.h.store->selectedLayer, c.bottom);
 }

@@ -27,15 +27,6 @@ struct Analyses {
     }
 };
 
-// Runs the main queue until `posts` jobs have run there; each analysis posts exactly one.
-void runPosts(StoreHarness& h, std::size_t posts) {
-    std::size_t ran = 0;
-    for (int round = 0; round < 1000 && ran < posts; ++round) {
-        ran += h.queue->runUntilIdle();
-        if (ran < posts) ASSERT_TRUE(h.queue->waitForWork()) << "an analysis never came back";
-    }
-}
-
 Image picture(float grey) { return Image::constant({grey, grey, grey, 1}); }
 
 TEST(StudioStoreScopes, FramesAreAnalysedOnlyWhileTheScopesShowOffTheHomeScreen) {
@@ -54,7 +45,7 @@ TEST(StudioStoreScopes, FramesAreAnalysedOnlyWhileTheScopesShowOffTheHomeScreen)
     s.showingHome.setQuietly(false);
     const Image shown = picture(0.3f);
     s.submitScopeFrame(shown, ScopeSignal::hlg2020);
-    runPosts(h, 1);
+    h.runPosts(1);
     ASSERT_EQ(analyses.list().size(), 1u);
     EXPECT_EQ(analyses.list()[0].first, shown.node().get());
     EXPECT_EQ(analyses.list()[0].second, ScopeSignal::hlg2020);
@@ -84,7 +75,7 @@ TEST(StudioStoreScopes, OneAnalysisRunsAtATimeTheNewestWaitsAndStaleResultsAreDr
     s.clearScopeResults();  // the running analysis is now stale; its failure must not show
     s.submitScopeFrame(third, ScopeSignal::rec709);
     gate.allow();
-    runPosts(h, 2);
+    h.runPosts(2);
     auto seen = analyses.list();
     ASSERT_EQ(seen.size(), 2u) << "one analysis at a time, and only the newest waiting frame";
     EXPECT_EQ(seen[0].first, first.node().get());
@@ -94,7 +85,7 @@ TEST(StudioStoreScopes, OneAnalysisRunsAtATimeTheNewestWaitsAndStaleResultsAreDr
     // A current failure does show.
     h.editor->analyze = [](const Image&, ScopeSignal) { throw StudioError("분석할 수 없습니다."); };
     s.submitScopeFrame(first, ScopeSignal::rec709);
-    runPosts(h, 1);
+    h.runPosts(1);
     EXPECT_EQ(*s.scopeError, std::optional<std::string>("분석할 수 없습니다."));
 }
 
@@ -112,7 +103,7 @@ TEST(StudioStoreScopes, APresentedPhotoHandsItsAnalysisPictureToTheScopes) {
     const Image scope = picture(0.5f);
     result.scopeImage = scope;
     ASSERT_TRUE(s.presentPhotoPreview(h.photo->requests.back(), dispatch::Outcome<PhotoPreviewResult>::success(result), 0.01));
-    runPosts(h, 1);
+    h.runPosts(1);
     ASSERT_EQ(analyses.list().size(), 1u);
     EXPECT_EQ(analyses.list()[0].first, scope.node().get());
     EXPECT_EQ(analyses.list()[0].second, ScopeSignal::rec709);
