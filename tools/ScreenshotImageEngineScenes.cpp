@@ -56,8 +56,13 @@ void addImageEngineScenes(std::vector<Step>& steps, StudioStore& store, const Sh
         photo.path = writeGeneratedPhoto(folder / "seaside.png", 1200, 800);
         photo.width = 1200;
         photo.height = 800;
+        store.error = std::nullopt;
         store.switchWorkspace(Workspace::image);
-        StudioProject project = *store.project;
+        // A project of its own, so that nothing of the scenes before (tracks, masks) is carried over.
+        StudioProject project;
+        project.id = store.project->id;
+        project.name = "바다 풍경";
+        project.workspace = Workspace::image;
         project.canvasWidth = 1200;
         project.canvasHeight = 800;
         ImageLayer layer;
