@@ -41,8 +41,9 @@ target_include_directories(kavri_platform SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
 set_source_files_properties(${KAVRI_SRC}/ImageEngine/NoiseReduction.cpp ${KAVRI_SRC}/ImageEngine/LutCube.cpp
                             PROPERTIES COMPILE_OPTIONS "-O3")
 
-# The same for the 8-bit encoding of the platform's bitmaps.
-set_source_files_properties(${KAVRI_SRC}/Platform/Imaging/ImageContext.cpp PROPERTIES COMPILE_OPTIONS "-O3")
+# The same for the 8-bit encoding of the platform's bitmaps and its colour filters.
+set_source_files_properties(${KAVRI_SRC}/Platform/Imaging/ImageContext.cpp ${KAVRI_SRC}/Platform/Imaging/ColorFilters.cpp
+                            PROPERTIES COMPILE_OPTIONS "-O3")
 
 # System code never sees Qt: kavri_core links no Qt target, so a Qt include fails to compile.
 if(kavri_core_sources OR kavri_csupport_sources)

@@ -16,6 +16,7 @@
 #include "App/StudioTitleBarView.hpp"
 #include "App/StudioToolsRowView.hpp"
 #include "App/WorkspaceDocumentTabsView.hpp"
+#include "ImageEngine/PhotoWorkspacePanel.hpp"
 #include "Inspector/InspectorPanel.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
@@ -72,6 +73,7 @@ void StudioView::showState() {
     toolsRow_ = nullptr;
     documentTabs_ = nullptr;
     editorArea_ = nullptr;
+    photoPanels_ = nullptr;
     inspector_ = nullptr;
     auto* column = new QVBoxLayout(middle_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -90,6 +92,8 @@ void StudioView::showState() {
         editorRow->setSpacing(1);
         editorArea_ = new StudioEditorAreaView(store_, middle_);
         editorRow->addWidget(editorArea_, 1);
+        photoPanels_ = new PhotoWorkspacePanel(store_, middle_);
+        editorRow->addWidget(photoPanels_);
         inspector_ = new InspectorPanel(store_, false, middle_);
         inspector_->setFixedWidth(static_cast<int>(store_->creativePanelLayout->rightWidth));
         editorRow->addWidget(inspector_);

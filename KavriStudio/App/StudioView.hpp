@@ -19,6 +19,7 @@ namespace kavri {
 class StudioEditorAreaView;
 class StudioHomeView;
 class StudioStatusBarView;
+class PhotoWorkspacePanel;
 class StudioStore;
 class StudioTitleBarView;
 class StudioToolsRowView;
@@ -45,6 +46,8 @@ public:
     StudioToolsRowView* toolsRow() const { return toolsRow_; }
     WorkspaceDocumentTabsView* documentTabs() const { return documentTabs_; }
     StudioEditorAreaView* editorArea() const { return editorArea_; }
+    // The photo panels beside the monitor (liquify, histogram).
+    PhotoWorkspacePanel* photoPanels() const { return photoPanels_; }
     InspectorPanel* inspector() const { return inspector_; }
     NewProjectView* newProjectSheet() const { return newProject_; }
     ExportSettingsView* exportSheet() const { return exportSheet_; }
@@ -79,6 +82,7 @@ private:
     StudioToolsRowView* toolsRow_ = nullptr;
     WorkspaceDocumentTabsView* documentTabs_ = nullptr;
     StudioEditorAreaView* editorArea_ = nullptr;
+    PhotoWorkspacePanel* photoPanels_ = nullptr;
     InspectorPanel* inspector_ = nullptr;
     QPointer<NewProjectView> newProject_;
     QPointer<ExportSettingsView> exportSheet_;
