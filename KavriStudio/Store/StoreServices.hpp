@@ -155,6 +155,8 @@ public:
     virtual void closeMulticam() {}
     // Default: there is no multicam window to open.
     virtual void openMulticam(StudioStore&) {}
+    // Whether openMulticam shows a window. Default: no multicam window exists.
+    virtual bool offersMulticamWindow() const { return false; }
     // Playback. Defaults: nothing plays; the playhead is the store's.
     virtual void pause(StudioStore&) {}
     // Moves the program monitor to `time` (seconds). Default: sets the store's playhead.
@@ -173,6 +175,9 @@ public:
     virtual void applyColorNodeComparison(const StudioStore&, StudioProject&) {}
     virtual std::optional<ColorPreviewRequest> colorPreviewRequest(const StudioStore&) { return std::nullopt; }
     virtual void endColorNodeNameEditing(StudioStore&) {}
+    // Gives the selected clip a colour-node graph and shows its panel. Defaults: no graph panel.
+    virtual bool offersColorNodeGraph() const { return false; }
+    virtual void startVideoColorGraph(StudioStore&) {}
     // Photo canvas. Defaults: no selection, no frequency band, no crop drag, no layer geometry.
     virtual void clearPhotoSelection(StudioStore&) {}
     virtual std::optional<FrequencyPreviewRequest> frequencyPreviewRequest(const StudioStore&) { return std::nullopt; }

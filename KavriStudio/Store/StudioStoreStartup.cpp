@@ -14,13 +14,8 @@ using C = EditorNavigationCategory;
 
 constexpr double kMinimumTimelineBottomHeight = 320;
 
-// Every workspace's inspector lists its adjustments tabs first and its editing tabs from the
-// masks tab on.
 bool isEditingTab(Workspace workspace, const std::string& tab) {
-    std::vector<std::string> tabs = inspectorTabs(workspace);
-    auto found = std::find(tabs.begin(), tabs.end(), tab);
-    auto editing = std::find(tabs.begin(), tabs.end(), std::string("마스크"));
-    return found != tabs.end() && found >= editing;
+    return inspectorGroupContaining(tab, workspace) == InspectorGroup::editing;
 }
 
 }  // namespace
