@@ -4,9 +4,12 @@
 #include <QDropEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "App/CommandSearchView.hpp"
+#include "App/EditorNavigationRailView.hpp"
 #include "App/NewProjectView.hpp"
 #include "App/StudioEditorAreaView.hpp"
 #include "App/StudioHomeView.hpp"
@@ -18,6 +21,7 @@
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
+#include "Store/StudioStoreCommandContext.hpp"
 
 namespace kavri {
 
@@ -36,15 +40,18 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->showingHome.subscribe([this](bool) { showState(); }));
     connections_.push_back(store_->error.subscribe([this](const std::optional<std::string>&) { showError(); }));
     connections_.push_back(store_->showingNewProject.subscribe([this](bool) { presentNewProject(); }));
+    connections_.push_back(store_->showingCommandSearch.subscribe([this](bool) { presentCommandSearch(); }));
     showState();
     showError();
     presentNewProject();
+    presentCommandSearch();
 }
 
 StudioView::~StudioView() {
     connections_.clear();
     if (alert_) alert_->disconnect(this);
     if (newProject_) newProject_->disconnect(this);
+    if (commandSearch_) commandSearch_->disconnect(this);
 }
 
 // Switching state replaces the middle rows; the editor's views start afresh each time.
@@ -62,6 +69,7 @@ void StudioView::showState() {
     toolsRow_ = nullptr;
     documentTabs_ = nullptr;
     editorArea_ = nullptr;
+    navigationRail_ = nullptr;
     auto* column = new QVBoxLayout(middle_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
@@ -75,8 +83,15 @@ void StudioView::showState() {
             documentTabs_ = new WorkspaceDocumentTabsView(*documents_, store_, middle_);
             column->addWidget(documentTabs_);
         }
-        editorArea_ = new StudioEditorAreaView(store_, middle_);
-        column->addWidget(editorArea_, 1);
+        auto* editorRow = new QWidget(middle_);
+        auto* rowLayout = new QHBoxLayout(editorRow);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(0);
+        navigationRail_ = new EditorNavigationRailView(store_, editorRow);
+        rowLayout->addWidget(navigationRail_);
+        editorArea_ = new StudioEditorAreaView(store_, editorRow);
+        rowLayout->addWidget(editorArea_, 1);
+        column->addWidget(editorRow, 1);
     }
     rows_->insertWidget(1, middle_, 1);
 }
@@ -126,6 +141,35 @@ void StudioView::presentNewProject() {
         if (*store_->showingNewProject) store_->showingNewProject = false;
     });
     newProject_->open();
+}
+
+CommandSearchView* StudioView::commandSearch() const { return commandSearch_; }
+
+// A chosen command runs once the palette has closed, after the event that chose it.
+void StudioView::presentCommandSearch() {
+    if (!*store_->showingCommandSearch) {
+        if (commandSearch_) {
+            commandSearch_->disconnect(this);
+            commandSearch_->hide();
+            commandSearch_->deleteLater();
+            commandSearch_ = nullptr;
+        }
+        return;
+    }
+    if (commandSearch_) return;
+    auto chosen = [life = std::weak_ptr<StudioView*>(life_)](StudioCommand command) {
+        auto view = life.lock();
+        if (!view) return;
+        (*view)->store_->showingCommandSearch = false;
+        dispatch::MainQueue::shared()->post([life, command] {
+            if (auto again = life.lock()) performCommand(*(*again)->store_, command);
+        });
+    };
+    commandSearch_ = new CommandSearchView(store_, chosen, this);
+    connect(commandSearch_, &QDialog::finished, this, [this] {
+        if (*store_->showingCommandSearch) store_->showingCommandSearch = false;
+    });
+    commandSearch_->open();
 }
 
 bool StudioView::handleFileDrop(const QList<QUrl>& urls) {

@@ -15,6 +15,8 @@ class QVBoxLayout;
 
 namespace kavri {
 
+class CommandSearchView;
+class EditorNavigationRailView;
 class StudioEditorAreaView;
 class StudioHomeView;
 class StudioStatusBarView;
@@ -42,6 +44,9 @@ public:
     StudioToolsRowView* toolsRow() const { return toolsRow_; }
     WorkspaceDocumentTabsView* documentTabs() const { return documentTabs_; }
     StudioEditorAreaView* editorArea() const { return editorArea_; }
+    EditorNavigationRailView* navigationRail() const { return navigationRail_; }
+    // The command search while the store asks for it; null otherwise.
+    CommandSearchView* commandSearch() const;
     NewProjectView* newProjectSheet() const { return newProject_; }
     QMessageBox* alert() const { return alert_; }
 
@@ -61,6 +66,7 @@ private:
     void showState();
     void showError();
     void presentNewProject();
+    void presentCommandSearch();
 
     std::shared_ptr<StudioStore> store_;
     WorkspaceDocuments* documents_;
@@ -72,6 +78,8 @@ private:
     StudioToolsRowView* toolsRow_ = nullptr;
     WorkspaceDocumentTabsView* documentTabs_ = nullptr;
     StudioEditorAreaView* editorArea_ = nullptr;
+    EditorNavigationRailView* navigationRail_ = nullptr;
+    QPointer<CommandSearchView> commandSearch_;
     QPointer<NewProjectView> newProject_;
     QPointer<QMessageBox> alert_;
     std::vector<Connection> connections_;
