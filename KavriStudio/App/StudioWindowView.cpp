@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "App/LaunchEntranceOverlay.hpp"
+#include "App/StudioMenusView.hpp"
 #include "App/StudioTitleBarView.hpp"
 #include "App/StudioView.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
@@ -92,6 +93,13 @@ void StudioWindowView::buildMenus() {
     add(edit, QStringLiteral("실행 취소"), QKeySequence::Undo, [&s] { s.applyUndoRedo(false); });
     add(edit, QStringLiteral("다시 실행"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [&s] { s.applyUndoRedo(true); });
     connect(edit, &QMenu::aboutToShow, this, [this] { refreshMenus(); });
+
+    QMenu* view = menuBar_->addMenu(QStringLiteral("보기"));
+    connect(view, &QMenu::aboutToShow, this, [view, &s] { StudioMenus::fillViewMenu(*view, s); });
+    StudioMenus::fillViewMenu(*view, s);
+    QMenu* production = menuBar_->addMenu(QStringLiteral("제작 도구"));
+    connect(production, &QMenu::aboutToShow, this, [production, &s] { StudioMenus::fillProductionMenu(*production, s); });
+    StudioMenus::fillProductionMenu(*production, s);
 }
 
 void StudioWindowView::fillRecentProjects() {

@@ -440,6 +440,8 @@ public:
     void revealProjectInFinder() { revealSavedDocument(); }
 
     const Services& services() const { return services_; }
+    // The settings this store reads and writes (the standard ones in the application).
+    UserDefaults& defaults() const { return *defaults_; }
     // Held weakly by callbacks that may outlive the store; empty once it is gone.
     std::weak_ptr<StudioStore*> lifeHandle() const { return life_; }
 
