@@ -13,6 +13,7 @@
 #include "App/KavriApp.hpp"
 #include "Platform/Foundation/Signal.hpp"
 #include "Store/StoreServices.hpp"
+#include "Updates/StudioUpdateController.hpp"
 
 class QAction;
 class QMenu;
@@ -50,6 +51,8 @@ protected:
 private:
     void buildMenus();
     void fillRecentProjects();
+    void refreshUpdateItem();
+    void showUpdateSettings();
 
     Uuid id_;
     std::shared_ptr<StudioStore> store_;
@@ -57,6 +60,7 @@ private:
     StudioView* content_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     QMenu* recentMenu_ = nullptr;
+    QAction* updateCheckAction_ = nullptr;
     std::vector<QAction*> actions_;
     bool checking_ = false;
     bool closing_ = false;
@@ -86,9 +90,17 @@ private:
 // documents and the quit requests, and shows that a save holds up quitting.
 class StudioWindowSystem : public DocumentWindowSystem, public TerminationPresenter {
 public:
+    // The update checks of the application; without them the windows offer none.
+    struct Updates {
+        std::string version;
+        std::int64_t build = 0;
+        StudioUpdateEndpoints endpoints;
+        StudioUpdateLinks links;  // empty window side: the notice sheets and the browser
+    };
     struct Options {
         WorkspaceDocuments::Settings settings;
         bool playEntrance = true;
+        std::optional<Updates> updates;
     };
 
     explicit StudioWindowSystem(Options options);
@@ -103,6 +115,10 @@ public:
     StudioWindowView* mainWindow() const;
     std::vector<StudioWindowView*> windows() const;
     QMessageBox* savingNotice() const { return notice_; }
+    // The one update controller; null when the application was started without update checks.
+    StudioUpdateController* updates() const { return updates_.get(); }
+    const QString& version() const { return version_; }
+    UserDefaults& updateDefaults() const { return *updateDefaults_; }
 
     // The quit command: the delegate decides; a deferred answer comes through replyToTermination.
     void requestQuit();
@@ -124,12 +140,16 @@ public:
 
 private:
     StudioWindowView* build(const Uuid& entryID);
+    void createUpdateController(const Updates& setup);
 
     Options options_;
     std::map<Uuid, QPointer<StudioWindowView>> windows_;
     std::unique_ptr<KavriApp> app_;
     QPointer<QMessageBox> notice_;
     bool quitting_ = false;
+    std::unique_ptr<StudioUpdateController> updates_;
+    QString version_;
+    UserDefaults* updateDefaults_ = nullptr;
 };
 
 }  // namespace kavri
