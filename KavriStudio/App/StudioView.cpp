@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "App/CommandSearchView.hpp"
+#include "Model/ColorManagementView.hpp"
 #include "App/EditorNavigationRailView.hpp"
 #include "App/NewProjectView.hpp"
 #include "App/StudioEditorAreaView.hpp"
@@ -41,10 +42,12 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->error.subscribe([this](const std::optional<std::string>&) { showError(); }));
     connections_.push_back(store_->showingNewProject.subscribe([this](bool) { presentNewProject(); }));
     connections_.push_back(store_->showingCommandSearch.subscribe([this](bool) { presentCommandSearch(); }));
+    connections_.push_back(store_->showingColorSettings.subscribe([this](bool) { presentColorSettings(); }));
     showState();
     showError();
     presentNewProject();
     presentCommandSearch();
+    presentColorSettings();
 }
 
 StudioView::~StudioView() {
@@ -52,6 +55,7 @@ StudioView::~StudioView() {
     if (alert_) alert_->disconnect(this);
     if (newProject_) newProject_->disconnect(this);
     if (commandSearch_) commandSearch_->disconnect(this);
+    if (colorSettings_) colorSettings_->disconnect(this);
 }
 
 // Switching state replaces the middle rows; the editor's views start afresh each time.
@@ -170,6 +174,23 @@ void StudioView::presentCommandSearch() {
         if (*store_->showingCommandSearch) store_->showingCommandSearch = false;
     });
     commandSearch_->open();
+}
+
+ColorManagementView* StudioView::colorSettings() const { return colorSettings_; }
+
+void StudioView::presentColorSettings() {
+    if (!*store_->showingColorSettings) {
+        if (colorSettings_) colorSettings_->reject();
+        return;
+    }
+    if (colorSettings_) return;
+    colorSettings_ = new ColorManagementView(store_, this);
+    colorSettings_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(colorSettings_, &QDialog::finished, this, [this] {
+        colorSettings_ = nullptr;
+        if (*store_->showingColorSettings) store_->showingColorSettings = false;
+    });
+    colorSettings_->open();
 }
 
 bool StudioView::handleFileDrop(const QList<QUrl>& urls) {

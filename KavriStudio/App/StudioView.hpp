@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace kavri {
 
+class ColorManagementView;
 class CommandSearchView;
 class EditorNavigationRailView;
 class StudioEditorAreaView;
@@ -47,6 +48,8 @@ public:
     EditorNavigationRailView* navigationRail() const { return navigationRail_; }
     // The command search while the store asks for it; null otherwise.
     CommandSearchView* commandSearch() const;
+    // The colour management sheet while the store asks for it; null otherwise.
+    ColorManagementView* colorSettings() const;
     NewProjectView* newProjectSheet() const { return newProject_; }
     QMessageBox* alert() const { return alert_; }
 
@@ -67,6 +70,7 @@ private:
     void showError();
     void presentNewProject();
     void presentCommandSearch();
+    void presentColorSettings();
 
     std::shared_ptr<StudioStore> store_;
     WorkspaceDocuments* documents_;
@@ -80,6 +84,7 @@ private:
     StudioEditorAreaView* editorArea_ = nullptr;
     EditorNavigationRailView* navigationRail_ = nullptr;
     QPointer<CommandSearchView> commandSearch_;
+    QPointer<ColorManagementView> colorSettings_;
     QPointer<NewProjectView> newProject_;
     QPointer<QMessageBox> alert_;
     std::vector<Connection> connections_;

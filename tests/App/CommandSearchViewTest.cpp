@@ -7,6 +7,7 @@
 
 #include "App/CommandSearchView.hpp"
 #include "App/StudioView.hpp"
+#include "Model/ColorManagementView.hpp"
 #include "Store/StudioStoreCommandContext.hpp"
 #include "WidgetHarness.hpp"
 
@@ -132,6 +133,9 @@ TEST(CommandSearchView, TheWindowOpensItFromTheFlagAndPerformsTheChoiceAfterClos
     EXPECT_FALSE(*h.store->showingColorSettings) << "the command waits for the palette to close";
     h.queue->runUntilIdle();
     EXPECT_TRUE(*h.store->showingColorSettings);
+    ASSERT_NE(view.colorSettings(), nullptr) << "the window shows the colour management sheet";
+    view.colorSettings()->accept();
+    EXPECT_FALSE(*h.store->showingColorSettings);
 
     h.store->showingCommandSearch = true;
     QTest::keyClick(view.commandSearch()->searchField(), Qt::Key_Escape);
