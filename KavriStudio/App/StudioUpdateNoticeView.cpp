@@ -1,6 +1,8 @@
 #include "App/StudioUpdateNoticeView.hpp"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -26,14 +28,20 @@ StudioUpdateNoticeView::StudioUpdateNoticeView(const StudioUpdateNotice& notice,
     setInformativeText(toQString(notice.informativeText()));
     setIconPixmap(symbolIcon(notice.kind == StudioUpdateNotice::Kind::available ? "arrow.down.circle" : "info.circle")
                       .pixmap(40, 40));
-    // The informative text is a label of its own; the notes in it must not be read as markup.
-    for (QLabel* label : findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     std::vector<std::string> titles = notice.buttons();
-    for (std::size_t i = 0; i < titles.size(); ++i) {
-        QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
-                                       : i == 1 ? QMessageBox::RejectRole
-                                                : QMessageBox::DestructiveRole;
-        buttons_.push_back(addButton(toQString(titles[i]), titles.size() == 1 ? QMessageBox::AcceptRole : role));
+    // One role for all keeps the buttons in the order of the notice, whatever the style prefers.
+    for (const std::string& title : titles) buttons_.push_back(addButton(toQString(title), QMessageBox::ActionRole));
+    // The notes come from the network and must not be read as markup; the digest line must not be
+    // cut, so the text is as wide as its longest line.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        if (label->text() != informativeText()) continue;
+        int widest = 0;
+        for (const QString& line : informativeText().split(QLatin1Char('\n')))
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+        // A style sheet width is the one the message box's own sizing keeps.
+        label->setStyleSheet(QStringLiteral("QLabel { min-width: %1px; }").arg(widest + 8));
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);  // the digest can be copied
     }
     setDefaultButton(buttons_.front());
     setEscapeButton(buttons_.size() > 1 ? buttons_[1] : buttons_.front());
