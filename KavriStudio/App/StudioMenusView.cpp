@@ -31,16 +31,18 @@ QAction* addUnavailable(QMenu& menu, const QString& title, const QString& reason
     return action;
 }
 
+void hidePanel(StudioStore& store, CreativePanelKind kind) {
+    CreativePanelLayout layout = *store.creativePanelLayout;
+    layout.hide(kind);
+    store.creativePanelLayout = std::move(layout);
+}
+
 void toggleNodePanel(StudioStore& store) {
     if (!StudioMenus::isColorNodesPanelFloating(store)) {
         store.services().editor->startVideoColorGraph(store);
         return;
     }
-    CreativePanelLayout layout = *store.creativePanelLayout;
-    CreativePanelState state = layout.state(K::colorNodes);
-    state.visible = false;
-    layout.panels[K::colorNodes] = state;
-    store.creativePanelLayout = std::move(layout);
+    hidePanel(store, K::colorNodes);
 }
 
 void toggleHistogram(StudioStore& store) {
@@ -48,11 +50,7 @@ void toggleHistogram(StudioStore& store) {
         store.showCreativePanel(K::histogram);  // floating, with the photo histogram on
         return;
     }
-    CreativePanelLayout layout = *store.creativePanelLayout;
-    CreativePanelState state = layout.state(K::histogram);
-    state.visible = false;
-    layout.panels[K::histogram] = state;
-    store.creativePanelLayout = std::move(layout);
+    hidePanel(store, K::histogram);
     store.photoHistogramVisible = false;
     store.refreshPreview();
 }

@@ -132,19 +132,30 @@ void StudioView::showError() {
     alert_->open();
 }
 
-void StudioView::presentNewProject() {
-    if (!*store_->showingNewProject) {
-        if (newProject_) newProject_->reject();
+namespace {
+
+// Shows the sheet while the store's flag holds, made when first needed, and lowers the flag when
+// the sheet closes.
+template <class Sheet, class Make>
+void presentWhileFlagHolds(QWidget* host, Published<bool>& flag, QPointer<Sheet>& sheet, Make make) {
+    if (!*flag) {
+        if (sheet) sheet->reject();
         return;
     }
-    if (newProject_) return;
-    newProject_ = new NewProjectView(store_, this);
-    newProject_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(newProject_, &QDialog::finished, this, [this] {
-        newProject_ = nullptr;
-        if (*store_->showingNewProject) store_->showingNewProject = false;
+    if (sheet) return;
+    sheet = make();
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(sheet, &QDialog::finished, host, [&flag, &sheet] {
+        sheet = nullptr;
+        if (*flag) flag = false;
     });
-    newProject_->open();
+    sheet->open();
+}
+
+}  // namespace
+
+void StudioView::presentNewProject() {
+    presentWhileFlagHolds(this, store_->showingNewProject, newProject_, [this] { return new NewProjectView(store_, this); });
 }
 
 CommandSearchView* StudioView::commandSearch() const { return commandSearch_; }
@@ -179,18 +190,8 @@ void StudioView::presentCommandSearch() {
 ColorManagementView* StudioView::colorSettings() const { return colorSettings_; }
 
 void StudioView::presentColorSettings() {
-    if (!*store_->showingColorSettings) {
-        if (colorSettings_) colorSettings_->reject();
-        return;
-    }
-    if (colorSettings_) return;
-    colorSettings_ = new ColorManagementView(store_, this);
-    colorSettings_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(colorSettings_, &QDialog::finished, this, [this] {
-        colorSettings_ = nullptr;
-        if (*store_->showingColorSettings) store_->showingColorSettings = false;
-    });
-    colorSettings_->open();
+    presentWhileFlagHolds(this, store_->showingColorSettings, colorSettings_,
+                          [this] { return new ColorManagementView(store_, this); });
 }
 
 bool StudioView::handleFileDrop(const QList<QUrl>& urls) {

@@ -51,9 +51,7 @@ void StudioStore::selectNavigationCategory(EditorNavigationCategory category) {
             libraryVisible = true;
             if (editsVideo(workspace)) {
                 CreativePanelLayout layout = *creativePanelLayout;
-                CreativePanelState state = layout.state(K::effectLibrary);
-                state.visible = false;
-                layout.panels[K::effectLibrary] = state;
+                layout.hide(K::effectLibrary);
                 creativePanelLayout = std::move(layout);
             }
             break;
@@ -117,9 +115,7 @@ void StudioStore::openEffects(const std::string& page) {
     CreativePanelLayout layout = *creativePanelLayout;
     if (!layout.panels.contains(K::effectLibrary))
         layout.panels[K::effectLibrary] = CreativePanelState{TimelinePlacement::left, false, std::nullopt};
-    CreativePanelState adjustments = layout.state(K::adjustments);
-    adjustments.visible = false;
-    layout.panels[K::adjustments] = adjustments;
+    layout.hide(K::adjustments);
     creativePanelLayout = std::move(layout);
     showCreativePanel(K::effectLibrary);
     CreativePanelLayout shown = *creativePanelLayout;

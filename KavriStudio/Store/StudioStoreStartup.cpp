@@ -51,9 +51,7 @@ void StudioStore::setInspectorVisible(bool visible) {
         return;
     }
     CreativePanelLayout layout = *creativePanelLayout;
-    CreativePanelState state = layout.state(K::adjustments);
-    state.visible = false;
-    layout.panels[K::adjustments] = state;
+    layout.hide(K::adjustments);
     creativePanelLayout = std::move(layout);
 }
 
