@@ -178,3 +178,34 @@ TEST(StudioMenus, TheProductionMenuListsItsEntriesByWorkspaceAndRefusesThoseWith
 
 }  // namespace
 }  // namespace kavri::test
+
+#include "App/StudioToolsRowView.hpp"
+#include "Platform/Interface/StudioButtons.hpp"
+
+namespace kavri::test {
+namespace {
+
+TEST(StudioMenus, TheToolsRowOffersTheSearchAndBothMenusFilledWhenTheyOpen) {
+    ViewHarness h;
+    h.store->switchWorkspace(Workspace::image);
+    StudioToolsRowView row(h.store, nullptr);
+    row.resize(1440, StudioToolsRowView::kHeight);
+    row.show();
+    EXPECT_EQ(row.viewMenuButton()->accessibleName(), QStringLiteral("보기"));
+    EXPECT_EQ(row.productionMenuButton()->toolTip(), QStringLiteral("AI · 모듈 · 연결"));
+    EXPECT_GT(row.productionMenuButton()->x(), row.viewMenuButton()->x());
+    EXPECT_GT(row.commandSearchButton()->x(), row.tabs().back()->x());
+
+    row.commandSearchButton()->click();
+    EXPECT_TRUE(*h.store->showingCommandSearch);
+
+    h.store->switchWorkspace(Workspace::audio);
+    QMenu* view = row.viewMenuButton()->menu();
+    ASSERT_NE(view, nullptr);
+    view->aboutToShow();  // as opening it does
+    EXPECT_NE(find(*view, "오디오 미터"), nullptr) << "the entries follow the workspace when the menu opens";
+    EXPECT_EQ(view->actions().front()->text(), QStringLiteral("SDR · Rec.709"));
+}
+
+}  // namespace
+}  // namespace kavri::test
