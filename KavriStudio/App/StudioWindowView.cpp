@@ -102,6 +102,14 @@ void StudioWindowView::buildMenus() {
     connect(production, &QMenu::aboutToShow, this, [production, &s] { StudioMenus::fillProductionMenu(*production, s); });
     StudioMenus::fillProductionMenu(*production, s);
 
+    // The command search's key works in every editor window; the rail and the tools row name it.
+    auto* search = new QAction(QStringLiteral("명령 검색…"), this);
+    search->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    search->setShortcutContext(Qt::WindowShortcut);
+    connect(search, &QAction::triggered, this, [&s] { s.showingCommandSearch = true; });
+    addAction(search);
+    actions_.push_back(search);
+
     QMenu* help = menuBar_->addMenu(QStringLiteral("도움말"));
     updateCheckAction_ = help->addAction(QStringLiteral("업데이트 확인…"));
     connect(updateCheckAction_, &QAction::triggered, this, [this] {

@@ -7,6 +7,7 @@
 
 #include "App/CommandSearchView.hpp"
 #include "App/StudioView.hpp"
+#include "App/StudioWindowView.hpp"
 #include "Model/ColorManagementView.hpp"
 #include "Store/StudioStoreCommandContext.hpp"
 #include "WidgetHarness.hpp"
@@ -143,6 +144,30 @@ TEST(CommandSearchView, TheWindowOpensItFromTheFlagAndPerformsTheChoiceAfterClos
     h.store->showingCommandSearch = true;
     view.commandSearch()->closeButton()->click();
     EXPECT_FALSE(*h.store->showingCommandSearch);
+}
+
+TEST(CommandSearchView, TheWindowsKeyOpensItEvenOnTheHomeScreen) {
+    testing::ScopedAppFolders app;
+    ScopedMainQueue queue;
+    MemoryUserDefaults defaults;
+    StudioWindowSystem::Options options;
+    options.settings.base = app.folders().applicationSupport / "Window Sessions";
+    options.settings.projectRoot = app.folders().home / "Projects";
+    options.settings.defaults = &defaults;
+    options.playEntrance = false;
+    StudioWindowSystem system(options);
+    system.quitApplication = [] {};
+    system.start();
+    queue->runUntilIdle();
+    StudioWindowView& window = *system.mainWindow();
+    QAction* search = window.menuAction(QStringLiteral("명령 검색…"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+P")));
+    ASSERT_TRUE(*window.store().showingHome);
+    search->trigger();
+    EXPECT_TRUE(*window.store().showingCommandSearch);
+    ASSERT_NE(window.content()->commandSearch(), nullptr);
+    EXPECT_EQ(window.content()->commandSearch()->results(), (Commands{StudioCommand::colorSettings, StudioCommand::importMedia}));
 }
 
 }  // namespace
