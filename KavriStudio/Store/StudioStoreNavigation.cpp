@@ -5,6 +5,7 @@
 
 #include "Store/ListLookup.hpp"
 #include "Store/StudioStore.hpp"
+#include "Workspace/InspectorGroup.hpp"
 
 namespace kavri {
 
@@ -58,7 +59,7 @@ void StudioStore::selectNavigationCategory(EditorNavigationCategory category) {
         case C::adjustments:
         case C::tools: {
             InspectorGroup group = category == C::adjustments ? InspectorGroup::adjustments : InspectorGroup::editing;
-            std::vector<std::string> tabs = inspectorTabs(workspace, group);
+            std::vector<std::string> tabs = inspectorGroupTabs(group, workspace);
             if (std::find(tabs.begin(), tabs.end(), *inspectorTab) == tabs.end())
                 inspectorTab = tabs.empty() ? std::string("색상") : tabs.front();
             showCreativePanel(K::adjustments);

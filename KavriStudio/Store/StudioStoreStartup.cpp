@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Store/StudioStore.hpp"
+#include "Workspace/InspectorGroup.hpp"
 
 namespace kavri {
 
@@ -15,7 +16,7 @@ using C = EditorNavigationCategory;
 constexpr double kMinimumTimelineBottomHeight = 320;
 
 bool isEditingTab(Workspace workspace, const std::string& tab) {
-    return inspectorGroupContaining(tab, workspace) == InspectorGroup::editing;
+    return inspectorGroupOfTab(tab, workspace) == InspectorGroup::editing;
 }
 
 }  // namespace

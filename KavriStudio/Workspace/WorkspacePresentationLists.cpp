@@ -1,7 +1,5 @@
 #include "Workspace/WorkspacePresentationLists.hpp"
 
-#include <algorithm>
-
 namespace kavri {
 
 std::vector<std::string> inspectorTabs(Workspace workspace) {
@@ -17,21 +15,6 @@ std::vector<std::string> inspectorTabs(Workspace workspace) {
             return {"색상", "프리셋", "인물", "마스크", "효과", "구성"};
     }
     return {};
-}
-
-std::vector<std::string> inspectorTabs(Workspace workspace, InspectorGroup group) {
-    std::vector<std::string> all = inspectorTabs(workspace);
-    auto editing = std::find(all.begin(), all.end(), std::string("마스크"));
-    if (group == InspectorGroup::adjustments) return {all.begin(), editing};
-    return {editing, all.end()};
-}
-
-InspectorGroup inspectorGroupContaining(const std::string& tab, Workspace workspace) {
-    for (InspectorGroup group : {InspectorGroup::adjustments, InspectorGroup::editing}) {
-        std::vector<std::string> tabs = inspectorTabs(workspace, group);
-        if (std::find(tabs.begin(), tabs.end(), tab) != tabs.end()) return group;
-    }
-    return InspectorGroup::adjustments;
 }
 
 std::vector<EditorNavigationCategory> navigationCategories(Workspace workspace) {

@@ -33,27 +33,3 @@ TEST(WorkspacePresentationLists, EveryWorkspaceOffersTheDefaultAndTheMaskTabOnce
 
 }  // namespace
 }  // namespace kavri
-
-namespace kavri {
-namespace {
-
-TEST(WorkspacePresentationLists, SplitsTheTabsIntoTheirGroupsAndFindsATabsGroup) {
-    using V = std::vector<std::string>;
-    struct Case { Workspace workspace; V adjustments; V editing; };
-    for (const Case& c : {Case{Workspace::raw, {"색상", "프리셋"}, {"마스크"}},
-                          Case{Workspace::video, {"색상", "프리셋", "인물", "자막"}, {"마스크", "효과", "구성"}},
-                          Case{Workspace::audio, {"색상", "프리셋", "인물"}, {"마스크", "효과", "구성"}},
-                          Case{Workspace::image, {"색상", "프리셋", "인물", "정밀", "자막"},
-                               {"마스크", "자르기", "유동화", "효과", "구성"}}}) {
-        SCOPED_TRACE(std::string(toString(c.workspace)));
-        EXPECT_EQ(inspectorTabs(c.workspace, InspectorGroup::adjustments), c.adjustments);
-        EXPECT_EQ(inspectorTabs(c.workspace, InspectorGroup::editing), c.editing);
-        EXPECT_EQ(inspectorGroupContaining(c.editing.back(), c.workspace), InspectorGroup::editing);
-        EXPECT_EQ(inspectorGroupContaining(c.adjustments.back(), c.workspace), InspectorGroup::adjustments);
-    }
-    EXPECT_EQ(inspectorGroupContaining("자르기", Workspace::raw), InspectorGroup::adjustments) << "a tab in neither group";
-    EXPECT_EQ(toString(InspectorGroup::editing), "편집");
-}
-
-}  // namespace
-}  // namespace kavri

@@ -1,4 +1,4 @@
-#include "App/InspectorToolDirectoryView.hpp"
+#include "Inspector/InspectorToolDirectoryView.hpp"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -90,7 +90,7 @@ void InspectorToolDirectoryView::rebuild() {
     dividers_.clear();
     shownWorkspace_ = store_->project->workspace;
     int index = 0;
-    for (const std::string& tab : inspectorTabs(shownWorkspace_, group_)) {
+    for (const std::string& tab : inspectorGroupTabs(group_, shownWorkspace_)) {
         auto* row = new ToolDirectoryRow(tab, this);
         connect(row, &QAbstractButton::clicked, this, [this, tab] { store_->showInspectorTab(tab); });
         auto* divider = new IndentedDivider(this);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Signal.hpp"
-#include "Workspace/WorkspacePresentationLists.hpp"
+#include "Workspace/InspectorGroup.hpp"
 
 class QVBoxLayout;
 
