@@ -245,9 +245,10 @@ void CommandSearchView::refresh() {
         listColumn_->insertWidget(index++, row);
         if (command == highlighted) highlightedRow = row;
     }
-    for (StudioCommand command : unsupportedResults())
+    std::vector<StudioCommand> unsupported = unsupportedResults();
+    for (StudioCommand command : unsupported)
         listColumn_->insertWidget(index++, new CommandRow(command, false, commandUnsupportedReason(*store_, command), list_));
-    empty_->setVisible(found.empty());
+    empty_->setVisible(found.empty() && unsupported.empty());
     if (highlightedRow && selected_) {
         QPointer<QAbstractButton> target(highlightedRow);
         // The row's place is known once the layout has run.

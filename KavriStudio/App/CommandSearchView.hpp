@@ -45,7 +45,7 @@ public:
     QToolButton* closeButton() const { return closeButton_; }
     // The result rows in list order (unsupported ones last, disabled).
     std::vector<QAbstractButton*> rows() const;
-    // The "검색 결과 없음" line, visible only without results.
+    // The "검색 결과 없음" line, visible only when no row is listed.
     QWidget* emptyLabel() const;
 
     static constexpr QSize kSize{470, 390};

@@ -108,6 +108,7 @@ TEST(CommandSearchView, AnUnavailableHighlightFallsBackAndUnsupportedCommandsSho
     p.view->searchField()->setText(QStringLiteral("멀티캠"));
     EXPECT_TRUE(p.view->results().empty());
     EXPECT_EQ(p.view->unsupportedResults(), Commands{StudioCommand::multicam});
+    EXPECT_FALSE(p.view->emptyLabel()->isVisible()) << "the refused command is the one row";
     std::vector<QAbstractButton*> rows = p.view->rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_FALSE(rows[0]->isEnabled());
