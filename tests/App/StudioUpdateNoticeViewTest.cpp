@@ -60,6 +60,16 @@ TEST(StudioUpdateNoticeView, TheClickedButtonDecidesTheChoiceAndNotesStayPlainTe
     EXPECT_EQ(view.textFormat(), Qt::PlainText);
 }
 
+TEST(StudioUpdateNoticeView, TheWindowSideShowsNothingWithoutAWindowInFront) {
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    StudioUpdateLinks links = studioUpdateWindowLinks();
+    EXPECT_FALSE(links.canPresent(true));
+    std::optional<StudioUpdateChoice> answer;
+    links.present(StudioUpdateNotice::available(release()), [&answer](StudioUpdateChoice c) { answer = c; });
+    EXPECT_EQ(answer, StudioUpdateChoice::later);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 // The application's windows with update checks whose requests and notices the test plays.
 struct UpdateShell {
     testing::ScopedAppFolders app;
