@@ -64,8 +64,8 @@ void givePhoto(StudioStore& store) {
     ImageLayer layer;
     layer.assetID = photo.id;
     layer.name = Text("해변");
-    p.assets = {photo};
-    p.layers = {layer};
+    p.assets.push_back(photo);  // the clips of earlier scenes keep their media
+    p.layers.push_back(layer);
     store.project = p;
     store.selectedLayer = layer.id;
 }
@@ -79,14 +79,20 @@ StudioWindowView* windowOf(const StudioStore& store) {
 
 }  // namespace
 
-}  // namespace kavri
+namespace screenshots {
 
-void addNavigationScenes(std::vector<ScreenshotStep>& steps, kavri::StudioStore& store, const ScreenshotShot& shot) {
-    using namespace kavri;
+void addNavigationScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {
     StudioWindowView* found = windowOf(store);
     if (!found) return;
     StudioWindowView& window = *found;
     steps.push_back([&store] {
+        // A project of its own: earlier scenes leave clips whose media exists only in name.
+        StudioProject fresh;
+        fresh.name = "해변 사진";
+        fresh.workspace = Workspace::image;
+        store.project = fresh;
+        store.reconcileSelection();
+        store.error = std::nullopt;
         store.switchWorkspace(Workspace::image);
         givePhoto(store);
         store.selectNavigationCategory(EditorNavigationCategory::tools);
@@ -161,3 +167,7 @@ void addNavigationScenes(std::vector<ScreenshotStep>& steps, kavri::StudioStore&
     steps.push_back(shot("color-management.png"));
     steps.push_back([&store] { store.showingColorSettings = false; });
 }
+
+}  // namespace screenshots
+
+}  // namespace kavri

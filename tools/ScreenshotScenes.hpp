@@ -1,7 +1,6 @@
 #pragma once
-
-// Scenes that areas add to the review screenshots: each function appends its steps (a change
-// of the window's store, then a shot) to the list the screenshot program runs in order.
+// Scenes that areas add to the review screenshots: each function appends its steps (actions and
+// shots) to the run of tools/StudioScreenshots.cpp.
 
 #include <functional>
 #include <string>
@@ -11,9 +10,17 @@ namespace kavri {
 class StudioStore;
 }
 
-using ScreenshotStep = std::function<void()>;
-using ScreenshotShot = std::function<ScreenshotStep(const std::string& fileName)>;
+namespace kavri::screenshots {
+
+using Step = std::function<void()>;
+// A step that saves the screen under a file name.
+using Shot = std::function<Step(const std::string& name)>;
+
+// The export sheet (movie, photo, everything), the WAV export sheet and an export in progress.
+void addExportScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 // The navigation rail, the command search, the view and production menus, an update notice, the
 // update settings and the colour management sheet.
-void addNavigationScenes(std::vector<ScreenshotStep>& steps, kavri::StudioStore& store, const ScreenshotShot& shot);
+void addNavigationScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
+}  // namespace kavri::screenshots

@@ -16,8 +16,8 @@
 #include "App/LaunchEntranceOverlay.hpp"
 #include "App/StudioView.hpp"
 #include "App/StudioWindowView.hpp"
-#include "Platform/Dispatch/QtMainQueue.hpp"
 #include "ScreenshotScenes.hpp"
+#include "Platform/Dispatch/QtMainQueue.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -100,7 +100,9 @@ int main(int argc, char** argv) {
 
     int failures = 0;
     {
-        kavri::StudioWindowSystem windows({{}, false});
+        kavri::StudioWindowSystem::Options options;
+        options.playEntrance = false;
+        kavri::StudioWindowSystem windows(std::move(options));
         windows.quitApplication = [] {};
         windows.start();
         kavri::StudioWindowView* main = windows.mainWindow();
@@ -124,7 +126,8 @@ int main(int argc, char** argv) {
         steps.push_back([&store] { store.error = std::nullopt; });
         steps.push_back([&out] { saveSymbolSheet(out.filePath(QStringLiteral("symbols.png"))); });
         steps.push_back([&out] { saveEntranceFrames(out); });
-        addNavigationScenes(steps, store, shot);
+        kavri::screenshots::addExportScenes(steps, store, shot);
+        kavri::screenshots::addNavigationScenes(steps, store, shot);
         // Two windows in one workspace: the document tabs.
         steps.push_back([&windows, &store] {
             store.switchWorkspace(kavri::Workspace::video);

@@ -95,7 +95,7 @@ bool StudioMenus::isColorNodesPanelFloating(const StudioStore& store) {
 }
 
 bool StudioMenus::audioMeterVisible(const StudioStore& store) {
-    return store.defaults().get<bool>(kAudioMeterKey).value_or(true);
+    return store.userDefaults().get<bool>(kAudioMeterKey).value_or(true);
 }
 
 void StudioMenus::fillViewMenu(QMenu& menu, StudioStore& store) {
@@ -138,7 +138,7 @@ void StudioMenus::fillViewMenu(QMenu& menu, StudioStore& store) {
     }
     if (timeline) {
         addToggle(menu, QStringLiteral("오디오 미터"), audioMeterVisible(store),
-                  [&store](bool on) { store.defaults().set(kAudioMeterKey, on); });
+                  [&store](bool on) { store.userDefaults().set(kAudioMeterKey, on); });
         QMenu* monitor = menu.addMenu(QStringLiteral("프로그램 모니터"));
         struct Entry { const char* title; MonitorPlacement placement; };
         for (Entry e : {Entry{"분리", MonitorPlacement::floating}, Entry{"세로 보기", MonitorPlacement::portrait},

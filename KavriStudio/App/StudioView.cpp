@@ -12,6 +12,7 @@
 #include "Model/ColorManagementView.hpp"
 #include "App/EditorNavigationRailView.hpp"
 #include "App/NewProjectView.hpp"
+#include "Export/ExportSettingsView.hpp"
 #include "App/StudioEditorAreaView.hpp"
 #include "App/StudioHomeView.hpp"
 #include "App/StudioStatusBarView.hpp"
@@ -43,6 +44,7 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->showingNewProject.subscribe([this](bool) { presentNewProject(); }));
     connections_.push_back(store_->showingCommandSearch.subscribe([this](bool) { presentCommandSearch(); }));
     connections_.push_back(store_->showingColorSettings.subscribe([this](bool) { presentColorSettings(); }));
+    connections_.push_back(store_->showingExportSettings.subscribe([this](bool) { presentExportSettings(); }));
     showState();
     showError();
     presentNewProject();
@@ -56,6 +58,7 @@ StudioView::~StudioView() {
     if (newProject_) newProject_->disconnect(this);
     if (commandSearch_) commandSearch_->disconnect(this);
     if (colorSettings_) colorSettings_->disconnect(this);
+    if (exportSheet_) exportSheet_->disconnect(this);
 }
 
 // Switching state replaces the middle rows; the editor's views start afresh each time.
@@ -192,6 +195,34 @@ ColorManagementView* StudioView::colorSettings() const { return colorSettings_; 
 void StudioView::presentColorSettings() {
     presentWhileFlagHolds(this, store_->showingColorSettings, colorSettings_,
                           [this] { return new ColorManagementView(store_, this); });
+}
+
+void StudioView::presentExportSettings() {
+    if (!*store_->showingExportSettings) {
+        if (exportSheet_) exportSheet_->reject();
+        return;
+    }
+    if (exportSheet_) return;
+    store_->services().timeline->pause(*store_);
+    ExportSheetState state;
+    state.project = store_->renderableProject(false);
+    const bool batch = store_->batchExportRequested;
+    if (!batch) state.everything = *store_->project;
+    state.settings = ExportSettings::loadLast(store_->userDefaults());
+    // The remembered settings adjusted to this project: a sound-only timeline writes AAC.
+    if (usesTimeline(state.project.workspace) && state.isAudioOnlyTimeline() && !state.project.clips.empty())
+        state.chooseCodec(VideoExportCodec::aac);
+    std::shared_ptr<StudioStore> store = store_;
+    ExportSettingsView::ExportAllCallback all;
+    if (!batch) all = [store](const ExportSettings& s, ExportAllGrouping g) { store->chooseExportAllDestination(s, g); };
+    exportSheet_ = new ExportSettingsView(std::move(state), store_->userDefaults(),
+                                          [store](const ExportSettings& s) { store->chooseExportDestination(s); }, std::move(all), this);
+    exportSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(exportSheet_, &QDialog::finished, this, [this] {
+        exportSheet_ = nullptr;
+        if (*store_->showingExportSettings) store_->showingExportSettings = false;
+    });
+    exportSheet_->open();
 }
 
 bool StudioView::handleFileDrop(const QList<QUrl>& urls) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "App/NewProjectView.hpp"
+#include "Export/ExportSettingsView.hpp"
 #include "Platform/Foundation/Signal.hpp"
 
 
@@ -51,6 +52,7 @@ public:
     // The colour management sheet while the store asks for it; null otherwise.
     ColorManagementView* colorSettings() const;
     NewProjectView* newProjectSheet() const { return newProject_; }
+    ExportSettingsView* exportSheet() const { return exportSheet_; }
     QMessageBox* alert() const { return alert_; }
 
     // A drop of files: refused while the store works, else handed to the media import after
@@ -71,6 +73,7 @@ private:
     void presentNewProject();
     void presentCommandSearch();
     void presentColorSettings();
+    void presentExportSettings();
 
     std::shared_ptr<StudioStore> store_;
     WorkspaceDocuments* documents_;
@@ -86,6 +89,7 @@ private:
     QPointer<CommandSearchView> commandSearch_;
     QPointer<ColorManagementView> colorSettings_;
     QPointer<NewProjectView> newProject_;
+    QPointer<ExportSettingsView> exportSheet_;
     QPointer<QMessageBox> alert_;
     std::vector<Connection> connections_;
     std::shared_ptr<StudioView*> life_ = std::make_shared<StudioView*>(this);

@@ -14,14 +14,17 @@
 #include "Platform/Foundation/Signal.hpp"
 #include "Store/StoreServices.hpp"
 #include "Updates/StudioUpdateController.hpp"
+#include "Workspace/CreativePanelLayout.hpp"
 
 class QAction;
+class QDialog;
 class QMenu;
 class QMenuBar;
 
 
 namespace kavri {
 
+class EditorShortcutHostView;
 class StudioView;
 class StudioWindowSystem;
 
@@ -53,6 +56,12 @@ private:
     void fillRecentProjects();
     void refreshUpdateItem();
     void showUpdateSettings();
+    // The menus of the workspaces and the timeline, and the items of shortcut actions
+    // (StudioWindowMenusView.cpp).
+    void buildWorkspaceMenu();
+    void buildTimelineMenu();
+    QAction* addShortcutItem(QMenu* menu, EditorShortcutAction action);
+    void refreshShortcutItems();
 
     Uuid id_;
     std::shared_ptr<StudioStore> store_;
@@ -62,6 +71,9 @@ private:
     QMenu* recentMenu_ = nullptr;
     QAction* updateCheckAction_ = nullptr;
     std::vector<QAction*> actions_;
+    std::vector<std::pair<QAction*, EditorShortcutAction>> shortcutItems_;
+    std::vector<std::pair<QMenu*, CreativePanelKind>> panelMenus_;
+    QMenu* workspaceMenu_ = nullptr;
     bool checking_ = false;
     bool closing_ = false;
     std::vector<Connection> connections_;
@@ -119,6 +131,10 @@ public:
     StudioUpdateController* updates() const { return updates_.get(); }
     const QString& version() const { return version_; }
     UserDefaults& updateDefaults() const { return *updateDefaults_; }
+    // Hands the key presses of editor windows to the keyboard controller.
+    EditorShortcutHostView& shortcutHost() const { return *shortcutHost_; }
+    // The keyboard shortcut settings window, made on first use.
+    void showShortcutSettings();
 
     // The quit command: the delegate decides; a deferred answer comes through replyToTermination.
     void requestQuit();
@@ -146,6 +162,8 @@ private:
     std::map<Uuid, QPointer<StudioWindowView>> windows_;
     std::unique_ptr<KavriApp> app_;
     QPointer<QMessageBox> notice_;
+    EditorShortcutHostView* shortcutHost_ = nullptr;
+    QPointer<QDialog> shortcutSettings_;
     bool quitting_ = false;
     std::unique_ptr<StudioUpdateController> updates_;
     QString version_;
