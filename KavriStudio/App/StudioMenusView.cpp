@@ -38,8 +38,8 @@ void hidePanel(StudioStore& store, CreativePanelKind kind) {
 }
 
 void toggleNodePanel(StudioStore& store) {
-    if (!StudioMenus::isColorNodesPanelFloating(store)) {
-        store.services().editor->startVideoColorGraph(store);
+    if (!store.isColorNodesPanelFloating()) {
+        store.startVideoColorGraph();
         return;
     }
     hidePanel(store, K::colorNodes);
@@ -88,12 +88,6 @@ QString StudioMenus::creativePanelTitle(CreativePanelKind kind) {
     return {};
 }
 
-bool StudioMenus::isColorNodesPanelFloating(const StudioStore& store) {
-    if (*store.showingHome || !usesTimeline(store.project->workspace)) return false;
-    CreativePanelState state = store.creativePanelLayout->state(K::colorNodes);
-    return state.visible && state.placement == TimelinePlacement::floating;
-}
-
 bool StudioMenus::audioMeterVisible(const StudioStore& store) {
     return store.userDefaults().get<bool>(kAudioMeterKey).value_or(true);
 }
@@ -109,16 +103,11 @@ void StudioMenus::fillViewMenu(QMenu& menu, StudioStore& store) {
                      [&store] { store.showingColorSettings = true; });
 
     if (editsVideo(workspace)) {
-        QString title = isColorNodesPanelFloating(store) ? QStringLiteral("노드 닫기") : QStringLiteral("노드 열기");
+        QString title = store.isColorNodesPanelFloating() ? QStringLiteral("노드 닫기") : QStringLiteral("노드 열기");
         const TimelineClip* clip = store.selectedTimelineClip();
-        bool usable = clip && project.mediaRole(*clip) != TimelineMediaRole::audio;
-        if (!store.services().editor->offersColorNodeGraph() && !isColorNodesPanelFloating(store)) {
-            addUnavailable(menu, title, QStringLiteral("노드 색보정 패널은 아직 제공되지 않습니다"));
-        } else {
-            QAction* nodes = menu.addAction(title);
-            nodes->setEnabled(usable);
-            QObject::connect(nodes, &QAction::triggered, &menu, [&store] { toggleNodePanel(store); });
-        }
+        QAction* nodes = menu.addAction(title);
+        nodes->setEnabled(clip && project.mediaRole(*clip) != TimelineMediaRole::audio);
+        QObject::connect(nodes, &QAction::triggered, &menu, [&store] { toggleNodePanel(store); });
     }
     addToggle(menu, QStringLiteral("스코프"), *store.scopesVisible, [&store](bool on) { store.scopesVisible = on; });
     if (!timeline)

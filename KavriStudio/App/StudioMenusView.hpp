@@ -22,8 +22,6 @@ struct StudioMenus {
     // The project's colour signal as the view menu names it.
     static QString colorSignalTitle(const StudioProject& project);
     static QString creativePanelTitle(CreativePanelKind kind);
-    // Whether the colour-node panel floats visible in a timeline workspace outside the home screen.
-    static bool isColorNodesPanelFloating(const StudioStore& store);
     static bool audioMeterVisible(const StudioStore& store);
 
     static void fillViewMenu(QMenu& menu, StudioStore& store);

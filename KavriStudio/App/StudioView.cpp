@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "App/CommandSearchView.hpp"
@@ -19,6 +20,7 @@
 #include "App/StudioTitleBarView.hpp"
 #include "App/StudioToolsRowView.hpp"
 #include "App/WorkspaceDocumentTabsView.hpp"
+#include "Inspector/InspectorPanel.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -45,6 +47,11 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->showingCommandSearch.subscribe([this](bool) { presentCommandSearch(); }));
     connections_.push_back(store_->showingColorSettings.subscribe([this](bool) { presentColorSettings(); }));
     connections_.push_back(store_->showingExportSettings.subscribe([this](bool) { presentExportSettings(); }));
+    connections_.push_back(store_->creativePanelLayout.subscribe([this](const CreativePanelLayout&) { showInspector(); }));
+    connections_.push_back(store_->project.subscribe([this](const StudioProject&) { showInspector(); }));
+    connections_.push_back(store_->navigationCategory.subscribe([this](EditorNavigationCategory) { showInspector(); }));
+    connections_.push_back(store_->focusedCreativePanel.subscribe([this](CreativePanelKind) { showInspector(); }));
+    connections_.push_back(store_->focusedPanels.subscribe([this](bool) { showInspector(); }));
     showState();
     showError();
     presentNewProject();
@@ -77,6 +84,7 @@ void StudioView::showState() {
     documentTabs_ = nullptr;
     editorArea_ = nullptr;
     navigationRail_ = nullptr;
+    inspector_ = nullptr;
     auto* column = new QVBoxLayout(middle_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
@@ -90,17 +98,25 @@ void StudioView::showState() {
             documentTabs_ = new WorkspaceDocumentTabsView(*documents_, store_, middle_);
             column->addWidget(documentTabs_);
         }
-        auto* editorRow = new QWidget(middle_);
-        auto* rowLayout = new QHBoxLayout(editorRow);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(0);
-        navigationRail_ = new EditorNavigationRailView(store_, editorRow);
-        rowLayout->addWidget(navigationRail_);
-        editorArea_ = new StudioEditorAreaView(store_, editorRow);
-        rowLayout->addWidget(editorArea_, 1);
-        column->addWidget(editorRow, 1);
+        auto* editorRow = new QHBoxLayout;
+        editorRow->setSpacing(0);
+        navigationRail_ = new EditorNavigationRailView(store_, middle_);
+        editorRow->addWidget(navigationRail_);
+        editorArea_ = new StudioEditorAreaView(store_, middle_);
+        editorRow->addWidget(editorArea_, 1);
+        editorRow->addSpacing(1);
+        inspector_ = new InspectorPanel(store_, false, middle_);
+        inspector_->setFixedWidth(static_cast<int>(store_->creativePanelLayout->rightWidth));
+        editorRow->addWidget(inspector_);
+        column->addLayout(editorRow, 1);
+        showInspector();
     }
     rows_->insertWidget(1, middle_, 1);
+}
+
+// The inspector stands right of the monitor while the workspace shows the adjustments panel.
+void StudioView::showInspector() {
+    if (inspector_) inspector_->setVisible(store_->isCreativePanelVisible(CreativePanelKind::adjustments));
 }
 
 // One alert per window shows the store's error; closing it clears the error, and clearing the

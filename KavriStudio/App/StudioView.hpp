@@ -32,6 +32,8 @@ class WorkspaceDocumentTabsView;
 // the home screen or the editor (tools row, document tabs, editor area), then the status bar.
 // It shows the store's errors in one alert, presents the sheets the store asks for and takes
 // files dropped on the window.
+class InspectorPanel;
+
 class StudioView : public QWidget {
 public:
     // Without `documents` the window shows no document tabs and offers no new windows.
@@ -51,6 +53,7 @@ public:
     CommandSearchView* commandSearch() const;
     // The colour management sheet while the store asks for it; null otherwise.
     ColorManagementView* colorSettings() const;
+    InspectorPanel* inspector() const { return inspector_; }
     NewProjectView* newProjectSheet() const { return newProject_; }
     ExportSettingsView* exportSheet() const { return exportSheet_; }
     QMessageBox* alert() const { return alert_; }
@@ -69,6 +72,7 @@ protected:
 
 private:
     void showState();
+    void showInspector();
     void showError();
     void presentNewProject();
     void presentCommandSearch();
@@ -88,6 +92,7 @@ private:
     EditorNavigationRailView* navigationRail_ = nullptr;
     QPointer<CommandSearchView> commandSearch_;
     QPointer<ColorManagementView> colorSettings_;
+    InspectorPanel* inspector_ = nullptr;
     QPointer<NewProjectView> newProject_;
     QPointer<ExportSettingsView> exportSheet_;
     QPointer<QMessageBox> alert_;

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/AppFolders.hpp"
 #include "Platform/Foundation/FileURL.hpp"
 #include "Platform/Foundation/Log.hpp"
+#include "Store/StoreImageServices.hpp"
 #include "Workspace/WorkspaceLabel.hpp"
 
 namespace kavri {
@@ -42,6 +43,7 @@ std::shared_ptr<StudioStore> WorkspaceDocuments::makeStore(StudioStore::Options 
             if (!options.services.timeline) options.services.timeline = std::move(image.timeline);
         }
     }
+    if (!options.services.editor) options.services.editor = std::make_shared<StoreApplicationEditorService>();
     if (!options.defaults) options.defaults = defaults_;
     if (makeStore_) return makeStore_(std::move(options), id);
     return std::make_shared<StudioStore>(std::move(options));

@@ -19,6 +19,7 @@ public:
         : QAbstractButton(parent), icon_(symbolIcon(InspectorToolDirectoryView::symbolName(tab))),
           chevron_(symbolIcon("chevron.right")) {
         setText(toQString(tab));
+        setObjectName(text());
         setAccessibleName(text());
         setFixedHeight(57);
         setCursor(Qt::PointingHandCursor);
@@ -73,6 +74,7 @@ std::string_view InspectorToolDirectoryView::symbolName(std::string_view tab) {
 InspectorToolDirectoryView::InspectorToolDirectoryView(std::shared_ptr<StudioStore> store, InspectorGroup group,
                                                        QWidget* parent)
     : QWidget(parent), store_(std::move(store)), group_(group) {
+    setObjectName(QStringLiteral("toolDirectory"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);

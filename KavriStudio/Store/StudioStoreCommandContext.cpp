@@ -22,9 +22,6 @@ StudioCommandContext commandContext(const StudioStore& store) {
 
 std::optional<std::string> commandUnsupportedReason(const StudioStore& store, StudioCommand command) {
     switch (command) {
-        case StudioCommand::nodes:
-            if (!store.services().editor->offersColorNodeGraph()) return "노드 색보정 패널은 아직 제공되지 않습니다";
-            break;
         case StudioCommand::multicam:
             if (!store.services().timeline->offersMulticamWindow()) return "멀티캠 편집 창은 아직 제공되지 않습니다";
             break;
@@ -53,7 +50,7 @@ void performCommand(StudioStore& store, StudioCommand command) {
         case StudioCommand::effects: store.openEffects("효과"); break;
         case StudioCommand::presets: store.openInspectorTab("프리셋"); break;
         case StudioCommand::nodes:
-            store.services().editor->startVideoColorGraph(store);
+            store.startVideoColorGraph();
             store.showCreativePanel(CreativePanelKind::adjustments);
             break;
         case StudioCommand::layers: store.showCreativePanel(CreativePanelKind::layers); break;

@@ -21,25 +21,6 @@ bool offers(Workspace workspace, C category) {
     return std::find(offered.begin(), offered.end(), category) != offered.end();
 }
 
-// The first mask of the list, kept when the selection still names one of them; its component
-// likewise.
-template <class Masks>
-void keepMaskSelection(StudioStore& store, const Masks* masks) {
-    const LayerMask* mask = nullptr;
-    if (masks && !masks->empty()) {
-        mask = findByID(*masks, *store.selectedMask);
-        if (!mask) mask = &*masks->begin();
-    }
-    std::optional<Uuid> maskID = mask ? std::optional<Uuid>(mask->id) : std::nullopt;
-    if (*store.selectedMask != maskID) store.selectedMask = maskID;
-    std::optional<Uuid> componentID;
-    if (mask && !mask->components.empty()) {
-        const MaskComponent* component = findByID(mask->components, *store.selectedMaskComponent);
-        componentID = component ? component->id : mask->components.front().id;
-    }
-    if (*store.selectedMaskComponent != componentID) store.selectedMaskComponent = componentID;
-}
-
 }  // namespace
 
 void StudioStore::selectNavigationCategory(EditorNavigationCategory category) {
@@ -181,23 +162,9 @@ void StudioStore::endMaskGesture() {
     refreshPreview();
 }
 
-void StudioStore::normalizeMaskSelection() {
-    const ImageLayer* layer = selectedImageLayer();
-    keepMaskSelection(*this, layer && layer->masks ? &*layer->masks : nullptr);
-}
-
 bool StudioStore::hasVideoMaskTarget() const {
     const TimelineClip* clip = selectedTimelineClip();
     return clip && project->mediaRole(*clip) == TimelineMediaRole::video && project->asset(clip->assetID) != nullptr;
-}
-
-void StudioStore::normalizeVideoMaskSelection() {
-    endEditing();
-    videoMaskNodeID = std::nullopt;
-    const TimelineClip* clip = selectedTimelineClip();
-    keepMaskSelection(*this, clip && clip->masks ? &*clip->masks : nullptr);  // a change refreshes the preview
-    showCreativePanel(K::masks);
-    maskEditingEnabled = true;
 }
 
 void StudioStore::openMulticamWindow() {

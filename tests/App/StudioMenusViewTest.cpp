@@ -126,36 +126,46 @@ TEST(StudioMenus, TheHistogramEntryShowsThePanelFloatingThenHidesIt) {
     EXPECT_FALSE(*m.h.store->photoHistogramVisible);
 }
 
-TEST(StudioMenus, TheNodeEntryNeedsAVideoClipAndSaysWhenTheGraphPanelIsMissing) {
+TEST(StudioMenus, TheNodeEntryNeedsAVideoClipAndOpensThenClosesTheGraphPanel) {
     MenuHarness m;
     m.open(Workspace::video);
     QAction* nodes = find(m.menu, "노드 열기");
     ASSERT_NE(nodes, nullptr);
-    EXPECT_FALSE(nodes->isEnabled());
-    EXPECT_FALSE(nodes->toolTip().isEmpty()) << "no colour-node panel is offered yet";
+    EXPECT_FALSE(nodes->isEnabled()) << "no clip selected";
 
-    CreativePanelLayout floating = *m.h.store->creativePanelLayout;
-    floating.panels[CreativePanelKind::colorNodes] = CreativePanelState{TimelinePlacement::floating, true, std::nullopt};
-    m.h.store->creativePanelLayout = floating;
-    EXPECT_TRUE(StudioMenus::isColorNodesPanelFloating(*m.h.store));
     StudioProject p = *m.h.store->project;
     MediaAsset movie;
     movie.kind = MediaKind::video;
+    MediaAsset sound;
+    sound.kind = MediaKind::audio;
     TimelineClip clip;
     clip.assetID = movie.id;
     clip.duration = 2;
-    p.assets = {movie};
-    p.clips = {clip};
+    TimelineClip voice;
+    voice.assetID = sound.id;
+    voice.duration = 2;
+    p.assets = {movie, sound};
+    p.clips = {clip, voice};
     m.h.store->project = p;
+    m.h.store->selectedClip = voice.id;
+    m.fill();
+    EXPECT_FALSE(find(m.menu, "노드 열기")->isEnabled()) << "an audio clip has no colour graph";
+
     m.h.store->selectedClip = clip.id;
+    m.fill();
+    ASSERT_TRUE(find(m.menu, "노드 열기")->isEnabled());
+    find(m.menu, "노드 열기")->trigger();
+    EXPECT_TRUE(m.h.store->selectedTimelineClip()->colorGraph.has_value());
     m.fill();
     QAction* close = find(m.menu, "노드 닫기");
     ASSERT_NE(close, nullptr);
-    ASSERT_TRUE(close->isEnabled());
     close->trigger();
     CreativePanelState state = m.h.store->creativePanelLayout->state(CreativePanelKind::colorNodes);
     EXPECT_FALSE(state.visible);
     EXPECT_EQ(state.placement, TimelinePlacement::floating) << "the place stays in the layout";
+    m.fill();
+    find(m.menu, "노드 열기")->trigger();
+    EXPECT_TRUE(m.h.store->isColorNodesPanelFloating()) << "opening again shows it floating";
 }
 
 TEST(StudioMenus, TheProductionMenuListsItsEntriesByWorkspaceAndRefusesThoseWithoutAWindow) {

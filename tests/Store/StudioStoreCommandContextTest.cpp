@@ -115,17 +115,18 @@ TEST(StudioStoreCommandContext, CommandsWithoutTheirWindowAreRefusedWithAReason)
     h.open(video);
     StudioStore& s = *h.store;
     s.selectedClip = video.clips[0].id;
-    for (StudioCommand command : {StudioCommand::nodes, StudioCommand::multicam}) {
-        SCOPED_TRACE(std::string(toString(command)));
-        ASSERT_TRUE(isCommandAvailable(command, commandContext(s)));
-        std::optional<std::string> reason = commandUnsupportedReason(s, command);
-        ASSERT_TRUE(reason);
-        EXPECT_NE(reason->find("아직"), std::string::npos);
-        h.log->clear();
-        performCommand(s, command);
-        EXPECT_TRUE(h.log->empty());
-    }
+    ASSERT_TRUE(isCommandAvailable(StudioCommand::multicam, commandContext(s)));
+    std::optional<std::string> reason = commandUnsupportedReason(s, StudioCommand::multicam);
+    ASSERT_TRUE(reason);
+    EXPECT_NE(reason->find("아직"), std::string::npos);
+    performCommand(s, StudioCommand::multicam);
+    EXPECT_TRUE(h.log->empty());
     EXPECT_EQ(commandUnsupportedReason(s, StudioCommand::scopes), std::nullopt);
+
+    EXPECT_EQ(commandUnsupportedReason(s, StudioCommand::nodes), std::nullopt);
+    performCommand(s, StudioCommand::nodes);
+    EXPECT_TRUE(s.selectedTimelineClip()->colorGraph.has_value()) << "the node command starts the clip's graph";
+    EXPECT_TRUE(s.creativePanelLayout->state(CreativePanelKind::adjustments).visible);
 }
 
 TEST(StudioStoreCommandContext, PerformingMaskNormalisesTheTargetOfTheWorkspace) {
