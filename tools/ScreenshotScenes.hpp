@@ -25,5 +25,8 @@ void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot
 // The image workspace with a generated photo: the histogram panel with the photo's facts open,
 // and the liquify controls with strokes on the layer.
 void addImageEngineScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The navigation rail, the command search, the view and production menus, an update notice, the
+// update settings and the colour management sheet.
+void addNavigationScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 }  // namespace kavri::screenshots

@@ -100,7 +100,9 @@ int main(int argc, char** argv) {
 
     int failures = 0;
     {
-        kavri::StudioWindowSystem windows({{}, false});
+        kavri::StudioWindowSystem::Options options;
+        options.playEntrance = false;
+        kavri::StudioWindowSystem windows(std::move(options));
         windows.quitApplication = [] {};
         windows.start();
         kavri::StudioWindowView* main = windows.mainWindow();
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addExportScenes(steps, store, shot);
         kavri::screenshots::addInspectorScenes(steps, store, shot);
         kavri::screenshots::addImageEngineScenes(steps, store, shot);
+        kavri::screenshots::addNavigationScenes(steps, store, shot);
         // Two windows in one workspace: the document tabs.
         steps.push_back([&windows, &store] {
             store.switchWorkspace(kavri::Workspace::video);

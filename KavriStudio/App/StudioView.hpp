@@ -16,6 +16,9 @@ class QVBoxLayout;
 
 namespace kavri {
 
+class ColorManagementView;
+class CommandSearchView;
+class EditorNavigationRailView;
 class StudioEditorAreaView;
 class StudioHomeView;
 class StudioStatusBarView;
@@ -48,6 +51,11 @@ public:
     StudioEditorAreaView* editorArea() const { return editorArea_; }
     // The photo panels beside the monitor (liquify, histogram).
     PhotoWorkspacePanel* photoPanels() const { return photoPanels_; }
+    EditorNavigationRailView* navigationRail() const { return navigationRail_; }
+    // The command search while the store asks for it; null otherwise.
+    CommandSearchView* commandSearch() const;
+    // The colour management sheet while the store asks for it; null otherwise.
+    ColorManagementView* colorSettings() const;
     InspectorPanel* inspector() const { return inspector_; }
     NewProjectView* newProjectSheet() const { return newProject_; }
     ExportSettingsView* exportSheet() const { return exportSheet_; }
@@ -70,6 +78,8 @@ private:
     void showInspector();
     void showError();
     void presentNewProject();
+    void presentCommandSearch();
+    void presentColorSettings();
     void presentExportSettings();
 
     std::shared_ptr<StudioStore> store_;
@@ -83,6 +93,9 @@ private:
     WorkspaceDocumentTabsView* documentTabs_ = nullptr;
     StudioEditorAreaView* editorArea_ = nullptr;
     PhotoWorkspacePanel* photoPanels_ = nullptr;
+    EditorNavigationRailView* navigationRail_ = nullptr;
+    QPointer<CommandSearchView> commandSearch_;
+    QPointer<ColorManagementView> colorSettings_;
     InspectorPanel* inspector_ = nullptr;
     QPointer<NewProjectView> newProject_;
     QPointer<ExportSettingsView> exportSheet_;

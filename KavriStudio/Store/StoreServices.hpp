@@ -170,6 +170,8 @@ public:
     virtual void closeMulticam() {}
     // Default: there is no multicam window to open.
     virtual void openMulticam(StudioStore&) {}
+    // Whether openMulticam shows a window. Default: no multicam window exists.
+    virtual bool offersMulticamWindow() const { return false; }
     // Playback. Defaults: nothing plays; the playhead is the store's.
     virtual void pause(StudioStore&) {}
     // Moves the program monitor to `time` (seconds). Default: sets the store's playhead.

@@ -523,6 +523,28 @@ public:
     // Writes the current workspace's presentation into the stored map.
     void saveWorkspacePresentations(UserDefaults& defaults);
 
+    // ---- editor navigation (StudioStoreNavigation.cpp) ----
+    // None of these records an undo step; they change only the published panel and tool state.
+    Published<CanvasNavigationTool> canvasNavigationTool{CanvasNavigationTool::edit};
+    // The rail's action; a category the workspace does not offer changes nothing.
+    void selectNavigationCategory(EditorNavigationCategory category);
+    std::vector<CreativePanelKind> visibleCreativePanels(TimelinePlacement placement) const;
+    bool showsRightAdjustmentsPanel() const;
+    bool showsMediaLibrary() const;
+    // Shows the effect library at `page` (unknown pages become "효과") in video workspaces, the
+    // effects panel elsewhere.
+    void openEffects(const std::string& page);
+    void showInspectorTab(const std::string& tab);
+    // Like resetCanvasTools, but keeps colour picking and the point-range preview, and ends on
+    // the tab with the adjustments panel shown.
+    void openInspectorTab(const std::string& tab);
+    void resetCanvasTools();
+    void stopColorSampling();
+    void endMaskGesture();
+    bool hasVideoMaskTarget() const;
+    void openMulticamWindow();
+    void revealProjectInFinder() { revealSavedDocument(); }
+
     const Services& services() const { return services_; }
     // The window's playback transport, made on first use over the services' player.
     EditorTransport& editorTransport();
