@@ -9,6 +9,8 @@
 
 #include "App/NewProjectView.hpp"
 #include "App/StudioEditorAreaView.hpp"
+#include "Media/MediaSidebarView.hpp"
+#include "Media/SourceMonitorWindowView.hpp"
 #include "App/StudioHomeView.hpp"
 #include "App/StudioStatusBarView.hpp"
 #include "App/StudioTitleBarView.hpp"
@@ -36,6 +38,9 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->showingHome.subscribe([this](bool) { showState(); }));
     connections_.push_back(store_->error.subscribe([this](const std::optional<std::string>&) { showError(); }));
     connections_.push_back(store_->showingNewProject.subscribe([this](bool) { presentNewProject(); }));
+    connections_.push_back(store_->sourceMonitor.subscribe([this](const std::shared_ptr<SourceMonitorController>& source) {
+        if (source && !sourceWindow_) sourceWindow_ = new SourceMonitorWindowView(source, store_, window());
+    }));
     showState();
     showError();
     presentNewProject();
@@ -43,6 +48,7 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
 
 StudioView::~StudioView() {
     connections_.clear();
+    delete sourceWindow_.data();
     if (alert_) alert_->disconnect(this);
     if (newProject_) newProject_->disconnect(this);
 }
@@ -62,6 +68,7 @@ void StudioView::showState() {
     toolsRow_ = nullptr;
     documentTabs_ = nullptr;
     editorArea_ = nullptr;
+    mediaSidebar_ = nullptr;
     auto* column = new QVBoxLayout(middle_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
@@ -76,7 +83,8 @@ void StudioView::showState() {
             column->addWidget(documentTabs_);
         }
         editorArea_ = new StudioEditorAreaView(store_, middle_);
-        column->addWidget(editorArea_, 1);
+        mediaSidebar_ = new MediaSidebarView(store_, editorArea_, middle_);
+        column->addWidget(mediaSidebar_, 1);
     }
     rows_->insertWidget(1, middle_, 1);
 }

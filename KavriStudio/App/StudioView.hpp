@@ -16,6 +16,9 @@ class QVBoxLayout;
 namespace kavri {
 
 class StudioEditorAreaView;
+class MediaSidebarView;
+class SourceMonitorController;
+class SourceMonitorWindowView;
 class StudioHomeView;
 class StudioStatusBarView;
 class StudioStore;
@@ -42,6 +45,7 @@ public:
     StudioToolsRowView* toolsRow() const { return toolsRow_; }
     WorkspaceDocumentTabsView* documentTabs() const { return documentTabs_; }
     StudioEditorAreaView* editorArea() const { return editorArea_; }
+    MediaSidebarView* mediaSidebar() const { return mediaSidebar_; }
     NewProjectView* newProjectSheet() const { return newProject_; }
     QMessageBox* alert() const { return alert_; }
 
@@ -72,6 +76,8 @@ private:
     StudioToolsRowView* toolsRow_ = nullptr;
     WorkspaceDocumentTabsView* documentTabs_ = nullptr;
     StudioEditorAreaView* editorArea_ = nullptr;
+    MediaSidebarView* mediaSidebar_ = nullptr;
+    QPointer<SourceMonitorWindowView> sourceWindow_;
     QPointer<NewProjectView> newProject_;
     QPointer<QMessageBox> alert_;
     std::vector<Connection> connections_;

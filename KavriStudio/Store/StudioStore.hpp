@@ -51,6 +51,8 @@ namespace kavri {
 
 // Results of the renderers, shown by views and produced by the preview workers.
 struct PhotoPreviewImage;
+class SourceMonitorController;
+struct SourceMonitorContext;
 struct PhotoPreviewResult;
 struct VideoScopeSnapshot;
 
@@ -353,6 +355,23 @@ public:
     // Ends whatever operation runs; its result is dropped without a message.
     void cancelTimelineImportOperation();
     bool hasTimelineImportTask() const { return timelineImportCancel_ != nullptr; }
+    // Adds the whole asset after the clips of its lane's first track (sound to a free track), as
+    // one undo step; a video whose sound was never read is read first. Nothing while busy or when
+    // the project no longer holds this asset value; a refusal goes to `error`.
+    void addMediaToTimeline(const MediaAsset& asset);
+    // The window's source monitor, made when it is first opened; it stays for the store's life.
+    Published<std::shared_ptr<SourceMonitorController>> sourceMonitor;
+    // Opens the asset in the source monitor (not while busy, nor for an unknown asset).
+    void openSourceMonitor(const Uuid& assetID);
+    // Whether what the source monitor opened still belongs to this window's document.
+    bool isCurrentSourceContext(const SourceMonitorContext& context) const;
+    // Closes the source monitor when there is one; forgets its ranges when asked.
+    void closeSourceMonitor(bool clearMarks);
+    // Turns a file into a new media asset (off the main thread).
+    const std::function<MediaAsset(const std::string&)>& mediaAssetLoader() const { return loadMediaAsset_; }
+    // Whether the media library column shows: not in the motion workspace, not when switched off,
+    // and in focus mode only on the media page.
+    bool showsMediaLibrary() const;
 
     // Liquify, focused panels.
     struct LiquifyGestureSegment {
@@ -441,6 +460,8 @@ public:
     void saveWorkspacePresentations(UserDefaults& defaults);
 
     const Services& services() const { return services_; }
+    // The settings this store reads and writes (the user's, or a test's).
+    UserDefaults& defaults() const { return *defaults_; }
     // Held weakly by callbacks that may outlive the store; empty once it is gone.
     std::weak_ptr<StudioStore*> lifeHandle() const { return life_; }
 

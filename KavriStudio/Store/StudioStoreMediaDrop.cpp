@@ -1,13 +1,17 @@
 // Media dragged onto the timeline: payloads from the library and the source monitor, and files
 // dropped from the file manager, read off the main thread by the timeline import operation.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "Media/DroppedMediaFiles.hpp"
 #include "Media/MediaImportOrder.hpp"
+#include "Model/ProjectValidation.hpp"
 #include "Platform/Foundation/FileURL.hpp"
+#include "Store/SourceMonitorController.hpp"
 #include "Store/StudioStore.hpp"
+#include "Timeline/ImportPlacement.hpp"
 
 namespace kavri {
 
@@ -164,6 +168,54 @@ void StudioStore::cancelTimelineImportOperation() {
     timelineImportCancel_.reset();
     timelineImportReading_.reset();
     if (running) isBusy = false;
+}
+
+void StudioStore::addMediaToTimeline(const MediaAsset& asset) {
+    const MediaAsset* current = project->asset(asset.id);
+    if (*isBusy || !current || !(*current == asset)) return;
+    if (asset.kind == MediaKind::video && !asset.hasAudio) {
+        // Its sound is read first; it then lands after the picture clips of track 0.
+        double end = 0;
+        for (const TimelineClip& clip : project->clips)
+            if (clip.track == 0 && project->mediaRole(clip) == TimelineMediaRole::video)
+                end = std::max(end, clip.start + clip.duration);
+        importDroppedMediaFiles({fileURLText(asset.path)}, {end, 0, TimelineMediaRole::video, {}}, *project, std::nullopt);
+        return;
+    }
+    runCommand([&] {
+        std::vector<TimelineClip> clips = audioWorkspaceInsertion(*project, asset);
+        if (clips.empty()) return;
+        StudioProject edited = *project;
+        for (const TimelineClip& clip : clips) edited.clips.push_back(clip);
+        validate(edited);
+        applyDocumentEdit(std::move(edited));
+        selectedClip = clips.front().id;
+        selectedAsset = asset.id;
+    });
+}
+
+bool StudioStore::showsMediaLibrary() const {
+    if (project->workspace == Workspace::motion || !*libraryVisible) return false;
+    return !*focusedPanels || *navigationCategory == EditorNavigationCategory::media;
+}
+
+void StudioStore::openSourceMonitor(const Uuid& assetID) {
+    if (*isBusy) return;
+    const MediaAsset* asset = project->asset(assetID);
+    if (!asset) return;
+    if (!*sourceMonitor) sourceMonitor = std::make_shared<SourceMonitorController>(*this);
+    (*sourceMonitor)->open(*asset);
+}
+
+bool StudioStore::isCurrentSourceContext(const SourceMonitorContext& context) const {
+    if (context.session != session || context.projectID != project->id || context.workspace != project->workspace)
+        return false;
+    const MediaAsset* asset = project->asset(context.assetID);
+    return asset && asset->path == context.path && !*showingHome;
+}
+
+void StudioStore::closeSourceMonitor(bool clearMarks) {
+    if (*sourceMonitor) (*sourceMonitor)->close(clearMarks, false);
 }
 
 }  // namespace kavri

@@ -23,6 +23,20 @@ constexpr SymbolIconName kSymbols[] = {
     {"exclamationmark.triangle", "dialog-warning"},
     {"questionmark.circle", "dialog-question"},
     {"info.circle", "dialog-information"},
+    {"plus", "list-add"},
+    {"line.3.horizontal.decrease.circle", "view-filter"},
+    {"line.3.horizontal.decrease.circle.fill", "view-filter"},
+    {"arrow.up.arrow.down", "view-sort"},
+    {"folder.badge.plus", "folder-new"},
+    {"chevron.left", "arrow-left"},
+    {"photo", "image-x-generic"},
+    {"play.fill", "media-playback-start"},
+    {"pause.fill", "media-playback-pause"},
+    {"backward.frame.fill", "media-seek-backward"},
+    {"forward.frame.fill", "media-seek-forward"},
+    {"backward.end.fill", "go-first"},
+    {"forward.end.fill", "go-last"},
+    {"plus.rectangle.on.rectangle", "kdenlive-add-clip"},
 };
 
 }  // namespace
