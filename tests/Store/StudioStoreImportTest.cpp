@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "Media/MediaImportOrder.hpp"
-#include "GeneratedMediaFiles.hpp"
+#include "support/GeneratedMediaFiles.hpp"
 #include "StoreHarness.hpp"
 
 namespace kavri::test {

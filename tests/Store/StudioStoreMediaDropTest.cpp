@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "GeneratedMediaFiles.hpp"
+#include "support/GeneratedMediaFiles.hpp"
 #include "Media/DroppedMediaFiles.hpp"
 #include "Media/MediaImportOrder.hpp"
 #include "Platform/Foundation/FileURL.hpp"

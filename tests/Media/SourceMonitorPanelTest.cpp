@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+
+#include "Media/MediaAssetProbe.hpp"
+#include "Media/MediaDragSourceView.hpp"
+#include "Media/SourceMonitorPanel.hpp"
+#include "Media/SourceMonitorWindowView.hpp"
+#include "MediaViewHarness.hpp"
+#include "Store/SourceMonitorController.hpp"
+#include "support/GeneratedMediaFiles.hpp"
+
+namespace kavri::test {
+namespace {
+
+TEST(SourceMonitorPanel, ShowsTheSourceItsRangeAndItsDrag) {
+    MediaViewHarness h;
+    GeneratedMediaFiles files;
+    MediaAsset movie = makeMediaAsset(files.movie("shot.mp4"));
+    movie.name = "인터뷰";
+    StudioProject p;
+    p.workspace = Workspace::video;
+    p.assets = {movie};
+    h.open(p);
+    h.store->sourceMonitor = std::make_shared<SourceMonitorController>(*h.store);
+    SourceMonitorController& source = **h.store->sourceMonitor;
+    SourceMonitorPanel panel(*h.store->sourceMonitor, h.store);
+    panel.resize(540, 410);
+    EXPECT_EQ(panel.title()->text(), QStringLiteral("소스"));
+    EXPECT_FALSE(panel.transportRow()->isEnabled());
+    EXPECT_FALSE(panel.dragLayer()->isVisibleTo(&panel));
+    EXPECT_FALSE(panel.slider()->isVisibleTo(&panel));
+
+    source.open(movie);
+    ASSERT_TRUE(h.settleUntil([&] { return source.isReady(); }));
+    source.selection = SourceSelection{{0.1, 0.3}, (*source.selection)->duration};
+    EXPECT_EQ(panel.title()->text(), QStringLiteral("인터뷰"));
+    EXPECT_TRUE(panel.transportRow()->isEnabled());
+    EXPECT_TRUE(panel.slider()->isVisibleTo(&panel));
+    EXPECT_EQ(panel.readout(1)->text(), QStringLiteral("In 00:00.100"));
+    EXPECT_EQ(panel.readout(2)->text(), QStringLiteral("Out 00:00.300"));
+    EXPECT_EQ(panel.readout(3)->text(), QStringLiteral("길이 00:00.200"));
+    ASSERT_TRUE(panel.dragLayer()->isVisibleTo(&panel));
+    const auto payload = panel.dragLayer()->configuration().payload;
+    ASSERT_TRUE(payload.has_value());
+    EXPECT_EQ(payload->sourceRange, (SourceMediaRange{0.1, 0.3}));
+    EXPECT_EQ(payload->documentSessionID, h.store->session);
+
+    h.store->timelineImportOperationID = Uuid::random();
+    EXPECT_TRUE(panel.importRow()->isVisibleTo(&panel));
+    h.store->timelineImportOperationID = std::nullopt;
+    EXPECT_FALSE(panel.importRow()->isVisibleTo(&panel));
+
+    source.error = std::string("영상 프레임을 찾을 수 없습니다.");
+    EXPECT_TRUE(panel.errorLabel()->isVisibleTo(&panel));
+    EXPECT_EQ(panel.errorLabel()->text(), QStringLiteral("영상 프레임을 찾을 수 없습니다."));
+}
+
+TEST(SourceMonitorWindowView, ReadsItsStoredFrameAndKeepsItOnTheScreens) {
+    struct Parse {
+        const char* text;
+        std::optional<QRect> frame;
+    };
+    for (const Parse& c : {Parse{"{{312, 220}, {540, 410}}", QRect(312, 220, 540, 410)},
+                           Parse{"{{-40.5, 10}, {600, 400}}", QRect(-41, 10, 600, 400)},
+                           Parse{"{312, 220, 540, 410}", std::nullopt}, Parse{"", std::nullopt}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SourceMonitorWindowView::parseFrameText(QString::fromUtf8(c.text)), c.frame);
+    }
+    EXPECT_EQ(SourceMonitorWindowView::frameText(QRect(1, 2, 540, 410)), QStringLiteral("{{1, 2}, {540, 410}}"));
+    const std::vector<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    struct Clamp {
+        const char* why;
+        QRect frame;
+        QRect kept;
+    };
+    for (const Clamp& c : {Clamp{"inside stays", QRect(100, 100, 540, 410), QRect(100, 100, 540, 410)},
+                           Clamp{"on the second screen", QRect(2000, 50, 540, 410), QRect(2000, 50, 540, 410)},
+                           Clamp{"off every screen goes to the first", QRect(5000, 5000, 540, 410),
+                                 QRect(1380, 670, 540, 410)},
+                           Clamp{"too small grows to the minimum", QRect(10, 10, 200, 100), QRect(10, 10, 320, 300)}}) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(SourceMonitorWindowView::clampFrameToVisibleScreens(screens, c.frame), c.kept);
+    }
+    EXPECT_EQ(SourceMonitorWindowView::clampFrameToVisibleScreens({}, QRect(5, 5, 10, 10)), QRect(5, 5, 10, 10));
+}
+
+}  // namespace
+}  // namespace kavri::test
