@@ -22,6 +22,7 @@
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
 #include "Workspace/WorkspaceLabel.hpp"
+#include "ScreenshotScenes.hpp"
 
 namespace {
 
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
         steps.push_back([&store] { store.error = std::nullopt; });
         steps.push_back([&out] { saveSymbolSheet(out.filePath(QStringLiteral("symbols.png"))); });
         steps.push_back([&out] { saveEntranceFrames(out); });
+        addMediaScreenshotScenes(steps, *main, shot);
         // Two windows in one workspace: the document tabs.
         steps.push_back([&windows, &store] {
             store.switchWorkspace(kavri::Workspace::video);

@@ -41,6 +41,7 @@ QToolButton* symbolButton(std::string_view symbol, const QString& help, QWidget*
     button->setAutoRaise(true);
     button->setToolTip(help);
     button->setAccessibleName(help);
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     return button;
 }
 
