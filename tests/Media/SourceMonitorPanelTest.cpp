@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
@@ -57,6 +59,60 @@ TEST(SourceMonitorPanel, ShowsTheSourceItsRangeAndItsDrag) {
     source.error = std::string("영상 프레임을 찾을 수 없습니다.");
     EXPECT_TRUE(panel.errorLabel()->isVisibleTo(&panel));
     EXPECT_EQ(panel.errorLabel()->text(), QStringLiteral("영상 프레임을 찾을 수 없습니다."));
+}
+
+void send(QWidget& w, QEvent::Type type, QPoint local) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(local), QPointF(local), w.mapToGlobal(QPointF(local)), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &event);
+}
+
+TEST(SourceMonitorPanel, DraggingThePicturePlacesTheMarkedRangeWithItsSound) {
+    MediaViewHarness h;
+    GeneratedMediaFiles files;
+    const MediaAsset movie = makeMediaAsset(files.movie("shot.mp4"));
+    StudioProject p;
+    p.workspace = Workspace::video;
+    p.frameRate = 30;
+    p.assets = {movie};
+    h.open(p);
+    h.store->openSourceMonitor(movie.id);
+    SourceMonitorController& source = **h.store->sourceMonitor;
+    SourceMonitorPanel panel(*h.store->sourceMonitor, h.store);
+    panel.resize(540, 410);
+    panel.show();
+    ASSERT_TRUE(h.settleUntil([&] { return source.isReady(); }));
+    source.selection = SourceSelection{{0.1, 0.4}, (*source.selection)->duration};
+
+    // The timeline lane under the pointer is picture track 3 at 2 s.
+    std::vector<bool> hovers;
+    nativeDropTargets().updateNativeHover = [&](const MediaTimelinePayload& payload, const QPoint&) {
+        hovers.push_back(h.store->canDropMediaOnTimeline(payload));
+        return hovers.back();
+    };
+    nativeDropTargets().performNativeDrop = [&](const MediaTimelinePayload& payload, const QPoint&) {
+        return h.store->dropMediaOnTimeline(payload, {2.0, 2, TimelineMediaRole::video, std::nullopt});
+    };
+    MediaDragSourceView& picture = *panel.dragLayer();
+    send(picture, QEvent::MouseButtonPress, {100, 100});
+    send(picture, QEvent::MouseMove, {400, 600});
+    send(picture, QEvent::MouseButtonRelease, {400, 620});
+    nativeDropTargets() = NativeDropTargets{};
+
+    EXPECT_EQ(hovers, std::vector<bool>{true});
+    const StudioProject& now = *h.store->project;
+    ASSERT_EQ(now.clips.size(), 2u);
+    EXPECT_EQ(now.clips[0].mediaRole, TimelineMediaRole::video);
+    EXPECT_EQ(now.clips[0].track, 2);
+    EXPECT_EQ(now.clips[1].mediaRole, TimelineMediaRole::audio);
+    EXPECT_EQ(now.clips[0].linkID, now.clips[1].linkID);
+    for (const TimelineClip& clip : now.clips) {
+        EXPECT_NEAR(clip.start, 2.0, 1e-9);
+        EXPECT_NEAR(clip.sourceIn, 0.1, 1e-9);
+        EXPECT_NEAR(clip.duration, 0.3, 1e-9);
+    }
+    EXPECT_EQ(*h.store->status, "1개 미디어 · 2.00초에 배치");
 }
 
 TEST(SourceMonitorWindowView, ReadsItsStoredFrameAndKeepsItOnTheScreens) {
