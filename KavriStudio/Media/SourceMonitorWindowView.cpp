@@ -1,6 +1,7 @@
 #include "Media/SourceMonitorWindowView.hpp"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
@@ -47,6 +48,44 @@ void SourceMonitorWindowView::closeEvent(QCloseEvent* event) {
     // The monitor closes the window itself, keeping the marked ranges.
     event->ignore();
     source_->close(false, true);
+}
+
+bool SourceMonitorWindowView::handleTransportKey(int key, Qt::KeyboardModifiers modifiers) {
+    SourceMonitorController& s = *source_;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool alt = modifiers & Qt::AltModifier;
+    switch (key) {
+        case Qt::Key_Space: *s.rate == 0 ? s.shuttle(1) : s.stopShuttle(); return true;
+        case Qt::Key_K: stopKeyHeld_ = true; s.stopShuttle(); return true;
+        case Qt::Key_J: stopKeyHeld_ ? s.stepFrames(-1) : s.shuttle(-1); return true;
+        case Qt::Key_L: stopKeyHeld_ ? s.stepFrames(1) : s.shuttle(1); return true;
+        case Qt::Key_Left: s.stepFrames(shift ? -5 : -1); return true;
+        case Qt::Key_Right: s.stepFrames(shift ? 5 : 1); return true;
+        case Qt::Key_Home: s.seek(0); return true;
+        case Qt::Key_End: s.seek(s.asset->has_value() ? (*s.asset)->duration : 0); return true;
+        case Qt::Key_I: s.markIn(); return true;
+        case Qt::Key_O: s.markOut(); return true;
+        case Qt::Key_X:
+            if (!alt) return false;
+            s.clearRange();
+            return true;
+        default: return false;
+    }
+}
+
+void SourceMonitorWindowView::keyPressEvent(QKeyEvent* event) {
+    if (!handleTransportKey(event->key(), event->modifiers())) QWidget::keyPressEvent(event);
+}
+
+void SourceMonitorWindowView::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_K && !event->isAutoRepeat()) stopKeyHeld_ = false;
+    QWidget::keyReleaseEvent(event);
+}
+
+void SourceMonitorWindowView::changeEvent(QEvent* event) {
+    // A source window that loses the keyboard stops shuttling.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) source_->stopShuttle();
+    QWidget::changeEvent(event);
 }
 
 void SourceMonitorWindowView::follow(bool shown) {

@@ -33,8 +33,16 @@ public:
     static QRect clampFrameToVisibleScreens(const std::vector<QRect>& screens, const QRect& frame);
     static inline const char* const kFrameKey = "sourceMonitor.frame.v1";
 
+    // The transport keys while the source window has the keyboard: Space plays or stops, J/K/L
+    // shuttle (K held with J or L steps one frame), ←/→ step one frame (five with Shift), Home/End
+    // go to the ends, I/O mark, Alt+X clears the range. True when the key was taken.
+    bool handleTransportKey(int key, Qt::KeyboardModifiers modifiers);
+
 protected:
     void closeEvent(QCloseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void keyReleaseEvent(QKeyEvent*) override;
+    void changeEvent(QEvent*) override;
 
 private:
     void follow(bool shown);
@@ -46,6 +54,7 @@ private:
     SourceMonitorPanel* panel_;
     std::vector<Connection> connections_;
     bool placed_ = false;
+    bool stopKeyHeld_ = false;
 };
 
 }  // namespace kavri

@@ -240,6 +240,37 @@ TEST(SourceMonitorController, ShuttlesThroughDoublingRates) {
     }
 }
 
+TEST(SourceMonitorController, StepsThroughTheFileAtFasterRatesAndStopsAtTheEnd) {
+    MonitorHarness h;
+    h.openAndLoad(h.movieAsset);
+    h.whenIdle();
+    SourceMonitorController& m = h.monitor();
+    m.seek(0.05);
+    h.whenIdle();
+    m.rate = 1.0;  // as if playing: the next press doubles
+    m.shuttle(1);
+    EXPECT_DOUBLE_EQ(*m.rate, 2);
+    // Each tick seeks once; a tick that finds its seek still in flight waits for the next.
+    std::vector<double> cursors;
+    for (int tick = 0; tick < 40 && *m.rate != 0; ++tick) {
+        h.queue->advance(SourceMonitorController::kShuttleInterval);
+        cursors.push_back(*m.cursor);
+        h.queue->waitForWork(2);
+        h.queue->runUntilIdle();
+    }
+    ASSERT_GE(cursors.size(), 2u);
+    EXPECT_NEAR(cursors[0], 0.25, 1e-9) << "0.1 s at twice the speed";
+    for (std::size_t i = 1; i < cursors.size(); ++i) {
+        const double elapsed = (cursors[i] - 0.05) / 2;  // the position follows the clock at rate 2
+        if (cursors[i] < (*m.asset)->duration - 1e-9) {
+            EXPECT_NEAR(elapsed * 10, std::round(elapsed * 10), 1e-6);
+        }
+        EXPECT_GE(cursors[i], cursors[i - 1]);
+    }
+    EXPECT_DOUBLE_EQ(*m.rate, 0) << "the shuttle stops at the end by itself";
+    EXPECT_NEAR(*m.cursor, 0.5, 1e-6);
+}
+
 TEST(SourceMonitorController, WritesMonitorTimes) {
     struct Case {
         double seconds;
