@@ -8,19 +8,13 @@
 #include <unordered_set>
 
 #include "Media/MediaAssetProbe.hpp"
+#include "Platform/Foundation/Bytes.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Foundation/FileURL.hpp"
 
 namespace kavri {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 [[noreturn]] void failNotLocal() { throw StudioError(kNotLocalFileURLMessage); }
 
@@ -36,8 +30,8 @@ std::string decodedPath(std::string_view path) {
             out.push_back(static_cast<char>(c));
             continue;
         }
-        const int high = i + 1 < path.size() ? hexValue(path[i + 1]) : -1;
-        const int low = i + 2 < path.size() ? hexValue(path[i + 2]) : -1;
+        const int high = i + 1 < path.size() ? hexDigitValue(path[i + 1]) : -1;
+        const int low = i + 2 < path.size() ? hexDigitValue(path[i + 2]) : -1;
         if (high < 0 || low < 0) failNotLocal();
         const char decoded = static_cast<char>(high * 16 + low);
         if (decoded == '\0' || decoded == '/') failNotLocal();

@@ -4,17 +4,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "PointerInput.hpp"
 #include "Media/EffectDragSourceView.hpp"
 
 namespace kavri {
 namespace {
 
-void send(QWidget& w, QEvent::Type type, QPoint local) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(local), QPointF(local), w.mapToGlobal(QPointF(local)), button,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&w, &event);
-}
+using test::sendPointer;
 
 // The effect strip's tiles and the timeline clips, as recorded answers.
 struct EffectTargets {
@@ -73,8 +69,8 @@ TEST(EffectDragSourceView, AppliesOnAClickAndDragsOnlyWhenAllowed) {
         SCOPED_TRACE(c.why);
         EffectTargets targets;
         Entry entry(c.canApply, c.canDrag);
-        send(*entry.view, QEvent::MouseButtonPress, {10, 10});
-        send(*entry.view, QEvent::MouseButtonRelease, c.release);
+        sendPointer(*entry.view, QEvent::MouseButtonPress, {10, 10});
+        sendPointer(*entry.view, QEvent::MouseButtonRelease, c.release);
         EXPECT_EQ(entry.applied, c.applied);
         EXPECT_EQ(targets.asked, c.asked);
         EXPECT_EQ(entry.window.focusWidget() == entry.view, c.canApply) << "only an entry that applies takes focus";
@@ -86,20 +82,20 @@ TEST(EffectDragSourceView, StopsAtATileThatTakesTheDropAndEndsWhenThePayloadChan
     EffectTargets targets;
     targets.tileTakes = true;
     Entry entry;
-    send(*entry.view, QEvent::MouseButtonPress, {10, 10});
-    send(*entry.view, QEvent::MouseMove, {100, 100});
+    sendPointer(*entry.view, QEvent::MouseButtonPress, {10, 10});
+    sendPointer(*entry.view, QEvent::MouseMove, {100, 100});
     EXPECT_TRUE(isNativeDragActive());
     EXPECT_EQ(targets.asked, (std::vector<std::string>{"tile?"}));
-    send(*entry.view, QEvent::MouseButtonRelease, {100, 100});
+    sendPointer(*entry.view, QEvent::MouseButtonRelease, {100, 100});
     EXPECT_EQ(targets.asked, (std::vector<std::string>{"tile?", "tile!"})) << "the timeline is not asked";
 
     targets.asked.clear();
-    send(*entry.view, QEvent::MouseButtonPress, {10, 10});
-    send(*entry.view, QEvent::MouseMove, {100, 100});
+    sendPointer(*entry.view, QEvent::MouseButtonPress, {10, 10});
+    sendPointer(*entry.view, QEvent::MouseMove, {100, 100});
     EffectDragSourceView::Configuration replaced = entry.view->configuration();
     replaced.payload->kind = EffectKind::sharpen;
     entry.view->configure(replaced);
-    send(*entry.view, QEvent::MouseButtonRelease, {100, 100});
+    sendPointer(*entry.view, QEvent::MouseButtonRelease, {100, 100});
     EXPECT_EQ(targets.asked, (std::vector<std::string>{"tile?"})) << "no drop for a replaced entry";
     EXPECT_FALSE(isNativeDragActive());
     EXPECT_EQ(entry.applied, 0);

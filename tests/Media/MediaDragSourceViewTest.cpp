@@ -7,20 +7,14 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "PointerInput.hpp"
 #include "Media/MediaDragSourceView.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 
 namespace kavri {
 namespace {
 
-// Synthetic pointer input in the widget's coordinates, as the platform would deliver it.
-void send(QWidget& w, QEvent::Type type, QPoint local, Qt::MouseButtons held = Qt::LeftButton) {
-    const QPointF global = w.mapToGlobal(QPointF(local));
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(local), QPointF(local), global, button,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : held, Qt::NoModifier);
-    QApplication::sendEvent(&w, &event);
-}
+using test::sendPointer;
 
 // Every drop target the drag may ask, recording what it was asked.
 struct RecordingTargets {
@@ -108,9 +102,9 @@ TEST(MediaDragSourceView, TellsAClickFromADragByFivePoints) {
         MediaDragSourceView::Configuration config = rows.layer(0).configuration();
         config.enabled = c.enabled;
         rows.layer(0).configure(config);
-        send(rows.layer(0), QEvent::MouseButtonPress, c.press);
-        for (QPoint move : c.moves) send(rows.layer(0), QEvent::MouseMove, move);
-        send(rows.layer(0), QEvent::MouseButtonRelease, c.release);
+        sendPointer(rows.layer(0), QEvent::MouseButtonPress, c.press);
+        for (QPoint move : c.moves) sendPointer(rows.layer(0), QEvent::MouseMove, move);
+        sendPointer(rows.layer(0), QEvent::MouseButtonRelease, c.release);
         EXPECT_EQ(rows.selects[0], c.selects);
         EXPECT_EQ(static_cast<int>(targets.drops.size()), c.drops);
         EXPECT_FALSE(isNativeDragActive());
@@ -121,8 +115,8 @@ TEST(MediaDragSourceView, TellsAClickFromADragByFivePoints) {
 TEST(MediaDragSourceView, ShowsTheFollowingLabelAndEndsCleanlyOnEscape) {
     RecordingTargets targets;
     Rows rows;
-    send(rows.layer(0), QEvent::MouseButtonPress, {10, 10});
-    send(rows.layer(0), QEvent::MouseMove, {150, 300});  // off the rows, over the timeline
+    sendPointer(rows.layer(0), QEvent::MouseButtonPress, {10, 10});
+    sendPointer(rows.layer(0), QEvent::MouseMove, {150, 300});  // off the rows, over the timeline
     ASSERT_TRUE(rows.layer(0).isDragging());
     EXPECT_TRUE(isNativeDragActive());
     EXPECT_EQ(targets.hovers, 1);
@@ -132,7 +126,7 @@ TEST(MediaDragSourceView, ShowsTheFollowingLabelAndEndsCleanlyOnEscape) {
     EXPECT_EQ(label->palette().color(QPalette::WindowText), StudioPalette::accent());
     EXPECT_EQ(rows.layer(0).ghost()->panel()->pos(), rows.layer(0).mapToGlobal(QPoint(150, 300)) + QPoint(12, 12));
     targets.accepts = false;
-    send(rows.layer(0), QEvent::MouseMove, {150, 320});
+    sendPointer(rows.layer(0), QEvent::MouseMove, {150, 320});
     EXPECT_EQ(label->palette().color(QPalette::WindowText), StudioPalette::secondaryText());
 
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -140,7 +134,7 @@ TEST(MediaDragSourceView, ShowsTheFollowingLabelAndEndsCleanlyOnEscape) {
     EXPECT_FALSE(rows.layer(0).isDragging());
     EXPECT_EQ(rows.layer(0).ghost(), nullptr);
     EXPECT_FALSE(isNativeDragActive());
-    send(rows.layer(0), QEvent::MouseButtonRelease, {150, 320});
+    sendPointer(rows.layer(0), QEvent::MouseButtonRelease, {150, 320});
     EXPECT_TRUE(targets.drops.empty()) << "Escape changed nothing";
     EXPECT_EQ(rows.selects[0], 0);
 }
@@ -167,15 +161,15 @@ TEST(MediaDragSourceView, ReordersOntoTheHalfOfTheRowUnderThePointer) {
             config.payload->sourceRange = SourceMediaRange{1, 2};
             rows.layer(0).configure(config);
         }
-        send(rows.layer(0), QEvent::MouseButtonPress, {100, 10});
-        send(rows.layer(0), QEvent::MouseMove, c.over);
+        sendPointer(rows.layer(0), QEvent::MouseButtonPress, {100, 10});
+        sendPointer(rows.layer(0), QEvent::MouseMove, c.over);
         const bool marked = rows.layer(1).reorderHoverAfter().has_value();
         EXPECT_EQ(marked, !c.reorders.empty());
         if (marked) {
             EXPECT_EQ(*rows.layer(1).reorderHoverAfter(), c.reorders[0].second);
         }
         EXPECT_FALSE(rows.layer(0).reorderHoverAfter().has_value());
-        send(rows.layer(0), QEvent::MouseButtonRelease, c.over);
+        sendPointer(rows.layer(0), QEvent::MouseButtonRelease, c.over);
         EXPECT_EQ(rows.reorders, c.reorders);
         EXPECT_EQ(static_cast<int>(targets.drops.size()), c.drops);
         EXPECT_FALSE(rows.layer(1).reorderHoverAfter().has_value()) << "marks are cleared at the end";
@@ -193,10 +187,10 @@ TEST(MediaDragSourceView, OpensTheSourceOnADoubleClickOnlyWhenOffered) {
     MediaDragSourceView::Configuration config = rows.layer(0).configuration();
     config.openSource = nullptr;
     rows.layer(0).configure(config);
-    send(rows.layer(0), QEvent::MouseButtonPress, {10, 10});
-    send(rows.layer(0), QEvent::MouseButtonRelease, {10, 10});
+    sendPointer(rows.layer(0), QEvent::MouseButtonPress, {10, 10});
+    sendPointer(rows.layer(0), QEvent::MouseButtonRelease, {10, 10});
     QApplication::sendEvent(&rows.layer(0), &twice);
-    send(rows.layer(0), QEvent::MouseButtonRelease, {10, 10});
+    sendPointer(rows.layer(0), QEvent::MouseButtonRelease, {10, 10});
     EXPECT_EQ(rows.selects[0], 2) << "two clicks";
     EXPECT_EQ(rows.opens[0], 1);
 }

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
+#include "PointerInput.hpp"
 #include "Media/MediaDragSourceView.hpp"
 #include "Media/MediaPanel.hpp"
 #include "MediaViewHarness.hpp"
@@ -143,13 +144,6 @@ TEST(MediaPanel, MarksFilesThatCannotBeReadAsOffline) {
     EXPECT_TRUE(rowNames(panel).empty()) << "the file came back";
 }
 
-void send(QWidget& w, QEvent::Type type, QPoint local) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(local), QPointF(local), w.mapToGlobal(QPointF(local)), button,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&w, &event);
-}
-
 TEST(MediaPanel, RowsCarryTheirPayloadAndReorderByDragging) {
     Library l;
     l.panel->setSortByName(true);
@@ -164,9 +158,9 @@ TEST(MediaPanel, RowsCarryTheirPayloadAndReorderByDragging) {
     // Drag "Clip 2" below "tone.wav".
     MediaDragSourceView& layer = *first->dragLayer();
     const QPoint below = layer.mapFromGlobal(last->dragLayer()->mapToGlobal(QPoint(20, last->height() - 3)));
-    send(layer, QEvent::MouseButtonPress, {20, 10});
-    send(layer, QEvent::MouseMove, below);
-    send(layer, QEvent::MouseButtonRelease, below);
+    sendPointer(layer, QEvent::MouseButtonPress, {20, 10});
+    sendPointer(layer, QEvent::MouseMove, below);
+    sendPointer(layer, QEvent::MouseButtonRelease, below);
     EXPECT_FALSE(l.panel->sortByName()) << "a moved row shows the manual order";
     EXPECT_EQ(rowNames(*l.panel), (std::vector<std::string>{"Clip 10.mov", "tone.wav", "Clip 2.mov"}));
     std::vector<std::string> library;
@@ -175,8 +169,8 @@ TEST(MediaPanel, RowsCarryTheirPayloadAndReorderByDragging) {
 
     // A click selects.
     MediaRowView* tone = l.panel->rows()[1];
-    send(*tone->dragLayer(), QEvent::MouseButtonPress, {20, 10});
-    send(*tone->dragLayer(), QEvent::MouseButtonRelease, {20, 10});
+    sendPointer(*tone->dragLayer(), QEvent::MouseButtonPress, {20, 10});
+    sendPointer(*tone->dragLayer(), QEvent::MouseButtonRelease, {20, 10});
     EXPECT_EQ(*l.store->selectedAsset, tone->asset().id);
 }
 

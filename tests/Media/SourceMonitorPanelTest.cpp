@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include "PointerInput.hpp"
 #include "Media/MediaAssetProbe.hpp"
 #include "Media/MediaDragSourceView.hpp"
 #include "Media/SourceMonitorPanel.hpp"
@@ -61,13 +62,6 @@ TEST(SourceMonitorPanel, ShowsTheSourceItsRangeAndItsDrag) {
     EXPECT_EQ(panel.errorLabel()->text(), QStringLiteral("영상 프레임을 찾을 수 없습니다."));
 }
 
-void send(QWidget& w, QEvent::Type type, QPoint local) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(local), QPointF(local), w.mapToGlobal(QPointF(local)), button,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&w, &event);
-}
-
 TEST(SourceMonitorPanel, DraggingThePicturePlacesTheMarkedRangeWithItsSound) {
     MediaViewHarness h;
     GeneratedMediaFiles files;
@@ -95,9 +89,9 @@ TEST(SourceMonitorPanel, DraggingThePicturePlacesTheMarkedRangeWithItsSound) {
         return h.store->dropMediaOnTimeline(payload, {2.0, 2, TimelineMediaRole::video, std::nullopt});
     };
     MediaDragSourceView& picture = *panel.dragLayer();
-    send(picture, QEvent::MouseButtonPress, {100, 100});
-    send(picture, QEvent::MouseMove, {400, 600});
-    send(picture, QEvent::MouseButtonRelease, {400, 620});
+    sendPointer(picture, QEvent::MouseButtonPress, {100, 100});
+    sendPointer(picture, QEvent::MouseMove, {400, 600});
+    sendPointer(picture, QEvent::MouseButtonRelease, {400, 620});
     nativeDropTargets() = NativeDropTargets{};
 
     EXPECT_EQ(hovers, std::vector<bool>{true});
