@@ -62,11 +62,6 @@ MediaThumbnailView::MediaThumbnailView(const MediaAsset& asset, QWidget* parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void MediaThumbnailView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    loadThumbnail();
-}
-
 void MediaThumbnailView::loadThumbnail() {
     if (asset_.kind == MediaKind::audio || requestedPath_ == asset_.path) return;
     requestedPath_ = asset_.path;
@@ -78,6 +73,8 @@ void MediaThumbnailView::loadThumbnail() {
 }
 
 void MediaThumbnailView::paintEvent(QPaintEvent*) {
+    // Cells are painted only where the list shows them, so only those ask for pictures.
+    loadThumbnail();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath well;

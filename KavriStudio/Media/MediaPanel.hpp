@@ -31,13 +31,12 @@ class MediaThumbnailView : public QWidget {
 public:
     MediaThumbnailView(const MediaAsset& asset, QWidget* parent = nullptr);
     const QImage& image() const { return image_; }
-    // Asks for the picture when none was asked for this path yet; the row calls it when shown.
+    // Asks for the picture when none was asked for this path yet; called when the cell is painted.
     void loadThumbnail();
     bool isLoading() const { return task_.has_value(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void showEvent(QShowEvent*) override;
 
 private:
     MediaAsset asset_;

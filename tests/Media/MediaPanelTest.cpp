@@ -144,6 +144,25 @@ TEST(MediaPanel, MarksFilesThatCannotBeReadAsOffline) {
     EXPECT_TRUE(rowNames(panel).empty()) << "the file came back";
 }
 
+TEST(MediaPanel, AsksForThumbnailsOnlyForTheRowsInView) {
+    MediaViewHarness h;
+    StudioProject p;
+    p.workspace = Workspace::image;
+    for (int i = 0; i < 40; ++i) p.assets.push_back(assetNamed("사진 " + std::to_string(i), MediaKind::image, "/m/" + std::to_string(i)));
+    p.assets.push_back(assetNamed("소리", MediaKind::audio, "/m/sound.wav"));
+    h.open(p);
+    MediaPanel panel(h.store);
+    panel.resize(260, 400);
+    panel.show();
+    panel.repaint();
+    QApplication::processEvents();
+    ASSERT_EQ(panel.rows().size(), 41u);
+    EXPECT_TRUE(panel.rows().front()->thumbnail()->isLoading());
+    EXPECT_FALSE(panel.rows()[39]->thumbnail()->isLoading()) << "far below the visible rows";
+    panel.rows().back()->thumbnail()->loadThumbnail();
+    EXPECT_FALSE(panel.rows().back()->thumbnail()->isLoading()) << "sound has no picture";
+}
+
 TEST(MediaPanel, RowsCarryTheirPayloadAndReorderByDragging) {
     Library l;
     l.panel->setSortByName(true);
