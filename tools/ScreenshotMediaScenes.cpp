@@ -7,7 +7,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "App/StudioWindowView.hpp"
 #include "Platform/AV/AudioFile.hpp"
 #include "Platform/AV/MovieWriter.hpp"
 #include "ScreenshotScenes.hpp"
@@ -73,9 +72,9 @@ std::vector<std::filesystem::path> makeMedia(const std::filesystem::path& folder
 
 }  // namespace
 
-void addMediaScreenshotScenes(std::vector<ScreenshotStep>& steps, kavri::StudioWindowView& window,
-                              const ScreenshotShot& shot) {
-    kavri::StudioStore& store = window.store();
+namespace kavri::screenshots {
+
+void addMediaScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {
     steps.push_back([&store] {
         store.switchWorkspace(kavri::Workspace::video);
         const std::filesystem::path folder =
@@ -108,3 +107,5 @@ void addMediaScreenshotScenes(std::vector<ScreenshotStep>& steps, kavri::StudioW
     steps.push_back(shot("source-monitor.png"));
     steps.push_back([&store] { store.closeSourceMonitor(false); });
 }
+
+}  // namespace kavri::screenshots

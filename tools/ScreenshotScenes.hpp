@@ -1,20 +1,26 @@
 #pragma once
-
-// The review scenes of each area, added to the screenshot run by tools/StudioScreenshots.cpp.
+// Scenes that areas add to the review screenshots: each function appends its steps (actions and
+// shots) to the run of tools/StudioScreenshots.cpp.
 
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace kavri {
-class StudioWindowView;
+class StudioStore;
 }
 
-using ScreenshotStep = std::function<void()>;
-// The step that saves the screen under a file name.
-using ScreenshotShot = std::function<ScreenshotStep(const std::string& name)>;
+namespace kavri::screenshots {
+
+using Step = std::function<void()>;
+// A step that saves the screen under a file name.
+using Shot = std::function<Step(const std::string& name)>;
+
+// The export sheet (movie, photo, everything), the WAV export sheet and an export in progress.
+void addExportScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 // The media panel with imported generated media (a movie, a tone, a picture) and the source monitor
 // showing a frame with a marked range.
-void addMediaScreenshotScenes(std::vector<ScreenshotStep>& steps, kavri::StudioWindowView& window,
-                              const ScreenshotShot& shot);
+void addMediaScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
+}  // namespace kavri::screenshots

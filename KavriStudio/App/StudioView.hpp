@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "App/NewProjectView.hpp"
+#include "Export/ExportSettingsView.hpp"
 #include "Platform/Foundation/Signal.hpp"
 
 
@@ -47,6 +48,7 @@ public:
     StudioEditorAreaView* editorArea() const { return editorArea_; }
     MediaSidebarView* mediaSidebar() const { return mediaSidebar_; }
     NewProjectView* newProjectSheet() const { return newProject_; }
+    ExportSettingsView* exportSheet() const { return exportSheet_; }
     QMessageBox* alert() const { return alert_; }
 
     // A drop of files: refused while the store works, else handed to the media import after
@@ -65,6 +67,7 @@ private:
     void showState();
     void showError();
     void presentNewProject();
+    void presentExportSettings();
 
     std::shared_ptr<StudioStore> store_;
     WorkspaceDocuments* documents_;
@@ -79,6 +82,7 @@ private:
     MediaSidebarView* mediaSidebar_ = nullptr;
     QPointer<SourceMonitorWindowView> sourceWindow_;
     QPointer<NewProjectView> newProject_;
+    QPointer<ExportSettingsView> exportSheet_;
     QPointer<QMessageBox> alert_;
     std::vector<Connection> connections_;
     std::shared_ptr<StudioView*> life_ = std::make_shared<StudioView*>(this);

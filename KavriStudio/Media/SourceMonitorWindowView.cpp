@@ -53,21 +53,22 @@ void SourceMonitorWindowView::closeEvent(QCloseEvent* event) {
 bool SourceMonitorWindowView::handleTransportKey(int key, Qt::KeyboardModifiers modifiers) {
     SourceMonitorController& s = *source_;
     const bool shift = modifiers & Qt::ShiftModifier;
-    const bool alt = modifiers & Qt::AltModifier;
+    using Action = EditorShortcutAction;
     switch (key) {
-        case Qt::Key_Space: *s.rate == 0 ? s.shuttle(1) : s.stopShuttle(); return true;
-        case Qt::Key_K: stopKeyHeld_ = true; s.stopShuttle(); return true;
-        case Qt::Key_J: stopKeyHeld_ ? s.stepFrames(-1) : s.shuttle(-1); return true;
-        case Qt::Key_L: stopKeyHeld_ ? s.stepFrames(1) : s.shuttle(1); return true;
-        case Qt::Key_Left: s.stepFrames(shift ? -5 : -1); return true;
-        case Qt::Key_Right: s.stepFrames(shift ? 5 : 1); return true;
-        case Qt::Key_Home: s.seek(0); return true;
-        case Qt::Key_End: s.seek(s.asset->has_value() ? (*s.asset)->duration : 0); return true;
-        case Qt::Key_I: s.markIn(); return true;
-        case Qt::Key_O: s.markOut(); return true;
+        case Qt::Key_Space: s.perform(Action::playPause); return true;
+        case Qt::Key_K: stopKeyHeld_ = true; s.perform(Action::stop); return true;
+        // K held with J or L steps one frame instead of shuttling.
+        case Qt::Key_J: s.perform(stopKeyHeld_ ? Action::frameBack : Action::shuttleBack); return true;
+        case Qt::Key_L: s.perform(stopKeyHeld_ ? Action::frameForward : Action::shuttleForward); return true;
+        case Qt::Key_Left: s.perform(shift ? Action::fiveFramesBack : Action::frameBack); return true;
+        case Qt::Key_Right: s.perform(shift ? Action::fiveFramesForward : Action::frameForward); return true;
+        case Qt::Key_Home: s.perform(Action::sequenceStart); return true;
+        case Qt::Key_End: s.perform(Action::sequenceEnd); return true;
+        case Qt::Key_I: s.perform(Action::sourceIn); return true;
+        case Qt::Key_O: s.perform(Action::sourceOut); return true;
         case Qt::Key_X:
-            if (!alt) return false;
-            s.clearRange();
+            if (!(modifiers & Qt::AltModifier)) return false;
+            s.perform(Action::clearSourceRange);
             return true;
         default: return false;
     }

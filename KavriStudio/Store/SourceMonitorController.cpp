@@ -388,4 +388,23 @@ void SourceMonitorController::appendToTimeline() {
     if (store_.dropMediaOnTimeline(*payload, {start, 0, role, std::nullopt})) stopShuttle();
 }
 
+void SourceMonitorController::perform(EditorShortcutAction action) {
+    switch (action) {
+        case EditorShortcutAction::playPause: *rate == 0 ? shuttle(1) : stopShuttle(); break;
+        case EditorShortcutAction::shuttleBack: shuttle(-1); break;
+        case EditorShortcutAction::stop: stopShuttle(); break;
+        case EditorShortcutAction::shuttleForward: shuttle(1); break;
+        case EditorShortcutAction::frameBack: stepFrames(-1); break;
+        case EditorShortcutAction::frameForward: stepFrames(1); break;
+        case EditorShortcutAction::fiveFramesBack: stepFrames(-5); break;
+        case EditorShortcutAction::fiveFramesForward: stepFrames(5); break;
+        case EditorShortcutAction::sequenceStart: seek(0); break;
+        case EditorShortcutAction::sequenceEnd: seek(asset->has_value() ? (*asset)->duration : 0); break;
+        case EditorShortcutAction::sourceIn: markIn(); break;
+        case EditorShortcutAction::sourceOut: markOut(); break;
+        case EditorShortcutAction::clearSourceRange: clearRange(); break;
+        default: break;
+    }
+}
+
 }  // namespace kavri

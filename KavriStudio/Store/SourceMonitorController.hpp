@@ -12,6 +12,7 @@
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Dispatch/Task.hpp"
 #include "Platform/Foundation/Published.hpp"
+#include "Workspace/EditorShortcuts.hpp"
 
 namespace kavri {
 
@@ -83,6 +84,8 @@ public:
     std::optional<MediaTimelinePayload> timelinePayload() const;
     // Places the selection after the clips of its lane's first track.
     void appendToTimeline();
+    // The transport shortcuts while the source window has the keyboard; other actions do nothing.
+    void perform(EditorShortcutAction action);
 
     // The next rate of a shuttle press from the current one.
     static double nextShuttleRate(double current, int direction);
