@@ -76,22 +76,29 @@ namespace kavri::screenshots {
 
 void addMediaScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {
     steps.push_back([&store] {
-        store.switchWorkspace(kavri::Workspace::video);
+        // A project of its own, so that no media of earlier scenes (files that do not exist) shows.
+        StudioProject fresh;
+        fresh.name = "미디어 둘러보기";
+        fresh.workspace = Workspace::video;
+        store.project = fresh;
+        store.reconcileSelection();
+        store.error = std::nullopt;
         const std::filesystem::path folder =
             QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString() + "/kavri-screenshot-media";
         std::filesystem::remove_all(folder);
         store.importMedia(makeMedia(folder), std::nullopt);
     });
     for (int wait = 0; wait < 4; ++wait) steps.push_back([] {});  // the import reads the files
+    steps.push_back([&store] { store.error = std::nullopt; });
     steps.push_back(shot("media-panel.png"));
     steps.push_back([&store] {
-        for (const kavri::MediaAsset& asset : store.project->assets)
-            if (asset.kind == kavri::MediaKind::video) store.openSourceMonitor(asset.id);
+        for (const MediaAsset& asset : store.project->assets)
+            if (asset.kind == MediaKind::video) store.openSourceMonitor(asset.id);
     });
     steps.push_back([] {});
     steps.push_back([&store] {
         if (!*store.sourceMonitor) return;
-        kavri::SourceMonitorController& source = **store.sourceMonitor;
+        SourceMonitorController& source = **store.sourceMonitor;
         source.seek(1.0);
     });
     steps.push_back([&store] {
@@ -103,7 +110,7 @@ void addMediaScenes(std::vector<Step>& steps, StudioStore& store, const Shot& sh
     steps.push_back([&store] {
         if (*store.sourceMonitor) (*store.sourceMonitor)->markOut();
     });
-    steps.push_back([] {});
+    steps.push_back([&store] { store.error = std::nullopt; });
     steps.push_back(shot("source-monitor.png"));
     steps.push_back([&store] { store.closeSourceMonitor(false); });
 }
