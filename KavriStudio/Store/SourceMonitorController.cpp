@@ -105,13 +105,7 @@ void SourceMonitorController::applyLoad(const MediaAsset& opened, const SourceCo
         if (outcome.hasError()) error = userFacingMessage(outcome.error(), "source monitor");
         return;
     }
-    MediaAsset merged = outcome.value();
-    merged.id = opened.id;
-    merged.name = opened.name;
-    merged.originalPath = opened.originalPath;
-    merged.binID = opened.binID;
-    merged.culling = opened.culling;
-    if (!merged.bookmark) merged.bookmark = opened.bookmark;
+    const MediaAsset merged = refreshedAsset(opened, outcome.value());
     std::shared_ptr<av::PlayerItem> item;
     try {
         item = av::PlayerItem::fromFile(opened.path);

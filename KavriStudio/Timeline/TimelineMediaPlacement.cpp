@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Media/MediaAssetProbe.hpp"
 #include "Model/ProjectValidation.hpp"
 #include "Platform/Foundation/FileURL.hpp"
 #include "Timeline/ClipPlacement.hpp"
@@ -49,13 +50,7 @@ MediaAsset adoptAsset(StudioProject& project, const MediaAsset& read) {
         const MediaAsset& existing = project.assets[i];
         if (normalisedPath(existing.path) != path) continue;
         if (existing.kind != read.kind) throw StudioError(kRelinkKindMessage);
-        MediaAsset refreshed = read;
-        refreshed.id = existing.id;
-        refreshed.name = existing.name;
-        refreshed.binID = existing.binID;
-        refreshed.originalPath = existing.originalPath;
-        refreshed.culling = existing.culling;
-        if (!refreshed.bookmark) refreshed.bookmark = existing.bookmark;
+        MediaAsset refreshed = refreshedAsset(existing, read);
         project.assets.mutableAt(i) = refreshed;
         return refreshed;
     }
