@@ -19,6 +19,9 @@ using Shot = std::function<Step(const std::string& name)>;
 // The export sheet (movie, photo, everything), the WAV export sheet and an export in progress.
 void addExportScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The inspector for a clip, for a photo layer, with the clip geometry controls, and on each colour page.
+void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 // The media panel with imported generated media (a movie, a tone, a picture) and the source monitor
 // showing a frame with a marked range.
 void addMediaScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);

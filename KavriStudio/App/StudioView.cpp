@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "App/NewProjectView.hpp"
@@ -17,6 +18,7 @@
 #include "App/StudioTitleBarView.hpp"
 #include "App/StudioToolsRowView.hpp"
 #include "App/WorkspaceDocumentTabsView.hpp"
+#include "Inspector/InspectorPanel.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -43,6 +45,11 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
         if (source && !sourceWindow_) sourceWindow_ = new SourceMonitorWindowView(source, store_, window());
     }));
     connections_.push_back(store_->showingExportSettings.subscribe([this](bool) { presentExportSettings(); }));
+    connections_.push_back(store_->creativePanelLayout.subscribe([this](const CreativePanelLayout&) { showInspector(); }));
+    connections_.push_back(store_->project.subscribe([this](const StudioProject&) { showInspector(); }));
+    connections_.push_back(store_->navigationCategory.subscribe([this](EditorNavigationCategory) { showInspector(); }));
+    connections_.push_back(store_->focusedCreativePanel.subscribe([this](CreativePanelKind) { showInspector(); }));
+    connections_.push_back(store_->focusedPanels.subscribe([this](bool) { showInspector(); }));
     showState();
     showError();
     presentNewProject();
@@ -72,6 +79,7 @@ void StudioView::showState() {
     documentTabs_ = nullptr;
     editorArea_ = nullptr;
     mediaSidebar_ = nullptr;
+    inspector_ = nullptr;
     auto* column = new QVBoxLayout(middle_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
@@ -85,11 +93,23 @@ void StudioView::showState() {
             documentTabs_ = new WorkspaceDocumentTabsView(*documents_, store_, middle_);
             column->addWidget(documentTabs_);
         }
+        auto* editorRow = new QHBoxLayout;
+        editorRow->setSpacing(1);
         editorArea_ = new StudioEditorAreaView(store_, middle_);
         mediaSidebar_ = new MediaSidebarView(store_, editorArea_, middle_);
-        column->addWidget(mediaSidebar_, 1);
+        editorRow->addWidget(mediaSidebar_, 1);
+        inspector_ = new InspectorPanel(store_, false, middle_);
+        inspector_->setFixedWidth(static_cast<int>(store_->creativePanelLayout->rightWidth));
+        editorRow->addWidget(inspector_);
+        column->addLayout(editorRow, 1);
+        showInspector();
     }
     rows_->insertWidget(1, middle_, 1);
+}
+
+// The inspector stands right of the monitor while the workspace shows the adjustments panel.
+void StudioView::showInspector() {
+    if (inspector_) inspector_->setVisible(store_->isCreativePanelVisible(CreativePanelKind::adjustments));
 }
 
 // One alert per window shows the store's error; closing it clears the error, and clearing the

@@ -32,6 +32,8 @@ class WorkspaceDocumentTabsView;
 // the home screen or the editor (tools row, document tabs, editor area), then the status bar.
 // It shows the store's errors in one alert, presents the sheets the store asks for and takes
 // files dropped on the window.
+class InspectorPanel;
+
 class StudioView : public QWidget {
 public:
     // Without `documents` the window shows no document tabs and offers no new windows.
@@ -47,6 +49,7 @@ public:
     WorkspaceDocumentTabsView* documentTabs() const { return documentTabs_; }
     StudioEditorAreaView* editorArea() const { return editorArea_; }
     MediaSidebarView* mediaSidebar() const { return mediaSidebar_; }
+    InspectorPanel* inspector() const { return inspector_; }
     NewProjectView* newProjectSheet() const { return newProject_; }
     ExportSettingsView* exportSheet() const { return exportSheet_; }
     QMessageBox* alert() const { return alert_; }
@@ -65,6 +68,7 @@ protected:
 
 private:
     void showState();
+    void showInspector();
     void showError();
     void presentNewProject();
     void presentExportSettings();
@@ -81,6 +85,7 @@ private:
     StudioEditorAreaView* editorArea_ = nullptr;
     MediaSidebarView* mediaSidebar_ = nullptr;
     QPointer<SourceMonitorWindowView> sourceWindow_;
+    InspectorPanel* inspector_ = nullptr;
     QPointer<NewProjectView> newProject_;
     QPointer<ExportSettingsView> exportSheet_;
     QPointer<QMessageBox> alert_;
