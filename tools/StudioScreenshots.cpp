@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addInspectorScenes(steps, store, shot);
         kavri::screenshots::addImageEngineScenes(steps, store, shot);
         kavri::screenshots::addNavigationScenes(steps, store, shot);
+        kavri::screenshots::addMediaScenes(steps, store, shot);
         // Two windows in one workspace: the document tabs.
         steps.push_back([&windows, &store] {
             store.switchWorkspace(kavri::Workspace::video);

@@ -15,6 +15,8 @@
 #include "App/NewProjectView.hpp"
 #include "Export/ExportSettingsView.hpp"
 #include "App/StudioEditorAreaView.hpp"
+#include "Media/MediaSidebarView.hpp"
+#include "Media/SourceMonitorWindowView.hpp"
 #include "App/StudioHomeView.hpp"
 #include "App/StudioStatusBarView.hpp"
 #include "App/StudioTitleBarView.hpp"
@@ -47,6 +49,9 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->showingNewProject.subscribe([this](bool) { presentNewProject(); }));
     connections_.push_back(store_->showingCommandSearch.subscribe([this](bool) { presentCommandSearch(); }));
     connections_.push_back(store_->showingColorSettings.subscribe([this](bool) { presentColorSettings(); }));
+    connections_.push_back(store_->sourceMonitor.subscribe([this](const std::shared_ptr<SourceMonitorController>& source) {
+        if (source && !sourceWindow_) sourceWindow_ = new SourceMonitorWindowView(source, store_, window());
+    }));
     connections_.push_back(store_->showingExportSettings.subscribe([this](bool) { presentExportSettings(); }));
     connections_.push_back(store_->creativePanelLayout.subscribe([this](const CreativePanelLayout&) { showInspector(); }));
     connections_.push_back(store_->project.subscribe([this](const StudioProject&) { showInspector(); }));
@@ -62,6 +67,7 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
 
 StudioView::~StudioView() {
     connections_.clear();
+    delete sourceWindow_.data();
     if (alert_) alert_->disconnect(this);
     if (newProject_) newProject_->disconnect(this);
     if (commandSearch_) commandSearch_->disconnect(this);
@@ -86,6 +92,7 @@ void StudioView::showState() {
     editorArea_ = nullptr;
     photoPanels_ = nullptr;
     navigationRail_ = nullptr;
+    mediaSidebar_ = nullptr;
     inspector_ = nullptr;
     auto* column = new QVBoxLayout(middle_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -105,7 +112,8 @@ void StudioView::showState() {
         navigationRail_ = new EditorNavigationRailView(store_, middle_);
         editorRow->addWidget(navigationRail_);
         editorArea_ = new StudioEditorAreaView(store_, middle_);
-        editorRow->addWidget(editorArea_, 1);
+        mediaSidebar_ = new MediaSidebarView(store_, editorArea_, middle_);
+        editorRow->addWidget(mediaSidebar_, 1);
         editorRow->addSpacing(1);
         photoPanels_ = new PhotoWorkspacePanel(store_, middle_);
         editorRow->addWidget(photoPanels_);

@@ -20,6 +20,9 @@ class ColorManagementView;
 class CommandSearchView;
 class EditorNavigationRailView;
 class StudioEditorAreaView;
+class MediaSidebarView;
+class SourceMonitorController;
+class SourceMonitorWindowView;
 class StudioHomeView;
 class StudioStatusBarView;
 class PhotoWorkspacePanel;
@@ -56,6 +59,7 @@ public:
     CommandSearchView* commandSearch() const;
     // The colour management sheet while the store asks for it; null otherwise.
     ColorManagementView* colorSettings() const;
+    MediaSidebarView* mediaSidebar() const { return mediaSidebar_; }
     InspectorPanel* inspector() const { return inspector_; }
     NewProjectView* newProjectSheet() const { return newProject_; }
     ExportSettingsView* exportSheet() const { return exportSheet_; }
@@ -96,6 +100,8 @@ private:
     EditorNavigationRailView* navigationRail_ = nullptr;
     QPointer<CommandSearchView> commandSearch_;
     QPointer<ColorManagementView> colorSettings_;
+    MediaSidebarView* mediaSidebar_ = nullptr;
+    QPointer<SourceMonitorWindowView> sourceWindow_;
     InspectorPanel* inspector_ = nullptr;
     QPointer<NewProjectView> newProject_;
     QPointer<ExportSettingsView> exportSheet_;

@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -284,6 +286,30 @@ std::optional<std::size_t> StudioWindowServices::runAlert(const AlertRequest& re
     for (std::size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i]) return i;
     return std::nullopt;
+}
+
+std::optional<std::string> StudioWindowServices::runTextPrompt(const std::string& title, const std::string& initialText) {
+    QDialog dialog(window_());
+    dialog.setWindowTitle(toQString(title));
+    dialog.setWindowModality(Qt::WindowModal);
+    auto* column = new QVBoxLayout(&dialog);
+    column->addWidget(new QLabel(toQString(title), &dialog));
+    auto* field = new QLineEdit(toQString(initialText), &dialog);
+    field->setFixedSize(280, 24);
+    field->selectAll();
+    column->addWidget(field);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("취소"), &dialog);
+    auto* save = new QPushButton(QStringLiteral("저장"), &dialog);
+    save->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
+    column->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return field->text().toStdString();
 }
 
 TextEditingEnd StudioWindowServices::endTextEditing() {

@@ -90,6 +90,7 @@ public:
     void revealInFileManager(const std::filesystem::path& file) override;
     std::optional<std::size_t> runAlert(const AlertRequest& request) override;
     TextEditingEnd endTextEditing() override;
+    std::optional<std::string> runTextPrompt(const std::string& title, const std::string& initialText) override;
 
     // The file name filters of a panel; a project document counts as a JSON file.
     static QStringList nameFilters(const std::vector<std::string>& extensions, bool otherTypes);

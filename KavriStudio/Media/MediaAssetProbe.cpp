@@ -119,4 +119,14 @@ PictureExtent measurePicture(const std::string& path, bool) {
     return PictureExtent{double(metadata.orientedWidth()), double(metadata.orientedHeight())};
 }
 
+MediaAsset refreshedAsset(const MediaAsset& record, MediaAsset reading) {
+    reading.id = record.id;
+    reading.name = record.name;
+    reading.binID = record.binID;
+    reading.originalPath = record.originalPath;
+    reading.culling = record.culling;
+    if (!reading.bookmark) reading.bookmark = record.bookmark;
+    return reading;
+}
+
 }  // namespace kavri

@@ -34,6 +34,11 @@ MediaAsset makeMediaAsset(const std::string& location);
 // imaging::ImageFileError.
 PictureExtent measurePicture(const std::string& path, bool isRaw);
 
+// A new reading of a library file as its record: the file's facts (path, kind, size, duration,
+// sound, purpose) from the reading; identity, name, folder, original path and culling from the
+// record, and its bookmark when the reading made none.
+MediaAsset refreshedAsset(const MediaAsset& record, MediaAsset reading);
+
 // The 11 camera RAW extensions, in lower case.
 bool isRawExtension(const std::string& lowerCaseExtension);
 

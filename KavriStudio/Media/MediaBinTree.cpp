@@ -52,4 +52,13 @@ void removeMediaBin(StudioProject& project, const Uuid& binID) {
     }
 }
 
+void renameMediaBin(StudioProject& project, const Uuid& binID, const std::string& name) {
+    if (!project.mediaBins) return;
+    for (std::size_t i = 0; i < project.mediaBins->size(); ++i)
+        if ((*project.mediaBins)[i].id == binID) {
+            project.mediaBins->mutableAt(i).name = name;
+            return;
+        }
+}
+
 }  // namespace kavri

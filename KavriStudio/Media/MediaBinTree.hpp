@@ -18,4 +18,7 @@ std::string mediaBinPath(const StudioProject& project, const std::optional<Uuid>
 // (the top level when it has none or it is not found). An absent folder list stays absent.
 void removeMediaBin(StudioProject& project, const Uuid& binID);
 
+// Gives the first folder with the identifier the new name; nothing without such a folder.
+void renameMediaBin(StudioProject& project, const Uuid& binID, const std::string& name);
+
 }  // namespace kavri

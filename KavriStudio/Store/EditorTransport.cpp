@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Store/SourceMonitorController.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -75,6 +76,7 @@ void EditorTransport::togglePlayback() {
 }
 
 void EditorTransport::shuttle(int direction) {
+    if (*store_.sourceMonitor) (*store_.sourceMonitor)->stopShuttle();  // one transport moves at a time
     const StudioProject& project = *store_.project;
     if (!usesTimeline(project.workspace) || project.clips.empty()) return;
     const double previous = *store_.shuttleRate;

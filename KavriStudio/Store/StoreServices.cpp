@@ -80,6 +80,8 @@ CowList<TimelineClip> StoreTimelineServices::slip(const StudioProject& p, const 
     return TimelineEditSession(p, clipID, TimelineEditOperation::slip(), playhead, policy).apply(delta).clips;
 }
 
+void StoreTimelineServices::cancelTimelineImportOperation(StudioStore& store) { store.cancelTimelineImportOperation(); }
+
 std::vector<MotionKeyframe> StoreTimelineServices::keyframesInsertingKeyframe(const TimelineClip& clip, const Uuid& id,
                                                                            double t) {
     return kavri::keyframesInsertingKeyframe(clip, t, id);

@@ -74,6 +74,7 @@ bool StudioStore::openProject(const std::filesystem::path& url, bool restoring) 
 void StudioStore::resetForOpenedProject(StudioProject opened, const std::filesystem::path& url, bool restoring) {
     services_.timeline->cancelTimelineImportOperation(*this);
     services_.timeline->closeSourceMonitor();
+    closeSourceMonitor(true);
     services_.timeline->closeMulticam();
     cancelAutosave();
     services_.photoPreviewRenderer->cancel();
@@ -153,6 +154,7 @@ void StudioStore::startNewProject(const std::string& name, Workspace workspace) 
     services_.videoPreviewScheduler->clearPlayer();
     services_.timeline->cancelTimelineImportOperation(*this);
     services_.timeline->closeSourceMonitor();
+    closeSourceMonitor(true);
     services_.timeline->closeMulticam();
 
     session = Uuid::random();

@@ -27,6 +27,7 @@ void StudioStore::switchWorkspace(Workspace target) {
     if (changes) {
         services_.timeline->cancelTimelineImportOperation(*this);
         services_.timeline->closeSourceMonitor();
+        closeSourceMonitor(false);  // the marked ranges stay
         services_.timeline->closeMulticam();
     }
     endEditing();

@@ -10,6 +10,7 @@
 #include "App/StudioTitleBarView.hpp"
 #include "App/StudioToolsRowView.hpp"
 #include "App/StudioView.hpp"
+#include "Media/MediaSidebarView.hpp"
 #include "ImageEngine/LiquifyPanel.hpp"
 #include "ImageEngine/PhotoHistogramPanel.hpp"
 #include "ImageEngine/PhotoWorkspacePanel.hpp"
@@ -99,7 +100,8 @@ TEST(StudioView, ThePhotoPanelsStandBesideTheMonitorInThePhotoWorkspaces) {
         if (c.panels) {
             EXPECT_EQ(view.photoPanels()->liquifyPanel()->isVisible(), c.liquify);
             EXPECT_EQ(view.photoPanels()->histogramPanel()->isVisible(), c.histogram);
-            EXPECT_EQ(view.photoPanels()->geometry().left(), view.editorArea()->geometry().right() + 2);
+            // The monitor (inside the media sidebar's column) ends a hairline before the panels.
+            EXPECT_EQ(view.photoPanels()->geometry().left(), view.mediaSidebar()->geometry().right() + 2);
         }
     }
 }

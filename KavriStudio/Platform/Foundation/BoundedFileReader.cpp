@@ -1,5 +1,7 @@
 #include "Platform/Foundation/BoundedFileReader.hpp"
 
+#include "Platform/Foundation/Bytes.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -31,13 +33,6 @@ std::size_t schemeLength(std::string_view text) {
     return 0;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string percentDecoded(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -47,7 +42,7 @@ std::string percentDecoded(std::string_view text) {
             continue;
         }
         if (i + 2 >= text.size()) failUnreadable();
-        int hi = hexDigit(text[i + 1]), lo = hexDigit(text[i + 2]);
+        int hi = hexDigitValue(text[i + 1]), lo = hexDigitValue(text[i + 2]);
         if (hi < 0 || lo < 0) failUnreadable();
         out.push_back(static_cast<char>(hi << 4 | lo));
         i += 2;

@@ -28,4 +28,12 @@ inline std::string base64Encode(const Bytes& b) { return base64Encode(b.data.dat
 // Standard alphabet with padding; whitespace is not accepted. Empty on malformed input.
 std::optional<Bytes> base64Decode(std::string_view text);
 
+// The value of one hexadecimal digit (either case), or -1 for any other character.
+constexpr int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace kavri

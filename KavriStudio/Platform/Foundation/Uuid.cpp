@@ -1,5 +1,7 @@
 #include "Platform/Foundation/Uuid.hpp"
 
+#include "Platform/Foundation/Bytes.hpp"
+
 #include <cstring>
 #include <stdexcept>
 #include <sys/random.h>
@@ -23,12 +25,6 @@ Uuid Uuid::random() {
 }
 
 namespace {
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 bool isHyphenPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
 }  // namespace
 
@@ -42,8 +38,8 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
             ++i;
             continue;
         }
-        int hi = hexValue(text[i]);
-        int lo = hexValue(text[i + 1]);
+        int hi = hexDigitValue(text[i]);
+        int lo = hexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
         b[out++] = static_cast<std::uint8_t>(hi << 4 | lo);
         i += 2;

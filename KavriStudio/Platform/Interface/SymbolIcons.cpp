@@ -56,6 +56,19 @@ constexpr SymbolIconName kSymbols[] = {
     {"ellipsis", "overflow-menu"},
     {"chevron.left", "arrow-left"},
     {"minus", "list-remove"},
+    {"plus", "list-add"},
+    {"line.3.horizontal.decrease.circle", "view-filter"},
+    {"line.3.horizontal.decrease.circle.fill", "view-filter"},
+    {"arrow.up.arrow.down", "view-sort"},
+    {"folder.badge.plus", "folder-new"},
+    {"photo", "image-x-generic"},
+    {"play.fill", "media-playback-start"},
+    {"pause.fill", "media-playback-pause"},
+    {"backward.frame.fill", "media-seek-backward"},
+    {"forward.frame.fill", "media-seek-forward"},
+    {"backward.end.fill", "go-first"},
+    {"forward.end.fill", "go-last"},
+    {"plus.rectangle.on.rectangle", "kdenlive-add-clip"},
 };
 
 }  // namespace

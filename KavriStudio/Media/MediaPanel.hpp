@@ -1,0 +1,160 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Media/MediaLibraryListing.hpp"
+#include "Media/ThumbnailService.hpp"
+#include "Platform/Dispatch/Task.hpp"
+#include "Platform/Foundation/Signal.hpp"
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace kavri {
+
+class StudioStore;
+class MediaDragSourceView;
+
+// The picture cell of a media row: the file's thumbnail from the shared thumbnail service, or the
+// kind's symbol (a waveform for sound, which has no picture) while there is none.
+class MediaThumbnailView : public QWidget {
+public:
+    MediaThumbnailView(const MediaAsset& asset, QWidget* parent = nullptr);
+    const QImage& image() const { return image_; }
+    // Asks for the picture when none was asked for this path yet; called when the cell is painted.
+    void loadThumbnail();
+    bool isLoading() const { return task_.has_value(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    MediaAsset asset_;
+    QImage image_;
+    std::optional<std::string> requestedPath_;
+    std::optional<dispatch::Task<Thumbnail>> task_;
+};
+
+// One listed asset: thumbnail, name, size or length, the offline mark, the selection fill, and the
+// drag layer over the whole row that turns gestures into the row's actions.
+class MediaRowView : public QWidget {
+public:
+    MediaRowView(const MediaAsset& asset, QWidget* parent = nullptr);
+    const MediaAsset& asset() const { return asset_; }
+    void setSelected(bool selected);
+    void setOffline(bool offline);
+    bool isOffline() const { return offline_; }
+    MediaDragSourceView* dragLayer() const { return drag_; }
+    MediaThumbnailView* thumbnail() const { return thumbnail_; }
+    QLabel* nameLabel() const { return name_; }
+    QLabel* detailLabel() const { return detail_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    MediaAsset asset_;
+    bool selected_ = false;
+    bool offline_ = false;
+    MediaThumbnailView* thumbnail_;
+    QLabel* name_;
+    QLabel* detail_;
+    QWidget* offlineMark_;
+    MediaDragSourceView* drag_;
+};
+
+// The media library column: import button, search, kind filter, listing order and import order,
+// folders, the rows of the listed assets, and the count line. Search, filter, folder and name
+// order are the panel's own state while it is on screen; only the import order is stored.
+class MediaPanel : public QWidget {
+public:
+    explicit MediaPanel(std::shared_ptr<StudioStore> store, QWidget* parent = nullptr);
+    ~MediaPanel() override;
+
+    // The assets listed now: the filtered library, sorted by name when asked.
+    std::vector<MediaAsset> visibleAssets() const;
+    QString countText() const;
+    static QString mediaDetailText(const MediaAsset& asset);
+
+    const std::optional<Uuid>& currentBin() const { return currentBin_; }
+    void openFolder(const Uuid& binID);
+    void openParentFolder();
+    void createFolder();
+    void renameFolder(const Uuid& binID);
+    void releaseFolder(const Uuid& binID);
+    void setSearch(const QString& text);
+    void setFilter(MediaLibraryFilter filter);
+    MediaLibraryFilter filter() const { return filter_; }
+    void setSortByName(bool byName);
+    bool sortByName() const { return sortByName_; }
+    void setImportOrder(const std::string& rawValue);
+
+    // The file-status check: which library files cannot be read; runs off the main thread and
+    // again whenever the key (revision, identifiers and paths in order) changes.
+    const std::unordered_set<Uuid>& offlineIDs() const { return offlineIDs_; }
+    std::vector<std::string> fileCheckKey() const;
+    void raiseFileCheckRevision();
+    bool isCheckingFiles() const { return fileCheck_.has_value(); }
+    static std::unordered_set<Uuid> offlineAssetIDs(const std::vector<MediaAsset>& assets);
+
+    // Views, for the window and tests.
+    QLineEdit* searchField() const { return search_; }
+    QToolButton* filterButton() const { return filterButton_; }
+    QToolButton* orderButton() const { return orderButton_; }
+    QLabel* folderTitle() const { return folderTitle_; }
+    QToolButton* backButton() const { return back_; }
+    QLabel* countLabel() const { return count_; }
+    const std::vector<MediaRowView*>& rows() const { return rowViews_; }
+    const std::vector<QWidget*>& folderRows() const { return folderRowViews_; }
+
+protected:
+    void showEvent(QShowEvent*) override;
+
+private:
+    void buildHeader(QVBoxLayout& column);
+    void rebuildList();
+    void refreshRowStates();
+    void configureDragLayer(MediaRowView& row);
+    void projectChanged();
+    void restartFileCheckIfNeeded();
+    void rebuildFilterMenu();
+    void rebuildOrderMenu();
+
+    std::shared_ptr<StudioStore> store_;
+    std::optional<Uuid> currentBin_;
+    QString search_text_;
+    bool sortByName_ = false;
+    MediaLibraryFilter filter_ = MediaLibraryFilter::all;
+    std::unordered_set<Uuid> offlineIDs_;
+    int fileCheckRevision_ = 0;
+    std::vector<std::string> runningCheckKey_;
+    std::optional<dispatch::Task<std::unordered_set<Uuid>>> fileCheck_;
+    Uuid lastSession_;
+
+    QLineEdit* search_ = nullptr;
+    QToolButton* filterButton_ = nullptr;
+    QToolButton* orderButton_ = nullptr;
+    QToolButton* back_ = nullptr;
+    QLabel* folderTitle_ = nullptr;
+    QLabel* count_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* listHost_ = nullptr;
+    QVBoxLayout* list_ = nullptr;
+    std::vector<MediaRowView*> rowViews_;
+    std::vector<QWidget*> folderRowViews_;
+    std::vector<Connection> connections_;
+    QMetaObject::Connection applicationState_;
+};
+
+}  // namespace kavri

@@ -1,0 +1,118 @@
+// The media panel and the source monitor over media made here: a colour-bar movie with sound, a
+// tone and a gradient picture.
+
+#include <QImage>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <filesystem>
+
+#include "Platform/AV/AudioFile.hpp"
+#include "Platform/AV/MovieWriter.hpp"
+#include "ScreenshotScenes.hpp"
+#include "Store/SourceMonitorController.hpp"
+#include "Store/StudioStore.hpp"
+
+namespace {
+
+std::vector<float> sine(std::int64_t first, std::int64_t count, int channels, int rate) {
+    std::vector<float> samples(static_cast<std::size_t>(count * channels));
+    for (std::int64_t i = 0; i < count; ++i)
+        for (int c = 0; c < channels; ++c)
+            samples[static_cast<std::size_t>(i * channels + c)] =
+                0.2f * static_cast<float>(std::sin(2 * M_PI * 440 * double(first + i) / rate));
+    return samples;
+}
+
+// Colour bars that slide with the frame index, so that every frame differs.
+kavri::av::PixelBuffer barsFrame(std::int64_t index, int width, int height) {
+    kavri::av::PixelBuffer frame(width, height, kavri::av::PixelFormat::bgra8);
+    static const std::uint8_t bars[7][3] = {{192, 192, 192}, {0, 192, 192}, {192, 192, 0}, {0, 192, 0},
+                                            {192, 0, 192},   {0, 0, 192},   {192, 0, 0}};
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = frame.row(0, y);
+        for (int x = 0; x < width; ++x) {
+            const auto& bar = bars[((x + index * 4) * 7 / width) % 7];
+            row[4 * x] = bar[0];
+            row[4 * x + 1] = bar[1];
+            row[4 * x + 2] = bar[2];
+            row[4 * x + 3] = 255;
+        }
+    }
+    return frame;
+}
+
+std::vector<std::filesystem::path> makeMedia(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    const auto movie = folder / "인터뷰 A컷.mp4";
+    kavri::av::MovieWriterSettings settings;
+    settings.width = 640;
+    settings.height = 360;
+    settings.audio = kavri::av::AudioWriterSettings{48000, 2, 128000};
+    kavri::av::MovieSource source;
+    source.frameCount = 90;
+    source.frameAt = [](std::int64_t i) { return barsFrame(i, 640, 360); };
+    source.samplesAt = [](std::int64_t first, std::int64_t count) { return sine(first, count, 2, 48000); };
+    kavri::av::writeMovie(movie.string(), settings, source);
+
+    const auto tone = folder / "현장음 440Hz.wav";
+    kavri::av::AudioFileWriter writer(tone.string(), {kavri::av::AudioFileType::wav,
+                                                      kavri::av::AudioSampleEncoding::int16, 48000, 1});
+    const std::vector<float> samples = sine(0, 96000, 1, 48000);
+    writer.write(samples.data(), 96000);
+    writer.close();
+
+    const auto picture = folder / "노을 스틸.png";
+    QImage gradient(800, 500, QImage::Format_RGB32);
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 800; ++x) gradient.setPixel(x, y, qRgb(230 - y / 4, 120 + x / 10, 60 + y / 3));
+    gradient.save(QString::fromStdString(picture.string()));
+    return {movie, tone, picture};
+}
+
+}  // namespace
+
+namespace kavri::screenshots {
+
+void addMediaScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {
+    steps.push_back([&store] {
+        // A project of its own, so that no media of earlier scenes (files that do not exist) shows.
+        StudioProject fresh;
+        fresh.name = "미디어 둘러보기";
+        fresh.workspace = Workspace::video;
+        store.project = fresh;
+        store.reconcileSelection();
+        store.error = std::nullopt;
+        const std::filesystem::path folder =
+            QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString() + "/kavri-screenshot-media";
+        std::filesystem::remove_all(folder);
+        store.importMedia(makeMedia(folder), std::nullopt);
+    });
+    for (int wait = 0; wait < 4; ++wait) steps.push_back([] {});  // the import reads the files
+    steps.push_back([&store] { store.error = std::nullopt; });
+    steps.push_back(shot("media-panel.png"));
+    steps.push_back([&store] {
+        for (const MediaAsset& asset : store.project->assets)
+            if (asset.kind == MediaKind::video) store.openSourceMonitor(asset.id);
+    });
+    steps.push_back([] {});
+    steps.push_back([&store] {
+        if (!*store.sourceMonitor) return;
+        SourceMonitorController& source = **store.sourceMonitor;
+        source.seek(1.0);
+    });
+    steps.push_back([&store] {
+        if (*store.sourceMonitor) (*store.sourceMonitor)->markIn();
+    });
+    steps.push_back([&store] {
+        if (*store.sourceMonitor) (*store.sourceMonitor)->seek(2.2);
+    });
+    steps.push_back([&store] {
+        if (*store.sourceMonitor) (*store.sourceMonitor)->markOut();
+    });
+    steps.push_back([&store] { store.error = std::nullopt; });
+    steps.push_back(shot("source-monitor.png"));
+    steps.push_back([&store] { store.closeSourceMonitor(false); });
+}
+
+}  // namespace kavri::screenshots
