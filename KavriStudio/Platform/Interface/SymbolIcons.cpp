@@ -23,6 +23,8 @@ constexpr SymbolIconName kSymbols[] = {
     {"exclamationmark.triangle", "dialog-warning"},
     {"questionmark.circle", "dialog-question"},
     {"info.circle", "dialog-information"},
+    {"play.fill", "media-playback-start"},
+    {"pause.fill", "media-playback-pause"},
 };
 
 }  // namespace
