@@ -67,6 +67,7 @@ private:
 
 ExportPreviewView::ExportPreviewView(ExportPreviewController& preview, std::shared_ptr<ExportPreviewFrames> frames, QWidget* parent)
     : QWidget(parent), preview_(preview), frames_(std::move(frames)) {
+    fillBackground(*this, StudioPalette::background());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);

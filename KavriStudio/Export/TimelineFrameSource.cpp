@@ -11,7 +11,7 @@
 namespace kavri {
 namespace {
 
-// Frames composed ahead of the caller, and decoded ahead of the compositor per track.
+// Frames composed at once (each on a compositor of its own), and decoded ahead per track.
 constexpr std::size_t kFramesInFlight = 4;
 constexpr std::size_t kDecodedAhead = 6;
 
@@ -49,17 +49,24 @@ public:
 private:
     void run(av::FrameReaderPool& pool, const av::Composition& composition, const av::VideoComposition& video,
              av::TrackID trackID, av::PixelFormat format, std::int64_t frameCount, std::stop_token stop) {
-        av::FrameReaderLease readers(pool, format, false);
+        // The readers are let go once the track's last picture has passed, so that a long
+        // timeline of many clips does not keep every file's decoder open to the end.
+        std::optional<av::FrameReaderLease> readers(std::in_place, pool, format, false);
         const av::CompositionTrack* track = composition.track(trackID);
+        av::MediaTime lastPicture = av::MediaTime::zero();
+        if (track)
+            for (const av::CompositionSegment& segment : track->segments())
+                if (!segment.isEmpty()) lastPicture = segment.target.start + segment.target.duration;
         for (std::int64_t i = 0; i < frameCount && !stop.stop_requested(); ++i) {
             Decoded d;
             try {
                 const av::MediaTime t = video.frameDuration * i;
+                if (readers && t >= lastPicture) readers.reset();
                 auto instruction = video.instructionAt(t);
                 const std::vector<av::TrackID> needed = instruction ? instruction->requiredSourceTrackIDs() : std::vector<av::TrackID>{};
                 const av::CompositionSegment* segment = track ? track->segmentAt(t) : nullptr;
-                if (segment && !segment->isEmpty() && std::find(needed.begin(), needed.end(), trackID) != needed.end())
-                    d.frame = readers.frameAt(segment->source->path, segment->source->index, segment->sourceTime(t), stop).buffer;
+                if (readers && segment && !segment->isEmpty() && std::find(needed.begin(), needed.end(), trackID) != needed.end())
+                    d.frame = readers->frameAt(segment->source->path, segment->source->index, segment->sourceTime(t), stop).buffer;
             } catch (...) {
                 d.error = std::current_exception();
             }
@@ -92,14 +99,18 @@ TimelineFrameSource::TimelineFrameSource(std::shared_ptr<const av::Composition> 
       frameCount_(std::max<std::int64_t>(frameCount, 0)),
       token_(std::move(token)),
       signal_(std::make_shared<RequestSignal>()) {
-    compositor_ = video_.customVideoCompositorClass.make();
-    context_ = av::VideoRenderContext{width, height, compositor_->outputPixelFormat(), video_.colorProperties, video_.frameDuration};
-    compositor_->renderContextChanged(context_);
+    // A compositor composes one frame at a time; several, each given every n-th frame, keep the
+    // cores busy while the encoder takes the frames in order.
+    const std::size_t count = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, kFramesInFlight);
+    for (std::size_t i = 0; i < count; ++i) compositors_.push_back(video_.customVideoCompositorClass.make());
+    context_ = av::VideoRenderContext{width, height, compositors_.front()->outputPixelFormat(), video_.colorProperties,
+                                      video_.frameDuration};
+    for (const auto& compositor : compositors_) compositor->renderContextChanged(context_);
     for (const auto& instruction : video_.instructions)
         for (av::TrackID id : instruction->requiredSourceTrackIDs()) {
             const av::CompositionTrack* track = composition_->track(id);
             if (track && track->mediaType() == av::MediaType::video && !decoders_.count(id))
-                decoders_.emplace(id, std::make_unique<TrackDecoder>(pool_, *composition_, video_, id, compositor_->sourcePixelFormat(),
+                decoders_.emplace(id, std::make_unique<TrackDecoder>(pool_, *composition_, video_, id, compositors_.front()->sourcePixelFormat(),
                                                                       frameCount_));
         }
     wake_ = token_.onCancel([this] {
@@ -111,7 +122,7 @@ TimelineFrameSource::TimelineFrameSource(std::shared_ptr<const av::Composition> 
 
 TimelineFrameSource::~TimelineFrameSource() {
     wake_.reset();
-    compositor_->cancelAllPendingVideoCompositionRequests();
+    for (const auto& compositor : compositors_) compositor->cancelAllPendingVideoCompositionRequests();
     decoders_.clear();
 }
 
@@ -132,7 +143,7 @@ void TimelineFrameSource::request(std::int64_t index) {
                                                                      std::lock_guard lock(signal->mutex);
                                                                      signal->changed.notify_all();
                                                                  });
-    compositor_->startVideoCompositionRequest(request);
+    compositors_[static_cast<std::size_t>(index) % compositors_.size()]->startVideoCompositionRequest(request);
     inFlight_.push_back(std::move(request));
 }
 
