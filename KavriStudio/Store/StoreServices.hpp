@@ -215,6 +215,8 @@ public:
 class StoreVideoPreviewScheduler {
 public:
     virtual ~StoreVideoPreviewScheduler() = default;
+    // Called once by the store that owns the scheduler, from its constructor. Default: nothing.
+    virtual void attach(StudioStore&) {}
     virtual void submit(VideoPreviewRequest) {}
     // Raises the generation and drops the pending request.
     virtual void cancel() {}

@@ -1,4 +1,7 @@
 #include "Store/StudioStore.hpp"
+#include "Store/AVTransportPlayer.hpp"
+#include "Store/EditorTransport.hpp"
+#include "Store/TimelinePreviewScheduler.hpp"
 
 #include <algorithm>
 
@@ -33,6 +36,11 @@ StudioStore::Services StudioStore::applicationServices() {
     Services services;
     services.imageEngine = std::make_shared<StoreImageEngineService>(engine);
     services.photoPreviewRenderer = std::make_shared<PhotoPreviewRenderer>(engine);
+    // The preview scheduler shows prepared timelines on the player the transport drives.
+    auto player = std::make_shared<av::Player>();
+    services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(player, nullptr);
+    services.transportPlayer = std::make_shared<AVTransportPlayer>(player);
+    services.timeline = std::make_shared<TransportTimelineServices>();
     return services;
 }
 
@@ -43,13 +51,15 @@ StudioStore::StudioStore(Options options)
                 orInert(std::move(options.services.timeline)),
                 orInert(std::move(options.services.editor)),
                 orInert(std::move(options.services.photoPreviewRenderer)),
-                orInert(std::move(options.services.videoPreviewScheduler))},
+                orInert(std::move(options.services.videoPreviewScheduler)),
+                std::move(options.services.transportPlayer)},
       defaults_(options.defaults ? options.defaults : &UserDefaults::standard()),
       clock_(std::move(options.clock)) {
     project.setQuietly(blankProject("새 프로젝트", Workspace::image));
     focusedPanels.setQuietly(defaults_->get<bool>(kFocusedPanelsKey).value_or(true));
     setUpProjectFolders(options);
     services_.photoPreviewRenderer->attach(*this);
+    services_.videoPreviewScheduler->attach(*this);
     installObservers();
     loadPanelPreferences();
     scheduleRestoreIfWanted(options, options.recoveryDirectory.has_value());

@@ -29,6 +29,7 @@
 #include "Platform/Foundation/Date.hpp"
 #include "Platform/Foundation/Published.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Store/TransportPlayer.hpp"
 #include "Platform/Imaging/Image.hpp"
 #include "Photo/PhotoCullingSession.hpp"
 #include "Retouch/RetouchStroke.hpp"
@@ -49,6 +50,7 @@
 namespace kavri {
 
 // Results of the renderers, shown by views and produced by the preview workers.
+class EditorTransport;
 struct PhotoPreviewImage;
 struct PhotoPreviewResult;
 struct VideoScopeSnapshot;
@@ -67,6 +69,8 @@ public:
         std::shared_ptr<StoreEditorServices> editor;
         std::shared_ptr<StorePhotoPreviewRenderer> photoPreviewRenderer;
         std::shared_ptr<StoreVideoPreviewScheduler> videoPreviewScheduler;
+        // The program monitor's player; without one the transport's seeks only move the playhead.
+        std::shared_ptr<TransportPlayer> transportPlayer;
     };
     struct Options {
         Services services;                      // missing services stand in as inert ones
@@ -89,8 +93,9 @@ public:
     // for every service left out, which is what tests want.
     StudioStore();
     explicit StudioStore(Options options);
-    // The image engine service and photo preview renderer over one new ImageEngine; the other
-    // services are left to the store's defaults.
+    // The image engine service and photo preview renderer over one new ImageEngine, and the
+    // timeline preview scheduler, transport player and timeline services over one new player;
+    // the other services are left to the store's defaults.
     static Services applicationServices();
     // The settings store this window reads and writes (export settings and presets, panels).
     UserDefaults& userDefaults() const { return *defaults_; }
@@ -291,6 +296,12 @@ public:
     // Puts a new clip list into the project as one undo step (schema raised, date stamped).
     void commitClipList(CowList<TimelineClip> clips);
     void addMotionKeyframeAtPlayhead();
+    // The keyboard's split: the given clip (else the selected one) at `time`, pausing first; the
+    // right piece becomes the selection and `error` is cleared. A refusal goes to `error`.
+    void splitSelectedClipAtPlayhead(std::optional<Uuid> clipID, double time);
+    // Seeks, pausing, to the previous (direction < 0) or next edit point: 0, the timeline's end and
+    // every clip's start and end, at least half a frame from the current time.
+    void seekToEditPoint(int direction);
     // Applies a change to the adjustments being edited: the selected colour node, else the
     // selected clip (timeline workspaces) or layer, as one undoable change.
     void updateColorTargetAdjustments(const std::function<void(Adjustments&)>& change);
@@ -378,6 +389,14 @@ public:
     bool presentPhotoPreview(const PhotoPreviewRequest& request, std::shared_ptr<const PhotoPreviewImage> image);
     // The photo renderer found nothing more to do: the busy indicator ends unless a gesture is open.
     void photoPreviewRendererBecameIdle();
+    // Whether a prepared timeline may still be shown: in a timeline workspace, for the current
+    // context, for a project whose player layout equals the current project's, and for the
+    // newest revision unless a gesture is open.
+    bool acceptsVideoPreview(const VideoPreviewRequest& request) const;
+    // A shown preparation ends the pending layout and the busy indicator; a failed one shows its
+    // Korean message (anything else the general one).
+    void videoPreviewShown();
+    void videoPreviewFailed(std::exception_ptr failure);
 
     // ---- projects, sessions, recovery and recent projects ----
     // (StudioStoreSessions.cpp, StudioStoreProjects.cpp, StudioStoreSaving.cpp,
@@ -432,6 +451,8 @@ public:
     void saveWorkspacePresentations(UserDefaults& defaults);
 
     const Services& services() const { return services_; }
+    // The window's playback transport, made on first use over the services' player.
+    EditorTransport& editorTransport();
     // Held weakly by callbacks that may outlive the store; empty once it is gone.
     std::weak_ptr<StudioStore*> lifeHandle() const { return life_; }
 
@@ -468,6 +489,7 @@ private:
     Date now() const { return clock_ ? clock_() : Date::now(); }
 
     Services services_;
+    std::shared_ptr<EditorTransport> transport_;
     UserDefaults* defaults_;
     int previewRevision_ = 0;
     std::optional<Uuid> maskGesture_;  // session of the running mask-drawing gesture
