@@ -12,7 +12,7 @@ namespace kavri {
 namespace {
 
 // Frames composed at once (each on a compositor of its own), and decoded ahead per track.
-constexpr std::size_t kFramesInFlight = 4;
+constexpr std::size_t kFramesInFlight = 8;
 constexpr std::size_t kDecodedAhead = 6;
 
 struct Decoded {
