@@ -1,6 +1,7 @@
 #include "Export/TimelineFrameSource.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <stop_token>
@@ -22,16 +23,39 @@ struct Decoded {
 
 }  // namespace
 
-// The decoded frames of one composition track, in output frame order, from a worker thread.
+// The decoded frames of one composition track for the output frames that show its picture,
+// from a worker thread that starts shortly before them and ends after them, so that a timeline
+// of many clips keeps only a few decoders (and their threads' memory) alive at once.
 class TimelineFrameSource::TrackDecoder {
 public:
     TrackDecoder(av::FrameReaderPool& pool, const av::Composition& composition, const av::VideoComposition& video,
                  av::TrackID trackID, av::PixelFormat format, std::int64_t frameCount)
-        : worker_([this, &pool, &composition, &video, trackID, format, frameCount](std::stop_token stop) {
-              run(pool, composition, video, trackID, format, frameCount, stop);
-          }) {}
+        : pool_(pool), composition_(composition), video_(video), trackID_(trackID), format_(format) {
+        const av::CompositionTrack* track = composition.track(trackID);
+        std::optional<double> first;
+        double last = 0;
+        if (track)
+            for (const av::CompositionSegment& segment : track->segments())
+                if (!segment.isEmpty()) {
+                    if (!first) first = segment.target.start.seconds();
+                    last = (segment.target.start + segment.target.duration).seconds();
+                }
+        const double f = video.frameDuration.seconds();
+        first_ = first ? std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(*first / f)), 0, frameCount) : frameCount;
+        end_ = first ? std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(last / f)), first_, frameCount) : first_;
+    }
 
+    // Whether output frame `index` may show this track's picture.
+    bool covers(std::int64_t index) const { return index >= first_ && index < end_; }
+    // Starts decoding once the output comes within reach of the track's first picture.
+    void approach(std::int64_t index) {
+        if (started_ || index + static_cast<std::int64_t>(kDecodedAhead) < first_ || first_ >= end_) return;
+        started_ = true;
+        worker_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    }
+    // The frame for output frame `index`, which covers() must hold for; frames are taken in order.
     Decoded next(const dispatch::CancellationToken& token) {
+        approach(first_);
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return !queue_.empty() || token.isCancelled(); });
         if (queue_.empty()) throw dispatch::Cancelled();
@@ -47,26 +71,18 @@ public:
     }
 
 private:
-    void run(av::FrameReaderPool& pool, const av::Composition& composition, const av::VideoComposition& video,
-             av::TrackID trackID, av::PixelFormat format, std::int64_t frameCount, std::stop_token stop) {
-        // The readers are let go once the track's last picture has passed, so that a long
-        // timeline of many clips does not keep every file's decoder open to the end.
-        std::optional<av::FrameReaderLease> readers(std::in_place, pool, format, false);
-        const av::CompositionTrack* track = composition.track(trackID);
-        av::MediaTime lastPicture = av::MediaTime::zero();
-        if (track)
-            for (const av::CompositionSegment& segment : track->segments())
-                if (!segment.isEmpty()) lastPicture = segment.target.start + segment.target.duration;
-        for (std::int64_t i = 0; i < frameCount && !stop.stop_requested(); ++i) {
+    void run(std::stop_token stop) {
+        av::FrameReaderLease readers(pool_, format_, false);
+        const av::CompositionTrack* track = composition_.track(trackID_);
+        for (std::int64_t i = first_; i < end_ && !stop.stop_requested(); ++i) {
             Decoded d;
             try {
-                const av::MediaTime t = video.frameDuration * i;
-                if (readers && t >= lastPicture) readers.reset();
-                auto instruction = video.instructionAt(t);
+                const av::MediaTime t = video_.frameDuration * i;
+                auto instruction = video_.instructionAt(t);
                 const std::vector<av::TrackID> needed = instruction ? instruction->requiredSourceTrackIDs() : std::vector<av::TrackID>{};
                 const av::CompositionSegment* segment = track ? track->segmentAt(t) : nullptr;
-                if (readers && segment && !segment->isEmpty() && std::find(needed.begin(), needed.end(), trackID) != needed.end())
-                    d.frame = readers->frameAt(segment->source->path, segment->source->index, segment->sourceTime(t), stop).buffer;
+                if (segment && !segment->isEmpty() && std::find(needed.begin(), needed.end(), trackID_) != needed.end())
+                    d.frame = readers.frameAt(segment->source->path, segment->source->index, segment->sourceTime(t), stop).buffer;
             } catch (...) {
                 d.error = std::current_exception();
             }
@@ -79,6 +95,14 @@ private:
         }
     }
 
+    av::FrameReaderPool& pool_;
+    const av::Composition& composition_;
+    const av::VideoComposition& video_;
+    av::TrackID trackID_;
+    av::PixelFormat format_;
+    std::int64_t first_ = 0;
+    std::int64_t end_ = 0;
+    bool started_ = false;
     std::mutex mutex_;
     std::condition_variable_any changed_;
     std::deque<Decoded> queue_;
@@ -129,6 +153,8 @@ TimelineFrameSource::~TimelineFrameSource() {
 void TimelineFrameSource::request(std::int64_t index) {
     std::map<av::TrackID, av::PixelBuffer> sources;
     for (auto& [id, decoder] : decoders_) {
+        decoder->approach(index);
+        if (!decoder->covers(index)) continue;
         Decoded d = decoder->next(token_);
         if (d.error) std::rethrow_exception(d.error);
         if (d.frame) sources.emplace(id, std::move(*d.frame));
