@@ -41,6 +41,7 @@ StudioStore::Services StudioStore::applicationServices() {
     services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(player, nullptr);
     services.transportPlayer = std::make_shared<AVTransportPlayer>(player);
     services.timeline = std::make_shared<TransportTimelineServices>();
+    services.editor = std::make_shared<StoreApplicationEditorService>();
     return services;
 }
 
