@@ -153,8 +153,17 @@ void BM_ExportConfigured(benchmark::State& state) {
     state.counters["video_s_per_s"] = benchmark::Counter(seconds * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_FFmpegCommandLine)->DenseRange(0, 1)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExportConfigured)->DenseRange(0, 1)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+// KAVRI_BENCH_REPEATS changes the number of runs (3) when the machine's time is short.
+int repeats() {
+    const char* text = std::getenv("KAVRI_BENCH_REPEATS");
+    return text && std::atoi(text) > 0 ? std::atoi(text) : 3;
+}
+
+void registerBenchmarks() {
+    for (auto* b : {benchmark::RegisterBenchmark("BM_FFmpegCommandLine", BM_FFmpegCommandLine),
+                    benchmark::RegisterBenchmark("BM_ExportConfigured", BM_ExportConfigured)})
+        b->DenseRange(0, 1)->Iterations(1)->Repetitions(repeats())->UseRealTime()->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
@@ -162,6 +171,7 @@ int main(int argc, char** argv) {
     kavri::bench::keepToOneCoreWhenAsked();
     const std::vector<std::string> arguments(argv, argv + argc);
     benchmark::Initialize(&argc, argv);
+    registerBenchmarks();
     prepare();
     const bool oneCore = kavri::bench::holdsToOneCore();
     std::printf("== %s, %.0f s of 1080p30 two-track timeline\n",
@@ -169,15 +179,16 @@ int main(int argc, char** argv) {
     kavri::bench::TimesByName reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (std::size_t i = 0; i < codecs().size(); ++i) {
-        const std::string runs = "/" + std::to_string(i) + "/iterations:1/repeats:3";
+        const std::string runs = "/" + std::to_string(i) + "/iterations:1/repeats:" + std::to_string(repeats());
         const double ffmpeg = reporter("BM_FFmpegCommandLine" + runs), ours = reporter("BM_ExportConfigured" + runs);
         if (ffmpeg > 0 && ours > 0)
-            std::printf("%s: ours %.2f s of video per s, ffmpeg %.2f; ratio ours/ffmpeg (%s, median of 3): %.2f\n", codecs()[i].name,
-                        seconds * 1000 / ours, seconds * 1000 / ffmpeg, oneCore ? "one core" : "all cores", ffmpeg / ours);
+            std::printf("%s: ours %.2f s of video per s, ffmpeg %.2f; ratio ours/ffmpeg (%s, median of %d): %.2f\n", codecs()[i].name,
+                        seconds * 1000 / ours, seconds * 1000 / ffmpeg, oneCore ? "one core" : "all cores", repeats(), ffmpeg / ours);
     }
     benchmark::Shutdown();
     delete folder;
     std::fflush(stdout);
-    kavri::bench::runOneCorePass(arguments);
+    // KAVRI_BENCH_ALL_CORES_ONLY leaves out the one-core pass.
+    if (!std::getenv("KAVRI_BENCH_ALL_CORES_ONLY")) kavri::bench::runOneCorePass(arguments);
     return 0;
 }

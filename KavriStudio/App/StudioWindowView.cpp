@@ -93,8 +93,9 @@ void StudioWindowView::buildMenus() {
         [&s] { s.saveDocument(true); });
     addShortcutItem(file, EditorShortcutAction::exportMovie);
     file->addSeparator();
-    add(file, QStringLiteral("내보내기…"), QKeySequence(Qt::CTRL | Qt::Key_E), [&s] { s.presentExportSettings(); });
-    add(file, QStringLiteral("사진 일괄 내보내기…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [&s] { s.presentBatchExport(); });
+    // The export key belongs to the keyboard controller's shortcut table; the items carry none.
+    add(file, QStringLiteral("내보내기…"), {}, [&s] { s.presentExportSettings(); });
+    add(file, QStringLiteral("사진 일괄 내보내기…"), {}, [&s] { s.presentBatchExport(); });
     add(file, QStringLiteral("WAV 내보내기…"), {}, [this] {
         auto* sheet = new AudioWAVExportView(store_, this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -22,6 +22,8 @@
 
 #include <cmath>
 
+#include "Export/ExportPreviewController.hpp"
+#include "Export/ExportPreviewView.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -30,6 +32,8 @@ namespace kavri {
 namespace {
 
 constexpr int kSheetWidth = 600;
+constexpr int kSheetWidthWithPreview = 1000;
+constexpr int kFormWidthWithPreview = 440;
 constexpr int kSheetHeight = 720;
 constexpr int kLabelWidth = 170;
 
@@ -62,7 +66,6 @@ ExportSettingsView::ExportSettingsView(ExportSheetState state, UserDefaults& def
     if (!onExportAll_) state_.everything.reset();
     setWindowTitle(QStringLiteral("내보내기 설정"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(kSheetWidth, kSheetHeight);
     fillBackground(*this, StudioPalette::background());
 
     auto* column = new QVBoxLayout(this);
@@ -86,11 +89,25 @@ ExportSettingsView::ExportSettingsView(ExportSheetState state, UserDefaults& def
     column->addWidget(header);
     column->addWidget(divider(this));
 
+    frames_ = std::make_shared<ExportPreviewFrames>();
+    preview_ = std::make_unique<ExportPreviewController>(ExportPreviewController::Prepare{}, ExportPreviewController::CheckBudget{}, frames_);
+    auto* main = new QHBoxLayout();
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    previewPane_ = new ExportPreviewView(*preview_, frames_, this);
+    main->addWidget(previewPane_, 1);
+    auto* upright = new QFrame(this);
+    upright->setFrameShape(QFrame::VLine);
+    upright->setFixedWidth(1);
+    upright->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.12); border: none;"));
+    previewDivider_ = upright;
+    main->addWidget(upright);
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     fillBackground(*scroll_->viewport(), StudioPalette::background());
-    column->addWidget(scroll_, 1);
+    main->addWidget(scroll_, 1);
+    column->addLayout(main, 1);
     column->addWidget(divider(this));
 
     auto* footer = new QWidget(this);
@@ -122,6 +139,10 @@ ExportSettingsView::ExportSettingsView(ExportSheetState state, UserDefaults& def
     rebuild();
 }
 
+ExportSettingsView::~ExportSettingsView() {
+    if (preview_) preview_->clear();
+}
+
 void ExportSettingsView::setSettings(const ExportSettings& settings) {
     edit([&](ExportSheetState& s) { s.settings = settings; });
 }
@@ -146,6 +167,7 @@ void ExportSettingsView::edit(const std::function<void(ExportSheetState&)>& chan
 
 void ExportSettingsView::rebuild() {
     rebuildForm();
+    refreshPreview();
     const std::optional<std::string> problem = state_.validationMessage();
     status_->setText(toQString(state_.statusLine()));
     QPalette palette = status_->palette();
@@ -403,6 +425,23 @@ void ExportSettingsView::rebuildForm() {
     if (old) old->deleteLater();
 }
 
+// The preview follows the movie settings and the target only; picture settings leave it alone.
+void ExportSettingsView::refreshPreview() {
+    const bool shows = state_.showsPreview() && !exporting_;
+    setFixedSize(shows ? kSheetWidthWithPreview : kSheetWidth, kSheetHeight);
+    previewPane_->setVisible(shows);
+    previewDivider_->setVisible(shows);
+    if (shows) scroll_->setFixedWidth(kFormWidthWithPreview);
+    else scroll_->setMaximumWidth(QWIDGETSIZE_MAX), scroll_->setMinimumWidth(0);
+    const std::pair<VideoExportSettings, bool> input{state_.settings.video, shows};
+    if (previewedInput_ == input) return;
+    previewedInput_ = input;
+    if (!shows) return preview_->clear();
+    const VideoExportSettings::PixelSize size = state_.settings.video.outputSize(state_.project);
+    previewPane_->setAspect(static_cast<double>(std::max<std::int64_t>(size.width, 1)) / static_cast<double>(std::max<std::int64_t>(size.height, 1)));
+    preview_->update(state_.project, state_.settings.video, false);
+}
+
 void ExportSettingsView::reloadPresets() {
     savedPresets_ = state_.fittingPresets(SavedExportPreset::load(defaults_));
 }
@@ -462,6 +501,8 @@ void ExportSettingsView::startExport() {
     if (exporting_ || state_.validationMessage()) return;
     exporting_ = true;
     rebuild();
+    // The preview stops before the export starts; a preparation still running is abandoned.
+    preview_->clear();
     state_.settings.saveLast(defaults_);
     const ExportSettings settings = state_.settings;
     const bool all = state_.exportAll && onExportAll_;

@@ -3,6 +3,8 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "Export/ExportSheetModel.hpp"
 
@@ -15,6 +17,9 @@ class QVBoxLayout;
 namespace kavri {
 
 class UserDefaults;
+class ExportPreviewController;
+class ExportPreviewFrames;
+class ExportPreviewView;
 
 // The sheet in which the user picks what to export (the current sequence or photo, or
 // everything), edits the settings with their presets and starts the export. It exports nothing
@@ -24,6 +29,7 @@ public:
     using ExportCallback = std::function<void(const ExportSettings&)>;
     using ExportAllCallback = std::function<void(const ExportSettings&, ExportAllGrouping)>;
 
+    ~ExportSettingsView() override;
     ExportSettingsView(ExportSheetState state, UserDefaults& defaults, ExportCallback onExport,
                        ExportAllCallback onExportAll = {}, QWidget* parent = nullptr);
 
@@ -33,6 +39,8 @@ public:
     QToolButton* presetsButton() const { return presets_; }
     QLabel* statusLabel() const { return status_; }
     QWidget* form() const { return form_; }
+    ExportPreviewController& preview() const { return *preview_; }
+    ExportPreviewView* previewPane() const { return previewPane_; }
     // Replaces the settings as an edit of the form would (presets, tests).
     void setSettings(const ExportSettings& settings);
     void setExportAll(bool exportAll, ExportAllGrouping grouping = ExportAllGrouping::sequence);
@@ -47,6 +55,7 @@ private:
     void saveCurrentAsPreset();
     void deleteSavedPreset(const Uuid& id);
     void showPresetError(const QString& message);
+    void refreshPreview();
 
     ExportSheetState state_;
     UserDefaults& defaults_;
@@ -56,6 +65,11 @@ private:
     bool exporting_ = false;
     bool rebuildQueued_ = false;
 
+    std::shared_ptr<ExportPreviewFrames> frames_;
+    std::unique_ptr<ExportPreviewController> preview_;
+    std::optional<std::pair<VideoExportSettings, bool>> previewedInput_;  // what the preview was last asked with
+    ExportPreviewView* previewPane_ = nullptr;
+    QWidget* previewDivider_ = nullptr;
     QToolButton* presets_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* form_ = nullptr;

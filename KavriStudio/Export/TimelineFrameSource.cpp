@@ -1,6 +1,7 @@
 #include "Export/TimelineFrameSource.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <stop_token>
@@ -11,8 +12,8 @@
 namespace kavri {
 namespace {
 
-// Frames composed ahead of the caller, and decoded ahead of the compositor per track.
-constexpr std::size_t kFramesInFlight = 4;
+// Frames composed at once (each on a compositor of its own), and decoded ahead per track.
+constexpr std::size_t kFramesInFlight = 8;
 constexpr std::size_t kDecodedAhead = 6;
 
 struct Decoded {
@@ -22,16 +23,39 @@ struct Decoded {
 
 }  // namespace
 
-// The decoded frames of one composition track, in output frame order, from a worker thread.
+// The decoded frames of one composition track for the output frames that show its picture,
+// from a worker thread that starts shortly before them and ends after them, so that a timeline
+// of many clips keeps only a few decoders (and their threads' memory) alive at once.
 class TimelineFrameSource::TrackDecoder {
 public:
     TrackDecoder(av::FrameReaderPool& pool, const av::Composition& composition, const av::VideoComposition& video,
                  av::TrackID trackID, av::PixelFormat format, std::int64_t frameCount)
-        : worker_([this, &pool, &composition, &video, trackID, format, frameCount](std::stop_token stop) {
-              run(pool, composition, video, trackID, format, frameCount, stop);
-          }) {}
+        : pool_(pool), composition_(composition), video_(video), trackID_(trackID), format_(format) {
+        const av::CompositionTrack* track = composition.track(trackID);
+        std::optional<double> first;
+        double last = 0;
+        if (track)
+            for (const av::CompositionSegment& segment : track->segments())
+                if (!segment.isEmpty()) {
+                    if (!first) first = segment.target.start.seconds();
+                    last = (segment.target.start + segment.target.duration).seconds();
+                }
+        const double f = video.frameDuration.seconds();
+        first_ = first ? std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(*first / f)), 0, frameCount) : frameCount;
+        end_ = first ? std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(last / f)), first_, frameCount) : first_;
+    }
 
+    // Whether output frame `index` may show this track's picture.
+    bool covers(std::int64_t index) const { return index >= first_ && index < end_; }
+    // Starts decoding once the output comes within reach of the track's first picture.
+    void approach(std::int64_t index) {
+        if (started_ || index + static_cast<std::int64_t>(kDecodedAhead) < first_ || first_ >= end_) return;
+        started_ = true;
+        worker_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    }
+    // The frame for output frame `index`, which covers() must hold for; frames are taken in order.
     Decoded next(const dispatch::CancellationToken& token) {
+        approach(first_);
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return !queue_.empty() || token.isCancelled(); });
         if (queue_.empty()) throw dispatch::Cancelled();
@@ -47,18 +71,17 @@ public:
     }
 
 private:
-    void run(av::FrameReaderPool& pool, const av::Composition& composition, const av::VideoComposition& video,
-             av::TrackID trackID, av::PixelFormat format, std::int64_t frameCount, std::stop_token stop) {
-        av::FrameReaderLease readers(pool, format, false);
-        const av::CompositionTrack* track = composition.track(trackID);
-        for (std::int64_t i = 0; i < frameCount && !stop.stop_requested(); ++i) {
+    void run(std::stop_token stop) {
+        av::FrameReaderLease readers(pool_, format_, false);
+        const av::CompositionTrack* track = composition_.track(trackID_);
+        for (std::int64_t i = first_; i < end_ && !stop.stop_requested(); ++i) {
             Decoded d;
             try {
-                const av::MediaTime t = video.frameDuration * i;
-                auto instruction = video.instructionAt(t);
+                const av::MediaTime t = video_.frameDuration * i;
+                auto instruction = video_.instructionAt(t);
                 const std::vector<av::TrackID> needed = instruction ? instruction->requiredSourceTrackIDs() : std::vector<av::TrackID>{};
                 const av::CompositionSegment* segment = track ? track->segmentAt(t) : nullptr;
-                if (segment && !segment->isEmpty() && std::find(needed.begin(), needed.end(), trackID) != needed.end())
+                if (segment && !segment->isEmpty() && std::find(needed.begin(), needed.end(), trackID_) != needed.end())
                     d.frame = readers.frameAt(segment->source->path, segment->source->index, segment->sourceTime(t), stop).buffer;
             } catch (...) {
                 d.error = std::current_exception();
@@ -72,6 +95,14 @@ private:
         }
     }
 
+    av::FrameReaderPool& pool_;
+    const av::Composition& composition_;
+    const av::VideoComposition& video_;
+    av::TrackID trackID_;
+    av::PixelFormat format_;
+    std::int64_t first_ = 0;
+    std::int64_t end_ = 0;
+    bool started_ = false;
     std::mutex mutex_;
     std::condition_variable_any changed_;
     std::deque<Decoded> queue_;
@@ -92,14 +123,18 @@ TimelineFrameSource::TimelineFrameSource(std::shared_ptr<const av::Composition> 
       frameCount_(std::max<std::int64_t>(frameCount, 0)),
       token_(std::move(token)),
       signal_(std::make_shared<RequestSignal>()) {
-    compositor_ = video_.customVideoCompositorClass.make();
-    context_ = av::VideoRenderContext{width, height, compositor_->outputPixelFormat(), video_.colorProperties, video_.frameDuration};
-    compositor_->renderContextChanged(context_);
+    // A compositor composes one frame at a time; several, each given every n-th frame, keep the
+    // cores busy while the encoder takes the frames in order.
+    const std::size_t count = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, kFramesInFlight);
+    for (std::size_t i = 0; i < count; ++i) compositors_.push_back(video_.customVideoCompositorClass.make());
+    context_ = av::VideoRenderContext{width, height, compositors_.front()->outputPixelFormat(), video_.colorProperties,
+                                      video_.frameDuration};
+    for (const auto& compositor : compositors_) compositor->renderContextChanged(context_);
     for (const auto& instruction : video_.instructions)
         for (av::TrackID id : instruction->requiredSourceTrackIDs()) {
             const av::CompositionTrack* track = composition_->track(id);
             if (track && track->mediaType() == av::MediaType::video && !decoders_.count(id))
-                decoders_.emplace(id, std::make_unique<TrackDecoder>(pool_, *composition_, video_, id, compositor_->sourcePixelFormat(),
+                decoders_.emplace(id, std::make_unique<TrackDecoder>(pool_, *composition_, video_, id, compositors_.front()->sourcePixelFormat(),
                                                                       frameCount_));
         }
     wake_ = token_.onCancel([this] {
@@ -111,13 +146,15 @@ TimelineFrameSource::TimelineFrameSource(std::shared_ptr<const av::Composition> 
 
 TimelineFrameSource::~TimelineFrameSource() {
     wake_.reset();
-    compositor_->cancelAllPendingVideoCompositionRequests();
+    for (const auto& compositor : compositors_) compositor->cancelAllPendingVideoCompositionRequests();
     decoders_.clear();
 }
 
 void TimelineFrameSource::request(std::int64_t index) {
     std::map<av::TrackID, av::PixelBuffer> sources;
     for (auto& [id, decoder] : decoders_) {
+        decoder->approach(index);
+        if (!decoder->covers(index)) continue;
         Decoded d = decoder->next(token_);
         if (d.error) std::rethrow_exception(d.error);
         if (d.frame) sources.emplace(id, std::move(*d.frame));
@@ -132,7 +169,7 @@ void TimelineFrameSource::request(std::int64_t index) {
                                                                      std::lock_guard lock(signal->mutex);
                                                                      signal->changed.notify_all();
                                                                  });
-    compositor_->startVideoCompositionRequest(request);
+    compositors_[static_cast<std::size_t>(index) % compositors_.size()]->startVideoCompositionRequest(request);
     inFlight_.push_back(std::move(request));
 }
 

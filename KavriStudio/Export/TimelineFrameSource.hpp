@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Platform/AV/Composition.hpp"
 #include "Platform/AV/FrameReaderPool.hpp"
@@ -16,9 +17,9 @@
 namespace kavri {
 
 // The composed frames of a video composition in order, as an encoder takes them: frame i shows
-// time i × frameDuration. One worker per source track decodes ahead, the composition's own
-// compositor composes a few frames ahead, and the caller takes them one by one, so decoding,
-// composing and encoding overlap.
+// time i × frameDuration. One worker per source track decodes ahead, a few instances of the
+// composition's own compositor compose the next frames side by side, and the caller takes them
+// one by one in order, so decoding, composing and encoding overlap.
 class TimelineFrameSource {
 public:
     TimelineFrameSource(std::shared_ptr<const av::Composition> composition, av::VideoComposition video, int width, int height,
@@ -41,9 +42,9 @@ private:
     av::VideoComposition video_;
     std::int64_t frameCount_;
     dispatch::CancellationToken token_;
-    std::shared_ptr<av::VideoCompositor> compositor_;
+    std::vector<std::shared_ptr<av::VideoCompositor>> compositors_;
     av::VideoRenderContext context_;
-    av::FrameReaderPool pool_;
+    av::FrameReaderPool pool_{2};
     std::shared_ptr<RequestSignal> signal_;
     std::deque<std::shared_ptr<av::VideoCompositionRequest>> inFlight_;
     std::map<av::TrackID, std::unique_ptr<TrackDecoder>> decoders_;  // after the pool they read from

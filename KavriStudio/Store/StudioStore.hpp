@@ -682,6 +682,7 @@ private:
         bool cancelled = false;
     };
     std::optional<dispatch::Task<ExportRunSummary>> exportWork_;
+    void showRunSummary(const dispatch::Outcome<ExportRunSummary>& outcome, const std::string& prefix);
     void startExportRun(std::function<ExportRunSummary(const dispatch::CancellationToken&)> work,
                         std::function<void(dispatch::Outcome<ExportRunSummary>)> finished, bool cancellable);
     struct ImportedFile {

@@ -77,6 +77,18 @@ void StudioStore::startExportRun(std::function<ExportRunSummary(const dispatch::
         });
 }
 
+// "<prefix>N개 완료" with one line of `error` per failed file, or the failure of the run itself.
+void StudioStore::showRunSummary(const dispatch::Outcome<ExportRunSummary>& outcome, const std::string& prefix) {
+    if (!outcome.hasValue()) {
+        status = std::string("내보내기 실패");
+        if (outcome.hasError()) showFailure(outcome.error());
+        return;
+    }
+    const ExportRunSummary& summary = outcome.value();
+    status = prefix + std::to_string(summary.completed) + "개 완료";
+    if (!summary.failures.empty()) error = joinedLines(summary.failures);
+}
+
 void StudioStore::chooseExportDestination(const ExportSettings& settings) {
     showingExportSettings = false;
     if (batchExportRequested) {
@@ -185,17 +197,9 @@ void StudioStore::exportAll(std::vector<ExportAllJob> jobs, const std::filesyste
             return summary;
         },
         [this, folder](dispatch::Outcome<ExportRunSummary> outcome) {
-            if (!outcome.hasValue()) {
-                status = std::string("내보내기 실패");
-                if (outcome.hasError()) showFailure(outcome.error());
-                return;
-            }
-            const ExportRunSummary& summary = outcome.value();
-            status = (summary.cancelled ? "내보내기 취소됨 · " : "전체 내보내기 ") + std::to_string(summary.completed) + "개 완료";
-            if (!summary.failures.empty()) {
-                error = joinedLines(summary.failures);
-            }
-            if (summary.completed > 0) services_.interface->revealInFileManager(folder);
+            const bool cancelled = outcome.hasValue() && outcome.value().cancelled;
+            showRunSummary(outcome, cancelled ? "내보내기 취소됨 · " : "전체 내보내기 ");
+            if (outcome.hasValue() && outcome.value().completed > 0) services_.interface->revealInFileManager(folder);
         },
         true);
 }
@@ -232,17 +236,8 @@ void StudioStore::chooseBatchExportDestination(const ImageExportSettings& settin
             return summary;
         },
         [this, folder](dispatch::Outcome<ExportRunSummary> outcome) {
-            if (!outcome.hasValue()) {
-                status = std::string("내보내기 실패");
-                if (outcome.hasError()) showFailure(outcome.error());
-                return;
-            }
-            const ExportRunSummary& summary = outcome.value();
-            status = "일괄 내보내기 " + std::to_string(summary.completed) + "개 완료";
-            if (!summary.failures.empty()) {
-                error = joinedLines(summary.failures);
-            }
-            services_.interface->revealInFileManager(folder);
+            showRunSummary(outcome, "일괄 내보내기 ");
+            if (outcome.hasValue()) services_.interface->revealInFileManager(folder);
         },
         false);
 }

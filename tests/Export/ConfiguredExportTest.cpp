@@ -8,6 +8,7 @@
 #include "VideoEngine/VideoColorSignal.hpp"
 #include "support/MovieAssetFixture.hpp"
 #include "support/ProgramOutput.hpp"
+#include "support/StudioErrorText.hpp"
 
 namespace kavri {
 namespace {
@@ -25,27 +26,9 @@ struct TwoTrackProject {
         project.canvasWidth = 96;
         project.canvasHeight = 64;
         project.assets = {a, b};
-        project.clips = {clip("A", a.id, 0, 0, 1), clip("B", b.id, 1, 1.0 / 3, 1.0 / 3)};
-    }
-    static TimelineClip clip(const char* name, Uuid asset, int track, double start, double duration) {
-        TimelineClip c;
-        c.name = name;
-        c.assetID = asset;
-        c.track = track;
-        c.start = start;
-        c.duration = duration;
-        return c;
+        project.clips = {testing::timelineClip(a.id, 0, 0, 1), testing::timelineClip(b.id, 1, 1.0 / 3, 1.0 / 3)};
     }
 };
-
-std::string failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const UserFacingError& e) {
-        return e.what();
-    }
-    return "";
-}
 
 bool onlyTheFile(const testing::TempFolder& folder, const std::vector<std::string>& expected) {
     std::vector<std::string> names;
@@ -155,14 +138,14 @@ TEST(ConfiguredExport, RefusesUnsafeDestinationsAndMismatchedFormatsBeforeAnyWor
         SCOPED_TRACE(c.why);
         VideoExportSettings s;
         s.codec = c.codec;
-        EXPECT_EQ(failure([&] { exportConfigured(fixture.project, fixture.folder.file(c.file), s, c.container); }), c.message);
+        EXPECT_EQ(testing::userFacingErrorText([&] { exportConfigured(fixture.project, fixture.folder.file(c.file), s, c.container); }), c.message);
     }
     EXPECT_TRUE(onlyTheFile(fixture.folder, {"a.mp4", "b.mp4", "taken.mp4", "link.mp4"}));
     std::ifstream taken(fixture.folder.file("taken.mp4"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "mine");
 
     VideoExportSettings upper;
-    EXPECT_EQ(failure([&] { exportConfigured(fixture.project, fixture.folder.file("UPPER.MP4"), upper, av::MovieContainer::mp4); }), "");
+    EXPECT_EQ(testing::userFacingErrorText([&] { exportConfigured(fixture.project, fixture.folder.file("UPPER.MP4"), upper, av::MovieContainer::mp4); }), "");
 }
 
 TEST(ConfiguredExport, CancellingMidExportLeavesNoFile) {
@@ -188,10 +171,10 @@ TEST(ConfiguredExport, RefusesSoundOnlyExportsOfSilentTimelinesAndPictureWithout
     const MediaAsset silent = testing::writeMovieAsset(fixture.folder, "silent.mp4", 96, 64, 10, false);
     StudioProject project = fixture.project;
     project.assets = {silent};
-    project.clips = {TwoTrackProject::clip("S", silent.id, 0, 0, 1.0 / 3)};
+    project.clips = {testing::timelineClip(silent.id, 0, 0, 1.0 / 3)};
     VideoExportSettings aac;
     aac.codec = VideoExportCodec::aac;
-    EXPECT_EQ(failure([&] { exportConfigured(project, fixture.folder.file("s.m4a"), aac, av::MovieContainer::m4a); }),
+    EXPECT_EQ(testing::userFacingErrorText([&] { exportConfigured(project, fixture.folder.file("s.m4a"), aac, av::MovieContainer::m4a); }),
               kNoAudioToExportMessage);
     VideoExportSettings picture;
     exportConfigured(project, fixture.folder.file("picture.mp4"), picture, av::MovieContainer::mp4);

@@ -2,6 +2,7 @@
 
 #include "Export/ExportSettings.hpp"
 #include "VideoEngine/VideoColorSignal.hpp"
+#include "support/StudioErrorText.hpp"
 
 namespace kavri {
 namespace {
@@ -13,15 +14,6 @@ StudioProject canvas(std::int64_t w, std::int64_t h, std::int64_t rate = 30) {
     p.canvasHeight = h;
     p.frameRate = rate;
     return p;
-}
-
-std::string failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const StudioError& e) {
-        return e.what();
-    }
-    return "";
 }
 
 TEST(VideoExportSettings, FitsPresetSizesIntoTheTurnedBoxAndRoundsDownToEven) {
@@ -93,7 +85,7 @@ TEST(VideoExportSettings, ValidatesInOrderWithTheFirstFailingMessage) {
         VideoExportSettings s;
         StudioProject p = canvas(1920, 1080);
         c.change(s, p);
-        EXPECT_EQ(failure([&] { s.validate(p); }), c.message);
+        EXPECT_EQ(testing::userFacingErrorText([&] { s.validate(p); }), c.message);
     }
 }
 

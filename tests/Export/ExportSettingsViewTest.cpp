@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "Export/ExportPreviewController.hpp"
+#include "Export/ExportPreviewView.hpp"
 #include "Export/ExportSettingsView.hpp"
 #include "support/ScopedMainQueue.hpp"
 
@@ -57,8 +59,10 @@ TEST(ExportSettingsView, ShowsTheMovieFormAndHandsTheRememberedSettingsToTheExpo
     state.project = movieProject();
     state.everything = state.project;
     SheetFixture f(state);
-    EXPECT_EQ(f.sheet->width(), 600);
+    EXPECT_EQ(f.sheet->width(), 1000);  // with the preview
     EXPECT_EQ(f.sheet->height(), 720);
+    EXPECT_TRUE(f.sheet->previewPane()->isVisible());
+    EXPECT_TRUE(*f.sheet->preview().loading);
     EXPECT_EQ(f.sheet->statusLabel()->text(), QStringLiteral("1920 × 1080 · 30 fps · SDR · Rec.709"));
     EXPECT_TRUE(f.sheet->exportButton()->isEnabled());
     EXPECT_EQ(f.sheet->exportButton()->text(), QStringLiteral("저장 위치 선택…"));
@@ -66,6 +70,16 @@ TEST(ExportSettingsView, ShowsTheMovieFormAndHandsTheRememberedSettingsToTheExpo
     EXPECT_FALSE(f.comboTitles().contains(QStringLiteral("파일 형식")));
 
     ExportSettings edited = f.sheet->state().settings;
+    edited.video.codec = VideoExportCodec::aac;
+    f.sheet->setSettings(edited);
+    f.settle();
+    EXPECT_EQ(f.sheet->width(), 600);
+    EXPECT_FALSE(f.sheet->previewPane()->isVisible());
+    EXPECT_FALSE(*f.sheet->preview().loading);
+    edited.video.codec = VideoExportCodec::h264;
+    f.sheet->setSettings(edited);
+    f.settle();
+    EXPECT_EQ(f.sheet->width(), 1000);
     edited.video.frameRate = 500;
     f.sheet->setSettings(edited);
     f.settle();
@@ -91,6 +105,7 @@ TEST(ExportSettingsView, SwitchesToEverythingAndCancelsWithoutRemembering) {
     SheetFixture f(state);
     f.sheet->setExportAll(true, ExportAllGrouping::file);
     f.settle();
+    EXPECT_EQ(f.sheet->width(), 600);
     EXPECT_EQ(f.sheet->exportButton()->text(), QStringLiteral("폴더 선택…"));
     EXPECT_EQ(f.sheet->statusLabel()->text(), QStringLiteral("파일별 · 영상 1 · 영상/오디오/사진 폴더"));
     EXPECT_TRUE(f.comboTitles().contains(QStringLiteral("분류")));

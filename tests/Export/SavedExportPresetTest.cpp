@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Export/SavedExportPreset.hpp"
+#include "support/StudioErrorText.hpp"
 
 namespace kavri {
 namespace {
@@ -9,15 +10,6 @@ StudioProject project() {
     StudioProject p;
     p.workspace = Workspace::video;
     return p;
-}
-
-std::string failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const StudioError& e) {
-        return e.what();
-    }
-    return "";
 }
 
 std::string syllables(int n) {
@@ -77,7 +69,7 @@ TEST(SavedExportPreset, RefusesBadNamesMismatchedKindsAndInvalidSettingsWithoutW
         MemoryUserDefaults defaults;
         ExportSettings s;
         c.change(s);
-        EXPECT_EQ(failure([&] { SavedExportPreset::save(c.name, c.kind, s, project(), defaults); }), c.message);
+        EXPECT_EQ(testing::userFacingErrorText([&] { SavedExportPreset::save(c.name, c.kind, s, project(), defaults); }), c.message);
         EXPECT_EQ(defaults.value(SavedExportPreset::kDefaultsKey).has_value(), c.message.empty());
     }
 }
@@ -87,9 +79,9 @@ TEST(SavedExportPreset, HoldsAtMostAHundredButStillReplaces) {
     for (int i = 0; i < 100; ++i)
         SavedExportPreset::save("p" + std::to_string(i), ExportPresetKind::video, {}, project(), defaults, Date(i));
     const std::optional<Json> before = defaults.value(SavedExportPreset::kDefaultsKey);
-    EXPECT_EQ(failure([&] { SavedExportPreset::save("new", ExportPresetKind::video, {}, project(), defaults); }), kPresetCountMessage);
+    EXPECT_EQ(testing::userFacingErrorText([&] { SavedExportPreset::save("new", ExportPresetKind::video, {}, project(), defaults); }), kPresetCountMessage);
     EXPECT_EQ(defaults.value(SavedExportPreset::kDefaultsKey), before);
-    EXPECT_EQ(failure([&] { SavedExportPreset::save("P5", ExportPresetKind::video, {}, project(), defaults, Date(1000)); }), "");
+    EXPECT_EQ(testing::userFacingErrorText([&] { SavedExportPreset::save("P5", ExportPresetKind::video, {}, project(), defaults, Date(1000)); }), "");
     EXPECT_EQ(SavedExportPreset::load(defaults).front().name, "P5");
 }
 

@@ -7,6 +7,7 @@
 #include "Platform/AV/AudioFile.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
 #include "support/MovieAssetFixture.hpp"
+#include "support/StudioErrorText.hpp"
 
 namespace kavri {
 namespace {
@@ -22,16 +23,8 @@ struct SoundProject {
         project.canvasHeight = 32;
         project.assets = {a, b};
         // A gap at the start, two overlapping sounds, and the second one quieter.
-        project.clips = {clip(a.id, 0, 0.1, 0.4), clip(b.id, 1, 0.3, 0.5)};
+        project.clips = {testing::timelineClip(a.id, 0, 0.1, 0.4), testing::timelineClip(b.id, 1, 0.3, 0.5)};
         project.clips.mutableAt(1).volume = 0.5;
-    }
-    static TimelineClip clip(Uuid asset, int track, double start, double duration) {
-        TimelineClip c;
-        c.assetID = asset;
-        c.track = track;
-        c.start = start;
-        c.duration = duration;
-        return c;
     }
     std::vector<std::string> files() const {
         std::vector<std::string> names;
@@ -41,15 +34,6 @@ struct SoundProject {
         return names;
     }
 };
-
-std::string failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const UserFacingError& e) {
-        return e.what();
-    }
-    return "";
-}
 
 TEST(WAVExport, WritesTheMixersSamplesExactlyWithSilenceWhereThereIsNone) {
     SoundProject fixture;
@@ -95,17 +79,17 @@ TEST(WAVExport, RefusesLimitsTakenNamesAndMediaAndLeavesNothingWhenCancelled) {
                            Limit{20, 48000, 10, kWAVLimitsMessage}, Limit{16, 44100, 10, ""},
                            Limit{24, 48000, std::nan(""), kWAVLimitsMessage}}) {
         SCOPED_TRACE(c.duration);
-        EXPECT_EQ(failure([&] { validateWAVExportLimits(c.bits, c.rate, c.duration); }), c.message);
+        EXPECT_EQ(testing::userFacingErrorText([&] { validateWAVExportLimits(c.bits, c.rate, c.duration); }), c.message);
     }
 
     SoundProject fixture;
     std::ofstream(fixture.folder.file("taken.wav")) << "mine";
     const std::vector<std::string> before = fixture.files();
-    EXPECT_EQ(failure([&] { renderWAVToDestination(fixture.folder.file("taken.wav"), fixture.project, 24, 48000); }),
+    EXPECT_EQ(testing::userFacingErrorText([&] { renderWAVToDestination(fixture.folder.file("taken.wav"), fixture.project, 24, 48000); }),
               kWAVNameTakenMessage);
-    EXPECT_EQ(failure([&] { renderWAVToDestination(fixture.folder.file("mix.aiff"), fixture.project, 24, 48000); }),
+    EXPECT_EQ(testing::userFacingErrorText([&] { renderWAVToDestination(fixture.folder.file("mix.aiff"), fixture.project, 24, 48000); }),
               kWAVNameMessage);
-    EXPECT_NE(failure([&] { renderWAVToDestination(fixture.project.assets[0].path, fixture.project, 24, 48000); }), "");
+    EXPECT_NE(testing::userFacingErrorText([&] { renderWAVToDestination(fixture.project.assets[0].path, fixture.project, 24, 48000); }), "");
 
     dispatch::CancellationSource source;
     bool cancelled = false;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Model/MediaAsset.hpp"
+#include "Model/TimelineClip.hpp"
 #include "support/MediaFixtures.hpp"
 
 namespace kavri::testing {
@@ -26,6 +27,16 @@ inline MediaAsset writeMovieAsset(const TempFolder& folder, const std::string& n
     movie.duration = static_cast<double>(frames) / 30;
     if (withSound) movie.hasAudio = true;
     return movie;
+}
+
+// A clip of the asset on a track of its role, at start for duration seconds.
+inline TimelineClip timelineClip(const Uuid& assetID, std::int64_t track, double start, double duration) {
+    TimelineClip c;
+    c.assetID = assetID;
+    c.track = track;
+    c.start = start;
+    c.duration = duration;
+    return c;
 }
 
 }  // namespace kavri::testing

@@ -17,4 +17,14 @@ inline std::string studioErrorText(const std::function<void()>& work) {
     return "(no error)";
 }
 
+// The Korean message of the user-facing error `work` throws; empty when it throws none.
+inline std::string userFacingErrorText(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const UserFacingError& e) {
+        return e.what();
+    }
+    return "";
+}
+
 }  // namespace kavri::testing
