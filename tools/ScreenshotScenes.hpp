@@ -22,4 +22,7 @@ void addExportScenes(std::vector<Step>& steps, StudioStore& store, const Shot& s
 // The inspector for a clip, for a photo layer, with the clip geometry controls, and on each colour page.
 void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The program monitor showing a frame of a generated clip, with the selected clip's outline.
+void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 }  // namespace kavri::screenshots

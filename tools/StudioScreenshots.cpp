@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
         steps.push_back([&out] { saveEntranceFrames(out); });
         kavri::screenshots::addExportScenes(steps, store, shot);
         kavri::screenshots::addInspectorScenes(steps, store, shot);
+        kavri::screenshots::addProgramMonitorScenes(steps, store, shot);
         // Two windows in one workspace: the document tabs.
         steps.push_back([&windows, &store] {
             store.switchWorkspace(kavri::Workspace::video);
