@@ -23,16 +23,21 @@ QStringList texts(const QMenu* menu) {
     return list;
 }
 
+// Leaves the home screen for a project of the workspace.
+void openEditor(StudioStore& store, Workspace workspace, const std::string& name = "여행") {
+    StudioProject p = *store.project;
+    p.workspace = workspace;
+    p.name = name;
+    store.project = p;
+    store.showingHome = false;
+}
+
 struct Docking {
     ViewHarness h;
     QWidget editor;
     MonitorWindowController controller;
     Docking() {
-        StudioProject p = *h.store->project;
-        p.workspace = Workspace::video;
-        p.name = "여행";
-        h.store->project = p;
-        h.store->showingHome = false;
+        openEditor(*h.store, Workspace::video);
         controller.screens = [] { return std::vector<Rect>{{0, 0, 1920, 1080}}; };
         editor.resize(800, 600);
         controller.attach(h.store, &editor);
@@ -129,10 +134,7 @@ TEST(MonitorWindowController, AStoredDetachedMonitorOpensAtItsFrameOnTheNextStar
     options.recoveryDirectory = h.app.folders().applicationSupport;
     options.restoresLastSession = false;
     auto store = std::make_shared<StudioStore>(std::move(options));
-    StudioProject p = *store->project;
-    p.workspace = Workspace::motion;
-    store->project = p;
-    store->showingHome = false;
+    openEditor(*store, Workspace::motion);
     EXPECT_EQ(*store->monitorPlacement, MonitorPlacement::floating);
 
     QWidget editor;
@@ -146,10 +148,7 @@ TEST(MonitorWindowController, AStoredDetachedMonitorOpensAtItsFrameOnTheNextStar
 
 TEST(MonitorTitleControl, ADoubleClickMaximisesAndASingleClickWaitsForTheChoices) {
     ViewHarness h;
-    StudioProject p = *h.store->project;
-    p.workspace = Workspace::video;
-    h.store->project = p;
-    h.store->showingHome = false;
+    openEditor(*h.store, Workspace::video);
     MonitorTitleControl title(h.store);
     title.resize(200, 24);
     int zooms = 0;
@@ -197,10 +196,7 @@ TEST(ProgramMonitorMenus, ContextAndDockingMenusHoldTheirItemsInOrder) {
 
 TEST(StudioEditorAreaView, ADetachedMonitorLeavesTheSlotWithItsDockingMenu) {
     ViewHarness h;
-    StudioProject p = *h.store->project;
-    p.workspace = Workspace::video;
-    h.store->project = p;
-    h.store->showingHome = false;
+    openEditor(*h.store, Workspace::video);
     StudioEditorAreaView area(h.store);
     area.resize(900, 600);
     area.show();
