@@ -36,7 +36,8 @@ Rect fromQRect(const QRect& r) {
 
 }  // namespace
 
-ProgramMonitorWindowView::ProgramMonitorWindowView(std::shared_ptr<StudioStore> store) : QWidget(nullptr, Qt::Window) {
+ProgramMonitorWindowView::ProgramMonitorWindowView(std::shared_ptr<StudioStore> store, QWidget* editorWindow)
+    : QWidget(editorWindow, Qt::Window) {
     setObjectName(QStringLiteral("KAVRI.Monitor"));
     setMinimumSize(320, 300);
     fillBackground(*this, StudioPalette::grey(0.058));
@@ -126,7 +127,7 @@ void MonitorWindowController::synchronise() {
         return;
     }
     if (!window_) {
-        window_ = new ProgramMonitorWindowView(store);
+        window_ = new ProgramMonitorWindowView(store, editorWindow_);
         window_->resize(960, 600);
         if (store->monitorFloatingFrame) {
             window_->setGeometry(toQRect(clampFrameToVisibleScreens(screens(), *store->monitorFloatingFrame)));

@@ -15,11 +15,12 @@ namespace kavri {
 class StudioStore;
 class VideoProgramMonitorView;
 
-// The separate program monitor window of an editor window ("KAVRI.Monitor"). It reports its moves,
-// resizes and close button; the controller below decides what they do.
+// The separate program monitor window of an editor window ("KAVRI.Monitor"), a window of its own
+// owned by the editor window, so that keys pressed in it reach the editor's store. It reports its
+// moves, resizes and close button; the controller below decides what they do.
 class ProgramMonitorWindowView : public QWidget {
 public:
-    explicit ProgramMonitorWindowView(std::shared_ptr<StudioStore> store);
+    ProgramMonitorWindowView(std::shared_ptr<StudioStore> store, QWidget* editorWindow);
     VideoProgramMonitorView* monitor() const { return monitor_; }
 
     std::function<void()> frameChanged;

@@ -59,6 +59,8 @@ TEST(MonitorWindowController, OpensTitlesReshapesAndClosesTheSeparateWindowWithT
     ProgramMonitorWindowView* window = d.controller.window();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->objectName(), QStringLiteral("KAVRI.Monitor"));
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_EQ(window->parentWidget(), &d.editor);  // keys pressed in it find the editor's store
     EXPECT_EQ(window->windowTitle(), QStringLiteral("프로그램 모니터 · 여행"));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->geometry(), QRect(400, 200, 800, 600));

@@ -128,6 +128,11 @@ TEST(VideoMonitorDragSession, MovesInCanvasPixelsOrTheKeyframeAtThePlayheadsFram
     EXPECT_NEAR(again.keyframes[1].x, 50 + 40, 1e-9);
     EXPECT_EQ(first.x, plain.x);
 
+    // Just before that frame rounds to it as well.
+    const TimelineClip before = sessionFor(keyed, 3.49).movedClip(1, 1);
+    ASSERT_EQ(before.keyframes.size(), 3u);
+    EXPECT_NEAR(before.keyframes[1].time, 2.5, 1e-12);
+
     // A key already at that frame is moved, not doubled.
     const TimelineClip onKey = sessionFor(keyed, 1.0).movedClip(5, 5);
     ASSERT_EQ(onKey.keyframes.size(), 2u);
