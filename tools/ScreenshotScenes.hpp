@@ -31,5 +31,7 @@ void addNavigationScenes(std::vector<Step>& steps, StudioStore& store, const Sho
 // The media panel with imported generated media (a movie, a tone, a picture) and the source monitor
 // showing a frame with a marked range.
 void addMediaScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The program monitor showing a frame of a generated clip, with the selected clip's outline.
+void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 }  // namespace kavri::screenshots

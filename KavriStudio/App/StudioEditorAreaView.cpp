@@ -1,13 +1,18 @@
 #include "App/StudioEditorAreaView.hpp"
 
+#include "App/ProgramMonitorWindowView.hpp"
 #include "App/VideoProgramMonitorView.hpp"
 
 #include <QPainter>
+#include <QMenu>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
 
 #include "Platform/Interface/StudioPalette.hpp"
+#include "Platform/Interface/StudioText.hpp"
+#include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
 #include "Workspace/WorkspaceLabel.hpp"
 
@@ -50,7 +55,24 @@ StudioEditorAreaView::StudioEditorAreaView(std::shared_ptr<StudioStore> store, Q
     : QWidget(parent), store_(std::move(store)) {
     setMinimumWidth(320);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    monitorWindow_ = new MonitorWindowController(this);
+    docking_ = new QToolButton(this);
+    docking_->setAutoRaise(true);
+    docking_->setIcon(symbolIcon("rectangle.on.rectangle"));
+    docking_->setFixedSize(24, 24);
+    docking_->setPopupMode(QToolButton::InstantPopup);
+    docking_->setToolTip(QStringLiteral("프로그램 모니터 분리 · 세로/가로 보기"));
+    docking_->setAccessibleName(QStringLiteral("프로그램 모니터 배치"));
+    docking_->setMenu(VideoProgramMonitorView::makeDockingMenu(docking_, store_));
+    // The scale items show the stored choice each time the menu opens.
+    connect(docking_->menu(), &QMenu::aboutToShow, this,
+            [this] { VideoProgramMonitorView::fillDockingMenu(docking_->menu(), store_); });
+    docking_->hide();
     connections_.push_back(store_->project.subscribe([this](const StudioProject&) {
+        showMonitorOfWorkspace();
+        update();
+    }));
+    connections_.push_back(store_->monitorPlacement.subscribe([this](MonitorPlacement) {
         showMonitorOfWorkspace();
         update();
     }));
@@ -69,16 +91,35 @@ void StudioEditorAreaView::setMonitorView(QWidget* view) {
     update();
 }
 
+void StudioEditorAreaView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    monitorWindow_->attach(store_, window());
+}
+
 void StudioEditorAreaView::showMonitorOfWorkspace() {
-    const bool timeline = usesTimeline(store_->project->workspace);
+    const bool timeline = usesTimeline(store_->project->workspace) && *store_->monitorPlacement == MonitorPlacement::docked;
     const bool showingProgram = dynamic_cast<VideoProgramMonitorView*>(monitor_.data()) != nullptr;
     if (timeline && !showingProgram) setMonitorView(new VideoProgramMonitorView(store_));
     else if (!timeline && showingProgram) setMonitorView(nullptr);
+    placeDockingMenu();
+}
+
+void StudioEditorAreaView::placeDockingMenu() {
+    const Workspace workspace = store_->project->workspace;
+    const bool detached = (workspace == Workspace::video || workspace == Workspace::motion) &&
+                          *store_->monitorPlacement != MonitorPlacement::docked && !monitor_;
+    const QRectF frame = canvasFrame();
+    docking_->setVisible(detached && !frame.isEmpty());
+    if (!docking_->isVisible()) return;
+    const int titleWidth = QFontMetrics(studioFont(12, QFont::Medium)).horizontalAdvance(title());
+    docking_->move(static_cast<int>(frame.left()) + titleWidth + 6, static_cast<int>(frame.top() - kHeaderHeight) - 4);
+    docking_->raise();
 }
 
 void StudioEditorAreaView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (monitor_) monitor_->setGeometry(rect());
+    placeDockingMenu();
 }
 
 QRectF StudioEditorAreaView::canvasFrame() const {

@@ -8,8 +8,11 @@
 
 #include "Platform/Foundation/Signal.hpp"
 
+class QToolButton;
+
 namespace kavri {
 
+class MonitorWindowController;
 class StudioStore;
 
 // The editor row's area beside the navigation rail. Its centre is the monitor slot: the program
@@ -30,17 +33,25 @@ public:
     // The slot's label above the frame and the line under it (timecode and format, or size).
     QString title() const;
     QString caption() const;
+    // Keeps the separate monitor window while the monitor is detached.
+    MonitorWindowController* monitorWindow() const { return monitorWindow_; }
+    // Beside the title while the monitor is in its own window (video and motion).
+    QToolButton* dockingMenuButton() const { return docking_; }
 
 protected:
+    void showEvent(QShowEvent*) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 
 private:
     // Timeline workspaces show the program monitor in the slot.
     void showMonitorOfWorkspace();
+    void placeDockingMenu();
 
     std::shared_ptr<StudioStore> store_;
     QPointer<QWidget> monitor_;
+    MonitorWindowController* monitorWindow_ = nullptr;
+    QToolButton* docking_ = nullptr;
     std::vector<Connection> connections_;
 };
 

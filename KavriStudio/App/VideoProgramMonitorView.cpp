@@ -5,15 +5,20 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QTimer>
+#include <QApplication>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
+#include "App/VideoMonitorTransformOverlay.hpp"
 #include "Platform/Interface/NativePlayerView.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/AVTransportPlayer.hpp"
+#include "Store/MonitorZoomRequest.hpp"
 #include "Store/StudioStore.hpp"
 #include "Timeline/TimelineTimecode.hpp"
 
@@ -56,7 +61,7 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 8, 16, 8);
     column->setSpacing(6);
-    title_ = new MonitorTitleControl(this);
+    title_ = new MonitorTitleControl(store_, this);
     column->addWidget(title_, 0, Qt::AlignLeft);
 
     auto* canvas = new MonitorCanvas(this);
@@ -66,6 +71,7 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
     player_ = new NativePlayerView(canvas_);
     if (auto* transport = dynamic_cast<AVTransportPlayer*>(store_->services().transportPlayer.get()))
         player_->setPlayer(transport->player());
+    overlay_ = new VideoMonitorTransformOverlay(store_, canvas_);
 
     caption_ = studioLabel(QString(), 11.5, QFont::Normal, StudioPalette::mutedText(), this);
     caption_->setAlignment(Qt::AlignHCenter);
@@ -98,8 +104,14 @@ Rect VideoProgramMonitorView::visibleRect() const {
 
 void VideoProgramMonitorView::layoutPicture() {
     Rect r = pictureRect();
-    player_->setGeometry(QRectF(r.x, r.y, r.width, r.height).toAlignedRect());
-    player_->setVisible(r.width > 0 && r.height > 0);
+    const QRect picture = QRectF(r.x, r.y, r.width, r.height).toAlignedRect();
+    const bool shown = r.width > 0 && r.height > 0;
+    player_->setGeometry(picture);
+    player_->setVisible(shown);
+    overlay_->setGeometry(picture);
+    overlay_->setVisible(shown);
+    const Rect v = visibleRect();
+    overlay_->setInteractiveRect(QRectF(v.x, v.y, v.width, v.height));
 }
 
 QString VideoProgramMonitorView::caption() const {
@@ -111,6 +123,12 @@ QString VideoProgramMonitorView::caption() const {
 QMenu* VideoProgramMonitorView::makeScaleMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
     menu->setFont(studioFont(13.5));
+    addScaleItems(menu);
+    menu->setToolTipsVisible(true);
+    return menu;
+}
+
+void VideoProgramMonitorView::addScaleItems(QMenu* menu) {
     const std::string stored = storedMonitorViewScale(UserDefaults::standard());
     for (MonitorViewScale scale : kMonitorViewScales) {
         QAction* item = menu->addAction(toQString(label(scale)));
@@ -118,8 +136,6 @@ QMenu* VideoProgramMonitorView::makeScaleMenu(QWidget* parent) {
         if (stored == rawValue(scale)) item->setIcon(symbolIcon("checkmark"));
         QObject::connect(item, &QAction::triggered, menu, [scale] { chooseScale(scale); });
     }
-    menu->setToolTipsVisible(true);
-    return menu;
 }
 
 void VideoProgramMonitorView::chooseScale(MonitorViewScale scale) {
@@ -127,15 +143,62 @@ void VideoProgramMonitorView::chooseScale(MonitorViewScale scale) {
     scaleChanges().emit();
 }
 
+namespace {
+
+void addPlacement(QMenu* menu, const char* title, std::weak_ptr<StudioStore> store, MonitorPlacement placement) {
+    QObject::connect(menu->addAction(QString::fromUtf8(title)), &QAction::triggered, menu, [store, placement] {
+        if (auto s = store.lock()) s->monitorPlacement = placement;
+    });
+}
+
+void addZoom(QMenu* menu, std::weak_ptr<StudioStore> store) {
+    QObject::connect(menu->addAction(QStringLiteral("최대화 / 복원")), &QAction::triggered, menu, [store] {
+        if (auto s = store.lock()) requestMonitorZoom(*s);
+    });
+}
+
+}  // namespace
+
+QMenu* VideoProgramMonitorView::makeContextMenu(QWidget* parent, const std::shared_ptr<StudioStore>& store) {
+    QMenu* menu = makeScaleMenu(parent);
+    menu->addSeparator();
+    addZoom(menu, store);
+    return menu;
+}
+
+QMenu* VideoProgramMonitorView::makeDockingMenu(QWidget* parent, const std::shared_ptr<StudioStore>& store) {
+    auto* menu = new QMenu(parent);
+    menu->setFont(studioFont(13.5));
+    menu->setToolTipsVisible(true);
+    fillDockingMenu(menu, store);
+    return menu;
+}
+
+void VideoProgramMonitorView::fillDockingMenu(QMenu* menu, const std::shared_ptr<StudioStore>& store) {
+    menu->clear();
+    addScaleItems(menu);
+    menu->addSeparator();
+    addZoom(menu, store);
+    addPlacement(menu, "별도 창으로 분리", store, MonitorPlacement::floating);
+    addPlacement(menu, "세로로 보기", store, MonitorPlacement::portrait);
+    addPlacement(menu, "가로로 보기", store, MonitorPlacement::landscape);
+    menu->addSeparator();
+    addPlacement(menu, "작업 공간에 붙이기", store, MonitorPlacement::docked);
+}
+
 void VideoProgramMonitorView::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = makeScaleMenu(this);
+    QMenu* menu = makeContextMenu(this, store_);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }
 
 // The title control.
 
-MonitorTitleControl::MonitorTitleControl(QWidget* parent) : QWidget(parent) {
+MonitorTitleControl::MonitorTitleControl(std::shared_ptr<StudioStore> store, QWidget* parent)
+    : QWidget(parent), store_(std::move(store)) {
+    click_ = new QTimer(this);
+    click_->setSingleShot(true);
+    connect(click_, &QTimer::timeout, this, [this] { openChoices(); });
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("클릭: 표시 배율·창 배치 · 두 번 클릭: 모니터 최대화"));
@@ -168,12 +231,30 @@ void MonitorTitleControl::paintEvent(QPaintEvent*) {
 void MonitorTitleControl::openChoices() {
     if (choices_) choices_->deleteLater();
     choices_ = VideoProgramMonitorView::makeScaleMenu(this);
+    choices_->addSeparator();
+    addPlacement(choices_, "별도 창으로 분리", store_, MonitorPlacement::floating);
+    addPlacement(choices_, "세로로 보기", store_, MonitorPlacement::portrait);
+    addPlacement(choices_, "가로로 보기", store_, MonitorPlacement::landscape);
+    addZoom(choices_, store_);
+    addPlacement(choices_, "작업 공간에 붙이기", store_, MonitorPlacement::docked);
     choices_->setMinimumWidth(190);
     choices_->popup(mapToGlobal(QPoint(0, height())));
 }
 
+bool MonitorTitleControl::isClickPending() const { return click_->isActive(); }
+
 void MonitorTitleControl::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) openChoices();
+    if (std::exchange(afterDoubleClick_, false)) return;
+    // A single click waits until a second one can no longer follow.
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && !click_->isActive())
+        click_->start(QApplication::doubleClickInterval());
+}
+
+void MonitorTitleControl::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    click_->stop();
+    afterDoubleClick_ = true;
+    requestMonitorZoom(*store_);
 }
 
 void MonitorTitleControl::keyPressEvent(QKeyEvent* event) {

@@ -10,10 +10,12 @@
 
 class QLabel;
 class QMenu;
+class QTimer;
 
 namespace kavri {
 
 class NativePlayerView;
+class VideoMonitorTransformOverlay;
 class StudioStore;
 class MonitorTitleControl;
 
@@ -26,6 +28,7 @@ public:
     ~VideoProgramMonitorView() override;
 
     NativePlayerView* playerView() const { return player_; }
+    VideoMonitorTransformOverlay* transformOverlay() const { return overlay_; }
     MonitorTitleControl* titleControl() const { return title_; }
     QWidget* canvas() const { return canvas_; }
     // The picture's rectangle and its visible part, in the canvas's and the picture's coordinates.
@@ -37,6 +40,13 @@ public:
     static QMenu* makeScaleMenu(QWidget* parent);
     // Every monitor view shows a scale chosen in any of them at once.
     static void chooseScale(MonitorViewScale scale);
+    // The monitor's own menu: the scales, then "최대화 / 복원".
+    static QMenu* makeContextMenu(QWidget* parent, const std::shared_ptr<StudioStore>& store);
+    // Where the monitor is shown: the scales, then maximise, detach, portrait, landscape and dock.
+    static QMenu* makeDockingMenu(QWidget* parent, const std::shared_ptr<StudioStore>& store);
+    // Rebuilds the docking menu's items (the scale check marks follow the stored choice).
+    static void fillDockingMenu(QMenu* menu, const std::shared_ptr<StudioStore>& store);
+    static void addScaleItems(QMenu* menu);
 
 protected:
     void contextMenuEvent(QContextMenuEvent*) override;
@@ -48,30 +58,36 @@ private:
     MonitorTitleControl* title_ = nullptr;
     QWidget* canvas_ = nullptr;
     NativePlayerView* player_ = nullptr;
+    VideoMonitorTransformOverlay* overlay_ = nullptr;
     QLabel* caption_ = nullptr;
     std::vector<Connection> connections_;
 };
 
-// "프로그램 모니터 · <scale>" with a chevron: a click opens the scale choices, a double click is
-// left to the monitor's window.
+// "프로그램 모니터 · <scale>" with a chevron: a click opens the scale and placement choices once
+// no second click can follow; a double click maximises or restores the monitor window.
 class MonitorTitleControl : public QWidget {
 public:
-    explicit MonitorTitleControl(QWidget* parent = nullptr);
+    explicit MonitorTitleControl(std::shared_ptr<StudioStore> store, QWidget* parent = nullptr);
     QString text() const;
     void refresh();
     // Opens the choices under the control (what a click and the Return key do).
     void openChoices();
     QMenu* choices() const { return choices_; }
+    bool isClickPending() const;
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
 
 private:
+    std::shared_ptr<StudioStore> store_;
     QMenu* choices_ = nullptr;
+    QTimer* click_ = nullptr;
+    bool afterDoubleClick_ = false;  // the release that ends a double click opens nothing
 };
 
 }  // namespace kavri

@@ -18,6 +18,7 @@ constexpr SymbolIconName kSymbols[] = {
     {"chevron.right", "arrow-right"},
     {"chevron.down", "arrow-down"},
     {"checkmark", "checkmark"},
+    {"rectangle.on.rectangle", "window-duplicate"},
     {"folder", "document-open"},
     {"externaldrive", "document-save"},
     {"square.grid.2x2", "view-grid"},

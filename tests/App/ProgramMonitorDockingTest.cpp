@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include "App/ProgramMonitorWindowView.hpp"
+#include "App/StudioEditorAreaView.hpp"
+#include "App/VideoProgramMonitorView.hpp"
+#include "Store/MonitorZoomRequest.hpp"
+#include "WidgetHarness.hpp"
+
+#include <QToolButton>
+
+namespace kavri::test {
+namespace {
+
+QRect qrect(const Rect& r) { return QRectF(r.x, r.y, r.width, r.height).toRect(); }
+
+QStringList texts(const QMenu* menu) {
+    QStringList list;
+    for (QAction* a : menu->actions()) list << (a->isSeparator() ? QStringLiteral("—") : a->text());
+    return list;
+}
+
+// Leaves the home screen for a project of the workspace.
+void openEditor(StudioStore& store, Workspace workspace, const std::string& name = "여행") {
+    StudioProject p = *store.project;
+    p.workspace = workspace;
+    p.name = name;
+    store.project = p;
+    store.showingHome = false;
+}
+
+struct Docking {
+    ViewHarness h;
+    QWidget editor;
+    MonitorWindowController controller;
+    Docking() {
+        openEditor(*h.store, Workspace::video);
+        controller.screens = [] { return std::vector<Rect>{{0, 0, 1920, 1080}}; };
+        editor.resize(800, 600);
+        controller.attach(h.store, &editor);
+        settle();
+    }
+    void settle() { h.queue->runUntilIdle(); }
+    void place(MonitorPlacement placement) {
+        h.store->monitorPlacement = placement;
+        settle();
+    }
+};
+
+TEST(MonitorWindowController, OpensTitlesReshapesAndClosesTheSeparateWindowWithTheStore) {
+    Docking d;
+    EXPECT_EQ(d.controller.window(), nullptr);
+
+    d.h.store->monitorFloatingFrame = Rect{400, 200, 800, 600};
+    d.place(MonitorPlacement::floating);
+    ProgramMonitorWindowView* window = d.controller.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->objectName(), QStringLiteral("KAVRI.Monitor"));
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_EQ(window->parentWidget(), &d.editor);  // keys pressed in it find the editor's store
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("프로그램 모니터 · 여행"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->geometry(), QRect(400, 200, 800, 600));
+
+    StudioProject renamed = *d.h.store->project;
+    renamed.name = "바다";
+    d.h.store->project = renamed;
+    d.settle();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("프로그램 모니터 · 바다"));
+
+    // Portrait: 420 × 760 around the old centre (800, 500), then floating with the frame kept.
+    d.place(MonitorPlacement::portrait);
+    EXPECT_EQ(*d.h.store->monitorPlacement, MonitorPlacement::floating);
+    EXPECT_EQ(window->geometry(), QRect(590, 120, 420, 760));
+    EXPECT_EQ(d.h.store->monitorFloatingFrame, (Rect{590, 120, 420, 760}));
+    d.place(MonitorPlacement::landscape);
+    EXPECT_EQ(window->geometry(), QRect(390, 250, 820, 500));
+
+    // Leaving the timeline closes the window; coming back opens it at its last frame.
+    StudioProject photo = *d.h.store->project;
+    photo.workspace = Workspace::image;
+    d.h.store->project = photo;
+    d.settle();
+    EXPECT_EQ(d.controller.window(), nullptr);
+    photo.workspace = Workspace::video;
+    d.h.store->project = photo;
+    d.settle();
+    ASSERT_NE(d.controller.window(), nullptr);
+    EXPECT_EQ(d.controller.window()->geometry(), QRect(390, 250, 820, 500));
+
+    // The close button docks the monitor and keeps the frame for the next detach.
+    d.controller.window()->close();
+    EXPECT_EQ(*d.h.store->monitorPlacement, MonitorPlacement::docked);
+    d.settle();
+    EXPECT_EQ(d.controller.window(), nullptr);
+    EXPECT_EQ(d.h.store->monitorFloatingFrame, (Rect{390, 250, 820, 500}));
+}
+
+TEST(MonitorWindowController, ABurstOfChangesSynchronisesOnceAndZoomRequestsToggle) {
+    Docking d;
+    const int before = d.controller.synchronisations();
+    d.h.store->monitorPlacement = MonitorPlacement::floating;
+    d.h.store->monitorPlacement = MonitorPlacement::docked;
+    d.h.store->monitorPlacement = MonitorPlacement::floating;
+    d.settle();
+    EXPECT_EQ(d.controller.synchronisations(), before + 1);
+    d.place(MonitorPlacement::docked);
+
+    requestMonitorZoom(*d.h.store);  // docked: detaches first
+    EXPECT_EQ(*d.h.store->monitorPlacement, MonitorPlacement::floating);
+    d.settle();
+    ASSERT_NE(d.controller.window(), nullptr);
+    EXPECT_TRUE(d.controller.window()->isMaximized());
+    requestMonitorZoom(*d.h.store);
+    d.settle();
+    EXPECT_FALSE(d.controller.window()->isMaximized());
+
+    // Ignored on the home screen and outside timeline workspaces.
+    d.place(MonitorPlacement::docked);
+    d.h.store->showingHome = true;
+    requestMonitorZoom(*d.h.store);
+    EXPECT_EQ(*d.h.store->monitorPlacement, MonitorPlacement::docked);
+}
+
+TEST(MonitorWindowController, AStoredDetachedMonitorOpensAtItsFrameOnTheNextStart) {
+    ViewHarness h;
+    MonitorWorkspacePreferences{true, Rect{100, 120, 640, 480}}.save(h.defaults);
+    StudioStore::Options options;
+    options.services.interface = h.interface;
+    options.services.documents = h.neighbours;
+    options.services.timeline = h.timeline;
+    options.defaults = &h.defaults;
+    options.recoveryDirectory = h.app.folders().applicationSupport;
+    options.restoresLastSession = false;
+    auto store = std::make_shared<StudioStore>(std::move(options));
+    openEditor(*store, Workspace::motion);
+    EXPECT_EQ(*store->monitorPlacement, MonitorPlacement::floating);
+
+    QWidget editor;
+    MonitorWindowController controller;
+    controller.screens = [] { return std::vector<Rect>{{0, 0, 1920, 1080}}; };
+    controller.attach(store, &editor);
+    h.queue->runUntilIdle();
+    ASSERT_NE(controller.window(), nullptr);
+    EXPECT_EQ(controller.window()->geometry(), QRect(100, 120, 640, 480));
+}
+
+TEST(MonitorTitleControl, ADoubleClickMaximisesAndASingleClickWaitsForTheChoices) {
+    ViewHarness h;
+    openEditor(*h.store, Workspace::video);
+    MonitorTitleControl title(h.store);
+    title.resize(200, 24);
+    int zooms = 0;
+    Connection counting = monitorZoomRequests().subscribe([&](StudioStore*) { ++zooms; });
+    auto send = [&](QEvent::Type type) {
+        QMouseEvent e(type, QPointF(20, 10), title.mapToGlobal(QPointF(20, 10)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&title, &e);
+    };
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonRelease);
+    EXPECT_TRUE(title.isClickPending());
+    send(QEvent::MouseButtonDblClick);
+    send(QEvent::MouseButtonRelease);
+    EXPECT_FALSE(title.isClickPending());
+    EXPECT_EQ(zooms, 1);
+    EXPECT_EQ(*h.store->monitorPlacement, MonitorPlacement::floating);
+
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonRelease);
+    EXPECT_TRUE(title.isClickPending());
+    EXPECT_EQ(zooms, 1);
+
+    title.openChoices();
+    ASSERT_NE(title.choices(), nullptr);
+    EXPECT_EQ(texts(title.choices()),
+              (QStringList{"맞춤", "채우기", "200%", "—", "별도 창으로 분리", "세로로 보기", "가로로 보기",
+                           "최대화 / 복원", "작업 공간에 붙이기"}));
+    title.choices()->actions()[5]->trigger();
+    EXPECT_EQ(*h.store->monitorPlacement, MonitorPlacement::portrait);
+    title.choices()->actions()[8]->trigger();
+    EXPECT_EQ(*h.store->monitorPlacement, MonitorPlacement::docked);
+}
+
+TEST(ProgramMonitorMenus, ContextAndDockingMenusHoldTheirItemsInOrder) {
+    ViewHarness h;
+    std::unique_ptr<QMenu> context(VideoProgramMonitorView::makeContextMenu(nullptr, h.store));
+    EXPECT_EQ(texts(context.get()), (QStringList{"맞춤", "채우기", "200%", "—", "최대화 / 복원"}));
+    std::unique_ptr<QMenu> docking(VideoProgramMonitorView::makeDockingMenu(nullptr, h.store));
+    EXPECT_EQ(texts(docking.get()), (QStringList{"맞춤", "채우기", "200%", "—", "최대화 / 복원", "별도 창으로 분리",
+                                                  "세로로 보기", "가로로 보기", "—", "작업 공간에 붙이기"}));
+    docking->actions()[7]->trigger();
+    EXPECT_EQ(*h.store->monitorPlacement, MonitorPlacement::landscape);
+}
+
+TEST(StudioEditorAreaView, ADetachedMonitorLeavesTheSlotWithItsDockingMenu) {
+    ViewHarness h;
+    openEditor(*h.store, Workspace::video);
+    StudioEditorAreaView area(h.store);
+    area.resize(900, 600);
+    area.show();
+    EXPECT_NE(dynamic_cast<VideoProgramMonitorView*>(area.monitorView()), nullptr);
+    EXPECT_FALSE(area.dockingMenuButton()->isVisible());
+
+    area.monitorWindow()->screens = [] { return std::vector<Rect>{{0, 0, 1920, 1080}}; };
+    h.store->monitorPlacement = MonitorPlacement::floating;
+    h.queue->runUntilIdle();
+    EXPECT_EQ(area.monitorView(), nullptr);
+    EXPECT_TRUE(area.dockingMenuButton()->isVisible());
+    EXPECT_EQ(area.dockingMenuButton()->accessibleName(), QStringLiteral("프로그램 모니터 배치"));
+    ASSERT_NE(area.monitorWindow()->window(), nullptr);
+
+    h.store->monitorPlacement = MonitorPlacement::docked;
+    h.queue->runUntilIdle();
+    EXPECT_NE(dynamic_cast<VideoProgramMonitorView*>(area.monitorView()), nullptr);
+    EXPECT_EQ(area.monitorWindow()->window(), nullptr);
+}
+
+}  // namespace
+}  // namespace kavri::test

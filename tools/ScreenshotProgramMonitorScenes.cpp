@@ -1,0 +1,100 @@
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <cmath>
+
+#include "ScreenshotScenes.hpp"
+#include "Platform/AV/MovieWriter.hpp"
+#include "Platform/AV/PixelBuffer.hpp"
+#include "Store/EditorTransport.hpp"
+#include "Store/StudioStore.hpp"
+
+namespace {
+
+using namespace kavri;
+
+// A short generated movie: a colour sweep with a bright bar moving across, so that a paused frame
+// plainly shows picture.
+std::string writeSampleMovie() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    QString file = QDir(folder).filePath(QStringLiteral("kavri-monitor-sample.mp4"));
+    QFile::remove(file);
+    av::MovieWriterSettings settings;
+    settings.width = 1280;
+    settings.height = 720;
+    av::MovieWriter writer(file.toStdString(), settings);
+    for (int frame = 0; frame < 90; ++frame) {
+        av::PixelBuffer picture(settings.width, settings.height, av::PixelFormat::bgra8);
+        const int bar = (frame * 12) % settings.width;
+        for (int y = 0; y < settings.height; ++y) {
+            std::uint8_t* row = picture.row(0, y);
+            for (int x = 0; x < settings.width; ++x) {
+                const bool onBar = std::abs(x - bar) < 40;
+                row[4 * x + 0] = static_cast<std::uint8_t>(onBar ? 240 : 80 + 120 * y / settings.height);
+                row[4 * x + 1] = static_cast<std::uint8_t>(onBar ? 240 : 60 + 100 * x / settings.width);
+                row[4 * x + 2] = static_cast<std::uint8_t>(onBar ? 240 : 200 - 120 * x / settings.width);
+                row[4 * x + 3] = 255;
+            }
+        }
+        writer.appendVideoFrame(picture);
+    }
+    writer.finish();
+    return file.toStdString();
+}
+
+StudioProject monitorProject(const std::string& moviePath) {
+    StudioProject p;
+    p.name = "모니터 편집";
+    p.workspace = Workspace::video;
+    p.canvasWidth = 1920;
+    p.canvasHeight = 1080;
+    p.frameRate = 30;
+    MediaAsset movie;
+    movie.kind = MediaKind::video;
+    movie.name = Text("kavri-monitor-sample.mp4");
+    movie.path = moviePath;
+    movie.width = 1280;
+    movie.height = 720;
+    movie.duration = 3;
+    p.assets = {movie};
+    TimelineClip clip;
+    clip.assetID = movie.id;
+    clip.name = Text("생성 클립");
+    clip.duration = 3;
+    clip.scale = 0.7;
+    clip.x = 160;
+    clip.y = -60;
+    p.clips = {clip};
+    p.modified = Date::now();
+    return p;
+}
+
+}  // namespace
+
+namespace kavri::screenshots {
+
+void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {
+    steps.push_back([&store] {
+        StudioProject project = monitorProject(writeSampleMovie());
+        const Uuid clipID = project.clips[0].id;
+        store.error = std::nullopt;
+        store.switchWorkspace(Workspace::video);
+        store.showingHome = false;
+        store.applyDocumentEdit(std::move(project));
+        store.selectedClip = clipID;
+        store.editorTransport().seek(1.0, true);
+    });
+    steps.push_back([&store] { store.editorTransport().seek(1.0, true); });
+    steps.push_back([] {});  // the player presents the paused frame
+    steps.push_back(shot("editor-program-monitor-overlay.png"));
+    steps.push_back([&store] {
+        store.monitorFloatingFrame = Rect{420, 160, 900, 560};
+        store.monitorPlacement = MonitorPlacement::floating;
+    });
+    steps.push_back([] {});
+    steps.push_back(shot("editor-program-monitor-window.png"));
+    steps.push_back([&store] { store.monitorPlacement = MonitorPlacement::docked; });
+}
+
+}  // namespace kavri::screenshots
