@@ -287,6 +287,31 @@ public:
     void rippleTrim(TimelineRippleDirection direction, std::optional<double> time = std::nullopt);
     // Puts a new clip list into the project as one undo step (schema raised, date stamped).
     void commitClipList(CowList<TimelineClip> clips);
+    // Throws the video engine's refusal of the project with `clips`, looking only at clips the
+    // current project does not share; a list left empty passes.
+    void checkClipsWithVideoEngine(const CowList<TimelineClip>& clips) const;
+
+    // Clip speed and the clip operations of the timeline's menus (StudioStoreClipOperations.cpp).
+    // Whether the clip's speed may change now: not busy, a timeline workspace, a video or audio clip.
+    bool canChangeSpeed(const Uuid& clipID) const;
+    bool canEditClipSpeed(const Uuid& clipID) const { return canChangeSpeed(clipID); }
+    // Plays the clip's link group at `rate` (1 normal) as one undo step, the playhead kept within
+    // the timeline; throws StudioError with the refusal.
+    void setClipSpeed(const Uuid& clipID, bool preservesPitch, double rate);
+    // Ends text editing and an open gesture, then selects the clip and its asset.
+    void selectClip(const Uuid& clipID);
+    // Asks for a new name ("클립 이름") and renames the clip as one undo step.
+    void promptRenameClip(const Uuid& clipID);
+    // Trimmed; an empty name, one over 240 characters or the same name changes nothing.
+    void renameTimelineClip(const Uuid& clipID, const std::string& name);
+    // Appends a copy of the clip's link group at the end of the sequence and selects the copy.
+    void duplicateClipAtEnd(const Uuid& clipID);
+    // Gives the clip's link group the label (none: no label) as one undo step.
+    void setClipLabel(std::optional<TimelineClipLabel> label, const Uuid& clipID);
+    // Selects the clip's asset and shows the media library.
+    void revealClipInMedia(const Uuid& clipID);
+    // Removes the clip's link group and closes the span it leaves on every track.
+    void rippleDeleteClip(const Uuid& clipID);
     void addMotionKeyframeAtPlayhead();
     // Applies a change to the adjustments being edited: the selected colour node, else the
     // selected clip (timeline workspaces) or layer, as one undoable change.

@@ -38,6 +38,15 @@ struct RecordingInterface : StoreInterfaceServices {
         log->push_back("endTextEditing");
         return textEditing;
     }
+    // The text prompt answers `promptAnswer` after running `duringPrompt` (the modal loop).
+    std::optional<std::string> promptAnswer;
+    std::function<void()> duringPrompt;
+    std::vector<std::pair<std::string, std::string>> prompts;  // (title, initial text)
+    std::optional<std::string> runTextPrompt(const std::string& title, const std::string& initialText) override {
+        prompts.emplace_back(title, initialText);
+        if (duringPrompt) duringPrompt();
+        return promptAnswer;
+    }
 };
 
 struct RecordingDocuments : StoreDocumentServices {
