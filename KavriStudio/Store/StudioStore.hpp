@@ -312,6 +312,26 @@ public:
     void revealClipInMedia(const Uuid& clipID);
     // Removes the clip's link group and closes the span it leaves on every track.
     void rippleDeleteClip(const Uuid& clipID);
+
+    // Linking, detaching and enable switches (StudioStoreTimelineCommands.cpp).
+    // What every timeline command runs first: text editing ends, an open gesture is committed.
+    void finishInteractiveEditing();
+    // The project changed by `edit` as one undo step; nothing when it changes nothing.
+    void applyProjectEdit(const std::function<void(StudioProject&)>& edit);
+    bool canToggleClipLink(const TimelineClip& clip) const;
+    std::string linkMenuTitle(const TimelineClip& clip) const;
+    // Unlinks the selected clip's group, detaches a combined clip's sound, or links the clip to
+    // its one candidate; each with its status text, never a message.
+    void toggleClipLink();
+    bool canDetachAudio(const TimelineClip& clip) const;
+    // Unlinks a linked group, or puts the selected video clip's sound into a clip of its own on a
+    // free audio track (examining the file first when its sound is not known); failures to `error`.
+    void detachSelectedClipAudio();
+    // Throws StudioError when the asset has no sound or no audio track is free.
+    void detachAudio(const TimelineClip& clip, const MediaAsset& asset);
+    void toggleSelectedClipEnabled();
+    // Track numbers 0…15 within the role.
+    void toggleTrackEnabled(TimelineMediaRole role, std::int64_t track);
     void addMotionKeyframeAtPlayhead();
     // Applies a change to the adjustments being edited: the selected colour node, else the
     // selected clip (timeline workspaces) or layer, as one undoable change.
@@ -512,6 +532,9 @@ private:
     std::optional<AutosaveSnapshot> autosaveSnapshot_;
     std::optional<dispatch::Task<std::optional<ManagedProjectStorage::SavedProject>>> autosaveWork_;
     std::optional<dispatch::Task<MediaAsset>> relinkTask_;
+    std::optional<dispatch::Task<MediaAsset>> detachProbeTask_;
+    void detachAudioAfterProbe(const Uuid& projectID, Workspace workspace, const TimelineClip& clip,
+                               const MediaAsset& asset, dispatch::Outcome<MediaAsset> outcome);
     struct ImportedFile {
         std::optional<MediaAsset> asset;
         std::string failure;  // "file name: message" when the file could not be read

@@ -200,6 +200,8 @@ struct StoreHarness {
     std::shared_ptr<RecordingPhotoRenderer> photo = make<RecordingPhotoRenderer>();
     std::shared_ptr<RecordingVideoScheduler> video = make<RecordingVideoScheduler>();
     double clockSeconds = 1000;
+    // When set before makeStore, how the store reads a media file.
+    std::function<MediaAsset(const std::string&)> loadMediaAsset;
     std::unique_ptr<StudioStore> store;
 
     explicit StoreHarness(bool managed = false) { makeStore(managed); }
@@ -212,6 +214,7 @@ struct StoreHarness {
         options.recoveryDirectory = folder / "Recovery";
         if (managed) options.projectRoot = folder / "Projects";
         options.restoresLastSession = false;
+        if (loadMediaAsset) options.loadMediaAsset = loadMediaAsset;
         store = std::make_unique<StudioStore>(std::move(options));
     }
 

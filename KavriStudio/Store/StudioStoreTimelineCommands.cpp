@@ -1,0 +1,176 @@
+// Linking picture and sound, detaching a video clip's sound, and the clip and track switches.
+
+#include <unordered_set>
+
+#include "Store/ListLookup.hpp"
+#include "Store/StudioStore.hpp"
+#include "Timeline/ClipLinks.hpp"
+#include "Timeline/LinkedClips.hpp"
+
+namespace kavri {
+
+namespace {
+
+constexpr const char* kLinkedStatus = "영상·오디오 연결";
+constexpr const char* kUnlinkedStatus = "연결 해제";
+constexpr const char* kDetachedStatus = "영상·오디오 분리";
+constexpr const char* kSoundClipSelectedStatus = "오디오 클립 선택";
+constexpr const char* kUnlinkTitle = "연결 해제 · ⌘L";
+constexpr const char* kLinkTitle = "연결 · ⌘L";
+constexpr std::int64_t kTrackCount = 16;
+
+}  // namespace
+
+void StudioStore::finishInteractiveEditing() {
+    services_.interface->endTextEditing();
+    // An open gesture is committed; with none open nothing changed, so nothing is recorded.
+    endEditing();
+    carouselEditSession.reset();
+}
+
+void StudioStore::applyProjectEdit(const std::function<void(StudioProject&)>& edit) {
+    StudioProject edited = *project;
+    edit(edited);
+    applyDocumentEdit(std::move(edited));
+}
+
+bool StudioStore::canToggleClipLink(const TimelineClip& clip) const {
+    if (*isBusy || !usesTimeline(project->workspace) || !indexOfID(project->clips, clip.id)) return false;
+    if (clip.linkID) return true;
+    if (isCombinedVideoClip(*project, clip)) return mayHaveSound(*project->asset(clip.assetID));
+    return linkCandidates(*project, clip).size() == 1;
+}
+
+std::string StudioStore::linkMenuTitle(const TimelineClip& clip) const {
+    const bool separates = clip.linkID || (isCombinedVideoClip(*project, clip) && mayHaveSound(*project->asset(clip.assetID)));
+    return separates ? kUnlinkTitle : kLinkTitle;
+}
+
+void StudioStore::toggleClipLink() {
+    const TimelineClip* selected = selectedTimelineClip();
+    if (!selected || !canToggleClipLink(*selected)) return;
+    const Uuid id = selected->id;
+    finishInteractiveEditing();
+    selected = selectedTimelineClip();
+    if (!selected || selected->id != id) return;
+    const TimelineClip clip = *selected;
+    if (clip.linkID) {
+        applyProjectEdit([&](StudioProject& p) { removeLink(p, *clip.linkID); });
+        status = std::string(kUnlinkedStatus);
+        return;
+    }
+    if (isCombinedVideoClip(*project, clip)) {
+        detachSelectedClipAudio();
+        return;
+    }
+    const std::vector<TimelineClip> candidates = linkCandidates(*project, clip);
+    if (candidates.size() != 1) return;
+    const Uuid link = Uuid::random();
+    applyProjectEdit([&](StudioProject& p) { assignLinkID(p, link, {clip.id, candidates[0].id}); });
+    status = std::string(kLinkedStatus);
+}
+
+bool StudioStore::canDetachAudio(const TimelineClip& clip) const {
+    if (*isBusy || !usesTimeline(project->workspace) || !indexOfID(project->clips, clip.id)) return false;
+    if (clip.linkID && linkedGroup(*project, clip.id).size() > 1) return true;
+    if (project->mediaRole(clip) == TimelineMediaRole::audio) return false;
+    const MediaAsset* asset = project->asset(clip.assetID);
+    return asset && asset->kind == MediaKind::video && mayHaveSound(*asset);
+}
+
+void StudioStore::detachSelectedClipAudio() {
+    const TimelineClip* selected = selectedTimelineClip();
+    if (!selected || !canDetachAudio(*selected)) return;
+    finishInteractiveEditing();
+    selected = selectedTimelineClip();
+    if (!selected) return;
+    const TimelineClip clip = *selected;
+    const MediaAsset* found = project->asset(clip.assetID);
+    if (!found) return;
+    const MediaAsset asset = *found;
+    if (clip.linkID) {
+        applyProjectEdit([&](StudioProject& p) { removeLink(p, *clip.linkID); });
+        status = std::string(kDetachedStatus);
+        return;
+    }
+    if (!asset.hasAudio) {
+        // The file is examined off the main thread; the store stays busy until the answer is in.
+        isBusy = true;
+        auto work = [loader = loadMediaAsset_, path = asset.path](const dispatch::CancellationToken&) {
+            return loader(path);
+        };
+        auto completion = [life = std::weak_ptr<StudioStore*>(life_), projectID = project->id,
+                           workspace = project->workspace, clip, asset](dispatch::Outcome<MediaAsset> outcome) {
+            if (auto store = life.lock())
+                (*store)->detachAudioAfterProbe(projectID, workspace, clip, asset, std::move(outcome));
+        };
+        detachProbeTask_.emplace(dispatch::Task<MediaAsset>::run(work, completion));
+        return;
+    }
+    runCommand([&] { detachAudio(clip, asset); });
+}
+
+void StudioStore::detachAudioAfterProbe(const Uuid& projectID, Workspace workspace, const TimelineClip& clip,
+                                        const MediaAsset& asset, dispatch::Outcome<MediaAsset> outcome) {
+    if (outcome.hasError()) {
+        error = userFacingMessage(outcome.error(), "audio detach");
+        isBusy = false;
+        return;
+    }
+    if (outcome.isCancelled()) {
+        isBusy = false;
+        return;
+    }
+    MediaAsset merged = outcome.value();
+    merged.id = asset.id;
+    merged.name = asset.name;
+    merged.binID = asset.binID;
+    merged.originalPath = asset.originalPath;
+    merged.culling = asset.culling;
+    if (!merged.bookmark) merged.bookmark = asset.bookmark;
+    const std::optional<std::size_t> index = indexOfID(project->clips, clip.id);
+    const MediaAsset* current = project->asset(asset.id);
+    const bool unchanged = project->id == projectID && project->workspace == workspace && *selectedClip == clip.id &&
+                           index && project->clips[*index] == clip && current && *current == asset;
+    // Busy only for the examination: the detach itself runs as an ordinary command.
+    isBusy = false;
+    if (unchanged) runCommand([&] { detachAudio(clip, merged); });
+}
+
+void StudioStore::detachAudio(const TimelineClip& clip, const MediaAsset& asset) {
+    if (asset.hasAudio != true) throw StudioError(kNoSoundInVideoMessage);
+    const std::optional<std::size_t> index = indexOfID(project->clips, clip.id);
+    if (!index) return;
+    const std::vector<TimelineClip> candidates = linkCandidates(*project, clip);
+    if (!candidates.empty()) {
+        const Uuid sound = candidates.front().id;
+        if (!clip.mediaRole)
+            applyProjectEdit([&](StudioProject& p) { p.clips.mutableAt(*index).mediaRole = TimelineMediaRole::video; });
+        selectedClip = sound;
+        status = std::string(kSoundClipSelectedStatus);
+        return;
+    }
+    const std::optional<std::int64_t> track = freeAudioTrack(*project, clip);
+    if (!track) throw StudioError(kNoFreeAudioTrackForDetachMessage);
+    const TimelineClip sound = detachedSoundClip(clip, *track);
+    applyProjectEdit([&](StudioProject& p) { insertDetachedAudio(p, sound, asset, *index); });
+    selectedClip = clip.id;
+    status = std::string(kDetachedStatus);
+}
+
+void StudioStore::toggleSelectedClipEnabled() {
+    if (*isBusy || !selectedClip->has_value()) return;
+    finishInteractiveEditing();
+    if (!selectedClip->has_value()) return;
+    const Uuid id = **selectedClip;
+    applyProjectEdit([&](StudioProject& p) { toggleClipEnabled(p, id); });
+}
+
+void StudioStore::toggleTrackEnabled(TimelineMediaRole role, std::int64_t track) {
+    if (*isBusy || track < 0 || track >= kTrackCount) return;
+    finishInteractiveEditing();
+    const bool enabled = project->isTrackEnabled(role, track);
+    applyProjectEdit([&](StudioProject& p) { setTrackEnabled(p, role, track, !enabled); });
+}
+
+}  // namespace kavri
