@@ -43,7 +43,8 @@ StudioStore::StudioStore(Options options)
                 orInert(std::move(options.services.timeline)),
                 orInert(std::move(options.services.editor)),
                 orInert(std::move(options.services.photoPreviewRenderer)),
-                orInert(std::move(options.services.videoPreviewScheduler))},
+                orInert(std::move(options.services.videoPreviewScheduler)),
+                std::move(options.services.transportPlayer)},
       defaults_(options.defaults ? options.defaults : &UserDefaults::standard()),
       clock_(std::move(options.clock)) {
     project.setQuietly(blankProject("새 프로젝트", Workspace::image));

@@ -28,6 +28,7 @@
 #include "Platform/Foundation/Date.hpp"
 #include "Platform/Foundation/Published.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Store/TransportPlayer.hpp"
 #include "Platform/Imaging/Image.hpp"
 #include "Photo/PhotoCullingSession.hpp"
 #include "Retouch/RetouchStroke.hpp"
@@ -48,6 +49,7 @@
 namespace kavri {
 
 // Results of the renderers, shown by views and produced by the preview workers.
+class EditorTransport;
 struct PhotoPreviewImage;
 struct PhotoPreviewResult;
 struct VideoScopeSnapshot;
@@ -66,6 +68,8 @@ public:
         std::shared_ptr<StoreEditorServices> editor;
         std::shared_ptr<StorePhotoPreviewRenderer> photoPreviewRenderer;
         std::shared_ptr<StoreVideoPreviewScheduler> videoPreviewScheduler;
+        // The program monitor's player; without one the transport's seeks only move the playhead.
+        std::shared_ptr<TransportPlayer> transportPlayer;
     };
     struct Options {
         Services services;                      // missing services stand in as inert ones
@@ -333,6 +337,12 @@ public:
     // Track numbers 0…15 within the role.
     void toggleTrackEnabled(TimelineMediaRole role, std::int64_t track);
     void addMotionKeyframeAtPlayhead();
+    // The keyboard's split: the given clip (else the selected one) at `time`, pausing first; the
+    // right piece becomes the selection and `error` is cleared. A refusal goes to `error`.
+    void splitSelectedClipAtPlayhead(std::optional<Uuid> clipID, double time);
+    // Seeks, pausing, to the previous (direction < 0) or next edit point: 0, the timeline's end and
+    // every clip's start and end, at least half a frame from the current time.
+    void seekToEditPoint(int direction);
     // Applies a change to the adjustments being edited: the selected colour node, else the
     // selected clip (timeline workspaces) or layer, as one undoable change.
     void updateColorTargetAdjustments(const std::function<void(Adjustments&)>& change);
@@ -459,6 +469,8 @@ public:
     void saveWorkspacePresentations(UserDefaults& defaults);
 
     const Services& services() const { return services_; }
+    // The window's playback transport, made on first use over the services' player.
+    EditorTransport& editorTransport();
     // Held weakly by callbacks that may outlive the store; empty once it is gone.
     std::weak_ptr<StudioStore*> lifeHandle() const { return life_; }
 
@@ -495,6 +507,7 @@ private:
     Date now() const { return clock_ ? clock_() : Date::now(); }
 
     Services services_;
+    std::shared_ptr<EditorTransport> transport_;
     UserDefaults* defaults_;
     int previewRevision_ = 0;
     std::optional<Uuid> maskGesture_;  // session of the running mask-drawing gesture

@@ -199,6 +199,7 @@ struct StoreHarness {
     std::shared_ptr<RecordingEditor> editor = make<RecordingEditor>();
     std::shared_ptr<RecordingPhotoRenderer> photo = make<RecordingPhotoRenderer>();
     std::shared_ptr<RecordingVideoScheduler> video = make<RecordingVideoScheduler>();
+    std::shared_ptr<TransportPlayer> player;  // none: the transport only moves the playhead
     double clockSeconds = 1000;
     // When set before makeStore, how the store reads a media file.
     std::function<MediaAsset(const std::string&)> loadMediaAsset;
@@ -208,7 +209,7 @@ struct StoreHarness {
 
     void makeStore(bool managed = false) {
         StudioStore::Options options;
-        options.services = {interface, documents, imageEngine, timeline, editor, photo, video};
+        options.services = {interface, documents, imageEngine, timeline, editor, photo, video, player};
         options.defaults = &defaults;
         options.clock = [this] { return Date(clockSeconds); };
         options.recoveryDirectory = folder / "Recovery";
