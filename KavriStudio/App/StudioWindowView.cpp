@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -105,6 +106,7 @@ void StudioWindowView::buildMenus() {
 
     buildWorkspaceMenu();
     buildTimelineMenu();
+    buildClipMenu();
     connections_.push_back(system_.app().shortcuts().bindings.subscribe([this](const auto&) { refreshShortcutItems(); }));
     refreshShortcutItems();
 }
@@ -243,6 +245,30 @@ TextEditingEnd StudioWindowServices::endTextEditing() {
     // Text fields hand their text over as it is typed; taking the focus away finishes the edit.
     if (QWidget* focus = window->focusWidget(); focus && qobject_cast<QLineEdit*>(focus)) focus->clearFocus();
     return TextEditingEnd::ended;
+}
+
+std::optional<std::string> StudioWindowServices::runTextPrompt(const std::string& title, const std::string& initialText) {
+    QMessageBox box(window_());
+    box.setWindowTitle(QStringLiteral("KAVRI Studio"));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(toQString(title));
+    auto* field = new QLineEdit(toQString(initialText), &box);
+    field->setFixedSize(280, 24);
+    field->setAccessibleName(toQString(title));
+    // The message box's grid: the field goes below the text, across the text's columns.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) grid->addWidget(field, 1, 1, 1, grid->columnCount() - 1);
+    QPushButton* save = box.addButton(QStringLiteral("저장"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("취소"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.setWindowModality(Qt::WindowModal);
+    QTimer::singleShot(0, field, [field] {
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+    });
+    box.exec();
+    if (box.clickedButton() != save) return std::nullopt;
+    return field->text().toStdString();
 }
 
 // The window system.

@@ -59,6 +59,9 @@ private:
     void buildTimelineMenu();
     QAction* addShortcutItem(QMenu* menu, EditorShortcutAction action);
     void refreshShortcutItems();
+    // The "클립" menu: commands on the selected timeline clip (StudioWindowClipMenuView.cpp).
+    void buildClipMenu();
+    void fillClipMenu(QMenu* menu);
 
     Uuid id_;
     std::shared_ptr<StudioStore> store_;
@@ -86,6 +89,7 @@ public:
     void revealInFileManager(const std::filesystem::path& file) override;
     std::optional<std::size_t> runAlert(const AlertRequest& request) override;
     TextEditingEnd endTextEditing() override;
+    std::optional<std::string> runTextPrompt(const std::string& title, const std::string& initialText) override;
 
     // The file name filters of a panel; a project document counts as a JSON file.
     static QStringList nameFilters(const std::vector<std::string>& extensions, bool otherTypes);

@@ -336,6 +336,16 @@ public:
     void toggleSelectedClipEnabled();
     // Track numbers 0…15 within the role.
     void toggleTrackEnabled(TimelineMediaRole role, std::int64_t track);
+    // A new adjustment layer from the playhead's frame to the end of the timeline, on the video
+    // track above the picture clips it covers, selected; refusals go to `error`.
+    void addAdjustmentLayer();
+    // Appends the asset's clips after the last clip of track 0 of its role (its sound on a free
+    // audio track), examining a video of unknown sound first; failures go to `error`.
+    void addAssetToTimeline(const MediaAsset& asset);
+    // Throws the placement's refusal.
+    void appendAssetClips(const MediaAsset& asset);
+    // Ends the import operation `operationID` of `capturedSession` when it is still the current one.
+    void endTimelineImportOperation(const Uuid& operationID, const Uuid& capturedSession);
     void addMotionKeyframeAtPlayhead();
     // The keyboard's split: the given clip (else the selected one) at `time`, pausing first; the
     // right piece becomes the selection and `error` is cleared. A refusal goes to `error`.
@@ -546,6 +556,7 @@ private:
     std::optional<dispatch::Task<std::optional<ManagedProjectStorage::SavedProject>>> autosaveWork_;
     std::optional<dispatch::Task<MediaAsset>> relinkTask_;
     std::optional<dispatch::Task<MediaAsset>> detachProbeTask_;
+    std::optional<dispatch::Task<MediaAsset>> timelineImportTask_;
     void detachAudioAfterProbe(const Uuid& projectID, Workspace workspace, const TimelineClip& clip,
                                const MediaAsset& asset, dispatch::Outcome<MediaAsset> outcome);
     struct ImportedFile {

@@ -4,8 +4,11 @@
 
 #include "Store/ListLookup.hpp"
 #include "Store/StudioStore.hpp"
+#include "Timeline/AdjustmentLayer.hpp"
 #include "Timeline/ClipLinks.hpp"
+#include "Timeline/ImportPlacement.hpp"
 #include "Timeline/LinkedClips.hpp"
+#include "VideoEngine/TimelineValidation.hpp"
 
 namespace kavri {
 
@@ -18,6 +21,19 @@ constexpr const char* kSoundClipSelectedStatus = "오디오 클립 선택";
 constexpr const char* kUnlinkTitle = "연결 해제 · ⌘L";
 constexpr const char* kLinkTitle = "연결 · ⌘L";
 constexpr std::int64_t kTrackCount = 16;
+constexpr const char* kAdjustmentLayerAddedStatus = "조정 레이어 추가됨";
+
+// The examined description of an asset with the project's own identity, name, folder, origin and
+// culling marks (and its bookmark when the examination made none).
+MediaAsset mergedAsset(MediaAsset examined, const MediaAsset& known) {
+    examined.id = known.id;
+    examined.name = known.name;
+    examined.binID = known.binID;
+    examined.originalPath = known.originalPath;
+    examined.culling = known.culling;
+    if (!examined.bookmark) examined.bookmark = known.bookmark;
+    return examined;
+}
 
 }  // namespace
 
@@ -121,13 +137,7 @@ void StudioStore::detachAudioAfterProbe(const Uuid& projectID, Workspace workspa
         isBusy = false;
         return;
     }
-    MediaAsset merged = outcome.value();
-    merged.id = asset.id;
-    merged.name = asset.name;
-    merged.binID = asset.binID;
-    merged.originalPath = asset.originalPath;
-    merged.culling = asset.culling;
-    if (!merged.bookmark) merged.bookmark = asset.bookmark;
+    const MediaAsset merged = mergedAsset(outcome.value(), asset);
     const std::optional<std::size_t> index = indexOfID(project->clips, clip.id);
     const MediaAsset* current = project->asset(asset.id);
     const bool unchanged = project->id == projectID && project->workspace == workspace && *selectedClip == clip.id &&
@@ -171,6 +181,81 @@ void StudioStore::toggleTrackEnabled(TimelineMediaRole role, std::int64_t track)
     finishInteractiveEditing();
     const bool enabled = project->isTrackEnabled(role, track);
     applyProjectEdit([&](StudioProject& p) { setTrackEnabled(p, role, track, !enabled); });
+}
+
+void StudioStore::addAdjustmentLayer() {
+    if (*isBusy || !usesTimeline(project->workspace)) return;
+    finishInteractiveEditing();
+    std::optional<TimelineClip> layer;
+    if (!runCommand([&] {
+            layer = adjustmentLayerAt(*project, *playheadTime);
+            StudioProject proposed = *project;
+            proposed.clips.push_back(*layer);
+            videoengine::validate(proposed);
+        }))
+        return;
+    applyProjectEdit([&](StudioProject& p) { p.clips.push_back(*layer); });
+    selectedClip = layer->id;
+    status = std::string(kAdjustmentLayerAddedStatus);
+}
+
+void StudioStore::addAssetToTimeline(const MediaAsset& asset) {
+    if (*isBusy) return;
+    const MediaAsset* known = project->asset(asset.id);
+    if (!known || !(*known == asset)) return;
+    if (asset.kind != MediaKind::video || asset.hasAudio) {
+        runCommand([&] { appendAssetClips(asset); });
+        return;
+    }
+    const Uuid operation = Uuid::random();
+    timelineImportOperationID = operation;
+    isBusy = true;
+    auto work = [loader = loadMediaAsset_, path = asset.path](const dispatch::CancellationToken& token) {
+        MediaAsset examined = loader(path);
+        token.throwIfCancelled();
+        return examined;
+    };
+    auto completion = [life = std::weak_ptr<StudioStore*>(life_), captured = session, operation, projectID = project->id,
+                       workspace = project->workspace, asset](dispatch::Outcome<MediaAsset> outcome) {
+        auto store = life.lock();
+        if (!store) return;
+        StudioStore& s = **store;
+        const bool current = s.session == captured && *s.timelineImportOperationID == std::optional<Uuid>(operation);
+        if (outcome.hasError()) {
+            if (current) s.error = userFacingMessage(outcome.error(), "timeline import");
+        } else if (!outcome.isCancelled()) {
+            const MediaAsset merged = mergedAsset(outcome.value(), asset);
+            const MediaAsset* known = s.project->asset(asset.id);
+            if (current && s.project->id == projectID && s.project->workspace == workspace && known && *known == asset)
+                s.runCommand([&] { s.appendAssetClips(merged); });
+        }
+        s.endTimelineImportOperation(operation, captured);
+    };
+    timelineImportTask_.emplace(dispatch::Task<MediaAsset>::run(work, completion));
+}
+
+void StudioStore::appendAssetClips(const MediaAsset& asset) {
+    StudioProject placing = *project;
+    for (std::size_t i = 0; i < placing.assets.size(); ++i)
+        if (placing.assets[i].id == asset.id && !(placing.assets[i] == asset)) placing.assets.mutableAt(i) = asset;
+    const std::vector<TimelineClip> clips = placeAudioOnFreeTrack(placing, asset);
+    finishInteractiveEditing();
+    if (!usesTimeline(project->workspace)) switchWorkspace(Workspace::video);
+    applyProjectEdit([&](StudioProject& p) {
+        for (std::size_t i = 0; i < p.assets.size(); ++i)
+            if (p.assets[i].id == asset.id && !(p.assets[i] == asset)) p.assets.mutableAt(i) = asset;
+        for (const TimelineClip& c : clips) p.clips.push_back(c);
+    });
+    selectedClip = clips.empty() ? std::nullopt : std::optional<Uuid>(clips.front().id);
+    selectedAsset = asset.id;
+    showingHome = false;
+}
+
+void StudioStore::endTimelineImportOperation(const Uuid& operationID, const Uuid& capturedSession) {
+    if (session != capturedSession || *timelineImportOperationID != std::optional<Uuid>(operationID)) return;
+    timelineImportOperationID = std::nullopt;
+    timelineImportTask_.reset();
+    isBusy = false;
 }
 
 }  // namespace kavri

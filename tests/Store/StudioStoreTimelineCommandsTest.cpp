@@ -191,5 +191,80 @@ TEST(StudioStoreTimelineCommands, EnableSwitchesAreOneUndoStepEach) {
     EXPECT_EQ(s.project->clips[0].isEnabled, std::optional(false));
 }
 
+TEST(StudioStoreTimelineCommands, AnAdjustmentLayerIsAddedSelectedAndUndoneInOneStep) {
+    StoreHarness h;
+    h.open(makeVideoProject());
+    StudioStore& s = *h.store;
+    s.playheadTime = 2;
+    s.addAdjustmentLayer();
+    ASSERT_EQ(s.project->clips.size(), 4u);
+    const TimelineClip& layer = s.project->clips[3];
+    EXPECT_EQ(layer.isAdjustmentLayer, std::optional(true));
+    EXPECT_DOUBLE_EQ(layer.start, 2);
+    EXPECT_EQ(layer.track, 1);
+    EXPECT_EQ(**s.selectedClip, layer.id);
+    EXPECT_EQ(*s.status, "조정 레이어 추가됨");
+    EXPECT_EQ(h.undoCount(Workspace::video), 1u);
+    s.applyUndoRedo(false);
+    EXPECT_EQ(s.project->clips.size(), 3u);
+
+    StudioProject photo = makePhotoProject();
+    h.open(photo);
+    s.addAdjustmentLayer();
+    EXPECT_EQ(*s.project, photo) << "only timeline workspaces";
+}
+
+TEST(StudioStoreTimelineCommands, AddingAnAssetExaminesUnknownSoundAndAppendsAfterTrackZero) {
+    struct Case {
+        const char* name;
+        std::optional<bool> hasAudio;
+        bool fileHasSound;
+        bool sessionChanges;
+        std::size_t newClips;
+    };
+    const Case cases[] = {
+        {"known sound", true, true, false, 2},
+        {"known silence", false, false, false, 1},
+        {"examined: sound", std::nullopt, true, false, 2},
+        {"examined: silence", std::nullopt, false, false, 1},
+        {"another document meanwhile", std::nullopt, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreHarness h;
+        h.loadMediaAsset = [&c](const std::string& path) {
+            MediaAsset examined = makeAsset(MediaKind::video, 1280, 720, "examined");
+            examined.path = path;
+            examined.hasAudio = c.fileHasSound;
+            return examined;
+        };
+        h.makeStore();
+        StudioProject p = makeVideoProject();  // V1 0–5, V2 5–10 on track 0; S1 on audio track 0
+        p.assets.mutableAt(0).hasAudio = c.hasAudio;
+        p.clips.mutableAt(2).duration = 12;
+        h.open(p);
+        StudioStore& s = *h.store;
+        const MediaAsset asset = s.project->assets[0];
+        s.addAssetToTimeline(asset);
+        if (!c.hasAudio) {
+            EXPECT_TRUE(*s.isBusy);
+            if (c.sessionChanges) s.session = Uuid::random();
+            h.queue->waitForWork();
+            h.queue->runUntilIdle();
+        }
+        EXPECT_EQ(s.project->clips.size(), 3 + c.newClips);
+        if (c.sessionChanges) continue;
+        EXPECT_FALSE(*s.isBusy);
+        EXPECT_FALSE(s.timelineImportOperationID->has_value());
+        const TimelineClip& picture = s.project->clips[3];
+        EXPECT_DOUBLE_EQ(picture.start, 10);
+        EXPECT_EQ(**s.selectedClip, picture.id);
+        EXPECT_EQ(**s.selectedAsset, asset.id);
+        if (c.newClips == 2) EXPECT_EQ(s.project->clips[4].track, 1) << "audio track 0 is taken until 12 s";
+        EXPECT_EQ(s.project->asset(asset.id)->hasAudio, std::optional<bool>(c.fileHasSound));
+        EXPECT_EQ(h.undoCount(Workspace::video), 1u);
+    }
+}
+
 }  // namespace
 }  // namespace kavri::test
