@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "App/NewProjectView.hpp"
+#include "Export/ExportSettingsView.hpp"
 #include "Platform/Foundation/Signal.hpp"
 
 
@@ -43,6 +44,7 @@ public:
     WorkspaceDocumentTabsView* documentTabs() const { return documentTabs_; }
     StudioEditorAreaView* editorArea() const { return editorArea_; }
     NewProjectView* newProjectSheet() const { return newProject_; }
+    ExportSettingsView* exportSheet() const { return exportSheet_; }
     QMessageBox* alert() const { return alert_; }
 
     // A drop of files: refused while the store works, else handed to the media import after
@@ -61,6 +63,7 @@ private:
     void showState();
     void showError();
     void presentNewProject();
+    void presentExportSettings();
 
     std::shared_ptr<StudioStore> store_;
     WorkspaceDocuments* documents_;
@@ -73,6 +76,7 @@ private:
     WorkspaceDocumentTabsView* documentTabs_ = nullptr;
     StudioEditorAreaView* editorArea_ = nullptr;
     QPointer<NewProjectView> newProject_;
+    QPointer<ExportSettingsView> exportSheet_;
     QPointer<QMessageBox> alert_;
     std::vector<Connection> connections_;
     std::shared_ptr<StudioView*> life_ = std::make_shared<StudioView*>(this);

@@ -1,5 +1,7 @@
 #include "App/StudioWindowView.hpp"
 
+#include "Export/AudioWAVExportView.hpp"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -87,6 +89,14 @@ void StudioWindowView::buildMenus() {
     add(file, QStringLiteral("다른 이름으로 저장…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
         [&s] { s.saveDocument(true); });
     addShortcutItem(file, EditorShortcutAction::exportMovie);
+    file->addSeparator();
+    add(file, QStringLiteral("내보내기…"), QKeySequence(Qt::CTRL | Qt::Key_E), [&s] { s.presentExportSettings(); });
+    add(file, QStringLiteral("사진 일괄 내보내기…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [&s] { s.presentBatchExport(); });
+    add(file, QStringLiteral("WAV 내보내기…"), {}, [this] {
+        auto* sheet = new AudioWAVExportView(store_, this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    });
     file->addSeparator();
     add(file, QStringLiteral("창 닫기"), QKeySequence::Close, [this] { close(); });
     add(file, QStringLiteral("끝내기"), QKeySequence::Quit, [this] { system_.requestQuit(); });

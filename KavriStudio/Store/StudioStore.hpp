@@ -15,6 +15,7 @@
 #include "Documents/WorkspaceHistory.hpp"
 #include "Documents/WorkspacePresentation.hpp"
 #include "Effects/EditorEffect.hpp"
+#include "Export/ExportAllJob.hpp"
 #include "Inspector/InspectorColorPage.hpp"
 #include "Masks/LayerMask.hpp"
 #include "Model/AutomaticProjectSession.hpp"
@@ -95,6 +96,8 @@ public:
     // The image engine service and photo preview renderer over one new ImageEngine; the other
     // services are left to the store's defaults.
     static Services applicationServices();
+    // The settings store this window reads and writes (export settings and presets, panels).
+    UserDefaults& userDefaults() const { return *defaults_; }
     StudioStore(const StudioStore&) = delete;
     StudioStore& operator=(const StudioStore&) = delete;
 
@@ -365,6 +368,21 @@ public:
     void savePanelLayout();
     void presentExportSettings();
     void presentBatchExport();
+
+    // Export (StudioStoreExport.cpp). Each refuses to start while other heavy work runs, runs off
+    // the main thread with progress in `progress` and the outcome in `status` and `error`, and
+    // never writes over a file: a failed or cancelled export leaves no file behind.
+    // The sheet's confirm: the batch photo export when it was asked for, else a save panel.
+    void chooseExportDestination(const ExportSettings& settings);
+    // One movie, sound or photo file of the current sequence or photo; cancelled through exportTask.
+    void exportTo(const std::filesystem::path& destination, const ExportSettings& settings);
+    // Plans the export of everything and asks for the folder.
+    void chooseExportAllDestination(const ExportSettings& settings, ExportAllGrouping grouping);
+    // Writes each job into the folder's "영상", "오디오" or "사진" subfolder; a failed job is one
+    // line of `error` and the run goes on. Cancelled through exportTask.
+    void exportAll(std::vector<ExportAllJob> jobs, const std::filesystem::path& folder);
+    // Asks for a folder and writes every photo layer there as "<source>_보정"; not cancellable.
+    void chooseBatchExportDestination(const ImageExportSettings& settings);
     void revealSavedDocument();
     void chooseAndImportMedia(std::optional<Uuid> identifier);
     // Brings files into the project in the stored import order, into the bin (the top level when
@@ -425,6 +443,14 @@ public:
     bool presentPhotoPreview(const PhotoPreviewRequest& request, std::shared_ptr<const PhotoPreviewImage> image);
     // The photo renderer found nothing more to do: the busy indicator ends unless a gesture is open.
     void photoPreviewRendererBecameIdle();
+    // Whether a prepared timeline may still be shown: in a timeline workspace, for the current
+    // context, for a project whose player layout equals the current project's, and for the
+    // newest revision unless a gesture is open.
+    bool acceptsVideoPreview(const VideoPreviewRequest& request) const;
+    // A shown preparation ends the pending layout and the busy indicator; a failed one shows its
+    // Korean message (anything else the general one).
+    void videoPreviewShown();
+    void videoPreviewFailed(std::exception_ptr failure);
 
     // ---- projects, sessions, recovery and recent projects ----
     // (StudioStoreSessions.cpp, StudioStoreProjects.cpp, StudioStoreSaving.cpp,
@@ -559,6 +585,14 @@ private:
     std::optional<dispatch::Task<MediaAsset>> timelineImportTask_;
     void detachAudioAfterProbe(const Uuid& projectID, Workspace workspace, const TimelineClip& clip,
                                const MediaAsset& asset, dispatch::Outcome<MediaAsset> outcome);
+    struct ExportRunSummary {
+        int completed = 0;
+        std::vector<std::string> failures;  // "name: message"
+        bool cancelled = false;
+    };
+    std::optional<dispatch::Task<ExportRunSummary>> exportWork_;
+    void startExportRun(std::function<ExportRunSummary(const dispatch::CancellationToken&)> work,
+                        std::function<void(dispatch::Outcome<ExportRunSummary>)> finished, bool cancellable);
     struct ImportedFile {
         std::optional<MediaAsset> asset;
         std::string failure;  // "file name: message" when the file could not be read

@@ -101,6 +101,12 @@ struct RecordingImageEngine : StoreImageEngine {
         log->push_back("prepareLiquify");
     }
     bool loadCube(const std::filesystem::path& path) override { return cube ? cube(path) : false; }
+    // Empty: the default, which has no photo writer.
+    std::function<void(const StudioProject&, const std::filesystem::path&, const ImageExportSettings&)> photoWriter;
+    void exportPhoto(const StudioProject& p, const std::filesystem::path& to, const ImageExportSettings& s) override {
+        if (!photoWriter) return StoreImageEngine::exportPhoto(p, to, s);
+        photoWriter(p, to, s);
+    }
 };
 
 struct RecordingTimeline : StoreTimelineServices {

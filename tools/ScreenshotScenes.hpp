@@ -1,0 +1,22 @@
+#pragma once
+// Scenes that areas add to the review screenshots: each function appends its steps (actions and
+// shots) to the run of tools/StudioScreenshots.cpp.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kavri {
+class StudioStore;
+}
+
+namespace kavri::screenshots {
+
+using Step = std::function<void()>;
+// A step that saves the screen under a file name.
+using Shot = std::function<Step(const std::string& name)>;
+
+// The export sheet (movie, photo, everything), the WAV export sheet and an export in progress.
+void addExportScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
+}  // namespace kavri::screenshots
