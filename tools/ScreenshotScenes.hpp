@@ -19,4 +19,7 @@ using Shot = std::function<Step(const std::string& name)>;
 // The export sheet (movie, photo, everything), the WAV export sheet and an export in progress.
 void addExportScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The speed and duration sheet (as opened, and refusing a speed) and the sequence settings sheet.
+void addTimelineScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 }  // namespace kavri::screenshots

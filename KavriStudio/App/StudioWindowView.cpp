@@ -23,6 +23,7 @@
 #include "App/StudioView.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Interface/FileManager.hpp"
+#include "Platform/Interface/SheetHistoryView.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -103,8 +104,13 @@ void StudioWindowView::buildMenus() {
     connect(file, &QMenu::aboutToShow, this, [this] { refreshMenus(); });
 
     QMenu* edit = menuBar_->addMenu(QStringLiteral("편집"));
-    add(edit, QStringLiteral("실행 취소"), QKeySequence::Undo, [&s] { s.applyUndoRedo(false); });
-    add(edit, QStringLiteral("다시 실행"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [&s] { s.applyUndoRedo(true); });
+    // A window with a history of its own steps that one and leaves the project's alone.
+    auto step = [this, &s](bool redo) {
+        if (SheetHistoryView* history = SheetHistoryView::registered(this)) history->perform(redo);
+        else s.applyUndoRedo(redo);
+    };
+    add(edit, QStringLiteral("실행 취소"), QKeySequence::Undo, [step] { step(false); });
+    add(edit, QStringLiteral("다시 실행"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [step] { step(true); });
     edit->addSeparator();
     for (EditorShortcutAction action : {EditorShortcutAction::split, EditorShortcutAction::rippleTrimPrevious,
                                         EditorShortcutAction::rippleTrimNext, EditorShortcutAction::keyframe,
@@ -146,8 +152,13 @@ void StudioWindowView::refreshMenus() {
     enable("새 프로젝트…", !busy);
     recentMenu_->menuAction()->setEnabled(!s.recentProjects->empty() && !busy);
     enable("프로젝트 폴더 보기", s.saveURL->has_value());
-    enable("실행 취소", !busy && s.workspaceHistory.canUndo(*s.project));
-    enable("다시 실행", !busy && s.canRedo());
+    if (const SheetHistoryView* history = SheetHistoryView::registered(this)) {
+        enable("실행 취소", history->canPerform(false));
+        enable("다시 실행", history->canPerform(true));
+    } else {
+        enable("실행 취소", !busy && s.workspaceHistory.canUndo(*s.project));
+        enable("다시 실행", !busy && s.canRedo());
+    }
     refreshShortcutItems();
 }
 

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "Platform/Foundation/Errors.hpp"
 #include "Store/ListLookup.hpp"
 #include "Store/StudioStore.hpp"
 #include "Timeline/AdjustmentLayer.hpp"

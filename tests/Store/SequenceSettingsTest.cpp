@@ -3,19 +3,11 @@
 #include <cmath>
 
 #include "StoreHarness.hpp"
+#include "support/StudioErrorText.hpp"
 #include "Store/SequenceSettings.hpp"
 
 namespace kavri::test {
 namespace {
-
-std::string refusalOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const StudioError& e) {
-        return e.what();
-    }
-    return "";
-}
 
 TEST(SequenceSettings, BoundsAreEvenSidesOfTwoTo16384AndOneTo120Frames) {
     const StudioProject p = makeVideoProject();
@@ -28,8 +20,8 @@ TEST(SequenceSettings, BoundsAreEvenSidesOfTwoTo16384AndOneTo120Frames) {
                           Case{1920, 1080, 0, false}, Case{1920, 1080, 121, false}, Case{1920, 1081, 30, false}}) {
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << "@" << c.fps);
         const std::string message =
-            refusalOf([&] { applyingSequenceSettings(p, {c.width, c.height, c.fps, VideoColorMode::rec709}); });
-        EXPECT_EQ(message, c.accepted ? "" : kSequenceBoundsMessage);
+            testing::studioErrorText([&] { applyingSequenceSettings(p, {c.width, c.height, c.fps, VideoColorMode::rec709}); });
+        EXPECT_EQ(message, c.accepted ? "(no error)" : kSequenceBoundsMessage);
     }
 }
 
@@ -72,14 +64,14 @@ TEST(SequenceSettings, TheStoreAppliesOnlyToItsOwnProjectAsOneStep) {
     EXPECT_EQ(h.undoCount(Workspace::video), 1u);
     EXPECT_EQ(h.count("pause"), 1);
 
-    EXPECT_EQ(refusalOf([&] { applySequenceSettings(s, {1920, 1080, 30, VideoColorMode::rec709}, Uuid::random()); }),
+    EXPECT_EQ(testing::studioErrorText([&] { applySequenceSettings(s, {1920, 1080, 30, VideoColorMode::rec709}, Uuid::random()); }),
               kSequenceNotApplicableMessage);
     s.isBusy = true;
-    EXPECT_EQ(refusalOf([&] { applySequenceSettings(s, {1920, 1080, 30, VideoColorMode::rec709}, id); }),
+    EXPECT_EQ(testing::studioErrorText([&] { applySequenceSettings(s, {1920, 1080, 30, VideoColorMode::rec709}, id); }),
               kSequenceNotApplicableMessage);
     s.isBusy = false;
     h.open(makePhotoProject());
-    EXPECT_EQ(refusalOf([&] { applySequenceSettings(s, {1920, 1080, 30, VideoColorMode::rec709}, s.project->id); }),
+    EXPECT_EQ(testing::studioErrorText([&] { applySequenceSettings(s, {1920, 1080, 30, VideoColorMode::rec709}, s.project->id); }),
               kSequenceNotApplicableMessage);
 }
 

@@ -1,21 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "StoreHarness.hpp"
+#include "support/StudioErrorText.hpp"
 #include "Timeline/ClipOperations.hpp"
 #include "Timeline/ClipSpeed.hpp"
 #include "VideoEngine/TimelineValidation.hpp"
 
 namespace kavri::test {
 namespace {
-
-std::string thrownBy(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const StudioError& e) {
-        return e.what();
-    }
-    return "";
-}
 
 // Picture V1 (0–5 s) linked to its sound S1 (0–5 s), then V2 (5–10 s) on the same picture track.
 StudioProject linkedProject() {
@@ -48,12 +40,12 @@ TEST(StudioStoreClipOperations, SpeedChangeIsOneUndoStepAndKeepsThePlayheadOnThe
     EXPECT_EQ(h.undoCount(Workspace::video), 2u);
 
     const StudioProject before = *s.project;
-    EXPECT_EQ(thrownBy([&] { s.setClipSpeed(s.project->clips[0].id, true, 0.5); }), kTrackOverlapMessage);
-    EXPECT_EQ(thrownBy([&] { s.setClipSpeed(later, true, 11); }), kClipSpeedRangeMessage);
-    EXPECT_EQ(thrownBy([&] { s.setClipSpeed(Uuid::random(), true, 2); }), "속도를 조정할 영상·음원 클립을 선택하세요.");
+    EXPECT_EQ(testing::studioErrorText([&] { s.setClipSpeed(s.project->clips[0].id, true, 0.5); }), kTrackOverlapMessage);
+    EXPECT_EQ(testing::studioErrorText([&] { s.setClipSpeed(later, true, 11); }), kClipSpeedRangeMessage);
+    EXPECT_EQ(testing::studioErrorText([&] { s.setClipSpeed(Uuid::random(), true, 2); }), "속도를 조정할 영상·음원 클립을 선택하세요.");
     s.isBusy = true;
     EXPECT_FALSE(s.canChangeSpeed(later));
-    EXPECT_EQ(thrownBy([&] { s.setClipSpeed(later, true, 2); }), "속도를 조정할 영상·음원 클립을 선택하세요.");
+    EXPECT_EQ(testing::studioErrorText([&] { s.setClipSpeed(later, true, 2); }), "속도를 조정할 영상·음원 클립을 선택하세요.");
     EXPECT_EQ(*s.project, before);
 }
 

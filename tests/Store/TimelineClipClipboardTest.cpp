@@ -6,7 +6,7 @@
 namespace kavri::test {
 namespace {
 
-// V1 (picture) linked to S1 (its sound), V2 alone; all of one video file.
+// V1 (picture) linked to S1 (its sound), V2 alone with picture and sound in one; all of one video file.
 StudioProject pairProject() {
     StudioProject p = makeVideoProject();
     const Uuid link = Uuid::random();
@@ -16,7 +16,7 @@ StudioProject pairProject() {
     p.clips.mutableAt(2).mediaRole = TimelineMediaRole::audio;
     p.clips.mutableAt(2).duration = 5;
     p.clips.mutableAt(0).mediaRole = TimelineMediaRole::video;
-    p.clips.mutableAt(1).mediaRole = TimelineMediaRole::video;
+    p.clips.mutableAt(1).mediaRole.reset();
     return p;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Timeline/ClipAttributesClipboard.hpp"
 #include "TimelineFixtures.hpp"
 
@@ -98,7 +100,9 @@ TEST(ClipAttributesClipboard, ColourRefusesMaskedNodesAndRawDevelopmentOntoOther
     ASSERT_TRUE(pasted.colorGraph);
     ASSERT_EQ(pasted.colorGraph->nodes.size(), graph.nodes.size());
     for (std::size_t i = 0; i < graph.nodes.size(); ++i) EXPECT_NE(pasted.colorGraph->nodes[i].id, graph.nodes[i].id);
-    EXPECT_TRUE(pasted.colorGraph->node(pasted.colorGraph->outputID)) << "the output follows its node";
+    const auto& nodes = pasted.colorGraph->nodes;
+    EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [&](const auto& n) { return n.id == pasted.colorGraph->outputID; }))
+        << "the output follows its node";
 
     VideoColorGraph raw = VideoColorGraph::startingFromClipCorrection(Adjustments{}, true);
     copied->visual->graph = raw;
