@@ -37,28 +37,14 @@ QIcon labelIcon(const TimelineClipLabelColor& colour, bool chosen) {
 }  // namespace
 
 void StudioWindowView::buildClipMenu() {
-    QMenu* menu = menuBar_->addMenu(QStringLiteral("클립"));
+    // Before the timeline menu, which stays the last one.
+    QMenu* menu = new QMenu(QStringLiteral("클립"), menuBar_);
+    QList<QAction*> menus = menuBar_->actions();
+    menuBar_->insertMenu(menus.isEmpty() ? nullptr : menus.back(), menu);
     menu->setFont(studioFont(13));
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillClipMenu(menu); });
     fillClipMenu(menu);
 
-    // The sequence's own settings sit at the end of the timeline menu.
-    for (QAction* top : menuBar_->actions()) {
-        if (top->text() != QStringLiteral("타임라인") || !top->menu()) continue;
-        QMenu* timeline = top->menu();
-        timeline->addSeparator();
-        QAction* settings = timeline->addAction(QStringLiteral("시퀀스 설정…"));
-        settings->setToolTip(QStringLiteral("시퀀스 크기 · 프레임 속도 · 색 공간"));
-        connect(settings, &QAction::triggered, this, [this] {
-            if (*store_->isBusy) return;
-            auto* sheet = new SequenceSettingsView(store_, this);
-            sheet->setAttribute(Qt::WA_DeleteOnClose);
-            sheet->open();
-        });
-        connect(timeline, &QMenu::aboutToShow, this, [this, settings] {
-            settings->setEnabled(!*store_->isBusy && !*store_->showingHome);
-        });
-    }
 }
 
 void StudioWindowView::fillClipMenu(QMenu* menu) {
@@ -134,10 +120,19 @@ void StudioWindowView::fillClipMenu(QMenu* menu) {
     add(QStringLiteral("간격 삭제"), true, [this, id] { store_->rippleDeleteClip(id); });
     add(QStringLiteral("삭제"), true, [this, id] { store_->deleteClip(id); });
     menu->addSeparator();
-    // Needs no selected clip: the layer goes where the playhead stands.
+    // These need no selected clip: the layer goes where the playhead stands.
     QAction* layer = menu->addAction(QStringLiteral("조정 레이어 추가"));
     layer->setEnabled(!*s.showingHome && !*s.isBusy && usesTimeline(s.project->workspace));
     connect(layer, &QAction::triggered, this, [this] { store_->addAdjustmentLayer(); });
+    QAction* sequence = menu->addAction(QStringLiteral("시퀀스 설정…"));
+    sequence->setToolTip(QStringLiteral("시퀀스 크기 · 프레임 속도 · 색 공간"));
+    sequence->setEnabled(!*s.showingHome && !*s.isBusy);
+    connect(sequence, &QAction::triggered, this, [this] {
+        if (*store_->isBusy) return;
+        auto* sheet = new SequenceSettingsView(store_, this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    });
 }
 
 }  // namespace kavri

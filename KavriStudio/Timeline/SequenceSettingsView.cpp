@@ -64,11 +64,17 @@ SequenceSettingsView::SequenceSettingsView(std::shared_ptr<StudioStore> store, Q
     presets_->addItem(QStringLiteral("사용자 지정"));
     for (const SequenceResolution& preset : sequenceResolutionPresets()) presets_->addItem(toQString(preset.title()));
     resolution->addWidget(presets_, 1);
+    column->addLayout(resolution);
+    // Under the menu rather than beside it: at this width the two would clip each other's text.
+    auto* matching = new QHBoxLayout();
+    matching->addWidget(rowLabel(QString(), this));  // lines the button up with the fields
     matchVideo_ = new QPushButton(QStringLiteral("현재 영상에 맞춤"), this);
     matchVideo_->setToolTip(QStringLiteral("재생바 위치의 최상단 영상 해상도와 비율에 맞춥니다. 프레임 속도·효과·위치는 유지합니다."));
     matchVideo_->setAutoDefault(false);
-    resolution->addWidget(matchVideo_);
-    column->addLayout(resolution);
+    matchVideo_->setMinimumSize(matchVideo_->sizeHint().width() + 16, 28);
+    matching->addWidget(matchVideo_);
+    matching->addStretch(1);
+    column->addLayout(matching);
 
     auto* size = new QHBoxLayout();
     size->addWidget(rowLabel(QStringLiteral("크기"), this));
@@ -202,6 +208,7 @@ void SequenceSettingsView::refresh() {
     apply_->setEnabled(canApply());
     errorLabel_->setVisible(error_.has_value());
     if (error_) errorLabel_->setText(toQString(*error_));
+    if (error_) adjustSize();  // room for the message's lines
     refreshing_ = false;
 }
 

@@ -150,8 +150,11 @@ void SpeedDurationEditor::refresh() {
     durationField_->setValue(shownDuration());
     refreshing_ = false;
     apply_->setEnabled(canApply());
+    const bool shown = errorLabel_->isVisibleTo(this);
     errorLabel_->setVisible(error_.has_value());
     if (error_) errorLabel_->setText(toQString(*error_));
+    // The sheet grows by the message's lines rather than clipping them.
+    if (shown != error_.has_value() || error_) adjustSize();
 }
 
 }  // namespace kavri
