@@ -19,6 +19,9 @@ using Shot = std::function<Step(const std::string& name)>;
 // The export sheet (movie, photo, everything), the WAV export sheet and an export in progress.
 void addExportScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The inspector for a clip, for a photo layer, with the clip geometry controls, and on each colour page.
+void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 // The speed and duration sheet (as opened, and refusing a speed) and the sequence settings sheet.
 void addTimelineScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 

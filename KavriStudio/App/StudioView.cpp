@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "App/NewProjectView.hpp"
@@ -15,6 +16,7 @@
 #include "App/StudioTitleBarView.hpp"
 #include "App/StudioToolsRowView.hpp"
 #include "App/WorkspaceDocumentTabsView.hpp"
+#include "Inspector/InspectorPanel.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -38,6 +40,11 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->error.subscribe([this](const std::optional<std::string>&) { showError(); }));
     connections_.push_back(store_->showingNewProject.subscribe([this](bool) { presentNewProject(); }));
     connections_.push_back(store_->showingExportSettings.subscribe([this](bool) { presentExportSettings(); }));
+    connections_.push_back(store_->creativePanelLayout.subscribe([this](const CreativePanelLayout&) { showInspector(); }));
+    connections_.push_back(store_->project.subscribe([this](const StudioProject&) { showInspector(); }));
+    connections_.push_back(store_->navigationCategory.subscribe([this](EditorNavigationCategory) { showInspector(); }));
+    connections_.push_back(store_->focusedCreativePanel.subscribe([this](CreativePanelKind) { showInspector(); }));
+    connections_.push_back(store_->focusedPanels.subscribe([this](bool) { showInspector(); }));
     showState();
     showError();
     presentNewProject();
@@ -65,6 +72,7 @@ void StudioView::showState() {
     toolsRow_ = nullptr;
     documentTabs_ = nullptr;
     editorArea_ = nullptr;
+    inspector_ = nullptr;
     auto* column = new QVBoxLayout(middle_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
@@ -78,10 +86,22 @@ void StudioView::showState() {
             documentTabs_ = new WorkspaceDocumentTabsView(*documents_, store_, middle_);
             column->addWidget(documentTabs_);
         }
+        auto* editorRow = new QHBoxLayout;
+        editorRow->setSpacing(1);
         editorArea_ = new StudioEditorAreaView(store_, middle_);
-        column->addWidget(editorArea_, 1);
+        editorRow->addWidget(editorArea_, 1);
+        inspector_ = new InspectorPanel(store_, false, middle_);
+        inspector_->setFixedWidth(static_cast<int>(store_->creativePanelLayout->rightWidth));
+        editorRow->addWidget(inspector_);
+        column->addLayout(editorRow, 1);
+        showInspector();
     }
     rows_->insertWidget(1, middle_, 1);
+}
+
+// The inspector stands right of the monitor while the workspace shows the adjustments panel.
+void StudioView::showInspector() {
+    if (inspector_) inspector_->setVisible(store_->isCreativePanelVisible(CreativePanelKind::adjustments));
 }
 
 // One alert per window shows the store's error; closing it clears the error, and clearing the

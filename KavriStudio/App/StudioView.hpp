@@ -29,6 +29,8 @@ class WorkspaceDocumentTabsView;
 // the home screen or the editor (tools row, document tabs, editor area), then the status bar.
 // It shows the store's errors in one alert, presents the sheets the store asks for and takes
 // files dropped on the window.
+class InspectorPanel;
+
 class StudioView : public QWidget {
 public:
     // Without `documents` the window shows no document tabs and offers no new windows.
@@ -43,6 +45,7 @@ public:
     StudioToolsRowView* toolsRow() const { return toolsRow_; }
     WorkspaceDocumentTabsView* documentTabs() const { return documentTabs_; }
     StudioEditorAreaView* editorArea() const { return editorArea_; }
+    InspectorPanel* inspector() const { return inspector_; }
     NewProjectView* newProjectSheet() const { return newProject_; }
     ExportSettingsView* exportSheet() const { return exportSheet_; }
     QMessageBox* alert() const { return alert_; }
@@ -61,6 +64,7 @@ protected:
 
 private:
     void showState();
+    void showInspector();
     void showError();
     void presentNewProject();
     void presentExportSettings();
@@ -75,6 +79,7 @@ private:
     StudioToolsRowView* toolsRow_ = nullptr;
     WorkspaceDocumentTabsView* documentTabs_ = nullptr;
     StudioEditorAreaView* editorArea_ = nullptr;
+    InspectorPanel* inspector_ = nullptr;
     QPointer<NewProjectView> newProject_;
     QPointer<ExportSettingsView> exportSheet_;
     QPointer<QMessageBox> alert_;

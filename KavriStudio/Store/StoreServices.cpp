@@ -1,5 +1,6 @@
 #include "Store/StoreServices.hpp"
 
+#include "Motion/MotionValue.hpp"
 #include "Store/StudioStore.hpp"
 #include "Timeline/ClipEdits.hpp"
 #include "Timeline/TimelineGaps.hpp"
@@ -77,6 +78,11 @@ CowList<TimelineClip> StoreTimelineServices::trimEnd(const StudioProject& p, con
 CowList<TimelineClip> StoreTimelineServices::slip(const StudioProject& p, const Uuid& clipID,
                                                   TimelineEditTimingPolicy policy, double playhead, double delta) {
     return TimelineEditSession(p, clipID, TimelineEditOperation::slip(), playhead, policy).apply(delta).clips;
+}
+
+std::vector<MotionKeyframe> StoreTimelineServices::keyframesInsertingKeyframe(const TimelineClip& clip, const Uuid& id,
+                                                                           double t) {
+    return kavri::keyframesInsertingKeyframe(clip, t, id);
 }
 
 void StoreTimelineServices::seek(StudioStore& store, double time) { store.playheadTime = time; }

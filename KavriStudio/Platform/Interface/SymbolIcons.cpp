@@ -16,6 +16,8 @@ constexpr SymbolIconName kSymbols[] = {
     {"camera.aperture", "camera-photo"},
     {"waveform", "kdenlive-show-audiothumb"},
     {"chevron.right", "arrow-right"},
+    {"chevron.down", "arrow-down"},
+    {"checkmark", "checkmark"},
     {"folder", "document-open"},
     {"externaldrive", "document-save"},
     {"square.grid.2x2", "view-grid"},
@@ -23,6 +25,12 @@ constexpr SymbolIconName kSymbols[] = {
     {"exclamationmark.triangle", "dialog-warning"},
     {"questionmark.circle", "dialog-question"},
     {"info.circle", "dialog-information"},
+    {"display", "video-display"},
+    {"chart.bar.xaxis", "view-object-histogram-linear"},
+    {"waveform.path", "labplot-xy-curve"},
+    {"ellipsis", "overflow-menu"},
+    {"chevron.left", "arrow-left"},
+    {"minus", "list-remove"},
 };
 
 }  // namespace
