@@ -311,8 +311,6 @@ public:
     void selectClip(const Uuid& clipID);
     // Asks for a new name ("클립 이름") and renames the clip as one undo step.
     void promptRenameClip(const Uuid& clipID);
-    // Trimmed; an empty name, one over 240 characters or the same name changes nothing.
-    void renameTimelineClip(const Uuid& clipID, const std::string& name);
     // Appends a copy of the clip's link group at the end of the sequence and selects the copy.
     void duplicateClipAtEnd(const Uuid& clipID);
     // Gives the clip's link group the label (none: no label) as one undo step.
@@ -325,8 +323,6 @@ public:
     // Linking, detaching and enable switches (StudioStoreTimelineCommands.cpp).
     // What every timeline command runs first: text editing ends, an open gesture is committed.
     void finishInteractiveEditing();
-    // The project changed by `edit` as one undo step; nothing when it changes nothing.
-    void applyProjectEdit(const std::function<void(StudioProject&)>& edit);
     bool canToggleClipLink(const TimelineClip& clip) const;
     std::string linkMenuTitle(const TimelineClip& clip) const;
     // Unlinks the selected clip's group, detaches a combined clip's sound, or links the clip to

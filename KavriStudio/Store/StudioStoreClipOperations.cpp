@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "Platform/Foundation/TextSearch.hpp"
-#include "Platform/Foundation/UnicodeScalars.hpp"
 #include "Store/ListLookup.hpp"
 #include "Store/StudioStore.hpp"
 #include "Timeline/ClipOperations.hpp"
@@ -17,7 +15,6 @@ namespace kavri {
 
 namespace {
 
-constexpr std::size_t kMaxClipNameLength = 240;
 constexpr const char* kRenameClipTitle = "클립 이름";
 constexpr const char* kSpeedClipNeededMessage = "속도를 조정할 영상·음원 클립을 선택하세요.";
 
@@ -73,17 +70,7 @@ void StudioStore::promptRenameClip(const Uuid& clipID) {
     // The prompt is modal: the window may have switched documents or started work meanwhile.
     if (!name || session != asked || *isBusy) return;
     selectClip(clipID);
-    renameTimelineClip(clipID, *name);
-}
-
-void StudioStore::renameTimelineClip(const Uuid& clipID, const std::string& name) {
-    const std::string trimmed = trimmedWhitespace(name);
-    if (trimmed.empty() || graphemeCount(trimmed) > kMaxClipNameLength) return;
-    const std::optional<std::size_t> index = indexOfID(project->clips, clipID);
-    if (!index || project->clips[*index].name == trimmed) return;
-    StudioProject edited = *project;
-    edited.clips.mutableAt(*index).name = trimmed;
-    applyDocumentEdit(std::move(edited));
+    renameLayerOrClip(clipID, *name, true);
 }
 
 void StudioStore::duplicateClipAtEnd(const Uuid& clipID) {

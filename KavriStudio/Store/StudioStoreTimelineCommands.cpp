@@ -45,12 +45,6 @@ void StudioStore::finishInteractiveEditing() {
     carouselEditSession.reset();
 }
 
-void StudioStore::applyProjectEdit(const std::function<void(StudioProject&)>& edit) {
-    StudioProject edited = *project;
-    edit(edited);
-    applyDocumentEdit(std::move(edited));
-}
-
 bool StudioStore::canToggleClipLink(const TimelineClip& clip) const {
     if (*isBusy || !usesTimeline(project->workspace) || !indexOfID(project->clips, clip.id)) return false;
     if (clip.linkID) return true;
