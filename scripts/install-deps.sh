@@ -30,6 +30,8 @@ packages=(
   libopencv-imgcodecs-dev
   # sample photograph used by the face tests
   opencv-doc
+  # a private sound server with a silent sink, for the sound playback test
+  pulseaudio pulseaudio-utils
 )
 
 missing=()

@@ -38,6 +38,13 @@ struct Shell {
         system->start(locations);
         queue->runUntilIdle();
     }
+    // Starts and shows the project in the main window's editor.
+    StudioWindowView& startEditing(StudioProject project) {
+        start();
+        main().store().project = std::move(project);
+        main().store().showingHome = false;
+        return main();
+    }
     WorkspaceDocuments& documents() { return system->app().documents(); }
     StudioWindowView& main() { return *system->mainWindow(); }
     std::filesystem::path writeProject(const std::string& fileName, const std::string& name) {
@@ -214,11 +221,8 @@ TEST(StudioWindowSystem, MenusOfferOnlyWhatTheWindowsStoreCanDoNow) {
 
 TEST(StudioWindowSystem, ShortcutActionsBecomeMenuItemsWithTheirBindings) {
     Shell s;
-    s.start();
-    StudioWindowView& w = s.main();
+    StudioWindowView& w = s.startEditing(makeThreeClipProject());
     StudioStore& store = w.store();
-    store.project = makeThreeClipProject();
-    store.showingHome = false;
     auto action = [&w](const char* title) { return w.menuAction(QString::fromUtf8(title)); };
     w.refreshMenus();
 
@@ -255,11 +259,8 @@ TEST(StudioWindowSystem, ShortcutActionsBecomeMenuItemsWithTheirBindings) {
 
 TEST(StudioWindowSystem, KeysOfTheEditorWindowReachTheKeyboardController) {
     Shell s;
-    s.start();
-    StudioWindowView& w = s.main();
+    StudioWindowView& w = s.startEditing(makeThreeClipProject());
     StudioStore& store = w.store();
-    store.project = makeThreeClipProject();
-    store.showingHome = false;
     w.activateWindow();
     QApplication::setActiveWindow(&w);
     QApplication::processEvents();
