@@ -18,9 +18,26 @@ namespace kavri {
 
 namespace {
 
+// Shows up to its decimals without trailing zeros ("150", "33.33"), in the user's locale.
+class NumberField : public QDoubleSpinBox {
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+    QString textFromValue(double value) const override {
+        QLocale shown = locale();
+        shown.setNumberOptions(QLocale::OmitGroupSeparator);
+        QString text = shown.toString(value, 'f', decimals());
+        const QString point = shown.decimalPoint();
+        if (text.contains(point)) {
+            while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+            if (text.endsWith(point)) text.chop(point.size());
+        }
+        return text;
+    }
+};
+
 // Wide enough to show what typing a duration produces, "적용" decides what may be applied.
 QDoubleSpinBox* numberField(const QString& placeholder, int decimals, QWidget* parent) {
-    auto* field = new QDoubleSpinBox(parent);
+    auto* field = new NumberField(parent);
     field->setAccessibleName(placeholder);
     field->setDecimals(decimals);
     field->setRange(0, 1e9);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDoubleSpinBox>
+
 #include "StoreSheetFixture.hpp"
 #include "Timeline/SpeedDurationEditor.hpp"
 
@@ -28,6 +30,12 @@ TEST(SpeedDurationEditor, PercentAndDurationAreTwoViewsOfOneSpeed) {
     sheet.apply();
     EXPECT_DOUBLE_EQ(*f.store->project->clips[0].playbackRate, 10.0 / 3);
     EXPECT_FALSE(sheet.error());
+
+    // The fields show up to two and three decimals, without trailing zeros.
+    sheet.setPercent(150);
+    QStringList shown;
+    for (QDoubleSpinBox* field : sheet.findChildren<QDoubleSpinBox*>()) shown << field->text();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("150"), QStringLiteral("6.667")}));
 
     SheetFixture slow(0.5, false);
     SpeedDurationEditor opened(slow.store, slow.clipID);
