@@ -16,9 +16,13 @@ class QVBoxLayout;
 
 namespace kavri {
 
+class ColorManagementView;
+class CommandSearchView;
+class EditorNavigationRailView;
 class StudioEditorAreaView;
 class StudioHomeView;
 class StudioStatusBarView;
+class PhotoWorkspacePanel;
 class StudioStore;
 class StudioTitleBarView;
 class StudioToolsRowView;
@@ -45,6 +49,13 @@ public:
     StudioToolsRowView* toolsRow() const { return toolsRow_; }
     WorkspaceDocumentTabsView* documentTabs() const { return documentTabs_; }
     StudioEditorAreaView* editorArea() const { return editorArea_; }
+    // The photo panels beside the monitor (liquify, histogram).
+    PhotoWorkspacePanel* photoPanels() const { return photoPanels_; }
+    EditorNavigationRailView* navigationRail() const { return navigationRail_; }
+    // The command search while the store asks for it; null otherwise.
+    CommandSearchView* commandSearch() const;
+    // The colour management sheet while the store asks for it; null otherwise.
+    ColorManagementView* colorSettings() const;
     InspectorPanel* inspector() const { return inspector_; }
     NewProjectView* newProjectSheet() const { return newProject_; }
     ExportSettingsView* exportSheet() const { return exportSheet_; }
@@ -67,6 +78,8 @@ private:
     void showInspector();
     void showError();
     void presentNewProject();
+    void presentCommandSearch();
+    void presentColorSettings();
     void presentExportSettings();
 
     std::shared_ptr<StudioStore> store_;
@@ -79,6 +92,10 @@ private:
     StudioToolsRowView* toolsRow_ = nullptr;
     WorkspaceDocumentTabsView* documentTabs_ = nullptr;
     StudioEditorAreaView* editorArea_ = nullptr;
+    PhotoWorkspacePanel* photoPanels_ = nullptr;
+    EditorNavigationRailView* navigationRail_ = nullptr;
+    QPointer<CommandSearchView> commandSearch_;
+    QPointer<ColorManagementView> colorSettings_;
     InspectorPanel* inspector_ = nullptr;
     QPointer<NewProjectView> newProject_;
     QPointer<ExportSettingsView> exportSheet_;

@@ -37,7 +37,7 @@ QIcon labelIcon(const TimelineClipLabelColor& colour, bool chosen) {
 }  // namespace
 
 void StudioWindowView::buildClipMenu() {
-    // Before the timeline menu, which stays the last one.
+    // Just before the timeline menu, the last one built so far.
     QMenu* menu = new QMenu(QStringLiteral("클립"), menuBar_);
     QList<QAction*> menus = menuBar_->actions();
     menuBar_->insertMenu(menus.isEmpty() ? nullptr : menus.back(), menu);

@@ -191,7 +191,7 @@ TEST(StudioWindowSystem, MenusOfferOnlyWhatTheWindowsStoreCanDoNow) {
     StudioStore& store = w.store();
     QStringList titles;
     for (QAction* menu : w.menuBar()->actions()) titles << menu->text();
-    EXPECT_EQ(titles, (QStringList{"파일", "작업 공간", "편집", "클립", "타임라인"}));
+    EXPECT_EQ(titles, (QStringList{"파일", "작업 공간", "편집", "클립", "타임라인", "보기", "제작 도구", "도움말"}));
     auto action = [&w](const char* title) { return w.menuAction(QString::fromUtf8(title)); };
     ASSERT_NE(action("최근 프로젝트"), nullptr);
     EXPECT_FALSE(action("최근 프로젝트")->isEnabled());
@@ -234,7 +234,10 @@ TEST(StudioWindowSystem, ShortcutActionsBecomeMenuItemsWithTheirBindings) {
     EXPECT_TRUE(play->shortcut().isEmpty());
     EXPECT_TRUE(play->isEnabled());
 
-    QMenu* timeline = w.menuBar()->actions().back()->menu();
+    QMenu* timeline = nullptr;
+    for (QAction* menu : w.menuBar()->actions())
+        if (menu->text() == QStringLiteral("타임라인")) timeline = menu->menu();
+    ASSERT_NE(timeline, nullptr);
     QStringList items;
     for (QAction* item : timeline->actions()) items << item->text();
     EXPECT_FALSE(items.contains(QStringLiteral("선택 레이어·클립 삭제   ⌦")));
