@@ -129,8 +129,7 @@ TEST(StudioStoreTimelineCommands, DetachExaminesAFileOfUnknownSoundFirst) {
             moved.clips.mutableAt(0).start = 1;
             s.project = moved;
         }
-        h.queue->waitForWork();
-        h.queue->runUntilIdle();
+        h.runPosts(1);
         EXPECT_FALSE(*s.isBusy);
         EXPECT_EQ(s.project->clips.size(), c.clipsAfter);
         EXPECT_EQ(*s.error, c.error);
@@ -249,8 +248,7 @@ TEST(StudioStoreTimelineCommands, AddingAnAssetExaminesUnknownSoundAndAppendsAft
         if (!c.hasAudio) {
             EXPECT_TRUE(*s.isBusy);
             if (c.sessionChanges) s.session = Uuid::random();
-            h.queue->waitForWork();
-            h.queue->runUntilIdle();
+            h.runPosts(1);
         }
         EXPECT_EQ(s.project->clips.size(), 3 + c.newClips);
         if (c.sessionChanges) continue;
