@@ -106,6 +106,7 @@ void StudioView::showState() {
         editorRow->addWidget(navigationRail_);
         editorArea_ = new StudioEditorAreaView(store_, middle_);
         editorRow->addWidget(editorArea_, 1);
+        editorRow->addSpacing(1);
         photoPanels_ = new PhotoWorkspacePanel(store_, middle_);
         editorRow->addWidget(photoPanels_);
         editorRow->addSpacing(1);
