@@ -34,4 +34,7 @@ void addMediaScenes(std::vector<Step>& steps, StudioStore& store, const Shot& sh
 // The program monitor showing a frame of a generated clip, with the selected clip's outline.
 void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The speed and duration sheet (as opened, and refusing a speed) and the sequence settings sheet.
+void addTimelineSheetScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 }  // namespace kavri::screenshots

@@ -118,6 +118,9 @@ void EditorKeyboardController::perform(EditorShortcutAction action) {
         if (timeline) s->deleteTimelineSelection();
         break;
     case A::toggleSnapping: TimelineSnapping::toggle(UserDefaults::standard()); break;
+    case A::linkClips:
+        if (timeline) s->toggleClipLink();
+        break;
     case A::selectionTool:
     case A::razorTool:
     case A::rippleTool:
@@ -127,7 +130,6 @@ void EditorKeyboardController::perform(EditorShortcutAction action) {
     case A::handTool:
     case A::zoomTool:
     case A::textTool:
-    case A::linkClips:
     case A::sourceIn:
     case A::sourceOut:
     case A::clearSourceRange: break;

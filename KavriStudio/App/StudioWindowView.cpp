@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include "App/StudioView.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Interface/FileManager.hpp"
+#include "Platform/Interface/SheetHistoryView.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -107,8 +109,13 @@ void StudioWindowView::buildMenus() {
     connect(file, &QMenu::aboutToShow, this, [this] { refreshMenus(); });
 
     QMenu* edit = menuBar_->addMenu(QStringLiteral("편집"));
-    add(edit, QStringLiteral("실행 취소"), QKeySequence::Undo, [&s] { s.applyUndoRedo(false); });
-    add(edit, QStringLiteral("다시 실행"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [&s] { s.applyUndoRedo(true); });
+    // A window with a history of its own steps that one and leaves the project's alone.
+    auto step = [this, &s](bool redo) {
+        if (SheetHistoryView* history = SheetHistoryView::registered(this)) history->perform(redo);
+        else s.applyUndoRedo(redo);
+    };
+    add(edit, QStringLiteral("실행 취소"), QKeySequence::Undo, [step] { step(false); });
+    add(edit, QStringLiteral("다시 실행"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [step] { step(true); });
     edit->addSeparator();
     for (EditorShortcutAction action : {EditorShortcutAction::split, EditorShortcutAction::rippleTrimPrevious,
                                         EditorShortcutAction::rippleTrimNext, EditorShortcutAction::keyframe,
@@ -120,6 +127,7 @@ void StudioWindowView::buildMenus() {
 
     buildWorkspaceMenu();
     buildTimelineMenu();
+    buildClipMenu();
     connections_.push_back(system_.app().shortcuts().bindings.subscribe([this](const auto&) { refreshShortcutItems(); }));
     refreshShortcutItems();
 
@@ -186,8 +194,13 @@ void StudioWindowView::refreshMenus() {
     enable("새 프로젝트…", !busy);
     recentMenu_->menuAction()->setEnabled(!s.recentProjects->empty() && !busy);
     enable("프로젝트 폴더 보기", s.saveURL->has_value());
-    enable("실행 취소", !busy && s.workspaceHistory.canUndo(*s.project));
-    enable("다시 실행", !busy && s.canRedo());
+    if (const SheetHistoryView* history = SheetHistoryView::registered(this)) {
+        enable("실행 취소", history->canPerform(false));
+        enable("다시 실행", history->canPerform(true));
+    } else {
+        enable("실행 취소", !busy && s.workspaceHistory.canUndo(*s.project));
+        enable("다시 실행", !busy && s.canRedo());
+    }
     refreshShortcutItems();
 }
 
@@ -289,36 +302,36 @@ std::optional<std::size_t> StudioWindowServices::runAlert(const AlertRequest& re
     return std::nullopt;
 }
 
-std::optional<std::string> StudioWindowServices::runTextPrompt(const std::string& title, const std::string& initialText) {
-    QDialog dialog(window_());
-    dialog.setWindowTitle(toQString(title));
-    dialog.setWindowModality(Qt::WindowModal);
-    auto* column = new QVBoxLayout(&dialog);
-    column->addWidget(new QLabel(toQString(title), &dialog));
-    auto* field = new QLineEdit(toQString(initialText), &dialog);
-    field->setFixedSize(280, 24);
-    field->selectAll();
-    column->addWidget(field);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("취소"), &dialog);
-    auto* save = new QPushButton(QStringLiteral("저장"), &dialog);
-    save->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(save);
-    column->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    QObject::connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return field->text().toStdString();
-}
-
 TextEditingEnd StudioWindowServices::endTextEditing() {
     QWidget* window = window_();
     if (!window) return TextEditingEnd::noWindow;
     // Text fields hand their text over as it is typed; taking the focus away finishes the edit.
     if (QWidget* focus = window->focusWidget(); focus && qobject_cast<QLineEdit*>(focus)) focus->clearFocus();
     return TextEditingEnd::ended;
+}
+
+std::optional<std::string> StudioWindowServices::runTextPrompt(const std::string& title, const std::string& initialText) {
+    QMessageBox box(window_());
+    box.setWindowTitle(QStringLiteral("KAVRI Studio"));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(toQString(title));
+    auto* field = new QLineEdit(toQString(initialText), &box);
+    field->setFixedSize(280, 24);
+    field->setAccessibleName(toQString(title));
+    // The message box's grid: the field goes below the text, across the text's columns.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) grid->addWidget(field, 1, 1, 1, grid->columnCount() - 1);
+    QPushButton* save = box.addButton(QStringLiteral("저장"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("취소"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.setWindowModality(Qt::WindowModal);
+    QTimer::singleShot(0, field, [field] {
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+    });
+    box.exec();
+    if (box.clickedButton() != save) return std::nullopt;
+    return field->text().toStdString();
 }
 
 // The window system.

@@ -62,6 +62,9 @@ private:
     void buildTimelineMenu();
     QAction* addShortcutItem(QMenu* menu, EditorShortcutAction action);
     void refreshShortcutItems();
+    // The "클립" menu: commands on the selected timeline clip (StudioWindowClipMenuView.cpp).
+    void buildClipMenu();
+    void fillClipMenu(QMenu* menu);
 
     Uuid id_;
     std::shared_ptr<StudioStore> store_;

@@ -306,6 +306,55 @@ public:
     void rippleTrim(TimelineRippleDirection direction, std::optional<double> time = std::nullopt);
     // Puts a new clip list into the project as one undo step (schema raised, date stamped).
     void commitClipList(CowList<TimelineClip> clips);
+    // Throws the video engine's refusal of the project with `clips`, looking only at clips the
+    // current project does not share; a list left empty passes.
+    void checkClipsWithVideoEngine(const CowList<TimelineClip>& clips) const;
+
+    // Clip speed and the clip operations of the timeline's menus (StudioStoreClipOperations.cpp).
+    // Whether the clip's speed may change now: not busy, a timeline workspace, a video or audio clip.
+    bool canChangeSpeed(const Uuid& clipID) const;
+    bool canEditClipSpeed(const Uuid& clipID) const { return canChangeSpeed(clipID); }
+    // Plays the clip's link group at `rate` (1 normal) as one undo step, the playhead kept within
+    // the timeline; throws StudioError with the refusal.
+    void setClipSpeed(const Uuid& clipID, bool preservesPitch, double rate);
+    // Ends text editing and an open gesture, then selects the clip and its asset.
+    void selectClip(const Uuid& clipID);
+    // Asks for a new name ("클립 이름") and renames the clip as one undo step.
+    void promptRenameClip(const Uuid& clipID);
+    // Appends a copy of the clip's link group at the end of the sequence and selects the copy.
+    void duplicateClipAtEnd(const Uuid& clipID);
+    // Gives the clip's link group the label (none: no label) as one undo step.
+    void setClipLabel(std::optional<TimelineClipLabel> label, const Uuid& clipID);
+    // Selects the clip's asset and shows the media library.
+    void revealClipInMedia(const Uuid& clipID);
+    // Removes the clip's link group and closes the span it leaves on every track.
+    void rippleDeleteClip(const Uuid& clipID);
+
+    // Linking, detaching and enable switches (StudioStoreTimelineCommands.cpp).
+    // What every timeline command runs first: text editing ends, an open gesture is committed.
+    void finishInteractiveEditing();
+    bool canToggleClipLink(const TimelineClip& clip) const;
+    std::string linkMenuTitle(const TimelineClip& clip) const;
+    // Unlinks the selected clip's group, detaches a combined clip's sound, or links the clip to
+    // its one candidate; each with its status text, never a message.
+    void toggleClipLink();
+    bool canDetachAudio(const TimelineClip& clip) const;
+    // Unlinks a linked group, or puts the selected video clip's sound into a clip of its own on a
+    // free audio track (examining the file first when its sound is not known); failures to `error`.
+    void detachSelectedClipAudio();
+    // Throws StudioError when the asset has no sound or no audio track is free.
+    void detachAudio(const TimelineClip& clip, const MediaAsset& asset);
+    void toggleSelectedClipEnabled();
+    // Track numbers 0…15 within the role.
+    void toggleTrackEnabled(TimelineMediaRole role, std::int64_t track);
+    // A new adjustment layer from the playhead's frame to the end of the timeline, on the video
+    // track above the picture clips it covers, selected; refusals go to `error`.
+    void addAdjustmentLayer();
+    // Appends the asset's clips after the last clip of track 0 of its role (its sound on a free
+    // audio track), examining a video of unknown sound first; failures go to `error`.
+    void addAssetToTimeline(const MediaAsset& asset);
+    // Throws the placement's refusal.
+    void appendAssetClips(const MediaAsset& asset);
     void addMotionKeyframeAtPlayhead();
     // The keyboard's split: the given clip (else the selected one) at `time`, pausing first; the
     // right piece becomes the selection and `error` is cleared. A refusal goes to `error`.
@@ -676,6 +725,10 @@ private:
     std::optional<AutosaveSnapshot> autosaveSnapshot_;
     std::optional<dispatch::Task<std::optional<ManagedProjectStorage::SavedProject>>> autosaveWork_;
     std::optional<dispatch::Task<MediaAsset>> relinkTask_;
+    std::optional<dispatch::Task<MediaAsset>> detachProbeTask_;
+    std::optional<dispatch::Task<MediaAsset>> timelineImportTask_;
+    void detachAudioAfterProbe(const Uuid& projectID, Workspace workspace, const TimelineClip& clip,
+                               const MediaAsset& asset, dispatch::Outcome<MediaAsset> outcome);
     struct ExportRunSummary {
         int completed = 0;
         std::vector<std::string> failures;  // "name: message"

@@ -94,6 +94,7 @@ bool StudioStore::applyTimelineEdit(const Uuid& clipID, TimelineEditOperation op
     std::optional<TimelineEditResult> result;
     const bool applied = runCommand([&] {
         result = TimelineEditSession(*project, clipID, operation, *playheadTime, policy).apply(offset);
+        checkClipsWithVideoEngine(result->clips);
     });
     if (!applied) return false;
     if (result->clips != project->clips) {
@@ -108,7 +109,12 @@ bool StudioStore::applyTimelineEdit(const Uuid& clipID, TimelineEditOperation op
 bool StudioStore::splitClip(const Uuid& clipID, double time) {
     if (*isBusy || !usesTimeline(project->workspace)) return false;
     std::optional<ClipSplit> split;
-    if (!runCommand([&] { split = kavri::splitClip(*project, clipID, time); }) || !split) return false;
+    if (!runCommand([&] {
+            split = kavri::splitClip(*project, clipID, time);
+            if (split) checkClipsWithVideoEngine(split->clips);
+        }) ||
+        !split)
+        return false;
     commitClipList(std::move(split->clips));
     selectedClip = split->selectedClipID;
     return true;
@@ -157,7 +163,11 @@ void StudioStore::deleteSelectedTimelineGap() {
         return;
     }
     CowList<TimelineClip> clips;
-    if (!runCommand([&] { clips = clipsAfterGapDeletion(*project, selection.gap); })) return;
+    if (!runCommand([&] {
+            clips = clipsAfterGapDeletion(*project, selection.gap);
+            checkClipsWithVideoEngine(clips);
+        }))
+        return;
     services_.timeline->pause(*this);
     endEditing();
     if (!isGapSelectionCurrent(selection)) {
@@ -184,7 +194,11 @@ void StudioStore::rippleTrim(TimelineRippleDirection direction, std::optional<do
     if (!usesTimeline(project->workspace) || *isBusy) return;
     const double at = time ? *time : services_.timeline->currentTime(*this);
     std::optional<TimelineRippleResult> result;
-    if (!runCommand([&] { result = TimelineRippleResult::compute(*project, *selectedClip, direction, at); })) return;
+    if (!runCommand([&] {
+            result = TimelineRippleResult::compute(*project, *selectedClip, direction, at);
+            if (result) checkClipsWithVideoEngine(result->clips);
+        }))
+        return;
     if (!result) {
         status = std::string(kRippleTrimNothingStatus);
         return;

@@ -158,6 +158,7 @@ void StudioStore::endTimelineImportOperation(const Uuid& operationID, const Uuid
     timelineImportOperationID = std::nullopt;
     timelineImportCancel_.reset();
     timelineImportReading_.reset();
+    timelineImportTask_.reset();
     isBusy = false;
 }
 
@@ -167,6 +168,7 @@ void StudioStore::cancelTimelineImportOperation() {
     if (timelineImportCancel_) timelineImportCancel_->cancel();
     timelineImportCancel_.reset();
     timelineImportReading_.reset();
+    timelineImportTask_.reset();
     if (running) isBusy = false;
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Model/StudioProject.hpp"
+#include "Timeline/LinkedClips.hpp"
 
 namespace kavri {
 
@@ -20,8 +21,6 @@ std::vector<TimelineClip> audioWorkspaceInsertion(const StudioProject& project, 
 // of its timed source (1 µs slack).
 void validateLinkedSourceRanges(const StudioProject& project);
 
-
 inline constexpr const char* kNoFreeAudioTrackMessage = "오디오를 배치할 빈 트랙이 없습니다.";
-inline constexpr const char* kLinkedSourceRangeMessage = "연결된 클립의 원본 범위를 벗어납니다.";
 
 }  // namespace kavri

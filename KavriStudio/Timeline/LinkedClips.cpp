@@ -40,15 +40,23 @@ std::vector<TimelineClip> linkedGroup(const StudioProject& project, const Uuid& 
 namespace {
 
 void checkOverlapsAndSources(const StudioProject& project, const CowList<TimelineClip>& clips) {
-    // Per track, sorted by start: each clip must end before the next begins (1 µs slack).
-    std::map<std::pair<int, int>, std::vector<std::pair<double, double>>> tracks;
+    // Sorted by (role, track, start): each clip must end before the next of its track begins (1 µs slack).
+    struct Span {
+        int lane;
+        double start;
+        double end;
+    };
+    std::vector<Span> spans;
+    spans.reserve(clips.size());
     for (const TimelineClip& c : clips)
-        tracks[{static_cast<int>(project.mediaRole(c)), c.track}].emplace_back(c.start, c.start + c.duration);
-    for (auto& [key, spans] : tracks) {
-        std::sort(spans.begin(), spans.end());
-        for (std::size_t i = 1; i < spans.size(); ++i)
-            if (spans[i].first < spans[i - 1].second - 0.000001) throw StudioError(kTrackOverlapMessage);
-    }
+        spans.push_back({static_cast<int>(project.mediaRole(c)) * 1024 + static_cast<int>(c.track), c.start,
+                         c.start + c.duration});
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+        return a.lane != b.lane ? a.lane < b.lane : a.start != b.start ? a.start < b.start : a.end < b.end;
+    });
+    for (std::size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].lane == spans[i - 1].lane && spans[i].start < spans[i - 1].end - 0.000001)
+            throw StudioError(kTrackOverlapMessage);
     for (const TimelineClip& c : clips) {
         const MediaAsset* asset = project.asset(c.assetID);
         if (!hasSourceTimeline(asset) || !(asset->duration > 0)) continue;
@@ -67,19 +75,32 @@ void validateLinkedSourceRanges(const StudioProject& project, const CowList<Time
 }
 
 void validateEditedClips(const StudioProject& validProject, const CowList<TimelineClip>& clips) {
-    // Every clip check but one looks at a single clip, so the clips still shared with the valid
-    // project (the same element, not an equal one) need no second look. The one exception,
-    // distinct identifiers, is checked over the whole list.
-    std::unordered_set<const TimelineClip*> unchanged;
-    unchanged.reserve(validProject.clips.size());
-    for (const TimelineClip& c : validProject.clips) unchanged.insert(&c);
+    const EditedClipsCheck check(validProject);
+    check(validProject, clips);
+}
+
+EditedClipsCheck::EditedClipsCheck(const StudioProject& validProject) {
+    unchanged_.reserve(validProject.clips.size());
+    for (const TimelineClip& c : validProject.clips) unchanged_.insert(&c);
+}
+
+void EditedClipsCheck::operator()(const StudioProject& validProject, const CowList<TimelineClip>& clips,
+                                  const std::vector<std::size_t>& timeShifted) const {
+    // Every clip check but two looks at a single clip without its time, so the clips still shared
+    // with the valid project (the same element, not an equal one), and those only moved in time,
+    // need no second look. Distinct identifiers are checked over the whole list, start times here.
+    std::vector<char> shifted(clips.size(), 0);
+    for (std::size_t i : timeShifted)
+        if (i < clips.size()) shifted[i] = 1;
     std::unordered_set<Uuid> ids;
     ids.reserve(clips.size());
     StudioProject changed = validProject;
     changed.clips = {};
     for (std::size_t i = 0; i < clips.size(); ++i) {
         if (!ids.insert(clips[i].id).second) return validateLinkedSourceRanges(validProject, clips);
-        if (!unchanged.count(&clips[i])) changed.clips.appendShared(clips, i);
+        if (unchanged_.count(&clips[i])) continue;
+        if (shifted[i] && std::isfinite(clips[i].start) && clips[i].start >= 0) continue;
+        changed.clips.appendShared(clips, i);
     }
     validate(changed);
     checkOverlapsAndSources(validProject, clips);

@@ -20,6 +20,21 @@ void validateLinkedSourceRanges(const StudioProject& project, const CowList<Time
 // clips that `clips` does not share with it, which is what an edit step can afford.
 void validateEditedClips(const StudioProject& validProject, const CowList<TimelineClip>& clips);
 
+// validateEditedClips for many clip lists made from one valid project (the steps of a drag): the
+// project's clips are indexed once, and clips that differ from a project clip only in their start
+// time skip the record checks that do not look at time.
+class EditedClipsCheck {
+public:
+    explicit EditedClipsCheck(const StudioProject& validProject);
+    // `validProject` is the one given at construction, kept alive by the caller. `timeShifted`
+    // lists positions in `clips` of clips equal to a project clip but for `start`.
+    void operator()(const StudioProject& validProject, const CowList<TimelineClip>& clips,
+                    const std::vector<std::size_t>& timeShifted = {}) const;
+
+private:
+    std::unordered_set<const TimelineClip*> unchanged_;
+};
+
 // Clips in `movedIDs` whose link group also has members outside the set take the mapped link
 // identifier, so a group divided by an edit becomes two groups. Unchanged clips stay shared.
 CowList<TimelineClip> renewDividedLinks(const CowList<TimelineClip>& clips, const std::unordered_set<Uuid>& movedIDs,

@@ -59,6 +59,7 @@ struct TimelineEditSession::Step {
     int fps = 30;
     double g = 0;
     std::vector<TimelineClip> changed;  // operation results, base order not required
+    std::vector<std::size_t> shifted;   // positions of result clips that only moved in time
 
     std::optional<int> frameRate() const { return freeMode ? std::nullopt : std::optional<int>(fps); }
 };
@@ -80,6 +81,7 @@ TimelineEditSession::TimelineEditSession(StudioProject project, const Uuid& clip
     // The base never changes, so its verdict is found once rather than on every drag step.
     try {
         validate(project_);
+        resultCheck_.emplace(project_);
     } catch (...) {
         baseFailure_ = std::current_exception();
     }
@@ -191,7 +193,7 @@ TimelineEditResult TimelineEditSession::apply(double offset) const {
         case TimelineEditOperation::Kind::slide: result = slideStep(step); break;
     }
     if (operation_.kind != TimelineEditOperation::Kind::ripple) followLinks(step, result.clips);
-    validateEditedClips(project_, result.clips);
+    (*resultCheck_)(project_, result.clips, step.shifted);
     double last = 0;
     for (const TimelineClip& clip : result.clips) last = std::max(last, endOf(clip));
     result.playhead = std::min(std::max(result.playhead, 0.0), last);
@@ -322,7 +324,7 @@ TimelineEditResult TimelineEditSession::rippleStep(Step& step) const {
     double p = playhead_;
     if (k > 0) {
         const double x = atStart ? s : s + D + d;
-        TimelineEditResult result{rippleRemoving(x, x + k, step.g), p};
+        TimelineEditResult result{withPieces(project_.clips, x, x + k, k, nullptr, step.g, true, &step.shifted), p};
         if (p >= x + k) result.playhead = p - k;
         else if (x < p && p < x + k) result.playhead = x;
         return result;
@@ -352,7 +354,8 @@ TimelineEditResult TimelineEditSession::rippleStep(Step& step) const {
     }
     std::unordered_set<Uuid> members;
     for (const TimelineClip& m : group) members.insert(m.id);
-    TimelineEditResult result{rippleInserting(length, x, members, step.g), p >= x ? p + length : p};
+    TimelineEditResult result{withPieces(project_.clips, x, x, length, &members, step.g, false, &step.shifted),
+                              p >= x ? p + length : p};
     for (const TimelineClip& m : group) {
         TimelineClip grown = atStart ? derivedClip(m, std::nullopt, -length, m.duration + length, m.start)
                                      : derivedClip(m, std::nullopt, 0, m.duration + length, m.start);
@@ -363,7 +366,8 @@ TimelineEditResult TimelineEditSession::rippleStep(Step& step) const {
 
 CowList<TimelineClip> TimelineEditSession::withPieces(const CowList<TimelineClip>& base, double cutA, double cutB,
                                                       double shift, const std::unordered_set<Uuid>* excluded,
-                                                      double c, bool removing) const {
+                                                      double c, bool removing,
+                                                      std::vector<std::size_t>* shifted) const {
     CowList<TimelineClip> out;
     out.reserve(base.size() + 8);
     std::unordered_set<Uuid> moved;
@@ -374,10 +378,11 @@ CowList<TimelineClip> TimelineEditSession::withPieces(const CowList<TimelineClip
             continue;
         }
         if (clip.start >= cutB - kEpsilon) {
-            TimelineClip shifted = clip;
-            shifted.start = removing ? std::max(clip.start - shift, 0.0) : clip.start + shift;
-            moved.insert(shifted.id);
-            out.push_back(std::move(shifted));
+            TimelineClip shiftedClip = clip;
+            shiftedClip.start = removing ? std::max(clip.start - shift, 0.0) : clip.start + shift;
+            if (clip.linkID) moved.insert(clip.id);  // only linked clips can divide a link
+            if (shifted) shifted->push_back(out.size());
+            out.push_back(std::move(shiftedClip));
             continue;
         }
         const double t = clip.start;
@@ -409,13 +414,13 @@ CowList<TimelineClip> TimelineEditSession::withPieces(const CowList<TimelineClip
 }
 
 CowList<TimelineClip> TimelineEditSession::rippleRemoving(double a, double b, double minimumPiece) const {
-    return withPieces(project_.clips, a, b, b - a, nullptr, minimumPiece, true);
+    return withPieces(project_.clips, a, b, b - a, nullptr, minimumPiece, true, nullptr);
 }
 
 CowList<TimelineClip> TimelineEditSession::rippleInserting(double length, double x,
                                                            const std::unordered_set<Uuid>& excluded,
                                                            double minimumPiece) const {
-    return withPieces(project_.clips, x, x, length, &excluded, minimumPiece, false);
+    return withPieces(project_.clips, x, x, length, &excluded, minimumPiece, false, nullptr);
 }
 
 double TimelineEditSession::previewTime(const CowList<TimelineClip>& clips, double fallback) const {

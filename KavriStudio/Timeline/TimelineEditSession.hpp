@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Model/StudioProject.hpp"
+#include "Timeline/LinkedClips.hpp"
 
 namespace kavri {
 
@@ -88,8 +89,10 @@ private:
     // The base clips with the operation's changed clips put in place.
     TimelineEditResult withChanged(Step& step, std::vector<TimelineClip> changed) const;
     void followLinks(Step& step, CowList<TimelineClip>& clips) const;
+    // `shifted`, when given, receives the positions of clips that only moved in time.
     CowList<TimelineClip> withPieces(const CowList<TimelineClip>& base, double cutA, double cutB, double shift,
-                                     const std::unordered_set<Uuid>* excluded, double minimumPiece, bool removing) const;
+                                     const std::unordered_set<Uuid>* excluded, double minimumPiece, bool removing,
+                                     std::vector<std::size_t>* shifted) const;
 
     StudioProject project_;
     Uuid clipID_;
@@ -101,6 +104,7 @@ private:
     std::unordered_map<Uuid, std::pair<Uuid, Uuid>> boundaryIDs_;
     std::unordered_map<Uuid, std::size_t> indexByID_;
     std::exception_ptr baseFailure_;  // the base project's validation failure, found once
+    std::optional<EditedClipsCheck> resultCheck_;  // made once the base is known to validate
 };
 
 inline constexpr const char* kEditClipMissingMessage = "편집할 클립을 찾을 수 없습니다.";

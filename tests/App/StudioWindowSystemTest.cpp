@@ -191,7 +191,7 @@ TEST(StudioWindowSystem, MenusOfferOnlyWhatTheWindowsStoreCanDoNow) {
     StudioStore& store = w.store();
     QStringList titles;
     for (QAction* menu : w.menuBar()->actions()) titles << menu->text();
-    EXPECT_EQ(titles, (QStringList{"파일", "작업 공간", "편집", "타임라인", "보기", "제작 도구", "도움말"}));
+    EXPECT_EQ(titles, (QStringList{"파일", "작업 공간", "편집", "클립", "타임라인", "보기", "제작 도구", "도움말"}));
     auto action = [&w](const char* title) { return w.menuAction(QString::fromUtf8(title)); };
     ASSERT_NE(action("최근 프로젝트"), nullptr);
     EXPECT_FALSE(action("최근 프로젝트")->isEnabled());

@@ -40,6 +40,15 @@ struct RecordingInterface : StoreInterfaceServices {
         log->push_back("endTextEditing");
         return textEditing;
     }
+    // The text prompt answers `promptAnswer` after running `duringPrompt` (the modal loop).
+    std::optional<std::string> promptAnswer;
+    std::function<void()> duringPrompt;
+    std::vector<std::pair<std::string, std::string>> prompts;  // (title, initial text)
+    std::optional<std::string> runTextPrompt(const std::string& title, const std::string& initialText) override {
+        prompts.emplace_back(title, initialText);
+        if (duringPrompt) duringPrompt();
+        return promptAnswer;
+    }
 };
 
 struct RecordingDocuments : StoreDocumentServices {
@@ -214,6 +223,8 @@ struct StoreHarness {
     std::shared_ptr<RecordingVideoScheduler> video = make<RecordingVideoScheduler>();
     std::shared_ptr<TransportPlayer> player;  // none: the transport only moves the playhead
     double clockSeconds = 1000;
+    // When set before makeStore, how the store reads a media file.
+    std::function<MediaAsset(const std::string&)> loadMediaAsset;
     std::unique_ptr<StudioStore> store;
 
     explicit StoreHarness(bool managed = false) { makeStore(managed); }
@@ -226,6 +237,7 @@ struct StoreHarness {
         options.recoveryDirectory = folder / "Recovery";
         if (managed) options.projectRoot = folder / "Projects";
         options.restoresLastSession = false;
+        if (loadMediaAsset) options.loadMediaAsset = loadMediaAsset;
         store = std::make_unique<StudioStore>(std::move(options));
     }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Timeline/LinkedClips.hpp"
 #include "TimelineFixtures.hpp"
 
@@ -81,6 +83,33 @@ TEST(LinkedClips, CheckingAnEditedListGivesTheVerdictOfTheFullCheck) {
     CowList<TimelineClip> negative = base.clips;
     negative.mutableAt(2).start = -1;
     EXPECT_NE(refusal([&] { validateEditedClips(base, negative); }), "");
+}
+
+TEST(LinkedClips, ClipsMarkedAsMovedInTimeStillMeetTheTimeAndTrackChecks) {
+    TimelineFixture f;
+    const Uuid media = f.asset(MediaKind::video, 60);
+    for (int i = 0; i < 4; ++i) f.clip(media, TimelineMediaRole::video, 0, 2.0 * i, 2, 0);
+    const StudioProject& base = f.project;
+    const EditedClipsCheck check(base);
+    struct Case {
+        const char* name;
+        double start;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"later, in the clear", 20, ""},
+        {"onto the clip before", 3, kTrackOverlapMessage},
+        {"before zero", -1, ""},  // the full check's own message, compared below
+        {"not a number", std::nan(""), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CowList<TimelineClip> clips = base.clips;
+        clips.mutableAt(3).start = c.start;
+        const std::string full = refusal([&] { validateLinkedSourceRanges(base, clips); });
+        EXPECT_EQ(refusal([&] { check(base, clips, {3}); }), full);
+        if (*c.message) EXPECT_EQ(full, c.message);
+    }
 }
 
 TEST(LinkedClips, RenewingLinksDividesOnlyGroupsWithMembersOnBothSides) {

@@ -1,0 +1,203 @@
+#include "Timeline/TimeStretch.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Model/AudioProcessingRange.hpp"
+#include "Platform/Foundation/Errors.hpp"
+
+namespace kavri {
+namespace {
+
+constexpr std::int64_t kReaderBlock = 65536;
+constexpr int kCoarseStep = 8;
+constexpr int kRefineSpan = 8;
+constexpr double kPositionPenalty = 0.002;
+constexpr double kEnergyFloor = 1e-18;
+constexpr double kSilentScore = -2;
+
+// Eight partial sums so that the compiler keeps the loop in vector registers.
+float dot(const float* a, const float* b, int n) {
+    float partial[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int l = 0; l < 8; ++l) partial[l] += a[i + l] * b[i + l];
+    float sum = ((partial[0] + partial[1]) + (partial[2] + partial[3])) + ((partial[4] + partial[5]) + (partial[6] + partial[7]));
+    for (; i < n; ++i) sum += a[i] * b[i];
+    return sum;
+}
+
+}  // namespace
+
+StereoWindowReader::StereoWindowReader(av::AudioFileReader& input, dispatch::CancellationToken token)
+    : input_(input), token_(std::move(token)), block_(static_cast<std::size_t>(kReaderBlock) * 2) {}
+
+void StereoWindowReader::window(std::int64_t start, std::int64_t count, float* left, float* right) {
+    std::fill(left, left + count, 0.0f);
+    std::fill(right, right + count, 0.0f);
+    const std::int64_t lo = std::max<std::int64_t>(start, 0);
+    const std::int64_t hi = std::min(start + count, input_.frameCount());
+    if (lo >= hi) return;
+    if (lo < cachedStart_ || cachedStart_ + cachedCount_ < hi) {
+        token_.throwIfCancelled();
+        input_.seek(lo);
+        cachedStart_ = lo;
+        cachedCount_ = input_.read(block_.data(), kReaderBlock);
+    }
+    if (cachedStart_ + cachedCount_ < hi) throw StudioError(kStretchReadMessage);
+    for (std::int64_t f = lo; f < hi; ++f) {
+        const std::size_t at = static_cast<std::size_t>(f - cachedStart_) * 2;
+        left[f - start] = block_[at];
+        right[f - start] = block_[at + 1];
+    }
+}
+
+TimeStretcher::TimeStretcher(double rate, std::int64_t outputFrames, WindowSource source)
+    : rate_(rate),
+      outputFrames_(outputFrames),
+      source_(std::move(source)),
+      hop_(std::min(512, std::max(32, static_cast<int>(std::floor(1024 / std::max(rate, 1.0)))))),
+      overlap_(kFrameLength - hop_),
+      position_(hop_ - kFrameLength),
+      window_(kFrameLength),
+      sumLeft_(kFrameLength),
+      sumRight_(kFrameLength),
+      sumWindow_(kFrameLength),
+      searchLeft_(kSearchLength),
+      searchRight_(kSearchLength),
+      previousLeft_(kFrameLength),
+      previousRight_(kFrameLength),
+      coarseLeft_(kSearchLength / kCoarseStep),
+      coarseRight_(kSearchLength / kCoarseStep),
+      coarseTailLeft_(overlap_ / kCoarseStep),
+      coarseTailRight_(overlap_ / kCoarseStep) {
+    for (int i = 0; i < kFrameLength; ++i)
+        window_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * (i + 0.5) / kFrameLength));
+}
+
+// Similarity of candidate k with the previous frame's tail on a grid of `stride`, less the
+// position penalty; silent candidates score -2.
+double TimeStretcher::score(int k, int stride) const {
+    // The coarse grid reads the decimated copies, so that both grids are contiguous.
+    const bool fine = stride == 1;
+    const int n = fine ? overlap_ : overlap_ / kCoarseStep;
+    const float* l = fine ? searchLeft_.data() + k : coarseLeft_.data() + k / kCoarseStep;
+    const float* r = fine ? searchRight_.data() + k : coarseRight_.data() + k / kCoarseStep;
+    const float* tl = fine ? previousLeft_.data() + hop_ : coarseTailLeft_.data();
+    const float* tr = fine ? previousRight_.data() + hop_ : coarseTailRight_.data();
+    const double p = double(dot(tl, l, n)) + double(dot(tr, r, n));
+    const double e = double(dot(l, l, n)) + double(dot(r, r, n));
+    const double t = fine ? tailEnergy_ : coarseTailEnergy_;
+    if (e <= kEnergyFloor || t <= kEnergyFloor) return kSilentScore;
+    return p / std::sqrt(t * e) - kPositionPenalty * std::abs(k - kTolerance) / kTolerance;
+}
+
+int TimeStretcher::chooseOffset() {
+    if (!hasPrevious_) return kTolerance;
+    // The coarse grid: every eighth sample of the search window and of the previous frame's tail.
+    const int n = overlap_ / kCoarseStep;
+    for (int j = 0; j < n; ++j) {
+        coarseTailLeft_[j] = previousLeft_[hop_ + j * kCoarseStep];
+        coarseTailRight_[j] = previousRight_[hop_ + j * kCoarseStep];
+    }
+    coarseTailEnergy_ = double(dot(coarseTailLeft_.data(), coarseTailLeft_.data(), n)) +
+                        double(dot(coarseTailRight_.data(), coarseTailRight_.data(), n));
+    if (coarseTailEnergy_ <= kEnergyFloor) return kTolerance;
+    tailEnergy_ = double(dot(previousLeft_.data() + hop_, previousLeft_.data() + hop_, overlap_)) +
+                  double(dot(previousRight_.data() + hop_, previousRight_.data() + hop_, overlap_));
+    for (int m = 0; m < kSearchLength / kCoarseStep; ++m) {
+        coarseLeft_[m] = searchLeft_[m * kCoarseStep];
+        coarseRight_[m] = searchRight_[m * kCoarseStep];
+    }
+    int best = kTolerance;
+    double bestScore = score(kTolerance, kCoarseStep);
+    for (int k = 0; k <= 2 * kTolerance; k += kCoarseStep) {
+        const double s = score(k, kCoarseStep);
+        if (s > bestScore) {
+            bestScore = s;
+            best = k;
+        }
+    }
+    const int coarse = best;
+    bestScore = score(coarse, 1);
+    for (int k = std::max(coarse - kRefineSpan, 0); k <= std::min(coarse + kRefineSpan, 2 * kTolerance); ++k) {
+        const double s = score(k, 1);
+        if (s == kSilentScore) continue;
+        if (s > bestScore) {
+            bestScore = s;
+            best = k;
+        }
+    }
+    return best;
+}
+
+int TimeStretcher::next(float* left, float* right) {
+    while (position_ < outputFrames_) {
+        const double centre = rate_ * static_cast<double>(position_ + kFrameLength / 2);
+        const auto nominal = static_cast<std::int64_t>(std::llround(centre - kFrameLength / 2));
+        source_(nominal - kTolerance, kSearchLength, searchLeft_.data(), searchRight_.data());
+        const int c = chooseOffset();
+        lastOffset_ = c;
+        for (int i = 0; i < kFrameLength; ++i) {
+            sumLeft_[i] += searchLeft_[c + i] * window_[i];
+            sumRight_[i] += searchRight_[c + i] * window_[i];
+            sumWindow_[i] += window_[i];
+        }
+        const std::int64_t a = std::max<std::int64_t>(0, -position_);
+        const std::int64_t b = std::min<std::int64_t>(hop_, outputFrames_ - position_);
+        int emitted = 0;
+        for (std::int64_t i = a; i < b; ++i) {
+            if (!(sumWindow_[i] > 0)) throw StudioError(kStretchJoinMessage);
+            const float l = sumLeft_[i] / sumWindow_[i];
+            const float r = sumRight_[i] / sumWindow_[i];
+            if (!std::isfinite(l) || !std::isfinite(r)) throw StudioError(kStretchValueMessage);
+            left[emitted] = l;
+            right[emitted] = r;
+            ++emitted;
+        }
+        std::copy(sumLeft_.begin() + hop_, sumLeft_.end(), sumLeft_.begin());
+        std::copy(sumRight_.begin() + hop_, sumRight_.end(), sumRight_.begin());
+        std::copy(sumWindow_.begin() + hop_, sumWindow_.end(), sumWindow_.begin());
+        std::fill(sumLeft_.begin() + overlap_, sumLeft_.end(), 0.0f);
+        std::fill(sumRight_.begin() + overlap_, sumRight_.end(), 0.0f);
+        std::fill(sumWindow_.begin() + overlap_, sumWindow_.end(), 0.0f);
+        std::copy(searchLeft_.begin() + c, searchLeft_.begin() + c + kFrameLength, previousLeft_.begin());
+        std::copy(searchRight_.begin() + c, searchRight_.begin() + c + kFrameLength, previousRight_.begin());
+        hasPrevious_ = true;
+        position_ += hop_;
+        if (emitted > 0) return emitted;
+    }
+    return 0;
+}
+
+void renderTimeStretchedAudio(av::AudioFileReader& input, const std::filesystem::path& output,
+                              std::optional<std::int64_t> expectedFrames, double rate,
+                              dispatch::CancellationToken token) {
+    const bool rateOK = std::isfinite(rate) && rate >= kAudioMinSpeed && rate <= kAudioMaxSpeed;
+    if (!rateOK || input.format().channelCount != 2 || input.format().sampleRate != kAudioProcessingSampleRate)
+        throw StudioError(kStretchFormatMessage);
+    const std::int64_t frames = speedAdjustedFrameCount(input.frameCount(), expectedFrames, rate);
+    StereoWindowReader reader(input, token);
+    TimeStretcher stretcher(rate, frames, [&](std::int64_t start, std::int64_t count, float* l, float* r) {
+        reader.window(start, count, l, r);
+    });
+    av::AudioFileWriter writer(output.string(), av::AudioFileFormat{});
+    std::vector<float> left(stretcher.hop()), right(stretcher.hop()), interleaved(2 * stretcher.hop());
+    std::int64_t written = 0;
+    while (true) {
+        token.throwIfCancelled();
+        const int n = stretcher.next(left.data(), right.data());
+        if (n == 0) break;
+        for (int i = 0; i < n; ++i) {
+            interleaved[2 * i] = left[i];
+            interleaved[2 * i + 1] = right[i];
+        }
+        writer.write(interleaved.data(), n);
+        written += n;
+    }
+    writer.close();
+    if (written != frames) throw StudioError(kStretchLengthMessage);
+    token.throwIfCancelled();
+}
+
+}  // namespace kavri
