@@ -13,6 +13,7 @@
 #include "App/StudioStatusBarView.hpp"
 #include "App/StudioTitleBarView.hpp"
 #include "App/StudioToolsRowView.hpp"
+#include "Timeline/TimelineWorkspaceView.hpp"
 #include "App/WorkspaceDocumentTabsView.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
@@ -62,6 +63,7 @@ void StudioView::showState() {
     toolsRow_ = nullptr;
     documentTabs_ = nullptr;
     editorArea_ = nullptr;
+    timelineWorkspace_ = nullptr;
     auto* column = new QVBoxLayout(middle_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
@@ -76,7 +78,8 @@ void StudioView::showState() {
             column->addWidget(documentTabs_);
         }
         editorArea_ = new StudioEditorAreaView(store_, middle_);
-        column->addWidget(editorArea_, 1);
+        timelineWorkspace_ = new TimelineWorkspaceView(store_, editorArea_, middle_);
+        column->addWidget(timelineWorkspace_, 1);
     }
     rows_->insertWidget(1, middle_, 1);
 }

@@ -21,6 +21,7 @@ class StudioStatusBarView;
 class StudioStore;
 class StudioTitleBarView;
 class StudioToolsRowView;
+class TimelineWorkspaceView;
 class WorkspaceDocuments;
 class WorkspaceDocumentTabsView;
 
@@ -42,6 +43,8 @@ public:
     StudioToolsRowView* toolsRow() const { return toolsRow_; }
     WorkspaceDocumentTabsView* documentTabs() const { return documentTabs_; }
     StudioEditorAreaView* editorArea() const { return editorArea_; }
+    // The editor area with the timeline docked beside it.
+    TimelineWorkspaceView* timelineWorkspace() const { return timelineWorkspace_; }
     NewProjectView* newProjectSheet() const { return newProject_; }
     QMessageBox* alert() const { return alert_; }
 
@@ -72,6 +75,7 @@ private:
     StudioToolsRowView* toolsRow_ = nullptr;
     WorkspaceDocumentTabsView* documentTabs_ = nullptr;
     StudioEditorAreaView* editorArea_ = nullptr;
+    TimelineWorkspaceView* timelineWorkspace_ = nullptr;
     QPointer<NewProjectView> newProject_;
     QPointer<QMessageBox> alert_;
     std::vector<Connection> connections_;

@@ -42,6 +42,7 @@
 #include "Workspace/CreativePanelLayout.hpp"
 #include "Workspace/EditorNavigationCategory.hpp"
 #include "Workspace/MonitorWorkspacePreferences.hpp"
+#include "Workspace/TimelineTool.hpp"
 #include "Workspace/TimelineWorkspacePreferences.hpp"
 #include "Workspace/WorkspacePresentationLists.hpp"
 
@@ -179,6 +180,7 @@ public:
     Published<bool> showingColorSettings{false};
     Published<bool> showingNewProject{false};
     Published<bool> showingCommandSearch{false};
+    Published<TimelineTool> timelineTool{TimelineTool::selection};
     Published<double> timelineZoom{1.0};
     Published<int> timelineFitRevision{0};
     Published<double> timelineBottomHeight{340};
@@ -285,6 +287,11 @@ public:
     // Removes the stretch between the edit time (default: the transport's) and the nearest edit
     // point of the reference lane from every track, as one undo step, with its status text.
     void rippleTrim(TimelineRippleDirection direction, std::optional<double> time = std::nullopt);
+    // Flips whether a track plays (sound) or shows (picture), as one undo step; nothing while
+    // busy, outside the timeline workspaces or for a track beyond 0…15.
+    void toggleTrackEnabled(TimelineMediaRole role, int index);
+    // Docks the timeline (or floats it) and says where in `status`.
+    void placeTimeline(TimelinePlacement placement);
     // Puts a new clip list into the project as one undo step (schema raised, date stamped).
     void commitClipList(CowList<TimelineClip> clips);
     void addMotionKeyframeAtPlayhead();
@@ -414,6 +421,8 @@ public:
     void saveWorkspacePresentations(UserDefaults& defaults);
 
     const Services& services() const { return services_; }
+    // The user defaults the window's settings live in.
+    UserDefaults& defaults() const { return *defaults_; }
     // Held weakly by callbacks that may outlive the store; empty once it is gone.
     std::weak_ptr<StudioStore*> lifeHandle() const { return life_; }
 

@@ -1,0 +1,32 @@
+#include "Store/StudioStore.hpp"
+
+namespace kavri {
+
+void StudioStore::toggleTrackEnabled(TimelineMediaRole role, int index) {
+    if (*isBusy || !usesTimeline(project->workspace) || index < 0 || index > 15) return;
+    StudioProject edited = *project;
+    CowList<TimelineTrackState> states = edited.trackStates.value_or(CowList<TimelineTrackState>{});
+    bool found = false;
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        if (states[i].kind != role || states[i].index != index) continue;
+        TimelineTrackState& state = states.mutableAt(i);
+        state.isEnabled = !state.isEnabled;
+        found = true;
+        break;
+    }
+    if (!found) states.push_back(TimelineTrackState{role, index, false});
+    edited.trackStates = std::move(states);
+    applyDocumentEdit(std::move(edited));
+}
+
+void StudioStore::placeTimeline(TimelinePlacement placement) {
+    timelinePlacement = placement;
+    switch (placement) {
+    case TimelinePlacement::floating: status = std::string("타임라인을 별도 창으로 분리했습니다"); return;
+    case TimelinePlacement::bottom: status = std::string("타임라인을 아래에 배치했습니다"); return;
+    case TimelinePlacement::left: status = std::string("타임라인을 왼쪽에 배치했습니다"); return;
+    case TimelinePlacement::right: status = std::string("타임라인을 오른쪽에 배치했습니다"); return;
+    }
+}
+
+}  // namespace kavri

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QPointF>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Audio/AudioWaveform.hpp"
+#include "Platform/Foundation/Signal.hpp"
+#include "Store/TimelineDragRouter.hpp"
+#include "Timeline/TimelineGeometry.hpp"
+#include "Timeline/TimelineScrollController.hpp"
+
+class QMenu;
+class QMimeData;
+
+namespace kavri {
+
+class StudioStore;
+class AudioWaveformService;
+
+// Where a drop would land on the lanes: the lane's role and track and the frame under the pointer.
+struct TimelineDropPlacement {
+    double start = 0;
+    int track = 0;
+    TimelineMediaRole role = TimelineMediaRole::video;
+    std::optional<int> audioTrack;
+    friend bool operator==(const TimelineDropPlacement&, const TimelineDropPlacement&) = default;
+};
+
+// The timeline's lanes: one scroll area that paints only the stretch of time in view (the ruler,
+// lane rows, clip boxes with their waveforms, the marks over them and the playhead), however wide
+// the sequence is at the current zoom, and routes every press, drag and click through the drag
+// router. Ctrl+wheel and the platform's zoom gesture go to the scroll controller's pinch handler.
+class TimelineLanesView : public QAbstractScrollArea, public TimelineScrollSurface {
+public:
+    static constexpr double kInset = 16;         // before time 0 and after the content
+    static constexpr double kBottomInset = 12;
+
+    TimelineLanesView(std::shared_ptr<StudioStore> store, std::shared_ptr<TimelineScrollController> scroll,
+                      QWidget* parent = nullptr, AudioWaveformService* waveforms = nullptr);
+    ~TimelineLanesView() override;
+
+    TimelineDragRouter& router() { return router_; }
+    // The geometry drawn now: the one frozen at the press while a clip is dragged.
+    const TimelineGeometry& geometry() const;
+    // The width of the lanes content: at least the visible width and two seconds past the end.
+    double contentWidth() const;
+    double contentHeight() const;
+    // Viewport points to timeline points and back.
+    QPointF timelinePoint(QPointF viewportPoint) const;
+    QPointF viewportPoint(QPointF timelinePoint) const;
+
+    // The preview of a drop under way, drawn over the lanes.
+    const std::optional<TimelineDropPlacement>& dropPlacement() const { return dropPlacement_; }
+    void setDropPlacement(std::optional<TimelineDropPlacement> placement);
+    // Works out a drop at a viewport point: decided by `dropDecider` (set by the panel), which
+    // answers the placement or nothing.
+    std::function<std::optional<TimelineDropPlacement>(const QMimeData&, QPointF timelinePoint, bool perform)>
+        dropDecider;
+    // The context menu of a clip box, filled by the panel.
+    std::function<void(QMenu&, const TimelineClip&)> fillClipMenu;
+
+    // TimelineScrollSurface
+    double documentWidth() const override;
+    double documentHeight() const override;
+    double viewportWidth() const override;
+    double viewportHeight() const override;
+    double originX() const override;
+    double originY() const override;
+    void setOrigin(double x, double y) override;
+    void layoutNow() override;
+
+    // Paints the visible lanes into `painter` as the view does (also used by the benchmark).
+    void paintLanes(QPainter& painter, const QRectF& viewportRect);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    bool viewportEvent(QEvent*) override;
+    void contextMenuEvent(QContextMenuEvent*) override;
+    void dragEnterEvent(QDragEnterEvent*) override;
+    void dragMoveEvent(QDragMoveEvent*) override;
+    void dragLeaveEvent(QDragLeaveEvent*) override;
+    void dropEvent(QDropEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    struct WaveformState {
+        std::shared_ptr<const AudioWaveform> waveform;
+        bool loading = false;
+        std::optional<std::string> failure;
+    };
+    void rebuildGeometry();
+    void updateScrollBars();
+    TimelineDragEvent dragEvent(QMouseEvent* event) const;
+    QPointF gesturePoint(QPointF viewportPoint) const;
+    void updateHoverCursor(bool inside);
+    void forwardMagnify(double magnification, double anchorX);
+    const WaveformState* waveformFor(const MediaAsset& asset);
+    void paintClip(QPainter& p, const TimelineClip& clip, const QRectF& box, double visibleMinX, double visibleMaxX);
+
+    std::shared_ptr<StudioStore> store_;
+    std::shared_ptr<TimelineScrollController> scroll_;
+    AudioWaveformService* waveforms_;
+    TimelineDragRouter router_;
+    TimelineGeometry geometry_;
+    std::optional<TimelineDropPlacement> dropPlacement_;
+    QPointF pressPoint_;
+    double pressOriginX_ = 0;
+    double pressOriginY_ = 0;
+    bool pressed_ = false;
+    std::map<std::string, WaveformState> waveformStates_;
+    std::vector<Connection> connections_;
+    std::shared_ptr<TimelineLanesView*> life_ = std::make_shared<TimelineLanesView*>(this);
+};
+
+}  // namespace kavri
