@@ -75,6 +75,8 @@ CowList<TimelineClip> StoreTimelineServices::slip(const StudioProject& p, const 
     return TimelineEditSession(p, clipID, TimelineEditOperation::slip(), playhead, policy).apply(delta).clips;
 }
 
+void StoreTimelineServices::cancelTimelineImportOperation(StudioStore& store) { store.cancelTimelineImportOperation(); }
+
 void StoreTimelineServices::seek(StudioStore& store, double time) { store.playheadTime = time; }
 
 }  // namespace kavri

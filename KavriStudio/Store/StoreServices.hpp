@@ -149,8 +149,9 @@ public:
     }
     // The empty stretch of the lane around a timeline time, or none.
     virtual std::optional<TimelineGap> gapAt(const StudioProject&, const TimelineTrackKey& lane, double time);
-    // Defaults: there is no import, source monitor or multicam window to close.
-    virtual void cancelTimelineImportOperation(StudioStore&) {}
+    // Default: the store's own timeline import operation (StudioStore::cancelTimelineImportOperation).
+    virtual void cancelTimelineImportOperation(StudioStore& store);
+    // Defaults: there is no source monitor or multicam window to close.
     virtual void closeSourceMonitor() {}
     virtual void closeMulticam() {}
     // Default: there is no multicam window to open.

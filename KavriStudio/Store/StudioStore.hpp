@@ -17,6 +17,7 @@
 #include "Effects/EditorEffect.hpp"
 #include "Inspector/InspectorColorPage.hpp"
 #include "Masks/LayerMask.hpp"
+#include "Media/MediaTimelinePayload.hpp"
 #include "Model/AutomaticProjectSession.hpp"
 #include "Model/ManagedProjectStorage.hpp"
 #include "Model/RecentProjectLibrary.hpp"
@@ -36,6 +37,7 @@
 #include "Store/StoreServices.hpp"
 #include "Store/WillSetPublished.hpp"
 #include "Timeline/TimelineGapSelection.hpp"
+#include "Timeline/TimelineMediaPlacement.hpp"
 #include "Timeline/TimelineRippleTrim.hpp"
 #include "Values/ModelEnums.hpp"
 #include "Values/NormalizedPoint.hpp"
@@ -334,6 +336,31 @@ public:
     void updateRetouchBrushSettings(double hardness, double separationRadius);
     void selectRetouchMode(RetouchBrushMode mode);
 
+    // ---- media dropped on the timeline (StudioStoreMediaDrop.cpp) ----
+    // A drag of the asset (or of a range of it) as of now: project, session, workspace and path.
+    MediaTimelinePayload timelinePayload(const MediaAsset& asset, const std::optional<SourceMediaRange>& range) const;
+    // Whether the payload still names an asset of this project and session in a timeline
+    // workspace; says nothing and ignores the busy state (callers test it).
+    bool canDropMediaOnTimeline(const MediaTimelinePayload& payload) const;
+    // Places the payload's asset; a video whose sound was never read is read again first (the
+    // timeline import operation). A refusal goes to `error`; true when clips were placed or the
+    // reading started.
+    bool dropMediaOnTimeline(const MediaTimelinePayload& payload, const TimelineMediaPlacement& placement);
+    // Places the assets (refreshing library records of the same files) as one undo step, selects
+    // the first new clip and moves the playhead there. Throws StudioError, changing nothing.
+    bool placeMediaAssets(const std::vector<MediaAsset>& assets, const TimelineMediaPlacement& placement,
+                          const std::optional<SourceMediaRange>& range);
+    // Starts the timeline import operation: the files (file URL texts) are read off the main
+    // thread and placed, unless the window moved on (session, operation or project changed).
+    // Nothing happens while busy or while another operation runs.
+    void importDroppedMediaFiles(const std::vector<std::string>& urls, const TimelineMediaPlacement& placement,
+                                 const StudioProject& dropProject, const std::optional<SourceMediaRange>& range);
+    // Ends the operation when it is still the current one of that session.
+    void endTimelineImportOperation(const Uuid& operationID, const Uuid& sessionID);
+    // Ends whatever operation runs; its result is dropped without a message.
+    void cancelTimelineImportOperation();
+    bool hasTimelineImportTask() const { return timelineImportCancel_ != nullptr; }
+
     // Liquify, focused panels.
     struct LiquifyGestureSegment {
         Uuid session;
@@ -504,6 +531,18 @@ private:
     void applyMediaImport(const Uuid& capturedSession, const std::optional<Uuid>& binID,
                           const std::vector<Uuid>& restoredIDs, dispatch::Outcome<std::vector<ImportedFile>> outcome);
     std::function<MediaAsset(const std::string&)> loadMediaAsset_;
+    struct TimelineImportRequest {
+        Uuid operationID;
+        Uuid sessionAtStart;
+        StudioProject dropProject;
+        std::vector<std::string> urls;
+        TimelineMediaPlacement placement;
+        std::optional<SourceMediaRange> range;
+    };
+    std::shared_ptr<dispatch::CancellationSource> timelineImportCancel_;  // present while an operation runs
+    std::optional<dispatch::Task<std::vector<MediaAsset>>> timelineImportReading_;
+    void performTimelineMediaImport(TimelineImportRequest request);
+    void finishTimelineMediaImport(const TimelineImportRequest& request, dispatch::Outcome<std::vector<MediaAsset>> read);
     // Callbacks that may outlive the store hold this weakly.
     std::shared_ptr<StudioStore*> life_ = std::make_shared<StudioStore*>(this);
 };
