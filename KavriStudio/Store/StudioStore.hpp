@@ -547,4 +547,7 @@ private:
     std::shared_ptr<StudioStore*> life_ = std::make_shared<StudioStore*>(this);
 };
 
+// Why media cannot be placed on the timeline while other work runs.
+inline constexpr const char* kTimelineDropBusyMessage = "현재 작업이 끝난 뒤 미디어를 배치해 주세요.";
+
 }  // namespace kavri

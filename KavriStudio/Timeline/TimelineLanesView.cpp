@@ -24,7 +24,10 @@
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
 #include "Timeline/TimelineClipWaveform.hpp"
+#include "Media/DroppedMediaFiles.hpp"
+#include "Media/MediaDragSourceView.hpp"
 #include "Timeline/TimelineLaneLooks.hpp"
+#include "Timeline/TimelineMediaDrop.hpp"
 #include "Timeline/TimelineZoom.hpp"
 
 namespace kavri {
@@ -74,6 +77,11 @@ std::string failureText(const AudioWaveformService::Result& result) {
 
 }  // namespace
 
+std::vector<TimelineLanesView*>& mutableLiveLanes();
+namespace {
+void installNativeDropTargets();
+}
+
 TimelineLanesView::TimelineLanesView(std::shared_ptr<StudioStore> store,
                                      std::shared_ptr<TimelineScrollController> scroll, QWidget* parent,
                                      AudioWaveformService* waveforms)
@@ -86,6 +94,7 @@ TimelineLanesView::TimelineLanesView(std::shared_ptr<StudioStore> store,
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
+    setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
@@ -96,6 +105,8 @@ TimelineLanesView::TimelineLanesView(std::shared_ptr<StudioStore> store,
         return true;
     };
     scroll_->attach(this);
+    mutableLiveLanes().push_back(this);
+    installNativeDropTargets();
     auto refresh = [this](const auto&) {
         rebuildGeometry();
         viewport()->update();
@@ -118,6 +129,7 @@ TimelineLanesView::TimelineLanesView(std::shared_ptr<StudioStore> store,
 
 TimelineLanesView::~TimelineLanesView() {
     connections_.clear();
+    std::erase(mutableLiveLanes(), this);
     router_.resetDragState();
     scroll_->detach(this);
 }
@@ -182,7 +194,7 @@ QPointF TimelineLanesView::timelinePoint(QPointF p) const { return {p.x() + orig
 
 QPointF TimelineLanesView::viewportPoint(QPointF p) const { return {p.x() - originX() + kInset, p.y() - originY()}; }
 
-void TimelineLanesView::setDropPlacement(std::optional<TimelineDropPlacement> placement) {
+void TimelineLanesView::setDropPlacement(std::optional<TimelineMediaPlacement> placement) {
     if (placement == dropPlacement_) return;
     dropPlacement_ = std::move(placement);
     viewport()->update();
@@ -325,16 +337,18 @@ void TimelineLanesView::contextMenuEvent(QContextMenuEvent* event) {
     if (!menu.isEmpty()) menu.exec(event->globalPos());
 }
 
-void TimelineLanesView::dragEnterEvent(QDragEnterEvent* event) {
-    dragMoveEvent(event);
-}
+void TimelineLanesView::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void TimelineLanesView::dragMoveEvent(QDragMoveEvent* event) {
-    std::optional<TimelineDropPlacement> placement;
-    if (dropDecider) placement = dropDecider(*event->mimeData(), timelinePoint(event->position()), false);
+    std::optional<TimelineMediaPlacement> placement =
+        filePlacement(*event->mimeData(), event->position(), event->possibleActions());
     setDropPlacement(placement);
-    if (placement) event->acceptProposedAction();
-    else event->ignore();
+    if (placement) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 void TimelineLanesView::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -343,12 +357,141 @@ void TimelineLanesView::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void TimelineLanesView::dropEvent(QDropEvent* event) {
-    std::optional<TimelineDropPlacement> placed;
-    if (dropDecider) placed = dropDecider(*event->mimeData(), timelinePoint(event->position()), true);
+    bool taken = dropFiles(*event->mimeData(), event->position(), event->possibleActions());
     setDropPlacement(std::nullopt);
-    if (placed) event->acceptProposedAction();
-    else event->ignore();
+    if (taken) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
+
+namespace {
+
+constexpr const char* kUriListType = "text/uri-list";
+
+// The dragged items as the file manager wrote them, not as Qt decodes them, so that the strict
+// checks see the original text: 1 to 64 local file URLs, each naming an existing regular file.
+std::optional<std::vector<std::string>> droppedFileURLs(const QMimeData& data) {
+    if (!data.hasFormat(QString::fromLatin1(kUriListType))) return std::nullopt;
+    QByteArray raw = data.data(QString::fromLatin1(kUriListType));
+    try {
+        std::vector<std::string> urls =
+            readDroppedMediaFileURLs(TimelineMediaDrop::uriListItems(std::string_view(raw.constData(), raw.size())));
+        for (const std::string& url : urls) validateDroppedMediaFile(url);
+        return urls;
+    } catch (const StudioError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<TimelineMediaPlacement> TimelineLanesView::filePlacement(const QMimeData& data, QPointF viewportPoint,
+                                                                       Qt::DropActions actions) const {
+    if (*store_->isBusy || !usesTimeline(store_->project->workspace) || !actions.testFlag(Qt::CopyAction))
+        return std::nullopt;
+    if (!viewport()->rect().contains(viewportPoint.toPoint()) || !droppedFileURLs(data)) return std::nullopt;
+    QPointF p = timelinePoint(viewportPoint);
+    return TimelineMediaDrop::placement(p.x(), p.y(), geometry(), geometry().lanes.size());
+}
+
+bool TimelineLanesView::dropFiles(const QMimeData& data, QPointF viewportPoint, Qt::DropActions actions) {
+    if (*store_->isBusy || store_->hasTimelineImportTask()) {
+        // The drop is refused rather than reported as taken while nothing would happen.
+        store_->error = std::string(kTimelineDropBusyMessage);
+        return false;
+    }
+    std::optional<TimelineMediaPlacement> placement = filePlacement(data, viewportPoint, actions);
+    if (!placement) return false;
+    std::optional<std::vector<std::string>> urls = droppedFileURLs(data);
+    if (!urls) return false;
+    store_->importDroppedMediaFiles(*urls, *placement, *store_->project, std::nullopt);
+    return true;
+}
+
+bool TimelineLanesView::updateMediaDrag(const MediaTimelinePayload& payload, QPointF viewportPoint) {
+    setDropPlacement(std::nullopt);
+    if (*store_->isBusy || !store_->canDropMediaOnTimeline(payload)) return false;
+    if (!viewport()->rect().contains(viewportPoint.toPoint())) return false;
+    QPointF p = timelinePoint(viewportPoint);
+    std::optional<TimelineMediaPlacement> placement =
+        TimelineMediaDrop::placement(p.x(), p.y(), geometry(), geometry().lanes.size());
+    if (!placement) return false;
+    const MediaAsset* asset = store_->project->asset(payload.assetID);
+    if (!asset) return false;
+    std::vector<TimelineClip> clips;
+    try {
+        clips = timelineClips(*asset, *store_->project, *placement, payload.sourceRange);
+    } catch (const StudioError&) {
+        return false;
+    }
+    if (asset->kind == MediaKind::video)
+        for (const TimelineClip& clip : clips)
+            if (clip.mediaRole == TimelineMediaRole::audio) {
+                placement->audioTrack = static_cast<int>(clip.track);
+                break;
+            }
+    setDropPlacement(placement);
+    return true;
+}
+
+bool TimelineLanesView::performMediaDrop(const MediaTimelinePayload& payload, QPointF viewportPoint) {
+    bool placed = false;
+    if (!*store_->isBusy && store_->canDropMediaOnTimeline(payload) && viewport()->rect().contains(viewportPoint.toPoint())) {
+        QPointF p = timelinePoint(viewportPoint);
+        if (auto placement = TimelineMediaDrop::placement(p.x(), p.y(), geometry(), geometry().lanes.size()))
+            placed = store_->dropMediaOnTimeline(payload, *placement);
+    }
+    for (TimelineLanesView* lanes : liveLanes()) lanes->setDropPlacement(std::nullopt);
+    return placed;
+}
+
+std::vector<TimelineLanesView*>& mutableLiveLanes() {
+    static std::vector<TimelineLanesView*> lanes;
+    return lanes;
+}
+
+const std::vector<TimelineLanesView*>& TimelineLanesView::liveLanes() { return mutableLiveLanes(); }
+
+TimelineLanesView* TimelineLanesView::lanesAt(const QPoint& screen) {
+    QWidget* window = QApplication::topLevelAt(screen);
+    if (!window) return nullptr;
+    QWidget* under = QApplication::widgetAt(screen);
+    for (TimelineLanesView* lanes : liveLanes()) {
+        if (lanes->window() != window || !lanes->isVisible()) continue;
+        QPoint local = lanes->viewport()->mapFromGlobal(screen);
+        if (!lanes->viewport()->rect().contains(local)) continue;
+        if (under && (under == lanes->viewport() || lanes->viewport()->isAncestorOf(under))) return lanes;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The media library's drags ask the lanes under the pointer by screen position.
+void installNativeDropTargets() {
+    NativeDropTargets& targets = nativeDropTargets();
+    targets.clearPlacements = [] {
+        for (TimelineLanesView* lanes : TimelineLanesView::liveLanes()) lanes->setDropPlacement(std::nullopt);
+    };
+    targets.updateNativeHover = [](const MediaTimelinePayload& payload, const QPoint& screen) {
+        for (TimelineLanesView* lanes : TimelineLanesView::liveLanes()) lanes->setDropPlacement(std::nullopt);
+        TimelineLanesView* lanes = TimelineLanesView::lanesAt(screen);
+        return lanes && lanes->updateMediaDrag(payload, lanes->viewport()->mapFromGlobal(screen));
+    };
+    targets.performNativeDrop = [](const MediaTimelinePayload& payload, const QPoint& screen) {
+        TimelineLanesView* lanes = TimelineLanesView::lanesAt(screen);
+        if (!lanes) {
+            for (TimelineLanesView* other : TimelineLanesView::liveLanes()) other->setDropPlacement(std::nullopt);
+            return false;
+        }
+        return lanes->performMediaDrop(payload, lanes->viewport()->mapFromGlobal(screen));
+    };
+}
+
+}  // namespace
 
 const TimelineLanesView::WaveformState* TimelineLanesView::waveformFor(const MediaAsset& asset) {
     std::string key = waveformKey(store_->session, asset);
@@ -440,7 +583,7 @@ void TimelineLanesView::paintLanes(QPainter& p, const QRectF& dirty) {
 
     // The drop preview, with the sound's lane of a video when it has one.
     if (dropPlacement_) {
-        const TimelineDropPlacement& drop = *dropPlacement_;
+        const TimelineMediaPlacement& drop = *dropPlacement_;
         auto mark = [&](TimelineMediaRole role, int track, const QString& label, double labelOffset) {
             QRectF row = qRect(g.laneFrame(role, track, W));
             double x0 = std::max(drop.start, 0.0) * pps;
@@ -455,8 +598,9 @@ void TimelineLanesView::paintLanes(QPainter& p, const QRectF& dirty) {
         };
         char start[64];
         std::snprintf(start, sizeof start, "%.2f", drop.start);
-        QString role = drop.role == TimelineMediaRole::audio ? QStringLiteral("A") : QStringLiteral("V");
-        mark(drop.role, drop.track, role + QString::number(drop.track + 1) + QStringLiteral(" · ") + start + QStringLiteral("초"),
+        TimelineMediaRole dropRole = drop.role.value_or(TimelineMediaRole::video);
+        QString role = dropRole == TimelineMediaRole::audio ? QStringLiteral("A") : QStringLiteral("V");
+        mark(dropRole, drop.track, role + QString::number(drop.track + 1) + QStringLiteral(" · ") + start + QStringLiteral("초"),
              64);
         if (drop.audioTrack && g.laneIndex(TimelineMediaRole::audio, *drop.audioTrack))
             mark(TimelineMediaRole::audio, *drop.audioTrack, QStringLiteral("A") + QString::number(*drop.audioTrack + 1), 32);

@@ -13,7 +13,9 @@
 #include "Audio/AudioWaveform.hpp"
 #include "Platform/Foundation/Signal.hpp"
 #include "Store/TimelineDragRouter.hpp"
+#include "Media/MediaTimelinePayload.hpp"
 #include "Timeline/TimelineGeometry.hpp"
+#include "Timeline/TimelineMediaPlacement.hpp"
 #include "Timeline/TimelineScrollController.hpp"
 
 class QMenu;
@@ -23,15 +25,6 @@ namespace kavri {
 
 class StudioStore;
 class AudioWaveformService;
-
-// Where a drop would land on the lanes: the lane's role and track and the frame under the pointer.
-struct TimelineDropPlacement {
-    double start = 0;
-    int track = 0;
-    TimelineMediaRole role = TimelineMediaRole::video;
-    std::optional<int> audioTrack;
-    friend bool operator==(const TimelineDropPlacement&, const TimelineDropPlacement&) = default;
-};
 
 // The timeline's lanes: one scroll area that paints only the stretch of time in view (the ruler,
 // lane rows, clip boxes with their waveforms, the marks over them and the playhead), however wide
@@ -57,12 +50,24 @@ public:
     QPointF viewportPoint(QPointF timelinePoint) const;
 
     // The preview of a drop under way, drawn over the lanes.
-    const std::optional<TimelineDropPlacement>& dropPlacement() const { return dropPlacement_; }
-    void setDropPlacement(std::optional<TimelineDropPlacement> placement);
-    // Works out a drop at a viewport point: decided by `dropDecider` (set by the panel), which
-    // answers the placement or nothing.
-    std::function<std::optional<TimelineDropPlacement>(const QMimeData&, QPointF timelinePoint, bool perform)>
-        dropDecider;
+    const std::optional<TimelineMediaPlacement>& dropPlacement() const { return dropPlacement_; }
+    void setDropPlacement(std::optional<TimelineMediaPlacement> placement);
+
+    // Files dragged from the file manager: where they would land at a viewport point, or none
+    // (busy store, photo workspace, no copy offered, not 1–64 local files, no lane there).
+    std::optional<TimelineMediaPlacement> filePlacement(const QMimeData& data, QPointF viewportPoint,
+                                                        Qt::DropActions actions) const;
+    // Starts the import of the dropped files at their placement; false, with the reason in the
+    // store's error when there is one, when the drop cannot be taken now.
+    bool dropFiles(const QMimeData& data, QPointF viewportPoint, Qt::DropActions actions);
+    // A media library drag inside the application: shows where the payload would land (with the
+    // sound's lane of a video) and answers whether it can; drops it.
+    bool updateMediaDrag(const MediaTimelinePayload& payload, QPointF viewportPoint);
+    bool performMediaDrop(const MediaTimelinePayload& payload, QPointF viewportPoint);
+    // The lanes under a screen point: only the front-most window there is examined, and only
+    // lanes that are not covered by another view.
+    static TimelineLanesView* lanesAt(const QPoint& screen);
+    static const std::vector<TimelineLanesView*>& liveLanes();
     // The context menu of a clip box, filled by the panel.
     std::function<void(QMenu&, const TimelineClip&)> fillClipMenu;
 
@@ -115,7 +120,7 @@ private:
     AudioWaveformService* waveforms_;
     TimelineDragRouter router_;
     TimelineGeometry geometry_;
-    std::optional<TimelineDropPlacement> dropPlacement_;
+    std::optional<TimelineMediaPlacement> dropPlacement_;
     QPointF pressPoint_;
     double pressOriginX_ = 0;
     double pressOriginY_ = 0;
