@@ -17,6 +17,7 @@
 #include "App/StudioView.hpp"
 #include "App/StudioWindowView.hpp"
 #include "Platform/Dispatch/QtMainQueue.hpp"
+#include "ScreenshotScenes.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -25,7 +26,7 @@
 
 namespace {
 
-using Step = std::function<void()>;
+using Step = kavri::screenshots::Step;
 
 // Runs the steps one after another, each once the event loop has drawn what the last one did.
 void runSteps(std::vector<Step> steps, std::size_t index = 0) {
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
         steps.push_back([&store] { store.error = std::nullopt; });
         steps.push_back([&out] { saveSymbolSheet(out.filePath(QStringLiteral("symbols.png"))); });
         steps.push_back([&out] { saveEntranceFrames(out); });
+        kavri::screenshots::addTimelineScenes(steps, store, shot);
         // Two windows in one workspace: the document tabs.
         steps.push_back([&windows, &store] {
             store.switchWorkspace(kavri::Workspace::video);

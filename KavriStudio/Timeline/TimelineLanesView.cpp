@@ -91,7 +91,7 @@ TimelineLanesView::TimelineLanesView(std::shared_ptr<StudioStore> store,
       waveforms_(waveforms ? waveforms : &AudioWaveformService::shared()),
       router_(*store_, scroll_) {
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
     setAcceptDrops(true);
