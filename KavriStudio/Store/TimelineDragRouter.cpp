@@ -8,6 +8,7 @@
 #include "Store/StudioStore.hpp"
 #include "Timeline/LinkedClips.hpp"
 #include "Timeline/LinkedMove.hpp"
+#include "Timeline/TimelineLaneLooks.hpp"
 #include "Timeline/TimelineSnapping.hpp"
 #include "Timeline/TimelineZoom.hpp"
 
@@ -64,7 +65,7 @@ void TimelineDragRouter::beginDrag(double x, double y, const TimelineGeometry& g
         zoomOutClick_ = modifiers.option;
         return;
     }
-    CowList<TimelineClip> visible(store_.visibleTimelineClips());
+    CowList<TimelineClip> visible = TimelineLaneLooks::visibleClips(*store_.project);
     if (const TimelineClip* hit = geometry.clip(x, y, visible)) {
         pressClip(*hit, x, modifiers);
         return;

@@ -48,18 +48,31 @@ Color laneFill(const TimelineLane& lane) {
     return {1, 1, 1, lane.track % 2 == 0 ? 0.035 : 0.018};
 }
 
+CowList<TimelineClip> visibleClips(const StudioProject& project) {
+    CowList<TimelineClip> visible;
+    for (std::size_t i = 0; i < project.clips.size(); ++i)
+        if (project.workspace != Workspace::audio || project.mediaRole(project.clips[i]) == TimelineMediaRole::audio)
+            visible.appendShared(project.clips, i);
+    return visible;
+}
+
+std::optional<Uuid> selectedLink(const StudioProject& project, const std::optional<Uuid>& selectedClip) {
+    if (!selectedClip) return std::nullopt;
+    for (const TimelineClip& clip : project.clips)
+        if (clip.id == *selectedClip) return clip.linkID;
+    return std::nullopt;
+}
+
 ClipLook clipLook(const StudioProject& project, const TimelineClip& clip, const std::optional<Uuid>& selectedClip) {
+    return clipLook(project, clip, selectedClip, selectedLink(project, selectedClip));
+}
+
+ClipLook clipLook(const StudioProject& project, const TimelineClip& clip, const std::optional<Uuid>& selectedClip,
+                  const std::optional<Uuid>& link) {
     ClipLook look;
     look.role = project.mediaRole(clip);
     look.enabled = clip.isEnabled.value_or(true) && project.isTrackEnabled(look.role, clip.track);
-    look.selected = selectedClip == clip.id;
-    if (!look.selected && clip.linkID && selectedClip) {
-        for (const TimelineClip& other : project.clips)
-            if (other.id == *selectedClip) {
-                look.selected = other.linkID == clip.linkID;
-                break;
-            }
-    }
+    look.selected = selectedClip == clip.id || (clip.linkID && link && *clip.linkID == *link);
     if (clip.labelColor) {
         for (const TimelineClipLabelInfo& info : kTimelineClipLabels)
             if (info.label == *clip.labelColor) look.fill = {info.color.red, info.color.green, info.color.blue, 1};

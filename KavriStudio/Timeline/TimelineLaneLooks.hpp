@@ -57,8 +57,14 @@ struct ClipLook {
     bool showsLink = false;
     bool showsKeyframes = false;
 };
+// The clips the lanes show, sharing the project's elements: in the audio workspace only sound.
+CowList<TimelineClip> visibleClips(const StudioProject& project);
+// The link of the selected clip, whose every member looks selected.
+std::optional<Uuid> selectedLink(const StudioProject& project, const std::optional<Uuid>& selectedClip);
 // The look of a clip box for the project and the selection (a clip linked to the selected clip
-// looks selected too).
+// looks selected too); `link` is selectedLink of the same selection, found once per drawing.
+ClipLook clipLook(const StudioProject& project, const TimelineClip& clip, const std::optional<Uuid>& selectedClip,
+                  const std::optional<Uuid>& link);
 ClipLook clipLook(const StudioProject& project, const TimelineClip& clip, const std::optional<Uuid>& selectedClip);
 // Grips mark the edges while a tool that drags edges is chosen.
 bool showsEdgeGrips(TimelineTool tool);

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -48,13 +49,12 @@ QColor withOpacity(Color c, double opacity) {
 
 QRectF qRect(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
-// The symbols drawn in every box, rendered once per size.
+// The symbols drawn in every box, rendered once at the size they are drawn (never scaled per box).
 const QPixmap& symbolPixmap(std::string_view symbol, int size) {
-    static std::map<std::pair<std::string, int>, QPixmap> cache;
-    auto key = std::make_pair(std::string(symbol), size);
-    auto it = cache.find(key);
-    if (it == cache.end()) it = cache.emplace(key, symbolIcon(symbol).pixmap(size, size)).first;
-    return it->second;
+    static auto* cache = new std::map<std::pair<std::string, int>, QPixmap, std::less<>>();  // lives with the process
+    for (auto& [key, pixmap] : *cache)
+        if (key.second == size && key.first == symbol) return pixmap;
+    return cache->emplace(std::make_pair(std::string(symbol), size), symbolIcon(symbol).pixmap(size, size)).first->second;
 }
 
 // The waveform cache key: a new document session, asset, path or bookmark means a new load.
@@ -91,6 +91,7 @@ TimelineLanesView::TimelineLanesView(std::shared_ptr<StudioStore> store,
       waveforms_(waveforms ? waveforms : &AudioWaveformService::shared()),
       router_(*store_, scroll_) {
     setFrameShape(QFrame::NoFrame);
+    nameFont_ = studioFont(11);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
@@ -306,7 +307,7 @@ bool TimelineLanesView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         QPointF p = timelinePoint(help->pos());
-        CowList<TimelineClip> visible(store_->visibleTimelineClips());
+        CowList<TimelineClip> visible = TimelineLaneLooks::visibleClips(*store_->project);
         if (const TimelineClip* clip = geometry().clip(p.x(), p.y(), visible)) {
             const MediaAsset* asset = store_->project->asset(clip->assetID);
             QString tip = toQString(clip->name);
@@ -328,7 +329,7 @@ bool TimelineLanesView::viewportEvent(QEvent* event) {
 void TimelineLanesView::contextMenuEvent(QContextMenuEvent* event) {
     if (!fillClipMenu) return;
     QPointF p = timelinePoint(viewport()->mapFrom(this, event->pos()));
-    CowList<TimelineClip> visible(store_->visibleTimelineClips());
+    CowList<TimelineClip> visible = TimelineLaneLooks::visibleClips(*store_->project);
     const TimelineClip* clip = geometry().clip(p.x(), p.y(), visible);
     if (!clip) return;
     TimelineClip pressed = *clip;
@@ -493,6 +494,19 @@ void installNativeDropTargets() {
 
 }  // namespace
 
+// Names are laid out once per width: most boxes keep theirs from frame to frame.
+const QStaticText& TimelineLanesView::clipNameText(const std::string& name, int width) {
+    auto key = std::make_pair(name, width);
+    auto it = nameTexts_.find(key);
+    if (it != nameTexts_.end()) return it->second;
+    if (nameTexts_.size() > 4096) nameTexts_.clear();
+    QFontMetrics metrics(nameFont_);
+    QStaticText text(metrics.elidedText(toQString(name), Qt::ElideRight, width));
+    text.setTextFormat(Qt::PlainText);
+    text.prepare(QTransform(), nameFont_);
+    return nameTexts_.emplace(key, std::move(text)).first->second;
+}
+
 const TimelineLanesView::WaveformState* TimelineLanesView::waveformFor(const MediaAsset& asset) {
     std::string key = waveformKey(store_->session, asset);
     auto it = waveformStates_.find(key);
@@ -575,10 +589,13 @@ void TimelineLanesView::paintLanes(QPainter& p, const QRectF& dirty) {
     }
 
     // Clip boxes in list order, so that later clips lie on top as the hit test finds them.
-    for (const TimelineClip& clip : store_->visibleTimelineClips()) {
+    const StudioProject& project = *store_->project;
+    const std::optional<Uuid> link = selectedLink(project, *store_->selectedClip);
+    for (const TimelineClip& clip : project.clips) {
+        if (project.workspace == Workspace::audio && project.mediaRole(clip) != TimelineMediaRole::audio) continue;
         QRectF box = qRect(g.clipFrame(clip));
         if (box.right() < minX || box.left() > maxX || box.bottom() < minY || box.top() > maxY) continue;
-        paintClip(p, clip, box, minX, maxX);
+        paintClip(p, clip, box, minX, maxX, link);
     }
 
     // The drop preview, with the sound's lane of a video when it has one.
@@ -642,52 +659,56 @@ void TimelineLanesView::paintLanes(QPainter& p, const QRectF& dirty) {
 }
 
 void TimelineLanesView::paintClip(QPainter& p, const TimelineClip& clip, const QRectF& box, double visibleMinX,
-                                  double visibleMaxX) {
+                                  double visibleMaxX, const std::optional<Uuid>& selectedLink) {
     using namespace TimelineLaneLooks;
     const StudioProject& project = *store_->project;
-    ClipLook look = clipLook(project, clip, *store_->selectedClip);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    QPainterPath shape;
-    shape.addRoundedRect(box, 2, 2);
-    p.fillPath(shape, qColor(look.fill));
+    ClipLook look = clipLook(project, clip, *store_->selectedClip, selectedLink);
+    // The box's small rounding drawn as three rectangles that do not overlap (so the translucent
+    // fill is even), each corner cut by a point: far cheaper than a rounded path per box.
+    QColor fill = qColor(look.fill);
+    if (box.width() > 2 && box.height() > 2) {
+        p.fillRect(QRectF(box.left() + 1, box.top(), box.width() - 2, box.height()), fill);
+        p.fillRect(QRectF(box.left(), box.top() + 1, 1, box.height() - 2), fill);
+        p.fillRect(QRectF(box.right() - 1, box.top() + 1, 1, box.height() - 2), fill);
+    } else {
+        p.fillRect(box, fill);
+    }
     if (look.showsBorder) {
+        p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(QPen(StudioPalette::white(0.8), 1));
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        p.setRenderHint(QPainter::Antialiasing, false);
     }
-    p.setRenderHint(QPainter::Antialiasing, false);
 
     // The label row: kind symbol, name, then the link and keyframe marks at the right end.
     const bool audio = look.role == TimelineMediaRole::audio;
     QRectF row = audio ? QRectF(box.left() + 8, box.top(), box.width() - 16, std::min(16.0, box.height()))
                        : box.adjusted(8, 0, -8, 0);
     if (row.width() > 4) {
-        p.save();
-        p.setClipRect(box.intersected(QRectF(visibleMinX - 1, box.top(), visibleMaxX - visibleMinX + 2, box.height())),
-                      Qt::IntersectClip);
+        // Everything in the row stays within [left, right] (the name is elided to it), so no clip per box.
         p.setOpacity(look.textOpacity);
         double left = std::max(row.left(), visibleMinX + 4);
         double right = row.right();
         double midY = row.center().y();
         if (look.showsKeyframes && right - left > 24) {
-            p.drawPixmap(QRectF(right - 8, midY - 4, 8, 8), symbolPixmap("diamond.fill", 16), QRectF(0, 0, 16, 16));
+            p.drawPixmap(QPointF(right - 8, midY - 4), symbolPixmap("diamond.fill", 8));
             right -= 13;
         }
         if (look.showsLink && right - left > 24) {
-            p.drawPixmap(QRectF(right - 11, midY - 5.5, 11, 11), symbolPixmap("link", 22), QRectF(0, 0, 22, 22));
+            p.drawPixmap(QPointF(right - 11, midY - 5.5), symbolPixmap("link", 11));
             right -= 16;
         }
         if (right - left > 12) {
-            p.drawPixmap(QRectF(left, midY - 5.5, 11, 11), symbolPixmap(audio ? "waveform" : "film", 22),
-                         QRectF(0, 0, 22, 22));
+            p.drawPixmap(QPointF(left, midY - 5.5), symbolPixmap(audio ? "waveform" : "film", 11));
             left += 16;
         }
         if (right - left > 6) {
-            p.setFont(studioFont(11));
             p.setPen(Qt::white);
-            QString name = p.fontMetrics().elidedText(toQString(clip.name), Qt::ElideRight, static_cast<int>(right - left));
-            p.drawText(QRectF(left, row.top(), right - left, row.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+            const QStaticText& name = clipNameText(clip.name, static_cast<int>(right - left));
+            p.setFont(nameFont_);
+            p.drawStaticText(QPointF(left, midY - name.size().height() / 2), name);
         }
-        p.restore();
+        p.setOpacity(1);
     }
 
     // The waveform of a sound clip whose asset is known, below the label row.
@@ -704,14 +725,16 @@ void TimelineLanesView::paintClip(QPainter& p, const TimelineClip& clip, const Q
                 TimelineClipWaveform::Bars bars = TimelineClipWaveform::bars(
                     clip, *state->waveform, area.width(), area.height(), visibleMinX - area.left(),
                     visibleMaxX - area.left());
-                QPainterPath path;
-                for (std::size_t i = 0; i < bars.x.size(); ++i) {
-                    double x = area.left() + bars.x[i];
-                    path.moveTo(x, area.top() + bars.midY - bars.halfHeight[i]);
-                    path.lineTo(x, area.top() + bars.midY + bars.halfHeight[i]);
-                }
-                p.strokePath(path, QPen(StudioPalette::white(look.enabled ? 0.82 : 0.32), bars.width, Qt::SolidLine,
-                                        Qt::FlatCap));
+                // Bars as rectangles filled in one call: the same marks as stroked lines, without a stroker.
+                QVector<QRectF> rects;
+                rects.reserve(static_cast<qsizetype>(bars.x.size()));
+                for (std::size_t i = 0; i < bars.x.size(); ++i)
+                    rects.append(QRectF(area.left() + bars.x[i] - bars.width / 2,
+                                        area.top() + bars.midY - bars.halfHeight[i], bars.width, 2 * bars.halfHeight[i]));
+                p.setPen(Qt::NoPen);
+                p.setBrush(StudioPalette::white(look.enabled ? 0.82 : 0.32));
+                p.drawRects(rects);
+                p.setBrush(Qt::NoBrush);
             }
             double markX = std::min(area.right(), visibleMaxX) - 14;
             if (state->loading && area.height() > 12) {
@@ -720,8 +743,7 @@ void TimelineLanesView::paintClip(QPainter& p, const TimelineClip& clip, const Q
                 p.drawArc(QRectF(markX, area.top() + 2, 8, 8), 90 * 16, 270 * 16);
                 p.setRenderHint(QPainter::Antialiasing, false);
             } else if (state->failure && area.height() > 12) {
-                p.drawPixmap(QRectF(markX, area.top() + 1, 11, 11), symbolPixmap("exclamationmark.triangle", 22),
-                             QRectF(0, 0, 22, 22));
+                p.drawPixmap(QPointF(markX, area.top() + 1), symbolPixmap("exclamationmark.triangle", 11));
             }
         }
     }

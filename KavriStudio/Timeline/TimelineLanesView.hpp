@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <QPointF>
+#include <QStaticText>
 
 #include <functional>
 #include <map>
@@ -113,7 +115,9 @@ private:
     void updateHoverCursor(bool inside);
     void forwardMagnify(double magnification, double anchorX);
     const WaveformState* waveformFor(const MediaAsset& asset);
-    void paintClip(QPainter& p, const TimelineClip& clip, const QRectF& box, double visibleMinX, double visibleMaxX);
+    const QStaticText& clipNameText(const std::string& name, int width);
+    void paintClip(QPainter& p, const TimelineClip& clip, const QRectF& box, double visibleMinX, double visibleMaxX,
+                   const std::optional<Uuid>& selectedLink);
 
     std::shared_ptr<StudioStore> store_;
     std::shared_ptr<TimelineScrollController> scroll_;
@@ -126,6 +130,8 @@ private:
     double pressOriginY_ = 0;
     bool pressed_ = false;
     std::map<std::string, WaveformState> waveformStates_;
+    QFont nameFont_;
+    std::map<std::pair<std::string, int>, QStaticText> nameTexts_;
     std::vector<Connection> connections_;
     std::shared_ptr<TimelineLanesView*> life_ = std::make_shared<TimelineLanesView*>(this);
 };
