@@ -25,13 +25,6 @@ constexpr double kFrameRate = 30;
 double playerFps = 0, decodeFps = 0, seekMedian = 0, frameAtMedian = 0;
 std::shared_ptr<kavri::dispatch::ManualMainQueue> mainQueue;
 
-void makeMovie(const std::string& path, const std::string& pattern) {
-    kavri::bench::runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", pattern + "=size=1920x1080:rate=30", "-f", "lavfi",
-                              "-i", "sine=frequency=440:sample_rate=48000", "-frames:v", std::to_string(kFrames), "-t", "5",
-                              "-c:v", "libx264", "-preset", "veryfast", "-b:v", "12M", "-g", "60", "-pix_fmt", "yuv420p",
-                              "-c:a", "aac", "-ac", "2", path});
-}
-
 std::shared_ptr<PlayerItem> makeItem() {
     auto c = std::make_shared<Composition>();
     const MediaTimeRange whole = MediaTimeRange::fromSeconds(0, 5);
@@ -56,20 +49,6 @@ std::shared_ptr<PlayerItem> makeItem() {
     return std::make_shared<PlayerItem>(c, video, mix);
 }
 
-struct CountingSink final : FrameSink {
-    std::atomic<int> frames{0};
-    void present(const PresentedFrame&) override { ++frames; }
-};
-
-template <class Pred>
-void drainUntil(Pred done) {
-    mainQueue->runUntilIdle();
-    while (!done()) {
-        if (!mainQueue->waitForWork(120)) throw std::runtime_error("player stalled");
-        mainQueue->runUntilIdle();
-    }
-}
-
 void BM_DecodeBothFilesWithFrameReader(benchmark::State& state) {
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -90,18 +69,18 @@ void BM_DecodeBothFilesWithFrameReader(benchmark::State& state) {
 
 void BM_PlayTwoTrackComposition(benchmark::State& state) {
     for (auto _ : state) {
-        auto sink = std::make_shared<CountingSink>();
+        auto sink = std::make_shared<kavri::bench::CountingSink>();
         Player player(PlayerOptions{std::make_shared<NullSoundOutput>(std::make_shared<SteppingPlaybackClock>()), sink});
         player.replaceCurrentItem(makeItem());
         bool ready = false;
         player.seek(MediaTime::zero(), [&](bool) { ready = true; });
-        drainUntil([&] { return ready; });
+        kavri::bench::drainUntil(*mainQueue, [&] { return ready; });
         bool ended = false;
         player.setPlayedToEndHandler([&] { ended = true; });
         const int before = sink->frames;
         auto start = std::chrono::steady_clock::now();
         player.play();
-        drainUntil([&] { return ended; });
+        kavri::bench::drainUntil(*mainQueue, [&] { return ended; });
         const double s = kavri::bench::secondsSince(start);
         state.SetIterationTime(s);
         const int shown = sink->frames - before;
@@ -131,7 +110,7 @@ void BM_ExactSeekWhilePaused(benchmark::State& state) {
             bool done = false;
             auto start = std::chrono::steady_clock::now();
             player.seek(t, [&](bool) { done = true; });
-            drainUntil([&] { return done; });
+            kavri::bench::drainUntil(*mainQueue, [&] { return done; });
             latencies.push_back(kavri::bench::secondsSince(start));
             total += latencies.back();
         }
@@ -169,8 +148,8 @@ int main(int argc, char** argv) {
     folder = new kavri::testing::TempFolder;
     pathA = folder->file("a-1080p.mp4");
     pathB = folder->file("b-1080p.mp4");
-    makeMovie(pathA, "testsrc2");
-    makeMovie(pathB, "smptehdbars");
+    kavri::bench::writeTestMovie(pathA, "testsrc2", kFrames);
+    kavri::bench::writeTestMovie(pathB, "smptehdbars", kFrames);
     mainQueue = std::make_shared<kavri::dispatch::ManualMainQueue>();
     auto previous = kavri::dispatch::MainQueue::install(mainQueue);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the benchmarks: running a command line (ffmpeg, djpeg) without a shell, wall time,
-// thread counts, the times of the runs by name, and a second pass of a program held to one core.
+// thread counts, the times of the runs by name, a second pass of a program held to one core, and
+// what the playback benchmarks share (test movies, a counting frame sink, draining the main queue).
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -9,6 +10,10 @@
 
 #include <tbb/task_arena.h>
 
+#include "Platform/AV/FrameSink.hpp"
+#include "Platform/Dispatch/ManualMainQueue.hpp"
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -101,6 +106,28 @@ inline void runOneCorePass(std::vector<std::string> arguments) {
     arguments.at(0) = "/proc/self/exe";
     runProgram(arguments);
     ::unsetenv(kOneCoreVariable);
+}
+
+// A 1080p30 H.264 movie of `frames` pictures from an ffmpeg test pattern, with a 48 kHz tone.
+inline void writeTestMovie(const std::string& path, const std::string& pattern, int frames) {
+    runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", pattern + "=size=1920x1080:rate=30", "-f", "lavfi", "-i",
+                "sine=frequency=440:sample_rate=48000", "-frames:v", std::to_string(frames), "-t", "5", "-c:v", "libx264",
+                "-preset", "veryfast", "-b:v", "12M", "-g", "60", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", path});
+}
+
+struct CountingSink final : av::FrameSink {
+    std::atomic<int> frames{0};
+    void present(const av::PresentedFrame&) override { ++frames; }
+};
+
+// Runs the main queue until `done` holds; a player that posts nothing for 120 s has stalled.
+template <class Pred>
+void drainUntil(dispatch::ManualMainQueue& queue, Pred done) {
+    queue.runUntilIdle();
+    while (!done()) {
+        if (!queue.waitForWork(120)) throw std::runtime_error("player stalled");
+        queue.runUntilIdle();
+    }
 }
 
 }  // namespace kavri::bench

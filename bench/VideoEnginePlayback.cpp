@@ -1,7 +1,8 @@
 // Playing a prepared two-layer 1080p30 timeline (a full-frame clip under a half-size clip with
 // opacity and a fade) through the timeline compositor and the player to the null sound output,
-// as fast as the pipeline allows, against the same two tracks through the pass-through
-// compositor in the same run. Both use the player's own threads.
+// as fast as the pipeline allows, against the ffmpeg command line decoding and overlaying the
+// same two files the same way, and against the same two tracks through the pass-through
+// compositor. Every figure is taken with all cores, then again in a second pass held to one core.
 #include "BenchSupport.hpp"
 #include "Platform/AV/Player.hpp"
 #include "Platform/Dispatch/ManualMainQueue.hpp"
@@ -22,17 +23,16 @@ testing::TempFolder* folder = nullptr;
 std::string pathA, pathB;
 constexpr int kFrames = 150;  // 5 s at 30 frames per second
 constexpr double kFrameRate = 30;
-double timelineFps = 0, passthroughFps = 0;
+std::vector<double> timelineRuns, adjustedRuns, passthroughRuns, ffmpegRuns;  // frames per second of each repetition
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 std::shared_ptr<dispatch::ManualMainQueue> mainQueue;
 
-void makeMovie(const std::string& path, const std::string& pattern) {
-    bench::runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", pattern + "=size=1920x1080:rate=30", "-f", "lavfi",
-                       "-i", "sine=frequency=440:sample_rate=48000", "-frames:v", std::to_string(kFrames), "-t", "5",
-                       "-c:v", "libx264", "-preset", "veryfast", "-b:v", "12M", "-g", "60", "-pix_fmt", "yuv420p",
-                       "-c:a", "aac", "-ac", "2", path});
-}
-
-StudioProject twoLayerProject() {
+StudioProject twoLayerProject(bool adjusted = false) {
     StudioProject p;
     p.workspace = Workspace::video;
     for (const std::string& path : {pathA, pathB}) {
@@ -56,11 +56,12 @@ StudioProject twoLayerProject() {
     top.scale = 0.5;
     top.opacity = 0.8;
     top.fadeIn = 1;
+    if (adjusted) top.adjustments.exposure = 0.5;  // through the image engine on the exact path
     return p;
 }
 
-std::shared_ptr<PlayerItem> timelineItem() {
-    videoengine::PreparedTimeline prepared = videoengine::prepare(twoLayerProject());
+std::shared_ptr<PlayerItem> timelineItem(bool adjusted = false) {
+    videoengine::PreparedTimeline prepared = videoengine::prepare(twoLayerProject(adjusted));
     return std::make_shared<PlayerItem>(prepared.composition, prepared.videoComposition, prepared.audioMix);
 }
 
@@ -73,68 +74,91 @@ std::shared_ptr<PlayerItem> passthroughItem() {
     return std::make_shared<PlayerItem>(prepared.composition, video, prepared.audioMix);
 }
 
-struct CountingSink final : FrameSink {
-    std::atomic<int> frames{0};
-    void present(const PresentedFrame&) override { ++frames; }
-};
-
-template <class Pred>
-void drainUntil(Pred done) {
-    mainQueue->runUntilIdle();
-    while (!done()) {
-        if (!mainQueue->waitForWork(120)) throw std::runtime_error("player stalled");
-        mainQueue->runUntilIdle();
-    }
-}
-
 double play(benchmark::State& state, const std::shared_ptr<PlayerItem>& item) {
-    auto sink = std::make_shared<CountingSink>();
+    auto sink = std::make_shared<bench::CountingSink>();
     Player player(PlayerOptions{std::make_shared<NullSoundOutput>(std::make_shared<SteppingPlaybackClock>()), sink});
     player.replaceCurrentItem(item);
     bool ready = false;
     player.seek(MediaTime::zero(), [&](bool) { ready = true; });
-    drainUntil([&] { return ready; });
+    bench::drainUntil(*mainQueue, [&] { return ready; });
     bool ended = false;
     player.setPlayedToEndHandler([&] { ended = true; });
     const int before = sink->frames;
     auto start = std::chrono::steady_clock::now();
     player.play();
-    drainUntil([&] { return ended; });
+    bench::drainUntil(*mainQueue, [&] { return ended; });
     const double s = bench::secondsSince(start);
     state.SetIterationTime(s);
     return (sink->frames - before) / s;
 }
 
 void BM_PlayTimelineThroughTimelineCompositor(benchmark::State& state) {
-    for (auto _ : state) timelineFps = std::max(timelineFps, play(state, timelineItem()));
+    for (auto _ : state) timelineRuns.push_back(play(state, timelineItem()));
+}
+
+void BM_PlayTimelineWithAClipAdjustment(benchmark::State& state) {
+    if (bench::holdsToOneCore()) {
+        state.SkipWithError("all cores only: the exact path takes minutes on one core");
+        return;
+    }
+    for (auto _ : state) adjustedRuns.push_back(play(state, timelineItem(true)));
 }
 
 void BM_PlaySameTracksThroughPassthrough(benchmark::State& state) {
-    for (auto _ : state) passthroughFps = std::max(passthroughFps, play(state, passthroughItem()));
+    for (auto _ : state) passthroughRuns.push_back(play(state, passthroughItem()));
+}
+
+// The same picture from the command line: the top file at half size, 80 % opacity, faded in over
+// 1 s, centred over the bottom one, converted to BGRA and thrown away.
+void BM_FfmpegOverlaySameSources(benchmark::State& state) {
+    const std::string threads = std::to_string(bench::holdsToOneCore() ? 1 : std::thread::hardware_concurrency());
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        bench::runProgram({"ffmpeg", "-v", "error", "-threads", threads, "-i", pathA, "-threads", threads, "-i", pathB,
+                           "-filter_threads", threads, "-filter_complex",
+                           "[1:v]scale=960:540,format=rgba,colorchannelmixer=aa=0.8,fade=in:st=0:d=1:alpha=1[top];"
+                           "[0:v][top]overlay=480:270,format=bgra",
+                           "-an", "-f", "null", "-"});
+        const double s = bench::secondsSince(start);
+        state.SetIterationTime(s);
+        ffmpegRuns.push_back(kFrames / s);
+    }
 }
 
 BENCHMARK(BM_PlayTimelineThroughTimelineCompositor)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayTimelineWithAClipAdjustment)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FfmpegOverlaySameSources)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlaySameTracksThroughPassthrough)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::keepToOneCoreWhenAsked();
+    const std::vector<std::string> arguments(argv, argv + argc);
     benchmark::Initialize(&argc, argv);
     folder = new testing::TempFolder;
     pathA = folder->file("a-1080p.mp4");
     pathB = folder->file("b-1080p.mp4");
-    makeMovie(pathA, "testsrc2");
-    makeMovie(pathB, "smptehdbars");
+    bench::writeTestMovie(pathA, "testsrc2", kFrames);
+    bench::writeTestMovie(pathB, "smptehdbars", kFrames);
     mainQueue = std::make_shared<dispatch::ManualMainQueue>();
     auto previous = dispatch::MainQueue::install(mainQueue);
     benchmark::RunSpecifiedBenchmarks();
+    const double timelineFps = median(timelineRuns), ffmpegFps = median(ffmpegRuns), passthroughFps = median(passthroughRuns);
+    const char* cores = bench::holdsToOneCore() ? "one core" : "all cores";
     if (timelineFps > 0)
-        std::printf("timeline compositor: %.1f frames/s = %.2f x real time of the 30 fps sequence (aim >= 3)\n", timelineFps,
-                    timelineFps / kFrameRate);
+        std::printf("[%s] timeline compositor, median: %.1f frames/s = %.2f x real time of the 30 fps sequence (aim >= 3)\n", cores,
+                    timelineFps, timelineFps / kFrameRate);
+    if (!adjustedRuns.empty())
+        std::printf("[%s] with an exposure adjustment on the top clip: %.1f frames/s = %.2f x real time\n", cores,
+                    median(adjustedRuns), median(adjustedRuns) / kFrameRate);
+    if (timelineFps > 0 && ffmpegFps > 0)
+        std::printf("[%s] ratio timeline compositor/ffmpeg decode+overlay of the same files: %.2f\n", cores, timelineFps / ffmpegFps);
     if (timelineFps > 0 && passthroughFps > 0)
-        std::printf("ratio timeline compositor/pass-through of the same tracks: %.2f\n", timelineFps / passthroughFps);
+        std::printf("[%s] ratio timeline compositor/pass-through of the same tracks: %.2f\n", cores, timelineFps / passthroughFps);
     dispatch::MainQueue::install(previous);
     benchmark::Shutdown();
     delete folder;
+    bench::runOneCorePass(arguments);
     return 0;
 }

@@ -20,6 +20,7 @@ set(kavri_layers
   "ImageEngine Media"
   "Timeline"
   "VideoEngine"
+  "Export"
   "Documents"
   "Store"
   "App")

@@ -1,18 +1,19 @@
 // Camera RAW files from outside: header, embedded preview and development (full and half size).
 // Every input must end in a picture, no preview or an ImageFileError, never a crash or a huge
 // allocation.
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "Platform/Imaging/ImageFile.hpp"
+#include "support/ScratchFiles.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 8) return 0;
-    std::filesystem::path path = std::filesystem::temp_directory_path() / ("kavri-fuzz-raw-" + std::to_string(::getpid()) + ".dng");
+    // The reader picks RAW decoding by file extension, so the input is a named file in the
+    // process's scratch folder rather than an in-memory one.
+    const std::filesystem::path path = kavri::fuzzing::scratchFolder() / "input.dng";
     {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
@@ -35,7 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const ImageFileError&) {
         }
     }
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
     return 0;
 }

@@ -1,4 +1,6 @@
 #pragma once
+// Scenes that areas add to the review screenshots: each function appends its steps (actions and
+// shots) to the run of tools/StudioScreenshots.cpp.
 
 #include <functional>
 #include <string>
@@ -10,10 +12,12 @@ class StudioStore;
 
 namespace kavri::screenshots {
 
-// One step of the screenshot run; each runs once the event loop has drawn the one before.
 using Step = std::function<void()>;
-// Makes the step that saves the screen under a file name.
+// A step that saves the screen under a file name.
 using Shot = std::function<Step(const std::string& name)>;
+
+// The export sheet (movie, photo, everything), the WAV export sheet and an export in progress.
+void addExportScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 // The video workspace with a populated timeline (tracks, labels, waveforms, a selection, the
 // playhead), fitted to the sequence and zoomed in.

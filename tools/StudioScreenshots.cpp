@@ -16,8 +16,8 @@
 #include "App/LaunchEntranceOverlay.hpp"
 #include "App/StudioView.hpp"
 #include "App/StudioWindowView.hpp"
-#include "Platform/Dispatch/QtMainQueue.hpp"
 #include "ScreenshotScenes.hpp"
+#include "Platform/Dispatch/QtMainQueue.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
         steps.push_back([&store] { store.error = std::nullopt; });
         steps.push_back([&out] { saveSymbolSheet(out.filePath(QStringLiteral("symbols.png"))); });
         steps.push_back([&out] { saveEntranceFrames(out); });
+        kavri::screenshots::addExportScenes(steps, store, shot);
         kavri::screenshots::addTimelineScenes(steps, store, shot);
         // Two windows in one workspace: the document tabs.
         steps.push_back([&windows, &store] {

@@ -6,8 +6,12 @@ namespace kavri {
 
 KavriApp::KavriApp(DocumentWindowSystem& windows, TerminationPresenter& presenter,
                    WorkspaceDocuments::StoreMaker makeStore, WorkspaceDocuments::Settings settings)
-    : documents_(std::make_unique<WorkspaceDocuments>(windows, std::move(makeStore), std::move(settings))),
-      delegate_(presenter) {
+    : delegate_(presenter) {
+    UserDefaults& defaults = settings.defaults ? *settings.defaults : UserDefaults::standard();
+    shortcuts_ = std::make_unique<EditorShortcutSettings>(defaults);
+    keyboard_ = std::make_unique<EditorKeyboardController>(*shortcuts_);
+    documents_ = std::make_unique<WorkspaceDocuments>(windows, std::move(makeStore), std::move(settings));
+    keyboard_->setStore(&documents_->activeStore());
     delegate_.documents = documents_.get();
     delegate_.store = documents_->entries().front().store;
 }

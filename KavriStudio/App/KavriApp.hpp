@@ -4,12 +4,14 @@
 #include <string_view>
 
 #include "App/AppDelegate.hpp"
+#include "App/EditorKeyboardController.hpp"
 #include "App/WorkspaceDocuments.hpp"
 
 namespace kavri {
 
-// The application's long-lived objects: the documents with the main window's store, and the
-// delegate that answers quit requests. The views create it once at start.
+// The application's long-lived objects: the documents with the main window's store, the delegate
+// that answers quit requests, the keyboard shortcuts and the keyboard controller. The views
+// create it once at start.
 class KavriApp {
 public:
     KavriApp(DocumentWindowSystem& windows, TerminationPresenter& presenter, WorkspaceDocuments::StoreMaker makeStore,
@@ -17,6 +19,8 @@ public:
 
     WorkspaceDocuments& documents() { return *documents_; }
     AppDelegate& delegate() { return delegate_; }
+    EditorShortcutSettings& shortcuts() { return *shortcuts_; }
+    EditorKeyboardController& keyboard() { return *keyboard_; }
 
     // A location handed to the application (the command line, a file manager): a file whose
     // extension is exactly "kavri" opens as a project in the active window, any other file goes
@@ -28,6 +32,8 @@ public:
 private:
     std::unique_ptr<WorkspaceDocuments> documents_;
     AppDelegate delegate_;
+    std::unique_ptr<EditorShortcutSettings> shortcuts_;
+    std::unique_ptr<EditorKeyboardController> keyboard_;
 };
 
 }  // namespace kavri

@@ -10,6 +10,7 @@
 #include "Platform/Interface/StudioButtons.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
+#include "Export/ExportProgressText.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -41,6 +42,8 @@ StudioStatusBarView::StudioStatusBarView(std::shared_ptr<StudioStore> store, QWi
 
     row->addWidget(status_, 1);
     row->addWidget(renderingHint_);
+    exportProgress_ = studioLabel(QString(), 11, QFont::Normal, StudioPalette::secondaryText(), this);
+    row->addWidget(exportProgress_);
     row->addWidget(progress_);
     row->addWidget(cancel_);
     row->addWidget(size_);
@@ -83,6 +86,10 @@ void StudioStatusBarView::refresh() {
     progress_->setValue(static_cast<int>(fraction * 1000));
 
     bool exporting = *store_->exportInProgress;
+    if (exporting && !exportClock_.isValid()) exportClock_.start();
+    if (!exporting) exportClock_.invalidate();
+    exportProgress_->setVisible(exporting);
+    if (exporting) exportProgress_->setText(toQString(exportProgressText(fraction, exportClock_.elapsed() / 1000.0)));
     bool importing = store_->timelineImportOperationID->has_value();
     cancel_->setVisible(exporting || importing);
     QString cancelName = exporting ? QStringLiteral("내보내기 취소") : QStringLiteral("가져오기 취소");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <memory>
@@ -27,6 +28,8 @@ public:
     QProgressBar* progressBar() const { return progress_; }
     StudioToolbarButton* cancelButton() const { return cancel_; }
     QLabel* canvasSize() const { return size_; }
+    // Fraction, elapsed and remaining time while an export runs.
+    QLabel* exportProgress() const { return exportProgress_; }
 
     // The export's cancel: stops the running export task and says so until it has ended.
     void cancelExport();
@@ -45,6 +48,8 @@ private:
     QProgressBar* progress_ = nullptr;
     StudioToolbarButton* cancel_ = nullptr;
     QLabel* size_ = nullptr;
+    QLabel* exportProgress_ = nullptr;
+    QElapsedTimer exportClock_;
     std::vector<Connection> connections_;
 };
 

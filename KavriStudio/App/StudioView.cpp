@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "App/NewProjectView.hpp"
+#include "Export/ExportSettingsView.hpp"
 #include "App/StudioEditorAreaView.hpp"
 #include "App/StudioHomeView.hpp"
 #include "App/StudioStatusBarView.hpp"
@@ -37,6 +38,7 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->showingHome.subscribe([this](bool) { showState(); }));
     connections_.push_back(store_->error.subscribe([this](const std::optional<std::string>&) { showError(); }));
     connections_.push_back(store_->showingNewProject.subscribe([this](bool) { presentNewProject(); }));
+    connections_.push_back(store_->showingExportSettings.subscribe([this](bool) { presentExportSettings(); }));
     showState();
     showError();
     presentNewProject();
@@ -46,6 +48,7 @@ StudioView::~StudioView() {
     connections_.clear();
     if (alert_) alert_->disconnect(this);
     if (newProject_) newProject_->disconnect(this);
+    if (exportSheet_) exportSheet_->disconnect(this);
 }
 
 // Switching state replaces the middle rows; the editor's views start afresh each time.
@@ -129,6 +132,34 @@ void StudioView::presentNewProject() {
         if (*store_->showingNewProject) store_->showingNewProject = false;
     });
     newProject_->open();
+}
+
+void StudioView::presentExportSettings() {
+    if (!*store_->showingExportSettings) {
+        if (exportSheet_) exportSheet_->reject();
+        return;
+    }
+    if (exportSheet_) return;
+    store_->services().timeline->pause(*store_);
+    ExportSheetState state;
+    state.project = store_->renderableProject(false);
+    const bool batch = store_->batchExportRequested;
+    if (!batch) state.everything = *store_->project;
+    state.settings = ExportSettings::loadLast(store_->userDefaults());
+    // The remembered settings adjusted to this project: a sound-only timeline writes AAC.
+    if (usesTimeline(state.project.workspace) && state.isAudioOnlyTimeline() && !state.project.clips.empty())
+        state.chooseCodec(VideoExportCodec::aac);
+    std::shared_ptr<StudioStore> store = store_;
+    ExportSettingsView::ExportAllCallback all;
+    if (!batch) all = [store](const ExportSettings& s, ExportAllGrouping g) { store->chooseExportAllDestination(s, g); };
+    exportSheet_ = new ExportSettingsView(std::move(state), store_->userDefaults(),
+                                          [store](const ExportSettings& s) { store->chooseExportDestination(s); }, std::move(all), this);
+    exportSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(exportSheet_, &QDialog::finished, this, [this] {
+        exportSheet_ = nullptr;
+        if (*store_->showingExportSettings) store_->showingExportSettings = false;
+    });
+    exportSheet_->open();
 }
 
 bool StudioView::handleFileDrop(const QList<QUrl>& urls) {

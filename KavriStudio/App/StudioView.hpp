@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "App/NewProjectView.hpp"
+#include "Export/ExportSettingsView.hpp"
 #include "Platform/Foundation/Signal.hpp"
 
 
@@ -46,6 +47,7 @@ public:
     // The editor area with the timeline docked beside it.
     TimelineWorkspaceView* timelineWorkspace() const { return timelineWorkspace_; }
     NewProjectView* newProjectSheet() const { return newProject_; }
+    ExportSettingsView* exportSheet() const { return exportSheet_; }
     QMessageBox* alert() const { return alert_; }
 
     // A drop of files: refused while the store works, else handed to the media import after
@@ -64,6 +66,7 @@ private:
     void showState();
     void showError();
     void presentNewProject();
+    void presentExportSettings();
 
     std::shared_ptr<StudioStore> store_;
     WorkspaceDocuments* documents_;
@@ -77,6 +80,7 @@ private:
     StudioEditorAreaView* editorArea_ = nullptr;
     TimelineWorkspaceView* timelineWorkspace_ = nullptr;
     QPointer<NewProjectView> newProject_;
+    QPointer<ExportSettingsView> exportSheet_;
     QPointer<QMessageBox> alert_;
     std::vector<Connection> connections_;
     std::shared_ptr<StudioView*> life_ = std::make_shared<StudioView*>(this);

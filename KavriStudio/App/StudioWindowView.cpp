@@ -1,5 +1,7 @@
 #include "App/StudioWindowView.hpp"
 
+#include "Export/AudioWAVExportView.hpp"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -13,7 +15,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "App/EditorShortcutHostView.hpp"
 #include "App/LaunchEntranceOverlay.hpp"
+#include "App/ShortcutSettingsView.hpp"
 #include "App/StudioTitleBarView.hpp"
 #include "App/StudioView.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
@@ -83,6 +87,15 @@ void StudioWindowView::buildMenus() {
     add(file, QStringLiteral("프로젝트 저장"), QKeySequence::Save, [&s] { s.saveDocument(false); });
     add(file, QStringLiteral("다른 이름으로 저장…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
         [&s] { s.saveDocument(true); });
+    addShortcutItem(file, EditorShortcutAction::exportMovie);
+    file->addSeparator();
+    add(file, QStringLiteral("내보내기…"), QKeySequence(Qt::CTRL | Qt::Key_E), [&s] { s.presentExportSettings(); });
+    add(file, QStringLiteral("사진 일괄 내보내기…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [&s] { s.presentBatchExport(); });
+    add(file, QStringLiteral("WAV 내보내기…"), {}, [this] {
+        auto* sheet = new AudioWAVExportView(store_, this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    });
     file->addSeparator();
     add(file, QStringLiteral("창 닫기"), QKeySequence::Close, [this] { close(); });
     add(file, QStringLiteral("끝내기"), QKeySequence::Quit, [this] { system_.requestQuit(); });
@@ -91,7 +104,19 @@ void StudioWindowView::buildMenus() {
     QMenu* edit = menuBar_->addMenu(QStringLiteral("편집"));
     add(edit, QStringLiteral("실행 취소"), QKeySequence::Undo, [&s] { s.applyUndoRedo(false); });
     add(edit, QStringLiteral("다시 실행"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [&s] { s.applyUndoRedo(true); });
+    edit->addSeparator();
+    for (EditorShortcutAction action : {EditorShortcutAction::split, EditorShortcutAction::rippleTrimPrevious,
+                                        EditorShortcutAction::rippleTrimNext, EditorShortcutAction::keyframe,
+                                        EditorShortcutAction::compare})
+        addShortcutItem(edit, action);
+    edit->addSeparator();
+    add(edit, QStringLiteral("설정…"), QKeySequence::Preferences, [this] { system_.showShortcutSettings(); });
     connect(edit, &QMenu::aboutToShow, this, [this] { refreshMenus(); });
+
+    buildWorkspaceMenu();
+    buildTimelineMenu();
+    connections_.push_back(system_.app().shortcuts().bindings.subscribe([this](const auto&) { refreshShortcutItems(); }));
+    refreshShortcutItems();
 }
 
 void StudioWindowView::fillRecentProjects() {
@@ -121,6 +146,7 @@ void StudioWindowView::refreshMenus() {
     enable("프로젝트 폴더 보기", s.saveURL->has_value());
     enable("실행 취소", !busy && s.workspaceHistory.canUndo(*s.project));
     enable("다시 실행", !busy && s.canRedo());
+    refreshShortcutItems();
 }
 
 void StudioWindowView::closeEvent(QCloseEvent* event) {
@@ -242,9 +268,23 @@ StudioWindowSystem::StudioWindowSystem(Options options) : options_(std::move(opt
         return std::make_shared<StudioStore>(std::move(storeOptions));
     };
     app_ = std::make_unique<KavriApp>(*this, *this, maker, options_.settings);
+    shortcutHost_ = new EditorShortcutHostView(app_->keyboard(), app_->documents());
+    qApp->installEventFilter(shortcutHost_);
+}
+
+void StudioWindowSystem::showShortcutSettings() {
+    if (!shortcutSettings_) {
+        shortcutSettings_ = new ShortcutSettingsView(app_->shortcuts());
+        shortcutSettings_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    shortcutSettings_->show();
+    shortcutSettings_->raise();
+    shortcutSettings_->activateWindow();
 }
 
 StudioWindowSystem::~StudioWindowSystem() {
+    delete shortcutSettings_.data();
+    delete shortcutHost_;
     // Windows go first: they refer to the documents, which own the stores.
     if (notice_) delete notice_;
     for (auto& [id, w] : windows_) delete w.data();

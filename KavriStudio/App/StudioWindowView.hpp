@@ -13,14 +13,17 @@
 #include "App/KavriApp.hpp"
 #include "Platform/Foundation/Signal.hpp"
 #include "Store/StoreServices.hpp"
+#include "Workspace/CreativePanelLayout.hpp"
 
 class QAction;
+class QDialog;
 class QMenu;
 class QMenuBar;
 
 
 namespace kavri {
 
+class EditorShortcutHostView;
 class StudioView;
 class StudioWindowSystem;
 
@@ -50,6 +53,12 @@ protected:
 private:
     void buildMenus();
     void fillRecentProjects();
+    // The menus of the workspaces and the timeline, and the items of shortcut actions
+    // (StudioWindowMenusView.cpp).
+    void buildWorkspaceMenu();
+    void buildTimelineMenu();
+    QAction* addShortcutItem(QMenu* menu, EditorShortcutAction action);
+    void refreshShortcutItems();
 
     Uuid id_;
     std::shared_ptr<StudioStore> store_;
@@ -58,6 +67,9 @@ private:
     QMenuBar* menuBar_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     std::vector<QAction*> actions_;
+    std::vector<std::pair<QAction*, EditorShortcutAction>> shortcutItems_;
+    std::vector<std::pair<QMenu*, CreativePanelKind>> panelMenus_;
+    QMenu* workspaceMenu_ = nullptr;
     bool checking_ = false;
     bool closing_ = false;
     std::vector<Connection> connections_;
@@ -103,6 +115,10 @@ public:
     StudioWindowView* mainWindow() const;
     std::vector<StudioWindowView*> windows() const;
     QMessageBox* savingNotice() const { return notice_; }
+    // Hands the key presses of editor windows to the keyboard controller.
+    EditorShortcutHostView& shortcutHost() const { return *shortcutHost_; }
+    // The keyboard shortcut settings window, made on first use.
+    void showShortcutSettings();
 
     // The quit command: the delegate decides; a deferred answer comes through replyToTermination.
     void requestQuit();
@@ -129,6 +145,8 @@ private:
     std::map<Uuid, QPointer<StudioWindowView>> windows_;
     std::unique_ptr<KavriApp> app_;
     QPointer<QMessageBox> notice_;
+    EditorShortcutHostView* shortcutHost_ = nullptr;
+    QPointer<QDialog> shortcutSettings_;
     bool quitting_ = false;
 };
 

@@ -35,6 +35,10 @@ std::shared_ptr<StudioStore> WorkspaceDocuments::makeStore(StudioStore::Options 
         StudioStore::Services image = StudioStore::applicationServices();
         options.services.imageEngine = std::move(image.imageEngine);
         options.services.photoPreviewRenderer = std::move(image.photoPreviewRenderer);
+        // Timelines play through a preview scheduler and player of the window's own.
+        if (!options.services.videoPreviewScheduler) {
+            options.services.videoPreviewScheduler = std::move(image.videoPreviewScheduler);
+        }
     }
     if (!options.defaults) options.defaults = defaults_;
     if (makeStore_) return makeStore_(std::move(options), id);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "ImageEngine/ImageEngine.hpp"
+#include "ImageEngine/ImageExportService.hpp"
 #include "ImageEngine/PhotoHistogramEngine.hpp"
 #include "Platform/Dispatch/LatestWinsWorker.hpp"
 #include "Store/PhotoPreviewImage.hpp"
@@ -24,6 +25,10 @@ public:
     bool loadCube(const std::filesystem::path& path) override {
         engine_->cube(path.string());
         return true;
+    }
+    void exportPhoto(const StudioProject& project, const std::filesystem::path& destination,
+                     const ImageExportSettings& settings) override {
+        ImageExportService(engine_).exportProject(project, destination, settings);
     }
     const std::shared_ptr<ImageEngine>& engine() const { return engine_; }
 

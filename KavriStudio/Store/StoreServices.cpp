@@ -31,6 +31,10 @@ void StoreDocumentServices::saveWorkspacePresentations(StudioStore& store, UserD
     store.saveWorkspacePresentations(defaults);
 }
 
+void StoreImageEngine::exportPhoto(const StudioProject&, const std::filesystem::path&, const ImageExportSettings&) {
+    throw StudioError(kNoPhotoWriterMessage);
+}
+
 OpenPanelOptions makeOpenPanel(StandardOpenPanel request) {
     OpenPanelOptions panel;
     panel.canChooseFiles = !request.choosesFolders;

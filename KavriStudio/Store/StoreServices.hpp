@@ -15,6 +15,7 @@
 
 #include "Model/Adjustments.hpp"
 #include "Model/LiquifyStroke.hpp"
+#include "ImageEngine/ImageExportSettings.hpp"
 #include "Model/StudioProject.hpp"
 #include "Motion/MotionKeyframe.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
@@ -118,6 +119,8 @@ struct MaskCanvasGeometry {
     Rect layerFrame;          // the selected layer's frame on the canvas, canvas pixels
 };
 
+inline constexpr const char* kNoPhotoWriterMessage = "사진을 내보낼 수 없습니다.";
+
 class StoreImageEngine {
 public:
     virtual ~StoreImageEngine() = default;
@@ -126,6 +129,9 @@ public:
     // Schedules one debounced preparation of the layer. Default: nothing is prepared.
     virtual void prepareLiquifyPreview(const StudioProject&, const Uuid& layerID, int maxDimension,
                                        const LiquifyStroke& probe) {}
+    // Writes a photo project to one picture file (never over an existing file); any thread.
+    // Default: no photo writer is installed, which fails with kNoPhotoWriterMessage.
+    virtual void exportPhoto(const StudioProject&, const std::filesystem::path&, const ImageExportSettings&);
     // Parses and caches a .cube table; throws when it is invalid. Default: false, nothing loaded.
     virtual bool loadCube(const std::filesystem::path&) { return false; }
 };
@@ -210,6 +216,8 @@ public:
 class StoreVideoPreviewScheduler {
 public:
     virtual ~StoreVideoPreviewScheduler() = default;
+    // Called once by the store that owns the scheduler, from its constructor. Default: nothing.
+    virtual void attach(StudioStore&) {}
     virtual void submit(VideoPreviewRequest) {}
     // Raises the generation and drops the pending request.
     virtual void cancel() {}

@@ -1,4 +1,5 @@
 #include "Store/StudioStore.hpp"
+#include "Store/TimelinePreviewScheduler.hpp"
 
 #include <algorithm>
 
@@ -33,6 +34,7 @@ StudioStore::Services StudioStore::applicationServices() {
     Services services;
     services.imageEngine = std::make_shared<StoreImageEngineService>(engine);
     services.photoPreviewRenderer = std::make_shared<PhotoPreviewRenderer>(engine);
+    services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(std::make_shared<av::Player>(), nullptr);
     return services;
 }
 
@@ -43,13 +45,15 @@ StudioStore::StudioStore(Options options)
                 orInert(std::move(options.services.timeline)),
                 orInert(std::move(options.services.editor)),
                 orInert(std::move(options.services.photoPreviewRenderer)),
-                orInert(std::move(options.services.videoPreviewScheduler))},
+                orInert(std::move(options.services.videoPreviewScheduler)),
+                std::move(options.services.transportPlayer)},
       defaults_(options.defaults ? options.defaults : &UserDefaults::standard()),
       clock_(std::move(options.clock)) {
     project.setQuietly(blankProject("새 프로젝트", Workspace::image));
     focusedPanels.setQuietly(defaults_->get<bool>(kFocusedPanelsKey).value_or(true));
     setUpProjectFolders(options);
     services_.photoPreviewRenderer->attach(*this);
+    services_.videoPreviewScheduler->attach(*this);
     installObservers();
     loadPanelPreferences();
     scheduleRestoreIfWanted(options, options.recoveryDirectory.has_value());

@@ -15,6 +15,7 @@
 #include "Documents/WorkspaceHistory.hpp"
 #include "Documents/WorkspacePresentation.hpp"
 #include "Effects/EditorEffect.hpp"
+#include "Export/ExportAllJob.hpp"
 #include "Inspector/InspectorColorPage.hpp"
 #include "Masks/LayerMask.hpp"
 #include "Media/MediaTimelinePayload.hpp"
@@ -29,6 +30,7 @@
 #include "Platform/Foundation/Date.hpp"
 #include "Platform/Foundation/Published.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Store/TransportPlayer.hpp"
 #include "Platform/Imaging/Image.hpp"
 #include "Photo/PhotoCullingSession.hpp"
 #include "Retouch/RetouchStroke.hpp"
@@ -51,6 +53,7 @@
 namespace kavri {
 
 // Results of the renderers, shown by views and produced by the preview workers.
+class EditorTransport;
 struct PhotoPreviewImage;
 struct PhotoPreviewResult;
 struct VideoScopeSnapshot;
@@ -69,6 +72,8 @@ public:
         std::shared_ptr<StoreEditorServices> editor;
         std::shared_ptr<StorePhotoPreviewRenderer> photoPreviewRenderer;
         std::shared_ptr<StoreVideoPreviewScheduler> videoPreviewScheduler;
+        // The program monitor's player; without one the transport's seeks only move the playhead.
+        std::shared_ptr<TransportPlayer> transportPlayer;
     };
     struct Options {
         Services services;                      // missing services stand in as inert ones
@@ -94,6 +99,8 @@ public:
     // The image engine service and photo preview renderer over one new ImageEngine; the other
     // services are left to the store's defaults.
     static Services applicationServices();
+    // The settings store this window reads and writes (export settings and presets, panels).
+    UserDefaults& userDefaults() const { return *defaults_; }
     StudioStore(const StudioStore&) = delete;
     StudioStore& operator=(const StudioStore&) = delete;
 
@@ -297,6 +304,12 @@ public:
     // Puts a new clip list into the project as one undo step (schema raised, date stamped).
     void commitClipList(CowList<TimelineClip> clips);
     void addMotionKeyframeAtPlayhead();
+    // The keyboard's split: the given clip (else the selected one) at `time`, pausing first; the
+    // right piece becomes the selection and `error` is cleared. A refusal goes to `error`.
+    void splitSelectedClipAtPlayhead(std::optional<Uuid> clipID, double time);
+    // Seeks, pausing, to the previous (direction < 0) or next edit point: 0, the timeline's end and
+    // every clip's start and end, at least half a frame from the current time.
+    void seekToEditPoint(int direction);
     // Applies a change to the adjustments being edited: the selected colour node, else the
     // selected clip (timeline workspaces) or layer, as one undoable change.
     void updateColorTargetAdjustments(const std::function<void(Adjustments&)>& change);
@@ -309,6 +322,21 @@ public:
     void savePanelLayout();
     void presentExportSettings();
     void presentBatchExport();
+
+    // Export (StudioStoreExport.cpp). Each refuses to start while other heavy work runs, runs off
+    // the main thread with progress in `progress` and the outcome in `status` and `error`, and
+    // never writes over a file: a failed or cancelled export leaves no file behind.
+    // The sheet's confirm: the batch photo export when it was asked for, else a save panel.
+    void chooseExportDestination(const ExportSettings& settings);
+    // One movie, sound or photo file of the current sequence or photo; cancelled through exportTask.
+    void exportTo(const std::filesystem::path& destination, const ExportSettings& settings);
+    // Plans the export of everything and asks for the folder.
+    void chooseExportAllDestination(const ExportSettings& settings, ExportAllGrouping grouping);
+    // Writes each job into the folder's "영상", "오디오" or "사진" subfolder; a failed job is one
+    // line of `error` and the run goes on. Cancelled through exportTask.
+    void exportAll(std::vector<ExportAllJob> jobs, const std::filesystem::path& folder);
+    // Asks for a folder and writes every photo layer there as "<source>_보정"; not cancellable.
+    void chooseBatchExportDestination(const ImageExportSettings& settings);
     void revealSavedDocument();
     void chooseAndImportMedia(std::optional<Uuid> identifier);
     // Brings files into the project in the stored import order, into the bin (the top level when
@@ -394,6 +422,14 @@ public:
     bool presentPhotoPreview(const PhotoPreviewRequest& request, std::shared_ptr<const PhotoPreviewImage> image);
     // The photo renderer found nothing more to do: the busy indicator ends unless a gesture is open.
     void photoPreviewRendererBecameIdle();
+    // Whether a prepared timeline may still be shown: in a timeline workspace, for the current
+    // context, for a project whose player layout equals the current project's, and for the
+    // newest revision unless a gesture is open.
+    bool acceptsVideoPreview(const VideoPreviewRequest& request) const;
+    // A shown preparation ends the pending layout and the busy indicator; a failed one shows its
+    // Korean message (anything else the general one).
+    void videoPreviewShown();
+    void videoPreviewFailed(std::exception_ptr failure);
 
     // ---- projects, sessions, recovery and recent projects ----
     // (StudioStoreSessions.cpp, StudioStoreProjects.cpp, StudioStoreSaving.cpp,
@@ -450,6 +486,8 @@ public:
     const Services& services() const { return services_; }
     // The user defaults the window's settings live in.
     UserDefaults& defaults() const { return *defaults_; }
+    // The window's playback transport, made on first use over the services' player.
+    EditorTransport& editorTransport();
     // Held weakly by callbacks that may outlive the store; empty once it is gone.
     std::weak_ptr<StudioStore*> lifeHandle() const { return life_; }
 
@@ -486,6 +524,7 @@ private:
     Date now() const { return clock_ ? clock_() : Date::now(); }
 
     Services services_;
+    std::shared_ptr<EditorTransport> transport_;
     UserDefaults* defaults_;
     int previewRevision_ = 0;
     std::optional<Uuid> maskGesture_;  // session of the running mask-drawing gesture
@@ -523,6 +562,14 @@ private:
     std::optional<AutosaveSnapshot> autosaveSnapshot_;
     std::optional<dispatch::Task<std::optional<ManagedProjectStorage::SavedProject>>> autosaveWork_;
     std::optional<dispatch::Task<MediaAsset>> relinkTask_;
+    struct ExportRunSummary {
+        int completed = 0;
+        std::vector<std::string> failures;  // "name: message"
+        bool cancelled = false;
+    };
+    std::optional<dispatch::Task<ExportRunSummary>> exportWork_;
+    void startExportRun(std::function<ExportRunSummary(const dispatch::CancellationToken&)> work,
+                        std::function<void(dispatch::Outcome<ExportRunSummary>)> finished, bool cancellable);
     struct ImportedFile {
         std::optional<MediaAsset> asset;
         std::string failure;  // "file name: message" when the file could not be read

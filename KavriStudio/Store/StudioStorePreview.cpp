@@ -5,8 +5,15 @@
 
 #include "Store/StoreImageServices.hpp"
 #include "Store/StudioStore.hpp"
+#include "VideoEngine/VideoPreviewLayout.hpp"
 
 namespace kavri {
+namespace {
+
+// For a failure that carries no message of ours.
+constexpr const char* kVideoPreviewFailedMessage = "타임라인 미리보기를 준비할 수 없습니다.";
+
+}  // namespace
 
 PhotoPreviewContext StudioStore::currentPhotoPreviewContext() const {
     return PhotoPreviewContext{
@@ -167,6 +174,32 @@ bool StudioStore::presentPhotoPreview(const PhotoPreviewRequest& request, std::s
     PhotoPreviewResult result;
     result.image = std::move(image);
     return presentPhotoPreview(request, dispatch::Outcome<PhotoPreviewResult>::success(std::move(result)), 0);
+}
+
+bool StudioStore::acceptsVideoPreview(const VideoPreviewRequest& request) const {
+    if (*showingHome || !usesTimeline(project->workspace)) return false;
+    if (request.context != currentVideoPreviewContext()) return false;
+    if (videoengine::VideoPreviewLayout::make(request.project) != videoengine::VideoPreviewLayout::make(renderableProject(true))) {
+        return false;
+    }
+    return acceptsPreviewResult(request.revision);
+}
+
+void StudioStore::videoPreviewShown() {
+    isVideoLayoutPending = false;
+    if (*isRendering && !editing) isRendering = false;
+}
+
+void StudioStore::videoPreviewFailed(std::exception_ptr failure) {
+    isVideoLayoutPending = false;
+    if (*isRendering && !editing) isRendering = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const UserFacingError& e) {
+        error = std::string(e.what());
+    } catch (...) {
+        error = std::string(kVideoPreviewFailedMessage);
+    }
 }
 
 void StudioStore::photoPreviewRendererBecameIdle() {

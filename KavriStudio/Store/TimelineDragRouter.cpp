@@ -311,7 +311,7 @@ void TimelineDragRouter::clickClip(const TimelineDragEvent& event) {
     }
     double t = dragGeometry_->time(event.x);
     if (dragTool_ == TimelineTool::razor) {
-        store_.splitClip(draggedClip_->id, t);
+        store_.splitSelectedClipAtPlayhead(draggedClip_->id, t);
         return;
     }
     seek(t);

@@ -4,6 +4,7 @@
 
 #include "Platform/AV/PlayerItem.hpp"
 #include "Platform/Dispatch/ThreadPool.hpp"
+#include "Store/StudioStore.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
 #include "VideoEngine/VideoPreviewLayout.hpp"
 #include "VideoEngine/VideoPreviewScheduler.hpp"
@@ -25,6 +26,7 @@ using Scheduler = videoengine::VideoPreviewScheduler<LaidOutRequest, videoengine
 struct TimelinePreviewScheduler::State {
     std::shared_ptr<av::Player> player;
     std::function<void(std::exception_ptr)> showFailure;
+    StudioStore* store = nullptr;  // the owner, which outlives its scheduler
     std::optional<videoengine::VideoPreviewLayout> shownLayout;
     std::shared_ptr<Scheduler> scheduler;
 
@@ -42,14 +44,15 @@ struct TimelinePreviewScheduler::State {
 };
 
 TimelinePreviewScheduler::TimelinePreviewScheduler(std::shared_ptr<av::Player> player,
-                                                   std::function<void(std::exception_ptr)> showFailure)
+                                                   std::function<void(std::exception_ptr)> showFailure, Executor executor)
     : state_(std::make_shared<State>()) {
+    if (!executor) executor = [](std::function<void()> job) { dispatch::ThreadPool::shared().async(std::move(job)); };
     state_->player = std::move(player);
     state_->showFailure = std::move(showFailure);
     std::weak_ptr<State> weak = state_;
     state_->scheduler = Scheduler::make(
-        [](const LaidOutRequest& laidOut, std::function<void(Scheduler::Outcome)> done) {
-            dispatch::ThreadPool::shared().async([project = laidOut.request.project, done = std::move(done)] {
+        [executor = std::move(executor)](const LaidOutRequest& laidOut, std::function<void(Scheduler::Outcome)> done) {
+            executor([project = laidOut.request.project, done = std::move(done)] {
                 try {
                     done(Scheduler::Outcome{videoengine::prepare(project)});
                 } catch (...) {
@@ -60,16 +63,26 @@ TimelinePreviewScheduler::TimelinePreviewScheduler(std::shared_ptr<av::Player> p
         [weak](const LaidOutRequest& laidOut, Scheduler::Outcome outcome) {
             const auto state = weak.lock();
             if (!state) return;
+            if (state->store && !state->store->acceptsVideoPreview(laidOut.request)) return;
             if (auto* failure = std::get_if<std::exception_ptr>(&outcome)) {
-                if (state->showFailure) state->showFailure(*failure);
+                if (state->showFailure) {
+                    state->showFailure(*failure);
+                } else if (state->store) {
+                    state->store->videoPreviewFailed(*failure);
+                }
                 return;
             }
             state->show(laidOut, std::get<videoengine::PreparedTimeline>(std::move(outcome)));
+            if (state->store) state->store->videoPreviewShown();
         },
         {}, kLeastPreparationInterval);
 }
 
 TimelinePreviewScheduler::~TimelinePreviewScheduler() { state_->scheduler->invalidate(); }
+
+const std::shared_ptr<av::Player>& TimelinePreviewScheduler::player() const { return state_->player; }
+
+void TimelinePreviewScheduler::attach(StudioStore& store) { state_->store = &store; }
 
 void TimelinePreviewScheduler::submit(VideoPreviewRequest request) {
     auto layout = videoengine::VideoPreviewLayout::make(request.project);

@@ -11,12 +11,20 @@ namespace kavri {
 // The store's program-monitor preview: prepares the newest request's timeline off the main thread
 // (one at a time, at most once per 1/60 s) and shows it on the player, swapping a new video
 // composition and mix into the shown item when the timeline's layout is unchanged and making a
-// new item only when it changed. A failed preparation goes to `showFailure`.
+// new item only when it changed. Attached to a store, it shows only what the store still accepts
+// (context, layout, revision) and reports to it; a failed preparation goes to `showFailure`, or
+// to the attached store when that is empty.
 class TimelinePreviewScheduler final : public StoreVideoPreviewScheduler {
 public:
-    TimelinePreviewScheduler(std::shared_ptr<av::Player> player, std::function<void(std::exception_ptr)> showFailure);
+    // Where preparations run: the shared thread pool unless a test gives its own.
+    using Executor = std::function<void(std::function<void()>)>;
+    TimelinePreviewScheduler(std::shared_ptr<av::Player> player, std::function<void(std::exception_ptr)> showFailure,
+                             Executor executor = {});
     ~TimelinePreviewScheduler() override;
 
+    const std::shared_ptr<av::Player>& player() const;
+
+    void attach(StudioStore& store) override;
     void submit(VideoPreviewRequest request) override;
     void cancel() override;
     bool needsNewLayout(const StudioProject& project) override;

@@ -29,6 +29,7 @@
 #include "Media/MediaDragSourceView.hpp"
 #include "Timeline/TimelineLaneLooks.hpp"
 #include "Timeline/TimelineMediaDrop.hpp"
+#include "Timeline/TimelineSnapping.hpp"
 #include "Timeline/TimelineZoom.hpp"
 
 namespace kavri {
@@ -225,6 +226,8 @@ void TimelineLanesView::mousePressEvent(QMouseEvent* event) {
     }
     pressed_ = true;
     pressPoint_ = event->position();
+    // The setting may have been flipped by its key since the last drag.
+    router_.snappingEnabled = TimelineSnapping::isEnabled(store_->defaults());
     pressOriginX_ = originX();
     pressOriginY_ = originY();
     TimelineDragEvent drag = dragEvent(event);

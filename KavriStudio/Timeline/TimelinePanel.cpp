@@ -173,8 +173,7 @@ void TimelinePanel::buildHeader(QBoxLayout* column) {
     QToolButton* split = headerButton("scissors", QStringLiteral("재생 위치에서 분할 · Ctrl+K"),
                                       QStringLiteral("재생 위치에서 클립 분할"), header);
     connect(split, &QToolButton::clicked, this, [this] {
-        if (const TimelineClip* clip = store_->selectedTimelineClip())
-            store_->splitClip(clip->id, store_->services().timeline->currentTime(*store_));
+        store_->splitSelectedClipAtPlayhead(std::nullopt, store_->services().timeline->currentTime(*store_));
     });
     row->addWidget(split);
     QToolButton* keyframe = headerButton("diamond", QStringLiteral("키프레임 추가"), QStringLiteral("키프레임 추가"), header);
@@ -267,6 +266,12 @@ void TimelinePanel::magnify(double magnification, double anchorX) {
     scroll_->scroll({change->scrollX, origin.y},
                     std::max(scroll_->visibleWidth(),
                              TimelineZoom::contentWidth(change->zoom, store_->project->timelineDuration())));
+}
+
+// The snapping key may have flipped the setting meanwhile; the switch shows it when the pointer comes.
+void TimelinePanel::enterEvent(QEnterEvent* event) {
+    refreshHeader();
+    QWidget::enterEvent(event);
 }
 
 void TimelinePanel::hideEvent(QHideEvent* event) {

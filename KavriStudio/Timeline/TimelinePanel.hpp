@@ -56,6 +56,7 @@ public:
 
 protected:
     void hideEvent(QHideEvent*) override;
+    void enterEvent(QEnterEvent*) override;
 
 private:
     void buildHeader(QBoxLayout* column);

@@ -5,6 +5,7 @@
 
 #include "Platform/Imaging/Compositing.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
+#include "VideoEngine/StandardRangeFrameComposer.hpp"
 #include "VideoEngine/VideoColorSignal.hpp"
 
 namespace kavri::videoengine {
@@ -47,14 +48,25 @@ bool hasEnabledEffects(const TimelineClip& clip) {
     return clip.effects && std::ranges::any_of(*clip.effects, &EditorEffect::isEnabled);
 }
 
+bool isAdjustmentLayer(const VideoRenderLayer& layer) { return layer.clip.isAdjustmentLayer.value_or(false); }
+
+// A title's picture drawn ahead by the captions area is an image the system rendered itself.
+bool isDrawnTitle(const VideoRenderLayer& layer) {
+    return layer.stillAsset && layer.stillAsset->kind == MediaKind::image && isRendered(layer.stillAsset->purpose);
+}
+
 // Layers whose look depends on an area that renders them later fail instead of rendering wrongly.
 void requireRenderable(const VideoRenderLayer& layer) {
     const TimelineClip& clip = layer.clip;
-    const bool unsupported = layer.stillAsset || clip.caption || clip.isTitle.value_or(false) ||
-                             clip.isAdjustmentLayer.value_or(false) || !(clip.adjustments == Adjustments{}) ||
-                             hasEnabledEffects(clip) || (clip.masks && !clip.masks->empty()) || clip.colorGraph ||
+    const bool unsupported = (clip.caption && !isDrawnTitle(layer)) || hasEnabledEffects(clip) ||
+                             (clip.masks && !clip.masks->empty()) || (clip.colorGraph && clip.colorGraph->isEnabled) ||
                              (clip.layerTracking && clip.layerTracking->isEnabled) || !layer.automaticComponents.empty();
     if (unsupported) throw StudioError(kUnsupportedLayerMessage + clip.name);
+}
+
+// A movie layer that needs nothing but placement and opacity.
+bool isPlainMovieLayer(const VideoRenderLayer& layer) {
+    return !layer.stillAsset && !isAdjustmentLayer(layer) && layer.clip.adjustments == Adjustments{};
 }
 
 imaging::ColorSpace sourceColorSpace(const av::ColorTags& tags) {
@@ -137,24 +149,141 @@ LayerPlacement placeLayer(const VideoRenderLayer& layer, double width, double he
     return {transform, std::clamp(motion.opacity * fadeFactor(clip, local), 0.0, 1.0)};
 }
 
-av::PixelBuffer renderTimelineFrame(const VideoRenderInstruction& instruction, const SourceFrameLookup& sourceFrame,
-                                    double time, const av::VideoRenderContext& context,
-                                    const dispatch::CancellationToken& token) {
+int stillDimension(const TimelineClip& clip, double canvasWidth, double canvasHeight) {
+    double zoom = clip.scale;
+    if (!clip.keyframes.empty()) zoom = std::ranges::max(clip.keyframes, {}, &MotionKeyframe::scale).scale;
+    if (clip.quickMotion && !clip.quickMotion->isEmpty()) zoom *= clip.quickMotion->maximumScale();
+    const double larger = std::max(canvasWidth, canvasHeight);
+    const double wanted = std::isfinite(zoom) && zoom >= 1 ? larger * zoom : larger;
+    return static_cast<int>(std::ceil(std::min(wanted, double(ImageEngine::kMaxPictureSide))));
+}
+
+TimelineFrameRenderer::TimelineFrameRenderer(EngineMaker makeEngine) : makeEngine_(std::move(makeEngine)) {
+    if (!makeEngine_) makeEngine_ = [] { return ImageEngine::make(); };
+}
+
+// Enough for the frames a player holds in flight and on screen; more are made when all are held.
+constexpr std::size_t kPooledOutputs = 8;
+
+av::PixelBuffer TimelineFrameRenderer::outputBuffer(int width, int height) {
+    std::erase_if(outputs_, [&](const av::PixelBuffer& b) { return b.width() != width || b.height() != height; });
+    for (const av::PixelBuffer& b : outputs_) {
+        if (!b.isShared()) return b;
+    }
+    av::PixelBuffer made = av::PixelBuffer::uninitialized(width, height, av::PixelFormat::bgra8);
+    if (outputs_.size() < kPooledOutputs) outputs_.push_back(made);
+    return made;
+}
+
+ImageEngine& TimelineFrameRenderer::engineFor(av::TrackID track) {
+    auto found = engines_.find(track);
+    if (found == engines_.end()) found = engines_.emplace(track, makeEngine_()).first;
+    return *found->second;
+}
+
+// The engine works in linear Display P3: the picture crosses over and comes back to BT.2020.
+imaging::Image TimelineFrameRenderer::adjusted(const imaging::Image& picture, const VideoRenderLayer& layer,
+                                               double localTime) {
+    const Adjustments& adjustments = layer.clip.adjustments;
+    if (adjustments == Adjustments{}) return picture;
+    ImageEngine& engine = engineFor(layer.trackID);
+    engine.validateAdjustments(adjustments);
+    const imaging::ColorSpace engineSpace = engine.context().workingColorSpace();
+    const imaging::Image crossed = imaging::convertFromWorkingSpace(picture, kVideoWorkingColorSpace, engineSpace);
+    const imaging::Image result = engine.applyAdjustments(crossed, adjustments, {}, std::nullopt, localTime);
+    return imaging::convertToWorkingSpace(result, engineSpace, kVideoWorkingColorSpace);
+}
+
+const imaging::Image& TimelineFrameRenderer::stillPicture(const VideoRenderLayer& layer, double canvasWidth,
+                                                          double canvasHeight) {
+    const MediaAsset& asset = *layer.stillAsset;
+    StillRecipe recipe{asset, layer.clip.adjustments, stillDimension(layer.clip, canvasWidth, canvasHeight)};
+    const auto kept = stills_.find(layer.trackID);
+    if (kept != stills_.end() && kept->second.recipe == recipe) return kept->second.picture;
+
+    ImageEngine& engine = engineFor(layer.trackID);
+    engine.validateAdjustments(recipe.adjustments);
+    // The pixel budget bounds a still's memory however far the clip zooms in.
+    imaging::Image picture = engine.loadSource(asset, recipe.dimension, recipe.adjustments, ImageEngine::kFullSizePixelBudget);
+    Adjustments applied = recipe.adjustments;
+    if (asset.kind == MediaKind::raw) {  // white balance went into the RAW development
+        applied.temperature = 6500;
+        applied.tint = 0;
+    }
+    picture = engine.applyAdjustments(picture, applied);
+    const imaging::Rect extent = picture.extent();
+    if (extent.isEmpty() || extent.isInfinite()) throw StudioError(kStillRenderMessagePrefix + asset.name);
+    const imaging::Bitmap flat =
+        engine.context().render(picture, extent, imaging::PixelFormat::rgbaHalf, kVideoWorkingColorSpace);
+    const imaging::ImageContext video(kVideoWorkingColorSpace);
+    ++stillBuilds_;
+    Still& still = stills_[layer.trackID];
+    still = Still{std::move(recipe), video.image(flat)};
+    return still.picture;
+}
+
+av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& instruction,
+                                              const SourceFrameLookup& sourceFrame, double time,
+                                              const av::VideoRenderContext& context,
+                                              const dispatch::CancellationToken& token, FramePath path) {
+    std::erase_if(engines_, [&](const auto& entry) {
+        return std::ranges::none_of(instruction.layers(), [&](const VideoRenderLayer& l) { return l.trackID == entry.first; });
+    });
+    std::erase_if(stills_, [&](const auto& entry) {
+        return std::ranges::none_of(instruction.layers(), [&](const VideoRenderLayer& l) { return l.trackID == entry.first; });
+    });
+    for (const VideoRenderLayer& layer : instruction.layers()) requireRenderable(layer);
+
+    std::vector<std::optional<av::PixelBuffer>> sources;
+    sources.reserve(instruction.layers().size());
+    for (const VideoRenderLayer& layer : instruction.layers()) {
+        const bool readsFrames = !layer.stillAsset && !isAdjustmentLayer(layer);
+        sources.push_back(readsFrames ? sourceFrame(layer.trackID) : std::nullopt);
+    }
+    token.throwIfCancelled();
+
+    const bool standardRange =
+        path == FramePath::fastest && instruction.colorMode() == VideoColorMode::rec709 &&
+        std::ranges::all_of(instruction.layers(), isPlainMovieLayer) &&
+        std::ranges::all_of(sources, [](const auto& s) { return !s || s->isEmpty() || isStandardRangeFrame(*s); });
+    if (standardRange) {
+        std::vector<StandardRangeLayer> layers;
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            if (!sources[i] || sources[i]->isEmpty()) continue;  // no picture delivered at this time
+            const LayerPlacement placement = placeLayer(instruction.layers()[i], sources[i]->width(),
+                                                        sources[i]->height(), time, context.width, context.height);
+            layers.push_back({&*sources[i], placement.transform, static_cast<float>(placement.opacity)});
+        }
+        av::PixelBuffer output = outputBuffer(context.width, context.height);
+        composeStandardRangeFrame(layers, output);
+        applyColorModeAttachments(output, instruction.colorMode());
+        return output;
+    }
+
     const imaging::ImageContext images(kVideoWorkingColorSpace);
     const imaging::Rect canvas{0, 0, static_cast<double>(context.width), static_cast<double>(context.height)};
     imaging::Image frame = imaging::Image::constant({0, 0, 0, 1}).cropped(canvas);
-    for (const VideoRenderLayer& layer : instruction.layers()) {
+    for (std::size_t i = 0; i < sources.size(); ++i) {
         token.throwIfCancelled();
-        requireRenderable(layer);
-        const std::optional<av::PixelBuffer> source = sourceFrame(layer.trackID);
-        if (!source || source->isEmpty()) continue;  // no picture delivered at this time
-        const LayerPlacement placement =
-            placeLayer(layer, source->width(), source->height(), time, context.width, context.height);
+        const VideoRenderLayer& layer = instruction.layers()[i];
+        const double local = time - layer.clip.start;
+        imaging::Image picture;
+        if (isAdjustmentLayer(layer)) {
+            picture = adjusted(frame, layer, local);
+        } else if (layer.stillAsset) {
+            picture = stillPicture(layer, context.width, context.height);
+        } else {
+            if (!sources[i] || sources[i]->isEmpty()) continue;  // no picture delivered at this time
+            picture = adjusted(images.image(bitmapOf(*sources[i])), layer, local);
+        }
+        const imaging::Rect extent = picture.extent();
+        const double width = isAdjustmentLayer(layer) ? canvas.width : extent.width;
+        const double height = isAdjustmentLayer(layer) ? canvas.height : extent.height;
+        const LayerPlacement placement = placeLayer(layer, width, height, time, context.width, context.height);
         // Opacity scales all four premultiplied channels; scaling alpha alone would brighten the layer.
-        const imaging::Image picture =
-            imaging::withOpacity(images.image(bitmapOf(*source)).transformed(placement.transform),
-                                 static_cast<float>(placement.opacity));
-        frame = picture.composited(frame).cropped(canvas);
+        const imaging::Image placed =
+            imaging::withOpacity(picture.transformed(placement.transform), static_cast<float>(placement.opacity));
+        frame = placed.composited(frame).cropped(canvas);
     }
     token.throwIfCancelled();
     const imaging::Bitmap rendered =
@@ -163,6 +292,12 @@ av::PixelBuffer renderTimelineFrame(const VideoRenderInstruction& instruction, c
     copyInto(rendered, output);
     applyColorModeAttachments(output, instruction.colorMode());
     return output;
+}
+
+av::PixelBuffer renderTimelineFrame(const VideoRenderInstruction& instruction, const SourceFrameLookup& sourceFrame,
+                                    double time, const av::VideoRenderContext& context,
+                                    const dispatch::CancellationToken& token, FramePath path) {
+    return TimelineFrameRenderer().render(instruction, sourceFrame, time, context, token, path);
 }
 
 }  // namespace kavri::videoengine

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
+#include "ImageEngine/ImageEngine.hpp"
 #include "Platform/AV/PixelBuffer.hpp"
 #include "Platform/AV/VideoCompositionRequest.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
@@ -10,10 +13,11 @@
 
 namespace kavri::videoengine {
 
-// Shown when a layer needs a renderer that this build does not have yet (photos, titles,
-// adjustment layers, per-clip colour, effects, masks, colour graphs, tracking): the frame fails
-// instead of showing the layer wrongly.
-inline constexpr const char* kUnsupportedLayerMessage = "이 클립의 효과·보정·사진·자막은 아직 영상으로 렌더링할 수 없습니다: ";
+// Shown when a layer needs a renderer that this build does not have yet (effects, masks, colour
+// graphs, drawn captions, tracking): the frame fails instead of showing the layer wrongly.
+inline constexpr const char* kUnsupportedLayerMessage = "이 클립의 효과·마스크·컬러 그래프·자막·추적은 아직 영상으로 렌더링할 수 없습니다: ";
+inline constexpr const char* kMissingSourceFrameMessagePrefix = "필요한 영상 프레임을 디코딩할 수 없습니다: ";
+inline constexpr const char* kStillRenderMessagePrefix = "타임라인 사진을 렌더링할 수 없습니다: ";
 
 using SourceFrameLookup = std::function<std::optional<av::PixelBuffer>(av::TrackID)>;
 
@@ -37,11 +41,63 @@ OrientedSize orientedSize(const AffineTransform& sourceTransform, double width, 
 LayerPlacement placeLayer(const VideoRenderLayer& layer, double width, double height, double t, double canvasWidth,
                           double canvasHeight);
 
-// Composes the frame of `time` (timeline seconds): every layer of the instruction, bottom first,
-// over opaque black, in the output colour of the instruction, at the render context's size.
-// Throws StudioError for a layer it cannot render and dispatch::Cancelled when cancelled.
+// Which way a frame is composed: `fastest` takes the 8-bit SDR path when every layer is a plain
+// movie layer with an SDR frame and the output is rec709; `exact` always composes in float linear
+// BT.2020 (what HDR output and every other layer use).
+enum class FramePath { fastest, exact };
+
+// The largest side, in pixels, at which a photo or title is loaded for a canvas of the given size:
+// the canvas's larger side times the largest zoom the clip reaches (keyframes, quick motion) when
+// that zoom exceeds 1, at most 16384.
+int stillDimension(const TimelineClip& clip, double canvasWidth, double canvasHeight);
+
+// Composes timeline frames. Keeps, per composition track, an image engine and the flattened
+// picture of a photo or title (rebuilt only when its asset, adjustments or size need change);
+// state of tracks that leave the frame is dropped. Not thread-safe: one compositor queue uses it.
+class TimelineFrameRenderer {
+public:
+    using EngineMaker = std::function<std::shared_ptr<ImageEngine>()>;
+    explicit TimelineFrameRenderer(EngineMaker makeEngine = {});
+
+    // Composes the frame of `time` (timeline seconds): every layer of the instruction, bottom
+    // first, over opaque black, in the output colour of the instruction, at the render context's
+    // size. Photos and titles come from their still pictures, adjustment layers adjust the
+    // composite below them, per-clip adjustments go through the track's image engine. Throws
+    // StudioError for a layer it cannot render and dispatch::Cancelled when cancelled.
+    av::PixelBuffer render(const VideoRenderInstruction& instruction, const SourceFrameLookup& sourceFrame, double time,
+                           const av::VideoRenderContext& context, const dispatch::CancellationToken& token = {},
+                           FramePath path = FramePath::fastest);
+
+    std::size_t engineCount() const { return engines_.size(); }
+    std::size_t stillBuildCount() const { return stillBuilds_; }
+
+private:
+    struct StillRecipe {
+        MediaAsset asset;
+        Adjustments adjustments;
+        int dimension = 0;
+        friend bool operator==(const StillRecipe&, const StillRecipe&) = default;
+    };
+    struct Still {
+        StillRecipe recipe;
+        imaging::Image picture;  // in the video working space, extent at the origin
+    };
+
+    ImageEngine& engineFor(av::TrackID track);
+    av::PixelBuffer outputBuffer(int width, int height);
+    const imaging::Image& stillPicture(const VideoRenderLayer& layer, double canvasWidth, double canvasHeight);
+    imaging::Image adjusted(const imaging::Image& picture, const VideoRenderLayer& layer, double localTime);
+
+    EngineMaker makeEngine_;
+    std::map<av::TrackID, std::shared_ptr<ImageEngine>> engines_;
+    std::map<av::TrackID, Still> stills_;
+    std::size_t stillBuilds_ = 0;
+    std::vector<av::PixelBuffer> outputs_;  // SDR frames handed out, reused once nobody holds them
+};
+
+// One frame with a renderer of its own (no state kept between calls).
 av::PixelBuffer renderTimelineFrame(const VideoRenderInstruction& instruction, const SourceFrameLookup& sourceFrame,
                                     double time, const av::VideoRenderContext& context,
-                                    const dispatch::CancellationToken& token = {});
+                                    const dispatch::CancellationToken& token = {}, FramePath path = FramePath::fastest);
 
 }  // namespace kavri::videoengine

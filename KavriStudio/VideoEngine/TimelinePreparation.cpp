@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "Model/AudioProcessingRange.hpp"
 #include "Model/ClipAudioProcessing.hpp"
 #include "Platform/AV/MediaError.hpp"
 #include "Platform/AV/MediaProbe.hpp"
@@ -24,8 +25,10 @@ av::MediaTime at(double seconds) { return av::MediaTime::fromSeconds(seconds); }
 
 class Preparation {
 public:
-    Preparation(const StudioProject& project, const dispatch::CancellationToken& token)
-        : project_(project), token_(token), composition_(std::make_shared<av::Composition>()) {}
+    Preparation(const StudioProject& project, const dispatch::CancellationToken& token,
+                std::shared_ptr<ProcessedSoundSource> processedSound)
+        : project_(project), token_(token), composition_(std::make_shared<av::Composition>()),
+          processedSound_(processedSound ? std::move(processedSound) : std::make_shared<UnavailableProcessedSound>()) {}
 
     PreparedTimeline run() {
         validate(project_);
@@ -126,17 +129,88 @@ private:
 
     void addSound(const TimelineClip& clip, const MediaAsset& asset, const av::MediaInfo& info,
                   const av::MediaTimeRange& sourceRange, double rate) {
-        if (info.audioTracks.empty()) return;
-        if (needsProcessedAudio(clip)) throw StudioError(kProcessedSoundMessagePrefix + clip.name);
+        if (info.audioTracks.empty()) {
+            // A movie without sound in a clip without role is simply silent.
+            if (clip.mediaRole == TimelineMediaRole::audio || asset.kind == MediaKind::audio) {
+                throw StudioError(kUnreadableSoundMessagePrefix + asset.name);
+            }
+            return;
+        }
         const av::AudioTrackInfo& source = info.audioTracks.front();
-        const av::MediaTimeRange available = source.timeRange.intersection(sourceRange);
-        if (!available.isValid() || !(available.duration > av::MediaTime::zero())) return;
         av::CompositionTrack* track = composition_->addMutableTrack(av::MediaType::audio);
-        if (!track) throw StudioError(kUnreadableSoundMessagePrefix + asset.name);
-        const double offset = (available.start - sourceRange.start).seconds();
-        track->insertTimeRange(available, av::SourceTrack{asset.path, av::MediaType::audio, 0, source.timeRange},
-                               at(clip.start + offset / rate));
-        av::AudioMixInputParameters parameters(track->trackID());
+        if (!track) return;  // a refused track leaves the clip silent
+        const av::MediaTimeRange needed = source.timeRange.intersection(sourceRange);
+        if (!needed.isValid() || !(needed.duration > av::MediaTime::zero())) return;
+        if (needsProcessedAudio(clip)) {
+            addProcessedSound(clip, asset, info, source, needed, *track);
+            return;
+        }
+        const double offset = (needed.start - sourceRange.start).seconds();
+        const double placed = clip.start + offset / rate;
+        track->insertTimeRange(needed, av::SourceTrack{asset.path, av::MediaType::audio, 0, source.timeRange}, at(placed));
+        addMixInput(clip, *track);
+        addMeter(clip, *track, placed, placed + needed.duration.seconds() / rate);
+    }
+
+    // The processed interval is the clip's stored processing range when that holds the audible
+    // part, so that every piece trimmed from one processed clip plays a slice of the same render.
+    void addProcessedSound(const TimelineClip& clip, const MediaAsset& asset, const av::MediaInfo& info,
+                           const av::AudioTrackInfo& source, const av::MediaTimeRange& needed,
+                           av::CompositionTrack& track) {
+        const double r = clip.playbackRate.value_or(1);
+        const auto own = [&info](av::MediaTime t) { return (t - info.startTime).seconds(); };
+        av::MediaTimeRange base = needed;
+        double baseIn = clip.sourceIn, baseLength = clip.duration * r;
+        if (const auto stored = validAudioProcessingRange(clip);
+            stored && stored->sourceIn + stored->sourceDuration <= info.duration.seconds() + kSourceEndTolerance) {
+            const av::MediaTimeRange candidate = source.timeRange.intersection(
+                av::MediaTimeRange{info.startTime + at(stored->sourceIn), at(stored->sourceDuration)});
+            if (candidate.isValid() && candidate.start <= needed.start && candidate.end() >= needed.end()) {
+                base = candidate;
+                baseIn = stored->sourceIn;
+                baseLength = stored->sourceDuration;
+            }
+        }
+        if (!std::isfinite(r) || r < kAudioMinSpeed || r > kAudioMaxSpeed) throw StudioError(kAudioSpeedRangeMessage);
+        // Timeline sample positions of the processed interval (Y…Z) and of the audible part (A…B).
+        const double baseOrigin = clip.start - (clip.sourceIn - baseIn) / r;
+        const std::int64_t y = audioFramePosition(baseOrigin + (own(base.start) - baseIn) / r);
+        const std::int64_t z = audioFramePosition(baseOrigin + (baseLength - (baseIn + baseLength - own(base.end()))) / r);
+        const std::int64_t a = audioFramePosition(clip.start + (own(needed.start) - clip.sourceIn) / r);
+        const std::int64_t b =
+            audioFramePosition(clip.start + clip.duration - (clip.sourceIn + clip.duration * r - own(needed.end())) / r);
+        if (!(y < z) || z - y > kAudioProcessingMaxFrames || a < 0 || a < y || z < b || !(a < b)) {
+            throw StudioError(kProcessedIntervalMessage);
+        }
+        const av::MediaTimeRange inFile{av::MediaTime(a - y, kAudioProcessingSampleRate),
+                                        av::MediaTime(b - a, kAudioProcessingSampleRate)};
+        const av::MediaTime onTimeline(a, kAudioProcessingSampleRate);
+
+        ProcessedSoundRequest request{asset.path, base, clip.audioEffects.value_or(ClipAudioSettings{}), r,
+                                      clip.preservesAudioPitch.value_or(true), z - y, clip.name};
+        auto lease = processedSound_->renderedSoundLease(request, token_);
+        leases_.push_back(lease);
+        token_.throwIfCancelled();
+
+        av::MediaInfo rendered;
+        try {
+            rendered = av::probeMedia(lease->path());
+        } catch (const av::MediaError&) {
+            throw StudioError(kUnreadableProcessedSoundMessagePrefix + asset.name);
+        }
+        if (rendered.audioTracks.empty()) throw StudioError(kUnreadableProcessedSoundMessagePrefix + asset.name);
+        const av::MediaTimeRange renderedRange = rendered.audioTracks.front().timeRange;
+        if (inFile.start < renderedRange.start || inFile.end() > renderedRange.end()) {
+            throw StudioError(kProcessedSliceMessagePrefix + asset.name);
+        }
+        track.insertTimeRange(inFile, av::SourceTrack{lease->path(), av::MediaType::audio, 0, renderedRange}, onTimeline);
+        addMixInput(clip, track);
+        addMeter(clip, track, onTimeline.seconds(), av::MediaTime(b, kAudioProcessingSampleRate).seconds());
+    }
+
+    void addMixInput(const TimelineClip& clip, av::CompositionTrack& track) {
+        av::AudioMixInputParameters parameters(track.trackID());
+        // A switched-off clip keeps its place and meter but is silent, automation or not.
         if (enabled(clip, TimelineMediaRole::audio)) {
             applyVolumeEnvelope(parameters, clip);
         } else {
@@ -145,13 +219,17 @@ private:
         mix_.inputParameters.push_back(std::move(parameters));
     }
 
+    void addMeter(const TimelineClip& clip, const av::CompositionTrack& track, double start, double end) {
+        meters_.push_back({track.trackID(), clip.id, clip.track, clip.name, start, end});
+    }
+
     PreparedTimeline finish() {
         const double end = project_.timelineDuration();
         if (needsVideoGapTrack_ && addStillCarrierTrack(*composition_, end) == av::kInvalidTrackID) {
             throw StudioError(kVideoGapMessage);
         }
         addSilencePad(*composition_, end);
-        PreparedTimeline prepared{composition_, std::nullopt, std::move(mix_), layers_};
+        PreparedTimeline prepared{composition_, std::nullopt, std::move(mix_), layers_, std::move(meters_), std::move(leases_)};
         if (layers_.empty()) return prepared;
 
         av::VideoComposition video;
@@ -178,13 +256,17 @@ private:
     std::map<Uuid, av::MediaInfo> probes_;
     std::vector<VideoRenderLayer> layers_;
     av::AudioMix mix_;
+    std::vector<TimelineAudioMeterTrack> meters_;
+    std::shared_ptr<ProcessedSoundSource> processedSound_;
+    std::vector<std::shared_ptr<const ProcessedSoundLease>> leases_;
     bool needsVideoGapTrack_ = false;
 };
 
 }  // namespace
 
-PreparedTimeline prepare(const StudioProject& project, const dispatch::CancellationToken& token) {
-    return Preparation(project, token).run();
+PreparedTimeline prepare(const StudioProject& project, const dispatch::CancellationToken& token,
+                         std::shared_ptr<ProcessedSoundSource> processedSound) {
+    return Preparation(project, token, std::move(processedSound)).run();
 }
 
 }  // namespace kavri::videoengine

@@ -9,6 +9,7 @@
 #include "Platform/AV/Composition.hpp"
 #include "Platform/AV/VideoComposition.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
+#include "VideoEngine/ProcessedSound.hpp"
 #include "VideoEngine/VideoRenderInstruction.hpp"
 
 namespace kavri::videoengine {
@@ -21,22 +22,42 @@ inline constexpr const char* kUnreadableSoundMessagePrefix = "오디오 트랙�
 inline constexpr const char* kStillTrackMessage = "사진 타임라인을 준비할 수 없습니다.";
 inline constexpr const char* kAdjustmentTrackMessage = "조정 레이어의 시간 트랙을 준비할 수 없습니다.";
 inline constexpr const char* kVideoGapMessage = "영상의 빈 구간을 준비할 수 없습니다.";
-inline constexpr const char* kProcessedSoundMessagePrefix = "배속·오디오 효과가 적용된 소리는 아직 재생할 수 없습니다: ";
+inline constexpr const char* kProcessedIntervalMessage = "오디오 처리 시간 범위가 올바르지 않습니다.";
+inline constexpr const char* kUnreadableProcessedSoundMessagePrefix = "오디오 효과를 읽을 수 없습니다: ";
+inline constexpr const char* kProcessedSliceMessagePrefix = "오디오 처리 구간을 읽을 수 없습니다: ";
+
+// One placed piece of a clip's sound, for the level meters: its composition track and where it
+// plays on the timeline (seconds).
+struct TimelineAudioMeterTrack {
+    av::TrackID trackID = av::kInvalidTrackID;
+    Uuid clipID;
+    int lane = 0;
+    Text name;
+    double start = 0;
+    double end = 0;
+    friend bool operator==(const TimelineAudioMeterTrack&, const TimelineAudioMeterTrack&) = default;
+};
 
 // A timeline made playable: the composition of its picture and sound, the video composition that
-// asks the timeline compositor for every frame (absent without picture layers), and the mix.
+// asks the timeline compositor for every frame (absent without picture layers), the mix, the meter
+// tracks, and the leases on processed sound files it plays (held as long as the result is).
 struct PreparedTimeline {
     std::shared_ptr<av::Composition> composition;
     std::optional<av::VideoComposition> videoComposition;
     av::AudioMix audioMix;
     std::vector<VideoRenderLayer> layers;
+    std::vector<TimelineAudioMeterTrack> meterTracks;
+    std::vector<std::shared_ptr<const ProcessedSoundLease>> audioCacheLeases;
 };
 
 // Validates the project and prepares it: one composition track per clip picture (movie source
 // ranges, or a blank carrier stretch for photos, titles and adjustment layers) and per clip sound
 // with its volume envelope, a blank video track where movie picture leaves gaps, a silent pad
 // to the end, and render instructions cut at every clip and picture boundary. Media are opened
-// only through the AV probe. Throws StudioError (Korean) or dispatch::Cancelled.
-PreparedTimeline prepare(const StudioProject& project, const dispatch::CancellationToken& token = {});
+// only through the AV probe. Sound at another speed or with audio effects plays a 48 kHz render of
+// `processedSound` (refused when absent), placed on whole samples. Throws StudioError (Korean) or
+// dispatch::Cancelled.
+PreparedTimeline prepare(const StudioProject& project, const dispatch::CancellationToken& token = {},
+                         std::shared_ptr<ProcessedSoundSource> processedSound = nullptr);
 
 }  // namespace kavri::videoengine

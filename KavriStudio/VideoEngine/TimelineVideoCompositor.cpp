@@ -15,7 +15,7 @@ av::PixelBuffer TimelineVideoCompositor::compose(const av::VideoCompositionReque
                                                  const dispatch::CancellationToken& token) {
     auto instruction = std::dynamic_pointer_cast<const VideoRenderInstruction>(request.instruction());
     if (!instruction) throw StudioError(kForeignInstructionMessage);
-    av::PixelBuffer frame = renderTimelineFrame(
+    av::PixelBuffer frame = renderer_.render(
         *instruction, [&request](av::TrackID id) { return request.sourceFrameByTrackID(id); },
         request.compositionTime().seconds(), request.renderContext(), token);
 

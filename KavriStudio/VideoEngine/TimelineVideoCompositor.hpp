@@ -6,6 +6,7 @@
 
 #include "Platform/AV/VideoComposition.hpp"
 #include "Platform/AV/VideoCompositor.hpp"
+#include "VideoEngine/TimelineFrameRenderer.hpp"
 #include "VideoEngine/VideoRenderInstruction.hpp"
 
 namespace kavri::videoengine {
@@ -17,7 +18,9 @@ inline constexpr const char* kForeignInstructionMessage = "타임라인 렌더 �
 // requests as cancelled and stops the frame in progress at its next layer.
 class TimelineVideoCompositor final : public av::SerialVideoCompositor {
 public:
-    TimelineVideoCompositor() : av::SerialVideoCompositor("app.kavri.timeline-composition") {}
+    // `makeEngine` makes the image engine of each track (ImageEngine::make when empty).
+    explicit TimelineVideoCompositor(TimelineFrameRenderer::EngineMaker makeEngine = {})
+        : av::SerialVideoCompositor("app.kavri.timeline-composition"), renderer_(std::move(makeEngine)) {}
     ~TimelineVideoCompositor() override { cancelAllPendingVideoCompositionRequests(); }
 
     // What a video composition names so that each pipeline makes its own instance.
@@ -47,6 +50,7 @@ private:
         std::map<av::TrackID, av::PixelBuffer> sources;
         av::VideoRenderContext context;
     };
+    TimelineFrameRenderer renderer_;  // touched only on the composition queue
     mutable std::mutex keptMutex_;
     std::optional<KeptFrame> kept_;
 };

@@ -84,5 +84,17 @@ TEST(StudioStatusBarView, ALongStatusStaysOnOneLineAndGivesWayToTheSize) {
     EXPECT_GE(s.bar.canvasSize()->width(), s.bar.canvasSize()->sizeHint().width());
 }
 
+TEST(StudioStatusBarView, ShowsTheExportsFractionAndTimesOnlyWhileItRuns) {
+    StatusBar s;
+    EXPECT_FALSE(s.bar.exportProgress()->isVisible());
+    s.h.store->isBusy = true;
+    s.h.store->exportInProgress = true;
+    s.h.store->progress = 0.25;
+    EXPECT_TRUE(s.bar.exportProgress()->isVisible());
+    EXPECT_TRUE(s.bar.exportProgress()->text().startsWith(QStringLiteral("25% · 경과 0:0")));
+    s.h.store->exportInProgress = false;
+    EXPECT_FALSE(s.bar.exportProgress()->isVisible());
+}
+
 }  // namespace
 }  // namespace kavri::test

@@ -11,6 +11,7 @@
 #include "App/StudioWindowView.hpp"
 #include "App/WorkspaceDocumentTabsView.hpp"
 #include "WidgetHarness.hpp"
+#include "support/ModelFixtures.hpp"
 
 namespace kavri::test {
 namespace {
@@ -183,7 +184,7 @@ TEST(StudioWindowSystem, MenusOfferOnlyWhatTheWindowsStoreCanDoNow) {
     StudioStore& store = w.store();
     QStringList titles;
     for (QAction* menu : w.menuBar()->actions()) titles << menu->text();
-    EXPECT_EQ(titles, (QStringList{"파일", "편집"}));
+    EXPECT_EQ(titles, (QStringList{"파일", "작업 공간", "편집", "타임라인"}));
     auto action = [&w](const char* title) { return w.menuAction(QString::fromUtf8(title)); };
     ASSERT_NE(action("최근 프로젝트"), nullptr);
     EXPECT_FALSE(action("최근 프로젝트")->isEnabled());
@@ -209,6 +210,65 @@ TEST(StudioWindowSystem, MenusOfferOnlyWhatTheWindowsStoreCanDoNow) {
     EXPECT_TRUE(*store.showingHome);
     action("새 프로젝트…")->trigger();
     EXPECT_TRUE(*store.showingNewProject);
+}
+
+TEST(StudioWindowSystem, ShortcutActionsBecomeMenuItemsWithTheirBindings) {
+    Shell s;
+    s.start();
+    StudioWindowView& w = s.main();
+    StudioStore& store = w.store();
+    store.project = makeThreeClipProject();
+    store.showingHome = false;
+    auto action = [&w](const char* title) { return w.menuAction(QString::fromUtf8(title)); };
+    w.refreshMenus();
+
+    ASSERT_NE(action("내보내기"), nullptr);
+    EXPECT_EQ(action("내보내기")->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+    EXPECT_EQ(action("재생 헤드에서 선택 클립 분할")->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
+    QAction* play = action("재생 / 일시 정지   Space");
+    ASSERT_NE(play, nullptr) << "a key without Ctrl is shown after the title, not bound";
+    EXPECT_TRUE(play->shortcut().isEmpty());
+    EXPECT_TRUE(play->isEnabled());
+
+    QMenu* timeline = w.menuBar()->actions().back()->menu();
+    QStringList items;
+    for (QAction* item : timeline->actions()) items << item->text();
+    EXPECT_FALSE(items.contains(QStringLiteral("선택 레이어·클립 삭제   ⌦")));
+    EXPECT_FALSE(items.contains(QStringLiteral("선택 도구   V")));
+    EXPECT_EQ(items.back(), QStringLiteral("소스 범위 지우기   Alt+X"));
+    EXPECT_EQ(items.front(), QStringLiteral("재생 / 일시 정지   Space"));
+
+    EditorShortcutBindings changed = *s.system->app().shortcuts().bindings;
+    changed.erase(EditorShortcutAction::playPause);
+    changed[EditorShortcutAction::exportMovie] = {"e", {ShortcutModifiers::command | ShortcutModifiers::option}};
+    ASSERT_EQ(s.system->app().shortcuts().apply(changed), std::nullopt);
+    EXPECT_NE(action("재생 / 일시 정지   미지정"), nullptr);
+    EXPECT_EQ(action("내보내기")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+E")));
+
+    action("색보정")->trigger();
+    EXPECT_EQ(store.project->workspace, Workspace::raw);
+    EXPECT_EQ(action("색보정")->shortcut(), QKeySequence(QStringLiteral("Ctrl+4")));
+    w.refreshMenus();
+    EXPECT_FALSE(action("타임라인 확대   =")->isEnabled()) << "timeline actions need a timeline workspace";
+    EXPECT_TRUE(action("원본 비교")->isEnabled());
+}
+
+TEST(StudioWindowSystem, KeysOfTheEditorWindowReachTheKeyboardController) {
+    Shell s;
+    s.start();
+    StudioWindowView& w = s.main();
+    StudioStore& store = w.store();
+    store.project = makeThreeClipProject();
+    store.showingHome = false;
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+    QTest::keyClick(&w, Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(*store.playheadTime, 1.0 / 30.0);
+    QTest::keyClick(&w, Qt::Key_L);
+    EXPECT_EQ(*store.shuttleRate, 1.0);
+    QTest::keyClick(&w, Qt::Key_K);
+    EXPECT_EQ(*store.shuttleRate, 0.0);
 }
 
 TEST(StudioWindowSystem, DocumentTabsListTheWindowsOfTheWorkspaceWithTheirUnsavedMarks) {

@@ -92,6 +92,12 @@ struct RecordingImageEngine : StoreImageEngine {
         log->push_back("prepareLiquify");
     }
     bool loadCube(const std::filesystem::path& path) override { return cube ? cube(path) : false; }
+    // Empty: the default, which has no photo writer.
+    std::function<void(const StudioProject&, const std::filesystem::path&, const ImageExportSettings&)> photoWriter;
+    void exportPhoto(const StudioProject& p, const std::filesystem::path& to, const ImageExportSettings& s) override {
+        if (!photoWriter) return StoreImageEngine::exportPhoto(p, to, s);
+        photoWriter(p, to, s);
+    }
 };
 
 struct RecordingTimeline : StoreTimelineServices {
@@ -190,6 +196,7 @@ struct StoreHarness {
     std::shared_ptr<RecordingEditor> editor = make<RecordingEditor>();
     std::shared_ptr<RecordingPhotoRenderer> photo = make<RecordingPhotoRenderer>();
     std::shared_ptr<RecordingVideoScheduler> video = make<RecordingVideoScheduler>();
+    std::shared_ptr<TransportPlayer> player;  // none: the transport only moves the playhead
     double clockSeconds = 1000;
     std::unique_ptr<StudioStore> store;
 
@@ -197,7 +204,7 @@ struct StoreHarness {
 
     void makeStore(bool managed = false) {
         StudioStore::Options options;
-        options.services = {interface, documents, imageEngine, timeline, editor, photo, video};
+        options.services = {interface, documents, imageEngine, timeline, editor, photo, video, player};
         options.defaults = &defaults;
         options.clock = [this] { return Date(clockSeconds); };
         options.recoveryDirectory = folder / "Recovery";

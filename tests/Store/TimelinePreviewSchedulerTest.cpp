@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "Platform/AV/PlayerItem.hpp"
+#include "Platform/Foundation/UserDefaults.hpp"
+#include "Store/StudioStore.hpp"
 #include "Store/TimelinePreviewScheduler.hpp"
 #include "VideoEngine/VideoRenderInstruction.hpp"
 #include "support/MovieAssetFixture.hpp"
@@ -90,6 +92,98 @@ TEST(TimelinePreviewScheduler, ShowsAFailedPreparationInKorean) {
     settle(*queue, [&] { return !failures.empty(); });
     EXPECT_EQ(failures, std::vector<std::string>{"타임라인에 클립을 추가해 주세요."});
     EXPECT_EQ(player->currentItem(), nullptr);
+}
+
+// A store whose timeline preparations wait in `held` until the test runs them, on the test's
+// thread: what is in flight, and what changes meanwhile, is decided by the test alone.
+struct StoreWithHeldPreparations {
+    MovieProject movie;
+    MemoryUserDefaults defaults;
+    std::vector<std::function<void()>> held;
+    std::shared_ptr<av::Player> player = std::make_shared<av::Player>();
+    std::unique_ptr<StudioStore> store;
+
+    StoreWithHeldPreparations() {
+        StudioStore::Options options;
+        options.services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(
+            player, nullptr, [this](std::function<void()> job) { held.push_back(std::move(job)); });
+        options.defaults = &defaults;
+        options.recoveryDirectory = movie.folder.file("Recovery");
+        options.restoresLastSession = false;
+        store = std::make_unique<StudioStore>(std::move(options));
+        store->project = movie.project;
+        store->showingHome = false;
+    }
+
+    // Runs the preparation started last and hands its outcome to the main queue, without moving
+    // the virtual clock (so a newer request stays waiting for its turn).
+    void finishLatest(dispatch::ManualMainQueue& queue) {
+        queue.runUntilIdle();
+        ASSERT_FALSE(held.empty());
+        auto job = std::move(held.back());
+        held.clear();
+        job();
+        queue.runUntilIdle();
+    }
+};
+
+TEST(TimelinePreviewScheduler, ShowsAPreparedTimelineOnlyWhileTheStoreStillWantsIt) {
+    struct Case {
+        const char* why;
+        std::function<void(StudioStore&)> meanwhile;
+        bool shown;
+    };
+    const auto fade = [](StudioStore& s) {
+        StudioProject p = *s.project;
+        p.clips.mutableAt(0).opacity = 0.5;
+        s.project = p;
+        s.refreshPreview();
+    };
+    const auto move = [](StudioStore& s) {
+        StudioProject p = *s.project;
+        p.clips.mutableAt(0).start = 0.5;
+        s.project = p;
+        s.refreshPreview();
+    };
+    const Case cases[] = {
+        {"nothing changed", [](StudioStore&) {}, true},
+        {"a newer revision outside a gesture", fade, false},
+        {"a newer revision of the same layout inside a gesture", [&](StudioStore& s) { s.beginEditing(); fade(s); }, true},
+        {"a new layout inside a gesture", [&](StudioStore& s) { s.beginEditing(); move(s); }, false},
+        {"the original shown instead", [](StudioStore& s) { s.compareOriginal = true; }, false},
+        {"back to the home screen", [](StudioStore& s) { s.showingHome = true; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        test::ScopedMainQueue queue;
+        StoreWithHeldPreparations fixture;
+        fixture.store->refreshPreview();
+        queue->runUntilIdle();
+        ASSERT_FALSE(fixture.held.empty());
+        auto inFlight = std::move(fixture.held.back());
+        fixture.held.clear();
+        c.meanwhile(*fixture.store);
+        inFlight();
+        queue->runUntilIdle();
+        EXPECT_EQ(fixture.player->currentItem() != nullptr, c.shown);
+        if (c.shown) {
+            EXPECT_FALSE(fixture.store->isVideoLayoutPending);
+            EXPECT_EQ(*fixture.store->error, std::nullopt);
+        }
+    }
+}
+
+TEST(TimelinePreviewScheduler, ReportsAFailedPreparationToItsStoreInKorean) {
+    test::ScopedMainQueue queue;
+    StoreWithHeldPreparations fixture;
+    StudioProject missing = fixture.movie.project;
+    missing.assets.mutableAt(0).path = fixture.movie.folder.file("gone.mp4");
+    fixture.store->project = missing;
+    fixture.store->refreshPreview();
+    fixture.finishLatest(*queue);
+    EXPECT_EQ(*fixture.store->error, std::optional<std::string>("원본 파일이 이동되었거나 없습니다: m.mp4"));
+    EXPECT_FALSE(*fixture.store->isRendering);
+    EXPECT_EQ(fixture.player->currentItem(), nullptr);
 }
 
 }  // namespace

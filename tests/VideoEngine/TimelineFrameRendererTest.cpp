@@ -7,6 +7,9 @@
 
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
+#include "Platform/Imaging/ImagingTestSupport.hpp"
+#include "support/MediaFixtures.hpp"
 #include "VideoEngine/TimelineFrameRenderer.hpp"
 #include "VideoEngine/TimelineVideoCompositor.hpp"
 
@@ -117,11 +120,11 @@ TEST(TimelineFrameRenderer, FailsAFrameWhoseLayerNeedsARendererNotYetBuilt) {
         std::function<void(VideoRenderLayer&)> edit;
     };
     const Case cases[] = {
-        {"photo", [](VideoRenderLayer& l) { l.stillAsset = MediaAsset{}; }},
-        {"title", [](VideoRenderLayer& l) { l.clip.isTitle = true; }},
-        {"adjustment layer", [](VideoRenderLayer& l) { l.clip.isAdjustmentLayer = true; }},
         {"mask", [](VideoRenderLayer& l) { l.clip.masks = std::vector<LayerMask>{LayerMask{}}; }},
         {"effect", [](VideoRenderLayer& l) { l.clip.effects = std::vector<EditorEffect>{EditorEffect(EffectKind::gaussianBlur)}; }},
+        {"colour graph", [](VideoRenderLayer& l) { l.clip.colorGraph = VideoColorGraph{}; }},
+        {"tracking", [](VideoRenderLayer& l) { l.clip.layerTracking = LayerTracking{}; }},
+        {"caption drawn at render time", [](VideoRenderLayer& l) { l.clip.caption = CaptionStyle{}; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -135,6 +138,144 @@ TEST(TimelineFrameRenderer, FailsAFrameWhoseLayerNeedsARendererNotYetBuilt) {
             EXPECT_EQ(e.message(), std::string(kUnsupportedLayerMessage) + "clip");
         }
     }
+}
+
+// A grey photo (linear 0.2) on track 0 for 4 s, an adjustment layer of +1 EV on track 1 from 1 s
+// to 2 s, and a drawn title on track 2 (a white box in the middle of a clear picture) for 3 s.
+struct StillTimeline {
+    testing::TempFolder folder;
+    std::vector<VideoRenderLayer> layers;
+
+    static MediaAsset writePicture(const std::string& path, const std::function<imaging::Color(int, int)>& pixel) {
+        const imaging::ImageContext context;
+        imaging::writeImage(imaging::testing::makeImage(32, 16, pixel), context, path, {});
+        MediaAsset asset;
+        asset.name = path.substr(path.rfind('/') + 1);
+        asset.path = path;
+        asset.kind = MediaKind::image;
+        asset.width = 32;
+        asset.height = 16;
+        return asset;
+    }
+
+    StillTimeline() {
+        VideoRenderLayer photo = videoLayer(1, 0, 0, 4, "photo");
+        photo.stillAsset = writePicture(folder.file("grey.png"), [](int, int) { return imaging::Color{0.2f, 0.2f, 0.2f, 1}; });
+        VideoRenderLayer brighter = videoLayer(2, 1, 1, 1, "brighter");
+        brighter.clip.isAdjustmentLayer = true;
+        brighter.clip.adjustments.exposure = 1;
+        VideoRenderLayer title = videoLayer(3, 2, 0, 3, "title");
+        title.stillAsset = writePicture(folder.file("title.png"), [](int x, int y) {
+            const bool box = x >= 12 && x < 20 && y >= 4 && y < 12;
+            return box ? imaging::Color{1, 1, 1, 1} : imaging::Color{};
+        });
+        title.stillAsset->purpose = MediaAssetPurpose::captionRender;
+        title.clip.caption = CaptionStyle{};
+        title.clip.isTitle = true;
+        layers = {photo, brighter, title};
+    }
+
+    av::PixelBuffer render(TimelineFrameRenderer& renderer, double time, VideoColorMode mode = VideoColorMode::rec709) const {
+        std::vector<VideoRenderLayer> seen;
+        for (const VideoRenderLayer& l : layers)
+            if (l.clip.start <= time && time < l.clip.start + l.clip.duration) seen.push_back(l);
+        auto instruction = makeInstruction(seen, mode, StudioProject{}, time, time + 0.01);
+        return renderer.render(*instruction, [](av::TrackID) { return std::nullopt; }, time, kCanvas);
+    }
+};
+
+TEST(TimelineFrameRenderer, RendersPhotosTitlesAndAdjustmentLayersThroughTheImageEngine) {
+    const StillTimeline timeline;
+    TimelineFrameRenderer renderer;
+    struct Case {
+        double time;
+        int corner;  // outside the title's box
+        int centre;
+    };
+    for (const Case& c : {Case{0.5, encoded709(0.2), 255}, Case{1.5, encoded709(0.4), 255}, Case{3.5, encoded709(0.2), encoded709(0.2)}}) {
+        SCOPED_TRACE(c.time);
+        const av::PixelBuffer frame = timeline.render(renderer, c.time);
+        for (auto [x, y, want] : {std::tuple{1, 1, c.corner}, std::tuple{8, 4, c.centre}}) {
+            const Pixel p = pixelAt(frame, x, y);
+            EXPECT_NEAR(p.r, want, 2);
+            EXPECT_NEAR(p.g, want, 2);
+            EXPECT_NEAR(p.b, want, 2);
+        }
+        EXPECT_EQ(frame.colorTags, av::ColorTags::rec709());
+    }
+    EXPECT_EQ(timeline.render(renderer, 1.5, VideoColorMode::pq).colorTags, av::ColorTags::pq());
+    EXPECT_EQ(timeline.render(renderer, 1.5, VideoColorMode::hlg).colorTags, av::ColorTags::hlg());
+}
+
+TEST(TimelineFrameRenderer, AdjustsOnlyWhatLiesBelowAnAdjustmentLayerAndAMovieByItsOwnAdjustments) {
+    const auto code = static_cast<std::uint8_t>(encoded709(0.2));
+    const av::PixelBuffer grey = solid(16, 8, code, code, code);
+    struct Case {
+        const char* why;
+        int adjustmentTrack;
+        bool movieAdjusted;
+        int expected;
+    };
+    for (const Case& c : {Case{"layer above the movie", 2, false, encoded709(0.4)},
+                          Case{"layer below the movie", 0, false, encoded709(0.2)},
+                          Case{"the movie's own exposure", 0, true, encoded709(0.4)}}) {
+        SCOPED_TRACE(c.why);
+        VideoRenderLayer movie = videoLayer(1, 1, 0, 5, "movie");
+        if (c.movieAdjusted) movie.clip.adjustments.exposure = 1;
+        VideoRenderLayer adjustment = videoLayer(2, c.adjustmentTrack, 0, 5, "adjust");
+        adjustment.clip.isAdjustmentLayer = true;
+        adjustment.clip.adjustments.exposure = c.movieAdjusted ? 0 : 1;
+        auto instruction = makeInstruction({movie, adjustment}, VideoColorMode::rec709, StudioProject{}, 0, 5);
+        const av::PixelBuffer frame = renderTimelineFrame(*instruction, [&](av::TrackID) { return grey; }, 1, kCanvas);
+        EXPECT_NEAR(pixelAt(frame, 8, 4).g, c.expected, 2);
+    }
+}
+
+TEST(TimelineFrameRenderer, LoadsStillsAtTheLargestZoomAndRebuildsThemOnlyWhenTheirRecipeChanges) {
+    struct Size {
+        double scale, width, height;
+        int dimension;
+    };
+    for (const Size& s : {Size{2.5, 1920, 1080, 4800}, Size{0.5, 1920, 1080, 1920}, Size{3, 8000, 4500, 16384}}) {
+        SCOPED_TRACE(s.scale);
+        TimelineClip clip;
+        clip.keyframes = {MotionKeyframe{}, MotionKeyframe{}};
+        clip.keyframes[1].time = 1;
+        clip.keyframes[1].scale = s.scale;
+        EXPECT_EQ(stillDimension(clip, s.width, s.height), s.dimension);
+    }
+
+    StillTimeline timeline;
+    TimelineFrameRenderer renderer;
+    timeline.render(renderer, 0.5);
+    EXPECT_EQ(renderer.stillBuildCount(), 2u);
+    timeline.layers[0].clip.opacity = 0.5;
+    timeline.render(renderer, 0.5);
+    EXPECT_EQ(renderer.stillBuildCount(), 2u) << "opacity is applied after the still";
+    timeline.layers[0].clip.adjustments.exposure = 1;
+    const av::PixelBuffer brighter = timeline.render(renderer, 0.5);
+    EXPECT_EQ(renderer.stillBuildCount(), 3u);
+    EXPECT_NEAR(pixelAt(brighter, 1, 1).g, encoded709(0.2), 2) << "half of twice as bright";
+    timeline.render(renderer, 3.5);  // the title's track left the frame
+    EXPECT_EQ(renderer.stillBuildCount(), 3u);
+    timeline.render(renderer, 0.5);
+    EXPECT_EQ(renderer.stillBuildCount(), 4u);
+}
+
+TEST(TimelineFrameRenderer, ReusesAnSDRFrameBufferOnlyOnceNobodyElseHoldsIt) {
+    const TwoLayerTimeline timeline;
+    TimelineFrameRenderer renderer;
+    auto instruction = makeInstruction(timeline.layers, VideoColorMode::rec709, StudioProject{}, 0, 4);
+    const auto render = [&](double time) {
+        return renderer.render(*instruction, [&](av::TrackID id) { return timeline.frames.at(id); }, time, kCanvas);
+    };
+    const std::uint8_t* released = render(1).data();
+    const av::PixelBuffer again = render(3);
+    EXPECT_EQ(again.data(), released);
+    const av::PixelBuffer whileHeld = render(1);
+    EXPECT_NE(whileHeld.data(), again.data());
+    EXPECT_NEAR(pixelAt(again, 8, 4).g, 255, 2) << "the held frame keeps its own pixels";
+    EXPECT_NEAR(pixelAt(whileHeld, 8, 4).g, encoded709(0.5), 2);
 }
 
 std::shared_ptr<av::VideoCompositionRequest> requestAt(const TwoLayerTimeline& timeline, double time,
@@ -189,6 +330,40 @@ TEST(TimelineVideoCompositor, ComposesTheSameFrameAsTheRendererAndEndsEveryReque
         timeline.frames, av::MediaTime::zero(), kCanvas, [&foreignDone](const av::VideoCompositionRequest&) { foreignDone.set_value(); });
     composeAndWait(*compositor, foreign, foreignDone.get_future());
     EXPECT_EQ(foreign->outcome(), av::VideoCompositionRequest::Outcome::error);
+}
+
+TEST(TimelineVideoCompositor, EndsQueuedRequestsAndTheFrameInProgressAsCancelled) {
+    // The first frame needs an image engine for its adjustment layer; while the compositor's queue
+    // makes it, seven more requests queue up behind and a cancel arrives, all in one fixed order.
+    TwoLayerTimeline timeline;
+    timeline.layers[1].clip.isAdjustmentLayer = true;
+    timeline.layers[1].clip.adjustments.exposure = 1;
+    std::shared_ptr<TimelineVideoCompositor> compositor;
+    std::vector<std::shared_ptr<av::VideoCompositionRequest>> queued;
+    std::promise<void> lastEnded;
+    compositor = std::make_shared<TimelineVideoCompositor>([&] {
+        if (queued.empty()) {
+            for (int i = 1; i <= 7; ++i) {
+                auto completion = [&lastEnded, i](const av::VideoCompositionRequest&) {
+                    if (i == 7) lastEnded.set_value();
+                };
+                queued.push_back(requestAt(timeline, 0.25 * i, completion));
+                compositor->startVideoCompositionRequest(queued.back());
+            }
+            compositor->cancelAllPendingVideoCompositionRequests();
+        }
+        return ImageEngine::make();
+    });
+    auto first = requestAt(timeline, 1);
+    composeAndWait(*compositor, first, lastEnded.get_future());
+    EXPECT_EQ(first->outcome(), av::VideoCompositionRequest::Outcome::cancelled);
+    ASSERT_EQ(queued.size(), 7u);
+    for (const auto& r : queued) EXPECT_EQ(r->outcome(), av::VideoCompositionRequest::Outcome::cancelled);
+
+    std::promise<void> laterDone;
+    auto later = requestAt(timeline, 2, [&laterDone](const av::VideoCompositionRequest&) { laterDone.set_value(); });
+    composeAndWait(*compositor, later, laterDone.get_future());
+    EXPECT_EQ(later->outcome(), av::VideoCompositionRequest::Outcome::frame);
 }
 
 TEST(TimelineVideoCompositor, KeepsTheLastFrameAndComposesItAgainAfterAnEdit) {

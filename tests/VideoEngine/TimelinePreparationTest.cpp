@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Errors.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
 #include "VideoEngine/TimelineVideoCompositor.hpp"
+#include "Platform/AV/AudioFile.hpp"
 #include "Platform/AV/MediaProbe.hpp"
 #include "support/MediaRemux.hpp"
 #include "support/MovieAssetFixture.hpp"
@@ -135,6 +136,154 @@ TEST(TimelinePreparation, RefusesClipsWhoseMediaCannotPlay) {
         c.edit(timeline);
         try {
             prepare(timeline.project);
+            ADD_FAILURE() << "prepared";
+        } catch (const StudioError& e) {
+            EXPECT_EQ(e.message(), c.expected);
+        }
+    }
+}
+
+// Renders every request as silence of the expected length (or `shortBy` frames less) into a WAV
+// file of its own, and keeps the requests.
+struct RecordingProcessedSound final : ProcessedSoundSource {
+    struct Lease final : ProcessedSoundLease {
+        std::string file;
+        const std::string& path() const override { return file; }
+    };
+    const testing::TempFolder& folder;
+    std::int64_t shortBy = 0;
+    std::vector<ProcessedSoundRequest> requests;
+    explicit RecordingProcessedSound(const testing::TempFolder& f) : folder(f) {}
+
+    std::shared_ptr<const ProcessedSoundLease> renderedSoundLease(const ProcessedSoundRequest& request,
+                                                                  const dispatch::CancellationToken&) override {
+        requests.push_back(request);
+        auto lease = std::make_shared<Lease>();
+        lease->file = folder.file("processed-" + std::to_string(requests.size()) + ".wav");
+        av::AudioFileWriter writer(lease->file, av::AudioFileFormat{.type = av::AudioFileType::wav});
+        const std::vector<float> silence(2 * std::size_t(request.expectedFrames - shortBy), 0.0f);
+        writer.write(silence.data(), request.expectedFrames - shortBy);
+        writer.close();
+        return lease;
+    }
+};
+
+// One clip of a 21 s movie with sound, alone on the timeline.
+struct SoundTimeline {
+    testing::TempFolder folder;
+    StudioProject project;
+    SoundTimeline() {
+        const MediaAsset movie = testing::writeMovieAsset(folder, "long.mp4", 32, 16, 630, /*withSound=*/true);
+        project.workspace = Workspace::video;
+        project.canvasWidth = 32;
+        project.canvasHeight = 16;
+        project.assets = {movie};
+        project.clips = {GeneratedTimeline::clip("voice", movie.id, 0, 0, 4)};
+    }
+};
+
+TEST(TimelinePreparation, PlacesProcessedSoundOnWholeSamplesFromOneRenderPerProcessingRange) {
+    struct Case {
+        const char* why;
+        std::function<void(TimelineClip&)> edit;
+        double renderedIn, renderedDuration;  // source seconds asked of the render
+        std::int64_t expectedFrames;
+        double meterStart, meterEnd;
+    };
+    const auto twiceAsFast = [](TimelineClip& c) {
+        c.playbackRate = 2;
+        c.sourceIn = 10;
+        c.duration = 5;
+        c.start = 20;
+    };
+    const Case cases[] = {
+        {"louder lows at normal speed: the audible part alone",
+         [](TimelineClip& c) {
+             c.audioEffects = ClipAudioSettings{};
+             c.audioEffects->lowGain = 6;
+             c.sourceIn = 1;
+             c.start = 2;
+         },
+         1, 4, 192'000, 2, 6},
+        {"twice as fast", twiceAsFast, 10, 10, 240'000, 20, 25},
+        {"a piece trimmed inside its stored processing range asks for the same render",
+         [&](TimelineClip& c) {
+             twiceAsFast(c);
+             c.audioProcessingRange = AudioProcessingRange{c.assetID, 10, 10};
+             c.sourceIn = 12;
+             c.duration = 2;
+             c.start = 21;
+         },
+         10, 10, 240'000, 21, 23},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SoundTimeline timeline;
+        c.edit(timeline.project.clips.mutableAt(0));
+        auto sound = std::make_shared<RecordingProcessedSound>(timeline.folder);
+        const PreparedTimeline prepared = prepare(timeline.project, {}, sound);
+        ASSERT_EQ(sound->requests.size(), 1u);
+        const ProcessedSoundRequest& asked = sound->requests[0];
+        EXPECT_EQ(asked.sourcePath, timeline.project.assets[0].path);
+        EXPECT_NEAR(asked.sourceRange.start.seconds(), c.renderedIn, 1e-6);
+        EXPECT_NEAR(asked.sourceRange.duration.seconds(), c.renderedDuration, 1e-6);
+        EXPECT_EQ(asked.expectedFrames, c.expectedFrames);
+        EXPECT_TRUE(asked.preservesPitch);
+        EXPECT_EQ(prepared.audioCacheLeases.size(), 1u);
+        ASSERT_EQ(prepared.meterTracks.size(), 1u);
+        EXPECT_NEAR(prepared.meterTracks[0].start, c.meterStart, 1e-9);
+        EXPECT_NEAR(prepared.meterTracks[0].end, c.meterEnd, 1e-9);
+        EXPECT_EQ(prepared.meterTracks[0].name, "voice");
+    }
+}
+
+TEST(TimelinePreparation, PlaysUnprocessedSoundStraightFromItsSource) {
+    SoundTimeline timeline;
+    TimelineClip& clip = timeline.project.clips.mutableAt(0);
+    clip.audioEffects = ClipAudioSettings{};  // present but neutral
+    auto sound = std::make_shared<RecordingProcessedSound>(timeline.folder);
+    const PreparedTimeline prepared = prepare(timeline.project, {}, sound);
+    EXPECT_TRUE(sound->requests.empty());
+    EXPECT_TRUE(prepared.audioCacheLeases.empty());
+    ASSERT_EQ(prepared.meterTracks.size(), 1u);
+    EXPECT_NEAR(prepared.meterTracks[0].end, 4, 1e-6);
+    EXPECT_EQ(prepared.audioMix.inputParameters.size(), 1u);
+}
+
+TEST(TimelinePreparation, RefusesSoundThatCannotBeProcessedOrRead) {
+    struct Case {
+        const char* why;
+        std::function<void(SoundTimeline&, RecordingProcessedSound&)> edit;
+        bool withRenderer;
+        std::string expected;
+    };
+    const auto faster = [](SoundTimeline& t, RecordingProcessedSound&) { t.project.clips.mutableAt(0).playbackRate = 2; };
+    const Case cases[] = {
+        {"no renderer for processed sound in this build", faster, false, std::string(kProcessedSoundMessagePrefix) + "voice"},
+        {"a render shorter than asked",
+         [&](SoundTimeline& t, RecordingProcessedSound& s) {
+             faster(t, s);
+             s.shortBy = 4800;
+         },
+         true, std::string(kProcessedSliceMessagePrefix) + "long.mp4"},
+        {"the sound half of a linked pair on a file without sound",
+         [](SoundTimeline& t, RecordingProcessedSound&) {
+             const MediaAsset mute = testing::writeMovieAsset(t.folder, "mute.mp4", 32, 16, 30, /*withSound=*/false);
+             t.project.assets.push_back(mute);
+             TimelineClip& c = t.project.clips.mutableAt(0);
+             c.assetID = mute.id;
+             c.duration = 1;
+             c.mediaRole = TimelineMediaRole::audio;
+         },
+         true, std::string(kUnreadableSoundMessagePrefix) + "mute.mp4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SoundTimeline timeline;
+        auto sound = std::make_shared<RecordingProcessedSound>(timeline.folder);
+        c.edit(timeline, *sound);
+        try {
+            prepare(timeline.project, {}, c.withRenderer ? sound : nullptr);
             ADD_FAILURE() << "prepared";
         } catch (const StudioError& e) {
             EXPECT_EQ(e.message(), c.expected);

@@ -34,6 +34,8 @@ public:
     int height() const { return height_; }
     PixelFormat format() const { return format_; }
     bool isEmpty() const { return width_ == 0 || height_ == 0; }
+    // Whether another handle shares these pixels (a pool may reuse a buffer nobody else holds).
+    bool isShared() const { return storage_.use_count() > 1; }
 
     int planeCount() const { return format_ == PixelFormat::yuv420Biplanar10 ? 2 : 1; }
     int planeWidth(int plane) const;   // in samples of the plane (CbCr pairs count once)

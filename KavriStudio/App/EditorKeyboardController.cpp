@@ -1,0 +1,152 @@
+#include "App/EditorKeyboardController.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Store/EditorTransport.hpp"
+#include "Store/StudioStore.hpp"
+#include "Timeline/TimelineRippleTrim.hpp"
+#include "Timeline/TimelineSnapping.hpp"
+
+namespace kavri {
+
+using A = EditorShortcutAction;
+
+EditorKeyboardController::EditorKeyboardController(EditorShortcutSettings& settings) : settings_(settings) {}
+
+void EditorKeyboardController::setStore(StudioStore* store) {
+    if (store == this->store()) return;
+    stopHeld_ = false;
+    storePointer_ = store;
+    store_ = store ? store->lifeHandle() : std::weak_ptr<StudioStore*>();
+}
+
+StudioStore* EditorKeyboardController::store() const { return store_.expired() ? nullptr : storePointer_; }
+
+EditorKeyboardController::Outcome EditorKeyboardController::handleKey(
+    const KeyEvent& event, const EditorShortcutContext& context, const std::function<bool(EditorShortcutAction)>& menuCarries) {
+    std::optional<EditorKeyBinding> binding = keyBinding(event.press);
+    const bool editorMayAct = context.isServedKeyWindow && !context.textInputFocused && !context.modalPresented &&
+                              !context.menuTracking && !context.showingHome && !context.isBusy;
+
+    // The undo keys step the editor's history wherever the editor may act.
+    if (event.isKeyDown && binding && binding->key == "z" && !context.menuTracking && !context.textInputFocused &&
+        (binding->modifiers.raw == ShortcutModifiers::control ||
+         binding->modifiers.raw == (ShortcutModifiers::control | ShortcutModifiers::shift))) {
+        if (!editorMayAct) return Outcome::passOn;
+        if (!event.isAutoRepeat) undoRedo(binding->modifiers.contains(ShortcutModifiers::shift), context.modalPresented);
+        return Outcome::consumed;
+    }
+
+    if (!binding) return Outcome::passOn;
+    std::optional<EditorShortcutAction> action = settings_.action(binding->key, binding->modifiers);
+    if (!action) return Outcome::passOn;
+
+    if (!event.isKeyDown) {
+        if (*action == A::stop) stopHeld_ = false;
+        return Outcome::passOn;
+    }
+    if (!context.allows(*action)) {
+        stopHeld_ = false;
+        return Outcome::passOn;
+    }
+    if (event.isAutoRepeat && !allowsKeyRepeat(*action)) return Outcome::consumed;
+    auto stored = settings_.bindings->find(*action);
+    if (stored != settings_.bindings->end() && stored->second.modifiers.contains(ShortcutModifiers::command) && menuCarries &&
+        menuCarries(*action))
+        return Outcome::leaveToMenu;
+    dispatch(*action, event.isAutoRepeat);
+    return Outcome::consumed;
+}
+
+void EditorKeyboardController::performFromMenu(EditorShortcutAction action, const std::optional<EditorShortcutContext>& keyContext,
+                                               bool isAutoRepeat) {
+    if (!keyContext) return perform(action);
+    if (keyContext->allows(action)) dispatch(action, isAutoRepeat);
+}
+
+void EditorKeyboardController::dispatch(EditorShortcutAction action, bool isAutoRepeat) {
+    if (isAutoRepeat && !allowsKeyRepeat(action)) return;
+    if (action == A::stop) {
+        stopHeld_ = true;
+        return perform(action);
+    }
+    if ((action == A::shuttleBack || action == A::shuttleForward) && stopHeld_) {
+        // Holding the stop key turns the shuttle keys into single-frame steps.
+        if (StudioStore* s = store()) s->editorTransport().stepFrames(action == A::shuttleBack ? -1 : 1);
+        return;
+    }
+    perform(action);
+}
+
+void EditorKeyboardController::perform(EditorShortcutAction action) {
+    StudioStore* s = store();
+    if (!s || *s->showingHome || *s->isBusy) return;
+    const bool timeline = usesTimeline(s->project->workspace);
+    const bool anywhere = action == A::exportMovie || action == A::compare || action == A::selectionTool ||
+                          action == A::handTool || action == A::zoomTool || action == A::deleteClip;
+    if (!anywhere && !timeline) return;
+    EditorTransport& transport = s->editorTransport();
+    switch (action) {
+    case A::exportMovie: s->presentExportSettings(); break;
+    case A::split: s->splitSelectedClipAtPlayhead(std::nullopt, transport.currentTime()); break;
+    case A::keyframe: s->addMotionKeyframeAtPlayhead(); break;
+    case A::compare: s->compareOriginal = !*s->compareOriginal; break;
+    case A::playPause: transport.togglePlayback(); break;
+    case A::shuttleBack: transport.shuttle(-1); break;
+    case A::shuttleForward: transport.shuttle(+1); break;
+    case A::stop: transport.pause(); break;
+    case A::frameBack: transport.stepFrames(-1); break;
+    case A::frameForward: transport.stepFrames(1); break;
+    case A::fiveFramesBack: transport.stepFrames(-5); break;
+    case A::fiveFramesForward: transport.stepFrames(5); break;
+    case A::previousCut: s->seekToEditPoint(-1); break;
+    case A::nextCut: s->seekToEditPoint(+1); break;
+    case A::sequenceStart: transport.seek(0, true); break;
+    case A::sequenceEnd: transport.seek(s->project->timelineDuration(), true); break;
+    case A::zoomIn:
+    case A::zoomOut: {
+        double zoom = action == A::zoomIn ? *s->timelineZoom * kZoomStep : *s->timelineZoom / kZoomStep;
+        if (!std::isfinite(zoom)) zoom = 1;
+        s->timelineZoom = std::clamp(zoom, kMinimumZoom, kMaximumZoom);
+        break;
+    }
+    case A::fitSequence: s->timelineFitRevision = *s->timelineFitRevision + 1; break;
+    case A::rippleTrimPrevious: s->rippleTrim(TimelineRippleDirection::previous); break;
+    case A::rippleTrimNext: s->rippleTrim(TimelineRippleDirection::next); break;
+    case A::deleteClip:
+        if (timeline) s->deleteTimelineSelection();
+        break;
+    case A::toggleSnapping: TimelineSnapping::toggle(UserDefaults::standard()); break;
+    case A::selectionTool:
+    case A::razorTool:
+    case A::rippleTool:
+    case A::rollingTool:
+    case A::slipTool:
+    case A::slideTool:
+    case A::handTool:
+    case A::zoomTool:
+    case A::textTool:
+    case A::linkClips:
+    case A::sourceIn:
+    case A::sourceOut:
+    case A::clearSourceRange: break;
+    }
+}
+
+void EditorKeyboardController::applicationResigned() {
+    stopHeld_ = false;
+    if (StudioStore* s = store()) s->editorTransport().pause();
+}
+
+bool EditorKeyboardController::canUndoRedo(bool redo, bool modalPresented) const {
+    StudioStore* s = store();
+    if (!s || *s->showingHome || *s->isBusy || modalPresented) return false;
+    return redo ? s->canRedo() : s->workspaceHistory.canUndo(*s->project);
+}
+
+void EditorKeyboardController::undoRedo(bool redo, bool modalPresented) {
+    if (canUndoRedo(redo, modalPresented)) store()->applyUndoRedo(redo);
+}
+
+}  // namespace kavri

@@ -1,0 +1,119 @@
+#include "App/EditorShortcutHostView.hpp"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "App/EditorKeyboardController.hpp"
+#include "App/StudioWindowView.hpp"
+#include "App/WorkspaceDocuments.hpp"
+#include "Store/StudioStore.hpp"
+
+namespace kavri {
+
+EditorShortcutHostView::EditorShortcutHostView(EditorKeyboardController& controller, WorkspaceDocuments& documents,
+                                               QObject* parent)
+    : QObject(parent), controller_(controller), documents_(documents) {
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive) controller_.applicationResigned();
+    });
+}
+
+bool EditorShortcutHostView::isServedWindowName(const QString& name) {
+    static const QStringList served{QStringLiteral("KAVRI.Timeline"),          QStringLiteral("KAVRI.Monitor"),
+                                    QStringLiteral("KAVRI.SourceMonitor"),     QStringLiteral("KAVRI.Panel.adjustments"),
+                                    QStringLiteral("KAVRI.Panel.layers"),      QStringLiteral("KAVRI.Panel.masks"),
+                                    QStringLiteral("KAVRI.Panel.effects")};
+    return served.contains(name);
+}
+
+StudioStore* EditorShortcutHostView::storeFor(QWidget* window) const {
+    for (QWidget* w = window; w; w = w->parentWidget())
+        if (auto* editor = dynamic_cast<StudioWindowView*>(w)) return &editor->store();
+    return &documents_.activeStore();
+}
+
+bool EditorShortcutHostView::isTextInputWidget(const QWidget* widget) {
+    if (!widget) return false;
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+        qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget))
+        return true;
+    auto* combo = qobject_cast<const QComboBox*>(widget);
+    return combo && combo->isEditable();
+}
+
+EditorShortcutContext EditorShortcutHostView::context(QWidget* window) const {
+    EditorShortcutContext c;
+    StudioStore* store = storeFor(window);
+    if (!store) return c;
+    const bool editor = window && (dynamic_cast<StudioWindowView*>(window) || isServedWindowName(window->objectName()));
+    c.isServedKeyWindow = editor && window->isActiveWindow();
+    c.textInputFocused = isTextInputWidget(QApplication::focusWidget());
+    c.modalPresented = QApplication::activeModalWidget() != nullptr || documents_.hasAttachedSheet(*store);
+    c.menuTracking = qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+    c.usesTimeline = usesTimeline(store->project->workspace);
+    c.showingHome = *store->showingHome;
+    c.isBusy = *store->isBusy;
+    c.photoToolActive = *store->liquifyEnabled || *store->retouchEnabled || *store->pickingRetouchSource ||
+                        *store->maskEditingEnabled;
+    c.isSourceMonitorWindow = window && window->objectName() == QStringLiteral("KAVRI.SourceMonitor");
+    c.mouseButtonDown = QGuiApplication::mouseButtons() != Qt::NoButton;
+    return c;
+}
+
+std::optional<EditorShortcutContext> EditorShortcutHostView::menuKeyContext() const {
+    if (qobject_cast<QMenu*>(QApplication::activePopupWidget())) return std::nullopt;
+    QWidget* window = QApplication::activeWindow();
+    controller_.setStore(storeFor(window));
+    return context(window);
+}
+
+KeyPressFacts EditorShortcutHostView::keyPressFacts(const QKeyEvent& event) {
+    using S = KeyPressFacts::Special;
+    KeyPressFacts facts;
+    switch (event.key()) {
+    case Qt::Key_Space: facts.special = S::space; break;
+    case Qt::Key_Left: facts.special = S::left; break;
+    case Qt::Key_Right: facts.special = S::right; break;
+    case Qt::Key_Up: facts.special = S::up; break;
+    case Qt::Key_Down: facts.special = S::down; break;
+    case Qt::Key_Home: facts.special = S::home; break;
+    case Qt::Key_End: facts.special = S::end; break;
+    case Qt::Key_Delete: facts.special = S::forwardDelete; break;
+    case Qt::Key_Backspace: facts.special = S::backspace; break;
+    default: break;
+    }
+    // The key code names the character without Ctrl or Alt applied (Ctrl+K types a control
+    // character); letters come upper-case and are lowered by the binding.
+    const int key = event.key();
+    if (key >= 0x21 && key <= 0x7e)
+        facts.characters = std::string(1, static_cast<char>(key));
+    else
+        facts.characters = event.text().toStdString();
+    facts.physicalKeyCode = event.nativeScanCode();
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (modifiers & Qt::ControlModifier) facts.modifiers.raw |= ShortcutModifiers::command;
+    if (modifiers & Qt::ShiftModifier) facts.modifiers.raw |= ShortcutModifiers::shift;
+    if (modifiers & Qt::AltModifier) facts.modifiers.raw |= ShortcutModifiers::option;
+    if (modifiers & Qt::MetaModifier) facts.modifiers.raw |= ShortcutModifiers::control;
+    return facts;
+}
+
+bool EditorShortcutHostView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    // Qt hands a key to the window object and then to the focused widget; act once, on the widget.
+    if (!watched->isWidgetType()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    QWidget* window = static_cast<QWidget*>(watched)->window();
+    StudioStore* store = storeFor(window);
+    controller_.setStore(store);
+    EditorKeyboardController::KeyEvent keyEvent{keyPressFacts(*key), event->type() == QEvent::KeyPress, key->isAutoRepeat()};
+    return controller_.handleKey(keyEvent, context(window)) == EditorKeyboardController::Outcome::consumed;
+}
+
+}  // namespace kavri

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+
+#include <optional>
+
+#include "Workspace/EditorShortcutContext.hpp"
+#include "Workspace/EditorShortcuts.hpp"
+
+class QKeyEvent;
+class QWidget;
+
+namespace kavri {
+
+class EditorKeyboardController;
+class StudioStore;
+class WorkspaceDocuments;
+
+// Watches every key press and release of the application and hands those of editor windows to
+// the keyboard controller, with the conditions of the window they belong to. Installed once on
+// the application object.
+class EditorShortcutHostView : public QObject {
+public:
+    EditorShortcutHostView(EditorKeyboardController& controller, WorkspaceDocuments& documents, QObject* parent = nullptr);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The context of a key press in this window now.
+    EditorShortcutContext context(QWidget* window) const;
+    // The context of the key press that fired a menu command now, or none when the command was
+    // chosen from an open menu.
+    std::optional<EditorShortcutContext> menuKeyContext() const;
+    // The store an editor window (or the active one) works on.
+    StudioStore* storeFor(QWidget* window) const;
+
+    static KeyPressFacts keyPressFacts(const QKeyEvent& event);
+    static bool isTextInputWidget(const QWidget* widget);
+
+    // Identifiers of the windows of an editor window that are not the window itself.
+    static bool isServedWindowName(const QString& objectName);
+
+private:
+    EditorKeyboardController& controller_;
+    WorkspaceDocuments& documents_;
+};
+
+}  // namespace kavri

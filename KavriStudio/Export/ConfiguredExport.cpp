@@ -1,0 +1,200 @@
+#include "Export/ConfiguredExport.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "Export/ExportFiles.hpp"
+#include "Export/TimelineFrameSource.hpp"
+#include "Model/ProjectValidation.hpp"
+#include "Platform/AV/AudioMixReader.hpp"
+#include "VideoEngine/TimelinePreparation.hpp"
+#include "VideoEngine/VideoColorSignal.hpp"
+#include "VideoEngine/VideoExportRenderPlan.hpp"
+
+namespace kavri {
+namespace {
+
+constexpr std::int64_t kSoundChunk = 4096;
+
+std::string lowerCased(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Sizes are validated to 16…8192 for pictures; a sound-only export carries any canvas along.
+int pictureSide(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, 2, 8192)); }
+
+av::VideoCodec writerCodec(VideoExportCodec codec, VideoColorMode signal) {
+    switch (codec) {
+        case VideoExportCodec::hevc: return signal == VideoColorMode::rec709 ? av::VideoCodec::hevc : av::VideoCodec::hevcMain10;
+        case VideoExportCodec::proRes422: return av::VideoCodec::proRes422;
+        default: return av::VideoCodec::h264;
+    }
+}
+
+class ProgressReporter {
+public:
+    ProgressReporter(const std::function<void(double)>& report, double duration) : report_(report), duration_(duration) {}
+    void start() {
+        if (report_) report_(0);
+    }
+    void at(double seconds) {
+        double f = duration_ > 0 ? seconds / duration_ : 0;
+        if (!(f >= 0)) f = 0;
+        f = std::min(f, 0.99);
+        if (f >= last_ + 0.005) {
+            last_ = f;
+            if (report_) report_(f);
+        }
+    }
+
+private:
+    const std::function<void(double)>& report_;
+    double duration_;
+    double last_ = 0;
+};
+
+void checkDestination(const StudioProject& project, const VideoExportSettings& settings, av::MovieContainer container,
+                      const std::filesystem::path& resolved) {
+    const std::string expected = fileExtension(container == av::MovieContainer::mov ? container : defaultContainer(settings.codec));
+    std::string extension = resolved.extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    if (lowerCased(extension) != expected) throw StudioError(kExtensionMismatchMessage);
+    std::error_code ec;
+    const bool taken = std::filesystem::exists(std::filesystem::symlink_status(resolved, ec));
+    if (taken || isProjectMediaFile(resolved, project)) throw StudioError(kNoOverwriteMessage);
+}
+
+void exportMovie(const StudioProject& project, const std::filesystem::path& destination,
+                 const VideoExportSettings& settings, av::MovieContainer container,
+                 const std::function<void(double)>& progress, const dispatch::CancellationToken& token,
+                 const ConfiguredExportTuning& tuning);
+
+}  // namespace
+
+bool compositionHasSound(const av::Composition& composition) {
+    for (const av::CompositionTrack* track : composition.tracks(av::MediaType::audio))
+        for (const av::CompositionSegment& segment : track->segments())
+            if (!segment.isEmpty()) return true;
+    return false;
+}
+
+void exportConfigured(const StudioProject& project, const std::filesystem::path& destination,
+                      const VideoExportSettings& settings, av::MovieContainer container,
+                      const std::function<void(double)>& progress, const dispatch::CancellationToken& token) {
+    exportConfigured(project, destination, settings, container, progress, token, ConfiguredExportTuning{});
+}
+
+void exportConfigured(const StudioProject& project, const std::filesystem::path& destination,
+                      const VideoExportSettings& settings, av::MovieContainer container,
+                      const std::function<void(double)>& progress, const dispatch::CancellationToken& token,
+                      const ConfiguredExportTuning& tuning) {
+    try {
+        exportMovie(project, destination, settings, container, progress, token, tuning);
+    } catch (const av::MediaCancelled&) {
+        throw dispatch::Cancelled();
+    }
+}
+
+namespace {
+
+void exportMovie(const StudioProject& project, const std::filesystem::path& destination,
+                 const VideoExportSettings& settings, av::MovieContainer container,
+                 const std::function<void(double)>& progress, const dispatch::CancellationToken& token,
+                 const ConfiguredExportTuning& tuning) {
+    validate(project);
+    settings.validate(project);
+    const bool quickTimeH264 = settings.codec == VideoExportCodec::h264 && container == av::MovieContainer::mov;
+    if (container != defaultContainer(settings.codec) && !quickTimeH264) throw StudioError(kContainerMismatchMessage);
+    const std::filesystem::path resolved = resolvedDestination(destination);
+    checkDestination(project, settings, container, resolved);
+
+    const VideoExportSettings::PixelSize size = settings.outputSize(project);
+    const bool soundOnly = settings.codec == VideoExportCodec::aac;
+    const videoengine::VideoExportRenderPlan plan = videoengine::VideoExportRenderPlan::make(
+        project, {pictureSide(size.width), pictureSide(size.height), settings.colorMode, settings.frameRate, soundOnly});
+    videoengine::PreparedTimeline prepared = videoengine::prepare(plan.project, token);
+    const av::Composition& composition = *prepared.composition;
+    const bool sound = compositionHasSound(composition);
+    if (soundOnly && !sound) throw StudioError(kNoAudioToExportMessage);
+    if (!soundOnly && composition.tracks(av::MediaType::video).empty()) throw StudioError(kNoVideoClipsMessage);
+    const bool writesPicture = !soundOnly && prepared.videoComposition.has_value();
+    const bool writesSound = settings.includeAudio && sound;
+    if (!writesPicture && !writesSound) throw StudioError(kNoTracksMessage);
+
+    av::MovieWriterSettings ws;
+    ws.container = container;
+    ws.codec = writerCodec(settings.codec, plan.colorMode);
+    ws.width = pictureSide(size.width);
+    ws.height = pictureSide(size.height);
+    ws.frameDuration = plan.frameDuration;
+    ws.colorTags = videoengine::outputColorProperties(plan.colorMode);
+    if (settings.codec == VideoExportCodec::h264 || settings.codec == VideoExportCodec::hevc)
+        ws.bitRate = static_cast<std::int64_t>(settings.bitRateMbps * 1'000'000);
+    ws.maxKeyFrameIntervalSeconds = 2;
+    ws.optimizeForNetworkUse = container == av::MovieContainer::mp4;
+    ws.encoderThreadCount = tuning.encoderThreadCount;
+    if (writesSound)
+        ws.audio = av::AudioWriterSettings{static_cast<int>(settings.audioSampleRate), static_cast<int>(settings.audioChannels),
+                                           settings.audioBitRateKbps * 1000};
+
+    const double duration = plan.project.timelineDuration();
+    const std::int64_t soundFrames = writesSound ? static_cast<std::int64_t>(std::llround(duration * settings.audioSampleRate)) : 0;
+    const std::string extension = fileExtension(container == av::MovieContainer::mov ? container : defaultContainer(settings.codec));
+    TemporaryExportFile temporary(resolved.parent_path(), ".kavri-video-", extension);
+    ProgressReporter reporter(progress, duration);
+
+    std::unique_ptr<av::MovieWriter> writer;
+    try {
+        writer = std::make_unique<av::MovieWriter>(temporary.path().string(), ws);
+    } catch (const av::MediaError& e) {
+        if (e.kind() == av::MediaErrorKind::encoderUnavailable) throw StudioError(kEncoderSettingsMessage);
+        throw;
+    }
+    std::optional<av::AudioMixReader> mixReader;
+    if (writesSound)
+        mixReader.emplace(prepared.composition, prepared.audioMix, ws.audio->sampleRate, ws.audio->channelCount,
+                          [token] { return token.isCancelled(); });
+    std::int64_t soundWritten = 0;
+    auto writeSoundUpTo = [&](std::int64_t end) {
+        end = std::min(end, soundFrames);
+        while (soundWritten < end) {
+            const std::int64_t n = std::min(kSoundChunk, end - soundWritten);
+            const std::vector<float> samples = mixReader->read(n);
+            writer->appendAudioSamples(samples.data(), n);
+            soundWritten += n;
+        }
+    };
+    reporter.start();
+
+    if (writesPicture) {
+        av::VideoComposition video = *prepared.videoComposition;
+        video.frameDuration = plan.frameDuration;
+        const auto frameCount = static_cast<std::int64_t>(std::ceil(duration / video.frameDuration.seconds() - 1e-9));
+        TimelineFrameSource frames(prepared.composition, video, ws.width, ws.height, frameCount, token);
+        for (std::int64_t written = 1; std::optional<av::PixelBuffer> frame = frames.next(); ++written) {
+            writer->appendVideoFrame(*frame);
+            const av::MediaTime end = video.frameDuration * written;
+            if (writesSound) writeSoundUpTo(end.samplePosition(ws.audio->sampleRate).value_or(soundFrames));
+            reporter.at((video.frameDuration * (written - 1)).seconds());
+        }
+    }
+    while (soundWritten < soundFrames) {
+        token.throwIfCancelled();
+        writeSoundUpTo(soundWritten + kSoundChunk);
+        reporter.at(static_cast<double>(soundWritten) / ws.audio->sampleRate);
+    }
+    token.throwIfCancelled();
+    try {
+        writer->finish();
+    } catch (const av::MediaError&) {
+        throw StudioError(kFinishFailedMessage);
+    }
+    token.throwIfCancelled();
+    temporary.moveInto(resolved, kNoOverwriteMessage);
+    if (progress) progress(1.0);
+}
+
+}  // namespace
+}  // namespace kavri

@@ -1,0 +1,32 @@
+#include "Store/AVTransportPlayer.hpp"
+
+namespace kavri {
+
+std::uint64_t AVTransportPlayer::currentItem() const {
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(player_->currentItem().get()));
+}
+
+double AVTransportPlayer::currentTime() const { return player_->currentTime().seconds(); }
+
+double AVTransportPlayer::rate() const { return player_->rate(); }
+
+bool AVTransportPlayer::canPlay(double rate) const { return player_->currentItem() && av::Player::supportsRate(rate); }
+
+void AVTransportPlayer::play(double rate) {
+    if (!player_->setRate(rate)) player_->pause();
+}
+
+void AVTransportPlayer::pause() { player_->pause(); }
+
+void AVTransportPlayer::seek(double seconds, std::function<void(bool finished)> completion) {
+    player_->seek(av::MediaTime::fromSeconds(seconds), av::MediaTime::zero(), av::MediaTime::zero(), std::move(completion));
+}
+
+TransportPlayer::Token AVTransportPlayer::addPeriodicTimeObserver(double interval, std::function<void(double)> block) {
+    return player_->addPeriodicTimeObserver(av::MediaTime::fromSeconds(interval, 600),
+                                            [block = std::move(block)](av::MediaTime t) { block(t.seconds()); });
+}
+
+void AVTransportPlayer::removeTimeObserver(Token token) { player_->removeTimeObserver(token); }
+
+}  // namespace kavri

@@ -1,0 +1,140 @@
+#include "Store/EditorTransport.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Store/StudioStore.hpp"
+
+namespace kavri {
+
+namespace {
+constexpr double kObserverInterval = 0.1;
+constexpr double kFallbackInterval = 0.1;
+}  // namespace
+
+EditorTransport::EditorTransport(StudioStore& store, std::shared_ptr<TransportPlayer> player)
+    : store_(store), player_(std::move(player)) {
+    if (player_) {
+        std::weak_ptr<bool> alive = alive_;
+        observer_ = player_->addPeriodicTimeObserver(kObserverInterval, [this, alive](double seconds) {
+            if (alive.lock()) handlePeriodicTime(seconds);
+        });
+    }
+}
+
+EditorTransport::~EditorTransport() {
+    alive_.reset();
+    fallback_.cancel();
+    if (player_) player_->removeTimeObserver(observer_);
+}
+
+double EditorTransport::timelineEnd() const { return store_.project->timelineDuration(); }
+
+double EditorTransport::currentTime() const {
+    if (player_ && !seeking_ && (!store_.isVideoLayoutPending || player_->rate() != 0) && player_->currentItem() != 0) {
+        double t = player_->currentTime();
+        if (std::isfinite(t)) return t;
+    }
+    return *store_.playheadTime;
+}
+
+void EditorTransport::pause() {
+    ++seekGeneration_;
+    seeking_ = false;
+    fallback_.cancel();
+    fallbackRunning_ = false;
+    store_.shuttleRate = 0.0;
+    if (player_) player_->pause();
+}
+
+void EditorTransport::seek(double seconds, bool pausing) {
+    if (!std::isfinite(seconds)) return;
+    if (pausing) pause();
+    double t = std::clamp(seconds, 0.0, std::max(0.0, timelineEnd()));
+    store_.playheadTime = t;
+    const std::uint64_t generation = ++seekGeneration_;
+    if (!player_ || player_->currentItem() == 0 || store_.isVideoLayoutPending) {
+        // A pending layout presents the playhead itself once it is installed.
+        seeking_ = false;
+        return;
+    }
+    seeking_ = true;
+    const std::uint64_t item = player_->currentItem();
+    std::weak_ptr<bool> alive = alive_;
+    player_->seek(t, [this, alive, generation, item](bool) {
+        if (!alive.lock()) return;
+        if (seekGeneration_ == generation && player_->currentItem() == item) seeking_ = false;
+    });
+}
+
+void EditorTransport::togglePlayback() {
+    if (*store_.shuttleRate != 0 || (player_ && player_->rate() != 0))
+        pause();
+    else
+        shuttle(+1);
+}
+
+void EditorTransport::shuttle(int direction) {
+    const StudioProject& project = *store_.project;
+    if (!usesTimeline(project.workspace) || project.clips.empty()) return;
+    const double previous = *store_.shuttleRate;
+    pause();
+    const double sign = direction < 0 ? -1.0 : 1.0;
+    const double rate = sign * previous > 0 ? sign * std::clamp(2 * std::abs(previous), 1.0, 8.0) : sign;
+    store_.shuttleRate = rate;
+    if (rate > 0 && currentTime() >= timelineEnd()) seek(0, false);
+    if (player_ && player_->currentItem() != 0 && player_->canPlay(rate)) {
+        player_->play(rate);
+        return;
+    }
+    store_.status = std::string(rate < 0 ? kReverseFallbackStatus : kFastFallbackStatus);
+    fallbackRunning_ = true;
+    runFallbackStep(rate, dispatch::MainQueue::shared()->now());
+}
+
+void EditorTransport::runFallbackStep(double rate, double last) {
+    std::weak_ptr<bool> alive = alive_;
+    fallback_ = dispatch::MainQueue::shared()->startTimer(kFallbackInterval, [this, alive, rate, last] {
+        if (!alive.lock()) return;
+        const StudioProject& project = *store_.project;
+        if (!usesTimeline(project.workspace) || *store_.showingHome) {
+            fallbackRunning_ = false;
+            return;
+        }
+        const double now = dispatch::MainQueue::shared()->now();
+        const double t = rate * (now - last) + *store_.playheadTime;
+        seek(t, false);
+        if (t <= 0 || t >= timelineEnd()) {
+            pause();
+            return;
+        }
+        runFallbackStep(rate, now);
+    });
+}
+
+void EditorTransport::stepFrames(std::int64_t frames) {
+    const double rate = static_cast<double>(store_.project->frameRate);
+    if (rate <= 0) return;
+    const double nearest = static_cast<double>(std::llround(currentTime() * rate));
+    seek((nearest + static_cast<double>(frames)) / rate, true);
+}
+
+void EditorTransport::handlePeriodicTime(double seconds) {
+    if (seeking_ || (store_.isVideoLayoutPending && player_->rate() == 0) || fallbackRunning_ || !std::isfinite(seconds))
+        return;
+    store_.playheadTime = std::clamp(seconds, 0.0, std::max(0.0, timelineEnd()));
+    if (*store_.shuttleRate != 0) store_.shuttleRate = player_->rate();
+}
+
+EditorTransport& StudioStore::editorTransport() {
+    if (!transport_) transport_ = std::make_shared<EditorTransport>(*this, services_.transportPlayer);
+    return *transport_;
+}
+
+void TransportTimelineServices::pause(StudioStore& store) { store.editorTransport().pause(); }
+void TransportTimelineServices::seek(StudioStore& store, double time) { store.editorTransport().seek(time, false); }
+double TransportTimelineServices::currentTime(const StudioStore& store) {
+    return const_cast<StudioStore&>(store).editorTransport().currentTime();
+}
+
+}  // namespace kavri

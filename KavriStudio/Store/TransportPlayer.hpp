@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace kavri {
+
+// What the editor transport needs of the program monitor's player: times in seconds, observers
+// and seek completions delivered on the main queue. The application adapts the AV player; tests
+// use their own.
+class TransportPlayer {
+public:
+    using Token = std::uint64_t;
+    virtual ~TransportPlayer() = default;
+
+    // The identity of the current item (0 without one): a seek's completion compares it.
+    virtual std::uint64_t currentItem() const = 0;
+    virtual double currentTime() const = 0;
+    virtual double rate() const = 0;
+    // Whether the current item plays at this rate (1 needs only an item).
+    virtual bool canPlay(double rate) const = 0;
+    virtual void play(double rate) = 0;
+    virtual void pause() = 0;
+    // Seeks exactly (zero tolerances); the completion says whether the seek finished.
+    virtual void seek(double seconds, std::function<void(bool finished)> completion) = 0;
+
+    virtual Token addPeriodicTimeObserver(double interval, std::function<void(double)> block) = 0;
+    virtual void removeTimeObserver(Token token) = 0;
+};
+
+}  // namespace kavri

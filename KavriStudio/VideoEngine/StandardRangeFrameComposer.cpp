@@ -1,0 +1,179 @@
+#include "VideoEngine/StandardRangeFrameComposer.hpp"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "Platform/Imaging/ColorSpace.hpp"
+
+namespace kavri::videoengine {
+namespace {
+
+// Linear values are quantised to 16 bits before encoding: below a hundredth of a code value.
+constexpr int kEncodeSteps = 65535;
+
+struct TransferTables {
+    std::array<float, 256> bt709{};
+    std::array<float, 256> srgb{};
+    std::vector<std::uint8_t> encode709 = std::vector<std::uint8_t>(kEncodeSteps + 1);
+
+    TransferTables() {
+        for (int i = 0; i < 256; ++i) {
+            bt709[i] = imaging::decodeTransfer(imaging::TransferFunction::bt709, float(i) / 255.0f);
+            srgb[i] = imaging::decodeTransfer(imaging::TransferFunction::sRGB, float(i) / 255.0f);
+        }
+        for (int i = 0; i <= kEncodeSteps; ++i) {
+            const float encoded = imaging::encodeTransfer(imaging::TransferFunction::bt709, float(i) / kEncodeSteps);
+            encode709[i] = std::uint8_t(std::clamp(encoded, 0.0f, 1.0f) * 255.0f + 0.5f);
+        }
+    }
+};
+
+const TransferTables& tables() {
+    static const TransferTables shared;
+    return shared;
+}
+
+struct Linear {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+// A premultiplied BGRA texel in linear light, still premultiplied. Opaque texels (all of a
+// decoded movie) take the table alone.
+inline Linear linearTexel(const std::uint8_t* p, const float* decode, imaging::TransferFunction transfer) {
+    if (p[3] == 255) return {decode[p[2]], decode[p[1]], decode[p[0]], 1.0f};
+    if (p[3] == 0) return {};
+    const float alpha = p[3] / 255.0f;
+    const float k = 255.0f / p[3];
+    const auto channel = [&](std::uint8_t v) {
+        return imaging::decodeTransfer(transfer, std::min(1.0f, v * k / 255.0f)) * alpha;
+    };
+    return {channel(p[2]), channel(p[1]), channel(p[0]), alpha};
+}
+
+struct PreparedLayer {
+    const av::PixelBuffer* frame;
+    AffineTransform inverse;  // canvas → source pixels
+    float opacity;
+    const float* decode;
+    imaging::TransferFunction transfer;
+    bool integerShift;  // scale 1, no rotation, whole-pixel offset: one texel per pixel
+    int shiftX, shiftY;
+    double minX, maxX, minY, maxY;  // canvas bounds the layer can touch
+};
+
+bool isWhole(double v) { return std::abs(v - std::round(v)) < 1e-9; }
+
+PreparedLayer prepare(const StandardRangeLayer& layer) {
+    const av::PixelBuffer& frame = *layer.frame;
+    PreparedLayer p{};
+    p.frame = &frame;
+    p.inverse = layer.transform.inverted();
+    p.opacity = std::clamp(layer.opacity, 0.0f, 1.0f);
+    const bool srgb = frame.colorTags.transfer == av::TransferFunction::srgb;
+    p.decode = srgb ? tables().srgb.data() : tables().bt709.data();
+    p.transfer = srgb ? imaging::TransferFunction::sRGB : imaging::TransferFunction::bt709;
+    const AffineTransform& t = p.inverse;
+    p.integerShift = t.a == 1 && t.d == 1 && t.b == 0 && t.c == 0 && isWhole(t.tx) && isWhole(t.ty);
+    p.shiftX = int(std::lround(t.tx));
+    p.shiftY = int(std::lround(t.ty));
+    p.minX = p.minY = INFINITY;
+    p.maxX = p.maxY = -INFINITY;
+    const double w = frame.width(), h = frame.height();
+    for (Point corner : {Point{0, 0}, Point{w, 0}, Point{0, h}, Point{w, h}}) {
+        const Point q = layer.transform.apply(corner);
+        p.minX = std::min(p.minX, q.x);
+        p.maxX = std::max(p.maxX, q.x);
+        p.minY = std::min(p.minY, q.y);
+        p.maxY = std::max(p.maxY, q.y);
+    }
+    return p;
+}
+
+inline void blend(float* dst, const Linear& s, float opacity) {
+    const float keep = 1.0f - s.a * opacity;
+    dst[0] = s.r * opacity + dst[0] * keep;
+    dst[1] = s.g * opacity + dst[1] * keep;
+    dst[2] = s.b * opacity + dst[2] * keep;
+}
+
+void blendRow(const PreparedLayer& layer, int y, int width, float* row) {
+    const double centreY = y + 0.5;
+    if (layer.opacity <= 0 || centreY < layer.minY - 1 || centreY > layer.maxY + 1) return;
+    const av::PixelBuffer& frame = *layer.frame;
+    const int w = frame.width(), h = frame.height();
+    const int x0 = std::max(0, int(std::floor(layer.minX - 1)));
+    const int x1 = std::min(width, int(std::ceil(layer.maxX + 1)));
+    if (layer.integerShift) {
+        const int sy = y + layer.shiftY;
+        if (sy < 0 || sy >= h) return;
+        const std::uint8_t* source = frame.row(0, sy);
+        const int from = std::max(x0, -layer.shiftX), to = std::min(x1, w - layer.shiftX);
+        for (int x = from; x < to; ++x) {
+            blend(row + 3 * x, linearTexel(source + 4 * (x + layer.shiftX), layer.decode, layer.transfer), layer.opacity);
+        }
+        return;
+    }
+    const AffineTransform& t = layer.inverse;
+    const auto texel = [&](int i, int j) -> Linear {
+        if (i < 0 || j < 0 || i >= w || j >= h) return {};
+        return linearTexel(frame.row(0, j) + 4 * i, layer.decode, layer.transfer);
+    };
+    for (int x = x0; x < x1; ++x) {
+        const Point s = t.apply({x + 0.5, centreY});
+        const double u = s.x - 0.5, v = s.y - 0.5;
+        const double fu = std::floor(u), fv = std::floor(v);
+        const int i = int(fu), j = int(fv);
+        if (i < -1 || j < -1 || i >= w || j >= h) continue;
+        const float tx = float(u - fu), ty = float(v - fv);
+        const Linear c00 = texel(i, j), c10 = texel(i + 1, j), c01 = texel(i, j + 1), c11 = texel(i + 1, j + 1);
+        const auto mix = [tx, ty](float a, float b, float c, float d) {
+            return (a * (1 - tx) + b * tx) * (1 - ty) + (c * (1 - tx) + d * tx) * ty;
+        };
+        const Linear sample{mix(c00.r, c10.r, c01.r, c11.r), mix(c00.g, c10.g, c01.g, c11.g),
+                            mix(c00.b, c10.b, c01.b, c11.b), mix(c00.a, c10.a, c01.a, c11.a)};
+        blend(row + 3 * x, sample, layer.opacity);
+    }
+}
+
+inline std::uint8_t encoded(const std::uint8_t* table, float linear) {
+    return table[int(std::clamp(linear, 0.0f, 1.0f) * kEncodeSteps + 0.5f)];
+}
+
+}  // namespace
+
+bool isStandardRangeFrame(const av::PixelBuffer& frame) {
+    if (frame.format() != av::PixelFormat::bgra8 || frame.isEmpty()) return false;
+    return frame.colorTags.transfer != av::TransferFunction::pq && frame.colorTags.transfer != av::TransferFunction::hlg;
+}
+
+void composeStandardRangeFrame(std::span<const StandardRangeLayer> layers, av::PixelBuffer& output) {
+    std::vector<PreparedLayer> prepared;
+    prepared.reserve(layers.size());
+    for (const StandardRangeLayer& layer : layers) prepared.push_back(prepare(layer));
+    const int width = output.width();
+    const std::uint8_t* encode = tables().encode709.data();
+    tbb::parallel_for(tbb::blocked_range<int>(0, output.height(), 8), [&](const tbb::blocked_range<int>& rows) {
+        // One linear RGB row per worker thread, grown once and reused frame after frame.
+        thread_local std::vector<float> scratch;
+        if (scratch.size() < std::size_t(3 * width)) scratch.resize(std::size_t(3 * width));
+        float* row = scratch.data();
+        for (int y = rows.begin(); y < rows.end(); ++y) {
+            std::fill(row, row + 3 * width, 0.0f);
+            for (const PreparedLayer& layer : prepared) blendRow(layer, y, width, row);
+            std::uint8_t* out = output.row(0, y);
+            for (int x = 0; x < width; ++x, out += 4) {
+                out[0] = encoded(encode, row[3 * x + 2]);
+                out[1] = encoded(encode, row[3 * x + 1]);
+                out[2] = encoded(encode, row[3 * x]);
+                out[3] = 255;
+            }
+        }
+    });
+}
+
+}  // namespace kavri::videoengine

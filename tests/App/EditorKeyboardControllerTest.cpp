@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "App/EditorKeyboardController.hpp"
+#include "Store/EditorTransport.hpp"
+#include "Store/StudioStore.hpp"
+#include "Timeline/TimelineSnapping.hpp"
+#include "support/ModelFixtures.hpp"
+#include "support/ScopedAppFolders.hpp"
+#include "support/ScopedMainQueue.hpp"
+#include "support/TemporaryFolder.hpp"
+
+namespace kavri::test {
+namespace {
+
+using A = EditorShortcutAction;
+using M = ShortcutModifiers;
+using Outcome = EditorKeyboardController::Outcome;
+
+// An editor window's store with three 5 s clips, the keyboard controller pointed at it.
+struct KeyboardHarness {
+    testing::ScopedAppFolders appFolders;
+    ScopedMainQueue queue;
+    testing::TemporaryFolder folder;
+    MemoryUserDefaults defaults;
+    EditorShortcutSettings settings{defaults};
+    std::unique_ptr<StudioStore> store;
+    EditorKeyboardController controller{settings};
+    EditorShortcutContext context;
+
+    KeyboardHarness() {
+        StudioStore::Options options;
+        options.defaults = &defaults;
+        options.recoveryDirectory = folder / "Recovery";
+        options.restoresLastSession = false;
+        store = std::make_unique<StudioStore>(std::move(options));
+        store->project = makeThreeClipProject();
+        store->showingHome = false;
+        queue->runUntilIdle();
+        controller.setStore(store.get());
+        context.isServedKeyWindow = context.usesTimeline = true;
+    }
+
+    Outcome press(const char* characters, std::int64_t modifiers = 0, bool repeat = false) {
+        return controller.handleKey({{characters, KeyPressFacts::Special::none, 0, {modifiers}}, true, repeat}, context);
+    }
+    Outcome special(KeyPressFacts::Special key, std::int64_t modifiers = 0, bool repeat = false) {
+        return controller.handleKey({{"", key, 0, {modifiers}}, true, repeat}, context);
+    }
+    Outcome release(const char* characters) {
+        return controller.handleKey({{characters, KeyPressFacts::Special::none, 0, {}}, false, false}, context);
+    }
+    double playhead() const { return *store->playheadTime; }
+};
+
+TEST(EditorKeyboardController, JklShuttlesAndHoldingKStepsFrames) {
+    KeyboardHarness h;
+    for (double expected : {1.0, 2.0, 4.0}) {
+        EXPECT_EQ(h.press("l"), Outcome::consumed);
+        EXPECT_EQ(*h.store->shuttleRate, expected);
+    }
+    EXPECT_EQ(h.press("l", 0, true), Outcome::consumed) << "a repeated l is swallowed";
+    EXPECT_EQ(*h.store->shuttleRate, 4.0);
+    EXPECT_EQ(h.press("k"), Outcome::consumed);
+    EXPECT_EQ(*h.store->shuttleRate, 0.0);
+    h.store->editorTransport().seek(2.0, true);
+    EXPECT_EQ(h.press("k"), Outcome::consumed);
+    EXPECT_EQ(h.press("l"), Outcome::consumed);
+    EXPECT_DOUBLE_EQ(h.playhead(), 61.0 / 30.0) << "k held: l steps one frame";
+    EXPECT_EQ(*h.store->shuttleRate, 0.0);
+    h.release("k");
+    h.press("l");
+    EXPECT_EQ(*h.store->shuttleRate, 1.0) << "k released: l shuttles again";
+    h.press("k");
+    h.release("k");
+    h.press("j");
+    EXPECT_EQ(*h.store->shuttleRate, -1.0);
+}
+
+TEST(EditorKeyboardController, FrameStepsRepeatAndEditPointsJump) {
+    KeyboardHarness h;
+    h.special(KeyPressFacts::Special::right);
+    h.special(KeyPressFacts::Special::right, 0, true);
+    EXPECT_DOUBLE_EQ(h.playhead(), 2.0 / 30.0) << "auto-repeat keeps stepping";
+    h.special(KeyPressFacts::Special::right, M::shift);
+    EXPECT_DOUBLE_EQ(h.playhead(), 7.0 / 30.0);
+    h.special(KeyPressFacts::Special::down);
+    EXPECT_EQ(h.playhead(), 5.0);
+    h.special(KeyPressFacts::Special::end);
+    EXPECT_EQ(h.playhead(), 15.0);
+    h.special(KeyPressFacts::Special::up);
+    EXPECT_EQ(h.playhead(), 10.0);
+    h.special(KeyPressFacts::Special::home);
+    EXPECT_EQ(h.playhead(), 0.0);
+}
+
+TEST(EditorKeyboardController, ZoomStaysInItsRangeAndFitAsksThePanel) {
+    KeyboardHarness h;
+    h.store->timelineZoom = 7.0;
+    h.press("=");
+    EXPECT_EQ(*h.store->timelineZoom, 8.0);
+    h.press("+", M::shift);
+    EXPECT_EQ(*h.store->timelineZoom, 8.0) << "shift with = zooms in too";
+    h.store->timelineZoom = 0.000001;
+    h.press("-");
+    EXPECT_EQ(*h.store->timelineZoom, 0.000001);
+    const int fit = *h.store->timelineFitRevision;
+    h.press("\\");
+    EXPECT_EQ(*h.store->timelineFitRevision, fit + 1);
+}
+
+TEST(EditorKeyboardController, ConditionsDecideWhetherAKeyIsTakenOrPassedOn) {
+    KeyboardHarness h;
+    h.context.textInputFocused = true;
+    EXPECT_EQ(h.press("j"), Outcome::passOn) << "typing a letter";
+    h.context.textInputFocused = false;
+    h.context.mouseButtonDown = true;
+    EXPECT_EQ(h.press("q"), Outcome::passOn) << "ripple trim while dragging";
+    h.context.mouseButtonDown = false;
+    EXPECT_EQ(h.press("\r"), Outcome::passOn) << "no binding";
+    EXPECT_EQ(h.press("p"), Outcome::passOn) << "no action";
+    bool carried = false;
+    auto menu = [&](A action) { return carried = action == A::exportMovie; };
+    EXPECT_EQ(h.controller.handleKey({{"m", KeyPressFacts::Special::none, 0, {M::command}}, true, false}, h.context, menu),
+              Outcome::leaveToMenu);
+    EXPECT_TRUE(carried);
+
+    h.context.usesTimeline = false;  // a photo workspace
+    StudioProject photo = *h.store->project;
+    photo.workspace = Workspace::image;
+    h.store->project = photo;
+    EXPECT_EQ(h.press("j"), Outcome::passOn);
+    EXPECT_EQ(h.press("v"), Outcome::consumed);
+    EXPECT_EQ(h.press("t"), Outcome::passOn);
+}
+
+TEST(EditorKeyboardController, MenuCommandsCheckTheKeyContextOnly) {
+    KeyboardHarness h;
+    EditorShortcutContext sheet = h.context;
+    sheet.modalPresented = true;
+    h.controller.performFromMenu(A::playPause, sheet);
+    EXPECT_EQ(*h.store->shuttleRate, 0.0) << "a key press under a sheet does nothing";
+    h.controller.performFromMenu(A::playPause, std::nullopt);
+    EXPECT_EQ(*h.store->shuttleRate, 1.0) << "chosen with the pointer";
+    h.store->showingHome = true;
+    h.controller.performFromMenu(A::stop, std::nullopt);
+    EXPECT_EQ(*h.store->shuttleRate, 1.0) << "nothing acts on the home screen";
+}
+
+TEST(EditorKeyboardController, SnappingKeyFlipsTheStoredSetting) {
+    KeyboardHarness h;
+    EXPECT_TRUE(TimelineSnapping::isEnabled(UserDefaults::standard()));
+    h.press("s");
+    EXPECT_FALSE(TimelineSnapping::isEnabled(UserDefaults::standard()));
+    h.press("s");
+    EXPECT_TRUE(TimelineSnapping::isEnabled(UserDefaults::standard()));
+}
+
+TEST(EditorKeyboardController, UndoKeysStepTheHistoryOnlyWhereTheEditorMayAct) {
+    KeyboardHarness h;
+    StudioProject renamed = *h.store->project;
+    renamed.name = "바뀐 이름";
+    h.store->applyDocumentEdit(renamed);
+    ASSERT_TRUE(h.controller.canUndoRedo(false, false));
+    EXPECT_FALSE(h.controller.canUndoRedo(false, true)) << "under a sheet";
+    h.context.textInputFocused = true;
+    EXPECT_EQ(h.press("z", M::control), Outcome::passOn);
+    EXPECT_EQ(h.store->project->name, "바뀐 이름");
+    h.context.textInputFocused = false;
+    EXPECT_EQ(h.press("z", M::control), Outcome::consumed);
+    EXPECT_NE(h.store->project->name, "바뀐 이름");
+    EXPECT_EQ(h.press("z", M::control | M::shift), Outcome::consumed);
+    EXPECT_EQ(h.store->project->name, "바뀐 이름");
+}
+
+TEST(EditorKeyboardController, AGoneStoreIsLetGo) {
+    KeyboardHarness h;
+    h.store.reset();
+    EXPECT_EQ(h.controller.store(), nullptr);
+    h.controller.perform(A::playPause);
+    h.controller.applicationResigned();
+}
+
+}  // namespace
+}  // namespace kavri::test

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "Export/ConfiguredExport.hpp"
+#include "Platform/Dispatch/CancellationToken.hpp"
+#include "VideoEngine/VideoColorSignal.hpp"
+#include "support/MovieAssetFixture.hpp"
+#include "support/ProgramOutput.hpp"
+
+namespace kavri {
+namespace {
+
+// Two movies with sound on two tracks: the second starts a third of a second in and covers the
+// first in the middle of a one-second timeline.
+struct TwoTrackProject {
+    testing::TempFolder folder;
+    StudioProject project;
+    TwoTrackProject() {
+        const MediaAsset a = testing::writeMovieAsset(folder, "a.mp4", 96, 64, 30, true);
+        const MediaAsset b = testing::writeMovieAsset(folder, "b.mp4", 96, 64, 30, true);
+        project.workspace = Workspace::video;
+        project.name = "두 트랙";
+        project.canvasWidth = 96;
+        project.canvasHeight = 64;
+        project.assets = {a, b};
+        project.clips = {clip("A", a.id, 0, 0, 1), clip("B", b.id, 1, 1.0 / 3, 1.0 / 3)};
+    }
+    static TimelineClip clip(const char* name, Uuid asset, int track, double start, double duration) {
+        TimelineClip c;
+        c.name = name;
+        c.assetID = asset;
+        c.track = track;
+        c.start = start;
+        c.duration = duration;
+        return c;
+    }
+};
+
+std::string failure(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const UserFacingError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+bool onlyTheFile(const testing::TempFolder& folder, const std::vector<std::string>& expected) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder.file("")).parent_path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> wanted = expected;
+    std::sort(wanted.begin(), wanted.end());
+    return names == wanted;
+}
+
+TEST(ConfiguredExport, WritesEachFormatWithItsCodecProfileTagsFramesAndSound) {
+    TwoTrackProject fixture;
+    struct Case {
+        VideoExportCodec codec;
+        std::optional<VideoColorMode> mode;
+        av::MovieContainer container;
+        const char* file;
+        std::string codecName, profile, pixelFormat, transfer;
+        std::int64_t sampleRate, channels;
+        const char* why;
+    };
+    std::vector<Case> cases = {
+        {VideoExportCodec::h264, std::nullopt, av::MovieContainer::mp4, "h264.mp4", "h264", "High", "yuv420p", "bt709", 48000, 2, "H.264"},
+        {VideoExportCodec::h264, std::nullopt, av::MovieContainer::mov, "h264.MOV", "h264", "High", "yuv420p", "bt709", 44100, 1,
+         "H.264 in QuickTime, mono 44.1 kHz"},
+        {VideoExportCodec::aac, std::nullopt, av::MovieContainer::m4a, "sound.m4a", "", "", "", "", 48000, 2, "AAC only"},
+    };
+    if (isAvailable(VideoExportCodec::hevc))
+        cases.push_back({VideoExportCodec::hevc, std::nullopt, av::MovieContainer::mp4, "hevc.mp4", "hevc", "Main", "yuv420p",
+                         "bt709", 48000, 2, "HEVC SDR"});
+    if (isAvailable(VideoExportCodec::hevc) && videoengine::isHEVCMain10Available()) {
+        cases.push_back({VideoExportCodec::hevc, VideoColorMode::hlg, av::MovieContainer::mp4, "hlg.mp4", "hevc", "Main 10",
+                         "yuv420p10le", "arib-std-b67", 48000, 2, "HEVC HLG"});
+        cases.push_back({VideoExportCodec::hevc, VideoColorMode::pq, av::MovieContainer::mp4, "pq.mp4", "hevc", "Main 10",
+                         "yuv420p10le", "smpte2084", 48000, 2, "HEVC PQ"});
+    }
+    if (isAvailable(VideoExportCodec::proRes422))
+        cases.push_back({VideoExportCodec::proRes422, std::nullopt, av::MovieContainer::mov, "prores.mov", "prores", "", "yuv422p10le",
+                         "bt709", 48000, 2, "ProRes 422"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        VideoExportSettings s;
+        s.codec = c.codec;
+        s.colorMode = c.mode;
+        s.bitRateMbps = 2;
+        s.audioSampleRate = c.sampleRate;
+        s.audioChannels = c.channels;
+        if (c.channels == 1) s.audioBitRateKbps = 128;
+        std::vector<double> reported;
+        const std::string path = fixture.folder.file(c.file);
+        exportConfigured(fixture.project, path, s, c.container, [&](double f) { reported.push_back(f); });
+        ASSERT_FALSE(reported.empty());
+        EXPECT_EQ(reported.front(), 0);
+        EXPECT_EQ(reported.back(), 1.0);
+        EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+        for (std::size_t i = 0; i + 1 < reported.size(); ++i) EXPECT_LE(reported[i], 0.99);
+
+        const testing::ProbedMovie movie = testing::probeWithFFprobe(path);
+        ASSERT_TRUE(movie.probed);
+        EXPECT_NEAR(movie.duration, 1.0, 0.05);
+        ASSERT_EQ(movie.audio.size(), 1u);
+        EXPECT_EQ(movie.audio[0].codecName, "aac");
+        EXPECT_EQ(movie.audio[0].sampleRate, c.sampleRate);
+        EXPECT_EQ(movie.audio[0].channels, c.channels);
+        if (c.codec == VideoExportCodec::aac) {
+            EXPECT_TRUE(movie.video.empty());
+        } else {
+            ASSERT_EQ(movie.video.size(), 1u);
+            const testing::ProbedStream& v = movie.video[0];
+            EXPECT_EQ(v.codecName, c.codecName);
+            if (!c.profile.empty()) {
+                EXPECT_EQ(v.profile, c.profile);
+            }
+            EXPECT_EQ(v.pixelFormat, c.pixelFormat);
+            EXPECT_EQ(v.colorTransfer, c.transfer);
+            EXPECT_EQ(v.colorPrimaries, c.mode ? "bt2020" : "bt709");
+            EXPECT_EQ(v.colorSpace, c.mode ? "bt2020nc" : "bt709");
+            EXPECT_EQ(v.frames, 30);
+            EXPECT_EQ(v.width, 96);
+            EXPECT_EQ(v.height, 64);
+        }
+        EXPECT_TRUE(testing::decodesWithoutErrors(path));
+    }
+}
+
+TEST(ConfiguredExport, RefusesUnsafeDestinationsAndMismatchedFormatsBeforeAnyWork) {
+    TwoTrackProject fixture;
+    std::ofstream(fixture.folder.file("taken.mp4")) << "mine";
+    std::filesystem::create_symlink(fixture.project.assets[0].path, fixture.folder.file("link.mp4"));
+    struct Case {
+        VideoExportCodec codec;
+        av::MovieContainer container;
+        std::string file;
+        std::string message;
+        const char* why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {VideoExportCodec::h264, av::MovieContainer::mp4, "taken.mp4", kNoOverwriteMessage, "an existing file"},
+             {VideoExportCodec::h264, av::MovieContainer::mp4, "a.mp4", kNoOverwriteMessage, "a project media file"},
+             {VideoExportCodec::h264, av::MovieContainer::mp4, "link.mp4", kNoOverwriteMessage, "a link to a media file"},
+             {VideoExportCodec::h264, av::MovieContainer::mov, "out.mp4", kExtensionMismatchMessage, "QuickTime named mp4"},
+             {VideoExportCodec::hevc, av::MovieContainer::mov, "out.mov", kContainerMismatchMessage, "HEVC into QuickTime"},
+             {VideoExportCodec::aac, av::MovieContainer::mp4, "out.mp4", kContainerMismatchMessage, "AAC into MPEG-4"},
+             {VideoExportCodec::h264, av::MovieContainer::mp4, "out.m4a", kExtensionMismatchMessage, "wrong extension"},
+         }) {
+        SCOPED_TRACE(c.why);
+        VideoExportSettings s;
+        s.codec = c.codec;
+        EXPECT_EQ(failure([&] { exportConfigured(fixture.project, fixture.folder.file(c.file), s, c.container); }), c.message);
+    }
+    EXPECT_TRUE(onlyTheFile(fixture.folder, {"a.mp4", "b.mp4", "taken.mp4", "link.mp4"}));
+    std::ifstream taken(fixture.folder.file("taken.mp4"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "mine");
+
+    VideoExportSettings upper;
+    EXPECT_EQ(failure([&] { exportConfigured(fixture.project, fixture.folder.file("UPPER.MP4"), upper, av::MovieContainer::mp4); }), "");
+}
+
+TEST(ConfiguredExport, CancellingMidExportLeavesNoFile) {
+    TwoTrackProject fixture;
+    dispatch::CancellationSource source;
+    VideoExportSettings s;
+    bool cancelledThrown = false;
+    try {
+        exportConfigured(fixture.project, fixture.folder.file("out.mp4"), s, av::MovieContainer::mp4,
+                         [&](double f) {
+                             if (f > 0.2) source.cancel();
+                         },
+                         source.token());
+    } catch (const dispatch::Cancelled&) {
+        cancelledThrown = true;
+    }
+    EXPECT_TRUE(cancelledThrown);
+    EXPECT_TRUE(onlyTheFile(fixture.folder, {"a.mp4", "b.mp4"}));
+}
+
+TEST(ConfiguredExport, RefusesSoundOnlyExportsOfSilentTimelinesAndPictureWithoutTracks) {
+    TwoTrackProject fixture;
+    const MediaAsset silent = testing::writeMovieAsset(fixture.folder, "silent.mp4", 96, 64, 10, false);
+    StudioProject project = fixture.project;
+    project.assets = {silent};
+    project.clips = {TwoTrackProject::clip("S", silent.id, 0, 0, 1.0 / 3)};
+    VideoExportSettings aac;
+    aac.codec = VideoExportCodec::aac;
+    EXPECT_EQ(failure([&] { exportConfigured(project, fixture.folder.file("s.m4a"), aac, av::MovieContainer::m4a); }),
+              kNoAudioToExportMessage);
+    VideoExportSettings picture;
+    exportConfigured(project, fixture.folder.file("picture.mp4"), picture, av::MovieContainer::mp4);
+    const testing::ProbedMovie movie = testing::probeWithFFprobe(fixture.folder.file("picture.mp4"));
+    EXPECT_EQ(movie.video.size(), 1u);
+    EXPECT_TRUE(movie.audio.empty());
+}
+
+}  // namespace
+}  // namespace kavri

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "Export/ExportSettingsView.hpp"
+#include "support/ScopedMainQueue.hpp"
+
+namespace kavri {
+namespace {
+
+struct SheetFixture {
+    test::ScopedMainQueue queue;
+    MemoryUserDefaults defaults;
+    std::vector<ExportSettings> exported;
+    std::vector<std::pair<ExportSettings, ExportAllGrouping>> exportedAll;
+    std::unique_ptr<ExportSettingsView> sheet;
+
+    explicit SheetFixture(ExportSheetState state, bool offersAll = true) {
+        ExportSettingsView::ExportAllCallback all;
+        if (offersAll) all = [this](const ExportSettings& s, ExportAllGrouping g) { exportedAll.emplace_back(s, g); };
+        sheet = std::make_unique<ExportSettingsView>(std::move(state), defaults,
+                                                     [this](const ExportSettings& s) { exported.push_back(s); }, all);
+        sheet->show();
+    }
+    QStringList comboTitles() const {
+        QStringList names;
+        for (QComboBox* box : sheet->form()->findChildren<QComboBox*>()) names << box->accessibleName();
+        return names;
+    }
+    void settle() {
+        QApplication::processEvents();
+        queue->runUntilIdle();
+    }
+};
+
+StudioProject movieProject() {
+    StudioProject p;
+    p.workspace = Workspace::video;
+    MediaAsset movie;
+    movie.kind = MediaKind::video;
+    movie.path = "/media/take.mov";
+    p.assets = {movie};
+    TimelineClip c;
+    c.assetID = movie.id;
+    c.duration = 60;
+    p.clips = {c};
+    return p;
+}
+
+TEST(ExportSettingsView, ShowsTheMovieFormAndHandsTheRememberedSettingsToTheExport) {
+    ExportSheetState state;
+    state.project = movieProject();
+    state.everything = state.project;
+    SheetFixture f(state);
+    EXPECT_EQ(f.sheet->width(), 600);
+    EXPECT_EQ(f.sheet->height(), 720);
+    EXPECT_EQ(f.sheet->statusLabel()->text(), QStringLiteral("1920 × 1080 · 30 fps · SDR · Rec.709"));
+    EXPECT_TRUE(f.sheet->exportButton()->isEnabled());
+    EXPECT_EQ(f.sheet->exportButton()->text(), QStringLiteral("저장 위치 선택…"));
+    EXPECT_TRUE(f.comboTitles().contains(QStringLiteral("코덱 · 컨테이너")));
+    EXPECT_FALSE(f.comboTitles().contains(QStringLiteral("파일 형식")));
+
+    ExportSettings edited = f.sheet->state().settings;
+    edited.video.frameRate = 500;
+    f.sheet->setSettings(edited);
+    f.settle();
+    EXPECT_FALSE(f.sheet->exportButton()->isEnabled());
+    EXPECT_EQ(f.sheet->statusLabel()->text().toStdString(), kVideoValuesMessage);
+
+    edited.video.frameRate = 25;
+    f.sheet->setSettings(edited);
+    f.settle();
+    QTest::mouseClick(f.sheet->exportButton(), Qt::LeftButton);
+    f.settle();
+    ASSERT_EQ(f.exported.size(), 1u);
+    EXPECT_EQ(f.exported[0].video.frameRate, 25);
+    EXPECT_TRUE(f.exportedAll.empty());
+    EXPECT_EQ(ExportSettings::loadLast(f.defaults), f.exported[0]);
+    EXPECT_FALSE(f.sheet->isVisible());
+}
+
+TEST(ExportSettingsView, SwitchesToEverythingAndCancelsWithoutRemembering) {
+    ExportSheetState state;
+    state.project = movieProject();
+    state.everything = state.project;
+    SheetFixture f(state);
+    f.sheet->setExportAll(true, ExportAllGrouping::file);
+    f.settle();
+    EXPECT_EQ(f.sheet->exportButton()->text(), QStringLiteral("폴더 선택…"));
+    EXPECT_EQ(f.sheet->statusLabel()->text(), QStringLiteral("파일별 · 영상 1 · 영상/오디오/사진 폴더"));
+    EXPECT_TRUE(f.comboTitles().contains(QStringLiteral("분류")));
+    QTest::mouseClick(f.sheet->cancelButton(), Qt::LeftButton);
+    f.settle();
+    EXPECT_TRUE(f.exported.empty());
+    EXPECT_TRUE(f.exportedAll.empty());
+    EXPECT_FALSE(f.defaults.value(ExportSettings::kDefaultsKey).has_value());
+
+    SheetFixture again(state);
+    again.sheet->setExportAll(true, ExportAllGrouping::sequence);
+    again.settle();
+    QTest::mouseClick(again.sheet->exportButton(), Qt::LeftButton);
+    again.settle();
+    ASSERT_EQ(again.exportedAll.size(), 1u);
+    EXPECT_EQ(again.exportedAll[0].second, ExportAllGrouping::sequence);
+}
+
+TEST(ExportSettingsView, ShowsThePictureFormInPhotoWorkspacesWithItsPresets) {
+    ExportSheetState state;
+    state.project.workspace = Workspace::image;
+    state.project.canvasWidth = 6000;
+    state.project.canvasHeight = 4000;
+    SheetFixture f(state, false);
+    EXPECT_EQ(f.sheet->statusLabel()->text(), QStringLiteral("6000 × 4000 · 8비트 · sRGB · JPEG"));
+    EXPECT_TRUE(f.comboTitles().contains(QStringLiteral("파일 형식")));
+    EXPECT_FALSE(f.comboTitles().contains(QStringLiteral("내보내기 대상")));
+    QMenu* menu = f.sheet->presetsButton()->menu();
+    Q_EMIT menu->aboutToShow();
+    QStringList titles;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"웹 · JPEG / sRGB / 긴 변 2560", "인쇄 · TIFF / 16비트 / Adobe RGB", "투명 이미지 · PNG / 16비트 / P3",
+                                   "현재 설정 저장…"}));
+    menu->actions()[1]->trigger();
+    f.settle();
+    EXPECT_EQ(f.sheet->state().settings.image.format, ImageExportFormat::tiff);
+    EXPECT_EQ(f.sheet->statusLabel()->text(), QStringLiteral("6000 × 4000 · 16비트 · Adobe RGB (1998) · TIFF"));
+}
+
+}  // namespace
+}  // namespace kavri
