@@ -299,6 +299,10 @@ public:
     // Flips whether a track plays (sound) or shows (picture), as one undo step; nothing while
     // busy, outside the timeline workspaces or for a track beyond 0…15.
     void toggleTrackEnabled(TimelineMediaRole role, int index);
+    // Moves the clip (with its linked clips) to another track of its role as one undo step and
+    // names the lane in `status`; a refusal's message goes to `status`. Nothing while busy,
+    // outside the timeline workspaces, for a clip that is gone or already on that track.
+    void moveClipToTrack(const Uuid& clipID, int track);
     // Docks the timeline (or floats it) and says where in `status`.
     void placeTimeline(TimelinePlacement placement);
     // Puts a new clip list into the project as one undo step (schema raised, date stamped).

@@ -19,6 +19,27 @@ void StudioStore::toggleTrackEnabled(TimelineMediaRole role, int index) {
     applyDocumentEdit(std::move(edited));
 }
 
+void StudioStore::moveClipToTrack(const Uuid& clipID, int track) {
+    if (!usesTimeline(project->workspace) || *isBusy) return;
+    const TimelineClip* clip = nullptr;
+    for (const TimelineClip& c : project->clips)
+        if (c.id == clipID) clip = &c;
+    if (!clip || clip->track == track) return;
+    if (services_.interface->endTextEditing() == TextEditingEnd::refused) return;
+    const TimelineMediaRole role = project->mediaRole(*clip);
+    CowList<TimelineClip> moved;
+    try {
+        moved = services_.timeline->moveClip(*project, clipID, track, clip->start);
+    } catch (const StudioError& e) {
+        status = std::string(e.what());
+        return;
+    }
+    services_.timeline->pause(*this);
+    endEditing();
+    if (!(moved == project->clips)) commitClipList(std::move(moved));
+    status = std::string(role == TimelineMediaRole::audio ? "A" : "V") + std::to_string(track + 1);
+}
+
 void StudioStore::placeTimeline(TimelinePlacement placement) {
     timelinePlacement = placement;
     switch (placement) {

@@ -48,7 +48,7 @@ void TimelineDragRouter::seek(double time) {
 void TimelineDragRouter::beginDrag(double x, double y, const TimelineGeometry& geometry, TimelineModifiers modifiers) {
     route_ = DragRoute::ignored;
     if (*store_.isBusy) return;
-    if (endTextEditing && !endTextEditing()) return;
+    if (store_.services().interface->endTextEditing() == TextEditingEnd::refused) return;
     dragGeometry_ = geometry;
     dragProjectID_ = store_.project->id;
     lastSeekTime_.reset();

@@ -49,8 +49,6 @@ public:
 
     // Settings and hooks supplied by the hosting view.
     bool snappingEnabled = true;
-    // Ends text editing elsewhere in the window; false when a field refuses (the press is then ignored).
-    std::function<bool()> endTextEditing;
     // The width of the visible lanes (for the zoom tool's marquee).
     std::function<double()> visibleWidth;
     // Seconds within which a second click on a caption clip counts as a double click.

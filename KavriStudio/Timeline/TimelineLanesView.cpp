@@ -102,10 +102,6 @@ TimelineLanesView::TimelineLanesView(std::shared_ptr<StudioStore> store,
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     setAccessibleName(QStringLiteral("타임라인"));
     router_.visibleWidth = [this] { return viewportWidth(); };
-    router_.endTextEditing = [this] {
-        if (QWidget* focused = QApplication::focusWidget(); focused && focused != viewport()) focused->clearFocus();
-        return true;
-    };
     scroll_->attach(this);
     mutableLiveLanes().push_back(this);
     installNativeDropTargets();
