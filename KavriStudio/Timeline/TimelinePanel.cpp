@@ -1,6 +1,7 @@
 #include "Timeline/TimelinePanel.hpp"
 
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QDrag>
 #include <QLabel>
 #include <QMimeData>
@@ -155,44 +156,49 @@ TimelinePanel::TimelinePanel(std::shared_ptr<StudioStore> store, QWidget* parent
 TimelinePanel::~TimelinePanel() { connections_.clear(); }
 
 void TimelinePanel::buildHeader(QBoxLayout* column) {
-    auto* header = new QWidget(this);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(10, 7, 10, 7);
-    row->setSpacing(8);
-    dockHandle_ = new DockHandle(*store_, *this, header);
-    row->addWidget(dockHandle_);
+    header_ = new QWidget(this);
+    headerGrid_ = new QGridLayout(header_);
+    headerGrid_->setContentsMargins(10, 7, 10, 7);
+    headerGrid_->setHorizontalSpacing(8);
+    headerGrid_->setVerticalSpacing(5);
+    dockHandle_ = new DockHandle(*store_, *this, header_);
 
-    timecode_ = new QLabel(header);
+    transport_ = new QWidget(header_);
+    auto* transport = new QHBoxLayout(transport_);
+    transport->setContentsMargins(0, 0, 0, 0);
+    transport->setSpacing(8);
+    timecode_ = new QLabel(transport_);
     timecode_->setFixedWidth(86);
     timecode_->setAlignment(Qt::AlignCenter);
-    QFont mono = studioFont(12.5, QFont::Medium);
-    timecode_->setFont(mono);
+    timecode_->setFont(studioFont(12.5, QFont::Medium));
     timecode_->setStyleSheet(QStringLiteral("color: rgb(230,230,230);"));
-    row->addWidget(timecode_);
-
+    transport->addWidget(timecode_);
     QToolButton* split = headerButton("scissors", QStringLiteral("재생 위치에서 분할 · Ctrl+K"),
-                                      QStringLiteral("재생 위치에서 클립 분할"), header);
+                                      QStringLiteral("재생 위치에서 클립 분할"), transport_);
     connect(split, &QToolButton::clicked, this, [this] {
         store_->splitSelectedClipAtPlayhead(std::nullopt, store_->services().timeline->currentTime(*store_));
     });
-    row->addWidget(split);
-    QToolButton* keyframe = headerButton("diamond", QStringLiteral("키프레임 추가"), QStringLiteral("키프레임 추가"), header);
+    transport->addWidget(split);
+    QToolButton* keyframe = headerButton("diamond", QStringLiteral("키프레임 추가"), QStringLiteral("키프레임 추가"), transport_);
     connect(keyframe, &QToolButton::clicked, this, [this] { store_->addMotionKeyframeAtPlayhead(); });
-    row->addWidget(keyframe);
-    snapping_ = headerButton("lines.measurement.horizontal", QString(), QStringLiteral("타임라인 스냅"), header);
+    transport->addWidget(keyframe);
+    snapping_ = headerButton("lines.measurement.horizontal", QString(), QStringLiteral("타임라인 스냅"), transport_);
     connect(snapping_, &QToolButton::clicked, this, [this] {
         TimelineSnapping::toggle(store_->defaults());
         lanes_->router().snappingEnabled = TimelineSnapping::isEnabled(store_->defaults());
         refreshHeader();
     });
-    row->addWidget(snapping_);
-    row->addStretch(1);
+    transport->addWidget(snapping_);
 
+    view_ = new QWidget(header_);
+    auto* view = new QHBoxLayout(view_);
+    view->setContentsMargins(0, 0, 0, 0);
+    view->setSpacing(8);
     fit_ = headerButton("arrow.left.and.right.righttriangle.left.righttriangle.right",
-                        QStringLiteral("시퀀스에 맞춤 · \\"), QStringLiteral("시퀀스에 맞춤"), header);
+                        QStringLiteral("시퀀스에 맞춤 · \\"), QStringLiteral("시퀀스에 맞춤"), view_);
     connect(fit_, &QToolButton::clicked, this, [this] { store_->timelineFitRevision = *store_->timelineFitRevision + 1; });
-    row->addWidget(fit_);
-    zoom_ = new QSlider(Qt::Horizontal, header);
+    view->addWidget(fit_);
+    zoom_ = new QSlider(Qt::Horizontal, view_);
     zoom_->setFixedWidth(75);
     zoom_->setRange(0, kSliderSteps);
     zoom_->setToolTip(QStringLiteral("타임라인 확대/축소 · + / \u2212"));
@@ -201,10 +207,45 @@ void TimelinePanel::buildHeader(QBoxLayout* column) {
         if (settingSlider_) return;
         store_->timelineZoom = TimelineZoom::clamped(value * TimelineZoom::kMaximum / kSliderSteps);
     });
-    row->addWidget(zoom_);
-    header->setFont(studioFont(11));
-    column->addWidget(header);
+    view->addWidget(zoom_);
+    header_->setFont(studioFont(11));
+    // The header takes the width it is given and rearranges itself to it.
+    header_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    arrangeHeader(false);
+    column->addWidget(header_);
     column->addWidget(separator(this, false));
+}
+
+// One row when everything fits the width; otherwise the handle and the view controls above the
+// transport controls.
+void TimelinePanel::arrangeHeader(bool twoRows) {
+    if (headerTwoRows_ == twoRows && headerGrid_->count() > 0) return;
+    headerTwoRows_ = twoRows;
+    for (QWidget* w : {dockHandle_, transport_, view_}) headerGrid_->removeWidget(w);
+    for (int c = 0; c < 4; ++c) headerGrid_->setColumnStretch(c, 0);
+    if (!twoRows) {
+        headerGrid_->addWidget(dockHandle_, 0, 0);
+        headerGrid_->addWidget(transport_, 0, 1);
+        headerGrid_->addWidget(view_, 0, 3);
+        headerGrid_->setColumnStretch(2, 1);
+        headerGrid_->setColumnMinimumWidth(2, 6);
+    } else {
+        headerGrid_->addWidget(dockHandle_, 0, 0);
+        headerGrid_->addWidget(view_, 0, 3);
+        headerGrid_->setColumnStretch(2, 1);
+        headerGrid_->setColumnMinimumWidth(2, 4);
+        headerGrid_->addWidget(transport_, 1, 0, 1, 3, Qt::AlignLeft);
+    }
+}
+
+int TimelinePanel::oneRowHeaderWidth() const {
+    return 10 + dockHandle_->sizeHint().width() + 8 + transport_->sizeHint().width() + 8 + 6 + 8 +
+           view_->sizeHint().width() + 10;
+}
+
+void TimelinePanel::resizeEvent(QResizeEvent* event) {
+    arrangeHeader(width() < oneRowHeaderWidth());
+    QWidget::resizeEvent(event);
 }
 
 void TimelinePanel::placePalette() {

@@ -13,6 +13,7 @@ class QLabel;
 class QSlider;
 class QToolButton;
 class QBoxLayout;
+class QGridLayout;
 
 namespace kavri {
 
@@ -45,6 +46,10 @@ public:
     QToolButton* fitButton() const { return fit_; }
     QSlider* zoomSlider() const { return zoom_; }
     QWidget* dockHandle() const { return dockHandle_; }
+    // The header's transport and view groups, in one row or (when the width is short) two.
+    bool headerHasTwoRows() const { return headerTwoRows_; }
+    QWidget* transportControls() const { return transport_; }
+    QWidget* viewControls() const { return view_; }
 
     // Fits the sequence into the lanes' width and scrolls to its start.
     void fitToSequence();
@@ -56,10 +61,13 @@ public:
 
 protected:
     void hideEvent(QHideEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
     void enterEvent(QEnterEvent*) override;
 
 private:
     void buildHeader(QBoxLayout* column);
+    void arrangeHeader(bool twoRows);
+    int oneRowHeaderWidth() const;
     void placePalette();
     void refreshHeader();
     void syncSlider();
@@ -73,6 +81,11 @@ private:
     QBoxLayout* column_ = nullptr;
     QBoxLayout* body_ = nullptr;
     QWidget* dockHandle_ = nullptr;
+    QWidget* header_ = nullptr;
+    QGridLayout* headerGrid_ = nullptr;
+    QWidget* transport_ = nullptr;
+    QWidget* view_ = nullptr;
+    bool headerTwoRows_ = false;
     QLabel* timecode_ = nullptr;
     QToolButton* snapping_ = nullptr;
     QToolButton* fit_ = nullptr;

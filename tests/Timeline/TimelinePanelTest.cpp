@@ -360,3 +360,23 @@ TEST(TimelinePanelHeaders, TheSnappingButtonFlipsTheStoredSetting) {
 
 }  // namespace
 }  // namespace kavri::test
+
+namespace kavri::test {
+namespace {
+
+TEST(TimelinePanelHeader, StacksItsControlsInTwoRowsWhenOneRowDoesNotFit) {
+    TimelineFixture f(30);
+    PanelHarness h(f.project, 1000, 400);
+    EXPECT_FALSE(h.panel->headerHasTwoRows());
+    EXPECT_EQ(h.panel->transportControls()->y(), h.panel->viewControls()->y());
+    h.panel->resize(300, 400);
+    QApplication::processEvents();
+    EXPECT_TRUE(h.panel->headerHasTwoRows());
+    EXPECT_GT(h.panel->transportControls()->y(), h.panel->viewControls()->y()) << "transport below the view controls";
+    h.panel->resize(1000, 400);
+    QApplication::processEvents();
+    EXPECT_FALSE(h.panel->headerHasTwoRows());
+}
+
+}  // namespace
+}  // namespace kavri::test
