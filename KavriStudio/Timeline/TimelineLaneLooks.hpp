@@ -20,14 +20,8 @@ inline constexpr double kLanePitch = 48;
 inline constexpr double kLaneHeight = 44;
 inline constexpr double kHeaderWidth = 86;
 
-// sRGB with opacity.
-struct Color {
-    double red = 1;
-    double green = 1;
-    double blue = 1;
-    double opacity = 1;
-    friend bool operator==(const Color&, const Color&) = default;
-};
+// sRGB with opacity, as the clip labels give their colours.
+using Color = TimelineClipLabelColor;
 
 inline constexpr Color kAccent{0.48, 0.64, 0.80, 1};
 inline constexpr Color kPlayheadRed{1, 0.4, 0.35, 1};

@@ -88,10 +88,7 @@ QIcon tinted(std::string_view symbol, const QColor& colour) {
 
 QWidget* separator(QWidget* parent, bool vertical) {
     auto* line = new QWidget(parent);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, StudioPalette::white(0.1));
-    line->setPalette(palette);
+    fillBackground(*line, StudioPalette::white(0.1));
     if (vertical) line->setFixedWidth(1);
     else line->setFixedHeight(1);
     return line;
@@ -101,10 +98,7 @@ QWidget* separator(QWidget* parent, bool vertical) {
 
 TimelinePanel::TimelinePanel(std::shared_ptr<StudioStore> store, QWidget* parent, AudioWaveformService* waveforms)
     : QWidget(parent), store_(std::move(store)) {
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, StudioPalette::surface());
-    setPalette(palette);
+    fillBackground(*this, StudioPalette::surface());
     setMinimumHeight(120);
 
     column_ = new QVBoxLayout(this);

@@ -13,16 +13,6 @@
 
 namespace kavri {
 
-namespace {
-
-QColor accent(double opacity) {
-    QColor c = StudioPalette::accent();
-    c.setAlphaF(static_cast<float>(opacity));
-    return c;
-}
-
-}  // namespace
-
 TimelineTrackHeaderView::TimelineTrackHeaderView(std::shared_ptr<StudioStore> store, QWidget* parent)
     : QWidget(parent), store_(std::move(store)) {
     setFixedWidth(kWidth);
@@ -76,7 +66,7 @@ void TimelineTrackHeaderView::paintEvent(QPaintEvent*) {
         p.drawText(QRectF(row.left(), row.top(), button.left() - 9 - row.left(), row.height()),
                    Qt::AlignRight | Qt::AlignVCenter, toQString(lane.label()));
         bool enabled = project.isTrackEnabled(lane.role, lane.track);
-        if (!enabled) p.fillRect(button, accent(0.12));
+        if (!enabled) p.fillRect(button, StudioPalette::accent(0.12));
         p.setOpacity(*store_->isBusy ? 0.4 : 1);
         if (lane.role == TimelineMediaRole::audio) {
             p.setFont(studioFont(12.5, QFont::DemiBold));

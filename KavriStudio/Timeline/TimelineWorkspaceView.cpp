@@ -15,16 +15,6 @@
 
 namespace kavri {
 
-namespace {
-
-QColor accent(double opacity) {
-    QColor c = StudioPalette::accent();
-    c.setAlphaF(static_cast<float>(opacity));
-    return c;
-}
-
-}  // namespace
-
 TimelineDockTargetView::TimelineDockTargetView(StudioStore& store, TimelinePlacement placement, QWidget* parent)
     : QWidget(parent), store_(store), placement_(placement) {
     setAcceptDrops(true);
@@ -49,8 +39,8 @@ void TimelineDockTargetView::paintEvent(QPaintEvent*) {
     QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, 2, 2);
-    p.fillPath(shape, accent(targeted_ ? 0.34 : 0.16));
-    p.setPen(QPen(accent(targeted_ ? 1 : 0.6), 1));
+    p.fillPath(shape, StudioPalette::accent(targeted_ ? 0.34 : 0.16));
+    p.setPen(QPen(StudioPalette::accent(targeted_ ? 1 : 0.6), 1));
     p.drawPath(shape);
     p.setPen(StudioPalette::primaryText());
     p.setFont(studioFont(12.5, QFont::Medium));
