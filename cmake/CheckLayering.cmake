@@ -17,7 +17,7 @@ set(kavri_layers
   "Captions Effects Masks Tracking"
   "Retouch"
   "Model"
-  "ImageEngine Media"
+  "ImageEngine InspectorRows Media"
   "Timeline"
   "VideoEngine"
   "Export"

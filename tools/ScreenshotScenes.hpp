@@ -19,6 +19,9 @@ using Shot = std::function<Step(const std::string& name)>;
 // The export sheet (movie, photo, everything), the WAV export sheet and an export in progress.
 void addExportScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The inspector for a clip, for a photo layer, with the clip geometry controls, and on each colour page.
+void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 // The video workspace with a populated timeline (tracks, labels, waveforms, a selection, the
 // playhead), fitted to the sequence and zoomed in.
 void addTimelineScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);

@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
         steps.push_back([&out] { saveSymbolSheet(out.filePath(QStringLiteral("symbols.png"))); });
         steps.push_back([&out] { saveEntranceFrames(out); });
         kavri::screenshots::addExportScenes(steps, store, shot);
+        kavri::screenshots::addInspectorScenes(steps, store, shot);
         kavri::screenshots::addTimelineScenes(steps, store, shot);
         // Two windows in one workspace: the document tabs.
         steps.push_back([&windows, &store] {

@@ -1,5 +1,7 @@
 #include "App/StudioEditorAreaView.hpp"
 
+#include "App/VideoProgramMonitorView.hpp"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -48,7 +50,11 @@ StudioEditorAreaView::StudioEditorAreaView(std::shared_ptr<StudioStore> store, Q
     : QWidget(parent), store_(std::move(store)) {
     setMinimumWidth(320);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    connections_.push_back(store_->project.subscribe([this](const StudioProject&) { update(); }));
+    connections_.push_back(store_->project.subscribe([this](const StudioProject&) {
+        showMonitorOfWorkspace();
+        update();
+    }));
+    showMonitorOfWorkspace();
     connections_.push_back(store_->playheadTime.subscribe([this](double) { update(); }));
 }
 
@@ -61,6 +67,13 @@ void StudioEditorAreaView::setMonitorView(QWidget* view) {
         view->show();
     }
     update();
+}
+
+void StudioEditorAreaView::showMonitorOfWorkspace() {
+    const bool timeline = usesTimeline(store_->project->workspace);
+    const bool showingProgram = dynamic_cast<VideoProgramMonitorView*>(monitor_.data()) != nullptr;
+    if (timeline && !showingProgram) setMonitorView(new VideoProgramMonitorView(store_));
+    else if (!timeline && showingProgram) setMonitorView(nullptr);
 }
 
 void StudioEditorAreaView::resizeEvent(QResizeEvent* event) {

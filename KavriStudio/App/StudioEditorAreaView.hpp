@@ -12,9 +12,9 @@ namespace kavri {
 
 class StudioStore;
 
-// The editor row's area beside the navigation rail. Its centre is the monitor slot: until a
-// program monitor or photo canvas view is placed there it shows the project's canvas as an empty
-// frame of the canvas size, which is what the monitor shows with nothing to play. The media
+// The editor row's area beside the navigation rail. Its centre is the monitor slot: the program
+// monitor in timeline workspaces; until a photo canvas view is placed there, photo workspaces
+// show the project's canvas as an empty frame of the canvas size. The media
 // sidebar, the panel docks and the timeline dock nest around the slot as their views arrive.
 // Photo workspaces draw the empty canvas as a checkerboard, timeline workspaces as black with the
 // playhead's timecode.
@@ -36,6 +36,9 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    // Timeline workspaces show the program monitor in the slot.
+    void showMonitorOfWorkspace();
+
     std::shared_ptr<StudioStore> store_;
     QPointer<QWidget> monitor_;
     std::vector<Connection> connections_;

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "App/NewProjectView.hpp"
@@ -16,6 +17,7 @@
 #include "App/StudioToolsRowView.hpp"
 #include "Timeline/TimelineWorkspaceView.hpp"
 #include "App/WorkspaceDocumentTabsView.hpp"
+#include "Inspector/InspectorPanel.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -39,6 +41,11 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->error.subscribe([this](const std::optional<std::string>&) { showError(); }));
     connections_.push_back(store_->showingNewProject.subscribe([this](bool) { presentNewProject(); }));
     connections_.push_back(store_->showingExportSettings.subscribe([this](bool) { presentExportSettings(); }));
+    connections_.push_back(store_->creativePanelLayout.subscribe([this](const CreativePanelLayout&) { showInspector(); }));
+    connections_.push_back(store_->project.subscribe([this](const StudioProject&) { showInspector(); }));
+    connections_.push_back(store_->navigationCategory.subscribe([this](EditorNavigationCategory) { showInspector(); }));
+    connections_.push_back(store_->focusedCreativePanel.subscribe([this](CreativePanelKind) { showInspector(); }));
+    connections_.push_back(store_->focusedPanels.subscribe([this](bool) { showInspector(); }));
     showState();
     showError();
     presentNewProject();
@@ -67,6 +74,7 @@ void StudioView::showState() {
     documentTabs_ = nullptr;
     editorArea_ = nullptr;
     timelineWorkspace_ = nullptr;
+    inspector_ = nullptr;
     auto* column = new QVBoxLayout(middle_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
@@ -80,11 +88,26 @@ void StudioView::showState() {
             documentTabs_ = new WorkspaceDocumentTabsView(*documents_, store_, middle_);
             column->addWidget(documentTabs_);
         }
-        editorArea_ = new StudioEditorAreaView(store_, middle_);
-        timelineWorkspace_ = new TimelineWorkspaceView(store_, editorArea_, middle_);
+        // The monitor and the inspector side by side, with the timeline docked around the two.
+        auto* content = new QWidget(middle_);
+        auto* editorRow = new QHBoxLayout(content);
+        editorRow->setContentsMargins(0, 0, 0, 0);
+        editorRow->setSpacing(1);
+        editorArea_ = new StudioEditorAreaView(store_, content);
+        editorRow->addWidget(editorArea_, 1);
+        inspector_ = new InspectorPanel(store_, false, content);
+        inspector_->setFixedWidth(static_cast<int>(store_->creativePanelLayout->rightWidth));
+        editorRow->addWidget(inspector_);
+        timelineWorkspace_ = new TimelineWorkspaceView(store_, content, middle_);
         column->addWidget(timelineWorkspace_, 1);
+        showInspector();
     }
     rows_->insertWidget(1, middle_, 1);
+}
+
+// The inspector stands right of the monitor while the workspace shows the adjustments panel.
+void StudioView::showInspector() {
+    if (inspector_) inspector_->setVisible(store_->isCreativePanelVisible(CreativePanelKind::adjustments));
 }
 
 // One alert per window shows the store's error; closing it clears the error, and clearing the

@@ -30,6 +30,8 @@ class WorkspaceDocumentTabsView;
 // the home screen or the editor (tools row, document tabs, editor area), then the status bar.
 // It shows the store's errors in one alert, presents the sheets the store asks for and takes
 // files dropped on the window.
+class InspectorPanel;
+
 class StudioView : public QWidget {
 public:
     // Without `documents` the window shows no document tabs and offers no new windows.
@@ -46,6 +48,7 @@ public:
     StudioEditorAreaView* editorArea() const { return editorArea_; }
     // The editor area with the timeline docked beside it.
     TimelineWorkspaceView* timelineWorkspace() const { return timelineWorkspace_; }
+    InspectorPanel* inspector() const { return inspector_; }
     NewProjectView* newProjectSheet() const { return newProject_; }
     ExportSettingsView* exportSheet() const { return exportSheet_; }
     QMessageBox* alert() const { return alert_; }
@@ -64,6 +67,7 @@ protected:
 
 private:
     void showState();
+    void showInspector();
     void showError();
     void presentNewProject();
     void presentExportSettings();
@@ -79,6 +83,7 @@ private:
     WorkspaceDocumentTabsView* documentTabs_ = nullptr;
     StudioEditorAreaView* editorArea_ = nullptr;
     TimelineWorkspaceView* timelineWorkspace_ = nullptr;
+    InspectorPanel* inspector_ = nullptr;
     QPointer<NewProjectView> newProject_;
     QPointer<ExportSettingsView> exportSheet_;
     QPointer<QMessageBox> alert_;

@@ -1,5 +1,6 @@
 #include "Store/StoreImageServices.hpp"
 
+#include "InspectorRows/AdjustmentsPresetFile.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -22,6 +23,10 @@ void PhotoPreviewRenderer::submit(PhotoPreviewRequest request) {
 
 void PhotoPreviewRenderer::cancel() {
     if (worker_) worker_->cancel();
+}
+
+std::optional<Adjustments> StoreApplicationEditorService::readPhotoPresetFile(const std::filesystem::path& path) {
+    return readAdjustmentsPreset(path);
 }
 
 PhotoPreviewResult PhotoPreviewRenderer::render(const PhotoPreviewRequest& request) {

@@ -36,6 +36,13 @@ private:
     std::shared_ptr<ImageEngine> engine_;
 };
 
+// The editor service of an application window: the preset file reader; every other question
+// keeps the store's default answer until its feature provides one.
+class StoreApplicationEditorService : public StoreEditorServices {
+public:
+    std::optional<Adjustments> readPhotoPresetFile(const std::filesystem::path& path) override;
+};
+
 // What one photo preview render produced.
 struct PhotoPreviewResult {
     std::shared_ptr<const PhotoPreviewImage> image;

@@ -1,5 +1,6 @@
 #include "Store/StoreServices.hpp"
 
+#include "Motion/MotionValue.hpp"
 #include "Store/StudioStore.hpp"
 #include "Timeline/ClipEdits.hpp"
 #include "Timeline/TimelineGaps.hpp"
@@ -80,6 +81,10 @@ CowList<TimelineClip> StoreTimelineServices::slip(const StudioProject& p, const 
 }
 
 void StoreTimelineServices::cancelTimelineImportOperation(StudioStore& store) { store.cancelTimelineImportOperation(); }
+std::vector<MotionKeyframe> StoreTimelineServices::keyframesInsertingKeyframe(const TimelineClip& clip, const Uuid& id,
+                                                                           double t) {
+    return kavri::keyframesInsertingKeyframe(clip, t, id);
+}
 
 void StoreTimelineServices::seek(StudioStore& store, double time) { store.playheadTime = time; }
 

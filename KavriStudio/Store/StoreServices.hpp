@@ -149,10 +149,9 @@ public:
     // A slip of the clip's content by `delta` timeline seconds (a one-shot edit session); throws.
     virtual CowList<TimelineClip> slip(const StudioProject& p, const Uuid&, TimelineEditTimingPolicy, double playhead,
                                        double delta);
-    // The keyframes with one interpolated keyframe added at local time t. Default: unchanged.
-    virtual std::vector<MotionKeyframe> keyframesInsertingKeyframe(const TimelineClip& clip, const Uuid&, double t) {
-        return clip.keyframes;
-    }
+    // The keyframes with one interpolated keyframe added at local time t (none when one lies
+    // within 1e-8 s of it).
+    virtual std::vector<MotionKeyframe> keyframesInsertingKeyframe(const TimelineClip& clip, const Uuid& id, double t);
     // The empty stretch of the lane around a timeline time, or none.
     virtual std::optional<TimelineGap> gapAt(const StudioProject&, const TimelineTrackKey& lane, double time);
     // Default: the store's own timeline import operation (StudioStore::cancelTimelineImportOperation).

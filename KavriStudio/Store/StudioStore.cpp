@@ -1,4 +1,6 @@
 #include "Store/StudioStore.hpp"
+#include "Store/AVTransportPlayer.hpp"
+#include "Store/EditorTransport.hpp"
 #include "Store/TimelinePreviewScheduler.hpp"
 
 #include <algorithm>
@@ -34,7 +36,12 @@ StudioStore::Services StudioStore::applicationServices() {
     Services services;
     services.imageEngine = std::make_shared<StoreImageEngineService>(engine);
     services.photoPreviewRenderer = std::make_shared<PhotoPreviewRenderer>(engine);
-    services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(std::make_shared<av::Player>(), nullptr);
+    // The preview scheduler shows prepared timelines on the player the transport drives.
+    auto player = std::make_shared<av::Player>();
+    services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(player, nullptr);
+    services.transportPlayer = std::make_shared<AVTransportPlayer>(player);
+    services.timeline = std::make_shared<TransportTimelineServices>();
+    services.editor = std::make_shared<StoreApplicationEditorService>();
     return services;
 }
 

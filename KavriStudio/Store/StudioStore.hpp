@@ -17,6 +17,7 @@
 #include "Effects/EditorEffect.hpp"
 #include "Export/ExportAllJob.hpp"
 #include "Inspector/InspectorColorPage.hpp"
+#include "InspectorRows/AdjustmentControls.hpp"
 #include "Masks/LayerMask.hpp"
 #include "Media/MediaTimelinePayload.hpp"
 #include "Model/AutomaticProjectSession.hpp"
@@ -96,8 +97,9 @@ public:
     // for every service left out, which is what tests want.
     StudioStore();
     explicit StudioStore(Options options);
-    // The image engine service and photo preview renderer over one new ImageEngine; the other
-    // services are left to the store's defaults.
+    // The image engine service and photo preview renderer over one new ImageEngine, and the
+    // timeline preview scheduler, transport player and timeline services over one new player;
+    // the other services are left to the store's defaults.
     static Services applicationServices();
     // The settings store this window reads and writes (export settings and presets, panels).
     UserDefaults& userDefaults() const { return *defaults_; }
@@ -470,6 +472,55 @@ public:
     void writeAutosave(std::function<void()> finished);
     void relinkMissingMedia();
 
+    // ---- inspector edits (StudioStoreInspector.cpp) ----
+    // Applies `edit` to a copy of the project and commits the copy as one undo step (joining the
+    // open editing gesture instead, when there is one); nothing happens when the copy is unchanged.
+    void applyProjectEdit(const std::function<void(StudioProject&)>& edit);
+    // One number of the colour target's adjustments, written unclamped: the selected colour node
+    // when the selected clip has a colour graph (correction nodes only), else the selected clip or
+    // photo layer. Not-finite values are ignored.
+    void setActiveAdjustment(AdjustmentField field, double value);
+    // A motion property of the selected clip as shown at the playhead (keyframes evaluated there);
+    // 0 without a selected clip.
+    double currentMotionValue(double TimelineClip::*property) const;
+    // The colour target's film look ("none": no look), and dropping its LUT.
+    void applyFilmLook(const std::string& look);
+    void removeLUT();
+    // The colour target's colour and portrait settings back to the neutral set.
+    void resetColorAndPortrait();
+    // Renames the first clip (clips true) or photo layer with the id, trimmed; names that are
+    // blank or longer than 240 characters are ignored. A layer rename closes an open gesture first.
+    void renameLayerOrClip(const Uuid& id, const std::string& name, bool clips);
+    // Every photo layer receives the active adjustments, as one undo step.
+    void applyAdjustmentsToAllPhotoLayers();
+    // The end of a slider drag: closes the gesture and commits it as one undo step, whether or not
+    // a beginning was seen.
+    void finishSliderEditing();
+    // The selected clip's layer tracking switched on or off, or removed.
+    void setLayerTrackingEnabled(bool enabled);
+    void removeLayerTracking();
+    // Switches or removes a mask of the selected clip (a colour node's when `nodeID` is given).
+    void updateSelectedClipMask(const Uuid& maskID, const std::optional<Uuid>& nodeID, bool remove,
+                                std::optional<bool> isEnabled);
+    // Opens the selected clip's own masks for editing on the monitor: the first mask and its first
+    // component selected, the masks panel shown, mask editing on.
+    void normalizeVideoMaskSelection();
+    // Selects one mask of the current video-mask target (the clip's own masks, or the colour node's)
+    // with the given component, else its first; nothing for a mask the target does not hold.
+    void selectVideoMask(const Uuid& maskID, const std::optional<Uuid>& componentID);
+    // Makes a correction node of the selected clip's colour graph the video-mask target.
+    void editColorNodeMask(const Uuid& nodeID);
+    // Keeps the photo mask selection valid for the selected layer: its first mask and component
+    // when the selected one is gone.
+    void normalizeMaskSelection();
+    // Gives the selected video clip a colour graph made from its correction (one undo step) when it
+    // has none, selects its correction node and shows the colour nodes floating with the "색상" tool.
+    void startVideoColorGraph();
+    // Whether the colour nodes panel floats over a timeline workspace.
+    bool isColorNodesPanelFloating() const;
+    // Position, scale, opacity and keyframes of the selected clip back to neutral, when it is `clipID`.
+    void resetSelectedClipGeometry(const Uuid& clipID);
+
     // ---- creative panels and workspace presentations (StudioStoreStartup.cpp) ----
     // Shows the adjustments panel, or hides it keeping its place; the menu's inspector toggle.
     void setInspectorVisible(bool visible);
@@ -517,6 +568,10 @@ private:
     void runScopesSteps();
     void inspectorTabDidChange(const std::string& old);
     void applyStrokeChange(StudioProject changed);
+    // Changes the colour target's adjustments; false when there is no target to change.
+    bool editColorTarget(const std::function<void(Adjustments&)>& change);
+    // Commits a changed copy of the selected clip.
+    void commitSelectedClip(const TimelineClip& edited);
     bool mayStartHeavyJob();
     void startAutosave(std::uint64_t run);
     void finishAutosave(std::uint64_t run);

@@ -1,6 +1,7 @@
 // Commands of the inspector, the menus and the panels: LUT and preset files, the panel layout,
 // the export sheet, revealing the document, choosing media and the retouch brush setters.
 
+#include "InspectorRows/AdjustmentsPresetFile.hpp"
 #include "Model/ProjectDocument.hpp"
 #include "Platform/Foundation/AtomicFile.hpp"
 #include "Store/ListLookup.hpp"
@@ -57,7 +58,8 @@ void StudioStore::importAdjustmentsPreset() {
     const ImageLayer* layer = selectedImageLayer();
     if (!preset || !layer) return;
     StudioProject edited = *project;
-    edited.layers.mutableAt(*indexOfID(edited.layers, layer->id)).adjustments = *preset;
+    ImageLayer& target = edited.layers.mutableAt(*indexOfID(edited.layers, layer->id));
+    target.adjustments = adjustmentsFromPreset(*preset, target.adjustments);
     applyDocumentEdit(std::move(edited));
 }
 

@@ -1,3 +1,4 @@
+#include "Platform/Foundation/Errors.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -30,8 +31,8 @@ void StudioStore::moveClipToTrack(const Uuid& clipID, int track) {
     CowList<TimelineClip> moved;
     try {
         moved = services_.timeline->moveClip(*project, clipID, track, clip->start);
-    } catch (const StudioError& e) {
-        status = std::string(e.what());
+    } catch (...) {
+        status = userFacingMessage(std::current_exception(), "store");
         return;
     }
     services_.timeline->pause(*this);

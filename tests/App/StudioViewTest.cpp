@@ -10,6 +10,7 @@
 #include "App/StudioTitleBarView.hpp"
 #include "App/StudioToolsRowView.hpp"
 #include "App/StudioView.hpp"
+#include "Inspector/InspectorPanel.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
 #include "Timeline/TimelinePanel.hpp"
 #include "Timeline/TimelineWorkspaceView.hpp"
@@ -51,6 +52,27 @@ TEST(StudioView, ShowsTheHomeScreenOrTheEditorBetweenTheTitleAndStatusBars) {
     EXPECT_TRUE(*h.store->showingHome);
     EXPECT_EQ(h.timeline->pauses, 2);  // the switch paused, and so did going home
     EXPECT_NE(view.homeView(), nullptr);
+}
+
+TEST(StudioView, TheInspectorStandsRightOfTheMonitorWhileTheAdjustmentsPanelIsShown) {
+    ViewHarness h;
+    StudioView view(h.store, nullptr);
+    view.resize(1440, 930);
+    view.show();
+    h.store->switchWorkspace(Workspace::image);
+    h.store->focusCreativePanel(CreativePanelKind::adjustments);
+    QApplication::processEvents();
+    ASSERT_NE(view.inspector(), nullptr);
+    EXPECT_TRUE(view.inspector()->isVisible());
+    EXPECT_EQ(view.inspector()->width(), 330);
+    EXPECT_GT(view.inspector()->x(), view.editorArea()->geometry().right());
+    h.store->navigationCategory = EditorNavigationCategory::media;
+    QApplication::processEvents();
+    EXPECT_FALSE(view.inspector()->isVisible()) << "the media category shows the library instead";
+    h.store->focusCreativePanel(CreativePanelKind::adjustments);
+    h.store->setInspectorVisible(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(view.inspector()->isVisible());
 }
 
 TEST(StudioView, WorkspaceTabsFollowTheProjectAndSwitchEvenToTheCurrentOne) {

@@ -16,6 +16,8 @@ constexpr SymbolIconName kSymbols[] = {
     {"camera.aperture", "camera-photo"},
     {"waveform", "kdenlive-show-audiothumb"},
     {"chevron.right", "arrow-right"},
+    {"chevron.down", "arrow-down"},
+    {"checkmark", "checkmark"},
     {"folder", "document-open"},
     {"externaldrive", "document-save"},
     {"square.grid.2x2", "view-grid"},
@@ -46,6 +48,11 @@ constexpr SymbolIconName kSymbols[] = {
     {"checkmark", "checkmark"},
     {"square", "draw-rectangle"},
     {"circle", "draw-circle"},
+    {"display", "video-display"},
+    {"chart.bar.xaxis", "view-object-histogram-linear"},
+    {"waveform.path", "labplot-xy-curve"},
+    {"chevron.left", "arrow-left"},
+    {"minus", "list-remove"},
 };
 
 }  // namespace

@@ -1,0 +1,184 @@
+#include "App/VideoProgramMonitorView.hpp"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "Platform/Interface/NativePlayerView.hpp"
+#include "Platform/Interface/StudioPalette.hpp"
+#include "Platform/Interface/StudioText.hpp"
+#include "Platform/Interface/SymbolIcons.hpp"
+#include "Store/AVTransportPlayer.hpp"
+#include "Store/StudioStore.hpp"
+#include "Timeline/TimelineTimecode.hpp"
+
+namespace kavri {
+
+namespace {
+
+// Monitor views follow one stored choice; a change in one reaches the others through this.
+Signal<>& scaleChanges() {
+    static Signal<> changes;
+    return changes;
+}
+
+MonitorViewScale shownScale() {
+    return monitorViewScale(storedMonitorViewScale(UserDefaults::standard())).value_or(MonitorViewScale::fit);
+}
+
+// The canvas draws the monitor's ground; the player view sits on the picture's rectangle.
+class MonitorCanvas : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void()> resized;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), StudioPalette::grey(0.058));
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (resized) resized();
+    }
+};
+
+}  // namespace
+
+VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> store, QWidget* parent)
+    : QWidget(parent), store_(std::move(store)) {
+    fillBackground(*this, StudioPalette::grey(0.058));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 8, 16, 8);
+    column->setSpacing(6);
+    title_ = new MonitorTitleControl(this);
+    column->addWidget(title_, 0, Qt::AlignLeft);
+
+    auto* canvas = new MonitorCanvas(this);
+    canvas->resized = [this] { layoutPicture(); };
+    canvas_ = canvas;
+    column->addWidget(canvas_, 1);
+    player_ = new NativePlayerView(canvas_);
+    if (auto* transport = dynamic_cast<AVTransportPlayer*>(store_->services().transportPlayer.get()))
+        player_->setPlayer(transport->player());
+
+    caption_ = studioLabel(QString(), 11.5, QFont::Normal, StudioPalette::mutedText(), this);
+    caption_->setAlignment(Qt::AlignHCenter);
+    column->addWidget(caption_);
+
+    auto refreshCaption = [this] { caption_->setText(caption()); };
+    connections_.push_back(store_->project.subscribe([this, refreshCaption](const StudioProject&) {
+        layoutPicture();
+        refreshCaption();
+    }));
+    connections_.push_back(store_->playheadTime.subscribe([refreshCaption](double) { refreshCaption(); }));
+    connections_.push_back(scaleChanges().subscribe([this] {
+        title_->refresh();
+        layoutPicture();
+    }));
+    refreshCaption();
+}
+
+VideoProgramMonitorView::~VideoProgramMonitorView() { connections_.clear(); }
+
+Rect VideoProgramMonitorView::pictureRect() const {
+    const StudioProject& project = *store_->project;
+    return kavri::pictureRect(shownScale(), static_cast<double>(project.canvasWidth), static_cast<double>(project.canvasHeight),
+                              canvas_->width(), canvas_->height());
+}
+
+Rect VideoProgramMonitorView::visibleRect() const {
+    return visiblePictureRect(pictureRect(), canvas_->width(), canvas_->height());
+}
+
+void VideoProgramMonitorView::layoutPicture() {
+    Rect r = pictureRect();
+    player_->setGeometry(QRectF(r.x, r.y, r.width, r.height).toAlignedRect());
+    player_->setVisible(r.width > 0 && r.height > 0);
+}
+
+QString VideoProgramMonitorView::caption() const {
+    const StudioProject& project = *store_->project;
+    return toQString(timelineTimecode(*store_->playheadTime, static_cast<int>(project.frameRate))) + QStringLiteral("   ·   ") +
+           QStringLiteral("%1 × %2 · %3 fps").arg(project.canvasWidth).arg(project.canvasHeight).arg(project.frameRate);
+}
+
+QMenu* VideoProgramMonitorView::makeScaleMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setFont(studioFont(13.5));
+    const std::string stored = storedMonitorViewScale(UserDefaults::standard());
+    for (MonitorViewScale scale : kMonitorViewScales) {
+        QAction* item = menu->addAction(toQString(label(scale)));
+        item->setToolTip(toQString(helpText(scale)));
+        if (stored == rawValue(scale)) item->setIcon(symbolIcon("checkmark"));
+        QObject::connect(item, &QAction::triggered, menu, [scale] { chooseScale(scale); });
+    }
+    menu->setToolTipsVisible(true);
+    return menu;
+}
+
+void VideoProgramMonitorView::chooseScale(MonitorViewScale scale) {
+    storeMonitorViewScale(UserDefaults::standard(), scale);
+    scaleChanges().emit();
+}
+
+void VideoProgramMonitorView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = makeScaleMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+// The title control.
+
+MonitorTitleControl::MonitorTitleControl(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(QStringLiteral("클릭: 표시 배율·창 배치 · 두 번 클릭: 모니터 최대화"));
+    setAccessibleName(QStringLiteral("프로그램 모니터 메뉴"));
+}
+
+QString MonitorTitleControl::text() const {
+    return QStringLiteral("프로그램 모니터 · ") + toQString(label(shownScale()));
+}
+
+void MonitorTitleControl::refresh() {
+    updateGeometry();
+    update();
+}
+
+QSize MonitorTitleControl::sizeHint() const {
+    QFontMetrics metrics(studioFont(12.5, QFont::Medium));
+    return {metrics.horizontalAdvance(text()) + 22, 24};
+}
+
+void MonitorTitleControl::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setFont(studioFont(12.5, QFont::Medium));
+    p.setPen(hasFocus() ? StudioPalette::primaryText() : StudioPalette::secondaryText());
+    QRect textRect = rect().adjusted(0, 0, -18, 0);
+    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text());
+    symbolIcon("chevron.down").paint(&p, QRect(width() - 14, (height() - 10) / 2, 10, 10));
+}
+
+void MonitorTitleControl::openChoices() {
+    if (choices_) choices_->deleteLater();
+    choices_ = VideoProgramMonitorView::makeScaleMenu(this);
+    choices_->setMinimumWidth(190);
+    choices_->popup(mapToGlobal(QPoint(0, height())));
+}
+
+void MonitorTitleControl::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) openChoices();
+}
+
+void MonitorTitleControl::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return openChoices();
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace kavri

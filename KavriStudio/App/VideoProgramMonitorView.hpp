@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "Platform/Foundation/Signal.hpp"
+#include "Workspace/MonitorViewScale.hpp"
+
+class QLabel;
+class QMenu;
+
+namespace kavri {
+
+class NativePlayerView;
+class StudioStore;
+class MonitorTitleControl;
+
+// The program monitor of the timeline workspaces: the timeline's picture as the window's player
+// plays it, at the chosen view scale, under a title that chooses the scale, with the playhead's
+// timecode and the sequence format beneath.
+class VideoProgramMonitorView : public QWidget {
+public:
+    explicit VideoProgramMonitorView(std::shared_ptr<StudioStore> store, QWidget* parent = nullptr);
+    ~VideoProgramMonitorView() override;
+
+    NativePlayerView* playerView() const { return player_; }
+    MonitorTitleControl* titleControl() const { return title_; }
+    QWidget* canvas() const { return canvas_; }
+    // The picture's rectangle and its visible part, in the canvas's and the picture's coordinates.
+    Rect pictureRect() const;
+    Rect visibleRect() const;
+    QString caption() const;
+
+    // The menu of view scales, with the stored one checked; choosing one stores it.
+    static QMenu* makeScaleMenu(QWidget* parent);
+    // Every monitor view shows a scale chosen in any of them at once.
+    static void chooseScale(MonitorViewScale scale);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent*) override;
+
+private:
+    void layoutPicture();
+
+    std::shared_ptr<StudioStore> store_;
+    MonitorTitleControl* title_ = nullptr;
+    QWidget* canvas_ = nullptr;
+    NativePlayerView* player_ = nullptr;
+    QLabel* caption_ = nullptr;
+    std::vector<Connection> connections_;
+};
+
+// "프로그램 모니터 · <scale>" with a chevron: a click opens the scale choices, a double click is
+// left to the monitor's window.
+class MonitorTitleControl : public QWidget {
+public:
+    explicit MonitorTitleControl(QWidget* parent = nullptr);
+    QString text() const;
+    void refresh();
+    // Opens the choices under the control (what a click and the Return key do).
+    void openChoices();
+    QMenu* choices() const { return choices_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    QMenu* choices_ = nullptr;
+};
+
+}  // namespace kavri

@@ -1,0 +1,82 @@
+#include "Platform/Interface/NativePlayerView.hpp"
+
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+
+#include "Platform/AV/Player.hpp"
+
+namespace kavri {
+
+struct NativePlayerView::Sink : av::FrameSink {
+    std::mutex mutex;
+    std::optional<av::PresentedFrame> newest;
+    QPointer<QWidget> view;
+    bool redrawQueued = false;
+
+    void present(const av::PresentedFrame& frame) override {
+        {
+            std::lock_guard lock(mutex);
+            newest = frame;
+            if (redrawQueued) return;  // one repaint covers a burst of frames
+            redrawQueued = true;
+        }
+        QPointer<QWidget> target = view;
+        QMetaObject::invokeMethod(
+            target.data(),
+            [this, target] {
+                {
+                    std::lock_guard lock(mutex);
+                    redrawQueued = false;
+                }
+                if (target) target->update();
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+NativePlayerView::NativePlayerView(QWidget* parent) : QWidget(parent), sink_(std::make_shared<Sink>()) {
+    sink_->view = this;
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+NativePlayerView::~NativePlayerView() {
+    if (player_) player_->setFrameSink(nullptr);
+}
+
+void NativePlayerView::setPlayer(std::shared_ptr<av::Player> player) {
+    if (player == player_) return;
+    if (player_) player_->setFrameSink(nullptr);
+    player_ = std::move(player);
+    {
+        std::lock_guard lock(sink_->mutex);
+        sink_->newest.reset();
+    }
+    if (player_) {
+        player_->setFrameSink(sink_);
+        if (auto shown = player_->newestPresentedFrame()) sink_->present(*shown);
+    }
+    update();
+}
+
+std::optional<av::PresentedFrame> NativePlayerView::frame() const {
+    std::lock_guard lock(sink_->mutex);
+    return sink_->newest;
+}
+
+void NativePlayerView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    std::optional<av::PresentedFrame> shown = frame();
+    if (!shown || shown->buffer.isEmpty() || shown->buffer.format() != av::PixelFormat::bgra8) return;
+    const av::PixelBuffer& buffer = shown->buffer;
+    // BGRA bytes are Qt's 32-bit ARGB on a little-endian machine; the image only borrows them.
+    const QImage image(buffer.data(0), buffer.width(), buffer.height(), static_cast<qsizetype>(buffer.bytesPerRow(0)),
+                       QImage::Format_ARGB32_Premultiplied);
+    QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, image);
+}
+
+}  // namespace kavri

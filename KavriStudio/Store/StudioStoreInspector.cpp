@@ -1,0 +1,259 @@
+// The inspector's edits: the project edit commit, the colour target's adjustments, renames,
+// layer tracking, clip masks and geometry.
+
+#include <cmath>
+
+#include "InspectorRows/InspectorEdits.hpp"
+#include "Motion/MotionValue.hpp"
+#include "Store/ListLookup.hpp"
+#include "Store/StudioStore.hpp"
+
+namespace kavri {
+
+void StudioStore::applyProjectEdit(const std::function<void(StudioProject&)>& edit) {
+    StudioProject edited = *project;
+    edit(edited);
+    applyDocumentEdit(std::move(edited));
+}
+
+bool StudioStore::editColorTarget(const std::function<void(Adjustments&)>& change) {
+    StudioProject edited = *project;
+    if (usesTimeline(edited.workspace)) {
+        const TimelineClip* clip = selectedTimelineClip();
+        if (!clip) return false;
+        TimelineClip& target = edited.clips.mutableAt(*indexOfID(edited.clips, clip->id));
+        if (target.colorGraph) {
+            const VideoColorNode* node = selectedVideoColorNode();
+            if (!node || node->kind != VideoColorNodeKind::correction) return false;
+            for (VideoColorNode& n : target.colorGraph->nodes)
+                if (n.id == node->id) {
+                    change(n.adjustments);
+                    break;
+                }
+            if (!runCommand([&] { target.colorGraph->validated(); })) return false;
+        } else {
+            change(target.adjustments);
+        }
+    } else {
+        const ImageLayer* layer = selectedImageLayer();
+        if (!layer) return false;
+        change(edited.layers.mutableAt(*indexOfID(edited.layers, layer->id)).adjustments);
+    }
+    applyDocumentEdit(std::move(edited));
+    return true;
+}
+
+void StudioStore::setActiveAdjustment(AdjustmentField field, double value) {
+    if (!std::isfinite(value)) return;
+    editColorTarget([&](Adjustments& a) { setAdjustmentValue(a, field, value); });
+}
+
+double StudioStore::currentMotionValue(double TimelineClip::*property) const {
+    const TimelineClip* clip = selectedTimelineClip();
+    if (!clip) return 0;
+    return motionValueAtPlayhead(*clip, services_.timeline->currentTime(*this), property);
+}
+
+void StudioStore::applyFilmLook(const std::string& look) {
+    editColorTarget([&](Adjustments& a) { a.look = Text(look); });
+}
+
+void StudioStore::removeLUT() {
+    editColorTarget([](Adjustments& a) { a.lutPath.reset(); });
+}
+
+void StudioStore::resetColorAndPortrait() {
+    editColorTarget([](Adjustments& a) { resetAdjustmentsToNeutral(a); });
+}
+
+void StudioStore::renameLayerOrClip(const Uuid& id, const std::string& name, bool clips) {
+    std::optional<std::string> accepted = acceptedItemName(name);
+    if (!accepted) return;
+    if (clips ? !indexOfID(project->clips, id) : !indexOfID(project->layers, id)) return;
+    StudioProject renamed = *project;
+    renameItem(renamed, id, *accepted, clips);
+    if (renamed == *project) return;
+    if (!clips) endEditing();
+    applyProjectEdit([&](StudioProject& p) { renameItem(p, id, *accepted, clips); });
+}
+
+void StudioStore::applyAdjustmentsToAllPhotoLayers() {
+    Adjustments active = activeAdjustments();
+    applyProjectEdit([&](StudioProject& p) { setAdjustmentsOfAllLayers(p, active); });
+}
+
+void StudioStore::finishSliderEditing() {
+    editing = false;
+    carouselEditSession.reset();
+    commitDocumentChange({.touchModified = false, .requestPreview = true});
+    updateLiquifyPreparation();
+}
+
+void StudioStore::setLayerTrackingEnabled(bool enabled) {
+    const TimelineClip* clip = selectedTimelineClip();
+    if (!clip || !clip->layerTracking || clip->layerTracking->isEnabled == enabled || *isBusy) return;
+    endEditing();
+    TimelineClip edited = *selectedTimelineClip();
+    edited.layerTracking->isEnabled = enabled;
+    commitSelectedClip(edited);
+}
+
+void StudioStore::removeLayerTracking() {
+    const TimelineClip* clip = selectedTimelineClip();
+    if (!clip || !clip->layerTracking || *isBusy) return;
+    endEditing();
+    TimelineClip edited = *selectedTimelineClip();
+    edited.layerTracking.reset();
+    commitSelectedClip(edited);
+}
+
+void StudioStore::commitSelectedClip(const TimelineClip& edited) {
+    applyProjectEdit([&](StudioProject& p) {
+        if (auto index = indexOfID(p.clips, edited.id)) p.clips.mutableAt(*index) = edited;
+    });
+}
+
+void StudioStore::updateSelectedClipMask(const Uuid& maskID, const std::optional<Uuid>& nodeID, bool remove,
+                                         std::optional<bool> isEnabled) {
+    const TimelineClip* selected = selectedTimelineClip();
+    if (!isClipGeometryAvailable(*project, selected)) return;
+    TimelineClip edited = *selected;
+    updateClipMask(edited, maskID, nodeID, remove, isEnabled);
+    if (edited == *selected) return;
+    endEditing();
+    bool removedSelected = remove && *selectedMask == maskID;
+    commitSelectedClip(edited);
+    if (!removedSelected) return;
+    selectedMask = std::nullopt;
+    selectedMaskComponent = std::nullopt;
+    showMaskOverlay = false;
+    refreshPreview();
+}
+
+void StudioStore::resetSelectedClipGeometry(const Uuid& clipID) {
+    const TimelineClip* selected = selectedTimelineClip();
+    if (!isClipGeometryAvailable(*project, selected) || selected->id != clipID) return;
+    TimelineClip edited = *selected;
+    resetClipGeometry(edited);
+    if (edited == *selected) return;
+    endEditing();
+    commitSelectedClip(edited);
+}
+
+namespace {
+
+std::optional<Uuid> firstComponent(const LayerMask& mask) {
+    if (mask.components.empty()) return std::nullopt;
+    return mask.components.front().id;
+}
+
+}  // namespace
+
+void StudioStore::normalizeVideoMaskSelection() {
+    endEditing();
+    videoMaskNodeID = std::nullopt;
+    const TimelineClip* clip = selectedTimelineClip();
+    const LayerMask* first = clip && clip->masks && !clip->masks->empty() ? &clip->masks->front() : nullptr;
+    selectedMask = first ? std::optional<Uuid>(first->id) : std::nullopt;
+    selectedMaskComponent = first ? firstComponent(*first) : std::nullopt;
+    showCreativePanel(CreativePanelKind::masks);
+    maskEditingEnabled = true;
+}
+
+void StudioStore::selectVideoMask(const Uuid& maskID, const std::optional<Uuid>& componentID) {
+    const TimelineClip* clip = selectedTimelineClip();
+    if (!clip) return;
+    const LayerMask* found = nullptr;
+    if (videoMaskNodeID->has_value()) {
+        if (clip->colorGraph)
+            for (const VideoColorNode& node : clip->colorGraph->nodes)
+                if (node.id == **videoMaskNodeID && node.mask && node.mask->id == maskID) found = &*node.mask;
+    } else if (clip->masks) {
+        for (const LayerMask& mask : *clip->masks)
+            if (mask.id == maskID && !found) found = &mask;
+    }
+    if (!found) return;
+    const LayerMask mask = *found;
+    endEditing();
+    services_.timeline->pause(*this);
+    selectedMask = maskID;
+    selectedMaskComponent = componentID ? componentID : firstComponent(mask);
+    maskEditingEnabled = true;
+}
+
+void StudioStore::normalizeMaskSelection() {
+    const ImageLayer* layer = selectedImageLayer();
+    const LayerMask* mask = nullptr;
+    if (layer && layer->masks) {
+        for (const LayerMask& m : *layer->masks)
+            if (!mask && *selectedMask == m.id) mask = &m;
+        if (!mask && !layer->masks->empty()) mask = &layer->masks->front();
+    }
+    if (!mask) {
+        selectedMask = std::nullopt;
+        selectedMaskComponent = std::nullopt;
+        return;
+    }
+    const LayerMask kept = *mask;
+    selectedMask = kept.id;
+    bool componentHeld = false;
+    for (const MaskComponent& c : kept.components) componentHeld |= *selectedMaskComponent == c.id;
+    if (!componentHeld) selectedMaskComponent = firstComponent(kept);
+}
+
+void StudioStore::startVideoColorGraph() {
+    if (!usesTimeline(project->workspace)) return;
+    const TimelineClip* clip = selectedTimelineClip();
+    if (!clip || project->mediaRole(*clip) != TimelineMediaRole::video) return;
+    const Uuid clipID = clip->id;
+    if (!clip->colorGraph) {
+        const MediaAsset* asset = project->asset(clip->assetID);
+        const bool developsRAW = asset && asset->kind == MediaKind::raw;
+        endEditing();
+        applyProjectEdit([&](StudioProject& p) {
+            TimelineClip& target = p.clips.mutableAt(*indexOfID(p.clips, clipID));
+            target.colorGraph = VideoColorGraph::startingFromClipCorrection(target.adjustments, developsRAW);
+        });
+    }
+    const TimelineClip* withGraph = selectedTimelineClip();
+    if (!withGraph || !withGraph->colorGraph) return;
+    const VideoColorNode* selected = selectedVideoColorNode();
+    if (!selected)
+        for (const VideoColorNode& node : withGraph->colorGraph->nodes)
+            if (node.kind == VideoColorNodeKind::correction) {
+                selectedColorNode = node.id;
+                break;
+            }
+    CreativePanelLayout layout = *creativePanelLayout;
+    layout.show(CreativePanelKind::colorNodes, TimelinePlacement::floating);
+    layout.show(CreativePanelKind::adjustments, TimelinePlacement::right);
+    creativePanelLayout = std::move(layout);
+    inspectorTab = std::string("색상");
+    inspectorOverview = false;
+}
+
+bool StudioStore::isColorNodesPanelFloating() const {
+    if (!usesTimeline(project->workspace) || *showingHome) return false;
+    CreativePanelState state = creativePanelLayout->state(CreativePanelKind::colorNodes);
+    return state.visible && state.placement == TimelinePlacement::floating;
+}
+
+void StudioStore::editColorNodeMask(const Uuid& nodeID) {
+    const TimelineClip* clip = selectedTimelineClip();
+    if (!clip || !clip->colorGraph) return;
+    const VideoColorNode* node = nullptr;
+    for (const VideoColorNode& n : clip->colorGraph->nodes)
+        if (n.id == nodeID && !node) node = &n;
+    if (!node || node->kind != VideoColorNodeKind::correction) return;
+    const std::optional<LayerMask> mask = node->mask;
+    endEditing();
+    services_.timeline->pause(*this);
+    videoMaskNodeID = nodeID;
+    selectedColorNode = nodeID;
+    selectedMask = mask ? std::optional<Uuid>(mask->id) : std::nullopt;
+    selectedMaskComponent = mask ? firstComponent(*mask) : std::nullopt;
+    showCreativePanel(CreativePanelKind::masks);
+    maskEditingEnabled = true;
+}
+
+}  // namespace kavri

@@ -1,0 +1,184 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardPaths>
+
+#include "ScreenshotScenes.hpp"
+#include "Inspector/InspectorColorPage.hpp"
+#include "Store/StudioStore.hpp"
+
+namespace {
+
+using namespace kavri;
+
+// A small photo on disk, so that the photo preview has a picture to render.
+std::string writeSamplePhoto() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    QString file = QDir(folder).filePath(QStringLiteral("kavri-inspector-sample.jpg"));
+    QImage photo(960, 640, QImage::Format_RGB32);
+    QPainter p(&photo);
+    QLinearGradient sky(0, 0, 0, 640);
+    sky.setColorAt(0, QColor(90, 140, 200));
+    sky.setColorAt(1, QColor(230, 190, 150));
+    p.fillRect(photo.rect(), sky);
+    p.setBrush(QColor(60, 90, 60));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(300, 700), 500, 260);
+    p.end();
+    photo.save(file, "JPG", 90);
+    return file.toStdString();
+}
+
+// A small identity table, so that the look page names a LUT the renderer can read.
+std::string writeSampleCube() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    QString file = QDir(folder).filePath(QStringLiteral("Teal Orange Film.cube"));
+    QFile cube(file);
+    if (cube.open(QIODevice::WriteOnly)) {
+        QByteArray text = "LUT_3D_SIZE 2\n";
+        for (int i = 0; i < 8; ++i)
+            text += QByteArray::number(i & 1) + ' ' + QByteArray::number((i >> 1) & 1) + ' ' + QByteArray::number((i >> 2) & 1) + '\n';
+        cube.write(text);
+    }
+    return file.toStdString();
+}
+
+StudioProject clipProject() {
+    StudioProject p;
+    p.name = "인터뷰 편집";
+    p.workspace = Workspace::video;
+    p.canvasWidth = 1920;
+    p.canvasHeight = 1080;
+    p.frameRate = 30;
+    MediaAsset movie;
+    movie.kind = MediaKind::video;
+    movie.name = Text("interview.mov");
+    movie.path = "/media/interview.mov";
+    movie.width = 1920;
+    movie.height = 1080;
+    movie.duration = 120;
+    p.assets = {movie};
+    TimelineClip clip;
+    clip.assetID = movie.id;
+    clip.name = Text("인터뷰 A컷");
+    clip.start = 2;
+    clip.sourceIn = 12.5;
+    clip.duration = 8;
+    clip.scale = 1.2;
+    clip.opacity = 0.9;
+    clip.fadeIn = 0.5;
+    MotionKeyframe first, second;
+    second.time = 4;
+    second.x = 120;
+    second.scale = 1.4;
+    second.opacity = 0.5;
+    clip.keyframes = {first, second};
+    p.clips = {clip};
+    p.modified = Date::now();
+    return p;
+}
+
+StudioProject photoProject(Workspace workspace, const std::string& photoPath, const std::string& cubePath) {
+    StudioProject p;
+    p.name = "여행 사진";
+    p.workspace = workspace;
+    p.canvasWidth = 960;
+    p.canvasHeight = 640;
+    p.frameRate = 30;
+    MediaAsset photo;
+    photo.kind = MediaKind::image;
+    photo.name = Text("kavri-inspector-sample.jpg");
+    photo.path = photoPath;
+    photo.width = 960;
+    photo.height = 640;
+    p.assets = {photo};
+    ImageLayer layer;
+    layer.assetID = photo.id;
+    layer.name = Text("해 질 녘 바다");
+    layer.opacity = 0.85;
+    layer.blendMode = BlendMode::softLight;
+    layer.adjustments.exposure = 0.35;
+    layer.adjustments.temperature = 5600;
+    layer.adjustments.look = Text("golden-200");
+    layer.adjustments.lutPath = Text(cubePath);
+    layer.adjustments.localDetail = LocalDetailSettings{0.2, 0.15, 0.1};
+    layer.adjustments.vignette = 0.4;
+    p.layers = {layer};
+    p.modified = Date::now();
+    return p;
+}
+
+void show(StudioStore& store, StudioProject project, const std::string& tab) {
+    store.showingHome = false;
+    store.project = std::move(project);
+    store.reconcileSelection();
+    if (store.project->workspace == Workspace::video) store.selectedClip = store.project->clips[0].id;
+    else store.selectedLayer = store.project->layers[0].id;
+    store.inspectorTab = tab;
+    store.inspectorOverview = false;
+    store.setInspectorVisible(true);
+}
+
+const char* pageFileName(InspectorColorPage page) {
+    switch (page) {
+        case InspectorColorPage::light: return "light";
+        case InspectorColorPage::balance: return "balance";
+        case InspectorColorPage::mixer: return "mixer";
+        case InspectorColorPage::curves: return "curves";
+        case InspectorColorPage::grading: return "grading";
+        case InspectorColorPage::perceptual: return "perceptual";
+        case InspectorColorPage::point: return "point";
+        case InspectorColorPage::detail: return "detail";
+        case InspectorColorPage::look: return "look";
+        case InspectorColorPage::batch: return "batch";
+    }
+    return "page";
+}
+
+}  // namespace
+
+namespace kavri::screenshots {
+
+void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {
+    const std::string photo = writeSamplePhoto();
+    const std::string cube = writeSampleCube();
+    steps.push_back([&store] { show(store, clipProject(), "구성"); });
+    steps.push_back(shot("inspector-clip.png"));
+    steps.push_back([&store] {
+        StudioProject project = clipProject();
+        TimelineClip& clip = project.clips.mutableAt(0);
+        LayerMask sky, cut;
+        sky.name = Text("하늘");
+        cut.name = Text("원형");
+        cut.effect = MaskEffect::visibility;
+        clip.masks = CowList<LayerMask>{sky, cut};
+        LayerTracking tracking;
+        tracking.mode = LayerTrackingMode::screen;
+        clip.layerTracking = tracking;
+        show(store, std::move(project), "효과");
+        store.playheadTime = 4;
+    });
+    steps.push_back([] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* scroll = qobject_cast<QScrollArea*>(widget);
+                scroll && scroll->objectName() == QStringLiteral("toolScroll") && scroll->isVisible())
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    });
+    steps.push_back(shot("inspector-clip-geometry.png"));
+    steps.push_back([&store, photo, cube] { show(store, photoProject(Workspace::image, photo, cube), "구성"); });
+    steps.push_back(shot("inspector-photo-layer.png"));
+    for (InspectorColorPage page : offeredColorPages(Workspace::raw)) {
+        Workspace workspace = page == InspectorColorPage::batch ? Workspace::raw : Workspace::image;
+        steps.push_back([&store, photo, cube, page, workspace] {
+            show(store, photoProject(workspace, photo, cube), "색상");
+            store.inspectorColorPage = page;
+        });
+        steps.push_back(shot(std::string("inspector-color-") + pageFileName(page) + ".png"));
+    }
+}
+
+}  // namespace kavri::screenshots
