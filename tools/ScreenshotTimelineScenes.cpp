@@ -80,6 +80,9 @@ StudioProject sequence(const StudioProject& base) {
     c.linkID = secondLink;
     c.labelColor = TimelineClipLabel::coral;
     c.keyframes.resize(2);
+    c.keyframes[0].time = 1;
+    c.keyframes[1].time = 3;
+    c.keyframes[1].scale = 1.2;
     TimelineClip overlay = clip(drone, TimelineMediaRole::video, 1, 5, 5, 20);
     overlay.name = "로고 오버레이";
     overlay.labelColor = TimelineClipLabel::violet;
@@ -103,6 +106,7 @@ StudioProject sequence(const StudioProject& base) {
 
 void addTimelineScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {
     steps.push_back([&store] {
+        store.error = std::nullopt;  // an alert left by an earlier scene would cover the shot
         store.switchWorkspace(Workspace::video);
         // Put in place without a commit: the clips name movies that only exist as names here, and
         // an autosave would look for them.
