@@ -114,7 +114,8 @@ void BM_AdjustmentPipeline(benchmark::State& state) {
 
 // range(0): 0 = preview size, 1 = full size; range(1): threads, 0 = all cores, 1 = one core.
 BENCHMARK(BM_PlainReadWritePass)->ArgNames({"size", "threads"})->ArgsProduct({{0, 1}, {0, 1}})->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AdjustmentPipeline)->ArgNames({"size", "threads"})->ArgsProduct({{0, 1}, {0, 1}})->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A warm-up first: the first frames of a size fill the render memory that later frames reuse.
+BENCHMARK(BM_AdjustmentPipeline)->ArgNames({"size", "threads"})->ArgsProduct({{0, 1}, {0, 1}})->MinWarmUpTime(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -41,8 +41,9 @@ target_include_directories(kavri_platform SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
 set_source_files_properties(${KAVRI_SRC}/ImageEngine/NoiseReduction.cpp ${KAVRI_SRC}/ImageEngine/LutCube.cpp
                             PROPERTIES COMPILE_OPTIONS "-O3")
 
-# The same for the 8-bit encoding of the platform's bitmaps.
-set_source_files_properties(${KAVRI_SRC}/Platform/Imaging/ImageContext.cpp PROPERTIES COMPILE_OPTIONS "-O3")
+# The same for the 8-bit encoding of the platform's bitmaps and its colour filters.
+set_source_files_properties(${KAVRI_SRC}/Platform/Imaging/ImageContext.cpp ${KAVRI_SRC}/Platform/Imaging/ColorFilters.cpp
+                            PROPERTIES COMPILE_OPTIONS "-O3")
 
 # System code never sees Qt: kavri_core links no Qt target, so a Qt include fails to compile.
 if(kavri_core_sources OR kavri_csupport_sources)
@@ -57,6 +58,10 @@ endif()
 if(kavri_ui_sources)
   add_library(kavri_ui STATIC ${kavri_ui_sources})
   target_link_libraries(kavri_ui PUBLIC kavri_core Qt6::Widgets Qt6::Svg Qt6::Gui PRIVATE Qt6::DBus)
+  if(XCB_FOUND)
+    target_link_libraries(kavri_ui PRIVATE PkgConfig::XCB)
+    target_compile_definitions(kavri_ui PRIVATE KAVRI_HAVE_XCB)
+  endif()
   set_target_properties(kavri_ui PROPERTIES AUTOMOC ON)
   # Qt's `emit`, `signals` and `slots` macros would clash with the Foundation's Signal::emit.
   target_compile_definitions(kavri_ui PUBLIC QT_NO_KEYWORDS)
@@ -71,7 +76,8 @@ endif()
 if(EXISTS ${KAVRI_SRC}/App/main.cpp)
   add_executable(kavri-studio ${KAVRI_SRC}/App/main.cpp)
   target_link_libraries(kavri-studio PRIVATE kavri_ui)
-  target_compile_definitions(kavri-studio PRIVATE KAVRI_VERSION="${PROJECT_VERSION}")
+  set(KAVRI_BUILD_NUMBER "1" CACHE STRING "The build number update checks compare with a release's build")
+  target_compile_definitions(kavri-studio PRIVATE KAVRI_VERSION="${PROJECT_VERSION}" KAVRI_BUILD_NUMBER=${KAVRI_BUILD_NUMBER})
   set_target_properties(kavri-studio PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   install(TARGETS kavri-studio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ ccache pkg-config make git
   # views, text layout, sound output
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-multimedia-dev libqt6opengl6-dev
+  # the display's colour profile on the X11 root window
+  libxcb1-dev
   # media
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   # images, RAW, colour profiles
@@ -30,6 +32,8 @@ packages=(
   libopencv-imgcodecs-dev
   # sample photograph used by the face tests
   opencv-doc
+  # a private sound server with a silent sink, for the sound playback test
+  pulseaudio pulseaudio-utils
 )
 
 missing=()

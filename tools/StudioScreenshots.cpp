@@ -100,7 +100,9 @@ int main(int argc, char** argv) {
 
     int failures = 0;
     {
-        kavri::StudioWindowSystem windows({{}, false});
+        kavri::StudioWindowSystem::Options options;
+        options.playEntrance = false;
+        kavri::StudioWindowSystem windows(std::move(options));
         windows.quitApplication = [] {};
         windows.start();
         kavri::StudioWindowView* main = windows.mainWindow();
@@ -126,6 +128,8 @@ int main(int argc, char** argv) {
         steps.push_back([&out] { saveEntranceFrames(out); });
         kavri::screenshots::addExportScenes(steps, store, shot);
         kavri::screenshots::addInspectorScenes(steps, store, shot);
+        kavri::screenshots::addImageEngineScenes(steps, store, shot);
+        kavri::screenshots::addNavigationScenes(steps, store, shot);
         kavri::screenshots::addTimelineScenes(steps, store, shot);
         // Two windows in one workspace: the document tabs.
         steps.push_back([&windows, &store] {

@@ -1,9 +1,11 @@
 #include "App/StudioToolsRowView.hpp"
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
 
+#include "App/StudioMenusView.hpp"
 #include "App/WorkspaceDocuments.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
@@ -99,9 +101,36 @@ StudioToolsRowView::StudioToolsRowView(std::shared_ptr<StudioStore> store, Works
     }
     row->addLayout(tabRow);
     row->addStretch(1);
+    addMenuControls(row);
 
     connections_.push_back(store_->project.subscribe([this](const StudioProject&) { showSelection(); }));
     showSelection();
+}
+
+// The command search, the view menu and the production tools menu, at the trailing end.
+void StudioToolsRowView::addMenuControls(QHBoxLayout* row) {
+    search_ = new StudioToolbarButton("magnifyingglass", QStringLiteral("명령 검색"),
+                                      QStringLiteral("명령 검색 · ") +
+                                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P).toString(QKeySequence::NativeText),
+                                      this);
+    connect(search_, &QToolButton::clicked, this, [this] { store_->showingCommandSearch = true; });
+    row->addWidget(search_);
+
+    auto menuButton = [this, row](std::string_view symbol, const QString& name, const QString& toolTip,
+                                  void (*fill)(QMenu&, StudioStore&)) {
+        auto* button = new StudioToolbarButton(symbol, name, toolTip, this);
+        auto* menu = new QMenu(button);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu, fill] { fill(*menu, *store_); });
+        fill(*menu, *store_);
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+        row->addWidget(button);
+        return button;
+    };
+    viewMenu_ = menuButton("rectangle.3.group", QStringLiteral("보기"), QStringLiteral("보기"), &StudioMenus::fillViewMenu);
+    productionMenu_ = menuButton("ellipsis", QStringLiteral("제작 도구"), QStringLiteral("AI · 모듈 · 연결"),
+                                 &StudioMenus::fillProductionMenu);
 }
 
 QMenu* StudioToolsRowView::makeTabMenu(Workspace workspace, QWidget* parent) {

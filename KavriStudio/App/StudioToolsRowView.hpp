@@ -10,6 +10,7 @@
 #include "Values/ModelEnums.hpp"
 #include "Platform/Foundation/Signal.hpp"
 
+class QHBoxLayout;
 class QMenu;
 
 namespace kavri {
@@ -38,14 +39,18 @@ private:
 };
 
 // The row under the title bar in the editor: the workspace selector (back to the home screen)
-// and the five workspace tabs, whose menu opens another window in that workspace. Controls of
-// areas that are not built yet (export, card news, sequence settings, captions, the view and
-// extras menus) join this row with their features.
+// and the five workspace tabs, whose menu opens another window in that workspace, then at the
+// trailing end the command search, the view menu and the production tools menu. Controls of
+// areas that are not built yet (export, card news, sequence settings, captions) join this row
+// with their features.
 class StudioToolsRowView : public QWidget {
 public:
     StudioToolsRowView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* documents, QWidget* parent = nullptr);
 
     StudioToolbarButton* workspaceSelector() const { return selector_; }
+    StudioToolbarButton* commandSearchButton() const { return search_; }
+    StudioToolbarButton* viewMenuButton() const { return viewMenu_; }
+    StudioToolbarButton* productionMenuButton() const { return productionMenu_; }
     const std::vector<WorkspaceTabButton*>& tabs() const { return tabs_; }
     // The context menu of a tab: "새 창 열기" when the window belongs to the documents.
     QMenu* makeTabMenu(Workspace workspace, QWidget* parent);
@@ -54,10 +59,14 @@ public:
 
 private:
     void showSelection();
+    void addMenuControls(QHBoxLayout* row);
 
     std::shared_ptr<StudioStore> store_;
     WorkspaceDocuments* documents_;
     StudioToolbarButton* selector_ = nullptr;
+    StudioToolbarButton* search_ = nullptr;
+    StudioToolbarButton* viewMenu_ = nullptr;
+    StudioToolbarButton* productionMenu_ = nullptr;
     std::vector<WorkspaceTabButton*> tabs_;
     std::vector<Connection> connections_;
 };

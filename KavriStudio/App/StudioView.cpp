@@ -4,10 +4,14 @@
 #include <QDropEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "App/CommandSearchView.hpp"
+#include "Model/ColorManagementView.hpp"
+#include "App/EditorNavigationRailView.hpp"
 #include "App/NewProjectView.hpp"
 #include "Export/ExportSettingsView.hpp"
 #include "App/StudioEditorAreaView.hpp"
@@ -17,11 +21,13 @@
 #include "App/StudioToolsRowView.hpp"
 #include "Timeline/TimelineWorkspaceView.hpp"
 #include "App/WorkspaceDocumentTabsView.hpp"
+#include "ImageEngine/PhotoWorkspacePanel.hpp"
 #include "Inspector/InspectorPanel.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
+#include "Store/StudioStoreCommandContext.hpp"
 
 namespace kavri {
 
@@ -40,6 +46,8 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->showingHome.subscribe([this](bool) { showState(); }));
     connections_.push_back(store_->error.subscribe([this](const std::optional<std::string>&) { showError(); }));
     connections_.push_back(store_->showingNewProject.subscribe([this](bool) { presentNewProject(); }));
+    connections_.push_back(store_->showingCommandSearch.subscribe([this](bool) { presentCommandSearch(); }));
+    connections_.push_back(store_->showingColorSettings.subscribe([this](bool) { presentColorSettings(); }));
     connections_.push_back(store_->showingExportSettings.subscribe([this](bool) { presentExportSettings(); }));
     connections_.push_back(store_->creativePanelLayout.subscribe([this](const CreativePanelLayout&) { showInspector(); }));
     connections_.push_back(store_->project.subscribe([this](const StudioProject&) { showInspector(); }));
@@ -49,12 +57,16 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     showState();
     showError();
     presentNewProject();
+    presentCommandSearch();
+    presentColorSettings();
 }
 
 StudioView::~StudioView() {
     connections_.clear();
     if (alert_) alert_->disconnect(this);
     if (newProject_) newProject_->disconnect(this);
+    if (commandSearch_) commandSearch_->disconnect(this);
+    if (colorSettings_) colorSettings_->disconnect(this);
     if (exportSheet_) exportSheet_->disconnect(this);
 }
 
@@ -73,6 +85,8 @@ void StudioView::showState() {
     toolsRow_ = nullptr;
     documentTabs_ = nullptr;
     editorArea_ = nullptr;
+    photoPanels_ = nullptr;
+    navigationRail_ = nullptr;
     timelineWorkspace_ = nullptr;
     inspector_ = nullptr;
     auto* column = new QVBoxLayout(middle_);
@@ -88,13 +102,19 @@ void StudioView::showState() {
             documentTabs_ = new WorkspaceDocumentTabsView(*documents_, store_, middle_);
             column->addWidget(documentTabs_);
         }
-        // The monitor and the inspector side by side, with the timeline docked around the two.
+        // Everything beside the monitor in one row, with the timeline docked around the row.
         auto* content = new QWidget(middle_);
         auto* editorRow = new QHBoxLayout(content);
         editorRow->setContentsMargins(0, 0, 0, 0);
-        editorRow->setSpacing(1);
+        editorRow->setSpacing(0);
+        navigationRail_ = new EditorNavigationRailView(store_, content);
+        editorRow->addWidget(navigationRail_);
         editorArea_ = new StudioEditorAreaView(store_, content);
         editorRow->addWidget(editorArea_, 1);
+        editorRow->addSpacing(1);
+        photoPanels_ = new PhotoWorkspacePanel(store_, content);
+        editorRow->addWidget(photoPanels_);
+        editorRow->addSpacing(1);
         inspector_ = new InspectorPanel(store_, false, content);
         inspector_->setFixedWidth(static_cast<int>(store_->creativePanelLayout->rightWidth));
         editorRow->addWidget(inspector_);
@@ -142,19 +162,66 @@ void StudioView::showError() {
     alert_->open();
 }
 
-void StudioView::presentNewProject() {
-    if (!*store_->showingNewProject) {
-        if (newProject_) newProject_->reject();
+namespace {
+
+// Shows the sheet while the store's flag holds, made when first needed, and lowers the flag when
+// the sheet closes.
+template <class Sheet, class Make>
+void presentWhileFlagHolds(QWidget* host, Published<bool>& flag, QPointer<Sheet>& sheet, Make make) {
+    if (!*flag) {
+        if (sheet) sheet->reject();
         return;
     }
-    if (newProject_) return;
-    newProject_ = new NewProjectView(store_, this);
-    newProject_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(newProject_, &QDialog::finished, this, [this] {
-        newProject_ = nullptr;
-        if (*store_->showingNewProject) store_->showingNewProject = false;
+    if (sheet) return;
+    sheet = make();
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(sheet, &QDialog::finished, host, [&flag, &sheet] {
+        sheet = nullptr;
+        if (*flag) flag = false;
     });
-    newProject_->open();
+    sheet->open();
+}
+
+}  // namespace
+
+void StudioView::presentNewProject() {
+    presentWhileFlagHolds(this, store_->showingNewProject, newProject_, [this] { return new NewProjectView(store_, this); });
+}
+
+CommandSearchView* StudioView::commandSearch() const { return commandSearch_; }
+
+// A chosen command runs once the palette has closed, after the event that chose it.
+void StudioView::presentCommandSearch() {
+    if (!*store_->showingCommandSearch) {
+        if (commandSearch_) {
+            commandSearch_->disconnect(this);
+            commandSearch_->hide();
+            commandSearch_->deleteLater();
+            commandSearch_ = nullptr;
+        }
+        return;
+    }
+    if (commandSearch_) return;
+    auto chosen = [life = std::weak_ptr<StudioView*>(life_)](StudioCommand command) {
+        auto view = life.lock();
+        if (!view) return;
+        (*view)->store_->showingCommandSearch = false;
+        dispatch::MainQueue::shared()->post([life, command] {
+            if (auto again = life.lock()) performCommand(*(*again)->store_, command);
+        });
+    };
+    commandSearch_ = new CommandSearchView(store_, chosen, this);
+    connect(commandSearch_, &QDialog::finished, this, [this] {
+        if (*store_->showingCommandSearch) store_->showingCommandSearch = false;
+    });
+    commandSearch_->open();
+}
+
+ColorManagementView* StudioView::colorSettings() const { return colorSettings_; }
+
+void StudioView::presentColorSettings() {
+    presentWhileFlagHolds(this, store_->showingColorSettings, colorSettings_,
+                          [this] { return new ColorManagementView(store_, this); });
 }
 
 void StudioView::presentExportSettings() {

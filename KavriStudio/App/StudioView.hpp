@@ -16,9 +16,13 @@ class QVBoxLayout;
 
 namespace kavri {
 
+class ColorManagementView;
+class CommandSearchView;
+class EditorNavigationRailView;
 class StudioEditorAreaView;
 class StudioHomeView;
 class StudioStatusBarView;
+class PhotoWorkspacePanel;
 class StudioStore;
 class StudioTitleBarView;
 class StudioToolsRowView;
@@ -46,6 +50,13 @@ public:
     StudioToolsRowView* toolsRow() const { return toolsRow_; }
     WorkspaceDocumentTabsView* documentTabs() const { return documentTabs_; }
     StudioEditorAreaView* editorArea() const { return editorArea_; }
+    // The photo panels beside the monitor (liquify, histogram).
+    PhotoWorkspacePanel* photoPanels() const { return photoPanels_; }
+    EditorNavigationRailView* navigationRail() const { return navigationRail_; }
+    // The command search while the store asks for it; null otherwise.
+    CommandSearchView* commandSearch() const;
+    // The colour management sheet while the store asks for it; null otherwise.
+    ColorManagementView* colorSettings() const;
     // The editor area with the timeline docked beside it.
     TimelineWorkspaceView* timelineWorkspace() const { return timelineWorkspace_; }
     InspectorPanel* inspector() const { return inspector_; }
@@ -70,6 +81,8 @@ private:
     void showInspector();
     void showError();
     void presentNewProject();
+    void presentCommandSearch();
+    void presentColorSettings();
     void presentExportSettings();
 
     std::shared_ptr<StudioStore> store_;
@@ -82,6 +95,10 @@ private:
     StudioToolsRowView* toolsRow_ = nullptr;
     WorkspaceDocumentTabsView* documentTabs_ = nullptr;
     StudioEditorAreaView* editorArea_ = nullptr;
+    PhotoWorkspacePanel* photoPanels_ = nullptr;
+    EditorNavigationRailView* navigationRail_ = nullptr;
+    QPointer<CommandSearchView> commandSearch_;
+    QPointer<ColorManagementView> colorSettings_;
     TimelineWorkspaceView* timelineWorkspace_ = nullptr;
     InspectorPanel* inspector_ = nullptr;
     QPointer<NewProjectView> newProject_;

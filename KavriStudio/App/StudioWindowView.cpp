@@ -18,6 +18,8 @@
 #include "App/EditorShortcutHostView.hpp"
 #include "App/LaunchEntranceOverlay.hpp"
 #include "App/ShortcutSettingsView.hpp"
+#include "App/StudioMenusView.hpp"
+#include "App/StudioUpdateNoticeView.hpp"
 #include "App/StudioTitleBarView.hpp"
 #include "App/StudioView.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
@@ -117,6 +119,43 @@ void StudioWindowView::buildMenus() {
     buildTimelineMenu();
     connections_.push_back(system_.app().shortcuts().bindings.subscribe([this](const auto&) { refreshShortcutItems(); }));
     refreshShortcutItems();
+
+    QMenu* view = menuBar_->addMenu(QStringLiteral("보기"));
+    connect(view, &QMenu::aboutToShow, this, [view, &s] { StudioMenus::fillViewMenu(*view, s); });
+    StudioMenus::fillViewMenu(*view, s);
+    QMenu* production = menuBar_->addMenu(QStringLiteral("제작 도구"));
+    connect(production, &QMenu::aboutToShow, this, [production, &s] { StudioMenus::fillProductionMenu(*production, s); });
+    StudioMenus::fillProductionMenu(*production, s);
+
+    QMenu* help = menuBar_->addMenu(QStringLiteral("도움말"));
+    updateCheckAction_ = help->addAction(QStringLiteral("업데이트 확인…"));
+    connect(updateCheckAction_, &QAction::triggered, this, [this] {
+        if (StudioUpdateController* updates = system_.updates()) updates->check(true);
+    });
+    QAction* updateSettings = help->addAction(QStringLiteral("업데이트 설정…"));
+    connect(updateSettings, &QAction::triggered, this, [this] { showUpdateSettings(); });
+    updateSettings->setEnabled(system_.updates() != nullptr);
+    connect(help, &QMenu::aboutToShow, this, [this] { refreshUpdateItem(); });
+    if (StudioUpdateController* updates = system_.updates())
+        connections_.push_back(updates->isChecking.subscribe([this](bool) { refreshUpdateItem(); }));
+    refreshUpdateItem();
+}
+
+void StudioWindowView::refreshUpdateItem() {
+    StudioUpdateController* updates = system_.updates();
+    bool checking = updates && *updates->isChecking;
+    updateCheckAction_->setText(checking ? QStringLiteral("업데이트 확인 중…") : QStringLiteral("업데이트 확인…"));
+    updateCheckAction_->setEnabled(updates && updates->checksEnabled() && !checking);
+    updateCheckAction_->setToolTip(updates && updates->checksEnabled() ? QString()
+                                                                       : QStringLiteral("이 빌드는 업데이트를 확인하지 않습니다"));
+}
+
+void StudioWindowView::showUpdateSettings() {
+    StudioUpdateController* updates = system_.updates();
+    if (!updates) return;
+    auto* sheet = new StudioUpdateSettingsView(*updates, system_.updateDefaults(), system_.version(), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
 }
 
 void StudioWindowView::fillRecentProjects() {
@@ -270,6 +309,28 @@ StudioWindowSystem::StudioWindowSystem(Options options) : options_(std::move(opt
     app_ = std::make_unique<KavriApp>(*this, *this, maker, options_.settings);
     shortcutHost_ = new EditorShortcutHostView(app_->keyboard(), app_->documents());
     qApp->installEventFilter(shortcutHost_);
+    if (options_.updates) createUpdateController(*options_.updates);
+}
+
+void StudioWindowSystem::createUpdateController(const Updates& setup) {
+    StudioUpdateLinks links = setup.links;
+    StudioUpdateLinks window = studioUpdateWindowLinks();
+    if (!links.canPresent) links.canPresent = window.canPresent;
+    if (!links.present) links.present = window.present;
+    if (!links.open) links.open = window.open;
+    updateDefaults_ = options_.settings.defaults ? options_.settings.defaults : &UserDefaults::standard();
+    version_ = toQString(setup.version);
+    updates_ = std::make_unique<StudioUpdateController>(*updateDefaults_, setup.version, setup.build,
+                                                        OperatingSystemVersion::current(), setup.endpoints, links);
+    // A notice waits while any window imports or exports.
+    updates_->workspaceIsBusy = [this] {
+        for (const WorkspaceDocuments::Entry& entry : app_->documents().entries())
+            if (*entry.store->isBusy || *entry.store->exportInProgress) return true;
+        return false;
+    };
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && updates_ && updates_->started) updates_->check(false);
+    });
 }
 
 void StudioWindowSystem::showShortcutSettings() {
@@ -309,6 +370,10 @@ void StudioWindowSystem::start(const QStringList& locations) {
     for (const QString& location : locations) {
         std::string text = location.toStdString();
         dispatch::MainQueue::shared()->post([this, text] { app_->openLocation(text); });
+    }
+    if (updates_ && !updates_->started) {
+        updates_->started = true;
+        updates_->check(false);
     }
 }
 

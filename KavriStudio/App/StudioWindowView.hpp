@@ -13,6 +13,7 @@
 #include "App/KavriApp.hpp"
 #include "Platform/Foundation/Signal.hpp"
 #include "Store/StoreServices.hpp"
+#include "Updates/StudioUpdateController.hpp"
 #include "Workspace/CreativePanelLayout.hpp"
 
 class QAction;
@@ -53,6 +54,8 @@ protected:
 private:
     void buildMenus();
     void fillRecentProjects();
+    void refreshUpdateItem();
+    void showUpdateSettings();
     // The menus of the workspaces and the timeline, and the items of shortcut actions
     // (StudioWindowMenusView.cpp).
     void buildWorkspaceMenu();
@@ -66,6 +69,7 @@ private:
     StudioView* content_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     QMenu* recentMenu_ = nullptr;
+    QAction* updateCheckAction_ = nullptr;
     std::vector<QAction*> actions_;
     std::vector<std::pair<QAction*, EditorShortcutAction>> shortcutItems_;
     std::vector<std::pair<QMenu*, CreativePanelKind>> panelMenus_;
@@ -98,9 +102,17 @@ private:
 // documents and the quit requests, and shows that a save holds up quitting.
 class StudioWindowSystem : public DocumentWindowSystem, public TerminationPresenter {
 public:
+    // The update checks of the application; without them the windows offer none.
+    struct Updates {
+        std::string version;
+        std::int64_t build = 0;
+        StudioUpdateEndpoints endpoints;
+        StudioUpdateLinks links;  // empty window side: the notice sheets and the browser
+    };
     struct Options {
         WorkspaceDocuments::Settings settings;
         bool playEntrance = true;
+        std::optional<Updates> updates;
     };
 
     explicit StudioWindowSystem(Options options);
@@ -115,6 +127,10 @@ public:
     StudioWindowView* mainWindow() const;
     std::vector<StudioWindowView*> windows() const;
     QMessageBox* savingNotice() const { return notice_; }
+    // The one update controller; null when the application was started without update checks.
+    StudioUpdateController* updates() const { return updates_.get(); }
+    const QString& version() const { return version_; }
+    UserDefaults& updateDefaults() const { return *updateDefaults_; }
     // Hands the key presses of editor windows to the keyboard controller.
     EditorShortcutHostView& shortcutHost() const { return *shortcutHost_; }
     // The keyboard shortcut settings window, made on first use.
@@ -140,6 +156,7 @@ public:
 
 private:
     StudioWindowView* build(const Uuid& entryID);
+    void createUpdateController(const Updates& setup);
 
     Options options_;
     std::map<Uuid, QPointer<StudioWindowView>> windows_;
@@ -148,6 +165,9 @@ private:
     EditorShortcutHostView* shortcutHost_ = nullptr;
     QPointer<QDialog> shortcutSettings_;
     bool quitting_ = false;
+    std::unique_ptr<StudioUpdateController> updates_;
+    QString version_;
+    UserDefaults* updateDefaults_ = nullptr;
 };
 
 }  // namespace kavri

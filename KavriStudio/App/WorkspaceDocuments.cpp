@@ -37,7 +37,7 @@ std::shared_ptr<StudioStore> WorkspaceDocuments::makeStore(StudioStore::Options 
         options.services.imageEngine = std::move(image.imageEngine);
         options.services.photoPreviewRenderer = std::move(image.photoPreviewRenderer);
         // Timelines play through a preview scheduler and player of the window's own.
-        if (!options.services.videoPreviewScheduler) {
+        if (!options.services.videoPreviewScheduler && !options.services.transportPlayer) {
             options.services.videoPreviewScheduler = std::move(image.videoPreviewScheduler);
             options.services.transportPlayer = std::move(image.transportPlayer);
             if (!options.services.timeline) options.services.timeline = std::move(image.timeline);

@@ -34,7 +34,11 @@ int main(int argc, char** argv) {
     kavri::dispatch::MainQueue::install(std::make_shared<kavri::dispatch::QtMainQueue>());
     int result = 0;
     {
-        kavri::StudioWindowSystem windows({});
+        kavri::StudioWindowSystem::Options options;
+        // Checks stay off when the build names no update host.
+        options.updates = kavri::StudioWindowSystem::Updates{KAVRI_VERSION, KAVRI_BUILD_NUMBER,
+                                                             kavri::StudioUpdateEndpoints::fromBuild(), {}};
+        kavri::StudioWindowSystem windows(std::move(options));
         windows.start(parser.positionalArguments());
         result = QApplication::exec();
     }

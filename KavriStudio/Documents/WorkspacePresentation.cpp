@@ -17,16 +17,10 @@ bool contains(const std::vector<T>& list, const T& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-void hide(CreativePanelLayout& layout, CreativePanelKind kind) {
-    CreativePanelState s = layout.state(kind);
-    s.visible = false;
-    layout.panels[kind] = s;
-}
-
 void migrateOlderForm(Workspace workspace, WorkspacePresentation& p) {
     if (p.effectsPage == "모션") p.effectLibraryPage = "모션";
     p.effectsPage = "컨트롤";
-    hide(p.panels, K::adjustments);
+    p.panels.hide(K::adjustments);
     p.focusedPanel = K::effects;
     p.panels.show(K::effects, TimelinePlacement::right);
     if (workspace != Workspace::motion) return;
@@ -49,8 +43,8 @@ WorkspacePresentation WorkspacePresentation::defaultPresentation(Workspace works
     p.panelVersion = kCurrentPanelVersion;
     if (editsVideo(workspace)) {
         p.colorPage = "컬러 휠";
-        hide(p.panels, K::layers);
-        hide(p.panels, K::adjustments);
+        p.panels.hide(K::layers);
+        p.panels.hide(K::adjustments);
         p.panels.show(K::effects);
         p.focusedPanel = K::effects;
         p.effectsPage = "컨트롤";
@@ -61,7 +55,7 @@ WorkspacePresentation WorkspacePresentation::defaultPresentation(Workspace works
     }
     if (workspace == Workspace::motion) {
         p.category = C::effects;
-        hide(p.panels, K::adjustments);
+        p.panels.hide(K::adjustments);
         p.panels.show(K::effects);
         p.panels.show(K::effectLibrary, TimelinePlacement::left);
         p.libraryVisible = false;

@@ -136,7 +136,7 @@ Image ImageEngine::applyAdjustments(const Image& input, const Adjustments& a, co
     if (a.lutPath) {
         // A table that does not read is skipped here; the layer paths refuse it before rendering.
         try {
-            picture = applyCube(*cube(a.lutPath->str()), picture);
+            picture = applyCube(cube(a.lutPath->str()), picture);
         } catch (const std::exception&) {
         }
     }

@@ -128,6 +128,14 @@ public:
     // pixels on its longer side, without overlay: what the histogram and scopes analyse.
     Image renderAnalysisImage(const StudioProject& project, int maxSide, bool original);
 
+    // What colour picking reads for a layer: the layer alone with its corrections, retouch and
+    // effects, cropped, then fitted and centred in the canvas scaled to `maxDimension` (at most the
+    // canvas size unless actual pixels are shown), transparent around it. Throws
+    // kNoLayerForColorMessage for another project or a missing layer, kColorPreviewTooLargeMessage
+    // when actual pixels exceed the full-size budget, and the layer render's errors.
+    Image renderColorSamplingInput(const StudioProject& project, const Uuid& projectID, const Uuid& layerID, int maxDimension,
+                                   bool actualPixels);
+
     // One layer's low or high band instead of the composite, fitted into the scaled canvas, as an
     // 8-bit bitmap in the preview colour space. Throws kFrequencyLayerMessage outside the image
     // workspace, for the composite mode or a missing layer, and the other frequency messages.
@@ -197,6 +205,8 @@ void adoptPhotoCanvasSize(StudioProject& project, const MediaAsset& asset);
 
 inline constexpr const char* kPictureSizeInvalidMessage = "사진 크기가 올바르지 않습니다.";
 inline constexpr const char* kNoLayerForColorMessage = "색상을 선택할 레이어가 없습니다.";
+inline constexpr const char* kColorPreviewTooLargeMessage = "색상 미리보기 크기가 지원 범위를 넘습니다.";
+inline constexpr const char* kColorPickingPictureFailedMessage = "색상 선택 화면을 만들지 못했습니다.";
 inline constexpr const char* kNoPhotoLoadedMessage = "먼저 사진 또는 RAW 파일을 불러오세요.";
 inline constexpr const char* kActualPixelsTooLargeMessage = "100% 미리보기 크기가 지원 범위를 넘습니다.";
 inline constexpr const char* kPhotoRenderFailedMessage = "사진 렌더링에 실패했습니다.";

@@ -1,165 +1,253 @@
+// The row filter's vector types never cross a call boundary (every function using them is inlined
+// into one whose target has them), so the ABI note about passing them does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "ImageEngine/NoiseReduction.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
-#include "Platform/Imaging/FastMath.hpp"
-#include "Platform/Imaging/ColorSpace.hpp"
+#include "ImageEngine/WorkingSRGB.hpp"
 
 namespace kavri {
 
 using imaging::Color;
-using imaging::ColorSpace;
 using imaging::Image;
-using imaging::WorkingPixels;
 using imaging::PixelRect;
 using imaging::Rect;
+using imaging::WorkingPixels;
 
 namespace {
 
 bool inUnitRange(double v) { return std::isfinite(v) && v >= 0 && v <= 1; }
 
 constexpr float kR = 0.2126f, kG = 0.7152f, kB = 0.0722f;
+constexpr float kLog2e = 1.44269504088896341f;
+// Columns of the planes beyond a row's last pixel, so that whole vectors can be read at its end.
+constexpr int kPadding = 16;
 
 // exp(−(dx² + dy²) ÷ 3.125): a Gaussian of σ = 1.25 pixels, in tap order (dy outer, dx inner).
 std::array<float, 25> spatialWeights() {
     std::array<float, 25> w{};
     int k = 0;
     for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) w[k++] = float(std::exp(-double(dx * dx + dy * dy) / 3.125));
+        for (int dx = -2; dx <= 2; ++dx) w[std::size_t(k++)] = float(std::exp(-double(dx * dx + dy * dy) / 3.125));
     return w;
 }
 
-// Planes of one tile and its 2-pixel margin: unpremultiplied luminance, chroma and alpha.
+// Unpremultiplied linear sRGB of a tile and its 2-pixel margin, as planes of luminance, chroma
+// and alpha; each row holds `stride` values (the tile's width, the margins and padding).
 struct Planes {
-    int width = 0;
+    int stride = 0;
     std::vector<float> Y, Cr, Cg, Cb, A;
-};
 
-// Sums of one output row over the 25 taps, one slot per pixel (structure of arrays, so that the
-// tap loop runs over contiguous memory and vectorises).
-struct RowSums {
-    std::vector<float> yc, cr, cg, cb, ky, kc, sumY, weightY, sumR, sumG, sumB, weightC;
-    void resize(int n) {
-        for (auto* v : {&yc, &cr, &cg, &cb, &ky, &kc, &sumY, &weightY, &sumR, &sumG, &sumB, &weightC}) v->assign(std::size_t(n), 0.0f);
+    void resize(int rowLength, int rows) {
+        stride = rowLength;
+        for (auto* v : {&Y, &Cr, &Cg, &Cb, &A}) v->resize(std::size_t(rowLength) * std::size_t(rows));
     }
 };
 
-// One tap over a row of n pixels: the neighbours' planes (Yn…An) against the centres (yc…kc).
-// The streams come in as restrict parameters, which is the form the compiler vectorises.
-[[gnu::target_clones("avx2", "default")]] void accumulateTap(
-    float* __restrict sumY, float* __restrict weightY, float* __restrict sumR, float* __restrict sumG, float* __restrict sumB,
-    float* __restrict weightC, const float* __restrict Yn, const float* __restrict Rn, const float* __restrict Gn,
-    const float* __restrict Bn, const float* __restrict An, const float* __restrict yc, const float* __restrict cr,
-    const float* __restrict cg, const float* __restrict cb, const float* __restrict ky, const float* __restrict kc, int n,
-    float spatial) {
+// What the filter needs besides the planes.
+struct FilterValues {
+    float luminanceAmount, colorAmount, sigmaY0, sigmaC0;
+    std::array<float, 25> spatial;
+};
+
+// The filter over `n` centres of one row, `Lanes` at a time. The sums stay in registers across
+// the 25 taps; the planes' padding lets the last vector read past the row's end.
+template <int Lanes>
+struct RowFilter {
+    typedef float Vec __attribute__((vector_size(Lanes * sizeof(float))));
+    typedef std::int32_t Ints __attribute__((vector_size(Lanes * sizeof(float))));
+
+    [[gnu::always_inline]] static Vec load(const float* p) {
+        Vec v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    [[gnu::always_inline]] static void store(float* p, Vec v) { std::memcpy(p, &v, sizeof v); }
+    [[gnu::always_inline]] static Vec splat(float x) { return Vec{} + x; }
+    [[gnu::always_inline]] static Vec select(Ints mask, Vec yes, Vec no) {
+        return (Vec)((mask & (Ints)yes) | (~mask & (Ints)no));
+    }
+    [[gnu::always_inline]] static Vec maximum(Vec a, Vec b) { return select(a > b, a, b); }
+    [[gnu::always_inline]] static Vec absolute(Vec a) { return (Vec)((Ints)a & 0x7FFFFFFF); }
+
+    // 2^x for x ≤ 0 (below −126 it gives 2^−126), relative error about 2·10⁻⁷: 2^k × 2^f with k
+    // the whole number nearest to x and f in [−0.5, 0.5] by the degree-6 series of 2^f.
+    [[gnu::always_inline]] static Vec exp2NonPositive(Vec x) {
+        x = maximum(x, splat(-126.0f));
+        const Vec shifted = x + 12582912.0f;  // 1.5 × 2²³: rounds x to a whole number in the low bits
+        const Ints k = (Ints)shifted - 0x4B400000;
+        const Vec f = x - (shifted - 12582912.0f);
+        const Vec p = 1.0f + f * (0.693147181f + f * (0.240226507f + f * (0.0555041087f + f * (0.00961812911f + f * (0.00133335581f + f * 0.000154035304f)))));
+        return (Vec)((Ints)p + (k << 23));
+    }
+
+    [[gnu::always_inline]] static void run(const Planes& p, std::size_t centre, int n, const FilterValues& v, float* outY,
+                                           float* outR, float* outG, float* outB) {
+        const std::size_t stride = std::size_t(p.stride);
+        for (int i = 0; i < n; i += Lanes) {
+            const std::size_t c = centre + std::size_t(i);
+            const Vec yc = load(&p.Y[c]), cr = load(&p.Cr[c]), cg = load(&p.Cg[c]), cb = load(&p.Cb[c]);
+            const Vec scale = 1.0f + 0.5f * absolute(yc);
+            const Vec sy = v.sigmaY0 * scale, sc = v.sigmaC0 * scale;
+            // Range weights as powers of 2: exp(−d² ÷ 2σ²) = 2^(d² × (−log2 e ÷ 2σ²)).
+            const Vec ky = -kLog2e / (2.0f * sy * sy), kc = -kLog2e / (2.0f * sc * sc);
+            Vec sumY{}, weightY{}, sumR{}, sumG{}, sumB{}, weightC{};
+#pragma GCC unroll 25
+            for (int tap = 0; tap < 25; ++tap) {
+                const std::size_t at = c + std::size_t(tap / 5 - 2) * stride + std::size_t(tap % 5 - 2);
+                const Vec Yn = load(&p.Y[at]), Rn = load(&p.Cr[at]), Gn = load(&p.Cg[at]), Bn = load(&p.Cb[at]), An = load(&p.A[at]);
+                const Vec dy = Yn - yc;
+                const Vec wl = (v.spatial[std::size_t(tap)] * An) * exp2NonPositive(dy * dy * ky);
+                const Vec er = Rn - cr, eg = Gn - cg, eb = Bn - cb;
+                const Vec wc = wl * exp2NonPositive((er * er + eg * eg + eb * eb) * kc);
+                sumY += Yn * wl;
+                weightY += wl;
+                sumR += Rn * wc;
+                sumG += Gn * wc;
+                sumB += Bn * wc;
+                weightC += wc;
+            }
+            const Vec yf = sumY / maximum(weightY, splat(0.000001f));
+            const Vec wC = maximum(weightC, splat(0.000001f));
+            store(outY + i, yc + (yf - yc) * v.luminanceAmount);
+            store(outR + i, cr + (sumR / wC - cr) * v.colorAmount);
+            store(outG + i, cg + (sumG / wC - cg) * v.colorAmount);
+            store(outB + i, cb + (sumB / wC - cb) * v.colorAmount);
+        }
+    }
+};
+
+using RowFunction = void (*)(const Planes&, std::size_t, int, const FilterValues&, float*, float*, float*, float*);
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx512f,avx512dq,avx512bw,avx512vl,avx2,fma")]] void filterRow512(const Planes& p, std::size_t c, int n,
+                                                                              const FilterValues& v, float* y, float* r,
+                                                                              float* g, float* b) {
+    RowFilter<16>::run(p, c, n, v, y, r, g, b);
+}
+[[gnu::target("avx2,fma")]] void filterRow256(const Planes& p, std::size_t c, int n, const FilterValues& v, float* y, float* r,
+                                              float* g, float* b) {
+    RowFilter<8>::run(p, c, n, v, y, r, g, b);
+}
+#endif
+void filterRow128(const Planes& p, std::size_t c, int n, const FilterValues& v, float* y, float* r, float* g, float* b) {
+    RowFilter<4>::run(p, c, n, v, y, r, g, b);
+}
+
+// The widest vectors the processor and the system give (checked once).
+RowFunction rowFunction() {
+    static const RowFunction kChosen = [] {
+#if defined(__x86_64__) && defined(__GNUC__)
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vl"))
+            return &filterRow512;
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return &filterRow256;
+#endif
+        return &filterRow128;
+    }();
+    return kChosen;
+}
+
+// Working-space pixels → unpremultiplied linear sRGB luminance, chroma and alpha planes.
+[[gnu::target_clones("avx512f", "avx2", "default")]] void toPlanes(const Color* __restrict line, int n, float* __restrict Y,
+                                                                  float* __restrict Cr, float* __restrict Cg, float* __restrict Cb,
+                                                                  float* __restrict A, const float* __restrict to) {
     for (int i = 0; i < n; ++i) {
-        const float dy = Yn[i] - yc[i];
-        const float wl = spatial * An[i] * imaging::fastmath::expNonPositive(dy * dy * ky[i]);
-        const float er = Rn[i] - cr[i], eg = Gn[i] - cg[i], eb = Bn[i] - cb[i];
-        const float wc = wl * imaging::fastmath::expNonPositive((er * er + eg * eg + eb * eb) * kc[i]);
-        sumY[i] += Yn[i] * wl;
-        weightY[i] += wl;
-        sumR[i] += Rn[i] * wc;
-        sumG[i] += Gn[i] * wc;
-        sumB[i] += Bn[i] * wc;
-        weightC[i] += wc;
+        const Color u = imaging::unpremultiplied(line[i]);
+        const float lr = to[0] * u.r + to[1] * u.g + to[2] * u.b;
+        const float lg = to[3] * u.r + to[4] * u.g + to[5] * u.b;
+        const float lb = to[6] * u.r + to[7] * u.g + to[8] * u.b;
+        const float y = kR * lr + kG * lg + kB * lb;
+        Y[i] = y;
+        Cr[i] = lr - y;
+        Cg[i] = lg - y;
+        Cb[i] = lb - y;
+        A[i] = u.a;
     }
 }
 
-void accumulateTap(RowSums& s, const Planes& p, std::size_t offset, int n, float spatial) {
-    accumulateTap(s.sumY.data(), s.weightY.data(), s.sumR.data(), s.sumG.data(), s.sumB.data(), s.weightC.data(),
-                  p.Y.data() + offset, p.Cr.data() + offset, p.Cg.data() + offset, p.Cb.data() + offset, p.A.data() + offset,
-                  s.yc.data(), s.cr.data(), s.cg.data(), s.cb.data(), s.ky.data(), s.kc.data(), n, spatial);
+// Filtered luminance and chroma → premultiplied working-space pixels; a centre with alpha at most
+// 0.000001 comes back as it was.
+[[gnu::target_clones("avx512f", "avx2", "default")]] void fromPlanes(const float* __restrict Y, const float* __restrict Cr,
+                                                                    const float* __restrict Cg, const float* __restrict Cb,
+                                                                    const float* __restrict A, const Color* __restrict source,
+                                                                    Color* __restrict out, int n, const float* __restrict from) {
+    for (int i = 0; i < n; ++i) {
+        const float a = A[i];
+        const float lr = (Y[i] + Cr[i]) * a, lg = (Y[i] + Cg[i]) * a, lb = (Y[i] + Cb[i]) * a;
+        const Color filtered{from[0] * lr + from[1] * lg + from[2] * lb, from[3] * lr + from[4] * lg + from[5] * lb,
+                             from[6] * lr + from[7] * lg + from[8] * lb, a};
+        out[i] = a <= 0.000001f ? source[i] : filtered;
+    }
 }
 
-// The filter over out.rect; `source` covers out.rect grown by 2 pixels (the clamped input).
-void filterTile(WorkingPixels& out, const WorkingPixels& source, const Rect& bounds, float luminanceAmount, float colorAmount,
-                float detail) {
-    static const std::array<float, 25> kSpatial = spatialWeights();
+// Planes and row results of one thread, kept between tiles and frames.
+struct TileScratch {
+    Planes planes;
+    std::vector<float> y, r, g, b;
+    std::vector<Color> line;
+};
+
+// The filter over out.rect. `source` holds the working-space picture over at least out.rect grown
+// by 2 pixels and clipped to `bounds`; reads beyond the bounds repeat the edge pixels.
+void filterTile(WorkingPixels& out, const WorkingPixels& source, const PixelRect& bounds, const FilterValues& values) {
+    thread_local TileScratch scratch;
     const PixelRect& r = out.rect;
-    const int w = r.width + 4, h = r.height + 4;
-    Planes p{w, std::vector<float>(size_t(w) * h), {}, {}, {}, {}};
-    p.Cr.resize(p.Y.size());
-    p.Cg.resize(p.Y.size());
-    p.Cb.resize(p.Y.size());
-    p.A.resize(p.Y.size());
-    for (int j = 0; j < h; ++j) {
-        for (int i = 0; i < w; ++i) {
-            Color px = source.at(r.x - 2 + i, r.y - 2 + j);
-            Color u = imaging::unpremultiplied(px);
-            size_t k = size_t(j) * w + i;
-            float y = kR * u.r + kG * u.g + kB * u.b;
-            p.Y[k] = y;
-            p.Cr[k] = u.r - y;
-            p.Cg[k] = u.g - y;
-            p.Cb[k] = u.b - y;
-            p.A[k] = px.a;
+    const int rowLength = r.width + 4 + kPadding, width = r.width + 4;
+    Planes& p = scratch.planes;
+    p.resize(rowLength, r.height + 4);
+    scratch.line.resize(std::size_t(width));
+    const WorkingSRGBMatrices matrices = WorkingSRGBMatrices::make();
+    const bool inside = r.x - 2 >= bounds.x && r.x + r.width + 2 <= bounds.maxX();
+    for (int j = 0; j < r.height + 4; ++j) {
+        const int sy = std::clamp(r.y - 2 + j, bounds.y, bounds.maxY() - 1);
+        const Color* row = source.row(sy) - source.rect.x;
+        const Color* line = row + (r.x - 2);
+        if (!inside) {
+            for (int i = 0; i < width; ++i) scratch.line[std::size_t(i)] = row[std::clamp(r.x - 2 + i, bounds.x, bounds.maxX() - 1)];
+            line = scratch.line.data();
         }
+        const std::size_t base = std::size_t(j) * std::size_t(rowLength);
+        toPlanes(line, width, &p.Y[base], &p.Cr[base], &p.Cg[base], &p.Cb[base], &p.A[base], matrices.toSRGB.data());
+        for (auto* plane : {&p.Y, &p.Cr, &p.Cg, &p.Cb, &p.A})
+            std::fill(plane->begin() + std::ptrdiff_t(base) + width, plane->begin() + std::ptrdiff_t(base) + rowLength, 0.0f);
     }
-    const float sigmaY0 = 0.12f + (0.015f - 0.12f) * detail;
-    const float sigmaC0 = 0.20f + (0.025f - 0.20f) * detail;
-    RowSums s;
-    s.resize(r.width);
+    for (auto* v : {&scratch.y, &scratch.r, &scratch.g, &scratch.b}) v->resize(std::size_t(r.width + kPadding));
+    const RowFunction filterRow = rowFunction();
     for (int j = 0; j < r.height; ++j) {
-        const size_t centreRow = size_t(j + 2) * w + 2;
-        for (int i = 0; i < r.width; ++i) {
-            const size_t c = centreRow + i;
-            const float scale = 1 + 0.5f * std::abs(p.Y[c]);
-            const float sy = sigmaY0 * scale, sc = sigmaC0 * scale;
-            s.yc[i] = p.Y[c];
-            s.cr[i] = p.Cr[c];
-            s.cg[i] = p.Cg[c];
-            s.cb[i] = p.Cb[c];
-            s.ky[i] = -1.0f / (2 * sy * sy);
-            s.kc[i] = -1.0f / (2 * sc * sc);
-            s.sumY[i] = s.weightY[i] = s.sumR[i] = s.sumG[i] = s.sumB[i] = s.weightC[i] = 0;
-        }
-        int tap = 0;
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx, ++tap)
-                accumulateTap(s, p, size_t(j + 2 + dy) * w + size_t(2 + dx), r.width, kSpatial[size_t(tap)]);
+        const std::size_t centreRow = std::size_t(j + 2) * std::size_t(rowLength) + 2;
+        filterRow(p, centreRow, r.width, values, scratch.y.data(), scratch.r.data(), scratch.g.data(), scratch.b.data());
         const int y = r.y + j;
-        Color* dst = out.row(y);
-        for (int i = 0; i < r.width; ++i) {
-            const int x = r.x + i;
-            const size_t c = centreRow + i;
-            if (x < bounds.x || y < bounds.y || x >= bounds.maxX() || y >= bounds.maxY()) {
-                dst[i] = Color{};
-                continue;
-            }
-            if (p.A[c] <= 0.000001f) {
-                dst[i] = source.at(x, y);
-                continue;
-            }
-            const float yf = s.sumY[i] / std::max(s.weightY[i], 0.000001f);
-            const float wC = std::max(s.weightC[i], 0.000001f);
-            const float outY = s.yc[i] + (yf - s.yc[i]) * luminanceAmount;
-            const float oR = s.cr[i] + (s.sumR[i] / wC - s.cr[i]) * colorAmount;
-            const float oG = s.cg[i] + (s.sumG[i] / wC - s.cg[i]) * colorAmount;
-            const float oB = s.cb[i] + (s.sumB[i] / wC - s.cb[i]) * colorAmount;
-            const float a = p.A[c];
-            dst[i] = Color{(outY + oR) * a, (outY + oG) * a, (outY + oB) * a, a};
-        }
+        fromPlanes(scratch.y.data(), scratch.r.data(), scratch.g.data(), scratch.b.data(), &p.A[centreRow],
+                   source.row(y) + (r.x - source.rect.x), out.row(y), r.width, matrices.fromSRGB.data());
     }
 }
 
 }  // namespace
 
+// The conversions to linear sRGB and back are done inside the filter's tiles, so that the picture
+// is read once and written once.
 Image applyNoiseReduction(const Image& image, bool isEnabled, double luminance, double color, double detail) {
     if (!inUnitRange(luminance) || !inUnitRange(color) || !inUnitRange(detail)) return image;
     if (!isEnabled || (luminance == 0 && color == 0)) return image;
     const Rect e = image.extent();
     if (e.isEmpty() || e.isInfinite()) return image;
-    Image converted = imaging::convertFromWorkingSpace(image, ColorSpace::extendedLinearDisplayP3, ColorSpace::extendedLinearSRGB);
-    const float l = float(luminance), c = float(color), d = float(detail);
+    static const std::array<float, 25> kSpatial = spatialWeights();
+    const float d = float(detail);
+    const FilterValues values{float(luminance), float(color), 0.12f + (0.015f - 0.12f) * d, 0.20f + (0.025f - 0.20f) * d, kSpatial};
+    const PixelRect bounds = PixelRect::enclosing(e);
     Image filtered = imaging::applyGeneralKernel(
-        [e, l, c, d](WorkingPixels& out, std::span<const WorkingPixels* const> inputs) { filterTile(out, *inputs[0], e, l, c, d); },
-        {converted.clampedToExtent()}, e,
-        [](int, const Rect& r) { return Rect{r.x - 2, r.y - 2, r.width + 4, r.height + 4}; });
-    return imaging::convertToWorkingSpace(filtered, ColorSpace::extendedLinearSRGB, ColorSpace::extendedLinearDisplayP3).cropped(e);
+        [bounds, values](WorkingPixels& out, std::span<const WorkingPixels* const> inputs) { filterTile(out, *inputs[0], bounds, values); },
+        {image}, e, [](int, const Rect& r) { return Rect{r.x - 2, r.y - 2, r.width + 4, r.height + 4}; });
+    return filtered.cropped(e);
 }
 
 }  // namespace kavri

@@ -56,6 +56,11 @@ struct PhotoPreviewRequest {
     bool wantsHistogram = false;
 };
 
+// The signal the scopes read a picture in.
+enum class ScopeSignal { rec709, rec2020, hlg2020, pq2020 };
+// In the timeline workspaces the project's video colour mode (none: Rec. 709); photos always Rec. 709.
+ScopeSignal scopeSignalForProject(const StudioProject& project);
+
 // What a timeline preview shows besides the project content.
 struct VideoPreviewContext {
     Uuid session;

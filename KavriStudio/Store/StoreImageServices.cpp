@@ -42,11 +42,22 @@ PhotoPreviewResult PhotoPreviewRenderer::render(const PhotoPreviewRequest& reque
     options.overlayMaskID = request.overlayID;
     options.actualPixels = request.context.actualPixels;
     if (request.interactive && request.liquifyActive) options.liquifyLayerID = request.context.layerID;
-    if (request.context.frequencyPreview)
+    if (request.colorRequest)
+        result.samplingInput = engine_->renderColorSamplingInput(request.project, request.colorRequest->projectID,
+                                                                 request.colorRequest->layerID, request.maxDimension,
+                                                                 request.context.actualPixels);
+    if (request.context.frequencyPreview) {
         picture->bitmap = engine_->renderFrequencyPreview(request.project, *request.context.frequencyPreview, request.maxDimension,
                                                           request.context.actualPixels);
-    else
+    } else if (result.samplingInput) {
+        // While picking, the monitor shows the picture the pick reads.
+        const imaging::Rect frame = result.samplingInput->extent();
+        picture->bitmap = engine_->context().render(*result.samplingInput, frame, imaging::PixelFormat::rgba8,
+                                                    previewColorSpace(request.project));
+        if (picture->bitmap.width <= 0 || picture->bitmap.height <= 0) throw StudioError(kColorPickingPictureFailedMessage);
+    } else {
         picture->bitmap = engine_->renderProject(request.project, options);
+    }
     result.image = std::move(picture);
     if (scopes || histogram) {
         imaging::Image analysis = engine_->renderAnalysisImage(request.project, scopes ? 512 : 256, request.original);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "ImageEngine/ImageEngine.hpp"
+#include "ImageEngine/ImageLayerCanvasHitTester.hpp"
 #include "ImageEngine/ImageExportService.hpp"
 #include "ImageEngine/PhotoHistogramEngine.hpp"
 #include "Platform/Dispatch/LatestWinsWorker.hpp"
@@ -25,6 +26,11 @@ public:
     bool loadCube(const std::filesystem::path& path) override {
         engine_->cube(path.string());
         return true;
+    }
+    // Through the process's one hit tester, on its own engine.
+    std::optional<Uuid> hitLayerOnCanvas(const StudioProject& project, int maxPreviewDimension, double x, double y,
+                                         const dispatch::CancellationToken& token) override {
+        return ImageLayerCanvasHitTester::shared().hitLayer(project, maxPreviewDimension, x, y, token);
     }
     void exportPhoto(const StudioProject& project, const std::filesystem::path& destination,
                      const ImageExportSettings& settings) override {
@@ -49,6 +55,7 @@ struct PhotoPreviewResult {
     std::optional<imaging::Image> scopeImage;  // when the scopes were analysed
     std::optional<PhotoHistogramSnapshot> histogram;
     bool analyzedHistogram = false;  // the histogram was asked for, whether or not one came out
+    std::optional<imaging::Image> samplingInput;  // what colour picking reads, for a request with a colour request
 };
 
 // Renders the store's photo preview requests on the image queue "app.kavri.image", newest first:

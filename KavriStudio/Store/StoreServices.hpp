@@ -18,6 +18,8 @@
 #include "ImageEngine/ImageExportSettings.hpp"
 #include "Model/StudioProject.hpp"
 #include "Motion/MotionKeyframe.hpp"
+#include "Platform/Dispatch/CancellationToken.hpp"
+#include "Platform/Imaging/Image.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Store/PreviewRequest.hpp"
 #include "Timeline/TimelineEditSession.hpp"
@@ -27,6 +29,7 @@
 namespace kavri {
 
 class StudioStore;
+struct VideoScopeSnapshot;
 
 // Interface services the application provides (panels, file manager, text fields).
 
@@ -134,6 +137,13 @@ public:
     virtual void exportPhoto(const StudioProject&, const std::filesystem::path&, const ImageExportSettings&);
     // Parses and caches a .cube table; throws when it is invalid. Default: false, nothing loaded.
     virtual bool loadCube(const std::filesystem::path&) { return false; }
+    // The layer a click at (x, y) on the photo canvas hits (fractions of the canvas, y up from the
+    // bottom edge); runs off the main thread, one at a time; throws dispatch::Cancelled when the
+    // token is cancelled and the render's errors. Default: nothing is hit.
+    virtual std::optional<Uuid> hitLayerOnCanvas(const StudioProject&, int maxPreviewDimension, double x, double y,
+                                                 const dispatch::CancellationToken&) {
+        return std::nullopt;
+    }
 };
 
 // Timeline, motion, media and multicam.
@@ -161,6 +171,8 @@ public:
     virtual void closeMulticam() {}
     // Default: there is no multicam window to open.
     virtual void openMulticam(StudioStore&) {}
+    // Whether openMulticam shows a window. Default: no multicam window exists.
+    virtual bool offersMulticamWindow() const { return false; }
     // Playback. Defaults: nothing plays; the playhead is the store's.
     virtual void pause(StudioStore&) {}
     // Moves the program monitor to `time` (seconds). Default: sets the store's playhead.
@@ -194,6 +206,12 @@ public:
     // Scopes on the player. Defaults: no scope playback.
     virtual void startScopePlayback(StudioStore&) {}
     virtual void stopScopePlayback() {}
+    // The scopes' analysis of one picture; called off the main thread, one picture at a time;
+    // throws. Default: there is no scope engine, so no snapshot.
+    virtual std::shared_ptr<const VideoScopeSnapshot> analyzeScopeFrame(const imaging::Image&, ScopeSignal) { return nullptr; }
+    // Whether another canvas tool takes a click on the photo canvas now (colour sampling, mask
+    // drawing on the canvas, a photo selection tool). Default: none of them is active.
+    virtual bool takesCanvasClicks(const StudioStore&) { return false; }
     // Why a heavy job cannot start now. Default: nothing in the way.
     virtual std::optional<std::string> exclusiveWorkConflictMessage() { return std::nullopt; }
     virtual void retryStartupChecks() {}

@@ -37,7 +37,7 @@ StudioStore::Services StudioStore::applicationServices() {
     services.imageEngine = std::make_shared<StoreImageEngineService>(engine);
     services.photoPreviewRenderer = std::make_shared<PhotoPreviewRenderer>(engine);
     // The preview scheduler shows prepared timelines on the player the transport drives.
-    auto player = std::make_shared<av::Player>();
+    auto player = std::make_shared<av::Player>(av::PlayerOptions{.output = av::makeSystemSoundOutput()});
     services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(player, nullptr);
     services.transportPlayer = std::make_shared<AVTransportPlayer>(player);
     services.timeline = std::make_shared<TransportTimelineServices>();

@@ -218,6 +218,12 @@ public:
     bool lastPreviewWasInteractive = false;
     double lastPreviewRenderSeconds = 0;
     std::optional<imaging::Image> pendingScopeFrame;  // the newest photo analysis picture for the scopes
+    // The picture last rendered for the colour request it belongs to: what a colour pick reads.
+    struct ColorSamplingInput {
+        ColorPreviewRequest request;
+        imaging::Image image;
+    };
+    std::optional<ColorSamplingInput> colorSamplingInput;
     Published<bool> scopesVisible{false};
     Published<std::shared_ptr<const VideoScopeSnapshot>> scopeSnapshot;
     Published<std::optional<std::string>> scopeError;
@@ -418,6 +424,21 @@ public:
     PhotoPreviewContext currentPhotoPreviewContext() const;
     VideoPreviewContext currentVideoPreviewContext() const;
     void clearScopeResults();
+    // Hands a picture to the scopes: kept as the one waiting frame (replacing an older one) while
+    // the scopes are shown off the home screen, analysed one at a time off the main thread; a
+    // result of an older scope generation is dropped. Otherwise the frame is dropped.
+    void submitScopeFrame(const imaging::Image& picture, ScopeSignal signal);
+    // Whether a click on the photo canvas may select a layer now: the image workspace, not busy,
+    // not comparing, and no other canvas tool (crop, colour picking or range preview, masks,
+    // liquify, retouch, source picking, selection tools) takes the click.
+    bool canSelectLayerOnCanvas() const;
+    // Selects the topmost visible layer with a visible pixel under the click (x, y fractions of the
+    // canvas, y up from the bottom edge). The hit test runs off the main thread; a newer click
+    // cancels an older one, and the result is applied only when the project, session and
+    // selection are unchanged. A miss keeps the selection; a failure goes to `error`.
+    void selectLayerOnCanvas(double x, double y);
+    // Selects a layer of the project and its asset, in the photo workspaces; nothing for a missing layer.
+    void selectImageLayer(const Uuid& layerID);
     // Whether a result rendered for `requestRevision` may still be shown.
     bool acceptsPreviewResult(int requestRevision) const;
     // Shows a rendered photo unless it is stale: dropped on the home screen, in a timeline
@@ -538,6 +559,28 @@ public:
     // Writes the current workspace's presentation into the stored map.
     void saveWorkspacePresentations(UserDefaults& defaults);
 
+    // ---- editor navigation (StudioStoreNavigation.cpp) ----
+    // None of these records an undo step; they change only the published panel and tool state.
+    Published<CanvasNavigationTool> canvasNavigationTool{CanvasNavigationTool::edit};
+    // The rail's action; a category the workspace does not offer changes nothing.
+    void selectNavigationCategory(EditorNavigationCategory category);
+    std::vector<CreativePanelKind> visibleCreativePanels(TimelinePlacement placement) const;
+    bool showsRightAdjustmentsPanel() const;
+    bool showsMediaLibrary() const;
+    // Shows the effect library at `page` (unknown pages become "효과") in video workspaces, the
+    // effects panel elsewhere.
+    void openEffects(const std::string& page);
+    void showInspectorTab(const std::string& tab);
+    // Like resetCanvasTools, but keeps colour picking and the point-range preview, and ends on
+    // the tab with the adjustments panel shown.
+    void openInspectorTab(const std::string& tab);
+    void resetCanvasTools();
+    void stopColorSampling();
+    void endMaskGesture();
+    bool hasVideoMaskTarget() const;
+    void openMulticamWindow();
+    void revealProjectInFinder() { revealSavedDocument(); }
+
     const Services& services() const { return services_; }
     // The user defaults the window's settings live in.
     UserDefaults& defaults() const { return *defaults_; }
@@ -591,6 +634,13 @@ private:
     std::optional<double> photoPreviewRequestedAt_;  // main-queue time of the request shown last
     int scopeGeneration_ = 0;
     bool hasPendingScope_ = false;  // a frame waits for scope analysis
+    ScopeSignal pendingScopeSignal_ = ScopeSignal::rec709;
+    int pendingScopeGeneration_ = 0;
+    bool scopeRunning_ = false;
+    dispatch::Task<std::shared_ptr<const VideoScopeSnapshot>> scopeTask_;
+    dispatch::Task<std::optional<Uuid>> canvasHitTask_;
+    void startNextScopeAnalysis();
+    void finishScopeAnalysis(int generation, dispatch::Outcome<std::shared_ptr<const VideoScopeSnapshot>> outcome);
     std::optional<PhotoPreviewContext> lastPhotoScopeContext_;
     std::optional<VideoPreviewContext> lastVideoContext_;
     bool automaticRestorePending_ = false;

@@ -42,6 +42,7 @@ void StudioStore::refreshPreview() {
     if (!(editing && lastPhotoScopeContext_ && *lastPhotoScopeContext_ == context)) {
         ++scopeGeneration_;
         hasPendingScope_ = false;
+        pendingScopeFrame.reset();
     }
     lastPhotoScopeContext_ = context;
 
@@ -109,6 +110,7 @@ void StudioStore::refreshPhoto(const StudioProject& renderable, bool original, i
     }
     bool histogram = *photoHistogramVisible && services_.editor->isHistogramPanelVisible(*this);
     std::optional<ColorPreviewRequest> colorRequest = services_.editor->colorPreviewRequest(*this);
+    colorSamplingInput.reset();  // the picture for picking comes with the result
     if (!histogram && photoHistogram->has_value()) photoHistogram = std::nullopt;
     // A fitted preview is 256…8192 pixels on its longest side, an actual-pixels one up to 16384.
     int low = *photoActualPixels ? 1 : 256;
@@ -163,10 +165,9 @@ bool StudioStore::presentPhotoPreview(const PhotoPreviewRequest& request, const 
     lastPreviewWasInteractive = request.interactive;
     lastPreviewRenderSeconds = seconds;
     if (result.analyzedHistogram && *photoHistogramVisible) photoHistogram = result.histogram;
-    if (*scopesVisible && result.scopeImage) {
-        pendingScopeFrame = result.scopeImage;
-        hasPendingScope_ = true;
-    }
+    if (*scopesVisible && result.scopeImage) submitScopeFrame(*result.scopeImage, ScopeSignal::rec709);
+    if (request.revision == previewRevision_ && request.colorRequest && result.samplingInput)
+        colorSamplingInput = ColorSamplingInput{*request.colorRequest, *result.samplingInput};
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Store/StudioStore.hpp"
+#include "Workspace/InspectorGroup.hpp"
 
 namespace kavri {
 
@@ -14,13 +15,8 @@ using C = EditorNavigationCategory;
 
 constexpr double kMinimumTimelineBottomHeight = 320;
 
-// Every workspace's inspector lists its adjustments tabs first and its editing tabs from the
-// masks tab on.
 bool isEditingTab(Workspace workspace, const std::string& tab) {
-    std::vector<std::string> tabs = inspectorTabs(workspace);
-    auto found = std::find(tabs.begin(), tabs.end(), tab);
-    auto editing = std::find(tabs.begin(), tabs.end(), std::string("마스크"));
-    return found != tabs.end() && found >= editing;
+    return inspectorGroupOfTab(tab, workspace) == InspectorGroup::editing;
 }
 
 }  // namespace
@@ -56,9 +52,7 @@ void StudioStore::setInspectorVisible(bool visible) {
         return;
     }
     CreativePanelLayout layout = *creativePanelLayout;
-    CreativePanelState state = layout.state(K::adjustments);
-    state.visible = false;
-    layout.panels[K::adjustments] = state;
+    layout.hide(K::adjustments);
     creativePanelLayout = std::move(layout);
 }
 

@@ -168,6 +168,7 @@ void StudioStore::runScopesSteps() {
 void StudioStore::clearScopeResults() {
     ++scopeGeneration_;
     hasPendingScope_ = false;
+    pendingScopeFrame.reset();
     scopeSnapshot = nullptr;
     scopeError = std::nullopt;
 }

@@ -1,11 +1,13 @@
 #include "Store/TimelinePreviewScheduler.hpp"
 
+#include <cmath>
 #include <optional>
 
 #include "Platform/AV/PlayerItem.hpp"
 #include "Platform/Dispatch/ThreadPool.hpp"
 #include "Store/StudioStore.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
+#include "VideoEngine/TimelineVideoCompositor.hpp"
 #include "VideoEngine/VideoPreviewLayout.hpp"
 #include "VideoEngine/VideoPreviewScheduler.hpp"
 
@@ -28,6 +30,7 @@ struct TimelinePreviewScheduler::State {
     std::function<void(std::exception_ptr)> showFailure;
     StudioStore* store = nullptr;  // the owner, which outlives its scheduler
     std::optional<videoengine::VideoPreviewLayout> shownLayout;
+    Uuid shownItemID;  // new with every new player item
     std::shared_ptr<Scheduler> scheduler;
 
     void show(const LaidOutRequest& laidOut, videoengine::PreparedTimeline prepared) {
@@ -40,6 +43,7 @@ struct TimelinePreviewScheduler::State {
         player->replaceCurrentItem(std::make_shared<av::PlayerItem>(
             prepared.composition, std::move(prepared.videoComposition), std::move(prepared.audioMix)));
         shownLayout = laidOut.layout;
+        shownItemID = Uuid::random();
     }
 };
 
@@ -83,6 +87,26 @@ TimelinePreviewScheduler::~TimelinePreviewScheduler() { state_->scheduler->inval
 const std::shared_ptr<av::Player>& TimelinePreviewScheduler::player() const { return state_->player; }
 
 void TimelinePreviewScheduler::attach(StudioStore& store) { state_->store = &store; }
+
+std::optional<videoengine::PausedVideoFrame> TimelinePreviewScheduler::pausedFrame(double time) const {
+    const auto item = state_->player->currentItem();
+    if (!item) return std::nullopt;
+    const auto compositor = std::dynamic_pointer_cast<videoengine::TimelineVideoCompositor>(item->customVideoCompositor());
+    const std::optional<av::VideoComposition> video = item->videoComposition();
+    if (!compositor || !video) return std::nullopt;
+    const auto snapshot = compositor->snapshot();
+    if (!snapshot) return std::nullopt;
+    videoengine::PausedVideoFrame frame{snapshot->time.seconds(), state_->shownItemID, false, std::nullopt,
+                                        snapshot->colorMode};
+    if (video->instructionAt(snapshot->time) != snapshot->instruction) {
+        frame.pixelBuffer = compositor->rerender(*video, av::MediaTime::fromSeconds(time));
+        if (!frame.pixelBuffer) return std::nullopt;
+        return frame;
+    }
+    if (std::abs(frame.time - time) > video->frameDuration.seconds() / 2) return std::nullopt;
+    frame.pixelBuffer = snapshot->frame;
+    return frame;
+}
 
 void TimelinePreviewScheduler::submit(VideoPreviewRequest request) {
     auto layout = videoengine::VideoPreviewLayout::make(request.project);

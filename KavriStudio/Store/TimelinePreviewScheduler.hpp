@@ -5,6 +5,7 @@
 
 #include "Platform/AV/Player.hpp"
 #include "Store/StoreServices.hpp"
+#include "VideoEngine/PausedFrameCover.hpp"
 
 namespace kavri {
 
@@ -23,6 +24,13 @@ public:
     ~TimelinePreviewScheduler() override;
 
     const std::shared_ptr<av::Player>& player() const;
+
+    // The frame at `time` (seconds) as the shown item's compositor rendered it, for the paused
+    // cover: its last composed frame when that lies within half a frame of `time`; when the item
+    // got a new video composition since (an edit while paused), that frame composed again under
+    // it from the kept source frames. Nothing before a frame was composed, for another time, or
+    // when the frame cannot be composed again (HDR, other size).
+    std::optional<videoengine::PausedVideoFrame> pausedFrame(double time) const;
 
     void attach(StudioStore& store) override;
     void submit(VideoPreviewRequest request) override;

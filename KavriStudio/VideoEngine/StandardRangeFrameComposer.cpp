@@ -64,11 +64,16 @@ struct PreparedLayer {
     bool integerShift;  // scale 1, no rotation, whole-pixel offset: one texel per pixel
     int shiftX, shiftY;
     double minX, maxX, minY, maxY;  // canvas bounds the layer can touch
+    int x0, x1;                     // canvas columns the layer can touch
+    // Without rotation every row samples the same columns: their left texel and weight.
+    bool axisAligned;
+    std::vector<int> columns;
+    std::vector<float> columnWeights;
 };
 
 bool isWhole(double v) { return std::abs(v - std::round(v)) < 1e-9; }
 
-PreparedLayer prepare(const StandardRangeLayer& layer) {
+PreparedLayer prepare(const StandardRangeLayer& layer, int canvasWidth) {
     const av::PixelBuffer& frame = *layer.frame;
     PreparedLayer p{};
     p.frame = &frame;
@@ -91,6 +96,17 @@ PreparedLayer prepare(const StandardRangeLayer& layer) {
         p.minY = std::min(p.minY, q.y);
         p.maxY = std::max(p.maxY, q.y);
     }
+    p.x0 = std::max(0, int(std::floor(p.minX - 1)));
+    p.x1 = std::min(canvasWidth, int(std::ceil(p.maxX + 1)));
+    p.axisAligned = !p.integerShift && t.b == 0 && t.c == 0;
+    if (p.axisAligned) {
+        for (int x = p.x0; x < p.x1; ++x) {
+            const double u = t.a * (x + 0.5) + t.tx - 0.5;
+            const double fu = std::floor(u);
+            p.columns.push_back(int(fu));
+            p.columnWeights.push_back(float(u - fu));
+        }
+    }
     return p;
 }
 
@@ -101,13 +117,43 @@ inline void blend(float* dst, const Linear& s, float opacity) {
     dst[2] = s.b * opacity + dst[2] * keep;
 }
 
-void blendRow(const PreparedLayer& layer, int y, int width, float* row) {
-    const double centreY = y + 0.5;
-    if (layer.opacity <= 0 || centreY < layer.minY - 1 || centreY > layer.maxY + 1) return;
+inline float bilinear(float a, float b, float c, float d, float tx, float ty) {
+    return (a * (1 - tx) + b * tx) * (1 - ty) + (c * (1 - tx) + d * tx) * ty;
+}
+
+// Rows j and j + 1 of the source (either may lie outside, then transparent), columns precomputed.
+void blendAxisAlignedRow(const PreparedLayer& layer, double centreY, float* row) {
     const av::PixelBuffer& frame = *layer.frame;
     const int w = frame.width(), h = frame.height();
-    const int x0 = std::max(0, int(std::floor(layer.minX - 1)));
-    const int x1 = std::min(width, int(std::ceil(layer.maxX + 1)));
+    const double v = layer.inverse.d * centreY + layer.inverse.ty - 0.5;
+    const double fv = std::floor(v);
+    const int j = int(fv);
+    if (j < -1 || j >= h) return;
+    const float ty = float(v - fv);
+    const std::uint8_t* upper = j >= 0 ? frame.row(0, j) : nullptr;
+    const std::uint8_t* lower = j + 1 < h ? frame.row(0, j + 1) : nullptr;
+    const auto texel = [&](const std::uint8_t* r, int i) -> Linear {
+        if (!r || i < 0 || i >= w) return {};
+        return linearTexel(r + 4 * i, layer.decode, layer.transfer);
+    };
+    for (int x = layer.x0; x < layer.x1; ++x) {
+        const int i = layer.columns[x - layer.x0];
+        if (i < -1 || i >= w) continue;
+        const float tx = layer.columnWeights[x - layer.x0];
+        const Linear c00 = texel(upper, i), c10 = texel(upper, i + 1), c01 = texel(lower, i), c11 = texel(lower, i + 1);
+        const Linear sample{bilinear(c00.r, c10.r, c01.r, c11.r, tx, ty), bilinear(c00.g, c10.g, c01.g, c11.g, tx, ty),
+                            bilinear(c00.b, c10.b, c01.b, c11.b, tx, ty), bilinear(c00.a, c10.a, c01.a, c11.a, tx, ty)};
+        blend(row + 3 * x, sample, layer.opacity);
+    }
+}
+
+void blendRow(const PreparedLayer& layer, int y, float* row) {
+    const double centreY = y + 0.5;
+    if (layer.opacity <= 0 || centreY < layer.minY - 1 || centreY > layer.maxY + 1) return;
+    if (layer.axisAligned) return blendAxisAlignedRow(layer, centreY, row);
+    const av::PixelBuffer& frame = *layer.frame;
+    const int w = frame.width(), h = frame.height();
+    const int x0 = layer.x0, x1 = layer.x1;
     if (layer.integerShift) {
         const int sy = y + layer.shiftY;
         if (sy < 0 || sy >= h) return;
@@ -131,11 +177,8 @@ void blendRow(const PreparedLayer& layer, int y, int width, float* row) {
         if (i < -1 || j < -1 || i >= w || j >= h) continue;
         const float tx = float(u - fu), ty = float(v - fv);
         const Linear c00 = texel(i, j), c10 = texel(i + 1, j), c01 = texel(i, j + 1), c11 = texel(i + 1, j + 1);
-        const auto mix = [tx, ty](float a, float b, float c, float d) {
-            return (a * (1 - tx) + b * tx) * (1 - ty) + (c * (1 - tx) + d * tx) * ty;
-        };
-        const Linear sample{mix(c00.r, c10.r, c01.r, c11.r), mix(c00.g, c10.g, c01.g, c11.g),
-                            mix(c00.b, c10.b, c01.b, c11.b), mix(c00.a, c10.a, c01.a, c11.a)};
+        const Linear sample{bilinear(c00.r, c10.r, c01.r, c11.r, tx, ty), bilinear(c00.g, c10.g, c01.g, c11.g, tx, ty),
+                            bilinear(c00.b, c10.b, c01.b, c11.b, tx, ty), bilinear(c00.a, c10.a, c01.a, c11.a, tx, ty)};
         blend(row + 3 * x, sample, layer.opacity);
     }
 }
@@ -146,6 +189,44 @@ inline std::uint8_t encoded(const std::uint8_t* table, float linear) {
 
 }  // namespace
 
+imaging::Image standardRangeWorkingImage(const av::PixelBuffer& frame, imaging::ColorSpace workingSpace) {
+    const bool srgb = frame.colorTags.transfer == av::TransferFunction::srgb;
+    const float* decode = srgb ? tables().srgb.data() : tables().bt709.data();
+    const imaging::TransferFunction transfer = srgb ? imaging::TransferFunction::sRGB : imaging::TransferFunction::bt709;
+    const imaging::ColorMatrix3 toWorking = imaging::conversionMatrix(imaging::ColorSpace::extendedLinearSRGB, workingSpace);
+    std::array<float, 9> m{};
+    for (int i = 0; i < 9; ++i) m[i] = float(toWorking.m[i]);
+    auto pixels = std::make_shared<imaging::WorkingPixels>(imaging::PixelRect{0, 0, frame.width(), frame.height()});
+    tbb::parallel_for(tbb::blocked_range<int>(0, frame.height(), 8), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y < rows.end(); ++y) {
+            const std::uint8_t* p = frame.row(0, y);
+            imaging::Color* out = pixels->row(y);
+            for (int x = 0; x < frame.width(); ++x, p += 4) {
+                const Linear c = linearTexel(p, decode, transfer);
+                out[x] = {m[0] * c.r + m[1] * c.g + m[2] * c.b, m[3] * c.r + m[4] * c.g + m[5] * c.b,
+                          m[6] * c.r + m[7] * c.g + m[8] * c.b, c.a};
+            }
+        }
+    });
+    return imaging::Image::fromPixels(std::shared_ptr<const imaging::WorkingPixels>(std::move(pixels)));
+}
+
+void encodeStandardRange(const imaging::Bitmap& linear, av::PixelBuffer& output) {
+    const std::uint8_t* encode = tables().encode709.data();
+    tbb::parallel_for(tbb::blocked_range<int>(0, output.height(), 8), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y < rows.end(); ++y) {
+            const auto* in = reinterpret_cast<const float*>(linear.row(y));
+            std::uint8_t* out = output.row(0, y);
+            for (int x = 0; x < output.width(); ++x, in += 4, out += 4) {
+                out[0] = encoded(encode, in[2]);
+                out[1] = encoded(encode, in[1]);
+                out[2] = encoded(encode, in[0]);
+                out[3] = 255;
+            }
+        }
+    });
+}
+
 bool isStandardRangeFrame(const av::PixelBuffer& frame) {
     if (frame.format() != av::PixelFormat::bgra8 || frame.isEmpty()) return false;
     return frame.colorTags.transfer != av::TransferFunction::pq && frame.colorTags.transfer != av::TransferFunction::hlg;
@@ -154,7 +235,7 @@ bool isStandardRangeFrame(const av::PixelBuffer& frame) {
 void composeStandardRangeFrame(std::span<const StandardRangeLayer> layers, av::PixelBuffer& output) {
     std::vector<PreparedLayer> prepared;
     prepared.reserve(layers.size());
-    for (const StandardRangeLayer& layer : layers) prepared.push_back(prepare(layer));
+    for (const StandardRangeLayer& layer : layers) prepared.push_back(prepare(layer, output.width()));
     const int width = output.width();
     const std::uint8_t* encode = tables().encode709.data();
     tbb::parallel_for(tbb::blocked_range<int>(0, output.height(), 8), [&](const tbb::blocked_range<int>& rows) {
@@ -164,7 +245,7 @@ void composeStandardRangeFrame(std::span<const StandardRangeLayer> layers, av::P
         float* row = scratch.data();
         for (int y = rows.begin(); y < rows.end(); ++y) {
             std::fill(row, row + 3 * width, 0.0f);
-            for (const PreparedLayer& layer : prepared) blendRow(layer, y, width, row);
+            for (const PreparedLayer& layer : prepared) blendRow(layer, y, row);
             std::uint8_t* out = output.row(0, y);
             for (int x = 0; x < width; ++x, out += 4) {
                 out[0] = encoded(encode, row[3 * x + 2]);

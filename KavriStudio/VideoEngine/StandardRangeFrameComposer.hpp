@@ -4,6 +4,8 @@
 
 #include "Platform/AV/PixelBuffer.hpp"
 #include "Platform/Foundation/AffineTransform.hpp"
+#include "Platform/Imaging/Bitmap.hpp"
+#include "Platform/Imaging/Image.hpp"
 
 namespace kavri::videoengine {
 
@@ -22,5 +24,11 @@ bool isStandardRangeFrame(const av::PixelBuffer& frame);
 // path, but transfers come from tables and BT.709 primaries are kept throughout, so SDR frames
 // skip the wide-gamut float round trip. Rows run in parallel; scratch rows are kept per thread.
 void composeStandardRangeFrame(std::span<const StandardRangeLayer> layers, av::PixelBuffer& output);
+
+// The same tables for the float path: an SDR frame as premultiplied linear light of
+// `workingSpace`, and a rendered opaque frame of linear BT.709 light (rgbaFloat, straight colour,
+// extendedLinearSRGB) encoded into `output` with the BT.709 transfer. No per-pixel power function.
+imaging::Image standardRangeWorkingImage(const av::PixelBuffer& frame, imaging::ColorSpace workingSpace);
+void encodeStandardRange(const imaging::Bitmap& linear, av::PixelBuffer& output);
 
 }  // namespace kavri::videoengine

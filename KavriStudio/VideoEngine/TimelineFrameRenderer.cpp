@@ -274,7 +274,10 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
             picture = stillPicture(layer, context.width, context.height);
         } else {
             if (!sources[i] || sources[i]->isEmpty()) continue;  // no picture delivered at this time
-            picture = adjusted(images.image(bitmapOf(*sources[i])), layer, local);
+            const imaging::Image source = isStandardRangeFrame(*sources[i])
+                                              ? standardRangeWorkingImage(*sources[i], kVideoWorkingColorSpace)
+                                              : images.image(bitmapOf(*sources[i]));
+            picture = adjusted(source, layer, local);
         }
         const imaging::Rect extent = picture.extent();
         const double width = isAdjustmentLayer(layer) ? canvas.width : extent.width;
@@ -286,10 +289,16 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
         frame = placed.composited(frame).cropped(canvas);
     }
     token.throwIfCancelled();
-    const imaging::Bitmap rendered =
-        images.render(frame, canvas, imaging::PixelFormat::rgba8, videoColorSpace(instruction.colorMode()));
     av::PixelBuffer output(context.width, context.height, av::PixelFormat::bgra8);
-    copyInto(rendered, output);
+    if (instruction.colorMode() == VideoColorMode::rec709) {
+        // The canvas is opaque: linear BT.709 light, encoded through the table.
+        encodeStandardRange(images.render(frame, canvas, imaging::PixelFormat::rgbaFloat,
+                                          imaging::ColorSpace::extendedLinearSRGB, /*premultiplied=*/false),
+                            output);
+    } else {
+        copyInto(images.render(frame, canvas, imaging::PixelFormat::rgba8, videoColorSpace(instruction.colorMode())),
+                 output);
+    }
     applyColorModeAttachments(output, instruction.colorMode());
     return output;
 }

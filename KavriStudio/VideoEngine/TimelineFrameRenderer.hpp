@@ -16,7 +16,6 @@ namespace kavri::videoengine {
 // Shown when a layer needs a renderer that this build does not have yet (effects, masks, colour
 // graphs, drawn captions, tracking): the frame fails instead of showing the layer wrongly.
 inline constexpr const char* kUnsupportedLayerMessage = "이 클립의 효과·마스크·컬러 그래프·자막·추적은 아직 영상으로 렌더링할 수 없습니다: ";
-inline constexpr const char* kMissingSourceFrameMessagePrefix = "필요한 영상 프레임을 디코딩할 수 없습니다: ";
 inline constexpr const char* kStillRenderMessagePrefix = "타임라인 사진을 렌더링할 수 없습니다: ";
 
 using SourceFrameLookup = std::function<std::optional<av::PixelBuffer>(av::TrackID)>;

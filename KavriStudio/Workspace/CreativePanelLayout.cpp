@@ -97,6 +97,12 @@ void CreativePanelLayout::show(CreativePanelKind kind, std::optional<TimelinePla
     if (!(kind == K::adjustments && target == TimelinePlacement::right)) selection[target] = kind;
 }
 
+void CreativePanelLayout::hide(CreativePanelKind kind) {
+    CreativePanelState current = state(kind);
+    current.visible = false;
+    panels[kind] = current;
+}
+
 CreativePanelLayout CreativePanelLayout::normalized() const {
     CreativePanelLayout n = *this;
     n.panels.clear();

@@ -71,6 +71,8 @@ struct CreativePanelLayout {
     // Makes the panel visible at the placement (absent: where it is) and brings it to the front
     // there; the adjustments panel on the right is its own group and never the right selection.
     void show(CreativePanelKind kind, std::optional<TimelinePlacement> placement = std::nullopt);
+    // Hides the panel; its placement and floating frame stay for the next time it shows.
+    void hide(CreativePanelKind kind);
     // A state for every kind, sizes within their ranges, unusable floating frames dropped.
     CreativePanelLayout normalized() const;
     // The shown kinds at the placement that the workspace offers, in kind order.

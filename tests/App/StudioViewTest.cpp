@@ -10,6 +10,9 @@
 #include "App/StudioTitleBarView.hpp"
 #include "App/StudioToolsRowView.hpp"
 #include "App/StudioView.hpp"
+#include "ImageEngine/LiquifyPanel.hpp"
+#include "ImageEngine/PhotoHistogramPanel.hpp"
+#include "ImageEngine/PhotoWorkspacePanel.hpp"
 #include "Inspector/InspectorPanel.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
 #include "Timeline/TimelinePanel.hpp"
@@ -73,6 +76,38 @@ TEST(StudioView, TheInspectorStandsRightOfTheMonitorWhileTheAdjustmentsPanelIsSh
     h.store->setInspectorVisible(false);
     QApplication::processEvents();
     EXPECT_FALSE(view.inspector()->isVisible());
+}
+
+TEST(StudioView, ThePhotoPanelsStandBesideTheMonitorInThePhotoWorkspaces) {
+    ViewHarness h;
+    StudioView view(h.store, nullptr);
+    view.resize(1440, 930);
+    view.show();
+    struct Case {
+        Workspace workspace;
+        bool histogram, panels, liquify;
+        const char* why;
+    };
+    for (const Case& c : {Case{Workspace::image, false, true, true, "the liquify controls in the image workspace"},
+                          Case{Workspace::raw, false, false, false, "nothing to show in the raw workspace"},
+                          Case{Workspace::raw, true, true, false, "the histogram where the layout shows it"},
+                          Case{Workspace::video, true, false, false, "never in a timeline workspace"}}) {
+        SCOPED_TRACE(c.why);
+        h.store->switchWorkspace(c.workspace);  // applies the workspace's own panel layout
+        h.store->focusedPanels = false;         // every panel of the layout shows, not only the focused one
+        CreativePanelLayout layout = *h.store->creativePanelLayout;
+        if (c.histogram) layout.show(CreativePanelKind::histogram, TimelinePlacement::right);
+        else layout.panels[CreativePanelKind::histogram].visible = false;
+        h.store->creativePanelLayout = layout;
+        QApplication::processEvents();
+        ASSERT_NE(view.photoPanels(), nullptr);
+        EXPECT_EQ(view.photoPanels()->isVisible(), c.panels);
+        if (c.panels) {
+            EXPECT_EQ(view.photoPanels()->liquifyPanel()->isVisible(), c.liquify);
+            EXPECT_EQ(view.photoPanels()->histogramPanel()->isVisible(), c.histogram);
+            EXPECT_EQ(view.photoPanels()->geometry().left(), view.editorArea()->geometry().right() + 2);
+        }
+    }
 }
 
 TEST(StudioView, WorkspaceTabsFollowTheProjectAndSwitchEvenToTheCurrentOne) {

@@ -38,6 +38,13 @@ struct Shell {
         system->start(locations);
         queue->runUntilIdle();
     }
+    // Starts and shows the project in the main window's editor.
+    StudioWindowView& startEditing(StudioProject project) {
+        start();
+        main().store().project = std::move(project);
+        main().store().showingHome = false;
+        return main();
+    }
     WorkspaceDocuments& documents() { return system->app().documents(); }
     StudioWindowView& main() { return *system->mainWindow(); }
     std::filesystem::path writeProject(const std::string& fileName, const std::string& name) {
@@ -184,7 +191,7 @@ TEST(StudioWindowSystem, MenusOfferOnlyWhatTheWindowsStoreCanDoNow) {
     StudioStore& store = w.store();
     QStringList titles;
     for (QAction* menu : w.menuBar()->actions()) titles << menu->text();
-    EXPECT_EQ(titles, (QStringList{"파일", "작업 공간", "편집", "타임라인"}));
+    EXPECT_EQ(titles, (QStringList{"파일", "작업 공간", "편집", "타임라인", "보기", "제작 도구", "도움말"}));
     auto action = [&w](const char* title) { return w.menuAction(QString::fromUtf8(title)); };
     ASSERT_NE(action("최근 프로젝트"), nullptr);
     EXPECT_FALSE(action("최근 프로젝트")->isEnabled());
@@ -214,11 +221,8 @@ TEST(StudioWindowSystem, MenusOfferOnlyWhatTheWindowsStoreCanDoNow) {
 
 TEST(StudioWindowSystem, ShortcutActionsBecomeMenuItemsWithTheirBindings) {
     Shell s;
-    s.start();
-    StudioWindowView& w = s.main();
+    StudioWindowView& w = s.startEditing(makeThreeClipProject());
     StudioStore& store = w.store();
-    store.project = makeThreeClipProject();
-    store.showingHome = false;
     auto action = [&w](const char* title) { return w.menuAction(QString::fromUtf8(title)); };
     w.refreshMenus();
 
@@ -230,7 +234,10 @@ TEST(StudioWindowSystem, ShortcutActionsBecomeMenuItemsWithTheirBindings) {
     EXPECT_TRUE(play->shortcut().isEmpty());
     EXPECT_TRUE(play->isEnabled());
 
-    QMenu* timeline = w.menuBar()->actions().back()->menu();
+    QMenu* timeline = nullptr;
+    for (QAction* menu : w.menuBar()->actions())
+        if (menu->text() == QStringLiteral("타임라인")) timeline = menu->menu();
+    ASSERT_NE(timeline, nullptr);
     QStringList items;
     for (QAction* item : timeline->actions()) items << item->text();
     EXPECT_FALSE(items.contains(QStringLiteral("선택 레이어·클립 삭제   ⌦")));
@@ -255,11 +262,8 @@ TEST(StudioWindowSystem, ShortcutActionsBecomeMenuItemsWithTheirBindings) {
 
 TEST(StudioWindowSystem, KeysOfTheEditorWindowReachTheKeyboardController) {
     Shell s;
-    s.start();
-    StudioWindowView& w = s.main();
+    StudioWindowView& w = s.startEditing(makeThreeClipProject());
     StudioStore& store = w.store();
-    store.project = makeThreeClipProject();
-    store.showingHome = false;
     w.activateWindow();
     QApplication::setActiveWindow(&w);
     QApplication::processEvents();

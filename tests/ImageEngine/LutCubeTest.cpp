@@ -114,6 +114,50 @@ TEST(LutCube, AppliesTrilinearlyAndExtendsTheEdgeSlope) {
     expectNear(encoded(result), {0.75f, 0.5f, 0.5f, 0.5f}, 1e-4f);
 }
 
+// Trilinear lookup of encoded values in double precision, cells clamped and the edge slope extended.
+Color lookedUp(const LutCube& cube, Color v) {
+    double position[3] = {v.r, v.g, v.b}, weight[3];
+    int cell[3];
+    for (int c = 0; c < 3; ++c) {
+        position[c] = (position[c] - cube.minimum[std::size_t(c)]) * (cube.size - 1) / (cube.maximum[std::size_t(c)] - cube.minimum[std::size_t(c)]);
+        cell[c] = int(std::clamp(std::floor(position[c]), 0.0, double(cube.size - 2)));
+        weight[c] = position[c] - cell[c];
+    }
+    double out[3] = {0, 0, 0};
+    for (int corner = 0; corner < 8; ++corner) {
+        int d[3] = {corner & 1, (corner >> 1) & 1, (corner >> 2) & 1};
+        double w = 1;
+        for (int c = 0; c < 3; ++c) w *= d[c] ? weight[c] : 1 - weight[c];
+        const auto& entry = cube.at(cell[0] + d[0], cell[1] + d[1], cell[2] + d[2]);
+        for (int k = 0; k < 3; ++k) out[k] += w * entry[std::size_t(k)];
+    }
+    return {float(out[0]), float(out[1]), float(out[2]), v.a};
+}
+
+TEST(LutCube, LongRowsMatchTheLookupOfEachPixel) {
+    // A curved 5³ table over a widened domain, and rows long enough for whole vectors and a
+    // remainder: every pixel, inside or beyond the domain, gets the same lookup.
+    LutCube cube;
+    cube.size = 5;
+    cube.minimum = {-0.1, 0, 0};
+    cube.maximum = {1.1, 1, 2};
+    for (int b = 0; b < 5; ++b)
+        for (int g = 0; g < 5; ++g)
+            for (int r = 0; r < 5; ++r)
+                cube.table.push_back({float(std::pow(r / 4.0, 1.7)), float(0.2 + 0.6 * g / 4.0 + 0.1 * r / 4.0), float(1 - b / 4.0)});
+    const int width = 37, height = 3;
+    auto value = [](int i, int j) {
+        return Color{-0.3f + 1.6f * float(i) / width, float((i * 7 + j * 3) % 11) / 10.0f, 1.9f * float(j) / height + 0.05f, 1};
+    };
+    auto out = renderPixels(applyCube(cube, makeImage(width, height, [&](int i, int j) { return working(value(i, j)); })),
+                            {0, 0, width, height});
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) {
+            SCOPED_TRACE(::testing::Message() << "pixel " << i << ", " << j);
+            expectNear(encoded(out.at(i, j)), lookedUp(cube, value(i, j)), 2e-4f);
+        }
+}
+
 TEST(LutCube, FilesAreBoundedCachedAndReadAgainWhenTheyChange) {
     testing::TemporaryFolder folder;
     auto path = folder.write("look.cube", identityCube(2));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -82,6 +84,79 @@ TEST(NoiseReduction, SmoothsGrainAndKeepsFlatAreasAndAlpha) {
     auto holedOut = renderPixels(applyNoiseReduction(holed, true, 1, 1, 0), {0, 0, 5, 5});
     expectNear(holedOut.at(2, 2), Color{}, 0);
     expectNear(holedOut.at(1, 2), Color{0.5f, 0.5f, 0.5f, 1}, 1e-5f);
+}
+
+// The filter computed pixel by pixel in double precision from its definition: 25 taps over the
+// clamped picture in linear sRGB, luminance and chroma range weights, alpha kept.
+Color referenceFilter(const imaging::WorkingPixels& picture, int x, int y, double lumaAmount, double chromaAmount, double detail) {
+    const auto toSRGB = imaging::conversionMatrix(imaging::ColorSpace::extendedLinearDisplayP3, imaging::ColorSpace::extendedLinearSRGB);
+    const auto fromSRGB = toSRGB.inverted();
+    const auto& r = picture.rect;
+    struct Sample {
+        double y, c[3], a;
+    };
+    auto sample = [&](int sx, int sy) {
+        Color px = picture.at(std::clamp(sx, r.x, r.maxX() - 1), std::clamp(sy, r.y, r.maxY() - 1));
+        Color u = imaging::unpremultiplied(px);
+        auto s = toSRGB.apply({u.r, u.g, u.b});
+        double lum = 0.2126 * s[0] + 0.7152 * s[1] + 0.0722 * s[2];
+        return Sample{lum, {s[0] - lum, s[1] - lum, s[2] - lum}, px.a};
+    };
+    const Sample c = sample(x, y);
+    if (c.a <= 0.000001) return picture.at(x, y);
+    const double scale = 1 + 0.5 * std::abs(c.y);
+    const double sy = (0.12 + (0.015 - 0.12) * detail) * scale, sc = (0.20 + (0.025 - 0.20) * detail) * scale;
+    double sumY = 0, weightY = 0, sumC[3] = {0, 0, 0}, weightC = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const Sample n = sample(x + dx, y + dy);
+            const double base = std::exp(-(dx * dx + dy * dy) / 3.125) * n.a;
+            const double wl = base * std::exp(-(n.y - c.y) * (n.y - c.y) / (2 * sy * sy));
+            double chroma = 0;
+            for (int k = 0; k < 3; ++k) chroma += (n.c[k] - c.c[k]) * (n.c[k] - c.c[k]);
+            const double wc = wl * std::exp(-chroma / (2 * sc * sc));
+            sumY += n.y * wl;
+            weightY += wl;
+            for (int k = 0; k < 3; ++k) sumC[k] += n.c[k] * wc;
+            weightC += wc;
+        }
+    const double outY = c.y + (sumY / std::max(weightY, 0.000001) - c.y) * lumaAmount;
+    std::array<double, 3> linear{};
+    for (int k = 0; k < 3; ++k) linear[std::size_t(k)] = (outY + c.c[k] + (sumC[k] / std::max(weightC, 0.000001) - c.c[k]) * chromaAmount) * c.a;
+    auto w = fromSRGB.apply(linear);
+    return {float(w[0]), float(w[1]), float(w[2]), float(c.a)};
+}
+
+TEST(NoiseReduction, EveryPixelMatchesTheFilterComputedFromItsDefinition) {
+    // Grain with colour, soft and hard alpha and a hole, on a size that leaves partial vectors;
+    // rendered whole and through a window away from the origin (edge pixels repeat outward).
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> noise(-0.06f, 0.06f);
+    const Image picture = makeImage(29, 19, [&](int i, int j) {
+        float a = i == 4 && j == 5 ? 0.0f : (i > 20 ? 0.45f : 1.0f);
+        float n = noise(random);
+        return imaging::premultiplied(Color{0.45f + n + (i > 14 ? 0.3f : 0.0f), 0.3f + noise(random), 0.25f + n, a});
+    }, 3, 2);
+    const auto source = renderPixels(picture, {3, 2, 29, 19});
+    struct Case {
+        double luminance, color, detail;
+        imaging::PixelRect window;
+        const char* why;
+    };
+    for (const Case& c : {Case{1, 1, 0, {3, 2, 29, 19}, "full strength, wide ranges"},
+                          Case{0.4, 0.8, 0.7, {3, 2, 29, 19}, "partial amounts, narrow ranges"},
+                          Case{0.7, 0.3, 0.3, {10, 9, 17, 12}, "a window inside the picture"}}) {
+        SCOPED_TRACE(c.why);
+        auto out = renderPixels(applyNoiseReduction(picture, true, c.luminance, c.color, c.detail), c.window);
+        float worst = 0;
+        for (int y = c.window.y; y < c.window.maxY(); ++y)
+            for (int x = c.window.x; x < c.window.maxX(); ++x) {
+                Color expected = referenceFilter(source, x, y, c.luminance, c.color, c.detail), got = out.at(x, y);
+                worst = std::max({worst, std::abs(got.r - expected.r), std::abs(got.g - expected.g), std::abs(got.b - expected.b),
+                                  std::abs(got.a - expected.a)});
+            }
+        EXPECT_LT(worst, 2e-5f);
+    }
 }
 
 TEST(NoiseReduction, HighDetailKeepsAStrongEdge) {

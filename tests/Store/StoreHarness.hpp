@@ -3,6 +3,8 @@
 // A store wired to recording stand-ins for its services, on a virtual-time main queue. Every
 // service call lands in one shared log, so tests can check the order of a whole cascade.
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,6 +94,12 @@ struct RecordingImageEngine : StoreImageEngine {
         log->push_back("prepareLiquify");
     }
     bool loadCube(const std::filesystem::path& path) override { return cube ? cube(path) : false; }
+    // Canvas clicks, answered off the main thread; empty: nothing is hit.
+    std::function<std::optional<Uuid>(const StudioProject&, double x, double y, const dispatch::CancellationToken&)> hit;
+    std::optional<Uuid> hitLayerOnCanvas(const StudioProject& p, int, double x, double y,
+                                         const dispatch::CancellationToken& token) override {
+        return hit ? hit(p, x, y, token) : std::nullopt;
+    }
     // Empty: the default, which has no photo writer.
     std::function<void(const StudioProject&, const std::filesystem::path&, const ImageExportSettings&)> photoWriter;
     void exportPhoto(const StudioProject& p, const std::filesystem::path& to, const ImageExportSettings& s) override {
@@ -155,6 +163,14 @@ struct RecordingEditor : StoreEditorServices {
     void retryStartupChecks() override { log->push_back("retryStartupChecks"); }
     std::optional<Adjustments> readPhotoPresetFile(const std::filesystem::path& path) override {
         return preset ? preset(path) : std::nullopt;
+    }
+    bool canvasClicksTaken = false;
+    bool takesCanvasClicks(const StudioStore&) override { return canvasClicksTaken; }
+    // Scope analyses, run off the main thread; empty: no snapshot.
+    std::function<void(const imaging::Image&, ScopeSignal)> analyze;
+    std::shared_ptr<const VideoScopeSnapshot> analyzeScopeFrame(const imaging::Image& picture, ScopeSignal signal) override {
+        if (analyze) analyze(picture, signal);
+        return nullptr;
     }
 };
 
@@ -226,6 +242,14 @@ struct StoreHarness {
         log->clear();
         photo->requests.clear();
         video->requests.clear();
+    }
+    // Runs the main queue until `posts` jobs have run there, waiting for background work to post them.
+    void runPosts(std::size_t posts) {
+        std::size_t ran = 0;
+        for (int round = 0; round < 1000 && ran < posts; ++round) {
+            ran += queue->runUntilIdle();
+            if (ran < posts) ASSERT_TRUE(queue->waitForWork()) << "background work never posted back";
+        }
     }
     int count(const std::string& entry) const {
         int n = 0;

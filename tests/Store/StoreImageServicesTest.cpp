@@ -13,9 +13,11 @@ namespace {
 
 using imaging::Color;
 
-// The histogram panel counts as shown.
+// The histogram panel counts as shown; a colour pick may be running.
 struct HistogramShown : StoreEditorServices {
+    std::optional<ColorPreviewRequest> colorRequest;
     bool isHistogramPanelVisible(const StudioStore&) override { return true; }
+    std::optional<ColorPreviewRequest> colorPreviewRequest(const StudioStore&) override { return colorRequest; }
 };
 
 // A store as the application makes it, on a virtual-time main queue, with a two-layer photo
@@ -24,6 +26,7 @@ struct RealEngineStore {
     testing::TemporaryFolder folder;
     ScopedMainQueue queue;
     MemoryUserDefaults defaults;
+    std::shared_ptr<HistogramShown> editor = std::make_shared<HistogramShown>();
     std::unique_ptr<StudioStore> store;
 
     explicit RealEngineStore(std::shared_ptr<const ImageEngineServices> services = nullptr) {
@@ -36,7 +39,7 @@ struct RealEngineStore {
             options.services.imageEngine = std::make_shared<StoreImageEngineService>(engine);
             options.services.photoPreviewRenderer = std::make_shared<PhotoPreviewRenderer>(engine);
         }
-        options.services.editor = std::make_shared<HistogramShown>();
+        options.services.editor = editor;
         options.defaults = &defaults;
         options.recoveryDirectory = folder / "Recovery";
         options.restoresLastSession = false;
@@ -182,6 +185,61 @@ TEST(StoreImageServices, TheEngineServiceLoadsCubesAndPreparesLiquify) {
     EXPECT_TRUE(engine->liquifyPreparation().isScheduled());
     service.cancelLiquifyPreparation();
     EXPECT_FALSE(engine->liquifyPreparation().hasPendingJob());
+}
+
+TEST(StoreImageServices, AClickOnThePhotoSelectsTheLayerUnderThePointer) {
+    // The top layer, fitted to the canvas height, covers the middle half (x 10…30 of 40); beside it
+    // only the bottom one shows.
+    RealEngineStore s;
+    s.open(s.twoLayers());
+    s.settle();
+    const Uuid bottom = s.store->project->layers[0].id, top = s.store->project->layers[1].id;
+    struct Case {
+        double x, y;
+        Uuid expected;
+        const char* why;
+    };
+    for (const Case& c : {Case{0.5, 0.5, top, "the middle shows the top layer"},
+                          Case{0.1, 0.5, bottom, "beside it only the bottom one has pixels"},
+                          Case{0.5, 0.98, top, "up to the top edge"},
+                          Case{0.24, 0.5, bottom, "just left of it"},
+                          Case{1.0, 1.0, bottom, "the far corner reads the last pixel"}}) {
+        SCOPED_TRACE(c.why);
+        s.store->selectedLayer = c.expected == top ? bottom : top;
+        s.settle();
+        s.store->selectLayerOnCanvas(c.x, c.y);
+        for (int round = 0; round < 100 && *s.store->selectedLayer != c.expected; ++round) {
+            s.queue->runUntilIdle();
+            if (*s.store->selectedLayer != c.expected && !s.queue->waitForWork(30)) break;
+        }
+        EXPECT_EQ(*s.store->selectedLayer, std::optional<Uuid>(c.expected));
+    }
+}
+
+TEST(StoreImageServices, AColourPickGetsTheLayerAloneFittedIntoTheCanvas) {
+    RealEngineStore s;
+    StudioProject p = s.twoLayers();
+    const Uuid top = p.layers[1].id;
+    s.editor->colorRequest = ColorPreviewRequest{p.id, top, ColorPreviewPurpose::point};
+    s.open(p);
+    s.settle();
+    ASSERT_TRUE(s.store->colorSamplingInput.has_value());
+    EXPECT_EQ(s.store->colorSamplingInput->request, *s.editor->colorRequest);
+    const imaging::Image& input = s.store->colorSamplingInput->image;
+    EXPECT_EQ(input.extent(), (imaging::Rect{0, 0, 40, 20}));
+    // The 10 × 10 layer is fitted to the canvas height: 20 × 20 in the middle, nothing beside it.
+    EXPECT_EQ(imaging::testing::pixelAt(input, 5, 10).a, 0.0f) << "the layer beneath is not part of the pick";
+    EXPECT_GT(imaging::testing::pixelAt(input, 15, 10).r, imaging::testing::pixelAt(input, 15, 10).b);
+    EXPECT_GT(imaging::testing::pixelAt(input, 25, 10).b, imaging::testing::pixelAt(input, 25, 10).r);
+    EXPECT_EQ(s.pixel(5, 10)[3], 0) << "while picking, the monitor shows the picked layer alone";
+
+    // A request for a layer the project does not hold fails the render with its message.
+    s.editor->colorRequest = ColorPreviewRequest{p.id, Uuid::random(), ColorPreviewPurpose::point};
+    s.store->refreshPreview();
+    EXPECT_FALSE(s.store->colorSamplingInput.has_value()) << "a refresh drops the old picture at once";
+    s.settle();
+    EXPECT_EQ(*s.store->error, std::optional<std::string>("색상을 선택할 레이어가 없습니다."));
+    EXPECT_FALSE(s.store->colorSamplingInput.has_value());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Store/StudioStore.hpp"
 #include "Store/TimelinePreviewScheduler.hpp"
+#include "VideoEngine/TimelineVideoCompositor.hpp"
 #include "VideoEngine/VideoRenderInstruction.hpp"
 #include "support/MovieAssetFixture.hpp"
 #include "support/ScopedMainQueue.hpp"
@@ -78,6 +79,43 @@ TEST(TimelinePreviewScheduler, MakesANewPlayerItemOnlyWhenTheLayoutChanges) {
     scheduler.clearPlayer();
     EXPECT_EQ(player->currentItem(), nullptr);
     EXPECT_TRUE(scheduler.needsNewLayout(moved));
+}
+
+TEST(TimelinePreviewScheduler, GivesThePausedFrameAsItsCompositorRenderedIt) {
+    test::ScopedMainQueue queue;
+    MovieProject movie;
+    auto player = std::make_shared<av::Player>();
+    TimelinePreviewScheduler scheduler(player, nullptr);
+    EXPECT_FALSE(scheduler.pausedFrame(0.5)) << "no item yet";
+    scheduler.submit(VideoPreviewRequest{movie.project, {}, 1});
+    settle(*queue, [&] { return player->currentItem() != nullptr; });
+    bool sought = false;
+    player->seek(av::MediaTime::fromSeconds(0.5), [&](bool) { sought = true; });
+    settle(*queue, [&] { return sought; });
+
+    const auto paused = scheduler.pausedFrame(0.5);
+    ASSERT_TRUE(paused);
+    ASSERT_TRUE(paused->pixelBuffer);
+    const auto compositor = std::dynamic_pointer_cast<videoengine::TimelineVideoCompositor>(
+        player->currentItem()->customVideoCompositor());
+    ASSERT_TRUE(compositor);
+    EXPECT_EQ(paused->pixelBuffer->data(), compositor->snapshot()->frame.data()) << "the compositor's own frame";
+    EXPECT_NEAR(paused->time, 0.5, 1.0 / 60);
+    EXPECT_EQ(paused->colorMode, VideoColorMode::rec709);
+    EXPECT_FALSE(scheduler.pausedFrame(0.9)) << "more than half a frame away";
+
+    const Uuid item = paused->itemID;
+    StudioProject faded = movie.project;  // an edit while paused: same item, frame composed again
+    faded.clips.mutableAt(0).opacity = 0.5;
+    scheduler.submit(VideoPreviewRequest{faded, {}, 2});
+    settle(*queue, [&] { return firstLayerOpacity(*player->currentItem()) == 0.5; });
+    const auto again = scheduler.pausedFrame(paused->time);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(again->pixelBuffer);
+    EXPECT_EQ(again->itemID, item);
+    const std::uint8_t* before = paused->pixelBuffer->row(0, 8) + 4 * 16;
+    const std::uint8_t* after = again->pixelBuffer->row(0, 8) + 4 * 16;
+    EXPECT_LT(after[0] + after[1] + after[2], before[0] + before[1] + before[2]) << "half as opaque over black";
 }
 
 TEST(TimelinePreviewScheduler, ShowsAFailedPreparationInKorean) {

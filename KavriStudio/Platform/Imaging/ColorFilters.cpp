@@ -227,20 +227,35 @@ Image photoEffect(const Image& image, PhotoEffect effect) {
     return image;
 }
 
+namespace {
+
+// One span of the vignette: k = max(0, 1 − intensity · d²) with d² = ((x − cx)² + dy²) ÷ half² ÷ r²
+// (no square root is needed for the square); branch-free so that it vectorises.
+[[gnu::target_clones("avx512f", "avx2", "default")]] void vignetteSpan(const float* in, float* out, int n,
+                                                                      float firstDx, float step, float dy2, float scale) {
+    for (int i = 0; i < n; ++i) {
+        const float dx = firstDx + step * float(i);
+        const float v = 1 - scale * (dx * dx + dy2);
+        const float k = 0.5f * (v + std::abs(v));
+        out[4 * i] = in[4 * i] * k;
+        out[4 * i + 1] = in[4 * i + 1] * k;
+        out[4 * i + 2] = in[4 * i + 2] * k;
+        out[4 * i + 3] = in[4 * i + 3];
+    }
+}
+
+}  // namespace
+
 Image vignette(const Image& image, float intensity, float radius) {
     Rect e = image.extent();
     if (e.isEmpty() || e.isInfinite()) return image;
     double cx = e.x + e.width / 2, cy = e.y + e.height / 2, half = std::hypot(e.width, e.height) / 2;
     float r = std::max(radius, 1e-3f);
+    const float scale = intensity / (r * r);
     return applySpanKernel([=](Color* out, const Color* const* in, int x, int y, int n) {
-        double dy = (y + 0.5 - cy) / half;
-        for (int i = 0; i < n; ++i) {
-            double dx = (x + i + 0.5 - cx) / half;
-            float d = float(std::sqrt(dx * dx + dy * dy)) / r;
-            float k = std::max(0.0f, 1 - intensity * d * d);
-            Color c = in[0][i];
-            out[i] = {c.r * k, c.g * k, c.b * k, c.a};
-        }
+        const double dy = (y + 0.5 - cy) / half;
+        // Inputs and output may be the same span: each pixel is read before it is written.
+        vignetteSpan(&in[0][0].r, &out[0].r, n, float((x + 0.5 - cx) / half), float(1 / half), float(dy * dy), scale);
     }, {image}, e);
 }
 

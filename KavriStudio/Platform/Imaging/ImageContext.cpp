@@ -78,7 +78,7 @@ template <bool Limit, bool Premultiply>
     }
 }
 
-[[gnu::target_clones("avx2", "default")]] void encodeSRGBSpan(const float* __restrict rgba, std::uint8_t* __restrict out, int n,
+[[gnu::target_clones("avx512f", "avx2", "default")]] void encodeSRGBSpan(const float* __restrict rgba, std::uint8_t* __restrict out, int n,
                                                               const float* __restrict k, bool limit, bool premultiply) {
     if (limit && premultiply) encodeSRGBPixels<true, true>(rgba, out, n, k);
     else if (limit) encodeSRGBPixels<true, false>(rgba, out, n, k);

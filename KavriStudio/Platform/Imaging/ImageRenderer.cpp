@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -38,9 +40,71 @@ private:
 
 thread_local Scratch tScratch;
 
+// Tiles of general kernels, kept per thread in stack order as the span buffers are: a kernel
+// that renders in turn may run another tile on this thread before it returns.
+struct TileBlock {
+    static thread_local std::vector<std::unique_ptr<WorkingPixels>> tiles;
+    static thread_local size_t depth;
+    WorkingPixels* tile;
+    TileBlock() {
+        if (depth == tiles.size()) tiles.push_back(std::make_unique<WorkingPixels>());
+        tile = tiles[depth++].get();
+    }
+    ~TileBlock() { --depth; }
+};
+thread_local std::vector<std::unique_ptr<WorkingPixels>> TileBlock::tiles;
+thread_local size_t TileBlock::depth = 0;
+
 struct ScratchBlock {
     Color* data = tScratch.take();
     ~ScratchBlock() { tScratch.give(); }
+};
+
+// Pixel storage of finished renders, kept for the next render of the same size: a preview
+// renders the same sizes frame after frame, and fresh memory costs a page fault per 4 KiB.
+class BufferPool {
+public:
+    static BufferPool& shared() {
+        static BufferPool pool;
+        return pool;
+    }
+
+    // Pixels over r; their values are left from an earlier render and must all be written.
+    std::shared_ptr<WorkingPixels> take(const PixelRect& r) {
+        const size_t count = size_t(r.area());
+        auto pixels = std::make_shared<WorkingPixels>();
+        pixels->rect = r;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = std::find_if(free_.begin(), free_.end(), [&](const std::vector<Color>& v) { return v.size() == count; });
+            if (it != free_.end()) {
+                bytes_ -= it->size() * sizeof(Color);
+                pixels->pixels = std::move(*it);
+                free_.erase(it);
+                return pixels;
+            }
+        }
+        pixels->pixels.resize(count);
+        return pixels;
+    }
+
+    void give(std::vector<Color>&& pixels) {
+        const size_t bytes = pixels.size() * sizeof(Color);
+        if (bytes == 0 || bytes > kLimit) return;
+        std::lock_guard lock(mutex_);
+        free_.push_back(std::move(pixels));
+        bytes_ += bytes;
+        while (bytes_ > kLimit) {  // the oldest go first
+            bytes_ -= free_.front().size() * sizeof(Color);
+            free_.pop_front();
+        }
+    }
+
+private:
+    static constexpr size_t kLimit = size_t(256) << 20;
+    std::mutex mutex_;
+    std::deque<std::vector<Color>> free_;
+    size_t bytes_ = 0;
 };
 
 PixelRect extentPixels(const Rect& extent) {
@@ -57,6 +121,13 @@ public:
         for (auto it = order_.rbegin(); it != order_.rend(); ++it) propagate(*it);
         for (const ImageNode* n : order_) materialise(n);
     }
+
+    ~Plan() {
+        for (auto& [node, inf] : info_)
+            if (inf.buffer && inf.buffer.use_count() == 1) BufferPool::shared().give(std::move(inf.buffer->pixels));
+    }
+    Plan(const Plan&) = delete;
+    Plan& operator=(const Plan&) = delete;
 
     void evalSpan(const ImageNode* node, int x, int y, int n, Color* out) const {
         const NodeInfo& inf = info_.at(node);
@@ -128,12 +199,16 @@ private:
             return;
         }
         if (!inf.materialise || inf.needed.isEmpty()) return;
-        auto buffer = std::make_shared<WorkingPixels>(inf.needed);
+        std::shared_ptr<WorkingPixels> buffer = BufferPool::shared().take(inf.needed);
         if (n->kind == ImageNode::Kind::general) {
             std::vector<const WorkingPixels*> inputs;
             for (const Image& in : n->inputs) inputs.push_back(readable(in.node().get()));
             forEachTile(inf.needed, [&](const PixelRect& t) {
-                WorkingPixels tile(t);
+                TileBlock block;
+                WorkingPixels& tile = *block.tile;
+                // Kernels may leave pixels unwritten (transparent), so the reused tile starts cleared.
+                tile.rect = t;
+                tile.pixels.assign(size_t(t.area()), Color{});
                 n->general(tile, inputs);
                 for (int y = t.y; y < t.maxY(); ++y)
                     std::memcpy(buffer->row(y) + (t.x - inf.needed.x), tile.row(y), sizeof(Color) * size_t(t.width));
@@ -181,8 +256,14 @@ private:
         }
         const Color* ins[16];
         k = std::min<size_t>(k, 16);
-        evalSpan(node->inputs[0].node().get(), x, y, n, out);
-        ins[0] = out;
+        // A first input whose pixels lie ready in memory is read there, not copied into the span.
+        const WorkingPixels* ready = info_.at(node->inputs[0].node().get()).readable;
+        if (ready && y >= ready->rect.y && y < ready->rect.maxY() && x >= ready->rect.x && x + n <= ready->rect.maxX()) {
+            ins[0] = ready->row(y) + (x - ready->rect.x);
+        } else {
+            evalSpan(node->inputs[0].node().get(), x, y, n, out);
+            ins[0] = out;
+        }
         for (size_t i = 1; i < k; ++i) {
             Color* s = tScratch.take();
             evalSpan(node->inputs[i].node().get(), x, y, n, s);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ImagingTestSupport.hpp"
+#include "Platform/Imaging/BlurFilters.hpp"
 
 using namespace kavri::imaging;
 using kavri::Point;
@@ -54,3 +55,33 @@ TEST(CustomKernels, GeneralKernelGetsItsInputOverTheRequestedROI) {
     EXPECT_EQ(seen[0], (PixelRect{2, 1, 4, 2}));
     expectNear(out.at(5, 2), pixelAt(img, 5, 2) - pixelAt(img, 3, 2), 1e-6f);
 }
+
+namespace kavri::imaging {
+namespace {
+
+TEST(CustomKernels, RendersOfTheSameSizeNeverSeeEachOthersPixels) {
+    // Memory is reused between renders of one size: a kernel that writes only the left half, and
+    // a chain that reads a materialised picture, must find nothing of the render before.
+    const Rect extent{0, 0, 40, 30};
+    auto halfWriter = [](Color fill) {
+        return [fill](WorkingPixels& out, std::span<const WorkingPixels* const>) {
+            for (int y = out.rect.y; y < out.rect.maxY(); ++y)
+                for (int x = out.rect.x; x < std::min(out.rect.maxX(), 20); ++x) out.row(y)[x - out.rect.x] = fill;
+        };
+    };
+    auto render = [&](Color fill) {
+        Image written = applyGeneralKernel(halfWriter(fill), {}, extent, [](int, const Rect& r) { return r; });
+        Image blurred = gaussianBlur(mapPixels(written, [](Color c) { return c * 0.5f; }), 1.5f);
+        return renderPixels(blurred.cropped(extent), PixelRect{0, 0, 40, 30});
+    };
+    WorkingPixels first = render({1, 1, 1, 1});
+    WorkingPixels second = render({0.2f, 0.4f, 0.6f, 1});
+    WorkingPixels again = render({0.2f, 0.4f, 0.6f, 1});
+    EXPECT_EQ(second.pixels, again.pixels);
+    expectNear(second.at(35, 15), Color{}, 0, "the right half stays transparent");
+    expectNear(second.at(5, 15), Color{0.1f, 0.2f, 0.3f, 0.5f}, 1e-5f);
+    EXPECT_NE(first.pixels, second.pixels);
+}
+
+}  // namespace
+}  // namespace kavri::imaging

@@ -1,0 +1,39 @@
+// The picture colour picking reads: one layer alone, fitted into the scaled canvas.
+
+#include <algorithm>
+#include <cmath>
+
+#include "ImageEngine/ImageEngine.hpp"
+
+namespace kavri {
+
+imaging::Image ImageEngine::renderColorSamplingInput(const StudioProject& project, const Uuid& projectID, const Uuid& layerID,
+                                                     int maxDimension, bool actualPixels) {
+    const ImageLayer* layer = nullptr;
+    if (projectID == project.id)
+        for (const ImageLayer& l : project.layers)
+            if (l.id == layerID) {
+                layer = &l;
+                break;
+            }
+    if (!layer) throw StudioError(kNoLayerForColorMessage);
+    const MediaAsset* asset = project.asset(layer->assetID);
+    const std::optional<int> dimension = asset ? layerDecodeSize(*asset, layer->crop, maxDimension) : std::optional<int>(maxDimension);
+    const std::optional<std::int64_t> budget = actualPixels ? std::optional<std::int64_t>(kFullSizePixelBudget) : std::nullopt;
+    Image picture = applyImageCrop(layerImage(project, layer->id, dimension, true, true, budget), layer->crop);
+
+    double s = std::clamp(maxDimension, 1, kMaxPictureSide) / std::max(project.canvasWidth, project.canvasHeight);
+    if (!actualPixels && s >= 1) s = 1;
+    const double w = std::max(1.0, std::round(s * project.canvasWidth)), h = std::max(1.0, std::round(s * project.canvasHeight));
+    const imaging::Rect frame{0, 0, w, h};
+    if (actualPixels && !photoRectFitsPixelBudget(kFullSizePixelBudget, frame)) throw StudioError(kColorPreviewTooLargeMessage);
+    const imaging::Rect e = picture.extent();
+    if (!isUsableExtent(e) || e.isEmpty()) return Image::constant(imaging::Color{}).cropped(frame);
+    const double f = std::min(w / e.width, h / e.height);
+    picture = picture.transformed(AffineTransform::translation(-e.x, -e.y)
+                                      .then(AffineTransform::scale(f, f))
+                                      .then(AffineTransform::translation((w - f * e.width) / 2, (h - f * e.height) / 2)));
+    return picture.composited(Image::constant(imaging::Color{}).cropped(frame)).cropped(frame);
+}
+
+}  // namespace kavri

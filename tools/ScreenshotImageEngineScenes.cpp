@@ -1,0 +1,105 @@
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include <QApplication>
+#include <QToolButton>
+
+#include "ImageEngine/PhotoHistogramPanel.hpp"
+#include "Platform/Imaging/ImageContext.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
+#include "Platform/Imaging/Image.hpp"
+#include "ScreenshotScenes.hpp"
+#include "Store/StudioStore.hpp"
+
+namespace kavri::screenshots {
+
+namespace {
+
+// A landscape-like photo: sky gradient over warm ground with a bright sun, so that the three
+// channels of its histogram differ.
+std::string writeGeneratedPhoto(const std::filesystem::path& file, int width, int height) {
+    std::filesystem::create_directories(file.parent_path());
+    imaging::WorkingPixels pixels(imaging::PixelRect{0, 0, width, height});
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float u = float(x) / float(width), v = float(y) / float(height);
+            const float dx = u - 0.7f, dy = v - 0.3f;
+            const float sun = std::max(0.0f, 1 - (dx * dx + dy * dy) * 60);
+            imaging::Color c = v < 0.55f ? imaging::Color{0.15f + 0.2f * v + sun, 0.3f + 0.25f * v + sun, 0.75f - 0.3f * v + sun * 0.6f, 1}
+                                         : imaging::Color{0.45f + 0.2f * u, 0.3f + 0.1f * (1 - v), 0.12f, 1};
+            pixels.row(y)[x] = c;
+        }
+    imaging::ImageWriteOptions write;
+    write.format = imaging::ImageFileFormat::png;
+    imaging::writeImage(imaging::Image::fromPixels(std::move(pixels)), imaging::ImageContext(), file.string(), write);
+    return file.string();
+}
+
+// The shown view of a type; the views declare no meta-object, so they are told apart by dynamic_cast.
+template <class T>
+T* findView() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QWidget* child : top->findChildren<QWidget*>())
+            if (T* view = dynamic_cast<T*>(child); view && view->isVisible()) return view;
+    return nullptr;
+}
+
+}  // namespace
+
+void addImageEngineScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {
+    steps.push_back([&store] {
+        const auto folder = std::filesystem::temp_directory_path() / "kavri-screenshot-photos";
+        MediaAsset photo;
+        photo.name = Text("바다 풍경.png");
+        photo.kind = MediaKind::image;
+        photo.path = writeGeneratedPhoto(folder / "seaside.png", 1200, 800);
+        photo.width = 1200;
+        photo.height = 800;
+        store.error = std::nullopt;
+        store.switchWorkspace(Workspace::image);
+        // A project of its own, so that nothing of the scenes before (tracks, masks) is carried over.
+        StudioProject project;
+        project.id = store.project->id;
+        project.name = "바다 풍경";
+        project.workspace = Workspace::image;
+        project.canvasWidth = 1200;
+        project.canvasHeight = 800;
+        ImageLayer layer;
+        layer.name = "바다 풍경";
+        layer.assetID = photo.id;
+        for (int i = 0; i < 4; ++i) {
+            LiquifyStroke stroke;
+            stroke.from = {0.3 + 0.1 * i, 0.4};
+            stroke.to = {0.35 + 0.1 * i, 0.45};
+            stroke.radius = 0.08;
+            stroke.strength = 0.6;
+            layer.strokes.push_back(stroke);
+        }
+        layer.liquifyAmount = 0.8;
+        project.assets = {photo};
+        project.layers = {layer};
+        store.applyDocumentEdit(std::move(project));
+        store.selectedLayer = layer.id;
+        store.focusedPanels = false;
+        CreativePanelLayout panels = *store.creativePanelLayout;
+        panels.show(CreativePanelKind::histogram, TimelinePlacement::right);
+        store.creativePanelLayout = panels;
+        store.photoHistogramVisible = true;
+        store.refreshPreview();
+    });
+    steps.push_back([] {
+        if (PhotoHistogramPanel* panel = findView<PhotoHistogramPanel>())
+            if (!panel->informationToggle()->isChecked()) panel->informationToggle()->click();
+    });
+    steps.push_back([] {});  // the histogram and the photo's facts arrive from background work
+    steps.push_back(shot("photo-histogram-liquify.png"));
+    steps.push_back([&store] {
+        store.liquifyEnabled = true;
+        store.liquifyMode = LiquifyMode::expand;
+        store.photoHistogramVisible = false;
+    });
+    steps.push_back(shot("photo-liquify-brush.png"));
+}
+
+}  // namespace kavri::screenshots
