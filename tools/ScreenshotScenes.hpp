@@ -36,5 +36,8 @@ void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const
 
 // The speed and duration sheet (as opened, and refusing a speed) and the sequence settings sheet.
 void addTimelineSheetScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The video workspace with a populated timeline (tracks, labels, waveforms, a selection, the
+// playhead), fitted to the sequence and zoomed in.
+void addTimelineScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 }  // namespace kavri::screenshots

@@ -21,6 +21,7 @@
 #include "App/StudioStatusBarView.hpp"
 #include "App/StudioTitleBarView.hpp"
 #include "App/StudioToolsRowView.hpp"
+#include "Timeline/TimelineWorkspaceView.hpp"
 #include "App/WorkspaceDocumentTabsView.hpp"
 #include "ImageEngine/PhotoWorkspacePanel.hpp"
 #include "Inspector/InspectorPanel.hpp"
@@ -93,6 +94,7 @@ void StudioView::showState() {
     photoPanels_ = nullptr;
     navigationRail_ = nullptr;
     mediaSidebar_ = nullptr;
+    timelineWorkspace_ = nullptr;
     inspector_ = nullptr;
     auto* column = new QVBoxLayout(middle_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -107,21 +109,25 @@ void StudioView::showState() {
             documentTabs_ = new WorkspaceDocumentTabsView(*documents_, store_, middle_);
             column->addWidget(documentTabs_);
         }
-        auto* editorRow = new QHBoxLayout;
+        // Everything beside the monitor in one row, with the timeline docked around the row.
+        auto* content = new QWidget(middle_);
+        auto* editorRow = new QHBoxLayout(content);
+        editorRow->setContentsMargins(0, 0, 0, 0);
         editorRow->setSpacing(0);
-        navigationRail_ = new EditorNavigationRailView(store_, middle_);
+        navigationRail_ = new EditorNavigationRailView(store_, content);
         editorRow->addWidget(navigationRail_);
-        editorArea_ = new StudioEditorAreaView(store_, middle_);
-        mediaSidebar_ = new MediaSidebarView(store_, editorArea_, middle_);
+        editorArea_ = new StudioEditorAreaView(store_, content);
+        mediaSidebar_ = new MediaSidebarView(store_, editorArea_, content);
         editorRow->addWidget(mediaSidebar_, 1);
         editorRow->addSpacing(1);
-        photoPanels_ = new PhotoWorkspacePanel(store_, middle_);
+        photoPanels_ = new PhotoWorkspacePanel(store_, content);
         editorRow->addWidget(photoPanels_);
         editorRow->addSpacing(1);
-        inspector_ = new InspectorPanel(store_, false, middle_);
+        inspector_ = new InspectorPanel(store_, false, content);
         inspector_->setFixedWidth(static_cast<int>(store_->creativePanelLayout->rightWidth));
         editorRow->addWidget(inspector_);
-        column->addLayout(editorRow, 1);
+        timelineWorkspace_ = new TimelineWorkspaceView(store_, content, middle_);
+        column->addWidget(timelineWorkspace_, 1);
         showInspector();
     }
     rows_->insertWidget(1, middle_, 1);

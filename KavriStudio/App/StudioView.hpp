@@ -29,6 +29,7 @@ class PhotoWorkspacePanel;
 class StudioStore;
 class StudioTitleBarView;
 class StudioToolsRowView;
+class TimelineWorkspaceView;
 class WorkspaceDocuments;
 class WorkspaceDocumentTabsView;
 
@@ -60,6 +61,8 @@ public:
     // The colour management sheet while the store asks for it; null otherwise.
     ColorManagementView* colorSettings() const;
     MediaSidebarView* mediaSidebar() const { return mediaSidebar_; }
+    // The editor area with the timeline docked beside it.
+    TimelineWorkspaceView* timelineWorkspace() const { return timelineWorkspace_; }
     InspectorPanel* inspector() const { return inspector_; }
     NewProjectView* newProjectSheet() const { return newProject_; }
     ExportSettingsView* exportSheet() const { return exportSheet_; }
@@ -102,6 +105,7 @@ private:
     QPointer<ColorManagementView> colorSettings_;
     MediaSidebarView* mediaSidebar_ = nullptr;
     QPointer<SourceMonitorWindowView> sourceWindow_;
+    TimelineWorkspaceView* timelineWorkspace_ = nullptr;
     InspectorPanel* inspector_ = nullptr;
     QPointer<NewProjectView> newProject_;
     QPointer<ExportSettingsView> exportSheet_;

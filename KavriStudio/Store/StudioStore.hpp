@@ -47,6 +47,7 @@
 #include "Workspace/CreativePanelLayout.hpp"
 #include "Workspace/EditorNavigationCategory.hpp"
 #include "Workspace/MonitorWorkspacePreferences.hpp"
+#include "Workspace/TimelineTool.hpp"
 #include "Workspace/TimelineWorkspacePreferences.hpp"
 #include "Workspace/WorkspacePresentationLists.hpp"
 
@@ -192,6 +193,7 @@ public:
     Published<bool> showingColorSettings{false};
     Published<bool> showingNewProject{false};
     Published<bool> showingCommandSearch{false};
+    Published<TimelineTool> timelineTool{TimelineTool::selection};
     Published<double> timelineZoom{1.0};
     Published<int> timelineFitRevision{0};
     Published<double> timelineBottomHeight{340};
@@ -304,6 +306,12 @@ public:
     // Removes the stretch between the edit time (default: the transport's) and the nearest edit
     // point of the reference lane from every track, as one undo step, with its status text.
     void rippleTrim(TimelineRippleDirection direction, std::optional<double> time = std::nullopt);
+    // Moves the clip (with its linked clips) to another track of its role as one undo step and
+    // names the lane in `status`; a refusal's message goes to `status`. Nothing while busy,
+    // outside the timeline workspaces, for a clip that is gone or already on that track.
+    void moveClipToTrack(const Uuid& clipID, int track);
+    // Docks the timeline (or floats it) and says where in `status`.
+    void placeTimeline(TimelinePlacement placement);
     // Puts a new clip list into the project as one undo step (schema raised, date stamped).
     void commitClipList(CowList<TimelineClip> clips);
     // Throws the video engine's refusal of the project with `clips`, looking only at clips the
@@ -568,8 +576,6 @@ public:
     void renameLayerOrClip(const Uuid& id, const std::string& name, bool clips);
     // Every photo layer receives the active adjustments, as one undo step.
     void applyAdjustmentsToAllPhotoLayers();
-    // Moves the clip and its linked clips to a track (0 … 15); a refusal goes to `status`.
-    void moveClipToTrack(const Uuid& clipID, int track);
     // The end of a slider drag: closes the gesture and commits it as one undo step, whether or not
     // a beginning was seen.
     void finishSliderEditing();
@@ -761,5 +767,8 @@ private:
     // Callbacks that may outlive the store hold this weakly.
     std::shared_ptr<StudioStore*> life_ = std::make_shared<StudioStore*>(this);
 };
+
+// Why media cannot be placed on the timeline while other work runs.
+inline constexpr const char* kTimelineDropBusyMessage = "현재 작업이 끝난 뒤 미디어를 배치해 주세요.";
 
 }  // namespace kavri

@@ -82,25 +82,6 @@ void StudioStore::applyAdjustmentsToAllPhotoLayers() {
     applyProjectEdit([&](StudioProject& p) { setAdjustmentsOfAllLayers(p, active); });
 }
 
-void StudioStore::moveClipToTrack(const Uuid& clipID, int track) {
-    if (!usesTimeline(project->workspace) || *isBusy) return;
-    auto index = indexOfID(project->clips, clipID);
-    if (!index || project->clips[*index].track == track) return;
-    const TimelineClip clip = project->clips[*index];
-    services_.interface->endTextEditing();
-    CowList<TimelineClip> moved;
-    try {
-        moved = services_.timeline->moveClip(*project, clipID, track, clip.start);
-    } catch (...) {
-        status = userFacingMessage(std::current_exception(), "store");
-        return;
-    }
-    services_.timeline->pause(*this);
-    endEditing();
-    commitClipList(std::move(moved));
-    status = std::string();
-}
-
 void StudioStore::finishSliderEditing() {
     editing = false;
     carouselEditSession.reset();

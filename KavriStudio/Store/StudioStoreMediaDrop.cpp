@@ -17,7 +17,6 @@ namespace kavri {
 
 namespace {
 
-constexpr const char* kDropBusyMessage = "현재 작업이 끝난 뒤 미디어를 배치해 주세요.";
 constexpr const char* kStalePayloadMessage = "원본 또는 작업 공간이 변경되었습니다. 미디어를 다시 선택하세요.";
 constexpr const char* kProjectChangedMessage = "프로젝트가 변경되어 드롭을 취소했습니다. 파일을 다시 놓아 주세요.";
 constexpr const char* kReadingDropStatus = "놓은 미디어 확인 중…";
@@ -56,7 +55,7 @@ bool StudioStore::canDropMediaOnTimeline(const MediaTimelinePayload& payload) co
 
 bool StudioStore::dropMediaOnTimeline(const MediaTimelinePayload& payload, const TimelineMediaPlacement& placement) {
     if (*isBusy) {
-        error = std::string(kDropBusyMessage);
+        error = std::string(kTimelineDropBusyMessage);
         return false;
     }
     const MediaAsset* found = project->asset(payload.assetID);

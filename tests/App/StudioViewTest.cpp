@@ -16,6 +16,8 @@
 #include "ImageEngine/PhotoWorkspacePanel.hpp"
 #include "Inspector/InspectorPanel.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
+#include "Timeline/TimelinePanel.hpp"
+#include "Timeline/TimelineWorkspaceView.hpp"
 #include "WidgetHarness.hpp"
 
 namespace kavri::test {
@@ -41,7 +43,11 @@ TEST(StudioView, ShowsTheHomeScreenOrTheEditorBetweenTheTitleAndStatusBars) {
     ASSERT_NE(view.editorArea(), nullptr);
     EXPECT_EQ(view.documentTabs(), nullptr);  // no documents: no tabs
     EXPECT_EQ(view.toolsRow()->height(), 40);
-    EXPECT_GT(view.editorArea()->height(), 600);
+    ASSERT_NE(view.timelineWorkspace(), nullptr);
+    EXPECT_GT(view.timelineWorkspace()->height(), 600);
+    // The timeline takes its stored height below the monitor, which keeps its minimum room.
+    EXPECT_GE(view.editorArea()->height(), 220);
+    EXPECT_TRUE(view.timelineWorkspace()->panel()->isVisible());
     EXPECT_EQ(view.editorArea()->title(), QStringLiteral("프로그램 모니터"));
     EXPECT_EQ(view.editorArea()->caption(), QStringLiteral("00:00:00:00   ·   1920 × 1080 · 30 fps"));
 

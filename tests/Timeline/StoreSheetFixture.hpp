@@ -7,12 +7,11 @@
 #include "Store/StudioStore.hpp"
 #include "support/ScopedMainQueue.hpp"
 #include "support/TemporaryFolder.hpp"
-#include "support/WidgetTestApplication.hpp"
 
 namespace kavri {
 
-// The sheets of this folder are widgets: one application for the whole test program.
-inline const auto* const kSheetApplication = ::testing::AddGlobalTestEnvironment(new test::WidgetTestApplication);
+// The sheets of this folder are widgets: the folder's one application (TimelineWidgetEnvironment)
+// serves them.
 
 // A store on a video project: a 10-second clip of a 60-second file at `rate`, another at 30 s.
 struct SheetFixture {

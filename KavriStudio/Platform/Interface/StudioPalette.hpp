@@ -16,6 +16,7 @@ struct StudioPalette {
     static QColor secondaryText() { return grey(0.7); }   // disabled, unselected, switched off
     static QColor mutedText() { return grey(0.64); }
     static QColor accent() { return QColor::fromRgbF(0.48f, 0.64f, 0.80f); }  // selection marks
+    static QColor accent(double opacity) { return QColor::fromRgbF(0.48f, 0.64f, 0.80f, static_cast<float>(opacity)); }
     static QColor selectedFill() { return white(0.1); }
 
     static QColor grey(double level) {

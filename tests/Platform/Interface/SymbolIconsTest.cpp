@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Platform/Interface/SymbolIcons.hpp"
+#include "Workspace/TimelineTool.hpp"
 #include "Workspace/WorkspaceLabel.hpp"
 
 namespace kavri {
@@ -30,6 +31,7 @@ std::set<std::string> symbolsInUse() {
         for (std::sregex_iterator it(source.begin(), source.end(), call), end; it != end; ++it) found.insert((*it)[2]);
     }
     for (const WorkspaceLabel& label : kWorkspaceLabels) found.insert(std::string(label.symbol));
+    for (TimelineTool tool : kTimelineTools) found.insert(std::string(timelineToolSymbol(tool)));
     return found;
 }
 

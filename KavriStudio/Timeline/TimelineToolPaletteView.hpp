@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/Signal.hpp"
+#include "Workspace/TimelineTool.hpp"
+
+class QToolButton;
+
+namespace kavri {
+
+class StudioStore;
+class UserDefaults;
+
+// The strip of tool buttons that chooses the timeline's editing tool, as a column or a row, and
+// the menu that says where the strip stands. The chosen tool lives in the store, the place in the
+// user defaults.
+class TimelineToolPaletteView : public QWidget {
+public:
+    static constexpr const char* kPositionKey = "timeline.tools.position.v2";
+    static constexpr const char* kTimelineLeft = "timelineLeft";
+    static constexpr const char* kMonitorRight = "monitorRight";
+    static constexpr const char* kTimelineRow = "timeline";
+
+    TimelineToolPaletteView(std::shared_ptr<StudioStore> store, bool vertical, QWidget* parent = nullptr);
+
+    // The stored place of the palette; "timelineLeft" when nothing (or something unknown) is stored.
+    static std::string position(const UserDefaults& defaults);
+    // Runs after the position menu stored a new place.
+    std::function<void()> positionChanged;
+
+    // The button of a tool; null for a tool not listed (the type tool outside video and motion).
+    QToolButton* button(TimelineTool tool) const;
+    QToolButton* positionButton() const { return positionButton_; }
+
+private:
+    void rebuild();
+    void refresh();
+
+    std::shared_ptr<StudioStore> store_;
+    bool vertical_;
+    std::map<TimelineTool, QToolButton*> buttons_;
+    QToolButton* positionButton_ = nullptr;
+    QWidget* strip_ = nullptr;
+    std::vector<Connection> connections_;
+};
+
+}  // namespace kavri

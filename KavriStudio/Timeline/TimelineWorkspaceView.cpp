@@ -1,0 +1,208 @@
+#include "Timeline/TimelineWorkspaceView.hpp"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "Platform/Interface/NativePanelDivider.hpp"
+#include "Platform/Interface/StudioPalette.hpp"
+#include "Platform/Interface/StudioText.hpp"
+#include "Store/StudioStore.hpp"
+#include "Timeline/TimelinePanel.hpp"
+#include "Timeline/TimelineWorkspaceLayout.hpp"
+
+namespace kavri {
+
+TimelineDockTargetView::TimelineDockTargetView(StudioStore& store, TimelinePlacement placement, QWidget* parent)
+    : QWidget(parent), store_(store), placement_(placement) {
+    setAcceptDrops(true);
+    setAccessibleName(toQString(TimelineWorkspaceLayout::targetTitle(placement)));
+}
+
+bool TimelineDockTargetView::accepts(const QMimeData& data) const {
+    return *store_.timelineDragging && data.hasFormat(QString::fromUtf8(TimelinePanel::kDockMimeType));
+}
+
+bool TimelineDockTargetView::performDrop(const QMimeData& data) {
+    if (!accepts(data)) return false;
+    targeted_ = false;
+    store_.placeTimeline(placement_);
+    store_.timelineDragging = false;
+    return true;
+}
+
+void TimelineDockTargetView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 2, 2);
+    p.fillPath(shape, StudioPalette::accent(targeted_ ? 0.34 : 0.16));
+    p.setPen(QPen(StudioPalette::accent(targeted_ ? 1 : 0.6), 1));
+    p.drawPath(shape);
+    p.setPen(StudioPalette::primaryText());
+    p.setFont(studioFont(12.5, QFont::Medium));
+    p.drawText(rect(), Qt::AlignCenter, toQString(TimelineWorkspaceLayout::targetTitle(placement_)));
+}
+
+void TimelineDockTargetView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!accepts(*event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    targeted_ = true;
+    update();
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void TimelineDockTargetView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!accepts(*event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void TimelineDockTargetView::dragLeaveEvent(QDragLeaveEvent*) {
+    targeted_ = false;
+    update();
+}
+
+void TimelineDockTargetView::dropEvent(QDropEvent* event) {
+    if (performDrop(*event->mimeData())) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    update();
+}
+
+TimelineWorkspaceView::TimelineWorkspaceView(std::shared_ptr<StudioStore> store, QWidget* content, QWidget* parent)
+    : QWidget(parent), store_(std::move(store)), content_(content) {
+    content_->setParent(this);
+    panel_ = new TimelinePanel(store_, this);
+    divider_ = new NativePanelDivider(this);
+    overlay_ = new QWidget(this);
+    overlay_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    for (TimelinePlacement placement : {TimelinePlacement::left, TimelinePlacement::right, TimelinePlacement::bottom})
+        targets_.push_back(new TimelineDockTargetView(*store_, placement, overlay_));
+    overlay_->hide();
+    auto rearrange = [this](const auto&) { arrange(); };
+    connections_.push_back(store_->timelinePlacement.subscribe(rearrange));
+    connections_.push_back(store_->timelineDragging.subscribe(rearrange));
+    connections_.push_back(store_->timelineBottomHeight.subscribe(rearrange));
+    connections_.push_back(store_->timelineSideWidth.subscribe(rearrange));
+    connections_.push_back(store_->scopesVisible.subscribe(rearrange));
+    Workspace shown = store_->project->workspace;
+    connections_.push_back(store_->project.subscribe([this, shown](const StudioProject& p) mutable {
+        if (p.workspace == shown) return;
+        shown = p.workspace;
+        arrange();
+    }));
+    arrange();
+}
+
+TimelineWorkspaceView::~TimelineWorkspaceView() {
+    connections_.clear();
+    if (floating_) floating_->deleteLater();
+}
+
+bool TimelineWorkspaceView::showsTimeline() const { return usesTimeline(store_->project->workspace); }
+
+void TimelineWorkspaceView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void TimelineWorkspaceView::arrange() {
+    if (!content_) return;
+    const TimelinePlacement placement = *store_->timelinePlacement;
+    const bool show = showsTimeline();
+    const double W = width();
+    const double H = height();
+
+    // The floating timeline lives in a window of its own; the content fills the container.
+    if (show && placement == TimelinePlacement::floating) {
+        if (!floating_) {
+            floating_ = new QWidget(nullptr, Qt::Window);
+            floating_->setWindowTitle(QStringLiteral("타임라인"));
+            floating_->setAttribute(Qt::WA_DeleteOnClose, false);
+            auto* layout = new QVBoxLayout(floating_);
+            layout->setContentsMargins(0, 0, 0, 0);
+            const auto& frame = store_->timelineFloatingFrame;
+            floating_->resize(frame ? static_cast<int>(frame->width) : 900, frame ? static_cast<int>(frame->height) : 320);
+        }
+        if (panel_->parentWidget() != floating_) {
+            panel_->setParent(floating_);
+            floating_->layout()->addWidget(panel_);
+        }
+        panel_->show();
+        floating_->show();
+    } else if (panel_->parentWidget() != this) {
+        panel_->setParent(this);
+        if (floating_) floating_->hide();
+    }
+
+    divider_->hide();
+    if (!show || placement == TimelinePlacement::floating) {
+        if (panel_->parentWidget() == this) panel_->hide();
+        content_->setGeometry(0, 0, static_cast<int>(W), static_cast<int>(H));
+    } else if (placement == TimelinePlacement::bottom) {
+        TimelineWorkspaceLayout::Bottom b =
+            TimelineWorkspaceLayout::bottom(H, *store_->timelineBottomHeight, *store_->scopesVisible);
+        content_->setGeometry(0, 0, static_cast<int>(W), static_cast<int>(std::lround(b.contentHeight)));
+        divider_->setGeometry(0, static_cast<int>(std::lround(b.contentHeight)), static_cast<int>(W),
+                              static_cast<int>(b.dividerThickness));
+        panel_->setGeometry(0, static_cast<int>(std::lround(b.contentHeight + b.dividerThickness)), static_cast<int>(W),
+                            static_cast<int>(std::lround(b.timelineHeight)));
+        divider_->configure({NativePanelDivider::Axis::height, b.timelineHeight, b.minimumTimelineHeight,
+                             b.maximumTimelineHeight, 1, TimelineWorkspaceLayout::kBottomResetHeight,
+                             QStringLiteral("타임라인 높이 조절"),
+                             [this](double value) { store_->timelineBottomHeight = value; }});
+        divider_->show();
+        panel_->show();
+    } else {
+        double side = TimelineWorkspaceLayout::sideWidth(W, *store_->timelineSideWidth);
+        double divider = TimelineWorkspaceLayout::kDividerThickness;
+        bool left = placement == TimelinePlacement::left;
+        double contentWidth = std::max(W - side - divider, 0.0);
+        int panelX = left ? 0 : static_cast<int>(std::lround(contentWidth + divider));
+        int dividerX = left ? static_cast<int>(std::lround(side)) : static_cast<int>(std::lround(contentWidth));
+        int contentX = left ? static_cast<int>(std::lround(side + divider)) : 0;
+        panel_->setGeometry(panelX, 0, static_cast<int>(std::lround(side)), static_cast<int>(H));
+        divider_->setGeometry(dividerX, 0, static_cast<int>(divider), static_cast<int>(H));
+        content_->setGeometry(contentX, 0, static_cast<int>(std::lround(contentWidth)), static_cast<int>(H));
+        divider_->configure({NativePanelDivider::Axis::width, side, TimelineWorkspaceLayout::kMinimumSideWidth,
+                             TimelineWorkspaceLayout::sideWidthLimit(W), left ? 1.0 : -1.0,
+                             TimelineWorkspaceLayout::kSideResetWidth, QStringLiteral("타임라인 너비 조절"),
+                             [this](double value) { store_->timelineSideWidth = value; }});
+        divider_->show();
+        panel_->show();
+    }
+
+    // The dock targets: left and right columns above a bottom strip, inset by 8 points.
+    bool targets = show && *store_->timelineDragging;
+    overlay_->setVisible(targets);
+    if (targets) {
+        overlay_->setGeometry(rect());
+        overlay_->raise();
+        QRectF inner = QRectF(rect()).adjusted(8, 8, -8, -8);
+        for (TimelineDockTargetView* target : targets_) {
+            QRectF frame;
+            switch (target->placement()) {
+            case TimelinePlacement::left: frame = QRectF(inner.left(), inner.top(), 70, inner.height() - 60); break;
+            case TimelinePlacement::right: frame = QRectF(inner.right() - 70, inner.top(), 70, inner.height() - 60); break;
+            default: frame = QRectF(inner.left(), inner.bottom() - 52, inner.width(), 52); break;
+            }
+            target->setGeometry(frame.toRect());
+            target->show();
+        }
+    }
+}
+
+}  // namespace kavri

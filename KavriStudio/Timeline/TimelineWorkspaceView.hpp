@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "Platform/Foundation/Signal.hpp"
+#include "Workspace/TimelineWorkspacePreferences.hpp"
+
+class QMimeData;
+
+namespace kavri {
+
+class NativePanelDivider;
+class StudioStore;
+class TimelinePanel;
+
+// One of the three edges the timeline can be dropped on while it is dragged by its handle.
+class TimelineDockTargetView : public QWidget {
+public:
+    TimelineDockTargetView(StudioStore& store, TimelinePlacement placement, QWidget* parent);
+    TimelinePlacement placement() const { return placement_; }
+    bool isTargeted() const { return targeted_; }
+    // The drop rules: only the timeline's own drag, and only while it is being dragged.
+    bool accepts(const QMimeData& data) const;
+    // Docks the timeline here; false (nothing changes) when the drop is not accepted.
+    bool performDrop(const QMimeData& data);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void dragEnterEvent(QDragEnterEvent*) override;
+    void dragMoveEvent(QDragMoveEvent*) override;
+    void dragLeaveEvent(QDragLeaveEvent*) override;
+    void dropEvent(QDropEvent*) override;
+
+private:
+    StudioStore& store_;
+    TimelinePlacement placement_;
+    bool targeted_ = false;
+};
+
+// The editor's content with the timeline docked below, left or right of it as the user placed it
+// (or in a window of its own), a divider between the two, and the dock targets over everything
+// while the timeline is dragged by its handle. The content keeps its minimum room.
+class TimelineWorkspaceView : public QWidget {
+public:
+    TimelineWorkspaceView(std::shared_ptr<StudioStore> store, QWidget* content, QWidget* parent = nullptr);
+    ~TimelineWorkspaceView() override;
+
+    // The timeline shows only in the workspaces that edit a sequence.
+    bool showsTimeline() const;
+    TimelinePanel* panel() const { return panel_; }
+    QWidget* content() const { return content_; }
+    NativePanelDivider* divider() const { return divider_; }
+    QWidget* floatingWindow() const { return floating_; }
+    std::vector<TimelineDockTargetView*> dockTargets() const { return targets_; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void arrange();
+
+    std::shared_ptr<StudioStore> store_;
+    QPointer<QWidget> content_;
+    TimelinePanel* panel_ = nullptr;
+    NativePanelDivider* divider_ = nullptr;
+    QPointer<QWidget> floating_;
+    QWidget* overlay_ = nullptr;
+    std::vector<TimelineDockTargetView*> targets_;
+    std::vector<Connection> connections_;
+};
+
+}  // namespace kavri

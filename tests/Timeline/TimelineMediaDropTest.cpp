@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+
+#include <cmath>
+#include <functional>
+
+#include "Media/DroppedMediaFiles.hpp"
+#include "Media/MediaDragSourceView.hpp"
+#include "Platform/AV/AudioFile.hpp"
+#include "Platform/Foundation/FileURL.hpp"
+#include "Timeline/TimelineMediaDrop.hpp"
+#include "Timeline/TimelinePanelHarness.hpp"
+#include "support/TemporaryFolder.hpp"
+
+namespace kavri::test {
+namespace {
+
+TEST(TimelineMediaDrop, LandsOnTheFrameUnderThePointerEvenPastTheEnd) {
+    TimelineFixture f(25);
+    Uuid video = f.asset(MediaKind::video, 30);
+    f.clip(video, TimelineMediaRole::video, 0, 0, 5);
+    TimelineGeometry g = TimelineGeometry::make(f.project, 1);
+    struct Case {
+        double x;
+        std::optional<double> time;
+    };
+    for (const Case& c : {Case{101, 2.04}, Case{0, 0.0}, Case{750, 15.0}, Case{-1, std::nullopt}}) {
+        SCOPED_TRACE(c.x);
+        std::optional<double> t = TimelineMediaDrop::dropTime(c.x, g);
+        ASSERT_EQ(t.has_value(), c.time.has_value());
+        if (t) EXPECT_NEAR(*t, *c.time, 1e-9);
+    }
+}
+
+TEST(TimelineMediaDrop, TakesOnlyLaneRowsAmongTheDropLanes) {
+    TimelineFixture f(30);
+    TimelineGeometry g = TimelineGeometry::make(f.project, 1);  // V2, V1, A1, A2
+    struct Case {
+        double x, y;
+        std::size_t tracks;
+        bool lands;
+        const char* why;
+    };
+    for (const Case& c : {Case{10, 114, 4, true, "V1"}, Case{10, 90, 4, false, "between two rows"},
+                          Case{10, 30, 4, false, "over the ruler"}, Case{-1, 114, 4, false, "before time 0"},
+                          Case{10, 162, 2, false, "a lane beyond the drop lanes"},
+                          Case{10, std::nan(""), 4, false, "not a number"}}) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(TimelineMediaDrop::placement(c.x, c.y, g, c.tracks).has_value(), c.lands);
+    }
+    TimelineMediaPlacement onA1 = *TimelineMediaDrop::placement(10, 162, g, 4);
+    EXPECT_EQ(onA1.track, 0);
+    EXPECT_EQ(onA1.role, TimelineMediaRole::audio);
+    EXPECT_FALSE(onA1.audioTrack.has_value());
+}
+
+TEST(TimelineMediaDrop, ReadsTheItemsOfAUriList) {
+    std::vector<std::optional<std::string>> items =
+        TimelineMediaDrop::uriListItems("# from the file manager\r\nfile:///a.wav\r\n\r\nfile:///b%20c.mov");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0], "file:///a.wav");
+    EXPECT_EQ(items[1], "file:///b%20c.mov") << "left encoded for the strict checks";
+}
+
+struct Dropping {
+    testing::TemporaryFolder folder;
+    TimelineFixture f{30};
+    Uuid video = f.asset(MediaKind::video, 30);
+    Uuid placed = f.clip(video, TimelineMediaRole::video, 0, 0, 4);
+    std::unique_ptr<PanelHarness> h;
+    Dropping() { h = std::make_unique<PanelHarness>(f.project); }
+
+    std::string tone(const char* name) {
+        auto path = folder / name;
+        std::vector<float> samples(24000, 0.25f);
+        av::AudioFileWriter(path.string(), {av::AudioFileType::wav, av::AudioSampleEncoding::int16, 48000, 1})
+            .write(samples.data(), 24000);
+        return path.string();
+    }
+    static QMimeData* uris(const QByteArray& list) {
+        auto* data = new QMimeData;
+        data->setData("text/uri-list", list);
+        return data;
+    }
+    // A drag over the lanes at a timeline point: whether it was offered a copy, and the drop's
+    // answer; `meanwhile` runs between the two.
+    std::pair<bool, bool> dragAndDrop(QMimeData* data, QPointF at, const std::function<void()>& meanwhile = {}) {
+        std::unique_ptr<QMimeData> owned(data);
+        QWidget* viewport = h->lanes().viewport();
+        QPoint p = h->at(at.x(), at.y()).toPoint();
+        QDragEnterEvent enter(p, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        bool offered = enter.isAccepted();
+        if (meanwhile) meanwhile();
+        QDropEvent drop(p, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        return {offered, drop.isAccepted()};
+    }
+    void settle() {
+        h->queue->runUntilIdle();
+        while (h->store->timelineImportOperationID->has_value()) {
+            h->queue->waitForWork();
+            h->queue->runUntilIdle();
+        }
+    }
+};
+
+TEST(TimelineMediaDrop, AFileDroppedOnALanePlacesItsMediaAtTheFrameThere) {
+    Dropping d;
+    std::string tone = d.tone("tone.wav");
+    std::unique_ptr<QMimeData> hover(Dropping::uris(QByteArray::fromStdString(fileURLText(tone)) + "\r\n"));
+    QPoint p = d.h->at(101, kA1).toPoint();
+    QDragEnterEvent enter(p, Qt::CopyAction, hover.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(d.h->lanes().viewport(), &enter);
+    ASSERT_TRUE(d.h->lanes().dropPlacement().has_value()) << "the preview follows the pointer";
+    EXPECT_NEAR(d.h->lanes().dropPlacement()->start, 61.0 / 30, 1e-9);
+    EXPECT_EQ(d.h->lanes().dropPlacement()->role, TimelineMediaRole::audio);
+
+    auto [offered, taken] = d.dragAndDrop(Dropping::uris(QByteArray::fromStdString(fileURLText(tone))), {101, kA1});
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(taken);
+    EXPECT_FALSE(d.h->lanes().dropPlacement().has_value()) << "the preview ends with the drop";
+    d.settle();
+    EXPECT_EQ(*d.h->store->error, std::nullopt);
+    ASSERT_EQ(d.h->store->project->clips.size(), 2u);
+    const TimelineClip& clip = d.h->store->project->clips[1];
+    EXPECT_EQ(d.h->store->project->mediaRole(clip), TimelineMediaRole::audio);
+    EXPECT_EQ(clip.track, 0);
+    EXPECT_NEAR(clip.start, 61.0 / 30, 1e-9);
+}
+
+TEST(TimelineMediaDrop, RefusesWhatIsNotALocalFileAndStartsNothing) {
+    Dropping d;
+    std::string tone = d.tone("tone.wav");
+    std::filesystem::create_directory(d.folder / "folder");
+    QByteArray many;
+    for (int i = 0; i < 65; ++i) many += QByteArray::fromStdString(fileURLText(tone)) + "\r\n";
+    struct Case {
+        QByteArray list;
+        const char* why;
+    };
+    for (const Case& c : {Case{"http://example.com/tone.wav", "a web address"},
+                          Case{"file://elsewhere" + QByteArray::fromStdString(tone), "another host"},
+                          Case{"file:///tmp%2Ftone.wav", "an escaped slash"}, Case{"file:///tmp/%zz.wav", "a broken escape"},
+                          Case{many, "more than 64 files"}, Case{"", "nothing"},
+                          Case{QByteArray::fromStdString(fileURLText((d.folder / "folder").string())), "a folder"},
+                          Case{QByteArray::fromStdString(fileURLText((d.folder / "gone.wav").string())), "a missing file"}}) {
+        SCOPED_TRACE(c.why);
+        auto [offered, taken] = d.dragAndDrop(Dropping::uris(c.list), {101, kA1});
+        EXPECT_FALSE(offered);
+        EXPECT_FALSE(taken);
+        EXPECT_FALSE(d.h->store->timelineImportOperationID->has_value());
+        EXPECT_FALSE(d.h->lanes().dropPlacement().has_value());
+    }
+    auto [offered, taken] = d.dragAndDrop(Dropping::uris(QByteArray::fromStdString(fileURLText(tone))), {101, 30});
+    EXPECT_FALSE(offered) << "over the ruler";
+    EXPECT_FALSE(taken);
+}
+
+TEST(TimelineMediaDrop, ABusyStoreRefusesTheDropWithItsMessage) {
+    Dropping d;
+    std::string tone = d.tone("tone.wav");
+    QByteArray url = QByteArray::fromStdString(fileURLText(tone));
+    d.h->store->isBusy = true;
+    EXPECT_FALSE(d.dragAndDrop(Dropping::uris(url), {101, kA1}).first) << "no preview while busy";
+    d.h->store->isBusy = false;
+    auto [offered, taken] = d.dragAndDrop(Dropping::uris(url), {101, kA1}, [&] { d.h->store->isBusy = true; });
+    EXPECT_TRUE(offered);
+    EXPECT_FALSE(taken) << "busy by the time of the drop: not reported as taken";
+    EXPECT_EQ(*d.h->store->error, std::optional<std::string>(kTimelineDropBusyMessage));
+}
+
+TEST(TimelineMediaDrop, ALibraryDragPreviewsAndPlacesOnTheLaneUnderThePointer) {
+    Dropping d;
+    MediaAsset sound;
+    sound.name = "tone.wav";
+    sound.path = d.tone("tone.wav");
+    sound.kind = MediaKind::audio;
+    sound.duration = 0.5;
+    StudioProject p = *d.h->store->project;
+    p.assets.push_back(sound);
+    d.h->store->project = p;
+    MediaTimelinePayload payload = d.h->store->timelinePayload(sound, std::nullopt);
+    TimelineLanesView& lanes = d.h->lanes();
+    MediaTimelinePayload picture = d.h->store->timelinePayload(*d.h->store->project->asset(d.video), std::nullopt);
+    EXPECT_FALSE(lanes.updateMediaDrag(picture, d.h->at(101, kV1))) << "over the clip already there";
+    ASSERT_TRUE(lanes.updateMediaDrag(picture, d.h->at(301, kV1)));
+    EXPECT_FALSE(lanes.dropPlacement()->audioTrack.has_value()) << "a video without sound takes no sound lane";
+    EXPECT_FALSE(lanes.updateMediaDrag(picture, d.h->at(101, kA1))) << "a picture refuses a sound lane";
+    EXPECT_FALSE(lanes.dropPlacement().has_value());
+    ASSERT_TRUE(lanes.updateMediaDrag(payload, d.h->at(101, kA1)));
+    EXPECT_NEAR(lanes.dropPlacement()->start, 61.0 / 30, 1e-9);
+    MediaTimelinePayload stale = payload;
+    stale.projectID = Uuid::random();
+    EXPECT_FALSE(lanes.updateMediaDrag(stale, d.h->at(101, kA1)));
+    // The library's drag asks by screen position.
+    QPoint screen = lanes.viewport()->mapToGlobal(d.h->at(101, kA1).toPoint());
+    EXPECT_EQ(TimelineLanesView::lanesAt(screen), &lanes);
+    EXPECT_EQ(TimelineLanesView::lanesAt(screen + QPoint(5000, 0)), nullptr);
+    nativeDropTargets().clearPlacements();
+    EXPECT_FALSE(lanes.dropPlacement().has_value());
+    EXPECT_TRUE(nativeDropTargets().updateNativeHover(payload, screen));
+    EXPECT_TRUE(lanes.dropPlacement().has_value());
+    EXPECT_TRUE(nativeDropTargets().performNativeDrop(payload, screen));
+    EXPECT_FALSE(lanes.dropPlacement().has_value());
+    ASSERT_EQ(d.h->store->project->clips.size(), 2u);
+    EXPECT_NEAR(d.h->store->project->clips[1].start, 61.0 / 30, 1e-9);
+}
+
+}  // namespace
+}  // namespace kavri::test
