@@ -122,14 +122,22 @@ void EditorKeyboardController::perform(EditorShortcutAction action) {
         if (timeline) s->toggleClipLink();
         break;
     case A::selectionTool:
-    case A::razorTool:
-    case A::rippleTool:
-    case A::rollingTool:
-    case A::slipTool:
-    case A::slideTool:
     case A::handTool:
-    case A::zoomTool:
+    case A::zoomTool: {
+        // One key serves the timeline's tools and, in photo workspaces, the canvas's.
+        const bool select = action == A::selectionTool, hand = action == A::handTool;
+        if (timeline) s->timelineTool = select ? TimelineTool::selection : hand ? TimelineTool::hand : TimelineTool::zoom;
+        else s->canvasNavigationTool = select ? CanvasNavigationTool::edit : hand ? CanvasNavigationTool::hand : CanvasNavigationTool::zoom;
+        break;
+    }
+    case A::razorTool: s->timelineTool = TimelineTool::razor; break;
+    case A::rippleTool: s->timelineTool = TimelineTool::ripple; break;
+    case A::rollingTool: s->timelineTool = TimelineTool::rolling; break;
+    case A::slipTool: s->timelineTool = TimelineTool::slip; break;
+    case A::slideTool: s->timelineTool = TimelineTool::slide; break;
     case A::textTool:
+        if (editsVideo(s->project->workspace)) s->timelineTool = TimelineTool::type;
+        break;
     case A::sourceIn:
     case A::sourceOut:
     case A::clearSourceRange: break;

@@ -146,6 +146,24 @@ TEST(EditorKeyboardController, MenuCommandsCheckTheKeyContextOnly) {
     EXPECT_EQ(*h.store->shuttleRate, 1.0) << "nothing acts on the home screen";
 }
 
+TEST(EditorKeyboardController, ToolKeysPickTheTimelineOrCanvasTool) {
+    KeyboardHarness h;
+    struct Case { const char* key; TimelineTool tool; };
+    for (const Case& c : {Case{"c", TimelineTool::razor}, Case{"b", TimelineTool::ripple}, Case{"n", TimelineTool::rolling},
+                          Case{"y", TimelineTool::slip}, Case{"u", TimelineTool::slide}, Case{"h", TimelineTool::hand},
+                          Case{"z", TimelineTool::zoom}, Case{"t", TimelineTool::type}, Case{"v", TimelineTool::selection}}) {
+        h.press(c.key);
+        EXPECT_EQ(*h.store->timelineTool, c.tool) << c.key;
+    }
+    StudioProject photo = *h.store->project;
+    photo.workspace = Workspace::image;
+    h.store->project = photo;
+    h.context.usesTimeline = false;
+    h.press("h");
+    EXPECT_EQ(*h.store->canvasNavigationTool, CanvasNavigationTool::hand);
+    EXPECT_EQ(*h.store->timelineTool, TimelineTool::selection) << "the timeline's tool stays";
+}
+
 TEST(EditorKeyboardController, SnappingKeyFlipsTheStoredSetting) {
     KeyboardHarness h;
     EXPECT_TRUE(TimelineSnapping::isEnabled(UserDefaults::standard()));
