@@ -6,7 +6,8 @@
 namespace kavri {
 
 bool StudioStore::canSelectLayerOnCanvas() const {
-    return project->workspace == Workspace::image && !*isBusy && !*compareOriginal && !isPhotoCropActive() &&
+    return project->workspace == Workspace::image && *canvasNavigationTool == CanvasNavigationTool::edit && !*isBusy &&
+           !*compareOriginal && !isPhotoCropActive() &&
            !pointRangePreview->has_value() && !*maskEditingEnabled && !*liquifyEnabled && !*retouchEnabled &&
            !*pickingRetouchSource && !services_.editor->takesCanvasClicks(*this);
 }

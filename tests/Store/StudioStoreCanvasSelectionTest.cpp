@@ -37,6 +37,7 @@ TEST(StudioStoreCanvasSelection, OnlyTheEditToolInTheImageWorkspaceSelectsByClic
         {[](StudioStore&, StoreHarness&) {}, "nothing in the way"},
         {[](StudioStore& s, StoreHarness&) { s.project = withName(*s.project, "", Workspace::raw); }, "raw workspace"},
         {[](StudioStore& s, StoreHarness&) { s.isBusy = true; }, "busy"},
+        {[](StudioStore& s, StoreHarness&) { s.canvasNavigationTool = CanvasNavigationTool::hand; }, "the hand tool"},
         {[](StudioStore& s, StoreHarness&) { s.compareOriginal = true; }, "comparing with the original"},
         {[](StudioStore& s, StoreHarness&) { s.inspectorTab = std::string("자르기"); }, "cropping"},
         {[](StudioStore& s, StoreHarness&) { s.pointRangePreview = Uuid::random(); }, "a colour range preview"},
