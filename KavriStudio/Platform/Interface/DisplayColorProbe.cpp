@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <memory>
+
 #include "Platform/Foundation/BoundedFileReader.hpp"
 #include "Platform/Imaging/DisplayProfile.hpp"
 
@@ -28,34 +30,43 @@ std::string displayNameOf(QScreen* screen) {
     return (model + QStringLiteral(" (") + name + QLatin1Char(')')).toStdString();
 }
 
-// colord's profile of the output, found by its RandR name: the first profile is the default one.
-std::optional<std::vector<std::uint8_t>> colordProfile(const QString& outputName) {
-    if (outputName.isEmpty()) return std::nullopt;
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected()) return std::nullopt;
-    const QString service = QStringLiteral("org.freedesktop.ColorManager");
-    QDBusInterface manager(service, QStringLiteral("/org/freedesktop/ColorManager"), service, bus);
-    manager.setTimeout(kColordTimeoutMilliseconds);
-    if (!manager.isValid()) return std::nullopt;
-    QDBusReply<QDBusObjectPath> device =
-        manager.call(QStringLiteral("FindDeviceByProperty"), QStringLiteral("XRANDR_name"), outputName);
-    if (!device.isValid()) return std::nullopt;
-    QDBusInterface deviceInterface(service, device.value().path(), service + QStringLiteral(".Device"), bus);
-    deviceInterface.setTimeout(kColordTimeoutMilliseconds);
-    QVariant profiles = deviceInterface.property("Profiles");
-    QList<QDBusObjectPath> paths = profiles.value<QList<QDBusObjectPath>>();
-    if (paths.isEmpty()) return std::nullopt;
-    QDBusInterface profile(service, paths.front().path(), service + QStringLiteral(".Profile"), bus);
-    profile.setTimeout(kColordTimeoutMilliseconds);
-    QString file = profile.property("Filename").toString();
-    if (file.isEmpty()) return std::nullopt;
-    try {
-        Bytes bytes = readRegularFile(file.toStdString(), imaging::kMaximumDisplayProfileBytes, "too large");
-        return std::move(bytes.data);
-    } catch (const std::exception&) {
-        return std::nullopt;  // an unreadable file counts as no profile
+class SystemColordReader final : public ColordReader {
+public:
+    std::optional<std::string> findDeviceByOutputName(const std::string& outputName) const override {
+        std::unique_ptr<QDBusInterface> manager = interface(QStringLiteral("/org/freedesktop/ColorManager"), QString());
+        if (!manager) return std::nullopt;
+        QDBusReply<QDBusObjectPath> device = manager->call(QStringLiteral("FindDeviceByProperty"),
+                                                           QStringLiteral("XRANDR_name"), QString::fromStdString(outputName));
+        if (!device.isValid()) return std::nullopt;
+        return device.value().path().toStdString();
     }
-}
+
+    std::vector<std::string> deviceProfiles(const std::string& devicePath) const override {
+        std::unique_ptr<QDBusInterface> device = interface(QString::fromStdString(devicePath), QStringLiteral(".Device"));
+        if (!device) return {};
+        std::vector<std::string> paths;
+        for (const QDBusObjectPath& path : device->property("Profiles").value<QList<QDBusObjectPath>>())
+            paths.push_back(path.path().toStdString());
+        return paths;
+    }
+
+    std::string profileFilename(const std::string& profilePath) const override {
+        std::unique_ptr<QDBusInterface> profile = interface(QString::fromStdString(profilePath), QStringLiteral(".Profile"));
+        if (!profile) return {};
+        return profile->property("Filename").toString().toStdString();
+    }
+
+private:
+    static std::unique_ptr<QDBusInterface> interface(const QString& path, const QString& suffix) {
+        QDBusConnection bus = QDBusConnection::systemBus();
+        if (!bus.isConnected() || path.isEmpty()) return nullptr;
+        const QString service = QStringLiteral("org.freedesktop.ColorManager");
+        auto result = std::make_unique<QDBusInterface>(service, path, service + suffix, bus);
+        result->setTimeout(kColordTimeoutMilliseconds);
+        if (!result->isValid()) return nullptr;
+        return result;
+    }
+};
 
 // The profile the desktop put on the X11 root window: "_ICC_PROFILE" for the first screen,
 // "_ICC_PROFILE_<n>" for the others.
@@ -93,6 +104,27 @@ std::optional<std::vector<std::uint8_t>> x11Profile(QScreen* screen) {
 
 }  // namespace
 
+const ColordReader& ColordReader::system() {
+    static const SystemColordReader reader;
+    return reader;
+}
+
+std::optional<std::vector<std::uint8_t>> colordDisplayProfile(const ColordReader& colord, const std::string& outputName) {
+    if (outputName.empty()) return std::nullopt;
+    std::optional<std::string> device = colord.findDeviceByOutputName(outputName);
+    if (!device || device->empty()) return std::nullopt;
+    std::vector<std::string> profiles = colord.deviceProfiles(*device);
+    if (profiles.empty()) return std::nullopt;
+    std::string file = colord.profileFilename(profiles.front());
+    if (file.empty()) return std::nullopt;
+    try {
+        Bytes bytes = readRegularFile(file, imaging::kMaximumDisplayProfileBytes, "too large");
+        return std::move(bytes.data);
+    } catch (const std::exception&) {
+        return std::nullopt;  // an unreadable file counts as no profile
+    }
+}
+
 DisplayColorStatus DisplayColorStatus::make(std::string displayName, const std::optional<std::vector<std::uint8_t>>& profile,
                                             ProfileSource source) {
     DisplayColorStatus status;
@@ -110,14 +142,21 @@ DisplayColorStatus DisplayColorStatus::make(std::string displayName, const std::
     return status;
 }
 
-std::optional<DisplayColorStatus> DisplayColorStatus::read(QScreen* screen) {
+std::optional<DisplayColorStatus> DisplayColorStatus::read(QScreen* screen) { return read(screen, ColordReader::system()); }
+
+std::optional<DisplayColorStatus> DisplayColorStatus::read(QScreen* screen, const ColordReader& colord) {
     if (!screen) return std::nullopt;
-    std::string name = displayNameOf(screen);
-    if (auto profile = colordProfile(screen->name())) {
-        DisplayColorStatus status = make(name, profile, ProfileSource::colord);
+    return fromSources(displayNameOf(screen), screen->name().toStdString(), colord, [screen] { return x11Profile(screen); });
+}
+
+DisplayColorStatus DisplayColorStatus::fromSources(
+    std::string displayName, const std::string& outputName, const ColordReader& colord,
+    const std::function<std::optional<std::vector<std::uint8_t>>()>& rootWindowProfile) {
+    if (auto profile = colordDisplayProfile(colord, outputName)) {
+        DisplayColorStatus status = make(displayName, profile, ProfileSource::colord);
         if (status.hasICCProfile) return status;
     }
-    return make(name, x11Profile(screen), ProfileSource::x11);
+    return make(std::move(displayName), rootWindowProfile ? rootWindowProfile() : std::nullopt, ProfileSource::x11);
 }
 
 }  // namespace kavri
