@@ -15,6 +15,7 @@
 
 #include <cmath>
 
+#include "Media/SourceSignalInfoView.hpp"
 #include "Model/SchemaVersion.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -147,6 +148,16 @@ ColorManagementView::ColorManagementView(std::shared_ptr<StudioStore> store, QWi
     };
     video_ = picker(QStringLiteral("영상 신호"), QStringLiteral("HDR 출력: HEVC 10-bit"));
     for (auto [mode, raw] : kVideoColorModeRawValues) video_->addItem(toQString(title(mode)), static_cast<int>(mode));
+    // The source files' own signal tags, beside the output signal, where the project has a timeline.
+    sourceSignalRow_ = new QWidget(content);
+    auto* sourceSignal = new QHBoxLayout(sourceSignalRow_);
+    sourceSignal->setContentsMargins(0, 0, 0, 0);
+    sourceSignal->setSpacing(0);
+    sourceSignal->addSpacing(kLabelWidth + 12);
+    sourceSignalButton_ = new SourceSignalInfoButton(store_, sourceSignalRow_);
+    sourceSignal->addWidget(sourceSignalButton_);
+    sourceSignal->addStretch(1);
+    project->addWidget(sourceSignalRow_);
     photo_ = picker(QStringLiteral("사진 미리보기"), QStringLiteral("SDR 미리보기 · 사진 스코프는 Rec.709"));
     for (auto [profile, raw] : kImagePreviewProfileRawValues)
         photo_->addItem(toQString(title(profile)), static_cast<int>(profile));
@@ -240,6 +251,7 @@ void ColorManagementView::refreshProject() {
     ProjectColorSettings settings = effectiveColorSettings(store_->project->colorSettings);
     video_->setCurrentIndex(video_->findData(static_cast<int>(settings.videoColorMode)));
     photo_->setCurrentIndex(photo_->findData(static_cast<int>(settings.imagePreviewProfile)));
+    sourceSignalRow_->setVisible(usesTimeline(store_->project->workspace));
     refreshDisplay();  // the HDR brightness row follows the video signal
 }
 

@@ -18,6 +18,7 @@ class QVBoxLayout;
 
 namespace kavri {
 
+class SourceSignalInfoButton;
 class StudioStore;
 
 // The colour management sheet: the project's video signal and photo preview profile (each choice
@@ -42,6 +43,9 @@ public:
 
     QComboBox* videoPicker() const { return video_; }
     QComboBox* photoPicker() const { return photo_; }
+    // The source signal row: present in the workspaces with a timeline.
+    QWidget* sourceSignalRow() const { return sourceSignalRow_; }
+    SourceSignalInfoButton* sourceSignalButton() const { return sourceSignalButton_; }
     QToolButton* detailsToggle() const { return detailsToggle_; }
     QWidget* details() const { return details_; }
 
@@ -60,6 +64,8 @@ private:
     std::optional<DisplayColorStatus> display_;
     QComboBox* video_ = nullptr;
     QComboBox* photo_ = nullptr;
+    QWidget* sourceSignalRow_ = nullptr;
+    SourceSignalInfoButton* sourceSignalButton_ = nullptr;
     QVBoxLayout* monitorRows_ = nullptr;
     QToolButton* detailsToggle_ = nullptr;
     QWidget* details_ = nullptr;

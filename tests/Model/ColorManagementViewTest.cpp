@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "App/WidgetHarness.hpp"
+#include "Media/SourceSignalInfoView.hpp"
 
 namespace kavri::test {
 namespace {
@@ -120,6 +121,20 @@ TEST(ColorManagementView, TheDetailsStartCollapsedAndTheWindowPresentsTheSheetFr
     ASSERT_TRUE(view.display()) << "the offscreen screen was read on the next turn";
     EXPECT_FALSE(view.display()->hasICCProfile);
     EXPECT_EQ(view.display()->profileName, DisplayColorStatus::kAssumedProfileName) << "sRGB is assumed, and said so";
+}
+
+TEST(ColorManagementView, OffersTheSourceSignalRowOnlyWhereTheProjectHasATimeline) {
+    ViewHarness h;
+    ColorManagementView view(h.store);
+    for (auto [workspace, shown] : {std::pair{Workspace::image, false}, std::pair{Workspace::video, true},
+                                    std::pair{Workspace::raw, false}, std::pair{Workspace::motion, true},
+                                    std::pair{Workspace::audio, true}}) {
+        SCOPED_TRACE(toString(workspace));
+        h.store->switchWorkspace(workspace);
+        EXPECT_EQ(!view.sourceSignalRow()->isHidden(), shown);
+    }
+    ASSERT_TRUE(view.sourceSignalButton());
+    EXPECT_FALSE(view.sourceSignalButton()->isEnabled()) << "no video is selected";
 }
 
 }  // namespace
