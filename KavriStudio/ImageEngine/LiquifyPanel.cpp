@@ -5,6 +5,8 @@
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -219,6 +221,41 @@ void LiquifyPanel::refresh() {
     clear_->setEnabled(strokes);
     QSignalBlocker block(compare_);
     compare_->setChecked(*store_->compareOriginal);
+}
+
+std::optional<QCursor> LiquifyNativeCursor::cursor(double radius, double pixelRatio) {
+    const double side = 2 * radius + 6;
+    if (!std::isfinite(radius) || !(radius > 0) || side > kMaximumSide) {
+        cachedRadius_.reset();
+        cachedCursor_.reset();
+        return std::nullopt;
+    }
+    if (cachedRadius_ == radius) return cachedCursor_;
+    const double scale = std::isfinite(pixelRatio) && pixelRatio >= 1 ? std::min(pixelRatio, 4.0) : 1.0;
+    const int pixels = static_cast<int>(std::ceil(side * scale));
+    QPixmap image(pixels, pixels);
+    if (image.isNull()) return std::nullopt;  // the kept cursor stays
+    image.setDevicePixelRatio(pixels / side);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        if (!p.isActive()) return std::nullopt;
+        p.setRenderHint(QPainter::Antialiasing);
+        const double centre = side / 2;
+        auto draw = [&](const QColor& colour, double width) {
+            p.setPen(QPen(colour, width));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QRectF(3, 3, 2 * radius, 2 * radius));
+            p.drawLine(QPointF(centre - 3, centre), QPointF(centre + 3, centre));
+            p.drawLine(QPointF(centre, centre - 3), QPointF(centre, centre + 3));
+        };
+        draw(QColor::fromRgbF(0, 0, 0, 0.7f), 3);
+        draw(QColor::fromRgbF(1, 1, 1, 0.95f), 1);
+    }
+    const int hotSpot = static_cast<int>(std::lround(side / 2));
+    cachedRadius_ = radius;
+    cachedCursor_ = QCursor(image, hotSpot, hotSpot);
+    return cachedCursor_;
 }
 
 }  // namespace kavri

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QCursor>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Platform/Foundation/Signal.hpp"
@@ -72,6 +74,25 @@ private:
     QPushButton* clear_ = nullptr;
     QCheckBox* compare_ = nullptr;
     std::vector<Connection> connections_;
+};
+
+// The pointer of the liquify brush over the photo: the brush's circle with a plus at its centre,
+// drawn dark under light so that it shows on any picture. The cursor of the last radius asked for
+// is kept and handed out again while the radius stays.
+class LiquifyNativeCursor {
+public:
+    // The cursor for a brush of radius r screen points (the brush radius on the canvas times the
+    // canvas zoom); none when r is not a positive finite number or the cursor would be wider than
+    // 512 points, which also forgets the kept cursor. pixelRatio is the screen's device pixel ratio.
+    std::optional<QCursor> cursor(double radius, double pixelRatio = 1);
+
+    const std::optional<double>& cachedRadius() const { return cachedRadius_; }
+
+    static constexpr double kMaximumSide = 512;
+
+private:
+    std::optional<double> cachedRadius_;
+    std::optional<QCursor> cachedCursor_;
 };
 
 }  // namespace kavri

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCursor>
+#include <QPixmap>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSlider>
@@ -130,6 +135,36 @@ TEST(LiquifyPanel, TheAmountDragIsOneUndoStepAndTheStrokeButtonsEdit) {
 
     panel.compareToggle()->click();
     EXPECT_TRUE(*s.store->compareOriginal);
+}
+
+TEST(LiquifyNativeCursor, DrawsTheBrushUpTo512PointsAndKeepsTheLastCursor) {
+    LiquifyNativeCursor brush;
+    std::optional<QCursor> largest = brush.cursor(253);
+    ASSERT_TRUE(largest) << "side 512";
+    QPixmap image = largest->pixmap();
+    EXPECT_EQ(image.deviceIndependentSize(), QSizeF(512, 512));
+    EXPECT_EQ(largest->hotSpot(), QPoint(256, 256));
+    QImage pixels = image.toImage();
+    EXPECT_GT(qAlpha(pixels.pixel(256, 3)), 128) << "the circle's top";
+    EXPECT_GT(qAlpha(pixels.pixel(258, 256)), 128) << "the plus at the centre";
+    EXPECT_EQ(qAlpha(pixels.pixel(256, 128)), 0) << "inside the circle stays clear";
+    EXPECT_EQ(qAlpha(pixels.pixel(1, 1)), 0);
+
+    std::optional<QCursor> again = brush.cursor(253);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->pixmap().cacheKey(), image.cacheKey()) << "the same radius hands out the kept cursor";
+
+    for (double refused : {253.5, 0.0, -4.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(refused);
+        ASSERT_TRUE(brush.cursor(20));
+        EXPECT_EQ(brush.cursor(refused), std::nullopt);
+        EXPECT_EQ(brush.cachedRadius(), std::nullopt) << "a refused radius forgets the kept cursor";
+    }
+
+    std::optional<QCursor> sharp = brush.cursor(10, 2);
+    ASSERT_TRUE(sharp);
+    EXPECT_EQ(sharp->pixmap().size(), QSize(52, 52)) << "drawn at the screen's pixel ratio";
+    EXPECT_EQ(sharp->pixmap().deviceIndependentSize(), QSizeF(26, 26));
 }
 
 TEST(PhotoHistogramPanel, ShowsTheStoresHistogramAndItsStates) {
