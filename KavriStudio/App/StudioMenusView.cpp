@@ -12,8 +12,6 @@ namespace {
 
 using K = CreativePanelKind;
 
-constexpr const char* kNotYetAvailable = "이 기능의 창은 아직 제공되지 않습니다";
-
 QAction* addToggle(QMenu& menu, const QString& title, bool on, std::function<void(bool)> changed) {
     QAction* action = menu.addAction(title);
     action->setCheckable(true);

@@ -4,6 +4,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
+#include <QToolButton>
 
 #include "App/StudioMenusView.hpp"
 #include "App/WorkspaceDocuments.hpp"
@@ -100,7 +101,15 @@ StudioToolsRowView::StudioToolsRowView(std::shared_ptr<StudioStore> store, Works
         tabs_.push_back(tab);
     }
     row->addLayout(tabRow);
+    // The card-news editor opens on the project's carousel; until that editor is built the button
+    // says so and changes nothing.
+    cardNews_ = addProductionButton(row, "rectangle.stack", QStringLiteral("카드뉴스"),
+                                    QStringLiteral("캐러셀 디자인 · 페이지 편집 · PNG 내보내기 — ") +
+                                        QString::fromUtf8(StudioMenus::kNotYetAvailable));
+    cardNews_->setEnabled(false);
     row->addStretch(1);
+    caption_ = addProductionButton(row, "captions.bubble", QStringLiteral("자막"), QStringLiteral("자막 추가 · SRT · VTT · MOGRT"));
+    connect(caption_, &QToolButton::clicked, this, [this] { store_->focusCaptionUnderPlayhead(); });
     addMenuControls(row);
 
     connections_.push_back(store_->project.subscribe([this](const StudioProject&) { showSelection(); }));
@@ -133,6 +142,23 @@ void StudioToolsRowView::addMenuControls(QHBoxLayout* row) {
                                  &StudioMenus::fillProductionMenu);
 }
 
+// A production feature's button: its symbol and title, plain.
+QToolButton* StudioToolsRowView::addProductionButton(QHBoxLayout* row, std::string_view symbol, const QString& title,
+                                                     const QString& help) {
+    auto* button = new QToolButton(this);
+    button->setIcon(symbolIcon(symbol));
+    button->setIconSize(QSize(15, 15));
+    button->setText(title);
+    button->setAccessibleName(title);
+    button->setToolTip(help);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setFont(studioFont(13.5));
+    button->setCursor(Qt::PointingHandCursor);
+    row->addWidget(button);
+    return button;
+}
+
 QMenu* StudioToolsRowView::makeTabMenu(Workspace workspace, QWidget* parent) {
     auto* menu = new QMenu(parent);
     if (documents_) {
@@ -143,10 +169,15 @@ QMenu* StudioToolsRowView::makeTabMenu(Workspace workspace, QWidget* parent) {
 }
 
 void StudioToolsRowView::showSelection() {
+    const Workspace workspace = store_->project->workspace;
     for (WorkspaceTabButton* tab : tabs_) {
-        bool selected = tab->workspace() == store_->project->workspace;
+        bool selected = tab->workspace() == workspace;
         if (tab->isSelected() != selected) tab->setSelected(selected);
     }
+    const bool photo = !usesTimeline(workspace);
+    if (cardNews_->isHidden() == photo) cardNews_->setVisible(photo);
+    const bool video = workspace == Workspace::video;
+    if (caption_->isHidden() == video) caption_->setVisible(video);
 }
 
 }  // namespace kavri

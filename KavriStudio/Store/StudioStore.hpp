@@ -633,6 +633,10 @@ public:
     // effects panel elsewhere.
     void openEffects(const std::string& page);
     void showInspectorTab(const std::string& tab);
+    // In the video and motion workspaces: switches the canvas tools off, selects the caption clip
+    // under the playhead (the topmost, then the latest starting) unless a caption clip is selected
+    // already, and shows the "자막" tab of the inspector. Elsewhere nothing happens.
+    void focusCaptionUnderPlayhead();
     // Like resetCanvasTools, but keeps colour picking and the point-range preview, and ends on
     // the tab with the adjustments panel shown.
     void openInspectorTab(const std::string& tab);

@@ -119,6 +119,31 @@ void StudioStore::showInspectorTab(const std::string& tab) {
     if (tab == "효과" && editsVideo(workspace)) openEffects("효과");
 }
 
+void StudioStore::focusCaptionUnderPlayhead() {
+    const Workspace workspace = project->workspace;
+    if (workspace != Workspace::video && workspace != Workspace::motion) return;
+    resetCanvasTools();
+    const TimelineClip* selected = selectedTimelineClip();
+    if (!selected || !selected->caption) {
+        const double t = services_.timeline->currentTime(*this);
+        const TimelineClip* under = nullptr;
+        for (const TimelineClip& clip : project->clips) {
+            if (!clip.caption || clip.isTitle.value_or(false)) continue;
+            if (!(clip.start <= t && t < clip.start + clip.duration)) continue;
+            if (!under || clip.track > under->track || (clip.track == under->track && clip.start > under->start))
+                under = &clip;
+        }
+        if (under) {
+            const Uuid clipID = under->id;
+            const Uuid assetID = under->assetID;
+            selectedClip = clipID;
+            selectedAsset = assetID;
+        }
+    }
+    showInspectorTab("자막");
+    navigationCategory = C::adjustments;
+}
+
 void StudioStore::resetCanvasTools() {
     endEditing();
     stopColorSampling();

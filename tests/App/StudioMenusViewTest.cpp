@@ -192,6 +192,8 @@ TEST(StudioMenus, TheProductionMenuListsItsEntriesByWorkspaceAndRefusesThoseWith
 #include "App/StudioToolsRowView.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
 
+#include <QToolButton>
+
 namespace kavri::test {
 namespace {
 
@@ -215,6 +217,36 @@ TEST(StudioMenus, TheToolsRowOffersTheSearchAndBothMenusFilledWhenTheyOpen) {
     view->aboutToShow();  // as opening it does
     EXPECT_NE(find(*view, "오디오 미터"), nullptr) << "the entries follow the workspace when the menu opens";
     EXPECT_EQ(view->actions().front()->text(), QStringLiteral("SDR · Rec.709"));
+}
+
+TEST(StudioMenus, TheToolsRowShowsCardNewsInPhotoWorkspacesAndCaptionsInVideo) {
+    ViewHarness h;
+    StudioToolsRowView row(h.store, nullptr);
+    row.resize(1440, StudioToolsRowView::kHeight);
+    row.show();
+    struct Case { Workspace workspace; bool cardNews; bool caption; };
+    for (const Case& c : {Case{Workspace::image, true, false}, Case{Workspace::video, false, true},
+                          Case{Workspace::raw, true, false}, Case{Workspace::motion, false, false},
+                          Case{Workspace::audio, false, false}}) {
+        SCOPED_TRACE(toString(c.workspace));
+        h.store->switchWorkspace(c.workspace);
+        EXPECT_EQ(row.cardNewsButton()->isVisible(), c.cardNews);
+        EXPECT_EQ(row.captionButton()->isVisible(), c.caption);
+    }
+    h.store->switchWorkspace(Workspace::video);
+    EXPECT_EQ(row.captionButton()->text(), QStringLiteral("자막"));
+    EXPECT_EQ(row.captionButton()->toolTip(), QStringLiteral("자막 추가 · SRT · VTT · MOGRT"));
+    EXPECT_TRUE(row.captionButton()->isEnabled());
+    EXPECT_LT(row.captionButton()->x(), row.viewMenuButton()->x());
+    row.captionButton()->click();
+    EXPECT_EQ(*h.store->inspectorTab, "자막") << "the caption inspector opens";
+    EXPECT_EQ(*h.store->navigationCategory, EditorNavigationCategory::adjustments);
+
+    h.store->switchWorkspace(Workspace::image);
+    EXPECT_EQ(row.cardNewsButton()->text(), QStringLiteral("카드뉴스"));
+    EXPECT_FALSE(row.cardNewsButton()->isEnabled()) << "the card-news editor is not built yet, and says so";
+    EXPECT_TRUE(row.cardNewsButton()->toolTip().startsWith(QStringLiteral("캐러셀 디자인 · 페이지 편집 · PNG 내보내기")));
+    EXPECT_GT(row.cardNewsButton()->x(), row.tabs().back()->x());
 }
 
 }  // namespace

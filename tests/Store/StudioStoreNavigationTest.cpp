@@ -226,5 +226,79 @@ TEST(StudioStoreNavigation, ResettingTheCanvasToolsEndsEveryModeAndPreviewsAgain
     EXPECT_FALSE(h.photo->requests.empty());
 }
 
+// Caption clips on the video project: "낮은" on track 0 from 1 to 4, "위" and "나중" on track 2
+// from 1 to 4 and from 2 to 3, and a title on track 5 over everything.
+StudioProject withCaptions() {
+    StudioProject p = makeVideoProject();
+    const MediaAsset& picture = p.assets[0];
+    auto caption = [&](const char* name, std::int64_t track, double start, double duration, bool title = false) {
+        TimelineClip clip = makeClip(picture, start, duration, name);
+        clip.track = track;
+        clip.caption = CaptionStyle{};
+        clip.caption->text = Text(name);
+        if (title) clip.isTitle = true;
+        p.clips.push_back(clip);
+    };
+    caption("낮은", 0, 1, 3);
+    caption("위", 2, 1, 3);
+    caption("나중", 2, 2, 1);
+    caption("타이틀", 5, 0, 10, true);
+    return p;
+}
+
+Uuid clipNamed(const StudioStore& s, const std::string& name) {
+    for (const TimelineClip& clip : s.project->clips)
+        if (clip.name == name) return clip.id;
+    ADD_FAILURE() << name;
+    return {};
+}
+
+TEST(StudioStoreNavigation, FocusingTheCaptionUnderThePlayheadPicksTheTopmostLatestAndShowsItsTab) {
+    struct Case { double t; std::string selectedBefore; std::string expected; const char* why; };
+    for (const Case& c : {Case{2.5, "V1", "나중", "the topmost track, then the later start; titles do not count"},
+                          Case{1.5, "V1", "위", "the later clip has not begun"},
+                          Case{3.0, "V1", "위", "a clip's end is outside it"},
+                          Case{2.5, "낮은", "낮은", "a selected caption clip stays selected"},
+                          Case{8.0, "V2", "V2", "no caption under the playhead keeps the selection"}}) {
+        SCOPED_TRACE(c.why);
+        StoreHarness h;
+        h.open(withCaptions());
+        StudioStore& s = *h.store;
+        s.selectClip(clipNamed(s, c.selectedBefore));
+        turnToolsOn(s);
+        h.timeline->transportTime = c.t;
+        s.focusCaptionUnderPlayhead();
+        EXPECT_EQ(*s.selectedClip, clipNamed(s, c.expected));
+        EXPECT_EQ(*s.selectedAsset, s.project->assets[0].id);
+        EXPECT_EQ(*s.inspectorTab, "자막");
+        EXPECT_EQ(*s.navigationCategory, C::adjustments);
+        EXPECT_EQ(*s.canvasNavigationTool, CanvasNavigationTool::edit) << "the canvas tools are off";
+    }
+}
+
+TEST(StudioStoreNavigation, FocusingACaptionDoesNothingOutsideTheVideoAndMotionWorkspaces) {
+    for (Workspace workspace : {Workspace::audio, Workspace::image, Workspace::raw}) {
+        SCOPED_TRACE(toString(workspace));
+        StoreHarness h;
+        StudioProject p = withCaptions();
+        p.workspace = workspace;
+        h.open(p);
+        StudioStore& s = *h.store;
+        s.navigationCategory = C::media;
+        s.inspectorTab = "색상";
+        h.timeline->transportTime = 2.5;
+        s.focusCaptionUnderPlayhead();
+        EXPECT_EQ(*s.inspectorTab, "색상");
+        EXPECT_EQ(*s.navigationCategory, C::media);
+    }
+    StoreHarness h;
+    StudioProject p = withCaptions();
+    p.workspace = Workspace::motion;
+    h.open(p);
+    h.timeline->transportTime = 2.5;
+    h.store->focusCaptionUnderPlayhead();
+    EXPECT_EQ(*h.store->selectedClip, clipNamed(*h.store, "나중"));
+}
+
 }  // namespace
 }  // namespace kavri::test
