@@ -101,6 +101,7 @@ StudioToolsRowView::StudioToolsRowView(std::shared_ptr<StudioStore> store, Works
         tabs_.push_back(tab);
     }
     row->addLayout(tabRow);
+    row->addSpacing(8);  // keeps the card-news button apart from the tabs
     // The card-news editor opens on the project's carousel; until that editor is built the button
     // says so and changes nothing.
     cardNews_ = addProductionButton(row, "rectangle.stack", QStringLiteral("카드뉴스"),
