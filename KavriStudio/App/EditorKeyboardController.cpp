@@ -12,6 +12,16 @@ namespace kavri {
 
 using A = EditorShortcutAction;
 
+namespace {
+
+// Z with Control or Ctrl, and with Shift for redo; Option and the other modifier up.
+bool isUndoKeyModifiers(ShortcutModifiers modifiers) {
+    const std::int64_t withoutShift = modifiers.raw & ~ShortcutModifiers::shift;
+    return withoutShift == ShortcutModifiers::control || withoutShift == ShortcutModifiers::command;
+}
+
+}  // namespace
+
 EditorKeyboardController::EditorKeyboardController(EditorShortcutSettings& settings) : settings_(settings) {}
 
 void EditorKeyboardController::setStore(StudioStore* store) {
@@ -24,17 +34,24 @@ void EditorKeyboardController::setStore(StudioStore* store) {
 StudioStore* EditorKeyboardController::store() const { return store_.expired() ? nullptr : storePointer_; }
 
 EditorKeyboardController::Outcome EditorKeyboardController::handleKey(
-    const KeyEvent& event, const EditorShortcutContext& context, const std::function<bool(EditorShortcutAction)>& menuCarries) {
+    const KeyEvent& event, const EditorShortcutContext& context, const std::function<bool(EditorShortcutAction)>& menuCarries,
+    const WindowHistory* windowHistory) {
     std::optional<EditorKeyBinding> binding = keyBinding(event.press);
     const bool editorMayAct = context.isServedKeyWindow && !context.textInputFocused && !context.modalPresented &&
                               !context.menuTracking && !context.showingHome && !context.isBusy;
 
-    // The undo keys step the editor's history wherever the editor may act.
+    // The undo keys, with Control or with Ctrl where no menu command took them first: a text
+    // field being edited keeps them for its own typing; a window with a history of its own steps
+    // that one; otherwise the editor's history steps wherever the editor may act.
     if (event.isKeyDown && binding && binding->key == "z" && !context.menuTracking && !context.textInputFocused &&
-        (binding->modifiers.raw == ShortcutModifiers::control ||
-         binding->modifiers.raw == (ShortcutModifiers::control | ShortcutModifiers::shift))) {
+        isUndoKeyModifiers(binding->modifiers)) {
+        const bool redo = binding->modifiers.contains(ShortcutModifiers::shift);
+        if (windowHistory) {
+            if (!event.isAutoRepeat && windowHistory->canStep(redo)) windowHistory->step(redo);
+            return Outcome::consumed;
+        }
         if (!editorMayAct) return Outcome::passOn;
-        if (!event.isAutoRepeat) undoRedo(binding->modifiers.contains(ShortcutModifiers::shift), context.modalPresented);
+        if (!event.isAutoRepeat) undoRedo(redo, context.modalPresented);
         return Outcome::consumed;
     }
 

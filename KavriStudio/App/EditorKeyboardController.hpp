@@ -34,10 +34,18 @@ public:
         consumed,       // the shortcut acted (or was swallowed)
         leaveToMenu,    // a menu command carries this key: the menu performs it
     };
+    // A history the key window keeps of its own, apart from the project's (a sheet's field edits):
+    // while the window has one, it alone decides what the undo keys do.
+    struct WindowHistory {
+        std::function<bool(bool redo)> canStep;
+        std::function<void(bool redo)> step;
+    };
     // Decides and, where allowed, performs. A binding with Ctrl is left to the menu command that
-    // carries it when `menuCarries` says one does.
+    // carries it when `menuCarries` says one does. The undo keys step `windowHistory` when given,
+    // else the store's history.
     Outcome handleKey(const KeyEvent& event, const EditorShortcutContext& context,
-                      const std::function<bool(EditorShortcutAction)>& menuCarries = {});
+                      const std::function<bool(EditorShortcutAction)>& menuCarries = {},
+                      const WindowHistory* windowHistory = nullptr);
     // A menu command of an action: `keyContext` is the context of the key press that fired it,
     // absent when it was chosen with the pointer.
     void performFromMenu(EditorShortcutAction action, const std::optional<EditorShortcutContext>& keyContext,

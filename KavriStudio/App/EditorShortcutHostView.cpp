@@ -7,11 +7,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 
 #include "App/EditorKeyboardController.hpp"
 #include "App/StudioWindowView.hpp"
 #include "App/WorkspaceDocuments.hpp"
+#include "Platform/Interface/SheetHistoryView.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -73,6 +75,13 @@ std::optional<EditorShortcutContext> EditorShortcutHostView::menuKeyContext() co
     return context(window);
 }
 
+SheetHistoryView* EditorShortcutHostView::windowHistory(const QWidget* window) {
+    // Under a sheet or another modal window, the window below has no history of its own to step.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!window || (modal && modal != window)) return nullptr;
+    return SheetHistoryView::registered(window);
+}
+
 KeyPressFacts EditorShortcutHostView::keyPressFacts(const QKeyEvent& event) {
     using S = KeyPressFacts::Special;
     KeyPressFacts facts;
@@ -113,7 +122,17 @@ bool EditorShortcutHostView::eventFilter(QObject* watched, QEvent* event) {
     StudioStore* store = storeFor(window);
     controller_.setStore(store);
     EditorKeyboardController::KeyEvent keyEvent{keyPressFacts(*key), event->type() == QEvent::KeyPress, key->isAutoRepeat()};
-    return controller_.handleKey(keyEvent, context(window)) == EditorKeyboardController::Outcome::consumed;
+    std::optional<EditorKeyboardController::WindowHistory> history;
+    if (SheetHistoryView* view = windowHistory(window)) {
+        QPointer<SheetHistoryView> guarded(view);
+        history = EditorKeyboardController::WindowHistory{
+            [guarded](bool redo) { return guarded && guarded->canPerform(redo); },
+            [guarded](bool redo) {
+                if (guarded) guarded->perform(redo);
+            }};
+    }
+    return controller_.handleKey(keyEvent, context(window), {}, history ? &*history : nullptr) ==
+           EditorKeyboardController::Outcome::consumed;
 }
 
 }  // namespace kavri

@@ -13,6 +13,7 @@ class QWidget;
 namespace kavri {
 
 class EditorKeyboardController;
+class SheetHistoryView;
 class StudioStore;
 class WorkspaceDocuments;
 
@@ -33,6 +34,9 @@ public:
     // The store an editor window (or the active one) works on.
     StudioStore* storeFor(QWidget* window) const;
 
+    // The history of its own that the window keeps for the undo keys, or none (also while another
+    // window is modal over it).
+    static SheetHistoryView* windowHistory(const QWidget* window);
     static KeyPressFacts keyPressFacts(const QKeyEvent& event);
     static bool isTextInputWidget(const QWidget* widget);
 

@@ -20,6 +20,7 @@
 #include "Store/AVTransportPlayer.hpp"
 #include "Store/MonitorZoomRequest.hpp"
 #include "Store/StudioStore.hpp"
+#include "Timeline/SequenceCanvasBoundaryOverlay.hpp"
 #include "Timeline/TimelineTimecode.hpp"
 
 namespace kavri {
@@ -71,6 +72,7 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
     player_ = new NativePlayerView(canvas_);
     if (auto* transport = dynamic_cast<AVTransportPlayer*>(store_->services().transportPlayer.get()))
         player_->setPlayer(transport->player());
+    boundary_ = new SequenceCanvasBoundaryOverlay(canvas_);
     overlay_ = new VideoMonitorTransformOverlay(store_, canvas_);
 
     caption_ = studioLabel(QString(), 11.5, QFont::Normal, StudioPalette::mutedText(), this);
@@ -112,6 +114,11 @@ void VideoProgramMonitorView::layoutPicture() {
     overlay_->setVisible(shown);
     const Rect v = visibleRect();
     overlay_->setInteractiveRect(QRectF(v.x, v.y, v.width, v.height));
+    const StudioProject& project = *store_->project;
+    boundary_->setGeometry(canvas_->rect());
+    boundary_->setCanvas(static_cast<double>(project.canvasWidth), static_cast<double>(project.canvasHeight));
+    boundary_->setVisible(usesTimeline(project.workspace) && !project.clips.empty());
+    boundary_->update();
 }
 
 QString VideoProgramMonitorView::caption() const {

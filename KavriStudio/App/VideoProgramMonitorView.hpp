@@ -15,6 +15,7 @@ class QTimer;
 namespace kavri {
 
 class NativePlayerView;
+class SequenceCanvasBoundaryOverlay;
 class VideoMonitorTransformOverlay;
 class StudioStore;
 class MonitorTitleControl;
@@ -29,6 +30,8 @@ public:
 
     NativePlayerView* playerView() const { return player_; }
     VideoMonitorTransformOverlay* transformOverlay() const { return overlay_; }
+    // The sequence canvas's outline over the whole picture area, shown while the timeline has clips.
+    SequenceCanvasBoundaryOverlay* canvasBoundary() const { return boundary_; }
     MonitorTitleControl* titleControl() const { return title_; }
     QWidget* canvas() const { return canvas_; }
     // The picture's rectangle and its visible part, in the canvas's and the picture's coordinates.
@@ -58,6 +61,7 @@ private:
     MonitorTitleControl* title_ = nullptr;
     QWidget* canvas_ = nullptr;
     NativePlayerView* player_ = nullptr;
+    SequenceCanvasBoundaryOverlay* boundary_ = nullptr;
     VideoMonitorTransformOverlay* overlay_ = nullptr;
     QLabel* caption_ = nullptr;
     std::vector<Connection> connections_;

@@ -480,7 +480,7 @@ void MediaPanel::configureDragLayer(MediaRowView& row) {
         store->services().interface->endTextEditing();
         store->openMediaAsset(id);
     };
-    c.addToTimeline = [store, asset] { store->addMediaToTimeline(asset); };
+    c.addToTimeline = [store, asset] { store->addAssetToTimeline(asset); };
     c.showInFileManager = [store, path = asset.path] { store->services().interface->revealInFileManager(path); };
     c.relink = [store, id] {
         store->selectedAsset = id;

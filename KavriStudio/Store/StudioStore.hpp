@@ -448,10 +448,6 @@ public:
     // Ends whatever operation runs; its result is dropped without a message.
     void cancelTimelineImportOperation();
     bool hasTimelineImportTask() const { return timelineImportCancel_ != nullptr; }
-    // Adds the whole asset after the clips of its lane's first track (sound to a free track), as
-    // one undo step; a video whose sound was never read is read first. Nothing while busy or when
-    // the project no longer holds this asset value; a refusal goes to `error`.
-    void addMediaToTimeline(const MediaAsset& asset);
     // The window's source monitor, made when it is first opened; it stays for the store's life.
     Published<std::shared_ptr<SourceMonitorController>> sourceMonitor;
     // Opens the asset in the source monitor (not while busy, nor for an unknown asset).

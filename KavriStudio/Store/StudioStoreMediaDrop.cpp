@@ -171,30 +171,6 @@ void StudioStore::cancelTimelineImportOperation() {
     if (running) isBusy = false;
 }
 
-void StudioStore::addMediaToTimeline(const MediaAsset& asset) {
-    const MediaAsset* current = project->asset(asset.id);
-    if (*isBusy || !current || !(*current == asset)) return;
-    if (asset.kind == MediaKind::video && !asset.hasAudio) {
-        // Its sound is read first; it then lands after the picture clips of track 0.
-        double end = 0;
-        for (const TimelineClip& clip : project->clips)
-            if (clip.track == 0 && project->mediaRole(clip) == TimelineMediaRole::video)
-                end = std::max(end, clip.start + clip.duration);
-        importDroppedMediaFiles({fileURLText(asset.path)}, {end, 0, TimelineMediaRole::video, {}}, *project, std::nullopt);
-        return;
-    }
-    runCommand([&] {
-        std::vector<TimelineClip> clips = audioWorkspaceInsertion(*project, asset);
-        if (clips.empty()) return;
-        StudioProject edited = *project;
-        for (const TimelineClip& clip : clips) edited.clips.push_back(clip);
-        validate(edited);
-        applyDocumentEdit(std::move(edited));
-        selectedClip = clips.front().id;
-        selectedAsset = asset.id;
-    });
-}
-
 void StudioStore::openSourceMonitor(const Uuid& assetID) {
     if (*isBusy) return;
     const MediaAsset* asset = project->asset(assetID);

@@ -31,6 +31,8 @@ struct TimelinePreviewScheduler::State {
     StudioStore* store = nullptr;  // the owner, which outlives its scheduler
     std::optional<videoengine::VideoPreviewLayout> shownLayout;
     Uuid shownItemID;  // new with every new player item
+    // The processed sound files the shown item plays; they stay while it may read them.
+    std::vector<std::shared_ptr<const videoengine::ProcessedSoundLease>> shownLeases;
     std::shared_ptr<Scheduler> scheduler;
 
     void show(const LaidOutRequest& laidOut, videoengine::PreparedTimeline prepared) {
@@ -42,6 +44,7 @@ struct TimelinePreviewScheduler::State {
         }
         player->replaceCurrentItem(std::make_shared<av::PlayerItem>(
             prepared.composition, std::move(prepared.videoComposition), std::move(prepared.audioMix)));
+        shownLeases = std::move(prepared.audioCacheLeases);
         shownLayout = laidOut.layout;
         shownItemID = Uuid::random();
     }
@@ -123,6 +126,7 @@ void TimelinePreviewScheduler::clearPlayer() {
     state_->scheduler->invalidate();
     state_->shownLayout.reset();
     state_->player->replaceCurrentItem(nullptr);
+    state_->shownLeases.clear();
 }
 
 }  // namespace kavri

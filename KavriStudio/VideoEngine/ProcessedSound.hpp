@@ -51,4 +51,9 @@ public:
                                                                   const dispatch::CancellationToken&) override;
 };
 
+// The source a preparation given none uses: UnavailableProcessedSound until the application
+// installs its own at start (null goes back to refusing).
+std::shared_ptr<ProcessedSoundSource> defaultProcessedSound();
+void installDefaultProcessedSound(std::shared_ptr<ProcessedSoundSource> source);
+
 }  // namespace kavri::videoengine

@@ -190,6 +190,41 @@ TEST(EditorKeyboardController, UndoKeysStepTheHistoryOnlyWhereTheEditorMayAct) {
     EXPECT_EQ(h.store->project->name, "바뀐 이름");
 }
 
+TEST(EditorKeyboardController, AWindowWithItsOwnHistoryAloneDecidesWhatTheUndoKeysDo) {
+    KeyboardHarness h;
+    StudioProject renamed = *h.store->project;
+    renamed.name = "바뀐 이름";
+    h.store->applyDocumentEdit(renamed);
+    std::vector<std::string> steps;
+    bool possible = true;
+    const EditorKeyboardController::WindowHistory history{
+        [&](bool) { return possible; }, [&](bool redo) { steps.push_back(redo ? "redo" : "undo"); }};
+    auto press = [&](std::int64_t modifiers, bool repeat = false) {
+        return h.controller.handleKey({{"z", KeyPressFacts::Special::none, 0, {modifiers}}, true, repeat}, h.context, {},
+                                      &history);
+    };
+    h.context.modalPresented = true;  // a sheet is the key window
+    EXPECT_EQ(press(M::command), Outcome::consumed);
+    EXPECT_EQ(press(M::control | M::shift), Outcome::consumed);
+    EXPECT_EQ(press(M::command | M::shift), Outcome::consumed);
+    EXPECT_EQ(press(M::command, true), Outcome::consumed) << "a held key steps once";
+    possible = false;
+    EXPECT_EQ(press(M::command), Outcome::consumed) << "nothing to step: the project history is not stepped either";
+    EXPECT_EQ(steps, (std::vector<std::string>{"undo", "redo", "redo"}));
+    EXPECT_EQ(h.store->project->name, "바뀐 이름");
+    EXPECT_EQ(press(M::command | M::option), Outcome::passOn);
+
+    h.context.textInputFocused = true;
+    possible = true;
+    EXPECT_EQ(press(M::command), Outcome::passOn) << "the field being edited undoes its own typing";
+    EXPECT_EQ(steps.size(), 3u);
+
+    h.context = {};
+    h.context.isServedKeyWindow = h.context.usesTimeline = true;
+    EXPECT_EQ(h.press("z", M::command), Outcome::consumed) << "Ctrl+Z no menu took steps the project";
+    EXPECT_NE(h.store->project->name, "바뀐 이름");
+}
+
 TEST(EditorKeyboardController, AGoneStoreIsLetGo) {
     KeyboardHarness h;
     h.store.reset();

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "App/SavedWindowSet.hpp"
 #include "App/StudioToolsRowView.hpp"
 #include "App/StudioView.hpp"
 #include "App/StudioWindowView.hpp"
 #include "App/WorkspaceDocumentTabsView.hpp"
+#include "Platform/Interface/SheetHistoryView.hpp"
 #include "WidgetHarness.hpp"
 #include "support/ModelFixtures.hpp"
 
@@ -273,6 +278,57 @@ TEST(StudioWindowSystem, KeysOfTheEditorWindowReachTheKeyboardController) {
     EXPECT_EQ(*store.shuttleRate, 1.0);
     QTest::keyClick(&w, Qt::Key_K);
     EXPECT_EQ(*store.shuttleRate, 0.0);
+}
+
+TEST(StudioWindowSystem, UndoKeysInASheetStepItsOwnHistoryOrTheFieldBeingEdited) {
+    Shell s;
+    StudioWindowView& w = s.startEditing(makeThreeClipProject());
+    StudioStore& store = w.store();
+    rename(store, "바뀜");
+    // A sheet keeping the values its field committed; one step back is possible.
+    auto* sheet = new QDialog(&w);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    auto* column = new QVBoxLayout(sheet);
+    auto* field = new QLineEdit(sheet);
+    auto* button = new QPushButton(QStringLiteral("적용"), sheet);
+    column->addWidget(field);
+    column->addWidget(button);
+    auto* history = new SheetHistoryView(sheet);
+    int at = 1;
+    history->enabled = true;
+    history->canUndo = [&at] { return at > 0; };
+    history->canRedo = [&at] { return at < 1; };
+    history->undoAction = [&at] { --at; };
+    history->redoAction = [&at] { ++at; };
+    sheet->open();
+    QApplication::setActiveWindow(sheet);
+    button->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(SheetHistoryView::registered(sheet), history);
+
+    QTest::keyClick(button, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(at, 0);
+    QTest::keyClick(button, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(at, 0) << "nothing left to undo in the sheet";
+    EXPECT_EQ(store.project->name, "바뀜") << "the project history is left alone";
+    QTest::keyClick(button, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(at, 1);
+
+    field->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(field, QStringLiteral("12"));
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(field->text(), QStringLiteral("12")) << "the field undoes its own typing first";
+    EXPECT_EQ(at, 1);
+
+    history->enabled = false;
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(at, 1);
+    EXPECT_EQ(store.project->name, "바뀜");
+    sheet->close();
+    QApplication::processEvents();
 }
 
 TEST(StudioWindowSystem, DocumentTabsListTheWindowsOfTheWorkspaceWithTheirUnsavedMarks) {

@@ -5,6 +5,7 @@
 
 #include "App/VideoMonitorTransformOverlay.hpp"
 #include "App/VideoProgramMonitorView.hpp"
+#include "Timeline/SequenceCanvasBoundaryOverlay.hpp"
 #include "Platform/Interface/NativePlayerView.hpp"
 #include "Platform/Interface/NativeVideoMonitorInput.hpp"
 #include "WidgetHarness.hpp"
@@ -82,6 +83,11 @@ TEST(VideoMonitorTransformOverlay, SitsOnThePictureOfTheMonitorAndTakesPressesOn
         ASSERT_TRUE(overlay->input()->interactiveRect().has_value());
         EXPECT_EQ(*overlay->input()->interactiveRect(), QRectF(visible.x, visible.y, visible.width, visible.height));
         EXPECT_EQ(overlay->accessibleName(), QStringLiteral("클립 위치"));
+        SequenceCanvasBoundaryOverlay* boundary = monitor.canvasBoundary();
+        ASSERT_NE(boundary, nullptr);
+        EXPECT_TRUE(boundary->isVisible());
+        EXPECT_EQ(boundary->geometry(), monitor.canvas()->rect()) << "the outline covers the whole picture area";
+        EXPECT_EQ(boundary->canvasRect(), monitor.pictureRect());
 
         // A drag still held when the monitor goes away is kept.
         mouse(overlay->input(), QEvent::MouseButtonPress, {50, 50});
@@ -89,6 +95,25 @@ TEST(VideoMonitorTransformOverlay, SitsOnThePictureOfTheMonitorAndTakesPressesOn
     }
     EXPECT_NEAR(h.store->project->clips[0].x, 480, 1);
     EXPECT_FALSE(h.store->editing);
+}
+
+TEST(VideoProgramMonitorView, OutlinesTheSequenceCanvasOnlyWhileATimelineHasClips) {
+    ViewHarness h;
+    openClipProject(*h.store);
+    VideoProgramMonitorView monitor(h.store);
+    monitor.resize(1000, 700);
+    monitor.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(monitor.canvasBoundary()->isVisible());
+    const StudioProject withClip = *h.store->project;
+    StudioProject empty = withClip;
+    empty.clips = {};
+    h.store->project = empty;
+    EXPECT_FALSE(monitor.canvasBoundary()->isVisible());
+    StudioProject photo = withClip;
+    photo.workspace = Workspace::image;
+    h.store->project = photo;
+    EXPECT_FALSE(monitor.canvasBoundary()->isVisible()) << "a workspace without a timeline";
 }
 
 TEST(NativeVideoMonitorInput, TakesLeftPressesInsideItsRectangleAndCancelsOnChanges) {

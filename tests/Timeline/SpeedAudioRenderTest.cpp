@@ -8,6 +8,7 @@
 #include "Platform/Dispatch/CancellationToken.hpp"
 #include "Timeline/SpeedAudioRender.hpp"
 #include "Timeline/TimeStretch.hpp"
+#include "support/MediaFixtures.hpp"
 #include "support/TemporaryFolder.hpp"
 
 namespace kavri {
@@ -37,22 +38,7 @@ std::vector<float> leftChannel(const std::filesystem::path& path, std::int64_t* 
     return reader.readChannels(reader.frameCount()).at(0);
 }
 
-// The tone's frequency from its rising zero crossings over the middle of the signal.
-double dominantFrequency(const std::vector<float>& x) {
-    const std::size_t from = x.size() / 5;
-    const std::size_t to = x.size() - x.size() / 5;
-    double first = -1, last = -1;
-    int crossings = 0;
-    for (std::size_t i = from; i + 1 < to; ++i) {
-        if (x[i] < 0 && x[i + 1] >= 0) {
-            const double t = static_cast<double>(i) + x[i] / (x[i] - x[i + 1]);
-            if (first < 0) first = t;
-            last = t;
-            ++crossings;
-        }
-    }
-    return (crossings - 1) / ((last - first) / kRate);
-}
+double dominantFrequency(const std::vector<float>& x) { return testing::dominantFrequency(x, kRate); }
 
 TEST(SpeedAudioRender, KeepsThePitchAtEveryRateAndWritesExactlyTheComputedLength) {
     testing::TemporaryFolder folder;

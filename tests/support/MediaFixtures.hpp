@@ -88,6 +88,23 @@ inline std::vector<float> tone(std::int64_t first, std::int64_t count, int chann
     return s;
 }
 
+// A tone's frequency from its rising zero crossings over the middle three fifths of the signal.
+inline double dominantFrequency(const std::vector<float>& x, double sampleRate) {
+    const std::size_t from = x.size() / 5;
+    const std::size_t to = x.size() - x.size() / 5;
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (std::size_t i = from; i + 1 < to; ++i) {
+        if (x[i] < 0 && x[i + 1] >= 0) {
+            const double t = static_cast<double>(i) + x[i] / (x[i] - x[i + 1]);
+            if (first < 0) first = t;
+            last = t;
+            ++crossings;
+        }
+    }
+    return (crossings - 1) / ((last - first) / sampleRate);
+}
+
 // A short index movie with an optional tone.
 inline void writeIndexMovie(const std::string& path, av::MovieWriterSettings settings, std::int64_t frames,
                             bool turned = false) {
