@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Store/EditorTransport.hpp"
+#include "Store/SourceMonitorController.hpp"
 #include "Store/StudioStore.hpp"
 #include "Timeline/TimelineRippleTrim.hpp"
 #include "Timeline/TimelineSnapping.hpp"
@@ -11,6 +12,15 @@
 namespace kavri {
 
 using A = EditorShortcutAction;
+
+namespace {
+
+SourceMonitorController* keySourceMonitor(StudioStore& store) {
+    SourceMonitorController* source = store.sourceMonitor->get();
+    return source && *source->windowKey ? source : nullptr;
+}
+
+}  // namespace
 
 EditorKeyboardController::EditorKeyboardController(EditorShortcutSettings& settings) : settings_(settings) {}
 
@@ -73,7 +83,11 @@ void EditorKeyboardController::dispatch(EditorShortcutAction action, bool isAuto
     }
     if ((action == A::shuttleBack || action == A::shuttleForward) && stopHeld_) {
         // Holding the stop key turns the shuttle keys into single-frame steps.
-        if (StudioStore* s = store()) s->editorTransport().stepFrames(action == A::shuttleBack ? -1 : 1);
+        const int step = action == A::shuttleBack ? -1 : 1;
+        StudioStore* s = store();
+        if (!s) return;
+        if (SourceMonitorController* source = keySourceMonitor(*s)) source->stepFrames(step);
+        else s->editorTransport().stepFrames(step);
         return;
     }
     perform(action);
@@ -86,6 +100,11 @@ void EditorKeyboardController::perform(EditorShortcutAction action) {
     const bool anywhere = action == A::exportMovie || action == A::compare || action == A::selectionTool ||
                           action == A::handTool || action == A::zoomTool || action == A::deleteClip;
     if (!anywhere && !timeline) return;
+    if (SourceMonitorController* source = keySourceMonitor(*s)) {
+        // The source window has the keyboard: its transport keys drive it and nothing else acts.
+        if (isSourceMonitorAction(action)) source->perform(action);
+        return;
+    }
     EditorTransport& transport = s->editorTransport();
     switch (action) {
     case A::exportMovie: s->presentExportSettings(); break;
