@@ -21,7 +21,6 @@
 #include "Media/MediaBinTree.hpp"
 #include "Media/MediaDragSourceView.hpp"
 #include "Media/MediaImportOrder.hpp"
-#include "Media/SourceSignalInfoView.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -205,9 +204,6 @@ void MediaPanel::buildHeader(QVBoxLayout& column) {
     header->setContentsMargins(13, 13, 13, 13);
     header->addWidget(studioLabel(QStringLiteral("미디어"), 13.5, QFont::DemiBold, StudioPalette::primaryText(), this));
     header->addStretch(1);
-    auto* signal = new SourceSignalInfoButton(store_, this);
-    signal->setFont(studioFont(11.5));
-    header->addWidget(signal);
     QToolButton* import = symbolButton("plus", QStringLiteral("미디어 가져오기 · Ctrl+I"), this);
     connect(import, &QToolButton::clicked, this, [this] { store_->chooseAndImportMedia(currentBin_); });
     header->addWidget(import);
