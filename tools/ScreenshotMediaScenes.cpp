@@ -113,6 +113,14 @@ void addMediaScenes(std::vector<Step>& steps, StudioStore& store, const Shot& sh
     steps.push_back([&store] { store.error = std::nullopt; });
     steps.push_back(shot("source-monitor.png"));
     steps.push_back([&store] { store.closeSourceMonitor(false); });
+    steps.push_back([&store] {
+        // The same library in the image workspace, where the panel offers photo culling.
+        store.switchWorkspace(Workspace::image);
+        store.selectNavigationCategory(EditorNavigationCategory::media);
+        store.error = std::nullopt;
+    });
+    steps.push_back(shot("media-panel-photos.png"));
+    steps.push_back([&store] { store.switchWorkspace(Workspace::video); });
 }
 
 }  // namespace kavri::screenshots

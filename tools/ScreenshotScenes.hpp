@@ -28,8 +28,8 @@ void addImageEngineScenes(std::vector<Step>& steps, StudioStore& store, const Sh
 // The navigation rail, the command search, the view and production menus, an update notice, the
 // update settings and the colour management sheet.
 void addNavigationScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
-// The media panel with imported generated media (a movie, a tone, a picture) and the source monitor
-// showing a frame with a marked range.
+// The media panel with imported generated media (a movie, a tone, a picture), the source monitor
+// showing a frame with a marked range, and the panel in the image workspace with its culling button.
 void addMediaScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The program monitor showing a frame of a generated clip, with the selected clip's outline.
 void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);

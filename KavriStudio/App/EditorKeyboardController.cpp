@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Store/EditorTransport.hpp"
+#include "Store/SourceMonitorController.hpp"
 #include "Store/StudioStore.hpp"
 #include "Timeline/TimelineRippleTrim.hpp"
 #include "Timeline/TimelineSnapping.hpp"
@@ -18,6 +19,11 @@ namespace {
 bool isUndoKeyModifiers(ShortcutModifiers modifiers) {
     const std::int64_t withoutShift = modifiers.raw & ~ShortcutModifiers::shift;
     return withoutShift == ShortcutModifiers::control || withoutShift == ShortcutModifiers::command;
+}
+
+SourceMonitorController* keySourceMonitor(StudioStore& store) {
+    SourceMonitorController* source = store.sourceMonitor->get();
+    return source && *source->windowKey ? source : nullptr;
 }
 
 }  // namespace
@@ -90,7 +96,11 @@ void EditorKeyboardController::dispatch(EditorShortcutAction action, bool isAuto
     }
     if ((action == A::shuttleBack || action == A::shuttleForward) && stopHeld_) {
         // Holding the stop key turns the shuttle keys into single-frame steps.
-        if (StudioStore* s = store()) s->editorTransport().stepFrames(action == A::shuttleBack ? -1 : 1);
+        const int step = action == A::shuttleBack ? -1 : 1;
+        StudioStore* s = store();
+        if (!s) return;
+        if (SourceMonitorController* source = keySourceMonitor(*s)) source->stepFrames(step);
+        else s->editorTransport().stepFrames(step);
         return;
     }
     perform(action);
@@ -103,6 +113,11 @@ void EditorKeyboardController::perform(EditorShortcutAction action) {
     const bool anywhere = action == A::exportMovie || action == A::compare || action == A::selectionTool ||
                           action == A::handTool || action == A::zoomTool || action == A::deleteClip;
     if (!anywhere && !timeline) return;
+    if (SourceMonitorController* source = keySourceMonitor(*s)) {
+        // The source window has the keyboard: its transport keys drive it and nothing else acts.
+        if (isSourceMonitorAction(action)) source->perform(action);
+        return;
+    }
     EditorTransport& transport = s->editorTransport();
     switch (action) {
     case A::exportMovie: s->presentExportSettings(); break;

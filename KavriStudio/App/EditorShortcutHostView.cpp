@@ -35,8 +35,10 @@ bool EditorShortcutHostView::isServedWindowName(const QString& name) {
 }
 
 StudioStore* EditorShortcutHostView::storeFor(QWidget* window) const {
-    for (QWidget* w = window; w; w = w->parentWidget())
+    for (QWidget* w = window; w; w = w->parentWidget()) {
         if (auto* editor = dynamic_cast<StudioWindowView*>(w)) return &editor->store();
+        if (std::shared_ptr<StudioStore> owner = documents_.auxiliaryStore(w)) return owner.get();
+    }
     return &documents_.activeStore();
 }
 

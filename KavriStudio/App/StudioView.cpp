@@ -23,11 +23,13 @@
 #include "App/StudioToolsRowView.hpp"
 #include "Timeline/TimelineWorkspaceView.hpp"
 #include "App/WorkspaceDocumentTabsView.hpp"
+#include "App/WorkspaceDocuments.hpp"
 #include "ImageEngine/PhotoWorkspacePanel.hpp"
 #include "Inspector/InspectorPanel.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
+#include "Store/SourceMonitorController.hpp"
 #include "Store/StudioStore.hpp"
 #include "Store/StudioStoreCommandContext.hpp"
 
@@ -51,7 +53,7 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->showingCommandSearch.subscribe([this](bool) { presentCommandSearch(); }));
     connections_.push_back(store_->showingColorSettings.subscribe([this](bool) { presentColorSettings(); }));
     connections_.push_back(store_->sourceMonitor.subscribe([this](const std::shared_ptr<SourceMonitorController>& source) {
-        if (source && !sourceWindow_) sourceWindow_ = new SourceMonitorWindowView(source, store_, window());
+        if (source && !sourceWindow_) openSourceWindow(source);
     }));
     connections_.push_back(store_->showingExportSettings.subscribe([this](bool) { presentExportSettings(); }));
     connections_.push_back(store_->creativePanelLayout.subscribe([this](const CreativePanelLayout&) { showInspector(); }));
@@ -68,12 +70,24 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
 
 StudioView::~StudioView() {
     connections_.clear();
+    if (documents_ && sourceWindow_) documents_->unregisterAuxiliaryWindow(sourceWindow_.data());
     delete sourceWindow_.data();
     if (alert_) alert_->disconnect(this);
     if (newProject_) newProject_->disconnect(this);
     if (commandSearch_) commandSearch_->disconnect(this);
     if (colorSettings_) colorSettings_->disconnect(this);
     if (exportSheet_) exportSheet_->disconnect(this);
+}
+
+// The source monitor's own window belongs to this window's store: the documents know it, so its
+// keys reach this store and its turn in front makes this window the active one.
+void StudioView::openSourceWindow(const std::shared_ptr<SourceMonitorController>& source) {
+    sourceWindow_ = new SourceMonitorWindowView(source, store_, window());
+    if (!documents_) return;
+    documents_->registerAuxiliaryWindow(sourceWindow_.data(), store_);
+    connections_.push_back(source->windowKey.subscribe([this](bool key) {
+        if (key && documents_ && sourceWindow_) documents_->auxiliaryWindowBecameKey(sourceWindow_.data());
+    }));
 }
 
 // Switching state replaces the middle rows; the editor's views start afresh each time.

@@ -81,6 +81,7 @@ protected:
     void dropEvent(QDropEvent*) override;
 
 private:
+    void openSourceWindow(const std::shared_ptr<SourceMonitorController>& source);
     void showState();
     void showInspector();
     void showError();

@@ -9,6 +9,7 @@
 #include "App/StudioWindowView.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
+#include "Store/SourceMonitorController.hpp"
 #include "Store/StudioStore.hpp"
 #include "Workspace/WorkspaceLabel.hpp"
 
@@ -71,8 +72,10 @@ void StudioWindowView::refreshShortcutItems() {
             item->setShortcut(QKeySequence());
             item->setText(toQString(std::string(title(action)) + "   " + shown));
         }
+        // The source actions act only while the source monitor's window has the keyboard.
+        const bool sourceKey = *s.sourceMonitor && *(*s.sourceMonitor)->windowKey;
         bool disabled = *s.showingHome || *s.isBusy || (isTimelineAction(action) && !usesTimeline(s.project->workspace)) ||
-                        isSourceAction(action);  // the source monitor performs these itself
+                        (isSourceAction(action) && !sourceKey);
         item->setEnabled(!disabled);
     }
 }

@@ -97,6 +97,21 @@ void WorkspaceDocuments::auxiliaryWindowBecameKey(const StudioStore& owner) {
     if (const Entry* e = entryHolding(owner)) activate(e->id);
 }
 
+void WorkspaceDocuments::registerAuxiliaryWindow(const void* window, const std::shared_ptr<StudioStore>& owner) {
+    if (window && owner) auxiliary_[window] = owner;
+}
+
+void WorkspaceDocuments::unregisterAuxiliaryWindow(const void* window) { auxiliary_.erase(window); }
+
+std::shared_ptr<StudioStore> WorkspaceDocuments::auxiliaryStore(const void* window) const {
+    auto found = auxiliary_.find(window);
+    return found == auxiliary_.end() ? nullptr : found->second.lock();
+}
+
+void WorkspaceDocuments::auxiliaryWindowBecameKey(const void* window) {
+    if (std::shared_ptr<StudioStore> owner = auxiliaryStore(window)) auxiliaryWindowBecameKey(*owner);
+}
+
 // Opening windows.
 
 void WorkspaceDocuments::openNewWindow(Workspace workspace) {

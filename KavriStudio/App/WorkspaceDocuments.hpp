@@ -96,6 +96,15 @@ public:
     void windowBecameKey(const Uuid& id);
     // A panel or monitor window of a store became key: its owner becomes active.
     void auxiliaryWindowBecameKey(const StudioStore& owner);
+    // Windows of a store that are not its editor window (the source monitor, floating panels),
+    // named by the window system's handle of each. The store is held weakly; the window system
+    // takes a window out before it goes away.
+    void registerAuxiliaryWindow(const void* window, const std::shared_ptr<StudioStore>& owner);
+    void unregisterAuxiliaryWindow(const void* window);
+    // The store of a registered window; none when it is not registered or its store is gone.
+    std::shared_ptr<StudioStore> auxiliaryStore(const void* window) const;
+    // A registered window became key: the entry holding its store becomes active.
+    void auxiliaryWindowBecameKey(const void* window);
     void windowClosed(const Uuid& id);
     bool isRegistered(const Uuid& id) const;
 
@@ -137,6 +146,7 @@ private:
     std::vector<Entry> entries_;
     Uuid activeID_;
     std::vector<Uuid> registered_;  // in registration order
+    std::map<const void*, std::weak_ptr<StudioStore>> auxiliary_;
     std::map<Uuid, std::vector<Connection>> subscriptions_;
     std::map<Uuid, std::string> titles_;
     bool restoring_ = false;

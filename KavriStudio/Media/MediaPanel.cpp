@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,20 +21,27 @@
 #include "Media/MediaBinTree.hpp"
 #include "Media/MediaDragSourceView.hpp"
 #include "Media/MediaImportOrder.hpp"
-#include "Media/SourceSignalInfoView.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
+#include "Store/StudioStorePhotoCulling.hpp"
 
 namespace kavri {
 
 namespace {
 
 constexpr int kThumbnailPixels = 160;
+// The least a row and its spacing take: a 42-point cell in 9 points of padding, and 2 between rows.
+constexpr int kRowPitch = 42 + 2 * 9 + 2;
 constexpr const char* kImportOrderTitles[] = {"이름 오름차순", "선택 순서", "이름 내림차순"};
 
 QColor offlineOrange() { return QColor(255, 149, 0); }
+
+MediaPanel::CullingSheetMaker& cullingSheetMakerSlot() {
+    static MediaPanel::CullingSheetMaker maker;
+    return maker;
+}
 
 QToolButton* symbolButton(std::string_view symbol, const QString& help, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -147,7 +155,7 @@ void MediaRowView::paintEvent(QPaintEvent*) {
 // The panel.
 
 MediaPanel::MediaPanel(std::shared_ptr<StudioStore> store, QWidget* parent)
-    : QWidget(parent), store_(std::move(store)), lastSession_(store_->session) {
+    : QWidget(parent), store_(std::move(store)), lastSession_(store_->session), lastWorkspace_(store_->project->workspace) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -165,6 +173,7 @@ MediaPanel::MediaPanel(std::shared_ptr<StudioStore> store, QWidget* parent)
     list_->addStretch(1);
     scroll_->setWidget(listHost_);
     scroll_->viewport()->setAutoFillBackground(false);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int) { extendRows(); });
     column->addWidget(scroll_, 1);
 
     count_ = studioLabel({}, 12.5, QFont::Normal, StudioPalette::secondaryText(), this);
@@ -173,15 +182,20 @@ MediaPanel::MediaPanel(std::shared_ptr<StudioStore> store, QWidget* parent)
 
     connections_.push_back(store_->project.subscribe([this](const StudioProject&) { projectChanged(); }));
     connections_.push_back(store_->selectedAsset.subscribe([this](const std::optional<Uuid>&) { refreshRowStates(); }));
-    connections_.push_back(store_->isBusy.subscribe([this](bool) { refreshRowStates(); }));
+    connections_.push_back(store_->isBusy.subscribe([this](bool) {
+        refreshRowStates();
+        refreshCullingButton();
+    }));
     applicationState_ = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive) raiseFileCheckRevision();
     });
     rebuildList();
+    refreshCullingButton();
 }
 
 MediaPanel::~MediaPanel() {
     disconnect(applicationState_);
+    closeCullingSheet();
     connections_.clear();
 }
 
@@ -190,13 +204,19 @@ void MediaPanel::buildHeader(QVBoxLayout& column) {
     header->setContentsMargins(13, 13, 13, 13);
     header->addWidget(studioLabel(QStringLiteral("미디어"), 13.5, QFont::DemiBold, StudioPalette::primaryText(), this));
     header->addStretch(1);
-    auto* signal = new SourceSignalInfoButton(store_, this);
-    signal->setFont(studioFont(11.5));
-    header->addWidget(signal);
     QToolButton* import = symbolButton("plus", QStringLiteral("미디어 가져오기 · Ctrl+I"), this);
     connect(import, &QToolButton::clicked, this, [this] { store_->chooseAndImportMedia(currentBin_); });
     header->addWidget(import);
     column.addLayout(header);
+
+    auto* cullingRow = new QHBoxLayout;
+    cullingRow->setContentsMargins(13, 0, 13, 10);
+    culling_ = new QPushButton(symbolIcon("photo.on.rectangle.angled"), QStringLiteral("사진 셀렉"), this);
+    culling_->setFont(studioFont(12.5));
+    culling_->setStyleSheet(QStringLiteral("text-align: left; padding: 4px 8px;"));
+    connect(culling_, &QPushButton::clicked, this, [this] { openPhotoCulling(); });
+    cullingRow->addWidget(culling_, 1);
+    column.addLayout(cullingRow);
 
     auto* filters = new QHBoxLayout;
     filters->setContentsMargins(13, 0, 13, 8);
@@ -393,7 +413,13 @@ void MediaPanel::projectChanged() {
         search_text_.clear();
         search_->setText({});
         rebuildFilterMenu();
+        closeCullingSheet();
     }
+    if (store_->project->workspace != lastWorkspace_) {
+        lastWorkspace_ = store_->project->workspace;
+        closeCullingSheet();
+    }
+    refreshCullingButton();
     if (currentBin_) {
         const auto& bins = store_->project->mediaBins;
         const bool exists = bins && std::any_of(bins->begin(), bins->end(),
@@ -407,6 +433,55 @@ void MediaPanel::projectChanged() {
 void MediaPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     restartFileCheckIfNeeded();
+    extendRows();
+}
+
+void MediaPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    extendRows();
+}
+
+// Photo culling.
+
+void MediaPanel::setCullingSheetMaker(CullingSheetMaker maker) { cullingSheetMakerSlot() = std::move(maker); }
+
+void MediaPanel::refreshCullingButton() {
+    culling_->setVisible(!usesTimeline(store_->project->workspace));
+    culling_->setEnabled(!*store_->isBusy && hasCullablePhotos(*store_) && cullingSheetMakerSlot() != nullptr);
+}
+
+void MediaPanel::openPhotoCulling() {
+    if (!culling_->isEnabled()) return;
+    closeCullingSheet();
+    photoCullingSession_ = makePhotoCullingSession(*store_);
+    if (photoCullingSession_) showCullingSheet();
+}
+
+void MediaPanel::showCullingSheet() {
+    const CullingSheetMaker& maker = cullingSheetMakerSlot();
+    QWidget* sheet = maker ? maker(store_, *photoCullingSession_, window()) : nullptr;
+    if (!sheet) {
+        photoCullingSession_.reset();
+        return;
+    }
+    // A window-modal sheet; dismissing it (its only way out) forgets the session.
+    sheet->setWindowFlag(Qt::Sheet);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    cullingSheet_ = sheet;
+    connect(sheet, &QObject::destroyed, this, [this, sheet] {
+        if (cullingSheet_ == sheet || !cullingSheet_) photoCullingSession_.reset();
+    });
+    sheet->show();
+}
+
+void MediaPanel::closeCullingSheet() {
+    photoCullingSession_.reset();
+    if (QWidget* sheet = cullingSheet_.data()) {
+        cullingSheet_ = nullptr;
+        sheet->disconnect(this);
+        sheet->close();
+    }
 }
 
 // The list.
@@ -444,28 +519,60 @@ void MediaPanel::rebuildList() {
             folderRowViews_.push_back(row);
         }
     }
-    for (const MediaAsset& asset : visibleAssets()) {
-        MediaRowView* row = nullptr;
-        if (auto found = reusable.find(asset.id); found != reusable.end() && found->second->asset() == asset) {
-            row = found->second;
-            reusable.erase(found);
-        } else {
-            row = new MediaRowView(asset, listHost_);
-        }
-        list_->addWidget(row);
-        rowViews_.push_back(row);
-    }
+    rowItemsStart_ = list_->count();
+    listed_ = visibleAssets();
+    addRowsUpTo(std::min(listed_.size(), rowsWanted()), &reusable);
     for (auto& [id, row] : reusable) row->deleteLater();
-    list_->addStretch(1);
     refreshRowStates();
 }
 
-void MediaPanel::refreshRowStates() {
-    for (MediaRowView* row : rowViews_) {
-        row->setSelected(*store_->selectedAsset == row->asset().id);
-        row->setOffline(offlineIDs_.count(row->asset().id) > 0);
-        configureDragLayer(*row);
+std::size_t MediaPanel::rowsWanted() const {
+    const int viewport = std::max(scroll_->viewport()->height(), height());
+    const int below = scroll_->verticalScrollBar()->value() + 2 * viewport;
+    return static_cast<std::size_t>(std::max(below, 0) / kRowPitch + 1);
+}
+
+void MediaPanel::extendRows() {
+    const std::size_t wanted = std::min(listed_.size(), rowsWanted());
+    if (wanted <= rowViews_.size()) return;
+    addRowsUpTo(wanted, nullptr);
+}
+
+// Rows come after the folder rows; the list ends with the room of the rows not built yet and a
+// stretch, which are taken off while rows are added.
+void MediaPanel::addRowsUpTo(std::size_t count, std::unordered_map<Uuid, MediaRowView*>* reusable) {
+    const int rowItemsEnd = rowItemsStart_ + static_cast<int>(rowViews_.size());
+    while (list_->count() > rowItemsEnd) delete list_->takeAt(list_->count() - 1);
+    for (std::size_t i = rowViews_.size(); i < count; ++i) {
+        const MediaAsset& asset = listed_[i];
+        MediaRowView* row = nullptr;
+        if (reusable) {
+            auto found = reusable->find(asset.id);
+            if (found != reusable->end() && found->second->asset() == asset) {
+                row = found->second;
+                reusable->erase(found);
+            }
+        }
+        if (!row) row = new MediaRowView(asset, listHost_);
+        list_->addWidget(row);
+        rowViews_.push_back(row);
+        row->show();
+        if (!reusable) refreshRowState(*row);
     }
+    const std::size_t unbuilt = listed_.size() - rowViews_.size();
+    // The room stays below the widget size limit; a longer list still builds as it is scrolled.
+    if (unbuilt > 0) list_->addSpacing(static_cast<int>(std::min<std::size_t>(unbuilt, 60000)) * kRowPitch);
+    list_->addStretch(1);
+}
+
+void MediaPanel::refreshRowStates() {
+    for (MediaRowView* row : rowViews_) refreshRowState(*row);
+}
+
+void MediaPanel::refreshRowState(MediaRowView& row) {
+    row.setSelected(*store_->selectedAsset == row.asset().id);
+    row.setOffline(offlineIDs_.count(row.asset().id) > 0);
+    configureDragLayer(row);
 }
 
 void MediaPanel::configureDragLayer(MediaRowView& row) {

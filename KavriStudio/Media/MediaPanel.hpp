@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -11,11 +14,13 @@
 
 #include "Media/MediaLibraryListing.hpp"
 #include "Media/ThumbnailService.hpp"
+#include "Photo/PhotoCullingSession.hpp"
 #include "Platform/Dispatch/Task.hpp"
 #include "Platform/Foundation/Signal.hpp"
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -108,6 +113,16 @@ public:
     bool isCheckingFiles() const { return fileCheck_.has_value(); }
     static std::unordered_set<Uuid> offlineAssetIDs(const std::vector<MediaAsset>& assets);
 
+    // Photo culling, in the photo workspaces: the button opens the culling window of the project's
+    // photos as a sheet over the panel. The culling area supplies that window's view; until one
+    // is supplied the button stays disabled.
+    using CullingSheetMaker = std::function<QWidget*(std::shared_ptr<StudioStore>, const PhotoCullingSession&, QWidget* parent)>;
+    static void setCullingSheetMaker(CullingSheetMaker maker);
+    const std::optional<PhotoCullingSession>& photoCullingSession() const { return photoCullingSession_; }
+    void openPhotoCulling();
+    QPushButton* cullingButton() const { return culling_; }
+    QWidget* cullingSheet() const { return cullingSheet_; }
+
     // Views, for the window and tests.
     QLineEdit* searchField() const { return search_; }
     QToolButton* filterButton() const { return filterButton_; }
@@ -115,21 +130,32 @@ public:
     QLabel* folderTitle() const { return folderTitle_; }
     QToolButton* backButton() const { return back_; }
     QLabel* countLabel() const { return count_; }
+    // The rows built so far: the list builds rows as they come near the visible part, top down.
     const std::vector<MediaRowView*>& rows() const { return rowViews_; }
+    QScrollArea* scrollArea() const { return scroll_; }
     const std::vector<QWidget*>& folderRows() const { return folderRowViews_; }
 
 protected:
     void showEvent(QShowEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     void buildHeader(QVBoxLayout& column);
     void rebuildList();
     void refreshRowStates();
+    void refreshRowState(MediaRowView& row);
+    // Builds the rows from the top down to one screen below the visible part.
+    void extendRows();
+    std::size_t rowsWanted() const;
+    void addRowsUpTo(std::size_t count, std::unordered_map<Uuid, MediaRowView*>* reusable);
     void configureDragLayer(MediaRowView& row);
     void projectChanged();
     void restartFileCheckIfNeeded();
     void rebuildFilterMenu();
     void rebuildOrderMenu();
+    void refreshCullingButton();
+    void showCullingSheet();
+    void closeCullingSheet();
 
     std::shared_ptr<StudioStore> store_;
     std::optional<Uuid> currentBin_;
@@ -141,6 +167,10 @@ private:
     std::vector<std::string> runningCheckKey_;
     std::optional<dispatch::Task<std::unordered_set<Uuid>>> fileCheck_;
     Uuid lastSession_;
+    Workspace lastWorkspace_;
+    std::optional<PhotoCullingSession> photoCullingSession_;
+    QPointer<QWidget> cullingSheet_;
+    QPushButton* culling_ = nullptr;
 
     QLineEdit* search_ = nullptr;
     QToolButton* filterButton_ = nullptr;
@@ -151,7 +181,9 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* listHost_ = nullptr;
     QVBoxLayout* list_ = nullptr;
+    std::vector<MediaAsset> listed_;  // the assets the rows show, in order; rows exist for a prefix
     std::vector<MediaRowView*> rowViews_;
+    int rowItemsStart_ = 0;  // index in the list layout of the first asset row
     std::vector<QWidget*> folderRowViews_;
     std::vector<Connection> connections_;
     QMetaObject::Connection applicationState_;

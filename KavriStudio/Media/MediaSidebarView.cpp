@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Media/MediaPanel.hpp"
+#include "Photo/PhotoBackdropSettings.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Store/StudioStore.hpp"
@@ -13,7 +14,6 @@ namespace kavri {
 MediaSidebarView::MediaSidebarView(std::shared_ptr<StudioStore> store, QWidget* content, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), content_(content) {
     surface_ = new QWidget(this);
-    fillBackground(*surface_, StudioPalette::surface());
     panel_ = new MediaPanel(store_, surface_);
     divider_ = new NativePanelDivider(this);
     if (content_) content_->setParent(this);
@@ -46,8 +46,17 @@ void MediaSidebarView::resizeEvent(QResizeEvent* event) {
     relayout();
 }
 
+QColor MediaSidebarView::surfaceColor() const {
+    if (usesTimeline(store_->project->workspace)) return StudioPalette::surface();
+    // The photo workspaces' panels follow the backdrop; no board photo is averaged here, so the
+    // board's tone is that of mid grey, as before any board is made.
+    const PanelRGB tone = photoPanelColor(PhotoBackdropSettings::load(store_->userDefaults()), {0.5, 0.5, 0.5});
+    return QColor::fromRgbF(float(tone[0]), float(tone[1]), float(tone[2]));
+}
+
 void MediaSidebarView::relayout() {
     const bool shows = store_->showsMediaLibrary();
+    fillBackground(*surface_, surfaceColor());
     surface_->setVisible(shows);
     divider_->setVisible(shows);
     int left = 0;

@@ -27,6 +27,9 @@ public:
     // The widest column the offered width allows.
     static double widestColumn(double offered);
     double preferredWidth() const;
+    // The column's panel surface: the standard panel grey where the timeline is, the backdrop's
+    // panel tone in the photo workspaces.
+    QColor surfaceColor() const;
 
     MediaPanel* panel() const { return panel_; }
     NativePanelDivider* divider() const { return divider_; }

@@ -1,7 +1,6 @@
 #include "Media/SourceMonitorWindowView.hpp"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
@@ -50,42 +49,12 @@ void SourceMonitorWindowView::closeEvent(QCloseEvent* event) {
     source_->close(false, true);
 }
 
-bool SourceMonitorWindowView::handleTransportKey(int key, Qt::KeyboardModifiers modifiers) {
-    SourceMonitorController& s = *source_;
-    const bool shift = modifiers & Qt::ShiftModifier;
-    using Action = EditorShortcutAction;
-    switch (key) {
-        case Qt::Key_Space: s.perform(Action::playPause); return true;
-        case Qt::Key_K: stopKeyHeld_ = true; s.perform(Action::stop); return true;
-        // K held with J or L steps one frame instead of shuttling.
-        case Qt::Key_J: s.perform(stopKeyHeld_ ? Action::frameBack : Action::shuttleBack); return true;
-        case Qt::Key_L: s.perform(stopKeyHeld_ ? Action::frameForward : Action::shuttleForward); return true;
-        case Qt::Key_Left: s.perform(shift ? Action::fiveFramesBack : Action::frameBack); return true;
-        case Qt::Key_Right: s.perform(shift ? Action::fiveFramesForward : Action::frameForward); return true;
-        case Qt::Key_Home: s.perform(Action::sequenceStart); return true;
-        case Qt::Key_End: s.perform(Action::sequenceEnd); return true;
-        case Qt::Key_I: s.perform(Action::sourceIn); return true;
-        case Qt::Key_O: s.perform(Action::sourceOut); return true;
-        case Qt::Key_X:
-            if (!(modifiers & Qt::AltModifier)) return false;
-            s.perform(Action::clearSourceRange);
-            return true;
-        default: return false;
-    }
-}
-
-void SourceMonitorWindowView::keyPressEvent(QKeyEvent* event) {
-    if (!handleTransportKey(event->key(), event->modifiers())) QWidget::keyPressEvent(event);
-}
-
-void SourceMonitorWindowView::keyReleaseEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_K && !event->isAutoRepeat()) stopKeyHeld_ = false;
-    QWidget::keyReleaseEvent(event);
-}
-
 void SourceMonitorWindowView::changeEvent(QEvent* event) {
     // A source window that loses the keyboard stops shuttling.
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) source_->stopShuttle();
+    if (event->type() == QEvent::ActivationChange) {
+        source_->windowKey = isActiveWindow();
+        if (!isActiveWindow()) source_->stopShuttle();
+    }
     QWidget::changeEvent(event);
 }
 
@@ -101,6 +70,7 @@ void SourceMonitorWindowView::follow(bool shown) {
     if (isVisible()) store_->userDefaults().set(kFrameKey, frameText(geometry()).toStdString());
     placed_ = false;
     hide();
+    source_->windowKey = false;
 }
 
 void SourceMonitorWindowView::place() {

@@ -18,6 +18,8 @@ class StudioStore;
 // The source monitor's own window: shown and hidden as the controller asks, titled after the file,
 // placed where it was last closed (kept on the screens) or near the editor window's top-left
 // corner. Its close button closes the monitor and hands the keyboard back to the editor window.
+// It binds no keys: while it has the keyboard the editor's keyboard controller sends the transport
+// shortcuts to the monitor.
 class SourceMonitorWindowView : public QWidget {
 public:
     SourceMonitorWindowView(std::shared_ptr<SourceMonitorController> source, std::shared_ptr<StudioStore> store,
@@ -33,15 +35,8 @@ public:
     static QRect clampFrameToVisibleScreens(const std::vector<QRect>& screens, const QRect& frame);
     static inline const char* const kFrameKey = "sourceMonitor.frame.v1";
 
-    // The transport keys while the source window has the keyboard: Space plays or stops, J/K/L
-    // shuttle (K held with J or L steps one frame), ←/→ step one frame (five with Shift), Home/End
-    // go to the ends, I/O mark, Alt+X clears the range. True when the key was taken.
-    bool handleTransportKey(int key, Qt::KeyboardModifiers modifiers);
-
 protected:
     void closeEvent(QCloseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
-    void keyReleaseEvent(QKeyEvent*) override;
     void changeEvent(QEvent*) override;
 
 private:
@@ -54,7 +49,6 @@ private:
     SourceMonitorPanel* panel_;
     std::vector<Connection> connections_;
     bool placed_ = false;
-    bool stopKeyHeld_ = false;
 };
 
 }  // namespace kavri

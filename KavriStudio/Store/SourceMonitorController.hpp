@@ -60,6 +60,9 @@ public:
     Published<std::optional<std::string>> error;
     // Whether the source window is on screen; the window view follows it.
     Published<bool> windowShown{false};
+    // Whether the source window has the keyboard; the window view keeps it, and the editor's
+    // shortcuts then go to this monitor.
+    Published<bool> windowKey{false};
     // Asks the window view to give the editor window back the keyboard.
     std::function<void()> focusEditor;
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "App/EditorKeyboardController.hpp"
+#include "Media/MediaAssetProbe.hpp"
 #include "Store/EditorTransport.hpp"
+#include "Store/SourceMonitorController.hpp"
 #include "Store/StudioStore.hpp"
 #include "Timeline/TimelineSnapping.hpp"
+#include "support/GeneratedMediaFiles.hpp"
 #include "support/ModelFixtures.hpp"
 #include "support/ScopedAppFolders.hpp"
 #include "support/ScopedMainQueue.hpp"
@@ -74,6 +77,82 @@ TEST(EditorKeyboardController, JklShuttlesAndHoldingKStepsFrames) {
     h.release("k");
     h.press("j");
     EXPECT_EQ(*h.store->shuttleRate, -1.0);
+}
+
+TEST(EditorKeyboardController, SendsTheTransportKeysToTheSourceMonitorWhileItsWindowHasTheKeyboard) {
+    KeyboardHarness h;
+    GeneratedMediaFiles files;
+    const MediaAsset tone = makeMediaAsset(files.tone("tone.wav"));
+    StudioProject project = *h.store->project;
+    project.assets.push_back(tone);
+    h.store->project = project;
+    h.store->openSourceMonitor(tone.id);
+    SourceMonitorController& source = **h.store->sourceMonitor;
+    const auto settle = [&] {
+        h.queue->runUntilIdle();
+        while (!source.isReady()) {
+            if (!h.queue->waitForWork(10)) return false;
+            h.queue->runUntilIdle();
+        }
+        return true;
+    };
+    ASSERT_TRUE(settle());
+    source.windowKey = true;
+    h.context.isSourceMonitorWindow = true;
+    const double end = tone.duration;
+    struct Case {
+        const char* why;
+        std::function<Outcome()> press;
+        double cursor;  // after the key, for a monitor first moved to 0.2 s
+        std::optional<SourceMediaRange> range;
+    };
+    for (const Case& c : {
+             Case{"→ steps a frame", [&] { return h.special(KeyPressFacts::Special::right); }, 0.21, {}},
+             Case{"⇧← steps five back", [&] { return h.special(KeyPressFacts::Special::left, M::shift); }, 0.15, {}},
+             Case{"End goes to the end", [&] { return h.special(KeyPressFacts::Special::end); }, end, {}},
+             Case{"I marks In", [&] { return h.press("i"); }, 0.2, SourceMediaRange{0.2, end}},
+             Case{"K held with L steps a frame", [&] { h.press("k"); return h.press("l"); }, 0.21, {}},
+         }) {
+        SCOPED_TRACE(c.why);
+        h.release("k");
+        source.clearRange();
+        source.seek(0.2);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(c.press(), Outcome::consumed);
+        ASSERT_TRUE(settle());
+        EXPECT_NEAR(*source.cursor, c.cursor, 1e-9);
+        EXPECT_EQ(*source.rate, 0.0);
+        if (c.range) {
+            ASSERT_TRUE(source.selection->has_value());
+            EXPECT_NEAR((*source.selection)->range.start, c.range->start, 1e-9);
+            EXPECT_NEAR((*source.selection)->range.end, c.range->end, 1e-9);
+        }
+    }
+    h.release("k");
+    h.press("i");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(h.press("x", M::option), Outcome::consumed);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(source.selection->has_value());
+    EXPECT_EQ((*source.selection)->range.start, 0.0) << "⌥X clears the range";
+    EXPECT_NEAR((*source.selection)->range.end, end, 1e-9);
+    EXPECT_EQ(h.press("l"), Outcome::consumed);
+    EXPECT_EQ(*source.rate, 1.0);
+    EXPECT_EQ(*h.store->shuttleRate, 0.0) << "the editor's transport stays put";
+    h.press("k");
+    EXPECT_EQ(*source.rate, 0.0);
+
+    // From a menu too, only the monitor's own actions act while its window is key.
+    h.controller.perform(A::razorTool);
+    EXPECT_EQ(*h.store->timelineTool, TimelineTool::selection);
+    EXPECT_EQ(h.press("c"), Outcome::passOn);
+
+    // The editor window has the keyboard again: the same key shuttles the program.
+    source.windowKey = false;
+    h.context.isSourceMonitorWindow = false;
+    EXPECT_EQ(h.press("l"), Outcome::consumed);
+    EXPECT_EQ(*h.store->shuttleRate, 1.0);
+    EXPECT_EQ(*source.rate, 0.0);
 }
 
 TEST(EditorKeyboardController, FrameStepsRepeatAndEditPointsJump) {

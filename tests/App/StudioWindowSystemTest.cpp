@@ -14,8 +14,11 @@
 #include "App/StudioView.hpp"
 #include "App/StudioWindowView.hpp"
 #include "App/WorkspaceDocumentTabsView.hpp"
+#include "Media/MediaAssetProbe.hpp"
 #include "Platform/Interface/SheetHistoryView.hpp"
+#include "Store/SourceMonitorController.hpp"
 #include "WidgetHarness.hpp"
+#include "support/GeneratedMediaFiles.hpp"
 #include "support/ModelFixtures.hpp"
 
 namespace kavri::test {
@@ -329,6 +332,49 @@ TEST(StudioWindowSystem, UndoKeysInASheetStepItsOwnHistoryOrTheFieldBeingEdited)
     EXPECT_EQ(store.project->name, "바뀜");
     sheet->close();
     QApplication::processEvents();
+}
+
+TEST(StudioWindowSystem, TheSourceWindowBelongsToItsStoreAndTakesTheTransportKeys) {
+    Shell s;
+    GeneratedMediaFiles files;
+    const MediaAsset tone = makeMediaAsset(files.tone("tone.wav"));
+    StudioProject project = makeThreeClipProject();
+    project.assets.push_back(tone);
+    StudioWindowView& w = s.startEditing(project);
+    StudioStore& store = w.store();
+    s.documents().openNewWindow(Workspace::video);
+    s.queue->runUntilIdle();
+    ASSERT_NE(&s.documents().activeStore(), &store) << "the new window is the active one";
+
+    store.openSourceMonitor(tone.id);
+    SourceMonitorController& source = **store.sourceMonitor;
+    s.queue->runUntilIdle();
+    while (!source.isReady()) {
+        ASSERT_TRUE(s.queue->waitForWork(10));
+        s.queue->runUntilIdle();
+    }
+    QWidget* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("KAVRI.SourceMonitor") && top->isVisible()) window = top;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(s.documents().auxiliaryStore(window).get(), &store);
+
+    QApplication::setActiveWindow(window);
+    QApplication::processEvents();
+    ASSERT_TRUE(*source.windowKey);
+    EXPECT_EQ(&s.documents().activeStore(), &store) << "the source window's editor window became the active one";
+    QTest::keyClick(window, Qt::Key_L);
+    EXPECT_EQ(*source.rate, 1.0);
+    EXPECT_EQ(*store.shuttleRate, 0.0);
+    QTest::keyClick(window, Qt::Key_K);
+    EXPECT_EQ(*source.rate, 0.0);
+
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+    EXPECT_FALSE(*source.windowKey);
+    QTest::keyClick(&w, Qt::Key_L);
+    EXPECT_EQ(*store.shuttleRate, 1.0) << "the editor window's keys drive the program again";
+    EXPECT_EQ(*source.rate, 0.0);
 }
 
 TEST(StudioWindowSystem, DocumentTabsListTheWindowsOfTheWorkspaceWithTheirUnsavedMarks) {

@@ -62,6 +62,18 @@ TEST(WorkspaceDocuments, ActiveStoreFollowsTheKeyWindowAndPausesTheOneLeft) {
     EXPECT_EQ(&h.documents().activeStore(), &h.store(0));
     h.documents().auxiliaryWindowBecameKey(h.store(1));
     EXPECT_EQ(&h.documents().activeStore(), &h.store(1));
+
+    // A registered source or panel window makes its own store's window the active one.
+    int sourceWindow = 0, unknownWindow = 0;
+    h.documents().registerAuxiliaryWindow(&sourceWindow, h.documents().entries()[0].store);
+    EXPECT_EQ(h.documents().auxiliaryStore(&sourceWindow).get(), &h.store(0));
+    EXPECT_EQ(h.documents().auxiliaryStore(&unknownWindow), nullptr);
+    h.documents().auxiliaryWindowBecameKey(&unknownWindow);
+    EXPECT_EQ(&h.documents().activeStore(), &h.store(1));
+    h.documents().auxiliaryWindowBecameKey(&sourceWindow);
+    EXPECT_EQ(&h.documents().activeStore(), &h.store(0));
+    h.documents().unregisterAuxiliaryWindow(&sourceWindow);
+    EXPECT_EQ(h.documents().auxiliaryStore(&sourceWindow), nullptr);
 }
 
 TEST(WorkspaceDocuments, TitlesEachWindowAfterItsProjectOncePerName) {

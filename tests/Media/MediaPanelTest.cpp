@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QToolButton>
 
@@ -156,11 +159,82 @@ TEST(MediaPanel, AsksForThumbnailsOnlyForTheRowsInView) {
     panel.show();
     panel.repaint();
     QApplication::processEvents();
-    ASSERT_EQ(panel.rows().size(), 41u);
+    const std::size_t built = panel.rows().size();
+    EXPECT_GT(built, 6u) << "the visible rows and a screen below them";
+    EXPECT_LT(built, 41u) << "rows far below are not built";
     EXPECT_TRUE(panel.rows().front()->thumbnail()->isLoading());
-    EXPECT_FALSE(panel.rows()[39]->thumbnail()->isLoading()) << "far below the visible rows";
+    EXPECT_FALSE(panel.rows()[built - 1]->thumbnail()->isLoading()) << "below the visible rows";
+    QScrollBar& bar = *panel.scrollArea()->verticalScrollBar();
+    EXPECT_GT(bar.maximum(), 30 * 60) << "the unbuilt rows keep their room";
+    for (int round = 0; round < 20 && panel.rows().size() < 41; ++round) {
+        bar.setValue(bar.maximum());
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(panel.rows().size(), 41u) << "scrolling down builds the rest";
+    EXPECT_EQ(panel.rows().back()->asset().name, "소리");
     panel.rows().back()->thumbnail()->loadThumbnail();
     EXPECT_FALSE(panel.rows().back()->thumbnail()->isLoading()) << "sound has no picture";
+}
+
+TEST(MediaPanel, PhotoCullingButtonOpensTheCullingSheetInThePhotoWorkspaces) {
+    MediaViewHarness h;
+    StudioProject p;
+    p.workspace = Workspace::image;
+    MediaAsset caption = assetNamed("자막", MediaKind::image, "/m/caption.png");
+    caption.purpose = MediaAssetPurpose::captionRender;
+    p.assets = {caption};
+    h.open(p);
+    QWidget window;
+    auto* panel = new MediaPanel(h.store, &window);
+    const QPushButton& button = *panel->cullingButton();
+    EXPECT_FALSE(button.isHidden());
+    EXPECT_EQ(button.text(), QStringLiteral("사진 셀렉"));
+    EXPECT_FALSE(button.isEnabled()) << "no culling window is supplied yet";
+
+    std::vector<PhotoCullingSession> opened;
+    MediaPanel::setCullingSheetMaker([&](std::shared_ptr<StudioStore>, const PhotoCullingSession& culling, QWidget* parent) {
+        opened.push_back(culling);
+        return new QWidget(parent, Qt::Window);
+    });
+    struct Forget {
+        ~Forget() { MediaPanel::setCullingSheetMaker(nullptr); }
+    } forget;
+    h.store->project = p;
+    EXPECT_FALSE(button.isEnabled()) << "a rendered caption is no photo to cull";
+
+    const MediaAsset still = assetNamed("still.jpg", MediaKind::image, "/m/still.jpg");
+    const MediaAsset raw = assetNamed("raw.dng", MediaKind::raw, "/m/raw.dng");
+    p.assets = {caption, still, raw};
+    h.store->project = p;
+    EXPECT_TRUE(button.isEnabled());
+    h.store->isBusy = true;
+    EXPECT_FALSE(button.isEnabled());
+    h.store->isBusy = false;
+
+    h.store->selectedAsset = raw.id;
+    panel->openPhotoCulling();
+    ASSERT_TRUE(panel->photoCullingSession().has_value());
+    EXPECT_EQ(panel->photoCullingSession()->initialAssetID, raw.id);
+    ASSERT_NE(panel->cullingSheet(), nullptr);
+    EXPECT_EQ(panel->cullingSheet()->windowModality(), Qt::WindowModal);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], *panel->photoCullingSession());
+
+    // Dismissing the sheet forgets the session; so does a change of workspace.
+    delete panel->cullingSheet();
+    EXPECT_EQ(panel->photoCullingSession(), std::nullopt);
+    panel->openPhotoCulling();
+    QPointer<QWidget> sheet = panel->cullingSheet();
+    p.workspace = Workspace::raw;
+    h.store->project = p;
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel->photoCullingSession(), std::nullopt);
+    EXPECT_TRUE(sheet.isNull() || !sheet->isVisible());
+    EXPECT_FALSE(button.isHidden());
+
+    p.workspace = Workspace::video;
+    h.store->project = p;
+    EXPECT_TRUE(button.isHidden()) << "no culling where the timeline is";
 }
 
 TEST(MediaPanel, RowsCarryTheirPayloadAndReorderByDragging) {

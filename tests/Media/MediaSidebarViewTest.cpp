@@ -6,6 +6,7 @@
 #include "Media/MediaPanel.hpp"
 #include "Media/MediaSidebarView.hpp"
 #include "MediaViewHarness.hpp"
+#include "Photo/PhotoBackdropSettings.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
 
 namespace kavri::test {
@@ -48,6 +49,27 @@ TEST(MediaSidebarView, StoresTheDraggedWidthAndHidesWithTheLibrary) {
     EXPECT_FALSE(sidebar.divider()->isVisibleTo(&sidebar));
     EXPECT_EQ(content->geometry(), QRect(0, 0, 900, 600)) << "the content takes the whole width";
     EXPECT_DOUBLE_EQ(*h.defaults.get<double>("workspace.mediaWidth.v1"), 254) << "the width stays for next time";
+}
+
+TEST(MediaSidebarView, PanelSurfaceFollowsTheBackdropInThePhotoWorkspaces) {
+    MediaViewHarness h;
+    StudioProject p;
+    p.workspace = Workspace::video;
+    h.open(p);
+    MediaSidebarView sidebar(h.store, new QWidget);
+    const auto grey = [](double level) { return QColor::fromRgbF(float(level), float(level), float(level)); };
+    EXPECT_EQ(sidebar.surfaceColor(), grey(0.105)) << "the standard panel grey where the timeline is";
+    p.workspace = Workspace::image;
+    h.store->project = p;
+    EXPECT_EQ(sidebar.surfaceColor(), grey(0.115)) << "the tone of the default 18 % grey backdrop";
+    PhotoBackdropSettings red;
+    red.mode = PhotoBackdropMode::color;
+    red.red = 1, red.green = 0, red.blue = 0;
+    h.defaults.set(PhotoBackdropSettings::kDefaultsKey, red);
+    EXPECT_EQ(sidebar.surfaceColor(), QColor::fromRgbF(0.145f, 0.09f, 0.09f));
+    red.harmonizePanels = false;
+    h.defaults.set(PhotoBackdropSettings::kDefaultsKey, red);
+    EXPECT_EQ(sidebar.surfaceColor(), grey(0.105)) << "panels not matched to the backdrop";
 }
 
 }  // namespace

@@ -109,48 +109,6 @@ TEST(SourceMonitorPanel, DraggingThePicturePlacesTheMarkedRangeWithItsSound) {
     EXPECT_EQ(*h.store->status, "1개 미디어 · 2.00초에 배치");
 }
 
-TEST(SourceMonitorWindowView, RoutesTheTransportKeysToTheMonitor) {
-    MediaViewHarness h;
-    GeneratedMediaFiles files;
-    MediaAsset tone = makeMediaAsset(files.tone("tone.wav"));
-    StudioProject p;
-    p.workspace = Workspace::video;
-    p.assets = {tone};
-    h.open(p);
-    h.store->openSourceMonitor(tone.id);
-    SourceMonitorController& source = **h.store->sourceMonitor;
-    QWidget editor;
-    SourceMonitorWindowView window(*h.store->sourceMonitor, h.store, &editor);
-    ASSERT_TRUE(h.settleUntil([&] { return source.isReady(); }));
-    struct Case {
-        int key;
-        Qt::KeyboardModifiers modifiers;
-        bool taken;
-        double cursor;  // after the key, for a monitor first moved to 0.2 s
-        std::optional<SourceMediaRange> range;
-    };
-    const double end = tone.duration;
-    for (const Case& c : {Case{Qt::Key_Right, Qt::NoModifier, true, 0.21, {}},
-                          Case{Qt::Key_Left, Qt::ShiftModifier, true, 0.15, {}},
-                          Case{Qt::Key_End, Qt::NoModifier, true, end, {}},
-                          Case{Qt::Key_I, Qt::NoModifier, true, 0.2, SourceMediaRange{0.2, end}},
-                          Case{Qt::Key_X, Qt::NoModifier, false, 0.2, {}},
-                          Case{Qt::Key_X, Qt::AltModifier, true, 0.2, SourceMediaRange{0, end}}}) {
-        SCOPED_TRACE(c.key);
-        source.clearRange();
-        source.seek(0.2);
-        ASSERT_TRUE(h.settleUntil([&] { return source.isReady(); }));
-        if (c.key == Qt::Key_X) source.markIn();
-        EXPECT_EQ(window.handleTransportKey(c.key, c.modifiers), c.taken);
-        ASSERT_TRUE(h.settleUntil([&] { return source.isReady(); }));
-        EXPECT_NEAR(*source.cursor, c.cursor, 1e-9);
-        if (c.range) {
-            EXPECT_NEAR((*source.selection)->range.start, c.range->start, 1e-9);
-            EXPECT_NEAR((*source.selection)->range.end, c.range->end, 1e-9);
-        }
-    }
-}
-
 TEST(SourceMonitorWindowView, ReadsItsStoredFrameAndKeepsItOnTheScreens) {
     struct Parse {
         const char* text;

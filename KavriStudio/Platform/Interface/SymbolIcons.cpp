@@ -27,6 +27,7 @@ constexpr SymbolIconName kSymbols[] = {
     {"questionmark.circle", "dialog-question"},
     {"info.circle", "dialog-information"},
     {"photo.on.rectangle", "image-x-generic"},
+    {"photo.on.rectangle.angled", "view-preview"},
     {"slider.horizontal.3", "adjustlevels"},
     {"paintbrush.pointed", "draw-brush"},
     {"camera.filters", "view-filter"},
