@@ -430,7 +430,11 @@ QWidget* InspectorPanel::buildSection() {
         return text;
     }
     if (tab == "색상") return buildColorSection();
-    if (tab == "유동화" && !timeline) return new LiquifyPanel(store_);
+    if (tab == "유동화" && !timeline) {
+        auto* liquify = new LiquifyPanel(store_);
+        liquify->layout()->setContentsMargins(0, 0, 0, 0);  // the tool column already pads it
+        return liquify;
+    }
     if (tab == "인물" || tab == "프리셋" || (!timeline && (tab == "자르기" || tab == "정밀" || tab == "마스크")))
         return placeholder(toQString(tab), 0);
     if (tab == "마스크" && timeline) {
