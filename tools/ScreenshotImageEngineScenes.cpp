@@ -95,6 +95,7 @@ void addImageEngineScenes(std::vector<Step>& steps, StudioStore& store, const Sh
     steps.push_back([] {});  // the histogram and the photo's facts arrive from background work
     steps.push_back(shot("photo-histogram-liquify.png"));
     steps.push_back([&store] {
+        store.showInspectorTab("유동화");  // the inspector hosts the liquify controls
         store.liquifyEnabled = true;
         store.liquifyMode = LiquifyMode::expand;
         store.photoHistogramVisible = false;

@@ -47,7 +47,7 @@ std::string writeSampleCube() {
     return file.toStdString();
 }
 
-StudioProject clipProject() {
+StudioProject clipProject(const std::string& moviePath) {
     StudioProject p;
     p.name = "인터뷰 편집";
     p.workspace = Workspace::video;
@@ -56,23 +56,23 @@ StudioProject clipProject() {
     p.frameRate = 30;
     MediaAsset movie;
     movie.kind = MediaKind::video;
-    movie.name = Text("interview.mov");
-    movie.path = "/media/interview.mov";
-    movie.width = 1920;
-    movie.height = 1080;
-    movie.duration = 120;
+    movie.name = Text("interview.mp4");
+    movie.path = moviePath;
+    movie.width = 1280;
+    movie.height = 720;
+    movie.duration = 3;
     p.assets = {movie};
     TimelineClip clip;
     clip.assetID = movie.id;
     clip.name = Text("인터뷰 A컷");
     clip.start = 2;
-    clip.sourceIn = 12.5;
-    clip.duration = 8;
+    clip.sourceIn = 0.5;
+    clip.duration = 2.5;
     clip.scale = 1.2;
     clip.opacity = 0.9;
     clip.fadeIn = 0.5;
     MotionKeyframe first, second;
-    second.time = 4;
+    second.time = 2;
     second.x = 120;
     second.scale = 1.4;
     second.opacity = 0.5;
@@ -113,6 +113,7 @@ StudioProject photoProject(Workspace workspace, const std::string& photoPath, co
 }
 
 void show(StudioStore& store, StudioProject project, const std::string& tab) {
+    store.error = std::nullopt;
     store.showingHome = false;
     store.project = std::move(project);
     store.reconcileSelection();
@@ -121,6 +122,7 @@ void show(StudioStore& store, StudioProject project, const std::string& tab) {
     store.inspectorTab = tab;
     store.inspectorOverview = false;
     store.setInspectorVisible(true);
+    store.refreshPreview();
 }
 
 const char* pageFileName(InspectorColorPage page) {
@@ -146,18 +148,38 @@ namespace kavri::screenshots {
 void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {
     const std::string photo = writeSamplePhoto();
     const std::string cube = writeSampleCube();
-    steps.push_back([&store] { show(store, clipProject(), "구성"); });
+    const std::string movie = writeSampleMovie();
+    steps.push_back([&store, movie] { show(store, clipProject(movie), "구성"); });
     steps.push_back(shot("inspector-clip.png"));
-    steps.push_back([&store] {
-        StudioProject project = clipProject();
+    steps.push_back([&store, movie] {
+        StudioProject project = clipProject(movie);
         TimelineClip& clip = project.clips.mutableAt(0);
         LayerMask sky, cut;
         sky.name = Text("하늘");
         cut.name = Text("원형");
         cut.effect = MaskEffect::visibility;
         clip.masks = CowList<LayerMask>{sky, cut};
+        // A short screen track that the clip still matches, so the preview takes it as valid.
         LayerTracking tracking;
         tracking.mode = LayerTrackingMode::screen;
+        tracking.source.clipID = clip.id;
+        tracking.source.assetID = clip.assetID;
+        tracking.source.start = clip.start;
+        tracking.source.sourceIn = clip.sourceIn;
+        tracking.source.duration = clip.duration;
+        tracking.source.x = clip.x;
+        tracking.source.y = clip.y;
+        tracking.source.scale = clip.scale;
+        tracking.source.keyframes = clip.keyframes;
+        tracking.anchor = NormalizedPoint{0.5, 0.5};
+        for (double t : {0.0, 2.0}) {
+            double shift = t / 40;
+            LayerTrackingSample sample;
+            sample.time = t;
+            sample.points = {{0.3 + shift, 0.3}, {0.7 + shift, 0.3}, {0.7 + shift, 0.7}, {0.3 + shift, 0.7}};
+            sample.confidence = 1;
+            tracking.samples.push_back(sample);
+        }
         clip.layerTracking = tracking;
         show(store, std::move(project), "효과");
         store.playheadTime = 4;
@@ -170,6 +192,7 @@ void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot
     });
     steps.push_back(shot("inspector-clip-geometry.png"));
     steps.push_back([&store, photo, cube] { show(store, photoProject(Workspace::image, photo, cube), "구성"); });
+    steps.push_back([] {});  // the photo preview arrives from background work
     steps.push_back(shot("inspector-photo-layer.png"));
     for (InspectorColorPage page : offeredColorPages(Workspace::raw)) {
         Workspace workspace = page == InspectorColorPage::batch ? Workspace::raw : Workspace::image;
@@ -177,6 +200,7 @@ void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot
             show(store, photoProject(workspace, photo, cube), "색상");
             store.inspectorColorPage = page;
         });
+        steps.push_back([] {});
         steps.push_back(shot(std::string("inspector-color-") + pageFileName(page) + ".png"));
     }
 }

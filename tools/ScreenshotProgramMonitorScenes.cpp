@@ -14,6 +14,10 @@ namespace {
 
 using namespace kavri;
 
+}  // namespace
+
+namespace kavri::screenshots {
+
 // A short generated movie: a colour sweep with a bright bar moving across, so that a paused frame
 // plainly shows picture.
 std::string writeSampleMovie() {
@@ -42,6 +46,12 @@ std::string writeSampleMovie() {
     writer.finish();
     return file.toStdString();
 }
+
+}  // namespace kavri::screenshots
+
+namespace {
+
+using kavri::screenshots::writeSampleMovie;
 
 StudioProject monitorProject(const std::string& moviePath) {
     StudioProject p;

@@ -33,6 +33,9 @@ void addNavigationScenes(std::vector<Step>& steps, StudioStore& store, const Sho
 void addMediaScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The program monitor showing a frame of a generated clip, with the selected clip's outline.
 void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// Writes a three-second generated movie (1280 × 720, 30 fps) to the temporary folder and returns
+// its path, so that scenes show clips whose media exists.
+std::string writeSampleMovie();
 
 // The speed and duration sheet (as opened, and refusing a speed) and the sequence settings sheet.
 void addTimelineSheetScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);

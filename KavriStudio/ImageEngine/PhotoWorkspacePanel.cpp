@@ -4,7 +4,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "ImageEngine/LiquifyPanel.hpp"
 #include "ImageEngine/PhotoHistogramPanel.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Store/StudioStore.hpp"
@@ -28,8 +27,6 @@ PhotoWorkspacePanel::PhotoWorkspacePanel(std::shared_ptr<StudioStore> store, QWi
     column->setSpacing(0);
     histogram_ = new PhotoHistogramPanel(store_, content);
     column->addWidget(histogram_);
-    liquify_ = new LiquifyPanel(store_, content);
-    column->addWidget(liquify_);
     column->addStretch(1);
     scroll_->setWidget(content);
     outer->addWidget(scroll_);
@@ -44,12 +41,9 @@ PhotoWorkspacePanel::PhotoWorkspacePanel(std::shared_ptr<StudioStore> store, QWi
 }
 
 void PhotoWorkspacePanel::arrange() {
-    const Workspace workspace = store_->project->workspace;
-    const bool liquify = workspace == Workspace::image && !*store_->showingHome;
     const bool histogram = store_->isCreativePanelVisible(CreativePanelKind::histogram);
-    if (liquify_->isHidden() == liquify) liquify_->setVisible(liquify);
     if (histogram_->isHidden() == histogram) histogram_->setVisible(histogram);
-    setVisible(liquify || histogram);
+    setVisible(histogram);
 }
 
 }  // namespace kavri

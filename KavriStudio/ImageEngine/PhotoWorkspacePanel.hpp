@@ -11,17 +11,16 @@ class QScrollArea;
 
 namespace kavri {
 
-class LiquifyPanel;
 class PhotoHistogramPanel;
 class StudioStore;
 
-// The photo panels beside the monitor in the photo workspaces: the liquify controls in the image
-// workspace, and the histogram while the workspace's panel layout shows it. Hidden when neither shows.
+// The photo panels beside the monitor in the photo workspaces: the histogram while the workspace's
+// panel layout shows it (the liquify controls live under the inspector's liquify tool). Hidden
+// while it shows nothing.
 class PhotoWorkspacePanel : public QWidget {
 public:
     explicit PhotoWorkspacePanel(std::shared_ptr<StudioStore> store, QWidget* parent = nullptr);
 
-    LiquifyPanel* liquifyPanel() const { return liquify_; }
     PhotoHistogramPanel* histogramPanel() const { return histogram_; }
 
 private:
@@ -29,7 +28,6 @@ private:
 
     std::shared_ptr<StudioStore> store_;
     QScrollArea* scroll_ = nullptr;
-    LiquifyPanel* liquify_ = nullptr;
     PhotoHistogramPanel* histogram_ = nullptr;
     std::vector<Connection> connections_;
 };

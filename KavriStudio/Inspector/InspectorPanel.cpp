@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "ImageEngine/LiquifyPanel.hpp"
 #include "Inspector/ClipGeometryEffectControlsView.hpp"
 #include "Workspace/InspectorGroup.hpp"
 #include "Inspector/InspectorToolDirectoryView.hpp"
@@ -99,12 +100,39 @@ QWidget* labelledPicker(const QString& title, QComboBox* box) {
 void closePhotoCanvasTools(StudioStore& store) {
     store.endEditing();
     store.services().editor->endColorSampling(store);
+    store.stopColorSampling();
+    store.endMaskGesture();
     store.maskEditingEnabled = false;
     store.showMaskOverlay = false;
     store.refreshPreview();
     store.liquifyEnabled = false;
     store.retouchEnabled = false;
     store.pickingRetouchSource = false;
+    store.canvasNavigationTool = CanvasNavigationTool::edit;
+}
+
+// The groups of photo adjustment values the clipboard menu pastes or resets one at a time.
+constexpr const char* kAdjustmentGroupLabels[] = {"노출 · 톤", "화이트밸런스", "색상 · 곡선", "선명도 · 노이즈", "인물",
+                                                   "필름 · LUT · 비네트"};
+
+// The copy, paste and reset entries of the header's "⋯" menu. The photo adjustment clipboard is
+// not part of this window yet, so every entry stands disabled rather than doing nothing.
+QMenu* adjustmentClipboardMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("adjustmentClipboardMenu"));
+    menu->addAction(QStringLiteral("보정 복사"))->setEnabled(false);
+    QMenu* paste = menu->addMenu(QStringLiteral("보정 붙여넣기"));
+    paste->addAction(QStringLiteral("전체 보정"));
+    paste->addAction(QStringLiteral("선택하여 붙여넣기…"));
+    paste->addSeparator();
+    for (const char* label : kAdjustmentGroupLabels) paste->addAction(QString::fromUtf8(label));
+    paste->setEnabled(false);
+    QMenu* reset = menu->addMenu(QStringLiteral("보정 초기화"));
+    reset->addAction(QStringLiteral("전체 보정"));
+    reset->addSeparator();
+    for (const char* label : kAdjustmentGroupLabels) reset->addAction(QString::fromUtf8(label));
+    reset->setEnabled(false);
+    return menu;
 }
 
 // Hides a creative panel where it is, keeping its placement and floating frame.
@@ -114,11 +142,6 @@ void hideCreativePanel(StudioStore& store, CreativePanelKind kind) {
     state.visible = false;
     layout.panels[kind] = state;
     store.creativePanelLayout = layout;
-}
-
-void showInspectorTool(StudioStore& store, const std::string& title) {
-    store.inspectorTab = title;
-    store.inspectorOverview = false;
 }
 
 }  // namespace
@@ -175,6 +198,10 @@ std::string InspectorPanel::shapeKey() const {
 }
 
 void InspectorPanel::storeChanged() {
+    if (audioEffectsOnly_) {
+        workspace_ = store_->project->workspace;
+        tool_ = *store_->inspectorTab;
+    }
     if (store_->project->workspace != workspace_) workspaceChanged();
     if (*store_->inspectorTab != tool_) toolChanged();
     if (store_->editing) {
@@ -224,6 +251,7 @@ void InspectorPanel::rebuild() {
     bool audioEffects = project.workspace == Workspace::audio ||
                         (editsVideo(project.workspace) && clip && project.mediaRole(*clip) == TimelineMediaRole::audio);
     auto* layout = static_cast<QVBoxLayout*>(InspectorRows::replaceBody(column_, body_, this)->layout());
+    audioEffectsOnly_ = audioEffects;
     if (audioEffects) {
         layout->addWidget(placeholder(QStringLiteral("오디오 효과"), 14), 1);
     } else {
@@ -292,6 +320,13 @@ QWidget* InspectorPanel::buildHeader() {
     });
     row->addWidget(histogram);
 
+    // The backdrop of the photo canvas has no settings in this window yet: the button stands disabled.
+    auto* backdrop = iconButton("rectangle.inset.filled", QStringLiteral("사진 배경 · 18% 회색 · 색상 · 흐린 사진"),
+                                QStringLiteral("사진 배경 설정"));
+    backdrop->setFixedSize(22, 24);
+    backdrop->setEnabled(false);
+    row->addWidget(backdrop);
+
     auto* original = new QToolButton(header);
     original->setText(QStringLiteral("원본"));
     original->setAutoRaise(true);
@@ -307,6 +342,14 @@ QWidget* InspectorPanel::buildHeader() {
     scopes->setChecked(*s.scopesVisible);
     QObject::connect(scopes, &QToolButton::toggled, header, [store = store_](bool on) { store->scopesVisible = on; });
     row->addWidget(scopes);
+
+    auto* clipboard = iconButton("ellipsis", QString(), QStringLiteral("보정 복사 · 붙여넣기"));
+    clipboard->setObjectName(QStringLiteral("adjustmentClipboard"));
+    clipboard->setFixedWidth(18);
+    clipboard->setPopupMode(QToolButton::InstantPopup);
+    clipboard->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    clipboard->setMenu(adjustmentClipboardMenu(clipboard));
+    row->addWidget(clipboard);
     return header;
 }
 
@@ -323,7 +366,7 @@ QWidget* InspectorPanel::buildNavigation() {
         auto* back = iconButton("chevron.left", QStringLiteral("항목 목록"), QStringLiteral("보정 도구 목록으로 돌아가기"));
         back->setFixedSize(22, 26);
         QObject::connect(back, &QToolButton::clicked, nav, [store = store_] {
-            if (!usesTimeline(store->project->workspace)) closePhotoCanvasTools(*store);
+            store->resetCanvasTools();
             store->inspectorOverview = true;
         });
         row->addWidget(back);
@@ -344,7 +387,7 @@ QWidget* InspectorPanel::buildNavigation() {
         menu->addSection(toQString(toString(g)));
         for (const std::string& tab : inspectorGroupTabs(g, workspace)) {
             QAction* action = menu->addAction(toQString(tab));
-            QObject::connect(action, &QAction::triggered, nav, [store = store_, tab] { showInspectorTool(*store, tab); });
+            QObject::connect(action, &QAction::triggered, nav, [store = store_, tab] { store->showInspectorTab(tab); });
         }
     }
     tools->setMenu(menu);
@@ -387,7 +430,12 @@ QWidget* InspectorPanel::buildSection() {
         return text;
     }
     if (tab == "색상") return buildColorSection();
-    if (tab == "인물" || tab == "프리셋" || (!timeline && (tab == "자르기" || tab == "정밀" || tab == "유동화" || tab == "마스크")))
+    if (tab == "유동화" && !timeline) {
+        auto* liquify = new LiquifyPanel(store_);
+        liquify->layout()->setContentsMargins(0, 0, 0, 0);  // the tool column already pads it
+        return liquify;
+    }
+    if (tab == "인물" || tab == "프리셋" || (!timeline && (tab == "자르기" || tab == "정밀" || tab == "마스크")))
         return placeholder(toQString(tab), 0);
     if (tab == "마스크" && timeline) {
         auto* open = actionButton(QStringLiteral("마스크 패널 열기"));
@@ -441,6 +489,8 @@ QWidget* InspectorPanel::buildColorSection() {
         addTo(section, header);
         if (const VideoColorGraph* graph = s.selectedClipColorGraph(); graph && !graph->isEnabled)
             addTo(section, InspectorRows::dimmedText(QStringLiteral("노드 전체 우회")));
+        // The settings of the selected node belong to the colour node panel, not built in this window yet.
+        if (node) addTo(section, placeholder(QStringLiteral("노드 설정"), 0));
         bool canApply = !clip || !clip->colorGraph || (node && node->kind == VideoColorNodeKind::correction);
         if (!canApply) return section;
     }

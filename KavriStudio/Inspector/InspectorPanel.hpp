@@ -66,6 +66,7 @@ private:
     std::string tool_;
     Workspace workspace_;
     bool pendingRebuild_ = false;
+    bool audioEffectsOnly_ = false;  // the tool and workspace handlers are absent while it holds
     int generation_ = 0;  // raised by every rebuild
     std::vector<Connection> connections_;
 };

@@ -11,7 +11,6 @@
 #include "App/StudioToolsRowView.hpp"
 #include "App/StudioView.hpp"
 #include "Media/MediaSidebarView.hpp"
-#include "ImageEngine/LiquifyPanel.hpp"
 #include "ImageEngine/PhotoHistogramPanel.hpp"
 #include "ImageEngine/PhotoWorkspacePanel.hpp"
 #include "Inspector/InspectorPanel.hpp"
@@ -86,13 +85,13 @@ TEST(StudioView, ThePhotoPanelsStandBesideTheMonitorInThePhotoWorkspaces) {
     view.show();
     struct Case {
         Workspace workspace;
-        bool histogram, panels, liquify;
+        bool histogram, panels;
         const char* why;
     };
-    for (const Case& c : {Case{Workspace::image, false, true, true, "the liquify controls in the image workspace"},
-                          Case{Workspace::raw, false, false, false, "nothing to show in the raw workspace"},
-                          Case{Workspace::raw, true, true, false, "the histogram where the layout shows it"},
-                          Case{Workspace::video, true, false, false, "never in a timeline workspace"}}) {
+    for (const Case& c : {Case{Workspace::image, false, false, "the liquify controls live in the inspector"},
+                          Case{Workspace::raw, false, false, "nothing to show in the raw workspace"},
+                          Case{Workspace::image, true, true, "the histogram where the layout shows it"},
+                          Case{Workspace::video, true, false, "never in a timeline workspace"}}) {
         SCOPED_TRACE(c.why);
         h.store->switchWorkspace(c.workspace);  // applies the workspace's own panel layout
         h.store->focusedPanels = false;         // every panel of the layout shows, not only the focused one
@@ -104,7 +103,6 @@ TEST(StudioView, ThePhotoPanelsStandBesideTheMonitorInThePhotoWorkspaces) {
         ASSERT_NE(view.photoPanels(), nullptr);
         EXPECT_EQ(view.photoPanels()->isVisible(), c.panels);
         if (c.panels) {
-            EXPECT_EQ(view.photoPanels()->liquifyPanel()->isVisible(), c.liquify);
             EXPECT_EQ(view.photoPanels()->histogramPanel()->isVisible(), c.histogram);
             // The monitor (inside the media sidebar's column) ends a hairline before the panels.
             EXPECT_EQ(view.photoPanels()->geometry().left(), view.mediaSidebar()->geometry().right() + 2);

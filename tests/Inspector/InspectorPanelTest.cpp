@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "InspectorHarness.hpp"
+#include "ImageEngine/LiquifyPanel.hpp"
 #include "ImageEngine/LutCube.hpp"
 #include "InspectorRows/AdjustmentsPresetFile.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -342,9 +343,23 @@ TEST(InspectorPanel, ToolsRouteToTheirSectionsAndWorkspaceSwitchesKeepAValidTool
     PanelHarness h;
     StudioProject p = photoProject(Workspace::image);
     h.open(p, "유동화");
+    h.store->selectedLayer = p.layers[0].id;
+    QApplication::processEvents();
+    // The liquify panel declares no meta-object of its own, so look for it by its C++ type.
+    auto liquifyShown = [&] {
+        for (QWidget* w : h.panel->findChildren<QWidget*>())
+            if (dynamic_cast<LiquifyPanel*>(w)) return true;
+        return false;
+    };
+    EXPECT_TRUE(liquifyShown()) << "the liquify tool hosts the liquify controls";
     h.store->liquifyEnabled = true;
+    h.store->canvasNavigationTool = CanvasNavigationTool::hand;
     h.store->inspectorTab = std::string("프리셋");
     EXPECT_FALSE(*h.store->liquifyEnabled) << "a tool change switches the canvas tools off";
+    EXPECT_EQ(*h.store->canvasNavigationTool, CanvasNavigationTool::edit);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(liquifyShown());
     StudioProject video = videoProject();
     h.store->inspectorTab = std::string("유동화");
     h.store->project = video;
@@ -369,9 +384,13 @@ TEST(InspectorPanel, TheBackButtonTheDirectoryAndTheToolMenuMoveBetweenTools) {
     h.open(p, "구성");
     h.store->selectedLayer = p.layers[0].id;
     QApplication::processEvents();
+    h.store->retouchEnabled = true;
+    h.store->canvasNavigationTool = CanvasNavigationTool::zoom;
     h.find<QToolButton>(QStringLiteral("보정 도구 목록으로 돌아가기"))->click();
     QApplication::processEvents();
     EXPECT_TRUE(*h.store->inspectorOverview);
+    EXPECT_FALSE(*h.store->retouchEnabled) << "going back to the tool list puts the canvas tools away";
+    EXPECT_EQ(*h.store->canvasNavigationTool, CanvasNavigationTool::edit);
     auto* directory = h.panel->findChild<QWidget*>(QStringLiteral("toolDirectory"));
     ASSERT_NE(directory, nullptr);
     QStringList rows;
@@ -422,9 +441,13 @@ TEST(InspectorPanel, TheClipColourHeaderNamesTheNodeAndPagesShowOnlyForCorrectio
         QApplication::processEvents();
         EXPECT_EQ(h.panel->findChild<QLabel*>(QStringLiteral("clipColorHeader"))->text(), c.header);
         EXPECT_EQ(h.panel->findChild<QComboBox*>(QStringLiteral("colorPagePicker")) != nullptr, c.pages);
-        bool bypass = false;
-        for (QLabel* label : h.panel->findChildren<QLabel*>()) bypass |= label->text() == QStringLiteral("노드 전체 우회");
+        bool bypass = false, nodeSettings = false;
+        for (QLabel* label : h.panel->findChildren<QLabel*>()) {
+            bypass |= label->text() == QStringLiteral("노드 전체 우회");
+            nodeSettings |= label->text() == QStringLiteral("노드 설정");
+        }
         EXPECT_TRUE(bypass);
+        EXPECT_TRUE(nodeSettings) << "the selected node's settings have their place under the header";
     }
 }
 
@@ -488,6 +511,37 @@ TEST(InspectorPanel, ThePhotoHeaderNamesTheProfileAndTogglesTheHistogram) {
     EXPECT_FALSE(*h.store->photoHistogramVisible);
     EXPECT_EQ(h.store->creativePanelLayout->state(CreativePanelKind::histogram).placement, TimelinePlacement::floating)
         << "hidden where it was";
+}
+
+TEST(InspectorPanel, ThePhotoHeaderOffersTheBackdropAndTheAdjustmentClipboardDisabledUntilTheyExist) {
+    PanelHarness h;
+    StudioProject p = photoProject(Workspace::image);
+    h.open(p, "색상");
+    h.store->selectedLayer = p.layers[0].id;
+    QApplication::processEvents();
+    auto* backdrop = h.find<QToolButton>(QStringLiteral("사진 배경 설정"));
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_EQ(backdrop->toolTip(), QStringLiteral("사진 배경 · 18% 회색 · 색상 · 흐린 사진"));
+    EXPECT_FALSE(backdrop->isEnabled());
+    auto* clipboard = h.panel->findChild<QToolButton*>(QStringLiteral("adjustmentClipboard"));
+    ASSERT_NE(clipboard, nullptr);
+    ASSERT_NE(clipboard->menu(), nullptr);
+    QStringList entries;
+    for (QAction* action : clipboard->menu()->actions()) {
+        entries << action->text();
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    }
+    EXPECT_EQ(entries, (QStringList{"보정 복사", "보정 붙여넣기", "보정 초기화"}));
+    QStringList groups;
+    for (QAction* action : clipboard->menu()->actions()[1]->menu()->actions())
+        if (!action->isSeparator()) groups << action->text();
+    EXPECT_EQ(groups, (QStringList{"전체 보정", "선택하여 붙여넣기…", "노출 · 톤", "화이트밸런스", "색상 · 곡선",
+                                   "선명도 · 노이즈", "인물", "필름 · LUT · 비네트"}));
+
+    h.store->project = videoProject();
+    QApplication::processEvents();
+    EXPECT_EQ(h.find<QToolButton>(QStringLiteral("사진 배경 설정")), nullptr) << "only the photo workspaces have them";
+    EXPECT_EQ(h.panel->findChild<QToolButton*>(QStringLiteral("adjustmentClipboard")), nullptr);
 }
 
 TEST(InspectorPanel, TheDeleteButtonRemovesTheShownClip) {

@@ -70,6 +70,7 @@ constexpr SymbolIconName kSymbols[] = {
     {"square", "draw-rectangle"},
     {"circle", "draw-circle"},
     {"display", "video-display"},
+    {"rectangle.inset.filled", "games-config-background"},
     {"chart.bar.xaxis", "view-object-histogram-linear"},
     {"waveform.path", "labplot-xy-curve"},
     {"chevron.left", "arrow-left"},
