@@ -1,5 +1,7 @@
 #include "Timeline/TimelineLanesView.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -30,6 +32,7 @@
 #include "Timeline/TimelineLaneLooks.hpp"
 #include "Timeline/TimelineMediaDrop.hpp"
 #include "Timeline/TimelineSnapping.hpp"
+#include "Timeline/TimelineTimecode.hpp"
 #include "Timeline/TimelineZoom.hpp"
 
 namespace kavri {
@@ -81,6 +84,7 @@ std::string failureText(const AudioWaveformService::Result& result) {
 std::vector<TimelineLanesView*>& mutableLiveLanes();
 namespace {
 void installNativeDropTargets();
+QAccessibleInterface* lanesAccessibleFactory(const QString&, QObject* object);
 }
 
 TimelineLanesView::TimelineLanesView(std::shared_ptr<StudioStore> store,
@@ -101,6 +105,8 @@ TimelineLanesView::TimelineLanesView(std::shared_ptr<StudioStore> store,
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     setAccessibleName(QStringLiteral("타임라인"));
+    static const bool factoryInstalled = (QAccessible::installFactory(lanesAccessibleFactory), true);
+    (void)factoryInstalled;
     router_.visibleWidth = [this] { return viewportWidth(); };
     scroll_->attach(this);
     mutableLiveLanes().push_back(this);
@@ -119,10 +125,28 @@ TimelineLanesView::TimelineLanesView(std::shared_ptr<StudioStore> store,
         router_.cancelDrag();
         viewport()->update();
     }));
-    connections_.push_back(store_->playheadTime.subscribe([this](double) { viewport()->update(); }));
+    connections_.push_back(store_->playheadTime.subscribe([this](double) {
+        QAccessibleValueChangeEvent changed(this, playheadTimecode());
+        QAccessible::updateAccessibility(&changed);
+        viewport()->update();
+    }));
     connections_.push_back(store_->selectedClip.subscribe([this](const auto&) { viewport()->update(); }));
     connections_.push_back(store_->selectedTimelineGap.subscribe([this](const auto&) { viewport()->update(); }));
     rebuildGeometry();
+}
+
+QString TimelineLanesView::playheadTimecode() const {
+    return toQString(timelineTimecode(*store_->playheadTime, store_->project->frameRate));
+}
+
+void TimelineLanesView::adjustPlayhead(int direction) {
+    if (direction == 0) return;
+    const double rate = store_->project->frameRate;
+    if (!(rate > 0)) return;
+    StoreTimelineServices& transport = *store_->services().timeline;
+    transport.pause(*store_);
+    const double frame = std::round(transport.currentTime(*store_) * rate) + (direction > 0 ? 1 : -1);
+    transport.seek(*store_, frame / rate);
 }
 
 TimelineLanesView::~TimelineLanesView() {
@@ -491,6 +515,34 @@ void installNativeDropTargets() {
     };
 }
 
+// The lanes as a screen reader meets them: "타임라인", the playhead's timecode as the value, and
+// the increase and decrease actions stepping the playhead by a frame.
+class LanesAccessible : public QAccessibleWidget {
+public:
+    explicit LanesAccessible(TimelineLanesView* lanes)
+        : QAccessibleWidget(lanes, QAccessible::Pane, QStringLiteral("타임라인")), lanes_(lanes) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return lanes_->playheadTimecode();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override {
+        return QAccessibleWidget::actionNames() << increaseAction() << decreaseAction();
+    }
+    void doAction(const QString& name) override {
+        if (name == increaseAction()) lanes_->adjustPlayhead(1);
+        else if (name == decreaseAction()) lanes_->adjustPlayhead(-1);
+        else QAccessibleWidget::doAction(name);
+    }
+
+private:
+    TimelineLanesView* lanes_;
+};
+
+QAccessibleInterface* lanesAccessibleFactory(const QString&, QObject* object) {
+    if (auto* lanes = dynamic_cast<TimelineLanesView*>(object)) return new LanesAccessible(lanes);
+    return nullptr;
+}
+
 }  // namespace
 
 // Names are laid out once per width: most boxes keep theirs from frame to frame.
@@ -507,9 +559,15 @@ const QStaticText& TimelineLanesView::clipNameText(const std::string& name, int 
 }
 
 const TimelineLanesView::WaveformState* TimelineLanesView::waveformFor(const MediaAsset& asset) {
+    // Within one drawing the same asset answers from the last look-up, without building its key.
+    if (lastWaveform_.state && lastWaveform_.asset == &asset && lastWaveform_.revision == paintRevision_)
+        return lastWaveform_.state;
     std::string key = waveformKey(store_->session, asset);
     auto it = waveformStates_.find(key);
-    if (it != waveformStates_.end()) return &it->second;
+    if (it != waveformStates_.end()) {
+        lastWaveform_ = {&asset, paintRevision_, &it->second};
+        return &it->second;
+    }
     WaveformState& state = waveformStates_[key];
     state.loading = true;
     std::weak_ptr<TimelineLanesView*> life = life_;
@@ -534,6 +592,7 @@ void TimelineLanesView::paintEvent(QPaintEvent* event) {
 void TimelineLanesView::paintLanes(QPainter& p, const QRectF& dirty) {
     using namespace TimelineLaneLooks;
     p.fillRect(dirty, StudioPalette::surface());
+    ++paintRevision_;
     const TimelineGeometry& g = geometry();
     const double pps = g.pixelsPerSecond;
     const double W = contentWidth();
@@ -591,6 +650,10 @@ void TimelineLanesView::paintLanes(QPainter& p, const QRectF& dirty) {
     const StudioProject& project = *store_->project;
     const std::optional<Uuid> link = selectedLink(project, *store_->selectedClip);
     for (const TimelineClip& clip : project.clips) {
+        // Most clips lie outside the stretch in view: reject them by time before the lane lookup
+        // (the same horizontal extent as the clip frame's).
+        const double left = pps * (clip.start > 0 ? clip.start : 0);
+        if (left > maxX || left + std::max(pps * clip.duration, 1.0) < minX) continue;
         if (project.workspace == Workspace::audio && project.mediaRole(clip) != TimelineMediaRole::audio) continue;
         QRectF box = qRect(g.clipFrame(clip));
         if (box.right() < minX || box.left() > maxX || box.bottom() < minY || box.top() > maxY) continue;

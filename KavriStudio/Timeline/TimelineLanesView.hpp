@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QStaticText>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -83,6 +84,11 @@ public:
     void setOrigin(double x, double y) override;
     void layoutNow() override;
 
+    // The playhead's timecode, which screen readers read as the lanes' value.
+    QString playheadTimecode() const;
+    // The screen reader's adjustment: one frame forward (direction > 0) or back, pausing first.
+    void adjustPlayhead(int direction);
+
     // Paints the visible lanes into `painter` as the view does (also used by the benchmark).
     void paintLanes(QPainter& painter, const QRectF& viewportRect);
 
@@ -130,6 +136,15 @@ private:
     double pressOriginY_ = 0;
     bool pressed_ = false;
     std::map<std::string, WaveformState> waveformStates_;
+    // The waveform state found last in the current drawing (the project, and so the asset, cannot
+    // change while one drawing runs).
+    struct LastWaveform {
+        const MediaAsset* asset = nullptr;
+        std::uint64_t revision = 0;
+        const WaveformState* state = nullptr;
+    };
+    LastWaveform lastWaveform_;
+    std::uint64_t paintRevision_ = 0;
     QFont nameFont_;
     std::map<std::pair<std::string, int>, QStaticText> nameTexts_;
     std::vector<Connection> connections_;

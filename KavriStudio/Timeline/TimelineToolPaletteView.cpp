@@ -7,6 +7,7 @@
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
+#include "Store/MotionEditorOpening.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -25,10 +26,13 @@ TimelineToolPaletteView::TimelineToolPaletteView(std::shared_ptr<StudioStore> st
     Workspace shown = store_->project->workspace;
     connections_.push_back(store_->project.subscribe([this, shown](const StudioProject& p) mutable {
         if (listsTypeTool(p.workspace) != listsTypeTool(shown)) rebuild();
+        else refresh();  // the selected clip's role or masks may have changed
         shown = p.workspace;
     }));
     connections_.push_back(store_->timelineTool.subscribe([this](TimelineTool) { refresh(); }));
     connections_.push_back(store_->isBusy.subscribe([this](bool) { refresh(); }));
+    connections_.push_back(store_->selectedClip.subscribe([this](const auto&) { refresh(); }));
+    connections_.push_back(store_->videoMaskNodeID.subscribe([this](const auto&) { refresh(); }));
 }
 
 std::string TimelineToolPaletteView::position(const UserDefaults& defaults) {
@@ -84,6 +88,9 @@ void TimelineToolPaletteView::rebuild() {
         box->addWidget(b, 0, Qt::AlignCenter);
         buttons_[tool] = b;
     }
+    maskButton_ = nullptr;
+    motionCurveButton_ = nullptr;
+    if (listsTypeTool(store_->project->workspace)) addExtras(strip_, box);
     box->addStretch(1);
     positionButton_ = new QToolButton(strip_);
     positionButton_->setIcon(symbolIcon("ellipsis"));
@@ -109,12 +116,55 @@ void TimelineToolPaletteView::rebuild() {
     refresh();
 }
 
+// The video masks and the motion curves of the selected clip, after a separator.
+void TimelineToolPaletteView::addExtras(QWidget* strip, QBoxLayout* box) {
+    auto* line = new QWidget(strip);
+    fillBackground(*line, StudioPalette::white(0.1));
+    if (vertical_) line->setFixedSize(24, 1);
+    else line->setFixedSize(1, 24);
+    box->addSpacing(4);
+    box->addWidget(line, 0, Qt::AlignCenter);
+    box->addSpacing(4);
+    const QString plain = QStringLiteral("QToolButton { border: none; background: transparent; } "
+                                         "QToolButton::menu-indicator { image: none; }");
+
+    maskButton_ = new QToolButton(strip);
+    maskButton_->setIcon(symbolIcon("rectangle.dashed"));
+    maskButton_->setIconSize(QSize(16, 16));
+    maskButton_->setFixedSize(34, 32);
+    maskButton_->setToolTip(QStringLiteral("마스크"));
+    maskButton_->setAccessibleName(QStringLiteral("마스크 도구"));
+    maskButton_->setPopupMode(QToolButton::InstantPopup);
+    maskButton_->setStyleSheet(plain);
+    auto* masks = new QMenu(maskButton_);
+    connect(masks->addAction(QStringLiteral("마스크 편집")), &QAction::triggered, this,
+            [this] { store_->normalizeVideoMaskSelection(); });
+    maskButton_->setMenu(masks);
+    box->addWidget(maskButton_, 0, Qt::AlignCenter);
+
+    motionCurveButton_ = new QToolButton(strip);
+    motionCurveButton_->setIcon(symbolIcon("point.topleft.down.to.point.bottomright.curvepath"));
+    motionCurveButton_->setIconSize(QSize(16, 16));
+    motionCurveButton_->setFixedSize(34, 32);
+    motionCurveButton_->setToolTip(QStringLiteral("모션 · 곡선"));
+    motionCurveButton_->setAccessibleName(QStringLiteral("모션 곡선 도구"));
+    motionCurveButton_->setStyleSheet(plain);
+    connect(motionCurveButton_, &QToolButton::clicked, this, [this] { openMotionEditor(*store_, std::nullopt, true); });
+    box->addWidget(motionCurveButton_, 0, Qt::AlignCenter);
+}
+
 void TimelineToolPaletteView::refresh() {
     for (auto& [tool, b] : buttons_) {
         bool selected = *store_->timelineTool == tool;
         b->setChecked(selected);
         b->setAccessibleDescription(selected ? QStringLiteral("선택됨") : QString());
         b->setEnabled(!*store_->isBusy);
+    }
+    if (maskButton_) maskButton_->setEnabled(store_->hasVideoMaskTarget());
+    if (motionCurveButton_) {
+        const TimelineClip* clip = store_->selectedTimelineClip();
+        motionCurveButton_->setEnabled(!*store_->isBusy && clip &&
+                                       store_->project->mediaRole(*clip) != TimelineMediaRole::audio);
     }
 }
 

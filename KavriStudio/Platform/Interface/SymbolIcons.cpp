@@ -68,6 +68,7 @@ constexpr SymbolIconName kSymbols[] = {
     {"ellipsis", "overflow-menu"},
     {"square", "draw-rectangle"},
     {"circle", "draw-circle"},
+    {"circle.fill", "media-record"},
     {"display", "video-display"},
     {"chart.bar.xaxis", "view-object-histogram-linear"},
     {"waveform.path", "labplot-xy-curve"},
