@@ -591,7 +591,15 @@ void TimelineLanesView::paintEvent(QPaintEvent* event) {
 
 void TimelineLanesView::paintLanes(QPainter& p, const QRectF& dirty) {
     using namespace TimelineLaneLooks;
-    p.fillRect(dirty, StudioPalette::surface());
+    const QColor surface = StudioPalette::surface();
+    p.fillRect(dirty, surface);
+    // The lane rows and the ruler lie straight on that opaque background: fill them with the colour
+    // their blend onto it gives, as opaque fills, which cost a fraction of a blended fill.
+    auto onSurface = [&surface](const QColor& c) {
+        const float a = c.alphaF();
+        return QColor::fromRgbF(c.redF() * a + surface.redF() * (1 - a), c.greenF() * a + surface.greenF() * (1 - a),
+                                c.blueF() * a + surface.blueF() * (1 - a));
+    };
     ++paintRevision_;
     const TimelineGeometry& g = geometry();
     const double pps = g.pixelsPerSecond;
@@ -612,12 +620,12 @@ void TimelineLanesView::paintLanes(QPainter& p, const QRectF& dirty) {
     for (const TimelineLane& lane : g.lanes) {
         QRectF row = qRect(g.laneFrame(lane.role, lane.track, W));
         if (row.bottom() < minY || row.top() > maxY) continue;
-        p.fillRect(QRectF(minX, row.top(), maxX - minX, row.height()), qColor(laneFill(lane)));
+        p.fillRect(QRectF(minX, row.top(), maxX - minX, row.height()), onSurface(qColor(laneFill(lane))));
     }
 
     // The ruler: only the ticks in view.
     if (minY < kRulerHeight) {
-        p.fillRect(QRectF(minX, 0, maxX - minX, kRulerHeight), StudioPalette::white(0.035));
+        p.fillRect(QRectF(minX, 0, maxX - minX, kRulerHeight), onSurface(StudioPalette::white(0.035)));
         std::vector<RulerTick> ticks = rulerTicks(pps, g.duration, minX - 200, maxX);
         double d = ticks.size() > 1 ? ticks[1].x - ticks[0].x : rulerStep(pps, g.duration) * pps;
         p.setFont(studioFont(11));
@@ -630,7 +638,8 @@ void TimelineLanesView::paintLanes(QPainter& p, const QRectF& dirty) {
             for (double f : {0.25, 0.5, 0.75})
                 p.drawLine(QPointF(tick.x + d * f, kRulerHeight - 4), QPointF(tick.x + d * f, kRulerHeight));
             p.setPen(StudioPalette::secondaryText());
-            p.drawText(QRectF(tick.x + 3, 12, 120, 14), Qt::AlignLeft | Qt::AlignTop, toQString(tick.label));
+            // Laid out once per label, like the clip names (same font), and kept from frame to frame.
+            p.drawStaticText(QPointF(tick.x + 3, 12), clipNameText(tick.label, 120));
         }
     }
 
@@ -787,12 +796,22 @@ void TimelineLanesView::paintClip(QPainter& p, const TimelineClip& clip, const Q
                 TimelineClipWaveform::Bars bars = TimelineClipWaveform::bars(
                     clip, *state->waveform, area.width(), area.height(), visibleMinX - area.left(),
                     visibleMaxX - area.left());
-                // Bars as rectangles filled in one call: the same marks as stroked lines, without a stroker.
-                QVector<QRectF> rects;
+                // Bars as whole-pixel rectangles filled in one call: each covers the pixels whose
+                // centres its exact extent covers (at least one), the way the rasteriser would fill
+                // it, but through the plain span fill instead of the scan converter.
+                QVector<QRect> rects;
                 rects.reserve(static_cast<qsizetype>(bars.x.size()));
-                for (std::size_t i = 0; i < bars.x.size(); ++i)
-                    rects.append(QRectF(area.left() + bars.x[i] - bars.width / 2,
-                                        area.top() + bars.midY - bars.halfHeight[i], bars.width, 2 * bars.halfHeight[i]));
+                auto pixelSpan = [](double from, double to) {
+                    const int first = static_cast<int>(std::lround(from));
+                    return std::pair{first, std::max(static_cast<int>(std::lround(to)) - first, 1)};
+                };
+                for (std::size_t i = 0; i < bars.x.size(); ++i) {
+                    const double x = area.left() + bars.x[i] - bars.width / 2;
+                    const double y = area.top() + bars.midY - bars.halfHeight[i];
+                    const auto [left, width] = pixelSpan(x, x + bars.width);
+                    const auto [top, height] = pixelSpan(y, y + 2 * bars.halfHeight[i]);
+                    rects.append(QRect(left, top, width, height));
+                }
                 p.setPen(Qt::NoPen);
                 p.setBrush(StudioPalette::white(look.enabled ? 0.82 : 0.32));
                 p.drawRects(rects);
