@@ -125,32 +125,27 @@ void TimelineToolPaletteView::addExtras(QWidget* strip, QBoxLayout* box) {
     box->addSpacing(4);
     box->addWidget(line, 0, Qt::AlignCenter);
     box->addSpacing(4);
-    const QString plain = QStringLiteral("QToolButton { border: none; background: transparent; } "
-                                         "QToolButton::menu-indicator { image: none; }");
-
-    maskButton_ = new QToolButton(strip);
-    maskButton_->setIcon(symbolIcon("rectangle.dashed"));
-    maskButton_->setIconSize(QSize(16, 16));
-    maskButton_->setFixedSize(34, 32);
-    maskButton_->setToolTip(QStringLiteral("마스크"));
-    maskButton_->setAccessibleName(QStringLiteral("마스크 도구"));
+    auto extra = [strip, box](std::string_view symbol, const QString& help, const QString& name) {
+        auto* b = new QToolButton(strip);
+        b->setIcon(symbolIcon(symbol));
+        b->setIconSize(QSize(16, 16));
+        b->setFixedSize(34, 32);
+        b->setToolTip(help);
+        b->setAccessibleName(name);
+        b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; } "
+                                        "QToolButton::menu-indicator { image: none; }"));
+        box->addWidget(b, 0, Qt::AlignCenter);
+        return b;
+    };
+    maskButton_ = extra("rectangle.dashed", QStringLiteral("마스크"), QStringLiteral("마스크 도구"));
     maskButton_->setPopupMode(QToolButton::InstantPopup);
-    maskButton_->setStyleSheet(plain);
     auto* masks = new QMenu(maskButton_);
     connect(masks->addAction(QStringLiteral("마스크 편집")), &QAction::triggered, this,
             [this] { store_->normalizeVideoMaskSelection(); });
     maskButton_->setMenu(masks);
-    box->addWidget(maskButton_, 0, Qt::AlignCenter);
-
-    motionCurveButton_ = new QToolButton(strip);
-    motionCurveButton_->setIcon(symbolIcon("point.topleft.down.to.point.bottomright.curvepath"));
-    motionCurveButton_->setIconSize(QSize(16, 16));
-    motionCurveButton_->setFixedSize(34, 32);
-    motionCurveButton_->setToolTip(QStringLiteral("모션 · 곡선"));
-    motionCurveButton_->setAccessibleName(QStringLiteral("모션 곡선 도구"));
-    motionCurveButton_->setStyleSheet(plain);
+    motionCurveButton_ = extra("point.topleft.down.to.point.bottomright.curvepath", QStringLiteral("모션 · 곡선"),
+                               QStringLiteral("모션 곡선 도구"));
     connect(motionCurveButton_, &QToolButton::clicked, this, [this] { openMotionEditor(*store_, std::nullopt, true); });
-    box->addWidget(motionCurveButton_, 0, Qt::AlignCenter);
 }
 
 void TimelineToolPaletteView::refresh() {
