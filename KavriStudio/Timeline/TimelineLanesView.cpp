@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QPointer>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QHelpEvent>
@@ -95,6 +96,9 @@ TimelineLanesView::TimelineLanesView(std::shared_ptr<StudioStore> store,
       scroll_(std::move(scroll)),
       waveforms_(waveforms ? waveforms : &AudioWaveformService::shared()),
       router_(*store_, scroll_) {
+    // Before anything below asks for the lanes' accessible interface (a name change does).
+    static const bool factoryInstalled = (QAccessible::installFactory(lanesAccessibleFactory), true);
+    (void)factoryInstalled;
     setFrameShape(QFrame::NoFrame);
     nameFont_ = studioFont(11);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -105,8 +109,6 @@ TimelineLanesView::TimelineLanesView(std::shared_ptr<StudioStore> store,
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     setAccessibleName(QStringLiteral("타임라인"));
-    static const bool factoryInstalled = (QAccessible::installFactory(lanesAccessibleFactory), true);
-    (void)factoryInstalled;
     router_.visibleWidth = [this] { return viewportWidth(); };
     scroll_->attach(this);
     mutableLiveLanes().push_back(this);
@@ -133,6 +135,39 @@ TimelineLanesView::TimelineLanesView(std::shared_ptr<StudioStore> store,
     connections_.push_back(store_->selectedClip.subscribe([this](const auto&) { viewport()->update(); }));
     connections_.push_back(store_->selectedTimelineGap.subscribe([this](const auto&) { viewport()->update(); }));
     rebuildGeometry();
+}
+
+std::vector<Uuid> TimelineLanesView::clipsInView() const {
+    std::vector<Uuid> ids;
+    const QRectF view(timelinePoint(QPointF(0, 0)), QSizeF(viewport()->width(), viewport()->height()));
+    for (const TimelineClip& clip : TimelineLaneLooks::visibleClips(*store_->project))
+        if (qRect(geometry().clipFrame(clip)).intersects(view)) ids.push_back(clip.id);
+    return ids;
+}
+
+QRect TimelineLanesView::clipBoxOnScreen(const Uuid& clipID) const {
+    for (const TimelineClip& clip : store_->project->clips) {
+        if (clip.id != clipID) continue;
+        QRectF box = qRect(geometry().clipFrame(clip));
+        box.moveTopLeft(viewportPoint(box.topLeft()));
+        return QRect(viewport()->mapToGlobal(box.topLeft().toPoint()), box.size().toSize());
+    }
+    return {};
+}
+
+void TimelineLanesView::activateClip(const Uuid& clipID) {
+    const TimelineClip* found = nullptr;
+    for (const TimelineClip& c : store_->project->clips)
+        if (c.id == clipID) found = &c;
+    if (!found) return;
+    const TimelineClip clip = *found;
+    store_->selectedClip = clip.id;
+    store_->selectedAsset = clip.assetID;
+    const TimelineGeometry& g = geometry();
+    const double start = g.time(g.pixelsPerSecond * std::max(clip.start, 0.0));
+    StoreTimelineServices& transport = *store_->services().timeline;
+    transport.pause(*store_);
+    transport.seek(*store_, start);
 }
 
 QString TimelineLanesView::playheadTimecode() const {
@@ -515,12 +550,86 @@ void installNativeDropTargets() {
     };
 }
 
-// The lanes as a screen reader meets them: "타임라인", the playhead's timecode as the value, and
-// the increase and decrease actions stepping the playhead by a frame.
+// One clip box as a screen reader meets it: a button named after the clip whose value gives its
+// lane, start and label, and whose press selects the clip and moves the playhead to its start.
+class ClipBoxAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ClipBoxAccessible(TimelineLanesView* lanes, const Uuid& clipID) : lanes_(lanes), clipID_(clipID) {}
+    const Uuid& clipID() const { return clipID_; }
+    bool isValid() const override { return lanes_ && clip(); }
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return lanes_ ? QAccessible::queryAccessibleInterface(lanes_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        const TimelineClip* c = clip();
+        if (!c) return {};
+        if (t == QAccessible::Name) return toQString(c->name);
+        if (t == QAccessible::Value)
+            return toQString(TimelineLaneLooks::clipAccessibilityValue(*lanes_->store()->project, *c));
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return lanes_ ? lanes_->clipBoxOnScreen(clipID_) : QRect(); }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override { return {}; }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && lanes_) lanes_->activateClip(clipID_);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    const TimelineClip* clip() const {
+        if (!lanes_) return nullptr;
+        for (const TimelineClip& c : lanes_->store()->project->clips)
+            if (c.id == clipID_) return &c;
+        return nullptr;
+    }
+    QPointer<TimelineLanesView> lanes_;
+    Uuid clipID_;
+};
+
+// The lanes as a screen reader meets them: "타임라인", the playhead's timecode as the value, the
+// increase and decrease actions stepping the playhead by a frame, and the boxes in view as buttons
+// after the scroll area's own parts.
 class LanesAccessible : public QAccessibleWidget {
 public:
     explicit LanesAccessible(TimelineLanesView* lanes)
         : QAccessibleWidget(lanes, QAccessible::Pane, QStringLiteral("타임라인")), lanes_(lanes) {}
+    ~LanesAccessible() override {
+        for (const auto& [clip, id] : boxes_) QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override {
+        return QAccessibleWidget::childCount() + static_cast<int>(lanes_->clipsInView().size());
+    }
+    QAccessibleInterface* child(int index) const override {
+        const int own = QAccessibleWidget::childCount();
+        if (index < own) return QAccessibleWidget::child(index);
+        const std::vector<Uuid> clips = lanes_->clipsInView();
+        const auto i = static_cast<std::size_t>(index - own);
+        if (i >= clips.size()) return nullptr;
+        auto found = boxes_.find(clips[i]);
+        if (found == boxes_.end())
+            found = boxes_.emplace(clips[i], QAccessible::registerAccessibleInterface(
+                                                 new ClipBoxAccessible(lanes_, clips[i]))).first;
+        return QAccessible::accessibleInterface(found->second);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (auto* box = dynamic_cast<const ClipBoxAccessible*>(child)) {
+            const std::vector<Uuid> clips = lanes_->clipsInView();
+            auto it = std::find(clips.begin(), clips.end(), box->clipID());
+            return it == clips.end() ? -1 : QAccessibleWidget::childCount() + static_cast<int>(it - clips.begin());
+        }
+        return QAccessibleWidget::indexOfChild(child);
+    }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return lanes_->playheadTimecode();
         return QAccessibleWidget::text(t);
@@ -536,6 +645,7 @@ public:
 
 private:
     TimelineLanesView* lanes_;
+    mutable std::map<Uuid, QAccessible::Id> boxes_;  // registered once per clip, deleted with the lanes
 };
 
 QAccessibleInterface* lanesAccessibleFactory(const QString&, QObject* object) {

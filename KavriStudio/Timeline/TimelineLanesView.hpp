@@ -43,6 +43,7 @@ public:
     ~TimelineLanesView() override;
 
     TimelineDragRouter& router() { return router_; }
+    const std::shared_ptr<StudioStore>& store() const { return store_; }
     // The geometry drawn now: the one frozen at the press while a clip is dragged.
     const TimelineGeometry& geometry() const;
     // The width of the lanes content: at least the visible width and two seconds past the end.
@@ -88,6 +89,14 @@ public:
     QString playheadTimecode() const;
     // The screen reader's adjustment: one frame forward (direction > 0) or back, pausing first.
     void adjustPlayhead(int direction);
+
+    // The clips whose boxes are in view, in drawing order, and a box's place on the screen; what
+    // screen readers list as the lanes' buttons.
+    std::vector<Uuid> clipsInView() const;
+    QRect clipBoxOnScreen(const Uuid& clipID) const;
+    // A box's press for a screen reader: selects the clip and its media and moves the playhead to
+    // the clip's start, pausing first.
+    void activateClip(const Uuid& clipID);
 
     // Paints the visible lanes into `painter` as the view does (also used by the benchmark).
     void paintLanes(QPainter& painter, const QRectF& viewportRect);

@@ -354,6 +354,33 @@ TEST(TimelinePanelLanes, ScreenReadersReadThePlayheadAndStepItByAFrame) {
     EXPECT_EQ(h.transport->pauses, 3) << "each step pauses first";
 }
 
+TEST(TimelinePanelLanes, ScreenReadersListTheBoxesInViewAndPressingOneSelectsIt) {
+    Sequence s;
+    s.f.edit(s.b).name = "B컷";
+    s.f.edit(s.b).labelColor = TimelineClipLabel::teal;
+    PanelHarness h(s.f.project);
+    QAccessibleInterface* lanes = QAccessible::queryAccessibleInterface(&h.lanes());
+    ASSERT_NE(lanes, nullptr);
+    std::vector<QAccessibleInterface*> boxes;
+    for (int i = 0; i < lanes->childCount(); ++i)
+        if (QAccessibleInterface* child = lanes->child(i); child && child->role() == QAccessible::Button)
+            boxes.push_back(child);
+    ASSERT_EQ(boxes.size(), 3u) << "A, B and B's sound are in view";
+    QAccessibleInterface* b = nullptr;
+    for (QAccessibleInterface* box : boxes)
+        if (box->text(QAccessible::Name) == "B컷") b = box;
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->text(QAccessible::Value), "V1, 6.00초 시작, 청록 라벨");
+    EXPECT_EQ(lanes->indexOfChild(b), lanes->childCount() - 2) << "boxes follow the scroll area's parts in list order";
+    EXPECT_FALSE(b->rect().isEmpty());
+    ASSERT_NE(b->actionInterface(), nullptr);
+    b->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(*h.store->selectedClip, std::optional<Uuid>(s.b));
+    EXPECT_EQ(*h.store->selectedAsset, std::optional<Uuid>(s.video));
+    EXPECT_NEAR(*h.store->playheadTime, 6.0, 1e-9);
+    EXPECT_EQ(h.transport->pauses, 1);
+}
+
 TEST(TimelinePanelHeaders, TheSwitchOfALaneFlipsItsTrackAsOneUndoStep) {
     Sequence s;
     PanelHarness h(s.f.project);
