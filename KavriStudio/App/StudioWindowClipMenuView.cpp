@@ -71,7 +71,7 @@ void StudioWindowView::fillClipMenu(QMenu* menu) {
     enabled->setChecked(clip.isEnabled.value_or(true));
     menu->addSeparator();
 
-    add(toQString(s.linkMenuTitle(clip)), usable && s.canToggleClipLink(clip), [this, id] {
+    add(withNativeKeyText(s.linkMenuTitle(clip)), usable && s.canToggleClipLink(clip), [this, id] {
         store_->selectClip(id);
         store_->toggleClipLink();
     });

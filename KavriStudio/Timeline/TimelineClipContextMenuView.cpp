@@ -1,9 +1,11 @@
 #include "Timeline/TimelineClipContextMenuView.hpp"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QPolygonF>
 
 #include <set>
 
@@ -35,9 +37,16 @@ QIcon clipLabelMarkIcon(const TimelineClipLabelColor& colour, bool chosen) {
     if (chosen) {
         // The check sits inside the circle in white, as the filled check circle draws it.
         QPainter p(&pixmap);
-        p.drawPixmap(QRect(kSize / 4, kSize / 4, kSize / 2, kSize / 2), tintedSymbol("checkmark", Qt::white, kSize / 2));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::white, kSize / 10.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(kSize * 0.33, kSize * 0.52), QPointF(kSize * 0.45, kSize * 0.64),
+                                  QPointF(kSize * 0.68, kSize * 0.38)}));
     }
     return QIcon(pixmap);
+}
+
+QString withNativeKeyText(const std::string& title) {
+    return toQString(title).replace(QStringLiteral("⌘"), QKeySequence(Qt::CTRL).toString(QKeySequence::NativeText));
 }
 
 void addClipAttributesItems(QMenu& menu, const std::shared_ptr<StudioStore>& store, const Uuid& clipID,
@@ -104,7 +113,7 @@ void TimelineClipContextMenu::fill(QMenu& menu, const std::shared_ptr<StudioStor
             ->setEnabled(clip.track != track);
     menu.addSeparator();
 
-    add(menu, toQString(s.linkMenuTitle(clip)), [store, id] {
+    add(menu, withNativeKeyText(s.linkMenuTitle(clip)), [store, id] {
         store->selectClip(id);
         store->toggleClipLink();
     })->setEnabled(s.canToggleClipLink(clip));

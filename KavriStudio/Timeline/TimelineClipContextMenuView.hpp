@@ -31,6 +31,9 @@ public:
 void addClipAttributesItems(QMenu& menu, const std::shared_ptr<StudioStore>& store, const Uuid& clipID,
                             TimelineClipClipboard& clipboard);
 
+// A menu title with its key glyphs in the platform's key text ("연결 · ⌘L" reads "연결 · Ctrl+L").
+QString withNativeKeyText(const std::string& title);
+
 // A label's mark in a menu: the filled circle in the label's colour, with a check when chosen.
 QIcon clipLabelMarkIcon(const TimelineClipLabelColor& colour, bool chosen);
 

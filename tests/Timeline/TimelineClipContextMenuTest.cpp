@@ -68,7 +68,7 @@ TEST(TimelineClipContextMenu, ListsAPictureClipsEntriesInOrderWithTheirEnabledSt
     const std::vector<QString> expected{
         "이름 변경…", "끝에 복제", "속성 복사", "속성 붙여넣기", "속도 / 지속 시간…", "—",
         "라벨", "사용", "트랙 이동", "—",
-        "연결 해제 · ⌘L", "오디오 분리", "—",
+        "연결 해제 · Ctrl+L", "오디오 분리", "—",
         "모션…", "컨트롤…", "효과 추가…", "마스크…", "미디어에서 보기", "—",
         "간격 삭제", "삭제"};
     EXPECT_EQ(titles(*menu), expected);
@@ -112,7 +112,7 @@ TEST(TimelineClipContextMenu, DisablesWhatTheClipOrTheStoreDoesNotAllow) {
     MenuHarness h(s.f.project);
     auto layerMenu = h.menuFor(s.layer);
     EXPECT_FALSE(entry(*layerMenu, "미디어에서 보기")->isEnabled()) << "an adjustment layer has no media";
-    EXPECT_EQ(entry(*layerMenu, "연결 · ⌘L")->isEnabled(), h.store->canToggleClipLink(h.clip(s.layer)));
+    EXPECT_EQ(entry(*layerMenu, "연결 · Ctrl+L")->isEnabled(), h.store->canToggleClipLink(h.clip(s.layer)));
 
     h.store->isBusy = true;
     auto busy = h.menuFor(s.picture);
