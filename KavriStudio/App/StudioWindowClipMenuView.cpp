@@ -4,8 +4,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPixmap>
 
 #include "App/StudioWindowView.hpp"
 #include "Model/TimelineClipLabel.hpp"
@@ -14,27 +12,11 @@
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
 #include "Store/TimelineClipClipboard.hpp"
+#include "Timeline/TimelineClipContextMenuView.hpp"
 #include "Timeline/SequenceSettingsView.hpp"
 #include "Timeline/SpeedDurationEditor.hpp"
 
 namespace kavri {
-
-namespace {
-
-// A filled circle in the label's colour, ringed when the label is the clip's.
-QIcon labelIcon(const TimelineClipLabelColor& colour, bool chosen) {
-    QPixmap pixmap(28, 28);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor::fromRgbF(static_cast<float>(colour.red), static_cast<float>(colour.green),
-                                      static_cast<float>(colour.blue)));
-    painter.setPen(chosen ? QPen(StudioPalette::primaryText(), 3) : Qt::NoPen);
-    painter.drawEllipse(QRectF(4, 4, 20, 20));
-    return QIcon(pixmap);
-}
-
-}  // namespace
 
 void StudioWindowView::buildClipMenu() {
     // Just before the timeline menu, the last one built so far.
@@ -77,7 +59,7 @@ void StudioWindowView::fillClipMenu(QMenu* menu) {
     connect(none, &QAction::triggered, this, [this, id] { store_->setClipLabel(std::nullopt, id); });
     labels->addSeparator();
     for (const TimelineClipLabelInfo& info : kTimelineClipLabels) {
-        QAction* a = labels->addAction(labelIcon(info.color, clip.labelColor == info.label), toQString(info.title));
+        QAction* a = labels->addAction(clipLabelMarkIcon(info.color, clip.labelColor == info.label), toQString(info.title));
         const TimelineClipLabel label = info.label;
         connect(a, &QAction::triggered, this, [this, id, label] { store_->setClipLabel(label, id); });
     }
@@ -89,7 +71,7 @@ void StudioWindowView::fillClipMenu(QMenu* menu) {
     enabled->setChecked(clip.isEnabled.value_or(true));
     menu->addSeparator();
 
-    add(toQString(s.linkMenuTitle(clip)), usable && s.canToggleClipLink(clip), [this, id] {
+    add(withNativeKeyText(s.linkMenuTitle(clip)), usable && s.canToggleClipLink(clip), [this, id] {
         store_->selectClip(id);
         store_->toggleClipLink();
     });
@@ -101,21 +83,10 @@ void StudioWindowView::fillClipMenu(QMenu* menu) {
     add(QStringLiteral("미디어에서 보기"), !clip.isAdjustmentLayer.value_or(false),
         [this, id] { store_->revealClipInMedia(id); });
     menu->addSeparator();
-    add(QStringLiteral("속성 복사"), true, [this, id] { copyClipAttributes(*store_, id); });
-    QMenu* paste = menu->addMenu(QStringLiteral("속성 붙여넣기"));
-    const auto& copied = *TimelineClipClipboard::shared().value;
-    paste->setEnabled(usable && copied.has_value());
-    const std::set<TimelineAttributeGroup> carried = copied ? copied->availableGroups() : std::set<TimelineAttributeGroup>{};
-    QAction* all = paste->addAction(QStringLiteral("전체 속성"));
-    connect(all, &QAction::triggered, this, [this, id] {
-        pasteClipAttributes(*store_, id, {std::begin(kAllAttributeGroups), std::end(kAllAttributeGroups)});
-    });
-    paste->addSeparator();
-    for (TimelineAttributeGroup group : kAllAttributeGroups) {
-        QAction* a = paste->addAction(toQString(attributeGroupTitle(group)));
-        a->setEnabled(carried.count(group) > 0);
-        connect(a, &QAction::triggered, this, [this, id, group] { pasteClipAttributes(*store_, id, {group}); });
-    }
+    const qsizetype before = menu->actions().size();
+    addClipAttributesItems(*menu, store_, id, TimelineClipClipboard::shared());
+    if (!usable)
+        for (qsizetype i = before; i < menu->actions().size(); ++i) menu->actions()[i]->setEnabled(false);
     menu->addSeparator();
     add(QStringLiteral("간격 삭제"), true, [this, id] { store_->rippleDeleteClip(id); });
     add(QStringLiteral("삭제"), true, [this, id] { store_->deleteClip(id); });

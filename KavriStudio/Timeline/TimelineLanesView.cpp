@@ -1,6 +1,9 @@
 #include "Timeline/TimelineLanesView.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QPointer>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QHelpEvent>
@@ -30,6 +33,7 @@
 #include "Timeline/TimelineLaneLooks.hpp"
 #include "Timeline/TimelineMediaDrop.hpp"
 #include "Timeline/TimelineSnapping.hpp"
+#include "Timeline/TimelineTimecode.hpp"
 #include "Timeline/TimelineZoom.hpp"
 
 namespace kavri {
@@ -81,6 +85,7 @@ std::string failureText(const AudioWaveformService::Result& result) {
 std::vector<TimelineLanesView*>& mutableLiveLanes();
 namespace {
 void installNativeDropTargets();
+QAccessibleInterface* lanesAccessibleFactory(const QString&, QObject* object);
 }
 
 TimelineLanesView::TimelineLanesView(std::shared_ptr<StudioStore> store,
@@ -91,6 +96,9 @@ TimelineLanesView::TimelineLanesView(std::shared_ptr<StudioStore> store,
       scroll_(std::move(scroll)),
       waveforms_(waveforms ? waveforms : &AudioWaveformService::shared()),
       router_(*store_, scroll_) {
+    // Before anything below asks for the lanes' accessible interface (a name change does).
+    static const bool factoryInstalled = (QAccessible::installFactory(lanesAccessibleFactory), true);
+    (void)factoryInstalled;
     setFrameShape(QFrame::NoFrame);
     nameFont_ = studioFont(11);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -119,10 +127,61 @@ TimelineLanesView::TimelineLanesView(std::shared_ptr<StudioStore> store,
         router_.cancelDrag();
         viewport()->update();
     }));
-    connections_.push_back(store_->playheadTime.subscribe([this](double) { viewport()->update(); }));
+    connections_.push_back(store_->playheadTime.subscribe([this](double) {
+        QAccessibleValueChangeEvent changed(this, playheadTimecode());
+        QAccessible::updateAccessibility(&changed);
+        viewport()->update();
+    }));
     connections_.push_back(store_->selectedClip.subscribe([this](const auto&) { viewport()->update(); }));
     connections_.push_back(store_->selectedTimelineGap.subscribe([this](const auto&) { viewport()->update(); }));
     rebuildGeometry();
+}
+
+std::vector<Uuid> TimelineLanesView::clipsInView() const {
+    std::vector<Uuid> ids;
+    const QRectF view(timelinePoint(QPointF(0, 0)), QSizeF(viewport()->width(), viewport()->height()));
+    for (const TimelineClip& clip : TimelineLaneLooks::visibleClips(*store_->project))
+        if (qRect(geometry().clipFrame(clip)).intersects(view)) ids.push_back(clip.id);
+    return ids;
+}
+
+QRect TimelineLanesView::clipBoxOnScreen(const Uuid& clipID) const {
+    for (const TimelineClip& clip : store_->project->clips) {
+        if (clip.id != clipID) continue;
+        QRectF box = qRect(geometry().clipFrame(clip));
+        box.moveTopLeft(viewportPoint(box.topLeft()));
+        return QRect(viewport()->mapToGlobal(box.topLeft().toPoint()), box.size().toSize());
+    }
+    return {};
+}
+
+void TimelineLanesView::activateClip(const Uuid& clipID) {
+    const TimelineClip* found = nullptr;
+    for (const TimelineClip& c : store_->project->clips)
+        if (c.id == clipID) found = &c;
+    if (!found) return;
+    const TimelineClip clip = *found;
+    store_->selectedClip = clip.id;
+    store_->selectedAsset = clip.assetID;
+    const TimelineGeometry& g = geometry();
+    const double start = g.time(g.pixelsPerSecond * std::max(clip.start, 0.0));
+    StoreTimelineServices& transport = *store_->services().timeline;
+    transport.pause(*store_);
+    transport.seek(*store_, start);
+}
+
+QString TimelineLanesView::playheadTimecode() const {
+    return toQString(timelineTimecode(*store_->playheadTime, store_->project->frameRate));
+}
+
+void TimelineLanesView::adjustPlayhead(int direction) {
+    if (direction == 0) return;
+    const double rate = store_->project->frameRate;
+    if (!(rate > 0)) return;
+    StoreTimelineServices& transport = *store_->services().timeline;
+    transport.pause(*store_);
+    const double frame = std::round(transport.currentTime(*store_) * rate) + (direction > 0 ? 1 : -1);
+    transport.seek(*store_, frame / rate);
 }
 
 TimelineLanesView::~TimelineLanesView() {
@@ -491,6 +550,109 @@ void installNativeDropTargets() {
     };
 }
 
+// One clip box as a screen reader meets it: a button named after the clip whose value gives its
+// lane, start and label, and whose press selects the clip and moves the playhead to its start.
+class ClipBoxAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ClipBoxAccessible(TimelineLanesView* lanes, const Uuid& clipID) : lanes_(lanes), clipID_(clipID) {}
+    const Uuid& clipID() const { return clipID_; }
+    bool isValid() const override { return lanes_ && clip(); }
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return lanes_ ? QAccessible::queryAccessibleInterface(lanes_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        const TimelineClip* c = clip();
+        if (!c) return {};
+        if (t == QAccessible::Name) return toQString(c->name);
+        if (t == QAccessible::Value)
+            return toQString(TimelineLaneLooks::clipAccessibilityValue(*lanes_->store()->project, *c));
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return lanes_ ? lanes_->clipBoxOnScreen(clipID_) : QRect(); }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override { return {}; }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && lanes_) lanes_->activateClip(clipID_);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    const TimelineClip* clip() const {
+        if (!lanes_) return nullptr;
+        for (const TimelineClip& c : lanes_->store()->project->clips)
+            if (c.id == clipID_) return &c;
+        return nullptr;
+    }
+    QPointer<TimelineLanesView> lanes_;
+    Uuid clipID_;
+};
+
+// The lanes as a screen reader meets them: "타임라인", the playhead's timecode as the value, the
+// increase and decrease actions stepping the playhead by a frame, and the boxes in view as buttons
+// after the scroll area's own parts.
+class LanesAccessible : public QAccessibleWidget {
+public:
+    explicit LanesAccessible(TimelineLanesView* lanes)
+        : QAccessibleWidget(lanes, QAccessible::Pane, QStringLiteral("타임라인")), lanes_(lanes) {}
+    ~LanesAccessible() override {
+        for (const auto& [clip, id] : boxes_) QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override {
+        return QAccessibleWidget::childCount() + static_cast<int>(lanes_->clipsInView().size());
+    }
+    QAccessibleInterface* child(int index) const override {
+        const int own = QAccessibleWidget::childCount();
+        if (index < own) return QAccessibleWidget::child(index);
+        const std::vector<Uuid> clips = lanes_->clipsInView();
+        const auto i = static_cast<std::size_t>(index - own);
+        if (i >= clips.size()) return nullptr;
+        auto found = boxes_.find(clips[i]);
+        if (found == boxes_.end())
+            found = boxes_.emplace(clips[i], QAccessible::registerAccessibleInterface(
+                                                 new ClipBoxAccessible(lanes_, clips[i]))).first;
+        return QAccessible::accessibleInterface(found->second);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (auto* box = dynamic_cast<const ClipBoxAccessible*>(child)) {
+            const std::vector<Uuid> clips = lanes_->clipsInView();
+            auto it = std::find(clips.begin(), clips.end(), box->clipID());
+            return it == clips.end() ? -1 : QAccessibleWidget::childCount() + static_cast<int>(it - clips.begin());
+        }
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return lanes_->playheadTimecode();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override {
+        return QAccessibleWidget::actionNames() << increaseAction() << decreaseAction();
+    }
+    void doAction(const QString& name) override {
+        if (name == increaseAction()) lanes_->adjustPlayhead(1);
+        else if (name == decreaseAction()) lanes_->adjustPlayhead(-1);
+        else QAccessibleWidget::doAction(name);
+    }
+
+private:
+    TimelineLanesView* lanes_;
+    mutable std::map<Uuid, QAccessible::Id> boxes_;  // registered once per clip, deleted with the lanes
+};
+
+QAccessibleInterface* lanesAccessibleFactory(const QString&, QObject* object) {
+    if (auto* lanes = dynamic_cast<TimelineLanesView*>(object)) return new LanesAccessible(lanes);
+    return nullptr;
+}
+
 }  // namespace
 
 // Names are laid out once per width: most boxes keep theirs from frame to frame.
@@ -507,9 +669,15 @@ const QStaticText& TimelineLanesView::clipNameText(const std::string& name, int 
 }
 
 const TimelineLanesView::WaveformState* TimelineLanesView::waveformFor(const MediaAsset& asset) {
+    // Within one drawing the same asset answers from the last look-up, without building its key.
+    if (lastWaveform_.state && lastWaveform_.asset == &asset && lastWaveform_.revision == paintRevision_)
+        return lastWaveform_.state;
     std::string key = waveformKey(store_->session, asset);
     auto it = waveformStates_.find(key);
-    if (it != waveformStates_.end()) return &it->second;
+    if (it != waveformStates_.end()) {
+        lastWaveform_ = {&asset, paintRevision_, &it->second};
+        return &it->second;
+    }
     WaveformState& state = waveformStates_[key];
     state.loading = true;
     std::weak_ptr<TimelineLanesView*> life = life_;
@@ -533,7 +701,16 @@ void TimelineLanesView::paintEvent(QPaintEvent* event) {
 
 void TimelineLanesView::paintLanes(QPainter& p, const QRectF& dirty) {
     using namespace TimelineLaneLooks;
-    p.fillRect(dirty, StudioPalette::surface());
+    const QColor surface = StudioPalette::surface();
+    p.fillRect(dirty, surface);
+    // The lane rows and the ruler lie straight on that opaque background: fill them with the colour
+    // their blend onto it gives, as opaque fills, which cost a fraction of a blended fill.
+    auto onSurface = [&surface](const QColor& c) {
+        const float a = c.alphaF();
+        return QColor::fromRgbF(c.redF() * a + surface.redF() * (1 - a), c.greenF() * a + surface.greenF() * (1 - a),
+                                c.blueF() * a + surface.blueF() * (1 - a));
+    };
+    ++paintRevision_;
     const TimelineGeometry& g = geometry();
     const double pps = g.pixelsPerSecond;
     const double W = contentWidth();
@@ -553,12 +730,12 @@ void TimelineLanesView::paintLanes(QPainter& p, const QRectF& dirty) {
     for (const TimelineLane& lane : g.lanes) {
         QRectF row = qRect(g.laneFrame(lane.role, lane.track, W));
         if (row.bottom() < minY || row.top() > maxY) continue;
-        p.fillRect(QRectF(minX, row.top(), maxX - minX, row.height()), qColor(laneFill(lane)));
+        p.fillRect(QRectF(minX, row.top(), maxX - minX, row.height()), onSurface(qColor(laneFill(lane))));
     }
 
     // The ruler: only the ticks in view.
     if (minY < kRulerHeight) {
-        p.fillRect(QRectF(minX, 0, maxX - minX, kRulerHeight), StudioPalette::white(0.035));
+        p.fillRect(QRectF(minX, 0, maxX - minX, kRulerHeight), onSurface(StudioPalette::white(0.035)));
         std::vector<RulerTick> ticks = rulerTicks(pps, g.duration, minX - 200, maxX);
         double d = ticks.size() > 1 ? ticks[1].x - ticks[0].x : rulerStep(pps, g.duration) * pps;
         p.setFont(studioFont(11));
@@ -571,7 +748,8 @@ void TimelineLanesView::paintLanes(QPainter& p, const QRectF& dirty) {
             for (double f : {0.25, 0.5, 0.75})
                 p.drawLine(QPointF(tick.x + d * f, kRulerHeight - 4), QPointF(tick.x + d * f, kRulerHeight));
             p.setPen(StudioPalette::secondaryText());
-            p.drawText(QRectF(tick.x + 3, 12, 120, 14), Qt::AlignLeft | Qt::AlignTop, toQString(tick.label));
+            // Laid out once per label, like the clip names (same font), and kept from frame to frame.
+            p.drawStaticText(QPointF(tick.x + 3, 12), clipNameText(tick.label, 120));
         }
     }
 
@@ -591,6 +769,10 @@ void TimelineLanesView::paintLanes(QPainter& p, const QRectF& dirty) {
     const StudioProject& project = *store_->project;
     const std::optional<Uuid> link = selectedLink(project, *store_->selectedClip);
     for (const TimelineClip& clip : project.clips) {
+        // Most clips lie outside the stretch in view: reject them by time before the lane lookup
+        // (the same horizontal extent as the clip frame's).
+        const double left = pps * (clip.start > 0 ? clip.start : 0);
+        if (left > maxX || left + std::max(pps * clip.duration, 1.0) < minX) continue;
         if (project.workspace == Workspace::audio && project.mediaRole(clip) != TimelineMediaRole::audio) continue;
         QRectF box = qRect(g.clipFrame(clip));
         if (box.right() < minX || box.left() > maxX || box.bottom() < minY || box.top() > maxY) continue;
@@ -724,12 +906,22 @@ void TimelineLanesView::paintClip(QPainter& p, const TimelineClip& clip, const Q
                 TimelineClipWaveform::Bars bars = TimelineClipWaveform::bars(
                     clip, *state->waveform, area.width(), area.height(), visibleMinX - area.left(),
                     visibleMaxX - area.left());
-                // Bars as rectangles filled in one call: the same marks as stroked lines, without a stroker.
-                QVector<QRectF> rects;
+                // Bars as whole-pixel rectangles filled in one call: each covers the pixels whose
+                // centres its exact extent covers (at least one), the way the rasteriser would fill
+                // it, but through the plain span fill instead of the scan converter.
+                QVector<QRect> rects;
                 rects.reserve(static_cast<qsizetype>(bars.x.size()));
-                for (std::size_t i = 0; i < bars.x.size(); ++i)
-                    rects.append(QRectF(area.left() + bars.x[i] - bars.width / 2,
-                                        area.top() + bars.midY - bars.halfHeight[i], bars.width, 2 * bars.halfHeight[i]));
+                auto pixelSpan = [](double from, double to) {
+                    const int first = static_cast<int>(std::lround(from));
+                    return std::pair{first, std::max(static_cast<int>(std::lround(to)) - first, 1)};
+                };
+                for (std::size_t i = 0; i < bars.x.size(); ++i) {
+                    const double x = area.left() + bars.x[i] - bars.width / 2;
+                    const double y = area.top() + bars.midY - bars.halfHeight[i];
+                    const auto [left, width] = pixelSpan(x, x + bars.width);
+                    const auto [top, height] = pixelSpan(y, y + 2 * bars.halfHeight[i]);
+                    rects.append(QRect(left, top, width, height));
+                }
                 p.setPen(Qt::NoPen);
                 p.setBrush(StudioPalette::white(look.enabled ? 0.82 : 0.32));
                 p.drawRects(rects);

@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QStaticText>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,6 +43,7 @@ public:
     ~TimelineLanesView() override;
 
     TimelineDragRouter& router() { return router_; }
+    const std::shared_ptr<StudioStore>& store() const { return store_; }
     // The geometry drawn now: the one frozen at the press while a clip is dragged.
     const TimelineGeometry& geometry() const;
     // The width of the lanes content: at least the visible width and two seconds past the end.
@@ -82,6 +84,19 @@ public:
     double originY() const override;
     void setOrigin(double x, double y) override;
     void layoutNow() override;
+
+    // The playhead's timecode, which screen readers read as the lanes' value.
+    QString playheadTimecode() const;
+    // The screen reader's adjustment: one frame forward (direction > 0) or back, pausing first.
+    void adjustPlayhead(int direction);
+
+    // The clips whose boxes are in view, in drawing order, and a box's place on the screen; what
+    // screen readers list as the lanes' buttons.
+    std::vector<Uuid> clipsInView() const;
+    QRect clipBoxOnScreen(const Uuid& clipID) const;
+    // A box's press for a screen reader: selects the clip and its media and moves the playhead to
+    // the clip's start, pausing first.
+    void activateClip(const Uuid& clipID);
 
     // Paints the visible lanes into `painter` as the view does (also used by the benchmark).
     void paintLanes(QPainter& painter, const QRectF& viewportRect);
@@ -130,6 +145,15 @@ private:
     double pressOriginY_ = 0;
     bool pressed_ = false;
     std::map<std::string, WaveformState> waveformStates_;
+    // The waveform state found last in the current drawing (the project, and so the asset, cannot
+    // change while one drawing runs).
+    struct LastWaveform {
+        const MediaAsset* asset = nullptr;
+        std::uint64_t revision = 0;
+        const WaveformState* state = nullptr;
+    };
+    LastWaveform lastWaveform_;
+    std::uint64_t paintRevision_ = 0;
     QFont nameFont_;
     std::map<std::pair<std::string, int>, QStaticText> nameTexts_;
     std::vector<Connection> connections_;

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QDrag>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +18,8 @@
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
+#include "Timeline/SpeedDurationEditor.hpp"
+#include "Timeline/TimelineClipContextMenuView.hpp"
 #include "Timeline/TimelineGeometry.hpp"
 #include "Timeline/TimelineLanesView.hpp"
 #include "Timeline/TimelineSnapping.hpp"
@@ -123,6 +126,10 @@ TimelinePanel::TimelinePanel(std::shared_ptr<StudioStore> store, QWidget* parent
     scroll_->verticalPositionChanged = [this](double y) { headers_->setScrollOffset(y); };
     headers_->setGeometryValue(lanes_->geometry());
 
+    lanes_->fillClipMenu = [this](QMenu& menu, const TimelineClip& clip) {
+        const Uuid id = clip.id;
+        TimelineClipContextMenu::fill(menu, store_, clip, [this, id] { editClipSpeed(id); });
+    };
     runDockDrag = [this] {
         auto* drag = new QDrag(this);
         auto* data = new QMimeData;
@@ -283,6 +290,14 @@ void TimelinePanel::syncSlider() {
     settingSlider_ = true;
     zoom_->setValue(static_cast<int>(std::lround(*store_->timelineZoom / TimelineZoom::kMaximum * kSliderSteps)));
     settingSlider_ = false;
+}
+
+void TimelinePanel::editClipSpeed(const Uuid& clipID) {
+    store_->selectClip(clipID);
+    if (!store_->canEditClipSpeed(clipID)) return;
+    auto* sheet = new SpeedDurationEditor(store_, clipID, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
 }
 
 void TimelinePanel::fitToSequence() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Signal.hpp"
+#include "Platform/Foundation/Uuid.hpp"
 #include "Timeline/TimelineScrollController.hpp"
 
 class QLabel;
@@ -51,6 +52,8 @@ public:
     QWidget* transportControls() const { return transport_; }
     QWidget* viewControls() const { return view_; }
 
+    // Selects the clip and opens its speed and duration sheet (the clip menu's speed item).
+    void editClipSpeed(const Uuid& clipID);
     // Fits the sequence into the lanes' width and scrolls to its start.
     void fitToSequence();
     // The pinch (and Ctrl+wheel) zoom about the pointer, `anchorX` points into the visible lanes.

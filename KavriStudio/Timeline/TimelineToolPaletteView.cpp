@@ -7,6 +7,7 @@
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
+#include "Store/MotionEditorOpening.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -25,10 +26,13 @@ TimelineToolPaletteView::TimelineToolPaletteView(std::shared_ptr<StudioStore> st
     Workspace shown = store_->project->workspace;
     connections_.push_back(store_->project.subscribe([this, shown](const StudioProject& p) mutable {
         if (listsTypeTool(p.workspace) != listsTypeTool(shown)) rebuild();
+        else refresh();  // the selected clip's role or masks may have changed
         shown = p.workspace;
     }));
     connections_.push_back(store_->timelineTool.subscribe([this](TimelineTool) { refresh(); }));
     connections_.push_back(store_->isBusy.subscribe([this](bool) { refresh(); }));
+    connections_.push_back(store_->selectedClip.subscribe([this](const auto&) { refresh(); }));
+    connections_.push_back(store_->videoMaskNodeID.subscribe([this](const auto&) { refresh(); }));
 }
 
 std::string TimelineToolPaletteView::position(const UserDefaults& defaults) {
@@ -84,6 +88,9 @@ void TimelineToolPaletteView::rebuild() {
         box->addWidget(b, 0, Qt::AlignCenter);
         buttons_[tool] = b;
     }
+    maskButton_ = nullptr;
+    motionCurveButton_ = nullptr;
+    if (listsTypeTool(store_->project->workspace)) addExtras(strip_, box);
     box->addStretch(1);
     positionButton_ = new QToolButton(strip_);
     positionButton_->setIcon(symbolIcon("ellipsis"));
@@ -109,12 +116,50 @@ void TimelineToolPaletteView::rebuild() {
     refresh();
 }
 
+// The video masks and the motion curves of the selected clip, after a separator.
+void TimelineToolPaletteView::addExtras(QWidget* strip, QBoxLayout* box) {
+    auto* line = new QWidget(strip);
+    fillBackground(*line, StudioPalette::white(0.1));
+    if (vertical_) line->setFixedSize(24, 1);
+    else line->setFixedSize(1, 24);
+    box->addSpacing(4);
+    box->addWidget(line, 0, Qt::AlignCenter);
+    box->addSpacing(4);
+    auto extra = [strip, box](std::string_view symbol, const QString& help, const QString& name) {
+        auto* b = new QToolButton(strip);
+        b->setIcon(symbolIcon(symbol));
+        b->setIconSize(QSize(16, 16));
+        b->setFixedSize(34, 32);
+        b->setToolTip(help);
+        b->setAccessibleName(name);
+        b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; } "
+                                        "QToolButton::menu-indicator { image: none; }"));
+        box->addWidget(b, 0, Qt::AlignCenter);
+        return b;
+    };
+    maskButton_ = extra("rectangle.dashed", QStringLiteral("마스크"), QStringLiteral("마스크 도구"));
+    maskButton_->setPopupMode(QToolButton::InstantPopup);
+    auto* masks = new QMenu(maskButton_);
+    connect(masks->addAction(QStringLiteral("마스크 편집")), &QAction::triggered, this,
+            [this] { store_->normalizeVideoMaskSelection(); });
+    maskButton_->setMenu(masks);
+    motionCurveButton_ = extra("point.topleft.down.to.point.bottomright.curvepath", QStringLiteral("모션 · 곡선"),
+                               QStringLiteral("모션 곡선 도구"));
+    connect(motionCurveButton_, &QToolButton::clicked, this, [this] { openMotionEditor(*store_, std::nullopt, true); });
+}
+
 void TimelineToolPaletteView::refresh() {
     for (auto& [tool, b] : buttons_) {
         bool selected = *store_->timelineTool == tool;
         b->setChecked(selected);
         b->setAccessibleDescription(selected ? QStringLiteral("선택됨") : QString());
         b->setEnabled(!*store_->isBusy);
+    }
+    if (maskButton_) maskButton_->setEnabled(store_->hasVideoMaskTarget());
+    if (motionCurveButton_) {
+        const TimelineClip* clip = store_->selectedTimelineClip();
+        motionCurveButton_->setEnabled(!*store_->isBusy && clip &&
+                                       store_->project->mediaRole(*clip) != TimelineMediaRole::audio);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Workspace/TimelineTool.hpp"
 
 class QToolButton;
+class QBoxLayout;
 
 namespace kavri {
 
@@ -38,15 +39,21 @@ public:
     // The button of a tool; null for a tool not listed (the type tool outside video and motion).
     QToolButton* button(TimelineTool tool) const;
     QToolButton* positionButton() const { return positionButton_; }
+    // The extras of the video and motion workspaces; null elsewhere.
+    QToolButton* maskButton() const { return maskButton_; }
+    QToolButton* motionCurveButton() const { return motionCurveButton_; }
 
 private:
     void rebuild();
     void refresh();
+    void addExtras(QWidget* strip, QBoxLayout* box);
 
     std::shared_ptr<StudioStore> store_;
     bool vertical_;
     std::map<TimelineTool, QToolButton*> buttons_;
     QToolButton* positionButton_ = nullptr;
+    QToolButton* maskButton_ = nullptr;
+    QToolButton* motionCurveButton_ = nullptr;
     QWidget* strip_ = nullptr;
     std::vector<Connection> connections_;
 };

@@ -9,6 +9,8 @@
 #include "Platform/Foundation/Signal.hpp"
 #include "Timeline/TimelineGeometry.hpp"
 
+class QAbstractButton;
+
 namespace kavri {
 
 class StudioStore;
@@ -28,18 +30,19 @@ public:
     // The switch of a lane in widget coordinates.
     QRectF switchRect(const TimelineLane& lane) const;
     const TimelineGeometry& geometryValue() const { return geometry_; }
+    // The switch buttons, one per lane in lane order (screen readers reach them by their names).
+    const std::vector<QAbstractButton*>& switches() const { return switches_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    bool event(QEvent*) override;
 
 private:
-    std::optional<TimelineLane> laneAtSwitch(QPointF point) const;
+    void layoutSwitches();
 
     std::shared_ptr<StudioStore> store_;
     TimelineGeometry geometry_;
     double offset_ = 0;
+    std::vector<QAbstractButton*> switches_;
     std::vector<Connection> connections_;
 };
 

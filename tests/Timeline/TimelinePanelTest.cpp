@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QMimeData>
 #include <QNativeGestureEvent>
@@ -14,6 +16,7 @@
 #include "Timeline/TimelineGeometry.hpp"
 #include "Timeline/TimelinePanelHarness.hpp"
 #include "Timeline/TimelineSnapping.hpp"
+#include "Timeline/TimelineTimecode.hpp"
 #include "Timeline/TimelineTrackHeaderView.hpp"
 #include "Timeline/TimelineWorkspaceView.hpp"
 
@@ -332,19 +335,79 @@ TEST(TimelinePanelLanes, PaintsOnlyTheVisibleStretchOfAVeryWideSequence) {
     EXPECT_GT(colour.blue(), colour.red()) << "the video clip's blue fill is drawn at the far end";
 }
 
+TEST(TimelinePanelLanes, ScreenReadersReadThePlayheadAndStepItByAFrame) {
+    Sequence s;
+    PanelHarness h(s.f.project);
+    h.store->playheadTime = 1.0;
+    QAccessibleInterface* lanes = QAccessible::queryAccessibleInterface(&h.lanes());
+    ASSERT_NE(lanes, nullptr);
+    EXPECT_EQ(lanes->text(QAccessible::Name), "타임라인");
+    EXPECT_EQ(lanes->text(QAccessible::Value), h.lanes().playheadTimecode());
+    EXPECT_EQ(lanes->text(QAccessible::Value).toStdString(), timelineTimecode(1.0, 30));
+    QAccessibleActionInterface* actions = lanes->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_NEAR(*h.store->playheadTime, 31.0 / 30, 1e-9);
+    actions->doAction(QAccessibleActionInterface::decreaseAction());
+    actions->doAction(QAccessibleActionInterface::decreaseAction());
+    EXPECT_NEAR(*h.store->playheadTime, 29.0 / 30, 1e-9);
+    EXPECT_EQ(h.transport->pauses, 3) << "each step pauses first";
+}
+
+TEST(TimelinePanelLanes, ScreenReadersListTheBoxesInViewAndPressingOneSelectsIt) {
+    Sequence s;
+    s.f.edit(s.b).name = "B컷";
+    s.f.edit(s.b).labelColor = TimelineClipLabel::teal;
+    PanelHarness h(s.f.project);
+    QAccessibleInterface* lanes = QAccessible::queryAccessibleInterface(&h.lanes());
+    ASSERT_NE(lanes, nullptr);
+    std::vector<QAccessibleInterface*> boxes;
+    for (int i = 0; i < lanes->childCount(); ++i)
+        if (QAccessibleInterface* child = lanes->child(i); child && child->role() == QAccessible::Button)
+            boxes.push_back(child);
+    ASSERT_EQ(boxes.size(), 3u) << "A, B and B's sound are in view";
+    QAccessibleInterface* b = nullptr;
+    for (QAccessibleInterface* box : boxes)
+        if (box->text(QAccessible::Name) == "B컷") b = box;
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->text(QAccessible::Value), "V1, 6.00초 시작, 청록 라벨");
+    EXPECT_EQ(lanes->indexOfChild(b), lanes->childCount() - 2) << "boxes follow the scroll area's parts in list order";
+    EXPECT_FALSE(b->rect().isEmpty());
+    ASSERT_NE(b->actionInterface(), nullptr);
+    b->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(*h.store->selectedClip, std::optional<Uuid>(s.b));
+    EXPECT_EQ(*h.store->selectedAsset, std::optional<Uuid>(s.video));
+    EXPECT_NEAR(*h.store->playheadTime, 6.0, 1e-9);
+    EXPECT_EQ(h.transport->pauses, 1);
+}
+
 TEST(TimelinePanelHeaders, TheSwitchOfALaneFlipsItsTrackAsOneUndoStep) {
     Sequence s;
     PanelHarness h(s.f.project);
     TimelineTrackHeaderView* headers = h.panel->trackHeaders();
-    TimelineLane a1{TimelineMediaRole::audio, 0};
-    QPointF p = headers->switchRect(a1).center();
+    const TimelineLane a1{TimelineMediaRole::audio, 0};
+    QAbstractButton* mute = nullptr;
+    for (QAbstractButton* b : headers->switches())
+        if (b->accessibleName() == "A1 음소거") mute = b;
+    ASSERT_NE(mute, nullptr);
+    EXPECT_EQ(mute->geometry().topLeft(), headers->switchRect(a1).topLeft().toPoint());
+    EXPECT_EQ(mute->toolTip(), "A1 음소거");
+    EXPECT_EQ(mute->accessibleDescription(), "꺼짐");
     std::size_t before = h.undoSteps();
-    QMouseEvent press(QEvent::MouseButtonPress, p, headers->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(headers, &press);
+    QPointF p = QRectF(mute->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, p, mute->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, mute->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(mute, &press);
+    QApplication::sendEvent(mute, &release);
     EXPECT_FALSE(h.store->project->isTrackEnabled(TimelineMediaRole::audio, 0));
     EXPECT_TRUE(h.store->project->isTrackEnabled(TimelineMediaRole::video, 0));
     EXPECT_EQ(h.undoSteps(), before + 1);
+    EXPECT_EQ(mute->toolTip(), "A1 음소거 해제");
+    EXPECT_EQ(mute->accessibleDescription(), "켜짐");
+
+    h.store->isBusy = true;
+    for (QAbstractButton* b : headers->switches()) EXPECT_FALSE(b->isEnabled());
 }
 
 TEST(TimelinePanelHeaders, TheSnappingButtonFlipsTheStoredSetting) {

@@ -69,6 +69,7 @@ constexpr SymbolIconName kSymbols[] = {
     {"ellipsis", "overflow-menu"},
     {"square", "draw-rectangle"},
     {"circle", "draw-circle"},
+    {"circle.fill", "media-record"},
     {"display", "video-display"},
     {"rectangle.inset.filled", "games-config-background"},
     {"chart.bar.xaxis", "view-object-histogram-linear"},

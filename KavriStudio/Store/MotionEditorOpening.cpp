@@ -1,0 +1,17 @@
+#include "Store/MotionEditorOpening.hpp"
+
+#include "Store/StudioStore.hpp"
+
+namespace kavri {
+
+void openMotionEditor(StudioStore& store, const std::optional<Uuid>& clipID, bool keyframes) {
+    if (clipID) store.selectClip(*clipID);
+    const TimelineClip* clip = store.selectedTimelineClip();
+    if (!usesTimeline(store.project->workspace) || !clip ||
+        store.project->mediaRole(*clip) != TimelineMediaRole::video)
+        return;
+    store.motionEditorPage = std::string(keyframes ? "키프레임" : "프리셋");
+    store.openEffects("모션");
+}
+
+}  // namespace kavri

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <QToolButton>
+
+#include "Timeline/TimelinePanelHarness.hpp"
+#include "Timeline/TimelineToolPaletteView.hpp"
+
+namespace kavri::test {
+namespace {
+
+// A picture clip and a sound clip of one video on V1 and A1.
+struct PaletteSequence {
+    TimelineFixture f{30};
+    Uuid video = f.asset(MediaKind::video, 30);
+    Uuid picture = f.clip(video, TimelineMediaRole::video, 0, 0, 4);
+    Uuid sound = f.clip(video, TimelineMediaRole::audio, 0, 0, 4);
+};
+
+int listedTools(const TimelineToolPaletteView& palette) {
+    int n = 0;
+    for (TimelineTool tool : kTimelineTools) n += palette.button(tool) != nullptr;
+    return n;
+}
+
+TEST(TimelineToolPalette, ListsTheTypeToolAndTheExtrasOnlyWhereVideoIsEdited) {
+    struct Case {
+        Workspace workspace;
+        int tools;
+        bool extras;
+    };
+    for (const Case& c : {Case{Workspace::video, 9, true}, Case{Workspace::motion, 9, true},
+                          Case{Workspace::audio, 8, false}}) {
+        SCOPED_TRACE(toString(c.workspace));
+        PaletteSequence s;
+        s.f.project.workspace = c.workspace;
+        PanelHarness h(s.f.project);
+        TimelineToolPaletteView palette(h.store, true);
+        EXPECT_EQ(listedTools(palette), c.tools);
+        EXPECT_EQ(palette.maskButton() != nullptr, c.extras);
+        EXPECT_EQ(palette.motionCurveButton() != nullptr, c.extras);
+    }
+}
+
+TEST(TimelineToolPalette, ButtonsSayTheirToolAndChooseIt) {
+    PaletteSequence s;
+    PanelHarness h(s.f.project);
+    TimelineToolPaletteView column(h.store, true);
+    TimelineToolPaletteView row(h.store, false);
+    QToolButton* ripple = column.button(TimelineTool::ripple);
+    EXPECT_EQ(ripple->toolTip(), "리플 편집 · B");
+    EXPECT_EQ(ripple->accessibleName(), "리플 편집");
+    EXPECT_TRUE(ripple->text().isEmpty() || ripple->toolButtonStyle() == Qt::ToolButtonIconOnly)
+        << "the column shows the symbol alone";
+    EXPECT_EQ(row.button(TimelineTool::ripple)->text(), "B");
+    ripple->click();
+    EXPECT_EQ(*h.store->timelineTool, TimelineTool::ripple);
+    EXPECT_EQ(ripple->accessibleDescription(), "선택됨");
+    EXPECT_TRUE(row.button(TimelineTool::ripple)->isChecked()) << "every palette follows the store";
+    EXPECT_EQ(column.button(TimelineTool::selection)->accessibleDescription(), "");
+}
+
+TEST(TimelineToolPalette, TheExtrasFollowTheSelectedClipAndTheBusyStore) {
+    PaletteSequence s;
+    PanelHarness h(s.f.project);
+    TimelineToolPaletteView palette(h.store, true);
+    EXPECT_EQ(palette.motionCurveButton()->toolTip(), "모션 · 곡선");
+    EXPECT_EQ(palette.maskButton()->accessibleName(), "마스크 도구");
+    EXPECT_FALSE(palette.motionCurveButton()->isEnabled()) << "no clip selected";
+    EXPECT_FALSE(palette.maskButton()->isEnabled());
+
+    h.store->selectClip(s.sound);
+    EXPECT_FALSE(palette.motionCurveButton()->isEnabled()) << "a sound clip has no motion";
+    EXPECT_FALSE(palette.maskButton()->isEnabled());
+
+    h.store->selectClip(s.picture);
+    EXPECT_TRUE(palette.motionCurveButton()->isEnabled());
+    EXPECT_TRUE(palette.maskButton()->isEnabled());
+    palette.motionCurveButton()->click();
+    EXPECT_EQ(*h.store->motionEditorPage, "키프레임");
+    EXPECT_EQ(*h.store->effectLibraryPage, "모션");
+
+    h.store->isBusy = true;
+    for (TimelineTool tool : kTimelineTools)
+        if (QToolButton* b = palette.button(tool)) EXPECT_FALSE(b->isEnabled());
+    EXPECT_FALSE(palette.motionCurveButton()->isEnabled());
+    EXPECT_TRUE(palette.maskButton()->isEnabled()) << "the mask menu follows only the mask target";
+    EXPECT_TRUE(palette.positionButton()->isEnabled());
+}
+
+}  // namespace
+}  // namespace kavri::test
