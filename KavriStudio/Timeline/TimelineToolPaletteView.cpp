@@ -88,6 +88,7 @@ void TimelineToolPaletteView::rebuild() {
         box->addWidget(b, 0, Qt::AlignCenter);
         buttons_[tool] = b;
     }
+    captionsButton_ = nullptr;
     maskButton_ = nullptr;
     motionCurveButton_ = nullptr;
     if (listsTypeTool(store_->project->workspace)) addExtras(strip_, box);
@@ -116,7 +117,7 @@ void TimelineToolPaletteView::rebuild() {
     refresh();
 }
 
-// The video masks and the motion curves of the selected clip, after a separator.
+// Captions, the video masks and the motion curves of the selected clip, after a separator.
 void TimelineToolPaletteView::addExtras(QWidget* strip, QBoxLayout* box) {
     auto* line = new QWidget(strip);
     fillBackground(*line, StudioPalette::white(0.1));
@@ -137,6 +138,8 @@ void TimelineToolPaletteView::addExtras(QWidget* strip, QBoxLayout* box) {
         box->addWidget(b, 0, Qt::AlignCenter);
         return b;
     };
+    captionsButton_ = extra("captions.bubble", QStringLiteral("자막"), QStringLiteral("자막"));
+    connect(captionsButton_, &QToolButton::clicked, this, [this] { store_->focusCaptionUnderPlayhead(); });
     maskButton_ = extra("rectangle.dashed", QStringLiteral("마스크"), QStringLiteral("마스크 도구"));
     maskButton_->setPopupMode(QToolButton::InstantPopup);
     auto* masks = new QMenu(maskButton_);
@@ -155,6 +158,7 @@ void TimelineToolPaletteView::refresh() {
         b->setAccessibleDescription(selected ? QStringLiteral("선택됨") : QString());
         b->setEnabled(!*store_->isBusy);
     }
+    if (captionsButton_) captionsButton_->setEnabled(!*store_->isBusy);
     if (maskButton_) maskButton_->setEnabled(store_->hasVideoMaskTarget());
     if (motionCurveButton_) {
         const TimelineClip* clip = store_->selectedTimelineClip();

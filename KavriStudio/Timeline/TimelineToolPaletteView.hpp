@@ -40,6 +40,7 @@ public:
     QToolButton* button(TimelineTool tool) const;
     QToolButton* positionButton() const { return positionButton_; }
     // The extras of the video and motion workspaces; null elsewhere.
+    QToolButton* captionsButton() const { return captionsButton_; }
     QToolButton* maskButton() const { return maskButton_; }
     QToolButton* motionCurveButton() const { return motionCurveButton_; }
 
@@ -52,6 +53,7 @@ private:
     bool vertical_;
     std::map<TimelineTool, QToolButton*> buttons_;
     QToolButton* positionButton_ = nullptr;
+    QToolButton* captionsButton_ = nullptr;
     QToolButton* maskButton_ = nullptr;
     QToolButton* motionCurveButton_ = nullptr;
     QWidget* strip_ = nullptr;

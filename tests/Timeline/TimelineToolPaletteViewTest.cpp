@@ -36,6 +36,7 @@ TEST(TimelineToolPalette, ListsTheTypeToolAndTheExtrasOnlyWhereVideoIsEdited) {
         PanelHarness h(s.f.project);
         TimelineToolPaletteView palette(h.store, true);
         EXPECT_EQ(listedTools(palette), c.tools);
+        EXPECT_EQ(palette.captionsButton() != nullptr, c.extras);
         EXPECT_EQ(palette.maskButton() != nullptr, c.extras);
         EXPECT_EQ(palette.motionCurveButton() != nullptr, c.extras);
     }
@@ -65,6 +66,8 @@ TEST(TimelineToolPalette, TheExtrasFollowTheSelectedClipAndTheBusyStore) {
     TimelineToolPaletteView palette(h.store, true);
     EXPECT_EQ(palette.motionCurveButton()->toolTip(), "모션 · 곡선");
     EXPECT_EQ(palette.maskButton()->accessibleName(), "마스크 도구");
+    EXPECT_EQ(palette.captionsButton()->accessibleName(), "자막");
+    EXPECT_TRUE(palette.captionsButton()->isEnabled()) << "captions need no selection";
     EXPECT_FALSE(palette.motionCurveButton()->isEnabled()) << "no clip selected";
     EXPECT_FALSE(palette.maskButton()->isEnabled());
 
@@ -78,11 +81,14 @@ TEST(TimelineToolPalette, TheExtrasFollowTheSelectedClipAndTheBusyStore) {
     palette.motionCurveButton()->click();
     EXPECT_EQ(*h.store->motionEditorPage, "키프레임");
     EXPECT_EQ(*h.store->effectLibraryPage, "모션");
+    palette.captionsButton()->click();
+    EXPECT_EQ(*h.store->inspectorTab, "자막") << "the captions button opens the caption inspector";
 
     h.store->isBusy = true;
     for (TimelineTool tool : kTimelineTools)
         if (QToolButton* b = palette.button(tool)) EXPECT_FALSE(b->isEnabled());
     EXPECT_FALSE(palette.motionCurveButton()->isEnabled());
+    EXPECT_FALSE(palette.captionsButton()->isEnabled());
     EXPECT_TRUE(palette.maskButton()->isEnabled()) << "the mask menu follows only the mask target";
     EXPECT_TRUE(palette.positionButton()->isEnabled());
 }
