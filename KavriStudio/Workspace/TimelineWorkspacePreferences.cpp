@@ -63,8 +63,8 @@ TimelineWorkspacePreferences TimelineWorkspacePreferences::load(const UserDefaul
     return stored ? stored->normalized() : TimelineWorkspacePreferences{};
 }
 
-void TimelineWorkspacePreferences::save(UserDefaults& defaults) const {
-    saveStoredRecord(defaults, kDefaultsKey, normalized());
+bool TimelineWorkspacePreferences::save(UserDefaults& defaults) const {
+    return saveStoredRecord(defaults, kDefaultsKey, normalized());
 }
 
 }  // namespace kavri

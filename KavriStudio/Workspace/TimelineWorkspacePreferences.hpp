@@ -40,7 +40,7 @@ struct TimelineWorkspacePreferences {
     TimelineWorkspacePreferences normalized() const;
     // The stored preferences, normalised; the defaults when absent or unreadable. Never fails.
     static TimelineWorkspacePreferences load(const UserDefaults& defaults);
-    void save(UserDefaults& defaults) const;
+    bool save(UserDefaults& defaults) const;
 };
 void to_json(Json& j, const TimelineWorkspacePreferences& v);
 void from_json(const Json& j, TimelineWorkspacePreferences& v);
