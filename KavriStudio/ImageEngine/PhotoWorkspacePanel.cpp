@@ -46,7 +46,9 @@ PhotoWorkspacePanel::PhotoWorkspacePanel(std::shared_ptr<StudioStore> store, QWi
 void PhotoWorkspacePanel::arrange() {
     const Workspace workspace = store_->project->workspace;
     const bool liquify = workspace == Workspace::image && !*store_->showingHome;
-    const bool histogram = store_->isCreativePanelVisible(CreativePanelKind::histogram);
+    // A floating histogram has a window of its own.
+    const bool histogram = store_->isCreativePanelVisible(CreativePanelKind::histogram) &&
+                           store_->creativePanelLayout->state(CreativePanelKind::histogram).placement != TimelinePlacement::floating;
     if (liquify_->isHidden() == liquify) liquify_->setVisible(liquify);
     if (histogram_->isHidden() == histogram) histogram_->setVisible(histogram);
     setVisible(liquify || histogram);
