@@ -33,6 +33,8 @@ void addNavigationScenes(std::vector<Step>& steps, StudioStore& store, const Sho
 void addMediaScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The program monitor showing a frame of a generated clip, with the selected clip's outline.
 void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The editor with the adjustments panel floating in a window of its own over it.
+void addCreativePanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 // The speed and duration sheet (as opened, and refusing a speed) and the sequence settings sheet.
 void addTimelineSheetScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
