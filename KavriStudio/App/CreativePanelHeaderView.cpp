@@ -77,6 +77,7 @@ CreativePanelHeaderView::CreativePanelHeaderView(std::shared_ptr<StudioStore> st
     more->setIcon(symbolIcon("ellipsis"));
     more->setFixedSize(18, 24);
     more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     more->setToolTip(titleOf(active) + QStringLiteral(" 패널 위치"));
     more->setAccessibleName(more->toolTip());
     menu_ = new QMenu(more);

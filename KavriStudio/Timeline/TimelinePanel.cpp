@@ -167,6 +167,7 @@ void TimelinePanel::buildHeader(QBoxLayout* column) {
     dockMenu_->setIcon(symbolIcon("chevron.down"));
     dockMenu_->setIconSize(QSize(10, 10));
     dockMenu_->setPopupMode(QToolButton::InstantPopup);
+    dockMenu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     dockMenu_->setToolTip(QStringLiteral("타임라인 위치"));
     dockMenu_->setAccessibleName(QStringLiteral("타임라인 위치"));
     dockMenu_->setMenu(new QMenu(dockMenu_));
