@@ -104,15 +104,9 @@ void CreativePanelHeaderView::fillMenu() {
     menu_->clear();
     std::weak_ptr<StudioStore> weak = store_;
     const CreativePanelKind active = active_;
-    struct Place {
-        const char* text;
-        TimelinePlacement placement;
-    };
-    for (const Place& p : {Place{"아래에 도킹", TimelinePlacement::bottom}, Place{"왼쪽에 도킹", TimelinePlacement::left},
-                           Place{"오른쪽에 도킹", TimelinePlacement::right},
-                           Place{"별도 창으로 분리", TimelinePlacement::floating}}) {
-        TimelinePlacement placement = p.placement;
-        connect(menu_->addAction(QString::fromUtf8(p.text)), &QAction::triggered, this, [weak, active, placement] {
+    for (const auto& entry : kTimelinePlacementRawValues) {
+        const TimelinePlacement placement = entry.first;
+        connect(menu_->addAction(toQString(menuTitle(placement))), &QAction::triggered, this, [weak, active, placement] {
             if (auto s = weak.lock()) s->placeCreativePanel(active, placement);
         });
     }

@@ -175,17 +175,11 @@ void TimelinePanel::buildHeader(QBoxLayout* column) {
     auto fillDockMenu = [this] {
         QMenu* menu = dockMenu_->menu();
         menu->clear();
-        struct Place {
-            const char* text;
-            TimelinePlacement placement;
-        };
-        for (const Place& p : {Place{"아래에 도킹", TimelinePlacement::bottom}, Place{"왼쪽에 도킹", TimelinePlacement::left},
-                               Place{"오른쪽에 도킹", TimelinePlacement::right},
-                               Place{"별도 창으로 분리", TimelinePlacement::floating}}) {
-            QAction* item = menu->addAction(QString::fromUtf8(p.text));
+        for (const auto& entry : kTimelinePlacementRawValues) {
+            const TimelinePlacement placement = entry.first;
+            QAction* item = menu->addAction(toQString(menuTitle(placement)));
             item->setCheckable(true);
-            item->setChecked(*store_->timelinePlacement == p.placement);
-            TimelinePlacement placement = p.placement;
+            item->setChecked(*store_->timelinePlacement == placement);
             connect(item, &QAction::triggered, this, [this, placement] { store_->placeTimeline(placement); });
         }
         menu->addSeparator();

@@ -58,6 +58,16 @@ TimelineWorkspacePreferences TimelineWorkspacePreferences::normalized() const {
     return n;
 }
 
+std::string_view menuTitle(TimelinePlacement placement) {
+    switch (placement) {
+        case TimelinePlacement::bottom: return "아래에 도킹";
+        case TimelinePlacement::left: return "왼쪽에 도킹";
+        case TimelinePlacement::right: return "오른쪽에 도킹";
+        case TimelinePlacement::floating: return "별도 창으로 분리";
+    }
+    return {};
+}
+
 TimelineWorkspacePreferences TimelineWorkspacePreferences::load(const UserDefaults& defaults) {
     auto stored = loadStoredRecord<TimelineWorkspacePreferences>(defaults, kDefaultsKey);
     return stored ? stored->normalized() : TimelineWorkspacePreferences{};
