@@ -136,5 +136,33 @@ TEST(TimelineWorkspaceView, ThePlacementMenuMovesTheTimelineAndSavesTheArrangeme
     EXPECT_EQ(w.h.defaults.get<std::string>(TimelineWorkspacePreferences::kDefaultsKey).has_value(), true);
 }
 
+TEST(TimelineWorkspaceView, TheFloatingWindowKeepsItsFrameAndItsCloseButtonDocksTheTimeline) {
+    Workspace w;
+    StudioProject named = *w.h.store->project;
+    named.name = "예고편";
+    w.h.store->project = named;
+    w.h.store->timelineFloatingFrame = TimelineWindowFrame{100, 80, 600, 300};  // on the 800 × 600 offscreen screen
+    w.h.store->placeTimeline(TimelinePlacement::floating);
+    QWidget* window = w.view->floatingWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->objectName(), QStringLiteral("KAVRI.Timeline"));
+    EXPECT_EQ(window->parentWidget(), w.view->window()) << "keys pressed in it find the editor's store";
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("타임라인 · 예고편"));
+    EXPECT_EQ(window->geometry(), QRect(100, 80, 600, 300));
+    EXPECT_EQ(window->minimumSize(), QSize(560, 220));
+
+    named.name = "본편";
+    w.h.store->project = named;
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("타임라인 · 본편"));
+    window->setGeometry(150, 100, 620, 320);
+    EXPECT_EQ(w.h.store->timelineFloatingFrame, (TimelineWindowFrame{150, 100, 620, 320}));
+
+    window->close();
+    EXPECT_EQ(*w.h.store->timelinePlacement, TimelinePlacement::bottom);
+    EXPECT_EQ(*w.h.store->status, "타임라인을 아래에 배치했습니다");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(w.h.store->timelineFloatingFrame, (TimelineWindowFrame{150, 100, 620, 320})) << "kept for the next time";
+}
+
 }  // namespace
 }  // namespace kavri::test
