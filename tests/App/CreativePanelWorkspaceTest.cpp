@@ -39,18 +39,6 @@ void openEditor(StudioStore& store, Workspace workspace, const std::string& name
     store.focusedPanels = false;  // every panel of the layout shows, not only the focused one
 }
 
-// A second store over the same settings: the application started again.
-std::shared_ptr<StudioStore> restartedStore(ViewHarness& h) {
-    StudioStore::Options options;
-    options.services.interface = h.interface;
-    options.services.documents = h.neighbours;
-    options.services.timeline = h.timeline;
-    options.defaults = &h.defaults;
-    options.recoveryDirectory = h.app.folders().applicationSupport;
-    options.restoresLastSession = false;
-    return std::make_shared<StudioStore>(std::move(options));
-}
-
 struct Floating {
     ViewHarness h;
     QWidget editor;
@@ -217,7 +205,7 @@ TEST(StudioView, RestoresFloatingAndDockedPanelsOnTheNextStart) {
         EXPECT_EQ(*h.store->status, "패널 표시·위치·크기를 저장했습니다");
     }
 
-    std::shared_ptr<StudioStore> again = restartedStore(h);
+    std::shared_ptr<StudioStore> again = h.makeStore();  // the application started again
     openEditor(*again, Workspace::video);
     StudioView view(again, nullptr);
     view.resize(1440, 930);
