@@ -14,6 +14,7 @@
 #include "App/StudioWindowView.hpp"
 #include "App/WorkspaceDocuments.hpp"
 #include "Platform/Interface/SheetHistoryView.hpp"
+#include "Platform/Interface/ContinuousSlider.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -121,6 +122,13 @@ bool EditorShortcutHostView::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType()) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     QWidget* window = static_cast<QWidget*>(watched)->window();
+    // A focused slider of the window steps with the arrows, Home and End itself.
+    const bool sliderKey = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Up ||
+                           key->key() == Qt::Key_Down || key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
+    if (event->type() == QEvent::KeyPress && sliderKey &&
+        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        ContinuousSliderFocus::hasFocus(window))
+        return false;
     StudioStore* store = storeFor(window);
     controller_.setStore(store);
     EditorKeyboardController::KeyEvent keyEvent{keyPressFacts(*key), event->type() == QEvent::KeyPress, key->isAutoRepeat()};

@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "App/CommandSearchView.hpp"
+#include "App/CreativePanelDockView.hpp"
+#include "App/CreativePanelWindowView.hpp"
 #include "Model/ColorManagementView.hpp"
 #include "App/EditorNavigationRailView.hpp"
 #include "App/NewProjectView.hpp"
@@ -46,6 +48,7 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     statusBar_ = new StudioStatusBarView(store_, this);
     rows_->addWidget(titleBar_);
     rows_->addWidget(statusBar_);
+    panelWindows_ = new CreativePanelWindows(this);
 
     connections_.push_back(store_->showingHome.subscribe([this](bool) { showState(); }));
     connections_.push_back(store_->error.subscribe([this](const std::optional<std::string>&) { showError(); }));
@@ -56,11 +59,6 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
         if (source && !sourceWindow_) openSourceWindow(source);
     }));
     connections_.push_back(store_->showingExportSettings.subscribe([this](bool) { presentExportSettings(); }));
-    connections_.push_back(store_->creativePanelLayout.subscribe([this](const CreativePanelLayout&) { showInspector(); }));
-    connections_.push_back(store_->project.subscribe([this](const StudioProject&) { showInspector(); }));
-    connections_.push_back(store_->navigationCategory.subscribe([this](EditorNavigationCategory) { showInspector(); }));
-    connections_.push_back(store_->focusedCreativePanel.subscribe([this](CreativePanelKind) { showInspector(); }));
-    connections_.push_back(store_->focusedPanels.subscribe([this](bool) { showInspector(); }));
     showState();
     showError();
     presentNewProject();
@@ -110,6 +108,7 @@ void StudioView::showState() {
     mediaSidebar_ = nullptr;
     timelineWorkspace_ = nullptr;
     inspector_ = nullptr;
+    panelDocks_.clear();
     auto* column = new QVBoxLayout(middle_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
@@ -123,13 +122,20 @@ void StudioView::showState() {
             documentTabs_ = new WorkspaceDocumentTabsView(*documents_, store_, middle_);
             column->addWidget(documentTabs_);
         }
-        // Everything beside the monitor in one row, with the timeline docked around the row.
+        // Everything beside the monitor in one row over the bottom panel dock, with the timeline
+        // docked around both.
         auto* content = new QWidget(middle_);
-        auto* editorRow = new QHBoxLayout(content);
+        auto* contentColumn = new QVBoxLayout(content);
+        contentColumn->setContentsMargins(0, 0, 0, 0);
+        contentColumn->setSpacing(1);
+        auto* editorRow = new QHBoxLayout();
+        contentColumn->addLayout(editorRow, 1);
         editorRow->setContentsMargins(0, 0, 0, 0);
         editorRow->setSpacing(0);
         navigationRail_ = new EditorNavigationRailView(store_, content);
         editorRow->addWidget(navigationRail_);
+        panelDocks_.push_back(new CreativePanelDockView(store_, TimelinePlacement::left, content));
+        editorRow->addWidget(panelDocks_.back());
         editorArea_ = new StudioEditorAreaView(store_, content);
         mediaSidebar_ = new MediaSidebarView(store_, editorArea_, content);
         editorRow->addWidget(mediaSidebar_, 1);
@@ -137,19 +143,21 @@ void StudioView::showState() {
         photoPanels_ = new PhotoWorkspacePanel(store_, content);
         editorRow->addWidget(photoPanels_);
         editorRow->addSpacing(1);
-        inspector_ = new InspectorPanel(store_, false, content);
-        inspector_->setFixedWidth(static_cast<int>(store_->creativePanelLayout->rightWidth));
-        editorRow->addWidget(inspector_);
+        panelDocks_.push_back(new CreativePanelDockView(store_, TimelinePlacement::right, content));
+        editorRow->addWidget(panelDocks_.back());
+        inspector_ = panelDocks_.back()->adjustments();
+        panelDocks_.push_back(new CreativePanelDockView(store_, TimelinePlacement::bottom, content));
+        contentColumn->addWidget(panelDocks_.back());
         timelineWorkspace_ = new TimelineWorkspaceView(store_, content, middle_);
         column->addWidget(timelineWorkspace_, 1);
-        showInspector();
     }
     rows_->insertWidget(1, middle_, 1);
 }
 
-// The inspector stands right of the monitor while the workspace shows the adjustments panel.
-void StudioView::showInspector() {
-    if (inspector_) inspector_->setVisible(store_->isCreativePanelVisible(CreativePanelKind::adjustments));
+// The floating panels belong to the window the view is shown in.
+void StudioView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    panelWindows_->attach(store_, window());
 }
 
 // One alert per window shows the store's error; closing it clears the error, and clearing the

@@ -38,6 +38,8 @@ class WorkspaceDocumentTabsView;
 // It shows the store's errors in one alert, presents the sheets the store asks for and takes
 // files dropped on the window.
 class InspectorPanel;
+class CreativePanelDockView;
+class CreativePanelWindows;
 
 class StudioView : public QWidget {
 public:
@@ -63,7 +65,11 @@ public:
     MediaSidebarView* mediaSidebar() const { return mediaSidebar_; }
     // The editor area with the timeline docked beside it.
     TimelineWorkspaceView* timelineWorkspace() const { return timelineWorkspace_; }
+    // The inspector of the adjustments group in the right panel dock.
     InspectorPanel* inspector() const { return inspector_; }
+    // The left, right and bottom panel docks of the editor; empty on the home screen.
+    const std::vector<CreativePanelDockView*>& panelDocks() const { return panelDocks_; }
+    CreativePanelWindows* panelWindows() const { return panelWindows_; }
     NewProjectView* newProjectSheet() const { return newProject_; }
     ExportSettingsView* exportSheet() const { return exportSheet_; }
     QMessageBox* alert() const { return alert_; }
@@ -79,11 +85,11 @@ protected:
     void dragEnterEvent(QDragEnterEvent*) override;
     void dragMoveEvent(QDragMoveEvent*) override;
     void dropEvent(QDropEvent*) override;
+    void showEvent(QShowEvent*) override;
 
 private:
     void openSourceWindow(const std::shared_ptr<SourceMonitorController>& source);
     void showState();
-    void showInspector();
     void showError();
     void presentNewProject();
     void presentCommandSearch();
@@ -108,6 +114,8 @@ private:
     QPointer<SourceMonitorWindowView> sourceWindow_;
     TimelineWorkspaceView* timelineWorkspace_ = nullptr;
     InspectorPanel* inspector_ = nullptr;
+    std::vector<CreativePanelDockView*> panelDocks_;
+    CreativePanelWindows* panelWindows_ = nullptr;
     QPointer<NewProjectView> newProject_;
     QPointer<ExportSettingsView> exportSheet_;
     QPointer<QMessageBox> alert_;

@@ -99,10 +99,11 @@ std::map<Workspace, WorkspacePresentation> WorkspacePresentation::loadStored(con
     return map;
 }
 
-void WorkspacePresentation::store(UserDefaults& defaults, const std::map<Workspace, WorkspacePresentation>& presentations) {
+bool WorkspacePresentation::store(UserDefaults& defaults, const std::map<Workspace, WorkspacePresentation>& presentations) {
     try {
-        defaults.setValue(kDefaultsKey, Json(json::writeCompact(encodeAlternating(presentations))));
+        return defaults.setValue(kDefaultsKey, Json(json::writeCompact(encodeAlternating(presentations))));
     } catch (const std::exception&) {  // a value JSON cannot hold: nothing is written
+        return true;
     }
 }
 

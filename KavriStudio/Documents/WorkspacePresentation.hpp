@@ -41,8 +41,9 @@ struct WorkspacePresentation {
     static WorkspacePresentation normalized(Workspace workspace, WorkspacePresentation presentation);
     // The stored map, every entry normalised; empty when absent, too large or unreadable.
     static std::map<Workspace, WorkspacePresentation> loadStored(const UserDefaults& defaults);
-    // Writes the whole map; a map that cannot be encoded writes nothing.
-    static void store(UserDefaults& defaults, const std::map<Workspace, WorkspacePresentation>& presentations);
+    // Writes the whole map; a map that cannot be encoded writes nothing. False when the settings
+    // could not keep it.
+    static bool store(UserDefaults& defaults, const std::map<Workspace, WorkspacePresentation>& presentations);
 };
 void to_json(Json& j, const WorkspacePresentation& v);
 void from_json(const Json& j, WorkspacePresentation& v);

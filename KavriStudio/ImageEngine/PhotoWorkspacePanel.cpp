@@ -41,7 +41,9 @@ PhotoWorkspacePanel::PhotoWorkspacePanel(std::shared_ptr<StudioStore> store, QWi
 }
 
 void PhotoWorkspacePanel::arrange() {
-    const bool histogram = store_->isCreativePanelVisible(CreativePanelKind::histogram);
+    // A floating histogram has a window of its own.
+    const bool histogram = store_->isCreativePanelVisible(CreativePanelKind::histogram) &&
+                           store_->creativePanelLayout->state(CreativePanelKind::histogram).placement != TimelinePlacement::floating;
     if (histogram_->isHidden() == histogram) histogram_->setVisible(histogram);
     setVisible(histogram);
 }

@@ -28,8 +28,8 @@ void StoreDocumentServices::applyWorkspacePresentation(StudioStore& store, Works
     store.applyWorkspacePresentation(workspace);
 }
 
-void StoreDocumentServices::saveWorkspacePresentations(StudioStore& store, UserDefaults& defaults) {
-    store.saveWorkspacePresentations(defaults);
+bool StoreDocumentServices::saveWorkspacePresentations(StudioStore& store, UserDefaults& defaults) {
+    return store.saveWorkspacePresentations(defaults);
 }
 
 void StoreImageEngine::exportPhoto(const StudioProject&, const std::filesystem::path&, const ImageExportSettings&) {

@@ -111,7 +111,8 @@ public:
     // Panel arrangement per workspace. Defaults: the store's own record, apply and save.
     virtual void captureWorkspacePresentation(StudioStore& store, Workspace workspace);
     virtual void applyWorkspacePresentation(StudioStore& store, Workspace workspace);
-    virtual void saveWorkspacePresentations(StudioStore& store, UserDefaults& defaults);
+    // False when the settings could not keep them.
+    virtual bool saveWorkspacePresentations(StudioStore& store, UserDefaults& defaults);
 };
 
 // Image engine.

@@ -606,6 +606,10 @@ public:
     // Shows the panel where it is (the histogram in its floating window) when the workspace
     // offers it; otherwise nothing.
     void showCreativePanel(CreativePanelKind kind);
+    // Shows the panel at the placement (docks focus it) when the workspace offers it.
+    void placeCreativePanel(CreativePanelKind kind, TimelinePlacement placement);
+    // Hides the panel, keeping its placement and floating frame.
+    void hideCreativePanel(CreativePanelKind kind);
     // Makes the panel the focused one and selects the navigation category that shows it.
     void focusCreativePanel(CreativePanelKind kind);
     bool isCreativePanelEnabled(CreativePanelKind kind) const;
@@ -614,8 +618,9 @@ public:
     void recordWorkspacePresentation(Workspace workspace);
     // Sets the panel fields from the workspace's presentation (or its default), normalised.
     void applyWorkspacePresentation(Workspace workspace);
-    // Writes the current workspace's presentation into the stored map.
-    void saveWorkspacePresentations(UserDefaults& defaults);
+    // Writes the current workspace's presentation into the stored map; false when the settings
+    // could not keep it.
+    bool saveWorkspacePresentations(UserDefaults& defaults);
 
     // ---- editor navigation (StudioStoreNavigation.cpp) ----
     // None of these records an undo step; they change only the published panel and tool state.
@@ -770,5 +775,8 @@ private:
 
 // Why media cannot be placed on the timeline while other work runs.
 inline constexpr const char* kTimelineDropBusyMessage = "현재 작업이 끝난 뒤 미디어를 배치해 주세요.";
+// Why the panel arrangement was not saved.
+inline constexpr const char* kPanelLayoutSaveFailedMessage =
+    "작업 공간 배치를 저장하지 못했습니다. 설정 폴더에 쓸 수 있는지 확인해 주세요.";
 
 }  // namespace kavri

@@ -63,16 +63,22 @@ void StudioStore::importAdjustmentsPreset() {
     applyDocumentEdit(std::move(edited));
 }
 
+// Every part is written even when an earlier one failed, so that as much as possible is kept;
+// a failure is reported instead of the saved message.
 void StudioStore::savePanelLayout() {
-    services_.documents->saveWorkspacePresentations(*this, *defaults_);
+    bool saved = services_.documents->saveWorkspacePresentations(*this, *defaults_);
     bool adjustmentsVisible = creativePanelLayout->state(CreativePanelKind::adjustments).visible;
-    defaults_->set(CreativePanelLayout::kLegacyInspectorKey, adjustmentsVisible);
-    defaults_->set("libraryVisible", *libraryVisible);
-    MonitorWorkspacePreferences{*monitorPlacement != MonitorPlacement::docked, monitorFloatingFrame}.save(*defaults_);
+    saved &= defaults_->set(CreativePanelLayout::kLegacyInspectorKey, adjustmentsVisible);
+    saved &= defaults_->set("libraryVisible", *libraryVisible);
+    saved &= MonitorWorkspacePreferences{*monitorPlacement != MonitorPlacement::docked, monitorFloatingFrame}.save(*defaults_);
     TimelineWorkspacePreferences timeline{*timelinePlacement, *timelineBottomHeight, *timelineSideWidth,
                                           timelineFloatingFrame};
-    timeline.save(*defaults_);
-    creativePanelLayout->save(*defaults_);
+    saved &= timeline.save(*defaults_);
+    saved &= creativePanelLayout->save(*defaults_);
+    if (!saved) {
+        error = std::string(kPanelLayoutSaveFailedMessage);
+        return;
+    }
     status = std::string("패널 표시·위치·크기를 저장했습니다");
 }
 

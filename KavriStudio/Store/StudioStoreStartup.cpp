@@ -70,6 +70,21 @@ void StudioStore::showCreativePanel(CreativePanelKind kind) {
     creativePanelLayout = std::move(layout);
 }
 
+void StudioStore::placeCreativePanel(CreativePanelKind kind, TimelinePlacement placement) {
+    if (!isAvailable(kind, project->workspace)) return;
+    if (placement != TimelinePlacement::floating) focusCreativePanel(kind);
+    CreativePanelLayout layout = *creativePanelLayout;
+    layout.show(kind, placement);
+    creativePanelLayout = std::move(layout);
+    if (kind == K::histogram) photoHistogramVisible = true;
+}
+
+void StudioStore::hideCreativePanel(CreativePanelKind kind) {
+    CreativePanelLayout layout = *creativePanelLayout;
+    layout.hide(kind);
+    creativePanelLayout = std::move(layout);
+}
+
 void StudioStore::focusCreativePanel(CreativePanelKind kind) {
     focusedCreativePanel = kind;
     Workspace workspace = project->workspace;
@@ -151,12 +166,12 @@ void StudioStore::applyWorkspacePresentation(Workspace workspace) {
 }
 
 // Only the current workspace's entry comes from memory; the others stay as last written.
-void StudioStore::saveWorkspacePresentations(UserDefaults& defaults) {
+bool StudioStore::saveWorkspacePresentations(UserDefaults& defaults) {
     Workspace current = project->workspace;
     recordWorkspacePresentation(current);
     std::map<Workspace, WorkspacePresentation> stored = WorkspacePresentation::loadStored(defaults);
     stored[current] = workspacePresentations_[current];
-    WorkspacePresentation::store(defaults, stored);
+    return WorkspacePresentation::store(defaults, stored);
 }
 
 }  // namespace kavri

@@ -162,7 +162,39 @@ void TimelinePanel::buildHeader(QBoxLayout* column) {
     headerGrid_->setContentsMargins(10, 7, 10, 7);
     headerGrid_->setHorizontalSpacing(8);
     headerGrid_->setVerticalSpacing(5);
-    dockHandle_ = new DockHandle(*store_, *this, header_);
+    dockControl_ = new QWidget(header_);
+    auto* dock = new QHBoxLayout(dockControl_);
+    dock->setContentsMargins(0, 0, 0, 0);
+    dock->setSpacing(0);
+    dockHandle_ = new DockHandle(*store_, *this, dockControl_);
+    dock->addWidget(dockHandle_);
+    dockMenu_ = new QToolButton(dockControl_);
+    dockMenu_->setAutoRaise(true);
+    dockMenu_->setIcon(symbolIcon("chevron.down"));
+    dockMenu_->setIconSize(QSize(10, 10));
+    dockMenu_->setPopupMode(QToolButton::InstantPopup);
+    dockMenu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    dockMenu_->setToolTip(QStringLiteral("타임라인 위치"));
+    dockMenu_->setAccessibleName(QStringLiteral("타임라인 위치"));
+    dockMenu_->setMenu(new QMenu(dockMenu_));
+    // The check mark follows the placement each time the menu opens.
+    auto fillDockMenu = [this] {
+        QMenu* menu = dockMenu_->menu();
+        menu->clear();
+        for (const auto& entry : kTimelinePlacementRawValues) {
+            const TimelinePlacement placement = entry.first;
+            QAction* item = menu->addAction(toQString(menuTitle(placement)));
+            item->setCheckable(true);
+            item->setChecked(*store_->timelinePlacement == placement);
+            connect(item, &QAction::triggered, this, [this, placement] { store_->placeTimeline(placement); });
+        }
+        menu->addSeparator();
+        connect(menu->addAction(QStringLiteral("작업 공간 배치 저장")), &QAction::triggered, this,
+                [this] { store_->savePanelLayout(); });
+    };
+    connect(dockMenu_->menu(), &QMenu::aboutToShow, this, fillDockMenu);
+    fillDockMenu();
+    dock->addWidget(dockMenu_);
 
     transport_ = new QWidget(header_);
     auto* transport = new QHBoxLayout(transport_);
@@ -222,16 +254,16 @@ void TimelinePanel::buildHeader(QBoxLayout* column) {
 void TimelinePanel::arrangeHeader(bool twoRows) {
     if (headerTwoRows_ == twoRows && headerGrid_->count() > 0) return;
     headerTwoRows_ = twoRows;
-    for (QWidget* w : {dockHandle_, transport_, view_}) headerGrid_->removeWidget(w);
+    for (QWidget* w : {dockControl_, transport_, view_}) headerGrid_->removeWidget(w);
     for (int c = 0; c < 4; ++c) headerGrid_->setColumnStretch(c, 0);
     if (!twoRows) {
-        headerGrid_->addWidget(dockHandle_, 0, 0);
+        headerGrid_->addWidget(dockControl_, 0, 0);
         headerGrid_->addWidget(transport_, 0, 1);
         headerGrid_->addWidget(view_, 0, 3);
         headerGrid_->setColumnStretch(2, 1);
         headerGrid_->setColumnMinimumWidth(2, 6);
     } else {
-        headerGrid_->addWidget(dockHandle_, 0, 0);
+        headerGrid_->addWidget(dockControl_, 0, 0);
         headerGrid_->addWidget(view_, 0, 3);
         headerGrid_->setColumnStretch(2, 1);
         headerGrid_->setColumnMinimumWidth(2, 4);
@@ -240,7 +272,7 @@ void TimelinePanel::arrangeHeader(bool twoRows) {
 }
 
 int TimelinePanel::oneRowHeaderWidth() const {
-    return 10 + dockHandle_->sizeHint().width() + 8 + transport_->sizeHint().width() + 8 + 6 + 8 +
+    return 10 + dockControl_->sizeHint().width() + 8 + transport_->sizeHint().width() + 8 + 6 + 8 +
            view_->sizeHint().width() + 10;
 }
 

@@ -47,6 +47,8 @@ public:
     QToolButton* fitButton() const { return fit_; }
     QSlider* zoomSlider() const { return zoom_; }
     QWidget* dockHandle() const { return dockHandle_; }
+    // The placement menu beside the handle: the four places, then saving the arrangement.
+    QToolButton* dockMenuButton() const { return dockMenu_; }
     // The header's transport and view groups, in one row or (when the width is short) two.
     bool headerHasTwoRows() const { return headerTwoRows_; }
     QWidget* transportControls() const { return transport_; }
@@ -84,6 +86,8 @@ private:
     QBoxLayout* column_ = nullptr;
     QBoxLayout* body_ = nullptr;
     QWidget* dockHandle_ = nullptr;
+    QToolButton* dockMenu_ = nullptr;
+    QWidget* dockControl_ = nullptr;  // the handle and its menu
     QWidget* header_ = nullptr;
     QGridLayout* headerGrid_ = nullptr;
     QWidget* transport_ = nullptr;

@@ -1,6 +1,9 @@
 #include "Timeline/TimelineWorkspaceView.hpp"
 
+#include <QCloseEvent>
 #include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,8 +15,42 @@
 #include "Store/StudioStore.hpp"
 #include "Timeline/TimelinePanel.hpp"
 #include "Timeline/TimelineWorkspaceLayout.hpp"
+#include "Workspace/CreativePanelLayout.hpp"
 
 namespace kavri {
+
+namespace {
+
+TimelineWindowFrame frameOf(const QWidget& window) {
+    const QRect r = window.geometry();
+    return {static_cast<double>(r.x()), static_cast<double>(r.y()), static_cast<double>(r.width()),
+            static_cast<double>(r.height())};
+}
+
+// The stored frame of the floating timeline kept on the screens, when it is usable for a timeline
+// window; the fitting itself is the panel windows'.
+std::optional<QRect> fittedTimelineFrame(const std::optional<TimelineWindowFrame>& stored) {
+    TimelineWorkspacePreferences usable;
+    usable.floatingFrame = stored;
+    usable = usable.normalized();
+    if (!usable.floatingFrame) return std::nullopt;
+    std::vector<CreativePanelFrame> screens;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect r = screen->availableGeometry();
+        screens.push_back({static_cast<double>(r.x()), static_cast<double>(r.y()), static_cast<double>(r.width()),
+                           static_cast<double>(r.height())});
+    }
+    const TimelineWindowFrame& f = *usable.floatingFrame;
+    std::optional<CreativePanelFrame> fitted = fittedCreativePanelFrame({f.x, f.y, f.width, f.height}, screens);
+    if (!fitted) return std::nullopt;
+    return QRectF(fitted->x, fitted->y, fitted->width, fitted->height).toAlignedRect();
+}
+
+QString floatingTitle(const StudioProject& project) {
+    return QStringLiteral("타임라인 · ") + toQString(std::string(project.name));
+}
+
+}  // namespace
 
 TimelineDockTargetView::TimelineDockTargetView(StudioStore& store, TimelinePlacement placement, QWidget* parent)
     : QWidget(parent), store_(store), placement_(placement) {
@@ -100,6 +137,7 @@ TimelineWorkspaceView::TimelineWorkspaceView(std::shared_ptr<StudioStore> store,
     connections_.push_back(store_->scopesVisible.subscribe(rearrange));
     Workspace shown = store_->project->workspace;
     connections_.push_back(store_->project.subscribe([this, shown](const StudioProject& p) mutable {
+        if (floating_) floating_->setWindowTitle(floatingTitle(p));
         if (p.workspace == shown) return;
         shown = p.workspace;
         arrange();
@@ -119,6 +157,25 @@ void TimelineWorkspaceView::resizeEvent(QResizeEvent* event) {
     arrange();
 }
 
+// The floating window's moves are kept in the store; its close button docks the timeline at the
+// bottom, which then hides the window.
+bool TimelineWorkspaceView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != floating_.data()) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (floating_->isVisible()) store_->timelineFloatingFrame = frameOf(*floating_);
+            return false;
+        case QEvent::Close:
+            event->ignore();
+            store_->placeTimeline(TimelinePlacement::bottom);
+            window()->raise();
+            window()->activateWindow();
+            return true;
+        default: return false;
+    }
+}
+
 void TimelineWorkspaceView::arrange() {
     if (!content_) return;
     const TimelinePlacement placement = *store_->timelinePlacement;
@@ -129,13 +186,20 @@ void TimelineWorkspaceView::arrange() {
     // The floating timeline lives in a window of its own; the content fills the container.
     if (show && placement == TimelinePlacement::floating) {
         if (!floating_) {
-            floating_ = new QWidget(nullptr, Qt::Window);
-            floating_->setWindowTitle(QStringLiteral("타임라인"));
+            // A window of the editor window's own, so that keys pressed in it reach its store.
+            floating_ = new QWidget(window(), Qt::Window);
+            floating_->setObjectName(QStringLiteral("KAVRI.Timeline"));
             floating_->setAttribute(Qt::WA_DeleteOnClose, false);
+            floating_->setMinimumSize(560, 220);
             auto* layout = new QVBoxLayout(floating_);
             layout->setContentsMargins(0, 0, 0, 0);
-            const auto& frame = store_->timelineFloatingFrame;
-            floating_->resize(frame ? static_cast<int>(frame->width) : 900, frame ? static_cast<int>(frame->height) : 320);
+            floating_->resize(850, 320);
+            floating_->installEventFilter(this);
+        }
+        floating_->setWindowTitle(floatingTitle(*store_->project));
+        if (!floating_->isVisible()) {
+            if (std::optional<QRect> frame = fittedTimelineFrame(store_->timelineFloatingFrame)) floating_->setGeometry(*frame);
+            else if (QScreen* screen = window()->screen()) floating_->move(screen->availableGeometry().center() - floating_->rect().center());
         }
         if (panel_->parentWidget() != floating_) {
             panel_->setParent(floating_);
@@ -145,7 +209,10 @@ void TimelineWorkspaceView::arrange() {
         floating_->show();
     } else if (panel_->parentWidget() != this) {
         panel_->setParent(this);
-        if (floating_) floating_->hide();
+        if (floating_) {
+            if (floating_->isVisible()) store_->timelineFloatingFrame = frameOf(*floating_);
+            floating_->hide();
+        }
     }
 
     divider_->hide();

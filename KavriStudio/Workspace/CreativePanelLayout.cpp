@@ -150,7 +150,30 @@ CreativePanelLayout CreativePanelLayout::load(const UserDefaults& defaults) {
     return built;
 }
 
-void CreativePanelLayout::save(UserDefaults& defaults) const { saveStoredRecord(defaults, kDefaultsKey, normalized()); }
+bool CreativePanelLayout::save(UserDefaults& defaults) const { return saveStoredRecord(defaults, kDefaultsKey, normalized()); }
+
+std::optional<CreativePanelFrame> fittedCreativePanelFrame(const CreativePanelFrame& frame,
+                                                           const std::vector<CreativePanelFrame>& screens) {
+    if (!isUsable(frame) || screens.empty()) return std::nullopt;
+    auto overlap = [&frame](const CreativePanelFrame& s) {
+        double w = std::min(frame.x + frame.width, s.x + s.width) - std::max(frame.x, s.x);
+        double h = std::min(frame.y + frame.height, s.y + s.height) - std::max(frame.y, s.y);
+        return w > 0 && h > 0 ? w * h : 0.0;
+    };
+    const CreativePanelFrame* chosen = &screens.front();
+    double best = overlap(*chosen);
+    for (const CreativePanelFrame& s : screens)
+        if (double area = overlap(s); area > best) {
+            best = area;
+            chosen = &s;
+        }
+    CreativePanelFrame fitted;
+    fitted.width = std::min(frame.width, chosen->width);
+    fitted.height = std::min(frame.height, chosen->height);
+    fitted.x = std::min(std::max(frame.x, chosen->x), chosen->x + chosen->width - fitted.width);
+    fitted.y = std::min(std::max(frame.y, chosen->y), chosen->y + chosen->height - fitted.height);
+    return fitted;
+}
 
 void to_json(Json& j, const CreativePanelLayout& v) {
     j = Json::object();

@@ -83,9 +83,16 @@ struct CreativePanelLayout {
     // The stored layout (with the legacy "inspectorVisible" filling a missing adjustments entry),
     // normalised; the built-in layout when nothing readable is stored. Never fails.
     static CreativePanelLayout load(const UserDefaults& defaults);
-    void save(UserDefaults& defaults) const;
+    // False when the settings could not keep it.
+    bool save(UserDefaults& defaults) const;
 };
 void to_json(Json& j, const CreativePanelLayout& v);
+
+// A floating panel window's frame kept on the screens (their visible areas, in screen order): on
+// the screen it overlaps most (the earlier one on a tie, the first when it overlaps none), no
+// larger than that screen and moved inside it. None for an unusable frame or without screens.
+std::optional<CreativePanelFrame> fittedCreativePanelFrame(const CreativePanelFrame& frame,
+                                                           const std::vector<CreativePanelFrame>& screens);
 void from_json(const Json& j, CreativePanelLayout& v);
 
 // One array alternating keys and values: [key, value, key, value, ...]. Reading refuses an odd

@@ -52,6 +52,6 @@ MonitorWorkspacePreferences MonitorWorkspacePreferences::load(const UserDefaults
     return *stored;
 }
 
-void MonitorWorkspacePreferences::save(UserDefaults& defaults) const { saveStoredRecord(defaults, kDefaultsKey, *this); }
+bool MonitorWorkspacePreferences::save(UserDefaults& defaults) const { return saveStoredRecord(defaults, kDefaultsKey, *this); }
 
 }  // namespace kavri

@@ -26,7 +26,7 @@ struct MonitorWorkspacePreferences {
     // Not detached and no frame when absent or unreadable; a frame that is not finite or not
     // within 320…16000 × 300…16000 is dropped. Never fails.
     static MonitorWorkspacePreferences load(const UserDefaults& defaults);
-    void save(UserDefaults& defaults) const;
+    bool save(UserDefaults& defaults) const;
 };
 void to_json(Json& j, const MonitorWorkspacePreferences& v);
 void from_json(const Json& j, MonitorWorkspacePreferences& v);

@@ -23,12 +23,13 @@ std::optional<T> loadStoredRecord(const UserDefaults& defaults, const std::strin
 }
 
 // Stores the record's compact JSON text under the key; a value that cannot be encoded writes
-// nothing.
+// nothing. False when the settings could not keep the text durably.
 template <class T>
-void saveStoredRecord(UserDefaults& defaults, const std::string& key, const T& value) {
+bool saveStoredRecord(UserDefaults& defaults, const std::string& key, const T& value) {
     try {
-        defaults.setValue(key, Json(json::writeCompact(json::encode(value))));
+        return defaults.setValue(key, Json(json::writeCompact(json::encode(value))));
     } catch (const std::exception&) {  // a value JSON cannot hold: nothing is written
+        return true;
     }
 }
 

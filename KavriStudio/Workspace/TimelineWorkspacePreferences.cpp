@@ -58,13 +58,23 @@ TimelineWorkspacePreferences TimelineWorkspacePreferences::normalized() const {
     return n;
 }
 
+std::string_view menuTitle(TimelinePlacement placement) {
+    switch (placement) {
+        case TimelinePlacement::bottom: return "아래에 도킹";
+        case TimelinePlacement::left: return "왼쪽에 도킹";
+        case TimelinePlacement::right: return "오른쪽에 도킹";
+        case TimelinePlacement::floating: return "별도 창으로 분리";
+    }
+    return {};
+}
+
 TimelineWorkspacePreferences TimelineWorkspacePreferences::load(const UserDefaults& defaults) {
     auto stored = loadStoredRecord<TimelineWorkspacePreferences>(defaults, kDefaultsKey);
     return stored ? stored->normalized() : TimelineWorkspacePreferences{};
 }
 
-void TimelineWorkspacePreferences::save(UserDefaults& defaults) const {
-    saveStoredRecord(defaults, kDefaultsKey, normalized());
+bool TimelineWorkspacePreferences::save(UserDefaults& defaults) const {
+    return saveStoredRecord(defaults, kDefaultsKey, normalized());
 }
 
 }  // namespace kavri

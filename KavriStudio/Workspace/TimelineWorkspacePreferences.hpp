@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
@@ -13,6 +14,9 @@ namespace kavri {
 enum class TimelinePlacement { bottom, left, right, floating };
 KAVRI_ENUM(TimelinePlacement, {TimelinePlacement::bottom, "bottom"}, {TimelinePlacement::left, "left"},
            {TimelinePlacement::right, "right"}, {TimelinePlacement::floating, "floating"})
+
+// The placement's item in the docking menus of the timeline and the creative panels.
+std::string_view menuTitle(TimelinePlacement placement);
 
 // The floating timeline window's frame in screen points, origin at the bottom left.
 struct TimelineWindowFrame {
@@ -40,7 +44,7 @@ struct TimelineWorkspacePreferences {
     TimelineWorkspacePreferences normalized() const;
     // The stored preferences, normalised; the defaults when absent or unreadable. Never fails.
     static TimelineWorkspacePreferences load(const UserDefaults& defaults);
-    void save(UserDefaults& defaults) const;
+    bool save(UserDefaults& defaults) const;
 };
 void to_json(Json& j, const TimelineWorkspacePreferences& v);
 void from_json(const Json& j, TimelineWorkspacePreferences& v);

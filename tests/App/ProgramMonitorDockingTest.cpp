@@ -128,14 +128,7 @@ TEST(MonitorWindowController, ABurstOfChangesSynchronisesOnceAndZoomRequestsTogg
 TEST(MonitorWindowController, AStoredDetachedMonitorOpensAtItsFrameOnTheNextStart) {
     ViewHarness h;
     MonitorWorkspacePreferences{true, Rect{100, 120, 640, 480}}.save(h.defaults);
-    StudioStore::Options options;
-    options.services.interface = h.interface;
-    options.services.documents = h.neighbours;
-    options.services.timeline = h.timeline;
-    options.defaults = &h.defaults;
-    options.recoveryDirectory = h.app.folders().applicationSupport;
-    options.restoresLastSession = false;
-    auto store = std::make_shared<StudioStore>(std::move(options));
+    auto store = h.makeStore();
     openEditor(*store, Workspace::motion);
     EXPECT_EQ(*store->monitorPlacement, MonitorPlacement::floating);
 

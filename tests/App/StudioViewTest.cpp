@@ -68,7 +68,9 @@ TEST(StudioView, TheInspectorStandsRightOfTheMonitorWhileTheAdjustmentsPanelIsSh
     ASSERT_NE(view.inspector(), nullptr);
     EXPECT_TRUE(view.inspector()->isVisible());
     EXPECT_EQ(view.inspector()->width(), 330);
-    EXPECT_GT(view.inspector()->x(), view.editorArea()->geometry().right());
+    // In the right panel dock, under its header.
+    EXPECT_GT(view.inspector()->mapTo(&view, QPoint()).x(),
+              view.editorArea()->mapTo(&view, QPoint(view.editorArea()->width(), 0)).x());
     h.store->navigationCategory = EditorNavigationCategory::media;
     QApplication::processEvents();
     EXPECT_FALSE(view.inspector()->isVisible()) << "the media category shows the library instead";

@@ -66,7 +66,10 @@ struct ViewHarness {
     std::shared_ptr<WatchedTimeline> timeline = std::make_shared<WatchedTimeline>();
     std::shared_ptr<StudioStore> store;
 
-    ViewHarness() {
+    ViewHarness() { store = makeStore(); }
+
+    // A store over the harness's services and settings; a second one is the application started again.
+    std::shared_ptr<StudioStore> makeStore() {
         StudioStore::Options options;
         options.services.interface = interface;
         options.services.documents = neighbours;
@@ -74,7 +77,7 @@ struct ViewHarness {
         options.defaults = &defaults;
         options.recoveryDirectory = app.folders().applicationSupport;
         options.restoresLastSession = false;
-        store = std::make_shared<StudioStore>(std::move(options));
+        return std::make_shared<StudioStore>(std::move(options));
     }
 
     std::filesystem::path writeProject(const std::string& fileName, const std::string& name,

@@ -213,6 +213,7 @@ struct StoreHarness {
     testing::TemporaryFolder folder;
     ScopedMainQueue queue;
     MemoryUserDefaults defaults;
+    UserDefaults* settings = nullptr;  // when set before makeStore, used in place of `defaults`
     std::shared_ptr<Log> log = std::make_shared<Log>();
     std::shared_ptr<RecordingInterface> interface = make<RecordingInterface>();
     std::shared_ptr<RecordingDocuments> documents = make<RecordingDocuments>();
@@ -232,7 +233,7 @@ struct StoreHarness {
     void makeStore(bool managed = false) {
         StudioStore::Options options;
         options.services = {interface, documents, imageEngine, timeline, editor, photo, video, player};
-        options.defaults = &defaults;
+        options.defaults = settings ? settings : &defaults;
         options.clock = [this] { return Date(clockSeconds); };
         options.recoveryDirectory = folder / "Recovery";
         if (managed) options.projectRoot = folder / "Projects";

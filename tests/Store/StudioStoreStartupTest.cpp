@@ -208,5 +208,59 @@ TEST(StudioStoreStartup, KeepsEachWorkspacesArrangementAcrossASwitch) {
     EXPECT_TRUE(store.creativePanelLayout->state(K::colorNodes).visible) << "shown after the last save, kept in memory";
 }
 
+// Settings whose file cannot be written: values are seen in memory, every write reports failure.
+class UnwritableDefaults final : public UserDefaults {
+public:
+    std::optional<Json> value(const std::string& key) const override { return memory.value(key); }
+    bool setValue(const std::string& key, Json value) override {
+        memory.setValue(key, std::move(value));
+        return false;
+    }
+    MemoryUserDefaults memory;
+};
+
+TEST(StudioStoreStartup, ReportsALayoutSaveTheSettingsCouldNotKeep) {
+    StoreHarness h;
+    UnwritableDefaults unwritable;
+    h.settings = &unwritable;
+    h.makeStore();
+    h.store->status = std::string();
+    h.store->savePanelLayout();
+    EXPECT_EQ(*h.store->error, std::string(kPanelLayoutSaveFailedMessage));
+    EXPECT_EQ(*h.store->status, "") << "not announced as saved";
+}
+
+TEST(StudioStoreStartup, PlacesAndHidesPanelsWhereTheWorkspaceOffersThem) {
+    StoreHarness h;
+    StudioStore& s = *h.store;
+    s.switchWorkspace(Workspace::video);
+    s.placeCreativePanel(K::effects, P::left);
+    EXPECT_EQ(s.creativePanelLayout->state(K::effects), (CreativePanelState{P::left, true, std::nullopt}));
+    EXPECT_EQ(s.creativePanelLayout->selection.at(P::left), K::effects);
+    EXPECT_EQ(*s.focusedCreativePanel, K::effects) << "a docked panel is focused";
+
+    s.focusCreativePanel(K::adjustments);
+    s.placeCreativePanel(K::masks, P::floating);
+    EXPECT_EQ(s.creativePanelLayout->state(K::masks).placement, P::floating);
+    EXPECT_EQ(*s.focusedCreativePanel, K::adjustments) << "a floating panel takes no focus";
+
+    CreativePanelLayout before = *s.creativePanelLayout;
+    s.placeCreativePanel(K::layers, P::right);
+    EXPECT_EQ(*s.creativePanelLayout, before) << "layers are not offered for video";
+
+    CreativePanelLayout layout = *s.creativePanelLayout;
+    layout.panels[K::masks].floatingFrame = CreativePanelFrame{10, 20, 400, 300};
+    s.creativePanelLayout = layout;
+    s.hideCreativePanel(K::masks);
+    EXPECT_EQ(s.creativePanelLayout->state(K::masks),
+              (CreativePanelState{P::floating, false, CreativePanelFrame{10, 20, 400, 300}}))
+        << "hiding keeps the place and the window's frame";
+
+    s.switchWorkspace(Workspace::image);
+    s.photoHistogramVisible = false;
+    s.placeCreativePanel(K::histogram, P::right);
+    EXPECT_TRUE(*s.photoHistogramVisible) << "the histogram is computed once placed";
+}
+
 }  // namespace
 }  // namespace kavri::test

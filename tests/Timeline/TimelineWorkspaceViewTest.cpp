@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QMimeData>
+#include <QToolButton>
 
 #include "Platform/Interface/NativePanelDivider.hpp"
 #include "Timeline/TimelinePanelHarness.hpp"
@@ -113,6 +115,53 @@ TEST(TimelineWorkspaceView, TheHandleStartsTheDockDragOnceMovedFourPoints) {
     EXPECT_EQ(draggingDuringDrag, std::vector<bool>{true});
     EXPECT_FALSE(*w.h.store->timelineDragging) << "cleared when the drag ends";
     send(QEvent::MouseButtonRelease, {9, 5}, Qt::NoButton);
+}
+
+TEST(TimelineWorkspaceView, ThePlacementMenuMovesTheTimelineAndSavesTheArrangement) {
+    Workspace w;
+    QMenu* menu = w.view->panel()->dockMenuButton()->menu();
+    Q_EMIT menu->aboutToShow();
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QStringLiteral("—") : a->text());
+    EXPECT_EQ(texts, (QStringList{"아래에 도킹", "왼쪽에 도킹", "오른쪽에 도킹", "별도 창으로 분리", "—", "작업 공간 배치 저장"}));
+    EXPECT_TRUE(menu->actions()[0]->isChecked()) << "the current place is checked";
+    EXPECT_FALSE(menu->actions()[2]->isChecked());
+
+    menu->actions()[2]->trigger();
+    EXPECT_EQ(*w.h.store->timelinePlacement, TimelinePlacement::right);
+    EXPECT_EQ(*w.h.store->status, "타임라인을 오른쪽에 배치했습니다");
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(menu->actions()[2]->isChecked());
+    menu->actions()[5]->trigger();
+    EXPECT_EQ(w.h.defaults.get<std::string>(TimelineWorkspacePreferences::kDefaultsKey).has_value(), true);
+}
+
+TEST(TimelineWorkspaceView, TheFloatingWindowKeepsItsFrameAndItsCloseButtonDocksTheTimeline) {
+    Workspace w;
+    StudioProject named = *w.h.store->project;
+    named.name = "예고편";
+    w.h.store->project = named;
+    w.h.store->timelineFloatingFrame = TimelineWindowFrame{100, 80, 600, 300};  // on the 800 × 600 offscreen screen
+    w.h.store->placeTimeline(TimelinePlacement::floating);
+    QWidget* window = w.view->floatingWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->objectName(), QStringLiteral("KAVRI.Timeline"));
+    EXPECT_EQ(window->parentWidget(), w.view->window()) << "keys pressed in it find the editor's store";
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("타임라인 · 예고편"));
+    EXPECT_EQ(window->geometry(), QRect(100, 80, 600, 300));
+    EXPECT_EQ(window->minimumSize(), QSize(560, 220));
+
+    named.name = "본편";
+    w.h.store->project = named;
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("타임라인 · 본편"));
+    window->setGeometry(150, 100, 620, 320);
+    EXPECT_EQ(w.h.store->timelineFloatingFrame, (TimelineWindowFrame{150, 100, 620, 320}));
+
+    window->close();
+    EXPECT_EQ(*w.h.store->timelinePlacement, TimelinePlacement::bottom);
+    EXPECT_EQ(*w.h.store->status, "타임라인을 아래에 배치했습니다");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(w.h.store->timelineFloatingFrame, (TimelineWindowFrame{150, 100, 620, 320})) << "kept for the next time";
 }
 
 }  // namespace

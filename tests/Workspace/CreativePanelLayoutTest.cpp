@@ -127,5 +127,24 @@ TEST(CreativePanelLayout, SavesANormalisedLayoutThatLoadsBackEqual) {
     EXPECT_EQ(loaded, expected);
 }
 
+TEST(CreativePanelLayout, FitsAFloatingFrameOntoTheScreenItOverlapsMost) {
+    using F = CreativePanelFrame;
+    const std::vector<F> screens{{0, 0, 1920, 1080}, {1920, 0, 1280, 800}};
+    struct Case { F frame; std::vector<F> screens; std::optional<F> fitted; const char* why; };
+    const double nan = std::nan("");
+    for (const Case& c : {
+             Case{{100, 100, 380, 500}, screens, F{100, 100, 380, 500}, "inside the first screen"},
+             Case{{1800, 50, 400, 300}, screens, F{1920, 50, 400, 300}, "more on the second screen: moved onto it"},
+             Case{{5000, 5000, 400, 300}, screens, F{1520, 780, 400, 300}, "on no screen: the first, moved inside"},
+             Case{{2000, 0, 3000, 2000}, screens, F{1920, 0, 1280, 800}, "larger than its screen: shrunk to it"},
+             Case{{0, 0, 299, 300}, screens, std::nullopt, "narrower than a panel window"},
+             Case{{0, 0, nan, 300}, screens, std::nullopt, "not finite"},
+             Case{{0, 0, 400, 300}, {}, std::nullopt, "no screens"},
+         }) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(fittedCreativePanelFrame(c.frame, c.screens), c.fitted);
+    }
+}
+
 }  // namespace
 }  // namespace kavri

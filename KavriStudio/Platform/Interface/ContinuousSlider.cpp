@@ -1,0 +1,241 @@
+#include "Platform/Interface/ContinuousSlider.hpp"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/Interface/StudioPalette.hpp"
+
+namespace kavri {
+
+namespace {
+
+QPointer<ContinuousSlider>& focusedSlider() {
+    static QPointer<ContinuousSlider> focused;
+    return focused;
+}
+
+}  // namespace
+
+bool ContinuousSliderFocus::hasFocus(const QWidget* window) {
+    const ContinuousSlider* focused = focusedSlider().data();
+    return window && focused && focused->window() == window;
+}
+
+ContinuousSlider::ContinuousSlider(double lower, double upper, QWidget* parent)
+    : QWidget(parent), lower_(lower), upper_(upper) {
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+ContinuousSlider::~ContinuousSlider() {
+    if (focusedSlider() == this) focusedSlider() = nullptr;
+}
+
+std::optional<double> ContinuousSlider::clamped(double value, double lower, double upper) {
+    const double span = upper - lower;
+    if (!std::isfinite(value) || !std::isfinite(lower) || !std::isfinite(upper) || !std::isfinite(span) || !(lower < upper))
+        return std::nullopt;
+    return std::min(std::max(value, lower), upper);
+}
+
+void ContinuousSlider::setValue(double value) {
+    if (value_ == value) return;
+    value_ = value;
+    update();
+}
+
+void ContinuousSlider::setRange(double lower, double upper) {
+    if (lower == lower_ && upper == upper_) return;
+    lower_ = lower;
+    upper_ = upper;
+    if (drag_.isActive || drag_.isIgnoring || pointerActive_) abandonDrag();
+    update();
+}
+
+std::optional<ContinuousSliderContext> ContinuousSlider::liveContext() const {
+    if (!currentContext) return std::nullopt;
+    return currentContext();
+}
+
+void ContinuousSlider::contextChanged() {
+    if (dragContext_ && *dragContext_ != liveContext()) abandonDrag();
+}
+
+double ContinuousSlider::thumbCentre() const {
+    const double r = kThumbRadius;
+    const double w = width();
+    std::optional<double> v = clamped(value_, lower_, upper_);
+    if (!v || !(w > 2 * r)) return r;
+    return r + (w - 2 * r) * (*v - lower_) / (upper_ - lower_);
+}
+
+void ContinuousSlider::write(double value) {
+    value_ = value;
+    update();
+    if (onValue) onValue(value);
+}
+
+// Press (start == position) and every movement of one press, in the slider's own coordinates.
+void ContinuousSlider::updateDrag(double start, double position) {
+    if (!isEnabled()) {
+        abandonDrag();
+        return;
+    }
+    if (dragContext_ && *dragContext_ != liveContext()) {
+        abandonDrag();
+        return;
+    }
+    if (!drag_.isActive && !drag_.isIgnoring) {
+        setFocus(Qt::MouseFocusReason);  // ends text editing elsewhere
+        dragContext_ = liveContext();
+    }
+    const double r = kThumbRadius;
+    const double span = upper_ - lower_;
+    const double w = width();
+    if (drag_.isIgnoring || !std::isfinite(start) || !std::isfinite(value_) || !std::isfinite(position) ||
+        !std::isfinite(w) || !(w > 2 * r) || !clamped(lower_ + span * (position - r) / (w - 2 * r), lower_, upper_))
+        return;
+    if (!drag_.isActive) {
+        const double centre = thumbCentre();
+        // A press on or near the thumb keeps the thumb under the pointer; elsewhere it jumps there.
+        drag_.offset = std::abs(start - centre) <= r + 2 ? start - centre : 0;
+        drag_.width = w;
+        drag_.isActive = true;
+    }
+    std::optional<double> next;
+    if (std::isfinite(position - drag_.offset) && std::isfinite(drag_.width) && 2 * r < drag_.width)
+        next = clamped(lower_ + span * (position - drag_.offset - r) / (drag_.width - 2 * r), lower_, upper_);
+    if (!next || *next == value_) return;
+    const bool wasEditing = drag_.editing;
+    drag_.editing = true;
+    if (!wasEditing && onEditingChanged) onEditingChanged(true);
+    write(*next);
+}
+
+void ContinuousSlider::endDrag(double start, double position) {
+    if (drag_.isActive) updateDrag(start, position);
+    finishDrag();
+}
+
+void ContinuousSlider::finishDrag() {
+    const bool editing = drag_.editing;
+    drag_ = Drag{};
+    dragContext_.reset();
+    if (editing && onEditingChanged) onEditingChanged(false);
+}
+
+void ContinuousSlider::abandonDrag() {
+    const bool editing = drag_.editing;
+    drag_.isActive = false;
+    drag_.isIgnoring = true;
+    drag_.editing = false;
+    if (editing && onEditingChanged) onEditingChanged(false);
+    if (pointerActive_) return;  // the rest of this press is ignored
+    drag_ = Drag{};
+    dragContext_.reset();
+}
+
+void ContinuousSlider::commitDiscreteValue(double value) {
+    if (!isEnabled() || drag_.isActive) return;
+    std::optional<double> next = clamped(value, lower_, upper_);
+    if (!next || *next == value_) return;
+    if (onEditingChanged) onEditingChanged(true);
+    write(*next);
+    if (onEditingChanged) onEditingChanged(false);
+}
+
+void ContinuousSlider::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    pointerActive_ = true;
+    pressX_ = event->position().x();
+    updateDrag(*pressX_, *pressX_);
+}
+
+void ContinuousSlider::mouseMoveEvent(QMouseEvent* event) {
+    if (!pointerActive_ || !pressX_) return QWidget::mouseMoveEvent(event);
+    updateDrag(*pressX_, event->position().x());
+}
+
+void ContinuousSlider::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pointerActive_) return QWidget::mouseReleaseEvent(event);
+    pointerActive_ = false;
+    const double start = pressX_.value_or(event->position().x());
+    pressX_.reset();
+    endDrag(start, event->position().x());
+}
+
+void ContinuousSlider::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const bool known = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down ||
+                       key == Qt::Key_Home || key == Qt::Key_End;
+    const Qt::KeyboardModifiers blocking = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (!known || !isEnabled() || drag_.isActive || (event->modifiers() & blocking)) {
+        event->ignore();
+        return;
+    }
+    const double span = upper_ - lower_;
+    const double step = span * (event->modifiers() & Qt::ShiftModifier ? 0.001 : 0.01);
+    double next = value_;
+    switch (key) {
+        case Qt::Key_Right:
+        case Qt::Key_Up: next = value_ + step; break;
+        case Qt::Key_Left:
+        case Qt::Key_Down: next = value_ - step; break;
+        case Qt::Key_Home: next = lower_; break;
+        default: next = upper_; break;
+    }
+    if (clamped(next, lower_, upper_)) commitDiscreteValue(next);
+    event->accept();
+}
+
+void ContinuousSlider::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    focusedSlider() = this;
+    update();
+}
+
+void ContinuousSlider::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (focusedSlider() == this) focusedSlider() = nullptr;
+    update();
+}
+
+void ContinuousSlider::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    const bool disabled = event->type() == QEvent::EnabledChange && !isEnabled();
+    const bool inactive = event->type() == QEvent::ActivationChange && !isActiveWindow();
+    if (!disabled && !inactive) return;
+    if (drag_.isActive || drag_.isIgnoring || pointerActive_) abandonDrag();
+    if (hasFocus()) clearFocus();
+}
+
+void ContinuousSlider::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (focusedSlider() == this) focusedSlider() = nullptr;
+}
+
+void ContinuousSlider::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(isEnabled() ? 1.0 : 0.4);
+    const double r = kThumbRadius;
+    const double mid = height() / 2.0;
+    const double x = thumbCentre();
+    p.setPen(Qt::NoPen);
+    p.setBrush(StudioPalette::white(0.17));
+    p.drawRoundedRect(QRectF(r, mid - 1.5, std::max(width() - 2 * r, 0.0), 3), 1.5, 1.5);
+    p.setBrush(StudioPalette::grey(0.64));
+    p.drawRoundedRect(QRectF(r, mid - 1.5, std::max(x - r, 0.0), 3), 1.5, 1.5);
+    p.setBrush(StudioPalette::grey(0.9));
+    if (hasFocus()) p.setPen(QPen(StudioPalette::accent(), 1.5));
+    else p.setPen(QPen(StudioPalette::white(0.12), 0.5));
+    p.drawEllipse(QPointF(x, mid), r, r);
+}
+
+}  // namespace kavri
