@@ -15,6 +15,8 @@ class QTimer;
 namespace kavri {
 
 class NativePlayerView;
+class VideoPreviewCoverView;
+class TimelinePreviewScheduler;
 class VideoMonitorTransformOverlay;
 class StudioStore;
 class MonitorTitleControl;
@@ -28,6 +30,10 @@ public:
     ~VideoProgramMonitorView() override;
 
     NativePlayerView* playerView() const { return player_; }
+    // The paused frame over the player, shown while the window's paused frame belongs to the
+    // player's item and lies under the stopped playhead (or is a transition frame).
+    VideoPreviewCoverView* coverView() const { return cover_; }
+    bool showsCover() const;
     VideoMonitorTransformOverlay* transformOverlay() const { return overlay_; }
     MonitorTitleControl* titleControl() const { return title_; }
     QWidget* canvas() const { return canvas_; }
@@ -53,11 +59,14 @@ protected:
 
 private:
     void layoutPicture();
+    void refreshCover();
 
     std::shared_ptr<StudioStore> store_;
     MonitorTitleControl* title_ = nullptr;
     QWidget* canvas_ = nullptr;
     NativePlayerView* player_ = nullptr;
+    VideoPreviewCoverView* cover_ = nullptr;
+    TimelinePreviewScheduler* preview_ = nullptr;  // the store's, when it is the window's timeline preview
     VideoMonitorTransformOverlay* overlay_ = nullptr;
     QLabel* caption_ = nullptr;
     std::vector<Connection> connections_;
