@@ -122,6 +122,19 @@ TEST(TimelinePreviewScheduler, GivesThePausedFrameAsItsCompositorRenderedIt) {
     EXPECT_LT(after[0] + after[1] + after[2], before[0] + before[1] + before[2]) << "half as opaque over black";
 }
 
+// A store in the movie project's editor with these services.
+std::unique_ptr<StudioStore> editorStore(const MovieProject& movie, MemoryUserDefaults& defaults, StudioStore::Services services) {
+    StudioStore::Options options;
+    options.services = std::move(services);
+    options.defaults = &defaults;
+    options.recoveryDirectory = movie.folder.file("Recovery");
+    options.restoresLastSession = false;
+    auto store = std::make_unique<StudioStore>(std::move(options));
+    store->project = movie.project;
+    store->showingHome = false;
+    return store;
+}
+
 // A store that plays its timeline on a real player through the application's scheduler and transport.
 struct StoreOnAPlayer {
     MovieProject movie;
@@ -131,15 +144,10 @@ struct StoreOnAPlayer {
     std::unique_ptr<StudioStore> store;
 
     StoreOnAPlayer() {
-        StudioStore::Options options;
-        options.services.videoPreviewScheduler = preview;
-        options.services.transportPlayer = std::make_shared<AVTransportPlayer>(player);
-        options.defaults = &defaults;
-        options.recoveryDirectory = movie.folder.file("Recovery");
-        options.restoresLastSession = false;
-        store = std::make_unique<StudioStore>(std::move(options));
-        store->project = movie.project;
-        store->showingHome = false;
+        StudioStore::Services services;
+        services.videoPreviewScheduler = preview;
+        services.transportPlayer = std::make_shared<AVTransportPlayer>(player);
+        store = editorStore(movie, defaults, std::move(services));
     }
 };
 
@@ -227,15 +235,10 @@ struct StoreWithHeldPreparations {
     std::unique_ptr<StudioStore> store;
 
     StoreWithHeldPreparations() {
-        StudioStore::Options options;
-        options.services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(
+        StudioStore::Services services;
+        services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(
             player, nullptr, [this](std::function<void()> job) { held.push_back(std::move(job)); });
-        options.defaults = &defaults;
-        options.recoveryDirectory = movie.folder.file("Recovery");
-        options.restoresLastSession = false;
-        store = std::make_unique<StudioStore>(std::move(options));
-        store->project = movie.project;
-        store->showingHome = false;
+        store = editorStore(movie, defaults, std::move(services));
     }
 
     // Runs the preparation started last and hands its outcome to the main queue, without moving
