@@ -69,17 +69,19 @@ struct TimelinePreviewScheduler::State {
 };
 
 TimelinePreviewScheduler::TimelinePreviewScheduler(std::shared_ptr<av::Player> player,
-                                                   std::function<void(std::exception_ptr)> showFailure, Executor executor)
+                                                   std::function<void(std::exception_ptr)> showFailure, Executor executor,
+                                                   std::shared_ptr<videoengine::ProcessedSoundSource> processedSound)
     : state_(std::make_shared<State>()) {
     if (!executor) executor = [](std::function<void()> job) { dispatch::ThreadPool::shared().async(std::move(job)); };
     state_->player = std::move(player);
     state_->showFailure = std::move(showFailure);
     std::weak_ptr<State> weak = state_;
     state_->scheduler = Scheduler::make(
-        [executor = std::move(executor)](const LaidOutRequest& laidOut, std::function<void(Scheduler::Outcome)> done) {
-            executor([project = laidOut.request.project, done = std::move(done)] {
+        [executor = std::move(executor), processedSound = std::move(processedSound)](
+            const LaidOutRequest& laidOut, std::function<void(Scheduler::Outcome)> done) {
+            executor([project = laidOut.request.project, processedSound, done = std::move(done)] {
                 try {
-                    done(Scheduler::Outcome{videoengine::prepare(project)});
+                    done(Scheduler::Outcome{videoengine::prepare(project, {}, processedSound)});
                 } catch (...) {
                     done(Scheduler::Outcome{std::current_exception()});
                 }

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Published.hpp"
 #include "Store/StoreServices.hpp"
 #include "VideoEngine/PausedFrameCover.hpp"
+#include "VideoEngine/ProcessedSound.hpp"
 
 namespace kavri {
 
@@ -24,8 +25,9 @@ class TimelinePreviewScheduler final : public StoreVideoPreviewScheduler {
 public:
     // Where preparations run: the shared thread pool unless a test gives its own.
     using Executor = std::function<void(std::function<void()>)>;
+    // Sound at another speed or with audio effects is rendered by `processedSound` (refused without one).
     TimelinePreviewScheduler(std::shared_ptr<av::Player> player, std::function<void(std::exception_ptr)> showFailure,
-                             Executor executor = {});
+                             Executor executor = {}, std::shared_ptr<videoengine::ProcessedSoundSource> processedSound = nullptr);
     ~TimelinePreviewScheduler() override;
 
     const std::shared_ptr<av::Player>& player() const;
