@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Errors.hpp"
 #include "support/MediaFixtures.hpp"
 #include "support/MovieAssetFixture.hpp"
+#include "support/StudioErrorText.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
 #include "VideoEngine/ProcessedSound.hpp"
 
@@ -35,15 +36,6 @@ ProcessedSoundRequest doubleSpeed(const std::string& source) {
     request.expectedFrames = 24000;
     request.clipName = "tone";
     return request;
-}
-
-std::string messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const StudioError& e) {
-        return e.what();
-    }
-    return "";
 }
 
 TEST(SpeedProcessedSound, RendersSoundAtAnotherSpeedIntoItsPrivateFolderOncePerLivingLease) {
@@ -85,14 +77,14 @@ TEST(SpeedProcessedSound, RefusesEffectsAndUnreadableSoundWithTheClipsName) {
 
     ProcessedSoundRequest effects = doubleSpeed(tone);
     effects.settings.pan = 0.5;
-    EXPECT_EQ(messageOf([&] { source.renderedSoundLease(effects, {}); }), std::string(kProcessedSoundMessagePrefix) + "tone");
+    EXPECT_EQ(testing::studioErrorText([&] { source.renderedSoundLease(effects, {}); }), std::string(kProcessedSoundMessagePrefix) + "tone");
 
     ProcessedSoundRequest disabled = effects;  // effects switched off change nothing
     disabled.settings.isEnabled = false;
     EXPECT_TRUE(source.renderedSoundLease(disabled, {}));
 
     ProcessedSoundRequest missing = doubleSpeed(folder.file("gone.wav"));
-    EXPECT_EQ(messageOf([&] { source.renderedSoundLease(missing, {}); }),
+    EXPECT_EQ(testing::studioErrorText([&] { source.renderedSoundLease(missing, {}); }),
               std::string(kUnreadableSourceSoundMessagePrefix) + "tone");
 }
 
