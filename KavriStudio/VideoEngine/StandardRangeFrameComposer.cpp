@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Imaging/ColorSpace.hpp"
+#include "Platform/Imaging/ImageRenderer.hpp"
 
 namespace kavri::videoengine {
 namespace {
@@ -219,20 +220,25 @@ imaging::Image standardRangeWorkingImage(const av::PixelBuffer& frame, imaging::
         {}, imaging::Rect{0, 0, static_cast<double>(width), static_cast<double>(height)});
 }
 
-void encodeStandardRange(const imaging::Bitmap& linear, av::PixelBuffer& output) {
+void encodeStandardRange(const imaging::Image& frame, imaging::ColorSpace workingSpace, av::PixelBuffer& output) {
     const std::uint8_t* encode = tables().encode709.data();
-    tbb::parallel_for(tbb::blocked_range<int>(0, output.height(), 8), [&](const tbb::blocked_range<int>& rows) {
-        for (int y = rows.begin(); y < rows.end(); ++y) {
-            const auto* in = reinterpret_cast<const float*>(linear.row(y));
-            std::uint8_t* out = output.row(0, y);
-            for (int x = 0; x < output.width(); ++x, in += 4, out += 4) {
-                out[0] = encoded(encode, in[2]);
-                out[1] = encoded(encode, in[1]);
-                out[2] = encoded(encode, in[0]);
-                out[3] = 255;
-            }
-        }
-    });
+    const imaging::ColorMatrix3 toLinear709 = imaging::conversionMatrix(workingSpace, imaging::ColorSpace::extendedLinearSRGB);
+    std::array<float, 9> m{};
+    for (int i = 0; i < 9; ++i) m[i] = float(toLinear709.m[i]);
+    // Each span is encoded as the render finishes it: no float copy of the whole frame.
+    imaging::renderSpans(frame, imaging::PixelRect{0, 0, output.width(), output.height()},
+                         [&](int x, int y, int count, const imaging::Color* pixels) {
+                             std::uint8_t* out = output.row(0, y) + 4 * x;
+                             for (int i = 0; i < count; ++i, out += 4) {
+                                 const imaging::Color c = pixels[i];
+                                 const float k = c.a > 0 ? 1 / c.a : 0;
+                                 const float r = c.r * k, g = c.g * k, b = c.b * k;
+                                 out[0] = encoded(encode, m[6] * r + m[7] * g + m[8] * b);
+                                 out[1] = encoded(encode, m[3] * r + m[4] * g + m[5] * b);
+                                 out[2] = encoded(encode, m[0] * r + m[1] * g + m[2] * b);
+                                 out[3] = 255;
+                             }
+                         });
 }
 
 bool isStandardRangeFrame(const av::PixelBuffer& frame) {

@@ -310,16 +310,16 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
         frame = placed.composited(frame).cropped(canvas);
     }
     token.throwIfCancelled();
-    av::PixelBuffer output(context.width, context.height, av::PixelFormat::bgra8);
     if (instruction.colorMode() == VideoColorMode::rec709) {
-        // The canvas is opaque: linear BT.709 light, encoded through the table.
-        encodeStandardRange(images.render(frame, canvas, imaging::PixelFormat::rgbaFloat,
-                                          imaging::ColorSpace::extendedLinearSRGB, /*premultiplied=*/false),
-                            output);
-    } else {
-        copyInto(images.render(frame, canvas, imaging::PixelFormat::rgba8, videoColorSpace(instruction.colorMode())),
-                 output);
+        // The canvas is opaque: encoded through the table as the render finishes each span, into a
+        // kept buffer (every pixel is written).
+        av::PixelBuffer output = outputBuffer(context.width, context.height);
+        encodeStandardRange(frame, kVideoWorkingColorSpace, output);
+        applyColorModeAttachments(output, instruction.colorMode());
+        return output;
     }
+    av::PixelBuffer output(context.width, context.height, av::PixelFormat::bgra8);
+    copyInto(images.render(frame, canvas, imaging::PixelFormat::rgba8, videoColorSpace(instruction.colorMode())), output);
     applyColorModeAttachments(output, instruction.colorMode());
     return output;
 }
