@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "App/VideoMonitorTransformOverlay.hpp"
+#include "App/VideoPreviewCoverView.hpp"
 #include "Platform/Interface/NativePlayerView.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -20,6 +21,7 @@
 #include "Store/AVTransportPlayer.hpp"
 #include "Store/MonitorZoomRequest.hpp"
 #include "Store/StudioStore.hpp"
+#include "Store/TimelinePreviewScheduler.hpp"
 #include "Timeline/SequenceCanvasBoundaryOverlay.hpp"
 #include "Timeline/TimelineTimecode.hpp"
 
@@ -72,6 +74,8 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
     player_ = new NativePlayerView(canvas_);
     if (auto* transport = dynamic_cast<AVTransportPlayer*>(store_->services().transportPlayer.get()))
         player_->setPlayer(transport->player());
+    cover_ = new VideoPreviewCoverView(canvas_);  // above the player, beneath the overlays
+    cover_->hide();
     boundary_ = new SequenceCanvasBoundaryOverlay(canvas_);
     overlay_ = new VideoMonitorTransformOverlay(store_, canvas_);
 
@@ -84,12 +88,22 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
         layoutPicture();
         refreshCaption();
     }));
-    connections_.push_back(store_->playheadTime.subscribe([refreshCaption](double) { refreshCaption(); }));
+    connections_.push_back(store_->playheadTime.subscribe([this, refreshCaption](double) {
+        refreshCaption();
+        refreshCover();
+    }));
+    connections_.push_back(store_->shuttleRate.subscribe([this](double) { refreshCover(); }));
+    preview_ = dynamic_cast<TimelinePreviewScheduler*>(store_->services().videoPreviewScheduler.get());
+    if (preview_) {
+        connections_.push_back(preview_->pausedPreviewFrame.subscribe(
+            [this](const std::optional<videoengine::PausedVideoFrame>&) { refreshCover(); }));
+    }
     connections_.push_back(scaleChanges().subscribe([this] {
         title_->refresh();
         layoutPicture();
     }));
     refreshCaption();
+    refreshCover();
 }
 
 VideoProgramMonitorView::~VideoProgramMonitorView() { connections_.clear(); }
@@ -110,6 +124,8 @@ void VideoProgramMonitorView::layoutPicture() {
     const bool shown = r.width > 0 && r.height > 0;
     player_->setGeometry(picture);
     player_->setVisible(shown);
+    cover_->setGeometry(picture);
+    refreshCover();
     overlay_->setGeometry(picture);
     overlay_->setVisible(shown);
     const Rect v = visibleRect();
@@ -119,6 +135,23 @@ void VideoProgramMonitorView::layoutPicture() {
     boundary_->setCanvas(static_cast<double>(project.canvasWidth), static_cast<double>(project.canvasHeight));
     boundary_->setVisible(usesTimeline(project.workspace) && !project.clips.empty());
     boundary_->update();
+}
+
+bool VideoProgramMonitorView::showsCover() const {
+    if (!preview_ || !preview_->pausedPreviewFrame->has_value() || !player_->isVisibleTo(this)) return false;
+    return videoengine::showsPausedFrame(**preview_->pausedPreviewFrame, preview_->shownItemID(), *store_->shuttleRate,
+                                         *store_->playheadTime, static_cast<double>(store_->project->frameRate));
+}
+
+void VideoProgramMonitorView::refreshCover() {
+    if (!cover_) return;
+    if (showsCover()) {
+        cover_->showFrame(**preview_->pausedPreviewFrame);
+        cover_->show();
+        return;
+    }
+    cover_->hide();
+    cover_->removeFrame();
 }
 
 QString VideoProgramMonitorView::caption() const {

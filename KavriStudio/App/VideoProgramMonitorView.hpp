@@ -16,6 +16,8 @@ namespace kavri {
 
 class NativePlayerView;
 class SequenceCanvasBoundaryOverlay;
+class VideoPreviewCoverView;
+class TimelinePreviewScheduler;
 class VideoMonitorTransformOverlay;
 class StudioStore;
 class MonitorTitleControl;
@@ -29,6 +31,10 @@ public:
     ~VideoProgramMonitorView() override;
 
     NativePlayerView* playerView() const { return player_; }
+    // The paused frame over the player, shown while the window's paused frame belongs to the
+    // player's item and lies under the stopped playhead (or is a transition frame).
+    VideoPreviewCoverView* coverView() const { return cover_; }
+    bool showsCover() const;
     VideoMonitorTransformOverlay* transformOverlay() const { return overlay_; }
     // The sequence canvas's outline over the whole picture area, shown while the timeline has clips.
     SequenceCanvasBoundaryOverlay* canvasBoundary() const { return boundary_; }
@@ -56,12 +62,15 @@ protected:
 
 private:
     void layoutPicture();
+    void refreshCover();
 
     std::shared_ptr<StudioStore> store_;
     MonitorTitleControl* title_ = nullptr;
     QWidget* canvas_ = nullptr;
     NativePlayerView* player_ = nullptr;
     SequenceCanvasBoundaryOverlay* boundary_ = nullptr;
+    VideoPreviewCoverView* cover_ = nullptr;
+    TimelinePreviewScheduler* preview_ = nullptr;  // the store's, when it is the window's timeline preview
     VideoMonitorTransformOverlay* overlay_ = nullptr;
     QLabel* caption_ = nullptr;
     std::vector<Connection> connections_;

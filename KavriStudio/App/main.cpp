@@ -9,7 +9,6 @@
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "Platform/Interface/StudioBrandMark.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
-#include "VideoEngine/SpeedRenderedSound.hpp"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -33,8 +32,6 @@ int main(int argc, char** argv) {
         QApplication::setWindowIcon(QIcon(QString::fromStdString(icon->string())));
 
     kavri::dispatch::MainQueue::install(std::make_shared<kavri::dispatch::QtMainQueue>());
-    // Clips played at another speed sound from their speed renders, in preview and export alike.
-    kavri::videoengine::installDefaultProcessedSound(kavri::videoengine::SpeedRenderedSound::application());
     int result = 0;
     {
         kavri::StudioWindowSystem::Options options;

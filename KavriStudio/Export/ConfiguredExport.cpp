@@ -114,7 +114,7 @@ void exportMovie(const StudioProject& project, const std::filesystem::path& dest
     const bool soundOnly = settings.codec == VideoExportCodec::aac;
     const videoengine::VideoExportRenderPlan plan = videoengine::VideoExportRenderPlan::make(
         project, {pictureSide(size.width), pictureSide(size.height), settings.colorMode, settings.frameRate, soundOnly});
-    videoengine::PreparedTimeline prepared = videoengine::prepare(plan.project, token);
+    videoengine::PreparedTimeline prepared = videoengine::prepare(plan.project, token, videoengine::SpeedProcessedSound::application());
     const av::Composition& composition = *prepared.composition;
     const bool sound = compositionHasSound(composition);
     if (soundOnly && !sound) throw StudioError(kNoAudioToExportMessage);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "VideoEngine/ProcessedSound.hpp"
 
 namespace kavri {
 namespace {
@@ -26,7 +27,9 @@ bool hasVisualClip(const StudioProject& p) {
 ExportPreviewController::ExportPreviewController(Prepare prepare, CheckBudget checkBudget, std::shared_ptr<av::FrameSink> sink)
     : prepare_(std::move(prepare)), checkBudget_(std::move(checkBudget)) {
     if (!prepare_)
-        prepare_ = [](const StudioProject& p, const dispatch::CancellationToken& token) { return videoengine::prepare(p, token); };
+        prepare_ = [](const StudioProject& p, const dispatch::CancellationToken& token) {
+            return videoengine::prepare(p, token, videoengine::SpeedProcessedSound::application());
+        };
     if (!checkBudget_)
         checkBudget_ = [](double w, double h) { checkPreviewBudget(availableMemoryBytes(), w, h); };
     av::PlayerOptions options;

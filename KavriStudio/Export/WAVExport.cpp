@@ -41,7 +41,7 @@ void renderWAVMix(const StudioProject& project, const std::filesystem::path& fil
     validateWAVExportLimits(bitDepth, sampleRate, project.timelineDuration());
     token.throwIfCancelled();
     if (progress) progress(0);
-    videoengine::PreparedTimeline prepared = videoengine::prepare(project, token);
+    videoengine::PreparedTimeline prepared = videoengine::prepare(project, token, videoengine::SpeedProcessedSound::application());
     if (!compositionHasSound(*prepared.composition)) throw StudioError(kNoAudioToExportMessage);
     const std::int64_t total = std::llround(project.timelineDuration() * static_cast<double>(sampleRate));
     const std::int64_t required = total * 2 * (bitDepth / 8) + kSpaceMargin;

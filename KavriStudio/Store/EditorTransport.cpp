@@ -5,12 +5,19 @@
 
 #include "Store/SourceMonitorController.hpp"
 #include "Store/StudioStore.hpp"
+#include "Store/TimelinePreviewScheduler.hpp"
 
 namespace kavri {
 
 namespace {
 constexpr double kObserverInterval = 0.1;
 constexpr double kFallbackInterval = 0.1;
+
+// The window's timeline preview publishes the paused frame; other schedulers have none.
+void presentPausedFrame(StudioStore& store) {
+    if (auto* preview = dynamic_cast<TimelinePreviewScheduler*>(store.services().videoPreviewScheduler.get()))
+        preview->presentPausedFrame();
+}
 }  // namespace
 
 EditorTransport::EditorTransport(StudioStore& store, std::shared_ptr<TransportPlayer> player)
@@ -62,9 +69,12 @@ void EditorTransport::seek(double seconds, bool pausing) {
     seeking_ = true;
     const std::uint64_t item = player_->currentItem();
     std::weak_ptr<bool> alive = alive_;
-    player_->seek(t, [this, alive, generation, item](bool) {
+    player_->seek(t, [this, alive, generation, item](bool finished) {
         if (!alive.lock()) return;
-        if (seekGeneration_ == generation && player_->currentItem() == item) seeking_ = false;
+        if (seekGeneration_ != generation || player_->currentItem() != item) return;
+        seeking_ = false;
+        // The sought frame is on screen: while paused it becomes the paused frame.
+        if (finished && player_->rate() == 0) presentPausedFrame(store_);
     });
 }
 
@@ -84,6 +94,7 @@ void EditorTransport::shuttle(int direction) {
     const double sign = direction < 0 ? -1.0 : 1.0;
     const double rate = sign * previous > 0 ? sign * std::clamp(2 * std::abs(previous), 1.0, 8.0) : sign;
     store_.shuttleRate = rate;
+    presentPausedFrame(store_);  // playing: no paused frame
     if (rate > 0 && currentTime() >= timelineEnd()) seek(0, false);
     if (player_ && player_->currentItem() != 0 && player_->canPlay(rate)) {
         player_->play(rate);
@@ -126,6 +137,7 @@ void EditorTransport::handlePeriodicTime(double seconds) {
         return;
     store_.playheadTime = std::clamp(seconds, 0.0, std::max(0.0, timelineEnd()));
     if (*store_.shuttleRate != 0) store_.shuttleRate = player_->rate();
+    if (*store_.shuttleRate == 0 && player_->rate() == 0) presentPausedFrame(store_);  // stopped or paused
 }
 
 EditorTransport& StudioStore::editorTransport() {

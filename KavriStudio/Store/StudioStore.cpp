@@ -38,7 +38,8 @@ StudioStore::Services StudioStore::applicationServices() {
     services.photoPreviewRenderer = std::make_shared<PhotoPreviewRenderer>(engine);
     // The preview scheduler shows prepared timelines on the player the transport drives.
     auto player = std::make_shared<av::Player>(av::PlayerOptions{.output = av::makeSystemSoundOutput()});
-    services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(player, nullptr);
+    services.videoPreviewScheduler =
+        std::make_shared<TimelinePreviewScheduler>(player, nullptr, nullptr, videoengine::SpeedProcessedSound::application());
     services.transportPlayer = std::make_shared<AVTransportPlayer>(player);
     services.timeline = std::make_shared<TransportTimelineServices>();
     services.editor = std::make_shared<StoreApplicationEditorService>();

@@ -5,6 +5,7 @@
 
 #include "Platform/AV/PlayerItem.hpp"
 #include "Platform/Dispatch/ThreadPool.hpp"
+#include "Store/EditorTransport.hpp"
 #include "Store/StudioStore.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
 #include "VideoEngine/TimelineVideoCompositor.hpp"
@@ -33,41 +34,63 @@ struct TimelinePreviewScheduler::State {
     Uuid shownItemID;  // new with every new player item
     // The processed sound files the shown item plays; they stay while it may read them.
     std::vector<std::shared_ptr<const videoengine::ProcessedSoundLease>> shownLeases;
+    std::optional<VideoPreviewContext> shownContext;
+    // The previous item's last frame, kept over a new item of the same project until it has its own.
+    std::optional<videoengine::PausedVideoFrame> transition;
     std::shared_ptr<Scheduler> scheduler;
 
-    void show(const LaidOutRequest& laidOut, videoengine::PreparedTimeline prepared) {
+    // Whether it made a new player item.
+    bool show(const LaidOutRequest& laidOut, videoengine::PreparedTimeline prepared) {
         const auto item = player->currentItem();
+        const std::optional<VideoPreviewContext> previousContext = std::exchange(shownContext, laidOut.request.context);
         if (item && shownLayout == laidOut.layout &&
             item->composition()->trackIDs() == prepared.composition->trackIDs()) {
             item->setVideoCompositionAndAudioMix(std::move(prepared.videoComposition), std::move(prepared.audioMix));
-            return;
+            return false;
         }
+        const bool sameProject = previousContext && previousContext->session == laidOut.request.context.session &&
+                                 previousContext->projectID == laidOut.request.context.projectID;
+        const auto previous = sameProject && item && prepared.videoComposition ? lastComposedFrame(*item) : std::nullopt;
         player->replaceCurrentItem(std::make_shared<av::PlayerItem>(
             prepared.composition, std::move(prepared.videoComposition), std::move(prepared.audioMix)));
         shownLeases = std::move(prepared.audioCacheLeases);
         shownLayout = laidOut.layout;
         shownItemID = Uuid::random();
+        transition.reset();
+        if (previous) {
+            transition = videoengine::PausedVideoFrame{previous->time.seconds(), shownItemID, true, previous->frame,
+                                                       previous->colorMode};
+        }
+        return true;
+    }
+
+    static std::optional<videoengine::TimelineVideoCompositor::Snapshot> lastComposedFrame(const av::PlayerItem& item) {
+        const auto compositor = std::dynamic_pointer_cast<videoengine::TimelineVideoCompositor>(item.customVideoCompositor());
+        if (!compositor) return std::nullopt;
+        return compositor->snapshot();
     }
 };
 
 TimelinePreviewScheduler::TimelinePreviewScheduler(std::shared_ptr<av::Player> player,
-                                                   std::function<void(std::exception_ptr)> showFailure, Executor executor)
+                                                   std::function<void(std::exception_ptr)> showFailure, Executor executor,
+                                                   std::shared_ptr<videoengine::ProcessedSoundSource> processedSound)
     : state_(std::make_shared<State>()) {
     if (!executor) executor = [](std::function<void()> job) { dispatch::ThreadPool::shared().async(std::move(job)); };
     state_->player = std::move(player);
     state_->showFailure = std::move(showFailure);
     std::weak_ptr<State> weak = state_;
     state_->scheduler = Scheduler::make(
-        [executor = std::move(executor)](const LaidOutRequest& laidOut, std::function<void(Scheduler::Outcome)> done) {
-            executor([project = laidOut.request.project, done = std::move(done)] {
+        [executor = std::move(executor), processedSound = std::move(processedSound)](
+            const LaidOutRequest& laidOut, std::function<void(Scheduler::Outcome)> done) {
+            executor([project = laidOut.request.project, processedSound, done = std::move(done)] {
                 try {
-                    done(Scheduler::Outcome{videoengine::prepare(project)});
+                    done(Scheduler::Outcome{videoengine::prepare(project, {}, processedSound)});
                 } catch (...) {
                     done(Scheduler::Outcome{std::current_exception()});
                 }
             });
         },
-        [weak](const LaidOutRequest& laidOut, Scheduler::Outcome outcome) {
+        [this, weak](const LaidOutRequest& laidOut, Scheduler::Outcome outcome) {
             const auto state = weak.lock();
             if (!state) return;
             if (state->store && !state->store->acceptsVideoPreview(laidOut.request)) return;
@@ -79,8 +102,13 @@ TimelinePreviewScheduler::TimelinePreviewScheduler(std::shared_ptr<av::Player> p
                 }
                 return;
             }
-            state->show(laidOut, std::get<videoengine::PreparedTimeline>(std::move(outcome)));
-            if (state->store) state->store->videoPreviewShown();
+            const bool newItem = state->show(laidOut, std::get<videoengine::PreparedTimeline>(std::move(outcome)));
+            if (!state->store) return;
+            state->store->videoPreviewShown();
+            // The last picture stays over a new item until it shows the playhead's own frame; a
+            // new item starts at 0, so it is sought to the playhead, playing or not.
+            presentPausedFrame();
+            if (newItem) state->store->editorTransport().seek(*state->store->playheadTime, false);
         },
         {}, kLeastPreparationInterval);
 }
@@ -89,26 +117,55 @@ TimelinePreviewScheduler::~TimelinePreviewScheduler() { state_->scheduler->inval
 
 const std::shared_ptr<av::Player>& TimelinePreviewScheduler::player() const { return state_->player; }
 
+std::optional<Uuid> TimelinePreviewScheduler::shownItemID() const {
+    if (!state_->player->currentItem()) return std::nullopt;
+    return state_->shownItemID;
+}
+
 void TimelinePreviewScheduler::attach(StudioStore& store) { state_->store = &store; }
 
 std::optional<videoengine::PausedVideoFrame> TimelinePreviewScheduler::pausedFrame(double time) const {
     const auto item = state_->player->currentItem();
     if (!item) return std::nullopt;
-    const auto compositor = std::dynamic_pointer_cast<videoengine::TimelineVideoCompositor>(item->customVideoCompositor());
     const std::optional<av::VideoComposition> video = item->videoComposition();
-    if (!compositor || !video) return std::nullopt;
+    if (!video) return std::nullopt;
+    // Until the item has composed the frame under `time`, a new item keeps the previous picture.
+    std::optional<videoengine::PausedVideoFrame> frame = composedFrame(*item, *video, time);
+    if (!frame) return state_->transition;
+    state_->transition.reset();
+    return frame;
+}
+
+std::optional<videoengine::PausedVideoFrame> TimelinePreviewScheduler::composedFrame(const av::PlayerItem& item,
+                                                                                     const av::VideoComposition& video,
+                                                                                     double time) const {
+    const auto compositor = std::dynamic_pointer_cast<videoengine::TimelineVideoCompositor>(item.customVideoCompositor());
+    if (!compositor) return std::nullopt;  // nothing composed yet
     const auto snapshot = compositor->snapshot();
     if (!snapshot) return std::nullopt;
     videoengine::PausedVideoFrame frame{snapshot->time.seconds(), state_->shownItemID, false, std::nullopt,
                                         snapshot->colorMode};
-    if (video->instructionAt(snapshot->time) != snapshot->instruction) {
-        frame.pixelBuffer = compositor->rerender(*video, av::MediaTime::fromSeconds(time));
+    if (video.instructionAt(snapshot->time) != snapshot->instruction) {
+        frame.pixelBuffer = compositor->rerender(video, av::MediaTime::fromSeconds(time));
         if (!frame.pixelBuffer) return std::nullopt;
         return frame;
     }
-    if (std::abs(frame.time - time) > video->frameDuration.seconds() / 2) return std::nullopt;
+    if (std::abs(frame.time - time) > video.frameDuration.seconds() / 2) return std::nullopt;
     frame.pixelBuffer = snapshot->frame;
     return frame;
+}
+
+void TimelinePreviewScheduler::presentPausedFrame() {
+    const StudioStore* store = state_->store;
+    std::optional<videoengine::PausedVideoFrame> frame;
+    if (store && !*store->showingHome && usesTimeline(store->project->workspace) && *store->shuttleRate == 0 &&
+        state_->player->rate() == 0)
+        frame = pausedFrame(*store->playheadTime);
+    if (frame || pausedPreviewFrame->has_value()) pausedPreviewFrame = std::move(frame);
+}
+
+void TimelinePreviewScheduler::resetPausedFramePresentation() {
+    if (pausedPreviewFrame->has_value()) pausedPreviewFrame = std::nullopt;
 }
 
 void TimelinePreviewScheduler::submit(VideoPreviewRequest request) {
@@ -125,6 +182,8 @@ bool TimelinePreviewScheduler::needsNewLayout(const StudioProject& project) {
 void TimelinePreviewScheduler::clearPlayer() {
     state_->scheduler->invalidate();
     state_->shownLayout.reset();
+    state_->transition.reset();
+    resetPausedFramePresentation();
     state_->player->replaceCurrentItem(nullptr);
     state_->shownLeases.clear();
 }

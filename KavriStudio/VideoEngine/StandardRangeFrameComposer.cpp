@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Imaging/ColorSpace.hpp"
+#include "Platform/Imaging/ImageRenderer.hpp"
 
 namespace kavri::videoengine {
 namespace {
@@ -196,35 +197,48 @@ imaging::Image standardRangeWorkingImage(const av::PixelBuffer& frame, imaging::
     const imaging::ColorMatrix3 toWorking = imaging::conversionMatrix(imaging::ColorSpace::extendedLinearSRGB, workingSpace);
     std::array<float, 9> m{};
     for (int i = 0; i < 9; ++i) m[i] = float(toWorking.m[i]);
-    auto pixels = std::make_shared<imaging::WorkingPixels>(imaging::PixelRect{0, 0, frame.width(), frame.height()});
-    tbb::parallel_for(tbb::blocked_range<int>(0, frame.height(), 8), [&](const tbb::blocked_range<int>& rows) {
-        for (int y = rows.begin(); y < rows.end(); ++y) {
-            const std::uint8_t* p = frame.row(0, y);
-            imaging::Color* out = pixels->row(y);
-            for (int x = 0; x < frame.width(); ++x, p += 4) {
-                const Linear c = linearTexel(p, decode, transfer);
-                out[x] = {m[0] * c.r + m[1] * c.g + m[2] * c.b, m[3] * c.r + m[4] * c.g + m[5] * c.b,
-                          m[6] * c.r + m[7] * c.g + m[8] * c.b, c.a};
+    // Decoded where the render reads it, in the same pass as what follows (adjustments, blending),
+    // instead of into a float copy of the whole frame first. The copy shares the frame's pixels.
+    const int width = frame.width(), height = frame.height();
+    return imaging::applySpanKernel(
+        [source = frame, decode, transfer, m, width, height](imaging::Color* out, const imaging::Color* const*, int x, int y,
+                                                               int count) {
+            const int from = std::clamp(x, 0, width), to = std::clamp(x + count, 0, width);
+            if (y < 0 || y >= height || from >= to) {
+                std::fill(out, out + count, imaging::Color{});
+                return;
             }
-        }
-    });
-    return imaging::Image::fromPixels(std::shared_ptr<const imaging::WorkingPixels>(std::move(pixels)));
+            std::fill(out, out + (from - x), imaging::Color{});
+            std::fill(out + (to - x), out + count, imaging::Color{});
+            const std::uint8_t* p = source.row(0, y) + 4 * from;
+            for (int i = from; i < to; ++i, p += 4) {
+                const Linear c = linearTexel(p, decode, transfer);
+                out[i - x] = {m[0] * c.r + m[1] * c.g + m[2] * c.b, m[3] * c.r + m[4] * c.g + m[5] * c.b,
+                              m[6] * c.r + m[7] * c.g + m[8] * c.b, c.a};
+            }
+        },
+        {}, imaging::Rect{0, 0, static_cast<double>(width), static_cast<double>(height)});
 }
 
-void encodeStandardRange(const imaging::Bitmap& linear, av::PixelBuffer& output) {
+void encodeStandardRange(const imaging::Image& frame, imaging::ColorSpace workingSpace, av::PixelBuffer& output) {
     const std::uint8_t* encode = tables().encode709.data();
-    tbb::parallel_for(tbb::blocked_range<int>(0, output.height(), 8), [&](const tbb::blocked_range<int>& rows) {
-        for (int y = rows.begin(); y < rows.end(); ++y) {
-            const auto* in = reinterpret_cast<const float*>(linear.row(y));
-            std::uint8_t* out = output.row(0, y);
-            for (int x = 0; x < output.width(); ++x, in += 4, out += 4) {
-                out[0] = encoded(encode, in[2]);
-                out[1] = encoded(encode, in[1]);
-                out[2] = encoded(encode, in[0]);
-                out[3] = 255;
-            }
-        }
-    });
+    const imaging::ColorMatrix3 toLinear709 = imaging::conversionMatrix(workingSpace, imaging::ColorSpace::extendedLinearSRGB);
+    std::array<float, 9> m{};
+    for (int i = 0; i < 9; ++i) m[i] = float(toLinear709.m[i]);
+    // Each span is encoded as the render finishes it: no float copy of the whole frame.
+    imaging::renderSpans(frame, imaging::PixelRect{0, 0, output.width(), output.height()},
+                         [&](int x, int y, int count, const imaging::Color* pixels) {
+                             std::uint8_t* out = output.row(0, y) + 4 * x;
+                             for (int i = 0; i < count; ++i, out += 4) {
+                                 const imaging::Color c = pixels[i];
+                                 const float k = c.a > 0 ? 1 / c.a : 0;
+                                 const float r = c.r * k, g = c.g * k, b = c.b * k;
+                                 out[0] = encoded(encode, m[6] * r + m[7] * g + m[8] * b);
+                                 out[1] = encoded(encode, m[3] * r + m[4] * g + m[5] * b);
+                                 out[2] = encoded(encode, m[0] * r + m[1] * g + m[2] * b);
+                                 out[3] = 255;
+                             }
+                         });
 }
 
 bool isStandardRangeFrame(const av::PixelBuffer& frame) {

@@ -26,9 +26,9 @@ bool isStandardRangeFrame(const av::PixelBuffer& frame);
 void composeStandardRangeFrame(std::span<const StandardRangeLayer> layers, av::PixelBuffer& output);
 
 // The same tables for the float path: an SDR frame as premultiplied linear light of
-// `workingSpace`, and a rendered opaque frame of linear BT.709 light (rgbaFloat, straight colour,
-// extendedLinearSRGB) encoded into `output` with the BT.709 transfer. No per-pixel power function.
+// `workingSpace`, and an opaque frame of `workingSpace` rendered over `output`'s size and encoded
+// into it as BT.709 (primaries and transfer). No per-pixel power function.
 imaging::Image standardRangeWorkingImage(const av::PixelBuffer& frame, imaging::ColorSpace workingSpace);
-void encodeStandardRange(const imaging::Bitmap& linear, av::PixelBuffer& output);
+void encodeStandardRange(const imaging::Image& frame, imaging::ColorSpace workingSpace, av::PixelBuffer& output);
 
 }  // namespace kavri::videoengine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/Imaging/ColorSpace.hpp"
 #include "Platform/Imaging/Compositing.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "VideoEngine/StandardRangeFrameComposer.hpp"
@@ -74,6 +75,24 @@ imaging::ColorSpace sourceColorSpace(const av::ColorTags& tags) {
     if (tags.transfer == av::TransferFunction::hlg) return imaging::ColorSpace::bt2100HLG;
     if (tags.transfer == av::TransferFunction::srgb) return imaging::ColorSpace::sRGB;
     return imaging::ColorSpace::bt709;
+}
+
+bool isHighDynamicRange(const av::ColorTags& tags) {
+    return tags.transfer == av::TransferFunction::pq || tags.transfer == av::TransferFunction::hlg;
+}
+
+// An HDR source in an SDR timeline: its reference white (203 cd/m² for PQ, whose linear 1.0 is
+// 100 cd/m²; the 75 % signal level for HLG, linear 0.265 of its peak) becomes SDR white, and the
+// range above it up to the signal's peak rolls off into SDR instead of clipping.
+imaging::Image toneMappedToStandardRange(const imaging::Image& picture, av::TransferFunction transfer) {
+    const bool pq = transfer == av::TransferFunction::pq;
+    const float white = pq ? 2.03f : 0.2650f;
+    const float peak = pq ? 100.0f : 1.0f;
+    const float gain = 1 / white;
+    const imaging::Image scaled = imaging::mapPixels(picture, [gain](imaging::Color c) {
+        return imaging::Color{c.r * gain, c.g * gain, c.b * gain, c.a};
+    });
+    return imaging::toneMapHDRToSDR(scaled, peak * gain);
 }
 
 // BGRA frames become straight-order RGBA bitmaps; both are premultiplied.
@@ -274,9 +293,11 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
             picture = stillPicture(layer, context.width, context.height);
         } else {
             if (!sources[i] || sources[i]->isEmpty()) continue;  // no picture delivered at this time
-            const imaging::Image source = isStandardRangeFrame(*sources[i])
-                                              ? standardRangeWorkingImage(*sources[i], kVideoWorkingColorSpace)
-                                              : images.image(bitmapOf(*sources[i]));
+            imaging::Image source = isStandardRangeFrame(*sources[i])
+                                        ? standardRangeWorkingImage(*sources[i], kVideoWorkingColorSpace)
+                                        : images.image(bitmapOf(*sources[i]));
+            if (instruction.colorMode() == VideoColorMode::rec709 && isHighDynamicRange(sources[i]->colorTags))
+                source = toneMappedToStandardRange(source, sources[i]->colorTags.transfer);
             picture = adjusted(source, layer, local);
         }
         const imaging::Rect extent = picture.extent();
@@ -289,16 +310,16 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
         frame = placed.composited(frame).cropped(canvas);
     }
     token.throwIfCancelled();
-    av::PixelBuffer output(context.width, context.height, av::PixelFormat::bgra8);
     if (instruction.colorMode() == VideoColorMode::rec709) {
-        // The canvas is opaque: linear BT.709 light, encoded through the table.
-        encodeStandardRange(images.render(frame, canvas, imaging::PixelFormat::rgbaFloat,
-                                          imaging::ColorSpace::extendedLinearSRGB, /*premultiplied=*/false),
-                            output);
-    } else {
-        copyInto(images.render(frame, canvas, imaging::PixelFormat::rgba8, videoColorSpace(instruction.colorMode())),
-                 output);
+        // The canvas is opaque: encoded through the table as the render finishes each span, into a
+        // kept buffer (every pixel is written).
+        av::PixelBuffer output = outputBuffer(context.width, context.height);
+        encodeStandardRange(frame, kVideoWorkingColorSpace, output);
+        applyColorModeAttachments(output, instruction.colorMode());
+        return output;
     }
+    av::PixelBuffer output(context.width, context.height, av::PixelFormat::bgra8);
+    copyInto(images.render(frame, canvas, imaging::PixelFormat::rgba8, videoColorSpace(instruction.colorMode())), output);
     applyColorModeAttachments(output, instruction.colorMode());
     return output;
 }

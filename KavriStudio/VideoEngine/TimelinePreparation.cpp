@@ -28,7 +28,7 @@ public:
     Preparation(const StudioProject& project, const dispatch::CancellationToken& token,
                 std::shared_ptr<ProcessedSoundSource> processedSound)
         : project_(project), token_(token), composition_(std::make_shared<av::Composition>()),
-          processedSound_(processedSound ? std::move(processedSound) : defaultProcessedSound()) {}
+          processedSound_(processedSound ? std::move(processedSound) : std::make_shared<UnavailableProcessedSound>()) {}
 
     PreparedTimeline run() {
         validate(project_);

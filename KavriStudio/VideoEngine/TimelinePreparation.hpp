@@ -55,7 +55,7 @@ struct PreparedTimeline {
 // with its volume envelope, a blank video track where movie picture leaves gaps, a silent pad
 // to the end, and render instructions cut at every clip and picture boundary. Media are opened
 // only through the AV probe. Sound at another speed or with audio effects plays a 48 kHz render of
-// `processedSound` (defaultProcessedSound when absent), placed on whole samples. Throws StudioError (Korean) or
+// `processedSound` (refused when absent), placed on whole samples. Throws StudioError (Korean) or
 // dispatch::Cancelled.
 PreparedTimeline prepare(const StudioProject& project, const dispatch::CancellationToken& token = {},
                          std::shared_ptr<ProcessedSoundSource> processedSound = nullptr);

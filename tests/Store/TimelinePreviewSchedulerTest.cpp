@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "Platform/AV/PlayerItem.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Store/AVTransportPlayer.hpp"
+#include "Store/EditorTransport.hpp"
 #include "Store/StudioStore.hpp"
 #include "Store/TimelinePreviewScheduler.hpp"
 #include "VideoEngine/TimelineVideoCompositor.hpp"
@@ -118,6 +122,95 @@ TEST(TimelinePreviewScheduler, GivesThePausedFrameAsItsCompositorRenderedIt) {
     EXPECT_LT(after[0] + after[1] + after[2], before[0] + before[1] + before[2]) << "half as opaque over black";
 }
 
+// A store in the movie project's editor with these services.
+std::unique_ptr<StudioStore> editorStore(const MovieProject& movie, MemoryUserDefaults& defaults, StudioStore::Services services) {
+    StudioStore::Options options;
+    options.services = std::move(services);
+    options.defaults = &defaults;
+    options.recoveryDirectory = movie.folder.file("Recovery");
+    options.restoresLastSession = false;
+    auto store = std::make_unique<StudioStore>(std::move(options));
+    store->project = movie.project;
+    store->showingHome = false;
+    return store;
+}
+
+// A store that plays its timeline on a real player through the application's scheduler and transport.
+struct StoreOnAPlayer {
+    MovieProject movie;
+    MemoryUserDefaults defaults;
+    std::shared_ptr<av::Player> player = std::make_shared<av::Player>();
+    std::shared_ptr<TimelinePreviewScheduler> preview = std::make_shared<TimelinePreviewScheduler>(player, nullptr);
+    std::unique_ptr<StudioStore> store;
+
+    StoreOnAPlayer() {
+        StudioStore::Services services;
+        services.videoPreviewScheduler = preview;
+        services.transportPlayer = std::make_shared<AVTransportPlayer>(player);
+        store = editorStore(movie, defaults, std::move(services));
+    }
+};
+
+bool samePixels(const av::PixelBuffer& a, const av::PixelBuffer& b) {
+    if (a.width() != b.width() || a.height() != b.height() || a.format() != b.format()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.row(0, y), b.row(0, y), static_cast<std::size_t>(a.width()) * 4) != 0) return false;
+    return true;
+}
+
+TEST(TimelinePreviewScheduler, PublishesThePausedFrameThePlayerShowsAndKeepsItOverANewItem) {
+    test::ScopedMainQueue queue;
+    StoreOnAPlayer fixture;
+    StudioStore& store = *fixture.store;
+    TimelinePreviewScheduler& preview = *fixture.preview;
+    store.refreshPreview();
+    settle(*queue, [&] { return fixture.player->currentItem() != nullptr; });
+
+    // A paused seek: once its frame is on screen, that very frame is the paused frame.
+    store.editorTransport().seek(0.5, true);
+    settle(*queue, [&] { return preview.pausedPreviewFrame->has_value() && std::abs((*preview.pausedPreviewFrame)->time - 0.5) < 0.02; });
+    const videoengine::PausedVideoFrame paused = **preview.pausedPreviewFrame;
+    ASSERT_TRUE(paused.pixelBuffer);
+    EXPECT_FALSE(paused.isTransition);
+    EXPECT_NEAR(paused.time, 0.5, 1.0 / 60);
+    EXPECT_EQ(std::optional<Uuid>(paused.itemID), preview.shownItemID());
+    const auto presented = fixture.player->newestPresentedFrame();
+    ASSERT_TRUE(presented);
+    EXPECT_NEAR(presented->time.seconds(), paused.time, 1e-9);
+    EXPECT_TRUE(samePixels(*paused.pixelBuffer, presented->buffer)) << "the compositor's frame the player shows";
+    EXPECT_TRUE(videoengine::showsPausedFrame(paused, preview.shownItemID(), *store.shuttleRate, *store.playheadTime,
+                                              static_cast<double>(store.project->frameRate)));
+
+    // A moved clip needs a new item: the last picture stays over it, then the item is sought to
+    // the playhead and its own frame there replaces the picture.
+    const Uuid firstItem = paused.itemID;
+    StudioProject moved = *store.project;
+    moved.clips.mutableAt(0).start = 0.25;
+    store.project = moved;
+    store.refreshPreview();
+    std::vector<videoengine::PausedVideoFrame> published;
+    Connection watch = preview.pausedPreviewFrame.subscribe([&](const std::optional<videoengine::PausedVideoFrame>& f) {
+        if (f) published.push_back(*f);
+    });
+    settle(*queue, [&] { return !published.empty() && !published.back().isTransition; });
+    ASSERT_GE(published.size(), 2u);
+    const Uuid secondItem = *preview.shownItemID();
+    EXPECT_NE(secondItem, firstItem);
+    EXPECT_TRUE(published.front().isTransition);
+    EXPECT_EQ(published.front().itemID, secondItem) << "kept over the new item";
+    EXPECT_EQ(published.front().pixelBuffer->data(0), paused.pixelBuffer->data(0)) << "the previous item's last frame";
+    const videoengine::PausedVideoFrame exact = published.back();
+    EXPECT_EQ(exact.itemID, secondItem);
+    EXPECT_NEAR(exact.time, 0.5, 1.0 / 60);
+    EXPECT_NEAR(fixture.player->currentTime().seconds(), 0.5, 1.0 / 60) << "the new item shows the playhead, not its start";
+    EXPECT_TRUE(samePixels(*exact.pixelBuffer, fixture.player->newestPresentedFrame()->buffer));
+
+    // Playing lets go of it.
+    store.editorTransport().shuttle(+1);
+    EXPECT_FALSE(preview.pausedPreviewFrame->has_value());
+    store.editorTransport().pause();
+}
+
 TEST(TimelinePreviewScheduler, ShowsAFailedPreparationInKorean) {
     test::ScopedMainQueue queue;
     MovieProject movie;
@@ -142,15 +235,10 @@ struct StoreWithHeldPreparations {
     std::unique_ptr<StudioStore> store;
 
     StoreWithHeldPreparations() {
-        StudioStore::Options options;
-        options.services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(
+        StudioStore::Services services;
+        services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(
             player, nullptr, [this](std::function<void()> job) { held.push_back(std::move(job)); });
-        options.defaults = &defaults;
-        options.recoveryDirectory = movie.folder.file("Recovery");
-        options.restoresLastSession = false;
-        store = std::make_unique<StudioStore>(std::move(options));
-        store->project = movie.project;
-        store->showingHome = false;
+        store = editorStore(movie, defaults, std::move(services));
     }
 
     // Runs the preparation started last and hands its outcome to the main queue, without moving

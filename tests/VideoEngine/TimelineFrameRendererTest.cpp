@@ -92,6 +92,36 @@ TEST(TimelineFrameRenderer, TagsFramesForTheHDRModes) {
     EXPECT_EQ(timeline.render(1, VideoColorMode::hlg).colorTags, av::ColorTags::hlg());
 }
 
+TEST(TimelineFrameRenderer, ToneMapsAnHDRSourceInAnSDRTimelineOnly) {
+    // Grey columns of a PQ source at 203, 1,000 and 4,000 cd/m² (linear 1.0 is 100 cd/m²).
+    const double nits[] = {203, 1000, 4000};
+    av::PixelBuffer source(3, 1, av::PixelFormat::bgra8, av::ColorTags::pq());
+    int codes[3];
+    for (int x = 0; x < 3; ++x) {
+        codes[x] = static_cast<int>(std::lround(imaging::encodeTransfer(imaging::TransferFunction::pq, float(nits[x] / 100)) * 255));
+        std::uint8_t* p = source.row(0, 0) + 4 * x;
+        p[0] = p[1] = p[2] = static_cast<std::uint8_t>(codes[x]);
+        p[3] = 255;
+    }
+    const av::VideoRenderContext size{.width = 3, .height = 1};
+    const auto render = [&](VideoColorMode mode) {
+        auto instruction = makeInstruction({videoLayer(1, 0, 0, 5, "hdr")}, mode, StudioProject{}, 0, 5);
+        return renderTimelineFrame(*instruction, [&](av::TrackID) { return source; }, 1, size);
+    };
+
+    const av::PixelBuffer sdr = render(VideoColorMode::rec709);
+    const Pixel white = pixelAt(sdr, 0, 0), bright = pixelAt(sdr, 1, 0), brighter = pixelAt(sdr, 2, 0);
+    EXPECT_GT(white.g, 200) << "reference white stays near SDR white";
+    EXPECT_LT(white.g, bright.g) << "highlights roll off instead of clipping together";
+    EXPECT_LT(bright.g, brighter.g);
+    EXPECT_LT(bright.g, 255) << "1,000 cd/m² is below the SDR peak";
+    EXPECT_EQ(white.r, white.g);
+    EXPECT_EQ(white.b, white.g);
+
+    const av::PixelBuffer hdr = render(VideoColorMode::pq);  // kept as it is in an HDR timeline
+    for (int x = 0; x < 3; ++x) EXPECT_NEAR(pixelAt(hdr, x, 0).g, codes[x], 2) << nits[x];
+}
+
 TEST(TimelineFrameRenderer, PlacesAQuarterTurnedPhoneClipUpright) {
     // Stored 16 × 8 with green on the left and blue on the right; a clockwise quarter turn shows it
     // 8 × 16 with green on top.

@@ -186,33 +186,39 @@ struct Matrix3f {
 
 }  // namespace
 
+// Both conversions are steps on straight colour, so that they run in one pass with the straight
+// steps before and after them (an adjustment chain between two conversions is one pass).
 Image convertFromWorkingSpace(const Image& image, ColorSpace workingSpace, ColorSpace to) {
     Matrix3f m(conversionMatrix(workingSpace, to));
     TransferFunction f = transferFunction(to);
     bool limit = !isExtended(to);
-    return mapPixels(image, [m, f, limit](Color c) {
-        Color u = unpremultiplied(c);
-        m.apply(u.r, u.g, u.b);
-        if (f != TransferFunction::linear) {
-            u.r = encodeTransfer(f, u.r); u.g = encodeTransfer(f, u.g); u.b = encodeTransfer(f, u.b);
+    return applyStraightSpan(image, [m, f, limit](const PlanarSpan& s) {
+        for (int i = 0; i < s.count; ++i) {
+            float r = s.r[i], g = s.g[i], b = s.b[i];
+            m.apply(r, g, b);
+            if (f != TransferFunction::linear) {
+                r = encodeTransfer(f, r); g = encodeTransfer(f, g); b = encodeTransfer(f, b);
+            }
+            if (limit) {
+                r = std::clamp(r, 0.0f, 1.0f); g = std::clamp(g, 0.0f, 1.0f); b = std::clamp(b, 0.0f, 1.0f);
+            }
+            s.r[i] = r; s.g[i] = g; s.b[i] = b;
         }
-        if (limit) {
-            u.r = std::clamp(u.r, 0.0f, 1.0f); u.g = std::clamp(u.g, 0.0f, 1.0f); u.b = std::clamp(u.b, 0.0f, 1.0f);
-        }
-        return premultiplied(u);
     });
 }
 
 Image convertToWorkingSpace(const Image& image, ColorSpace from, ColorSpace workingSpace) {
     Matrix3f m(conversionMatrix(from, workingSpace));
     TransferFunction f = transferFunction(from);
-    return mapPixels(image, [m, f](Color c) {
-        Color u = unpremultiplied(c);
-        if (f != TransferFunction::linear) {
-            u.r = decodeTransfer(f, u.r); u.g = decodeTransfer(f, u.g); u.b = decodeTransfer(f, u.b);
+    return applyStraightSpan(image, [m, f](const PlanarSpan& s) {
+        for (int i = 0; i < s.count; ++i) {
+            float r = s.r[i], g = s.g[i], b = s.b[i];
+            if (f != TransferFunction::linear) {
+                r = decodeTransfer(f, r); g = decodeTransfer(f, g); b = decodeTransfer(f, b);
+            }
+            m.apply(r, g, b);
+            s.r[i] = r; s.g[i] = g; s.b[i] = b;
         }
-        m.apply(u.r, u.g, u.b);
-        return premultiplied(u);
     });
 }
 

@@ -66,15 +66,18 @@ std::optional<av::PresentedFrame> NativePlayerView::frame() const {
 
 void NativePlayerView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
     std::optional<av::PresentedFrame> shown = frame();
-    if (!shown || shown->buffer.isEmpty() || shown->buffer.format() != av::PixelFormat::bgra8) return;
-    const av::PixelBuffer& buffer = shown->buffer;
+    paintFittedFrame(p, size(), shown ? &shown->buffer : nullptr);
+}
+
+void paintFittedFrame(QPainter& p, QSize area, const av::PixelBuffer* buffer) {
+    p.fillRect(QRect(QPoint(0, 0), area), Qt::black);
+    if (!buffer || buffer->isEmpty() || buffer->format() != av::PixelFormat::bgra8) return;
     // BGRA bytes are Qt's 32-bit ARGB on a little-endian machine; the image only borrows them.
-    const QImage image(buffer.data(0), buffer.width(), buffer.height(), static_cast<qsizetype>(buffer.bytesPerRow(0)),
+    const QImage image(buffer->data(0), buffer->width(), buffer->height(), static_cast<qsizetype>(buffer->bytesPerRow(0)),
                        QImage::Format_ARGB32_Premultiplied);
-    QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
-    QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(area), Qt::KeepAspectRatio);
+    QRectF target(QPointF((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2), fitted);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(target, image);
 }

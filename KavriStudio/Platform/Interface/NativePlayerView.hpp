@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,5 +40,8 @@ private:
     std::shared_ptr<av::Player> player_;
     std::shared_ptr<Sink> sink_;
 };
+
+// Fills the area black and draws the frame fitted into it, centred (BGRA frames; others stay black).
+void paintFittedFrame(QPainter& painter, QSize area, const av::PixelBuffer* buffer);
 
 }  // namespace kavri
