@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Captions/LocalCaptionASRRunner.hpp"
 #include "Export/ExportFiles.hpp"
 #include "Export/WAVExport.hpp"
 #include "Model/ProjectDocument.hpp"
@@ -154,6 +155,8 @@ void AudioWAVExportView::startExport() {
     std::weak_ptr<AudioWAVExportView*> life = life_;
     task_ = dispatch::Task<void>::run(
         [life, session, project = std::move(project), destination, bits, rate](const dispatch::CancellationToken& token) {
+            LocalCaptionASRRunner::ensureNoRunningWorker(LocalCaptionASRRunner::workerLockFile());
+            token.throwIfCancelled();
             renderWAVToDestination(destination, project, bits, rate,
                                    [life, session](double f) {
                                        dispatch::MainQueue::shared()->post([life, session, f] {

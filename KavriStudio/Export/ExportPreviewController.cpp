@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "Platform/Dispatch/MainQueue.hpp"
@@ -24,7 +25,8 @@ bool hasVisualClip(const StudioProject& p) {
 
 }  // namespace
 
-ExportPreviewController::ExportPreviewController(Prepare prepare, CheckBudget checkBudget, std::shared_ptr<av::FrameSink> sink)
+ExportPreviewController::ExportPreviewController(Prepare prepare, CheckBudget checkBudget, std::shared_ptr<av::FrameSink> sink,
+                                                 std::shared_ptr<av::SoundOutput> output)
     : prepare_(std::move(prepare)), checkBudget_(std::move(checkBudget)) {
     if (!prepare_)
         prepare_ = [](const StudioProject& p, const dispatch::CancellationToken& token) {
@@ -34,6 +36,7 @@ ExportPreviewController::ExportPreviewController(Prepare prepare, CheckBudget ch
         checkBudget_ = [](double w, double h) { checkPreviewBudget(availableMemoryBytes(), w, h); };
     av::PlayerOptions options;
     options.sink = std::move(sink);
+    options.output = std::move(output);
     player_ = std::make_unique<av::Player>(options);
 }
 
@@ -44,6 +47,7 @@ ExportPreviewController::~ExportPreviewController() {
 
 void ExportPreviewController::update(const StudioProject& project, const VideoExportSettings& settings, bool force) {
     if (settings.codec == VideoExportCodec::aac || !hasVisualClip(project)) return clear();
+    audioIntent_ = settings.includeAudio;
     std::optional<videoengine::VideoExportRenderPlan> plan;
     try {
         const VideoExportSettings::PixelSize size = settings.outputSize(project);
@@ -55,7 +59,8 @@ void ExportPreviewController::update(const StudioProject& project, const VideoEx
         error = std::string(e.what());
         return;
     }
-    if (!force && requestedPlan_ == plan && !error->has_value()) return;
+    // Settings outside the plan (bit rate, sound format, include-audio) never restart the preview.
+    if (!force && requestedPlan_ == plan && !error->has_value()) return applyAudioIntent();
     ++requestID_;
     preparation_.reset();
     unloadItem();
@@ -86,6 +91,7 @@ void ExportPreviewController::unloadItem() {
     if (observer_) player_->removeTimeObserver(*observer_);
     observer_.reset();
     player_->setPlayedToEndHandler({});
+    player_->setFailedToPlayToEndHandler({});
     if (item_) item_->setStatusHandler({});
     player_->replaceCurrentItem(nullptr);
     item_.reset();
@@ -160,8 +166,16 @@ void ExportPreviewController::install(std::uint64_t, const videoengine::VideoExp
             (*self)->playing = false;
         }
     });
+    player_->setFailedToPlayToEndHandler([life, weakItem](std::exception_ptr) {
+        auto self = life.lock();
+        auto item = weakItem.lock();
+        if (self && item && (*self)->item_ == item) (*self)->playbackFailed(item->errorMessage());
+    });
+    applyAudioIntent();
     player_->replaceCurrentItem(item_);
 }
+
+void ExportPreviewController::applyAudioIntent() { player_->setMuted(!audioIntent_); }
 
 void ExportPreviewController::playbackFailed(const std::string& detail) {
     player_->pause();
@@ -215,16 +229,17 @@ void ExportPreviewController::checkPreviewBudget(std::uint64_t availableBytes, d
     if (!(bytes + 1'073'741'824.0 <= static_cast<double>(availableBytes))) throw StudioError(kPreviewMemoryMessage);
 }
 
-std::uint64_t ExportPreviewController::availableMemoryBytes() {
-    std::ifstream meminfo("/proc/meminfo");
+std::uint64_t ExportPreviewController::availableMemoryBytes(const std::filesystem::path& meminfo) {
+    std::ifstream file(meminfo);
     std::string line;
-    while (std::getline(meminfo, line)) {
+    while (std::getline(file, line)) {
         if (line.rfind("MemAvailable:", 0) != 0) continue;
         std::istringstream fields(line.substr(13));
         std::uint64_t kib = 0;
-        if (fields >> kib) return kib * 1024;
+        if (fields >> kib && kib <= std::numeric_limits<std::uint64_t>::max() / 1024) return kib * 1024;
+        break;
     }
-    throw StudioError(kPreviewMemoryMessage);
+    throw StudioError(kPreviewMemoryUnknownMessage);
 }
 
 }  // namespace kavri

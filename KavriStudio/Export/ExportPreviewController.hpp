@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,9 +26,10 @@ public:
     using CheckBudget = std::function<void(double width, double height)>;
 
     // Without `prepare` the video engine's preparation is used; without `checkBudget` the machine's
-    // available memory is checked with checkPreviewBudget.
+    // available memory is checked with checkPreviewBudget. Without `output` the preview is played
+    // to a silent output on the system clock; the sheet hands it the system's sound device.
     explicit ExportPreviewController(Prepare prepare = {}, CheckBudget checkBudget = {},
-                                     std::shared_ptr<av::FrameSink> sink = {});
+                                     std::shared_ptr<av::FrameSink> sink = {}, std::shared_ptr<av::SoundOutput> output = {});
     ~ExportPreviewController();
     ExportPreviewController(const ExportPreviewController&) = delete;
     ExportPreviewController& operator=(const ExportPreviewController&) = delete;
@@ -51,14 +53,16 @@ public:
     // Refuses (StudioError) a preview of more than 2^25 pixels, or one whose 80 bytes per pixel
     // with 1 GiB of headroom do not fit the available memory.
     static void checkPreviewBudget(std::uint64_t availableBytes, double width, double height);
-    // The memory the system can still give ("MemAvailable"); throws when it cannot be read.
-    static std::uint64_t availableMemoryBytes();
+    // The memory the system can still give ("MemAvailable" of `meminfo`); throws when it cannot
+    // be read.
+    static std::uint64_t availableMemoryBytes(const std::filesystem::path& meminfo = "/proc/meminfo");
 
 private:
     void startNext();
     void install(std::uint64_t id, const videoengine::VideoExportRenderPlan& plan, videoengine::PreparedTimeline prepared);
     void unloadItem();
     void playbackFailed(const std::string& detail);
+    void applyAudioIntent();
 
     Prepare prepare_;
     CheckBudget checkBudget_;
@@ -67,6 +71,7 @@ private:
     std::optional<videoengine::PreparedTimeline> current_;
     std::optional<videoengine::VideoExportRenderPlan> requestedPlan_;
     std::uint64_t requestID_ = 0;
+    bool audioIntent_ = true;  // the settings' include-audio: the preview is heard, or muted
     std::optional<std::pair<std::uint64_t, videoengine::VideoExportRenderPlan>> pending_;
     std::optional<dispatch::Task<videoengine::PreparedTimeline>> preparation_;
     std::shared_ptr<av::PlayerItem> item_;
@@ -79,6 +84,7 @@ private:
 
 inline constexpr const char* kPreviewSizeMessage = "미리보기 크기 한도 초과";
 inline constexpr const char* kPreviewMemoryMessage = "미리보기 메모리 부족";
+inline constexpr const char* kPreviewMemoryUnknownMessage = "미리보기 메모리를 확인할 수 없습니다";
 inline constexpr const char* kNoPreviewPictureMessage = "미리볼 영상이 없습니다";
 inline constexpr const char* kPreviewPlaybackFailedMessage = "미리보기 재생 실패";
 

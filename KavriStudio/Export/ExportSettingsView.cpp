@@ -90,7 +90,8 @@ ExportSettingsView::ExportSettingsView(ExportSheetState state, UserDefaults& def
     column->addWidget(divider(this));
 
     frames_ = std::make_shared<ExportPreviewFrames>();
-    preview_ = std::make_unique<ExportPreviewController>(ExportPreviewController::Prepare{}, ExportPreviewController::CheckBudget{}, frames_);
+    preview_ = std::make_unique<ExportPreviewController>(ExportPreviewController::Prepare{}, ExportPreviewController::CheckBudget{}, frames_,
+                                                         av::makeSystemSoundOutput());
     auto* main = new QHBoxLayout();
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
@@ -378,7 +379,7 @@ void ExportSettingsView::rebuildForm() {
         combo(rows, QStringLiteral("비트 깊이"), depths, img.bitDepth,
               [this](int d) { edit([d](ExportSheetState& st) { st.settings.image.bitDepth = d; }); });
         std::vector<std::pair<QString, int>> profiles;
-        for (ExportColorProfile p : {ExportColorProfile::sRGB, ExportColorProfile::displayP3, ExportColorProfile::adobeRGB1998})
+        for (ExportColorProfile p : s.availableColorProfiles())
             profiles.emplace_back(toQString(colorProfileLabel(p)), static_cast<int>(p));
         combo(rows, QStringLiteral("색공간 · 프로파일 포함"), profiles, static_cast<int>(img.colorProfile),
               [this](int p) { edit([p](ExportSheetState& st) { st.settings.image.colorProfile = static_cast<ExportColorProfile>(p); }); });

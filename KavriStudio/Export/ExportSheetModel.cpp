@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ImageEngine/ImageExportService.hpp"
+#include "Platform/Imaging/ColorSpace.hpp"
 #include "VideoEngine/VideoColorSignal.hpp"
 
 namespace kavri {
@@ -160,6 +162,18 @@ std::vector<VideoExportCodec> ExportSheetState::availableCodecs() const {
 std::vector<VideoColorMode> ExportSheetState::colorModeChoices() const {
     if (!videoengine::isHEVCMain10Available()) return {VideoColorMode::rec709};
     return {VideoColorMode::rec709, VideoColorMode::hlg, VideoColorMode::pq};
+}
+
+bool isColorProfileAvailable(ExportColorProfile profile) {
+    return !imaging::iccProfileData(colorSpaceOf(profile)).empty();
+}
+
+std::vector<ExportColorProfile> ExportSheetState::availableColorProfiles(
+    const std::function<bool(ExportColorProfile)>& isAvailable) const {
+    std::vector<ExportColorProfile> profiles;
+    for (ExportColorProfile p : {ExportColorProfile::sRGB, ExportColorProfile::displayP3, ExportColorProfile::adobeRGB1998})
+        if (isAvailable(p)) profiles.push_back(p);
+    return profiles;
 }
 
 std::vector<std::int64_t> ExportSheetState::audioBitRateChoices() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,9 @@
 #include "Export/SavedExportPreset.hpp"
 
 namespace kavri {
+
+// Whether pictures can be written in the profile's colour space with its ICC profile embedded.
+bool isColorProfileAvailable(ExportColorProfile profile);
 
 // What the export sheet shows and allows, worked out from its state alone so that the sheet's
 // widgets only display it. A "timeline" project is one whose workspace uses the timeline; the
@@ -39,6 +43,9 @@ struct ExportSheetState {
     // Choices of the forms.
     std::vector<VideoExportCodec> availableCodecs() const;
     std::vector<VideoColorMode> colorModeChoices() const;
+    // sRGB, Display P3 and Adobe RGB (1998), each only when its profile can be made for embedding.
+    std::vector<ExportColorProfile> availableColorProfiles(
+        const std::function<bool(ExportColorProfile)>& isAvailable = isColorProfileAvailable) const;
     std::vector<std::int64_t> audioBitRateChoices() const;
     std::optional<VideoExportResolution> outputSizeChoice() const;
     std::optional<std::int64_t> estimatedByteCount() const;

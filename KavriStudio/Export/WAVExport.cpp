@@ -35,6 +35,15 @@ void validateWAVExportLimits(std::int64_t bitDepth, std::int64_t sampleRate, dou
     if (!(duration * static_cast<double>(bytesPerSecond) < 4'294'963'199.0)) throw StudioError(kWAVSizeMessage);
 }
 
+std::int64_t wavBytesRequired(std::int64_t frames, std::int64_t bitDepth) {
+    return frames * 2 * (bitDepth / 8) + kSpaceMargin;
+}
+
+void checkWAVFreeSpace(std::optional<std::uintmax_t> available, std::int64_t frames, std::int64_t bitDepth) {
+    if (available && *available < static_cast<std::uintmax_t>(wavBytesRequired(frames, bitDepth)))
+        throw StudioError(kWAVSpaceMessage);
+}
+
 void renderWAVMix(const StudioProject& project, const std::filesystem::path& file, std::int64_t bitDepth,
                   std::int64_t sampleRate, const std::function<void(double)>& progress,
                   const dispatch::CancellationToken& token) {
@@ -44,10 +53,9 @@ void renderWAVMix(const StudioProject& project, const std::filesystem::path& fil
     videoengine::PreparedTimeline prepared = videoengine::prepare(project, token, videoengine::SpeedProcessedSound::application());
     if (!compositionHasSound(*prepared.composition)) throw StudioError(kNoAudioToExportMessage);
     const std::int64_t total = std::llround(project.timelineDuration() * static_cast<double>(sampleRate));
-    const std::int64_t required = total * 2 * (bitDepth / 8) + kSpaceMargin;
     std::error_code ec;
     const std::filesystem::space_info space = std::filesystem::space(file.parent_path(), ec);
-    if (!ec && space.available < static_cast<std::uintmax_t>(required)) throw StudioError(kWAVSpaceMessage);
+    checkWAVFreeSpace(ec ? std::nullopt : std::optional<std::uintmax_t>(space.available), total, bitDepth);
 
     av::AudioMixReader mix(prepared.composition, prepared.audioMix, static_cast<int>(sampleRate), 2,
                            [token] { return token.isCancelled(); });

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "Model/StudioProject.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
@@ -15,6 +16,12 @@ namespace kavri {
 // Refuses (StudioError) other depths and rates, a duration that is not in (0, 2 h], and a file
 // whose samples would not fit a WAV's 4 GB.
 void validateWAVExportLimits(std::int64_t bitDepth, std::int64_t sampleRate, double duration);
+
+// The bytes a file of `frames` stereo frames needs on its volume: the samples and 32 MiB of margin.
+std::int64_t wavBytesRequired(std::int64_t frames, std::int64_t bitDepth);
+// Refuses (StudioError) when the volume's available capacity is known and below that; an unknown
+// capacity skips the check.
+void checkWAVFreeSpace(std::optional<std::uintmax_t> available, std::int64_t frames, std::int64_t bitDepth);
 
 // Renders into a hidden ".kavri-audio-<UUID>.wav" beside the destination and moves it in under
 // its name only if that is still free; never writes over a file or a project media file, and

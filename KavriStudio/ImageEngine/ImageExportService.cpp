@@ -26,15 +26,6 @@ bool extensionFits(ImageExportFormat format, std::string extension) {
     return false;
 }
 
-imaging::ColorSpace colorSpaceOf(ExportColorProfile profile) {
-    switch (profile) {
-    case ExportColorProfile::sRGB: return imaging::ColorSpace::sRGB;
-    case ExportColorProfile::displayP3: return imaging::ColorSpace::displayP3;
-    case ExportColorProfile::adobeRGB1998: return imaging::ColorSpace::adobeRGB1998;
-    }
-    return imaging::ColorSpace::sRGB;
-}
-
 imaging::ImageFileFormat fileFormatOf(ImageExportFormat f) {
     switch (f) {
     case ImageExportFormat::jpeg: return imaging::ImageFileFormat::jpeg;
@@ -54,6 +45,15 @@ struct TemporaryFile {
 };
 
 }  // namespace
+
+imaging::ColorSpace colorSpaceOf(ExportColorProfile profile) {
+    switch (profile) {
+    case ExportColorProfile::sRGB: return imaging::ColorSpace::sRGB;
+    case ExportColorProfile::displayP3: return imaging::ColorSpace::displayP3;
+    case ExportColorProfile::adobeRGB1998: return imaging::ColorSpace::adobeRGB1998;
+    }
+    return imaging::ColorSpace::sRGB;
+}
 
 void ImageExportService::exportProject(const StudioProject& project, const fs::path& destination,
                                        const ImageExportSettings& settings) {

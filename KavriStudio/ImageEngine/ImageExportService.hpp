@@ -5,6 +5,7 @@
 
 #include "ImageEngine/ImageEngine.hpp"
 #include "ImageEngine/ImageExportSettings.hpp"
+#include "Platform/Imaging/ColorSpace.hpp"
 
 namespace kavri {
 
@@ -24,6 +25,9 @@ public:
 private:
     std::shared_ptr<ImageEngine> engine_;
 };
+
+// The colour space a picture is encoded in, and whose ICC profile it embeds, for a profile choice.
+imaging::ColorSpace colorSpaceOf(ExportColorProfile profile);
 
 inline constexpr const char* kExportNameTakenMessage = "같은 이름의 파일이 있습니다. 새 이름으로 내보내세요.";
 inline constexpr const char* kExportOverMediaMessage = "원본 미디어를 덮어쓸 수 없습니다.";

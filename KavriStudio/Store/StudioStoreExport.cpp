@@ -1,3 +1,4 @@
+#include "Captions/LocalCaptionASRRunner.hpp"
 #include "Export/ConfiguredExport.hpp"
 #include "Export/ExportFiles.hpp"
 #include "Model/ProjectDocument.hpp"
@@ -63,6 +64,8 @@ void StudioStore::startExportRun(std::function<ExportRunSummary(const dispatch::
     progress = 0.0;
     exportWork_ = dispatch::Task<ExportRunSummary>::run(
         [cancel, work = std::move(work)](const dispatch::CancellationToken& task) {
+            // No export runs beside a local speech worker, even one left from an earlier run.
+            LocalCaptionASRRunner::ensureNoRunningWorker(LocalCaptionASRRunner::workerLockFile());
             // Either the window's cancel control or the store's going away stops the run.
             dispatch::CancellationRegistration forward = task.onCancel([cancel] { cancel->cancel(); });
             return work(cancel->token());

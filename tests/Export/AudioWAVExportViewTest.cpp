@@ -7,11 +7,13 @@
 
 #include <fstream>
 
+#include "Captions/LocalCaptionASRRunner.hpp"
 #include "Export/AudioWAVExportView.hpp"
 #include "Export/WAVExport.hpp"
 #include "Platform/AV/AudioFile.hpp"
 #include "Store/StudioStore.hpp"
 #include "support/MovieAssetFixture.hpp"
+#include "support/HeldSpeechWorkerLock.hpp"
 #include "support/ScopedMainQueue.hpp"
 
 namespace kavri {
@@ -106,6 +108,21 @@ TEST(AudioWAVExportView, RefusesStoredValuesOutsideTheChoicesAndTakenNames) {
     EXPECT_EQ(sheet.messageLabel()->text().toStdString(), kWAVNameTakenMessage);
     std::ifstream taken(w.folder.file("taken.wav"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "mine");
+}
+
+TEST(AudioWAVExportView, ARunningSpeechWorkerFailsTheExportBeforeAnythingIsWritten) {
+    WAVSheet w;
+    testing::HeldSpeechWorkerLock worker;
+    ASSERT_TRUE(worker.isHeld());
+
+    w.panel->choice = std::filesystem::path(w.folder.file("mix.wav"));
+    AudioWAVExportView sheet(w.store);
+    sheet.startExport();
+    w.finish(sheet);
+    EXPECT_EQ(*w.store->status, "내보내기 실패");
+    EXPECT_FALSE(*w.store->isBusy);
+    EXPECT_EQ(sheet.messageLabel()->text().toStdString(), kSpeechWorkerRunningMessage);
+    EXPECT_FALSE(std::filesystem::exists(w.folder.file("mix.wav")));
 }
 
 }  // namespace

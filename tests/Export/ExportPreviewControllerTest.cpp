@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "Export/ExportPreviewController.hpp"
+#include "Platform/AV/VideoCompositor.hpp"
 #include "support/MovieAssetFixture.hpp"
 #include "support/ScopedMainQueue.hpp"
 
@@ -50,11 +52,19 @@ TEST(ExportPreviewController, PreparesTheNewestPlanOnceAndSeeksToWholeFrames) {
     EXPECT_FALSE(p.controller.error->has_value());
     EXPECT_EQ(p.preparations, 1);
 
+    EXPECT_FALSE(p.controller.player().isMuted());
+
     settings.bitRateMbps = 5;  // not part of the picture: nothing restarts
     settings.includeAudio = false;
     p.controller.update(p.project, settings);
     EXPECT_TRUE(*p.controller.ready);
     EXPECT_EQ(p.preparations, 1);
+    EXPECT_TRUE(p.controller.player().isMuted()) << "without sound in the export the preview is muted";
+    settings.includeAudio = true;
+    p.controller.update(p.project, settings);
+    EXPECT_FALSE(p.controller.player().isMuted());
+    EXPECT_EQ(p.preparations, 1);
+    settings.includeAudio = false;
 
     struct Case {
         double asked, shown;
@@ -69,6 +79,7 @@ TEST(ExportPreviewController, PreparesTheNewestPlanOnceAndSeeksToWholeFrames) {
     p.controller.update(p.project, settings);
     p.settle();
     EXPECT_EQ(p.preparations, 2);
+    EXPECT_TRUE(p.controller.player().isMuted()) << "a rebuilt preview keeps the sound choice";
     p.controller.seek(0.5);
     EXPECT_NEAR(*p.controller.position, 0.48, 1e-9);
 
@@ -105,6 +116,56 @@ TEST(ExportPreviewController, ReportsPlansAndBudgetsItCannotShow) {
         EXPECT_EQ(message, c.message);
     }
     EXPECT_GT(ExportPreviewController::availableMemoryBytes(), 0u);
+    std::ofstream(p.folder.file("meminfo")) << "MemTotal:       16000000 kB\nMemFree:         8000000 kB\n";
+    std::string unknown;
+    try {
+        ExportPreviewController::availableMemoryBytes(p.folder.file("meminfo"));
+    } catch (const StudioError& e) {
+        unknown = e.what();
+    }
+    EXPECT_EQ(unknown, kPreviewMemoryUnknownMessage);
+}
+
+// Fails every frame after the first few, as a damaged source would in the middle of a clip.
+class FailingLaterCompositor final : public av::SerialVideoCompositor {
+public:
+    ~FailingLaterCompositor() override { cancelAllPendingVideoCompositionRequests(); }
+
+protected:
+    av::PixelBuffer compose(const av::VideoCompositionRequest&, const dispatch::CancellationToken&) override {
+        if (++composed_ > 2) throw StudioError("필요한 영상 프레임을 디코딩할 수 없습니다: clip.mp4");
+        return av::PixelBuffer(64, 32, av::PixelFormat::bgra8, av::ColorTags::rec709());
+    }
+
+private:
+    int composed_ = 0;
+};
+
+TEST(ExportPreviewController, APlaybackFailureStopsThePreviewAndSaysWhy) {
+    Preview fixture;
+    auto& queue = fixture.queue;
+    ExportPreviewController controller(
+        [](const StudioProject& p, const dispatch::CancellationToken& token) {
+            videoengine::PreparedTimeline prepared = videoengine::prepare(p, token);
+            prepared.videoComposition->customVideoCompositorClass =
+                av::VideoCompositorClass{"failing later", [] { return std::make_shared<FailingLaterCompositor>(); }};
+            return prepared;
+        },
+        [](double, double) {});
+    controller.update(fixture.project, {});
+    while (!*controller.ready && !controller.error->has_value()) {
+        queue->waitForWork();
+        queue->runUntilIdle();
+    }
+    if (*controller.ready) controller.togglePlayback();
+    while (!controller.error->has_value()) {
+        queue->waitForWork();
+        queue->runUntilIdle();
+    }
+    EXPECT_EQ(**controller.error, std::string(kPreviewPlaybackFailedMessage) + ": 필요한 영상 프레임을 디코딩할 수 없습니다: clip.mp4");
+    EXPECT_FALSE(*controller.playing);
+    EXPECT_FALSE(*controller.ready);
+    EXPECT_FALSE(*controller.loading);
 }
 
 }  // namespace

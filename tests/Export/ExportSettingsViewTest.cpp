@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -144,6 +146,54 @@ TEST(ExportSettingsView, ShowsThePictureFormInPhotoWorkspacesWithItsPresets) {
     f.settle();
     EXPECT_EQ(f.sheet->state().settings.image.format, ImageExportFormat::tiff);
     EXPECT_EQ(f.sheet->statusLabel()->text(), QStringLiteral("6000 × 4000 · 16비트 · Adobe RGB (1998) · TIFF"));
+}
+
+// Number fields show and read numbers the way the user's locale writes them; text the locale
+// cannot read leaves the value as it was.
+TEST(ExportSettingsView, DecimalFieldsFollowTheUsersLocale) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ExportSheetState state;
+    state.project = movieProject();
+    state.settings.video.bitRateMbps = 12.5;
+    SheetFixture f(state, false);
+    auto field = [&](const QString& title) -> QLineEdit* {
+        for (QLineEdit* e : f.sheet->form()->findChildren<QLineEdit*>())
+            if (e->accessibleName() == title) return e;
+        return nullptr;
+    };
+    QLineEdit* rate = field(QStringLiteral("목표 비트레이트 (Mbps)"));
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(rate->text(), QStringLiteral("12,5"));
+    struct Typed {
+        QString text;
+        double expected;
+    };
+    for (const Typed& t : {Typed{QStringLiteral("8,25"), 8.25}, Typed{QStringLiteral("zwanzig"), 8.25}, Typed{QStringLiteral("40"), 40}}) {
+        SCOPED_TRACE(t.text.toStdString());
+        rate = field(QStringLiteral("목표 비트레이트 (Mbps)"));
+        ASSERT_NE(rate, nullptr);
+        rate->setText(t.text);
+        Q_EMIT rate->editingFinished();
+        f.settle();
+        EXPECT_DOUBLE_EQ(f.sheet->state().settings.video.bitRateMbps, t.expected);
+    }
+    QLocale::setDefault(before);
+}
+
+TEST(ExportSettingsView, OffersTheColourProfilesItCanEmbed) {
+    ExportSheetState state;
+    state.project.workspace = Workspace::image;
+    state.project.canvasWidth = 600;
+    state.project.canvasHeight = 400;
+    SheetFixture f(state, false);
+    QComboBox* profiles = nullptr;
+    for (QComboBox* box : f.sheet->form()->findChildren<QComboBox*>())
+        if (box->accessibleName() == QStringLiteral("색공간 · 프로파일 포함")) profiles = box;
+    ASSERT_NE(profiles, nullptr);
+    QStringList labels;
+    for (int i = 0; i < profiles->count(); ++i) labels << profiles->itemText(i);
+    EXPECT_EQ(labels, (QStringList{"sRGB", "Display P3", "Adobe RGB (1998)"}));
 }
 
 }  // namespace

@@ -143,6 +143,17 @@ TEST(ExportSheetState, KeepsTheFormsCouplingsAndChoices) {
     EXPECT_EQ(sound.state.targetPresetKind(), ExportPresetKind::audio);
 }
 
+TEST(ExportSheetState, OffersTheColourProfilesThatCanBeEmbedded) {
+    Sheet s;
+    const std::vector<ExportColorProfile> all{ExportColorProfile::sRGB, ExportColorProfile::displayP3,
+                                              ExportColorProfile::adobeRGB1998};
+    EXPECT_EQ(s.state.availableColorProfiles(), all) << "this machine makes every profile";
+    for (ExportColorProfile p : all) EXPECT_TRUE(isColorProfileAvailable(p));
+    EXPECT_EQ(s.state.availableColorProfiles([](ExportColorProfile p) { return p != ExportColorProfile::displayP3; }),
+              (std::vector<ExportColorProfile>{ExportColorProfile::sRGB, ExportColorProfile::adobeRGB1998}));
+    EXPECT_TRUE(s.state.availableColorProfiles([](ExportColorProfile) { return false; }).empty());
+}
+
 TEST(ExportSheetState, OffersThePresetsThatFitTheSheet) {
     const SavedExportPreset picture{Uuid::random(), "p", ExportPresetKind::image, {}, Date(3)};
     const SavedExportPreset movie{Uuid::random(), "m", ExportPresetKind::video, {}, Date(2)};

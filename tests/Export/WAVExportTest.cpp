@@ -106,5 +106,20 @@ TEST(WAVExport, RefusesLimitsTakenNamesAndMediaAndLeavesNothingWhenCancelled) {
     EXPECT_EQ(fixture.files(), before);
 }
 
+TEST(WAVExport, FreeSpaceNeedsTheSamplesAndAMarginWhenTheVolumeAnswers) {
+    // 10 s at 44.1 kHz, 16 bit: 441,000 frames, 1,764,000 bytes of samples and 32 MiB of margin.
+    EXPECT_EQ(wavBytesRequired(441'000, 16), 1'764'000 + 33'554'432);
+    EXPECT_EQ(wavBytesRequired(7200LL * 48000, 24), 2'073'600'000LL + 33'554'432);
+    struct Case {
+        std::optional<std::uintmax_t> available;
+        std::string message;
+    };
+    for (const Case& c : {Case{1'764'000 + 33'554'432, ""}, Case{1'764'000 + 33'554'431, kWAVSpaceMessage},
+                          Case{std::nullopt, ""}, Case{0, kWAVSpaceMessage}}) {
+        SCOPED_TRACE(c.available ? std::to_string(*c.available) : "unknown");
+        EXPECT_EQ(testing::userFacingErrorText([&] { checkWAVFreeSpace(c.available, 441'000, 16); }), c.message);
+    }
+}
+
 }  // namespace
 }  // namespace kavri

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "Captions/LocalCaptionASRRunner.hpp"
 #include "ImageEngine/ImageExportService.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
 #include "Platform/Imaging/ImagingTestSupport.hpp"
@@ -11,6 +12,7 @@
 #include "StoreHarness.hpp"
 #include "support/MovieAssetFixture.hpp"
 #include "support/ProgramOutput.hpp"
+#include "support/HeldSpeechWorkerLock.hpp"
 
 namespace kavri::test {
 namespace {
@@ -153,6 +155,29 @@ TEST(StudioStoreExport, RefusesMediaDestinationsBusyStoresAndExistingFilesAndCan
     EXPECT_EQ(*h.store->status, "내보내기 취소됨");
     EXPECT_EQ(*h.store->progress, 0.0);
     EXPECT_EQ(h.filesIn(h.out("")), before);
+}
+
+TEST(StudioStoreExport, NoExportRunsBesideALocalSpeechWorker) {
+    ExportHarness h;
+    h.open(h.timeline());
+    testing::HeldSpeechWorkerLock worker;
+    ASSERT_TRUE(worker.isHeld());
+
+    h.store->exportTo(h.out("held.mp4"), {});
+    h.finish();
+    EXPECT_EQ(*h.store->status, "내보내기 실패");
+    EXPECT_EQ(**h.store->error, kSpeechWorkerRunningMessage);
+    EXPECT_FALSE(std::filesystem::exists(h.out("held.mp4")));
+    h.store->error = std::nullopt;
+    h.store->exportAll(ExportAllJob::makeJobs(*h.store->project, ExportAllGrouping::sequence, {}), h.out("All"));
+    h.finish();
+    EXPECT_EQ(*h.store->status, "내보내기 실패");
+    EXPECT_EQ(**h.store->error, kSpeechWorkerRunningMessage);
+
+    worker.release();
+    h.store->exportTo(h.out("free.mp4"), {});
+    h.finish();
+    EXPECT_EQ(*h.store->status, "내보내기 완료 · free.mp4");
 }
 
 TEST(StudioStoreExport, ExportsEverythingIntoKindFoldersWithFreeNamesAndOneLinePerFailure) {

@@ -208,6 +208,11 @@ void Player::setPlayedToEndHandler(std::function<void()> handler) {
     playedToEnd_ = std::move(handler);
 }
 
+void Player::setFailedToPlayToEndHandler(std::function<void(std::exception_ptr)> handler) {
+    std::lock_guard lock(mutex_);
+    failedToPlayToEnd_ = std::move(handler);
+}
+
 void Player::setFrameSink(std::shared_ptr<FrameSink> sink) {
     std::lock_guard lock(mutex_);
     options_.sink = std::move(sink);

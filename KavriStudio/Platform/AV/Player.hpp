@@ -72,6 +72,12 @@ public:
     void removeTimeObserver(TimeObserverToken token);
     // Called when playback reaches the item's end (the player pauses there).
     void setPlayedToEndHandler(std::function<void()> handler);
+    // Called with the item's error when an item that was ready to play fails while it plays or
+    // seeks (its status turns failed as well).
+    void setFailedToPlayToEndHandler(std::function<void(std::exception_ptr)> handler);
+    // A muted player plays silence to its output; the audio tap still sees the mix.
+    void setMuted(bool muted) { muted_ = muted; }
+    bool isMuted() const { return muted_; }
 
     void setFrameSink(std::shared_ptr<FrameSink> sink);
     // The newest presented frame, for scopes.
@@ -139,6 +145,8 @@ private:
     std::map<TimeObserverToken, std::shared_ptr<Observer>> observers_;
     TimeObserverToken nextToken_ = 1;
     std::function<void()> playedToEnd_;
+    std::function<void(std::exception_ptr)> failedToPlayToEnd_;
+    std::atomic<bool> muted_{false};
     std::optional<PresentedFrame> newest_;
     std::uint64_t newestRunConfig_ = 0;   // which item configuration the newest frame shows
     std::uint64_t configGeneration_ = 1;

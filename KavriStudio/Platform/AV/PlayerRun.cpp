@@ -318,6 +318,7 @@ void Player::pull(const std::shared_ptr<Run>& run, float* out, std::int64_t fram
         tap = audioTap_;
     }
     if (tap) (*tap)(out, frames, time);
+    if (muted_) std::fill(out, out + wanted, 0.0f);
 }
 
 void Player::startClock(const std::shared_ptr<Run>& run) {
@@ -416,16 +417,21 @@ void Player::runFailed(const std::shared_ptr<Run>& run, std::exception_ptr error
     run->stop.request_stop();
     MediaTime at = run->start;
     if (run->clockStarted) at = min(run->start + MediaTime::fromSamples(options_.output->playedFrames()), run->duration);
+    std::function<void(std::exception_ptr)> failedToPlay;
     {
         std::lock_guard lock(mutex_);
         if (run_ != run) return;
         run->ended = true;
         rate_ = 0;
         time_ = at;
+        // Only an item that had become playable fails "to play to its end"; one that never
+        // loaded reports through its status alone.
+        if (run->item->status() == PlayerItemStatus::readyToPlay) failedToPlay = failedToPlayToEnd_;
     }
     run->item->setStatus(PlayerItemStatus::failed, error);
     options_.output->stop();
     finishSeek(run->seekID, false);
+    if (failedToPlay) postToMainQueue([failedToPlay, error] { failedToPlay(error); });
 }
 
 }  // namespace kavri::av

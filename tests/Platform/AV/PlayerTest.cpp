@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -391,6 +393,8 @@ TEST_F(PlayerTest, AnItemWhoseSourceIsMissingFails) {
     auto item = std::make_shared<PlayerItem>(c, videoComposition({{0, 1, {1}}}));
     std::vector<PlayerItemStatus> statuses;
     item->setStatusHandler([&](PlayerItemStatus s) { statuses.push_back(s); });
+    bool failedToPlay = false;
+    player.setFailedToPlayToEndHandler([&](std::exception_ptr) { failedToPlay = true; });
     player.replaceCurrentItem(item);
     bool done = false, finished = true;
     player.seek(secs(0.5), [&](bool f) { done = true, finished = f; });
@@ -400,6 +404,8 @@ TEST_F(PlayerTest, AnItemWhoseSourceIsMissingFails) {
     EXPECT_EQ(item->status(), PlayerItemStatus::failed);
     EXPECT_FALSE(item->errorMessage().empty());
     EXPECT_THROW(std::rethrow_exception(item->error()), MediaError);
+    queue_->runUntilIdle();
+    EXPECT_FALSE(failedToPlay) << "an item that never became ready reports through its status only";
 }
 
 namespace {
@@ -456,6 +462,88 @@ TEST_F(PlayerTest, ACompositorErrorFailsTheItemWithAKoreanMessageAndLogsTheTechn
         EXPECT_NE(log.find(c.expectedLog), std::string::npos) << log;
         EXPECT_EQ(player.rate(), 0);
         EXPECT_FALSE(player.newestPresentedFrame());
+    }
+}
+
+TEST_F(PlayerTest, AnItemFailingWhilePlayingReportsThatItFailedToPlayToTheEnd) {
+    Player player(options());
+    auto item = makeItem();
+    VideoComposition video = *item->videoComposition();
+    auto composed = std::make_shared<std::atomic<int>>(0);
+    video.customVideoCompositorClass = VideoCompositorClass{"failing later", [composed] {
+        return std::make_shared<FailingCompositor>([composed] {
+            if (++*composed > 3) throw kavri::StudioError("필요한 영상 프레임을 디코딩할 수 없습니다: 클립");
+        });
+    }};
+    item->setVideoComposition(video);
+    std::vector<std::string> failures;
+    player.setFailedToPlayToEndHandler([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const kavri::StudioError& error) {
+            failures.push_back(error.what());
+        }
+    });
+    player.replaceCurrentItem(item);
+    player.play();
+    ASSERT_TRUE(clock_->waitForWaiters());
+    clock_->advance(1.0);
+    drainUntil([&] { return !failures.empty(); });
+    EXPECT_EQ(failures, std::vector<std::string>{"필요한 영상 프레임을 디코딩할 수 없습니다: 클립"});
+    EXPECT_EQ(item->status(), PlayerItemStatus::failed);
+    EXPECT_EQ(player.rate(), 0);
+}
+
+namespace {
+// Keeps what the player handed to its output.
+class RecordingOutput final : public SoundOutput {
+public:
+    explicit RecordingOutput(std::shared_ptr<PlaybackClock> clock) : inner_(std::move(clock)) {}
+    void start(SoundPull pull) override {
+        inner_.start([this, pull = std::move(pull)](float* out, std::int64_t n) {
+            pull(out, n);
+            std::lock_guard lock(mutex);
+            for (std::int64_t i = 0; i < 2 * n; ++i) loudest = std::max(loudest, std::abs(out[i]));
+            frames += n;
+        });
+    }
+    void stop() override { inner_.stop(); }
+    std::int64_t playedFrames() override { return inner_.playedFrames(); }
+    PlaybackClock& clock() override { return inner_.clock(); }
+    bool isRealTime() const override { return false; }
+
+    std::mutex mutex;
+    float loudest = 0;
+    std::int64_t frames = 0;
+
+private:
+    NullSoundOutput inner_;
+};
+}  // namespace
+
+TEST_F(PlayerTest, AMutedPlayerPlaysSilenceWhileTheTapHearsTheMix) {
+    for (bool muted : {false, true}) {
+        SCOPED_TRACE(muted);
+        auto output = std::make_shared<RecordingOutput>(clock_);
+        Player player(PlayerOptions{output, sink_});
+        player.setMuted(muted);
+        EXPECT_EQ(player.isMuted(), muted);
+        float tapped = 0;
+        player.setAudioTap([&](const float* s, std::int64_t n, MediaTime) {
+            for (std::int64_t i = 0; i < 2 * n; ++i) tapped = std::max(tapped, std::abs(s[i]));
+        });
+        bool ended = false;
+        player.setPlayedToEndHandler([&] { ended = true; });
+        player.replaceCurrentItem(makeItem());
+        player.play();
+        ASSERT_TRUE(clock_->waitForWaiters());
+        clock_->advance(2.0);
+        drainUntil([&] { return ended; });
+        std::lock_guard lock(output->mutex);
+        EXPECT_GT(output->frames, 0);
+        EXPECT_GT(tapped, 0.2f);
+        if (muted) EXPECT_EQ(output->loudest, 0.0f);
+        else EXPECT_GT(output->loudest, 0.2f);
     }
 }
 
