@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -105,6 +106,75 @@ void MediaThumbnailView::paintEvent(QPaintEvent*) {
 
 // One row.
 
+namespace {
+
+// An asset's name in at most two lines, broken inside long words where it must and cut with an
+// ellipsis after the second line, so that a narrow list never pushes the row's mark out of view.
+class MediaNameLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override { return {0, lineHeight()}; }
+    QSize sizeHint() const override { return {QLabel::sizeHint().width(), lineHeight() * lineCount(width())}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const int height = lineHeight() * lineCount(width());
+        if (minimumHeight() != height) setMinimumHeight(height);
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        const QFontMetrics metrics(font());
+        QTextLayout layout(text(), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int y = 0;
+        for (int n = 0; n < 2; ++n) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(width());
+            const int end = line.textStart() + line.textLength();
+            if (n == 1 && end < text().size()) {
+                const QString rest = metrics.elidedText(text().mid(line.textStart()), Qt::ElideRight, width());
+                p.drawText(QPoint(0, y + metrics.ascent()), rest);
+                break;
+            }
+            p.drawText(QPoint(0, y + metrics.ascent()), text().mid(line.textStart(), line.textLength()));
+            y += lineHeight();
+        }
+        layout.endLayout();
+    }
+
+private:
+    int lineHeight() const { return QFontMetrics(font()).lineSpacing(); }
+
+    int lineCount(int width) const {
+        if (width <= 0) return 1;
+        QTextLayout layout(text(), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int lines = 0;
+        while (lines < 2) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(width);
+            ++lines;
+        }
+        layout.endLayout();
+        return std::max(1, lines);
+    }
+};
+
+}  // namespace
+
 MediaRowView::MediaRowView(const MediaAsset& asset, QWidget* parent) : QWidget(parent), asset_(asset) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(9, 9, 9, 9);
@@ -113,10 +183,16 @@ MediaRowView::MediaRowView(const MediaAsset& asset, QWidget* parent) : QWidget(p
     row->addWidget(thumbnail_, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    name_ = studioLabel(toQString(asset.name), 13.5, QFont::Normal, StudioPalette::primaryText(), this);
-    name_->setWordWrap(true);
-    name_->setMaximumHeight(QFontMetrics(name_->font()).lineSpacing() * 2 + 2);
+    name_ = new MediaNameLabel(toQString(asset.name), this);
+    name_->setTextFormat(Qt::PlainText);
+    name_->setFont(studioFont(13.5));
+    QPalette namePalette = name_->palette();
+    namePalette.setColor(QPalette::WindowText, StudioPalette::primaryText());
+    name_->setPalette(namePalette);
     detail_ = studioLabel(MediaPanel::mediaDetailText(asset), 12.5, QFont::Normal, StudioPalette::secondaryText(), this);
+    // The texts give way to the row's width so that its mark stays in view.
+    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    detail_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(name_);
     texts->addWidget(detail_);
     row->addLayout(texts, 1);
