@@ -22,7 +22,7 @@ void to_json(Json& j, const Adjustments& v) {
     json::put(j, "vignette", v.vignette);
     json::put(j, "look", v.look);
     json::put(j, "lutPath", v.lutPath);
-    json::put(j, "advancedColor", v.advancedColor);
+    json::put(j, "advancedColor", v.advancedColor.toOptional());
     json::put(j, "localDetail", v.localDetail);
     json::put(j, "ownColor", v.ownColor);
 }

@@ -6,6 +6,7 @@
 #include "Photo/LocalDetailSettings.hpp"
 #include "Photo/NoiseReductionSettings.hpp"
 #include "LocalAI/OwnColorRecipe.hpp"
+#include "Model/CowOptional.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
 #include "Retouch/PhotoFaceAdjustmentValues.hpp"
 
@@ -32,7 +33,7 @@ struct Adjustments {
     double vignette = 0;
     Text look = "none";  // film look identifier; "none" means no look
     std::optional<Text> lutPath;  // a cube-format 3D lookup table
-    std::optional<AdvancedColorSettings> advancedColor;
+    CowOptional<AdvancedColorSettings> advancedColor;  // shared between copies until one changes it
     std::optional<LocalDetailSettings> localDetail;
     std::optional<OwnColorRecipe> ownColor;
 

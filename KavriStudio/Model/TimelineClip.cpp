@@ -64,7 +64,7 @@ void from_json(const Json& j, TimelineClip& v) {
     v.adjustments = json::required<Adjustments>(j, "adjustments");
     v.keyframes = json::required<std::vector<MotionKeyframe>>(j, "keyframes");
     v.quickMotion = json::optional<ClipQuickMotion>(j, "quickMotion");
-    v.effects = json::optional<std::vector<EditorEffect>>(j, "effects");
+    v.effects = json::optional<CowList<EditorEffect>>(j, "effects");
     v.masks = json::optional<CowList<LayerMask>>(j, "masks");
     v.audioEffects = json::optional<ClipAudioSettings>(j, "audioEffects");
     v.audioAutomation = json::optional<ClipAudioAutomation>(j, "audioAutomation");

@@ -46,7 +46,7 @@ struct TimelineClip {
     Adjustments adjustments;
     std::vector<MotionKeyframe> keyframes;  // when not empty, they replace x, y, scale and opacity
     std::optional<ClipQuickMotion> quickMotion;
-    std::optional<std::vector<EditorEffect>> effects;
+    std::optional<CowList<EditorEffect>> effects;  // copy-on-write: moving or trimming the clip shares it
     std::optional<CowList<LayerMask>> masks;  // copy-on-write: other edits of the clip share it
     std::optional<ClipAudioSettings> audioEffects;
     std::optional<ClipAudioAutomation> audioAutomation;

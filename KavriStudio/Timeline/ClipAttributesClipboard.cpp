@@ -124,7 +124,8 @@ TimelineClip TimelineClipAttributesClipboard::applying(const TimelineClip& targe
         if (c.effects) {
             const MediaAsset* asset = project.asset(target.assetID);
             const double rate = asset && asset->kind == MediaKind::video ? target.playbackRate.value_or(1) : 1;
-            for (EditorEffect& effect : *c.effects) {
+            for (std::size_t i = 0; i < c.effects->size(); ++i) {
+                EditorEffect& effect = c.effects->mutableAt(i);
                 effect.id = Uuid::random();
                 effect.timeRange.reset();
                 effect.proceduralTimeOffset.reset();

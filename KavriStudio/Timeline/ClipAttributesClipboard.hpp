@@ -34,7 +34,7 @@ struct TimelineClipAttributesClipboard {
     struct Visual {
         Adjustments adjustments;
         std::optional<VideoColorGraph> graph;
-        std::optional<std::vector<EditorEffect>> effects;
+        std::optional<CowList<EditorEffect>> effects;
         double x = 0, y = 0, scale = 1, opacity = 1;
         double duration = 0, fadeIn = 0, fadeOut = 0;
         std::vector<MotionKeyframe> keyframes;

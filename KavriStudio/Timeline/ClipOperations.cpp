@@ -16,7 +16,7 @@ TimelineClip withFreshInnerIDs(TimelineClip c) {
     for (MotionKeyframe& key : c.keyframes) key.id = Uuid::random();
     if (c.audioAutomation) c.audioAutomation = c.audioAutomation->scalingTime(1);
     if (c.effects)
-        for (EditorEffect& effect : *c.effects) effect.id = Uuid::random();
+        for (std::size_t i = 0; i < c.effects->size(); ++i) c.effects->mutableAt(i).id = Uuid::random();
     if (c.masks) {
         for (std::size_t i = 0; i < c.masks->size(); ++i) {
             LayerMask& mask = c.masks->mutableAt(i);

@@ -57,8 +57,13 @@ void checkOverlapsAndSources(const StudioProject& project, const CowList<Timelin
     for (std::size_t i = 1; i < spans.size(); ++i)
         if (spans[i].lane == spans[i - 1].lane && spans[i].start < spans[i - 1].end - 0.000001)
             throw StudioError(kTrackOverlapMessage);
+    // Looked up by identifier once per clip, so indexed here: a project holds far fewer assets than clips.
+    std::unordered_map<Uuid, const MediaAsset*> assets;
+    assets.reserve(project.assets.size());
+    for (const MediaAsset& a : project.assets) assets.emplace(a.id, &a);  // the first of an identifier, as asset() finds
     for (const TimelineClip& c : clips) {
-        const MediaAsset* asset = project.asset(c.assetID);
+        const auto found = assets.find(c.assetID);
+        const MediaAsset* asset = found == assets.end() ? nullptr : found->second;
         if (!hasSourceTimeline(asset) || !(asset->duration > 0)) continue;
         if (asset->duration + 1.0 / 600 < c.sourceIn + c.duration * c.playbackRate.value_or(1))
             throw StudioError(kLinkedSourceRangeMessage);
@@ -92,12 +97,17 @@ void EditedClipsCheck::operator()(const StudioProject& validProject, const CowLi
     std::vector<char> shifted(clips.size(), 0);
     for (std::size_t i : timeShifted)
         if (i < clips.size()) shifted[i] = 1;
-    std::unordered_set<Uuid> ids;
-    ids.reserve(clips.size());
+    // Repeated identifiers have equal hashes, found by sorting the hashes; the rare list with equal
+    // hashes (a repeat, or by chance) takes the full check, which names the fault exactly.
+    std::vector<std::size_t> idHashes;
+    idHashes.reserve(clips.size());
+    for (const TimelineClip& c : clips) idHashes.push_back(std::hash<Uuid>{}(c.id));
+    std::sort(idHashes.begin(), idHashes.end());
+    if (std::adjacent_find(idHashes.begin(), idHashes.end()) != idHashes.end())
+        return validateLinkedSourceRanges(validProject, clips);
     StudioProject changed = validProject;
     changed.clips = {};
     for (std::size_t i = 0; i < clips.size(); ++i) {
-        if (!ids.insert(clips[i].id).second) return validateLinkedSourceRanges(validProject, clips);
         if (unchanged_.count(&clips[i])) continue;
         if (shifted[i] && std::isfinite(clips[i].start) && clips[i].start >= 0) continue;
         changed.clips.appendShared(clips, i);
@@ -108,6 +118,7 @@ void EditedClipsCheck::operator()(const StudioProject& validProject, const CowLi
 
 CowList<TimelineClip> renewDividedLinks(const CowList<TimelineClip>& clips, const std::unordered_set<Uuid>& movedIDs,
                                         const std::unordered_map<Uuid, Uuid>& newLinkIDs) {
+    if (movedIDs.empty()) return clips;  // nothing moved can divide a group
     std::unordered_set<Uuid> inside, outside;
     for (const TimelineClip& c : clips)
         if (c.linkID) (movedIDs.count(c.id) ? inside : outside).insert(*c.linkID);
@@ -131,12 +142,12 @@ LayerMask shiftedInTime(const LayerMask& mask, double seconds) {
     return shifted;
 }
 
-std::optional<std::vector<EditorEffect>> shiftZoomTransitionClocks(const std::optional<std::vector<EditorEffect>>& effects,
-                                                                   double seconds) {
+std::optional<CowList<EditorEffect>> shiftZoomTransitionClocks(const std::optional<CowList<EditorEffect>>& effects,
+                                                               double seconds) {
     if (!effects || seconds == 0) return effects;
     auto shifted = effects;
-    for (EditorEffect& effect : *shifted)
-        if (effect.zoomTransition) effect.zoomTransition->clockStart += seconds;
+    for (std::size_t i = 0; i < shifted->size(); ++i)
+        if ((*shifted)[i].zoomTransition) shifted->mutableAt(i).zoomTransition->clockStart += seconds;
     return shifted;
 }
 
@@ -153,7 +164,8 @@ void advanceAnimationOrigin(TimelineClip& clip, double d) {
     if (clip.layerTracking) clip.layerTracking = clip.layerTracking->shiftedInTime(shift);
     clip.effects = shiftZoomTransitionClocks(clip.effects, shift);
     if (clip.effects) {
-        for (EditorEffect& effect : *clip.effects) {
+        for (std::size_t i = 0; i < clip.effects->size(); ++i) {
+            EditorEffect& effect = clip.effects->mutableAt(i);
             if (isProcedural(effect.kind)) effect.proceduralTimeOffset = effect.proceduralTimeOffset.value_or(0) - t;
             if (effect.timeRange) {
                 effect.timeRange->start -= t;

@@ -49,7 +49,7 @@ void advanceAnimationOrigin(TimelineClip& clip, double seconds);
 LayerMask shiftedInTime(const LayerMask& mask, double seconds);
 
 // Every zoom-transition clock of the effects moved later by `seconds`.
-std::optional<std::vector<EditorEffect>> shiftZoomTransitionClocks(const std::optional<std::vector<EditorEffect>>& effects,
+std::optional<CowList<EditorEffect>> shiftZoomTransitionClocks(const std::optional<CowList<EditorEffect>>& effects,
                                                                    double seconds);
 
 inline constexpr const char* kLinkedSourceRangeMessage = "연결된 클립의 원본 범위를 벗어납니다.";

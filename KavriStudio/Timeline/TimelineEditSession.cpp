@@ -378,11 +378,11 @@ CowList<TimelineClip> TimelineEditSession::withPieces(const CowList<TimelineClip
             continue;
         }
         if (clip.start >= cutB - kEpsilon) {
-            TimelineClip shiftedClip = clip;
-            shiftedClip.start = removing ? std::max(clip.start - shift, 0.0) : clip.start + shift;
             if (clip.linkID) moved.insert(clip.id);  // only linked clips can divide a link
             if (shifted) shifted->push_back(out.size());
-            out.push_back(std::move(shiftedClip));
+            // Copied straight into the list: a clip record is large, so no second, moved copy.
+            TimelineClip& shiftedClip = out.emplace_back(clip);
+            shiftedClip.start = removing ? std::max(clip.start - shift, 0.0) : clip.start + shift;
             continue;
         }
         const double t = clip.start;
