@@ -87,7 +87,7 @@ void CreativePanelDockView::arrange() {
     }
     const bool group = adjustmentsGroup_ && !*store_->showingHome && store_->showsRightAdjustmentsPanel();
     if (adjustmentsGroup_ && adjustmentsGroup_->isHidden() == group) adjustmentsGroup_->setVisible(group);
-    if (tabbed_->isHidden() == kinds.empty()) tabbed_->setVisible(!kinds.empty());
+    if (tabbed_->isHidden() != kinds.empty()) tabbed_->setVisible(!kinds.empty());
     // Beneath the adjustments group the tabs take the layout's lower height.
     if (group && !kinds.empty()) {
         tabbed_->setFixedHeight(static_cast<int>(std::max(layout.rightGroupHeight, 160.0)));

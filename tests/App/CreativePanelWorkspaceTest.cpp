@@ -162,6 +162,9 @@ TEST(CreativePanelDockView, DocksTheAdjustmentsAtTheEdgeTheLayoutNames) {
     EXPECT_TRUE(right.adjustments()->isVisible()) << "the adjustments group of the right dock";
     EXPECT_TRUE(right.kinds().empty()) << "the adjustments are a group of their own, not a tab";
     EXPECT_EQ(right.width(), 330);
+    right.resize(330, 800);
+    QApplication::processEvents();
+    EXPECT_GT(right.adjustments()->height(), 700) << "with no tabs beneath, the adjustments fill the dock";
 
     h.store->placeCreativePanel(K::adjustments, P::left);
     QApplication::processEvents();
