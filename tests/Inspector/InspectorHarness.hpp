@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "Inspector/InspectorPanel.hpp"
-#include "Platform/Interface/StudioContinuousSlider.hpp"
+#include "Platform/Interface/ContinuousSlider.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Store/StoreImageServices.hpp"
 #include "Store/StudioStore.hpp"
@@ -63,10 +63,14 @@ struct PanelHarness {
         return it == store->workspaceHistory.undo.end() ? 0 : it->second.size();
     }
 
+    // A visible widget of type W by its accessible name (by dynamic type: not every widget
+    // declares its own meta-object).
     template <class W>
     W* find(const QString& accessibleName) const {
-        for (W* w : panel->findChildren<W*>())
-            if (w->accessibleName() == accessibleName && w->isVisibleTo(panel.get())) return w;
+        for (QWidget* w : panel->findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<W*>(w);
+                found && w->accessibleName() == accessibleName && w->isVisibleTo(panel.get()))
+                return found;
         return nullptr;
     }
     QString valueText(const QString& sliderLabel) const {
@@ -84,17 +88,32 @@ struct PanelHarness {
         QTest::keyClick(f, Qt::Key_Return);
         QApplication::processEvents();
     }
-    // A drag of the slider through the given display values, as the pointer produces it.
+    // A drag of the slider through the given display values, as the pointer produces it: a press
+    // on the thumb, a move to where each value lies, a release at the last.
     void drag(const QString& slider, std::initializer_list<double> values) {
-        auto* s = find<StudioContinuousSlider>(slider);
+        auto* s = find<ContinuousSlider>(slider);
         ASSERT_NE(s, nullptr) << slider.toStdString();
-        Q_EMIT s->sliderPressed();
+        ASSERT_GT(s->width(), 2 * ContinuousSlider::kThumbRadius) << "the slider is laid out";
+        pointer(s, QEvent::MouseButtonPress, s->thumbCentre());
+        double x = s->thumbCentre();
         for (double v : values) {
-            int position = static_cast<int>((v - s->lower()) / (s->upper() - s->lower()) * StudioContinuousSlider::kSteps);
-            s->setSliderPosition(position);
+            x = sliderPosition(*s, v);
+            pointer(s, QEvent::MouseMove, x);
         }
-        Q_EMIT s->sliderReleased();
+        pointer(s, QEvent::MouseButtonRelease, x);
         QApplication::processEvents();
+    }
+    // Where a value lies along the slider.
+    static double sliderPosition(const ContinuousSlider& s, double value) {
+        const double r = ContinuousSlider::kThumbRadius;
+        return r + (s.width() - 2 * r) * (value - s.lower()) / (s.upper() - s.lower());
+    }
+    static void pointer(QWidget* w, QEvent::Type type, double x) {
+        const QPointF at(x, w->height() / 2.0);
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
     }
 };
 
