@@ -62,14 +62,14 @@ TEST(ClipGeometryEffectControls, ADragIsOneStepAndSwitchingClipsMidDragClosesIt)
 
     QPointer<ContinuousSlider> slider = h.find<ContinuousSlider>(QStringLiteral("불투명도"));
     ASSERT_NE(slider, nullptr);
-    PanelHarness::pointer(slider, QEvent::MouseButtonPress, slider->thumbCentre());
-    PanelHarness::pointer(slider, QEvent::MouseMove, PanelHarness::sliderPosition(*slider, 50));
+    sliderPointer(slider, QEvent::MouseButtonPress, slider->thumbCentre());
+    sliderPointer(slider, QEvent::MouseMove, sliderPosition(*slider, 50));
     EXPECT_TRUE(h.store->editing);
     h.store->selectedClip = h.project.clips[1].id;
     EXPECT_FALSE(h.store->editing) << "the old clip's gesture closes with one commit";
     EXPECT_EQ(h.undoCount(), 2u);
-    if (slider) PanelHarness::pointer(slider, QEvent::MouseMove, PanelHarness::sliderPosition(*slider, 10));
-    if (slider) PanelHarness::pointer(slider, QEvent::MouseButtonRelease, PanelHarness::sliderPosition(*slider, 10));
+    if (slider) sliderPointer(slider, QEvent::MouseMove, sliderPosition(*slider, 10));
+    if (slider) sliderPointer(slider, QEvent::MouseButtonRelease, sliderPosition(*slider, 10));
     EXPECT_FALSE(h.store->editing) << "the rest of the press changes nothing";
     EXPECT_EQ(h.undoCount(), 2u);
     EXPECT_NEAR(h.clip().opacity, 0.5, 0.01);

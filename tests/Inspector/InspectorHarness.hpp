@@ -13,10 +13,10 @@
 #include <memory>
 
 #include "Inspector/InspectorPanel.hpp"
-#include "Platform/Interface/ContinuousSlider.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Store/StoreImageServices.hpp"
 #include "Store/StudioStore.hpp"
+#include "support/ContinuousSliderPointer.hpp"
 #include "support/ScopedMainQueue.hpp"
 #include "support/TemporaryFolder.hpp"
 
@@ -88,32 +88,13 @@ struct PanelHarness {
         QTest::keyClick(f, Qt::Key_Return);
         QApplication::processEvents();
     }
-    // A drag of the slider through the given display values, as the pointer produces it: a press
-    // on the thumb, a move to where each value lies, a release at the last.
+    // A drag of the slider through the given display values, as the pointer produces it.
     void drag(const QString& slider, std::initializer_list<double> values) {
         auto* s = find<ContinuousSlider>(slider);
         ASSERT_NE(s, nullptr) << slider.toStdString();
         ASSERT_GT(s->width(), 2 * ContinuousSlider::kThumbRadius) << "the slider is laid out";
-        pointer(s, QEvent::MouseButtonPress, s->thumbCentre());
-        double x = s->thumbCentre();
-        for (double v : values) {
-            x = sliderPosition(*s, v);
-            pointer(s, QEvent::MouseMove, x);
-        }
-        pointer(s, QEvent::MouseButtonRelease, x);
+        dragSlider(s, values);
         QApplication::processEvents();
-    }
-    // Where a value lies along the slider.
-    static double sliderPosition(const ContinuousSlider& s, double value) {
-        const double r = ContinuousSlider::kThumbRadius;
-        return r + (s.width() - 2 * r) * (value - s.lower()) / (s.upper() - s.lower());
-    }
-    static void pointer(QWidget* w, QEvent::Type type, double x) {
-        const QPointF at(x, w->height() / 2.0);
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
     }
 };
 
