@@ -227,6 +227,9 @@ void ContinuousSlider::step(double share) { commitDiscreteValue(value_ + (upper_
 
 void ContinuousSlider::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    // A press means the last one was released, even when its release went elsewhere (the slider
+    // was disabled or the window lost the pointer): whatever it left behind ends here.
+    if (pointerActive_ || drag_.isActive || drag_.isIgnoring) finishDrag();
     pointerActive_ = true;
     pressX_ = event->position().x();
     updateDrag(*pressX_, *pressX_);

@@ -210,18 +210,30 @@ TEST(ContinuousSlider, IsASliderToAccessibilityWhoseAdjustmentsAreGesturesOfThei
     EXPECT_TRUE(s.sent.empty()) << "nor while disabled";
 }
 
-TEST(ContinuousSlider, EndsThePressWhenItIsHiddenUnderThePointer) {
-    Slider s;
-    s.press(110);
-    s.move(130);
-    s.window.hide();
-    EXPECT_EQ(s.sent, (Sent{"begin", "600", "end"})) << "no release comes to a hidden slider";
-    EXPECT_FALSE(s.slider->isDragActive());
-    s.window.show();
-    s.sent.clear();
-    s.press(145);
-    s.release(145);
-    EXPECT_EQ(s.sent, (Sent{"begin", "700", "end"})) << "the next press starts afresh";
+TEST(ContinuousSlider, StartsEachPressAfreshWhenTheReleaseOfTheLastNeverCame) {
+    struct Case { std::function<void(Slider&)> interrupt; const char* why; };
+    for (const Case& c : {Case{[](Slider& s) {
+                                   s.window.hide();
+                                   s.window.show();
+                               },
+                               "a hidden slider gets no release"},
+                          Case{[](Slider& s) {
+                                   s.slider->setEnabled(false);
+                                   s.slider->setEnabled(true);
+                               },
+                               "nor does a disabled one"}}) {
+        SCOPED_TRACE(c.why);
+        Slider s;
+        s.press(110);
+        s.move(130);
+        c.interrupt(s);
+        EXPECT_EQ(s.sent, (Sent{"begin", "600", "end"})) << "the gesture ends at once";
+        EXPECT_FALSE(s.slider->isDragActive());
+        s.sent.clear();
+        s.press(145);
+        s.release(145);
+        EXPECT_EQ(s.sent, (Sent{"begin", "700", "end"})) << "the next press is a drag of its own";
+    }
 }
 
 TEST(ContinuousSliderFocus, ReportsTheFocusedSliderOfAWindowOnly) {
