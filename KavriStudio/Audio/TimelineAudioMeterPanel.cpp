@@ -70,6 +70,18 @@ private:
     const TimelineAudioMeterController& meter_;
 };
 
+// A grey cross: the themed close icon is a red disc, which would read as a clip light here.
+QIcon closeMark() {
+    QPixmap pixmap(18, 18);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(StudioPalette::secondaryText(), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(3, 3), QPointF(15, 15));
+    p.drawLine(QPointF(15, 3), QPointF(3, 15));
+    return QIcon(pixmap);
+}
+
 QToolButton* plainButton(const QString& help, QWidget* parent) {
     auto* b = new QToolButton(parent);
     b->setAutoRaise(true);
@@ -109,7 +121,7 @@ TimelineAudioMeterPanel::TimelineAudioMeterPanel(std::shared_ptr<StudioStore> st
     header->addWidget(laneMenu_);
     header->addStretch(1);
     close_ = plainButton(QStringLiteral("오디오 미터 숨기기"), this);
-    close_->setIcon(symbolIcon("xmark"));
+    close_->setIcon(closeMark());
     close_->setIconSize(QSize(9, 9));
     connect(close_, &QToolButton::clicked, this, [this] {
         store_->userDefaults().set(kVisibleKey, false);
