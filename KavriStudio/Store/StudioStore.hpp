@@ -196,6 +196,8 @@ public:
     Published<TimelineTool> timelineTool{TimelineTool::selection};
     Published<double> timelineZoom{1.0};
     Published<int> timelineFitRevision{0};
+    // Raised when a timeline setting kept in the user defaults changed outside the timeline panel.
+    Published<int> timelineSettingsRevision{0};
     Published<double> timelineBottomHeight{340};
     Published<double> timelineSideWidth{360};
     Published<bool> timelineDragging{false};
