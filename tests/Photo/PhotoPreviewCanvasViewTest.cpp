@@ -70,6 +70,14 @@ struct CanvasStore {
         store->photoPreviewImage = std::shared_ptr<const PhotoPreviewImage>(picture);
     }
     std::size_t undoSteps() { return store->workspaceHistory.undo[Workspace::image].size(); }
+    // The canvas shown at 436 × 236 points, which fits the photo at 400 × 200 from (18, 18).
+    std::unique_ptr<PhotoPreviewCanvasView> showCanvas() {
+        auto view = std::make_unique<PhotoPreviewCanvasView>(store, viewport);
+        view->resize(436, 236);
+        view->show();
+        return view;
+    }
+    std::shared_ptr<CanvasViewportController> viewport = std::make_shared<CanvasViewportController>();
 };
 
 void sendMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
@@ -79,10 +87,8 @@ void sendMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButtons 
 
 TEST(PhotoPreviewCanvasView, ShowsTheRenderedPhotoFittedInTheCanvas) {
     CanvasStore s;
-    auto viewport = std::make_shared<CanvasViewportController>();
-    PhotoPreviewCanvasView view(s.store, viewport);
-    view.resize(436, 236);
-    view.show();
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    PhotoPreviewCanvasView& view = *canvasView;
     EXPECT_TRUE(view.importPlaceholder()->isVisible());
     EXPECT_EQ(view.importButton()->text(), QStringLiteral("가져오기…"));
     s.store->isRendering = true;
@@ -104,10 +110,8 @@ TEST(PhotoPreviewCanvasView, ShowsTheRenderedPhotoFittedInTheCanvas) {
 
 TEST(PhotoPreviewCanvasView, ALiquifyDragOnTheCanvasCommitsOneUndoStep) {
     CanvasStore s;
-    auto viewport = std::make_shared<CanvasViewportController>();
-    PhotoPreviewCanvasView view(s.store, viewport);
-    view.resize(436, 236);
-    view.show();
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    PhotoPreviewCanvasView& view = *canvasView;
     s.present(120, 120, 120);
     s.store->liquifyEnabled = true;
     s.queue->runUntilIdle();
@@ -132,25 +136,22 @@ TEST(PhotoPreviewCanvasView, ALiquifyDragOnTheCanvasCommitsOneUndoStep) {
 
 TEST(PhotoPreviewCanvasView, HandsOnlyTheSettledResolutionToTheStore) {
     CanvasStore s;
-    auto viewport = std::make_shared<CanvasViewportController>();
-    PhotoPreviewCanvasView view(s.store, viewport);
-    view.resize(436, 236);
-    view.show();
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
     s.present(120, 120, 120);
     s.queue->advance(1);
-    EXPECT_EQ(*s.store->previewMaxDimension, *viewport->requestedPreviewDimension);
+    EXPECT_EQ(*s.store->previewMaxDimension, *s.viewport->requestedPreviewDimension);
 
-    viewport->setZoom(std::nullopt, 2);
+    s.viewport->setZoom(std::nullopt, 2);
     s.queue->advance(0.1);
-    viewport->setZoom(std::nullopt, 3);
-    const int settled = *viewport->requestedPreviewDimension;
+    s.viewport->setZoom(std::nullopt, 3);
+    const int settled = *s.viewport->requestedPreviewDimension;
     s.queue->advance(0.17);
     EXPECT_NE(*s.store->previewMaxDimension, settled);
     s.queue->advance(0.02);
     EXPECT_EQ(*s.store->previewMaxDimension, settled);
 
     s.store->switchWorkspace(Workspace::video);  // timeline workspaces keep their cap
-    viewport->setZoom(std::nullopt, 1);
+    s.viewport->setZoom(std::nullopt, 1);
     s.queue->advance(1);
     EXPECT_EQ(*s.store->previewMaxDimension, settled);
 }
