@@ -138,6 +138,21 @@ void CanvasImageView::paintEvent(QPaintEvent*) {
         p.setPen(pen);
         p.drawRect(box);
     }
+    const QSizeF fitted = fittedImageRect().size();
+    if (std::optional<double> diameter = gestures_.retouchCursorDiameter(fitted.width(), fitted.height())) {
+        const CanvasViewPoint at = viewport_->viewPoint(*gestures_.hover());
+        const double radius = *diameter / 2 * *viewport_->zoom;
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.5f), 3));  // the shadow that keeps it visible on light pictures
+        p.drawEllipse(QPointF(at.x, at.y), radius, radius);
+        p.setPen(QPen(StudioPalette::white(0.9), 1));
+        p.drawEllipse(QPointF(at.x, at.y), radius, radius);
+        if (*store_->pickingRetouchSource) {
+            p.setFont(studioFont(15));
+            p.drawText(QRectF(at.x - 12, at.y - 12, 24, 24), Qt::AlignCenter, QStringLiteral("+"));
+        }
+    }
     if (*store_->compareOriginal) {
         p.setFont(studioFont(11, QFont::DemiBold));
         const QString text = QStringLiteral("ORIGINAL");
@@ -239,7 +254,9 @@ void CanvasImageView::inputMayHaveChanged() {
         // The tool changed under the press: the rest of this drag does nothing.
         press_ = Press::none;
         const QSizeF size = fittedImageRect().size();
-        gestures_.handlePointer(CanvasPointerEvent{CanvasPointerEvent::Phase::cancelled}, size.width(), size.height());
+        CanvasPointerEvent cancelled;
+        cancelled.phase = CanvasPointerEvent::Phase::cancelled;
+        gestures_.handlePointer(cancelled, size.width(), size.height());
     }
     lastContext_ = context;
     updateCursor();

@@ -55,6 +55,15 @@ PhotoPreviewCanvasView::PhotoPreviewCanvasView(std::shared_ptr<StudioStore> stor
         shownLayer_ = layer;
         if (store_->project->workspace == Workspace::raw) viewport_->fitToView();
     }));
+    // Turning a brush or mask editing on returns the canvas from the hand or zoom tool.
+    for (Published<bool>* flag : {&store_->liquifyEnabled, &store_->retouchEnabled, &store_->maskEditingEnabled}) {
+        connections_.push_back(flag->subscribe([this, wasOn = **flag](bool on) mutable {
+            const bool turnedOn = on && !wasOn;
+            wasOn = on;
+            if (turnedOn && *store_->canvasNavigationTool != CanvasNavigationTool::edit)
+                store_->canvasNavigationTool = CanvasNavigationTool::edit;
+        }));
+    }
     showCurrentState();
     scheduleResolutionHandOff();
 }

@@ -204,6 +204,16 @@ std::optional<double> CanvasImageGestures::liquifyCursorRadius(double width, dou
     return r;
 }
 
+std::optional<double> CanvasImageGestures::retouchCursorDiameter(double width, double height) const {
+    if (!hover_ || store_.services().editor->isFrequencyPreviewActive(store_) || store_.isPhotoCropActive() ||
+        *store_.canvasNavigationTool != CanvasNavigationTool::edit || *store_.compareOriginal)
+        return std::nullopt;
+    if (!*store_.retouchEnabled && !*store_.pickingRetouchSource) return std::nullopt;
+    const double d = 2 * *store_.brushRadius * std::min(width, height);
+    if (!std::isfinite(d) || !(d > 0)) return std::nullopt;
+    return d;
+}
+
 void CanvasImageGestures::watchStore() {
     watchedLayer_ = *store_.selectedLayer;
     watchedNavigation_ = *store_.canvasNavigationTool;

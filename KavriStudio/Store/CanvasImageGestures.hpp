@@ -80,6 +80,9 @@ public:
     void setHover(std::optional<CanvasViewPoint> point, double width, double height);
     // The liquify cursor's radius in image points, when the brush is live on the canvas.
     std::optional<double> liquifyCursorRadius(double width, double height) const;
+    // The retouch brush's circle drawn at the hover point (its diameter in image points), while
+    // retouching or picking the retouch source on the canvas; none without a hover point.
+    std::optional<double> retouchCursorDiameter(double width, double height) const;
 
     DragRoute dragRoute() const { return route_; }
     const std::optional<Rect>& zoomRect() const { return zoomRect_; }

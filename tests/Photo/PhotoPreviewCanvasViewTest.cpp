@@ -134,6 +134,19 @@ TEST(PhotoPreviewCanvasView, ALiquifyDragOnTheCanvasCommitsOneUndoStep) {
     EXPECT_TRUE(s.store->selectedImageLayer()->strokes.empty());
 }
 
+TEST(PhotoPreviewCanvasView, TurningABrushOnLeavesTheHandTool) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    s.store->canvasNavigationTool = CanvasNavigationTool::hand;
+    s.store->liquifyEnabled = false;  // staying off changes nothing
+    EXPECT_EQ(*s.store->canvasNavigationTool, CanvasNavigationTool::hand);
+    s.store->retouchEnabled = true;
+    EXPECT_EQ(*s.store->canvasNavigationTool, CanvasNavigationTool::edit);
+    s.store->canvasNavigationTool = CanvasNavigationTool::zoom;
+    s.store->retouchEnabled = true;  // already on
+    EXPECT_EQ(*s.store->canvasNavigationTool, CanvasNavigationTool::zoom);
+}
+
 TEST(PhotoPreviewCanvasView, HandsOnlyTheSettledResolutionToTheStore) {
     CanvasStore s;
     std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();

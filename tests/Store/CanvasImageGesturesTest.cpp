@@ -188,6 +188,39 @@ TEST(CanvasImageGestures, TheLiquifyCursorHasTheBrushRadiusWhileTheBrushIsLive) 
     EXPECT_FALSE(f.gestures->liquifyCursorRadius(400, 200));
 }
 
+TEST(CanvasImageGestures, TheRetouchCursorFollowsTheHoverWhileRetouchingOrPickingTheSource) {
+    struct Case {
+        std::function<void(StudioStore&)> set;
+        std::optional<double> diameter;
+        const char* why;
+    };
+    const Case cases[] = {
+        {[](StudioStore& s) { s.retouchEnabled = true; }, 40.0, "retouching"},
+        {[](StudioStore& s) { s.pickingRetouchSource = true; }, 40.0, "picking the source"},
+        {[](StudioStore&) {}, std::nullopt, "no retouch tool"},
+        {[](StudioStore& s) {
+             s.retouchEnabled = true;
+             s.compareOriginal = true;
+         },
+         std::nullopt, "comparing"},
+        {[](StudioStore& s) {
+             s.retouchEnabled = true;
+             s.canvasNavigationTool = CanvasNavigationTool::hand;
+         },
+         std::nullopt, "the hand tool"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        GestureFixture f;
+        f.h.store->liquifyEnabled = false;
+        f.h.store->brushRadius = 0.1;
+        c.set(*f.h.store);
+        EXPECT_FALSE(f.gestures->retouchCursorDiameter(400, 200));  // no hover point yet
+        f.gestures->setHover(CanvasViewPoint{50, 50}, 400, 200);
+        EXPECT_EQ(f.gestures->retouchCursorDiameter(400, 200), c.diameter);
+    }
+}
+
 TEST(CanvasInputContext, DecidesWhetherAPressPansOrEdits) {
     struct Case {
         CanvasNavigationTool navigation;
