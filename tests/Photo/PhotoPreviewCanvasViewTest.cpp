@@ -134,6 +134,24 @@ TEST(PhotoPreviewCanvasView, ALiquifyDragOnTheCanvasCommitsOneUndoStep) {
     EXPECT_TRUE(s.store->selectedImageLayer()->strokes.empty());
 }
 
+TEST(PhotoPreviewCanvasView, ChangingTheBrushModeUnderAPressEndsItWithWhatWasPainted) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    s.present(120, 120, 120);
+    s.store->liquifyEnabled = true;
+    const std::size_t before = s.undoSteps();
+    QWidget* canvas = canvasView->canvasImage();
+    sendMouse(canvas, QEvent::MouseButtonPress, {118, 118}, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseMove, {158, 118}, Qt::LeftButton);
+    s.store->liquifyMode = LiquifyMode::pinch;
+    EXPECT_FALSE(s.store->editing);
+    EXPECT_EQ(s.undoSteps(), before + 1);
+    sendMouse(canvas, QEvent::MouseMove, {198, 118}, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseButtonRelease, {198, 118}, Qt::NoButton);
+    EXPECT_EQ(s.store->selectedImageLayer()->strokes.size(), 1u);
+    EXPECT_EQ(s.undoSteps(), before + 1);
+}
+
 TEST(PhotoPreviewCanvasView, TurningABrushOnLeavesTheHandTool) {
     CanvasStore s;
     std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
