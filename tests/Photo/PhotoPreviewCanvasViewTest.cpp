@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +18,15 @@
 namespace kavri::test {
 namespace {
 
+// The application's editor service, with a frequency band on show while the mode is not composite.
+struct BandEditor : StoreApplicationEditorService {
+    std::optional<FrequencyPreviewRequest> frequencyPreviewRequest(const StudioStore& store) override {
+        if (*store.frequencyPreviewMode == FrequencyPreviewMode::composite || !store.selectedLayer->has_value())
+            return std::nullopt;
+        return FrequencyPreviewRequest{**store.selectedLayer, *store.frequencyPreviewMode, 0.02};
+    }
+};
+
 // An application window's store (its own layer geometry) with one 400 × 200 photo layer on a
 // 400 × 200 canvas, selected; nothing renders, the test hands the canvas its pictures.
 struct CanvasStore {
@@ -28,7 +38,7 @@ struct CanvasStore {
 
     CanvasStore() {
         StudioStore::Options options;
-        options.services.editor = std::make_shared<StoreApplicationEditorService>();
+        options.services.editor = std::make_shared<BandEditor>();
         options.defaults = &defaults;
         options.recoveryDirectory = folder / "Recovery";
         options.restoresLastSession = false;
@@ -150,6 +160,30 @@ TEST(PhotoPreviewCanvasView, ChangingTheBrushModeUnderAPressEndsItWithWhatWasPai
     sendMouse(canvas, QEvent::MouseButtonRelease, {198, 118}, Qt::NoButton);
     EXPECT_EQ(s.store->selectedImageLayer()->strokes.size(), 1u);
     EXPECT_EQ(s.undoSteps(), before + 1);
+}
+
+TEST(PhotoPreviewCanvasView, StripsAboveThePhotoOfferTheWayBackToThePlainPicture) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    s.present(120, 120, 120);
+    EXPECT_FALSE(canvasView->samplingStrip()->isVisible());
+    EXPECT_FALSE(canvasView->frequencyBar()->isVisible());
+    EXPECT_EQ(canvasView->canvasImage()->geometry().top(), 0);
+
+    s.store->pointRangePreview = Uuid::random();
+    ASSERT_TRUE(canvasView->samplingStrip()->isVisible());
+    EXPECT_EQ(canvasView->canvasImage()->geometry().top(), canvasView->samplingStrip()->geometry().bottom() + 1);
+    canvasView->samplingEndButton()->click();
+    EXPECT_FALSE(s.store->pointRangePreview->has_value());
+    EXPECT_FALSE(canvasView->samplingStrip()->isVisible());
+
+    s.store->frequencyPreviewMode = FrequencyPreviewMode::texture;
+    ASSERT_TRUE(canvasView->frequencyBar()->isVisible());
+    EXPECT_EQ(canvasView->frequencyBandLabel()->text(), QStringLiteral("질감"));
+    EXPECT_EQ(canvasView->compositeButton()->text(), QStringLiteral("합성 보기"));
+    canvasView->compositeButton()->click();
+    EXPECT_EQ(*s.store->frequencyPreviewMode, FrequencyPreviewMode::composite);
+    EXPECT_FALSE(canvasView->frequencyBar()->isVisible());
 }
 
 TEST(PhotoPreviewCanvasView, TurningABrushOnLeavesTheHandTool) {
