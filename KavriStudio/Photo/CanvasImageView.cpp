@@ -1,5 +1,6 @@
 #include "Photo/CanvasImageView.hpp"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -246,6 +247,30 @@ void CanvasImageView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     const QSizeF size = fittedImageRect().size();
     gestures_.setHover(std::nullopt, size.width(), size.height());
+}
+
+QMenu* CanvasImageView::makeContextMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    const double zoom = *viewport_->zoom;
+    std::weak_ptr<CanvasViewportController> viewport = viewport_;
+    menu->addAction(QStringLiteral("화면에 맞춤"), [viewport] {
+        if (auto v = viewport.lock()) v->fitToView();
+    });
+    QAction* in = menu->addAction(QStringLiteral("확대"), [viewport, zoom] {
+        if (auto v = viewport.lock()) v->setZoom(std::nullopt, zoom * 2);
+    });
+    in->setEnabled(zoom < CanvasViewportController::kMaximumZoom);
+    QAction* out = menu->addAction(QStringLiteral("축소"), [viewport, zoom] {
+        if (auto v = viewport.lock()) v->setZoom(std::nullopt, zoom * 0.5);
+    });
+    out->setEnabled(zoom > CanvasViewportController::kMinimumZoom);
+    return menu;
+}
+
+void CanvasImageView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = makeContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void CanvasImageView::inputMayHaveChanged() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMenu>
 #include <QWidget>
 
 #include <functional>
@@ -41,6 +42,8 @@ public:
     const QImage& image() const { return image_; }
 
     static void paintCheckerboard(QPainter& p, const QRectF& area);
+    // The secondary click's menu, built from the state of the moment: fit, zoom in, zoom out.
+    QMenu* makeContextMenu(QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -50,6 +53,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
     void wheelEvent(QWheelEvent*) override;
     void leaveEvent(QEvent*) override;
+    void contextMenuEvent(QContextMenuEvent*) override;
 
 private:
     void showPicture(const std::shared_ptr<const PhotoPreviewImage>& picture);

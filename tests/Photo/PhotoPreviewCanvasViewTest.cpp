@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -184,6 +185,29 @@ TEST(PhotoPreviewCanvasView, StripsAboveThePhotoOfferTheWayBackToThePlainPicture
     canvasView->compositeButton()->click();
     EXPECT_EQ(*s.store->frequencyPreviewMode, FrequencyPreviewMode::composite);
     EXPECT_FALSE(canvasView->frequencyBar()->isVisible());
+}
+
+TEST(PhotoPreviewCanvasView, TheContextMenuFitsAndZoomsWithinTheZoomRange) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    s.present(120, 120, 120);
+    auto titles = [](QMenu& menu) {
+        QStringList enabled;
+        for (QAction* action : menu.actions()) enabled << action->text() + (action->isEnabled() ? "" : " (off)");
+        return enabled;
+    };
+    std::unique_ptr<QMenu> menu(canvasView->canvasImage()->makeContextMenu(nullptr));
+    EXPECT_EQ(titles(*menu), (QStringList{"화면에 맞춤", "확대", "축소 (off)"}));
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(*s.viewport->zoom, 2);
+
+    s.viewport->setZoom(std::nullopt, 16);
+    menu.reset(canvasView->canvasImage()->makeContextMenu(nullptr));
+    EXPECT_EQ(titles(*menu), (QStringList{"화면에 맞춤", "확대 (off)", "축소"}));
+    menu->actions()[2]->trigger();
+    EXPECT_EQ(*s.viewport->zoom, 8);
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(*s.viewport->zoom, 1);
 }
 
 TEST(PhotoPreviewCanvasView, TurningABrushOnLeavesTheHandTool) {
