@@ -3,9 +3,12 @@
 #include <vector>
 
 #include <QApplication>
+#include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 
 #include "ImageEngine/PhotoHistogramPanel.hpp"
+#include "Photo/CanvasImageView.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
 #include "Platform/Imaging/Image.hpp"
@@ -101,6 +104,28 @@ void addImageEngineScenes(std::vector<Step>& steps, StudioStore& store, const Sh
         store.photoHistogramVisible = false;
     });
     steps.push_back(shot("photo-liquify-brush.png"));
+    // Screen grabs leave the pointer out: a stand-in shows the brush's cursor over the photo.
+    auto standIn = std::make_shared<QPointer<QLabel>>();
+    steps.push_back([&store, standIn] {
+        store.liquifyMode = LiquifyMode::push;
+        store.brushRadius = 0.12;
+        CanvasImageView* canvas = findView<CanvasImageView>();
+        if (!canvas) return;
+        const QPixmap cursor = canvas->cursor().pixmap();
+        if (cursor.isNull()) return;
+        auto* label = new QLabel(canvas);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setPixmap(cursor);
+        label->resize(cursor.deviceIndependentSize().toSize());
+        const QPointF centre = canvas->shownImageRect().center() + QPointF(canvas->shownImageRect().width() * 0.12, 0);
+        label->move((centre - QPointF(label->width(), label->height()) / 2).toPoint());
+        label->show();
+        *standIn = label;
+    });
+    steps.push_back(shot("photo-liquify-cursor.png"));
+    steps.push_back([standIn] {
+        if (*standIn) delete standIn->data();
+    });
 }
 
 }  // namespace kavri::screenshots

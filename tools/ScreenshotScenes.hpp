@@ -22,8 +22,8 @@ void addExportScenes(std::vector<Step>& steps, StudioStore& store, const Shot& s
 // The inspector for a clip, for a photo layer, with the clip geometry controls, and on each colour page.
 void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
-// The image workspace with a generated photo: the histogram panel with the photo's facts open,
-// and the liquify controls with strokes on the layer.
+// The image workspace with a generated photo on the canvas: the histogram panel with the photo's
+// facts open, the liquify controls with strokes on the layer, and the liquify brush's cursor.
 void addImageEngineScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The navigation rail, the command search, the view and production menus, an update notice, the
 // update settings and the colour management sheet.

@@ -2,6 +2,8 @@
 
 #include "App/ProgramMonitorWindowView.hpp"
 #include "App/VideoProgramMonitorView.hpp"
+#include "Photo/CanvasImageView.hpp"
+#include "Photo/PhotoPreviewCanvasView.hpp"
 
 #include <QPainter>
 #include <QMenu>
@@ -37,22 +39,10 @@ QString timecode(double seconds, int frameRate) {
         .arg(frames % rate, 2, 10, QLatin1Char('0'));
 }
 
-// The checkerboard photo editors show where a canvas has no picture.
-void paintCheckerboard(QPainter& p, const QRectF& area) {
-    constexpr int cell = 12;
-    p.save();
-    p.setClipRect(area);
-    p.fillRect(area, StudioPalette::grey(0.16));
-    for (int y = 0; y * cell < area.height(); ++y)
-        for (int x = (y % 2); x * cell < area.width(); x += 2)
-            p.fillRect(QRectF(area.left() + x * cell, area.top() + y * cell, cell, cell), StudioPalette::grey(0.12));
-    p.restore();
-}
-
 }  // namespace
 
 StudioEditorAreaView::StudioEditorAreaView(std::shared_ptr<StudioStore> store, QWidget* parent)
-    : QWidget(parent), store_(std::move(store)) {
+    : QWidget(parent), store_(std::move(store)), photoViewport_(std::make_shared<CanvasViewportController>()) {
     setMinimumWidth(320);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     monitorWindow_ = new MonitorWindowController(this);
@@ -98,9 +88,12 @@ void StudioEditorAreaView::showEvent(QShowEvent* event) {
 
 void StudioEditorAreaView::showMonitorOfWorkspace() {
     const bool timeline = usesTimeline(store_->project->workspace) && *store_->monitorPlacement == MonitorPlacement::docked;
+    const bool photo = !usesTimeline(store_->project->workspace);
     const bool showingProgram = dynamic_cast<VideoProgramMonitorView*>(monitor_.data()) != nullptr;
+    const bool showingPhoto = dynamic_cast<PhotoPreviewCanvasView*>(monitor_.data()) != nullptr;
     if (timeline && !showingProgram) setMonitorView(new VideoProgramMonitorView(store_));
-    else if (!timeline && showingProgram) setMonitorView(nullptr);
+    else if (photo && !showingPhoto) setMonitorView(new PhotoPreviewCanvasView(store_, photoViewport_));
+    else if (!timeline && !photo && monitor_) setMonitorView(nullptr);
     placeDockingMenu();
 }
 
@@ -152,7 +145,7 @@ void StudioEditorAreaView::paintEvent(QPaintEvent*) {
     QRectF frame = canvasFrame();
     if (frame.isEmpty()) return;
     if (usesTimeline(store_->project->workspace)) p.fillRect(frame, Qt::black);
-    else paintCheckerboard(p, frame);
+    else CanvasImageView::paintCheckerboard(p, frame);
     p.setPen(QPen(StudioPalette::white(0.08), 1));
     p.drawRect(frame.adjusted(-0.5, -0.5, 0.5, 0.5));
     p.setFont(studioFont(12, QFont::Medium));

@@ -12,15 +12,15 @@ class QToolButton;
 
 namespace kavri {
 
+class CanvasViewportController;
 class MonitorWindowController;
 class StudioStore;
 
 // The editor row's area beside the navigation rail. Its centre is the monitor slot: the program
-// monitor in timeline workspaces; until a photo canvas view is placed there, photo workspaces
-// show the project's canvas as an empty frame of the canvas size. The media
-// sidebar, the panel docks and the timeline dock nest around the slot as their views arrive.
-// Photo workspaces draw the empty canvas as a checkerboard, timeline workspaces as black with the
-// playhead's timecode.
+// monitor in timeline workspaces, the photo canvas in the image and raw workspaces. While the
+// program monitor has a window of its own, the slot shows the sequence as an empty black frame
+// of the canvas size with the playhead's timecode. The media sidebar, the panel docks and the
+// timeline dock nest around the slot as their views arrive.
 class StudioEditorAreaView : public QWidget {
 public:
     explicit StudioEditorAreaView(std::shared_ptr<StudioStore> store, QWidget* parent = nullptr);
@@ -51,6 +51,8 @@ private:
     std::shared_ptr<StudioStore> store_;
     QPointer<QWidget> monitor_;
     MonitorWindowController* monitorWindow_ = nullptr;
+    // The photo canvas's zoom and scroll, kept while the area lives.
+    std::shared_ptr<CanvasViewportController> photoViewport_;
     QToolButton* docking_ = nullptr;
     std::vector<Connection> connections_;
 };

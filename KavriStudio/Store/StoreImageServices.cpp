@@ -29,6 +29,10 @@ std::optional<Adjustments> StoreApplicationEditorService::readPhotoPresetFile(co
     return readAdjustmentsPreset(path);
 }
 
+std::optional<MaskCanvasGeometry> StoreApplicationEditorService::maskCanvasGeometry(const StudioStore& store) {
+    return store.selectedLayerCanvasGeometry();
+}
+
 PhotoPreviewResult PhotoPreviewRenderer::render(const PhotoPreviewRequest& request) {
     bool scopes = request.wantsScopes, histogram = request.wantsHistogram;
     if (request.interactive && request.requestedAt - lastAnalysisAt_ < kInteractiveAnalysisInterval) scopes = histogram = false;

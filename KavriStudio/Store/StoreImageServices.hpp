@@ -42,11 +42,13 @@ private:
     std::shared_ptr<ImageEngine> engine_;
 };
 
-// The editor service of an application window: the preset file reader; every other question
-// keeps the store's default answer until its feature provides one.
+// The editor service of an application window: the preset file reader and the selected layer's
+// canvas geometry; every other question keeps the store's default answer until its feature
+// provides one.
 class StoreApplicationEditorService : public StoreEditorServices {
 public:
     std::optional<Adjustments> readPhotoPresetFile(const std::filesystem::path& path) override;
+    std::optional<MaskCanvasGeometry> maskCanvasGeometry(const StudioStore& store) override;
 };
 
 // What one photo preview render produced.

@@ -121,6 +121,7 @@ struct MaskCanvasGeometry {
     double canvasWidth = 0;   // canvas pixels
     double canvasHeight = 0;
     Rect layerFrame;          // the selected layer's frame on the canvas, canvas pixels
+    friend bool operator==(const MaskCanvasGeometry&, const MaskCanvasGeometry&) = default;
 };
 
 inline constexpr const char* kNoPhotoWriterMessage = "사진을 내보낼 수 없습니다.";

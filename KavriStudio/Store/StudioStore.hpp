@@ -284,6 +284,19 @@ public:
     Adjustments activeAdjustments() const;
     std::vector<TimelineClip> visibleTimelineClips() const;
     bool isPhotoCropActive() const;
+    // The photo canvas in pixels: in the raw workspace the selected layer's picture (cut by its
+    // crop unless the crop is being edited), otherwise the image canvas, else the project canvas.
+    struct PhotoCanvasSize {
+        double width = 0;
+        double height = 0;
+    };
+    PhotoCanvasSize photoCanvasPixelSize() const;
+    // The selected photo layer's frame on that canvas (photoLayerFrame: its crop fitted and centred,
+    // the whole picture while the crop is edited); none without a layer or its picture, in a
+    // timeline workspace or for a zero size. The application's editor service answers with it.
+    std::optional<MaskCanvasGeometry> selectedLayerCanvasGeometry() const;
+    // The editor service's geometry, through which canvas points reach the selected layer.
+    std::optional<MaskCanvasGeometry> maskCanvasGeometry() const { return services_.editor->maskCanvasGeometry(*this); }
     std::optional<NormalizedPoint> normalizedImagePoint(double x, double y) const;
     // Sets a numeric property of the selected clip: start, duration and sourceIn through the
     // timeline edits, keyframed motion values into a keyframe at the playhead.

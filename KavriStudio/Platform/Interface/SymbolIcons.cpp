@@ -89,6 +89,7 @@ constexpr SymbolIconName kSymbols[] = {
     {"backward.end.fill", "go-first"},
     {"forward.end.fill", "go-last"},
     {"plus.rectangle.on.rectangle", "kdenlive-add-clip"},
+    {"eyedropper", "color-picker"},
 };
 
 }  // namespace

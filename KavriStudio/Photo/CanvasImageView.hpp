@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QImage>
+#include <QMenu>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ImageEngine/LiquifyPanel.hpp"
+#include "Photo/CanvasViewportController.hpp"
+#include "Platform/Foundation/Signal.hpp"
+#include "Store/CanvasImageGestures.hpp"
+
+namespace kavri {
+
+class StudioStore;
+struct PhotoPreviewImage;
+
+// The photo canvas's picture: the store's rendered photo fitted into the view with an 18-point
+// margin, magnified and scrolled by the viewport, with its overlays (the zoom marquee, the
+// "ORIGINAL" badge while comparing). Presses go to the canvas gestures or scroll the photo, as
+// the live tool decides; the wheel scrolls, and zooms with Ctrl held. While the liquify brush is
+// live the pointer is the brush's own cursor at its size on screen.
+class CanvasImageView : public QWidget {
+public:
+    // What stands behind the photo, painted in widget coordinates; `photo` is the photo's
+    // rectangle as shown. The default is the plain checkerboard under the photo, for transparent
+    // areas; the photo backdrop replaces it.
+    using BackdropPainter = std::function<void(QPainter&, const QRectF& area, const QRectF& photo)>;
+
+    CanvasImageView(std::shared_ptr<StudioStore> store, std::shared_ptr<CanvasViewportController> viewport,
+                    QWidget* parent = nullptr);
+
+    void setBackdropPainter(BackdropPainter painter);
+    // The photo's rectangle at zoom 1 (the layout) and as shown now, in widget coordinates.
+    QRectF fittedImageRect() const;
+    QRectF shownImageRect() const;
+    CanvasImageGestures& gestures() { return gestures_; }
+    const QImage& image() const { return image_; }
+
+    static void paintCheckerboard(QPainter& p, const QRectF& area);
+    // The secondary click's menu, built from the state of the moment: fit, zoom in, zoom out.
+    QMenu* makeContextMenu(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void contextMenuEvent(QContextMenuEvent*) override;
+
+private:
+    void showPicture(const std::shared_ptr<const PhotoPreviewImage>& picture);
+    void updateLayout();
+    void updateCursor();
+    // Cancels the press in progress when the live tool changed under it.
+    void inputMayHaveChanged();
+    CanvasPointerEvent pointerEvent(CanvasPointerEvent::Phase phase, const QPointF& position, Qt::KeyboardModifiers modifiers) const;
+
+    std::shared_ptr<StudioStore> store_;
+    std::shared_ptr<CanvasViewportController> viewport_;
+    CanvasImageGestures gestures_;
+    LiquifyNativeCursor liquifyCursor_;
+    BackdropPainter backdrop_;
+    std::shared_ptr<const PhotoPreviewImage> picture_;  // keeps the pixels image_ reads
+    QImage image_;
+    CanvasInputContext lastContext_;
+    enum class Press { none, pointer, pan } press_ = Press::none;
+    CanvasViewPoint pressImagePoint_;
+    QPointF pressPosition_;
+    QPointF lastPanPosition_;
+    bool pressMoved_ = false;
+    std::vector<Connection> connections_;
+};
+
+}  // namespace kavri

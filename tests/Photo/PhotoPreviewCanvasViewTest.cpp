@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "Photo/CanvasImageView.hpp"
+#include "Photo/PhotoPreviewCanvasView.hpp"
+#include "Platform/Foundation/UserDefaults.hpp"
+#include "Store/PhotoPreviewImage.hpp"
+#include "Store/StoreImageServices.hpp"
+#include "Store/StudioStore.hpp"
+#include "support/ScopedMainQueue.hpp"
+#include "support/TemporaryFolder.hpp"
+
+namespace kavri::test {
+namespace {
+
+// The application's editor service, with a frequency band on show while the mode is not composite.
+struct BandEditor : StoreApplicationEditorService {
+    std::optional<FrequencyPreviewRequest> frequencyPreviewRequest(const StudioStore& store) override {
+        if (*store.frequencyPreviewMode == FrequencyPreviewMode::composite || !store.selectedLayer->has_value())
+            return std::nullopt;
+        return FrequencyPreviewRequest{**store.selectedLayer, *store.frequencyPreviewMode, 0.02};
+    }
+};
+
+// An application window's store (its own layer geometry) with one 400 × 200 photo layer on a
+// 400 × 200 canvas, selected; nothing renders, the test hands the canvas its pictures.
+struct CanvasStore {
+    testing::TemporaryFolder folder;
+    ScopedMainQueue queue;
+    MemoryUserDefaults defaults;
+    std::shared_ptr<StudioStore> store;
+    Uuid layerID;
+
+    CanvasStore() {
+        StudioStore::Options options;
+        options.services.editor = std::make_shared<BandEditor>();
+        options.defaults = &defaults;
+        options.recoveryDirectory = folder / "Recovery";
+        options.restoresLastSession = false;
+        store = std::make_shared<StudioStore>(std::move(options));
+        MediaAsset asset;
+        asset.kind = MediaKind::image;
+        asset.name = Text("photo.jpg");
+        asset.path = "/nonexistent/photo.jpg";
+        asset.width = 400;
+        asset.height = 200;
+        StudioProject p;
+        p.workspace = Workspace::image;
+        p.canvasWidth = 400;
+        p.canvasHeight = 200;
+        ImageLayer layer;
+        layer.name = "사진";
+        layer.assetID = asset.id;
+        layerID = layer.id;
+        p.assets = {asset};
+        p.layers = {layer};
+        store->project = p;
+        store->selectedLayer = layer.id;
+        store->showingHome = false;
+        queue->runUntilIdle();
+    }
+
+    // A picture of one colour, as the preview renderer would hand it over.
+    void present(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        auto picture = std::make_shared<PhotoPreviewImage>();
+        picture->bitmap.width = 40;
+        picture->bitmap.height = 20;
+        picture->bitmap.data.resize(40 * 20 * 4);
+        for (std::size_t i = 0; i < picture->bitmap.data.size(); i += 4) {
+            picture->bitmap.data[i] = r;
+            picture->bitmap.data[i + 1] = g;
+            picture->bitmap.data[i + 2] = b;
+            picture->bitmap.data[i + 3] = 255;
+        }
+        store->photoPreviewImage = std::shared_ptr<const PhotoPreviewImage>(picture);
+    }
+    std::size_t undoSteps() { return store->workspaceHistory.undo[Workspace::image].size(); }
+    // The canvas shown at 436 × 236 points, which fits the photo at 400 × 200 from (18, 18).
+    std::unique_ptr<PhotoPreviewCanvasView> showCanvas() {
+        auto view = std::make_unique<PhotoPreviewCanvasView>(store, viewport);
+        view->resize(436, 236);
+        view->show();
+        return view;
+    }
+    std::shared_ptr<CanvasViewportController> viewport = std::make_shared<CanvasViewportController>();
+};
+
+void sendMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+TEST(PhotoPreviewCanvasView, ShowsTheRenderedPhotoFittedInTheCanvas) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    PhotoPreviewCanvasView& view = *canvasView;
+    EXPECT_TRUE(view.importPlaceholder()->isVisible());
+    EXPECT_EQ(view.importButton()->text(), QStringLiteral("가져오기…"));
+    s.store->isRendering = true;
+    EXPECT_TRUE(view.renderingIndicator()->isVisible());
+    EXPECT_FALSE(view.importPlaceholder()->isVisible());
+
+    s.present(200, 30, 20);
+    ASSERT_TRUE(view.canvasImage()->isVisible());
+    EXPECT_EQ(view.canvasImage()->fittedImageRect(), QRectF(18, 18, 400, 200));
+    QImage shown = view.grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(218, 118)), QColor(200, 30, 20));
+    EXPECT_NE(QColor(shown.pixel(6, 6)), QColor(200, 30, 20));  // the margin around the photo
+
+    // A newly published render replaces the picture on show.
+    s.present(20, 40, 220);
+    shown = view.grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(218, 118)), QColor(20, 40, 220));
+}
+
+TEST(PhotoPreviewCanvasView, ALiquifyDragOnTheCanvasCommitsOneUndoStep) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    PhotoPreviewCanvasView& view = *canvasView;
+    s.present(120, 120, 120);
+    s.store->liquifyEnabled = true;
+    s.queue->runUntilIdle();
+    const std::size_t before = s.undoSteps();
+
+    QWidget* canvas = view.canvasImage();
+    EXPECT_FALSE(canvas->cursor().pixmap().isNull());  // the brush's own pointer
+    sendMouse(canvas, QEvent::MouseButtonPress, {118, 118}, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseMove, {158, 118}, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseMove, {198, 98}, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseButtonRelease, {198, 98}, Qt::NoButton);
+
+    const CowList<LiquifyStroke>& strokes = s.store->selectedImageLayer()->strokes;
+    ASSERT_EQ(strokes.size(), 2u);
+    EXPECT_DOUBLE_EQ(strokes[0].from.x, 0.25);
+    EXPECT_DOUBLE_EQ(strokes[1].to.y, 0.6);
+    EXPECT_FALSE(s.store->editing);
+    EXPECT_EQ(s.undoSteps(), before + 1);
+    s.store->applyUndoRedo(false);
+    EXPECT_TRUE(s.store->selectedImageLayer()->strokes.empty());
+}
+
+TEST(PhotoPreviewCanvasView, ChangingTheBrushModeUnderAPressEndsItWithWhatWasPainted) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    s.present(120, 120, 120);
+    s.store->liquifyEnabled = true;
+    const std::size_t before = s.undoSteps();
+    QWidget* canvas = canvasView->canvasImage();
+    sendMouse(canvas, QEvent::MouseButtonPress, {118, 118}, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseMove, {158, 118}, Qt::LeftButton);
+    s.store->liquifyMode = LiquifyMode::pinch;
+    EXPECT_FALSE(s.store->editing);
+    EXPECT_EQ(s.undoSteps(), before + 1);
+    sendMouse(canvas, QEvent::MouseMove, {198, 118}, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseButtonRelease, {198, 118}, Qt::NoButton);
+    EXPECT_EQ(s.store->selectedImageLayer()->strokes.size(), 1u);
+    EXPECT_EQ(s.undoSteps(), before + 1);
+}
+
+TEST(PhotoPreviewCanvasView, StripsAboveThePhotoOfferTheWayBackToThePlainPicture) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    s.present(120, 120, 120);
+    EXPECT_FALSE(canvasView->samplingStrip()->isVisible());
+    EXPECT_FALSE(canvasView->frequencyBar()->isVisible());
+    EXPECT_EQ(canvasView->canvasImage()->geometry().top(), 0);
+
+    s.store->pointRangePreview = Uuid::random();
+    ASSERT_TRUE(canvasView->samplingStrip()->isVisible());
+    EXPECT_EQ(canvasView->canvasImage()->geometry().top(), canvasView->samplingStrip()->geometry().bottom() + 1);
+    canvasView->samplingEndButton()->click();
+    EXPECT_FALSE(s.store->pointRangePreview->has_value());
+    EXPECT_FALSE(canvasView->samplingStrip()->isVisible());
+
+    s.store->frequencyPreviewMode = FrequencyPreviewMode::texture;
+    ASSERT_TRUE(canvasView->frequencyBar()->isVisible());
+    EXPECT_EQ(canvasView->frequencyBandLabel()->text(), QStringLiteral("질감"));
+    EXPECT_EQ(canvasView->compositeButton()->text(), QStringLiteral("합성 보기"));
+    canvasView->compositeButton()->click();
+    EXPECT_EQ(*s.store->frequencyPreviewMode, FrequencyPreviewMode::composite);
+    EXPECT_FALSE(canvasView->frequencyBar()->isVisible());
+}
+
+TEST(PhotoPreviewCanvasView, TheContextMenuFitsAndZoomsWithinTheZoomRange) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    s.present(120, 120, 120);
+    auto titles = [](QMenu& menu) {
+        QStringList enabled;
+        for (QAction* action : menu.actions()) enabled << action->text() + (action->isEnabled() ? "" : " (off)");
+        return enabled;
+    };
+    std::unique_ptr<QMenu> menu(canvasView->canvasImage()->makeContextMenu(nullptr));
+    EXPECT_EQ(titles(*menu), (QStringList{"화면에 맞춤", "확대", "축소 (off)"}));
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(*s.viewport->zoom, 2);
+
+    s.viewport->setZoom(std::nullopt, 16);
+    menu.reset(canvasView->canvasImage()->makeContextMenu(nullptr));
+    EXPECT_EQ(titles(*menu), (QStringList{"화면에 맞춤", "확대 (off)", "축소"}));
+    menu->actions()[2]->trigger();
+    EXPECT_EQ(*s.viewport->zoom, 8);
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(*s.viewport->zoom, 1);
+}
+
+TEST(PhotoPreviewCanvasView, TurningABrushOnLeavesTheHandTool) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    s.store->canvasNavigationTool = CanvasNavigationTool::hand;
+    s.store->liquifyEnabled = false;  // staying off changes nothing
+    EXPECT_EQ(*s.store->canvasNavigationTool, CanvasNavigationTool::hand);
+    s.store->retouchEnabled = true;
+    EXPECT_EQ(*s.store->canvasNavigationTool, CanvasNavigationTool::edit);
+    s.store->canvasNavigationTool = CanvasNavigationTool::zoom;
+    s.store->retouchEnabled = true;  // already on
+    EXPECT_EQ(*s.store->canvasNavigationTool, CanvasNavigationTool::zoom);
+}
+
+TEST(PhotoPreviewCanvasView, HandsOnlyTheSettledResolutionToTheStore) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    s.present(120, 120, 120);
+    s.queue->advance(1);
+    EXPECT_EQ(*s.store->previewMaxDimension, *s.viewport->requestedPreviewDimension);
+
+    s.viewport->setZoom(std::nullopt, 2);
+    s.queue->advance(0.1);
+    s.viewport->setZoom(std::nullopt, 3);
+    const int settled = *s.viewport->requestedPreviewDimension;
+    s.queue->advance(0.17);
+    EXPECT_NE(*s.store->previewMaxDimension, settled);
+    s.queue->advance(0.02);
+    EXPECT_EQ(*s.store->previewMaxDimension, settled);
+
+    s.store->switchWorkspace(Workspace::video);  // timeline workspaces keep their cap
+    s.viewport->setZoom(std::nullopt, 1);
+    s.queue->advance(1);
+    EXPECT_EQ(*s.store->previewMaxDimension, settled);
+}
+
+}  // namespace
+}  // namespace kavri::test
