@@ -6,7 +6,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -67,6 +70,10 @@ void PhotoBackdropMenu::setShowing(bool showing) {
     frame->setFixedWidth(kPopoverWidth);
     frame->setFrameShape(QFrame::StyledPanel);
     fillBackground(*frame, StudioPalette::grey(0.16));
+    frame->setStyleSheet(QStringLiteral(
+        "QFrame#photoBackdropPopover { border: 1px solid rgba(255,255,255,0.14); border-radius: 6px; }"
+        "QToolButton#backdropSegment { padding: 3px 6px; border: 1px solid rgba(255,255,255,0.16); color: #e6e6e6; }"
+        "QToolButton#backdropSegment:checked { background: rgba(122,163,204,0.45); border-color: rgba(122,163,204,0.9); }"));
     connect(frame, &QObject::destroyed, this, [this] { showing_ = false; });
 
     auto* column = new QVBoxLayout(frame);
@@ -84,6 +91,7 @@ void PhotoBackdropMenu::setShowing(bool showing) {
     for (const ModeChoice& choice : kModes) {
         auto* segment = new QToolButton(modes);
         segment->setText(QString::fromUtf8(choice.title));
+        segment->setObjectName(QStringLiteral("backdropSegment"));
         segment->setCheckable(true);
         segment->setFont(studioFont(12.5));
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -130,7 +138,13 @@ void PhotoBackdropMenu::setShowing(bool showing) {
     popover_ = frame;
     fillPopover();
     frame->adjustSize();
-    frame->move(mapToGlobal(QPoint(width() / 2 - kPopoverWidth / 2, height() + 4)));
+    // Below the button, centred on it, kept on the screen.
+    QPoint at = mapToGlobal(QPoint(width() / 2 - kPopoverWidth / 2, height() + 4));
+    if (const QScreen* display = screen()) {
+        const QRect area = display->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left() + 4, std::max(area.left() + 4, area.right() - kPopoverWidth - 4)));
+    }
+    frame->move(at);
     frame->show();
 }
 
