@@ -9,6 +9,7 @@
 
 #include "ScreenshotScenes.hpp"
 #include "Inspector/InspectorColorPage.hpp"
+#include "Photo/PhotoBackdropMenuView.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace {
@@ -203,6 +204,28 @@ void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot
         steps.push_back([] {});
         steps.push_back(shot(std::string("inspector-color-") + pageFileName(page) + ".png"));
     }
+    // The backdrop popover of the photo header, in colour mode so that every control shows.
+    steps.push_back([&store, photo, cube] {
+        show(store, photoProject(Workspace::image, photo, cube), "색상");
+        store.inspectorColorPage = InspectorColorPage::light;
+        PhotoBackdropSettings settings = *store.photoBackdrop->settings;
+        settings.mode = PhotoBackdropMode::color;
+        settings.red = 0.16, settings.green = 0.2, settings.blue = 0.26;
+        store.photoBackdrop->settings = settings;
+    });
+    steps.push_back([] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* menu = dynamic_cast<PhotoBackdropMenu*>(widget); menu && menu->isVisible()) {
+                menu->setShowing(true);
+                break;
+            }
+    });
+    steps.push_back(shot("inspector-backdrop-popover.png"));
+    steps.push_back([&store] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* menu = dynamic_cast<PhotoBackdropMenu*>(widget)) menu->setShowing(false);
+        store.photoBackdrop->settings = PhotoBackdropSettings{};
+    });
 }
 
 }  // namespace kavri::screenshots

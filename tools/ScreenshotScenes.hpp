@@ -19,7 +19,8 @@ using Shot = std::function<Step(const std::string& name)>;
 // The export sheet (movie, photo, everything), the WAV export sheet and an export in progress.
 void addExportScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
-// The inspector for a clip, for a photo layer, with the clip geometry controls, and on each colour page.
+// The inspector for a clip, for a photo layer, with the clip geometry controls, on each colour page,
+// and with the photo backdrop popover open.
 void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 // The image workspace with a generated photo on the canvas: the histogram panel with the photo's

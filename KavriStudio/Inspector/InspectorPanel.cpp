@@ -17,6 +17,7 @@
 #include "Inspector/ClipGeometryEffectControlsView.hpp"
 #include "Workspace/InspectorGroup.hpp"
 #include "Inspector/InspectorToolDirectoryView.hpp"
+#include "Photo/PhotoBackdropMenuView.hpp"
 #include "InspectorRows/AdjustmentControls.hpp"
 #include "InspectorRows/InspectorEdits.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
@@ -320,12 +321,7 @@ QWidget* InspectorPanel::buildHeader() {
     });
     row->addWidget(histogram);
 
-    // The backdrop of the photo canvas has no settings in this window yet: the button stands disabled.
-    auto* backdrop = iconButton("rectangle.inset.filled", QStringLiteral("사진 배경 · 18% 회색 · 색상 · 흐린 사진"),
-                                QStringLiteral("사진 배경 설정"));
-    backdrop->setFixedSize(22, 24);
-    backdrop->setEnabled(false);
-    row->addWidget(backdrop);
+    row->addWidget(new PhotoBackdropMenu(s.photoBackdrop, header));
 
     auto* original = new QToolButton(header);
     original->setText(QStringLiteral("원본"));
@@ -521,7 +517,13 @@ QWidget* InspectorPanel::buildColorPage(InspectorColorPage page) {
     QPushButton* autoTone = nullptr;
     bool showsAuto = page == InspectorColorPage::light && !usesTimeline(workspace);
     addTo(box, InspectorRows::sectionHeader(toQString(*header), showsAuto ? &autoTone : nullptr));
-    if (autoTone) autoTone->setEnabled(false);  // the photo analysis has not arrived in this window yet
+    if (autoTone) {
+        autoTone->setEnabled(s.selectedImageLayer() && !*s.isBusy);
+        QObject::connect(autoTone, &QPushButton::clicked, autoTone, [store = store_] {
+            store->services().interface->endTextEditing();
+            store->applyAutoTone();
+        });
+    }
     if (page == InspectorColorPage::look) {
         addTo(box, buildLookPage());
         return box;

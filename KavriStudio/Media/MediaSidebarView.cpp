@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Media/MediaPanel.hpp"
-#include "Photo/PhotoBackdropSettings.hpp"
+#include "Photo/PhotoBackdropState.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Store/StudioStore.hpp"
@@ -22,6 +22,8 @@ MediaSidebarView::MediaSidebarView(std::shared_ptr<StudioStore> store, QWidget* 
     connections_.push_back(store_->libraryVisible.subscribe(relayoutLater));
     connections_.push_back(store_->focusedPanels.subscribe(relayoutLater));
     connections_.push_back(store_->navigationCategory.subscribe(relayoutLater));
+    connections_.push_back(store_->photoBackdrop->settings.subscribe(relayoutLater));
+    connections_.push_back(store_->photoBackdrop->boardRGB.subscribe(relayoutLater));
     relayout();
 }
 
@@ -48,9 +50,8 @@ void MediaSidebarView::resizeEvent(QResizeEvent* event) {
 
 QColor MediaSidebarView::surfaceColor() const {
     if (usesTimeline(store_->project->workspace)) return StudioPalette::surface();
-    // The photo workspaces' panels follow the backdrop; no board photo is averaged here, so the
-    // board's tone is that of mid grey, as before any board is made.
-    const PanelRGB tone = photoPanelColor(PhotoBackdropSettings::load(store_->userDefaults()), {0.5, 0.5, 0.5});
+    // The photo workspaces' panels take the tone of the window's backdrop.
+    const PanelRGB tone = store_->photoBackdrop->panelColor();
     return QColor::fromRgbF(float(tone[0]), float(tone[1]), float(tone[2]));
 }
 

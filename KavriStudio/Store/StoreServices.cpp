@@ -36,6 +36,11 @@ void StoreImageEngine::exportPhoto(const StudioProject&, const std::filesystem::
     throw StudioError(kNoPhotoWriterMessage);
 }
 
+PhotoAutoToneResult StoreImageEngine::autoTone(const StudioProject& project, const Uuid& layerID,
+                                               const dispatch::CancellationToken& token) {
+    return PhotoAutoToneService::shared().autoTone(project, layerID, token);
+}
+
 OpenPanelOptions makeOpenPanel(StandardOpenPanel request) {
     OpenPanelOptions panel;
     panel.canChooseFiles = !request.choosesFolders;

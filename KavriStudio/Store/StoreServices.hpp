@@ -16,6 +16,7 @@
 #include "Model/Adjustments.hpp"
 #include "Model/LiquifyStroke.hpp"
 #include "ImageEngine/ImageExportSettings.hpp"
+#include "ImageEngine/PhotoAutoToneService.hpp"
 #include "Model/StudioProject.hpp"
 #include "Motion/MotionKeyframe.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
@@ -146,6 +147,11 @@ public:
                                                  const dispatch::CancellationToken&) {
         return std::nullopt;
     }
+    // The tone values auto tone measures for the layer's photo; runs off the main thread on
+    // PhotoAutoToneService::queue(), throws the measurement's errors and dispatch::Cancelled.
+    // Default: the shared PhotoAutoToneService.
+    virtual PhotoAutoToneResult autoTone(const StudioProject& project, const Uuid& layerID,
+                                         const dispatch::CancellationToken& token);
 };
 
 // Timeline, motion, media and multicam.

@@ -59,6 +59,7 @@ StudioStore::StudioStore(Options options)
       clock_(std::move(options.clock)) {
     project.setQuietly(blankProject("새 프로젝트", Workspace::image));
     focusedPanels.setQuietly(defaults_->get<bool>(kFocusedPanelsKey).value_or(true));
+    photoBackdrop = std::make_shared<PhotoBackdropState>(*defaults_);
     setUpProjectFolders(options);
     services_.photoPreviewRenderer->attach(*this);
     services_.videoPreviewScheduler->attach(*this);

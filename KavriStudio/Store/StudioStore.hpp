@@ -34,6 +34,7 @@
 #include "Store/TransportPlayer.hpp"
 #include "Platform/Imaging/Image.hpp"
 #include "Photo/PhotoCullingSession.hpp"
+#include "Photo/PhotoBackdropState.hpp"
 #include "Retouch/RetouchStroke.hpp"
 #include "Store/PreviewRequest.hpp"
 #include "Store/StoreMenuItem.hpp"
@@ -233,6 +234,9 @@ public:
     Published<std::shared_ptr<const VideoScopeSnapshot>> scopeSnapshot;
     Published<std::optional<std::string>> scopeError;
     bool isVideoLayoutPending = false;
+    // What the photo canvas shows behind the photo (settings kept in the user defaults, the
+    // blurred board of the selected photo); the canvas draws it, the side panels take its tone.
+    std::shared_ptr<PhotoBackdropState> photoBackdrop;
 
     // The commit and editing gestures.
     struct CommitOptions {
@@ -615,6 +619,12 @@ public:
     bool isColorNodesPanelFloating() const;
     // Position, scale, opacity and keyframes of the selected clip back to neutral, when it is `clipID`.
     void resetSelectedClipGeometry(const Uuid& clipID);
+    // Sets the selected photo layer's exposure, contrast, highlights and shadows from a measurement
+    // of its photo, taken off the main thread while the store is busy, as one undo step. Nothing
+    // starts while busy, in the timeline workspaces or without a selected photo layer with its
+    // asset. A result is dropped, with its status, when the project, workspace, selected layer,
+    // the layer or its asset changed meanwhile; a failure goes to `error` (StudioStoreAutoTone.cpp).
+    void applyAutoTone();
 
     // ---- creative panels and workspace presentations (StudioStoreStartup.cpp) ----
     // Shows the adjustments panel, or hides it keeping its place; the menu's inspector toggle.
@@ -750,6 +760,9 @@ private:
     bool scopeRunning_ = false;
     dispatch::Task<std::shared_ptr<const VideoScopeSnapshot>> scopeTask_;
     dispatch::Task<std::optional<Uuid>> canvasHitTask_;
+    std::optional<dispatch::Task<PhotoAutoToneResult>> autoToneTask_;
+    struct AutoToneRequest;
+    void finishAutoTone(const AutoToneRequest& request, dispatch::Outcome<PhotoAutoToneResult> outcome);
     void startNextScopeAnalysis();
     void finishScopeAnalysis(int generation, dispatch::Outcome<std::shared_ptr<const VideoScopeSnapshot>> outcome);
     std::optional<PhotoPreviewContext> lastPhotoScopeContext_;

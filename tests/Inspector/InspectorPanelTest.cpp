@@ -15,6 +15,7 @@
 #include "ImageEngine/LiquifyPanel.hpp"
 #include "ImageEngine/LutCube.hpp"
 #include "InspectorRows/AdjustmentsPresetFile.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Inspector/InspectorPanel.hpp"
 #include "Platform/Interface/ContinuousSlider.hpp"
@@ -559,7 +560,7 @@ TEST(InspectorPanel, ThePhotoHeaderOffersTheBackdropAndTheAdjustmentClipboardDis
     auto* backdrop = h.find<QToolButton>(QStringLiteral("사진 배경 설정"));
     ASSERT_NE(backdrop, nullptr);
     EXPECT_EQ(backdrop->toolTip(), QStringLiteral("사진 배경 · 18% 회색 · 색상 · 흐린 사진"));
-    EXPECT_FALSE(backdrop->isEnabled());
+    EXPECT_TRUE(backdrop->isEnabled());
     auto* clipboard = h.panel->findChild<QToolButton*>(QStringLiteral("adjustmentClipboard"));
     ASSERT_NE(clipboard, nullptr);
     ASSERT_NE(clipboard->menu(), nullptr);
@@ -579,6 +580,51 @@ TEST(InspectorPanel, ThePhotoHeaderOffersTheBackdropAndTheAdjustmentClipboardDis
     QApplication::processEvents();
     EXPECT_EQ(h.find<QToolButton>(QStringLiteral("사진 배경 설정")), nullptr) << "only the photo workspaces have them";
     EXPECT_EQ(h.panel->findChild<QToolButton*>(QStringLiteral("adjustmentClipboard")), nullptr);
+}
+
+TEST(InspectorPanel, TheAutoButtonMeasuresTheSelectedPhotoAndAppliesItsToneAsOneStep) {
+    PanelHarness h;
+    StudioProject p = photoProject(Workspace::image);
+    // A dark photo: its tone is brightened.
+    const auto path = h.folder / "dark.png";
+    {
+        imaging::WorkingPixels pixels(imaging::PixelRect{0, 0, 64, 48});
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const float v = x < 24 ? 0.03f : x < 48 ? 0.06f : 0.12f;
+                pixels.row(y)[x] = {v, v, v, 1};
+            }
+        imaging::ImageWriteOptions options;
+        options.format = imaging::ImageFileFormat::png;
+        imaging::writeImage(imaging::Image::fromPixels(std::move(pixels)), imaging::ImageContext(), path.string(), options);
+    }
+    MediaAsset& asset = p.assets.mutableAt(0);
+    asset.path = Text(path.string());
+    asset.width = 64;
+    asset.height = 48;
+    h.open(p, "색상");
+    h.store->inspectorColorPage = InspectorColorPage::light;
+    const auto autoButton = [&] { return h.find<QPushButton>(QStringLiteral("사진 자동 보정")); };
+    h.store->selectedLayer = p.layers[0].id;
+    QApplication::processEvents();
+    ASSERT_NE(autoButton(), nullptr);
+    ASSERT_TRUE(autoButton()->isEnabled());
+    h.store->isBusy = true;
+    EXPECT_FALSE(autoButton()->isEnabled()) << "not while the store is busy";
+    h.store->isBusy = false;
+
+    autoButton()->click();
+    EXPECT_TRUE(*h.store->isBusy);
+    EXPECT_EQ(*h.store->status, "사진 밝기 분포를 분석하는 중…");
+    EXPECT_FALSE(autoButton()->isEnabled());
+    for (int round = 0; round < 100 && *h.store->isBusy; ++round) {
+        ASSERT_TRUE(h.queue->waitForWork());
+        h.queue->runUntilIdle();
+    }
+    EXPECT_EQ(*h.store->error, std::nullopt);
+    EXPECT_EQ(*h.store->status, "자동 보정 적용 · 실행 취소로 되돌릴 수 있습니다");
+    EXPECT_GT(h.store->project->layers[0].adjustments.exposure, 0.2);
+    EXPECT_EQ(h.undoCount(), 1u);
 }
 
 TEST(InspectorPanel, TheDeleteButtonRemovesTheShownClip) {

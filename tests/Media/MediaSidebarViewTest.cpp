@@ -6,7 +6,7 @@
 #include "Media/MediaPanel.hpp"
 #include "Media/MediaSidebarView.hpp"
 #include "MediaViewHarness.hpp"
-#include "Photo/PhotoBackdropSettings.hpp"
+#include "Photo/PhotoBackdropState.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
 
 namespace kavri::test {
@@ -65,10 +65,14 @@ TEST(MediaSidebarView, PanelSurfaceFollowsTheBackdropInThePhotoWorkspaces) {
     PhotoBackdropSettings red;
     red.mode = PhotoBackdropMode::color;
     red.red = 1, red.green = 0, red.blue = 0;
-    h.defaults.set(PhotoBackdropSettings::kDefaultsKey, red);
+    h.store->photoBackdrop->settings = red;
     EXPECT_EQ(sidebar.surfaceColor(), QColor::fromRgbF(0.145f, 0.09f, 0.09f));
+    red.mode = PhotoBackdropMode::board;
+    h.store->photoBackdrop->settings = red;
+    h.store->photoBackdrop->boardRGB = std::vector<double>{0, 0, 1};
+    EXPECT_EQ(sidebar.surfaceColor(), QColor::fromRgbF(0.09f, 0.09f, 0.145f)) << "the board photo's tone";
     red.harmonizePanels = false;
-    h.defaults.set(PhotoBackdropSettings::kDefaultsKey, red);
+    h.store->photoBackdrop->settings = red;
     EXPECT_EQ(sidebar.surfaceColor(), grey(0.105)) << "panels not matched to the backdrop";
 }
 

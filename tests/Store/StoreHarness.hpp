@@ -109,6 +109,11 @@ struct RecordingImageEngine : StoreImageEngine {
                                          const dispatch::CancellationToken& token) override {
         return hit ? hit(p, x, y, token) : std::nullopt;
     }
+    // Auto tone measurements, answered off the main thread; empty: the neutral result.
+    std::function<PhotoAutoToneResult(const StudioProject&, const Uuid&)> tone;
+    PhotoAutoToneResult autoTone(const StudioProject& p, const Uuid& layerID, const dispatch::CancellationToken&) override {
+        return tone ? tone(p, layerID) : PhotoAutoToneResult{};
+    }
     // Empty: the default, which has no photo writer.
     std::function<void(const StudioProject&, const std::filesystem::path&, const ImageExportSettings&)> photoWriter;
     void exportPhoto(const StudioProject& p, const std::filesystem::path& to, const ImageExportSettings& s) override {
