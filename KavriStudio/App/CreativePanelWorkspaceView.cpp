@@ -1,15 +1,11 @@
 #include "App/CreativePanelWorkspaceView.hpp"
 
-#include <QDragEnterEvent>
 #include <QMimeData>
-#include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
 #include "App/CreativePanelDockView.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
-#include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Store/StudioStore.hpp"
 #include "Timeline/TimelineWorkspaceLayout.hpp"
@@ -36,61 +32,18 @@ int rounded(double v) { return static_cast<int>(std::lround(v)); }
 }  // namespace
 
 CreativePanelDropTargetView::CreativePanelDropTargetView(StudioStore& store, TimelinePlacement placement, QWidget* parent)
-    : QWidget(parent), store_(store), placement_(placement) {
-    setAcceptDrops(true);
-    setAccessibleName(toQString(TimelineWorkspaceLayout::targetTitle(placement)));
-}
+    : DockDropTargetView(toQString(TimelineWorkspaceLayout::targetTitle(placement)), {0.14, 0.32}, parent),
+      store_(store),
+      placement_(placement) {}
 
 bool CreativePanelDropTargetView::accepts(const QMimeData& data) const {
     return store_.creativePanelDragging->has_value() && data.hasFormat(QString::fromUtf8(L::kDockDragType));
 }
 
-bool CreativePanelDropTargetView::performDrop(const QMimeData& data) {
-    if (!accepts(data)) return false;
+void CreativePanelDropTargetView::land() {
     const CreativePanelKind kind = **store_.creativePanelDragging;
     store_.placeCreativePanel(kind, placement_);
     store_.creativePanelDragging = std::nullopt;
-    targeted_ = false;
-    update();
-    return true;
-}
-
-void CreativePanelDropTargetView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
-    p.fillPath(shape, StudioPalette::accent(targeted_ ? 0.32 : 0.14));
-    p.setPen(QPen(StudioPalette::accent(targeted_ ? 1 : 0.6), 1));
-    p.drawPath(shape);
-    p.setPen(StudioPalette::primaryText());
-    p.setFont(studioFont(12.5, QFont::Medium));
-    p.drawText(rect(), Qt::AlignCenter, toQString(TimelineWorkspaceLayout::targetTitle(placement_)));
-}
-
-void CreativePanelDropTargetView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!accepts(*event->mimeData())) return event->ignore();
-    targeted_ = true;
-    update();
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-}
-
-void CreativePanelDropTargetView::dragMoveEvent(QDragMoveEvent* event) {
-    if (!accepts(*event->mimeData())) return event->ignore();
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-}
-
-void CreativePanelDropTargetView::dragLeaveEvent(QDragLeaveEvent*) {
-    targeted_ = false;
-    update();
-}
-
-void CreativePanelDropTargetView::dropEvent(QDropEvent* event) {
-    if (!performDrop(*event->mimeData())) return event->ignore();
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
 }
 
 CreativePanelWorkspaceView::CreativePanelWorkspaceView(std::shared_ptr<StudioStore> store, QWidget* content, QWidget* parent)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Signal.hpp"
+#include "Platform/Interface/DockDropTargetView.hpp"
 #include "Workspace/CreativePanelLayout.hpp"
 
 class QMimeData;
@@ -18,28 +19,20 @@ class NativePanelDivider;
 class StudioStore;
 
 // One of the three docks a creative panel can be dropped on while it is dragged by its header.
-class CreativePanelDropTargetView : public QWidget {
+class CreativePanelDropTargetView : public DockDropTargetView {
 public:
     CreativePanelDropTargetView(StudioStore& store, TimelinePlacement placement, QWidget* parent);
     TimelinePlacement placement() const { return placement_; }
-    bool isTargeted() const { return targeted_; }
     // Only a creative panel's own drag, and only while the store names the panel being dragged.
-    bool accepts(const QMimeData& data) const;
-    // Docks the dragged panel here (the kind comes from the store, not from the drag's contents);
-    // false, and nothing changes, when the drop is not accepted.
-    bool performDrop(const QMimeData& data);
+    bool accepts(const QMimeData& data) const override;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void dragEnterEvent(QDragEnterEvent*) override;
-    void dragMoveEvent(QDragMoveEvent*) override;
-    void dragLeaveEvent(QDragLeaveEvent*) override;
-    void dropEvent(QDropEvent*) override;
+    // Docks the dragged panel here; the kind comes from the store, not from the drag's contents.
+    void land() override;
 
 private:
     StudioStore& store_;
     TimelinePlacement placement_;
-    bool targeted_ = false;
 };
 
 // The editor's content between the left, right and bottom docks of creative panels, with a
