@@ -13,7 +13,9 @@
 #include "App/CreativePanelHeaderView.hpp"
 #include "App/CreativePanelWindowView.hpp"
 #include "App/CreativePanelWorkspaceView.hpp"
+#include "App/EditorNavigationRailView.hpp"
 #include "App/StudioView.hpp"
+#include "Media/MediaSidebarView.hpp"
 #include "Inspector/InspectorPanel.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
 #include "WidgetHarness.hpp"
@@ -390,6 +392,27 @@ TEST(CreativePanelWorkspaceView, AShortWindowShrinksTheContentAndTheBottomDockTo
         EXPECT_EQ(d.view->divider(P::bottom)->geometry().top(), c.content);
         EXPECT_EQ(d.h.store->creativePanelLayout->bottomHeight, 240) << "showing a size writes nothing";
     }
+}
+
+TEST(StudioView, TheWindowKeepsRoomForTheContentAndTheDocksMinimums) {
+    ViewHarness h;
+    openEditor(*h.store, Workspace::video);
+    h.store->placeCreativePanel(K::adjustments, P::right);
+    h.store->focusedPanels = false;
+    StudioView view(h.store, nullptr);
+    view.resize(1440, 930);
+    view.show();
+    QApplication::processEvents();
+    ASSERT_NE(view.panelWorkspace(), nullptr);
+    EXPECT_EQ(view.panelWorkspace()->minimumWidth(), 320 + 308) << "the content and the right column";
+
+    h.store->placeTimeline(P::left);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();  // the new minimum reaches the window through posted layout requests
+    EXPECT_EQ(view.panelWorkspace()->minimumWidth(), 646 + 308) << "a side timeline widens the content's minimum";
+    EXPECT_EQ(view.mediaSidebar()->minimumSizeHint().width(), 160 + 8 + 646 + 308);
+    EXPECT_GE(view.minimumSizeHint().width(), view.navigationRail()->width() + 160 + 8 + 646 + 308)
+        << "so the window cannot be made narrower";
+    EXPECT_GE(view.panelWorkspace()->dock(P::right)->width(), 300);
 }
 
 TEST(StudioView, RestoresFloatingAndDockedPanelsOnTheNextStart) {
