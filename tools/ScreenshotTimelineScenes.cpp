@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QScrollBar>
 
+#include "Audio/TimelineAudioMeterPanel.hpp"
 #include "Platform/AV/AudioFile.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"
@@ -118,6 +119,15 @@ void addTimelineScenes(std::vector<Step>& steps, StudioStore& store, const Shot&
         store.timelineFitRevision = *store.timelineFitRevision + 1;
     });
     steps.push_back([] {});  // the waveforms are read meanwhile
+    steps.push_back([] {
+        // The meter column as it looks mid-playback of the selected clip's sound on A1.
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* meter = dynamic_cast<TimelineAudioMeterPanel*>(widget)) {
+                meter->meter().lane = 0;
+                meter->meter().clipName = std::string("인터뷰");
+                meter->meter().display = AudioMeterDisplay{-9, -13, -17, -21, -4.2, -7.5, false, false, 2};
+            }
+    });
     steps.push_back(shot("editor-video-timeline.png"));
     steps.push_back([&store] {
         store.timelineZoom = 3.0;

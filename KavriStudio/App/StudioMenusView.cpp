@@ -125,7 +125,10 @@ void StudioMenus::fillViewMenu(QMenu& menu, StudioStore& store) {
     }
     if (timeline) {
         addToggle(menu, QStringLiteral("오디오 미터"), audioMeterVisible(store),
-                  [&store](bool on) { store.userDefaults().set(kAudioMeterKey, on); });
+                  [&store](bool on) {
+                      store.userDefaults().set(kAudioMeterKey, on);
+                      store.timelineSettingsRevision = *store.timelineSettingsRevision + 1;
+                  });
         QMenu* monitor = menu.addMenu(QStringLiteral("프로그램 모니터"));
         struct Entry { const char* title; MonitorPlacement placement; };
         for (Entry e : {Entry{"분리", MonitorPlacement::floating}, Entry{"세로 보기", MonitorPlacement::portrait},

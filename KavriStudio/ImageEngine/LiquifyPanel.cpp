@@ -9,11 +9,11 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSlider>
 #include <QVBoxLayout>
 
 #include <cmath>
 
+#include "Inspector/StoreContinuousSliderView.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -24,9 +24,6 @@ namespace kavri {
 namespace {
 
 namespace lc = liquify_controls;
-
-// Slider steps per unit: a tenth of a pixel or percent.
-constexpr double kSliderSteps = 10;
 
 QCheckBox* toggle(const QString& title, QWidget* parent) {
     auto* box = new QCheckBox(title, parent);
@@ -40,7 +37,9 @@ QLabel* sectionTitle(const QString& title, QWidget* parent) {
 
 }  // namespace
 
-LiquifyValueRow::LiquifyValueRow(const QString& label, const QString& unit, QWidget* parent) : QWidget(parent) {
+LiquifyValueRow::LiquifyValueRow(const std::shared_ptr<StudioStore>& store, const QString& label, const QString& unit,
+                                 QWidget* parent)
+    : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
@@ -60,37 +59,34 @@ LiquifyValueRow::LiquifyValueRow(const QString& label, const QString& unit, QWid
     unitLabel->setFixedWidth(18);
     line->addWidget(unitLabel);
     column->addLayout(line);
-    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_ = new StoreContinuousSliderView(store, minimum_, maximum_, this);
     slider_->setAccessibleName(label);
     column->addWidget(slider_);
 
     connect(field_, &QDoubleSpinBox::valueChanged, this, [this](double v) {
         if (changed) changed(v);
     });
-    connect(slider_, &QSlider::valueChanged, this, [this](int step) {
-        if (changed) changed(step / kSliderSteps);
-    });
-    connect(slider_, &QSlider::sliderPressed, this, [this] {
-        if (editingChanged) editingChanged(true);
-    });
-    connect(slider_, &QSlider::sliderReleased, this, [this] {
-        if (editingChanged) editingChanged(false);
-    });
+    slider_->onValue = [this](double v) {
+        if (changed) changed(v);
+    };
+    slider_->onEditingChanged = [this](bool began) {
+        if (editingChanged) editingChanged(began);
+    };
 }
 
 void LiquifyValueRow::setRange(double minimum, double maximum) {
     minimum_ = minimum;
     maximum_ = maximum;
-    QSignalBlocker a(field_), b(slider_);
+    QSignalBlocker blocker(field_);
     field_->setRange(minimum, maximum);
     field_->setDecimals(maximum - minimum > 100 ? 0 : 1);
-    slider_->setRange(int(std::lround(minimum * kSliderSteps)), int(std::lround(maximum * kSliderSteps)));
+    slider_->setRange(minimum, maximum);
 }
 
 void LiquifyValueRow::setValue(double value) {
-    QSignalBlocker a(field_), b(slider_);
+    QSignalBlocker blocker(field_);
     field_->setValue(value);
-    slider_->setValue(int(std::lround(value * kSliderSteps)));
+    slider_->setValue(value);
 }
 
 double LiquifyValueRow::value() const { return field_->value(); }
@@ -122,10 +118,10 @@ LiquifyPanel::LiquifyPanel(std::shared_ptr<StudioStore> store, QWidget* parent) 
         modeRow->addWidget(button, 1);
     }
     brush->addLayout(modeRow);
-    radius_ = new LiquifyValueRow(QStringLiteral("반경"), QStringLiteral("px"), this);
+    radius_ = new LiquifyValueRow(store_, QStringLiteral("반경"), QStringLiteral("px"), this);
     radius_->setToolTip(QStringLiteral("선택한 원본 사진의 픽셀 반경"));
     brush->addWidget(radius_);
-    strength_ = new LiquifyValueRow(QStringLiteral("브러시 강도"), QStringLiteral("%"), this);
+    strength_ = new LiquifyValueRow(store_, QStringLiteral("브러시 강도"), QStringLiteral("%"), this);
     strength_->setRange(0, 100);
     brush->addWidget(strength_);
     column->addLayout(brush);
@@ -133,7 +129,7 @@ LiquifyPanel::LiquifyPanel(std::shared_ptr<StudioStore> store, QWidget* parent) 
     auto* result = new QVBoxLayout;
     result->setSpacing(10);
     result->addWidget(sectionTitle(QStringLiteral("변형 결과"), this));
-    amount_ = new LiquifyValueRow(QStringLiteral("전체 변형 강도"), QStringLiteral("%"), this);
+    amount_ = new LiquifyValueRow(store_, QStringLiteral("전체 변형 강도"), QStringLiteral("%"), this);
     amount_->setRange(0, 100);
     amount_->setToolTip(QStringLiteral("0%에서도 변형 기록은 유지"));
     result->addWidget(amount_);

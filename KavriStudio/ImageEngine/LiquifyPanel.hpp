@@ -16,28 +16,29 @@ class QCheckBox;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
-class QSlider;
 
 namespace kavri {
 
+class ContinuousSlider;
 class StudioStore;
 
 // One value of the panel: label, a typed field with its unit, and a slider below on the same value.
 class LiquifyValueRow : public QWidget {
 public:
-    LiquifyValueRow(const QString& label, const QString& unit, QWidget* parent);
+    LiquifyValueRow(const std::shared_ptr<StudioStore>& store, const QString& label, const QString& unit,
+                    QWidget* parent);
     void setRange(double minimum, double maximum);
     void setValue(double value);
     double value() const;
     QDoubleSpinBox* field() const { return field_; }
-    QSlider* slider() const { return slider_; }
+    ContinuousSlider* slider() const { return slider_; }
 
     std::function<void(double)> changed;
     std::function<void(bool began)> editingChanged;
 
 private:
     QDoubleSpinBox* field_;
-    QSlider* slider_;
+    ContinuousSlider* slider_;
     double minimum_ = 0, maximum_ = 100;
 };
 

@@ -11,8 +11,8 @@
 
 #include <cmath>
 
+#include "Inspector/StoreContinuousSliderView.hpp"
 #include "InspectorRows/InspectorEdits.hpp"
-#include "Platform/Interface/StudioContinuousSlider.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -213,9 +213,9 @@ QWidget* ClipGeometryEffectControlsView::valueRow(const ClipGeometryRow& row) {
     field->onCommit = [this, rowPtr, built](double v) {
         if (built == generation_) write(*rowPtr, v);
     };
-    StudioContinuousSlider* slider = nullptr;
+    ContinuousSlider* slider = nullptr;
     if (row.slider) {
-        slider = new StudioContinuousSlider(row.slider->first, row.slider->second, box);
+        slider = new StoreContinuousSliderView(store_, row.slider->first, row.slider->second, box);
         slider->setAccessibleName(toQString(row.title));
         slider->onValue = [this, rowPtr, built](double v) {
             if (built == generation_) write(*rowPtr, v);
@@ -228,7 +228,7 @@ QWidget* ClipGeometryEffectControlsView::valueRow(const ClipGeometryRow& row) {
     rows_.add([store = store_, field, slider, rowPtr] {
         double shown = rowPtr->factor * store->currentMotionValue(rowPtr->property);
         field->setValue(shown);
-        if (slider) slider->setDoubleValue(shown);
+        if (slider) slider->setValue(shown);
     });
     return box;
 }

@@ -533,7 +533,7 @@ QWidget* InspectorPanel::buildColorPage(InspectorColorPage page) {
     for (const AdjustmentSlider& slider : adjustmentSliders(page)) {
         AdjustmentField field = slider.field;
         addTo(box, rows_.sliderBlock(
-                       s, toQString(slider.label), slider.lower, slider.upper, toQString(slider.unit),
+                       store_, toQString(slider.label), slider.lower, slider.upper, toQString(slider.unit),
                        [store = store_, field] { return adjustmentValue(store->activeAdjustments(), field); },
                        [store = store_, field](double v) { store->setActiveAdjustment(field, v); },
                        [this] { storeChanged(); }));
@@ -585,7 +585,7 @@ QWidget* InspectorPanel::buildLookPage() {
     for (const AdjustmentSlider& slider : adjustmentSliders(InspectorColorPage::look)) {
         AdjustmentField field = slider.field;
         addTo(page, rows_.sliderBlock(
-                        s, toQString(slider.label), slider.lower, slider.upper, toQString(slider.unit),
+                        store_, toQString(slider.label), slider.lower, slider.upper, toQString(slider.unit),
                         [store = store_, field] { return adjustmentValue(store->activeAdjustments(), field); },
                         [store = store_, field](double v) { store->setActiveAdjustment(field, v); },
                         [this] { storeChanged(); }));
@@ -689,7 +689,7 @@ QWidget* InspectorPanel::buildClipSections(const TimelineClip& shown) {
     auto slider = [&](const QString& label, double TimelineClip::*property, double lower, double upper, bool keyed) {
         std::function<double()> get = keyed ? std::function<double()>(motion(property)) : clipValue(property);
         addTo(transform, rows_.sliderBlock(
-                             s, label, lower, upper, QString(), get,
+                             store_, label, lower, upper, QString(), get,
                              [store = store_, property](double v) {
                                  store->setSelectedClipTiming(property, TimelineEditTimingPolicy::frames, v);
                              },
@@ -760,7 +760,6 @@ QWidget* InspectorPanel::buildClipSections(const TimelineClip& shown) {
 }
 
 QWidget* InspectorPanel::buildLayerSection(const ImageLayer& shown) {
-    StudioStore& s = *store_;
     auto* box = column(10);
     addTo(box, InspectorRows::sectionHeader(QStringLiteral("레이어")));
     QLabel* name = InspectorRows::primaryText(toQString(shown.name));
@@ -787,7 +786,7 @@ QWidget* InspectorPanel::buildLayerSection(const ImageLayer& shown) {
     addTo(box, labelledPicker(QStringLiteral("혼합"), blend));
     const double shownOpacity = shown.opacity;
     addTo(box, rows_.sliderBlock(
-                   s, QStringLiteral("불투명도"), 0, 1, QString(),
+                   store_, QStringLiteral("불투명도"), 0, 1, QString(),
                    [store = store_, layerID, shownOpacity] {
                        for (const ImageLayer& layer : store->project->layers)
                            if (layer.id == layerID) return layer.opacity;

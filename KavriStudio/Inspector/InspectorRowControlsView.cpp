@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Inspector/StoreContinuousSliderView.hpp"
 #include "InspectorRows/AdjustmentControls.hpp"
-#include "Platform/Interface/StudioContinuousSlider.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -64,9 +64,9 @@ QWidget* InspectorRows::sectionHeader(const QString& title, QPushButton** autoTo
     return row;
 }
 
-QWidget* InspectorRows::sliderBlock(StudioStore& store, const QString& label, double lower, double upper,
-                                    const QString& unit, std::function<double()> get, std::function<void(double)> set,
-                                    std::function<void()> afterDrag) {
+QWidget* InspectorRows::sliderBlock(const std::shared_ptr<StudioStore>& store, const QString& label, double lower,
+                                    double upper, const QString& unit, std::function<double()> get,
+                                    std::function<void(double)> set, std::function<void()> afterDrag) {
     auto* block = new QWidget;
     block->setObjectName(label);
     auto* column = new QVBoxLayout(block);
@@ -85,7 +85,7 @@ QWidget* InspectorRows::sliderBlock(StudioStore& store, const QString& label, do
     value->setFont(digits);
     line->addWidget(value);
     column->addLayout(line);
-    auto* slider = new StudioContinuousSlider(lower, upper, block);
+    auto* slider = new StoreContinuousSliderView(store, lower, upper, block);
     slider->setAccessibleName(label);
     column->addWidget(slider);
 
@@ -93,13 +93,13 @@ QWidget* InspectorRows::sliderBlock(StudioStore& store, const QString& label, do
     auto show = [value, slider, get, upper, unitText] {
         double v = get();
         value->setText(toQString(sliderValueText(v, upper, unitText)));
-        slider->setDoubleValue(v);
+        slider->setValue(v);
     };
     slider->onValue = [set, show](double v) {
         set(v);
         show();
     };
-    StudioStore* s = &store;
+    StudioStore* s = store.get();
     slider->onEditingChanged = [s, afterDrag](bool dragging) {
         if (dragging) {
             s->beginEditing();

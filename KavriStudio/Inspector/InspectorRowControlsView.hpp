@@ -15,7 +15,6 @@ class QPushButton;
 namespace kavri {
 
 class StudioStore;
-class StudioContinuousSlider;
 class StudioNumberField;
 
 // The pieces every inspector section is built from. They keep no values: each reads the store
@@ -28,10 +27,10 @@ struct InspectorRows {
     // A section title (semibold 13.5 pt); with `autoTone`, the "자동" button follows.
     static QWidget* sectionHeader(const QString& title, QPushButton** autoTone = nullptr);
 
-    // A value row above a slider over [lower, upper]: a drag opens one editing gesture of the
-    // store and closes it with one commit, so the whole drag is one undo step; `afterDrag` runs
-    // once the gesture is closed.
-    QWidget* sliderBlock(StudioStore& store, const QString& label, double lower, double upper, const QString& unit,
+    // A value row above a slider over [lower, upper]: a drag, a key step or an accessibility
+    // adjustment opens one editing gesture of the store and closes it with one commit, so each is
+    // one undo step; `afterDrag` runs once the gesture is closed.
+    QWidget* sliderBlock(const std::shared_ptr<StudioStore>& store, const QString& label, double lower, double upper, const QString& unit,
                          std::function<double()> get, std::function<void(double)> set, std::function<void()> afterDrag);
 
     // A labelled number field (84 pt wide, up to `digits` decimals) committing on Return or when

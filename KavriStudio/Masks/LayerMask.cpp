@@ -86,6 +86,22 @@ MaskComponent MaskComponent::evaluated(std::optional<double> time) const {
     return out;
 }
 
+MaskComponent MaskComponent::defaultVideoShape(MaskTool tool) {
+    MaskComponent shape;
+    shape.tool = tool;
+    switch (tool) {
+        case MaskTool::linear: shape.points = {{0.25, 0.5}, {0.75, 0.5}}; break;
+        case MaskTool::polygon: shape.points = {{0.3, 0.3}, {0.7, 0.3}, {0.65, 0.7}, {0.35, 0.7}}; break;
+        case MaskTool::brush:
+        case MaskTool::radial:
+        case MaskTool::rectangle: shape.points = {{0.5, 0.5}, {0.8, 0.8}}; break;
+    }
+    shape.radius = 0.05;
+    shape.hardness = 1;
+    shape.opacity = 1;
+    return shape;
+}
+
 std::optional<Rect> MaskComponent::trackingBounds() const {
     if (hasRangeMask() || raster || points.size() < 2) return std::nullopt;
     Rect r;

@@ -113,6 +113,8 @@ struct MaskComponent {
     MaskComponent evaluated(std::optional<double> time) const;
     // The normalised region (clipped to the picture) a tracker starts from, or none.
     std::optional<Rect> trackingBounds() const;
+    // A new shape of a video mask: the tool's default outline, added, fully hard and opaque.
+    static MaskComponent defaultVideoShape(MaskTool tool);
 
     friend bool operator==(const MaskComponent&, const MaskComponent&) = default;
 };

@@ -1,5 +1,7 @@
 #include "Store/AVTransportPlayer.hpp"
 
+#include "VideoEngine/TimelineAudioMeterSource.hpp"
+
 namespace kavri {
 
 std::uint64_t AVTransportPlayer::currentItem() const {
@@ -28,5 +30,10 @@ TransportPlayer::Token AVTransportPlayer::addPeriodicTimeObserver(double interva
 }
 
 void AVTransportPlayer::removeTimeObserver(Token token) { player_->removeTimeObserver(token); }
+
+std::shared_ptr<videoengine::TimelineAudioMeterSource> AVTransportPlayer::audioMeterSource() const {
+    const auto item = player_->currentItem();
+    return item ? videoengine::TimelineAudioMeterSource::installed(*item) : nullptr;
+}
 
 }  // namespace kavri

@@ -24,6 +24,8 @@ public:
     void seek(double seconds, std::function<void(bool finished)> completion) override;
     Token addPeriodicTimeObserver(double interval, std::function<void(double)> block) override;
     void removeTimeObserver(Token token) override;
+    bool isMuted() const override { return player_->isMuted(); }
+    std::shared_ptr<videoengine::TimelineAudioMeterSource> audioMeterSource() const override;
 
 private:
     std::shared_ptr<av::Player> player_;

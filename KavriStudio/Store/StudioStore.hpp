@@ -39,6 +39,7 @@
 #include "Store/StoreMenuItem.hpp"
 #include "Store/StoreServices.hpp"
 #include "Store/WillSetPublished.hpp"
+#include "Timeline/MulticamAngleChange.hpp"
 #include "Timeline/TimelineGapSelection.hpp"
 #include "Timeline/TimelineMediaPlacement.hpp"
 #include "Timeline/TimelineRippleTrim.hpp"
@@ -196,6 +197,8 @@ public:
     Published<TimelineTool> timelineTool{TimelineTool::selection};
     Published<double> timelineZoom{1.0};
     Published<int> timelineFitRevision{0};
+    // Raised when a timeline setting kept in the user defaults changed outside the timeline panel.
+    Published<int> timelineSettingsRevision{0};
     Published<double> timelineBottomHeight{340};
     Published<double> timelineSideWidth{360};
     Published<bool> timelineDragging{false};
@@ -646,8 +649,35 @@ public:
     void resetCanvasTools();
     void stopColorSampling();
     void endMaskGesture();
-    bool hasVideoMaskTarget() const;
     void openMulticamWindow();
+
+    // ---- video masks of the selected clip (StudioStoreVideoMasks.cpp) ----
+    // The target is the selected clip's own mask list, or, while videoMaskNodeID is set, the single
+    // mask of that correction node of the clip's colour graph.
+    // Whether masks can be edited now: a timeline workspace, not busy, a selected adjustment layer
+    // or picture clip with a sized asset, and a correction node when a node is the target.
+    bool hasVideoMaskTarget() const;
+    CowList<LayerMask> videoMasks() const;
+    // The selected mask and component of the target, falling back to the first ones.
+    std::optional<LayerMask> videoMaskSelectionMask() const;
+    std::optional<MaskComponent> videoMaskSelectionComponent() const;
+    // Adds a shape mask ("<tool> 마스크 <n>", enabled, one default shape) to the target, selects it,
+    // brings the playhead into the clip and shows the overlay; on a node that has its mask already,
+    // the shape becomes a new component of that mask. None (nothing done) without a target or for
+    // the brush. Returns the mask's id.
+    std::optional<Uuid> addVideoShapeMask(MaskTool tool, MaskEffect effect);
+    // Appends a new shape component with `operation` to the selected mask and selects it.
+    std::optional<Uuid> addVideoMaskComponent(MaskTool tool, MaskOperation operation);
+    void appendVideoMaskComponent(const MaskComponent& component, const std::optional<Uuid>& maskID);
+    // Changes one mask of the target (none: the selected one) as one undo step; a change that
+    // leaves the mask invalid or equal is dropped.
+    void updateVideoMask(const std::optional<Uuid>& maskID, const std::function<void(LayerMask&)>& transform);
+
+    // ---- multicam (StudioStoreMulticam.cpp) ----
+    // Switches a placed multicam cut to another angle of its session as one undo step, after checking
+    // the request against the live document and both angles' source files against their stored
+    // signatures. Throws StudioError; a refusal changes nothing.
+    void changeMulticamAngle(const MulticamAngleChangeRequest& request, const Uuid& angleAssetID);
     void revealProjectInFinder() { revealSavedDocument(); }
 
     const Services& services() const { return services_; }
@@ -682,6 +712,9 @@ private:
     bool editColorTarget(const std::function<void(Adjustments&)>& change);
     // Commits a changed copy of the selected clip.
     void commitSelectedClip(const TimelineClip& edited);
+    // Stores a mask in the video-mask target: appended to the clip's list or replacing its mask of
+    // that id; a colour node's mask is set through a validated graph (refusals go to `error`).
+    void commitVideoMask(const LayerMask& mask, bool appending);
     bool mayStartHeavyJob();
     void startAutosave(std::uint64_t run);
     void finishAutosave(std::uint64_t run);

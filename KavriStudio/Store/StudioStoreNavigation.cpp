@@ -187,11 +187,6 @@ void StudioStore::endMaskGesture() {
     refreshPreview();
 }
 
-bool StudioStore::hasVideoMaskTarget() const {
-    const TimelineClip* clip = selectedTimelineClip();
-    return clip && project->mediaRole(*clip) == TimelineMediaRole::video && project->asset(clip->assetID) != nullptr;
-}
-
 void StudioStore::openMulticamWindow() {
     if (!editsVideo(project->workspace) || *showingHome || *isBusy) return;
     services_.timeline->openMulticam(*this);

@@ -59,22 +59,11 @@ void StudioStore::reconcileSelection() {
         }
     }
 
-    // The masks of the current mask target; a colour node's single mask is copied into a list.
-    static const CowList<LayerMask> kNoMasks;
-    const CowList<LayerMask>* masks = &kNoMasks;
-    CowList<LayerMask> nodeMasks;
-    if (usesTimeline(p.workspace)) {
-        const TimelineClip* clip = selectedTimelineClip();
-        if (!videoMaskNodeID->has_value()) {
-            if (clip && clip->masks) masks = &*clip->masks;
-        } else if (const VideoColorGraph* graph = selectedClipColorGraph()) {
-            const VideoColorNode* node = findByID(graph->nodes, *videoMaskNodeID);
-            if (node && node->mask) nodeMasks.push_back(*node->mask);
-            masks = &nodeMasks;
-        }
-    } else if (const ImageLayer* layer = selectedImageLayer(); layer && layer->masks) {
-        masks = &*layer->masks;
-    }
+    // The masks of the current mask target (copies share the masks).
+    CowList<LayerMask> targetMasks;
+    if (usesTimeline(p.workspace)) targetMasks = videoMasks();
+    else if (const ImageLayer* layer = selectedImageLayer(); layer && layer->masks) targetMasks = *layer->masks;
+    const CowList<LayerMask>* masks = &targetMasks;
     if (!findByID(*masks, *selectedMask))
         setWhenDifferent(selectedMask, masks->empty() ? std::optional<Uuid>() : masks->front().id);
 

@@ -7,6 +7,7 @@
 #include "Platform/Dispatch/ThreadPool.hpp"
 #include "Store/EditorTransport.hpp"
 #include "Store/StudioStore.hpp"
+#include "VideoEngine/TimelineAudioMeterSource.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
 #include "VideoEngine/TimelineVideoCompositor.hpp"
 #include "VideoEngine/VideoPreviewLayout.hpp"
@@ -45,14 +46,18 @@ struct TimelinePreviewScheduler::State {
         const std::optional<VideoPreviewContext> previousContext = std::exchange(shownContext, laidOut.request.context);
         if (item && shownLayout == laidOut.layout &&
             item->composition()->trackIDs() == prepared.composition->trackIDs()) {
-            item->setVideoCompositionAndAudioMix(std::move(prepared.videoComposition), std::move(prepared.audioMix));
+            av::AudioMix metered = videoengine::TimelineAudioMeterSource::installMix(
+                *item, prepared.audioMix, std::move(prepared.meterTracks), prepared.audioCacheLeases);
+            item->setVideoCompositionAndAudioMix(std::move(prepared.videoComposition), std::move(metered));
             return false;
         }
         const bool sameProject = previousContext && previousContext->session == laidOut.request.context.session &&
                                  previousContext->projectID == laidOut.request.context.projectID;
         const auto previous = sameProject && item && prepared.videoComposition ? lastComposedFrame(*item) : std::nullopt;
-        player->replaceCurrentItem(std::make_shared<av::PlayerItem>(
-            prepared.composition, std::move(prepared.videoComposition), std::move(prepared.audioMix)));
+        auto newItem = std::make_shared<av::PlayerItem>(prepared.composition, std::move(prepared.videoComposition));
+        newItem->setAudioMix(videoengine::TimelineAudioMeterSource::installMix(
+            *newItem, prepared.audioMix, std::move(prepared.meterTracks), prepared.audioCacheLeases));
+        player->replaceCurrentItem(std::move(newItem));
         shownLeases = std::move(prepared.audioCacheLeases);
         shownLayout = laidOut.layout;
         shownItemID = Uuid::random();

@@ -2,9 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace kavri {
+namespace videoengine {
+class TimelineAudioMeterSource;
+}
 
 // What the editor transport needs of the program monitor's player: times in seconds, observers
 // and seek completions delivered on the main queue. The application adapts the AV player; tests
@@ -27,6 +31,12 @@ public:
 
     virtual Token addPeriodicTimeObserver(double interval, std::function<void(double)> block) = 0;
     virtual void removeTimeObserver(Token token) = 0;
+
+    // What the timeline meter reads: whether the output is muted, the output volume (1 = as
+    // mixed) and the meter source installed on the current item (null without one).
+    virtual bool isMuted() const { return false; }
+    virtual double volume() const { return 1; }
+    virtual std::shared_ptr<videoengine::TimelineAudioMeterSource> audioMeterSource() const { return nullptr; }
 };
 
 }  // namespace kavri

@@ -27,6 +27,27 @@ QPixmap tintedSymbol(std::string_view symbol, const QColor& colour, int size) {
     return pixmap;
 }
 
+// One entry per angle of the placed multicam cut, numbered in the session's order; the angle on
+// screen is checked and disabled. The request pins the document state the entries were made for.
+void addAngleMenu(QMenu& menu, const std::shared_ptr<StudioStore>& store, const TimelineClip& clip) {
+    const MulticamAngleChangeRequest request{store->session, store->documentMutationRevision,
+                                             store->project->workspace, clip};
+    QMenu* angles = menu.addMenu(QStringLiteral("앵글"));
+    const std::vector<MulticamReferenceAngle>& list = clip.multicam->angles;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Uuid assetID = list[i].assetID;
+        const MediaAsset* asset = store->project->asset(assetID);
+        const QString source = asset ? toQString(asset->name) : QStringLiteral("원본 없음");
+        QAction* a = angles->addAction(QString::number(i + 1) + QStringLiteral(" · ") + source);
+        const bool onScreen = assetID == clip.assetID;
+        a->setIcon(symbolIcon(onScreen ? "checkmark" : "film"));
+        a->setEnabled(!onScreen);
+        QObject::connect(a, &QAction::triggered, &menu, [store, request, assetID] {
+            store->runCommand([&] { store->changeMulticamAngle(request, assetID); });
+        });
+    }
+}
+
 }  // namespace
 
 QIcon clipLabelMarkIcon(const TimelineClipLabelColor& colour, bool chosen) {
@@ -91,6 +112,7 @@ void TimelineClipContextMenu::fill(QMenu& menu, const std::shared_ptr<StudioStor
     add(menu, QStringLiteral("속도 / 지속 시간…"), [store, id, editSpeed] {
         if (store->canEditClipSpeed(id) && editSpeed) editSpeed();
     })->setEnabled(s.canEditClipSpeed(id));
+    if (!audio && clip.multicam) addAngleMenu(menu, store, clip);
     menu.addSeparator();
 
     QMenu* labels = menu.addMenu(QStringLiteral("라벨"));

@@ -14,6 +14,7 @@
 
 #include <cmath>
 
+#include "Audio/TimelineAudioMeterPanel.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -120,6 +121,7 @@ TimelinePanel::TimelinePanel(std::shared_ptr<StudioStore> store, QWidget* parent
     body_->addWidget(lanes_, 1);
     column_->addWidget(area, 1);
     placePalette();
+    placeAudioMeter();
 
     lanes_->router().snappingEnabled = TimelineSnapping::isEnabled(store_->userDefaults());
     scroll_->magnify = [this](TimelineScrollController&, double m, double anchor) { magnify(m, anchor); };
@@ -150,6 +152,10 @@ TimelinePanel::TimelinePanel(std::shared_ptr<StudioStore> store, QWidget* parent
     connections_.push_back(store_->playheadTime.subscribe([this](double) { refreshHeader(); }));
     connections_.push_back(store_->timelineFitRevision.subscribe([this](int) { fitToSequence(); }));
     connections_.push_back(store_->timelinePlacement.subscribe([this](TimelinePlacement) { placePalette(); }));
+    connections_.push_back(store_->timelineSettingsRevision.subscribe([this](int) {
+        placeAudioMeter();
+        refreshHeader();
+    }));
     refreshHeader();
     syncSlider();
 }
@@ -231,6 +237,14 @@ void TimelinePanel::buildHeader(QBoxLayout* column) {
                         QStringLiteral("시퀀스에 맞춤 · \\"), QStringLiteral("시퀀스에 맞춤"), view_);
     connect(fit_, &QToolButton::clicked, this, [this] { store_->timelineFitRevision = *store_->timelineFitRevision + 1; });
     view->addWidget(fit_);
+    audioMeterButton_ = headerButton("waveform", QStringLiteral("오디오 미터 표시/숨기기"),
+                                     QStringLiteral("오디오 미터 표시/숨기기"), view_);
+    connect(audioMeterButton_, &QToolButton::clicked, this, [this] {
+        store_->userDefaults().set(kAudioMeterKey, !TimelineAudioMeterPanel::isVisibleSetting(*store_));
+        placeAudioMeter();
+        refreshHeader();
+    });
+    view->addWidget(audioMeterButton_);
     zoom_ = new QSlider(Qt::Horizontal, view_);
     zoom_->setFixedWidth(75);
     zoom_->setRange(0, kSliderSteps);
@@ -308,6 +322,25 @@ void TimelinePanel::placePalette() {
     }
 }
 
+// The meter column stands at the right of the lanes while its setting is on.
+void TimelinePanel::placeAudioMeter() {
+    const bool visible = TimelineAudioMeterPanel::isVisibleSetting(*store_);
+    if (visible == (audioMeter_ != nullptr)) return;
+    if (!visible) {
+        delete std::exchange(audioMeter_, nullptr);
+        delete std::exchange(audioMeterSeparator_, nullptr);
+        return;
+    }
+    QWidget* area = lanes_->parentWidget();
+    audioMeterSeparator_ = separator(area, true);
+    audioMeter_ = new TimelineAudioMeterPanel(store_, area);
+    audioMeter_->closed = [this] {
+        QMetaObject::invokeMethod(this, [this] { placeAudioMeter(); refreshHeader(); }, Qt::QueuedConnection);
+    };
+    body_->addWidget(audioMeterSeparator_);
+    body_->addWidget(audioMeter_);
+}
+
 void TimelinePanel::refreshHeader() {
     QString code = toQString(timelineTimecode(*store_->playheadTime, store_->project->frameRate));
     timecode_->setText(code);
@@ -316,6 +349,9 @@ void TimelinePanel::refreshHeader() {
     snapping_->setIcon(tinted("lines.measurement.horizontal",
                               snapping ? StudioPalette::accent() : StudioPalette::secondaryText()));
     snapping_->setAccessibleDescription(snapping ? QStringLiteral("켜짐") : QStringLiteral("꺼짐"));
+    audioMeterButton_->setIcon(tinted("waveform", TimelineAudioMeterPanel::isVisibleSetting(*store_)
+                                                      ? StudioPalette::accent()
+                                                      : StudioPalette::secondaryText()));
 }
 
 void TimelinePanel::syncSlider() {

@@ -23,6 +23,7 @@ class TimelineLanesView;
 class TimelineToolPaletteView;
 class TimelineTrackHeaderView;
 class AudioWaveformService;
+class TimelineAudioMeterPanel;
 
 // The timeline of an editor window: the header row (dock handle, playhead timecode, split,
 // keyframe and snapping; fit and zoom), the tool palette where the user put it, the track header
@@ -46,6 +47,9 @@ public:
     QToolButton* snappingButton() const { return snapping_; }
     QToolButton* fitButton() const { return fit_; }
     QSlider* zoomSlider() const { return zoom_; }
+    QToolButton* audioMeterButton() const { return audioMeterButton_; }
+    // The level meter column at the right of the lanes; null while the setting hides it.
+    TimelineAudioMeterPanel* audioMeter() const { return audioMeter_; }
     QWidget* dockHandle() const { return dockHandle_; }
     // The placement menu beside the handle: the four places, then saving the arrangement.
     QToolButton* dockMenuButton() const { return dockMenu_; }
@@ -76,6 +80,7 @@ private:
     void placePalette();
     void refreshHeader();
     void syncSlider();
+    void placeAudioMeter();
 
     std::shared_ptr<StudioStore> store_;
     std::shared_ptr<TimelineScrollController> scroll_ = std::make_shared<TimelineScrollController>();
@@ -98,6 +103,9 @@ private:
     QToolButton* fit_ = nullptr;
     QSlider* zoom_ = nullptr;
     bool settingSlider_ = false;
+    QToolButton* audioMeterButton_ = nullptr;
+    TimelineAudioMeterPanel* audioMeter_ = nullptr;
+    QWidget* audioMeterSeparator_ = nullptr;
     std::vector<Connection> connections_;
 };
 

@@ -145,6 +145,13 @@ void TimelineToolPaletteView::addExtras(QWidget* strip, QBoxLayout* box) {
     auto* masks = new QMenu(maskButton_);
     connect(masks->addAction(QStringLiteral("마스크 편집")), &QAction::triggered, this,
             [this] { store_->normalizeVideoMaskSelection(); });
+    masks->addSeparator();
+    for (auto [title, tool] : {std::pair{"사각형", MaskTool::rectangle}, std::pair{"타원", MaskTool::radial},
+                               std::pair{"다각형", MaskTool::polygon}})
+        connect(masks->addAction(QString::fromUtf8(title)), &QAction::triggered, this, [this, tool = tool] {
+            store_->normalizeVideoMaskSelection();
+            store_->addVideoShapeMask(tool, MaskEffect::visibility);
+        });
     maskButton_->setMenu(masks);
     motionCurveButton_ = extra("point.topleft.down.to.point.bottomright.curvepath", QStringLiteral("모션 · 곡선"),
                                QStringLiteral("모션 곡선 도구"));

@@ -9,7 +9,6 @@
 #include <QPixmap>
 #include <QDoubleSpinBox>
 #include <QPushButton>
-#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 
@@ -19,6 +18,7 @@
 #include "Platform/Imaging/ImageFile.hpp"
 #include "Platform/Imaging/ImagingTestSupport.hpp"
 #include "Store/StudioStore.hpp"
+#include "support/ContinuousSliderPointer.hpp"
 #include "support/ScopedMainQueue.hpp"
 #include "support/TemporaryFolder.hpp"
 
@@ -114,11 +114,9 @@ TEST(LiquifyPanel, TheAmountDragIsOneUndoStepAndTheStrokeButtonsEdit) {
     EXPECT_FALSE(panel.undoButton()->isEnabled());
     EXPECT_TRUE(panel.clearButton()->isEnabled());
 
-    QSlider* slider = panel.amountRow()->slider();
-    slider->setSliderDown(true);
-    for (int v : {800, 500, 200}) slider->setValue(v);
-    slider->setSliderDown(false);
-    EXPECT_EQ(s.layer().liquifyAmount, std::optional<double>(0.2));
+    dragSlider(panel.amountRow()->slider(), {80, 50, 20});
+    ASSERT_TRUE(s.layer().liquifyAmount);
+    EXPECT_NEAR(*s.layer().liquifyAmount, 0.2, 1e-9);
     EXPECT_EQ(panel.amountRow()->value(), 20);
     EXPECT_TRUE(panel.undoButton()->isEnabled());
     panel.undoButton()->click();

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -59,15 +60,18 @@ TEST(ClipGeometryEffectControls, ADragIsOneStepAndSwitchingClipsMidDragClosesIt)
     EXPECT_NEAR(h.clip().scale, 2.5, 0.01);
     EXPECT_EQ(h.undoCount(), 1u);
 
-    auto* slider = h.find<StudioContinuousSlider>(QStringLiteral("불투명도"));
+    QPointer<ContinuousSlider> slider = h.find<ContinuousSlider>(QStringLiteral("불투명도"));
     ASSERT_NE(slider, nullptr);
-    Q_EMIT slider->sliderPressed();
-    slider->setSliderPosition(500);
+    sliderPointer(slider, QEvent::MouseButtonPress, slider->thumbCentre());
+    sliderPointer(slider, QEvent::MouseMove, sliderPosition(*slider, 50));
     EXPECT_TRUE(h.store->editing);
     h.store->selectedClip = h.project.clips[1].id;
     EXPECT_FALSE(h.store->editing) << "the old clip's gesture closes with one commit";
     EXPECT_EQ(h.undoCount(), 2u);
-    slider->setSliderPosition(100);  // a late write of the old view
+    if (slider) sliderPointer(slider, QEvent::MouseMove, sliderPosition(*slider, 10));
+    if (slider) sliderPointer(slider, QEvent::MouseButtonRelease, sliderPosition(*slider, 10));
+    EXPECT_FALSE(h.store->editing) << "the rest of the press changes nothing";
+    EXPECT_EQ(h.undoCount(), 2u);
     EXPECT_NEAR(h.clip().opacity, 0.5, 0.01);
     EXPECT_EQ(h.store->project->clips[1].opacity, 1);
 }

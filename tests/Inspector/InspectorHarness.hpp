@@ -13,10 +13,10 @@
 #include <memory>
 
 #include "Inspector/InspectorPanel.hpp"
-#include "Platform/Interface/StudioContinuousSlider.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Store/StoreImageServices.hpp"
 #include "Store/StudioStore.hpp"
+#include "support/ContinuousSliderPointer.hpp"
 #include "support/ScopedMainQueue.hpp"
 #include "support/TemporaryFolder.hpp"
 
@@ -63,10 +63,14 @@ struct PanelHarness {
         return it == store->workspaceHistory.undo.end() ? 0 : it->second.size();
     }
 
+    // A visible widget of type W by its accessible name (by dynamic type: not every widget
+    // declares its own meta-object).
     template <class W>
     W* find(const QString& accessibleName) const {
-        for (W* w : panel->findChildren<W*>())
-            if (w->accessibleName() == accessibleName && w->isVisibleTo(panel.get())) return w;
+        for (QWidget* w : panel->findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<W*>(w);
+                found && w->accessibleName() == accessibleName && w->isVisibleTo(panel.get()))
+                return found;
         return nullptr;
     }
     QString valueText(const QString& sliderLabel) const {
@@ -86,14 +90,10 @@ struct PanelHarness {
     }
     // A drag of the slider through the given display values, as the pointer produces it.
     void drag(const QString& slider, std::initializer_list<double> values) {
-        auto* s = find<StudioContinuousSlider>(slider);
+        auto* s = find<ContinuousSlider>(slider);
         ASSERT_NE(s, nullptr) << slider.toStdString();
-        Q_EMIT s->sliderPressed();
-        for (double v : values) {
-            int position = static_cast<int>((v - s->lower()) / (s->upper() - s->lower()) * StudioContinuousSlider::kSteps);
-            s->setSliderPosition(position);
-        }
-        Q_EMIT s->sliderReleased();
+        ASSERT_GT(s->width(), 2 * ContinuousSlider::kThumbRadius) << "the slider is laid out";
+        dragSlider(s, values);
         QApplication::processEvents();
     }
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -16,7 +17,7 @@
 #include "InspectorRows/AdjustmentsPresetFile.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Inspector/InspectorPanel.hpp"
-#include "Platform/Interface/StudioContinuousSlider.hpp"
+#include "Platform/Interface/ContinuousSlider.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Store/StoreImageServices.hpp"
 #include "Store/StudioStore.hpp"
@@ -89,6 +90,42 @@ TEST(InspectorPanel, ATransformDragIsOneUndoStepWithThePreviewFollowing) {
     QApplication::processEvents();
     EXPECT_EQ(h.store->project->clips[0].scale, 1);
     EXPECT_EQ(h.valueText(QStringLiteral("크기")), QStringLiteral("1.00 "));
+}
+
+TEST(InspectorPanel, AKeyStepOrAnAccessibilityAdjustmentOfASliderRowIsOneUndoStep) {
+    PanelHarness h;
+    StudioProject p = videoProject();
+    h.open(p, "구성");
+    h.store->selectedClip = p.clips[0].id;
+    QApplication::processEvents();
+    auto accessible = [](ContinuousSlider* s) { return QAccessible::queryAccessibleInterface(s); };
+    struct Case { std::function<void(ContinuousSlider*)> adjust; double volume; const char* why; };
+    for (const Case& c : {
+             Case{[](ContinuousSlider* s) {
+                      s->setFocus();
+                      QTest::keyClick(s, Qt::Key_Right);
+                  },
+                  1.02, "the right arrow: a hundredth of 0 … 2"},
+             Case{[](ContinuousSlider* s) { QTest::keyClick(s, Qt::Key_End); }, 2, "End"},
+             Case{[&](ContinuousSlider* s) { accessible(s)->valueInterface()->setCurrentValue(0.5); }, 0.5,
+                  "a value set by assistive technology"},
+             Case{[&](ContinuousSlider* s) {
+                      accessible(s)->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+                  },
+                  0.48, "the decrease action"}}) {
+        SCOPED_TRACE(c.why);
+        const std::size_t undo = h.undoCount();
+        auto* slider = h.find<ContinuousSlider>(QStringLiteral("볼륨"));
+        ASSERT_NE(slider, nullptr);
+        c.adjust(slider);
+        QApplication::processEvents();
+        EXPECT_NEAR(h.store->project->clips[0].volume, c.volume, 1e-9);
+        EXPECT_EQ(h.undoCount(), undo + 1);
+        EXPECT_FALSE(h.store->editing) << "the gesture is closed";
+    }
+    EXPECT_EQ(h.valueText(QStringLiteral("볼륨")), QStringLiteral("0.48 "));
+    h.store->applyUndoRedo(false);
+    EXPECT_NEAR(h.store->project->clips[0].volume, 0.5, 1e-9) << "one undo takes back one step";
 }
 
 TEST(InspectorPanel, OnAKeyframedClipPositionGoesIntoAKeyframeAtThePlayhead) {
@@ -183,7 +220,7 @@ TEST(InspectorPanel, SlidersShowDefaultsAndChangeNothingWithoutASelection) {
     h.store->inspectorColorPage = InspectorColorPage::balance;
     QApplication::processEvents();
     EXPECT_NE(h.panel->findChild<QLabel*>(), nullptr);
-    EXPECT_EQ(h.find<StudioContinuousSlider>(QStringLiteral("색온도")), nullptr) << "the placeholder stands instead";
+    EXPECT_EQ(h.find<ContinuousSlider>(QStringLiteral("색온도")), nullptr) << "the placeholder stands instead";
     bool placeholder = false;
     for (QLabel* label : h.panel->findChildren<QLabel*>()) placeholder |= label->text() == QStringLiteral("선택한 클립·레이어 없음");
     EXPECT_TRUE(placeholder);

@@ -176,6 +176,62 @@ TEST(TimelineClipContextMenu, PastingFollowsWhatTheSharedClipboardCarries) {
     TimelineClipClipboard::shared().value = std::nullopt;
 }
 
+// The picture clip as a multicam cut showing the second of three angles; the third angle's asset
+// has left the project, and no angle carries a file signature.
+struct MulticamMenuSequence : MenuSequence {
+    Uuid second = f.asset(MediaKind::video, 30);
+    MulticamMenuSequence() {
+        f.project.assets.mutableAt(0).name = "카메라 A";
+        f.project.assets.mutableAt(1).name = "카메라 B";
+        MulticamClipReference reference;
+        reference.sessionID = Uuid::random();
+        for (const Uuid& asset : {video, second, Uuid::random()})
+            reference.angles.push_back({asset, 0, 0, 30, 30, 1920, 1080, std::nullopt});
+        f.edit(picture).assetID = second;
+        f.edit(picture).multicam = reference;
+        f.edit(sound).multicam = reference;
+    }
+};
+
+TEST(TimelineClipContextMenu, AMulticamCutOffersOneEntryPerAngle) {
+    MulticamMenuSequence s;
+    MenuHarness h(s.f.project);
+    auto menu = h.menuFor(s.picture);
+    const std::vector<QString> all = titles(*menu);
+    ASSERT_GE(all.size(), 7u);
+    EXPECT_EQ(all[4], "속도 / 지속 시간…");
+    EXPECT_EQ(all[5], "앵글");
+    EXPECT_EQ(all[6], "—");
+
+    QMenu& angles = submenu(*menu, "앵글");
+    EXPECT_EQ(titles(angles), (std::vector<QString>{"1 · 카메라 A", "2 · 카메라 B", "3 · 원본 없음"}));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const bool onScreen = i == 1;
+        EXPECT_EQ(angles.actions()[i]->isEnabled(), !onScreen);
+        EXPECT_TRUE(sameIcon(angles.actions()[i]->icon(), symbolIcon(onScreen ? "checkmark" : "film")));
+    }
+
+    auto soundMenu = h.menuFor(s.sound);
+    for (const QString& t : titles(*soundMenu)) EXPECT_NE(t, "앵글") << "a sound clip has no angles";
+}
+
+TEST(TimelineClipContextMenu, AnAngleEntryShowsTheSwitchsRefusalInTheStore) {
+    MulticamMenuSequence s;
+    MenuHarness h(s.f.project);
+    auto menu = h.menuFor(s.picture);
+    submenu(*menu, "앵글").actions()[0]->trigger();
+    EXPECT_EQ(*h.store->error, std::optional<std::string>(kMulticamAngleNoSignatureMessage));
+
+    menu = h.menuFor(s.picture);
+    h.store->setClipLabel(TimelineClipLabel::violet, s.picture);
+    h.store->error = std::nullopt;
+    submenu(*menu, "앵글").actions()[0]->trigger();
+    EXPECT_EQ(*h.store->error, std::optional<std::string>(kMulticamAngleRequestStaleMessage))
+        << "the entries belong to the document as it was when the menu opened";
+    EXPECT_EQ(h.clip(s.picture).assetID, s.second);
+}
+
 TEST(TimelineClipContextMenu, TheMotionEntryShowsTheMotionPresetsOfTheClip) {
     MenuSequence s;
     MenuHarness h(s.f.project);

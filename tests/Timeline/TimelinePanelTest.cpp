@@ -13,6 +13,7 @@
 #include <cmath>
 #include <set>
 
+#include "Audio/TimelineAudioMeterPanel.hpp"
 #include "Timeline/TimelineGeometry.hpp"
 #include "Timeline/TimelinePanelHarness.hpp"
 #include "Timeline/TimelineSnapping.hpp"
@@ -318,7 +319,7 @@ TEST(TimelinePanelLanes, PaintsOnlyTheVisibleStretchOfAVeryWideSequence) {
     TimelineFixture f(30);
     Uuid video = f.asset(MediaKind::video, 7200);
     f.clip(video, TimelineMediaRole::video, 0, 0, 7200);
-    PanelHarness h(f.project);
+    PanelHarness h(f.project, 1100);  // lanes wide enough to show the last 836 points of the content
     h.store->timelineZoom = 8.0;
     QApplication::processEvents();
     // Two hours at 400 points a second: far beyond any widget's size, yet one scroll range.
@@ -439,6 +440,41 @@ TEST(TimelinePanelHeader, StacksItsControlsInTwoRowsWhenOneRowDoesNotFit) {
     h.panel->resize(1000, 400);
     QApplication::processEvents();
     EXPECT_FALSE(h.panel->headerHasTwoRows());
+}
+
+}  // namespace
+}  // namespace kavri::test
+
+namespace kavri::test {
+namespace {
+
+TEST(TimelinePanelHeader, TheAudioMeterSettingShowsTheMeterColumnBesideNarrowerLanes) {
+    TimelineFixture f(30);
+    PanelHarness h(f.project, 1000, 400);
+    ASSERT_NE(h.panel->audioMeter(), nullptr) << "shown while the setting is absent";
+    EXPECT_EQ(h.panel->audioMeter()->width(), TimelineAudioMeterPanel::kWidth);
+    EXPECT_EQ(h.panel->audioMeterButton()->toolTip(), QStringLiteral("오디오 미터 표시/숨기기"));
+    const int narrow = h.lanes().width();
+    EXPECT_GE(h.panel->audioMeter()->x(), h.lanes().x() + narrow) << "at the right of the lanes";
+
+    h.panel->audioMeterButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(h.defaults.get<bool>(TimelinePanel::kAudioMeterKey), false);
+    EXPECT_EQ(h.panel->audioMeter(), nullptr);
+    EXPECT_EQ(h.lanes().width(), narrow + 81) << "the meter and its separator";
+
+    // The View menu's switch reaches the panel through the store.
+    h.defaults.set(TimelinePanel::kAudioMeterKey, true);
+    h.store->timelineSettingsRevision = *h.store->timelineSettingsRevision + 1;
+    QApplication::processEvents();
+    ASSERT_NE(h.panel->audioMeter(), nullptr);
+    EXPECT_EQ(h.lanes().width(), narrow);
+
+    // The meter's own close button hides it as well.
+    h.panel->audioMeter()->closeButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(h.panel->audioMeter(), nullptr);
+    EXPECT_EQ(h.defaults.get<bool>(TimelinePanel::kAudioMeterKey), false);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QToolButton>
 
 #include "Timeline/TimelinePanelHarness.hpp"
@@ -89,8 +90,39 @@ TEST(TimelineToolPalette, TheExtrasFollowTheSelectedClipAndTheBusyStore) {
         if (QToolButton* b = palette.button(tool)) EXPECT_FALSE(b->isEnabled());
     EXPECT_FALSE(palette.motionCurveButton()->isEnabled());
     EXPECT_FALSE(palette.captionsButton()->isEnabled());
-    EXPECT_TRUE(palette.maskButton()->isEnabled()) << "the mask menu follows only the mask target";
+    EXPECT_FALSE(palette.maskButton()->isEnabled()) << "the mask menu follows the mask target, which a busy store has not";
     EXPECT_TRUE(palette.positionButton()->isEnabled());
+}
+
+TEST(TimelineToolPalette, TheMaskMenuAddsAShapeMaskToTheSelectedClip) {
+    PaletteSequence s;
+    s.f.project.workspace = Workspace::motion;
+    PanelHarness h(s.f.project);
+    TimelineToolPaletteView palette(h.store, true);
+    QMenu* menu = palette.maskButton()->menu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<QString> titles;
+    for (QAction* a : menu->actions()) titles.push_back(a->isSeparator() ? QStringLiteral("—") : a->text());
+    EXPECT_EQ(titles, (std::vector<QString>{"마스크 편집", "—", "사각형", "타원", "다각형"}));
+
+    h.store->selectClip(s.picture);
+    h.store->playheadTime = 10;
+    ASSERT_TRUE(palette.maskButton()->isEnabled());
+    std::size_t steps = h.undoSteps();
+    menu->actions()[3]->trigger();
+    const TimelineClip& clip = h.clip(s.picture);
+    ASSERT_TRUE(clip.masks);
+    ASSERT_EQ(clip.masks->size(), 1u);
+    EXPECT_EQ(clip.masks->front().name, "방사형 마스크 1");
+    EXPECT_EQ(clip.masks->front().effect, MaskEffect::visibility);
+    EXPECT_TRUE(clip.masks->front().isEnabled);
+    EXPECT_EQ(h.undoSteps(), steps + 1);
+    EXPECT_EQ(*h.store->selectedMask, std::optional<Uuid>(clip.masks->front().id));
+    EXPECT_TRUE(h.store->isCreativePanelVisible(CreativePanelKind::masks));
+    EXPECT_EQ(h.transport->seeks.back(), 0) << "the playhead comes into the clip";
+
+    h.store->selectClip(s.sound);
+    EXPECT_FALSE(palette.maskButton()->isEnabled()) << "a sound clip takes no mask";
 }
 
 }  // namespace

@@ -174,13 +174,15 @@ void AudioMixer::mix(std::int64_t position, std::int64_t frameCount, float* out)
             sounded = true;
         }
         const AudioMixInputParameters* params = state->parameters;
+        const bool tapped = params && params->tap && *params->tap;
+        if (tapped && params->tapsBeforeVolume) (*params->tap)(state->scratch.data(), frameCount, position);
         if (sounded && params && !params->changes().empty()) {
             for (std::int64_t i = 0; i < frameCount; ++i) {
                 const float v = static_cast<float>(params->volumeAt(static_cast<double>(position + i) / kSampleRate));
                 for (int c = 0; c < kChannels; ++c) state->scratch[static_cast<std::size_t>(i * kChannels + c)] *= v;
             }
         }
-        if (params && params->tap && *params->tap) (*params->tap)(state->scratch.data(), frameCount, position);
+        if (tapped && !params->tapsBeforeVolume) (*params->tap)(state->scratch.data(), frameCount, position);
         if (!sounded) continue;
         for (std::int64_t i = 0; i < frameCount * kChannels; ++i) out[i] += state->scratch[static_cast<std::size_t>(i)];
     }

@@ -39,6 +39,9 @@ public:
 
     // Meters attach here; copies of the parameters share the tap.
     std::shared_ptr<const AudioMixTap> tap;
+    // Where the tap sees the track: after its volume (the default), or before it, for a meter that
+    // applies the volume at its own reading time.
+    bool tapsBeforeVolume = false;
 
 private:
     TrackID trackID_;

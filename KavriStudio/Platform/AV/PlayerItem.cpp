@@ -5,6 +5,8 @@
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Foundation/Log.hpp"
 
+#include <utility>
+
 namespace kavri::av {
 namespace {
 
@@ -53,6 +55,20 @@ void PlayerItem::setVideoComposition(std::optional<VideoComposition> videoCompos
         videoComposition_ = std::move(videoComposition);
     }
     changed();
+}
+
+void PlayerItem::setAssociatedObject(const void* key, std::shared_ptr<void> object) {
+    std::shared_ptr<void> previous;  // released after the lock, whatever its destructor does
+    std::lock_guard lock(mutex_);
+    auto& slot = associated_[key];
+    previous = std::exchange(slot, std::move(object));
+    if (!slot) associated_.erase(key);
+}
+
+std::shared_ptr<void> PlayerItem::associatedObject(const void* key) const {
+    std::lock_guard lock(mutex_);
+    const auto found = associated_.find(key);
+    return found == associated_.end() ? nullptr : found->second;
 }
 
 void PlayerItem::setAudioMix(std::optional<AudioMix> audioMix) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,6 +50,10 @@ public:
     // The compositor this item's pipeline made, once it has rendered; null before.
     std::shared_ptr<VideoCompositor> customVideoCompositor() const;
 
+    // Objects that live as long as the item (or until replaced), one per key; null when none.
+    void setAssociatedObject(const void* key, std::shared_ptr<void> object);
+    std::shared_ptr<void> associatedObject(const void* key) const;
+
     // Reverse and faster-than-real-time play are not offered: the transport steps by seeking.
     bool canPlayFastForward() const { return false; }
     bool canPlayReverse() const { return false; }
@@ -70,6 +75,7 @@ private:
     std::shared_ptr<VideoCompositor> compositor_;
     std::string compositorName_;
     std::function<void()> onChange_;  // set by the player that holds the item
+    std::map<const void*, std::shared_ptr<void>> associated_;
 };
 
 }  // namespace kavri::av

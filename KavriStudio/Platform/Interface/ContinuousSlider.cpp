@@ -1,6 +1,10 @@
 #include "Platform/Interface/ContinuousSlider.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,6 +25,66 @@ QPointer<ContinuousSlider>& focusedSlider() {
 
 }  // namespace
 
+// The slider as assistive technology sees it (through AT-SPI on Linux): a slider over the range
+// that reads the bound value, and whose value sets and increase and decrease actions are
+// adjustments of their own, each one gesture.
+class ContinuousSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit ContinuousSliderAccessible(ContinuousSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Value) return QAccessibleWidget::text(t);
+        const double v = slider()->value();
+        return std::isfinite(v) ? QLocale().toString(v, 'g', 6) : QString();
+    }
+
+    QVariant currentValue() const override { return slider()->value(); }
+    void setCurrentValue(const QVariant& value) override {
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (ok) slider()->commitDiscreteValue(v);
+    }
+    QVariant maximumValue() const override { return slider()->upper(); }
+    QVariant minimumValue() const override { return slider()->lower(); }
+    QVariant minimumStepSize() const override {
+        const ContinuousSlider* s = slider();
+        return ContinuousSlider::clamped(s->lower(), s->lower(), s->upper()) ? (s->upper() - s->lower()) * ContinuousSlider::kStepShare
+                                                                              : 0.0;
+    }
+
+    QStringList actionNames() const override {
+        return QAccessibleWidget::actionNames() << increaseAction() << decreaseAction();
+    }
+    void doAction(const QString& name) override {
+        if (name == increaseAction()) slider()->step(ContinuousSlider::kStepShare);
+        else if (name == decreaseAction()) slider()->step(-ContinuousSlider::kStepShare);
+        else QAccessibleWidget::doAction(name);
+    }
+    QStringList keyBindingsForAction(const QString& name) const override {
+        if (name == increaseAction()) return {QKeySequence(Qt::Key_Right).toString(QKeySequence::NativeText)};
+        if (name == decreaseAction()) return {QKeySequence(Qt::Key_Left).toString(QKeySequence::NativeText)};
+        return QAccessibleWidget::keyBindingsForAction(name);
+    }
+
+private:
+    ContinuousSlider* slider() const { return static_cast<ContinuousSlider*>(widget()); }
+};
+
+namespace {
+
+// Qt asks the factories for the most derived class name first; a slider has no meta-object of
+// its own, so the object itself is checked.
+QAccessibleInterface* accessibleSlider(const QString&, QObject* object) {
+    auto* slider = dynamic_cast<ContinuousSlider*>(object);
+    return slider ? new ContinuousSliderAccessible(slider) : nullptr;
+}
+
+}  // namespace
+
 bool ContinuousSliderFocus::hasFocus(const QWidget* window) {
     const ContinuousSlider* focused = focusedSlider().data();
     return window && focused && focused->window() == window;
@@ -31,6 +95,8 @@ ContinuousSlider::ContinuousSlider(double lower, double upper, QWidget* parent)
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
+    static const bool accessible = (QAccessible::installFactory(&accessibleSlider), true);
+    (void)accessible;
 }
 
 ContinuousSlider::~ContinuousSlider() {
@@ -48,6 +114,12 @@ void ContinuousSlider::setValue(double value) {
     if (value_ == value) return;
     value_ = value;
     update();
+    announceValue();
+}
+
+void ContinuousSlider::announceValue() {
+    QAccessibleValueChangeEvent event(this, value_);
+    QAccessible::updateAccessibility(&event);
 }
 
 void ContinuousSlider::setRange(double lower, double upper) {
@@ -78,6 +150,7 @@ double ContinuousSlider::thumbCentre() const {
 void ContinuousSlider::write(double value) {
     value_ = value;
     update();
+    announceValue();
     if (onValue) onValue(value);
 }
 
@@ -150,8 +223,13 @@ void ContinuousSlider::commitDiscreteValue(double value) {
     if (onEditingChanged) onEditingChanged(false);
 }
 
+void ContinuousSlider::step(double share) { commitDiscreteValue(value_ + (upper_ - lower_) * share); }
+
 void ContinuousSlider::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    // A press means the last one was released, even when its release went elsewhere (the slider
+    // was disabled or the window lost the pointer): whatever it left behind ends here.
+    if (pointerActive_ || drag_.isActive || drag_.isIgnoring) finishDrag();
     pointerActive_ = true;
     pressX_ = event->position().x();
     updateDrag(*pressX_, *pressX_);
@@ -179,18 +257,15 @@ void ContinuousSlider::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
-    const double span = upper_ - lower_;
-    const double step = span * (event->modifiers() & Qt::ShiftModifier ? 0.001 : 0.01);
-    double next = value_;
+    const double share = event->modifiers() & Qt::ShiftModifier ? kStepShare / 10 : kStepShare;
     switch (key) {
         case Qt::Key_Right:
-        case Qt::Key_Up: next = value_ + step; break;
+        case Qt::Key_Up: step(share); break;
         case Qt::Key_Left:
-        case Qt::Key_Down: next = value_ - step; break;
-        case Qt::Key_Home: next = lower_; break;
-        default: next = upper_; break;
+        case Qt::Key_Down: step(-share); break;
+        case Qt::Key_Home: commitDiscreteValue(lower_); break;
+        default: commitDiscreteValue(upper_); break;
     }
-    if (clamped(next, lower_, upper_)) commitDiscreteValue(next);
     event->accept();
 }
 
@@ -218,6 +293,11 @@ void ContinuousSlider::changeEvent(QEvent* event) {
 void ContinuousSlider::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (focusedSlider() == this) focusedSlider() = nullptr;
+    // A hidden slider loses the pointer without a release: the press ends here.
+    if (!pointerActive_) return;
+    pointerActive_ = false;
+    pressX_.reset();
+    finishDrag();
 }
 
 void ContinuousSlider::paintEvent(QPaintEvent*) {

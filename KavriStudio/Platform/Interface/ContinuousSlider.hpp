@@ -29,9 +29,11 @@ struct ContinuousSliderContext {
 // every finite value within the range through onValue while the pointer moves, and brackets each
 // gesture with onEditingChanged(true) before the first change and onEditingChanged(false) after
 // the last, so that an owner records one change per gesture. A press that changes nothing sends
-// neither. A key step (arrows, Home, End) is a gesture of its own. A drag is given up, keeping
-// what it wrote, when the range, the context, the enabled state or the window's activation
-// changes; the rest of that press is ignored.
+// neither. A key step (arrows, Home, End) and an adjustment made through accessibility (a value
+// set, or the increase and decrease actions) are gestures of their own. A drag is given up,
+// keeping what it wrote, when the range, the context, the enabled state or the window's
+// activation changes; the rest of that press is ignored. To assistive technology it is a slider
+// named by its accessible name, with the bound value and the range.
 class ContinuousSlider : public QWidget {
 public:
     ContinuousSlider(double lower, double upper, QWidget* parent = nullptr);
@@ -60,6 +62,8 @@ public:
     static std::optional<double> clamped(double value, double lower, double upper);
     static constexpr double kThumbRadius = 5;
     static constexpr int kHeight = 14;
+    // A key step or an increase or decrease action: this share of the range, a tenth of it with Shift.
+    static constexpr double kStepShare = 0.01;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -73,6 +77,7 @@ protected:
     void hideEvent(QHideEvent*) override;
 
 private:
+    friend class ContinuousSliderAccessible;
     struct Drag {
         bool isActive = false;
         bool isIgnoring = false;
@@ -85,7 +90,9 @@ private:
     void finishDrag();
     void abandonDrag();
     void commitDiscreteValue(double value);
+    void step(double share);
     void write(double value);
+    void announceValue();
     std::optional<ContinuousSliderContext> liveContext() const;
 
     double lower_;

@@ -108,6 +108,13 @@ TEST(AudioMixer, PlaysAStretchedSegmentSlowerAndTapsTheTrackAfterItsVolume) {
     EXPECT_EQ(tappedAt, 1000);
     ASSERT_EQ(tapped.size(), out.size());
     EXPECT_EQ(tapped[2 * 1234], out[2 * 1234]);
+    // Tapped before its volume, the track is seen as read.
+    mix.inputParameters.back().tapsBeforeVolume = true;
+    tapped.clear();
+    AudioMixer unscaled(composition, mix);
+    const std::vector<float> again = unscaled.mix(1000, 2000);
+    ASSERT_EQ(tapped.size(), again.size());
+    EXPECT_NEAR(tapped[2 * 1234], again[2 * 1234] / 2, 1e-6);
     // Past the end there is silence.
     const std::vector<float> after = mixer.mix(kRate + 10, 100);
     EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](float v) { return v == 0; }));

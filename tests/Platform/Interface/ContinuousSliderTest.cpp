@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
@@ -146,6 +147,93 @@ TEST(ContinuousSlider, WritesNothingOverAnUnusableRangeOrValue) {
     EXPECT_TRUE(s.sent.empty()) << "a value that is not finite is not dragged or stepped";
     s.key(Qt::Key_End);
     EXPECT_EQ(s.slider->value(), 100) << "End still sets the bound";
+
+    QAccessibleValueInterface* accessible = QAccessible::queryAccessibleInterface(s.slider)->valueInterface();
+    s.slider->setValue(nan);
+    accessible->setCurrentValue(30.0);
+    EXPECT_EQ(s.slider->value(), 30) << "an accessibility value that clamps is written";
+    s.slider->setRange(10, 10);
+    s.sent.clear();
+    accessible->setCurrentValue(10.0);
+    EXPECT_TRUE(s.sent.empty()) << "nor by accessibility over an unusable range";
+    EXPECT_EQ(accessible->minimumStepSize().toDouble(), 0);
+}
+
+TEST(ContinuousSlider, IsASliderToAccessibilityWhoseAdjustmentsAreGesturesOfTheirOwn) {
+    Slider s;
+    s.slider->setAccessibleName(QStringLiteral("노출"));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(s.slider);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Slider);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("노출"));
+    EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("50"));
+    QAccessibleValueInterface* value = a->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toDouble(), 50);
+    EXPECT_EQ(value->minimumValue().toDouble(), 0);
+    EXPECT_EQ(value->maximumValue().toDouble(), 100);
+    EXPECT_EQ(value->minimumStepSize().toDouble(), 1) << "the step of the arrow keys";
+    QAccessibleActionInterface* actions = a->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::increaseAction()));
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::decreaseAction()));
+
+    struct Case { std::function<void()> adjust; Sent sent; const char* why; };
+    for (const Case& c : {Case{[&] { value->setCurrentValue(75.0); }, {"begin", "750", "end"}, "a value set"},
+                          Case{[&] { value->setCurrentValue(140.0); }, {"begin", "1000", "end"}, "held to the range"},
+                          Case{[&] { actions->doAction(QAccessibleActionInterface::increaseAction()); }, {}, "at the top"},
+                          Case{[&] { actions->doAction(QAccessibleActionInterface::decreaseAction()); },
+                               {"begin", "990", "end"}, "decrease: one hundredth of the range"},
+                          Case{[&] { actions->doAction(QAccessibleActionInterface::increaseAction()); },
+                               {"begin", "1000", "end"}, "increase"},
+                          Case{[&] { value->setCurrentValue(QStringLiteral("abc")); }, {}, "not a number"}}) {
+        SCOPED_TRACE(c.why);
+        s.sent.clear();
+        c.adjust();
+        EXPECT_EQ(s.sent, c.sent);
+    }
+
+    s.slider->setValue(20);
+    EXPECT_EQ(value->currentValue().toDouble(), 20) << "reading gives the bound value";
+
+    s.sent.clear();
+    s.press(145);
+    s.move(150);
+    value->setCurrentValue(10.0);
+    EXPECT_EQ(s.sent, (Sent{"begin", "700", "725"})) << "not during a drag";
+    s.release(150);
+    s.slider->setEnabled(false);
+    EXPECT_TRUE(a->state().disabled);
+    s.sent.clear();
+    value->setCurrentValue(10.0);
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_TRUE(s.sent.empty()) << "nor while disabled";
+}
+
+TEST(ContinuousSlider, StartsEachPressAfreshWhenTheReleaseOfTheLastNeverCame) {
+    struct Case { std::function<void(Slider&)> interrupt; const char* why; };
+    for (const Case& c : {Case{[](Slider& s) {
+                                   s.window.hide();
+                                   s.window.show();
+                               },
+                               "a hidden slider gets no release"},
+                          Case{[](Slider& s) {
+                                   s.slider->setEnabled(false);
+                                   s.slider->setEnabled(true);
+                               },
+                               "nor does a disabled one"}}) {
+        SCOPED_TRACE(c.why);
+        Slider s;
+        s.press(110);
+        s.move(130);
+        c.interrupt(s);
+        EXPECT_EQ(s.sent, (Sent{"begin", "600", "end"})) << "the gesture ends at once";
+        EXPECT_FALSE(s.slider->isDragActive());
+        s.sent.clear();
+        s.press(145);
+        s.release(145);
+        EXPECT_EQ(s.sent, (Sent{"begin", "700", "end"})) << "the next press is a drag of its own";
+    }
 }
 
 TEST(ContinuousSliderFocus, ReportsTheFocusedSliderOfAWindowOnly) {

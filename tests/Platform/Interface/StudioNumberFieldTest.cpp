@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-#include "Platform/Interface/StudioContinuousSlider.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 
 namespace kavri {
@@ -67,25 +66,6 @@ TEST(StudioNumberField, LeavingTheFieldCommitsAndTextThatIsNoNumberIsDropped) {
     untouched.first->setFocus();
     untouched.second->setFocus();
     EXPECT_TRUE(untouched.firstCommits.empty()) << "nothing typed, nothing committed";
-}
-
-TEST(StudioContinuousSlider, EveryChangeArrivesBetweenABeginAndAnEnd) {
-    StudioContinuousSlider slider(0, 2);
-    std::vector<std::string> events;
-    slider.onEditingChanged = [&](bool on) { events.push_back(on ? "begin" : "end"); };
-    slider.onValue = [&](double v) { events.push_back(std::to_string(std::lround(v * 100))); };
-    slider.setDoubleValue(1);
-    EXPECT_TRUE(events.empty()) << "showing a value is no edit";
-    Q_EMIT slider.sliderPressed();
-    slider.setSliderPosition(750);
-    slider.setSliderPosition(1000);
-    Q_EMIT slider.sliderReleased();
-    EXPECT_EQ(events, (std::vector<std::string>{"begin", "150", "200", "end"}));
-    events.clear();
-    slider.setValue(250);  // a key step or a click on the track
-    EXPECT_EQ(events, (std::vector<std::string>{"begin", "50", "end"}));
-    slider.setDoubleValue(9);
-    EXPECT_EQ(slider.doubleValue(), 2) << "held to the range";
 }
 
 }  // namespace
