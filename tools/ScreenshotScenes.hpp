@@ -37,7 +37,8 @@ void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const
 // Writes a three-second generated movie (1280 × 720, 30 fps) to the temporary folder and returns
 // its path, so that scenes show clips whose media exists.
 std::string writeSampleMovie();
-// The editor with the adjustments panel floating in a window of its own over it.
+// The editor with the adjustments panel floating in a window of its own over it, and the docks'
+// drop targets shown while a panel is dragged by its header.
 void addCreativePanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 // The speed and duration sheet (as opened, and refusing a speed) and the sequence settings sheet.

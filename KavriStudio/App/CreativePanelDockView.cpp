@@ -3,11 +3,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "App/CreativePanelHeaderView.hpp"
 #include "Inspector/InspectorPanel.hpp"
+#include "Platform/Interface/NativePanelDivider.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Store/StudioStore.hpp"
+#include "Workspace/CreativePanelWorkspaceLayout.hpp"
 
 namespace kavri {
 
@@ -16,7 +19,7 @@ CreativePanelDockView::CreativePanelDockView(std::shared_ptr<StudioStore> store,
     fillBackground(*this, StudioPalette::background());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(1);
+    column->setSpacing(0);
     if (placement_ == TimelinePlacement::right) {
         adjustmentsGroup_ = new QWidget(this);
         auto* group = new QVBoxLayout(adjustmentsGroup_);
@@ -27,6 +30,9 @@ CreativePanelDockView::CreativePanelDockView(std::shared_ptr<StudioStore> store,
         adjustments_ = new InspectorPanel(store_, false, adjustmentsGroup_);
         group->addWidget(adjustments_, 1);
         column->addWidget(adjustmentsGroup_, 1);
+        split_ = new NativePanelDivider(this);
+        split_->setFixedHeight(static_cast<int>(CreativePanelWorkspaceLayout::kDividerThickness));
+        column->addWidget(split_);
     }
     tabbed_ = new QWidget(this);
     fillBackground(*tabbed_, StudioPalette::surface());
@@ -46,6 +52,17 @@ CreativePanelDockView::CreativePanelDockView(std::shared_ptr<StudioStore> store,
 }
 
 CreativePanelDockView::~CreativePanelDockView() { connections_.clear(); }
+
+bool CreativePanelDockView::isShown(const StudioStore& store, TimelinePlacement placement) {
+    if (*store.showingHome) return false;
+    return (placement == TimelinePlacement::right && store.showsRightAdjustmentsPanel()) ||
+           !dockedKinds(store, placement).empty();
+}
+
+void CreativePanelDockView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    splitColumn();
+}
 
 std::vector<CreativePanelKind> CreativePanelDockView::dockedKinds(const StudioStore& store, TimelinePlacement placement) {
     if (*store.showingHome) return {};
@@ -88,20 +105,30 @@ void CreativePanelDockView::arrange() {
     const bool group = adjustmentsGroup_ && !*store_->showingHome && store_->showsRightAdjustmentsPanel();
     if (adjustmentsGroup_ && adjustmentsGroup_->isHidden() == group) adjustmentsGroup_->setVisible(group);
     if (tabbed_->isHidden() != kinds.empty()) tabbed_->setVisible(!kinds.empty());
-    // Beneath the adjustments group the tabs take the layout's lower height.
-    if (group && !kinds.empty()) {
-        tabbed_->setFixedHeight(static_cast<int>(std::max(layout.rightGroupHeight, 160.0)));
-    } else {
-        tabbed_->setMinimumHeight(0);
-        tabbed_->setMaximumHeight(QWIDGETSIZE_MAX);
-    }
-    switch (placement_) {
-        case TimelinePlacement::left: setFixedWidth(static_cast<int>(layout.leftWidth)); break;
-        case TimelinePlacement::right: setFixedWidth(static_cast<int>(layout.rightWidth)); break;
-        default: setFixedHeight(static_cast<int>(layout.bottomHeight)); break;
-    }
+    splitColumn();
     const bool shown = group || !kinds.empty();
     if (isHidden() == shown) setVisible(shown);
+}
+
+// Beneath the adjustments group the tabs take the layout's lower height, kept within what the
+// column's height allows; alone, either part fills the column.
+void CreativePanelDockView::splitColumn() {
+    const bool both = adjustmentsGroup_ && !adjustmentsGroup_->isHidden() && !tabbed_->isHidden();
+    if (split_ && split_->isHidden() == both) split_->setVisible(both);
+    if (!both) {
+        tabbed_->setMinimumHeight(0);
+        tabbed_->setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    namespace L = CreativePanelWorkspaceLayout;
+    const L::RightSplit s = L::rightSplit(height(), store_->creativePanelLayout->rightGroupHeight);
+    tabbed_->setFixedHeight(static_cast<int>(std::lround(s.dockHeight)));
+    split_->configure({NativePanelDivider::Axis::height, s.dockHeight, s.lower, s.upper, 1, L::kRightGroupResetHeight,
+                       QStringLiteral("조정과 레이어 사이 높이 조절"), [this](double value) {
+                           CreativePanelLayout layout = *store_->creativePanelLayout;
+                           L::setRightGroupHeight(layout, value);
+                           store_->creativePanelLayout = layout;
+                       }});
 }
 
 }  // namespace kavri

@@ -1,12 +1,20 @@
 #include "App/CreativePanelHeaderView.hpp"
 
+#include <QCursor>
+#include <QDrag>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include "ImageEngine/PhotoHistogramPanel.hpp"
 #include "Inspector/InspectorPanel.hpp"
@@ -14,6 +22,7 @@
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
+#include "Workspace/CreativePanelWorkspaceLayout.hpp"
 
 namespace kavri {
 
@@ -21,25 +30,89 @@ namespace {
 
 QString titleOf(CreativePanelKind kind) { return toQString(title(kind)); }
 
-// The front tab: its title behind a grip, underlined in the accent colour.
-QWidget* frontTab(CreativePanelKind kind, QWidget* parent) {
-    auto* tab = new QWidget(parent);
-    tab->setFixedHeight(32);
-    tab->setMinimumWidth(84);
-    tab->setToolTip(QStringLiteral("메뉴에서 패널 위치를 옮기세요"));
-    auto* column = new QVBoxLayout(tab);
-    column->setContentsMargins(1, 0, 1, 0);
-    column->setSpacing(0);
-    column->addWidget(studioLabel(QStringLiteral("⠿  ") + titleOf(kind), 13.5, QFont::Medium, StudioPalette::primaryText(), tab), 1);
-    auto* line = new QWidget(tab);
-    line->setFixedHeight(1);
-    fillBackground(*line, StudioPalette::accent());
-    column->addWidget(line);
-    tab->setAccessibleName(titleOf(kind) + QStringLiteral(" 패널"));
-    return tab;
+}  // namespace
+
+CreativePanelDragHandle::CreativePanelDragHandle(std::shared_ptr<StudioStore> store, CreativePanelKind kind, QWidget* parent)
+    : QWidget(parent), store_(store), kind_(kind) {
+    setFixedSize(84, 32);
+    setCursor(Qt::OpenHandCursor);
+    setToolTip(QStringLiteral("제목을 끌어 패널 위치를 옮기세요"));
+    setAccessibleName(titleOf(kind) + QStringLiteral(" 패널 이동"));
 }
 
-}  // namespace
+// The grip and title over a 1-point accent line; also the picture carried during the drag.
+void CreativePanelDragHandle::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.fillRect(QRect(0, height() - 1, width(), 1), StudioPalette::accent());
+    p.setPen(StudioPalette::primaryText());
+    p.setFont(studioFont(13.5, QFont::Medium));
+    p.drawText(rect().adjusted(1, 0, 0, -1), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("⠿  ") + titleOf(kind_));
+}
+
+void CreativePanelDragHandle::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton) return;
+    start_ = event->position();
+    dragging_ = false;
+}
+
+void CreativePanelDragHandle::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (dragging_ || !start_ || store_.expired()) return;
+    const QPointF d = event->position() - *start_;
+    if (std::hypot(d.x(), d.y()) < kDragThreshold) return;
+    startDrag();
+}
+
+void CreativePanelDragHandle::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    start_.reset();
+}
+
+// The session may outlive the handle (a drop re-docks the panel and rebuilds its header), so what
+// the end needs is taken before it starts and the handle is touched afterwards only if it is alive.
+void CreativePanelDragHandle::startDrag() {
+    dragging_ = true;
+    const CreativePanelKind kind = kind_;
+    std::weak_ptr<StudioStore> weak = store_;
+    QPointer<QWidget> editorWindow = window();
+    QPointer<CreativePanelDragHandle> self = this;
+    if (auto s = weak.lock()) s->creativePanelDragging = kind;
+
+    auto* data = new QMimeData;
+    data->setData(QString::fromUtf8(CreativePanelWorkspaceLayout::kDockDragType), QByteArray::fromStdString(std::string(toString(kind))));
+    // The platform's drag deletes its QDrag once the session is over; a replaced one is deleted here.
+    auto* drag = new QDrag(editorWindow.data());
+    drag->setMimeData(data);
+    drag->setPixmap(grab());
+    drag->setHotSpot(start_ ? start_->toPoint() : QPoint());
+    DragEnd end;
+    if (runDrag) {
+        end = runDrag(*drag);
+        drag->deleteLater();
+    } else {
+        end.action = drag->exec(Qt::MoveAction, Qt::MoveAction);
+        end.globalPoint = QCursor::pos();
+        end.released = !(QGuiApplication::mouseButtons() & Qt::LeftButton);
+    }
+
+    auto s = weak.lock();
+    if (end.action == Qt::IgnoreAction && end.released && editorWindow && s &&
+        !editorWindow->frameGeometry().contains(end.globalPoint)) {
+        CreativePanelLayout layout = *s->creativePanelLayout;
+        CreativePanelState state = layout.state(kind);
+        state.floatingFrame = CreativePanelFrame{static_cast<double>(end.globalPoint.x() - 60),
+                                                 static_cast<double>(end.globalPoint.y() - 100), 380, 500};
+        layout.panels[kind] = state;
+        s->creativePanelLayout = layout;
+        s->placeCreativePanel(kind, TimelinePlacement::floating);
+    }
+    if (s) s->creativePanelDragging = std::nullopt;
+    if (!self) return;
+    dragging_ = false;
+    start_.reset();
+}
 
 CreativePanelHeaderView::CreativePanelHeaderView(std::shared_ptr<StudioStore> store, std::vector<CreativePanelKind> kinds,
                                                  CreativePanelKind active, QWidget* parent)
@@ -51,7 +124,8 @@ CreativePanelHeaderView::CreativePanelHeaderView(std::shared_ptr<StudioStore> st
     row->setSpacing(10);
     for (CreativePanelKind kind : kinds) {
         if (kind == active) {
-            row->addWidget(frontTab(kind, this));
+            handle_ = new CreativePanelDragHandle(store_, kind, this);
+            row->addWidget(handle_);
             continue;
         }
         auto* tab = new QToolButton(this);

@@ -11,6 +11,7 @@
 
 #include "App/CommandSearchView.hpp"
 #include "App/CreativePanelDockView.hpp"
+#include "App/CreativePanelWorkspaceView.hpp"
 #include "App/CreativePanelWindowView.hpp"
 #include "Model/ColorManagementView.hpp"
 #include "App/EditorNavigationRailView.hpp"
@@ -107,6 +108,7 @@ void StudioView::showState() {
     navigationRail_ = nullptr;
     mediaSidebar_ = nullptr;
     timelineWorkspace_ = nullptr;
+    panelWorkspace_ = nullptr;
     inspector_ = nullptr;
     panelDocks_.clear();
     auto* column = new QVBoxLayout(middle_);
@@ -122,34 +124,28 @@ void StudioView::showState() {
             documentTabs_ = new WorkspaceDocumentTabsView(*documents_, store_, middle_);
             column->addWidget(documentTabs_);
         }
-        // Everything beside the monitor in one row over the bottom panel dock, with the timeline
-        // docked around both.
-        auto* content = new QWidget(middle_);
-        auto* contentColumn = new QVBoxLayout(content);
-        contentColumn->setContentsMargins(0, 0, 0, 0);
-        contentColumn->setSpacing(1);
+        // Outermost first: the media library's column, the creative panel docks, the timeline
+        // docked around the monitor and the photo panels beside it.
+        auto* monitorRow = new QWidget(middle_);
+        auto* monitorColumns = new QHBoxLayout(monitorRow);
+        monitorColumns->setContentsMargins(0, 0, 0, 0);
+        monitorColumns->setSpacing(1);
+        editorArea_ = new StudioEditorAreaView(store_, monitorRow);
+        monitorColumns->addWidget(editorArea_, 1);
+        photoPanels_ = new PhotoWorkspacePanel(store_, monitorRow);
+        monitorColumns->addWidget(photoPanels_);
+        timelineWorkspace_ = new TimelineWorkspaceView(store_, monitorRow, middle_);
+        panelWorkspace_ = new CreativePanelWorkspaceView(store_, timelineWorkspace_, middle_);
+        panelDocks_ = panelWorkspace_->docks();
+        inspector_ = panelWorkspace_->dock(TimelinePlacement::right)->adjustments();
+        mediaSidebar_ = new MediaSidebarView(store_, panelWorkspace_, middle_);
         auto* editorRow = new QHBoxLayout();
-        contentColumn->addLayout(editorRow, 1);
         editorRow->setContentsMargins(0, 0, 0, 0);
         editorRow->setSpacing(0);
-        navigationRail_ = new EditorNavigationRailView(store_, content);
+        navigationRail_ = new EditorNavigationRailView(store_, middle_);
         editorRow->addWidget(navigationRail_);
-        panelDocks_.push_back(new CreativePanelDockView(store_, TimelinePlacement::left, content));
-        editorRow->addWidget(panelDocks_.back());
-        editorArea_ = new StudioEditorAreaView(store_, content);
-        mediaSidebar_ = new MediaSidebarView(store_, editorArea_, content);
         editorRow->addWidget(mediaSidebar_, 1);
-        editorRow->addSpacing(1);
-        photoPanels_ = new PhotoWorkspacePanel(store_, content);
-        editorRow->addWidget(photoPanels_);
-        editorRow->addSpacing(1);
-        panelDocks_.push_back(new CreativePanelDockView(store_, TimelinePlacement::right, content));
-        editorRow->addWidget(panelDocks_.back());
-        inspector_ = panelDocks_.back()->adjustments();
-        panelDocks_.push_back(new CreativePanelDockView(store_, TimelinePlacement::bottom, content));
-        contentColumn->addWidget(panelDocks_.back());
-        timelineWorkspace_ = new TimelineWorkspaceView(store_, content, middle_);
-        column->addWidget(timelineWorkspace_, 1);
+        column->addLayout(editorRow, 1);
     }
     rows_->insertWidget(1, middle_, 1);
 }

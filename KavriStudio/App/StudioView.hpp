@@ -40,6 +40,7 @@ class WorkspaceDocumentTabsView;
 class InspectorPanel;
 class CreativePanelDockView;
 class CreativePanelWindows;
+class CreativePanelWorkspaceView;
 
 class StudioView : public QWidget {
 public:
@@ -67,6 +68,8 @@ public:
     TimelineWorkspaceView* timelineWorkspace() const { return timelineWorkspace_; }
     // The inspector of the adjustments group in the right panel dock.
     InspectorPanel* inspector() const { return inspector_; }
+    // The creative panel docks around the timeline and monitor; null on the home screen.
+    CreativePanelWorkspaceView* panelWorkspace() const { return panelWorkspace_; }
     // The left, right and bottom panel docks of the editor; empty on the home screen.
     const std::vector<CreativePanelDockView*>& panelDocks() const { return panelDocks_; }
     CreativePanelWindows* panelWindows() const { return panelWindows_; }
@@ -113,6 +116,7 @@ private:
     MediaSidebarView* mediaSidebar_ = nullptr;
     QPointer<SourceMonitorWindowView> sourceWindow_;
     TimelineWorkspaceView* timelineWorkspace_ = nullptr;
+    CreativePanelWorkspaceView* panelWorkspace_ = nullptr;
     InspectorPanel* inspector_ = nullptr;
     std::vector<CreativePanelDockView*> panelDocks_;
     CreativePanelWindows* panelWindows_ = nullptr;

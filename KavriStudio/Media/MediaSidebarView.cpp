@@ -1,5 +1,7 @@
 #include "Media/MediaSidebarView.hpp"
 
+#include <QEvent>
+
 #include <algorithm>
 #include <cmath>
 
@@ -48,6 +50,19 @@ void MediaSidebarView::resizeEvent(QResizeEvent* event) {
     relayout();
 }
 
+QSize MediaSidebarView::minimumSizeHint() const {
+    int width = store_->showsMediaLibrary() ? static_cast<int>(kNarrowest) + kDividerWidth : 0;
+    if (content_) width += std::max({content_->minimumWidth(), content_->minimumSizeHint().width(), 0});
+    return {width, 0};
+}
+
+// The content has no layout of ours to tell when its minimum changes; Qt asks its parent to lay
+// out again, which is passed on to the window.
+bool MediaSidebarView::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QWidget::event(event);
+}
+
 QColor MediaSidebarView::surfaceColor() const {
     if (usesTimeline(store_->project->workspace)) return StudioPalette::surface();
     // The photo workspaces' panels take the tone of the window's backdrop.
@@ -57,6 +72,7 @@ QColor MediaSidebarView::surfaceColor() const {
 
 void MediaSidebarView::relayout() {
     const bool shows = store_->showsMediaLibrary();
+    if (shows == surface_->isHidden()) updateGeometry();
     fillBackground(*surface_, surfaceColor());
     surface_->setVisible(shows);
     divider_->setVisible(shows);

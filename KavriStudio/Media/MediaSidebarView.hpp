@@ -42,8 +42,13 @@ public:
     static constexpr int kDividerWidth = 8;
     static inline const char* const kWidthKey = "workspace.mediaWidth.v1";
 
+    // The narrowest column and its divider beside the content's own minimum, so that a window
+    // holding the view never squeezes the content below it.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent*) override;
+    bool event(QEvent*) override;
 
 private:
     void relayout();

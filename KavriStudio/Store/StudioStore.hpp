@@ -215,6 +215,8 @@ public:
     Published<TimelinePlacement> timelinePlacement{TimelinePlacement::bottom};
     std::optional<TimelineWindowFrame> timelineFloatingFrame;
     Published<CreativePanelLayout> creativePanelLayout;
+    // The creative panel being dragged by its header; the docks show their drop targets meanwhile.
+    Published<std::optional<CreativePanelKind>> creativePanelDragging;
 
     // Previews, histogram and scopes.
     Published<std::shared_ptr<const PhotoPreviewImage>> photoPreviewImage;

@@ -4,24 +4,15 @@
 #include <cmath>
 #include <limits>
 
+#include "Workspace/CreativePanelWorkspaceLayout.hpp"
+
 namespace kavri::TimelineWorkspaceLayout {
 
+// The content keeps 220 points (448 with the scopes), shrinking with the timeline when short.
 Bottom bottom(double height, double storedHeight, bool scopesVisible) {
-    Bottom b;
-    double h = std::isfinite(height) && height >= 0 ? height : 0;
-    b.dividerThickness = std::min(h, kDividerThickness);
-    double available = h - b.dividerThickness;
-    double content = scopesVisible ? 448 : 220;
-    double scale = available < content + kMinimumTimelineHeight
-                       ? available / std::max(content + kMinimumTimelineHeight, 1.0)
-                       : 1;
-    b.minimumTimelineHeight = kMinimumTimelineHeight * scale;
-    b.maximumTimelineHeight = std::max(b.minimumTimelineHeight,
-                                       std::min(available - content * scale, std::numeric_limits<double>::max()));
-    double wanted = std::isfinite(storedHeight) ? storedHeight : b.minimumTimelineHeight;
-    b.timelineHeight = std::clamp(wanted, b.minimumTimelineHeight, b.maximumTimelineHeight);
-    b.contentHeight = std::max(available - b.timelineHeight, 0.0);
-    return b;
+    CreativePanelWorkspaceLayout::Below b =
+        CreativePanelWorkspaceLayout::below(height, scopesVisible ? 448 : 220, kMinimumTimelineHeight, storedHeight);
+    return {b.contentHeight, b.dockHeight, b.dividerThickness, b.lower, b.upper};
 }
 
 double sideWidthLimit(double width) { return std::max(width - 2 - kMinimumSideWidth - 6, kMinimumSideWidth); }

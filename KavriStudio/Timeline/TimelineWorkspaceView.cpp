@@ -1,16 +1,12 @@
 #include "Timeline/TimelineWorkspaceView.hpp"
 
 #include <QCloseEvent>
-#include <QDragEnterEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QMimeData>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "Platform/Interface/NativePanelDivider.hpp"
-#include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Store/StudioStore.hpp"
 #include "Timeline/TimelinePanel.hpp"
@@ -53,70 +49,17 @@ QString floatingTitle(const StudioProject& project) {
 }  // namespace
 
 TimelineDockTargetView::TimelineDockTargetView(StudioStore& store, TimelinePlacement placement, QWidget* parent)
-    : QWidget(parent), store_(store), placement_(placement) {
-    setAcceptDrops(true);
-    setAccessibleName(toQString(TimelineWorkspaceLayout::targetTitle(placement)));
-}
+    : DockDropTargetView(toQString(TimelineWorkspaceLayout::targetTitle(placement)), {}, parent),
+      store_(store),
+      placement_(placement) {}
 
 bool TimelineDockTargetView::accepts(const QMimeData& data) const {
     return *store_.timelineDragging && data.hasFormat(QString::fromUtf8(TimelinePanel::kDockMimeType));
 }
 
-bool TimelineDockTargetView::performDrop(const QMimeData& data) {
-    if (!accepts(data)) return false;
-    targeted_ = false;
+void TimelineDockTargetView::land() {
     store_.placeTimeline(placement_);
     store_.timelineDragging = false;
-    return true;
-}
-
-void TimelineDockTargetView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(box, 2, 2);
-    p.fillPath(shape, StudioPalette::accent(targeted_ ? 0.34 : 0.16));
-    p.setPen(QPen(StudioPalette::accent(targeted_ ? 1 : 0.6), 1));
-    p.drawPath(shape);
-    p.setPen(StudioPalette::primaryText());
-    p.setFont(studioFont(12.5, QFont::Medium));
-    p.drawText(rect(), Qt::AlignCenter, toQString(TimelineWorkspaceLayout::targetTitle(placement_)));
-}
-
-void TimelineDockTargetView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!accepts(*event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    targeted_ = true;
-    update();
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-}
-
-void TimelineDockTargetView::dragMoveEvent(QDragMoveEvent* event) {
-    if (!accepts(*event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-}
-
-void TimelineDockTargetView::dragLeaveEvent(QDragLeaveEvent*) {
-    targeted_ = false;
-    update();
-}
-
-void TimelineDockTargetView::dropEvent(QDropEvent* event) {
-    if (performDrop(*event->mimeData())) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-    update();
 }
 
 TimelineWorkspaceView::TimelineWorkspaceView(std::shared_ptr<StudioStore> store, QWidget* content, QWidget* parent)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Signal.hpp"
+#include "Platform/Interface/DockDropTargetView.hpp"
 #include "Workspace/TimelineWorkspacePreferences.hpp"
 
 class QMimeData;
@@ -18,27 +19,20 @@ class StudioStore;
 class TimelinePanel;
 
 // One of the three edges the timeline can be dropped on while it is dragged by its handle.
-class TimelineDockTargetView : public QWidget {
+class TimelineDockTargetView : public DockDropTargetView {
 public:
     TimelineDockTargetView(StudioStore& store, TimelinePlacement placement, QWidget* parent);
     TimelinePlacement placement() const { return placement_; }
-    bool isTargeted() const { return targeted_; }
     // The drop rules: only the timeline's own drag, and only while it is being dragged.
-    bool accepts(const QMimeData& data) const;
-    // Docks the timeline here; false (nothing changes) when the drop is not accepted.
-    bool performDrop(const QMimeData& data);
+    bool accepts(const QMimeData& data) const override;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void dragEnterEvent(QDragEnterEvent*) override;
-    void dragMoveEvent(QDragMoveEvent*) override;
-    void dragLeaveEvent(QDragLeaveEvent*) override;
-    void dropEvent(QDropEvent*) override;
+    // Docks the timeline here.
+    void land() override;
 
 private:
     StudioStore& store_;
     TimelinePlacement placement_;
-    bool targeted_ = false;
 };
 
 // The editor's content with the timeline docked below, left or right of it as the user placed it

@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "App/CreativePanelDockView.hpp"
 #include "App/CreativePanelHeaderView.hpp"
 #include "App/CreativePanelWindowView.hpp"
+#include "App/CreativePanelWorkspaceView.hpp"
+#include "App/EditorNavigationRailView.hpp"
 #include "App/StudioView.hpp"
+#include "Media/MediaSidebarView.hpp"
 #include "Inspector/InspectorPanel.hpp"
+#include "Platform/Interface/NativePanelDivider.hpp"
 #include "WidgetHarness.hpp"
 
 namespace kavri::test {
@@ -147,46 +156,263 @@ TEST(CreativePanelWindows, ClosesAPanelTheNewWorkspaceDoesNotOffer) {
     EXPECT_EQ(f.windows.window(K::histogram), nullptr);
 }
 
-TEST(CreativePanelDockView, DocksTheAdjustmentsAtTheEdgeTheLayoutNames) {
+// A creative panel workspace over a plain content, filling a window of its own.
+struct Docks {
     ViewHarness h;
-    openEditor(*h.store, Workspace::image);
-    QWidget host;
-    CreativePanelDockView left(h.store, P::left, &host);
-    CreativePanelDockView right(h.store, P::right, &host);
-    CreativePanelDockView bottom(h.store, P::bottom, &host);
-    host.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(left.isHidden()) << "nothing docked at the left";
-    EXPECT_TRUE(bottom.isHidden());
-    ASSERT_FALSE(right.isHidden());
-    EXPECT_TRUE(right.adjustments()->isVisible()) << "the adjustments group of the right dock";
-    EXPECT_TRUE(right.kinds().empty()) << "the adjustments are a group of their own, not a tab";
-    EXPECT_EQ(right.width(), 330);
-    right.resize(330, 800);
-    QApplication::processEvents();
-    EXPECT_GT(right.adjustments()->height(), 700) << "with no tabs beneath, the adjustments fill the dock";
+    QWidget window;
+    QWidget* content = new QWidget;
+    CreativePanelWorkspaceView* view = nullptr;
+    explicit Docks(Workspace workspace, QSize size = {1400, 900}) {
+        openEditor(*h.store, workspace);
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        view = new CreativePanelWorkspaceView(h.store, content, &window);
+        column->addWidget(view);
+        window.resize(size);
+        window.show();
+        settle();
+    }
+    void settle() {
+        h.queue->runUntilIdle();
+        QApplication::processEvents();
+    }
+    CreativePanelDockView* dock(P placement) const { return view->dock(placement); }
+    CreativePanelDropTargetView* target(P placement) const {
+        for (CreativePanelDropTargetView* t : view->dropTargets())
+            if (t->placement() == placement) return t;
+        return nullptr;
+    }
+};
 
-    h.store->placeCreativePanel(K::adjustments, P::left);
-    QApplication::processEvents();
-    ASSERT_FALSE(left.isHidden());
-    EXPECT_EQ(left.kinds(), std::vector<K>{K::adjustments});
-    EXPECT_EQ(left.active(), K::adjustments);
-    EXPECT_EQ(left.width(), 300);
-    EXPECT_NE(left.findChild<InspectorPanel*>(), nullptr);
-    EXPECT_TRUE(right.isHidden());
+void mouse(QWidget* widget, QEvent::Type type, QPoint global, Qt::MouseButtons held = Qt::LeftButton) {
+    QMouseEvent event(type, QPointF(widget->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
 
-    h.store->placeCreativePanel(K::adjustments, P::bottom);
-    QApplication::processEvents();
-    EXPECT_TRUE(left.isHidden());
-    EXPECT_EQ(bottom.kinds(), std::vector<K>{K::adjustments});
-    EXPECT_EQ(bottom.height(), 240);
+// Drags the widget from `from` by `by` with the left button held, then lets go; the pointer moves
+// on the screen, whatever the widget does meanwhile.
+void dragBy(QWidget* widget, QPoint from, QPoint by) {
+    const QPoint start = widget->mapToGlobal(from);
+    mouse(widget, QEvent::MouseButtonPress, start);
+    mouse(widget, QEvent::MouseMove, start + by);
+    mouse(widget, QEvent::MouseButtonRelease, start + by, Qt::NoButton);
+}
 
-    EXPECT_EQ(left.header(), nullptr) << "none while empty";
-    ASSERT_NE(bottom.header(), nullptr);
-    bottom.header()->closeButton()->click();
+CreativePanelDragHandle* handleIn(QWidget* widget) {
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        if (auto* handle = dynamic_cast<CreativePanelDragHandle*>(child)) return handle;
+    return nullptr;
+}
+
+// What a platform drag would deliver to a drop target: entering it, then dropping.
+bool dropOn(QWidget* target, const QMimeData* data) {
+    const QPointF centre = QRectF(target->rect()).center();
+    QDragEnterEvent enter(centre.toPoint(), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(centre, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+// Replaces the platform's drag for one test.
+struct ScopedDragRunner {
+    explicit ScopedDragRunner(std::function<CreativePanelDragHandle::DragEnd(QDrag&)> run) {
+        CreativePanelDragHandle::runDrag = std::move(run);
+    }
+    ~ScopedDragRunner() { CreativePanelDragHandle::runDrag = nullptr; }
+};
+
+TEST(CreativePanelDockView, DocksTheAdjustmentsAtTheEdgeTheLayoutNames) {
+    Docks d(Workspace::image);
+    CreativePanelDockView* left = d.dock(P::left);
+    CreativePanelDockView* right = d.dock(P::right);
+    CreativePanelDockView* bottom = d.dock(P::bottom);
+    EXPECT_TRUE(left->isHidden()) << "nothing docked at the left";
+    EXPECT_TRUE(bottom->isHidden());
+    ASSERT_FALSE(right->isHidden());
+    EXPECT_TRUE(right->adjustments()->isVisible()) << "the adjustments group of the right dock";
+    EXPECT_TRUE(right->kinds().empty()) << "the adjustments are a group of their own, not a tab";
+    EXPECT_TRUE(right->splitDivider()->isHidden()) << "no tabs beneath the group";
+    EXPECT_EQ(right->width(), 330);
+    EXPECT_GT(right->adjustments()->height(), 800) << "with no tabs beneath, the adjustments fill the dock";
+    EXPECT_EQ(right->geometry().right(), d.view->width() - 1);
+    EXPECT_EQ(d.content->geometry(), QRect(0, 0, 1400 - 338, 900)) << "the content fills the rest";
+
+    d.h.store->placeCreativePanel(K::adjustments, P::left);
+    d.settle();
+    ASSERT_FALSE(left->isHidden());
+    EXPECT_EQ(left->kinds(), std::vector<K>{K::adjustments});
+    EXPECT_EQ(left->active(), K::adjustments);
+    EXPECT_EQ(left->width(), 300);
+    EXPECT_NE(left->findChild<InspectorPanel*>(), nullptr);
+    EXPECT_TRUE(right->isHidden());
+    EXPECT_EQ(d.content->geometry(), QRect(308, 0, 1400 - 308, 900));
+
+    d.h.store->placeCreativePanel(K::adjustments, P::bottom);
+    d.settle();
+    EXPECT_TRUE(left->isHidden());
+    EXPECT_EQ(bottom->kinds(), std::vector<K>{K::adjustments});
+    EXPECT_EQ(bottom->height(), 240);
+    EXPECT_EQ(bottom->width(), 1400) << "under the content, across the centre";
+    EXPECT_EQ(d.content->height(), 900 - 248);
+
+    EXPECT_EQ(left->header(), nullptr) << "none while empty";
+    ASSERT_NE(bottom->header(), nullptr);
+    bottom->header()->closeButton()->click();
+    d.settle();
+    EXPECT_TRUE(bottom->isHidden()) << "closed from its own header";
+    EXPECT_EQ(d.h.store->creativePanelLayout->state(K::adjustments).placement, P::bottom);
+    EXPECT_EQ(d.content->geometry(), QRect(0, 0, 1400, 900));
+}
+
+TEST(CreativePanelWorkspaceView, DraggingAPanelsHeaderOntoADropTargetDocksItThere) {
+    Docks d(Workspace::image);
+    CreativePanelDragHandle* handle = handleIn(d.dock(P::right));
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->accessibleName(), QStringLiteral("조정 패널 이동"));
+    int layoutChanges = 0;
+    Connection counted = d.h.store->creativePanelLayout.subscribe([&](const CreativePanelLayout&) { ++layoutChanges; });
+
+    // Less than 4 points of movement starts nothing.
+    int sessions = 0;
+    ScopedDragRunner runner([&](QDrag& drag) {
+        ++sessions;
+        EXPECT_EQ(*d.h.store->creativePanelDragging, K::adjustments);
+        EXPECT_EQ(drag.mimeData()->data("com.kavri.studio.creative-panel-dock"), QByteArray("adjustments"));
+        d.settle();
+        // Mid-drag the three targets lie over everything, inset by 8 points.
+        for (CreativePanelDropTargetView* t : d.view->dropTargets()) EXPECT_TRUE(t->isVisible());
+        EXPECT_EQ(d.target(P::left)->geometry(), QRect(8, 8, 64, 900 - 16 - 60));
+        EXPECT_EQ(d.target(P::right)->geometry(), QRect(1400 - 72, 8, 64, 900 - 16 - 60));
+        EXPECT_EQ(d.target(P::bottom)->geometry(), QRect(8, 900 - 60, 1400 - 16, 52));
+        EXPECT_EQ(layoutChanges, 0);
+        EXPECT_TRUE(dropOn(d.target(P::left), drag.mimeData()));
+        return CreativePanelDragHandle::DragEnd{Qt::MoveAction, QPoint(20, 300), true};
+    });
+    dragBy(handle, QPoint(20, 12), QPoint(2, 3));
+    EXPECT_EQ(sessions, 0);
+    EXPECT_FALSE(d.h.store->creativePanelDragging->has_value());
+
+    dragBy(handle, QPoint(20, 12), QPoint(4, 0));
+    d.settle();
+    EXPECT_EQ(sessions, 1);
+    EXPECT_EQ(d.h.store->creativePanelLayout->state(K::adjustments).placement, P::left);
+    EXPECT_EQ(layoutChanges, 1) << "the drop places the panel in one change of the layout";
+    EXPECT_FALSE(d.h.store->userDefaults().value(CreativePanelLayout::kDefaultsKey).has_value()) << "and saves nothing";
+    EXPECT_FALSE(d.h.store->creativePanelDragging->has_value());
+    for (CreativePanelDropTargetView* t : d.view->dropTargets()) EXPECT_FALSE(t->isVisible()) << "gone after the drop";
+    EXPECT_FALSE(d.dock(P::left)->isHidden());
+    EXPECT_TRUE(d.dock(P::right)->isHidden());
+
+    // No drag in progress (or another kind of drag): the targets refuse and nothing changes.
+    QMimeData panel;
+    panel.setData("com.kavri.studio.creative-panel-dock", "adjustments");
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/tmp/a.png")});
+    EXPECT_FALSE(d.target(P::bottom)->performDrop(panel));
+    d.h.store->creativePanelDragging = K::adjustments;
+    EXPECT_FALSE(d.target(P::bottom)->performDrop(files));
+    EXPECT_EQ(d.h.store->creativePanelLayout->state(K::adjustments).placement, P::left);
+    d.h.store->creativePanelDragging = std::nullopt;
+}
+
+TEST(CreativePanelWorkspaceView, ADragReleasedOutsideTheWindowFloatsThePanelThere) {
+    struct Case {
+        CreativePanelDragHandle::DragEnd end;
+        std::optional<CreativePanelFrame> frame;
+        const char* why;
+    };
+    for (const Case& c : {Case{{Qt::IgnoreAction, QPoint(2500, 600), true}, CreativePanelFrame{2440, 500, 380, 500},
+                               "over the desktop: its top edge 100 above, its left edge 60 left of the release"},
+                          Case{{Qt::IgnoreAction, QPoint(700, 500), true}, std::nullopt,
+                               "inside the window where no target takes it: nothing changes"},
+                          Case{{Qt::IgnoreAction, QPoint(2500, 600), false}, std::nullopt, "a cancelled drag"}}) {
+        SCOPED_TRACE(c.why);
+        Docks d(Workspace::image);
+        d.window.move(0, 0);
+        d.settle();
+        const CreativePanelLayout before = *d.h.store->creativePanelLayout;
+        ScopedDragRunner runner([&](QDrag&) { return c.end; });
+        dragBy(handleIn(d.dock(P::right)), QPoint(20, 12), QPoint(0, 10));
+        d.settle();
+        EXPECT_FALSE(d.h.store->creativePanelDragging->has_value());
+        EXPECT_FALSE(d.view->dropTargets().front()->isVisible());
+        CreativePanelState state = d.h.store->creativePanelLayout->state(K::adjustments);
+        if (c.frame) {
+            EXPECT_EQ(state.placement, P::floating);
+            EXPECT_TRUE(state.visible);
+            EXPECT_EQ(state.floatingFrame, c.frame);
+        } else {
+            EXPECT_EQ(*d.h.store->creativePanelLayout, before);
+        }
+    }
+}
+
+TEST(CreativePanelWorkspaceView, DraggingADividerSetsItsDocksSizeInTheLayout) {
+    Docks d(Workspace::image);
+    NativePanelDivider* right = d.view->divider(P::right);
+    ASSERT_TRUE(right->isVisible());
+    EXPECT_EQ(right->accessibleName(), QStringLiteral("오른쪽 패널 너비 조절"));
+    dragBy(right, QPoint(4, 400), QPoint(-50, 0));  // leftwards widens the right dock
+    d.settle();
+    EXPECT_EQ(d.h.store->creativePanelLayout->rightWidth, 380);
+    EXPECT_EQ(d.dock(P::right)->width(), 380);
+    EXPECT_EQ(d.content->width(), 1400 - 388);
+
+    d.h.store->placeCreativePanel(K::adjustments, P::bottom);
+    d.settle();
+    NativePanelDivider* bottom = d.view->divider(P::bottom);
+    ASSERT_TRUE(bottom->isVisible());
+    EXPECT_FALSE(right->isVisible());
+    dragBy(bottom, QPoint(600, 4), QPoint(0, -60));  // upwards raises the bottom dock
+    d.settle();
+    EXPECT_EQ(d.h.store->creativePanelLayout->bottomHeight, 300);
+    EXPECT_EQ(d.dock(P::bottom)->height(), 300);
+    EXPECT_EQ(d.h.store->creativePanelLayout->rightWidth, 380) << "each divider writes its own edge";
+    EXPECT_FALSE(d.h.store->userDefaults().value(CreativePanelLayout::kDefaultsKey).has_value())
+        << "sizes reach the settings only when the arrangement is saved";
+
+    d.h.store->savePanelLayout();
+    EXPECT_EQ(CreativePanelLayout::load(d.h.store->userDefaults()).bottomHeight, 300);
+}
+
+TEST(CreativePanelWorkspaceView, AShortWindowShrinksTheContentAndTheBottomDockTogether) {
+    struct Case { int height; int dock, content; const char* why; };
+    for (const Case& c : {Case{308, 135, 165, "300 of room for 220 + 180: both scaled by 0.75"},
+                          Case{900, 240, 652, "room enough: the stored height"}}) {
+        SCOPED_TRACE(c.why);
+        Docks d(Workspace::video, QSize(1400, c.height));
+        d.h.store->placeTimeline(P::floating);  // the content keeps 220 without a timeline below it
+        d.h.store->placeCreativePanel(K::adjustments, P::bottom);
+        d.settle();
+        ASSERT_EQ(d.view->height(), c.height);
+        EXPECT_EQ(d.dock(P::bottom)->height(), c.dock);
+        EXPECT_EQ(d.content->height(), c.content);
+        EXPECT_EQ(d.view->divider(P::bottom)->geometry().top(), c.content);
+        EXPECT_EQ(d.h.store->creativePanelLayout->bottomHeight, 240) << "showing a size writes nothing";
+    }
+}
+
+TEST(StudioView, TheWindowKeepsRoomForTheContentAndTheDocksMinimums) {
+    ViewHarness h;
+    openEditor(*h.store, Workspace::video);
+    h.store->placeCreativePanel(K::adjustments, P::right);
+    h.store->focusedPanels = false;
+    StudioView view(h.store, nullptr);
+    view.resize(1440, 930);
+    view.show();
     QApplication::processEvents();
-    EXPECT_TRUE(bottom.isHidden()) << "closed from its own header";
-    EXPECT_EQ(h.store->creativePanelLayout->state(K::adjustments).placement, P::bottom);
+    ASSERT_NE(view.panelWorkspace(), nullptr);
+    EXPECT_EQ(view.panelWorkspace()->minimumWidth(), 320 + 308) << "the content and the right column";
+
+    h.store->placeTimeline(P::left);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();  // the new minimum reaches the window through posted layout requests
+    EXPECT_EQ(view.panelWorkspace()->minimumWidth(), 646 + 308) << "a side timeline widens the content's minimum";
+    EXPECT_EQ(view.mediaSidebar()->minimumSizeHint().width(), 160 + 8 + 646 + 308);
+    EXPECT_GE(view.minimumSizeHint().width(), view.navigationRail()->width() + 160 + 8 + 646 + 308)
+        << "so the window cannot be made narrower";
+    EXPECT_GE(view.panelWorkspace()->dock(P::right)->width(), 300);
 }
 
 TEST(StudioView, RestoresFloatingAndDockedPanelsOnTheNextStart) {

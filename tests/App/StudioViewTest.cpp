@@ -106,8 +106,8 @@ TEST(StudioView, ThePhotoPanelsStandBesideTheMonitorInThePhotoWorkspaces) {
         EXPECT_EQ(view.photoPanels()->isVisible(), c.panels);
         if (c.panels) {
             EXPECT_EQ(view.photoPanels()->histogramPanel()->isVisible(), c.histogram);
-            // The monitor (inside the media sidebar's column) ends a hairline before the panels.
-            EXPECT_EQ(view.photoPanels()->geometry().left(), view.mediaSidebar()->geometry().right() + 2);
+            // The monitor ends a hairline before the panels.
+            EXPECT_EQ(view.photoPanels()->geometry().left(), view.editorArea()->geometry().right() + 2);
         }
     }
 }
