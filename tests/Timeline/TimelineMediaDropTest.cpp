@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "Media/MediaDragSourceView.hpp"
 #include "Platform/AV/AudioFile.hpp"
 #include "Platform/Foundation/FileURL.hpp"
+#include "Platform/Interface/StudioPalette.hpp"
 #include "Timeline/TimelineMediaDrop.hpp"
 #include "Timeline/TimelinePanelHarness.hpp"
 #include "support/TemporaryFolder.hpp"
@@ -289,7 +291,10 @@ TEST(TimelineMediaDrop, AnEffectDraggedInsideTheApplicationLandsOnTheClipUnderTh
     sendPointer(*entry, QEvent::MouseMove, over(301, kV1));
     ASSERT_NE(entry->ghost(), nullptr);
     EXPECT_TRUE(isNativeDragActive());
+    auto shownAccepted = [&] { return entry->ghost()->label()->palette().color(QPalette::WindowText) == StudioPalette::accent(); };
+    EXPECT_FALSE(shownAccepted()) << "no clip under the pointer";
     sendPointer(*entry, QEvent::MouseMove, over(101, kV1));
+    EXPECT_TRUE(shownAccepted()) << "over the clip";
     sendPointer(*entry, QEvent::MouseButtonRelease, over(101, kV1));
     EXPECT_FALSE(isNativeDragActive());
     ASSERT_TRUE(d.h->clip(d.placed).effects.has_value());
