@@ -427,11 +427,13 @@ void TimelineLanesView::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void TimelineLanesView::dropEvent(QDropEvent* event) {
+    const QMimeData& data = *event->mimeData();
     bool taken = false;
-    if (auto effect = effectTarget(*event->mimeData(), event->position(), event->possibleActions()))
+    if (auto effect = effectTarget(data, event->position(), event->possibleActions()))
         taken = store_->dropEffect(effect->first, effect->second);
-    else
-        taken = dropFiles(*event->mimeData(), event->position(), event->possibleActions());
+    else if (!data.hasFormat(QString::fromLatin1(EffectDragPayload::pasteboardType)) || data.hasUrls())
+        // An effect that lands nowhere is refused without a word; files offered beside it are not.
+        taken = dropFiles(data, event->position(), event->possibleActions());
     setDropPlacement(std::nullopt);
     if (taken) {
         event->setDropAction(Qt::CopyAction);

@@ -255,6 +255,11 @@ TEST(TimelineMediaDrop, AnEffectDroppedOnAClipIsAddedToItAsOneUndoStep) {
     }();
     EXPECT_FALSE(offeredCopy) << "a drag that offers no copy";
     EXPECT_FALSE(takenCopy);
+    auto [offeredBusy, takenBusy] = d.dragAndDrop(effectData(payload), {101, kV1}, [&] { store.isBusy = true; });
+    EXPECT_TRUE(offeredBusy);
+    EXPECT_FALSE(takenBusy) << "busy by the time of the drop";
+    EXPECT_EQ(*store.error, std::nullopt) << "an effect is refused without a message";
+    store.isBusy = false;
     EXPECT_EQ(d.h->undoSteps(), 0u);
     EXPECT_FALSE(d.h->clip(d.placed).effects.has_value());
 
