@@ -459,11 +459,12 @@ public:
     // The target's effect list; empty without a target.
     std::vector<EditorEffect> targetEffects() const;
     // Appends a new effect of the kind with its defaults (a zoom fitted to the selected clip) as
-    // one undo step, selects it and names it in `status`; its id, or none when nothing was added.
+    // one undo step, selects it, names it in `status` and records it among the library's recent
+    // items; its id, or none when nothing was added.
     std::optional<Uuid> addEffect(EffectKind kind);
     // Appends a copy of the effect with a new id and selects it; no status.
     std::optional<Uuid> addEffect(const EditorEffect& effect);
-    // Appends the recipe's preset effect and names the recipe in `status`.
+    // Appends the recipe's preset effect, records the recipe as recent and names it in `status`.
     std::optional<Uuid> applyEffectRecipe(EffectRecipe recipe);
     // Whether the dragged effect may land on the clip: not busy, a valid payload of this project and
     // document session, a kind the workspace offers, the video or motion workspace, and a clip that

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Effects/EffectLibraryPreferences.hpp"
 #include "Store/ListLookup.hpp"
 #include "Store/StudioStore.hpp"
 #include "Timeline/ClipAttributesClipboard.hpp"
@@ -80,6 +81,7 @@ std::optional<Uuid> StudioStore::addEffect(EffectKind kind) {
     if (!updateTargetEffects([&](std::vector<EditorEffect>& list) { list.push_back(effect); })) return std::nullopt;
     selectedEffectControlID = id;
     status = std::string(title(kind)) + " 효과 추가";
+    recordRecentEffectLibraryItem(userDefaults(), libraryID(kind));
     return id;
 }
 
@@ -96,7 +98,9 @@ std::optional<Uuid> StudioStore::addEffect(const EditorEffect& effect) {
 
 std::optional<Uuid> StudioStore::applyEffectRecipe(EffectRecipe recipe) {
     std::optional<Uuid> added = addEffect(presetEffect(recipe));
-    if (added) status = std::string(title(recipe)) + " 적용";
+    if (!added) return std::nullopt;
+    recordRecentEffectLibraryItem(userDefaults(), libraryID(recipe));
+    status = std::string(title(recipe)) + " 적용";
     return added;
 }
 

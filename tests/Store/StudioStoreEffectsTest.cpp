@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "Effects/EffectLibraryPreferences.hpp"
 #include "Effects/EffectRecipe.hpp"
 #include "StoreHarness.hpp"
 
@@ -132,6 +133,7 @@ TEST(StudioStoreEffects, ADropSelectsTheClipAndAddsTheEffectAsOneUndoStep) {
     EXPECT_EQ((*clip.effects)[0].kind, EffectKind::sharpen);
     EXPECT_EQ(*h.store->selectedEffectControlID, std::optional<Uuid>((*clip.effects)[0].id));
     EXPECT_EQ(*h.store->status, "언샵 선명화 효과 추가");
+    EXPECT_EQ(EffectLibraryPreferences::load(h.defaults).recentIDs, std::vector<std::string>{"kind:sharpen"});
     EXPECT_EQ(h.undoSteps(), 1u);
     EXPECT_TRUE(*h.store->isDirty);
 
@@ -149,6 +151,7 @@ TEST(StudioStoreEffects, ARecipeDropAddsItsPresetAndNamesIt) {
     EXPECT_DOUBLE_EQ(added.value(EffectParameterID::neonHue), 320);
     EXPECT_DOUBLE_EQ(added.value(EffectParameterID::neonIntensity), 3.0);
     EXPECT_EQ(*h.store->status, "핑크 레이저 적용");
+    EXPECT_EQ(EffectLibraryPreferences::load(h.defaults).recentIDs, std::vector<std::string>{"recipe:pinkLaser"});
 
     ASSERT_TRUE(h.store->dropEffect(h.payload(EffectKind::zoomTransition), h.picture));
     const EditorEffect& zoom = (*h.clipNamed(h.picture).effects)[0];
