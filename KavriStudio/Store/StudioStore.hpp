@@ -15,6 +15,8 @@
 #include "Documents/WorkspaceHistory.hpp"
 #include "Documents/WorkspacePresentation.hpp"
 #include "Effects/EditorEffect.hpp"
+#include "Effects/EffectDragPayload.hpp"
+#include "Effects/EffectRecipe.hpp"
 #include "Export/ExportAllJob.hpp"
 #include "Inspector/InspectorColorPage.hpp"
 #include "InspectorRows/AdjustmentControls.hpp"
@@ -470,6 +472,30 @@ public:
     // Ends whatever operation runs; its result is dropped without a message.
     void cancelTimelineImportOperation();
     bool hasTimelineImportTask() const { return timelineImportCancel_ != nullptr; }
+    // ---- effects of the selected clip or layer, and effects dropped on clips (StudioStoreEffects.cpp) ----
+    // Whether effect commands may change the target now: not busy; in timeline workspaces a
+    // selected adjustment layer or picture clip whose asset exists; elsewhere a selected layer.
+    bool canEditEffects() const;
+    // The selected clip in timeline workspaces, the selected layer otherwise (it may name nothing).
+    std::optional<Uuid> effectTargetID() const;
+    // The target's effect list; empty without a target.
+    std::vector<EditorEffect> targetEffects() const;
+    // Appends a new effect of the kind with its defaults (a zoom fitted to the selected clip) as
+    // one undo step, selects it, names it in `status` and records it among the library's recent
+    // items; its id, or none when nothing was added.
+    std::optional<Uuid> addEffect(EffectKind kind);
+    // Appends a copy of the effect with a new id and selects it; no status.
+    std::optional<Uuid> addEffect(const EditorEffect& effect);
+    // Appends the recipe's preset effect, records the recipe as recent and names it in `status`.
+    std::optional<Uuid> applyEffectRecipe(EffectRecipe recipe);
+    // Whether the dragged effect may land on the clip: not busy, a valid payload of this project and
+    // document session, a kind the workspace offers, the video or motion workspace, and a clip that
+    // is an adjustment layer or a picture clip whose asset exists. Refusals are silent.
+    bool canDropEffect(const EffectDragPayload& payload, const Uuid& clipID) const;
+    // Selects the clip (and its asset) and adds the effect or recipe to it as one undo step, then
+    // shows the effects category; true when an effect was added.
+    bool dropEffect(const EffectDragPayload& payload, const Uuid& clipID);
+
     // The window's source monitor, made when it is first opened; it stays for the store's life.
     Published<std::shared_ptr<SourceMonitorController>> sourceMonitor;
     // Opens the asset in the source monitor (not while busy, nor for an unknown asset).
@@ -738,6 +764,9 @@ private:
     // Stores a mask in the video-mask target: appended to the clip's list or replacing its mask of
     // that id; a colour node's mask is set through a validated graph (refusals go to `error`).
     void commitVideoMask(const LayerMask& mask, bool appending);
+    // The effect commands' one transaction: the edited target list, when valid and different, is
+    // committed as one undo step; false when effects may not be edited or the list is invalid.
+    bool updateTargetEffects(const std::function<void(std::vector<EditorEffect>&)>& edit);
     bool mayStartHeavyJob();
     void startAutosave(std::uint64_t run);
     void finishAutosave(std::uint64_t run);

@@ -54,6 +54,11 @@ double effectClockStart(const TimelineClip& clip, const StudioProject& project) 
     return clip.sourceIn + clip.maskTimeOffset.value_or(0);
 }
 
+double effectPlaybackRate(const TimelineClip& clip, const StudioProject& project) {
+    const MediaAsset* asset = project.asset(clip.assetID);
+    return asset && asset->kind == MediaKind::video ? clip.playbackRate.value_or(1) : 1;
+}
+
 std::optional<VideoColorGraph> withFreshNodeIDs(const std::optional<VideoColorGraph>& graph) {
     if (!graph) return std::nullopt;
     VideoColorGraph fresh = *graph;
@@ -122,8 +127,7 @@ TimelineClip TimelineClipAttributesClipboard::applying(const TimelineClip& targe
     if (wants(TimelineAttributeGroup::effects)) {
         c.effects = visual->effects;
         if (c.effects) {
-            const MediaAsset* asset = project.asset(target.assetID);
-            const double rate = asset && asset->kind == MediaKind::video ? target.playbackRate.value_or(1) : 1;
+            const double rate = effectPlaybackRate(target, project);
             for (std::size_t i = 0; i < c.effects->size(); ++i) {
                 EditorEffect& effect = c.effects->mutableAt(i);
                 effect.id = Uuid::random();

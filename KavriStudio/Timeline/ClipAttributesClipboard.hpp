@@ -25,6 +25,8 @@ bool supportsAttributeGroup(TimelineAttributeGroup group, const TimelineClip& cl
 
 // The source-time origin of the clip's effect clocks.
 double effectClockStart(const TimelineClip& clip, const StudioProject& project);
+// How fast the clip's effect clocks run: a video clip's playback rate, 1 for anything else.
+double effectPlaybackRate(const TimelineClip& clip, const StudioProject& project);
 
 // The same graph with new node identifiers, its connections and output following them.
 std::optional<VideoColorGraph> withFreshNodeIDs(const std::optional<VideoColorGraph>& graph);

@@ -399,6 +399,17 @@ void TimelineLanesView::contextMenuEvent(QContextMenuEvent* event) {
 void TimelineLanesView::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void TimelineLanesView::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasFormat(QString::fromLatin1(EffectDragPayload::pasteboardType))) {
+        // An effect lands on a clip: no placement is shown.
+        setDropPlacement(std::nullopt);
+        if (effectTarget(*event->mimeData(), event->position(), event->possibleActions())) {
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
+        } else {
+            event->ignore();
+        }
+        return;
+    }
     std::optional<TimelineMediaPlacement> placement =
         filePlacement(*event->mimeData(), event->position(), event->possibleActions());
     setDropPlacement(placement);
@@ -416,7 +427,13 @@ void TimelineLanesView::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void TimelineLanesView::dropEvent(QDropEvent* event) {
-    bool taken = dropFiles(*event->mimeData(), event->position(), event->possibleActions());
+    const QMimeData& data = *event->mimeData();
+    bool taken = false;
+    if (auto effect = effectTarget(data, event->position(), event->possibleActions()))
+        taken = store_->dropEffect(effect->first, effect->second);
+    else if (!data.hasFormat(QString::fromLatin1(EffectDragPayload::pasteboardType)) || data.hasUrls())
+        // An effect that lands nowhere is refused without a word; files offered beside it are not.
+        taken = dropFiles(data, event->position(), event->possibleActions());
     setDropPlacement(std::nullopt);
     if (taken) {
         event->setDropAction(Qt::CopyAction);
@@ -507,6 +524,27 @@ bool TimelineLanesView::performMediaDrop(const MediaTimelinePayload& payload, QP
     return placed;
 }
 
+std::optional<Uuid> TimelineLanesView::effectClip(const EffectDragPayload& payload, QPointF viewportPoint) const {
+    if (!viewport()->rect().contains(viewportPoint.toPoint())) return std::nullopt;
+    QPointF p = timelinePoint(viewportPoint);
+    const TimelineClip* clip = geometry().clip(p.x(), p.y(), store_->project->clips);
+    if (!clip || !store_->canDropEffect(payload, clip->id)) return std::nullopt;
+    return clip->id;
+}
+
+std::optional<std::pair<EffectDragPayload, Uuid>> TimelineLanesView::effectTarget(const QMimeData& data,
+                                                                                  QPointF viewportPoint,
+                                                                                  Qt::DropActions actions) const {
+    const QString type = QString::fromLatin1(EffectDragPayload::pasteboardType);
+    if (!actions.testFlag(Qt::CopyAction) || !data.hasFormat(type)) return std::nullopt;
+    const QByteArray raw = data.data(type);
+    std::optional<EffectDragPayload> payload = EffectDragPayload::decoded(std::string_view(raw.constData(), raw.size()));
+    if (!payload) return std::nullopt;
+    std::optional<Uuid> clip = effectClip(*payload, viewportPoint);
+    if (!clip) return std::nullopt;
+    return std::pair{*payload, *clip};
+}
+
 std::vector<TimelineLanesView*>& mutableLiveLanes() {
     static std::vector<TimelineLanesView*> lanes;
     return lanes;
@@ -547,6 +585,17 @@ void installNativeDropTargets() {
             return false;
         }
         return lanes->performMediaDrop(payload, lanes->viewport()->mapFromGlobal(screen));
+    };
+    // The effect library's drags land on the clip under the pointer.
+    targets.acceptsEffectOnTimeline = [](const EffectDragPayload& payload, const QPoint& screen) {
+        TimelineLanesView* lanes = TimelineLanesView::lanesAt(screen);
+        return lanes && lanes->effectClip(payload, lanes->viewport()->mapFromGlobal(screen)).has_value();
+    };
+    targets.dropEffectOnTimeline = [](const EffectDragPayload& payload, const QPoint& screen) {
+        TimelineLanesView* lanes = TimelineLanesView::lanesAt(screen);
+        if (!lanes) return false;
+        std::optional<Uuid> clip = lanes->effectClip(payload, lanes->viewport()->mapFromGlobal(screen));
+        return clip && lanes->store()->dropEffect(payload, *clip);
     };
 }
 

@@ -11,9 +11,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Audio/AudioWaveform.hpp"
+#include "Effects/EffectDragPayload.hpp"
 #include "Platform/Foundation/Signal.hpp"
 #include "Store/TimelineDragRouter.hpp"
 #include "Media/MediaTimelinePayload.hpp"
@@ -68,6 +70,12 @@ public:
     // sound's lane of a video) and answers whether it can; drops it.
     bool updateMediaDrag(const MediaTimelinePayload& payload, QPointF viewportPoint);
     bool performMediaDrop(const MediaTimelinePayload& payload, QPointF viewportPoint);
+    // An effect dragged over the lanes: the clip under a viewport point that takes it, or none.
+    std::optional<Uuid> effectClip(const EffectDragPayload& payload, QPointF viewportPoint) const;
+    // A platform drag of an effect, which may come from another process: the payload and the clip
+    // it would land on, or none (no copy offered, no readable payload, no clip there that takes it).
+    std::optional<std::pair<EffectDragPayload, Uuid>> effectTarget(const QMimeData& data, QPointF viewportPoint,
+                                                                   Qt::DropActions actions) const;
     // The lanes under a screen point: only the front-most window there is examined, and only
     // lanes that are not covered by another view.
     static TimelineLanesView* lanesAt(const QPoint& screen);

@@ -3,15 +3,19 @@
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 
 #include <cmath>
 #include <functional>
 
 #include "Media/DroppedMediaFiles.hpp"
+#include "Media/EffectDragSourceView.hpp"
+#include "Media/PointerInput.hpp"
 #include "Media/MediaDragSourceView.hpp"
 #include "Platform/AV/AudioFile.hpp"
 #include "Platform/Foundation/FileURL.hpp"
+#include "Platform/Interface/StudioPalette.hpp"
 #include "Timeline/TimelineMediaDrop.hpp"
 #include "Timeline/TimelinePanelHarness.hpp"
 #include "support/TemporaryFolder.hpp"
@@ -209,6 +213,108 @@ TEST(TimelineMediaDrop, ALibraryDragPreviewsAndPlacesOnTheLaneUnderThePointer) {
     EXPECT_FALSE(lanes.dropPlacement().has_value());
     ASSERT_EQ(d.h->store->project->clips.size(), 2u);
     EXPECT_NEAR(d.h->store->project->clips[1].start, 61.0 / 30, 1e-9);
+}
+
+// Effect data as another process would put it on a platform drag, optionally beside file URLs.
+QMimeData* effectData(const EffectDragPayload& payload, const QByteArray& uris = {}) {
+    auto* data = new QMimeData;
+    data->setData(EffectDragPayload::pasteboardType, QByteArray::fromStdString(json::writeCompact(Json(payload))));
+    if (!uris.isEmpty()) data->setData("text/uri-list", uris);
+    return data;
+}
+
+TEST(TimelineMediaDrop, AnEffectDroppedOnAClipIsAddedToItAsOneUndoStep) {
+    Dropping d;
+    StudioStore& store = *d.h->store;
+    const EffectDragPayload payload{store.project->id, store.session, EffectKind::bloom, std::nullopt};
+    struct Case {
+        std::function<void(EffectDragPayload&)> change;
+        QPointF at;
+        const char* why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {[](EffectDragPayload&) {}, {301, kV1}, "over an empty stretch of the lane"},
+             {[](EffectDragPayload& p) { p.documentSessionID = Uuid::random(); }, {101, kV1}, "from another window"},
+             {[](EffectDragPayload& p) { p.recipeID = "neonBlue"; }, {101, kV1}, "a recipe of another kind"},
+         }) {
+        SCOPED_TRACE(c.why);
+        EffectDragPayload refused = payload;
+        c.change(refused);
+        auto [offered, taken] = d.dragAndDrop(effectData(refused), c.at);
+        EXPECT_FALSE(offered);
+        EXPECT_FALSE(taken);
+    }
+    auto [offeredCopy, takenCopy] = [&] {
+        std::unique_ptr<QMimeData> data(effectData(payload));
+        QPoint p = d.h->at(101, kV1).toPoint();
+        QDragEnterEvent enter(p, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(d.h->lanes().viewport(), &enter);
+        QDropEvent drop(p, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(d.h->lanes().viewport(), &drop);
+        return std::pair{enter.isAccepted(), drop.isAccepted()};
+    }();
+    EXPECT_FALSE(offeredCopy) << "a drag that offers no copy";
+    EXPECT_FALSE(takenCopy);
+    auto [offeredBusy, takenBusy] = d.dragAndDrop(effectData(payload), {101, kV1}, [&] { store.isBusy = true; });
+    EXPECT_TRUE(offeredBusy);
+    EXPECT_FALSE(takenBusy) << "busy by the time of the drop";
+    EXPECT_EQ(*store.error, std::nullopt) << "an effect is refused without a message";
+    store.isBusy = false;
+    EXPECT_EQ(d.h->undoSteps(), 0u);
+    EXPECT_FALSE(d.h->clip(d.placed).effects.has_value());
+
+    // Offered beside a file, the effect wins and no placement is shown.
+    d.h->lanes().setDropPlacement(TimelineMediaPlacement{1, 0, TimelineMediaRole::video, std::nullopt});
+    std::string tone = d.tone("tone.wav");
+    auto [offered, taken] = d.dragAndDrop(effectData(payload, QByteArray::fromStdString(fileURLText(tone))), {101, kV1});
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(taken);
+    EXPECT_FALSE(d.h->lanes().dropPlacement().has_value());
+    EXPECT_FALSE(store.timelineImportOperationID->has_value()) << "the file is not imported";
+    ASSERT_TRUE(d.h->clip(d.placed).effects.has_value());
+    ASSERT_EQ(d.h->clip(d.placed).effects->size(), 1u);
+    EXPECT_EQ((*d.h->clip(d.placed).effects)[0].kind, EffectKind::bloom);
+    EXPECT_EQ(*store.selectedClip, std::optional<Uuid>(d.placed));
+    EXPECT_EQ(d.h->undoSteps(), 1u);
+}
+
+TEST(TimelineMediaDrop, AnEffectDraggedInsideTheApplicationLandsOnTheClipUnderTheRelease) {
+    Dropping d;
+    StudioStore& store = *d.h->store;
+    // The effect library's entry, beside the lanes in the same window.
+    auto* entry = new EffectDragSourceView(d.h->panel.get());
+    entry->setGeometry(0, 0, 40, 20);
+    entry->configure({EffectDragPayload{store.project->id, store.session, EffectKind::cameraShake, "gentleShake"},
+                      QStringLiteral("잔잔한 핸드헬드"), true, true, [] {}});
+    entry->show();
+    entry->raise();
+    QApplication::processEvents();
+    auto over = [&](double x, double y) {
+        return entry->mapFromGlobal(d.h->lanes().viewport()->mapToGlobal(d.h->at(x, y).toPoint()));
+    };
+    sendPointer(*entry, QEvent::MouseButtonPress, {10, 10});
+    sendPointer(*entry, QEvent::MouseMove, over(301, kV1));
+    ASSERT_NE(entry->ghost(), nullptr);
+    EXPECT_TRUE(isNativeDragActive());
+    auto shownAccepted = [&] { return entry->ghost()->label()->palette().color(QPalette::WindowText) == StudioPalette::accent(); };
+    EXPECT_FALSE(shownAccepted()) << "no clip under the pointer";
+    sendPointer(*entry, QEvent::MouseMove, over(101, kV1));
+    EXPECT_TRUE(shownAccepted()) << "over the clip";
+    sendPointer(*entry, QEvent::MouseButtonRelease, over(101, kV1));
+    EXPECT_FALSE(isNativeDragActive());
+    ASSERT_TRUE(d.h->clip(d.placed).effects.has_value());
+    ASSERT_EQ(d.h->clip(d.placed).effects->size(), 1u);
+    EXPECT_EQ((*d.h->clip(d.placed).effects)[0].kind, EffectKind::cameraShake);
+    EXPECT_DOUBLE_EQ((*d.h->clip(d.placed).effects)[0].value(EffectParameterID::shakeFrequency), 2.0);
+    EXPECT_EQ(*store.selectedClip, std::optional<Uuid>(d.placed));
+    EXPECT_EQ(d.h->undoSteps(), 1u);
+
+    // A release over an empty stretch of a lane adds nothing.
+    sendPointer(*entry, QEvent::MouseButtonPress, {10, 10});
+    sendPointer(*entry, QEvent::MouseMove, over(301, kV1));
+    sendPointer(*entry, QEvent::MouseButtonRelease, over(301, kV1));
+    EXPECT_EQ(d.h->clip(d.placed).effects->size(), 1u);
+    EXPECT_EQ(d.h->undoSteps(), 1u);
 }
 
 }  // namespace
