@@ -1,3 +1,8 @@
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QStandardPaths>
+
 #include "Photo/PhotoAdjustmentPasteSheet.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"
@@ -5,20 +10,37 @@
 namespace kavri::screenshots {
 namespace {
 
+// One small picture on disk that every photo of the shoot shows, so that the preview renders.
+std::string writeShootPhoto() {
+    const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                             .filePath(QStringLiteral("kavri-clipboard-sample.jpg"));
+    QImage photo(900, 600, QImage::Format_RGB32);
+    QPainter p(&photo);
+    QLinearGradient sea(0, 0, 0, 600);
+    sea.setColorAt(0, QColor(120, 170, 215));
+    sea.setColorAt(0.55, QColor(40, 110, 150));
+    sea.setColorAt(1, QColor(225, 205, 160));
+    p.fillRect(photo.rect(), sea);
+    p.end();
+    photo.save(file, "JPG", 90);
+    return file.toStdString();
+}
+
 // A shoot of eight photos, one with a long file name, the first one graded.
 StudioProject photoShoot() {
+    const std::string picture = writeShootPhoto();
     StudioProject p;
     p.name = "제주 촬영";
     p.workspace = Workspace::image;
     const char* names[] = {"제주_해변_001.jpg", "제주_해변_002.jpg", "성산일출봉_아침_햇살과_구름이_겹친_장면_최종_보정본_03.jpg",
-                           "우도_등대.dng", "협재_노을_01.jpg", "협재_노을_02.jpg", "한라산_설경.jpg", "카페_창가.jpg"};
+                           "우도_등대.jpg", "협재_노을_01.jpg", "협재_노을_02.jpg", "한라산_설경.jpg", "카페_창가.jpg"};
     for (const char* name : names) {
         MediaAsset asset;
         asset.name = Text(name);
-        asset.path = Text(std::string("/tmp/kavri-screenshots/") + name);
-        asset.kind = std::string(name).ends_with(".dng") ? MediaKind::raw : MediaKind::image;
-        asset.width = 6000;
-        asset.height = 4000;
+        asset.path = Text(picture);
+        asset.kind = MediaKind::image;
+        asset.width = 900;
+        asset.height = 600;
         p.assets.push_back(asset);
         ImageLayer layer;
         layer.assetID = asset.id;
