@@ -106,5 +106,23 @@ TEST(PhotoAdjustmentPasteSheet, CancelChangesNothing) {
     EXPECT_FALSE(h.sheet->isVisible());
 }
 
+TEST(PhotoAdjustmentPasteSheet, ALongNameStaysOnOneLineShortenedInTheMiddle) {
+    SheetHarness h;
+    const std::string longName = "성산일출봉_아침_" + std::string(120, 'x') + "_최종.jpg";
+    h.store->applyProjectEdit([&](StudioProject& p) { p.layers.mutableAt(0).name = Text(longName); });
+    h.openFor(h.b);
+    const QString full = QString::fromStdString(longName);
+    auto* source = h.sheet->findChild<QLabel*>(QStringLiteral("source"));
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->accessibleName(), QStringLiteral("복사한 보정: ") + full);
+    EXPECT_TRUE(source->text().startsWith(QStringLiteral("성산일출봉"))) << source->text().toStdString();
+    EXPECT_TRUE(source->text().endsWith(QStringLiteral("_최종.jpg")));
+    EXPECT_TRUE(source->text().contains(QChar(0x2026)));
+    QCheckBox* photo = h.box(full + QStringLiteral(" 사진 선택"));
+    ASSERT_NE(photo, nullptr);
+    EXPECT_TRUE(photo->text().contains(QChar(0x2026)));
+    EXPECT_LE(photo->fontMetrics().horizontalAdvance(photo->text()), photo->width());
+}
+
 }  // namespace
 }  // namespace kavri::test
