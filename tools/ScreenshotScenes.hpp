@@ -41,6 +41,9 @@ std::string writeSampleMovie();
 // drop targets shown while a panel is dragged by its header.
 void addCreativePanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The selective paste sheet of photo adjustments over a shoot of eight photos.
+void addPhotoClipboardScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 // The speed and duration sheet (as opened, and refusing a speed) and the sequence settings sheet.
 void addTimelineSheetScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The video workspace with a populated timeline (tracks, labels, waveforms, a selection, the

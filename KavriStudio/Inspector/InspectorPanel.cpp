@@ -20,6 +20,7 @@
 #include "Photo/PhotoBackdropMenuView.hpp"
 #include "InspectorRows/AdjustmentControls.hpp"
 #include "InspectorRows/InspectorEdits.hpp"
+#include "Photo/PhotoAdjustmentClipboardActionsView.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -110,30 +111,6 @@ void closePhotoCanvasTools(StudioStore& store) {
     store.retouchEnabled = false;
     store.pickingRetouchSource = false;
     store.canvasNavigationTool = CanvasNavigationTool::edit;
-}
-
-// The groups of photo adjustment values the clipboard menu pastes or resets one at a time.
-constexpr const char* kAdjustmentGroupLabels[] = {"노출 · 톤", "화이트밸런스", "색상 · 곡선", "선명도 · 노이즈", "인물",
-                                                   "필름 · LUT · 비네트"};
-
-// The copy, paste and reset entries of the header's "⋯" menu. The photo adjustment clipboard is
-// not part of this window yet, so every entry stands disabled rather than doing nothing.
-QMenu* adjustmentClipboardMenu(QWidget* parent) {
-    auto* menu = new QMenu(parent);
-    menu->setObjectName(QStringLiteral("adjustmentClipboardMenu"));
-    menu->addAction(QStringLiteral("보정 복사"))->setEnabled(false);
-    QMenu* paste = menu->addMenu(QStringLiteral("보정 붙여넣기"));
-    paste->addAction(QStringLiteral("전체 보정"));
-    paste->addAction(QStringLiteral("선택하여 붙여넣기…"));
-    paste->addSeparator();
-    for (const char* label : kAdjustmentGroupLabels) paste->addAction(QString::fromUtf8(label));
-    paste->setEnabled(false);
-    QMenu* reset = menu->addMenu(QStringLiteral("보정 초기화"));
-    reset->addAction(QStringLiteral("전체 보정"));
-    reset->addSeparator();
-    for (const char* label : kAdjustmentGroupLabels) reset->addAction(QString::fromUtf8(label));
-    reset->setEnabled(false);
-    return menu;
 }
 
 // Hides a creative panel where it is, keeping its placement and floating frame.
@@ -344,7 +321,10 @@ QWidget* InspectorPanel::buildHeader() {
     clipboard->setFixedWidth(18);
     clipboard->setPopupMode(QToolButton::InstantPopup);
     clipboard->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-    clipboard->setMenu(adjustmentClipboardMenu(clipboard));
+    auto* clipboardMenu = new QMenu(clipboard);
+    clipboardMenu->setObjectName(QStringLiteral("adjustmentClipboardMenu"));
+    PhotoAdjustmentClipboardActions(store_, std::nullopt).attach(*clipboardMenu);
+    clipboard->setMenu(clipboardMenu);
     row->addWidget(clipboard);
     return header;
 }

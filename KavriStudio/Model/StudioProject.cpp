@@ -1,6 +1,7 @@
 #include "Model/StudioProject.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace kavri {
 
@@ -27,6 +28,22 @@ TimelineMediaRole StudioProject::mediaRole(const TimelineClip& clip) const {
     if (clip.mediaRole) return *clip.mediaRole;
     const MediaAsset* media = asset(clip.assetID);
     return media && media->kind == MediaKind::audio ? TimelineMediaRole::audio : TimelineMediaRole::video;
+}
+
+std::vector<const ImageLayer*> StudioProject::photoAdjustmentTargets() const {
+    std::unordered_map<Uuid, const MediaAsset*> pictures;
+    for (const MediaAsset& a : assets)
+        if ((a.kind == MediaKind::image || a.kind == MediaKind::raw) &&
+            (!a.purpose || *a.purpose == MediaAssetPurpose::media))
+            pictures.emplace(a.id, &a);  // the first asset with an id wins, as in asset()
+        else
+            pictures.emplace(a.id, nullptr);
+    std::vector<const ImageLayer*> targets;
+    for (const ImageLayer& layer : layers) {
+        auto it = pictures.find(layer.assetID);
+        if (!layer.textRecipe && it != pictures.end() && it->second) targets.push_back(&layer);
+    }
+    return targets;
 }
 
 void to_json(Json& j, const StudioProject& v) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "Carousel/CarouselDocument.hpp"
 #include "Model/CowList.hpp"
@@ -47,6 +48,10 @@ struct StudioProject {
     bool isTrackEnabled(TimelineMediaRole role, std::int64_t trackIndex) const;
     // The clip's own role, else audio for an audio asset, else video (also when the asset is missing).
     TimelineMediaRole mediaRole(const TimelineClip& clip) const;
+    // The layers photo adjustments can be copied from, pasted onto or reset, in layer order: image
+    // layers without a text recipe whose asset is in the project, a picture (image or RAW) and
+    // imported media. The pointers stay valid until the layer list changes.
+    std::vector<const ImageLayer*> photoAdjustmentTargets() const;
 
     friend bool operator==(const StudioProject&, const StudioProject&) = default;
 };

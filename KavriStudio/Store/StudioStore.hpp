@@ -38,6 +38,7 @@
 #include "Photo/PhotoCullingSession.hpp"
 #include "Photo/PhotoBackdropState.hpp"
 #include "Retouch/RetouchStroke.hpp"
+#include "Store/PhotoAdjustmentClipboard.hpp"
 #include "Store/PreviewRequest.hpp"
 #include "Store/StoreMenuItem.hpp"
 #include "Store/StoreServices.hpp"
@@ -563,6 +564,25 @@ public:
     // Korean message (anything else the general one).
     void videoPreviewShown();
     void videoPreviewFailed(std::exception_ptr failure);
+
+    // ---- photo adjustment clipboard (StudioStorePhotoAdjustments.cpp) ----
+    // Photo workspaces only; a layer id of none stands for the selected layer. Each operation
+    // first ends text editing and an open gesture. A paste onto any number of photos is one undo
+    // step; refusals the user cannot act on are silent, the others set `error`.
+    Published<std::optional<PhotoAdjustmentClipboard>> photoAdjustmentClipboard;  // this window's, never saved
+    void copyPhotoAdjustments(const std::optional<Uuid>& layerID);
+    bool pastePhotoAdjustments(const std::optional<Uuid>& layerID, const PhotoAdjustmentGroups& groups);
+    // Sets the groups of the layer back to the neutral values; the clipboard stays as it is.
+    bool resetPhotoAdjustments(const std::optional<Uuid>& layerID, const PhotoAdjustmentGroups& groups);
+    // What the selective-paste sheet works from; none while busy, without a clipboard or photo layer.
+    std::optional<PhotoAdjustmentPasteRequest> makePhotoAdjustmentPasteRequest(const std::optional<Uuid>& layerID);
+    // Pastes the request's own clipboard onto chosen targets of it, while the request is current.
+    bool pastePhotoAdjustments(const PhotoAdjustmentPasteRequest& request, const std::set<Uuid>& layerIDs,
+                               const PhotoAdjustmentGroups& groups);
+    // The one change of the project all of them make; true also when it changes nothing.
+    bool applyPhotoAdjustmentClipboard(const PhotoAdjustmentClipboard& clipboard, const std::set<Uuid>& layerIDs,
+                                       const PhotoAdjustmentGroups& groups,
+                                       const PhotoAdjustmentPasteRequest* request = nullptr);
 
     // ---- projects, sessions, recovery and recent projects ----
     // (StudioStoreSessions.cpp, StudioStoreProjects.cpp, StudioStoreSaving.cpp,

@@ -561,24 +561,42 @@ TEST(InspectorPanel, ThePhotoHeaderOffersTheBackdropAndTheAdjustmentClipboardDis
     ASSERT_NE(backdrop, nullptr);
     EXPECT_EQ(backdrop->toolTip(), QStringLiteral("사진 배경 · 18% 회색 · 색상 · 흐린 사진"));
     EXPECT_TRUE(backdrop->isEnabled());
-    auto* clipboard = h.panel->findChild<QToolButton*>(QStringLiteral("adjustmentClipboard"));
-    ASSERT_NE(clipboard, nullptr);
-    ASSERT_NE(clipboard->menu(), nullptr);
-    QStringList entries;
-    for (QAction* action : clipboard->menu()->actions()) {
-        entries << action->text();
-        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
-    }
-    EXPECT_EQ(entries, (QStringList{"보정 복사", "보정 붙여넣기", "보정 초기화"}));
-    QStringList groups;
-    for (QAction* action : clipboard->menu()->actions()[1]->menu()->actions())
-        if (!action->isSeparator()) groups << action->text();
-    EXPECT_EQ(groups, (QStringList{"전체 보정", "선택하여 붙여넣기…", "노출 · 톤", "화이트밸런스", "색상 · 곡선",
-                                   "선명도 · 노이즈", "인물", "필름 · LUT · 비네트"}));
 
     h.store->project = videoProject();
     QApplication::processEvents();
     EXPECT_EQ(h.find<QToolButton>(QStringLiteral("사진 배경 설정")), nullptr) << "only the photo workspaces have them";
+}
+
+TEST(InspectorPanel, ThePhotoHeaderMenuCopiesAndPastesTheSelectedLayersAdjustments) {
+    PanelHarness h;
+    StudioProject p = photoProject(Workspace::image);
+    p.layers.mutableAt(0).adjustments.exposure = 0.8;
+    h.open(p, "색상");
+    h.store->selectedLayer = p.layers[0].id;
+    QApplication::processEvents();
+    auto* clipboard = h.panel->findChild<QToolButton*>(QStringLiteral("adjustmentClipboard"));
+    ASSERT_NE(clipboard, nullptr);
+    EXPECT_EQ(clipboard->width(), 18);
+    QMenu* menu = clipboard->menu();
+    ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();
+    QStringList entries;
+    for (QAction* action : menu->actions()) entries << action->text();
+    EXPECT_EQ(entries, (QStringList{"보정 복사", "보정 붙여넣기", "보정 초기화"}));
+    EXPECT_FALSE(menu->actions()[1]->isEnabled()) << "nothing copied yet";
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(*h.store->status, "보정 복사됨");
+
+    h.store->selectedLayer = p.layers[1].id;
+    QApplication::processEvents();
+    menu = h.panel->findChild<QToolButton*>(QStringLiteral("adjustmentClipboard"))->menu();
+    Q_EMIT menu->aboutToShow();
+    ASSERT_TRUE(menu->actions()[1]->isEnabled());
+    menu->actions()[1]->menu()->actions()[0]->trigger();  // "전체 보정"
+    EXPECT_EQ(h.store->project->layers[1].adjustments.exposure, 0.8) << "pasted onto the selected layer";
+
+    h.store->project = videoProject();
+    QApplication::processEvents();
     EXPECT_EQ(h.panel->findChild<QToolButton*>(QStringLiteral("adjustmentClipboard")), nullptr);
 }
 

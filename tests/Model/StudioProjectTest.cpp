@@ -280,5 +280,42 @@ TEST(StudioProject, MediaRoleComesFromTheClipThenTheAssetElseVideo) {
     }
 }
 
+TEST(StudioProject, PhotoAdjustmentTargetsAreThePictureLayersOfImportedMediaInLayerOrder) {
+    struct Case {
+        const char* name;
+        MediaKind kind;
+        std::optional<MediaAssetPurpose> purpose;
+        bool text;
+        bool assetInProject;
+        bool photo;
+    };
+    const Case cases[] = {
+        {"image", MediaKind::image, std::nullopt, false, true, true},
+        {"raw media", MediaKind::raw, MediaAssetPurpose::media, false, true, true},
+        {"video", MediaKind::video, std::nullopt, false, true, false},
+        {"audio", MediaKind::audio, std::nullopt, false, true, false},
+        {"caption render", MediaKind::image, MediaAssetPurpose::captionRender, false, true, false},
+        {"text render", MediaKind::image, MediaAssetPurpose::textRender, false, true, false},
+        {"text recipe", MediaKind::image, std::nullopt, true, true, false},
+        {"missing asset", MediaKind::image, std::nullopt, false, false, false},
+    };
+    StudioProject project;
+    std::vector<Uuid> expected;
+    for (const Case& c : cases) {
+        MediaAsset asset = makeAsset(c.kind, c.name);
+        asset.purpose = c.purpose;
+        if (c.assetInProject) project.assets.push_back(asset);
+        ImageLayer layer;
+        layer.name = c.name;
+        layer.assetID = asset.id;
+        if (c.text) layer.textRecipe = CaptionStyle{};
+        project.layers.push_back(layer);
+        if (c.photo) expected.push_back(layer.id);
+    }
+    std::vector<Uuid> found;
+    for (const ImageLayer* layer : project.photoAdjustmentTargets()) found.push_back(layer->id);
+    EXPECT_EQ(found, expected);
+}
+
 }  // namespace
 }  // namespace kavri
