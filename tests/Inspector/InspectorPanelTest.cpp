@@ -551,7 +551,7 @@ TEST(InspectorPanel, ThePhotoHeaderNamesTheProfileAndTogglesTheHistogram) {
         << "hidden where it was";
 }
 
-TEST(InspectorPanel, ThePhotoHeaderOffersTheBackdropAndTheAdjustmentClipboardDisabledUntilTheyExist) {
+TEST(InspectorPanel, ThePhotoHeaderOffersTheBackdropOnlyInThePhotoWorkspaces) {
     PanelHarness h;
     StudioProject p = photoProject(Workspace::image);
     h.open(p, "색상");
