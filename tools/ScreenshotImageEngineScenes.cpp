@@ -9,6 +9,7 @@
 
 #include "ImageEngine/PhotoHistogramPanel.hpp"
 #include "Photo/CanvasImageView.hpp"
+#include "Photo/PhotoBackdropState.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
 #include "Platform/Imaging/Image.hpp"
@@ -126,6 +127,16 @@ void addImageEngineScenes(std::vector<Step>& steps, StudioStore& store, const Sh
     steps.push_back([standIn] {
         if (*standIn) delete standIn->data();
     });
+    // The photo on its blurred board, the side panels in the board's tone.
+    steps.push_back([&store] {
+        store.liquifyEnabled = false;
+        PhotoBackdropSettings settings = *store.photoBackdrop->settings;
+        settings.mode = PhotoBackdropMode::board;
+        store.photoBackdrop->settings = settings;
+    });
+    steps.push_back([] {});  // the board renders once its delay has passed
+    steps.push_back(shot("photo-backdrop-board.png"));
+    steps.push_back([&store] { store.photoBackdrop->settings = PhotoBackdropSettings{}; });
 }
 
 }  // namespace kavri::screenshots

@@ -24,7 +24,8 @@ void addExportScenes(std::vector<Step>& steps, StudioStore& store, const Shot& s
 void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 // The image workspace with a generated photo on the canvas: the histogram panel with the photo's
-// facts open, the liquify controls with strokes on the layer, and the liquify brush's cursor.
+// facts open, the liquify controls with strokes on the layer, the liquify brush's cursor, and the
+// photo on its blurred board.
 void addImageEngineScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The navigation rail, the command search, the view and production menus, an update notice, the
 // update settings and the colour management sheet.

@@ -7,6 +7,7 @@
 
 #include "App/CreativePanelHeaderView.hpp"
 #include "Inspector/InspectorPanel.hpp"
+#include "Photo/PhotoBackdropView.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Store/StudioStore.hpp"
@@ -35,7 +36,7 @@ CreativePanelDockView::CreativePanelDockView(std::shared_ptr<StudioStore> store,
         column->addWidget(split_);
     }
     tabbed_ = new QWidget(this);
-    fillBackground(*tabbed_, StudioPalette::surface());
+    fillBackground(*tabbed_, panelSurfaceColor(*store_->photoBackdrop, !usesTimeline(store_->project->workspace)));
     auto* tabbed = new QVBoxLayout(tabbed_);
     tabbed->setContentsMargins(0, 0, 0, 0);
     tabbed->setSpacing(1);
@@ -48,6 +49,13 @@ CreativePanelDockView::CreativePanelDockView(std::shared_ptr<StudioStore> store,
     connections_.push_back(store_->focusedPanels.subscribe(rearrange));
     connections_.push_back(store_->focusedCreativePanel.subscribe(rearrange));
     connections_.push_back(store_->navigationCategory.subscribe(rearrange));
+    // The panels of the photo workspaces take the tone of the window's backdrop.
+    auto tint = [this](const auto&) {
+        fillBackground(*tabbed_, panelSurfaceColor(*store_->photoBackdrop, !usesTimeline(store_->project->workspace)));
+    };
+    connections_.push_back(store_->project.subscribe(tint));
+    connections_.push_back(store_->photoBackdrop->settings.subscribe(tint));
+    connections_.push_back(store_->photoBackdrop->boardRGB.subscribe(tint));
     arrange();
 }
 

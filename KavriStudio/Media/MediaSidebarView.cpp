@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "Media/MediaPanel.hpp"
-#include "Photo/PhotoBackdropState.hpp"
+#include "Photo/PhotoBackdropView.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Store/StudioStore.hpp"
@@ -64,10 +64,8 @@ bool MediaSidebarView::event(QEvent* event) {
 }
 
 QColor MediaSidebarView::surfaceColor() const {
-    if (usesTimeline(store_->project->workspace)) return StudioPalette::surface();
     // The photo workspaces' panels take the tone of the window's backdrop.
-    const PanelRGB tone = store_->photoBackdrop->panelColor();
-    return QColor::fromRgbF(float(tone[0]), float(tone[1]), float(tone[2]));
+    return panelSurfaceColor(*store_->photoBackdrop, !usesTimeline(store_->project->workspace));
 }
 
 void MediaSidebarView::relayout() {

@@ -43,19 +43,32 @@ void PhotoBackdropState::resetBoard(const std::optional<Uuid>& contextID) {
 }
 
 void PhotoBackdropState::scheduleBoard(const imaging::Image& image, const std::optional<Uuid>& contextID) {
+    schedule([image] { return renderBoard(image); }, contextID);
+}
+
+void PhotoBackdropState::scheduleBoard(std::shared_ptr<const imaging::Bitmap> picture, const std::optional<Uuid>& contextID) {
+    schedule(
+        [picture = std::move(picture)]() -> std::optional<Board> {
+            if (!picture || picture->width <= 0 || picture->height <= 0) return std::nullopt;
+            return renderBoard(imaging::ImageContext().image(*picture));
+        },
+        contextID);
+}
+
+void PhotoBackdropState::schedule(BoardRender render, const std::optional<Uuid>& contextID) {
     if (contextID != contextID_) resetBoard(contextID);
     const int generation = ++generation_;
     cancelPending();
-    waiting_ = dispatch::MainQueue::shared()->startTimer(kBoardDelay, [this, image, contextID, generation] {
+    waiting_ = dispatch::MainQueue::shared()->startTimer(kBoardDelay, [this, render = std::move(render), contextID, generation] {
         waiting_.reset();
         if (settings->mode != PhotoBackdropMode::board) return;
-        startRender(image, contextID, generation);
+        startRender(render, contextID, generation);
     });
 }
 
-void PhotoBackdropState::startRender(const imaging::Image& image, const std::optional<Uuid>& contextID, int generation) {
+void PhotoBackdropState::startRender(BoardRender render, const std::optional<Uuid>& contextID, int generation) {
     render_ = dispatch::Task<std::optional<Board>>::run(
-        queue_, [image](const dispatch::CancellationToken&) { return renderBoard(image); },
+        queue_, [render = std::move(render)](const dispatch::CancellationToken&) { return render(); },
         [this, contextID, generation](dispatch::Outcome<std::optional<Board>> outcome) {
             render_.reset();
             if (!outcome.hasValue() || generation != generation_ || contextID != contextID_) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -59,6 +60,9 @@ public:
     // old board first). After the delay, and only while the mode is still board, the photo is
     // rendered on the queue.
     void scheduleBoard(const imaging::Image& image, const std::optional<Uuid>& contextID);
+    // The same for a rendered picture in memory (8-bit RGBA in its own colour space); the picture
+    // is read only on the queue, so a burst of requests costs the main thread nothing.
+    void scheduleBoard(std::shared_ptr<const imaging::Bitmap> picture, const std::optional<Uuid>& contextID);
     // The photo at most 192 pixels on its longer side (never enlarged), blurred with its edges
     // repeated, and the unblurred small photo's average colour; none for an unusable picture.
     static std::optional<Board> renderBoard(const imaging::Image& image);
@@ -69,7 +73,9 @@ public:
 
 private:
     void settingsChanged(const PhotoBackdropSettings& old);
-    void startRender(const imaging::Image& image, const std::optional<Uuid>& contextID, int generation);
+    using BoardRender = std::function<std::optional<Board>()>;
+    void schedule(BoardRender render, const std::optional<Uuid>& contextID);
+    void startRender(BoardRender render, const std::optional<Uuid>& contextID, int generation);
     void cancelPending();
 
     UserDefaults& preferences_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QRectF>
 #include <QWidget>
 
 #include <memory>
@@ -7,6 +9,8 @@
 
 #include "Photo/PhotoBackdropState.hpp"
 #include "Platform/Foundation/Signal.hpp"
+
+class QPainter;
 
 namespace kavri {
 
@@ -20,6 +24,9 @@ public:
 
     // Whether the board picture is drawn now.
     bool showsBoard() const;
+    static bool showsBoard(const PhotoBackdropState& backdrop);
+    // Paints the backdrop over an area: what this view shows, for views that draw it themselves.
+    static void paint(QPainter& painter, const PhotoBackdropState& backdrop, const QRectF& area);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -28,5 +35,9 @@ private:
     std::shared_ptr<PhotoBackdropState> backdrop_;
     std::vector<Connection> connections_;
 };
+
+// The fill of the side panels (the media sidebar, the creative panel docks): the backdrop's panel
+// tone in the photo workspaces, the kit's standard panel grey elsewhere.
+QColor panelSurfaceColor(const PhotoBackdropState& backdrop, bool isPhotoWorkspace);
 
 }  // namespace kavri

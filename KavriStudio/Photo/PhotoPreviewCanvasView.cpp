@@ -2,26 +2,33 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
 #include "Photo/CanvasImageView.hpp"
+#include "Photo/PhotoBackdropView.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
+#include "Store/PhotoPreviewImage.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
 
 PhotoPreviewCanvasView::PhotoPreviewCanvasView(std::shared_ptr<StudioStore> store,
                                                std::shared_ptr<CanvasViewportController> viewport, QWidget* parent)
-    : QWidget(parent), store_(std::move(store)), viewport_(std::move(viewport)) {
+    : QWidget(parent), store_(std::move(store)), viewport_(std::move(viewport)), backdrop_(store_->photoBackdrop) {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, StudioPalette::grey(0.035));
     setPalette(palette);
 
     canvas_ = new CanvasImageView(store_, viewport_, this);
+    // The backdrop fills the whole canvas, behind and around the photo.
+    canvas_->setBackdropPainter([backdrop = backdrop_](QPainter& p, const QRectF& area, const QRectF&) {
+        PhotoBackdropView::paint(p, *backdrop, area);
+    });
     rendering_ = new QProgressBar(this);
     rendering_->setRange(0, 0);
     rendering_->setTextVisible(false);
@@ -78,7 +85,15 @@ PhotoPreviewCanvasView::PhotoPreviewCanvasView(std::shared_ptr<StudioStore> stor
 
     shownProject_ = store_->project->id;
     shownLayer_ = *store_->selectedLayer;
-    connections_.push_back(store_->photoPreviewImage.subscribe([this](const auto&) { showCurrentState(); }));
+    connections_.push_back(store_->photoPreviewImage.subscribe([this](const auto&) {
+        showCurrentState();
+        refreshBoardBackdrop();  // each new picture, also one with the same pixels
+    }));
+    connections_.push_back(backdrop_->settings.subscribe([this](const PhotoBackdropSettings&) {
+        canvas_->update();
+        refreshBoardBackdrop();
+    }));
+    connections_.push_back(backdrop_->boardImage.subscribe([this](const auto&) { canvas_->update(); }));
     connections_.push_back(store_->isRendering.subscribe([this](bool) { showCurrentState(); }));
     connections_.push_back(viewport_->requestedPreviewDimension.subscribe([this](int) { scheduleResolutionHandOff(); }));
     connections_.push_back(store_->project.subscribe([this](const StudioProject& project) {
@@ -90,6 +105,11 @@ PhotoPreviewCanvasView::PhotoPreviewCanvasView(std::shared_ptr<StudioStore> stor
     // The image workspace keeps its zoom from layer to layer; a raw photo starts fitted.
     connections_.push_back(store_->selectedLayer.subscribe([this](const std::optional<Uuid>& layer) {
         showStrips();
+        // Another layer's board goes at once; the new one follows from the photo on show.
+        if (!canvas_->isHidden()) {
+            backdrop_->resetBoard(layer);
+            refreshBoardBackdrop();
+        }
         if (layer == shownLayer_) return;
         shownLayer_ = layer;
         if (store_->project->workspace == Workspace::raw) viewport_->fitToView();
@@ -105,6 +125,7 @@ PhotoPreviewCanvasView::PhotoPreviewCanvasView(std::shared_ptr<StudioStore> stor
     }
     showStrips();
     showCurrentState();
+    refreshBoardBackdrop();
     scheduleResolutionHandOff();
 }
 
@@ -145,6 +166,16 @@ void PhotoPreviewCanvasView::showCurrentState() {
     canvas_->setVisible(hasPicture);
     rendering_->setVisible(!hasPicture && *store_->isRendering);
     placeholder_->setVisible(!hasPicture && !*store_->isRendering);
+}
+
+void PhotoPreviewCanvasView::refreshBoardBackdrop() {
+    const std::shared_ptr<const PhotoPreviewImage> picture = *store_->photoPreviewImage;
+    if (!picture || canvas_->isHidden()) return;
+    if (backdrop_->settings->mode != PhotoBackdropMode::board) return;
+    // The board is made from the plain photo only; while another picture shows, the old board stays.
+    if (store_->pointRangePreview->has_value() || *store_->showMaskOverlay) return;
+    if (store_->services().editor->frequencyPreviewRequest(*store_).has_value()) return;  // a band on show
+    backdrop_->scheduleBoard(std::shared_ptr<const imaging::Bitmap>(picture, &picture->bitmap), *store_->selectedLayer);
 }
 
 // Only the last dimension of a burst of zoom steps reaches the store, and only when it differs.

@@ -18,14 +18,17 @@ class QPushButton;
 namespace kavri {
 
 class CanvasImageView;
+class PhotoBackdropState;
 class StudioStore;
 
 // The photo canvas of the image and raw workspaces: the store's latest rendered photo in the
-// interactive canvas image, or, before a first render, a progress bar while the store renders and
-// otherwise an invitation to import media. Above it, while they apply, the colour range strip
-// (with its way out, also on Escape) and the frequency band bar (back to the composite picture). It keeps the store in step with the viewport: the long
-// edge the view needs reaches the store's preview cap once it has settled for 0.18 s, and another
-// project, or another layer in the raw workspace, fits the photo to the view again.
+// interactive canvas image, standing on the window's photo backdrop (whose board it keeps in step
+// with the photo on show and the selected layer), or, before a first render, a progress bar while
+// the store renders and otherwise an invitation to import media. Above it, while they apply, the
+// colour range strip (with its way out, also on Escape) and the frequency band bar (back to the
+// composite picture). It keeps the store in step with the viewport: the long edge the view needs
+// reaches the store's preview cap once it has settled for 0.18 s, and another project, or another
+// layer in the raw workspace, fits the photo to the view again.
 class PhotoPreviewCanvasView : public QWidget {
 public:
     static constexpr double kResolutionSettleDelay = 0.18;  // seconds
@@ -51,9 +54,13 @@ private:
     void showStrips();
     void layOut();
     void scheduleResolutionHandOff();
+    // Asks the backdrop for the board of the photo on show, unless the backdrop shows no board or
+    // the picture is not the plain photo (range preview, mask overlay, frequency band).
+    void refreshBoardBackdrop();
 
     std::shared_ptr<StudioStore> store_;
     std::shared_ptr<CanvasViewportController> viewport_;
+    std::shared_ptr<PhotoBackdropState> backdrop_;
     CanvasImageView* canvas_ = nullptr;
     QProgressBar* rendering_ = nullptr;
     QWidget* placeholder_ = nullptr;

@@ -17,6 +17,7 @@
 #include "App/StudioView.hpp"
 #include "Media/MediaSidebarView.hpp"
 #include "Inspector/InspectorPanel.hpp"
+#include "Photo/PhotoBackdropState.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
 #include "WidgetHarness.hpp"
 
@@ -413,6 +414,26 @@ TEST(StudioView, TheWindowKeepsRoomForTheContentAndTheDocksMinimums) {
     EXPECT_GE(view.minimumSizeHint().width(), view.navigationRail()->width() + 160 + 8 + 646 + 308)
         << "so the window cannot be made narrower";
     EXPECT_GE(view.panelWorkspace()->dock(P::right)->width(), 300);
+}
+
+TEST(CreativePanelDockView, TakesTheBackdropsPanelToneInThePhotoWorkspaces) {
+    ViewHarness h;
+    openEditor(*h.store, Workspace::image);
+    h.store->placeCreativePanel(K::adjustments, P::left);
+    QWidget host;
+    CreativePanelDockView left(h.store, P::left, &host);
+    ASSERT_NE(left.header(), nullptr);
+    QWidget* tabbed = left.header()->parentWidget();  // outlives the header, which the workspace may replace
+    auto tone = [tabbed] { return tabbed->palette().color(QPalette::Window); };
+    auto grey = [](float level) { return QColor::fromRgbF(level, level, level); };
+    EXPECT_EQ(tone(), grey(0.115f)) << "the tone of the default 18 % grey backdrop";
+    PhotoBackdropSettings red;
+    red.mode = PhotoBackdropMode::color;
+    red.red = 1, red.green = 0, red.blue = 0;
+    h.store->photoBackdrop->settings = red;
+    EXPECT_EQ(tone(), QColor::fromRgbF(0.145f, 0.09f, 0.09f));
+    h.store->switchWorkspace(Workspace::video);
+    EXPECT_EQ(tone(), grey(0.105f)) << "outside the photo workspaces the standard panel grey";
 }
 
 TEST(StudioView, RestoresFloatingAndDockedPanelsOnTheNextStart) {

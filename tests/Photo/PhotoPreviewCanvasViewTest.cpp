@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "Photo/CanvasImageView.hpp"
+#include "Photo/PhotoBackdropState.hpp"
 #include "Photo/PhotoPreviewCanvasView.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Store/PhotoPreviewImage.hpp"
@@ -243,6 +244,100 @@ TEST(PhotoPreviewCanvasView, HandsOnlyTheSettledResolutionToTheStore) {
     s.viewport->setZoom(std::nullopt, 1);
     s.queue->advance(1);
     EXPECT_EQ(*s.store->previewMaxDimension, settled);
+}
+
+void setBackdrop(StudioStore& store, PhotoBackdropMode mode, double red = 0.2, double green = 0.2, double blue = 0.2) {
+    store.photoBackdrop->settings = PhotoBackdropSettings{mode, red, green, blue, true};
+}
+
+// Lets the board's delay pass and its render come back.
+void finishBoard(CanvasStore& s) {
+    s.queue->advance(PhotoBackdropState::kBoardDelay);
+    if (s.store->photoBackdrop->isBoardPending()) {
+        ASSERT_TRUE(s.queue->waitForWork());
+        s.queue->runUntilIdle();
+    }
+}
+
+void expectNear(QColor actual, QColor expected) {
+    EXPECT_LE(std::abs(actual.red() - expected.red()), 2) << actual.name().toStdString();
+    EXPECT_LE(std::abs(actual.green() - expected.green()), 2) << actual.name().toStdString();
+    EXPECT_LE(std::abs(actual.blue() - expected.blue()), 2) << actual.name().toStdString();
+}
+
+TEST(PhotoPreviewCanvasView, ThePhotoStandsOnTheChosenBackdrop) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> view = s.showCanvas();
+    s.present(200, 30, 20);
+    struct Case {
+        const char* name;
+        PhotoBackdropMode mode;
+        double red, green, blue;
+        QColor around;
+    };
+    for (const Case& c : {Case{"18% grey", PhotoBackdropMode::gray, 0.9, 0.9, 0.9, QColor(0x76, 0x76, 0x76)},
+                          Case{"chosen colour", PhotoBackdropMode::color, 0.2, 0.4, 0.6, QColor(51, 102, 153)},
+                          Case{"board of the photo", PhotoBackdropMode::board, 0.2, 0.4, 0.6, QColor(200, 30, 20)}}) {
+        SCOPED_TRACE(c.name);
+        setBackdrop(*s.store, c.mode, c.red, c.green, c.blue);
+        finishBoard(s);
+        const QImage shown = view->grab().toImage();
+        for (QPoint margin : {QPoint(6, 6), QPoint(430, 230), QPoint(218, 8)}) expectNear(shown.pixel(margin), c.around);
+        EXPECT_EQ(QColor(shown.pixel(218, 118)), QColor(200, 30, 20)) << "the photo itself is unchanged";
+    }
+}
+
+TEST(PhotoPreviewCanvasView, KeepsTheBoardInStepWithThePhotoAndTheSelectedLayer) {
+    CanvasStore s;
+    PhotoBackdropState& backdrop = *s.store->photoBackdrop;
+    std::unique_ptr<PhotoPreviewCanvasView> view = s.showCanvas();
+    s.present(200, 30, 20);
+    EXPECT_FALSE(backdrop.isBoardPending()) << "grey and colour modes never ask for a board";
+
+    setBackdrop(*s.store, PhotoBackdropMode::board);
+    EXPECT_TRUE(backdrop.isBoardPending()) << "switching to board mode asks at once";
+    EXPECT_EQ(backdrop.contextID(), std::optional<Uuid>(s.layerID));
+    finishBoard(s);
+    ASSERT_NE(*backdrop.boardImage, nullptr);
+    EXPECT_NEAR((*backdrop.boardRGB)[0], 200 / 255.0, 0.01);
+
+    // Each new render asks again, for the selected layer; the old board shows until the new one.
+    s.present(20, 40, 220);
+    EXPECT_TRUE(backdrop.isBoardPending());
+    EXPECT_NE(*backdrop.boardImage, nullptr);
+    finishBoard(s);
+    EXPECT_NEAR((*backdrop.boardRGB)[2], 220 / 255.0, 0.01);
+
+    // A render that is not the plain photo leaves the board alone.
+    s.store->showMaskOverlay = true;
+    s.present(0, 200, 0);
+    EXPECT_FALSE(backdrop.isBoardPending()) << "the mask overlay";
+    s.store->showMaskOverlay = false;
+    s.store->frequencyPreviewMode = FrequencyPreviewMode::tone;
+    s.present(0, 200, 0);
+    EXPECT_FALSE(backdrop.isBoardPending()) << "a frequency band";
+    s.store->frequencyPreviewMode = FrequencyPreviewMode::composite;
+    s.queue->runUntilIdle();
+
+    // Another layer: the board goes at once, before the new photo's board is ready.
+    StudioProject p = *s.store->project;
+    ImageLayer other;
+    other.name = "두 번째";
+    other.assetID = p.assets[0].id;
+    p.layers.push_back(other);
+    s.store->project = p;
+    s.store->selectedLayer = other.id;
+    EXPECT_EQ(*backdrop.boardImage, nullptr);
+    EXPECT_EQ(backdrop.contextID(), std::optional<Uuid>(other.id));
+    EXPECT_TRUE(backdrop.isBoardPending()) << "the photo on show is asked for the new layer";
+    s.present(0, 200, 0);
+    finishBoard(s);
+    ASSERT_NE(*backdrop.boardImage, nullptr);
+    EXPECT_NEAR((*backdrop.boardRGB)[1], 200 / 255.0, 0.01);
+
+    // Selecting the same layer again keeps its board.
+    s.store->selectedLayer = other.id;
+    EXPECT_NE(*backdrop.boardImage, nullptr);
 }
 
 }  // namespace
