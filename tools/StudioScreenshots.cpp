@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -84,6 +86,21 @@ void saveSymbolSheet(const QString& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The scenes write their sample media under the temporary folder; a folder of this run's own
+    // keeps two runs at once from deleting each other's files mid-scene.
+    std::string scratch = (std::filesystem::temp_directory_path() / "kavri-screenshots-XXXXXX").string();
+    if (!mkdtemp(scratch.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    setenv("TMPDIR", scratch.c_str(), 1);
+    struct RemoveScratch {
+        std::string path;
+        ~RemoveScratch() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removeScratch{scratch};
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
