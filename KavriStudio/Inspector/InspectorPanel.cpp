@@ -18,6 +18,7 @@
 #include "Workspace/InspectorGroup.hpp"
 #include "Inspector/InspectorToolDirectoryView.hpp"
 #include "Photo/PhotoBackdropMenuView.hpp"
+#include "Photo/PhotoBackdropView.hpp"
 #include "InspectorRows/AdjustmentControls.hpp"
 #include "InspectorRows/InspectorEdits.hpp"
 #include "Photo/PhotoAdjustmentClipboardActionsView.hpp"
@@ -127,7 +128,7 @@ void hideCreativePanel(StudioStore& store, CreativePanelKind kind) {
 InspectorPanel::InspectorPanel(std::shared_ptr<StudioStore> store, bool showsTitle, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), showsTitle_(showsTitle) {
     setObjectName(QStringLiteral("InspectorPanel"));
-    fillBackground(*this, StudioPalette::surface());
+    fillBackground(*this, surfaceColor());
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
@@ -145,10 +146,22 @@ InspectorPanel::InspectorPanel(std::shared_ptr<StudioStore> store, bool showsTit
     connections_.push_back(store_->isBusy.subscribe(changed));
     connections_.push_back(store_->compareOriginal.subscribe(changed));
     connections_.push_back(store_->scopesVisible.subscribe(changed));
+    auto retint = [this](const auto&) {
+        const QColor tone = surfaceColor();
+        fillBackground(*this, tone);
+        if (auto* inner = findChild<QWidget*>(QStringLiteral("toolScrollContent"))) fillBackground(*inner, tone);
+    };
+    connections_.push_back(store_->project.subscribe(retint));
+    connections_.push_back(store_->photoBackdrop->settings.subscribe(retint));
+    connections_.push_back(store_->photoBackdrop->boardRGB.subscribe(retint));
     rebuild();
 }
 
 InspectorPanel::~InspectorPanel() { connections_.clear(); }
+
+QColor InspectorPanel::surfaceColor() const {
+    return panelSurfaceColor(*store_->photoBackdrop, !usesTimeline(store_->project->workspace));
+}
 
 // What the panel shows, apart from the values inside its rows: a change of it rebuilds them.
 std::string InspectorPanel::shapeKey() const {
@@ -387,7 +400,8 @@ QWidget* InspectorPanel::buildToolContent() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* inner = column(20, 14);
-    fillBackground(*inner, StudioPalette::surface());
+    inner->setObjectName(QStringLiteral("toolScrollContent"));
+    fillBackground(*inner, surfaceColor());
     addTo(inner, buildSection());
     static_cast<QVBoxLayout*>(inner->layout())->addStretch(1);
     scroll->setWidget(inner);

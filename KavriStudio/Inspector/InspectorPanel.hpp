@@ -37,6 +37,8 @@ public:
 
 private:
     void storeChanged();
+    // The panel's fill: the photo backdrop's panel tone in the photo workspaces.
+    QColor surfaceColor() const;
     void rebuild();
     std::string shapeKey() const;
     void toolChanged();

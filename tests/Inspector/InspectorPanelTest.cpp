@@ -18,6 +18,7 @@
 #include "Platform/Imaging/ImageFile.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Inspector/InspectorPanel.hpp"
+#include "Photo/PhotoBackdropState.hpp"
 #include "Platform/Interface/ContinuousSlider.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Store/StoreImageServices.hpp"
@@ -549,6 +550,31 @@ TEST(InspectorPanel, ThePhotoHeaderNamesTheProfileAndTogglesTheHistogram) {
     EXPECT_FALSE(*h.store->photoHistogramVisible);
     EXPECT_EQ(h.store->creativePanelLayout->state(CreativePanelKind::histogram).placement, TimelinePlacement::floating)
         << "hidden where it was";
+}
+
+TEST(InspectorPanel, TakesTheBackdropsPanelToneInThePhotoWorkspaces) {
+    PanelHarness h;
+    StudioProject p = photoProject(Workspace::image);
+    h.open(p, "색상");
+    h.store->selectedLayer = p.layers[0].id;
+    QApplication::processEvents();
+    auto tone = [&h] { return h.panel->palette().color(QPalette::Window); };
+    auto content = [&h] {
+        auto* inner = h.panel->findChild<QWidget*>(QStringLiteral("toolScrollContent"));
+        return inner ? inner->palette().color(QPalette::Window) : QColor();
+    };
+    auto grey = [](float level) { return QColor::fromRgbF(level, level, level); };
+    EXPECT_EQ(tone(), grey(0.115f)) << "the tone of the default 18 % grey backdrop";
+    EXPECT_EQ(content(), grey(0.115f));
+    PhotoBackdropSettings red;
+    red.mode = PhotoBackdropMode::color;
+    red.red = 1, red.green = 0, red.blue = 0;
+    h.store->photoBackdrop->settings = red;
+    EXPECT_EQ(tone(), QColor::fromRgbF(0.145f, 0.09f, 0.09f));
+    EXPECT_EQ(content(), QColor::fromRgbF(0.145f, 0.09f, 0.09f));
+    h.store->project = videoProject();
+    QApplication::processEvents();
+    EXPECT_EQ(tone(), grey(0.105f)) << "outside the photo workspaces the standard panel grey";
 }
 
 TEST(InspectorPanel, ThePhotoHeaderOffersTheBackdropOnlyInThePhotoWorkspaces) {
