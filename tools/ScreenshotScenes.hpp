@@ -27,6 +27,8 @@ void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot
 // facts open, the liquify controls with strokes on the layer, the liquify brush's cursor, and the
 // photo on its blurred board.
 void addImageEngineScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// That photo in crop mode, with the crop frame at a locked 3:2 ratio and the crop panel, then applied.
+void addPhotoCropScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The navigation rail, the command search, the view and production menus, an update notice, the
 // update settings and the colour management sheet.
 void addNavigationScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);

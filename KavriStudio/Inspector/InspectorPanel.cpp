@@ -19,6 +19,7 @@
 #include "Inspector/InspectorToolDirectoryView.hpp"
 #include "Photo/PhotoBackdropMenuView.hpp"
 #include "Photo/PhotoBackdropView.hpp"
+#include "Photo/PhotoCropPanel.hpp"
 #include "InspectorRows/AdjustmentControls.hpp"
 #include "InspectorRows/InspectorEdits.hpp"
 #include "Photo/PhotoAdjustmentClipboardActionsView.hpp"
@@ -425,7 +426,8 @@ QWidget* InspectorPanel::buildSection() {
         liquify->layout()->setContentsMargins(0, 0, 0, 0);  // the tool column already pads it
         return liquify;
     }
-    if (tab == "인물" || tab == "프리셋" || (!timeline && (tab == "자르기" || tab == "정밀" || tab == "마스크")))
+    if (tab == "자르기" && !timeline) return new PhotoCropPanel(store_);
+    if (tab == "인물" || tab == "프리셋" || (!timeline && (tab == "정밀" || tab == "마스크")))
         return placeholder(toQString(tab), 0);
     if (tab == "마스크" && timeline) {
         auto* open = actionButton(QStringLiteral("마스크 패널 열기"));

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Photo/PhotoCanvasGeometry.hpp"
+#include "Photo/PhotoCropOverlay.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Store/PhotoPreviewImage.hpp"
 #include "Store/StudioStore.hpp"
@@ -59,6 +60,7 @@ CanvasImageView::CanvasImageView(std::shared_ptr<StudioStore> store, std::shared
     connections_.push_back(store_->canvasNavigationTool.subscribe([onTool](CanvasNavigationTool) { onTool(); }));
     connections_.push_back(store_->isBusy.subscribe([onTool](bool) { onTool(); }));
     connections_.push_back(store_->inspectorTab.subscribe([onTool](const std::string&) { onTool(); }));
+    connections_.push_back(store_->inspectorTab.subscribe([this](const std::string&) { update(); }));  // the crop frame
     connections_.push_back(store_->compareOriginal.subscribe([this](bool) {
         inputMayHaveChanged();
         update();
@@ -139,6 +141,7 @@ void CanvasImageView::paintEvent(QPaintEvent*) {
         p.setPen(pen);
         p.drawRect(box);
     }
+    if (store_->isPhotoCropActive()) PhotoCropOverlay::paint(p, *store_, photo);
     const QSizeF fitted = fittedImageRect().size();
     if (std::optional<double> diameter = gestures_.retouchCursorDiameter(fitted.width(), fitted.height())) {
         const CanvasViewPoint at = viewport_->viewPoint(*gestures_.hover());
@@ -251,6 +254,15 @@ void CanvasImageView::leaveEvent(QEvent* event) {
 
 QMenu* CanvasImageView::makeContextMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
+    if (store_->project->workspace == Workspace::image) {
+        std::weak_ptr<StudioStore> store = store_;
+        QAction* fit = menu->addAction(QStringLiteral("사진 크기에 맞춤"), [store] {
+            if (auto s = store.lock()) s->fitCanvasToCroppedPhoto();
+        });
+        fit->setEnabled(store_->croppedPhotoPixelSize().has_value());
+        fit->setToolTip(QStringLiteral("이미지 캔버스를 선택한 사진의 자르기 후 크기로 변경"));
+        menu->addSeparator();
+    }
     const double zoom = *viewport_->zoom;
     std::weak_ptr<CanvasViewportController> viewport = viewport_;
     menu->addAction(QStringLiteral("화면에 맞춤"), [viewport] {

@@ -20,10 +20,10 @@ class StudioStore;
 struct PhotoPreviewImage;
 
 // The photo canvas's picture: the store's rendered photo fitted into the view with an 18-point
-// margin, magnified and scrolled by the viewport, with its overlays (the zoom marquee, the
-// "ORIGINAL" badge while comparing). Presses go to the canvas gestures or scroll the photo, as
-// the live tool decides; the wheel scrolls, and zooms with Ctrl held. While the liquify brush is
-// live the pointer is the brush's own cursor at its size on screen.
+// margin, magnified and scrolled by the viewport, with its overlays (the zoom marquee, the crop
+// frame in crop mode, the "ORIGINAL" badge while comparing). Presses go to the canvas gestures
+// or scroll the photo, as the live tool decides; the wheel scrolls, and zooms with Ctrl held.
+// While the liquify brush is live the pointer is the brush's own cursor at its size on screen.
 class CanvasImageView : public QWidget {
 public:
     // What stands behind the photo, painted in widget coordinates; `photo` is the photo's
@@ -42,7 +42,8 @@ public:
     const QImage& image() const { return image_; }
 
     static void paintCheckerboard(QPainter& p, const QRectF& area);
-    // The secondary click's menu, built from the state of the moment: fit, zoom in, zoom out.
+    // The secondary click's menu, built from the state of the moment: in the image workspace the
+    // image canvas fitted to the cropped photo, then fit, zoom in, zoom out.
     QMenu* makeContextMenu(QWidget* parent);
 
 protected:

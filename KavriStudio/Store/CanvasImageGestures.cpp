@@ -120,6 +120,11 @@ void CanvasImageGestures::beginDrag(const CanvasPointerEvent& event, double widt
         return;
     }
     if (blocksEditing()) return;
+    if (store_.isPhotoCropActive()) {
+        store_.beginPhotoCropGesture(canvasPoint(event.startLocation, width, height));
+        if (store_.photoCropGesture()) route_ = DragRoute::crop;
+        return;
+    }
     // Crop, selection and mask drags take the press first once those tools work on the canvas.
     beginBrush(canvasPoint(event.startLocation, width, height));
 }
@@ -136,6 +141,7 @@ void CanvasImageGestures::continueDrag(const CanvasPointerEvent& event, double w
         return;
     }
     if (blocksEditing()) return;
+    if (route_ == DragRoute::crop) store_.updatePhotoCropGesture(canvasPoint(event.location, width, height));
     if (route_ == DragRoute::brush) moveBrush(canvasPoint(event.location, width, height));
 }
 
@@ -167,7 +173,7 @@ void CanvasImageGestures::finishDrag(bool cancelled) {
     const bool hadMarquee = zoomRect_.has_value();
     zoomStart_.reset();
     zoomRect_.reset();
-    if (route == DragRoute::crop) store_.services().editor->commitPhotoCropGesture(store_);
+    if (route == DragRoute::crop) store_.commitPhotoCropGesture();
     // Closes the stroke's gesture: one undo step for the whole drag, then the liquify preparation.
     if (route == DragRoute::brush) store_.finishSliderEditing();
     brush_ = CanvasBrushInput{};

@@ -59,8 +59,8 @@ inline constexpr const char* kRetouchSourcePickedStatus = "복구에 사용할 �
 
 // The pointer routing of the photo canvas: chooses one route per drag and turns its moves into
 // store operations, so that every drag that edits ends in exactly one document commit. Built
-// here: the liquify brush, the retouch source pick, the zoom tool and the click that picks a
-// layer. Points arrive in image points with the displayed photo's size; the store receives
+// here: the crop frame, the liquify brush, the retouch source pick, the zoom tool and the click
+// that picks a layer. Points arrive in image points with the displayed photo's size; the store receives
 // canvas fractions (x from the left, y up from the bottom), clamped to 0…1.
 class CanvasImageGestures {
 public:

@@ -39,6 +39,7 @@
 #include "Photo/PhotoBackdropState.hpp"
 #include "Retouch/RetouchStroke.hpp"
 #include "Store/PhotoAdjustmentClipboard.hpp"
+#include "Store/PhotoCropGesture.hpp"
 #include "Store/PreviewRequest.hpp"
 #include "Store/StoreMenuItem.hpp"
 #include "Store/StoreServices.hpp"
@@ -307,6 +308,30 @@ public:
     // The editor service's geometry, through which canvas points reach the selected layer.
     std::optional<MaskCanvasGeometry> maskCanvasGeometry() const { return services_.editor->maskCanvasGeometry(*this); }
     std::optional<NormalizedPoint> normalizedImagePoint(double x, double y) const;
+
+    // ---- photo crop (StudioStorePhotoCrop.cpp) ----
+    // Writes the selected layer's crop (none removes it); an invalid crop is refused. One undo
+    // step outside a gesture; nothing when the project stays the same.
+    void setPhotoCrop(const std::optional<ImageCrop>& crop);
+    // Locks the ratio (width ÷ height in source pixels) by fitting the largest frame of it inside
+    // the crop, centred; none frees the ratio and keeps the frame.
+    void setPhotoCropAspectRatio(std::optional<double> ratio);
+    // A crop field typed in percent of the source: 0 left, 1 top (moving the crop), 2 width,
+    // 3 height (resizing it from its left and top edges, both sides when a ratio is locked).
+    void setPhotoCropField(int index, double percent);
+    // Applies the crop: commits a drag and returns to the "색상" tab; false outside crop mode.
+    bool exitPhotoCropMode();
+    // The selected photo's size after its crop, in the image workspace, when it can become the
+    // image canvas; none otherwise.
+    std::optional<ImageCanvas> croppedPhotoPixelSize() const;
+    // Sets the image canvas to croppedPhotoPixelSize as one undo step, with its status text.
+    void fitCanvasToCroppedPhoto();
+    // The crop drag on the canvas, at canvas points (fractions, y up from the bottom): a press on
+    // the picture in crop mode starts it; the whole drag is one undo step when it ends.
+    void beginPhotoCropGesture(NormalizedPoint at);
+    void updatePhotoCropGesture(NormalizedPoint at);
+    void commitPhotoCropGesture();
+    const std::optional<PhotoCropGesture>& photoCropGesture() const { return photoCropGesture_; }
     // Sets a numeric property of the selected clip: start, duration and sourceIn through the
     // timeline edits, keyframed motion values into a keyframe at the playhead.
     void setSelectedClipTiming(double TimelineClip::*property, TimelineEditTimingPolicy policy, double value);
@@ -802,6 +827,7 @@ private:
     UserDefaults* defaults_;
     int previewRevision_ = 0;
     std::optional<Uuid> maskGesture_;  // session of the running mask-drawing gesture
+    std::optional<PhotoCropGesture> photoCropGesture_;
     std::map<Workspace, WorkspacePresentation> workspacePresentations_;
     std::optional<double> photoPreviewRequestedAt_;  // main-queue time of the request shown last
     int scopeGeneration_ = 0;

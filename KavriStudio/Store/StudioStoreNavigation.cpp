@@ -150,7 +150,7 @@ void StudioStore::resetCanvasTools() {
     endMaskGesture();
     maskEditingEnabled = false;
     showMaskOverlay = false;  // its observer refreshes the preview
-    services_.editor->commitPhotoCropGesture(*this);
+    commitPhotoCropGesture();
     services_.editor->endColorSampling(*this);
     pointRangePreview = std::nullopt;  // its observer refreshes the preview
     liquifyEnabled = false;
@@ -165,7 +165,7 @@ void StudioStore::openInspectorTab(const std::string& tab) {
     endMaskGesture();
     maskEditingEnabled = false;
     showMaskOverlay = false;
-    services_.editor->commitPhotoCropGesture(*this);
+    commitPhotoCropGesture();
     liquifyEnabled = false;
     retouchEnabled = false;
     pickingRetouchSource = false;

@@ -80,7 +80,8 @@ std::vector<TimelineClip> StudioStore::visibleTimelineClips() const {
 }
 
 bool StudioStore::isPhotoCropActive() const {
-    return !usesTimeline(project->workspace) && *inspectorTab == kCropTab && selectedImageLayer() != nullptr;
+    return !usesTimeline(project->workspace) && *inspectorTab == kCropTab && selectedImageLayer() != nullptr &&
+           !*compareOriginal;
 }
 
 StudioProject StudioStore::renderableProject(bool forPreview) const {
@@ -181,7 +182,7 @@ void StudioStore::inspectorTabDidChange(const std::string& old) {
         services_.editor->focusAdjustmentsPanel(*this);
     }
     if (old == kCropTab || current == kCropTab) {
-        services_.editor->commitPhotoCropGesture(*this);
+        commitPhotoCropGesture();
         refreshPreview();
     }
 }

@@ -13,6 +13,7 @@
 
 #include "InspectorHarness.hpp"
 #include "ImageEngine/LiquifyPanel.hpp"
+#include "Photo/PhotoCropPanel.hpp"
 #include "ImageEngine/LutCube.hpp"
 #include "InspectorRows/AdjustmentsPresetFile.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
@@ -399,6 +400,11 @@ TEST(InspectorPanel, ToolsRouteToTheirSectionsAndWorkspaceSwitchesKeepAValidTool
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(liquifyShown());
+    h.store->inspectorTab = std::string("자르기");
+    QApplication::processEvents();
+    bool cropShown = false;
+    for (QWidget* w : h.panel->findChildren<QWidget*>()) cropShown |= dynamic_cast<PhotoCropPanel*>(w) != nullptr;
+    EXPECT_TRUE(cropShown) << "the crop tool hosts the crop panel";
     StudioProject video = videoProject();
     h.store->inspectorTab = std::string("유동화");
     h.store->project = video;

@@ -197,18 +197,76 @@ TEST(PhotoPreviewCanvasView, TheContextMenuFitsAndZoomsWithinTheZoomRange) {
         for (QAction* action : menu.actions()) enabled << action->text() + (action->isEnabled() ? "" : " (off)");
         return enabled;
     };
+    // The image workspace's canvas command comes first, above a separator.
     std::unique_ptr<QMenu> menu(canvasView->canvasImage()->makeContextMenu(nullptr));
-    EXPECT_EQ(titles(*menu), (QStringList{"화면에 맞춤", "확대", "축소 (off)"}));
-    menu->actions()[1]->trigger();
+    EXPECT_EQ(titles(*menu), (QStringList{"사진 크기에 맞춤", "", "화면에 맞춤", "확대", "축소 (off)"}));
+    menu->actions()[3]->trigger();
     EXPECT_EQ(*s.viewport->zoom, 2);
 
     s.viewport->setZoom(std::nullopt, 16);
     menu.reset(canvasView->canvasImage()->makeContextMenu(nullptr));
-    EXPECT_EQ(titles(*menu), (QStringList{"화면에 맞춤", "확대 (off)", "축소"}));
-    menu->actions()[2]->trigger();
+    EXPECT_EQ(titles(*menu), (QStringList{"사진 크기에 맞춤", "", "화면에 맞춤", "확대 (off)", "축소"}));
+    menu->actions()[4]->trigger();
     EXPECT_EQ(*s.viewport->zoom, 8);
-    menu->actions()[0]->trigger();
+    menu->actions()[2]->trigger();
     EXPECT_EQ(*s.viewport->zoom, 1);
+}
+
+TEST(PhotoPreviewCanvasView, TheContextMenuFitsTheImageCanvasToTheCroppedPhoto) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    s.store->setPhotoCrop(ImageCrop{0.25, 0, 0.5, 0.5, std::nullopt});
+    const std::size_t before = s.undoSteps();
+    std::unique_ptr<QMenu> menu(canvasView->canvasImage()->makeContextMenu(nullptr));
+    QAction* fit = menu->actions()[0];
+    EXPECT_EQ(fit->toolTip(), QStringLiteral("이미지 캔버스를 선택한 사진의 자르기 후 크기로 변경"));
+    ASSERT_TRUE(fit->isEnabled());
+    fit->trigger();
+    EXPECT_EQ(s.store->project->imageCanvas, (ImageCanvas{200, 100}));
+    EXPECT_EQ(s.undoSteps(), before + 1);
+
+    s.store->isBusy = true;
+    menu.reset(canvasView->canvasImage()->makeContextMenu(nullptr));
+    EXPECT_FALSE(menu->actions()[0]->isEnabled());
+    s.store->isBusy = false;
+    s.store->switchWorkspace(Workspace::raw);
+    menu.reset(canvasView->canvasImage()->makeContextMenu(nullptr));
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("화면에 맞춤"));
+}
+
+TEST(PhotoPreviewCanvasView, ACropDragOnTheCanvasIsOneUndoStepUnderItsFrame) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    s.present(120, 120, 120);
+    s.store->inspectorTab = std::string("자르기");
+    ASSERT_TRUE(s.store->isPhotoCropActive());
+    const std::size_t before = s.undoSteps();
+
+    // The photo's top left corner is at (18, 18); pulling it to a quarter of the photo.
+    QWidget* canvas = canvasView->canvasImage();
+    sendMouse(canvas, QEvent::MouseButtonPress, {18, 18}, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseMove, {68, 43}, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseMove, {118, 68}, Qt::LeftButton);
+    EXPECT_TRUE(s.store->editing);
+    sendMouse(canvas, QEvent::MouseButtonRelease, {118, 68}, Qt::NoButton);
+
+    const std::optional<ImageCrop>& crop = s.store->selectedImageLayer()->crop;
+    ASSERT_TRUE(crop);
+    EXPECT_DOUBLE_EQ(crop->x, 0.25);
+    EXPECT_DOUBLE_EQ(crop->y, 0.25);
+    EXPECT_DOUBLE_EQ(crop->width, 0.75);
+    EXPECT_DOUBLE_EQ(crop->height, 0.75);
+    EXPECT_FALSE(s.store->editing);
+    EXPECT_EQ(s.undoSteps(), before + 1);
+
+    // Outside the frame the photo is darkened; inside it is as rendered; the corner squares are white.
+    const QImage shown = canvasView->grab().toImage();
+    EXPECT_LT(QColor(shown.pixel(40, 40)).red(), 70);
+    EXPECT_EQ(QColor(shown.pixel(260, 140)), QColor(120, 120, 120));
+    EXPECT_EQ(QColor(shown.pixel(417, 217)), QColor(Qt::white));
+
+    s.store->applyUndoRedo(false);
+    EXPECT_FALSE(s.store->selectedImageLayer()->crop);
 }
 
 TEST(PhotoPreviewCanvasView, TurningABrushOnLeavesTheHandTool) {

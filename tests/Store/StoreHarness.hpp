@@ -167,7 +167,6 @@ struct RecordingEditor : StoreEditorServices {
     void endColorSampling(StudioStore&) override { log->push_back("endColorSampling"); }
     void endColorNodeNameEditing(StudioStore&) override { log->push_back("endColorNodeNameEditing"); }
     void clearPhotoSelection(StudioStore&) override { log->push_back("clearPhotoSelection"); }
-    void commitPhotoCropGesture(StudioStore&) override { log->push_back("commitPhotoCrop"); }
     std::optional<MaskCanvasGeometry> maskCanvasGeometry(const StudioStore&) override { return geometry; }
     void focusAdjustmentsPanel(StudioStore&) override { log->push_back("focusAdjustments"); }
     bool isHistogramPanelVisible(const StudioStore&) override { return histogramPanelVisible; }

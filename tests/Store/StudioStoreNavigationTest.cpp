@@ -220,7 +220,6 @@ TEST(StudioStoreNavigation, ResettingTheCanvasToolsEndsEveryModeAndPreviewsAgain
     EXPECT_FALSE(*s.pickingRetouchSource);
     EXPECT_EQ(*s.pointRangePreview, std::nullopt);
     EXPECT_EQ(*s.canvasNavigationTool, CanvasNavigationTool::edit);
-    EXPECT_EQ(h.count("commitPhotoCrop"), 1);
     EXPECT_EQ(h.count("endColorSampling"), 1);
     h.queue->runUntilIdle();
     EXPECT_FALSE(h.photo->requests.empty());

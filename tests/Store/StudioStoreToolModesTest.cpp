@@ -206,16 +206,16 @@ TEST(StudioStoreFocusedPanels, EverySetIsStoredForTheNextStart) {
     EXPECT_EQ(h.defaults.get<bool>(StudioStore::kFocusedPanelsKey), false) << "the current value is stored again";
 }
 
-TEST(StudioStoreInspectorTab, TheCropTabCommitsCropDragsAndRefreshes) {
+TEST(StudioStoreInspectorTab, EnteringOrLeavingTheCropTabRefreshesThePreview) {
     struct Case {
         std::string from, to;
         Log expected;
         bool overviewAfter;
     };
     for (const Case& c : {
-             Case{"색상", "자르기", {"focusAdjustments", "commitPhotoCrop", "photoRequest"}, false},
-             Case{"자르기", "마스크", {"focusAdjustments", "commitPhotoCrop", "photoRequest"}, false},
-             Case{"자르기", "자르기", {"commitPhotoCrop", "photoRequest"}, true},
+             Case{"색상", "자르기", {"focusAdjustments", "photoRequest"}, false},
+             Case{"자르기", "마스크", {"focusAdjustments", "photoRequest"}, false},
+             Case{"자르기", "자르기", {"photoRequest"}, true},
              Case{"색상", "마스크", {"focusAdjustments"}, false},
          }) {
         SCOPED_TRACE(c.from + " → " + c.to);

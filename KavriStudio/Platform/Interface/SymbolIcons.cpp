@@ -90,6 +90,8 @@ constexpr SymbolIconName kSymbols[] = {
     {"forward.end.fill", "go-last"},
     {"plus.rectangle.on.rectangle", "kdenlive-add-clip"},
     {"eyedropper", "color-picker"},
+    {"lock", "lock"},
+    {"lock.open", "unlock"},
 };
 
 }  // namespace

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "Photo/PhotoCropPanel.hpp"
+#include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Interface/StudioNumberField.hpp"
+#include "Store/StudioStore.hpp"
+#include "support/ScopedMainQueue.hpp"
+#include "support/TemporaryFolder.hpp"
+
+namespace kavri::test {
+namespace {
+
+// A selected 6000 × 4000 photo layer in crop mode, with the crop panel shown over the store.
+struct CropPanelFixture {
+    testing::TemporaryFolder folder;
+    ScopedMainQueue queue;
+    MemoryUserDefaults defaults;
+    std::shared_ptr<StudioStore> store;
+    std::unique_ptr<PhotoCropPanel> panel;
+
+    explicit CropPanelFixture(std::optional<ImageCrop> crop = std::nullopt) {
+        StudioStore::Options options;
+        options.defaults = &defaults;
+        options.recoveryDirectory = folder / "Recovery";
+        options.restoresLastSession = false;
+        store = std::make_shared<StudioStore>(std::move(options));
+        MediaAsset asset;
+        asset.kind = MediaKind::image;
+        asset.name = Text("photo.jpg");
+        asset.path = "/nonexistent/photo.jpg";
+        asset.width = 6000;
+        asset.height = 4000;
+        ImageLayer layer;
+        layer.name = "사진";
+        layer.assetID = asset.id;
+        layer.crop = crop;
+        StudioProject p;
+        p.workspace = Workspace::image;
+        p.assets = {asset};
+        p.layers = {layer};
+        store->project = p;
+        store->selectedLayer = layer.id;
+        store->showingHome = false;
+        store->inspectorTab = std::string("자르기");
+        queue->runUntilIdle();
+        panel = std::make_unique<PhotoCropPanel>(store);
+        panel->resize(300, 400);
+        panel->show();
+    }
+    QStringList fields() const {
+        QStringList texts;
+        for (int i = 0; i < 4; ++i) texts << panel->field(i)->text();
+        return texts;
+    }
+    void type(int field, const QString& text) {
+        StudioNumberField* f = panel->field(field);
+        f->selectAll();
+        QTest::keyClicks(f, text);
+        QTest::keyClick(f, Qt::Key_Return);
+    }
+    void choose(const QString& ratio) {
+        for (QAction* action : panel->ratioButton()->menu()->actions())
+            if (action->text() == ratio) return action->trigger();
+        ADD_FAILURE() << ratio.toStdString();
+    }
+    std::optional<ImageCrop> crop() const { return store->selectedImageLayer()->crop; }
+    std::size_t undoSteps() { return store->workspaceHistory.undo[Workspace::image].size(); }
+};
+
+TEST(PhotoCropPanel, ShowsTheWholePictureForALayerWithoutACrop) {
+    CropPanelFixture f;
+    EXPECT_EQ(f.fields(), (QStringList{"0", "0", "100", "100"}));
+    EXPECT_EQ(f.panel->ratioButton()->text(), QStringLiteral("자유 비율"));
+    EXPECT_EQ(f.panel->pixelSizeLabel()->text(), QStringLiteral("6000 × 4000"));
+    QStringList items;
+    for (QAction* action : f.panel->ratioButton()->menu()->actions()) items << action->text();
+    EXPECT_EQ(items, (QStringList{"자유", "원본 비율", "1:1", "4:5", "5:4", "2:3", "3:2", "16:9", "9:16"}));
+    EXPECT_EQ(f.panel->toolTip(), QStringLiteral("사진의 모서리를 끌어 자르고, 영역 안을 끌어 위치를 이동합니다."));
+    EXPECT_EQ(f.panel->doneButton()->toolTip(), QStringLiteral("자르기 적용 · Enter"));
+
+    // Typing a left edge stores the full crop: no room to move, but a change of the project.
+    f.type(0, "10");
+    ASSERT_TRUE(f.crop());
+    EXPECT_EQ(*f.crop(), ImageCrop{});
+    EXPECT_EQ(f.undoSteps(), 1u);
+    EXPECT_EQ(f.fields(), (QStringList{"0", "0", "100", "100"}));
+
+    f.store->selectedLayer = std::nullopt;
+    EXPECT_EQ(f.fields(), (QStringList{"0", "0", "100", "100"}));
+    EXPECT_TRUE(f.panel->pixelSizeLabel()->isHidden());
+}
+
+TEST(PhotoCropPanel, FieldsAndRatiosEditTheCropAndFollowItsChanges) {
+    CropPanelFixture f(ImageCrop{0.2, 0.2, 0.5, 0.5, std::nullopt});
+    EXPECT_EQ(f.fields(), (QStringList{"20", "20", "50", "50"}));
+    EXPECT_EQ(f.panel->pixelSizeLabel()->text(), QStringLiteral("3000 × 2000"));
+
+    f.type(2, "25.5");
+    EXPECT_DOUBLE_EQ(f.crop()->width, 0.255);
+    EXPECT_EQ(f.fields()[2], QStringLiteral("25.5"));
+    f.type(1, "abc");
+    EXPECT_DOUBLE_EQ(f.crop()->y, 0.2) << "text that is not a number changes nothing";
+    EXPECT_EQ(f.fields()[1], QStringLiteral("20"));
+
+    // The original ratio of 6000 × 4000 is 3:2, fitted into the crop and centred.
+    f.choose(QStringLiteral("원본 비율"));
+    ASSERT_TRUE(f.crop()->aspectRatio);
+    EXPECT_DOUBLE_EQ(*f.crop()->aspectRatio, 1.5);
+    EXPECT_EQ(f.panel->ratioButton()->text(), QStringLiteral("3:2"));
+    f.choose(QStringLiteral("16:9"));
+    EXPECT_EQ(f.panel->ratioButton()->text(), QStringLiteral("16:9"));
+    f.choose(QStringLiteral("자유"));
+    EXPECT_EQ(f.panel->ratioButton()->text(), QStringLiteral("자유 비율"));
+    EXPECT_FALSE(f.crop()->aspectRatio);
+
+    // A change made elsewhere, as a canvas drag does, shows at once.
+    f.store->setPhotoCrop(ImageCrop{0.5, 0.25, 0.25, 0.5, std::nullopt});
+    EXPECT_EQ(f.fields(), (QStringList{"50", "25", "25", "50"}));
+    EXPECT_EQ(f.panel->pixelSizeLabel()->text(), QStringLiteral("1500 × 2000"));
+}
+
+TEST(PhotoCropPanel, ResetRemovesTheCropAndDoneLeavesCropMode) {
+    CropPanelFixture f(ImageCrop{0.1, 0.1, 0.5, 0.5, 1.0});
+    f.panel->resetButton()->click();
+    EXPECT_FALSE(f.crop());
+    EXPECT_EQ(f.undoSteps(), 1u);
+    f.panel->resetButton()->click();
+    EXPECT_EQ(f.undoSteps(), 1u) << "resetting an uncropped layer records nothing";
+
+    f.store->canvasNavigationTool = CanvasNavigationTool::hand;
+    f.panel->doneButton()->click();
+    EXPECT_EQ(*f.store->inspectorTab, "색상");
+    EXPECT_EQ(*f.store->canvasNavigationTool, CanvasNavigationTool::edit);
+    f.panel->doneButton()->click();
+    EXPECT_EQ(*f.store->inspectorTab, "색상") << "outside crop mode it does nothing";
+}
+
+}  // namespace
+}  // namespace kavri::test
