@@ -7,46 +7,20 @@
 #include <QToolButton>
 
 #include "Photo/PhotoCropPanel.hpp"
-#include "Platform/Foundation/UserDefaults.hpp"
+#include "PhotoClipboardHarness.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
-#include "Store/StudioStore.hpp"
-#include "support/ScopedMainQueue.hpp"
-#include "support/TemporaryFolder.hpp"
 
 namespace kavri::test {
 namespace {
 
-// A selected 6000 × 4000 photo layer in crop mode, with the crop panel shown over the store.
-struct CropPanelFixture {
-    testing::TemporaryFolder folder;
-    ScopedMainQueue queue;
-    MemoryUserDefaults defaults;
-    std::shared_ptr<StudioStore> store;
+// Photo "A" (400 × 300) selected in crop mode, with the crop panel shown over the store.
+struct CropPanelFixture : PhotoClipboardHarness {
     std::unique_ptr<PhotoCropPanel> panel;
 
     explicit CropPanelFixture(std::optional<ImageCrop> crop = std::nullopt) {
-        StudioStore::Options options;
-        options.defaults = &defaults;
-        options.recoveryDirectory = folder / "Recovery";
-        options.restoresLastSession = false;
-        store = std::make_shared<StudioStore>(std::move(options));
-        MediaAsset asset;
-        asset.kind = MediaKind::image;
-        asset.name = Text("photo.jpg");
-        asset.path = "/nonexistent/photo.jpg";
-        asset.width = 6000;
-        asset.height = 4000;
-        ImageLayer layer;
-        layer.name = "사진";
-        layer.assetID = asset.id;
-        layer.crop = crop;
-        StudioProject p;
-        p.workspace = Workspace::image;
-        p.assets = {asset};
-        p.layers = {layer};
+        StudioProject p = *store->project;
+        p.layers.mutableAt(0).crop = crop;
         store->project = p;
-        store->selectedLayer = layer.id;
-        store->showingHome = false;
         store->inspectorTab = std::string("자르기");
         queue->runUntilIdle();
         panel = std::make_unique<PhotoCropPanel>(store);
@@ -70,14 +44,13 @@ struct CropPanelFixture {
         ADD_FAILURE() << ratio.toStdString();
     }
     std::optional<ImageCrop> crop() const { return store->selectedImageLayer()->crop; }
-    std::size_t undoSteps() { return store->workspaceHistory.undo[Workspace::image].size(); }
-};
+    };
 
 TEST(PhotoCropPanel, ShowsTheWholePictureForALayerWithoutACrop) {
     CropPanelFixture f;
     EXPECT_EQ(f.fields(), (QStringList{"0", "0", "100", "100"}));
     EXPECT_EQ(f.panel->ratioButton()->text(), QStringLiteral("자유 비율"));
-    EXPECT_EQ(f.panel->pixelSizeLabel()->text(), QStringLiteral("6000 × 4000"));
+    EXPECT_EQ(f.panel->pixelSizeLabel()->text(), QStringLiteral("400 × 300"));
     QStringList items;
     for (QAction* action : f.panel->ratioButton()->menu()->actions()) items << action->text();
     EXPECT_EQ(items, (QStringList{"자유", "원본 비율", "1:1", "4:5", "5:4", "2:3", "3:2", "16:9", "9:16"}));
@@ -88,7 +61,7 @@ TEST(PhotoCropPanel, ShowsTheWholePictureForALayerWithoutACrop) {
     f.type(0, "10");
     ASSERT_TRUE(f.crop());
     EXPECT_EQ(*f.crop(), ImageCrop{});
-    EXPECT_EQ(f.undoSteps(), 1u);
+    EXPECT_EQ(f.undoCount(), 1u);
     EXPECT_EQ(f.fields(), (QStringList{"0", "0", "100", "100"}));
 
     f.store->selectedLayer = std::nullopt;
@@ -99,7 +72,7 @@ TEST(PhotoCropPanel, ShowsTheWholePictureForALayerWithoutACrop) {
 TEST(PhotoCropPanel, FieldsAndRatiosEditTheCropAndFollowItsChanges) {
     CropPanelFixture f(ImageCrop{0.2, 0.2, 0.5, 0.5, std::nullopt});
     EXPECT_EQ(f.fields(), (QStringList{"20", "20", "50", "50"}));
-    EXPECT_EQ(f.panel->pixelSizeLabel()->text(), QStringLiteral("3000 × 2000"));
+    EXPECT_EQ(f.panel->pixelSizeLabel()->text(), QStringLiteral("200 × 150"));
 
     f.type(2, "25.5");
     EXPECT_DOUBLE_EQ(f.crop()->width, 0.255);
@@ -108,10 +81,12 @@ TEST(PhotoCropPanel, FieldsAndRatiosEditTheCropAndFollowItsChanges) {
     EXPECT_DOUBLE_EQ(f.crop()->y, 0.2) << "text that is not a number changes nothing";
     EXPECT_EQ(f.fields()[1], QStringLiteral("20"));
 
-    // The original ratio of 6000 × 4000 is 3:2, fitted into the crop and centred.
+    // The original ratio of 400 × 300 is no preset, so the title shows it as a number.
     f.choose(QStringLiteral("원본 비율"));
     ASSERT_TRUE(f.crop()->aspectRatio);
-    EXPECT_DOUBLE_EQ(*f.crop()->aspectRatio, 1.5);
+    EXPECT_DOUBLE_EQ(*f.crop()->aspectRatio, 400.0 / 300);
+    EXPECT_EQ(f.panel->ratioButton()->text(), QStringLiteral("1.33:1"));
+    f.choose(QStringLiteral("3:2"));
     EXPECT_EQ(f.panel->ratioButton()->text(), QStringLiteral("3:2"));
     f.choose(QStringLiteral("16:9"));
     EXPECT_EQ(f.panel->ratioButton()->text(), QStringLiteral("16:9"));
@@ -122,16 +97,16 @@ TEST(PhotoCropPanel, FieldsAndRatiosEditTheCropAndFollowItsChanges) {
     // A change made elsewhere, as a canvas drag does, shows at once.
     f.store->setPhotoCrop(ImageCrop{0.5, 0.25, 0.25, 0.5, std::nullopt});
     EXPECT_EQ(f.fields(), (QStringList{"50", "25", "25", "50"}));
-    EXPECT_EQ(f.panel->pixelSizeLabel()->text(), QStringLiteral("1500 × 2000"));
+    EXPECT_EQ(f.panel->pixelSizeLabel()->text(), QStringLiteral("100 × 150"));
 }
 
 TEST(PhotoCropPanel, ResetRemovesTheCropAndDoneLeavesCropMode) {
     CropPanelFixture f(ImageCrop{0.1, 0.1, 0.5, 0.5, 1.0});
     f.panel->resetButton()->click();
     EXPECT_FALSE(f.crop());
-    EXPECT_EQ(f.undoSteps(), 1u);
+    EXPECT_EQ(f.undoCount(), 1u);
     f.panel->resetButton()->click();
-    EXPECT_EQ(f.undoSteps(), 1u) << "resetting an uncropped layer records nothing";
+    EXPECT_EQ(f.undoCount(), 1u) << "resetting an uncropped layer records nothing";
 
     f.store->canvasNavigationTool = CanvasNavigationTool::hand;
     f.panel->doneButton()->click();
