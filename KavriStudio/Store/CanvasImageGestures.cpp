@@ -125,7 +125,7 @@ void CanvasImageGestures::beginDrag(const CanvasPointerEvent& event, double widt
         if (store_.photoCropGesture()) route_ = DragRoute::crop;
         return;
     }
-    // Crop, selection and mask drags take the press first once those tools work on the canvas.
+    // Selection and mask drags take the press first once those tools work on the canvas.
     beginBrush(canvasPoint(event.startLocation, width, height));
 }
 
