@@ -61,6 +61,15 @@ EditorKeyboardController::Outcome EditorKeyboardController::handleKey(
         return Outcome::consumed;
     }
 
+    // Return or keypad Enter alone applies the photo crop while it is being edited.
+    if (event.isKeyDown && event.press.special == KeyPressFacts::Special::returnKey && event.press.modifiers.raw == 0) {
+        StudioStore* s = store();
+        if (s && s->isPhotoCropActive() && context.allows(A::compare)) {
+            s->exitPhotoCropMode();
+            return Outcome::consumed;
+        }
+    }
+
     if (!binding) return Outcome::passOn;
     std::optional<EditorShortcutAction> action = settings_.action(binding->key, binding->modifiers);
     if (!action) return Outcome::passOn;

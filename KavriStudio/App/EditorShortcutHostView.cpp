@@ -98,6 +98,8 @@ KeyPressFacts EditorShortcutHostView::keyPressFacts(const QKeyEvent& event) {
     case Qt::Key_End: facts.special = S::end; break;
     case Qt::Key_Delete: facts.special = S::forwardDelete; break;
     case Qt::Key_Backspace: facts.special = S::backspace; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: facts.special = S::returnKey; break;
     default: break;
     }
     // The key code names the character without Ctrl or Alt applied (Ctrl+K types a control

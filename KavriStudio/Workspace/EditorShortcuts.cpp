@@ -182,6 +182,7 @@ std::optional<EditorKeyBinding> keyBinding(const KeyPressFacts& press) {
     case S::end: key = "end"; break;
     case S::forwardDelete:
     case S::backspace: key = "delete"; break;
+    case S::returnKey: return std::nullopt;
     case S::none: break;
     }
     if (key.empty()) {

@@ -113,7 +113,8 @@ bool isVisibleAsciiCharacter(std::string_view key);
 
 // What a key press says about itself, taken from the window system's event.
 struct KeyPressFacts {
-    enum class Special { none, space, left, right, up, down, home, end, forwardDelete, backspace };
+    // returnKey is Return or keypad Enter, which apply the photo crop and have no binding.
+    enum class Special { none, space, left, right, up, down, home, end, forwardDelete, backspace, returnKey };
     // The character the key types without modifiers other than shift (UTF-8); may be empty.
     std::string characters;
     Special special = Special::none;

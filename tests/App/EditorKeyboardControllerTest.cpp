@@ -212,6 +212,38 @@ TEST(EditorKeyboardController, ConditionsDecideWhetherAKeyIsTakenOrPassedOn) {
     EXPECT_EQ(h.press("t"), Outcome::passOn);
 }
 
+TEST(EditorKeyboardController, ReturnAppliesThePhotoCropOnlyWhileTheCropIsEdited) {
+    KeyboardHarness h;
+    StudioProject photo = *h.store->project;
+    photo.workspace = Workspace::image;
+    MediaAsset asset;
+    asset.kind = MediaKind::image;
+    asset.width = 400;
+    asset.height = 200;
+    ImageLayer layer;
+    layer.assetID = asset.id;
+    photo.assets = {asset};
+    photo.layers = {layer};
+    h.store->project = photo;
+    h.store->selectedLayer = layer.id;
+    h.store->inspectorTab = std::string("자르기");
+    h.context.usesTimeline = false;
+    auto enter = [&](std::int64_t modifiers = 0) {
+        return h.controller.handleKey({{"\r", KeyPressFacts::Special::returnKey, 0, {modifiers}}, true, false}, h.context);
+    };
+    EXPECT_EQ(enter(M::shift), Outcome::passOn) << "only Return alone applies";
+    h.context.textInputFocused = true;
+    EXPECT_EQ(enter(), Outcome::passOn) << "a field being typed in keeps its Return";
+    h.context.textInputFocused = false;
+    h.context.photoToolActive = true;
+    EXPECT_EQ(enter(), Outcome::passOn);
+    h.context.photoToolActive = false;
+    ASSERT_TRUE(h.store->isPhotoCropActive());
+    EXPECT_EQ(enter(), Outcome::consumed);
+    EXPECT_EQ(*h.store->inspectorTab, "색상");
+    EXPECT_EQ(enter(), Outcome::passOn) << "outside crop mode Return is left alone";
+}
+
 TEST(EditorKeyboardController, MenuCommandsCheckTheKeyContextOnly) {
     KeyboardHarness h;
     EditorShortcutContext sheet = h.context;

@@ -65,6 +65,7 @@ TEST(EditorShortcuts, KeyPressesBecomeBindings) {
              Case{{"+", S::none, 21, {M::shift}}, bind("+", M::shift), "shift with = types +"},
              Case{{"K", S::none, 45, {M::command | M::shift}}, bind("k", M::command | M::shift), "typed letters lower-cased"},
              Case{{"\r", S::none, 36, {}}, std::nullopt, "return"},
+             Case{{"\r", S::returnKey, 104, {}}, std::nullopt, "return or keypad enter as the host view names it"},
              Case{{"\t", S::none, 23, {}}, std::nullopt, "tab"},
              Case{{"\x1b", S::none, 9, {}}, std::nullopt, "escape"},
              Case{{"1", S::none, 87, {}}, bind("1"), "keypad digit"},
