@@ -53,11 +53,17 @@ Vec3 hslRGB(Vec3 h) {
 
 float moveValue(float v, float amount) { return amount >= 0 ? v + (1.0f - v) * amount : v * (1.0f + amount); }
 
-// Hue, saturation and lightness edited on the colour scaled into 0…1: values above 1 keep their
-// ratio to the brightest channel, and negative components pass through unchanged.
-Vec3 editHSL(Vec3 rgb, Vec3 adjustment) {
+// HSL of a colour brought into 0…1 by its brightest channel, as the mixer and point colours see it.
+Vec3 scaledHSL(Vec3 rgb) {
     const float energy = std::max({1.0f, rgb.x, rgb.y, rgb.z});
-    Vec3 hsl = rgbHSL({std::max(rgb.x, 0.0f) / energy, std::max(rgb.y, 0.0f) / energy, std::max(rgb.z, 0.0f) / energy});
+    return rgbHSL({clamp01(rgb.x / energy), clamp01(rgb.y / energy), clamp01(rgb.z / energy)});
+}
+
+// Hue, saturation and lightness edited on the colour scaled into 0…1 (`hsl` is its scaledHSL):
+// values above 1 keep their ratio to the brightest channel, and negative components pass through
+// unchanged.
+Vec3 editHSL(Vec3 rgb, Vec3 hsl, Vec3 adjustment) {
+    const float energy = std::max({1.0f, rgb.x, rgb.y, rgb.z});
     hsl.x = fract(hsl.x + adjustment.x + 1.0f);
     hsl.y = moveValue(hsl.y, std::clamp(adjustment.y, -1.0f, 1.0f));
     hsl.z = moveValue(hsl.z, std::clamp(adjustment.z, -1.0f, 1.0f));
@@ -66,20 +72,7 @@ Vec3 editHSL(Vec3 rgb, Vec3 adjustment) {
             out.z * energy + std::min(rgb.z, 0.0f)};
 }
 
-// HSL of a colour brought into 0…1 by its brightest channel, as the mixer and point colours see it.
-Vec3 scaledHSL(Vec3 rgb) {
-    const float energy = std::max({1.0f, rgb.x, rgb.y, rgb.z});
-    return rgbHSL({clamp01(rgb.x / energy), clamp01(rgb.y / energy), clamp01(rgb.z / energy)});
-}
-
 float circularDistance(float a, float b) { return std::abs(fract(a - b + 0.5f) - 0.5f); }
-
-float bandWeight(float h, float centre, float left, float right) {
-    const float distance = fract(h - centre + 0.5f) - 0.5f;
-    const float width = distance < 0 ? left : right;
-    const float t = clamp01(1.0f - std::abs(distance) / width);
-    return t * t * (3.0f - 2.0f * t);
-}
 
 float rangeWeight(float distance, float width, float softness) {
     const float edge = std::max(width, 0.0001f);
@@ -98,28 +91,27 @@ float selected(Vec3 rgb, float alpha, const Vec3& target, const std::array<float
            rangeWeight(std::abs(hsl.z - target.z), ranges[2], ranges[3]);
 }
 
-// Centre, left and right width of each mixer band in turns, in HSLBand order. Adjacent bands'
-// weights add up to 1 everywhere.
-constexpr std::array<std::array<float, 3>, 8> kBands{{{0.0f / 360, 60.0f / 360, 30.0f / 360},
-                                                      {30.0f / 360, 30.0f / 360, 30.0f / 360},
-                                                      {60.0f / 360, 30.0f / 360, 60.0f / 360},
-                                                      {120.0f / 360, 60.0f / 360, 60.0f / 360},
-                                                      {180.0f / 360, 60.0f / 360, 60.0f / 360},
-                                                      {240.0f / 360, 60.0f / 360, 30.0f / 360},
-                                                      {270.0f / 360, 30.0f / 360, 30.0f / 360},
-                                                      {300.0f / 360, 30.0f / 360, 60.0f / 360}}};
+// Band centres in turns, in HSLBand order, and the band whose centre starts each 30° slot of the
+// hue circle. Each band reaches exactly to its neighbours' centres, so a hue between two centres
+// is shared by those two bands alone, with weights S(1 − t) and S(t) (S(u) = u²(3 − 2u)) that add
+// up to 1.
+constexpr std::array<float, 9> kBandCentres{0.0f, 30.0f / 360, 60.0f / 360, 120.0f / 360, 180.0f / 360,
+                                            240.0f / 360, 270.0f / 360, 300.0f / 360, 1.0f};
+constexpr std::array<int, 12> kBandOfSlot{0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 7, 7};
 
 Vec3 mixer(Vec3 rgb, const std::array<Vec3, 8>& bands) {
     const Vec3 hsl = scaledHSL(rgb);
-    Vec3 delta;
-    for (std::size_t k = 0; k < bands.size(); ++k) {
-        const float w = bandWeight(hsl.x, kBands[k][0], kBands[k][1], kBands[k][2]);
-        delta.x += bands[k].x * w;
-        delta.y += bands[k].y * w;
-        delta.z += bands[k].z * w;
-    }
     const float nearGrey = smoothstep(0.0f, 0.08f, hsl.y);  // near-grey pixels change little
-    return editHSL(rgb, {delta.x * nearGrey, delta.y * nearGrey, delta.z * nearGrey});
+    if (nearGrey == 0) return rgb;
+    const int k = kBandOfSlot[std::size_t(std::clamp(int(hsl.x * 12.0f), 0, 11))];
+    const float start = kBandCentres[std::size_t(k)], end = kBandCentres[std::size_t(k) + 1];
+    const float t = clamp01((hsl.x - start) / (end - start));
+    const float next = t * t * (3.0f - 2.0f * t), own = 1.0f - next;
+    const Vec3& a = bands[std::size_t(k)];
+    const Vec3& b = bands[std::size_t(k + 1) % bands.size()];
+    const Vec3 delta{(a.x * own + b.x * next) * nearGrey, (a.y * own + b.y * next) * nearGrey, (a.z * own + b.z * next) * nearGrey};
+    if (delta.x == 0 && delta.y == 0 && delta.z == 0) return rgb;
+    return editHSL(rgb, hsl, delta);
 }
 
 // The table read with linear interpolation between entries; outside 0…1 the values continue
@@ -147,10 +139,14 @@ struct Wheel {
 
 constexpr float kRec709Luma[3] = {0.2126f, 0.7152f, 0.0722f};
 
+// The powers of two are the inline ones: the library's would switch instruction encodings on
+// every call, which costs more than the whole stage.
 Vec3 wheel(Vec3 rgb, const Wheel& w, float weight) {
+    using imaging::fastmath::exp2Limited;
+    if (weight == 0 || (w.saturation == 0 && w.luminance == 0)) return rgb;  // every gain is exactly 1
     const float grey = w.tint.x * kRec709Luma[0] + w.tint.y * kRec709Luma[1] + w.tint.z * kRec709Luma[2];
-    const float exposure = std::exp2(w.luminance * weight * 2.0f);
-    auto channel = [&](float v, float t) { return v * std::exp2((t - grey) * w.saturation * weight * 2.0f) * exposure; };
+    const float exposure = exp2Limited(w.luminance * weight * 2.0f);
+    auto channel = [&](float v, float t) { return v * exp2Limited((t - grey) * w.saturation * weight * 2.0f) * exposure; };
     return {channel(rgb.x, w.tint.x), channel(rgb.y, w.tint.y), channel(rgb.z, w.tint.z)};
 }
 
@@ -221,7 +217,12 @@ Vec3 labToLinear(Vec3 lab) {
             -0.0041960863f * l3 - 0.7034186147f * m3 + 1.7076147010f * s3};
 }
 
-bool insideSRGB(Vec3 c) { return c.x >= 0 && c.x <= 1 && c.y >= 0 && c.y <= 1 && c.z >= 0 && c.z <= 1; }
+// One test of the smallest and the largest channel, without branches: bisection steps go either
+// way at random, which a branch would mispredict half the time.
+bool insideSRGB(Vec3 c) {
+    const float lo = std::min(std::min(c.x, c.y), c.z), hi = std::max(std::max(c.x, c.y), c.z);
+    return (lo >= 0) & (hi <= 1);
+}
 
 // Scales the OKLab chroma of a straight linear sRGB colour; false when the colour stays as it was
 // (no alpha, a neutral colour, or an unchanged chroma).
@@ -235,16 +236,27 @@ bool perceptual(Vec3& rgb, float alpha, float saturation, float compression) {
     const float da = lab.y / base, db = lab.z / base;
     float chroma = base * saturation;
     if (compression > 0 && lab.x > 0 && lab.x < 1) {
-        // The largest chroma along this hue at this lightness that stays inside sRGB.
+        // The largest chroma along this hue at this lightness that stays inside sRGB. The cone
+        // responses are linear in the chroma c along the hue, so each step only cubes them.
+        const float kl = 0.3963377774f * da + 0.2158037573f * db;
+        const float km = -0.1055613458f * da - 0.0638541728f * db;
+        const float ks = -0.0894841775f * da - 1.2914855480f * db;
         float low = 0, high = 1;
         for (int step = 0; step < 18; ++step) {
             const float c = (low + high) * 0.5f;
-            if (insideSRGB(labToLinear({lab.x, da * c, db * c}))) low = c;
-            else high = c;
+            const float l = lab.x + kl * c, m = lab.x + km * c, q = lab.x + ks * c;
+            const float l3 = l * l * l, m3 = m * m * m, q3 = q * q * q;
+            const Vec3 linear{4.0767416621f * l3 - 3.3077115913f * m3 + 0.2309699292f * q3,
+                              -1.2684380046f * l3 + 2.6097574011f * m3 - 0.3413193965f * q3,
+                              -0.0041960863f * l3 - 0.7034186147f * m3 + 1.7076147010f * q3};
+            const bool inside = insideSRGB(linear);
+            low = inside ? c : low;
+            high = inside ? high : c;
         }
         const float knee = low * 0.8f;
         if (chroma > knee) {
-            const float compressed = low > 0 ? knee + (low - knee) * (1.0f - std::exp(-(chroma - knee) / (low - knee))) : 0.0f;
+            const float rolled = imaging::fastmath::expNonPositive(-(chroma - knee) / (low - knee));
+            const float compressed = low > 0 ? knee + (low - knee) * (1.0f - rolled) : 0.0f;
             chroma = mix(chroma, compressed, compression);
         }
     }
@@ -337,7 +349,8 @@ void Plan::run(imaging::PlanarSpan span) const {
                 if (grading) c = grade(c, *grading);
                 for (const PointStage& p : points) {
                     const float amount = selected(source, alpha[i], p.target, p.ranges);
-                    c = editHSL(c, {p.adjustment.x * amount, p.adjustment.y * amount, p.adjustment.z * amount});
+                    if (amount > 0)
+                        c = editHSL(c, scaledHSL(c), {p.adjustment.x * amount, p.adjustment.y * amount, p.adjustment.z * amount});
                 }
                 r[i] = c.x;
                 g[i] = c.y;
