@@ -7,8 +7,6 @@
 #include <tbb/parallel_for.h>
 
 #include <cstdio>
-#include <cstring>
-#include <map>
 #include <string>
 
 #include "BenchSupport.hpp"
@@ -75,11 +73,7 @@ void BM_PlainReadWritePass(benchmark::State& state) {
     const WorkingPixels& src = *photo();
     WorkingPixels dst(src.rect);
     withThreads(int(state.range(0)), [&] {
-        for (auto _ : state) {
-            tbb::parallel_for(0, src.rect.height, [&](int y) { std::memcpy(dst.row(y), src.row(y), sizeof(Color) * src.rect.width); });
-            benchmark::DoNotOptimize(dst.pixels.data());
-            benchmark::ClobberMemory();
-        }
+        for (auto _ : state) kavri::bench::copyPixels(src, dst);
     });
 }
 
@@ -107,22 +101,14 @@ BENCHMARK(BM_PreviewRender)->ArgNames({"threads", "stages"})->ArgsProduct({{0, 1
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    struct Collect : benchmark::ConsoleReporter {
-        std::map<std::string, double> median;
-        void ReportRuns(const std::vector<Run>& runs) override {
-            for (const Run& r : runs)
-                if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                    median[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
-            ConsoleReporter::ReportRuns(runs);
-        }
-    } reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    kavri::bench::TimesByName times;
+    benchmark::RunSpecifiedBenchmarks(&times);
     for (const char* threads : {"0", "1"}) {
         const std::string t = std::string("threads:") + threads;
-        const double pass = reporter.median["BM_PlainReadWritePass/" + t];
-        const double without = reporter.median["BM_PreviewRender/" + t + "/stages:0"];
+        const double pass = times("BM_PlainReadWritePass/" + t + "/repeats:3");
+        const double without = times("BM_PreviewRender/" + t + "/stages:0/min_warmup_time:0.500/repeats:3");
         for (const char* stages : {"1", "2"}) {
-            const double with = reporter.median["BM_PreviewRender/" + t + "/stages:" + stages];
+            const double with = times("BM_PreviewRender/" + t + "/stages:" + stages + "/min_warmup_time:0.500/repeats:3");
             if (pass > 0 && without > 0 && with > 0)
                 std::printf("%s, %s: render %.1f ms, without advanced colour %.1f ms, plain pass %.2f ms, ratio %.1f (median)\n",
                             stages[0] == '1' ? "every stage" : "mixer alone", threads[0] == '0' ? "all cores" : "one core", with,
