@@ -224,45 +224,74 @@ bool insideSRGB(Vec3 c) {
     return (lo >= 0) & (hi <= 1);
 }
 
-// Scales the OKLab chroma of a straight linear sRGB colour; false when the colour stays as it was
-// (no alpha, a neutral colour, or an unchanged chroma).
-bool perceptual(Vec3& rgb, float alpha, float saturation, float compression) {
-    if (alpha <= 0) return false;
-    const float hi = std::max({rgb.x, rgb.y, rgb.z}), lo = std::min({rgb.x, rgb.y, rgb.z});
-    if (hi - lo <= 0.0000001f * std::max({1.0f, std::abs(hi), std::abs(lo)})) return false;
-    const Vec3 lab = linearToLab(rgb);
-    const float base = std::hypot(lab.y, lab.z);
-    if (base <= 0.0000001f) return false;
-    const float da = lab.y / base, db = lab.z / base;
-    float chroma = base * saturation;
-    if (compression > 0 && lab.x > 0 && lab.x < 1) {
-        // The largest chroma along this hue at this lightness that stays inside sRGB. The cone
-        // responses are linear in the chroma c along the hue, so each step only cubes them.
-        const float kl = 0.3963377774f * da + 0.2158037573f * db;
-        const float km = -0.1055613458f * da - 0.0638541728f * db;
-        const float ks = -0.0894841775f * da - 1.2914855480f * db;
-        float low = 0, high = 1;
+constexpr int kChunk = 256;
+
+// Scales the OKLab chroma of up to kChunk straight linear sRGB colours in place and marks the
+// ones it changed (a colour without alpha, a neutral colour or an unchanged chroma stays as it
+// was). Three passes, so that the gamut bisection runs across pixels, where it vectorises.
+void perceptualChunk(float* r, float* g, float* b, const float* alpha, bool* changed, int n, float saturation,
+                     float compression) {
+    float lightness[kChunk], da[kChunk], db[kChunk], base[kChunk];
+    float kl[kChunk], km[kChunk], ks[kChunk], bisected[kChunk], low[kChunk], high[kChunk];
+    bool hasHue[kChunk], rolls[kChunk];
+    for (int i = 0; i < n; ++i) {
+        hasHue[i] = rolls[i] = false;
+        kl[i] = km[i] = ks[i] = 0;
+        bisected[i] = 0.5f;  // a harmless lightness for pixels that take no roll-off
+        low[i] = 0;
+        high[i] = 1;
+        if (alpha[i] <= 0) continue;
+        const float hi = std::max({r[i], g[i], b[i]}), lo = std::min({r[i], g[i], b[i]});
+        if (hi - lo <= 0.0000001f * std::max({1.0f, std::abs(hi), std::abs(lo)})) continue;
+        const Vec3 lab = linearToLab({r[i], g[i], b[i]});
+        base[i] = std::hypot(lab.y, lab.z);
+        if (base[i] <= 0.0000001f) continue;
+        hasHue[i] = true;
+        lightness[i] = lab.x;
+        da[i] = lab.y / base[i];
+        db[i] = lab.z / base[i];
+        rolls[i] = compression > 0 && lab.x > 0 && lab.x < 1;
+        if (!rolls[i]) continue;
+        // The cone responses along the hue are linear in the chroma c: L + k c.
+        bisected[i] = lab.x;
+        kl[i] = 0.3963377774f * da[i] + 0.2158037573f * db[i];
+        km[i] = -0.1055613458f * da[i] - 0.0638541728f * db[i];
+        ks[i] = -0.0894841775f * da[i] - 1.2914855480f * db[i];
+    }
+    if (compression > 0) {
+        // The largest chroma along each hue at its lightness that stays inside sRGB.
         for (int step = 0; step < 18; ++step) {
-            const float c = (low + high) * 0.5f;
-            const float l = lab.x + kl * c, m = lab.x + km * c, q = lab.x + ks * c;
-            const float l3 = l * l * l, m3 = m * m * m, q3 = q * q * q;
-            const Vec3 linear{4.0767416621f * l3 - 3.3077115913f * m3 + 0.2309699292f * q3,
-                              -1.2684380046f * l3 + 2.6097574011f * m3 - 0.3413193965f * q3,
-                              -0.0041960863f * l3 - 0.7034186147f * m3 + 1.7076147010f * q3};
-            const bool inside = insideSRGB(linear);
-            low = inside ? c : low;
-            high = inside ? high : c;
-        }
-        const float knee = low * 0.8f;
-        if (chroma > knee) {
-            const float rolled = imaging::fastmath::expNonPositive(-(chroma - knee) / (low - knee));
-            const float compressed = low > 0 ? knee + (low - knee) * (1.0f - rolled) : 0.0f;
-            chroma = mix(chroma, compressed, compression);
+            for (int i = 0; i < n; ++i) {
+                const float c = (low[i] + high[i]) * 0.5f;
+                const float l = bisected[i] + kl[i] * c, m = bisected[i] + km[i] * c, q = bisected[i] + ks[i] * c;
+                const float l3 = l * l * l, m3 = m * m * m, q3 = q * q * q;
+                const Vec3 linear{4.0767416621f * l3 - 3.3077115913f * m3 + 0.2309699292f * q3,
+                                  -1.2684380046f * l3 + 2.6097574011f * m3 - 0.3413193965f * q3,
+                                  -0.0041960863f * l3 - 0.7034186147f * m3 + 1.7076147010f * q3};
+                const bool inside = insideSRGB(linear);
+                low[i] = inside ? c : low[i];
+                high[i] = inside ? high[i] : c;
+            }
         }
     }
-    if (chroma == base) return false;
-    rgb = labToLinear({lab.x, da * chroma, db * chroma});
-    return true;
+    for (int i = 0; i < n; ++i) {
+        if (!hasHue[i]) continue;
+        float chroma = base[i] * saturation;
+        if (rolls[i]) {
+            const float limit = low[i], knee = limit * 0.8f;
+            if (chroma > knee) {
+                const float rolled = imaging::fastmath::expNonPositive(-(chroma - knee) / (limit - knee));
+                const float compressed = limit > 0 ? knee + (limit - knee) * (1.0f - rolled) : 0.0f;
+                chroma = mix(chroma, compressed, compression);
+            }
+        }
+        if (chroma == base[i]) continue;
+        const Vec3 out = labToLinear({lightness[i], da[i] * chroma, db[i] * chroma});
+        r[i] = out.x;
+        g[i] = out.y;
+        b[i] = out.z;
+        changed[i] = true;
+    }
 }
 
 bool perceptualIsActive(const PerceptualColorSettings& p) {
@@ -317,8 +346,6 @@ struct Plan {
     void run(imaging::PlanarSpan span) const;
 };
 
-constexpr int kChunk = 256;
-
 void Plan::run(imaging::PlanarSpan span) const {
     using imaging::fastmath::srgbDecode;
     using imaging::fastmath::srgbEncode;
@@ -364,17 +391,7 @@ void Plan::run(imaging::PlanarSpan span) const {
         }
         bool changed[kChunk];
         std::fill(changed, changed + n, sRGBStages);
-        if (perceptual) {
-            for (int i = 0; i < n; ++i) {
-                Vec3 c{r[i], g[i], b[i]};
-                if (kavri::perceptual(c, alpha[i], (*perceptual)[0], (*perceptual)[1])) {
-                    r[i] = c.x;
-                    g[i] = c.y;
-                    b[i] = c.z;
-                    changed[i] = true;
-                }
-            }
-        }
+        if (perceptual) perceptualChunk(r, g, b, alpha, changed, n, (*perceptual)[0], (*perceptual)[1]);
         const Matrix& from = matrices.fromSRGB;
         for (int i = 0; i < n; ++i) {
             if (!changed[i]) continue;  // untouched pixels keep their exact value
