@@ -8,13 +8,16 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 #include "Platform/AV/FrameSink.hpp"
+#include "Platform/Imaging/Image.hpp"
 #include "Platform/Dispatch/ManualMainQueue.hpp"
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <thread>
@@ -73,6 +76,16 @@ void withThreads(int threads, F f) {
     }
     tbb::task_arena arena(threads);
     arena.execute(f);
+}
+
+// The memory-bandwidth baseline of the imaging benchmarks: one plain read-and-write pass over
+// float pixels, row by row on all the threads the caller has.
+inline void copyPixels(const imaging::WorkingPixels& src, imaging::WorkingPixels& dst) {
+    tbb::parallel_for(src.rect.y, src.rect.maxY(), [&](int y) {
+        std::memcpy(dst.row(y), src.row(y), sizeof(imaging::Color) * size_t(src.rect.width));
+    });
+    benchmark::DoNotOptimize(dst.pixels.data());
+    benchmark::ClobberMemory();
 }
 
 // One-core figures come from the same program run again with KAVRI_BENCH_ONE_CORE set: it holds

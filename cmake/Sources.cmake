@@ -44,6 +44,8 @@ set_source_files_properties(${KAVRI_SRC}/ImageEngine/NoiseReduction.cpp ${KAVRI_
 # The same for the 8-bit encoding of the platform's bitmaps and its colour filters.
 set_source_files_properties(${KAVRI_SRC}/Platform/Imaging/ImageContext.cpp ${KAVRI_SRC}/Platform/Imaging/ColorFilters.cpp
                             PROPERTIES COMPILE_OPTIONS "-O3")
+# And for the advanced colour stages, which run on every pixel of a graded picture.
+set_source_files_properties(${KAVRI_SRC}/Color/AdvancedColorEngine.cpp PROPERTIES COMPILE_OPTIONS "-O3")
 
 # System code never sees Qt: kavri_core links no Qt target, so a Qt include fails to compile.
 if(kavri_core_sources OR kavri_csupport_sources)

@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ImageEngine/ApplicationImageServices.hpp"
 #include "Platform/Imaging/ImageRenderer.hpp"
 
 namespace kavri {
 
 ImageLayerCanvasHitTester& ImageLayerCanvasHitTester::shared() {
-    static ImageLayerCanvasHitTester tester(ImageEngine::make());
+    // Layers render as the preview shows them, so a layer with advanced colour can be hit too.
+    static ImageLayerCanvasHitTester tester([] {
+        ImageEngine::Options options;
+        options.services = ApplicationImageServices::shared();
+        return ImageEngine::make(std::move(options));
+    }());
     return tester;
 }
 

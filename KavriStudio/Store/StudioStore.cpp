@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ImageEngine/ApplicationImageServices.hpp"
 #include "Model/SchemaVersion.hpp"
 #include "Store/StoreImageServices.hpp"
 
@@ -32,7 +33,10 @@ StudioStore::Options applicationOptions() {
 StudioStore::StudioStore() : StudioStore(applicationOptions()) {}
 
 StudioStore::Services StudioStore::applicationServices() {
-    auto engine = ImageEngine::make();
+    // Photos render with the application's renderers of other areas (advanced colour so far).
+    ImageEngine::Options engineOptions;
+    engineOptions.services = ApplicationImageServices::shared();
+    auto engine = ImageEngine::make(std::move(engineOptions));
     Services services;
     services.imageEngine = std::make_shared<StoreImageEngineService>(engine);
     services.photoPreviewRenderer = std::make_shared<PhotoPreviewRenderer>(engine);

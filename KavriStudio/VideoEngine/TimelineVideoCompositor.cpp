@@ -2,13 +2,20 @@
 
 #include <cmath>
 
+#include "ImageEngine/ApplicationImageServices.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "VideoEngine/TimelineFrameRenderer.hpp"
 
 namespace kavri::videoengine {
 
 av::VideoCompositorClass TimelineVideoCompositor::compositorClass() {
-    return {"app.kavri.timeline-compositor", [] { return std::make_shared<TimelineVideoCompositor>(); }};
+    // Clip adjustments render with the application's renderers, as photos do.
+    auto makeEngine = [] {
+        ImageEngine::Options options;
+        options.services = ApplicationImageServices::shared();
+        return ImageEngine::make(std::move(options));
+    };
+    return {"app.kavri.timeline-compositor", [makeEngine] { return std::make_shared<TimelineVideoCompositor>(makeEngine); }};
 }
 
 av::PixelBuffer TimelineVideoCompositor::compose(const av::VideoCompositionRequest& request,

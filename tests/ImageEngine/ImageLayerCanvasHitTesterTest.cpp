@@ -39,6 +39,14 @@ TEST(ImageLayerCanvasHitTester, TheTopmostVisiblePixelDecides) {
     EXPECT_FALSE(f.hit(0.5, 0.75)) << "only in the image workspace";
 }
 
+TEST(ImageLayerCanvasHitTester, TheSharedTesterHitsALayerWithAdvancedColour) {
+    HitFixture f;
+    AdvancedColorSettings warmer;
+    warmer.mixer.front().hue = 20;
+    f.project.layers.mutableAt(1).adjustments.advancedColor = warmer;
+    EXPECT_EQ(ImageLayerCanvasHitTester::shared().hitLayer(f.project, 1800, 0.5, 0.75), f.topID());
+}
+
 TEST(ImageLayerCanvasHitTester, FaintLayersAndStyledLayers) {
     HitFixture f;
     struct Case {

@@ -114,6 +114,22 @@ TEST(StoreImageServices, AStoreMadeWithTheRealEngineRendersATwoLayerPhotoProject
     EXPECT_FALSE(s.store->error->has_value());
 }
 
+TEST(StoreImageServices, TheApplicationStoreRendersAdvancedColour) {
+    RealEngineStore s;
+    StudioProject p = s.twoLayers();
+    AdvancedColorSettings greyed;
+    for (HSLBandAdjustment& band : greyed.mixer) band.saturation = -1;
+    p.layers.mutableAt(1).adjustments.advancedColor = greyed;
+    s.open(std::move(p));
+    s.settle();
+    EXPECT_FALSE(s.store->error->has_value());
+    ASSERT_TRUE(*s.store->photoPreviewImage);
+    for (const auto& pixel : {s.pixel(12, 10), s.pixel(25, 10)}) {
+        EXPECT_NEAR(pixel[0], pixel[1], 2) << "the top layer's colours are mixed to grey";
+        EXPECT_NEAR(pixel[1], pixel[2], 2);
+    }
+}
+
 TEST(StoreImageServices, TheNewestRequestWinsAndStaleResultsAreDropped) {
     RealEngineStore s;
     s.open(s.twoLayers());

@@ -362,6 +362,22 @@ TEST(TimelineVideoCompositor, ComposesTheSameFrameAsTheRendererAndEndsEveryReque
     EXPECT_EQ(foreign->outcome(), av::VideoCompositionRequest::Outcome::error);
 }
 
+TEST(TimelineVideoCompositor, RendersAClipsAdvancedColourWithTheApplicationsRenderers) {
+    TwoLayerTimeline timeline;
+    AdvancedColorSettings greyed;
+    for (HSLBandAdjustment& band : greyed.mixer) band.saturation = -1;
+    timeline.layers[0].clip.adjustments.advancedColor = greyed;
+    auto compositor = TimelineVideoCompositor::compositorClass().make();
+    std::promise<void> done;
+    auto request = requestAt(timeline, 1, [&done](const av::VideoCompositionRequest&) { done.set_value(); });
+    composeAndWait(*compositor, request, done.get_future());
+    ASSERT_EQ(request->outcome(), av::VideoCompositionRequest::Outcome::frame);
+    const Pixel corner = pixelAt(*request->composedFrame(), 0, 0);
+    EXPECT_GT(corner.r, 50) << "the red clip shows";
+    EXPECT_NEAR(corner.r, corner.g, 2) << "mixed to grey";
+    EXPECT_NEAR(corner.g, corner.b, 2);
+}
+
 TEST(TimelineVideoCompositor, EndsQueuedRequestsAndTheFrameInProgressAsCancelled) {
     // The first frame needs an image engine for its adjustment layer; while the compositor's queue
     // makes it, seven more requests queue up behind and a cancel arrives, all in one fixed order.

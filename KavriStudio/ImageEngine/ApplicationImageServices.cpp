@@ -1,0 +1,19 @@
+#include "ImageEngine/ApplicationImageServices.hpp"
+
+#include "Color/AdvancedColorEngine.hpp"
+
+namespace kavri {
+
+std::shared_ptr<const ApplicationImageServices> ApplicationImageServices::shared() {
+    static const auto services = std::make_shared<const ApplicationImageServices>();
+    return services;
+}
+
+bool ApplicationImageServices::provides(Feature feature) const { return feature == Feature::advancedColor; }
+
+imaging::Image ApplicationImageServices::applyAdvancedColor(const imaging::Image& image,
+                                                            const AdvancedColorSettings& settings) const {
+    return AdvancedColorEngine::apply(settings, image, imaging::ColorSpace::extendedLinearDisplayP3);
+}
+
+}  // namespace kavri

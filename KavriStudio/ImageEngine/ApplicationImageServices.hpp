@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+#include "ImageEngine/ImageEngineServices.hpp"
+
+namespace kavri {
+
+// The renderers of other areas that the application's image engines use (photo previews,
+// exports, timeline compositing). A feature is provided here once its renderer exists; the
+// rest stay refused by the base class.
+class ApplicationImageServices final : public ImageEngineServices {
+public:
+    // One instance for the whole process; the services keep no state of their own.
+    static std::shared_ptr<const ApplicationImageServices> shared();
+
+    bool provides(Feature feature) const override;
+    // The engine's pictures are linear extended Display P3.
+    imaging::Image applyAdvancedColor(const imaging::Image& image, const AdvancedColorSettings& settings) const override;
+};
+
+}  // namespace kavri
