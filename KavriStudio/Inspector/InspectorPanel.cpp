@@ -19,6 +19,7 @@
 #include "Inspector/InspectorToolDirectoryView.hpp"
 #include "Photo/PhotoBackdropMenuView.hpp"
 #include "Photo/PhotoBackdropView.hpp"
+#include "Photo/PhotoPresetsPanel.hpp"
 #include "InspectorRows/AdjustmentControls.hpp"
 #include "InspectorRows/InspectorEdits.hpp"
 #include "Photo/PhotoAdjustmentClipboardActionsView.hpp"
@@ -425,6 +426,7 @@ QWidget* InspectorPanel::buildSection() {
         liquify->layout()->setContentsMargins(0, 0, 0, 0);  // the tool column already pads it
         return liquify;
     }
+    if (tab == "프리셋") return new PhotoPresetsPanel(store_, SavedPhotoPreset::loadLibrary());
     if (tab == "인물" || tab == "프리셋" || (!timeline && (tab == "자르기" || tab == "정밀" || tab == "마스크")))
         return placeholder(toQString(tab), 0);
     if (tab == "마스크" && timeline) {
