@@ -44,6 +44,9 @@ std::string writeSampleMovie();
 // drop targets shown while a panel is dragged by its header.
 void addCreativePanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The inspector's presets tool on a graded photo with an AI colour recipe and saved presets.
+void addPhotoPresetsScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 // The selective paste sheet of photo adjustments over a shoot of eight photos.
 void addPhotoClipboardScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 

@@ -20,6 +20,7 @@
 #include "Photo/PhotoBackdropMenuView.hpp"
 #include "Photo/PhotoBackdropView.hpp"
 #include "Photo/PhotoCropPanel.hpp"
+#include "Photo/PhotoPresetsPanel.hpp"
 #include "InspectorRows/AdjustmentControls.hpp"
 #include "InspectorRows/InspectorEdits.hpp"
 #include "Photo/PhotoAdjustmentClipboardActionsView.hpp"
@@ -427,7 +428,8 @@ QWidget* InspectorPanel::buildSection() {
         return liquify;
     }
     if (tab == "자르기" && !timeline) return new PhotoCropPanel(store_);
-    if (tab == "인물" || tab == "프리셋" || (!timeline && (tab == "정밀" || tab == "마스크")))
+    if (tab == "프리셋") return new PhotoPresetsPanel(store_, SavedPhotoPreset::loadLibrary());
+    if (tab == "인물" || (!timeline && (tab == "정밀" || tab == "마스크")))
         return placeholder(toQString(tab), 0);
     if (tab == "마스크" && timeline) {
         auto* open = actionButton(QStringLiteral("마스크 패널 열기"));

@@ -1,5 +1,6 @@
 #include "Inspector/InspectorRowControlsView.hpp"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -31,6 +32,14 @@ QWidget* InspectorRows::replaceBody(QVBoxLayout* column, QPointer<QWidget>& body
     layout->setSpacing(0);
     column->addWidget(body);
     return body;
+}
+
+QWidget* InspectorRows::divider() {
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.10); border: none;"));
+    return line;
 }
 
 QLabel* InspectorRows::dimmedText(const QString& text) {

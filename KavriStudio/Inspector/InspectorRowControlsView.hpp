@@ -42,6 +42,8 @@ struct InspectorRows {
     static QWidget* replaceBody(QVBoxLayout* column, QPointer<QWidget>& body, QWidget* owner);
 
     static QLabel* dimmedText(const QString& text);
+    // A one-point hairline across the column.
+    static QWidget* divider();
     static QLabel* primaryText(const QString& text, int maxLines = 2);
 
 private:

@@ -22,9 +22,13 @@ Adjustments readAdjustmentsPreset(const std::filesystem::path& path) {
         // The decoder's own texts are English and technical.
         throw StudioError(kUnreadablePreset);
     }
-    if (!isValidForColorNode(preset) || (preset.ownColor && !preset.ownColor->isValid()))
-        throw StudioError(kInvalidPreset);
+    validateAdjustmentsPreset(preset);
     return preset;
+}
+
+void validateAdjustmentsPreset(const Adjustments& preset) {
+    if (preset.ownColor) preset.ownColor->validate();
+    if (!isValidForColorNode(preset)) throw StudioError(kInvalidPreset);
 }
 
 Adjustments adjustmentsFromPreset(const Adjustments& preset, const Adjustments& target) {

@@ -17,6 +17,11 @@ inline constexpr const char* kAdjustmentsPresetTooLarge = "프리셋 파일이 �
 // Throws StudioError with a Korean message.
 Adjustments readAdjustmentsPreset(const std::filesystem::path& path);
 
+// The check a preset passes before it is applied or taken into the library: its AI colour recipe
+// (with the recipe's own message), then every value within the limits of a colour node. The LUT
+// path is not looked at, since applying a preset never takes it over. Throws a UserFacingError.
+void validateAdjustmentsPreset(const Adjustments& preset);
+
 // The preset as applied to a target: everything from the preset except the target's own LUT.
 Adjustments adjustmentsFromPreset(const Adjustments& preset, const Adjustments& target);
 

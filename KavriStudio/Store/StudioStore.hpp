@@ -658,6 +658,15 @@ public:
     // The colour target's film look ("none": no look), and dropping its LUT.
     void applyFilmLook(const std::string& look);
     void removeLUT();
+    // The colour target's adjustments replaced whole, as one undo step; nothing without a target.
+    void replaceColorTargetAdjustments(const Adjustments& adjustments);
+    // A saved preset laid onto the colour target once it passes the preset check (a failure is
+    // `error`). The target keeps its own LUT: a preset never names the files opened next.
+    void applyPhotoPreset(const Adjustments& preset);
+    // The colour target's AI colour recipe: its strength (limited to 0…1), or removed. Nothing
+    // happens when the target has no recipe.
+    void setOwnColorStrength(double strength);
+    void removeOwnColorRecipe();
     // The colour target's colour and portrait settings back to the neutral set.
     void resetColorAndPortrait();
     // Renames the first clip (clips true) or photo layer with the id, trimmed; names that are

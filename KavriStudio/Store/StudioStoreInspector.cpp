@@ -1,8 +1,10 @@
 // The inspector's edits: the project edit commit, the colour target's adjustments, renames,
 // layer tracking, clip masks and geometry.
 
+#include <algorithm>
 #include <cmath>
 
+#include "InspectorRows/AdjustmentsPresetFile.hpp"
 #include "InspectorRows/InspectorEdits.hpp"
 #include "Motion/MotionValue.hpp"
 #include "Store/ListLookup.hpp"
@@ -60,6 +62,26 @@ void StudioStore::applyFilmLook(const std::string& look) {
 
 void StudioStore::removeLUT() {
     editColorTarget([](Adjustments& a) { a.lutPath.reset(); });
+}
+
+void StudioStore::replaceColorTargetAdjustments(const Adjustments& adjustments) {
+    editColorTarget([&](Adjustments& a) { a = adjustments; });
+}
+
+void StudioStore::applyPhotoPreset(const Adjustments& preset) {
+    if (!runCommand([&] { validateAdjustmentsPreset(preset); })) return;
+    editColorTarget([&](Adjustments& a) { a = adjustmentsFromPreset(preset, a); });
+}
+
+void StudioStore::setOwnColorStrength(double strength) {
+    if (!std::isfinite(strength)) return;
+    editColorTarget([&](Adjustments& a) {
+        if (a.ownColor) a.ownColor->strength = std::clamp(strength, 0.0, 1.0);
+    });
+}
+
+void StudioStore::removeOwnColorRecipe() {
+    editColorTarget([](Adjustments& a) { a.ownColor.reset(); });
 }
 
 void StudioStore::resetColorAndPortrait() {
