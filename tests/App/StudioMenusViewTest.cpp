@@ -168,7 +168,7 @@ TEST(StudioMenus, TheNodeEntryNeedsAVideoClipAndOpensThenClosesTheGraphPanel) {
     EXPECT_TRUE(m.h.store->isColorNodesPanelFloating()) << "opening again shows it floating";
 }
 
-TEST(StudioMenus, TheProductionMenuListsItsEntriesByWorkspaceAndRefusesThoseWithoutAWindow) {
+TEST(StudioMenus, TheProductionMenuListsItsEntriesByWorkspaceAndOpensTheModuleManager) {
     struct Case { Workspace workspace; QStringList entries; };
     for (const Case& c : {Case{Workspace::motion, {"로컬 AI…", "모듈…"}},
                           Case{Workspace::video, {"로컬 AI…", "AI 편집…", "Premiere MOGRT…", "모듈…"}},
@@ -180,9 +180,14 @@ TEST(StudioMenus, TheProductionMenuListsItsEntriesByWorkspaceAndRefusesThoseWith
         StudioMenus::fillProductionMenu(menu, *h.store);
         EXPECT_EQ(titles(menu), c.entries);
         for (QAction* a : menu.actions()) {
+            if (a->text() == QStringLiteral("모듈…")) continue;
             EXPECT_FALSE(a->isEnabled());
             EXPECT_FALSE(a->toolTip().isEmpty());
         }
+        QAction* modules = menu.actions().back();
+        ASSERT_TRUE(modules->isEnabled());
+        modules->trigger();
+        EXPECT_TRUE(*h.store->showingModuleManager);
     }
 }
 
