@@ -18,20 +18,14 @@
 namespace kavri {
 namespace {
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
-}
-
 // The checked address: https, a host, no user name or password, on the endpoint's host.
 std::string checkedAddress(std::string_view address, const ModuleDownloadEndpoint& endpoint) {
     const auto parts = http::parseUrl(address);
-    if (!parts || lowercased(parts->scheme) != "https" || parts->host.empty() || parts->user || parts->password)
+    if (!parts || lowercasedASCII(parts->scheme) != "https" || parts->host.empty() || parts->user || parts->password)
         throw StudioError(kModuleAddressMessage);
     if (!endpoint.downloadsEnabled()) throw StudioError(kModuleDownloadsOffMessage);
-    const std::string host = lowercased(parts->host) + (parts->port ? ":" + *parts->port : "");
-    if (host != lowercased(endpoint.host)) throw StudioError(kModuleDownloadHostMessage);
+    const std::string host = lowercasedASCII(parts->host) + (parts->port ? ":" + *parts->port : "");
+    if (host != lowercasedASCII(endpoint.host)) throw StudioError(kModuleDownloadHostMessage);
     return parts->url;
 }
 

@@ -12,6 +12,7 @@
 #include "Modules/ResourceModuleFormat.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Foundation/RawInflater.hpp"
+#include "Platform/Foundation/TextSearch.hpp"
 #include "Platform/Foundation/UnicodeScalars.hpp"
 
 namespace kavri::ModuleZIP {
@@ -25,13 +26,6 @@ constexpr std::int64_t kCommentLimit = 65'535;
 constexpr std::size_t kChunk = 65'536;
 
 [[noreturn]] void refuse() { throw StudioError(kModuleArchiveMessage); }
-
-std::string lowercased(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return out;
-}
 
 bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
@@ -157,7 +151,8 @@ std::vector<Entry> entriesOfBytes(std::string_view data, const dispatch::Cancell
         if (next > end) refuse();
         const std::string name(data.substr(static_cast<std::size_t>(p + 46), static_cast<std::size_t>(nameLength)));
         if (!unicodeScalars(name) || !isSafePath(name)) refuse();
-        if (!seen.insert(lowercased(name)).second) refuse();
+        // Unique ignoring case and spelling, as a case-insensitive file system would see them.
+        if (!seen.insert(foldedForSearch(name)).second) refuse();
         const std::uint32_t type = (external >> 16) & 0xF000;
         const bool directory = name.ends_with("/");
         if (type != 0 && type != 0x8000 && type != 0x4000) refuse();

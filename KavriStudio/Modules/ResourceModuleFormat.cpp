@@ -30,10 +30,7 @@ std::string lowercasedExtension(std::string_view path) {
     const std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const auto dot = file.rfind('.');
     if (dot == std::string_view::npos) return {};
-    std::string extension(file.substr(dot + 1));
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return extension;
+    return lowercasedASCII(file.substr(dot + 1));
 }
 
 bool extensionFits(ResourceModuleKind kind, const std::string& extension) {
@@ -126,6 +123,13 @@ ResourceModuleSignature decodeModuleSignature(std::string_view bytes) {
     } catch (const std::exception&) {
         throw StudioError(kModuleSignatureMessage);
     }
+}
+
+std::string lowercasedASCII(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return out;
 }
 
 bool isValidModuleIdentifier(std::string_view text) {

@@ -99,6 +99,9 @@ ResourceModuleManifest decodeModuleManifest(std::string_view bytes);
 // Decodes "signature.json"; StudioError kModuleSignatureMessage when it is not one.
 ResourceModuleSignature decodeModuleSignature(std::string_view bytes);
 
+// The text with ASCII capitals lowered (extensions, archive names and hosts compare this way).
+std::string lowercasedASCII(std::string_view text);
+
 // 1 to 80 bytes: a lower-case ASCII letter, then lower-case letters, digits, "-" and ".".
 bool isValidModuleIdentifier(std::string_view text);
 // Exactly three "."-separated decimal integers (leading zeros and one sign allowed), each 0…100000.

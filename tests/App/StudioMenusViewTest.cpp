@@ -256,3 +256,26 @@ TEST(StudioMenus, TheToolsRowShowsCardNewsInPhotoWorkspacesAndCaptionsInVideo) {
 
 }  // namespace
 }  // namespace kavri::test
+
+#include "App/StudioView.hpp"
+#include "Modules/ModuleManagerView.hpp"
+
+namespace kavri::test {
+namespace {
+
+TEST(StudioMenus, TheModuleEntryPresentsTheModuleManagerOverTheWindow) {
+    ViewHarness h;
+    StudioView view(h.store, nullptr);
+    view.show();
+    h.store->switchWorkspace(Workspace::audio);
+    QMenu menu;
+    StudioMenus::fillProductionMenu(menu, *h.store);
+    menu.actions().back()->trigger();
+    ASSERT_NE(view.moduleManager(), nullptr);
+    EXPECT_EQ(view.moduleManager()->windowTitle(), QStringLiteral("모듈"));
+    view.moduleManager()->reject();
+    EXPECT_FALSE(*h.store->showingModuleManager) << "closing the sheet lowers the flag";
+}
+
+}  // namespace
+}  // namespace kavri::test

@@ -64,6 +64,7 @@ TEST(ModuleZIPEntries, RefusesHostileAndIrregularArchives) {
         {"duplicate name", buildZip({manifestEntry(), {"resources/a.png", "1"}, {"resources/a.png", "2"}})},
         {"duplicate ignoring case", buildZip({manifestEntry(), {"MANIFEST.json", "{}"}})},
         {"upper-case manifest alone", buildZip({{"MANIFEST.JSON", "{}"}})},
+        {"one letter in two spellings", buildZip({manifestEntry(), {"resources/\u00e9.png", "1"}, {"resources/e\u0301.png", "2"}})},
         {"unexpected top-level file", withFile({"readme.txt", "x"})},
         {"other folder", withFile({"docs/", "", false, 040755u << 16})},
         {"folder with content", withFile({"resources/sub/", "x", false, 040755u << 16})},
