@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -60,6 +59,20 @@ QString workspaceTitles(const std::vector<Workspace>& workspaces) {
     return titles.join(QStringLiteral(" · "));
 }
 
+// A file size as a file manager gives it: decimal units, bytes in Korean ("248바이트", "1.2 MB").
+QString fileSizeText(std::int64_t bytes) {
+    if (bytes < 1000) return QStringLiteral("%1바이트").arg(bytes);
+    static const char* const kUnits[] = {"KB", "MB", "GB"};
+    double value = static_cast<double>(bytes) / 1000.0;
+    int unit = 0;
+    while (value >= 999.95 && unit < 2) {
+        value /= 1000.0;
+        ++unit;
+    }
+    const int decimals = value < 10 ? 1 : 0;
+    return QStringLiteral("%1 %2").arg(value, 0, 'f', decimals).arg(QString::fromLatin1(kUnits[unit]));
+}
+
 // The trimmed address as an absolute URL, or none when it forms none.
 std::optional<std::string> addressURL(const QString& typed) {
     const QString trimmed = typed.trimmed();
@@ -106,7 +119,10 @@ ModuleManagerView::ModuleManagerView(std::shared_ptr<StudioStore> store, Resourc
     address_->setPlaceholderText(QStringLiteral("HTTPS 모듈 주소"));
     address_->setAccessibleName(QStringLiteral("HTTPS 모듈 주소"));
     download_ = new QPushButton(QStringLiteral("다운로드"), installRow_);
-    for (QPushButton* b : {installFile_, download_}) b->setAutoDefault(false);
+    for (QPushButton* b : {installFile_, download_}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(b->sizeHint().width() + 16);
+    }
     install->addWidget(installFile_);
     install->addWidget(address_, 1);
     install->addWidget(download_);
@@ -268,6 +284,7 @@ void ModuleManagerView::rebuildList() {
         more->setIcon(symbolIcon("ellipsis"));
         more->setAutoRaise(true);
         more->setPopupMode(QToolButton::InstantPopup);
+        more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
         more->setAccessibleName(QStringLiteral("모듈 메뉴"));
         auto* menu = new QMenu(more);
         const InstalledResourceModule copy = module;
@@ -285,8 +302,7 @@ void ModuleManagerView::rebuildList() {
             auto* row = new QHBoxLayout();
             row->addWidget(label(toQString(resource.name), 13, QFont::Normal, contentColour(), block));
             row->addStretch(1);
-            row->addWidget(label(QLocale().formattedDataSize(resource.bytes, 1, QLocale::DataSizeSIFormat), 11, QFont::Normal,
-                                 secondaryColour(), block));
+            row->addWidget(label(fileSizeText(resource.bytes), 11, QFont::Normal, secondaryColour(), block));
             auto* apply = new QPushButton(
                 resource.kind == ResourceModuleKind::image ? QStringLiteral("미디어에 추가") : QStringLiteral("적용"), block);
             apply->setAutoDefault(false);

@@ -92,6 +92,10 @@ TEST(ModuleManagerView, ListsAnInstalledModuleAndFollowsTheWorkspaceAndBusyState
     EXPECT_EQ(preset->text(), QStringLiteral("적용"));
     EXPECT_EQ(picture->text(), QStringLiteral("미디어에 추가"));
     EXPECT_TRUE(preset->isEnabled());
+    const QString lutSize = QStringLiteral("%1바이트").arg(resources[2].content.size());
+    const auto labels = sheet.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == lutSize; }))
+        << "the declared size of the LUT";
     EXPECT_FALSE(sound->isEnabled()) << "no audio preset in the photo workspace";
 
     preset->click();
