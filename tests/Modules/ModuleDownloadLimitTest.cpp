@@ -68,6 +68,14 @@ TEST(ModuleDownload, FetchesAnArchiveThatTheInstallerAccepts) {
     EXPECT_DOUBLE_EQ(progress.back(), 1.0);
     for (double p : progress) EXPECT_LE(p, 1.0);
 
+    testing::LoopbackServer unannounced(certs, "server.pem", "server.key", kArchiveFile, reply("HTTP/1.0 200 OK", archive));
+    ASSERT_GT(unannounced.port(), 0);
+    progress.clear();
+    const auto second =
+        ModuleDownloadLimit::download(addressOf(unannounced), endpointOf(unannounced, certs), [&](double p) { progress.push_back(p); });
+    EXPECT_TRUE(progress.empty()) << "no report while the length is unknown";
+    EXPECT_EQ(testing::readFileText(second), archive);
+
     ResourceModuleInstaller installer(folders.folders().applicationSupport / "Modules");
     const auto installed = installer.install(file, true, {{"studio", key.publicBytes()}}, nullptr);
     EXPECT_EQ(installed.manifest.id, "remote-pack");

@@ -153,6 +153,8 @@ TEST(ResourceModuleInstaller, ListsValidModulesByNameAsPeopleReadThem) {
     std::filesystem::create_directories(h.installer.root() / "other-id");
     std::filesystem::copy_file(h.installer.root() / "lower/manifest.json", h.installer.root() / "other-id/manifest.json");
     std::filesystem::create_directories(h.installer.root() / "Upper");
+    std::filesystem::create_directories(h.installer.root() / "oversized");
+    h.folder.write("KAVRI Studio/Modules/oversized/manifest.json", std::string(128'001, ' '));
     std::filesystem::create_directory_symlink(h.installer.root() / "pack-two", h.installer.root() / "linked");
     std::vector<std::string> names;
     for (const auto& m : h.installer.installedModules()) names.push_back(m.manifest.name);
