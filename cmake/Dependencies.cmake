@@ -10,6 +10,8 @@ pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+# Raw DEFLATE of module archives; a prefix of our own keeps it apart from find_package(ZLIB).
+pkg_check_modules(KAVRI_ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(DLIB REQUIRED IMPORTED_TARGET dlib-1)
 # dlib's .pc file names its dependencies (BLAS, LAPACK, …) as full paths, which CMake keeps as

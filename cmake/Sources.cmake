@@ -32,7 +32,7 @@ target_link_libraries(kavri_platform
   PUBLIC nlohmann_json::nlohmann_json TBB::tbb Threads::Threads
   PRIVATE Qt6::Core Qt6::Gui Qt6::Multimedia PkgConfig::ICU
           PkgConfig::FFMPEG PkgConfig::LCMS2 PkgConfig::LIBRAW PkgConfig::SODIUM
-          PkgConfig::CURL PkgConfig::SECRET PkgConfig::DLIB PkgConfig::LIBJPEG PkgConfig::LIBHEIF
+          PkgConfig::CURL PkgConfig::KAVRI_ZLIB PkgConfig::SECRET PkgConfig::DLIB PkgConfig::LIBJPEG PkgConfig::LIBHEIF
           OpenImageIO::OpenImageIO ${OpenCV_LIBS})
 target_include_directories(kavri_platform SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
 
@@ -90,3 +90,9 @@ set(KAVRI_UPDATE_HOST "" CACHE STRING "Host (and optional :port) of the update f
 set(KAVRI_UPDATE_DOWNLOAD_HOST "download.kavri.studio" CACHE STRING "The only host an update's archive link may name")
 set_source_files_properties(${KAVRI_SRC}/Updates/StudioUpdateFeed.cpp PROPERTIES COMPILE_DEFINITIONS
   "KAVRI_UPDATE_HOST=\"${KAVRI_UPDATE_HOST}\";KAVRI_UPDATE_DOWNLOAD_HOST=\"${KAVRI_UPDATE_DOWNLOAD_HOST}\"")
+
+# Module downloads: the one host module addresses may name (empty turns downloads off), set on the
+# one file that reads it.
+set(KAVRI_MODULE_DOWNLOAD_HOST "" CACHE STRING "Host (and optional :port) module archives may be downloaded from; empty turns downloads off")
+set_source_files_properties(${KAVRI_SRC}/Modules/ModuleDownloadLimit.cpp PROPERTIES COMPILE_DEFINITIONS
+  "KAVRI_MODULE_DOWNLOAD_HOST=\"${KAVRI_MODULE_DOWNLOAD_HOST}\"")

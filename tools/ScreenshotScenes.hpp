@@ -56,4 +56,7 @@ void addTimelineSheetScenes(std::vector<Step>& steps, StudioStore& store, const 
 // playhead), fitted to the sequence and zoomed in.
 void addTimelineScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The module manager sheet with one installed module in the photo workspace.
+void addModuleScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 }  // namespace kavri::screenshots

@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addPhotoPresetsScenes(steps, store, shot);
         kavri::screenshots::addTimelineSheetScenes(steps, store, shot);
         kavri::screenshots::addTimelineScenes(steps, store, shot);
+        kavri::screenshots::addModuleScenes(steps, store, shot);
         // Two windows in one workspace: the document tabs.
         steps.push_back([&windows, &store] {
             store.switchWorkspace(kavri::Workspace::video);

@@ -154,7 +154,8 @@ void StudioMenus::fillProductionMenu(QMenu& menu, StudioStore& store) {
         addUnavailable(menu, QStringLiteral("AI 편집…"), reason);
         addUnavailable(menu, QStringLiteral("Premiere MOGRT…"), reason);
     }
-    addUnavailable(menu, QStringLiteral("모듈…"), reason);
+    QObject::connect(menu.addAction(QStringLiteral("모듈…")), &QAction::triggered, &menu,
+                     [&store] { store.showingModuleManager = true; });
 }
 
 }  // namespace kavri

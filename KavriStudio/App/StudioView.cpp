@@ -20,6 +20,7 @@
 #include "App/StudioEditorAreaView.hpp"
 #include "Media/MediaSidebarView.hpp"
 #include "Media/SourceMonitorWindowView.hpp"
+#include "Modules/ModuleManagerView.hpp"
 #include "App/StudioHomeView.hpp"
 #include "App/StudioStatusBarView.hpp"
 #include "App/StudioTitleBarView.hpp"
@@ -56,6 +57,7 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->showingNewProject.subscribe([this](bool) { presentNewProject(); }));
     connections_.push_back(store_->showingCommandSearch.subscribe([this](bool) { presentCommandSearch(); }));
     connections_.push_back(store_->showingColorSettings.subscribe([this](bool) { presentColorSettings(); }));
+    connections_.push_back(store_->showingModuleManager.subscribe([this](bool) { presentModuleManager(); }));
     connections_.push_back(store_->sourceMonitor.subscribe([this](const std::shared_ptr<SourceMonitorController>& source) {
         if (source && !sourceWindow_) openSourceWindow(source);
     }));
@@ -75,6 +77,7 @@ StudioView::~StudioView() {
     if (newProject_) newProject_->disconnect(this);
     if (commandSearch_) commandSearch_->disconnect(this);
     if (colorSettings_) colorSettings_->disconnect(this);
+    if (moduleManager_) moduleManager_->disconnect(this);
     if (exportSheet_) exportSheet_->disconnect(this);
 }
 
@@ -248,6 +251,13 @@ ColorManagementView* StudioView::colorSettings() const { return colorSettings_; 
 void StudioView::presentColorSettings() {
     presentWhileFlagHolds(this, store_->showingColorSettings, colorSettings_,
                           [this] { return new ColorManagementView(store_, this); });
+}
+
+ModuleManagerView* StudioView::moduleManager() const { return moduleManager_; }
+
+void StudioView::presentModuleManager() {
+    presentWhileFlagHolds(this, store_->showingModuleManager, moduleManager_,
+                          [this] { return new ModuleManagerView(store_, ResourceModuleManager::shared(), this); });
 }
 
 void StudioView::presentExportSettings() {

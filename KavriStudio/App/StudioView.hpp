@@ -21,6 +21,7 @@ class CommandSearchView;
 class EditorNavigationRailView;
 class StudioEditorAreaView;
 class MediaSidebarView;
+class ModuleManagerView;
 class SourceMonitorController;
 class SourceMonitorWindowView;
 class StudioHomeView;
@@ -63,6 +64,8 @@ public:
     CommandSearchView* commandSearch() const;
     // The colour management sheet while the store asks for it; null otherwise.
     ColorManagementView* colorSettings() const;
+    // The module manager sheet while the store asks for it; null otherwise.
+    ModuleManagerView* moduleManager() const;
     MediaSidebarView* mediaSidebar() const { return mediaSidebar_; }
     // The editor area with the timeline docked beside it.
     TimelineWorkspaceView* timelineWorkspace() const { return timelineWorkspace_; }
@@ -97,6 +100,7 @@ private:
     void presentNewProject();
     void presentCommandSearch();
     void presentColorSettings();
+    void presentModuleManager();
     void presentExportSettings();
 
     std::shared_ptr<StudioStore> store_;
@@ -113,6 +117,7 @@ private:
     EditorNavigationRailView* navigationRail_ = nullptr;
     QPointer<CommandSearchView> commandSearch_;
     QPointer<ColorManagementView> colorSettings_;
+    QPointer<ModuleManagerView> moduleManager_;
     MediaSidebarView* mediaSidebar_ = nullptr;
     QPointer<SourceMonitorWindowView> sourceWindow_;
     TimelineWorkspaceView* timelineWorkspace_ = nullptr;

@@ -199,6 +199,7 @@ public:
     Published<bool> showingColorSettings{false};
     Published<bool> showingNewProject{false};
     Published<bool> showingCommandSearch{false};
+    Published<bool> showingModuleManager{false};
     Published<TimelineTool> timelineTool{TimelineTool::selection};
     Published<double> timelineZoom{1.0};
     Published<int> timelineFitRevision{0};
@@ -423,6 +424,18 @@ public:
     // Applies a change to the adjustments being edited: the selected colour node, else the
     // selected clip (timeline workspaces) or layer, as one undoable change.
     void updateColorTargetAdjustments(const std::function<void(Adjustments&)>& change);
+    // Whether the selected clip's colour may be edited as a whole: it has no colour graph, or the
+    // graph's selected node is a correction node.
+    bool canApplyClipColorEdits() const;
+    // Replaces the colour target's whole adjustments as one undoable change (nothing when equal);
+    // a graph that the new values break is refused through `error`.
+    void replaceColorTargetAdjustments(const Adjustments& adjustments);
+    // The clip the audio panels edit: the selected clip, or the audio clip linked to a selected
+    // video clip; none when the selection carries no sound.
+    std::optional<TimelineClip> audioTargetClip() const;
+    // Validates the settings and writes them to the audio target as one undoable change; nothing
+    // while busy, without a target or when they equal the target's current (or default) settings.
+    void applyClipAudioSettings(const ClipAudioSettings& settings);
     // File commands of the inspector; they run their own panels.
     void importLUT();
     void exportAdjustmentsPreset();

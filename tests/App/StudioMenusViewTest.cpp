@@ -168,7 +168,7 @@ TEST(StudioMenus, TheNodeEntryNeedsAVideoClipAndOpensThenClosesTheGraphPanel) {
     EXPECT_TRUE(m.h.store->isColorNodesPanelFloating()) << "opening again shows it floating";
 }
 
-TEST(StudioMenus, TheProductionMenuListsItsEntriesByWorkspaceAndRefusesThoseWithoutAWindow) {
+TEST(StudioMenus, TheProductionMenuListsItsEntriesByWorkspaceAndOpensTheModuleManager) {
     struct Case { Workspace workspace; QStringList entries; };
     for (const Case& c : {Case{Workspace::motion, {"로컬 AI…", "모듈…"}},
                           Case{Workspace::video, {"로컬 AI…", "AI 편집…", "Premiere MOGRT…", "모듈…"}},
@@ -180,9 +180,14 @@ TEST(StudioMenus, TheProductionMenuListsItsEntriesByWorkspaceAndRefusesThoseWith
         StudioMenus::fillProductionMenu(menu, *h.store);
         EXPECT_EQ(titles(menu), c.entries);
         for (QAction* a : menu.actions()) {
+            if (a->text() == QStringLiteral("모듈…")) continue;
             EXPECT_FALSE(a->isEnabled());
             EXPECT_FALSE(a->toolTip().isEmpty());
         }
+        QAction* modules = menu.actions().back();
+        ASSERT_TRUE(modules->isEnabled());
+        modules->trigger();
+        EXPECT_TRUE(*h.store->showingModuleManager);
     }
 }
 
@@ -247,6 +252,29 @@ TEST(StudioMenus, TheToolsRowShowsCardNewsInPhotoWorkspacesAndCaptionsInVideo) {
     EXPECT_FALSE(row.cardNewsButton()->isEnabled()) << "the card-news editor is not built yet, and says so";
     EXPECT_TRUE(row.cardNewsButton()->toolTip().startsWith(QStringLiteral("캐러셀 디자인 · 페이지 편집 · PNG 내보내기")));
     EXPECT_GT(row.cardNewsButton()->x(), row.tabs().back()->x());
+}
+
+}  // namespace
+}  // namespace kavri::test
+
+#include "App/StudioView.hpp"
+#include "Modules/ModuleManagerView.hpp"
+
+namespace kavri::test {
+namespace {
+
+TEST(StudioMenus, TheModuleEntryPresentsTheModuleManagerOverTheWindow) {
+    ViewHarness h;
+    StudioView view(h.store, nullptr);
+    view.show();
+    h.store->switchWorkspace(Workspace::audio);
+    QMenu menu;
+    StudioMenus::fillProductionMenu(menu, *h.store);
+    menu.actions().back()->trigger();
+    ASSERT_NE(view.moduleManager(), nullptr);
+    EXPECT_EQ(view.moduleManager()->windowTitle(), QStringLiteral("모듈"));
+    view.moduleManager()->reject();
+    EXPECT_FALSE(*h.store->showingModuleManager) << "closing the sheet lowers the flag";
 }
 
 }  // namespace

@@ -100,4 +100,8 @@ void moveUnlessTaken(const std::filesystem::path& from, const std::filesystem::p
     throwPosixError("move " + from.string());
 }
 
+void exchangePaths(const std::filesystem::path& a, const std::filesystem::path& b) {
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) throwPosixError("exchange " + a.string());
+}
+
 }  // namespace kavri

@@ -30,4 +30,7 @@ public:
 // and NameTakenError is thrown. Other failures are PosixError (EXDEV across file systems).
 void moveUnlessTaken(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Swaps two existing paths (files or folders) in one atomic step; PosixError when it cannot.
+void exchangePaths(const std::filesystem::path& a, const std::filesystem::path& b);
+
 }  // namespace kavri

@@ -21,6 +21,8 @@ struct Transfer {
     std::string body;
     bool tooLarge = false;
     bool cancelled = false;
+    std::uint64_t received = 0;
+    bool sinkRefused = false;
 };
 
 bool announcedTooLarge(Transfer& t) {
@@ -36,11 +38,24 @@ size_t receive(char* data, size_t size, size_t count, void* context) {
         t.cancelled = true;
         return 0;
     }
-    if (announcedTooLarge(t) || bytes > t.request->bodyLimit - t.body.size()) {
+    if (announcedTooLarge(t) || bytes > t.request->bodyLimit - t.received) {
         t.tooLarge = true;
         return 0;
     }
-    t.body.append(data, bytes);
+    t.received += bytes;
+    if (t.request->bodySink) {
+        if (!t.request->bodySink(data, bytes)) {
+            t.sinkRefused = true;
+            return 0;
+        }
+    } else {
+        t.body.append(data, bytes);
+    }
+    if (t.request->onProgress) {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+        t.request->onProgress(static_cast<std::int64_t>(t.received), static_cast<std::int64_t>(length));
+    }
     return bytes;
 }
 
@@ -96,7 +111,7 @@ Response get(const Request& request) {
         (void)headers.release();
         headers.reset(grown);
     }
-    Transfer transfer{handle.get(), &request, {}, false, false};
+    Transfer transfer{handle.get(), &request, {}, false, false, 0, false};
     CURL* h = handle.get();
     const long timeoutMs = static_cast<long>(std::max(0.001, request.timeoutSeconds) * 1000.0);
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
@@ -120,6 +135,7 @@ Response get(const Request& request) {
     const CURLcode code = curl_easy_perform(h);
     if (transfer.cancelled) throw RequestCancelled();
     if (transfer.tooLarge) throw BodyTooLarge();
+    if (transfer.sinkRefused) throw TransferError("the body could not be kept");
     if (code != CURLE_OK) throw TransferError(curl_easy_strerror(code));
     if (announcedTooLarge(transfer)) throw BodyTooLarge();
 

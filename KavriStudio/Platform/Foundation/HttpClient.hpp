@@ -23,6 +23,11 @@ struct Request {
     std::string caFile;
     // Asked while the transfer runs; true stops it with RequestCancelled.
     std::function<bool()> isCancelled;
+    // When set, the body is handed here piece by piece instead of kept in Response::body (the
+    // limit still holds); false stops the transfer with TransferError.
+    std::function<bool(const char* data, std::size_t size)> bodySink;
+    // Told as the body arrives: bytes received so far and the announced length (-1: unknown).
+    std::function<void(std::int64_t received, std::int64_t announced)> onProgress;
 };
 
 struct Response {

@@ -1,0 +1,114 @@
+#include "Modules/ModuleDownloadLimit.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Modules/ModuleFixtures.hpp"
+#include "Modules/ResourceModuleInstaller.hpp"
+#include "Platform/Foundation/AppFolders.hpp"
+#include "support/LoopbackHttpsServer.hpp"
+#include "support/ScopedAppFolders.hpp"
+
+namespace kavri::test {
+namespace {
+
+constexpr const char* kArchiveFile = "modules/pack.kavrimodule";
+
+std::string reply(const std::string& statusAndHeaders, const std::string& body) { return statusAndHeaders + "\r\n\r\n" + body; }
+
+ModuleDownloadEndpoint endpointOf(const testing::LoopbackServer& server, const testing::Certificates& certs) {
+    return {"127.0.0.1:" + std::to_string(server.port()), certs.path("ca.pem")};
+}
+
+std::string addressOf(const testing::LoopbackServer& server) {
+    return "https://127.0.0.1:" + std::to_string(server.port()) + "/" + kArchiveFile;
+}
+
+std::vector<std::string> temporaryFiles() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(AppFolders::current().temporary))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+TEST(ModuleDownload, RefusesAddressesThatAreNotHTTPSOnTheBuildsHost) {
+    const ModuleDownloadEndpoint endpoint{"modules.example.test", {}};
+    struct Case { std::string address; ModuleDownloadEndpoint endpoint; const char* message; };
+    for (const Case& c : {Case{"http://modules.example.test/a.kavrimodule", endpoint, kModuleAddressMessage},
+                          Case{"ftp://modules.example.test/a.kavrimodule", endpoint, kModuleAddressMessage},
+                          Case{"file:///tmp/a.kavrimodule", endpoint, kModuleAddressMessage},
+                          Case{"https://user:secret@modules.example.test/a.kavrimodule", endpoint, kModuleAddressMessage},
+                          Case{"https://user@modules.example.test/a.kavrimodule", endpoint, kModuleAddressMessage},
+                          Case{"https://", endpoint, kModuleAddressMessage},
+                          Case{"   ", endpoint, kModuleAddressMessage},
+                          Case{"https://other.example.test/a.kavrimodule", endpoint, kModuleDownloadHostMessage},
+                          Case{"https://modules.example.test:8443/a.kavrimodule", endpoint, kModuleDownloadHostMessage},
+                          Case{"https://modules.example.test/a.kavrimodule", ModuleDownloadEndpoint{}, kModuleDownloadsOffMessage}}) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(refusalOf([&] { ModuleDownloadLimit::download(c.address, c.endpoint, nullptr); }), c.message);
+    }
+}
+
+TEST(ModuleDownload, FetchesAnArchiveThatTheInstallerAccepts) {
+    testing::ScopedAppFolders folders;
+    testing::Certificates certs;
+    ASSERT_TRUE(certs.made);
+    const TestPublisherKey key;
+    const auto files = sampleModuleFiles();
+    const std::string manifest = manifestText(manifestFor("remote-pack", "1.0.0", files));
+    const std::string archive = moduleArchive(manifest, files, key.signatureJson("studio", manifest));
+    testing::LoopbackServer server(certs, "server.pem", "server.key", kArchiveFile,
+                                   reply("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(archive.size()), archive));
+    ASSERT_GT(server.port(), 0);
+    std::vector<double> progress;
+    const auto file = ModuleDownloadLimit::download(addressOf(server), endpointOf(server, certs), [&](double p) { progress.push_back(p); });
+    EXPECT_EQ(file.parent_path(), AppFolders::current().temporary);
+    EXPECT_TRUE(file.filename().string().starts_with("KAVRI-module-"));
+    EXPECT_EQ(file.extension(), ".kavrimodule");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+    for (double p : progress) EXPECT_LE(p, 1.0);
+
+    testing::LoopbackServer unannounced(certs, "server.pem", "server.key", kArchiveFile, reply("HTTP/1.0 200 OK", archive));
+    ASSERT_GT(unannounced.port(), 0);
+    progress.clear();
+    const auto second =
+        ModuleDownloadLimit::download(addressOf(unannounced), endpointOf(unannounced, certs), [&](double p) { progress.push_back(p); });
+    EXPECT_TRUE(progress.empty()) << "no report while the length is unknown";
+    EXPECT_EQ(testing::readFileText(second), archive);
+
+    ResourceModuleInstaller installer(folders.folders().applicationSupport / "Modules");
+    const auto installed = installer.install(file, true, {{"studio", key.publicBytes()}}, nullptr);
+    EXPECT_EQ(installed.manifest.id, "remote-pack");
+}
+
+TEST(ModuleDownload, RefusesOtherAnswersAndLeavesNoFileBehind) {
+    testing::ScopedAppFolders folders;
+    testing::Certificates certs;
+    ASSERT_TRUE(certs.made);
+    struct Case { const char* why; std::string answer; const char* certificate; const char* message; };
+    const std::vector<Case> cases = {
+        {"partial content", reply("HTTP/1.0 206 Partial Content", "zip"), "server", kModuleArchiveMessage},
+        {"not modified", reply("HTTP/1.0 304 Not Modified", ""), "server", kModuleArchiveMessage},
+        {"a redirect, even to https", reply("HTTP/1.0 302 Found\r\nLocation: https://127.0.0.1:1/a", ""), "server",
+         kModuleArchiveMessage},
+        {"announced over 128 MiB", reply("HTTP/1.0 200 OK\r\nContent-Length: 200000000", "zip"), "server", kModuleArchiveMessage},
+        {"a certificate no one vouches for", reply("HTTP/1.0 200 OK", "zip"), "stranger", kModuleDownloadFailedMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testing::LoopbackServer server(certs, std::string(c.certificate) + ".pem", std::string(c.certificate) + ".key", kArchiveFile,
+                                       c.answer);
+        ASSERT_GT(server.port(), 0);
+        EXPECT_EQ(refusalOf([&] { ModuleDownloadLimit::download(addressOf(server), endpointOf(server, certs), nullptr); }), c.message);
+        EXPECT_TRUE(temporaryFiles().empty());
+    }
+    testing::LoopbackServer server(certs, "server.pem", "server.key", kArchiveFile, reply("HTTP/1.0 200 OK", "zip"));
+    dispatch::CancellationSource cancelled;
+    cancelled.cancel();
+    EXPECT_THROW(ModuleDownloadLimit::download(addressOf(server), endpointOf(server, certs), nullptr, cancelled.token()),
+                 dispatch::Cancelled);
+    EXPECT_TRUE(temporaryFiles().empty());
+}
+
+}  // namespace
+}  // namespace kavri::test
