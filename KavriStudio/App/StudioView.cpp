@@ -6,10 +6,12 @@
 #include <QMimeData>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QToolButton>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "App/CommandSearchView.hpp"
+#include "Carousel/CarouselEditorView.hpp"
 #include "App/CreativePanelDockView.hpp"
 #include "App/CreativePanelWorkspaceView.hpp"
 #include "App/CreativePanelWindowView.hpp"
@@ -60,6 +62,7 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
         if (source && !sourceWindow_) openSourceWindow(source);
     }));
     connections_.push_back(store_->showingExportSettings.subscribe([this](bool) { presentExportSettings(); }));
+    connections_.push_back(showingCarousel.subscribe([this](bool) { presentCarouselEditor(); }));
     showState();
     showError();
     presentNewProject();
@@ -76,6 +79,7 @@ StudioView::~StudioView() {
     if (commandSearch_) commandSearch_->disconnect(this);
     if (colorSettings_) colorSettings_->disconnect(this);
     if (exportSheet_) exportSheet_->disconnect(this);
+    if (carouselEditor_) carouselEditor_->disconnect(this);
 }
 
 // The source monitor's own window belongs to this window's store: the documents know it, so its
@@ -119,6 +123,7 @@ void StudioView::showState() {
         column->addWidget(home_);
     } else {
         toolsRow_ = new StudioToolsRowView(store_, documents_, middle_);
+        connect(toolsRow_->cardNewsButton(), &QToolButton::clicked, this, [this] { openCarouselEditor(); });
         column->addWidget(toolsRow_);
         if (documents_) {
             documentTabs_ = new WorkspaceDocumentTabsView(*documents_, store_, middle_);
@@ -248,6 +253,17 @@ ColorManagementView* StudioView::colorSettings() const { return colorSettings_; 
 void StudioView::presentColorSettings() {
     presentWhileFlagHolds(this, store_->showingColorSettings, colorSettings_,
                           [this] { return new ColorManagementView(store_, this); });
+}
+
+CarouselEditorView* StudioView::carouselEditor() const { return carouselEditor_; }
+
+// Nothing opens when the store refuses (busy, or a workspace without carousels).
+void StudioView::openCarouselEditor() {
+    if (store_->prepareCarouselDocument()) showingCarousel = true;
+}
+
+void StudioView::presentCarouselEditor() {
+    presentWhileFlagHolds(this, showingCarousel, carouselEditor_, [this] { return new CarouselEditorView(store_, this); });
 }
 
 void StudioView::presentExportSettings() {

@@ -90,6 +90,14 @@ constexpr SymbolIconName kSymbols[] = {
     {"forward.end.fill", "go-last"},
     {"plus.rectangle.on.rectangle", "kdenlive-add-clip"},
     {"eyedropper", "color-picker"},
+    {"text.alignleft", "format-justify-left"},
+    {"rectangle.split.2x1", "view-split-left-right"},
+    {"list.number", "format-list-ordered"},
+    {"chevron.up", "arrow-up"},
+    {"plus.square.on.square", "edit-copy"},
+    {"trash", "edit-delete"},
+    {"arrow.uturn.backward", "edit-undo"},
+    {"arrow.uturn.forward", "edit-redo"},
 };
 
 }  // namespace
