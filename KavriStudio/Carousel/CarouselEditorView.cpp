@@ -469,14 +469,15 @@ QWidget* CarouselEditorView::makeBottomBar() {
     };
     message_ = message();
     exportMessage_ = message();
-    row->addWidget(message_, 1);
-    row->addWidget(exportMessage_, 1);
+    row->addWidget(message_);
+    row->addWidget(exportMessage_);
     openFolder_ = new QPushButton(QStringLiteral("출력 폴더"), bar);
     openFolder_->setAutoDefault(false);
     connect(openFolder_, &QPushButton::clicked, this, [this] {
         if (outputFolder_) QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(outputFolder_->string())));
     });
     row->addWidget(openFolder_);
+    row->addStretch(1);
     auto* progress = new QProgressBar(bar);
     progress->setRange(0, 0);
     progress->setTextVisible(false);

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <filesystem>
 #include <memory>
 
 #include "Carousel/CarouselEditorView.hpp"
@@ -20,17 +21,29 @@
 namespace kavri::test {
 namespace {
 
+// The folder the open panel answers with, and what it was asked.
+struct ChosenFolder : StoreInterfaceServices {
+    std::vector<std::filesystem::path> answer;
+    std::vector<OpenPanelOptions> asked;
+    std::vector<std::filesystem::path> runOpenPanel(const OpenPanelOptions& o) override {
+        asked.push_back(o);
+        return answer;
+    }
+};
+
 // A store over an image project with a carousel of `cards` cards, and its editor sheet.
 struct EditorHarness {
     testing::ScopedAppFolders app;
     ScopedMainQueue queue;
     MemoryUserDefaults defaults;
+    std::shared_ptr<ChosenFolder> panel = std::make_shared<ChosenFolder>();
     std::shared_ptr<StudioStore> store;
     std::unique_ptr<CarouselEditorView> editor;
 
     explicit EditorHarness(std::size_t cards = 1) {
         StudioStore::Options options;
         options.defaults = &defaults;
+        options.services.interface = panel;
         options.recoveryDirectory = app.folders().applicationSupport;
         options.restoresLastSession = false;
         store = std::make_shared<StudioStore>(std::move(options));
@@ -154,6 +167,34 @@ TEST(CarouselEditorView, ABusyStoreDisablesEditingAndLosingTheCarouselClosesTheS
     h.store->project = without;
     h.queue->runUntilIdle();
     EXPECT_FALSE(h.editor->isVisible());
+}
+
+TEST(CarouselEditorView, ExportingLocksEditingAndOffersTheNewFolderAfterwards) {
+    EditorHarness h(2);
+    h.editor->exportPNG();
+    EXPECT_FALSE(h.editor->isExporting()) << "a cancelled folder panel starts nothing";
+    ASSERT_EQ(h.panel->asked.size(), 1u);
+    EXPECT_TRUE(h.panel->asked[0].canChooseDirectories);
+    EXPECT_FALSE(h.panel->asked[0].canChooseFiles);
+
+    h.panel->answer = {h.app.folders().home};
+    h.editor->exportPNG();
+    EXPECT_TRUE(h.editor->isExporting());
+    EXPECT_FALSE(h.editor->canEdit());
+    EXPECT_FALSE(h.editor->addButton()->isEnabled());
+    EXPECT_FALSE(h.editor->closeButton()->isEnabled());
+    EXPECT_TRUE(h.editor->cancelExportButton()->isVisibleTo(h.editor.get()));
+    for (int i = 0; i < 200 && h.editor->isExporting(); ++i) {
+        h.queue->waitForWork(30);
+        h.queue->runUntilIdle();
+    }
+    ASSERT_FALSE(h.editor->isExporting());
+    EXPECT_FALSE(h.editor->exportError().has_value()) << *h.editor->exportError();
+    ASSERT_TRUE(h.editor->outputFolder().has_value());
+    EXPECT_TRUE(std::filesystem::exists(*h.editor->outputFolder() / "02.png"));
+    EXPECT_TRUE(std::filesystem::exists(*h.editor->outputFolder() / "전체보기.png"));
+    EXPECT_TRUE(h.editor->outputFolderButton()->isVisibleTo(h.editor.get()));
+    EXPECT_TRUE(h.editor->canEdit());
 }
 
 TEST(CarouselEditorView, PickedColoursAreStoredWithUpperCaseDigits) {
