@@ -490,6 +490,7 @@ QWidget* CarouselEditorView::makeBottomBar() {
     row->addWidget(cancelExport_);
     save_ = new QPushButton(QStringLiteral("프로젝트 저장"), bar);
     save_->setAutoDefault(false);
+    save_->setMinimumWidth(save_->sizeHint().width() + 16);
     connect(save_, &QPushButton::clicked, this, [this] {
         colorCommit_.reset();
         store_->endCarouselEdit(sessionID_);
