@@ -43,6 +43,8 @@ std::string writeSampleMovie();
 // The editor with the adjustments panel floating in a window of its own over it, and the docks'
 // drop targets shown while a panel is dragged by its header.
 void addCreativePanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The card-news editor over a two-card carousel (a glass cover with a photo, then steps).
+void addCarouselScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 // The inspector's presets tool on a graded photo with an AI colour recipe and saved presets.
 void addPhotoPresetsScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);

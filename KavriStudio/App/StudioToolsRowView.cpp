@@ -102,12 +102,11 @@ StudioToolsRowView::StudioToolsRowView(std::shared_ptr<StudioStore> store, Works
     }
     row->addLayout(tabRow);
     row->addSpacing(8);  // keeps the card-news button apart from the tabs
-    // The card-news editor opens on the project's carousel; until that editor is built the button
-    // says so and changes nothing.
+    // The card-news editor opens on the project's carousel; the window presents it on a click.
     cardNews_ = addProductionButton(row, "rectangle.stack", QStringLiteral("카드뉴스"),
-                                    QStringLiteral("캐러셀 디자인 · 페이지 편집 · PNG 내보내기 — ") +
-                                        QString::fromUtf8(StudioMenus::kNotYetAvailable));
-    cardNews_->setEnabled(false);
+                                    QStringLiteral("캐러셀 디자인 · 페이지 편집 · PNG 내보내기"));
+    connections_.push_back(store_->isBusy.subscribe([this](bool busy) { cardNews_->setEnabled(!busy); }));
+    cardNews_->setEnabled(!*store_->isBusy);
     row->addStretch(1);
     caption_ = addProductionButton(row, "captions.bubble", QStringLiteral("자막"), QStringLiteral("자막 추가 · SRT · VTT · MOGRT"));
     connect(caption_, &QToolButton::clicked, this, [this] { store_->focusCaptionUnderPlayhead(); });

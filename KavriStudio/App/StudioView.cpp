@@ -6,10 +6,12 @@
 #include <QMimeData>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QToolButton>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "App/CommandSearchView.hpp"
+#include "Carousel/CarouselEditorView.hpp"
 #include "App/CreativePanelDockView.hpp"
 #include "App/CreativePanelWorkspaceView.hpp"
 #include "App/CreativePanelWindowView.hpp"
@@ -62,6 +64,7 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
         if (source && !sourceWindow_) openSourceWindow(source);
     }));
     connections_.push_back(store_->showingExportSettings.subscribe([this](bool) { presentExportSettings(); }));
+    connections_.push_back(showingCarousel.subscribe([this](bool) { presentCarouselEditor(); }));
     showState();
     showError();
     presentNewProject();
@@ -79,6 +82,7 @@ StudioView::~StudioView() {
     if (colorSettings_) colorSettings_->disconnect(this);
     if (moduleManager_) moduleManager_->disconnect(this);
     if (exportSheet_) exportSheet_->disconnect(this);
+    if (carouselEditor_) carouselEditor_->disconnect(this);
 }
 
 // The source monitor's own window belongs to this window's store: the documents know it, so its
@@ -122,6 +126,7 @@ void StudioView::showState() {
         column->addWidget(home_);
     } else {
         toolsRow_ = new StudioToolsRowView(store_, documents_, middle_);
+        connect(toolsRow_->cardNewsButton(), &QToolButton::clicked, this, [this] { openCarouselEditor(); });
         column->addWidget(toolsRow_);
         if (documents_) {
             documentTabs_ = new WorkspaceDocumentTabsView(*documents_, store_, middle_);
@@ -258,6 +263,17 @@ ModuleManagerView* StudioView::moduleManager() const { return moduleManager_; }
 void StudioView::presentModuleManager() {
     presentWhileFlagHolds(this, store_->showingModuleManager, moduleManager_,
                           [this] { return new ModuleManagerView(store_, ResourceModuleManager::shared(), this); });
+}
+
+CarouselEditorView* StudioView::carouselEditor() const { return carouselEditor_; }
+
+// Nothing opens when the store refuses (busy, or a workspace without carousels).
+void StudioView::openCarouselEditor() {
+    if (store_->prepareCarouselDocument()) showingCarousel = true;
+}
+
+void StudioView::presentCarouselEditor() {
+    presentWhileFlagHolds(this, showingCarousel, carouselEditor_, [this] { return new CarouselEditorView(store_, this); });
 }
 
 void StudioView::presentExportSettings() {

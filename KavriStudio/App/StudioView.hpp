@@ -9,6 +9,7 @@
 
 #include "App/NewProjectView.hpp"
 #include "Export/ExportSettingsView.hpp"
+#include "Platform/Foundation/Published.hpp"
 #include "Platform/Foundation/Signal.hpp"
 
 
@@ -16,6 +17,7 @@ class QVBoxLayout;
 
 namespace kavri {
 
+class CarouselEditorView;
 class ColorManagementView;
 class CommandSearchView;
 class EditorNavigationRailView;
@@ -79,6 +81,11 @@ public:
     NewProjectView* newProjectSheet() const { return newProject_; }
     ExportSettingsView* exportSheet() const { return exportSheet_; }
     QMessageBox* alert() const { return alert_; }
+    // The card-news editor is shown while this holds; the card-news button raises it once the
+    // store has made sure the project has a carousel.
+    Published<bool> showingCarousel{false};
+    CarouselEditorView* carouselEditor() const;
+    void openCarouselEditor();
 
     // A drop of files: refused while the store works, else handed to the media import after
     // the drop has been answered. Answers whether it was accepted.
@@ -102,6 +109,7 @@ private:
     void presentColorSettings();
     void presentModuleManager();
     void presentExportSettings();
+    void presentCarouselEditor();
 
     std::shared_ptr<StudioStore> store_;
     WorkspaceDocuments* documents_;
@@ -128,6 +136,7 @@ private:
     QPointer<NewProjectView> newProject_;
     QPointer<ExportSettingsView> exportSheet_;
     QPointer<QMessageBox> alert_;
+    QPointer<CarouselEditorView> carouselEditor_;
     std::vector<Connection> connections_;
     std::shared_ptr<StudioView*> life_ = std::make_shared<StudioView*>(this);
 };

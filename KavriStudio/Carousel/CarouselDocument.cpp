@@ -1,6 +1,7 @@
 #include "Carousel/CarouselDocument.hpp"
 
 #include <string>
+#include <utility>
 
 #include "Platform/Foundation/UnicodeScalars.hpp"
 
@@ -81,6 +82,17 @@ std::string_view title(CarouselTemplate t) {
     return {};
 }
 
+std::size_t photoSlots(CarouselTemplate t) {
+    switch (t) {
+        case CarouselTemplate::comparison: return 2;
+        case CarouselTemplate::glassCover:
+        case CarouselTemplate::editorial: return 1;
+        case CarouselTemplate::typography:
+        case CarouselTemplate::steps: return 0;
+    }
+    return 0;
+}
+
 void validateCarouselText(std::string_view text, std::size_t limit, std::string_view label) {
     // The byte bound comes first so that an oversized text is refused without counting characters.
     const bool ok = text.size() <= kBytesPerCharacterBound * limit && graphemeCount(text) <= limit &&
@@ -98,14 +110,40 @@ bool isValidCarouselPhotoPath(std::string_view path) {
 }
 
 void CarouselPage::validateContent() const {
-    validateCarouselText(title, 160, "제목");
-    validateCarouselText(body, 2000, "본문");
-    validateCarouselText(leftLabel, 72, "왼쪽 이름");
-    validateCarouselText(rightLabel, 72, "오른쪽 이름");
+    validateCarouselText(title, kCarouselTitleLimit, "제목");
+    validateCarouselText(body, kCarouselBodyLimit, "본문");
+    validateCarouselText(leftLabel, kCarouselLabelLimit, "왼쪽 이름");
+    validateCarouselText(rightLabel, kCarouselLabelLimit, "오른쪽 이름");
     if (steps.size() != 3) fail(kCarouselStepCountMessage);
-    for (const auto& step : steps) validateCarouselText(step, 280, "단계");
+    for (const auto& step : steps) validateCarouselText(step, kCarouselStepLimit, "단계");
     if (photoAssetIDs.size() > kCarouselMaxPhotosPerPage) fail(kCarouselPhotoCountMessage);
     if (!isValidAccent(accentHex)) fail(kCarouselAccentMessage);
+}
+
+void CarouselPage::applyTemplate(CarouselTemplate t) {
+    templateKind = t;
+    if (photoAssetIDs.size() > photoSlots(t)) photoAssetIDs.resize(photoSlots(t));
+}
+
+void CarouselPage::setStep(std::size_t index, std::string_view text) {
+    if (index < steps.size()) steps[index] = Text(graphemePrefix(text, kCarouselStepLimit));
+}
+
+void CarouselPage::setPhoto(std::size_t slot, const std::optional<Uuid>& assetID) {
+    const std::size_t n = photoAssetIDs.size();
+    if (!assetID) {
+        if (slot < n) photoAssetIDs.resize(slot);
+    } else if (slot < n) {
+        photoAssetIDs[slot] = *assetID;
+    } else if (slot == n) {
+        photoAssetIDs.push_back(*assetID);
+    }
+}
+
+bool CarouselDocument::swapPages(std::size_t a, std::size_t b) {
+    if (a >= pages.size() || b >= pages.size()) return false;
+    std::swap(pages[a], pages[b]);
+    return true;
 }
 
 std::unordered_set<Uuid> CarouselDocument::photoAssetIDs() const {

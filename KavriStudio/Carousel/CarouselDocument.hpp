@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -31,6 +32,8 @@ KAVRI_ENUM(CarouselTemplate, {CarouselTemplate::glassCover, "glassCover"},
            {CarouselTemplate::steps, "steps"}, {CarouselTemplate::editorial, "editorial"})
 
 std::string_view title(CarouselTemplate t);
+// How many photos a template shows: the photo pickers it offers and the ids a card keeps.
+std::size_t photoSlots(CarouselTemplate t);
 
 // One card. Every card keeps all its fields whatever its template; the template only picks
 // which of them are drawn.
@@ -49,6 +52,15 @@ struct CarouselPage {
 
     // The checks of the card's own fields.
     void validateContent() const;
+
+    // Edits made by the page inspector. A template keeps only as many photos as it shows; the
+    // other fields stay for when the card returns to a template that shows them.
+    void applyTemplate(CarouselTemplate t);
+    // Replaces step `index` by its first 280 characters; an index outside the steps changes nothing.
+    void setStep(std::size_t index, std::string_view text);
+    // Photos fill the slots from the first, without gaps: none clears the slot and every slot
+    // after it, an id replaces the slot's photo or appends at the first free slot.
+    void setPhoto(std::size_t slot, const std::optional<Uuid>& assetID);
 
     // The content checks, then every photo must name an image or raw asset of the list with a
     // valid path. Assets are any values with id, kind and path.
@@ -72,6 +84,9 @@ struct CarouselDocument {
 
     // The checks that need no asset list: card count and distinct card ids.
     void validateStructure() const;
+
+    // The cards at a and b change places; false (nothing changed) when either is no card.
+    bool swapPages(std::size_t a, std::size_t b);
 };
 
 // The plain-text rule of one carousel text field: at most `limit` characters (and 16 × limit
@@ -81,6 +96,11 @@ void validateCarouselText(std::string_view text, std::size_t limit, std::string_
 bool isValidCarouselPhotoPath(std::string_view path);
 
 inline constexpr std::size_t kCarouselMaxPages = 30;
+// Character limits of the card's text fields.
+inline constexpr std::size_t kCarouselTitleLimit = 160;
+inline constexpr std::size_t kCarouselBodyLimit = 2000;
+inline constexpr std::size_t kCarouselLabelLimit = 72;
+inline constexpr std::size_t kCarouselStepLimit = 280;
 inline constexpr std::size_t kCarouselMaxPhotosPerPage = 2;
 inline constexpr const char* kCarouselPageCountMessage = "카드뉴스는 1장부터 30장까지 만들 수 있습니다.";
 inline constexpr const char* kCarouselDuplicatePageMessage = "카드뉴스의 페이지 ID가 중복되었습니다.";

@@ -487,6 +487,23 @@ public:
     void updateRetouchBrushSettings(double hardness, double separationRadius);
     void selectRetouchMode(RetouchBrushMode mode);
 
+    // ---- the card-news carousel (StudioStoreCarousel.cpp) ----
+    // Each change below runs for the editor of `sessionID` only, in the photo workspaces, while
+    // not busy and when the project has a carousel; otherwise it refuses (false) silently. The
+    // changed copy is validated (a refusal's message goes to `error`, nothing changes) and becomes
+    // one undo step unless an editing gesture is open. True also when nothing changed.
+    bool setCarouselSize(const Uuid& sessionID, CarouselSizePreset size);
+    // The card at index swaps places with the one at index + offset.
+    bool moveCarouselPage(const Uuid& sessionID, std::size_t index, int offset);
+    // Inserts the card directly behind the card at index.
+    bool insertCarouselPage(const Uuid& sessionID, const CarouselPage& page, std::size_t index);
+    bool removeCarouselPage(const Uuid& sessionID, std::size_t index);
+    bool updateCarousel(const Uuid& sessionID, const std::function<void(CarouselDocument&)>& change);
+    // Before the editor opens: closes an open gesture and gives the project a one-card carousel
+    // when it has none (one undo step). False, with no message, while busy or in a timeline workspace.
+    bool prepareCarouselDocument();
+    bool canStepCarousel(const Uuid& sessionID, bool redo) const { return canStepHistory(sessionID, redo); }
+
     // ---- media dropped on the timeline (StudioStoreMediaDrop.cpp) ----
     // A drag of the asset (or of a range of it) as of now: project, session, workspace and path.
     MediaTimelinePayload timelinePayload(const MediaAsset& asset, const std::optional<SourceMediaRange>& range) const;
@@ -834,6 +851,9 @@ private:
     // The effect commands' one transaction: the edited target list, when valid and different, is
     // committed as one undo step; false when effects may not be edited or the list is invalid.
     bool updateTargetEffects(const std::function<void(std::vector<EditorEffect>&)>& edit);
+    // The carousel changes' one transaction; `change` answers false for positions that name no card.
+    bool changeCarousel(const Uuid& sessionID, const std::function<bool(CarouselDocument&)>& change);
+    void commitCarouselProject(StudioProject next);
     bool mayStartHeavyJob();
     void startAutosave(std::uint64_t run);
     void finishAutosave(std::uint64_t run);

@@ -249,8 +249,13 @@ TEST(StudioMenus, TheToolsRowShowsCardNewsInPhotoWorkspacesAndCaptionsInVideo) {
 
     h.store->switchWorkspace(Workspace::image);
     EXPECT_EQ(row.cardNewsButton()->text(), QStringLiteral("카드뉴스"));
-    EXPECT_FALSE(row.cardNewsButton()->isEnabled()) << "the card-news editor is not built yet, and says so";
-    EXPECT_TRUE(row.cardNewsButton()->toolTip().startsWith(QStringLiteral("캐러셀 디자인 · 페이지 편집 · PNG 내보내기")));
+    EXPECT_TRUE(row.cardNewsButton()->isEnabled());
+    EXPECT_EQ(row.cardNewsButton()->toolTip(), QStringLiteral("캐러셀 디자인 · 페이지 편집 · PNG 내보내기"));
+    h.store->isBusy = true;
+    EXPECT_FALSE(row.cardNewsButton()->isEnabled()) << "nothing opens while an export or import runs";
+    EXPECT_TRUE(row.captionButton()->isEnabled());
+    h.store->isBusy = false;
+    EXPECT_TRUE(row.cardNewsButton()->isEnabled());
     EXPECT_GT(row.cardNewsButton()->x(), row.tabs().back()->x());
 }
 

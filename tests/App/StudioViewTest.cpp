@@ -10,6 +10,8 @@
 #include "App/StudioTitleBarView.hpp"
 #include "App/StudioToolsRowView.hpp"
 #include "App/StudioView.hpp"
+#include "Carousel/CarouselEditorView.hpp"
+#include <QToolButton>
 #include "Media/MediaSidebarView.hpp"
 #include "ImageEngine/PhotoHistogramPanel.hpp"
 #include "ImageEngine/PhotoWorkspacePanel.hpp"
@@ -184,6 +186,53 @@ TEST(StudioView, DroppedFilesGoToTheMediaImportAfterTheDropUnlessTheStoreIsBusy)
     h.queue->runUntilIdle();
     ASSERT_EQ(h.neighbours->imports.size(), 1u);
     EXPECT_EQ(h.neighbours->imports.front(), (std::vector<std::filesystem::path>{"/media/a.mov", "/media/c.wav"}));
+}
+
+}  // namespace
+}  // namespace kavri::test
+
+namespace kavri::test {
+namespace {
+
+TEST(StudioView, TheCardNewsButtonGivesTheProjectACarouselOnceAndOpensItsEditor) {
+    ViewHarness h;
+    StudioView view(h.store, nullptr);
+    view.resize(1440, 930);
+    view.show();
+    h.store->switchWorkspace(Workspace::image);
+    QApplication::processEvents();
+    ASSERT_NE(view.toolsRow(), nullptr);
+    auto cardNews = [&view] { return view.toolsRow()->cardNewsButton(); };
+
+    h.store->isBusy = true;
+    EXPECT_FALSE(cardNews()->isEnabled());
+    view.openCarouselEditor();
+    EXPECT_EQ(view.carouselEditor(), nullptr) << "a busy store opens nothing";
+    EXPECT_FALSE(h.store->project->carousel.has_value());
+    h.store->isBusy = false;
+
+    cardNews()->click();
+    ASSERT_TRUE(h.store->project->carousel.has_value());
+    EXPECT_EQ(h.store->project->carousel->pages.size(), 1u);
+    ASSERT_NE(view.carouselEditor(), nullptr);
+    EXPECT_TRUE(view.carouselEditor()->isVisible());
+    EXPECT_TRUE(*view.showingCarousel);
+    EXPECT_EQ(view.carouselEditor()->sessionID(), h.store->session);
+
+    view.carouselEditor()->closeButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(view.carouselEditor(), nullptr);
+    EXPECT_FALSE(*view.showingCarousel);
+
+    const CarouselDocument made = *h.store->project->carousel;
+    cardNews()->click();
+    EXPECT_EQ(*h.store->project->carousel, made) << "a second click only opens the editor";
+    ASSERT_NE(view.carouselEditor(), nullptr);
+    view.carouselEditor()->reject();
+    QApplication::processEvents();
+
+    h.store->applyUndoRedo(false);
+    EXPECT_FALSE(h.store->project->carousel.has_value()) << "the creation was one undo step";
 }
 
 }  // namespace

@@ -60,6 +60,32 @@ std::size_t graphemeCount(std::string_view utf8) {
     return count;
 }
 
+std::string graphemePrefix(std::string_view utf8, std::size_t count) {
+    if (isAscii(utf8)) {
+        // CR LF is one character; anything else ASCII is one byte each.
+        std::size_t i = 0;
+        for (std::size_t n = 0; n < count && i < utf8.size(); ++n)
+            i += (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') ? 2 : 1;
+        return std::string(utf8.substr(0, i));
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UText* text = utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::size_t end = utf8.size();
+    if (U_SUCCESS(status) && it) {
+        it->setText(text, status);
+        std::size_t n = 0;
+        for (int32_t p = it->next(); U_SUCCESS(status) && p != icu::BreakIterator::DONE; p = it->next())
+            if (++n == count) {
+                end = static_cast<std::size_t>(p);
+                break;
+            }
+        if (count == 0) end = 0;
+    }
+    utext_close(text);
+    return std::string(utf8.substr(0, end));
+}
+
 std::optional<std::u32string> unicodeScalars(std::string_view utf8) {
     const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
     if (utf8.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;

@@ -11,6 +11,9 @@ namespace kavri {
 // combining marks or an emoji sequence counts once. Invalid bytes count as one character each.
 std::size_t graphemeCount(std::string_view utf8);
 
+// The first `count` user-perceived characters of UTF-8 text (all of it when it has fewer).
+std::string graphemePrefix(std::string_view utf8, std::size_t count);
+
 // The Unicode scalars of UTF-8 text, or none when the text is not valid UTF-8.
 std::optional<std::u32string> unicodeScalars(std::string_view utf8);
 
