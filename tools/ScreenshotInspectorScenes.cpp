@@ -3,8 +3,6 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStandardPaths>
 
 #include "ScreenshotScenes.hpp"
@@ -152,46 +150,6 @@ void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot
     const std::string movie = writeSampleMovie();
     steps.push_back([&store, movie] { show(store, clipProject(movie), "구성"); });
     steps.push_back(shot("inspector-clip.png"));
-    steps.push_back([&store, movie] {
-        StudioProject project = clipProject(movie);
-        TimelineClip& clip = project.clips.mutableAt(0);
-        LayerMask sky, cut;
-        sky.name = Text("하늘");
-        cut.name = Text("원형");
-        cut.effect = MaskEffect::visibility;
-        clip.masks = CowList<LayerMask>{sky, cut};
-        // A short screen track that the clip still matches, so the preview takes it as valid.
-        LayerTracking tracking;
-        tracking.mode = LayerTrackingMode::screen;
-        tracking.source.clipID = clip.id;
-        tracking.source.assetID = clip.assetID;
-        tracking.source.start = clip.start;
-        tracking.source.sourceIn = clip.sourceIn;
-        tracking.source.duration = clip.duration;
-        tracking.source.x = clip.x;
-        tracking.source.y = clip.y;
-        tracking.source.scale = clip.scale;
-        tracking.source.keyframes = clip.keyframes;
-        tracking.anchor = NormalizedPoint{0.5, 0.5};
-        for (double t : {0.0, 2.0}) {
-            double shift = t / 40;
-            LayerTrackingSample sample;
-            sample.time = t;
-            sample.points = {{0.3 + shift, 0.3}, {0.7 + shift, 0.3}, {0.7 + shift, 0.7}, {0.3 + shift, 0.7}};
-            sample.confidence = 1;
-            tracking.samples.push_back(sample);
-        }
-        clip.layerTracking = tracking;
-        show(store, std::move(project), "효과");
-        store.playheadTime = 4;
-    });
-    steps.push_back([] {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* scroll = qobject_cast<QScrollArea*>(widget);
-                scroll && scroll->objectName() == QStringLiteral("toolScroll") && scroll->isVisible())
-                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    });
-    steps.push_back(shot("inspector-clip-geometry.png"));
     steps.push_back([&store, photo, cube] { show(store, photoProject(Workspace::image, photo, cube), "구성"); });
     steps.push_back([] {});  // the photo preview arrives from background work
     steps.push_back(shot("inspector-photo-layer.png"));
