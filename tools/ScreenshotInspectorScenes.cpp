@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 
 #include "ScreenshotScenes.hpp"
@@ -184,6 +186,48 @@ void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot
             if (auto* menu = dynamic_cast<PhotoBackdropMenu*>(widget)) menu->setShowing(false);
         store.photoBackdrop->settings = PhotoBackdropSettings{};
     });
+}
+
+void addEffectsPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {
+    const std::string photo = writeSamplePhoto();
+    const std::string cube = writeSampleCube();
+    const std::string movie = writeSampleMovie();
+    // Two applied effects; with none selected the first is current and unfolded.
+    auto twoEffects = [](EffectKind first, EffectKind second) {
+        EditorEffect a(first), b(second);
+        a.setValue(0.35, EffectParameterID::amount);
+        return std::vector<EditorEffect>{a, b};
+    };
+    steps.push_back([&store, photo, cube, twoEffects] {
+        StudioProject project = photoProject(Workspace::image, photo, cube);
+        project.layers.mutableAt(0).effects = twoEffects(EffectKind::vignette, EffectKind::filmGrain);
+        show(store, std::move(project), "효과");
+        store.effectsPage = std::string("컨트롤");
+    });
+    steps.push_back([] {});  // the photo preview arrives from background work
+    steps.push_back(shot("effects-panel-photo.png"));
+
+    auto before = std::make_shared<CreativePanelLayout>();
+    steps.push_back([&store, movie, before, twoEffects] {
+        StudioProject project = clipProject(movie);
+        TimelineClip& clip = project.clips.mutableAt(0);
+        const std::vector<EditorEffect> effects = twoEffects(EffectKind::sepia, EffectKind::gaussianBlur);
+        clip.effects = CowList<EditorEffect>(effects);
+        LayerMask sky, cut;
+        sky.name = Text("하늘");
+        cut.name = Text("원형");
+        cut.effect = MaskEffect::visibility;
+        clip.masks = CowList<LayerMask>{sky, cut};
+        show(store, std::move(project), "구성");
+        *before = *store.creativePanelLayout;
+        CreativePanelLayout layout = *store.creativePanelLayout;
+        layout.panels[CreativePanelKind::effects].floatingFrame = CreativePanelFrame{960, 120, 380, 640};
+        store.creativePanelLayout = layout;
+        store.placeCreativePanel(CreativePanelKind::effects, TimelinePlacement::floating);
+    });
+    steps.push_back([] {});  // the window opens on the next turn of the main queue
+    steps.push_back(shot("effects-panel-clip.png"));
+    steps.push_back([&store, before] { store.creativePanelLayout = *before; });
 }
 
 }  // namespace kavri::screenshots

@@ -23,8 +23,8 @@ void addExportScenes(std::vector<Step>& steps, StudioStore& store, const Shot& s
 // popover open.
 void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
-// The effects panel with two applied effects, for a photo layer (in the inspector) and for a clip
-// (floating, the current effect unfolded), and a clip's geometry, tracking and mask rows at its end.
+// The effects panel with two applied effects, the current one unfolded: for a photo layer in the
+// inspector, and floating for a clip, with the clip's geometry and mask rows at its end.
 void addEffectsPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 // The image workspace with a generated photo on the canvas: the histogram panel with the photo's

@@ -332,11 +332,14 @@ QWidget* EffectsPanel::buildHeader() {
 
 QWidget* EffectsPanel::buildTargetLine() {
     const std::optional<std::string> name = store_->effectTargetName();
-    QLabel* line = studioLabel(name ? toQString(*name) : QStringLiteral("선택 없음"), 12.5, QFont::Normal,
-                               StudioPalette::secondaryText(), body_);
-    line->setObjectName(QStringLiteral("effectTarget"));
-    line->setContentsMargins(12, 9, 12, 9);
-    line->setTextFormat(Qt::PlainText);
+    auto* line = new QWidget(body_);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(12, 9, 12, 9);
+    QLabel* text = studioLabel(name ? toQString(*name) : QStringLiteral("선택 없음"), 12.5, QFont::Normal,
+                               StudioPalette::secondaryText(), line);
+    text->setObjectName(QStringLiteral("effectTarget"));
+    text->setTextFormat(Qt::PlainText);
+    row->addWidget(text, 1);
     return line;
 }
 
