@@ -90,11 +90,13 @@ void EffectParameterControlsView::write(EffectParameterID id, double value) {
 }
 
 void EffectParameterControlsView::sliderEditingChanged(bool dragging) {
-    const bool wasDragging = dragging_;
-    dragging_ = dragging && currentContext() == built_;
+    if (!dragging) {
+        finishDrag();
+        return;
+    }
     if (currentContext() != built_) return;
-    if (dragging) store_->beginEditing();
-    else if (wasDragging) store_->finishSliderEditing();
+    dragging_ = true;
+    store_->beginEditing();
 }
 
 void EffectParameterControlsView::finishDrag() {

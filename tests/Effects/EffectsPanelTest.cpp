@@ -1,9 +1,11 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
+#include "App/CreativePanelHeaderView.hpp"
 #include "Effects/EffectParameterControlsView.hpp"
 #include "Effects/EffectsPanel.hpp"
 #include "Inspector/ClipGeometryEffectControlsView.hpp"
@@ -251,6 +253,31 @@ TEST(EffectsPanel, ParameterControlsWriteTheStoreAndADragIsOneStep) {
     EXPECT_DOUBLE_EQ(h.store->targetEffects()[0].value(radius.id), radius.range.upperBound);
 }
 
+TEST(EffectsPanel, ChangingTheClipMidDragClosesTheDragAsOneStep) {
+    EffectsHarness h;
+    StudioProject p = videoProject();
+    p.clips.mutableAt(1).assetID = p.assets[0].id;  // a second picture clip
+    h.openPanel(p);
+    h.selectFirst();
+    h.store->addEffect(EffectKind::gaussianBlur);
+    QApplication::processEvents();
+    const std::size_t steps = h.undoCount();
+    const EffectParameter& radius = parameters(EffectKind::gaussianBlur)[0];
+    QPointer<ContinuousSlider> slider = h.find<ContinuousSlider>(toQString(radius.title));
+    ASSERT_NE(slider, nullptr);
+    sliderPointer(slider, QEvent::MouseButtonPress, slider->thumbCentre());
+    sliderPointer(slider, QEvent::MouseMove, sliderPosition(*slider, 10));
+    ASSERT_TRUE(h.store->editing);
+    h.store->selectedClip = h.store->project->clips[1].id;
+    QApplication::processEvents();
+    EXPECT_FALSE(h.store->editing) << "no gesture is left open";
+    EXPECT_EQ(h.undoCount(), steps + 1);
+    if (slider) sliderPointer(slider, QEvent::MouseMove, sliderPosition(*slider, 15));
+    if (slider) sliderPointer(slider, QEvent::MouseButtonRelease, sliderPosition(*slider, 15));
+    EXPECT_NEAR(h.store->project->clips[0].effects->front().value(radius.id), 10, 0.5) << "the rest of the drag writes nothing";
+    EXPECT_EQ(h.undoCount(), steps + 1);
+}
+
 TEST(EffectsPanel, EachKindShowsItsParametersDirectlyOrInTheFoldedGroup) {
     using P = EffectParameterID;
     struct Case {
@@ -344,6 +371,10 @@ TEST(EffectsPanel, TheInspectorAndTheCreativePanelHostShowIt) {
     video.selectFirst();
     EXPECT_EQ(shownWidget<EffectsPanel>(video.panel.get()), nullptr) << "the video inspector shows the clip's sections";
     EXPECT_EQ(shownWidget<ClipGeometryEffectControlsView>(video.panel.get()), nullptr) << "the geometry moved to the panel";
+
+    EXPECT_TRUE(hasCreativePanelBody(CreativePanelKind::effects));
+    std::unique_ptr<QWidget> body(makeCreativePanelBody(video.store, CreativePanelKind::effects, nullptr));
+    EXPECT_NE(dynamic_cast<EffectsPanel*>(body.get()), nullptr) << "the effects creative panel";
 }
 
 }  // namespace
