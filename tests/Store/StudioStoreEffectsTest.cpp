@@ -400,5 +400,22 @@ TEST(StudioStoreEffects, TheTargetNameFollowsTheWorkspace) {
     EXPECT_EQ(h.store->effectTargetName(), std::nullopt);
 }
 
+TEST(StudioStoreEffects, TheEffectsPageOpensTheLibraryOnlyWhereVideoIsEdited) {
+    ListHarness h;
+    h.store->motionEditorPage = std::string("키프레임");
+    h.store->selectEffectsPage("모션");
+    EXPECT_EQ(*h.store->motionEditorPage, "프리셋");
+    EXPECT_EQ(*h.store->effectLibraryPage, "모션");
+    EXPECT_TRUE(h.store->isCreativePanelVisible(CreativePanelKind::effectLibrary));
+
+    StudioProject p = *h.store->project;
+    p.workspace = Workspace::image;
+    h.store->project = p;
+    h.store->effectLibraryPage = std::string("효과");
+    h.store->selectEffectsPage("컨트롤");
+    EXPECT_EQ(*h.store->effectsPage, "컨트롤");
+    EXPECT_EQ(*h.store->effectLibraryPage, "효과") << "the photo workspaces only switch the page";
+}
+
 }  // namespace
 }  // namespace kavri::test
