@@ -152,46 +152,6 @@ void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot
     const std::string movie = writeSampleMovie();
     steps.push_back([&store, movie] { show(store, clipProject(movie), "구성"); });
     steps.push_back(shot("inspector-clip.png"));
-    steps.push_back([&store, movie] {
-        StudioProject project = clipProject(movie);
-        TimelineClip& clip = project.clips.mutableAt(0);
-        LayerMask sky, cut;
-        sky.name = Text("하늘");
-        cut.name = Text("원형");
-        cut.effect = MaskEffect::visibility;
-        clip.masks = CowList<LayerMask>{sky, cut};
-        // A short screen track that the clip still matches, so the preview takes it as valid.
-        LayerTracking tracking;
-        tracking.mode = LayerTrackingMode::screen;
-        tracking.source.clipID = clip.id;
-        tracking.source.assetID = clip.assetID;
-        tracking.source.start = clip.start;
-        tracking.source.sourceIn = clip.sourceIn;
-        tracking.source.duration = clip.duration;
-        tracking.source.x = clip.x;
-        tracking.source.y = clip.y;
-        tracking.source.scale = clip.scale;
-        tracking.source.keyframes = clip.keyframes;
-        tracking.anchor = NormalizedPoint{0.5, 0.5};
-        for (double t : {0.0, 2.0}) {
-            double shift = t / 40;
-            LayerTrackingSample sample;
-            sample.time = t;
-            sample.points = {{0.3 + shift, 0.3}, {0.7 + shift, 0.3}, {0.7 + shift, 0.7}, {0.3 + shift, 0.7}};
-            sample.confidence = 1;
-            tracking.samples.push_back(sample);
-        }
-        clip.layerTracking = tracking;
-        show(store, std::move(project), "효과");
-        store.playheadTime = 4;
-    });
-    steps.push_back([] {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* scroll = qobject_cast<QScrollArea*>(widget);
-                scroll && scroll->objectName() == QStringLiteral("toolScroll") && scroll->isVisible())
-                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    });
-    steps.push_back(shot("inspector-clip-geometry.png"));
     steps.push_back([&store, photo, cube] { show(store, photoProject(Workspace::image, photo, cube), "구성"); });
     steps.push_back([] {});  // the photo preview arrives from background work
     steps.push_back(shot("inspector-photo-layer.png"));
@@ -226,6 +186,48 @@ void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot
             if (auto* menu = dynamic_cast<PhotoBackdropMenu*>(widget)) menu->setShowing(false);
         store.photoBackdrop->settings = PhotoBackdropSettings{};
     });
+}
+
+void addEffectsPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {
+    const std::string photo = writeSamplePhoto();
+    const std::string cube = writeSampleCube();
+    const std::string movie = writeSampleMovie();
+    // Two applied effects; with none selected the first is current and unfolded.
+    auto twoEffects = [](EffectKind first, EffectKind second) {
+        EditorEffect a(first), b(second);
+        a.setValue(0.35, EffectParameterID::amount);
+        return std::vector<EditorEffect>{a, b};
+    };
+    steps.push_back([&store, photo, cube, twoEffects] {
+        StudioProject project = photoProject(Workspace::image, photo, cube);
+        project.layers.mutableAt(0).effects = twoEffects(EffectKind::vignette, EffectKind::filmGrain);
+        show(store, std::move(project), "효과");
+        store.effectsPage = std::string("컨트롤");
+    });
+    steps.push_back([] {});  // the photo preview arrives from background work
+    steps.push_back(shot("effects-panel-photo.png"));
+
+    auto before = std::make_shared<CreativePanelLayout>();
+    steps.push_back([&store, movie, before, twoEffects] {
+        StudioProject project = clipProject(movie);
+        TimelineClip& clip = project.clips.mutableAt(0);
+        const std::vector<EditorEffect> effects = twoEffects(EffectKind::sepia, EffectKind::gaussianBlur);
+        clip.effects = CowList<EditorEffect>(effects);
+        LayerMask sky, cut;
+        sky.name = Text("하늘");
+        cut.name = Text("원형");
+        cut.effect = MaskEffect::visibility;
+        clip.masks = CowList<LayerMask>{sky, cut};
+        show(store, std::move(project), "구성");
+        *before = *store.creativePanelLayout;
+        CreativePanelLayout layout = *store.creativePanelLayout;
+        layout.panels[CreativePanelKind::effects].floatingFrame = CreativePanelFrame{960, 120, 380, 640};
+        store.creativePanelLayout = layout;
+        store.placeCreativePanel(CreativePanelKind::effects, TimelinePlacement::floating);
+    });
+    steps.push_back([] {});  // the window opens on the next turn of the main queue
+    steps.push_back(shot("effects-panel-clip.png"));
+    steps.push_back([&store, before] { store.creativePanelLayout = *before; });
 }
 
 }  // namespace kavri::screenshots

@@ -19,9 +19,13 @@ using Shot = std::function<Step(const std::string& name)>;
 // The export sheet (movie, photo, everything), the WAV export sheet and an export in progress.
 void addExportScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
-// The inspector for a clip, for a photo layer, with the clip geometry controls, on each colour page,
-// and with the photo backdrop popover open.
+// The inspector for a clip, for a photo layer, on each colour page, and with the photo backdrop
+// popover open.
 void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
+// The effects panel with two applied effects, the current one unfolded: for a photo layer in the
+// inspector, and floating for a clip, with the clip's geometry and mask rows at its end.
+void addEffectsPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 // The image workspace with a generated photo on the canvas: the histogram panel with the photo's
 // facts open, the liquify controls with strokes on the layer, the liquify brush's cursor, and the

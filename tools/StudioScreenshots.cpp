@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
         steps.push_back([&out] { saveEntranceFrames(out); });
         kavri::screenshots::addExportScenes(steps, store, shot);
         kavri::screenshots::addInspectorScenes(steps, store, shot);
+        kavri::screenshots::addEffectsPanelScenes(steps, store, shot);
         kavri::screenshots::addImageEngineScenes(steps, store, shot);
         kavri::screenshots::addPhotoCropScenes(steps, store, shot);
         kavri::screenshots::addNavigationScenes(steps, store, shot);

@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "Effects/EffectsPanel.hpp"
 #include "ImageEngine/PhotoHistogramPanel.hpp"
 #include "Inspector/InspectorPanel.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
@@ -200,12 +201,14 @@ void CreativePanelHeaderView::fillMenu() {
 }
 
 bool hasCreativePanelBody(CreativePanelKind kind) {
-    return kind == CreativePanelKind::adjustments || kind == CreativePanelKind::histogram;
+    return kind == CreativePanelKind::adjustments || kind == CreativePanelKind::histogram ||
+           kind == CreativePanelKind::effects;
 }
 
 QWidget* makeCreativePanelBody(const std::shared_ptr<StudioStore>& store, CreativePanelKind kind, QWidget* parent) {
     switch (kind) {
         case CreativePanelKind::adjustments: return new InspectorPanel(store, false, parent);
+        case CreativePanelKind::effects: return new EffectsPanel(store, parent);
         case CreativePanelKind::histogram: {
             auto* scroll = new QScrollArea(parent);
             scroll->setFrameShape(QFrame::NoFrame);

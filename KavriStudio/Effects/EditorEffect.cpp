@@ -153,12 +153,6 @@ bool convexWithOneWinding(const CornerPinSettings& c) {
     return true;
 }
 
-bool validCornerPin(const CornerPinSettings& c) {
-    for (const auto* p : {&c.topLeft, &c.topRight, &c.bottomRight, &c.bottomLeft})
-        if (!within(p->x, -1, 2) || !within(p->y, -1, 2)) return false;
-    return convexWithOneWinding(c);
-}
-
 bool validNeon(const NeonLineSettings& n) {
     NeonLineSettings copy = n;
     for (const auto& row : parameters(EffectKind::neonLine)) {
@@ -173,6 +167,12 @@ bool validCrop(const CropEffectSettings& c) {
 }
 
 }  // namespace
+
+bool CornerPinSettings::isValid() const {
+    for (const auto* p : {&topLeft, &topRight, &bottomRight, &bottomLeft})
+        if (!within(p->x, -1, 2) || !within(p->y, -1, 2)) return false;
+    return convexWithOneWinding(*this);
+}
 
 EditorEffect::EditorEffect(EffectKind k) : id(Uuid::random()), kind(k) {
     if (kind == EffectKind::zoomTransition) zoomTransition = ZoomTransitionSettings{};
@@ -201,7 +201,7 @@ bool EditorEffect::isValid() const {
         if (!std::isfinite(v) || !row.range.contains(v)) return false;
     }
     if (chromaKey && !chromaKey->isValid()) return false;
-    if (cornerPin && !validCornerPin(*cornerPin)) return false;
+    if (cornerPin && !cornerPin->isValid()) return false;
     if (turbulence && !turbulence->isValid()) return false;
     if (grain && !grain->isValid()) return false;
     if (zoomTransition ? !zoomTransition->isValid() : kind == EffectKind::zoomTransition) return false;

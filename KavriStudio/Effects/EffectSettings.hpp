@@ -47,6 +47,8 @@ struct CornerPinSettings {
     NormalizedPoint bottomLeft{0, 1};
 
     bool isIdentity() const { return *this == CornerPinSettings{}; }
+    // Every coordinate within -1…2 and the corners strictly convex in their order.
+    bool isValid() const;
     friend bool operator==(const CornerPinSettings&, const CornerPinSettings&) = default;
 };
 

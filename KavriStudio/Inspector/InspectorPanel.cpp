@@ -14,7 +14,7 @@
 #include <algorithm>
 
 #include "ImageEngine/LiquifyPanel.hpp"
-#include "Inspector/ClipGeometryEffectControlsView.hpp"
+#include "Effects/EffectsPanel.hpp"
 #include "Workspace/InspectorGroup.hpp"
 #include "Inspector/InspectorToolDirectoryView.hpp"
 #include "Photo/PhotoBackdropMenuView.hpp"
@@ -395,7 +395,7 @@ QWidget* InspectorPanel::buildToolContent() {
         return directory;
     }
     if (tab == "자막") return placeholder(toQString(tab), 14);
-    if (tab == "효과" && photo) return placeholder(toQString(tab), 14);
+    if (tab == "효과" && photo) return new EffectsPanel(store_);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("toolScroll"));
     scroll->setWidgetResizable(true);
@@ -439,13 +439,7 @@ QWidget* InspectorPanel::buildSection() {
     if (timeline) {
         const TimelineClip* clip = s.selectedTimelineClip();
         if (!clip) return new QWidget;
-        QWidget* sections = buildClipSections(*clip);
-        // Until the effects panel has a controls page, its geometry section stands under the tool.
-        if (tab != "효과" || !ClipGeometryEffectControlsView::isAvailable(s)) return sections;
-        auto* both = column(20);
-        addTo(both, sections);
-        addTo(both, new ClipGeometryEffectControlsView(store_));
-        return both;
+        return buildClipSections(*clip);
     }
     if (const ImageLayer* layer = s.selectedImageLayer()) return buildLayerSection(*layer);
     return new QWidget;

@@ -551,6 +551,43 @@ public:
     // Selects the clip (and its asset) and adds the effect or recipe to it as one undo step, then
     // shows the effects category; true when an effect was added.
     bool dropEffect(const EffectDragPayload& payload, const Uuid& clipID);
+    // The selected clip's name in timeline workspaces, the selected layer's otherwise; none
+    // when the target names nothing.
+    std::optional<std::string> effectTargetName() const;
+    // Commands on the target's list. Each accepted change is one undo step (none of its own while
+    // a gesture is open); refusals (no target, busy, unknown id, a move off the list, an invalid
+    // result) change nothing and say nothing. All but the parameter and settings setters end an
+    // open gesture first.
+    void removeEffect(const Uuid& effectID);
+    // Inserts a copy with a new id right after the effect; the copy's id, or none when refused.
+    std::optional<Uuid> duplicateEffect(const Uuid& effectID);
+    // Swaps the effect with its neighbour `by` places away (-1 earlier, +1 later in the order).
+    void moveEffect(const Uuid& effectID, int by);
+    void setEffectEnabled(const Uuid& effectID, bool isEnabled);
+    // Returns the effect to its kind's defaults, keeping its id and enabled flag.
+    void resetEffect(const Uuid& effectID);
+    // Puts a valid effect of the target into `effectClipboard`; never changes the project.
+    void copyEffect(const Uuid& effectID);
+    // Appends the clipboard's effect with a new id, without its time range and clock offset (a
+    // zoom refitted to the selected clip); the new id, or none when refused.
+    std::optional<Uuid> pasteEffect();
+    // Sets one parameter of the kind's table, clamped to its range; a value that is not finite
+    // or a parameter the kind lacks is ignored.
+    void setEffectParameter(EffectParameterID parameter, const Uuid& effectID, double value);
+    // Sets the key colour and/or the matte view of a chroma-key effect, from its defaults when unset.
+    void updateChromaKey(const Uuid& effectID, std::optional<RGBColor> color, std::optional<bool> showsMatte);
+    // Sets the corners of a corner-pin effect; corners outside -1…2 or not strictly convex in
+    // their order are ignored.
+    void setCornerPin(const Uuid& effectID, const CornerPinSettings& corners);
+    void setZoomTransition(const Uuid& effectID, const ZoomTransitionSettings& settings);
+    // Re-anchors a zoom's clock on the selected clip, keeping its durations.
+    void resyncZoomTransitionClock(const Uuid& effectID);
+    // Limits an effect of the selected clip to a stretch of its clock (none: the whole clip);
+    // video and motion workspaces only.
+    void setEffectTimeRange(const Uuid& effectID, const std::optional<EffectTimeRange>& range);
+    // The page of the effects panel; in the video-editing workspaces the library opens for
+    // "효과" and "모션".
+    void selectEffectsPage(const std::string& page);
 
     // The window's source monitor, made when it is first opened; it stays for the store's life.
     Published<std::shared_ptr<SourceMonitorController>> sourceMonitor;

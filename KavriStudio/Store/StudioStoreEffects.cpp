@@ -1,5 +1,7 @@
 // The effect list of the selected clip or photo layer, and effects dragged onto timeline clips.
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "Effects/EffectLibraryPreferences.hpp"
@@ -19,6 +21,7 @@ ZoomTransitionSettings zoomDefaults(const TimelineClip& clip, const StudioProjec
     zoom.clockSpan = clip.duration * rate;
     zoom.entranceDuration = 0.4 * rate;
     zoom.exitDuration = 0.4 * rate;
+    zoom.normalizeDurations();
     return zoom;
 }
 
@@ -26,6 +29,24 @@ ZoomTransitionSettings zoomDefaults(const TimelineClip& clip, const StudioProjec
 bool takesEffects(const TimelineClip& clip, const StudioProject& project) {
     if (clip.isAdjustmentLayer.value_or(false)) return true;
     return project.asset(clip.assetID) && project.mediaRole(clip) == TimelineMediaRole::video;
+}
+
+// Its position in the list, when the list holds the effect.
+std::optional<std::size_t> positionOf(const std::vector<EditorEffect>& list, const Uuid& effectID) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].id == effectID) return i;
+    return std::nullopt;
+}
+
+// A copied zoom keeps its proportions on a clip of another length.
+void refitZoomClock(ZoomTransitionSettings& zoom, const TimelineClip& clip, const StudioProject& project) {
+    const double span = clip.duration * effectPlaybackRate(clip, project);
+    const double factor = span / zoom.clockSpan;
+    zoom.entranceDuration *= factor;
+    zoom.exitDuration *= factor;
+    zoom.clockStart = effectClockStart(clip, project);
+    zoom.clockSpan = span;
+    zoom.normalizeDurations();
 }
 
 }  // namespace
@@ -126,6 +147,165 @@ bool StudioStore::dropEffect(const EffectDragPayload& payload, const Uuid& clipI
     if (!added) return false;
     selectNavigationCategory(EditorNavigationCategory::effects);
     return true;
+}
+
+std::optional<std::string> StudioStore::effectTargetName() const {
+    if (usesTimeline(project->workspace)) {
+        const TimelineClip* clip = selectedTimelineClip();
+        return clip ? std::optional<std::string>(std::string(clip->name)) : std::nullopt;
+    }
+    const ImageLayer* layer = selectedImageLayer();
+    return layer ? std::optional<std::string>(std::string(layer->name)) : std::nullopt;
+}
+
+void StudioStore::removeEffect(const Uuid& effectID) {
+    if (!positionOf(targetEffects(), effectID)) return;
+    endEditing();
+    updateTargetEffects([&](std::vector<EditorEffect>& list) {
+        std::erase_if(list, [&](const EditorEffect& e) { return e.id == effectID; });
+    });
+}
+
+std::optional<Uuid> StudioStore::duplicateEffect(const Uuid& effectID) {
+    const std::vector<EditorEffect> list = targetEffects();
+    const std::optional<std::size_t> at = positionOf(list, effectID);
+    if (!canEditEffects() || !at) return std::nullopt;
+    endEditing();
+    EditorEffect copy = list[*at];
+    copy.id = Uuid::random();
+    const bool accepted = updateTargetEffects([&](std::vector<EditorEffect>& edited) {
+        edited.insert(edited.begin() + static_cast<std::ptrdiff_t>(*at) + 1, copy);
+    });
+    return accepted ? std::optional<Uuid>(copy.id) : std::nullopt;
+}
+
+void StudioStore::moveEffect(const Uuid& effectID, int by) {
+    const std::vector<EditorEffect> list = targetEffects();
+    const std::optional<std::size_t> at = positionOf(list, effectID);
+    if (!at) return;
+    const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(*at) + by;
+    if (to < 0 || to >= static_cast<std::ptrdiff_t>(list.size())) return;
+    endEditing();
+    updateTargetEffects([&](std::vector<EditorEffect>& edited) { std::swap(edited[*at], edited[static_cast<std::size_t>(to)]); });
+}
+
+void StudioStore::setEffectEnabled(const Uuid& effectID, bool isEnabled) {
+    const std::vector<EditorEffect> list = targetEffects();
+    if (std::optional<std::size_t> at = positionOf(list, effectID); at && list[*at].isEnabled == isEnabled) return;
+    endEditing();
+    updateTargetEffects([&](std::vector<EditorEffect>& edited) {
+        for (EditorEffect& e : edited)
+            if (e.id == effectID) e.isEnabled = isEnabled;
+    });
+}
+
+void StudioStore::resetEffect(const Uuid& effectID) {
+    const std::vector<EditorEffect> list = targetEffects();
+    const std::optional<std::size_t> at = positionOf(list, effectID);
+    if (!at) return;
+    const EditorEffect& current = list[*at];
+    EditorEffect fresh(current.kind);
+    fresh.id = current.id;
+    fresh.isEnabled = current.isEnabled;
+    if (fresh.kind == EffectKind::zoomTransition)
+        if (const TimelineClip* clip = selectedTimelineClip()) fresh.zoomTransition = zoomDefaults(*clip, *project);
+    if (fresh == current) return;
+    endEditing();
+    updateTargetEffects([&](std::vector<EditorEffect>& edited) { edited[*at] = fresh; });
+}
+
+void StudioStore::copyEffect(const Uuid& effectID) {
+    endEditing();
+    const std::vector<EditorEffect> list = targetEffects();
+    const std::optional<std::size_t> at = positionOf(list, effectID);
+    if (at && list[*at].isValid()) effectClipboard = list[*at];
+}
+
+std::optional<Uuid> StudioStore::pasteEffect() {
+    const std::optional<EditorEffect>& copied = *effectClipboard;
+    if (!canEditEffects() || !copied || !copied->isValid() || !isAvailable(copied->kind, project->workspace))
+        return std::nullopt;
+    endEditing();
+    EditorEffect copy = *copied;
+    copy.id = Uuid::random();
+    const TimelineClip* clip = selectedTimelineClip();
+    if (copy.kind == EffectKind::zoomTransition && clip && copy.zoomTransition && copy.zoomTransition->isValid())
+        refitZoomClock(*copy.zoomTransition, *clip, *project);
+    copy.timeRange.reset();
+    copy.proceduralTimeOffset.reset();
+    const bool accepted = updateTargetEffects([&](std::vector<EditorEffect>& list) { list.push_back(copy); });
+    return accepted ? std::optional<Uuid>(copy.id) : std::nullopt;
+}
+
+void StudioStore::setEffectParameter(EffectParameterID parameter, const Uuid& effectID, double value) {
+    if (!std::isfinite(value)) return;
+    const std::vector<EditorEffect> list = targetEffects();
+    const std::optional<std::size_t> at = positionOf(list, effectID);
+    if (!at) return;
+    const std::vector<EffectParameter>& table = parameters(list[*at].kind);
+    auto row = std::find_if(table.begin(), table.end(), [&](const EffectParameter& p) { return p.id == parameter; });
+    if (row == table.end()) return;
+    const double clamped = std::clamp(value, row->range.lowerBound, row->range.upperBound);
+    if (clamped == list[*at].value(parameter)) return;
+    updateTargetEffects([&](std::vector<EditorEffect>& edited) { edited[*at].setValue(clamped, parameter); });
+}
+
+void StudioStore::updateChromaKey(const Uuid& effectID, std::optional<RGBColor> color, std::optional<bool> showsMatte) {
+    const std::vector<EditorEffect> list = targetEffects();
+    const std::optional<std::size_t> at = positionOf(list, effectID);
+    if (!at || list[*at].kind != EffectKind::chromaKey) return;
+    ChromaKeySettings settings = list[*at].chromaKey.value_or(ChromaKeySettings{});
+    if (color) settings.color = *color;
+    if (showsMatte) settings.showsMatte = *showsMatte;
+    if (!settings.isValid() || list[*at].chromaKey == settings) return;
+    updateTargetEffects([&](std::vector<EditorEffect>& edited) { edited[*at].chromaKey = settings; });
+}
+
+void StudioStore::setCornerPin(const Uuid& effectID, const CornerPinSettings& corners) {
+    if (!corners.isValid()) return;
+    const std::vector<EditorEffect> list = targetEffects();
+    const std::optional<std::size_t> at = positionOf(list, effectID);
+    if (!at || list[*at].kind != EffectKind::cornerPin || list[*at].cornerPin == corners) return;
+    updateTargetEffects([&](std::vector<EditorEffect>& edited) { edited[*at].cornerPin = corners; });
+}
+
+void StudioStore::setZoomTransition(const Uuid& effectID, const ZoomTransitionSettings& settings) {
+    if (!settings.isValid()) return;
+    const std::vector<EditorEffect> list = targetEffects();
+    const std::optional<std::size_t> at = positionOf(list, effectID);
+    if (!at || list[*at].kind != EffectKind::zoomTransition || list[*at].zoomTransition == settings) return;
+    updateTargetEffects([&](std::vector<EditorEffect>& edited) { edited[*at].zoomTransition = settings; });
+}
+
+void StudioStore::resyncZoomTransitionClock(const Uuid& effectID) {
+    const TimelineClip* clip = selectedTimelineClip();
+    const std::vector<EditorEffect> list = targetEffects();
+    const std::optional<std::size_t> at = positionOf(list, effectID);
+    if (!clip || !at || !list[*at].zoomTransition) return;
+    ZoomTransitionSettings zoom = *list[*at].zoomTransition;
+    zoom.clockStart = effectClockStart(*clip, *project);
+    zoom.clockSpan = clip->duration * effectPlaybackRate(*clip, *project);
+    zoom.normalizeDurations();
+    endEditing();
+    setZoomTransition(effectID, zoom);
+}
+
+void StudioStore::setEffectTimeRange(const Uuid& effectID, const std::optional<EffectTimeRange>& range) {
+    if (!editsVideo(project->workspace) || !canEditEffects() || !selectedTimelineClip()) return;
+    if (range && !(std::isfinite(range->start) && std::isfinite(range->end) && range->start >= 0 &&
+                   range->start < range->end && range->end <= 1000000))
+        return;
+    const std::vector<EditorEffect> list = targetEffects();
+    const std::optional<std::size_t> at = positionOf(list, effectID);
+    if (!at || list[*at].timeRange == range) return;
+    endEditing();
+    updateTargetEffects([&](std::vector<EditorEffect>& edited) { edited[*at].timeRange = range; });
+}
+
+void StudioStore::selectEffectsPage(const std::string& page) {
+    effectsPage = page;
+    if (page == "모션") motionEditorPage = std::string("프리셋");
+    if (editsVideo(project->workspace) && (page == "효과" || page == "모션")) openEffects(page);
 }
 
 }  // namespace kavri

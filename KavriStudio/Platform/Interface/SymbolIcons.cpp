@@ -23,6 +23,7 @@ constexpr SymbolIconName kSymbols[] = {
     {"externaldrive", "document-save"},
     {"square.grid.2x2", "view-grid"},
     {"xmark", "window-close"},
+    {"xmark.circle.fill", "edit-clear"},
     {"exclamationmark.triangle", "dialog-warning"},
     {"questionmark.circle", "dialog-question"},
     {"info.circle", "dialog-information"},
