@@ -21,6 +21,7 @@
 #include "Inspector/InspectorColorPage.hpp"
 #include "InspectorRows/AdjustmentControls.hpp"
 #include "Masks/LayerMask.hpp"
+#include "Masks/PhotoSelectionState.hpp"
 #include "Media/MediaTimelinePayload.hpp"
 #include "Model/AutomaticProjectSession.hpp"
 #include "Model/ManagedProjectStorage.hpp"
@@ -673,6 +674,41 @@ public:
     // asset. A result is dropped, with its status, when the project, workspace, selected layer,
     // the layer or its asset changed meanwhile; a failure goes to `error` (StudioStoreAutoTone.cpp).
     void applyAutoTone();
+
+    // ---- photo selection on the canvas (StudioStorePhotoSelection.cpp) ----
+    // Canvas positions are fractions of the photo canvas, x from the left and y up from the bottom;
+    // the store maps them into the selected layer's normalised points. Refusals are silent.
+    Published<PhotoSelectionState> photoSelection;
+    // (session, project, selected layer) in the image and raw workspaces with a selected photo layer.
+    std::optional<PhotoSelectionOwner> currentPhotoSelectionOwner() const;
+    bool isPhotoSelectionToolActive() const;
+    bool photoSelectionPrefersLayerPointer() const;
+    // A finished, valid selection of the current layer in the image workspace.
+    bool hasPhotoSelection() const;
+    bool hasPhotoPolygonPoints() const;
+    void clearPhotoSelection();
+    // Ends the tool: drops a live drag's shape, the polygon and the tool; a finished selection stays.
+    void resetPhotoSelection();
+    // Ends the other canvas modes and makes the tool draw on the selected layer.
+    void selectPhotoSelectionTool(PhotoSelectionTool tool);
+    void selectPhotoLayerPointer();
+    void beginPhotoSelectionDrag(double x, double y);
+    void updatePhotoSelectionDrag(double x, double y);
+    void endPhotoSelectionDrag(bool cancelled);
+    void appendPhotoPolygonPoint(NormalizedPoint point);
+    // Turns the open polygon into the selection (or a component of its mask); false, keeping the
+    // points, when it cannot close.
+    bool closePhotoPolygon();
+    void addMaskPolygonPoint(MaskOperation operation, double x, double y);
+    // Deselect and invert change only the selection and are not undone; the conversions are one
+    // undo step each.
+    void deselectPhotoSelection();
+    void invertPhotoSelection();
+    void convertPhotoSelectionToMask();
+    void copyPhotoSelectionToNewLayer();
+    // The canvas keys: Escape, Delete and Return on an open polygon, Ctrl+D, Shift+Ctrl+I, Ctrl+J.
+    // True when the key was consumed.
+    bool handlePhotoSelectionKey(const PhotoSelectionKeyPress& key);
 
     // ---- creative panels and workspace presentations (StudioStoreStartup.cpp) ----
     // Shows the adjustments panel, or hides it keeping its place; the menu's inspector toggle.
