@@ -340,5 +340,65 @@ TEST(PhotoPreviewCanvasView, KeepsTheBoardInStepWithThePhotoAndTheSelectedLayer)
     EXPECT_NE(*backdrop.boardImage, nullptr);
 }
 
+TEST(PhotoPreviewCanvasView, DraggingWithASelectionToolDrawsAndShowsTheSelection) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    s.present(120, 120, 120);
+    s.store->selectPhotoSelectionTool(PhotoSelectionTool::rectangle);
+    QWidget* canvas = canvasView->canvasImage();
+    EXPECT_EQ(canvas->cursor().shape(), Qt::CrossCursor);
+    const std::size_t before = s.undoSteps();
+
+    // From a quarter across and down the photo to three quarters: y grows upwards in the layer.
+    sendMouse(canvas, QEvent::MouseButtonPress, {118, 68}, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseMove, {218, 118}, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseMove, {318, 168}, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseButtonRelease, {318, 168}, Qt::NoButton);
+    ASSERT_TRUE(s.store->hasPhotoSelection());
+    const MaskComponent& shape = *s.store->photoSelection->component;
+    EXPECT_EQ(shape.tool, MaskTool::rectangle);
+    EXPECT_NEAR(shape.points[0].x, 0.5, 1e-9);
+    EXPECT_NEAR(shape.points[0].y, 0.5, 1e-9);
+    EXPECT_NEAR(shape.points[1].x, 0.75, 1e-9);
+    EXPECT_NEAR(shape.points[1].y, 0.25, 1e-9);
+    EXPECT_EQ(s.undoSteps(), before) << "a selection is not a document change";
+
+    // Its outline runs along the box's edges; the photo inside stays as it was.
+    QImage shown = canvasView->grab().toImage();
+    EXPECT_NE(QColor(shown.pixel(168, 68)), QColor(120, 120, 120));
+    EXPECT_NE(QColor(shown.pixel(318, 120)), QColor(120, 120, 120));
+    EXPECT_EQ(QColor(shown.pixel(218, 118)), QColor(120, 120, 120));
+
+    // The secondary click offers the selection's commands first.
+    std::unique_ptr<QMenu> menu(static_cast<CanvasImageView*>(canvas)->makeContextMenu(nullptr));
+    ASSERT_GE(menu->actions().size(), 4);
+    EXPECT_TRUE(menu->actions()[0]->text().startsWith(QStringLiteral("선택 반전 · ")));
+    menu->actions()[1]->trigger();
+    EXPECT_FALSE(s.store->hasPhotoSelection());
+}
+
+TEST(PhotoPreviewCanvasView, PolygonClicksCloseNearTheFirstVertex) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    s.present(120, 120, 120);
+    s.store->selectPhotoSelectionTool(PhotoSelectionTool::polygon);
+    QWidget* canvas = canvasView->canvasImage();
+    auto click = [&](QPointF at) {
+        sendMouse(canvas, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        sendMouse(canvas, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    };
+    click({58, 38});
+    click({378, 38});
+    std::unique_ptr<QMenu> open(static_cast<CanvasImageView*>(canvas)->makeContextMenu(nullptr));
+    ASSERT_TRUE(open->actions()[0]->text().startsWith(QStringLiteral("선택 닫기")));
+    EXPECT_FALSE(open->actions()[0]->isEnabled()) << "two vertices cannot close";
+    click({378, 198});
+    EXPECT_EQ(s.store->photoSelection->polygon.size(), 3u);
+    click({63, 42});  // within 8 points of the first vertex
+    EXPECT_TRUE(s.store->photoSelection->polygon.empty());
+    ASSERT_TRUE(s.store->hasPhotoSelection());
+    EXPECT_EQ(s.store->photoSelection->component->points.size(), 3u);
+}
+
 }  // namespace
 }  // namespace kavri::test

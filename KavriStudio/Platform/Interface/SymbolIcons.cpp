@@ -90,6 +90,13 @@ constexpr SymbolIconName kSymbols[] = {
     {"forward.end.fill", "go-last"},
     {"plus.rectangle.on.rectangle", "kdenlive-add-clip"},
     {"eyedropper", "color-picker"},
+    {"circle.dashed", "tool_elliptical_selection"},
+    {"pentagon", "tool_polygon"},
+    {"square.on.circle", "edit-clone"},
+    {"sun.max", "brightness-high"},
+    {"drop.halffull", "brightness-low"},
+    {"drop.triangle", "distortionfx"},
+    {"square.on.square", "edit-copy"},
 };
 
 }  // namespace
