@@ -27,6 +27,9 @@ void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot
 // facts open, the liquify controls with strokes on the layer, the liquify brush's cursor, and the
 // photo on its blurred board.
 void addImageEngineScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The photo selection on the image engine scenes' photo: an ellipse, a polygon being drawn and an
+// inverted polygon, with the photo tool column beside the canvas.
+void addPhotoSelectionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The navigation rail, the command search, the view and production menus, an update notice, the
 // update settings and the colour management sheet.
 void addNavigationScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
