@@ -36,6 +36,7 @@
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Store/TransportPlayer.hpp"
 #include "Platform/Imaging/Image.hpp"
+#include "Photo/CanvasPixelReference.hpp"
 #include "Photo/PhotoCullingSession.hpp"
 #include "Photo/PhotoBackdropState.hpp"
 #include "Retouch/RetouchStroke.hpp"
@@ -301,6 +302,15 @@ public:
         double height = 0;
     };
     PhotoCanvasSize photoCanvasPixelSize() const;
+    // The selected photo layer's pixels against the canvas (StudioStorePhotoCanvas.cpp): none in a
+    // timeline workspace or without the layer's picture; a text layer's picture is the canvas size.
+    std::optional<CanvasPixelReference> canvasPixelReference() const;
+    // The tone or texture band the preview shows instead of the photo: the image workspace, not
+    // comparing, not cropping, a band chosen and a selected photo layer.
+    std::optional<FrequencyPreviewRequest> frequencyPreviewRequest() const;
+    bool isFrequencyPreviewActive() const { return frequencyPreviewRequest().has_value(); }
+    // Ends open gestures, colour picking and the range preview; a band turns comparing off.
+    void selectFrequencyPreviewMode(FrequencyPreviewMode mode);
     // The selected photo layer's frame on that canvas (photoLayerFrame: its crop fitted and centred,
     // the whole picture while the crop is edited); none without a layer or its picture, in a
     // timeline workspace or for a zero size. The application's editor service answers with it.

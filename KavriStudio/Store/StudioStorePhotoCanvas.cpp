@@ -38,4 +38,40 @@ std::optional<MaskCanvasGeometry> StudioStore::selectedLayerCanvasGeometry() con
     return MaskCanvasGeometry{canvas.width, canvas.height, *frame};
 }
 
+std::optional<CanvasPixelReference> StudioStore::canvasPixelReference() const {
+    const StudioProject& p = *project;
+    if (usesTimeline(p.workspace)) return std::nullopt;
+    const ImageLayer* layer = selectedImageLayer();
+    const MediaAsset* asset = layer ? p.asset(layer->assetID) : nullptr;
+    if (!asset) return std::nullopt;
+    const PhotoCanvasSize canvas = photoCanvasPixelSize();
+    // A text layer's picture is drawn at the canvas's size.
+    const CanvasPixelReference::Size full = layer->textRecipe ? CanvasPixelReference::Size{canvas.width, canvas.height}
+                                                              : CanvasPixelReference::Size{double(asset->width), double(asset->height)};
+    CanvasPixelReference reference{full, {canvas.width, canvas.height}, full};
+    if (layer->crop && !isPhotoCropActive()) {
+        const Rect r = layer->crop->pixelRect(full.width, full.height);
+        reference.source = {r.width, r.height};
+    }
+    return reference;
+}
+
+std::optional<FrequencyPreviewRequest> StudioStore::frequencyPreviewRequest() const {
+    if (project->workspace != Workspace::image || *compareOriginal || isPhotoCropActive() ||
+        *frequencyPreviewMode == FrequencyPreviewMode::composite)
+        return std::nullopt;
+    const ImageLayer* layer = selectedImageLayer();
+    if (!layer) return std::nullopt;
+    return FrequencyPreviewRequest{layer->id, *frequencyPreviewMode, retouchBrushSettings->separationRadius};
+}
+
+void StudioStore::selectFrequencyPreviewMode(FrequencyPreviewMode mode) {
+    endEditing();
+    services_.editor->endColorSampling(*this);
+    pointRangePreview = std::nullopt;
+    refreshPreview();
+    if (mode != FrequencyPreviewMode::composite) compareOriginal = false;
+    frequencyPreviewMode = mode;
+}
+
 }  // namespace kavri
