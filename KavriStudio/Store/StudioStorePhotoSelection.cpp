@@ -97,21 +97,27 @@ static void leavePhotoCrop(StudioStore& store) {
     store.canvasNavigationTool = CanvasNavigationTool::edit;
 }
 
+// What choosing a selection tool or the layer pointer ends first: an open gesture, colour picking
+// and its range preview, crop, mask editing and its overlay, the brushes and the hand or zoom tool.
+static void endOtherCanvasModes(StudioStore& store) {
+    store.endEditing();
+    store.services().editor->endColorSampling(store);
+    store.pointRangePreview = std::nullopt;
+    store.refreshPreview();
+    leavePhotoCrop(store);
+    store.maskEditingEnabled = false;
+    store.showMaskOverlay = false;
+    store.refreshPreview();
+    store.liquifyEnabled = false;
+    store.retouchEnabled = false;
+    store.pickingRetouchSource = false;
+    store.canvasNavigationTool = CanvasNavigationTool::edit;
+}
+
 void StudioStore::selectPhotoSelectionTool(PhotoSelectionTool tool) {
     const std::optional<PhotoSelectionOwner> owner = currentPhotoSelectionOwner();
     if (project->workspace != Workspace::image || *isBusy || !owner) return;
-    endEditing();
-    services_.editor->endColorSampling(*this);
-    pointRangePreview = std::nullopt;
-    refreshPreview();
-    leavePhotoCrop(*this);
-    maskEditingEnabled = false;
-    showMaskOverlay = false;
-    refreshPreview();
-    liquifyEnabled = false;
-    retouchEnabled = false;
-    pickingRetouchSource = false;
-    canvasNavigationTool = CanvasNavigationTool::edit;
+    endOtherCanvasModes(*this);
     compareOriginal = false;
 
     PhotoSelectionState s = *photoSelection;
@@ -131,23 +137,12 @@ void StudioStore::selectPhotoSelectionTool(PhotoSelectionTool tool) {
 
 void StudioStore::selectPhotoLayerPointer() {
     if (project->workspace != Workspace::image) return;
-    endEditing();
-    services_.editor->endColorSampling(*this);
-    pointRangePreview = std::nullopt;
-    refreshPreview();
-    leavePhotoCrop(*this);
+    endOtherCanvasModes(*this);  // comparing with the original stays
     resetPhotoSelection();
     PhotoSelectionState s = *photoSelection;
     s.owner = currentPhotoSelectionOwner();
     s.prefersLayerPointer = true;
     photoSelection = std::move(s);
-    maskEditingEnabled = false;
-    showMaskOverlay = false;
-    refreshPreview();
-    liquifyEnabled = false;
-    retouchEnabled = false;
-    pickingRetouchSource = false;
-    canvasNavigationTool = CanvasNavigationTool::edit;
 }
 
 void StudioStore::beginPhotoSelectionDrag(double x, double y) {

@@ -14,6 +14,7 @@
 #include "Store/PhotoPreviewImage.hpp"
 #include "Store/StoreImageServices.hpp"
 #include "Store/StudioStore.hpp"
+#include "SinglePhotoStore.hpp"
 #include "support/ScopedMainQueue.hpp"
 #include "support/TemporaryFolder.hpp"
 
@@ -31,41 +32,8 @@ struct BandEditor : StoreApplicationEditorService {
 
 // An application window's store (its own layer geometry) with one 400 × 200 photo layer on a
 // 400 × 200 canvas, selected; nothing renders, the test hands the canvas its pictures.
-struct CanvasStore {
-    testing::TemporaryFolder folder;
-    ScopedMainQueue queue;
-    MemoryUserDefaults defaults;
-    std::shared_ptr<StudioStore> store;
-    Uuid layerID;
-
-    CanvasStore() {
-        StudioStore::Options options;
-        options.services.editor = std::make_shared<BandEditor>();
-        options.defaults = &defaults;
-        options.recoveryDirectory = folder / "Recovery";
-        options.restoresLastSession = false;
-        store = std::make_shared<StudioStore>(std::move(options));
-        MediaAsset asset;
-        asset.kind = MediaKind::image;
-        asset.name = Text("photo.jpg");
-        asset.path = "/nonexistent/photo.jpg";
-        asset.width = 400;
-        asset.height = 200;
-        StudioProject p;
-        p.workspace = Workspace::image;
-        p.canvasWidth = 400;
-        p.canvasHeight = 200;
-        ImageLayer layer;
-        layer.name = "사진";
-        layer.assetID = asset.id;
-        layerID = layer.id;
-        p.assets = {asset};
-        p.layers = {layer};
-        store->project = p;
-        store->selectedLayer = layer.id;
-        store->showingHome = false;
-        queue->runUntilIdle();
-    }
+struct CanvasStore : SinglePhotoStore {
+    CanvasStore() : SinglePhotoStore(std::make_shared<BandEditor>()) {}
 
     // A picture of one colour, as the preview renderer would hand it over.
     void present(std::uint8_t r, std::uint8_t g, std::uint8_t b) {

@@ -7,52 +7,15 @@
 
 #include "Photo/PhotoSelectionOverlay.hpp"
 #include "Photo/PhotoToolPaletteView.hpp"
-#include "Platform/Foundation/UserDefaults.hpp"
+#include "SinglePhotoStore.hpp"
 #include "Store/StoreImageServices.hpp"
-#include "Store/StudioStore.hpp"
-#include "support/ScopedMainQueue.hpp"
-#include "support/TemporaryFolder.hpp"
 
 namespace kavri::test {
 namespace {
 
-// An application window's store (its own layer geometry) in the image workspace with one
-// 400 × 200 photo layer on a 400 × 200 canvas, selected.
-struct PaletteStore {
-    testing::TemporaryFolder folder;
-    ScopedMainQueue queue;
-    MemoryUserDefaults defaults;
-    std::shared_ptr<StudioStore> store;
-    Uuid layerID;
-
-    PaletteStore() {
-        StudioStore::Options options;
-        options.services.editor = std::make_shared<StoreApplicationEditorService>();
-        options.defaults = &defaults;
-        options.recoveryDirectory = folder / "Recovery";
-        options.restoresLastSession = false;
-        store = std::make_shared<StudioStore>(std::move(options));
-        MediaAsset asset;
-        asset.kind = MediaKind::image;
-        asset.name = Text("photo.jpg");
-        asset.path = "/nonexistent/photo.jpg";
-        asset.width = 400;
-        asset.height = 200;
-        StudioProject p;
-        p.workspace = Workspace::image;
-        p.canvasWidth = 400;
-        p.canvasHeight = 200;
-        ImageLayer layer;
-        layer.name = "사진";
-        layer.assetID = asset.id;
-        layerID = layer.id;
-        p.assets = {asset};
-        p.layers = {layer};
-        store->project = p;
-        store->selectedLayer = layer.id;
-        store->showingHome = false;
-        queue->runUntilIdle();
-    }
+// An application window's store (its own layer geometry) with one photo layer, selected.
+struct PaletteStore : SinglePhotoStore {
+    PaletteStore() : SinglePhotoStore(std::make_shared<StoreApplicationEditorService>()) {}
     void holdRectangle() {
         store->selectPhotoSelectionTool(PhotoSelectionTool::rectangle);
         store->beginPhotoSelectionDrag(0.2, 0.2);
