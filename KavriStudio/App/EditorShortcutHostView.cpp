@@ -118,6 +118,29 @@ KeyPressFacts EditorShortcutHostView::keyPressFacts(const QKeyEvent& event) {
     return facts;
 }
 
+PhotoSelectionKeyPress EditorShortcutHostView::photoSelectionKeyPress(const QKeyEvent& event,
+                                                                     const EditorKeyboardController::KeyEvent& keyEvent) {
+    using Key = PhotoSelectionKeyPress::Key;
+    PhotoSelectionKeyPress press;
+    switch (event.key()) {
+    case Qt::Key_Escape: press.key = Key::escape; break;
+    case Qt::Key_Backspace: press.key = Key::deleteBackward; break;
+    case Qt::Key_Return: press.key = Key::returnKey; break;
+    case Qt::Key_Enter: press.key = Key::keypadEnter; break;
+    default: break;
+    }
+    if (std::optional<EditorKeyBinding> binding = keyBinding(keyEvent.press); binding && binding->key.size() == 1)
+        press.name = binding->key;
+    const ShortcutModifiers& modifiers = keyEvent.press.modifiers;
+    press.command = modifiers.contains(ShortcutModifiers::command);
+    press.shift = modifiers.contains(ShortcutModifiers::shift);
+    press.option = modifiers.contains(ShortcutModifiers::option);
+    press.control = modifiers.contains(ShortcutModifiers::control);
+    press.isKeyDown = keyEvent.isKeyDown;
+    press.isAutoRepeat = keyEvent.isAutoRepeat;
+    return press;
+}
+
 bool EditorShortcutHostView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
     // Qt hands a key to the window object and then to the focused widget; act once, on the widget.
@@ -134,6 +157,12 @@ bool EditorShortcutHostView::eventFilter(QObject* watched, QEvent* event) {
     StudioStore* store = storeFor(window);
     controller_.setStore(store);
     EditorKeyboardController::KeyEvent keyEvent{keyPressFacts(*key), event->type() == QEvent::KeyPress, key->isAutoRepeat()};
+    // The photo selection's keys come before the shortcuts, unless typing or a sheet has the keyboard.
+    const EditorShortcutContext keyContext = context(window);
+    if (store && keyContext.isServedKeyWindow && !keyContext.textInputFocused && !keyContext.modalPresented &&
+        !keyContext.menuTracking && !keyContext.showingHome &&
+        store->handlePhotoSelectionKey(photoSelectionKeyPress(*key, keyEvent)))
+        return true;
     std::optional<EditorKeyboardController::WindowHistory> history;
     if (SheetHistoryView* view = windowHistory(window)) {
         QPointer<SheetHistoryView> guarded(view);

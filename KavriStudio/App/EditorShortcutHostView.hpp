@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "App/EditorKeyboardController.hpp"
+#include "Masks/PhotoSelectionState.hpp"
 #include "Workspace/EditorShortcutContext.hpp"
 #include "Workspace/EditorShortcuts.hpp"
 
@@ -38,6 +40,10 @@ public:
     // window is modal over it).
     static SheetHistoryView* windowHistory(const QWidget* window);
     static KeyPressFacts keyPressFacts(const QKeyEvent& event);
+    // The press as the photo selection reads it: Escape, Backspace, Return and keypad Enter by
+    // name, other keys by their binding's one character.
+    static PhotoSelectionKeyPress photoSelectionKeyPress(const QKeyEvent& event,
+                                                         const EditorKeyboardController::KeyEvent& keyEvent);
     static bool isTextInputWidget(const QWidget* widget);
 
     // Identifiers of the windows of an editor window that are not the window itself.

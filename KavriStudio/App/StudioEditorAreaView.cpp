@@ -4,6 +4,7 @@
 #include "App/VideoProgramMonitorView.hpp"
 #include "Photo/CanvasImageView.hpp"
 #include "Photo/PhotoPreviewCanvasView.hpp"
+#include "Photo/PhotoToolPaletteView.hpp"
 
 #include <QPainter>
 #include <QMenu>
@@ -75,9 +76,9 @@ void StudioEditorAreaView::setMonitorView(QWidget* view) {
     monitor_ = view;
     if (view) {
         view->setParent(this);
-        view->setGeometry(rect());
         view->show();
     }
+    layOutSlot();
     update();
 }
 
@@ -94,6 +95,16 @@ void StudioEditorAreaView::showMonitorOfWorkspace() {
     if (timeline && !showingProgram) setMonitorView(new VideoProgramMonitorView(store_));
     else if (photo && !showingPhoto) setMonitorView(new PhotoPreviewCanvasView(store_, photoViewport_));
     else if (!timeline && !photo && monitor_) setMonitorView(nullptr);
+    // The photo tools stand in a column right of the canvas in the image workspace.
+    const bool tools = store_->project->workspace == Workspace::image;
+    if (tools && !photoTools_) {
+        photoTools_ = new PhotoToolPaletteView(store_, this);
+        photoTools_->show();
+    } else if (!tools && photoTools_) {
+        photoTools_->deleteLater();
+        photoTools_ = nullptr;
+    }
+    layOutSlot();
     placeDockingMenu();
 }
 
@@ -111,8 +122,14 @@ void StudioEditorAreaView::placeDockingMenu() {
 
 void StudioEditorAreaView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (monitor_) monitor_->setGeometry(rect());
+    layOutSlot();
     placeDockingMenu();
+}
+
+void StudioEditorAreaView::layOutSlot() {
+    const int toolsWidth = photoTools_ ? photoTools_->width() : 0;
+    if (monitor_) monitor_->setGeometry(0, 0, std::max(width() - toolsWidth, 0), height());
+    if (photoTools_) photoTools_->setGeometry(width() - toolsWidth, 0, toolsWidth, height());
 }
 
 QRectF StudioEditorAreaView::canvasFrame() const {

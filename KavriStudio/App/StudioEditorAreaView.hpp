@@ -19,7 +19,8 @@ class StudioStore;
 // The editor row's area beside the navigation rail. Its centre is the monitor slot: the program
 // monitor in timeline workspaces, the photo canvas in the image and raw workspaces. While the
 // program monitor has a window of its own, the slot shows the sequence as an empty black frame
-// of the canvas size with the playhead's timecode. The media sidebar, the panel docks and the
+// of the canvas size with the playhead's timecode. In the image workspace the photo tools stand
+// in a column on the slot's right. The media sidebar, the panel docks and the
 // timeline dock nest around the slot as their views arrive.
 class StudioEditorAreaView : public QWidget {
 public:
@@ -28,6 +29,8 @@ public:
     // Places the view that shows the program or the photo in the monitor slot.
     void setMonitorView(QWidget* view);
     QWidget* monitorView() const { return monitor_; }
+    // The photo tool column right of the canvas (image workspace only), else null.
+    QWidget* photoToolColumn() const { return photoTools_; }
     // The empty canvas frame as drawn for the current size, in widget coordinates.
     QRectF canvasFrame() const;
     // The slot's label above the frame and the line under it (timecode and format, or size).
@@ -47,6 +50,7 @@ private:
     // Timeline workspaces show the program monitor in the slot.
     void showMonitorOfWorkspace();
     void placeDockingMenu();
+    void layOutSlot();
 
     std::shared_ptr<StudioStore> store_;
     QPointer<QWidget> monitor_;
@@ -54,6 +58,7 @@ private:
     // The photo canvas's zoom and scroll, kept while the area lives.
     std::shared_ptr<CanvasViewportController> photoViewport_;
     QToolButton* docking_ = nullptr;
+    QPointer<QWidget> photoTools_;
     std::vector<Connection> connections_;
 };
 

@@ -1,6 +1,7 @@
 #include "Photo/CanvasImageView.hpp"
 
 #include <QContextMenuEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -9,6 +10,7 @@
 
 #include "Photo/PhotoCanvasGeometry.hpp"
 #include "Photo/PhotoCropOverlay.hpp"
+#include "Photo/PhotoSelectionOverlay.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Store/PhotoPreviewImage.hpp"
 #include "Store/StudioStore.hpp"
@@ -61,6 +63,10 @@ CanvasImageView::CanvasImageView(std::shared_ptr<StudioStore> store, std::shared
     connections_.push_back(store_->isBusy.subscribe([onTool](bool) { onTool(); }));
     connections_.push_back(store_->inspectorTab.subscribe([onTool](const std::string&) { onTool(); }));
     connections_.push_back(store_->inspectorTab.subscribe([this](const std::string&) { update(); }));  // the crop frame
+    connections_.push_back(store_->photoSelection.subscribe([this](const PhotoSelectionState&) {
+        inputMayHaveChanged();
+        update();
+    }));
     connections_.push_back(store_->compareOriginal.subscribe([this](bool) {
         inputMayHaveChanged();
         update();
@@ -131,6 +137,7 @@ void CanvasImageView::paintEvent(QPaintEvent*) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, !*viewport_->isActualPixels);
         p.drawImage(photo, image_);
     }
+    paintSelection(p, photo);
     if (const std::optional<Rect>& marquee = gestures_.zoomRect()) {
         const CanvasViewPoint a = viewport_->viewPoint({marquee->x, marquee->y});
         const CanvasViewPoint b = viewport_->viewPoint({marquee->x + marquee->width, marquee->y + marquee->height});
@@ -167,6 +174,20 @@ void CanvasImageView::paintEvent(QPaintEvent*) {
         p.setPen(Qt::white);
         p.drawText(badge, Qt::AlignCenter, text);
     }
+}
+
+// The selection of the current layer (or the mask polygon being drawn) over the picture as shown.
+void CanvasImageView::paintSelection(QPainter& p, const QRectF& photo) const {
+    const PhotoSelectionState& selection = *store_->photoSelection;
+    if (!selection.owner || selection.owner != store_->currentPhotoSelectionOwner()) return;
+    const std::optional<MaskCanvasGeometry> geometry = store_->maskCanvasGeometry();
+    if (!geometry) return;
+    PhotoSelectionOverlay overlay{selection, *geometry, photo, std::nullopt};
+    if (!selection.polygon.empty() && gestures_.hover()) {
+        const CanvasViewPoint at = viewport_->viewPoint(*gestures_.hover());
+        overlay.hover = QPointF(at.x, at.y);
+    }
+    overlay.paint(p);
 }
 
 CanvasPointerEvent CanvasImageView::pointerEvent(CanvasPointerEvent::Phase phase, const QPointF& position,
@@ -254,6 +275,7 @@ void CanvasImageView::leaveEvent(QEvent* event) {
 
 QMenu* CanvasImageView::makeContextMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
+    addSelectionItems(menu);
     if (store_->project->workspace == Workspace::image) {
         std::weak_ptr<StudioStore> store = store_;
         QAction* fit = menu->addAction(QStringLiteral("사진 크기에 맞춤"), [store] {
@@ -277,6 +299,36 @@ QMenu* CanvasImageView::makeContextMenu(QWidget* parent) {
     });
     out->setEnabled(zoom > CanvasViewportController::kMinimumZoom);
     return menu;
+}
+
+// The held selection's commands, then the open polygon's; each section ends with a divider.
+void CanvasImageView::addSelectionItems(QMenu* menu) {
+    auto keyText = [](QKeyCombination key) { return QKeySequence(key).toString(QKeySequence::NativeText); };
+    std::weak_ptr<StudioStore> weak = store_;
+    auto command = [weak](void (StudioStore::*operation)()) {
+        return [weak, operation] {
+            if (auto s = weak.lock()) ((*s).*operation)();
+        };
+    };
+    if (store_->hasPhotoSelection()) {
+        menu->addAction(QStringLiteral("선택 반전 · ") + keyText(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
+                        command(&StudioStore::invertPhotoSelection));
+        menu->addAction(QStringLiteral("선택 해제 · ") + keyText(Qt::CTRL | Qt::Key_D),
+                        command(&StudioStore::deselectPhotoSelection));
+        menu->addAction(QStringLiteral("선택으로 마스크"), command(&StudioStore::convertPhotoSelectionToMask));
+        menu->addAction(QStringLiteral("선택을 새 레이어로 · ") + keyText(Qt::CTRL | Qt::Key_J),
+                        command(&StudioStore::copyPhotoSelectionToNewLayer));
+        menu->addSeparator();
+    }
+    if (store_->hasPhotoPolygonPoints()) {
+        QAction* close = menu->addAction(QStringLiteral("선택 닫기 · ") + keyText(QKeyCombination(Qt::Key_Return)), [weak] {
+            if (auto s = weak.lock()) s->closePhotoPolygon();
+        });
+        close->setEnabled(store_->photoSelection->polygon.size() >= 3);
+        menu->addAction(QStringLiteral("선택 취소 · ") + keyText(QKeyCombination(Qt::Key_Escape)),
+                        command(&StudioStore::deselectPhotoSelection));
+        menu->addSeparator();
+    }
 }
 
 void CanvasImageView::contextMenuEvent(QContextMenuEvent* event) {
@@ -311,7 +363,10 @@ void CanvasImageView::updateCursor() {
     switch (*store_->canvasNavigationTool) {
     case CanvasNavigationTool::hand: setCursor(Qt::OpenHandCursor); break;
     case CanvasNavigationTool::zoom: setCursor(Qt::CrossCursor); break;
-    case CanvasNavigationTool::edit: unsetCursor(); break;
+    case CanvasNavigationTool::edit:
+        if (store_->isPhotoSelectionToolActive()) setCursor(Qt::CrossCursor);
+        else unsetCursor();
+        break;
     }
 }
 

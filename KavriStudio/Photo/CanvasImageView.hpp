@@ -42,8 +42,9 @@ public:
     const QImage& image() const { return image_; }
 
     static void paintCheckerboard(QPainter& p, const QRectF& area);
-    // The secondary click's menu, built from the state of the moment: in the image workspace the
-    // image canvas fitted to the cropped photo, then fit, zoom in, zoom out.
+    // The secondary click's menu, built from the state of the moment: the photo selection's
+    // commands, the open polygon's, in the image workspace the image canvas fitted to the cropped
+    // photo, then fit, zoom in, zoom out.
     QMenu* makeContextMenu(QWidget* parent);
 
 protected:
@@ -60,6 +61,8 @@ private:
     void showPicture(const std::shared_ptr<const PhotoPreviewImage>& picture);
     void updateLayout();
     void updateCursor();
+    void paintSelection(QPainter& p, const QRectF& photo) const;
+    void addSelectionItems(QMenu* menu);
     // Cancels the press in progress when the live tool changed under it.
     void inputMayHaveChanged();
     CanvasPointerEvent pointerEvent(CanvasPointerEvent::Phase phase, const QPointF& position, Qt::KeyboardModifiers modifiers) const;

@@ -8,6 +8,7 @@ namespace kavri {
 namespace {
 
 constexpr double kMarqueeMinimum = 6;  // screen points a zoom marquee needs each way
+constexpr double kPolygonCloseDistance = 8;  // screen points from the first vertex that close a polygon
 
 // Image points to canvas fractions, y growing upwards, clamped to the photo.
 NormalizedPoint canvasPoint(CanvasViewPoint p, double width, double height) {
@@ -54,7 +55,8 @@ CanvasInputContext CanvasImageGestures::inputContext() const {
     c.navigation = *store_.canvasNavigationTool;
     c.canEdit = !blocksEditing();
     c.sampling = isSampling();
-    c.brushActive = *store_.liquifyEnabled || *store_.retouchEnabled || *store_.pickingRetouchSource;
+    c.brushActive = *store_.liquifyEnabled || *store_.retouchEnabled || *store_.pickingRetouchSource ||
+                    store_.isPhotoSelectionToolActive();
     c.maskActive = false;
     c.maskDrawing = *store_.maskEditingEnabled;
     c.toolIdentity = {std::string(toString(*store_.maskTool)),
@@ -65,7 +67,7 @@ CanvasInputContext CanvasImageGestures::inputContext() const {
                       flag(*store_.pickingRetouchSource),
                       flag(*store_.autoRetouchSource),
                       flag(store_.isPhotoCropActive()),
-                      ""};
+                      store_.isPhotoSelectionToolActive() ? std::string(toString(*store_.photoSelection->tool)) : ""};
     return c;
 }
 
@@ -125,7 +127,11 @@ void CanvasImageGestures::beginDrag(const CanvasPointerEvent& event, double widt
         if (store_.photoCropGesture()) route_ = DragRoute::crop;
         return;
     }
-    // Selection and mask drags take the press first once those tools work on the canvas.
+    // Mask drags take the press first once that tool works on the canvas.
+    if (store_.isPhotoSelectionToolActive()) {
+        beginSelection(event.startLocation, width, height);
+        return;
+    }
     beginBrush(canvasPoint(event.startLocation, width, height));
 }
 
@@ -143,6 +149,36 @@ void CanvasImageGestures::continueDrag(const CanvasPointerEvent& event, double w
     if (blocksEditing()) return;
     if (route_ == DragRoute::crop) store_.updatePhotoCropGesture(canvasPoint(event.location, width, height));
     if (route_ == DragRoute::brush) moveBrush(canvasPoint(event.location, width, height));
+    if (route_ == DragRoute::selection) {
+        const NormalizedPoint p = canvasPoint(event.location, width, height);
+        store_.updatePhotoSelectionDrag(p.x, p.y);
+    }
+}
+
+// A polygon press near its first vertex closes it; a rectangle or ellipse press starts a box drag.
+void CanvasImageGestures::beginSelection(CanvasViewPoint point, double width, double height) {
+    if (closesPolygon(point, width, height)) return;
+    const NormalizedPoint p = canvasPoint(point, width, height);
+    store_.beginPhotoSelectionDrag(p.x, p.y);
+    if (store_.photoSelection->dragStart) route_ = DragRoute::selection;
+}
+
+std::optional<CanvasViewPoint> CanvasImageGestures::polygonVertex(NormalizedPoint vertex, double width, double height) const {
+    const std::optional<MaskCanvasGeometry> g = store_.maskCanvasGeometry();
+    if (!g || !(g->canvasWidth > 0) || !(g->canvasHeight > 0)) return std::nullopt;
+    const Rect& f = g->layerFrame;
+    return CanvasViewPoint{(f.x + vertex.x * f.width) / g->canvasWidth * width,
+                           (1 - (f.y + vertex.y * f.height) / g->canvasHeight) * height};
+}
+
+bool CanvasImageGestures::closesPolygon(CanvasViewPoint point, double width, double height) {
+    const std::vector<NormalizedPoint>& polygon = store_.photoSelection->polygon;
+    if (!store_.hasPhotoPolygonPoints() || polygon.size() <= 2) return false;
+    const std::optional<CanvasViewPoint> first = polygonVertex(polygon.front(), width, height);
+    if (!first) return false;
+    // Within 8 screen points of the first vertex, whatever the zoom.
+    const double distance = std::hypot(point.x - first->x, point.y - first->y) * *viewport_.zoom;
+    return distance <= kPolygonCloseDistance && store_.closePhotoPolygon();
 }
 
 void CanvasImageGestures::beginBrush(NormalizedPoint point) {
@@ -174,6 +210,7 @@ void CanvasImageGestures::finishDrag(bool cancelled) {
     zoomStart_.reset();
     zoomRect_.reset();
     if (route == DragRoute::crop) store_.commitPhotoCropGesture();
+    if (route == DragRoute::selection) store_.endPhotoSelectionDrag(cancelled);
     // Closes the stroke's gesture: one undo step for the whole drag, then the liquify preparation.
     if (route == DragRoute::brush) store_.finishSliderEditing();
     brush_ = CanvasBrushInput{};

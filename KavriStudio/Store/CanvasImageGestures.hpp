@@ -59,9 +59,9 @@ inline constexpr const char* kRetouchSourcePickedStatus = "복구에 사용할 �
 
 // The pointer routing of the photo canvas: chooses one route per drag and turns its moves into
 // store operations, so that every drag that edits ends in exactly one document commit. Built
-// here: the crop frame, the liquify brush, the retouch source pick, the zoom tool and the click
-// that picks a layer. Points arrive in image points with the displayed photo's size; the store receives
-// canvas fractions (x from the left, y up from the bottom), clamped to 0…1.
+// here: the crop frame, the liquify brush, the retouch source pick, the selection tools, the zoom
+// tool and the click that picks a layer. Points arrive in image points with the displayed photo's
+// size; the store receives canvas fractions (x from the left, y up from the bottom), clamped to 0…1.
 class CanvasImageGestures {
 public:
     CanvasImageGestures(StudioStore& store, CanvasViewportController& viewport);
@@ -83,6 +83,8 @@ public:
     // The retouch brush's circle drawn at the hover point (its diameter in image points), while
     // retouching or picking the retouch source on the canvas; none without a hover point.
     std::optional<double> retouchCursorDiameter(double width, double height) const;
+    // A vertex of the selected layer's normalised space in image points; none without its geometry.
+    std::optional<CanvasViewPoint> polygonVertex(NormalizedPoint vertex, double width, double height) const;
 
     DragRoute dragRoute() const { return route_; }
     const std::optional<Rect>& zoomRect() const { return zoomRect_; }
@@ -96,6 +98,8 @@ private:
     void beginDrag(const CanvasPointerEvent& event, double width, double height);
     void continueDrag(const CanvasPointerEvent& event, double width, double height);
     void beginBrush(NormalizedPoint point);
+    void beginSelection(CanvasViewPoint point, double width, double height);
+    bool closesPolygon(CanvasViewPoint point, double width, double height);
     void moveBrush(NormalizedPoint point);
     bool blocksEditing() const;
     bool isSampling() const;

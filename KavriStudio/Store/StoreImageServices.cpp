@@ -33,6 +33,14 @@ std::optional<MaskCanvasGeometry> StoreApplicationEditorService::maskCanvasGeome
     return store.selectedLayerCanvasGeometry();
 }
 
+std::optional<FrequencyPreviewRequest> StoreApplicationEditorService::frequencyPreviewRequest(const StudioStore& store) {
+    return store.frequencyPreviewRequest();
+}
+
+bool StoreApplicationEditorService::isFrequencyPreviewActive(const StudioStore& store) {
+    return store.isFrequencyPreviewActive();
+}
+
 PhotoPreviewResult PhotoPreviewRenderer::render(const PhotoPreviewRequest& request) {
     bool scopes = request.wantsScopes, histogram = request.wantsHistogram;
     if (request.interactive && request.requestedAt - lastAnalysisAt_ < kInteractiveAnalysisInterval) scopes = histogram = false;

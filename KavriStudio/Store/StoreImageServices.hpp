@@ -42,13 +42,15 @@ private:
     std::shared_ptr<ImageEngine> engine_;
 };
 
-// The editor service of an application window: the preset file reader and the selected layer's
-// canvas geometry; every other question keeps the store's default answer until its feature
-// provides one.
+// The editor service of an application window: the preset file reader, the selected layer's
+// canvas geometry and the store's frequency band; every other question keeps the store's default
+// answer until its feature provides one.
 class StoreApplicationEditorService : public StoreEditorServices {
 public:
     std::optional<Adjustments> readPhotoPresetFile(const std::filesystem::path& path) override;
     std::optional<MaskCanvasGeometry> maskCanvasGeometry(const StudioStore& store) override;
+    std::optional<FrequencyPreviewRequest> frequencyPreviewRequest(const StudioStore& store) override;
+    bool isFrequencyPreviewActive(const StudioStore& store) override;
 };
 
 // What one photo preview render produced.

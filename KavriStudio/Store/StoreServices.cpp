@@ -57,6 +57,8 @@ void StoreEditorServices::focusAdjustmentsPanel(StudioStore& store) {
     store.focusCreativePanel(CreativePanelKind::adjustments);
 }
 
+void StoreEditorServices::clearPhotoSelection(StudioStore& store) { store.clearPhotoSelection(); }
+
 bool StoreEditorServices::isHistogramPanelVisible(const StudioStore& store) {
     return store.isCreativePanelVisible(CreativePanelKind::histogram);
 }

@@ -199,8 +199,9 @@ public:
     virtual void applyColorNodeComparison(const StudioStore&, StudioProject&) {}
     virtual std::optional<ColorPreviewRequest> colorPreviewRequest(const StudioStore&) { return std::nullopt; }
     virtual void endColorNodeNameEditing(StudioStore&) {}
-    // Photo canvas. Defaults: no selection, no frequency band, no layer geometry.
-    virtual void clearPhotoSelection(StudioStore&) {}
+    // Photo canvas. Defaults: the store's own selection cleared, no frequency band, no crop drag,
+    // no layer geometry.
+    virtual void clearPhotoSelection(StudioStore& store);
     virtual std::optional<FrequencyPreviewRequest> frequencyPreviewRequest(const StudioStore&) { return std::nullopt; }
     virtual std::optional<MaskCanvasGeometry> maskCanvasGeometry(const StudioStore&) { return std::nullopt; }
     // Reads and validates a preset file; throws. Default: absent, no reader, nothing is applied.

@@ -21,6 +21,7 @@
 #include "Inspector/InspectorColorPage.hpp"
 #include "InspectorRows/AdjustmentControls.hpp"
 #include "Masks/LayerMask.hpp"
+#include "Masks/PhotoSelectionState.hpp"
 #include "Media/MediaTimelinePayload.hpp"
 #include "Model/AutomaticProjectSession.hpp"
 #include "Model/ManagedProjectStorage.hpp"
@@ -35,6 +36,7 @@
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Store/TransportPlayer.hpp"
 #include "Platform/Imaging/Image.hpp"
+#include "Photo/CanvasPixelReference.hpp"
 #include "Photo/PhotoCullingSession.hpp"
 #include "Photo/PhotoBackdropState.hpp"
 #include "Retouch/RetouchStroke.hpp"
@@ -302,6 +304,15 @@ public:
         double height = 0;
     };
     PhotoCanvasSize photoCanvasPixelSize() const;
+    // The selected photo layer's pixels against the canvas (StudioStorePhotoCanvas.cpp): none in a
+    // timeline workspace or without the layer's picture; a text layer's picture is the canvas size.
+    std::optional<CanvasPixelReference> canvasPixelReference() const;
+    // The tone or texture band the preview shows instead of the photo: the image workspace, not
+    // comparing, not cropping, a band chosen and a selected photo layer.
+    std::optional<FrequencyPreviewRequest> frequencyPreviewRequest() const;
+    bool isFrequencyPreviewActive() const { return frequencyPreviewRequest().has_value(); }
+    // Ends open gestures, colour picking and the range preview; a band turns comparing off.
+    void selectFrequencyPreviewMode(FrequencyPreviewMode mode);
     // The selected photo layer's frame on that canvas (photoLayerFrame: its crop fitted and centred,
     // the whole picture while the crop is edited); none without a layer or its picture, in a
     // timeline workspace or for a zero size. The application's editor service answers with it.
@@ -774,6 +785,41 @@ public:
     // asset. A result is dropped, with its status, when the project, workspace, selected layer,
     // the layer or its asset changed meanwhile; a failure goes to `error` (StudioStoreAutoTone.cpp).
     void applyAutoTone();
+
+    // ---- photo selection on the canvas (StudioStorePhotoSelection.cpp) ----
+    // Canvas positions are fractions of the photo canvas, x from the left and y up from the bottom;
+    // the store maps them into the selected layer's normalised points. Refusals are silent.
+    Published<PhotoSelectionState> photoSelection;
+    // (session, project, selected layer) in the image and raw workspaces with a selected photo layer.
+    std::optional<PhotoSelectionOwner> currentPhotoSelectionOwner() const;
+    bool isPhotoSelectionToolActive() const;
+    bool photoSelectionPrefersLayerPointer() const;
+    // A finished, valid selection of the current layer in the image workspace.
+    bool hasPhotoSelection() const;
+    bool hasPhotoPolygonPoints() const;
+    void clearPhotoSelection();
+    // Ends the tool: drops a live drag's shape, the polygon and the tool; a finished selection stays.
+    void resetPhotoSelection();
+    // Ends the other canvas modes and makes the tool draw on the selected layer.
+    void selectPhotoSelectionTool(PhotoSelectionTool tool);
+    void selectPhotoLayerPointer();
+    void beginPhotoSelectionDrag(double x, double y);
+    void updatePhotoSelectionDrag(double x, double y);
+    void endPhotoSelectionDrag(bool cancelled);
+    void appendPhotoPolygonPoint(NormalizedPoint point);
+    // Turns the open polygon into the selection (or a component of its mask); false, keeping the
+    // points, when it cannot close.
+    bool closePhotoPolygon();
+    void addMaskPolygonPoint(MaskOperation operation, double x, double y);
+    // Deselect and invert change only the selection and are not undone; the conversions are one
+    // undo step each.
+    void deselectPhotoSelection();
+    void invertPhotoSelection();
+    void convertPhotoSelectionToMask();
+    void copyPhotoSelectionToNewLayer();
+    // The canvas keys: Escape, Delete and Return on an open polygon, Ctrl+D, Shift+Ctrl+I, Ctrl+J.
+    // True when the key was consumed.
+    bool handlePhotoSelectionKey(const PhotoSelectionKeyPress& key);
 
     // ---- creative panels and workspace presentations (StudioStoreStartup.cpp) ----
     // Shows the adjustments panel, or hides it keeping its place; the menu's inspector toggle.

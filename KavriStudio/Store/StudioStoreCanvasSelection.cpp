@@ -9,7 +9,7 @@ bool StudioStore::canSelectLayerOnCanvas() const {
     return project->workspace == Workspace::image && *canvasNavigationTool == CanvasNavigationTool::edit && !*isBusy &&
            !*compareOriginal && !isPhotoCropActive() &&
            !pointRangePreview->has_value() && !*maskEditingEnabled && !*liquifyEnabled && !*retouchEnabled &&
-           !*pickingRetouchSource && !services_.editor->takesCanvasClicks(*this);
+           !*pickingRetouchSource && !isPhotoSelectionToolActive() && !services_.editor->takesCanvasClicks(*this);
 }
 
 void StudioStore::selectLayerOnCanvas(double x, double y) {

@@ -212,5 +212,21 @@ TEST(StudioEditorAreaView, ADetachedMonitorLeavesTheSlotWithItsDockingMenu) {
     EXPECT_EQ(area.monitorWindow()->window(), nullptr);
 }
 
+TEST(StudioEditorAreaView, ThePhotoToolsStandRightOfTheCanvasInTheImageWorkspaceOnly) {
+    ViewHarness h;
+    openEditor(*h.store, Workspace::image);
+    StudioEditorAreaView area(h.store);
+    area.resize(900, 600);
+    area.show();
+    ASSERT_NE(area.photoToolColumn(), nullptr);
+    EXPECT_EQ(area.photoToolColumn()->geometry().right(), 899);
+    EXPECT_EQ(area.monitorView()->geometry().right() + 1, area.photoToolColumn()->geometry().left());
+
+    openEditor(*h.store, Workspace::raw);
+    h.queue->runUntilIdle();
+    EXPECT_EQ(area.photoToolColumn(), nullptr);
+    EXPECT_EQ(area.monitorView()->width(), 900) << "the canvas takes the whole slot";
+}
+
 }  // namespace
 }  // namespace kavri::test

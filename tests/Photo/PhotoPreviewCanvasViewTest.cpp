@@ -14,6 +14,7 @@
 #include "Store/PhotoPreviewImage.hpp"
 #include "Store/StoreImageServices.hpp"
 #include "Store/StudioStore.hpp"
+#include "SinglePhotoStore.hpp"
 #include "support/ScopedMainQueue.hpp"
 #include "support/TemporaryFolder.hpp"
 
@@ -31,41 +32,8 @@ struct BandEditor : StoreApplicationEditorService {
 
 // An application window's store (its own layer geometry) with one 400 × 200 photo layer on a
 // 400 × 200 canvas, selected; nothing renders, the test hands the canvas its pictures.
-struct CanvasStore {
-    testing::TemporaryFolder folder;
-    ScopedMainQueue queue;
-    MemoryUserDefaults defaults;
-    std::shared_ptr<StudioStore> store;
-    Uuid layerID;
-
-    CanvasStore() {
-        StudioStore::Options options;
-        options.services.editor = std::make_shared<BandEditor>();
-        options.defaults = &defaults;
-        options.recoveryDirectory = folder / "Recovery";
-        options.restoresLastSession = false;
-        store = std::make_shared<StudioStore>(std::move(options));
-        MediaAsset asset;
-        asset.kind = MediaKind::image;
-        asset.name = Text("photo.jpg");
-        asset.path = "/nonexistent/photo.jpg";
-        asset.width = 400;
-        asset.height = 200;
-        StudioProject p;
-        p.workspace = Workspace::image;
-        p.canvasWidth = 400;
-        p.canvasHeight = 200;
-        ImageLayer layer;
-        layer.name = "사진";
-        layer.assetID = asset.id;
-        layerID = layer.id;
-        p.assets = {asset};
-        p.layers = {layer};
-        store->project = p;
-        store->selectedLayer = layer.id;
-        store->showingHome = false;
-        queue->runUntilIdle();
-    }
+struct CanvasStore : SinglePhotoStore {
+    CanvasStore() : SinglePhotoStore(std::make_shared<BandEditor>()) {}
 
     // A picture of one colour, as the preview renderer would hand it over.
     void present(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -396,6 +364,66 @@ TEST(PhotoPreviewCanvasView, KeepsTheBoardInStepWithThePhotoAndTheSelectedLayer)
     // Selecting the same layer again keeps its board.
     s.store->selectedLayer = other.id;
     EXPECT_NE(*backdrop.boardImage, nullptr);
+}
+
+TEST(PhotoPreviewCanvasView, DraggingWithASelectionToolDrawsAndShowsTheSelection) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    s.present(120, 120, 120);
+    s.store->selectPhotoSelectionTool(PhotoSelectionTool::rectangle);
+    QWidget* canvas = canvasView->canvasImage();
+    EXPECT_EQ(canvas->cursor().shape(), Qt::CrossCursor);
+    const std::size_t before = s.undoSteps();
+
+    // From a quarter across and down the photo to three quarters: y grows upwards in the layer.
+    sendMouse(canvas, QEvent::MouseButtonPress, {118, 68}, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseMove, {218, 118}, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseMove, {318, 168}, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseButtonRelease, {318, 168}, Qt::NoButton);
+    ASSERT_TRUE(s.store->hasPhotoSelection());
+    const MaskComponent& shape = *s.store->photoSelection->component;
+    EXPECT_EQ(shape.tool, MaskTool::rectangle);
+    EXPECT_NEAR(shape.points[0].x, 0.5, 1e-9);
+    EXPECT_NEAR(shape.points[0].y, 0.5, 1e-9);
+    EXPECT_NEAR(shape.points[1].x, 0.75, 1e-9);
+    EXPECT_NEAR(shape.points[1].y, 0.25, 1e-9);
+    EXPECT_EQ(s.undoSteps(), before) << "a selection is not a document change";
+
+    // Its outline runs along the box's edges; the photo inside stays as it was.
+    QImage shown = canvasView->grab().toImage();
+    EXPECT_NE(QColor(shown.pixel(168, 68)), QColor(120, 120, 120));
+    EXPECT_NE(QColor(shown.pixel(318, 120)), QColor(120, 120, 120));
+    EXPECT_EQ(QColor(shown.pixel(218, 118)), QColor(120, 120, 120));
+
+    // The secondary click offers the selection's commands first.
+    std::unique_ptr<QMenu> menu(static_cast<CanvasImageView*>(canvas)->makeContextMenu(nullptr));
+    ASSERT_GE(menu->actions().size(), 4);
+    EXPECT_TRUE(menu->actions()[0]->text().startsWith(QStringLiteral("선택 반전 · ")));
+    menu->actions()[1]->trigger();
+    EXPECT_FALSE(s.store->hasPhotoSelection());
+}
+
+TEST(PhotoPreviewCanvasView, PolygonClicksCloseNearTheFirstVertex) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    s.present(120, 120, 120);
+    s.store->selectPhotoSelectionTool(PhotoSelectionTool::polygon);
+    QWidget* canvas = canvasView->canvasImage();
+    auto click = [&](QPointF at) {
+        sendMouse(canvas, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        sendMouse(canvas, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    };
+    click({58, 38});
+    click({378, 38});
+    std::unique_ptr<QMenu> open(static_cast<CanvasImageView*>(canvas)->makeContextMenu(nullptr));
+    ASSERT_TRUE(open->actions()[0]->text().startsWith(QStringLiteral("선택 닫기")));
+    EXPECT_FALSE(open->actions()[0]->isEnabled()) << "two vertices cannot close";
+    click({378, 198});
+    EXPECT_EQ(s.store->photoSelection->polygon.size(), 3u);
+    click({63, 42});  // within 8 points of the first vertex
+    EXPECT_TRUE(s.store->photoSelection->polygon.empty());
+    ASSERT_TRUE(s.store->hasPhotoSelection());
+    EXPECT_EQ(s.store->photoSelection->component->points.size(), 3u);
 }
 
 }  // namespace

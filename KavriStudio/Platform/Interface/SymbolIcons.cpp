@@ -101,6 +101,13 @@ constexpr SymbolIconName kSymbols[] = {
     {"eyedropper", "color-picker"},
     {"lock", "lock"},
     {"lock.open", "unlock"},
+    {"circle.dashed", "tool_elliptical_selection"},
+    {"pentagon", "tool_polygon"},
+    {"square.on.circle", "edit-clone"},
+    {"sun.max", "brightness-high"},
+    {"drop.halffull", "brightness-low"},
+    {"drop.triangle", "distortionfx"},
+    {"square.on.square", "edit-copy"},
 };
 
 }  // namespace
