@@ -1,6 +1,7 @@
 #include "ImageEngine/ApplicationImageServices.hpp"
 
 #include "Color/AdvancedColorEngine.hpp"
+#include "Color/RepresentativeFilmLooks.hpp"
 
 namespace kavri {
 
@@ -14,6 +15,14 @@ bool ApplicationImageServices::provides(Feature feature) const { return feature 
 imaging::Image ApplicationImageServices::applyAdvancedColor(const imaging::Image& image,
                                                             const AdvancedColorSettings& settings) const {
     return AdvancedColorEngine::apply(settings, image, imaging::ColorSpace::extendedLinearDisplayP3);
+}
+
+bool ApplicationImageServices::hasFilmLook(const std::string& look) const {
+    return RepresentativeFilmLooks::recipe(look) != nullptr;
+}
+
+imaging::Image ApplicationImageServices::applyFilmLook(const imaging::Image& image, const std::string& look) const {
+    return RepresentativeFilmLooks::apply(look, image, imaging::ColorSpace::extendedLinearDisplayP3);
 }
 
 }  // namespace kavri

@@ -17,6 +17,9 @@ public:
     bool provides(Feature feature) const override;
     // The engine's pictures are linear extended Display P3.
     imaging::Image applyAdvancedColor(const imaging::Image& image, const AdvancedColorSettings& settings) const override;
+    // The ten built-in film looks.
+    bool hasFilmLook(const std::string& look) const override;
+    imaging::Image applyFilmLook(const imaging::Image& image, const std::string& look) const override;
 };
 
 }  // namespace kavri

@@ -736,8 +736,6 @@ public:
     // The colour target's film look ("none": no look), and dropping its LUT.
     void applyFilmLook(const std::string& look);
     void removeLUT();
-    // The colour target's adjustments replaced whole, as one undo step; nothing without a target.
-    void replaceColorTargetAdjustments(const Adjustments& adjustments);
     // A saved preset laid onto the colour target once it passes the preset check (a failure is
     // `error`). The target keeps its own LUT: a preset never names the files opened next.
     void applyPhotoPreset(const Adjustments& preset);

@@ -64,10 +64,6 @@ void StudioStore::removeLUT() {
     editColorTarget([](Adjustments& a) { a.lutPath.reset(); });
 }
 
-void StudioStore::replaceColorTargetAdjustments(const Adjustments& adjustments) {
-    editColorTarget([&](Adjustments& a) { a = adjustments; });
-}
-
 void StudioStore::applyPhotoPreset(const Adjustments& preset) {
     if (!runCommand([&] { validateAdjustmentsPreset(preset); })) return;
     editColorTarget([&](Adjustments& a) { a = adjustmentsFromPreset(preset, a); });

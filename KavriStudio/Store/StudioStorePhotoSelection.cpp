@@ -16,6 +16,7 @@ constexpr const char* kSelectionLayerMaskName = "선택 영역";
 constexpr const char* kSelectionLayerSuffix = " 선택";
 constexpr const char* kMaskTab = "마스크";
 constexpr const char* kColorTab = "색상";
+constexpr const char* kCropTab = "자르기";
 
 double unitClamped(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
 
@@ -96,7 +97,11 @@ static void endOtherCanvasModes(StudioStore& store) {
     store.services().editor->endColorSampling(store);
     store.pointRangePreview = std::nullopt;
     store.refreshPreview();
-    store.exitPhotoCropMode();
+    // Crop is left even while comparing hides it: its open tab would bring it back afterwards.
+    if (*store.inspectorTab == kCropTab) {
+        store.commitPhotoCropGesture();
+        store.inspectorTab = std::string(kColorTab);
+    }
     store.maskEditingEnabled = false;
     store.showMaskOverlay = false;
     store.refreshPreview();

@@ -181,10 +181,14 @@ TEST(StudioStorePhotoSelection, ChoosingAToolEndsTheOtherCanvasModesAndCrop) {
     SelectionStore t;
     t.s().liquifyEnabled = true;
     t.s().maskEditingEnabled = true;
-    t.s().compareOriginal = true;
     t.s().canvasNavigationTool = CanvasNavigationTool::hand;
     t.s().inspectorTab = std::string("자르기");
     ASSERT_TRUE(t.s().isPhotoCropActive());
+    t.s().beginPhotoCropGesture({0.0, 0.0});  // the corner handle
+    t.s().updatePhotoCropGesture({0.5, 0.5});
+    ASSERT_TRUE(t.s().photoCropGesture());
+    const std::size_t steps = t.h.undoCount(Workspace::image);
+    t.s().compareOriginal = true;
     t.h.settle();
     t.s().selectPhotoSelectionTool(PhotoSelectionTool::polygon);
     EXPECT_FALSE(*t.s().liquifyEnabled);
@@ -192,7 +196,8 @@ TEST(StudioStorePhotoSelection, ChoosingAToolEndsTheOtherCanvasModesAndCrop) {
     EXPECT_FALSE(*t.s().compareOriginal);
     EXPECT_FALSE(t.s().isPhotoCropActive());
     EXPECT_EQ(*t.s().canvasNavigationTool, CanvasNavigationTool::edit);
-    EXPECT_GE(t.h.count("commitPhotoCrop"), 1) << "a crop drag in progress is committed";
+    EXPECT_FALSE(t.s().photoCropGesture());
+    EXPECT_EQ(t.h.undoCount(Workspace::image), steps + 1) << "a crop drag in progress is committed";
     EXPECT_EQ(t.h.count("endTextEditing"), 1);
     EXPECT_TRUE(t.s().isPhotoSelectionToolActive());
 
