@@ -49,6 +49,9 @@ class StoreApplicationEditorService : public StoreEditorServices {
 public:
     std::optional<Adjustments> readPhotoPresetFile(const std::filesystem::path& path) override;
     std::optional<MaskCanvasGeometry> maskCanvasGeometry(const StudioStore& store) override;
+    // Point-colour picking and the range preview of the store's colour panel.
+    void endColorSampling(StudioStore& store) override;
+    std::optional<ColorPreviewRequest> colorPreviewRequest(const StudioStore& store) override;
 };
 
 // What one photo preview render produced.

@@ -8,7 +8,7 @@ namespace kavri {
 bool StudioStore::canSelectLayerOnCanvas() const {
     return project->workspace == Workspace::image && *canvasNavigationTool == CanvasNavigationTool::edit && !*isBusy &&
            !*compareOriginal && !isPhotoCropActive() &&
-           !pointRangePreview->has_value() && !*maskEditingEnabled && !*liquifyEnabled && !*retouchEnabled &&
+           !pointRangePreview->has_value() && !pointColorSampleTarget->has_value() && !*maskEditingEnabled && !*liquifyEnabled && !*retouchEnabled &&
            !*pickingRetouchSource && !services_.editor->takesCanvasClicks(*this);
 }
 
