@@ -83,23 +83,20 @@ StudioProject clipProject(const std::string& moviePath) {
     return p;
 }
 
-// A grade that gives every colour panel page something to show.
+// Colour panel settings with points to show on the curves and point colour pages, kept neutral
+// so that the photo renders as it is with every renderer.
 AdvancedColorSettings sampleAdvancedColor() {
     AdvancedColorSettings s;
-    s.mixer[0].hue = 12;
-    s.mixer[0].saturation = 0.3;
-    s.mixer[0].luminance = -0.1;
-    s.curves.master = {{0, 0.02}, {0.25, 0.19}, {0.75, 0.83}, {1, 1}};
-    s.grading.midtones = {32, 0.35, 0.05};
-    s.grading.shadows = {215, 0.2, -0.05};
-    s.perceptual = PerceptualColorSettings{1.15, 0.3};
+    s.curves.master = {{0, 0}, {0.25, 0.25}, {0.75, 0.75}, {1, 1}};
+    s.grading.midtones.hue = 32;
+    s.perceptual = PerceptualColorSettings{};
     for (RGBColor sample : {RGBColor{0.93, 0.52, 0.24}, RGBColor{0.18, 0.42, 0.66}, RGBColor{0.82, 0.74, 0.58}}) {
         PointColorAdjustment point;
         point.sample = sample;
         s.pointColors.push_back(point);
     }
-    s.pointColors[0].hue = -8;
-    s.pointColors[0].saturation = 0.2;
+    s.pointColors[0].hueRange = 45;
+    s.pointColors[0].softness = 0.7;
     return s;
 }
 
@@ -128,7 +125,6 @@ StudioProject photoProject(Workspace workspace, const std::string& photoPath, co
     layer.adjustments.lutPath = Text(cubePath);
     layer.adjustments.localDetail = LocalDetailSettings{0.2, 0.15, 0.1};
     layer.adjustments.vignette = 0.4;
-    layer.adjustments.advancedColor = sampleAdvancedColor();
     p.layers = {layer};
     p.modified = Date::now();
     return p;
@@ -219,7 +215,9 @@ void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot
     for (InspectorColorPage page : offeredColorPages(Workspace::raw)) {
         Workspace workspace = page == InspectorColorPage::batch ? Workspace::raw : Workspace::image;
         steps.push_back([&store, photo, cube, page, workspace] {
-            show(store, photoProject(workspace, photo, cube), "색상");
+            StudioProject project = photoProject(workspace, photo, cube);
+            project.layers.mutableAt(0).adjustments.advancedColor = sampleAdvancedColor();
+            show(store, std::move(project), "색상");
             store.inspectorColorPage = page;
         });
         steps.push_back([] {});

@@ -585,7 +585,7 @@ void AdvancedColorPanel::fillPoint(QVBoxLayout* layout) {
         }
         line->addStretch(1);
         scroll->setWidget(row);
-        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         scroll->setFixedHeight(row->sizeHint().height() + 12);
         layout->addWidget(scroll);
     }
