@@ -41,17 +41,19 @@ std::optional<ColorPreviewRequest> StoreApplicationEditorService::colorPreviewRe
 
 namespace {
 
-// What a colour pick reads: for the current adjustments the layer before its advanced colour.
-// A range preview keeps the normal picture: its dimmed selection is drawn by the colour engine.
+// What a colour pick reads: for the current adjustments the layer as their grading receives it,
+// without its advanced colour, retouch and effects. A range preview keeps the normal picture: its
+// dimmed selection is drawn by the colour engine.
 std::optional<imaging::Image> renderSamplingInput(ImageEngine& engine, const PhotoPreviewRequest& request) {
     const ColorPreviewRequest& colour = *request.colorRequest;
     if (colour.purpose == ColorPreviewPurpose::range) return std::nullopt;
+    const bool beforeGrading = colour.purpose == ColorPreviewPurpose::point && colour.target.isGlobal();
     StudioProject project = request.project;
-    if (colour.purpose == ColorPreviewPurpose::point && colour.target.isGlobal())
+    if (beforeGrading)
         for (std::size_t i = 0; i < project.layers.size(); ++i)
             if (project.layers[i].id == colour.layerID) project.layers.mutableAt(i).adjustments.advancedColor.reset();
     return engine.renderColorSamplingInput(project, colour.projectID, colour.layerID, request.maxDimension,
-                                           request.context.actualPixels);
+                                           request.context.actualPixels, !beforeGrading);
 }
 
 }  // namespace
