@@ -83,6 +83,23 @@ StudioProject clipProject(const std::string& moviePath) {
     return p;
 }
 
+// Colour panel settings with points to show on the curves and point colour pages, kept neutral
+// so that the photo renders as it is with every renderer.
+AdvancedColorSettings sampleAdvancedColor() {
+    AdvancedColorSettings s;
+    s.curves.master = {{0, 0}, {0.25, 0.25}, {0.75, 0.75}, {1, 1}};
+    s.grading.midtones.hue = 32;
+    s.perceptual = PerceptualColorSettings{};
+    for (RGBColor sample : {RGBColor{0.93, 0.52, 0.24}, RGBColor{0.18, 0.42, 0.66}, RGBColor{0.82, 0.74, 0.58}}) {
+        PointColorAdjustment point;
+        point.sample = sample;
+        s.pointColors.push_back(point);
+    }
+    s.pointColors[0].hueRange = 45;
+    s.pointColors[0].softness = 0.7;
+    return s;
+}
+
 StudioProject photoProject(Workspace workspace, const std::string& photoPath, const std::string& cubePath) {
     StudioProject p;
     p.name = "여행 사진";
@@ -158,7 +175,9 @@ void addInspectorScenes(std::vector<Step>& steps, StudioStore& store, const Shot
     for (InspectorColorPage page : offeredColorPages(Workspace::raw)) {
         Workspace workspace = page == InspectorColorPage::batch ? Workspace::raw : Workspace::image;
         steps.push_back([&store, photo, cube, page, workspace] {
-            show(store, photoProject(workspace, photo, cube), "색상");
+            StudioProject project = photoProject(workspace, photo, cube);
+            project.layers.mutableAt(0).adjustments.advancedColor = sampleAdvancedColor();
+            show(store, std::move(project), "색상");
             store.inspectorColorPage = page;
         });
         steps.push_back([] {});

@@ -8,7 +8,7 @@
 namespace kavri {
 
 imaging::Image ImageEngine::renderColorSamplingInput(const StudioProject& project, const Uuid& projectID, const Uuid& layerID,
-                                                     int maxDimension, bool actualPixels) {
+                                                     int maxDimension, bool actualPixels, bool withRetouchAndEffects) {
     const ImageLayer* layer = nullptr;
     if (projectID == project.id)
         for (const ImageLayer& l : project.layers)
@@ -20,7 +20,7 @@ imaging::Image ImageEngine::renderColorSamplingInput(const StudioProject& projec
     const MediaAsset* asset = project.asset(layer->assetID);
     const std::optional<int> dimension = asset ? layerDecodeSize(*asset, layer->crop, maxDimension) : std::optional<int>(maxDimension);
     const std::optional<std::int64_t> budget = actualPixels ? std::optional<std::int64_t>(kFullSizePixelBudget) : std::nullopt;
-    Image picture = applyImageCrop(layerImage(project, layer->id, dimension, true, true, budget), layer->crop);
+    Image picture = applyImageCrop(layerImage(project, layer->id, dimension, withRetouchAndEffects, withRetouchAndEffects, budget), layer->crop);
 
     double s = std::clamp(maxDimension, 1, kMaxPictureSide) / std::max(project.canvasWidth, project.canvasHeight);
     if (!actualPixels && s >= 1) s = 1;

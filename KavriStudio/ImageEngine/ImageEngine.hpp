@@ -132,9 +132,10 @@ public:
     // effects, cropped, then fitted and centred in the canvas scaled to `maxDimension` (at most the
     // canvas size unless actual pixels are shown), transparent around it. Throws
     // kNoLayerForColorMessage for another project or a missing layer, kColorPreviewTooLargeMessage
-    // when actual pixels exceed the full-size budget, and the layer render's errors.
+    // when actual pixels exceed the full-size budget, and the layer render's errors. Without
+    // `withRetouchAndEffects` the layer is taken before its retouch and effects.
     Image renderColorSamplingInput(const StudioProject& project, const Uuid& projectID, const Uuid& layerID, int maxDimension,
-                                   bool actualPixels);
+                                   bool actualPixels, bool withRetouchAndEffects = true);
 
     // One layer's low or high band instead of the composite, fitted into the scaled canvas, as an
     // 8-bit bitmap in the preview colour space. Throws kFrequencyLayerMessage outside the image

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "Color/AdvancedColorPanel.hpp"
 #include "ImageEngine/LiquifyPanel.hpp"
 #include "Effects/EffectsPanel.hpp"
 #include "Workspace/InspectorGroup.hpp"
@@ -116,6 +117,23 @@ void closePhotoCanvasTools(StudioStore& store) {
     store.canvasNavigationTool = CanvasNavigationTool::edit;
 }
 
+// The colour panel reduced to the page's one section, editing the current adjustments; none for
+// the pages that are not colour panel pages.
+QWidget* advancedColorPage(const std::shared_ptr<StudioStore>& store, InspectorColorPage page) {
+    std::optional<AdvancedColorSection> section;
+    switch (page) {
+        case InspectorColorPage::mixer: section = AdvancedColorSection::mixer; break;
+        case InspectorColorPage::curves: section = AdvancedColorSection::curves; break;
+        case InspectorColorPage::grading: section = AdvancedColorSection::grading; break;
+        case InspectorColorPage::perceptual: section = AdvancedColorSection::perceptual; break;
+        case InspectorColorPage::point: section = AdvancedColorSection::point; break;
+        default: return nullptr;
+    }
+    const ColorAdjustmentTarget global = ColorAdjustmentTarget::global();
+    return new AdvancedColorPanel(store, store->advancedColorBinding(global), global,
+                                  page == InspectorColorPage::grading, section);
+}
+
 // Hides a creative panel where it is, keeping its placement and floating frame.
 void hideCreativePanel(StudioStore& store, CreativePanelKind kind) {
     CreativePanelLayout layout = *store.creativePanelLayout;
@@ -198,7 +216,8 @@ void InspectorPanel::storeChanged() {
     if (store_->project->workspace != workspace_) workspaceChanged();
     if (*store_->inspectorTab != tool_) toolChanged();
     if (store_->editing) {
-        pendingRebuild_ = true;
+        // A gesture's own edits leave the rows in place: the colour panel keeps its view state.
+        if (shapeKey() != shape_) pendingRebuild_ = true;
         rows_.refresh();
         return;
     }
@@ -502,6 +521,7 @@ QWidget* InspectorPanel::buildColorPage(InspectorColorPage page) {
     StudioStore& s = *store_;
     const Workspace workspace = s.project->workspace;
     std::optional<std::string_view> header = colorPageHeaderTitle(page);
+    if (QWidget* panel = header ? nullptr : advancedColorPage(store_, page)) return panel;
     if (!header) return placeholder(toQString(toString(page)), 0);
     if (page == InspectorColorPage::batch && workspace != Workspace::raw) return new QWidget;
     auto* box = column(10);

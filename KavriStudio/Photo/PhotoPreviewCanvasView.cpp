@@ -78,7 +78,7 @@ PhotoPreviewCanvasView::PhotoPreviewCanvasView(std::shared_ptr<StudioStore> stor
     frequencyBar_ = strip(frequencyBand_, composite_, QStringLiteral("합성 보기"));
     connect(composite_, &QPushButton::clicked, this,
             [this] { store_->frequencyPreviewMode = FrequencyPreviewMode::composite; });
-    connections_.push_back(store_->pointRangePreview.subscribe([this](const std::optional<Uuid>&) { showStrips(); }));
+    connections_.push_back(store_->pointRangePreview.subscribe([this](const auto&) { showStrips(); }));
     connections_.push_back(store_->frequencyPreviewMode.subscribe([this](FrequencyPreviewMode) { showStrips(); }));
     connections_.push_back(store_->compareOriginal.subscribe([this](bool) { showStrips(); }));
     connections_.push_back(store_->inspectorTab.subscribe([this](const std::string&) { showStrips(); }));

@@ -45,8 +45,8 @@ bool CanvasImageGestures::blocksEditing() const {
     return *store_.compareOriginal || *store_.isBusy || store_.services().editor->isFrequencyPreviewActive(store_);
 }
 
-// Colour picking from the photo has no canvas operation yet; the canvas never samples.
-bool CanvasImageGestures::isSampling() const { return false; }
+// While a point colour is picked, a press on the photo samples it.
+bool CanvasImageGestures::isSampling() const { return store_.isColorSamplingActive(); }
 
 CanvasInputContext CanvasImageGestures::inputContext() const {
     CanvasInputContext c;
@@ -182,6 +182,10 @@ bool CanvasImageGestures::closesPolygon(CanvasViewPoint point, double width, dou
 }
 
 void CanvasImageGestures::beginBrush(NormalizedPoint point) {
+    if (isSampling()) {
+        store_.samplePointColor(point.x, point.y);
+        return;
+    }
     if (*store_.pickingRetouchSource) {
         store_.retouchSource = store_.normalizedImagePoint(point.x, point.y);
         store_.pickingRetouchSource = false;

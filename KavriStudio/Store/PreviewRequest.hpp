@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "Color/ColorAdjustmentTarget.hpp"
 #include "ImageEngine/FrequencyRetouchEngine.hpp"
 #include "ImageEngine/PhotoHistogramEngine.hpp"
 #include "Model/ProjectColorSettings.hpp"
@@ -20,6 +21,8 @@ struct ColorPreviewRequest {
     Uuid projectID;
     Uuid layerID;
     ColorPreviewPurpose purpose = ColorPreviewPurpose::point;
+    ColorAdjustmentTarget target;   // point and range: the settings whose grading the picture precedes
+    std::optional<Uuid> pointID;    // range: the point colour whose selection is shown
     friend bool operator==(const ColorPreviewRequest&, const ColorPreviewRequest&) = default;
 };
 

@@ -41,6 +41,31 @@ bool StoreApplicationEditorService::isFrequencyPreviewActive(const StudioStore& 
     return store.isFrequencyPreviewActive();
 }
 
+void StoreApplicationEditorService::endColorSampling(StudioStore& store) { store.endColorSampling(); }
+
+std::optional<ColorPreviewRequest> StoreApplicationEditorService::colorPreviewRequest(const StudioStore& store) {
+    return store.colorPreviewRequest();
+}
+
+namespace {
+
+// What a colour pick reads: for the current adjustments the layer as their grading receives it,
+// without its advanced colour, retouch and effects. A range preview keeps the normal picture: its
+// dimmed selection is drawn by the colour engine.
+std::optional<imaging::Image> renderSamplingInput(ImageEngine& engine, const PhotoPreviewRequest& request) {
+    const ColorPreviewRequest& colour = *request.colorRequest;
+    if (colour.purpose == ColorPreviewPurpose::range) return std::nullopt;
+    const bool beforeGrading = colour.purpose == ColorPreviewPurpose::point && colour.target.isGlobal();
+    StudioProject project = request.project;
+    if (beforeGrading)
+        for (std::size_t i = 0; i < project.layers.size(); ++i)
+            if (project.layers[i].id == colour.layerID) project.layers.mutableAt(i).adjustments.advancedColor.reset();
+    return engine.renderColorSamplingInput(project, colour.projectID, colour.layerID, request.maxDimension,
+                                           request.context.actualPixels, !beforeGrading);
+}
+
+}  // namespace
+
 PhotoPreviewResult PhotoPreviewRenderer::render(const PhotoPreviewRequest& request) {
     bool scopes = request.wantsScopes, histogram = request.wantsHistogram;
     if (request.interactive && request.requestedAt - lastAnalysisAt_ < kInteractiveAnalysisInterval) scopes = histogram = false;
@@ -54,10 +79,7 @@ PhotoPreviewResult PhotoPreviewRenderer::render(const PhotoPreviewRequest& reque
     options.overlayMaskID = request.overlayID;
     options.actualPixels = request.context.actualPixels;
     if (request.interactive && request.liquifyActive) options.liquifyLayerID = request.context.layerID;
-    if (request.colorRequest)
-        result.samplingInput = engine_->renderColorSamplingInput(request.project, request.colorRequest->projectID,
-                                                                 request.colorRequest->layerID, request.maxDimension,
-                                                                 request.context.actualPixels);
+    if (request.colorRequest) result.samplingInput = renderSamplingInput(*engine_, request);
     if (request.context.frequencyPreview) {
         picture->bitmap = engine_->renderFrequencyPreview(request.project, *request.context.frequencyPreview, request.maxDimension,
                                                           request.context.actualPixels);

@@ -51,6 +51,9 @@ public:
     std::optional<MaskCanvasGeometry> maskCanvasGeometry(const StudioStore& store) override;
     std::optional<FrequencyPreviewRequest> frequencyPreviewRequest(const StudioStore& store) override;
     bool isFrequencyPreviewActive(const StudioStore& store) override;
+    // Point-colour picking and the range preview of the store's colour panel.
+    void endColorSampling(StudioStore& store) override;
+    std::optional<ColorPreviewRequest> colorPreviewRequest(const StudioStore& store) override;
 };
 
 // What one photo preview render produced.

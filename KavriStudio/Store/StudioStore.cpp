@@ -132,7 +132,11 @@ void StudioStore::installObservers() {
     scopesVisible.setObserver([this](bool) { runScopesSteps(); });
 
     // Display settings: some refresh on every write, some only on a change.
-    pointRangePreview.setObserver([this](const std::optional<Uuid>&) { refreshPreview(); });
+    pointRangePreview.setObserver([this](const std::optional<PointRangePreview>&) { refreshPreview(); });
+    pointColorSampleTarget.setObserver([this](const std::optional<PointColorSampleTarget>&) {
+        colorSamplingInput.reset();
+        refreshPreview();
+    });
     showMaskOverlay.setObserver([this](bool) { refreshPreview(); });
     photoHistogramVisible.setObserver([this](bool) { refreshPreview(); });
     frequencyPreviewMode.setObserver([this](FrequencyPreviewMode old) {

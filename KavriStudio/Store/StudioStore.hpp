@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Color/ColorAdjustmentTarget.hpp"
 #include "Color/ColorNodeComparison.hpp"
 #include "Documents/WorkspaceHistory.hpp"
 #include "Documents/WorkspacePresentation.hpp"
@@ -182,7 +183,7 @@ public:
     Published<double> maskBrushFlow{1.0};
     Published<bool> showMaskOverlay{false};
     // The point colour whose range the monitor previews.
-    Published<std::optional<Uuid>> pointRangePreview;
+    Published<std::optional<PointRangePreview>> pointRangePreview;
     Published<FrequencyPreviewMode> frequencyPreviewMode{FrequencyPreviewMode::composite};
     Published<bool> photoActualPixels{false};
     Published<int> previewMaxDimension{1800};
@@ -863,6 +864,37 @@ public:
     void resetCanvasTools();
     void stopColorSampling();
     void endMaskGesture();
+
+    // ---- advanced colour settings and point-colour picking (StudioStoreAdvancedColor.cpp) ----
+    // Set while point-colour picking is on; every assignment drops the sampling input and
+    // refreshes the preview.
+    Published<std::optional<PointColorSampleTarget>> pointColorSampleTarget;
+    // The target's settings: the current adjustments' (the selected photo layer, clip or colour
+    // node) or the selected photo layer's mask's; the default settings when there are none.
+    AdvancedColorSettings advancedColorSettings(const ColorAdjustmentTarget& target) const;
+    // Stores valid, changed settings for the target as one undo step (joining an open gesture).
+    void setAdvancedColorSettings(const AdvancedColorSettings& settings, const ColorAdjustmentTarget& target);
+    // Writes the settings into the selected photo layer (or its mask) of `project`.
+    void writeAdvancedColorSettings(const AdvancedColorSettings& settings, const ColorAdjustmentTarget& target,
+                                    StudioProject& project) const;
+    // A binding that always reads the current settings but writes only while the window, project,
+    // workspace, selection and colour node are those it was made for.
+    AdvancedColorBinding advancedColorBinding(const ColorAdjustmentTarget& target);
+    // Starts picking a point colour from the selected photo layer for the target, switching the
+    // other canvas tools off; ignored in the timeline workspaces, without a photo layer or while busy.
+    void beginPointColorSampling(const ColorAdjustmentTarget& target);
+    void endColorSampling();
+    // Whether the colour preview is for picking (not for a range preview).
+    bool isColorSamplingActive() const;
+    // What the photo preview shows instead of the composite: the input of a point pick on the
+    // photo layer it began on, else the selected range of the previewed point colour; none while
+    // comparing with the original, during a frequency preview, in a timeline workspace or without
+    // a photo layer.
+    std::optional<ColorPreviewRequest> colorPreviewRequest() const;
+    // A click on the picking picture at (x, y), fractions from its left and bottom edges: adds the
+    // pixel's colour as a new point colour of the target (one undo step) and ends picking. Ignored
+    // until the picture on screen is the input of the current request.
+    void samplePointColor(double x, double y);
     void openMulticamWindow();
 
     // ---- video masks of the selected clip (StudioStoreVideoMasks.cpp) ----
@@ -951,6 +983,8 @@ private:
     int previewRevision_ = 0;
     std::optional<Uuid> maskGesture_;  // session of the running mask-drawing gesture
     std::optional<PhotoCropGesture> photoCropGesture_;
+    // Lives as long as the store: what the colour settings bindings hold weakly.
+    std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
     std::map<Workspace, WorkspacePresentation> workspacePresentations_;
     std::optional<double> photoPreviewRequestedAt_;  // main-queue time of the request shown last
     int scopeGeneration_ = 0;

@@ -8,8 +8,9 @@ namespace kavri {
 bool StudioStore::canSelectLayerOnCanvas() const {
     return project->workspace == Workspace::image && *canvasNavigationTool == CanvasNavigationTool::edit && !*isBusy &&
            !*compareOriginal && !isPhotoCropActive() &&
-           !pointRangePreview->has_value() && !*maskEditingEnabled && !*liquifyEnabled && !*retouchEnabled &&
-           !*pickingRetouchSource && !isPhotoSelectionToolActive() && !services_.editor->takesCanvasClicks(*this);
+           !pointRangePreview->has_value() && !pointColorSampleTarget->has_value() && !*maskEditingEnabled &&
+           !*liquifyEnabled && !*retouchEnabled && !*pickingRetouchSource && !isPhotoSelectionToolActive() &&
+           !services_.editor->takesCanvasClicks(*this);
 }
 
 void StudioStore::selectLayerOnCanvas(double x, double y) {

@@ -140,7 +140,7 @@ TEST(PhotoPreviewCanvasView, StripsAboveThePhotoOfferTheWayBackToThePlainPicture
     EXPECT_FALSE(canvasView->frequencyBar()->isVisible());
     EXPECT_EQ(canvasView->canvasImage()->geometry().top(), 0);
 
-    s.store->pointRangePreview = Uuid::random();
+    s.store->pointRangePreview = PointRangePreview{ColorAdjustmentTarget::global(), Uuid::random()};
     ASSERT_TRUE(canvasView->samplingStrip()->isVisible());
     EXPECT_EQ(canvasView->canvasImage()->geometry().top(), canvasView->samplingStrip()->geometry().bottom() + 1);
     canvasView->samplingEndButton()->click();

@@ -258,5 +258,22 @@ TEST(StoreImageServices, AColourPickGetsTheLayerAloneFittedIntoTheCanvas) {
     EXPECT_FALSE(s.store->colorSamplingInput.has_value());
 }
 
+TEST(StoreImageServices, APickForTheLayersOwnGradingReadsItBeforeItsAdvancedColour) {
+    RealEngineStore s;
+    StudioProject p = s.twoLayers();
+    const Uuid top = p.layers[1].id;
+    AdvancedColorSettings graded;
+    graded.mixer[0].hue = 40;
+    p.layers.mutableAt(1).adjustments.advancedColor = graded;
+    s.editor->colorRequest = ColorPreviewRequest{p.id, top, ColorPreviewPurpose::point, ColorAdjustmentTarget::global(),
+                                                 std::nullopt};
+    s.open(p);
+    s.settle();
+    EXPECT_EQ(*s.store->error, std::nullopt) << "the grade is left out, so nothing stands in the way";
+    ASSERT_TRUE(s.store->colorSamplingInput.has_value());
+    EXPECT_GT(imaging::testing::pixelAt(s.store->colorSamplingInput->image, 15, 10).r,
+              imaging::testing::pixelAt(s.store->colorSamplingInput->image, 15, 10).b);
+}
+
 }  // namespace
 }  // namespace kavri::test

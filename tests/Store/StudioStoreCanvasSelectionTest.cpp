@@ -40,7 +40,7 @@ TEST(StudioStoreCanvasSelection, OnlyTheEditToolInTheImageWorkspaceSelectsByClic
         {[](StudioStore& s, StoreHarness&) { s.canvasNavigationTool = CanvasNavigationTool::hand; }, "the hand tool"},
         {[](StudioStore& s, StoreHarness&) { s.compareOriginal = true; }, "comparing with the original"},
         {[](StudioStore& s, StoreHarness&) { s.inspectorTab = std::string("자르기"); }, "cropping"},
-        {[](StudioStore& s, StoreHarness&) { s.pointRangePreview = Uuid::random(); }, "a colour range preview"},
+        {[](StudioStore& s, StoreHarness&) { s.pointRangePreview = PointRangePreview{ColorAdjustmentTarget::global(), Uuid::random()}; }, "a colour range preview"},
         {[](StudioStore& s, StoreHarness&) { s.maskEditingEnabled = true; }, "mask editing"},
         {[](StudioStore& s, StoreHarness&) { s.liquifyEnabled = true; }, "liquify"},
         {[](StudioStore& s, StoreHarness&) { s.retouchEnabled = true; }, "retouch"},

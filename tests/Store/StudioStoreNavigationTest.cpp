@@ -209,7 +209,7 @@ TEST(StudioStoreNavigation, ResettingTheCanvasToolsEndsEveryModeAndPreviewsAgain
     StudioStore& s = *h.store;
     s.maskEditingEnabled = true;
     s.showMaskOverlay = true;
-    s.pointRangePreview = Uuid::random();
+    s.pointRangePreview = PointRangePreview{ColorAdjustmentTarget::global(), Uuid::random()};
     s.retouchEnabled = true;
     s.canvasNavigationTool = CanvasNavigationTool::zoom;
     h.settle();

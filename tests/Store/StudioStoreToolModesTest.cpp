@@ -19,7 +19,7 @@ TEST(StudioStoreToolModes, LiquifyTakesTheCanvasFromRetouchAndSourcePicking) {
     StudioStore& s = *h.store;
     s.retouchEnabled = true;
     s.pickingRetouchSource = true;
-    s.pointRangePreview = Uuid::random();
+    s.pointRangePreview = PointRangePreview{ColorAdjustmentTarget::global(), Uuid::random()};
     h.settle();
     s.liquifyEnabled = true;
     EXPECT_TRUE(*s.liquifyEnabled);

@@ -67,7 +67,7 @@ TEST(StudioStoreUndo, UndoWithNothingToUndoOnlyEndsToolsAndRefreshes) {
     StoreHarness h;
     h.open(makeVideoProject());
     StudioStore& s = *h.store;
-    s.pointRangePreview = Uuid::random();
+    s.pointRangePreview = PointRangePreview{ColorAdjustmentTarget::global(), Uuid::random()};
     const StudioProject before = *s.project;
     h.settle();
 
