@@ -152,6 +152,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addProgramMonitorScenes(steps, store, shot);
         kavri::screenshots::addCreativePanelScenes(steps, store, shot);
         kavri::screenshots::addPhotoClipboardScenes(steps, store, shot);
+        kavri::screenshots::addLayerPanelScenes(steps, store, shot);
         kavri::screenshots::addTimelineSheetScenes(steps, store, shot);
         kavri::screenshots::addTimelineScenes(steps, store, shot);
         // Two windows in one workspace: the document tabs.

@@ -18,6 +18,7 @@
 
 #include "ImageEngine/PhotoHistogramPanel.hpp"
 #include "Inspector/InspectorPanel.hpp"
+#include "Layers/LayerPanel.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -200,7 +201,8 @@ void CreativePanelHeaderView::fillMenu() {
 }
 
 bool hasCreativePanelBody(CreativePanelKind kind) {
-    return kind == CreativePanelKind::adjustments || kind == CreativePanelKind::histogram;
+    return kind == CreativePanelKind::adjustments || kind == CreativePanelKind::histogram ||
+           kind == CreativePanelKind::layers;
 }
 
 QWidget* makeCreativePanelBody(const std::shared_ptr<StudioStore>& store, CreativePanelKind kind, QWidget* parent) {
@@ -219,6 +221,7 @@ QWidget* makeCreativePanelBody(const std::shared_ptr<StudioStore>& store, Creati
             scroll->setWidget(padded);
             return scroll;
         }
+        case CreativePanelKind::layers: return new LayerPanel(store, parent);
         default: return nullptr;
     }
 }

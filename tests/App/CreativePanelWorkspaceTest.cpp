@@ -17,6 +17,7 @@
 #include "App/StudioView.hpp"
 #include "Media/MediaSidebarView.hpp"
 #include "Inspector/InspectorPanel.hpp"
+#include "Layers/LayerPanel.hpp"
 #include "Photo/PhotoBackdropState.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
 #include "WidgetHarness.hpp"
@@ -177,6 +178,12 @@ struct Docks {
         h.queue->runUntilIdle();
         QApplication::processEvents();
     }
+    // The layers panel shares the right dock of the photo workspaces by default; the cases about
+    // the adjustments on their own take it away first.
+    void hideLayers() {
+        h.store->hideCreativePanel(K::layers);
+        settle();
+    }
     CreativePanelDockView* dock(P placement) const { return view->dock(placement); }
     CreativePanelDropTargetView* target(P placement) const {
         for (CreativePanelDropTargetView* t : view->dropTargets())
@@ -226,6 +233,9 @@ struct ScopedDragRunner {
 
 TEST(CreativePanelDockView, DocksTheAdjustmentsAtTheEdgeTheLayoutNames) {
     Docks d(Workspace::image);
+    EXPECT_EQ(d.dock(P::right)->kinds(), std::vector<K>{K::layers});
+    EXPECT_NE(d.dock(P::right)->findChild<LayerPanel*>(), nullptr) << "the layers panel beneath the adjustments";
+    d.hideLayers();
     CreativePanelDockView* left = d.dock(P::left);
     CreativePanelDockView* right = d.dock(P::right);
     CreativePanelDockView* bottom = d.dock(P::bottom);
@@ -269,6 +279,7 @@ TEST(CreativePanelDockView, DocksTheAdjustmentsAtTheEdgeTheLayoutNames) {
 
 TEST(CreativePanelWorkspaceView, DraggingAPanelsHeaderOntoADropTargetDocksItThere) {
     Docks d(Workspace::image);
+    d.hideLayers();
     CreativePanelDragHandle* handle = handleIn(d.dock(P::right));
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(handle->accessibleName(), QStringLiteral("조정 패널 이동"));
@@ -352,6 +363,7 @@ TEST(CreativePanelWorkspaceView, ADragReleasedOutsideTheWindowFloatsThePanelTher
 
 TEST(CreativePanelWorkspaceView, DraggingADividerSetsItsDocksSizeInTheLayout) {
     Docks d(Workspace::image);
+    d.hideLayers();
     NativePanelDivider* right = d.view->divider(P::right);
     ASSERT_TRUE(right->isVisible());
     EXPECT_EQ(right->accessibleName(), QStringLiteral("오른쪽 패널 너비 조절"));

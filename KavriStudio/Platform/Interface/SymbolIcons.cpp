@@ -92,6 +92,8 @@ constexpr SymbolIconName kSymbols[] = {
     {"eyedropper", "color-picker"},
     {"lock", "lock"},
     {"lock.open", "unlock"},
+    {"chevron.up", "arrow-up"},
+    {"trash", "edit-delete"},
 };
 
 }  // namespace
