@@ -551,6 +551,7 @@ QWidget* LayerPanel::makeLevelRow(const TimelineClip& clip, bool volume, QWidget
     const QString label = volume ? QStringLiteral("음량") : QStringLiteral("불투명도");
     line->addWidget(studioLabel(label, 12.5, QFont::Normal, StudioPalette::primaryText(), levelRow));
     level_ = new ContinuousSlider(0, volume ? 2 : 1, levelRow);
+    level_->setObjectName(QStringLiteral("level"));
     level_->setAccessibleName(label);
     level_->setValue(volume ? clip.volume : clip.opacity);
     const Uuid id = clip.id;

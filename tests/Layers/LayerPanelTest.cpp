@@ -10,6 +10,9 @@
 #include <QToolButton>
 
 #include "Layers/LayerPanel.hpp"
+#include "Platform/Interface/ContinuousSlider.hpp"
+#include "Store/EditorTransport.hpp"
+#include "Timeline/TimelineTrackControlView.hpp"
 #include "Photo/PhotoClipboardHarness.hpp"
 
 namespace kavri::test {
@@ -247,6 +250,175 @@ TEST(LayerPanel, TheRowMenuHoldsTheLayerItemsAndTheClipboardItemsOfItsLayer) {
     EXPECT_EQ(f.stack(), "(A 복사)BCT");
     PanelFixture::item(*menu, "이름 변경")->trigger();  // the layer is gone: nothing to rename
     EXPECT_EQ(f.h.undoCount(), steps + 5);
+}
+
+}  // namespace
+}  // namespace kavri::test
+
+namespace kavri::test {
+namespace {
+
+// A timeline project in the panel: the clips are given per test, the assets are one movie and one
+// sound file.
+struct ClipFixture {
+    PhotoClipboardHarness h;
+    MediaAsset movie, sound;
+    LayerPanel* panel = nullptr;
+    explicit ClipFixture(Workspace workspace = Workspace::video) {
+        movie.kind = MediaKind::video;
+        movie.duration = 60;
+        sound.kind = MediaKind::audio;
+        sound.duration = 60;
+        StudioProject p;
+        p.workspace = workspace;
+        p.assets = {movie, sound};
+        h.store->project = std::move(p);
+        h.store->reconcileSelection();  // the photo layer selected by the harness is gone
+        panel = new LayerPanel(h.store, h.window.get());
+        panel->resize(360, 500);
+        panel->show();
+    }
+    StudioStore& s() { return *h.store; }
+    TimelineClip& add(StudioProject& p, const MediaAsset* asset, std::int64_t track, double start, double duration,
+                      const char* name) {
+        TimelineClip clip;
+        clip.assetID = asset ? asset->id : Uuid::random();
+        clip.track = track;
+        clip.start = start;
+        clip.duration = duration;
+        clip.name = Text(name);
+        p.clips.push_back(clip);
+        return p.clips.mutableAt(p.clips.size() - 1);
+    }
+    // Lane headers as "V1", clip rows by name.
+    QStringList entries() const {
+        QStringList out;
+        for (QWidget* r : panel->rows()) {
+            if (r->objectName() == "laneHeader") out << static_cast<QLabel*>(r)->text();
+            else if (auto* name = r->findChild<QLabel*>("name")) out << name->text();
+        }
+        return out;
+    }
+    // By name: the slider has no meta-object of its own to be found by type.
+    ContinuousSlider* level(const Uuid& clip) const {
+        return static_cast<ContinuousSlider*>(panel->clipRow(clip)->findChild<QWidget*>("level"));
+    }
+};
+
+TEST(LayerPanelClipList, GroupsTheClipsByTrackVideoFirstAndByStart) {
+    ClipFixture f;
+    StudioProject p = *f.s().project;
+    f.add(p, &f.sound, 0, 0, 2, "소리");
+    f.add(p, &f.movie, 1, 4, 1, "위 트랙");
+    f.add(p, &f.movie, 0, 3, 1, "둘째");
+    f.add(p, &f.movie, 0, 1.5, 2.25, "첫째");
+    f.add(p, &f.movie, 0, 3, 1, "같은 시작");
+    f.add(p, nullptr, 1, 0, 1, "자료 없음");  // no asset and no role: a picture clip
+    f.s().project = std::move(p);
+    EXPECT_EQ(f.entries(), (QStringList{"V1", "첫째", "둘째", "같은 시작", "V2", "자료 없음", "위 트랙", "A1", "소리"}));
+    EXPECT_FALSE(f.panel->emptyLabel()->isVisibleTo(f.panel));
+    EXPECT_FALSE(f.panel->deleteButton()->isVisibleTo(f.panel));
+    EXPECT_TRUE(f.panel->adjustmentLayerButton()->isVisibleTo(f.panel));
+
+    const CowList<TimelineClip>& clips = f.s().project->clips;
+    EXPECT_EQ(f.panel->clipRow(clips[3].id)->findChild<QLabel*>("clipRange")->text(), "1.50–3.75초");
+    EXPECT_EQ(f.panel->clipRow(clips[5].id)->findChild<QLabel*>("clipSymbol")->property("symbol").toString(), "film");
+    EXPECT_EQ(f.panel->clipRow(clips[0].id)->findChild<QLabel*>("clipSymbol")->property("symbol").toString(), "waveform");
+
+    // The audio workspace lists only the sound; without any clip the list says so.
+    f.s().project = [&] {
+        StudioProject audio = *f.s().project;
+        audio.workspace = Workspace::audio;
+        return audio;
+    }();
+    EXPECT_EQ(f.entries(), (QStringList{"A1", "소리"}));
+    StudioProject none = *f.s().project;
+    none.clips = {};
+    f.s().project = std::move(none);
+    EXPECT_TRUE(f.entries().isEmpty());
+    EXPECT_TRUE(f.panel->emptyLabel()->isVisibleTo(f.panel));
+    EXPECT_EQ(f.panel->emptyLabel()->text(), "클립 없음");
+}
+
+TEST(LayerPanelClipList, SelectingAClipMovesAPlayheadOutsideItToItsStart) {
+    ClipFixture f;
+    StudioProject p = *f.s().project;
+    const Uuid clip = f.add(p, &f.movie, 0, 2, 3, "장면").id;
+    f.add(p, &f.movie, 0, 5, 10, "다음");
+    f.s().project = std::move(p);
+    struct Case {
+        double playhead;
+        double expected;
+        const char* why;
+    };
+    for (const Case& c : {Case{3, 3, "inside stays"}, Case{5, 2, "the exact end is outside"}, Case{1, 2, "before"}}) {
+        SCOPED_TRACE(c.why);
+        f.s().selectedClip = std::nullopt;
+        f.s().editorTransport().seek(c.playhead, true);
+        f.panel->selectClip(clip);
+        EXPECT_EQ(*f.s().selectedClip, clip);
+        EXPECT_EQ(*f.s().selectedAsset, f.movie.id);
+        EXPECT_DOUBLE_EQ(*f.s().playheadTime, c.expected);
+    }
+    f.panel->selectClip(Uuid::random());
+    EXPECT_EQ(*f.s().selectedClip, clip);
+}
+
+TEST(LayerPanelClipList, TheSelectedClipHasItsTrackAndLevelAndADragIsOneStep) {
+    ClipFixture f;
+    StudioProject p = *f.s().project;
+    const Uuid picture = f.add(p, &f.movie, 0, 0, 4, "장면").id;
+    const Uuid sound = f.add(p, &f.sound, 0, 0, 4, "소리").id;
+    TimelineClip& moving = f.add(p, &f.movie, 1, 0, 4, "움직임");
+    moving.keyframes = {MotionKeyframe{}};
+    const Uuid keyed = moving.id;
+    p.clips.mutableAt(1).volume = 1.999;
+    f.s().project = std::move(p);
+
+    f.panel->selectClip(sound);
+    ASSERT_NE(f.level(sound), nullptr);
+    EXPECT_EQ(f.level(sound)->upper(), 2);
+    EXPECT_EQ(f.panel->clipRow(sound)->findChild<QLabel*>("levelPercent")->text(), "199%");
+    EXPECT_NE(f.panel->clipRow(sound)->findChild<TimelineTrackControlView*>(), nullptr);
+    EXPECT_EQ(f.panel->clipRow(picture)->findChild<TimelineTrackControlView*>(), nullptr) << "only the selected clip";
+
+    f.panel->selectClip(keyed);
+    EXPECT_EQ(f.level(keyed), nullptr);
+    QWidget* marker = f.panel->clipRow(keyed)->findChild<QWidget*>("keyframedOpacity");
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->toolTip(), "클립 키프레임으로 조절");
+
+    f.panel->selectClip(picture);
+    ContinuousSlider* slider = f.level(picture);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->upper(), 1);
+    const std::size_t steps = f.h.undoCount();
+    slider->onEditingChanged(true);
+    slider->onValue(0.7);
+    slider->onValue(0.4);
+    EXPECT_EQ(f.level(picture), slider) << "the rows stay while the level is dragged";
+    EXPECT_EQ(f.panel->clipRow(picture)->findChild<QLabel*>("levelPercent")->text(), "40%");
+    slider->onEditingChanged(false);
+    EXPECT_EQ(f.h.undoCount(), steps + 1);
+    EXPECT_DOUBLE_EQ(f.s().project->clips[0].opacity, 0.4);
+    f.s().applyUndoRedo(false);
+    EXPECT_DOUBLE_EQ(f.s().project->clips[0].opacity, 1);
+    EXPECT_EQ(f.panel->clipRow(picture)->findChild<QLabel*>("levelPercent")->text(), "100%");
+}
+
+TEST(LayerPanelClipList, AClipIsRenamedThroughThePanelsRenameFlow) {
+    ClipFixture f;
+    StudioProject p = *f.s().project;
+    const Uuid clip = f.add(p, &f.movie, 0, 0, 4, "장면").id;
+    f.s().project = std::move(p);
+    f.panel->startRename(clip, "장면", true);
+    ASSERT_NE(f.panel->nameEditor(), nullptr);
+    EXPECT_EQ(f.panel->nameEditor()->placeholderText(), "클립 이름");
+    EXPECT_EQ(*f.s().selectedClip, clip);
+    f.panel->nameEditor()->setText("  오프닝 ");
+    QTest::keyClick(f.panel->nameEditor(), Qt::Key_Return);
+    EXPECT_EQ(f.s().project->clips[0].name, "오프닝");
+    EXPECT_EQ(f.entries(), (QStringList{"V1", "오프닝"}));
 }
 
 }  // namespace
