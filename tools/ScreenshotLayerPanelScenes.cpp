@@ -56,8 +56,8 @@ StudioProject layeredProject() {
 
 LayerPanel* shownLayerPanel() {
     for (QWidget* top : QApplication::topLevelWidgets())
-        for (LayerPanel* panel : top->findChildren<LayerPanel*>())
-            if (panel->isVisible()) return panel;
+        for (QWidget* child : top->findChildren<QWidget*>())  // by type: the panel has no meta-object of its own
+            if (auto* panel = dynamic_cast<LayerPanel*>(child); panel && panel->isVisible()) return panel;
     return nullptr;
 }
 

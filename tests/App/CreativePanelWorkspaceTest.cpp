@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "App/CreativePanelDockView.hpp"
 #include "App/CreativePanelHeaderView.hpp"
 #include "App/CreativePanelWindowView.hpp"
@@ -234,7 +236,9 @@ struct ScopedDragRunner {
 TEST(CreativePanelDockView, DocksTheAdjustmentsAtTheEdgeTheLayoutNames) {
     Docks d(Workspace::image);
     EXPECT_EQ(d.dock(P::right)->kinds(), std::vector<K>{K::layers});
-    EXPECT_NE(d.dock(P::right)->findChild<LayerPanel*>(), nullptr) << "the layers panel beneath the adjustments";
+    const QList<QWidget*> docked = d.dock(P::right)->findChildren<QWidget*>();
+    EXPECT_TRUE(std::any_of(docked.begin(), docked.end(), [](QWidget* w) { return dynamic_cast<LayerPanel*>(w); }))
+        << "the layers panel beneath the adjustments";
     d.hideLayers();
     CreativePanelDockView* left = d.dock(P::left);
     CreativePanelDockView* right = d.dock(P::right);
