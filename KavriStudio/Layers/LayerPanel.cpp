@@ -275,7 +275,7 @@ void LayerPanel::onProjectChanged() {
     }
     workspace_ = p.workspace;
     // A level written by its slider changes no row: the rows stay, so a drag goes on.
-    if (usesTimeline(p.workspace) && !editor_ && clipListSignature() == clipSignature_) return updateLevel();
+    if (!editor_ && listSignature() == signature_) return updateLevel();
     rebuild();
 }
 
@@ -297,6 +297,7 @@ void LayerPanel::rebuild() {
         r->deleteLater();
     }
     rows_.clear();
+    signature_ = listSignature();
     level_ = nullptr;
     levelText_ = nullptr;
     if (timeline) {
@@ -440,10 +441,18 @@ std::vector<TimelineTrackKey> LayerPanel::lanes(const StudioStore& store) {
     return keys;
 }
 
-// What the clip rows show, the levels aside; equal signatures need no new rows.
-std::string LayerPanel::clipListSignature() const {
+// What the rows show, the clip levels aside; equal signatures need no new rows, so an edit of
+// anything else (an adjustment slider's drag, say) leaves the rows as they are.
+std::string LayerPanel::listSignature() const {
     const StudioProject& p = *store_->project;
-    std::string signature = std::string(toString(p.workspace)) + (p.clips.empty() ? "0" : "1");
+    std::string signature = std::string(toString(p.workspace));
+    if (!usesTimeline(p.workspace)) {
+        for (const ImageLayer& layer : p.layers)
+            signature += "|" + layer.id.toString() + layer.name + (layer.isVisible ? "v" : "h") + (layer.textRecipe ? "t" : "") +
+                         percentText(layer.opacity).toStdString();
+        return signature;
+    }
+    signature += p.clips.empty() ? "0" : "1";
     if (const std::optional<Uuid> selected = *store_->selectedClip) signature += selected->toString();
     for (const TimelineClip& clip : p.clips) {
         char numbers[64];
@@ -456,7 +465,6 @@ std::string LayerPanel::clipListSignature() const {
 
 void LayerPanel::addClipList() {
     const StudioProject& p = *store_->project;
-    clipSignature_ = clipListSignature();
     empty_->setText(QStringLiteral("클립 없음"));
     empty_->setVisible(p.clips.empty());
     for (const TimelineTrackKey& lane : lanes(*store_)) {

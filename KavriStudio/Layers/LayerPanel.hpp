@@ -81,7 +81,7 @@ private:
     QWidget* makeLevelRow(const TimelineClip& clip, bool volume, QWidget* parent);
     void writeLevel(const Uuid& clipID, bool volume, double value);
     void updateLevel();
-    std::string clipListSignature() const;
+    std::string listSignature() const;
     void onProjectChanged();
 
     std::shared_ptr<StudioStore> store_;
@@ -96,7 +96,7 @@ private:
     QLineEdit* editor_ = nullptr;
     ContinuousSlider* level_ = nullptr;  // the selected clip's level slider, when shown
     QLabel* levelText_ = nullptr;
-    std::string clipSignature_;
+    std::string signature_;  // what the rows were built from
 
     std::optional<Uuid> editingNameID_;
     bool editingClipName_ = false;

@@ -81,6 +81,14 @@ TEST(LayerPanel, ListsTheLayersTopMostFirstWithTheirControls) {
     EXPECT_FALSE(f.panel->adjustmentLayerButton()->isVisibleTo(f.panel));
     EXPECT_TRUE(f.panel->importButton()->isVisibleTo(f.panel));
 
+    // An edit of what the rows do not show keeps them; a new name makes them anew.
+    QWidget* before = f.panel->row(f.h.a);
+    f.s().setActiveAdjustment(AdjustmentField::exposure, 0.3);
+    EXPECT_EQ(f.panel->row(f.h.a), before);
+    f.s().renameLayerOrClip(f.h.a, "바닥", false);
+    EXPECT_NE(f.panel->row(f.h.a), before);
+    EXPECT_EQ(f.panel->row(f.h.a)->findChild<QLabel*>("name")->text(), "바닥");
+
     StudioProject empty = *f.s().project;
     empty.layers = {};
     f.s().project = std::move(empty);
