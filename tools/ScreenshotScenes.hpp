@@ -58,6 +58,8 @@ void addPhotoPresetsScenes(std::vector<Step>& steps, StudioStore& store, const S
 
 // The selective paste sheet of photo adjustments over a shoot of eight photos.
 void addPhotoClipboardScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The layers panel beside three photo layers (one hidden, one at 75 %), then renaming one.
+void addLayerPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 // The speed and duration sheet (as opened, and refusing a speed) and the sequence settings sheet.
 void addTimelineSheetScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);

@@ -19,6 +19,7 @@
 #include "Effects/EffectsPanel.hpp"
 #include "ImageEngine/PhotoHistogramPanel.hpp"
 #include "Inspector/InspectorPanel.hpp"
+#include "Layers/LayerPanel.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -202,7 +203,7 @@ void CreativePanelHeaderView::fillMenu() {
 
 bool hasCreativePanelBody(CreativePanelKind kind) {
     return kind == CreativePanelKind::adjustments || kind == CreativePanelKind::histogram ||
-           kind == CreativePanelKind::effects;
+           kind == CreativePanelKind::effects || kind == CreativePanelKind::layers;
 }
 
 QWidget* makeCreativePanelBody(const std::shared_ptr<StudioStore>& store, CreativePanelKind kind, QWidget* parent) {
@@ -222,6 +223,7 @@ QWidget* makeCreativePanelBody(const std::shared_ptr<StudioStore>& store, Creati
             scroll->setWidget(padded);
             return scroll;
         }
+        case CreativePanelKind::layers: return new LayerPanel(store, parent);
         default: return nullptr;
     }
 }

@@ -65,6 +65,10 @@ void PhotoAdjustmentClipboardActions::attach(QMenu& menu) const {
 void PhotoAdjustmentClipboardActions::fill(QMenu& menu) const {
     menu.clear();
     for (QMenu* old : menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete old;
+    append(menu);
+}
+
+void PhotoAdjustmentClipboardActions::append(QMenu& menu) const {
     const bool idle = !*store_->isBusy;
     const bool target = hasTarget();
     const std::shared_ptr<StudioStore> store = store_;

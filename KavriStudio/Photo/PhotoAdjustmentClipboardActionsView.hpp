@@ -28,6 +28,8 @@ public:
     // Fills the menu now and again each time it is about to show.
     void attach(QMenu& menu) const;
     void fill(QMenu& menu) const;
+    // Adds the items after what the menu holds already (a menu made afresh each time it opens).
+    void append(QMenu& menu) const;
     // Opens the selective-paste sheet on `window`; nothing when the window already shows a sheet
     // or the store gives no paste request. Returns the sheet it opened.
     PhotoAdjustmentPasteSheet* presentPasteSelection(QWidget* window) const;

@@ -649,7 +649,24 @@ public:
     // selection are unchanged. A miss keeps the selection; a failure goes to `error`.
     void selectLayerOnCanvas(double x, double y);
     // Selects a layer of the project and its asset, in the photo workspaces; nothing for a missing layer.
+    // Ends text editing and an open gesture first; in the raw workspace the preview is refreshed.
     void selectImageLayer(const Uuid& layerID);
+
+    // ---- photo layer commands (StudioStoreLayerCommands.cpp) ----
+    // `layers` run bottom to top: up and to the front mean towards the end. Each command that
+    // changes the stack ends text editing and an open gesture first (recorded as its own step) and
+    // records its change as exactly one undo step; one that finds nothing to do does nothing.
+    // Delete, move and visibility do nothing in the timeline workspaces.
+    // Removes the layer; the status line becomes "<name> 레이어 삭제".
+    void deleteImageLayer(const Uuid& layerID);
+    // A copy directly above the layer, named "<name> 복사", with new layer, mask, mask component and
+    // effect identifiers; the copy becomes selected. Works in every workspace.
+    void duplicateImageLayer(const Uuid& layerID);
+    // Moves the layer by `step` places (positive: up); nothing when the target lies outside the stack.
+    void moveImageLayer(const Uuid& layerID, int step);
+    // Moves the dragged layer directly above the target; nothing for unknown or equal identifiers.
+    void moveImageLayerAbove(const Uuid& draggedID, const Uuid& targetID);
+    void toggleImageLayerVisibility(const Uuid& layerID);
     // Whether a result rendered for `requestRevision` may still be shown.
     bool acceptsPreviewResult(int requestRevision) const;
     // Shows a rendered photo unless it is stale: dropped on the home screen, in a timeline

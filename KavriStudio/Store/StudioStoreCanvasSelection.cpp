@@ -47,9 +47,13 @@ void StudioStore::selectImageLayer(const Uuid& layerID) {
     if (usesTimeline(project->workspace)) return;
     const ImageLayer* layer = findByID(project->layers, std::optional<Uuid>(layerID));
     if (!layer) return;
+    finishInteractiveEditing();
+    layer = findByID(project->layers, std::optional<Uuid>(layerID));
+    if (!layer) return;
     const Uuid assetID = layer->assetID;
     selectedLayer = layerID;
     selectedAsset = assetID;
+    if (project->workspace == Workspace::raw) refreshPreview();
 }
 
 }  // namespace kavri

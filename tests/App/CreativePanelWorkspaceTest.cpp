@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "App/CreativePanelDockView.hpp"
 #include "App/CreativePanelHeaderView.hpp"
 #include "App/CreativePanelWindowView.hpp"
@@ -17,6 +19,7 @@
 #include "App/StudioView.hpp"
 #include "Media/MediaSidebarView.hpp"
 #include "Inspector/InspectorPanel.hpp"
+#include "Layers/LayerPanel.hpp"
 #include "Photo/PhotoBackdropState.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
 #include "WidgetHarness.hpp"
@@ -177,6 +180,12 @@ struct Docks {
         h.queue->runUntilIdle();
         QApplication::processEvents();
     }
+    // The layers panel shares the right dock of the photo workspaces by default; the cases about
+    // the adjustments on their own take it away first.
+    void hideLayers() {
+        h.store->hideCreativePanel(K::layers);
+        settle();
+    }
     CreativePanelDockView* dock(P placement) const { return view->dock(placement); }
     CreativePanelDropTargetView* target(P placement) const {
         for (CreativePanelDropTargetView* t : view->dropTargets())
@@ -226,6 +235,11 @@ struct ScopedDragRunner {
 
 TEST(CreativePanelDockView, DocksTheAdjustmentsAtTheEdgeTheLayoutNames) {
     Docks d(Workspace::image);
+    EXPECT_EQ(d.dock(P::right)->kinds(), std::vector<K>{K::layers});
+    const QList<QWidget*> docked = d.dock(P::right)->findChildren<QWidget*>();
+    EXPECT_TRUE(std::any_of(docked.begin(), docked.end(), [](QWidget* w) { return dynamic_cast<LayerPanel*>(w); }))
+        << "the layers panel beneath the adjustments";
+    d.hideLayers();
     CreativePanelDockView* left = d.dock(P::left);
     CreativePanelDockView* right = d.dock(P::right);
     CreativePanelDockView* bottom = d.dock(P::bottom);
@@ -269,6 +283,7 @@ TEST(CreativePanelDockView, DocksTheAdjustmentsAtTheEdgeTheLayoutNames) {
 
 TEST(CreativePanelWorkspaceView, DraggingAPanelsHeaderOntoADropTargetDocksItThere) {
     Docks d(Workspace::image);
+    d.hideLayers();
     CreativePanelDragHandle* handle = handleIn(d.dock(P::right));
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(handle->accessibleName(), QStringLiteral("조정 패널 이동"));
@@ -352,6 +367,7 @@ TEST(CreativePanelWorkspaceView, ADragReleasedOutsideTheWindowFloatsThePanelTher
 
 TEST(CreativePanelWorkspaceView, DraggingADividerSetsItsDocksSizeInTheLayout) {
     Docks d(Workspace::image);
+    d.hideLayers();
     NativePanelDivider* right = d.view->divider(P::right);
     ASSERT_TRUE(right->isVisible());
     EXPECT_EQ(right->accessibleName(), QStringLiteral("오른쪽 패널 너비 조절"));

@@ -1,0 +1,90 @@
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QStandardPaths>
+
+#include <memory>
+
+#include "Layers/LayerPanel.hpp"
+#include "ScreenshotScenes.hpp"
+#include "Store/StudioStore.hpp"
+
+namespace kavri::screenshots {
+namespace {
+
+// A landscape of three bands, so that the canvas behind the panel shows a picture.
+std::string writeLayerPhoto() {
+    const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                             .filePath(QStringLiteral("kavri-layers-sample.jpg"));
+    QImage photo(960, 640, QImage::Format_RGB32);
+    photo.fill(QColor(70, 120, 170));
+    QPainter p(&photo);
+    p.fillRect(QRect(0, 360, 960, 160), QColor(60, 130, 90));
+    p.fillRect(QRect(0, 520, 960, 120), QColor(200, 180, 130));
+    p.setBrush(QColor(250, 220, 120));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPoint(720, 170), 70, 70);
+    p.end();
+    photo.save(file, "JPG", 90);
+    return file.toStdString();
+}
+
+// Three photo layers: the bottom one hidden, the middle one at 75 % and selected.
+StudioProject layeredProject() {
+    const std::string picture = writeLayerPhoto();
+    StudioProject p;
+    p.name = "레이어 합성";
+    p.workspace = Workspace::image;
+    for (const char* name : {"배경_하늘.jpg", "산_실루엣.jpg", "전경_모래사장.jpg"}) {
+        MediaAsset asset;
+        asset.name = Text(name);
+        asset.path = Text(picture);
+        asset.kind = MediaKind::image;
+        asset.width = 960;
+        asset.height = 640;
+        p.assets.push_back(asset);
+        ImageLayer layer;
+        layer.assetID = asset.id;
+        layer.name = Text(name);
+        p.layers.push_back(layer);
+    }
+    p.layers.mutableAt(0).isVisible = false;
+    p.layers.mutableAt(1).opacity = 0.755;
+    return p;
+}
+
+LayerPanel* shownLayerPanel() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QWidget* child : top->findChildren<QWidget*>())  // by type: the panel has no meta-object of its own
+            if (auto* panel = dynamic_cast<LayerPanel*>(child); panel && panel->isVisible()) return panel;
+    return nullptr;
+}
+
+}  // namespace
+
+void addLayerPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {
+    auto before = std::make_shared<CreativePanelLayout>();
+    steps.push_back([&store, before] {
+        *before = *store.creativePanelLayout;
+        store.switchWorkspace(Workspace::image);
+        store.project = layeredProject();
+        store.showingHome = false;
+        store.selectedLayer = store.project->layers[1].id;
+        store.reconcileSelection();
+        store.placeCreativePanel(CreativePanelKind::layers, TimelinePlacement::right);
+        store.focusCreativePanel(CreativePanelKind::layers);
+    });
+    steps.push_back([] {});  // the docks are laid out on the next turn of the main queue
+    steps.push_back(shot("layers-panel.png"));
+    steps.push_back([&store] {
+        if (LayerPanel* panel = shownLayerPanel()) panel->startRename(store.project->layers[2].id, store.project->layers[2].name, false);
+    });
+    steps.push_back(shot("layers-panel-rename.png"));
+    steps.push_back([&store, before] {
+        if (LayerPanel* panel = shownLayerPanel()) panel->cancelRename();
+        store.creativePanelLayout = *before;
+    });
+}
+
+}  // namespace kavri::screenshots
