@@ -10,9 +10,9 @@ namespace kavri {
 // The most points a tone curve holds.
 inline constexpr std::size_t kMaxToneCurvePoints = 32;
 
-// The value at `x` of the monotone cubic curve through `points` (Fritsch–Carlson tangents, cubic
-// Hermite segments, straight continuation beyond the ends). A list of fewer than 2 points, or
-// whose x do not strictly increase, is the identity: the result is `x`.
+// The value at `x` of the monotone cubic curve through `points`, exactly as the colour engine
+// renders it (straight continuation beyond the ends). A list of fewer than 2 points, or whose x do
+// not strictly increase, is the identity: the result is `x`.
 double toneCurveValue(const std::vector<CurvePoint>& points, double x);
 
 // The drawn shape of one tone curve, rebuilt only when its point list changes. The shape is 161

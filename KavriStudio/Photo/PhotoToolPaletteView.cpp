@@ -18,6 +18,7 @@ namespace {
 constexpr int kButtonSize = 32;
 constexpr const char* kLiquifyTab = "유동화";
 constexpr const char* kCropTab = "자르기";
+constexpr const char* kColorTab = "색상";
 
 const char* selectionSymbol(PhotoSelectionTool tool) {
     switch (tool) {
@@ -191,8 +192,16 @@ PhotoToolPaletteView::PhotoToolPaletteView(std::shared_ptr<StudioStore> store, Q
     });
     add(liquify_);
     add(separator(column));
-    pointColor_ = unavailable("eyedropper", QStringLiteral("포인트 색상"),
-                              QStringLiteral("사진에서 색상 고르기는 아직 준비 중입니다"));
+    pointColor_ = new PhotoToolButton("eyedropper", QStringLiteral("포인트 색상"), QStringLiteral("포인트 색상"), column);
+    connect(pointColor_, &QToolButton::clicked, this, [weak] {
+        auto s = weak.lock();
+        if (!s) return;
+        // The next canvas click picks a colour for the photo's own point colours.
+        s->resetPhotoSelection();
+        s->compareOriginal = false;
+        s->openInspectorTab(kColorTab);
+        s->beginPointColorSampling(ColorAdjustmentTarget::global());
+    });
     add(pointColor_);
     text_ = unavailable("textformat", QStringLiteral("텍스트"), QStringLiteral("사진 텍스트 편집기는 아직 준비 중입니다"));
     add(text_);
@@ -237,6 +246,8 @@ PhotoToolPaletteView::PhotoToolPaletteView(std::shared_ptr<StudioStore> store, Q
     connections_.push_back(store_->maskEditingEnabled.subscribe([onChange](bool) { onChange(); }));
     connections_.push_back(store_->inspectorTab.subscribe([onChange](const std::string&) { onChange(); }));
     connections_.push_back(store_->compareOriginal.subscribe([onChange](bool) { onChange(); }));
+    connections_.push_back(store_->pointColorSampleTarget.subscribe(
+        [onChange](const std::optional<PointColorSampleTarget>&) { onChange(); }));
     refresh();
 }
 
@@ -298,7 +309,8 @@ void PhotoToolPaletteView::refresh() {
     const StudioStore& s = *store_;
     setEnabled(!*s.isBusy);
     const bool hasLayer = s.selectedImageLayer() != nullptr;
-    for (PhotoToolButton* b : {layerPointer_, selection_, crop_, liquify_}) b->setEnabled(hasLayer);
+    for (PhotoToolButton* b : {layerPointer_, selection_, crop_, liquify_, pointColor_}) b->setEnabled(hasLayer);
+    pointColor_->setActive(s.isColorSamplingActive());
     crop_->setActive(s.isPhotoCropActive());
     layerPointer_->setActive(s.photoSelectionPrefersLayerPointer());
     selection_->setActive(s.isPhotoSelectionToolActive());

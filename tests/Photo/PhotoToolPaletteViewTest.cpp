@@ -61,14 +61,13 @@ TEST(PhotoToolPaletteView, ChoosingASelectionShapeWritesTheStoreAndTheButtonFoll
 TEST(PhotoToolPaletteView, ToolsAreDisabledWithoutALayerWhileBusyOrUntilTheirCanvasWorkExists) {
     PaletteStore s;
     PhotoToolPaletteView palette(s.store);
-    for (PhotoToolButton* b : {palette.maskBrushButton(), palette.retouchButton(), palette.pointColorButton(),
-                               palette.textButton()}) {
+    for (PhotoToolButton* b : {palette.maskBrushButton(), palette.retouchButton(), palette.textButton()}) {
         SCOPED_TRACE(b->accessibleName().toStdString());
         EXPECT_FALSE(b->isEnabled());
         EXPECT_TRUE(b->toolTip().contains(QStringLiteral("준비 중"))) << "the tool tip says why";
     }
     for (PhotoToolButton* b : {palette.layerPointerButton(), palette.selectionButton(), palette.cropButton(),
-                               palette.liquifyButton()})
+                               palette.liquifyButton(), palette.pointColorButton()})
         EXPECT_TRUE(b->isEnabled());
 
     s.store->isBusy = true;
@@ -78,7 +77,7 @@ TEST(PhotoToolPaletteView, ToolsAreDisabledWithoutALayerWhileBusyOrUntilTheirCan
 
     s.store->selectedLayer = std::nullopt;
     for (PhotoToolButton* b : {palette.layerPointerButton(), palette.selectionButton(), palette.cropButton(),
-                               palette.liquifyButton()})
+                               palette.liquifyButton(), palette.pointColorButton()})
         EXPECT_FALSE(b->isEnabled());
 }
 
@@ -99,6 +98,13 @@ TEST(PhotoToolPaletteView, CropAndTheSelectionToolEndEachOther) {
     EXPECT_FALSE(s.store->isPhotoCropActive()) << "choosing a selection tool leaves crop mode";
     EXPECT_FALSE(palette.cropButton()->isActive());
     EXPECT_TRUE(palette.selectionButton()->isActive());
+
+    // Point colour picks for the photo's own colour settings from the colour tab.
+    palette.pointColorButton()->click();
+    EXPECT_EQ(*s.store->inspectorTab, "색상");
+    EXPECT_TRUE(s.store->isColorSamplingActive());
+    EXPECT_TRUE(palette.pointColorButton()->isActive());
+    EXPECT_FALSE(palette.selectionButton()->isActive());
 }
 
 TEST(PhotoToolPaletteView, LiquifyEndsTheSelectionToolAndTheHeldSelectionShowsItsCommands) {
