@@ -157,6 +157,7 @@ void EditorKeyboardController::perform(EditorShortcutAction action) {
     case A::rippleTrimNext: s->rippleTrim(TimelineRippleDirection::next); break;
     case A::deleteClip:
         if (timeline) s->deleteTimelineSelection();
+        else if (const std::optional<Uuid> layer = *s->selectedLayer) s->deleteImageLayer(*layer);
         break;
     case A::toggleSnapping: TimelineSnapping::toggle(UserDefaults::standard()); break;
     case A::linkClips:

@@ -244,6 +244,40 @@ TEST(EditorKeyboardController, ReturnAppliesThePhotoCropOnlyWhileTheCropIsEdited
     EXPECT_EQ(enter(), Outcome::passOn) << "outside crop mode Return is left alone";
 }
 
+TEST(EditorKeyboardController, DeleteRemovesTheSelectedClipOrPhotoLayerAsOneStep) {
+    KeyboardHarness h;
+    const std::size_t clips = h.store->project->clips.size();
+    h.store->selectedClip = h.store->project->clips[0].id;
+    EXPECT_EQ(h.special(KeyPressFacts::Special::forwardDelete), Outcome::consumed);
+    EXPECT_EQ(h.store->project->clips.size(), clips - 1);
+
+    StudioProject photo = *h.store->project;
+    photo.workspace = Workspace::image;
+    MediaAsset asset;
+    asset.kind = MediaKind::image;
+    asset.width = 400;
+    asset.height = 200;
+    ImageLayer bottom, top;
+    bottom.assetID = top.assetID = asset.id;
+    photo.assets = {asset};
+    photo.layers = {bottom, top};
+    h.store->project = photo;
+    h.store->selectedLayer = top.id;
+    h.context.usesTimeline = false;
+    h.context.photoToolActive = true;
+    EXPECT_EQ(h.special(KeyPressFacts::Special::backspace), Outcome::passOn) << "a canvas brush keeps the key";
+    EXPECT_EQ(h.store->project->layers.size(), 2u);
+    h.context.photoToolActive = false;
+    const std::size_t steps = h.store->workspaceHistory.undo[Workspace::image].size();
+    EXPECT_EQ(h.special(KeyPressFacts::Special::backspace), Outcome::consumed);
+    ASSERT_EQ(h.store->project->layers.size(), 1u);
+    EXPECT_EQ(h.store->project->layers[0].id, bottom.id);
+    EXPECT_EQ(h.store->workspaceHistory.undo[Workspace::image].size(), steps + 1);
+    h.store->selectedLayer = std::nullopt;
+    h.special(KeyPressFacts::Special::backspace);
+    EXPECT_EQ(h.store->project->layers.size(), 1u) << "nothing is selected, nothing goes";
+}
+
 TEST(EditorKeyboardController, MenuCommandsCheckTheKeyContextOnly) {
     KeyboardHarness h;
     EditorShortcutContext sheet = h.context;
