@@ -275,6 +275,7 @@ void CanvasImageView::leaveEvent(QEvent* event) {
 
 QMenu* CanvasImageView::makeContextMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
+    menu->setToolTipsVisible(true);
     addSelectionItems(menu);
     if (store_->project->workspace == Workspace::image) {
         std::weak_ptr<StudioStore> store = store_;
@@ -287,6 +288,15 @@ QMenu* CanvasImageView::makeContextMenu(QWidget* parent) {
     }
     const double zoom = *viewport_->zoom;
     std::weak_ptr<CanvasViewportController> viewport = viewport_;
+    const std::optional<CanvasPixelReference> reference = store_->canvasPixelReference();
+    const bool actual = reference && reference->isValid();
+    QAction* hundred = menu->addAction(QStringLiteral("100%"), [viewport, reference] {
+        if (auto v = viewport.lock(); v && reference) v->showActualPixels(*reference);
+    });
+    hundred->setEnabled(actual);
+    hundred->setToolTip(actual ? QStringLiteral("원본 1픽셀 = 화면 1픽셀. 디스플레이 배율 설정에 따라 패널 픽셀과 다를 수 있습니다.")
+                               : QStringLiteral("100% 보기는 원본과 미리보기 각각 긴 변 16,384픽셀·약 6,700만 픽셀까지 "
+                                                "지원합니다"));
     menu->addAction(QStringLiteral("화면에 맞춤"), [viewport] {
         if (auto v = viewport.lock()) v->fitToView();
     });

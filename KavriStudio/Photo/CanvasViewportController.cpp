@@ -23,9 +23,28 @@ void CanvasViewportController::setLayout(double viewWidth, double viewHeight, Re
     pixelRatio_ = std::isfinite(devicePixelRatio) && devicePixelRatio > 0 ? devicePixelRatio : 1;
     hasLayout_ = true;
     // A zoom of 1 stays centred whatever the size; a magnified view keeps its centre in bounds.
+    if (*isActualPixels) return applyActualPixels();
     if (first || *zoom == 1) center = CanvasViewPoint{viewWidth_ / 2, viewHeight_ / 2};
     else if (resized) center = clampedCenter(*center, *zoom);
     updateRequestedDimension();
+}
+
+void CanvasViewportController::showActualPixels(const CanvasPixelReference& reference) {
+    if (!reference.isValid()) return;
+    pixelReference_ = reference;
+    isActualPixels = true;
+    applyActualPixels();
+}
+
+// The magnification may lie outside 1…16 here: a small source shown at its own size, or a huge one.
+void CanvasViewportController::applyActualPixels() {
+    const std::optional<double> m =
+        pixelReference_ && hasLayout_ ? pixelReference_->actualPixelsZoom(imageRect_.width, pixelRatio_) : std::nullopt;
+    if (!m) return fitToView();
+    zoom = *m;
+    center = clampedCenter(*center, *m);
+    const int wanted = pixelReference_->sourcePixelDimension().value_or(256);
+    if (wanted != *requestedPreviewDimension) requestedPreviewDimension = wanted;
 }
 
 void CanvasViewportController::fitToView() {

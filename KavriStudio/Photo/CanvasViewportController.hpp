@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "Photo/CanvasPixelReference.hpp"
 #include "Platform/Foundation/Published.hpp"
 #include "Values/Rect.hpp"
 
@@ -45,6 +46,10 @@ public:
     // Wheel zoom: multiplies the zoom (clamped to 1…16) keeping the layout point under the view
     // point where it is.
     void zoomAround(CanvasViewPoint viewPoint, double factor);
+    // Actual pixels: one source pixel of the layer per screen pixel, kept through later layouts
+    // until another zoom change; the preview is asked for at the source's own resolution. Nothing
+    // for an invalid reference; a reference that gives no magnification fits the view instead.
+    void showActualPixels(const CanvasPixelReference& reference);
     // Moves the shown part by a distance in view points (a hand drag), within the magnified layout.
     void pan(double dx, double dy);
 
@@ -55,6 +60,7 @@ public:
 
 private:
     void updateRequestedDimension();
+    void applyActualPixels();
     CanvasViewPoint clampedCenter(CanvasViewPoint c, double z) const;
 
     double viewWidth_ = 0;
@@ -62,6 +68,7 @@ private:
     double pixelRatio_ = 1;
     Rect imageRect_;
     bool hasLayout_ = false;
+    std::optional<CanvasPixelReference> pixelReference_;
 };
 
 }  // namespace kavri

@@ -167,16 +167,43 @@ TEST(PhotoPreviewCanvasView, TheContextMenuFitsAndZoomsWithinTheZoomRange) {
     };
     // The image workspace's canvas command comes first, above a separator.
     std::unique_ptr<QMenu> menu(canvasView->canvasImage()->makeContextMenu(nullptr));
-    EXPECT_EQ(titles(*menu), (QStringList{"사진 크기에 맞춤", "", "화면에 맞춤", "확대", "축소 (off)"}));
-    menu->actions()[3]->trigger();
+    EXPECT_EQ(titles(*menu), (QStringList{"사진 크기에 맞춤", "", "100%", "화면에 맞춤", "확대", "축소 (off)"}));
+    menu->actions()[4]->trigger();
     EXPECT_EQ(*s.viewport->zoom, 2);
 
     s.viewport->setZoom(std::nullopt, 16);
     menu.reset(canvasView->canvasImage()->makeContextMenu(nullptr));
-    EXPECT_EQ(titles(*menu), (QStringList{"사진 크기에 맞춤", "", "화면에 맞춤", "확대 (off)", "축소"}));
-    menu->actions()[4]->trigger();
+    EXPECT_EQ(titles(*menu), (QStringList{"사진 크기에 맞춤", "", "100%", "화면에 맞춤", "확대 (off)", "축소"}));
+    menu->actions()[5]->trigger();
     EXPECT_EQ(*s.viewport->zoom, 8);
-    menu->actions()[2]->trigger();
+    menu->actions()[3]->trigger();
+    EXPECT_EQ(*s.viewport->zoom, 1);
+}
+
+TEST(PhotoPreviewCanvasView, OneHundredPercentShowsOneSourcePixelPerScreenPixelUntilTheZoomChanges) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    s.present(120, 120, 120);
+    const std::optional<CanvasPixelReference> reference = s.store->canvasPixelReference();
+    ASSERT_TRUE(reference && reference->isValid());
+    std::unique_ptr<QMenu> menu(canvasView->canvasImage()->makeContextMenu(nullptr));
+    QAction* hundred = menu->actions()[2];
+    ASSERT_EQ(hundred->text(), QStringLiteral("100%"));
+    ASSERT_TRUE(hundred->isEnabled());
+    EXPECT_TRUE(hundred->toolTip().startsWith(QStringLiteral("원본 1픽셀 = 화면 1픽셀")));
+    hundred->trigger();
+    EXPECT_TRUE(*s.viewport->isActualPixels);
+    const double expected = *reference->actualPixelsZoom(s.viewport->imageRect().width, canvasView->devicePixelRatioF());
+    EXPECT_NEAR(*s.viewport->zoom, expected, 1e-9);
+    EXPECT_EQ(*s.viewport->requestedPreviewDimension, *reference->sourcePixelDimension());
+
+    // A new layout keeps the mode and its magnification; a zoom command leaves it.
+    canvasView->resize(canvasView->width() + 40, canvasView->height());
+    QApplication::processEvents();
+    EXPECT_TRUE(*s.viewport->isActualPixels);
+    EXPECT_NEAR(*s.viewport->zoom, *reference->actualPixelsZoom(s.viewport->imageRect().width, canvasView->devicePixelRatioF()), 1e-9);
+    s.viewport->fitToView();
+    EXPECT_FALSE(*s.viewport->isActualPixels);
     EXPECT_EQ(*s.viewport->zoom, 1);
 }
 
@@ -199,7 +226,7 @@ TEST(PhotoPreviewCanvasView, TheContextMenuFitsTheImageCanvasToTheCroppedPhoto) 
     s.store->isBusy = false;
     s.store->switchWorkspace(Workspace::raw);
     menu.reset(canvasView->canvasImage()->makeContextMenu(nullptr));
-    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("화면에 맞춤"));
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("100%")) << "no canvas section in raw";
 }
 
 TEST(PhotoPreviewCanvasView, ACropDragOnTheCanvasIsOneUndoStepUnderItsFrame) {
