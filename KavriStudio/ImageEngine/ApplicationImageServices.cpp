@@ -2,6 +2,7 @@
 
 #include "Color/AdvancedColorEngine.hpp"
 #include "Color/RepresentativeFilmLooks.hpp"
+#include "Effects/EffectRenderer.hpp"
 
 namespace kavri {
 
@@ -10,11 +11,21 @@ std::shared_ptr<const ApplicationImageServices> ApplicationImageServices::shared
     return services;
 }
 
-bool ApplicationImageServices::provides(Feature feature) const { return feature == Feature::advancedColor; }
+bool ApplicationImageServices::provides(Feature feature) const {
+    return feature == Feature::advancedColor || feature == Feature::effects;
+}
 
 imaging::Image ApplicationImageServices::applyAdvancedColor(const imaging::Image& image,
                                                             const AdvancedColorSettings& settings) const {
     return AdvancedColorEngine::apply(settings, image, imaging::ColorSpace::extendedLinearDisplayP3);
+}
+
+void ApplicationImageServices::validateEffects(const std::vector<EditorEffect>& effects) const {
+    validateEffectRenderers(effects);
+}
+
+imaging::Image ApplicationImageServices::renderEffects(const imaging::Image& image, const std::vector<EditorEffect>& effects) const {
+    return renderEditorEffects(image, effects, EffectRenderContext{});
 }
 
 bool ApplicationImageServices::hasFilmLook(const std::string& look) const {

@@ -17,6 +17,9 @@ public:
     bool provides(Feature feature) const override;
     // The engine's pictures are linear extended Display P3.
     imaging::Image applyAdvancedColor(const imaging::Image& image, const AdvancedColorSettings& settings) const override;
+    // Photo layers' effects: the built-in kinds render; the others are refused before a render.
+    void validateEffects(const std::vector<EditorEffect>& effects) const override;
+    imaging::Image renderEffects(const imaging::Image& image, const std::vector<EditorEffect>& effects) const override;
     // The ten built-in film looks.
     bool hasFilmLook(const std::string& look) const override;
     imaging::Image applyFilmLook(const imaging::Image& image, const std::string& look) const override;

@@ -130,6 +130,28 @@ TEST(StoreImageServices, TheApplicationStoreRendersAdvancedColour) {
     }
 }
 
+TEST(StoreImageServices, TheApplicationStoreRendersBuiltInEffectsAndRefusesTheOthersInKorean) {
+    RealEngineStore s;
+    StudioProject p = s.twoLayers();
+    EditorEffect grey(EffectKind::monochrome);
+    grey.amount = 1;
+    p.layers.mutableAt(1).effects = std::vector<EditorEffect>{grey};
+    s.open(StudioProject(p));
+    s.settle();
+    EXPECT_FALSE(s.store->error->has_value());
+    ASSERT_TRUE(*s.store->photoPreviewImage);
+    for (const auto& pixel : {s.pixel(12, 10), s.pixel(25, 10)}) {
+        EXPECT_NEAR(pixel[0], pixel[1], 2) << "the top layer is drawn without colour";
+        EXPECT_NEAR(pixel[1], pixel[2], 2);
+    }
+
+    p.layers.mutableAt(1).effects = std::vector<EditorEffect>{EditorEffect(EffectKind::rgbGlitch)};
+    s.open(std::move(p));
+    s.settle();
+    ASSERT_TRUE(s.store->error->has_value());
+    EXPECT_NE(s.store->error->value().find("RGB 글리치 효과를 초기화할 수 없습니다."), std::string::npos);
+}
+
 TEST(StoreImageServices, TheNewestRequestWinsAndStaleResultsAreDropped) {
     RealEngineStore s;
     s.open(s.twoLayers());

@@ -1,0 +1,132 @@
+#include "Effects/EffectRenderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "Platform/Foundation/Errors.hpp"
+#include "Platform/Imaging/BlurFilters.hpp"
+#include "Platform/Imaging/ColorFilters.hpp"
+#include "Platform/Imaging/Compositing.hpp"
+#include "Platform/Imaging/GeometryFilters.hpp"
+
+namespace kavri {
+
+using imaging::Image;
+
+namespace {
+
+bool usableExtent(const imaging::Rect& e) {
+    return !e.isEmpty() && !e.isInfinite() && std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.width) &&
+           std::isfinite(e.height);
+}
+
+// Eight units in the last place of the largest magnitude involved; 0 for zero, subnormal or
+// non-finite magnitudes.
+double eightUlps(double m) {
+    if (!std::isfinite(m) || m < std::numeric_limits<double>::min()) return 0;
+    int exponent = 0;
+    std::frexp(m, &exponent);  // m = f · 2^exponent with f in [0.5, 1): 2^(exponent − 1) ≤ m
+    return 8 * std::ldexp(1.0, exponent - 1 - 52);
+}
+
+Image step(const Image& w, const EditorEffect& effect, const imaging::Rect& e, double shorter) {
+    const double r = shorter * effect.radius / 100;
+    const double amount = effect.amount;
+    const Point centre{e.x + e.width / 2, e.y + e.height / 2};
+    switch (effect.kind) {
+    case EffectKind::gaussianBlur:
+        return r > 0 ? imaging::gaussianBlur(w.clampedToExtent(), float(r)) : w;
+    case EffectKind::sharpen:
+        return amount > 0 && r > 0 ? imaging::unsharpMask(w.clampedToExtent(), float(r), float(amount)) : w;
+    case EffectKind::bloom:
+        return amount > 0 && r > 0 ? imaging::bloom(w.clampedToExtent(), float(r), float(amount)) : w;
+    case EffectKind::vignette:
+        return amount > 0 ? imaging::vignetteEffect(w, centre, float(r), float(amount), 0.5f) : w;
+    case EffectKind::monochrome:
+        return amount > 0 ? imaging::colorControls(w, float(1 - amount), 0, 1) : w;
+    case EffectKind::directionalBlur:
+        return imaging::motionBlur(w.clampedToExtent(), float(r), float(amount * std::numbers::pi / 180));
+    case EffectKind::mosaic:
+        return imaging::pixellate(w.clampedToExtent(), centre, float(std::max(r, 1.0)));
+    case EffectKind::invert: {
+        const float k = float(amount);
+        const Image mask = Image::constant({k, k, k, 1}).cropped(e);
+        return imaging::blendedWithMask(imaging::colorInvert(w), w, mask);
+    }
+    case EffectKind::sepia: return imaging::sepiaTone(w, float(amount));
+    case EffectKind::exposure: return imaging::exposureAdjust(w, float(amount));
+    case EffectKind::gamma: return imaging::gammaAdjust(w, float(amount));
+    case EffectKind::horizontalFlip: return w.transformed({-1, 0, 0, 1, e.x + e.maxX(), 0});
+    case EffectKind::verticalFlip: return w.transformed({1, 0, 0, -1, 0, e.y + e.maxY()});
+    case EffectKind::crop: {
+        const CropEffectSettings c = effect.crop.value_or(CropEffectSettings{});
+        return applyCropEffect(w, c.left, c.right, c.top, c.bottom);
+    }
+    // Refused by validateEffectRenderers before any render; left unchanged should one get here.
+    case EffectKind::chromaKey:
+    case EffectKind::cornerPin:
+    case EffectKind::turbulentDisplace:
+    case EffectKind::filmGrain:
+    case EffectKind::zoomTransition:
+    case EffectKind::neonLine:
+    case EffectKind::cameraShake:
+    case EffectKind::rgbGlitch: return w;
+    }
+    return w;
+}
+
+}  // namespace
+
+bool effectTimeGatePasses(const EffectTimeRange& range, double t) {
+    const double s = range.start, e = range.end;
+    if (!std::isfinite(t) || !std::isfinite(s) || !std::isfinite(e) || s < 0 || e > 1'000'000 || e <= s) return false;
+    const double m = std::max({std::abs(s), std::abs(e), std::abs(t)});
+    const double epsilon = std::min((e - s) / 4, std::max(eightUlps(m), 1e-10));
+    return s - epsilon <= t && t < e - epsilon;
+}
+
+Image applyCropEffect(const Image& picture, double l, double r, double t, double b) {
+    for (double v : {l, r, t, b})
+        if (!std::isfinite(v) || v < 0 || v > 100) return picture;
+    const imaging::Rect x = picture.extent();
+    if ((l == 0 && r == 0 && t == 0 && b == 0) || !usableExtent(x)) return picture;
+    const Image clear = Image::constant({0, 0, 0, 0}).cropped(x);
+    if (l + r >= 100 || t + b >= 100) return clear;
+    // Image rows grow downwards, so the top margin sets the window's origin.
+    const imaging::Rect window{x.x + l * x.width / 100, x.y + t * x.height / 100, (1 - (l + r) / 100) * x.width,
+                               (1 - (t + b) / 100) * x.height};
+    return picture.cropped(window).composited(clear).cropped(x);
+}
+
+Image renderEditorEffects(const Image& picture, const std::vector<EditorEffect>& effects, const EffectRenderContext& context) {
+    const imaging::Rect e = picture.extent();
+    if (effects.empty() || !usableExtent(e)) return picture;
+    const double shorter = std::min(e.width, e.height);
+    Image w = picture;
+    for (const EditorEffect& effect : effects) {
+        if (!effect.isEnabled || !effect.isValid()) continue;
+        if (effect.timeRange && !effectTimeGatePasses(*effect.timeRange, context.time)) continue;
+        w = step(w, effect, e, shorter).cropped(e);
+    }
+    return w;
+}
+
+void validateEffectRenderers(const std::vector<EditorEffect>& effects) {
+    auto any = [&](std::initializer_list<EffectKind> kinds) {
+        return std::any_of(effects.begin(), effects.end(), [&](const EditorEffect& effect) {
+            return effect.isEnabled && std::find(kinds.begin(), kinds.end(), effect.kind) != kinds.end();
+        });
+    };
+    // The procedural and keying effects have no renderer in this build yet.
+    if (any({EffectKind::rgbGlitch})) throw StudioError("RGB 글리치 효과를 초기화할 수 없습니다.");
+    if (any({EffectKind::neonLine})) throw StudioError("네온 효과를 초기화할 수 없습니다.");
+    if (any({EffectKind::zoomTransition})) throw StudioError("줌 효과를 초기화할 수 없습니다.");
+    if (any({EffectKind::chromaKey, EffectKind::turbulentDisplace, EffectKind::filmGrain}))
+        throw StudioError("VFX 효과를 초기화할 수 없습니다.");
+    if (any({EffectKind::cornerPin, EffectKind::cameraShake}))
+        throw StudioError("코너 핀·카메라 흔들림 효과를 초기화할 수 없습니다.");
+}
+
+}  // namespace kavri

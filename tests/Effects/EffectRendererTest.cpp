@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "Effects/EffectRenderer.hpp"
+#include "Platform/Foundation/Errors.hpp"
+#include "Platform/Imaging/BlurFilters.hpp"
+#include "Platform/Imaging/ImagingTestSupport.hpp"
+
+namespace kavri {
+namespace {
+
+using imaging::Color;
+using imaging::Image;
+using imaging::testing::pixelAt;
+
+EditorEffect effect(EffectKind kind, double amount, double radius = 0) {
+    EditorEffect e(kind);
+    e.amount = amount;
+    e.radius = radius;
+    return e;
+}
+
+// Left half dark grey, right half light, opaque.
+Image halves(int w, int h, int x = 0) {
+    return imaging::testing::makeImage(w, h, [w](int i, int) {
+        const float v = i < w / 2 ? 0.2f : 0.8f;
+        return Color{v, v, v, 1};
+    }, x, 0);
+}
+
+TEST(EffectRenderer, BlurRadiusIsAShareOfTheShorterSideAndEveryAppliedStepKeepsTheExtent) {
+    const Image picture = halves(192, 108);
+    const Image blurred = renderEditorEffects(picture, {effect(EffectKind::gaussianBlur, 1, 5)}, {});
+    // 5 % of 108 = 5.4 pixels, over the clamped picture.
+    const Image expected = imaging::gaussianBlur(picture.clampedToExtent(), 5.4f).cropped(picture.extent());
+    EXPECT_EQ(blurred.extent(), picture.extent());
+    for (int x : {90, 96, 101}) imaging::testing::expectNear(pixelAt(blurred, x, 50), pixelAt(expected, x, 50), 1e-5f);
+    EXPECT_GT(pixelAt(blurred, 95, 50).r, 0.2f) << "the edge is softened";
+}
+
+TEST(EffectRenderer, SkippedEffectsLeaveThePictureAndInactiveStepsOnlyCrop) {
+    const Image picture = halves(40, 20);
+    EditorEffect off = effect(EffectKind::invert, 1);
+    off.isEnabled = false;
+    EXPECT_EQ(renderEditorEffects(picture, {off}, {}).extent(), picture.extent());
+    imaging::testing::expectNear(pixelAt(renderEditorEffects(picture, {off}, {}), 5, 5), Color{0.2f, 0.2f, 0.2f, 1}, 0);
+    imaging::testing::expectNear(pixelAt(renderEditorEffects(picture, {effect(EffectKind::monochrome, 0)}, {}), 30, 5),
+                                 Color{0.8f, 0.8f, 0.8f, 1}, 1e-6f);
+    EXPECT_TRUE(renderEditorEffects(Image::empty(), {effect(EffectKind::invert, 1)}, {}).isEmpty());
+
+    const Image quarter = renderEditorEffects(picture, {effect(EffectKind::invert, 0.25)}, {});
+    EXPECT_NEAR(pixelAt(quarter, 5, 5).r, 0.2f * 0.75f + 0.8f * 0.25f, 1e-4) << "a quarter inverted";
+}
+
+TEST(EffectRenderer, TheTimeGateMovesBothBoundsAHairEarlier) {
+    const EffectTimeRange range{2, 4};
+    struct Case { double time; bool applies; };
+    for (const Case& c : {Case{2, true}, Case{1.99999999995, true}, Case{3.9, true}, Case{4, false},
+                          Case{3.99999999995, false}, Case{1.9, false}}) {
+        EXPECT_EQ(effectTimeGatePasses(range, c.time), c.applies) << c.time;
+    }
+    for (const EffectTimeRange& bad : {EffectTimeRange{-1, 2}, EffectTimeRange{3, 3}, EffectTimeRange{0, 2'000'000}})
+        EXPECT_FALSE(effectTimeGatePasses(bad, 1));
+    // A photo renders at time 0: 0…1 applies, 0.5…1 never does.
+    EditorEffect early = effect(EffectKind::invert, 1), late = effect(EffectKind::invert, 1);
+    early.timeRange = EffectTimeRange{0, 1};
+    late.timeRange = EffectTimeRange{0.5, 1};
+    const Image picture = halves(40, 20);
+    EXPECT_NEAR(pixelAt(renderEditorEffects(picture, {early}, {}), 5, 5).r, 0.8f, 1e-5);
+    EXPECT_NEAR(pixelAt(renderEditorEffects(picture, {late}, {}), 5, 5).r, 0.2f, 1e-5);
+}
+
+TEST(EffectRenderer, CropAndFlipsStayWithinTheExtent) {
+    const Image picture = halves(100, 50, 100);
+    const Image gone = applyCropEffect(picture, 30, 70, 0, 0);
+    EXPECT_EQ(gone.extent(), picture.extent());
+    EXPECT_EQ(pixelAt(gone, 150, 25).a, 0);
+
+    const Image window = applyCropEffect(picture, 10, 0, 0, 20);
+    EXPECT_EQ(pixelAt(window, 105, 25).a, 0) << "left margin";
+    EXPECT_EQ(pixelAt(window, 150, 45).a, 0) << "bottom margin";
+    EXPECT_EQ(pixelAt(window, 150, 5).a, 1);
+    EXPECT_EQ(applyCropEffect(picture, 101, 0, 0, 0).extent(), picture.extent()) << "out of range: unchanged";
+
+    const Image flipped = renderEditorEffects(picture, {effect(EffectKind::horizontalFlip, 1)}, {});
+    EXPECT_EQ(flipped.extent(), picture.extent());
+    EXPECT_NEAR(pixelAt(flipped, 105, 10).r, 0.8f, 1e-5) << "the light half moved to the left";
+
+    const Image mosaic = renderEditorEffects(picture, {effect(EffectKind::mosaic, 1, 0.1)}, {});
+    EXPECT_EQ(mosaic.extent(), picture.extent()) << "a cell below one pixel is one pixel";
+}
+
+TEST(EffectRenderer, OnlyEnabledEffectsWithoutARendererAreRefused) {
+    EditorEffect glitch(EffectKind::rgbGlitch);
+    glitch.isEnabled = false;
+    EXPECT_NO_THROW(validateEffectRenderers({glitch, effect(EffectKind::gaussianBlur, 1, 2)}));
+    glitch.isEnabled = true;
+    try {
+        validateEffectRenderers({glitch});
+        FAIL();
+    } catch (const StudioError& e) {
+        EXPECT_EQ(e.message(), "RGB 글리치 효과를 초기화할 수 없습니다.");
+    }
+    EXPECT_THROW(validateEffectRenderers({EditorEffect(EffectKind::chromaKey)}), StudioError);
+    EXPECT_THROW(validateEffectRenderers({EditorEffect(EffectKind::cornerPin)}), StudioError);
+}
+
+}  // namespace
+}  // namespace kavri
