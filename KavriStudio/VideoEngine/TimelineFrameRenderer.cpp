@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Effects/EffectRenderer.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
 #include "Platform/Imaging/Compositing.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
@@ -59,15 +60,27 @@ bool isDrawnTitle(const VideoRenderLayer& layer) {
 // Layers whose look depends on an area that renders them later fail instead of rendering wrongly.
 void requireRenderable(const VideoRenderLayer& layer) {
     const TimelineClip& clip = layer.clip;
-    const bool unsupported = (clip.caption && !isDrawnTitle(layer)) || hasEnabledEffects(clip) ||
-                             (clip.masks && !clip.masks->empty()) || (clip.colorGraph && clip.colorGraph->isEnabled) ||
+    const bool unsupported = (clip.caption && !isDrawnTitle(layer)) || (clip.masks && !clip.masks->empty()) ||
+                             (clip.colorGraph && clip.colorGraph->isEnabled) ||
                              (clip.layerTracking && clip.layerTracking->isEnabled) || !layer.automaticComponents.empty();
     if (unsupported) throw StudioError(kUnsupportedLayerMessage + clip.name);
+    if (hasEnabledEffects(clip)) validateEffectRenderers(std::vector<EditorEffect>(clip.effects->begin(), clip.effects->end()));
+}
+
+// The clock the clip's effects run on at clip-local time `local`: the source time of a movie
+// (plus its multicam offset), else the source time plus the mask offset.
+double effectTime(const VideoRenderLayer& layer, double local) {
+    const TimelineClip& clip = layer.clip;
+    const double source = clip.sourceIn + local * clip.playbackRate.value_or(1);
+    const bool movie = !layer.stillAsset && !isAdjustmentLayer(layer);
+    if (movie) return source + (clip.multicam ? clip.multicam->effectTimeOffset : 0);
+    return source + clip.maskTimeOffset.value_or(0);
 }
 
 // A movie layer that needs nothing but placement and opacity.
 bool isPlainMovieLayer(const VideoRenderLayer& layer) {
-    return !layer.stillAsset && !isAdjustmentLayer(layer) && layer.clip.adjustments == Adjustments{};
+    return !layer.stillAsset && !isAdjustmentLayer(layer) && layer.clip.adjustments == Adjustments{} &&
+           !hasEnabledEffects(layer.clip);
 }
 
 imaging::ColorSpace sourceColorSpace(const av::ColorTags& tags) {
@@ -299,6 +312,12 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
             if (instruction.colorMode() == VideoColorMode::rec709 && isHighDynamicRange(sources[i]->colorTags))
                 source = toneMappedToStandardRange(source, sources[i]->colorTags.transfer);
             picture = adjusted(source, layer, local);
+        }
+        if (hasEnabledEffects(layer.clip)) {
+            const imaging::Rect e = picture.extent();
+            const EffectRenderContext clock{effectTime(layer, local), std::make_pair(e.width, e.height), instruction.frameRate()};
+            picture = renderEditorEffects(picture, std::vector<EditorEffect>(layer.clip.effects->begin(), layer.clip.effects->end()),
+                                          clock);
         }
         const imaging::Rect extent = picture.extent();
         const double width = isAdjustmentLayer(layer) ? canvas.width : extent.width;

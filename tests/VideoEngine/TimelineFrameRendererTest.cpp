@@ -151,7 +151,6 @@ TEST(TimelineFrameRenderer, FailsAFrameWhoseLayerNeedsARendererNotYetBuilt) {
     };
     const Case cases[] = {
         {"mask", [](VideoRenderLayer& l) { l.clip.masks = std::vector<LayerMask>{LayerMask{}}; }},
-        {"effect", [](VideoRenderLayer& l) { l.clip.effects = std::vector<EditorEffect>{EditorEffect(EffectKind::gaussianBlur)}; }},
         {"colour graph", [](VideoRenderLayer& l) { l.clip.colorGraph = VideoColorGraph{}; }},
         {"tracking", [](VideoRenderLayer& l) { l.clip.layerTracking = LayerTracking{}; }},
         {"caption drawn at render time", [](VideoRenderLayer& l) { l.clip.caption = CaptionStyle{}; }},
@@ -167,6 +166,33 @@ TEST(TimelineFrameRenderer, FailsAFrameWhoseLayerNeedsARendererNotYetBuilt) {
         } catch (const StudioError& e) {
             EXPECT_EQ(e.message(), std::string(kUnsupportedLayerMessage) + "clip");
         }
+    }
+}
+
+TEST(TimelineFrameRenderer, DrawsAClipsBuiltInEffectsOnItsClockAndRefusesTheOthersInKorean) {
+    auto render = [](std::vector<EditorEffect> effects, double time) {
+        VideoRenderLayer layer = videoLayer(1, 0, 0, 5, "clip");
+        layer.clip.effects = std::move(effects);
+        auto instruction = makeInstruction({layer}, VideoColorMode::rec709, StudioProject{}, 0, 5);
+        return renderTimelineFrame(*instruction, [](av::TrackID) { return solid(16, 8, 250, 10, 10); }, time, kCanvas);
+    };
+    const Pixel plain = pixelAt(render({}, 1), 8, 4);
+    EditorEffect invert(EffectKind::invert);
+    invert.amount = 1;
+    const Pixel inverted = pixelAt(render({invert}, 1), 8, 4);
+    EXPECT_LT(inverted.r, plain.r);
+    EXPECT_GT(inverted.g, plain.g);
+
+    // The time range runs on the clip's source clock: 0.5…1.5 s of the source.
+    invert.timeRange = EffectTimeRange{0.5, 1.5};
+    EXPECT_LT(pixelAt(render({invert}, 1), 8, 4).r, plain.r);
+    EXPECT_EQ(pixelAt(render({invert}, 2), 8, 4).r, plain.r) << "outside its range the effect is skipped";
+
+    try {
+        render({EditorEffect(EffectKind::rgbGlitch)}, 1);
+        ADD_FAILURE() << "rendered";
+    } catch (const StudioError& e) {
+        EXPECT_EQ(e.message(), "RGB 글리치 효과를 초기화할 수 없습니다.");
     }
 }
 
