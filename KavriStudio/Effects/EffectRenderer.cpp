@@ -31,6 +31,17 @@ double eightUlps(double m) {
     return 8 * std::ldexp(1.0, exponent - 1 - 52);
 }
 
+// The picture's corners moved to the four points (fractions of the extent, y down); transparent
+// outside the quadrilateral. The input for invalid (out of range, not convex) or identity corners.
+Image cornerPinned(const Image& w, const CornerPinSettings& pin, const imaging::Rect& e) {
+    if (!pin.isValid() || pin.isIdentity()) return w;
+    auto at = [&e](NormalizedPoint p) { return Point{e.x + p.x * e.width, e.y + p.y * e.height}; };
+    const Image clear = Image::constant({0, 0, 0, 0}).cropped(e);
+    return imaging::perspectiveTransform(w, at(pin.topLeft), at(pin.topRight), at(pin.bottomRight), at(pin.bottomLeft))
+        .composited(clear)
+        .cropped(e);
+}
+
 Image step(const Image& w, const EditorEffect& effect, const imaging::Rect& e, double shorter) {
     const double r = shorter * effect.radius / 100;
     const double amount = effect.amount;
@@ -64,9 +75,9 @@ Image step(const Image& w, const EditorEffect& effect, const imaging::Rect& e, d
         const CropEffectSettings c = effect.crop.value_or(CropEffectSettings{});
         return applyCropEffect(w, c.left, c.right, c.top, c.bottom);
     }
+    case EffectKind::cornerPin: return cornerPinned(w, effect.cornerPin.value_or(CornerPinSettings{}), e);
     // Refused by validateEffectRenderers before any render; left unchanged should one get here.
     case EffectKind::chromaKey:
-    case EffectKind::cornerPin:
     case EffectKind::turbulentDisplace:
     case EffectKind::filmGrain:
     case EffectKind::zoomTransition:
@@ -125,8 +136,7 @@ void validateEffectRenderers(const std::vector<EditorEffect>& effects) {
     if (any({EffectKind::zoomTransition})) throw StudioError("줌 효과를 초기화할 수 없습니다.");
     if (any({EffectKind::chromaKey, EffectKind::turbulentDisplace, EffectKind::filmGrain}))
         throw StudioError("VFX 효과를 초기화할 수 없습니다.");
-    if (any({EffectKind::cornerPin, EffectKind::cameraShake}))
-        throw StudioError("코너 핀·카메라 흔들림 효과를 초기화할 수 없습니다.");
+    if (any({EffectKind::cameraShake})) throw StudioError("카메라 흔들림 효과를 초기화할 수 없습니다.");
 }
 
 }  // namespace kavri

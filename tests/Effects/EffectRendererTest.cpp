@@ -101,7 +101,22 @@ TEST(EffectRenderer, OnlyEnabledEffectsWithoutARendererAreRefused) {
         EXPECT_EQ(e.message(), "RGB 글리치 효과를 초기화할 수 없습니다.");
     }
     EXPECT_THROW(validateEffectRenderers({EditorEffect(EffectKind::chromaKey)}), StudioError);
-    EXPECT_THROW(validateEffectRenderers({EditorEffect(EffectKind::cornerPin)}), StudioError);
+    EXPECT_THROW(validateEffectRenderers({EditorEffect(EffectKind::cameraShake)}), StudioError);
+    EXPECT_NO_THROW(validateEffectRenderers({EditorEffect(EffectKind::cornerPin)}));
+}
+
+TEST(EffectRenderer, CornerPinMapsThePictureIntoItsQuadrilateralAndClearsTheRest) {
+    const Image picture = halves(40, 20);
+    EditorEffect pin(EffectKind::cornerPin);
+    pin.cornerPin = CornerPinSettings{{0.5, 0}, {1, 0}, {1, 1}, {0.5, 1}};  // squeezed into the right half
+    const Image pinned = renderEditorEffects(picture, {pin}, {});
+    EXPECT_EQ(pinned.extent(), picture.extent());
+    EXPECT_EQ(pixelAt(pinned, 10, 10).a, 0) << "outside the quadrilateral";
+    EXPECT_NEAR(pixelAt(pinned, 24, 10).r, 0.2f, 1e-3) << "the dark half lands in the left of the window";
+    EXPECT_NEAR(pixelAt(pinned, 36, 10).r, 0.8f, 1e-3);
+
+    pin.cornerPin = CornerPinSettings{{0, 0}, {1, 1}, {1, 0}, {0, 1}};  // crossed: not convex
+    imaging::testing::expectNear(pixelAt(renderEditorEffects(picture, {pin}, {}), 10, 10), pixelAt(picture, 10, 10), 0);
 }
 
 }  // namespace
