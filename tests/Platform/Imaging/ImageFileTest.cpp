@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <regex>
 #include <libheif/heif.h>
 
 #include <cstring>
@@ -220,7 +222,8 @@ TEST_F(ImageFiles, SemiTransparentPixelsKeepTheirColourWhateverTheAlphaKind) {
 
 TEST_F(ImageFiles, SixteenBitFilesKeepEveryCode) {
     // Dark saturated colours: a 16-bit file read and written again is the same file, which only
-    // holds when the decoded values keep more than half-float precision.
+    // holds when the decoded values keep more than half-float precision. A TIFF also records the
+    // second it was written, which two writes need not share.
     Image img = makeImage(64, 8, [](int i, int j) { return Color{0.0004f * i, 0.00002f * j, 0.003f + 0.0001f * i, 1}; });
     for (ImageFileFormat format : {ImageFileFormat::png, ImageFileFormat::tiff}) {
         std::string ext = format == ImageFileFormat::png ? ".png" : ".tif";
@@ -230,7 +233,14 @@ TEST_F(ImageFiles, SixteenBitFilesKeepEveryCode) {
         o.bitsPerChannel = 16;
         writeImage(img, context_, path("first" + ext), o);
         writeImage(readImage(path("first" + ext)).image, context_, path("second" + ext), o);
-        EXPECT_TRUE(readBytes(path("first" + ext)) == readBytes(path("second" + ext)));
+        // The file's bytes with the TIFF write time ("YYYY:MM:DD HH:MM:SS") blanked.
+        auto timeless = [&](const std::string& name) {
+            const std::vector<std::uint8_t> raw = readBytes(path(name));
+            const std::string bytes(raw.begin(), raw.end());
+            static const std::regex stamp("[0-9]{4}:[0-9]{2}:[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+            return std::regex_replace(bytes, stamp, "0000:00:00 00:00:00");
+        };
+        EXPECT_TRUE(timeless("first" + ext) == timeless("second" + ext));
     }
 }
 
