@@ -31,6 +31,26 @@ double eightUlps(double m) {
     return 8 * std::ldexp(1.0, exponent - 1 - 52);
 }
 
+double clampedTime(double t) {
+    if (!std::isfinite(t) || t < 0) return 0;
+    return std::min(t, 1'000'000.0);
+}
+
+// The picture shaken about its centre; the edge pixels fill what the move uncovers when asked.
+Image shaken(const Image& w, const CameraShakeSettings& shake, const imaging::Rect& e, double time) {
+    if (!shake.isValid() || shake.strength == 0 || (shake.translation == 0 && shake.rotation == 0)) return w;
+    const CameraShakeOffset o = cameraShakeOffset(shake, time);
+    const double m = std::min(e.width, e.height);
+    const double cx = e.x + e.width / 2, cy = e.y + e.height / 2;
+    // Rows grow downwards here: an upward move and a counter-clockwise turn change sign.
+    const double cosine = std::cos(o.angle), sine = std::sin(o.angle);
+    AffineTransform t{cosine, -sine, sine, cosine, 0, 0};
+    t.tx = cx - (t.a * cx + t.c * cy) + o.dx * m;
+    t.ty = cy - (t.b * cx + t.d * cy) - o.dy * m;
+    const Image source = shake.edgeFill == 1 ? w.clampedToExtent() : w;
+    return source.transformed(t).composited(Image::constant({0, 0, 0, 0}).cropped(e)).cropped(e);
+}
+
 // The picture's corners moved to the four points (fractions of the extent, y down); transparent
 // outside the quadrilateral. The input for invalid (out of range, not convex) or identity corners.
 Image cornerPinned(const Image& w, const CornerPinSettings& pin, const imaging::Rect& e) {
@@ -42,7 +62,7 @@ Image cornerPinned(const Image& w, const CornerPinSettings& pin, const imaging::
         .cropped(e);
 }
 
-Image step(const Image& w, const EditorEffect& effect, const imaging::Rect& e, double shorter) {
+Image step(const Image& w, const EditorEffect& effect, const imaging::Rect& e, double shorter, double procedural) {
     const double r = shorter * effect.radius / 100;
     const double amount = effect.amount;
     const Point centre{e.x + e.width / 2, e.y + e.height / 2};
@@ -76,19 +96,45 @@ Image step(const Image& w, const EditorEffect& effect, const imaging::Rect& e, d
         return applyCropEffect(w, c.left, c.right, c.top, c.bottom);
     }
     case EffectKind::cornerPin: return cornerPinned(w, effect.cornerPin.value_or(CornerPinSettings{}), e);
+    case EffectKind::cameraShake: return shaken(w, effect.cameraShake.value_or(CameraShakeSettings{}), e, procedural);
     // Refused by validateEffectRenderers before any render; left unchanged should one get here.
     case EffectKind::chromaKey:
     case EffectKind::turbulentDisplace:
     case EffectKind::filmGrain:
     case EffectKind::zoomTransition:
     case EffectKind::neonLine:
-    case EffectKind::cameraShake:
     case EffectKind::rgbGlitch: return w;
     }
     return w;
 }
 
 }  // namespace
+
+double effectNoiseHash(std::uint64_t index, std::uint64_t channel, double seed) {
+    const auto s = static_cast<std::uint64_t>(std::isfinite(seed) && seed > 0 ? seed : 0);
+    std::uint64_t z = index + s * 0x9E3779B97F4A7C15ull + channel * 0xD1B54A32D192ED03ull + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z = z ^ (z >> 31);
+    const double u = double(z >> 11) * 0x1.0p-53;
+    return 2 * u - 1;
+}
+
+double effectValueNoise(std::uint64_t channel, double x, double seed) {
+    const double cell = std::floor(std::max(x, 0.0));
+    const auto i = static_cast<std::uint64_t>(cell);
+    const double a = effectNoiseHash(i, channel, seed), b = effectNoiseHash(i + 1, channel, seed);
+    const double f = std::max(x, 0.0) - cell;
+    return a + f * f * (3 - 2 * f) * (b - a);
+}
+
+CameraShakeOffset cameraShakeOffset(const CameraShakeSettings& s, double time) {
+    if (!s.isValid()) return {};
+    const double x = clampedTime(time) * s.frequency;
+    return {effectValueNoise(0, x, s.seed) * s.translation * s.strength / 100,
+            effectValueNoise(1, x, s.seed) * s.translation * s.strength / 100,
+            effectValueNoise(2, x, s.seed) * s.rotation * s.strength * std::numbers::pi / 180};
+}
 
 bool effectTimeGatePasses(const EffectTimeRange& range, double t) {
     const double s = range.start, e = range.end;
@@ -119,7 +165,8 @@ Image renderEditorEffects(const Image& picture, const std::vector<EditorEffect>&
     for (const EditorEffect& effect : effects) {
         if (!effect.isEnabled || !effect.isValid()) continue;
         if (effect.timeRange && !effectTimeGatePasses(*effect.timeRange, context.time)) continue;
-        w = step(w, effect, e, shorter).cropped(e);
+        const double procedural = context.time - effect.proceduralTimeOffset.value_or(0);
+        w = step(w, effect, e, shorter, procedural).cropped(e);
     }
     return w;
 }
@@ -136,7 +183,6 @@ void validateEffectRenderers(const std::vector<EditorEffect>& effects) {
     if (any({EffectKind::zoomTransition})) throw StudioError("줌 효과를 초기화할 수 없습니다.");
     if (any({EffectKind::chromaKey, EffectKind::turbulentDisplace, EffectKind::filmGrain}))
         throw StudioError("VFX 효과를 초기화할 수 없습니다.");
-    if (any({EffectKind::cameraShake})) throw StudioError("카메라 흔들림 효과를 초기화할 수 없습니다.");
 }
 
 }  // namespace kavri

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -28,6 +29,18 @@ void validateEffectRenderers(const std::vector<EditorEffect>& effects);
 // The picture with transparent margins of the given percentages (top and bottom as seen); the
 // input for out-of-range or all-zero margins, and a clear picture when nothing is left.
 imaging::Image applyCropEffect(const imaging::Image& picture, double left, double right, double top, double bottom);
+
+// The procedural noise of the effects: a hash of a lattice index, a channel and a seed into −1…1,
+// and smoothstep-eased value noise along x ≥ 0 through those lattice values.
+double effectNoiseHash(std::uint64_t index, std::uint64_t channel, double seed);
+double effectValueNoise(std::uint64_t channel, double x, double seed);
+
+// The shake at a time (seconds, clamped to 0…1,000,000): offsets in fractions of the shorter
+// picture side (x right, y up) and an angle in radians (counter-clockwise); zero when invalid.
+struct CameraShakeOffset {
+    double dx = 0, dy = 0, angle = 0;
+};
+CameraShakeOffset cameraShakeOffset(const CameraShakeSettings& settings, double time);
 
 // Whether the time range lets the effect apply at `time` (both bounds a hair earlier, so a frame a
 // rounding step before the start still gets it and the frame at the end does not).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Effects/EffectRenderer.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Imaging/BlurFilters.hpp"
@@ -101,8 +103,7 @@ TEST(EffectRenderer, OnlyEnabledEffectsWithoutARendererAreRefused) {
         EXPECT_EQ(e.message(), "RGB 글리치 효과를 초기화할 수 없습니다.");
     }
     EXPECT_THROW(validateEffectRenderers({EditorEffect(EffectKind::chromaKey)}), StudioError);
-    EXPECT_THROW(validateEffectRenderers({EditorEffect(EffectKind::cameraShake)}), StudioError);
-    EXPECT_NO_THROW(validateEffectRenderers({EditorEffect(EffectKind::cornerPin)}));
+    EXPECT_NO_THROW(validateEffectRenderers({EditorEffect(EffectKind::cornerPin), EditorEffect(EffectKind::cameraShake)}));
 }
 
 TEST(EffectRenderer, CornerPinMapsThePictureIntoItsQuadrilateralAndClearsTheRest) {
@@ -117,6 +118,51 @@ TEST(EffectRenderer, CornerPinMapsThePictureIntoItsQuadrilateralAndClearsTheRest
 
     pin.cornerPin = CornerPinSettings{{0, 0}, {1, 1}, {1, 0}, {0, 1}};  // crossed: not convex
     imaging::testing::expectNear(pixelAt(renderEditorEffects(picture, {pin}, {}), 10, 10), pixelAt(picture, 10, 10), 0);
+}
+
+TEST(EffectRenderer, NoiseIsDeterministicAndTheShakeMovesThePictureWithinItsExtent) {
+    for (std::uint64_t i : {0ull, 1ull, 977ull}) {
+        const double v = effectNoiseHash(i, 2, 7);
+        EXPECT_GE(v, -1);
+        EXPECT_LT(v, 1);
+        EXPECT_EQ(effectValueNoise(2, double(i), 7), v) << "whole positions are the lattice values";
+        EXPECT_EQ(effectNoiseHash(i, 2, 7), v);
+    }
+    EXPECT_NE(effectNoiseHash(1, 2, 7), effectNoiseHash(1, 2, 8)) << "the seed changes the pattern";
+
+    CameraShakeSettings still;
+    still.frequency = 0;
+    const CameraShakeOffset a = cameraShakeOffset(still, 0), b = cameraShakeOffset(still, 5);
+    EXPECT_EQ(a.dx, b.dx) << "frequency 0 holds the shake";
+    EXPECT_NE(a.dx, 0) << "the lattice value at 0, not zero";
+    EXPECT_NEAR(a.dx, effectNoiseHash(0, 0, 0) * 1.5 * 0.6 / 100, 1e-12);
+
+    // A strong shake without fill leaves a transparent border somewhere; with fill it never does.
+    const Image picture = halves(40, 20);
+    EditorEffect shake(EffectKind::cameraShake);
+    CameraShakeSettings strong;
+    strong.strength = 1;
+    strong.translation = 20;
+    strong.rotation = 0;
+    strong.edgeFill = 0;
+    shake.cameraShake = strong;
+    double when = 0;  // the time of the largest sideways move in the first three seconds
+    for (double t = 0; t < 3; t += 0.05)
+        if (std::abs(cameraShakeOffset(strong, t).dx) > std::abs(cameraShakeOffset(strong, when).dx)) when = t;
+    const Image open = renderEditorEffects(picture, {shake}, {.time = when});
+    EXPECT_EQ(open.extent(), picture.extent());
+    ASSERT_GT(std::abs(cameraShakeOffset(strong, when).dx) * 20, 1) << "a move of more than a pixel";
+    bool uncovered = false;
+    for (int x = 0; x < 40; ++x)
+        for (int y : {0, 19}) uncovered = uncovered || pixelAt(open, x, y).a < 0.5f;
+    for (int y = 0; y < 20; ++y)
+        for (int x : {0, 39}) uncovered = uncovered || pixelAt(open, x, y).a < 0.5f;
+    EXPECT_TRUE(uncovered);
+    strong.edgeFill = 1;
+    shake.cameraShake = strong;
+    const Image filled = renderEditorEffects(picture, {shake}, {.time = when});
+    for (int x = 0; x < 40; ++x)
+        for (int y : {0, 19}) EXPECT_NEAR(pixelAt(filled, x, y).a, 1, 1e-5) << x << "," << y;
 }
 
 }  // namespace
