@@ -13,6 +13,7 @@
 
 namespace kavri {
 
+using imaging::Color;
 using imaging::Image;
 
 namespace {
@@ -51,6 +52,50 @@ Image shaken(const Image& w, const CameraShakeSettings& shake, const imaging::Re
     return source.transformed(t).composited(Image::constant({0, 0, 0, 0}).cropped(e)).cropped(e);
 }
 
+// Bands of the picture pushed sideways, red and blue taps split apart, in linear sRGB; a channel
+// whose tap lands on a clear pixel keeps its own value, and alpha never moves.
+Image glitched(const Image& w, const RGBGlitchSettings& g, const imaging::Rect& e, double time, imaging::ColorSpace space) {
+    if (!g.isValid() || g.strength == 0 || (g.split == 0 && g.displacement == 0)) return w;
+    const std::vector<float> shifts = rgbGlitchBandShifts(g, time);
+    if (shifts.empty()) return w;
+    const double m = std::min(e.width, e.height);
+    const double split = g.strength * g.split * m / 100, displacement = g.strength * g.displacement * m / 100;
+    const double bandHeight = std::max(e.height * g.bandHeight / 100, 0.0001);
+    const double reach = split + displacement + 2;
+    const Image linear = imaging::convertFromWorkingSpace(w, space, imaging::ColorSpace::extendedLinearSRGB);
+    const Image result = imaging::applyGeneralKernel(
+        [=](imaging::WorkingPixels& out, std::span<const imaging::WorkingPixels* const> in) {
+            const imaging::WorkingPixels& source = *in[0];
+            const double low = e.x + 0.5, high = std::max(low, e.maxX() - 0.5);
+            auto tap = [&](double x, double y) {
+                return imaging::unpremultiplied(source.sample(std::clamp(x, low, high), y));
+            };
+            for (int y = out.rect.y; y < out.rect.maxY(); ++y) {
+                Color* row = out.row(y);
+                const double py = y + 0.5;
+                // Band 0 is the bottom band.
+                const auto band = static_cast<long long>(std::floor((e.maxY() - py) / bandHeight));
+                const double offset =
+                    band >= 0 && band < static_cast<long long>(shifts.size()) ? shifts[std::size_t(band)] * displacement : 0.0;
+                for (int x = out.rect.x; x < out.rect.maxX(); ++x) {
+                    const Color s = source.at(x, y);
+                    if (s.a <= 0) {
+                        row[x - out.rect.x] = s;
+                        continue;
+                    }
+                    const Color own = imaging::unpremultiplied(s);
+                    const double px = x + 0.5;
+                    const Color r = tap(px + offset + split, py), gr = tap(px + offset, py), b = tap(px + offset - split, py);
+                    const Color c{r.a > 0 ? r.r : own.r, gr.a > 0 ? gr.g : own.g, b.a > 0 ? b.b : own.b, s.a};
+                    row[x - out.rect.x] = imaging::premultiplied(c);
+                }
+            }
+        },
+        {linear}, e,
+        [e, reach](int, const imaging::Rect& r) { return r.insetBy(-reach, -1).intersection(e); });
+    return imaging::convertToWorkingSpace(result, imaging::ColorSpace::extendedLinearSRGB, space).cropped(e);
+}
+
 // The picture's corners moved to the four points (fractions of the extent, y down); transparent
 // outside the quadrilateral. The input for invalid (out of range, not convex) or identity corners.
 Image cornerPinned(const Image& w, const CornerPinSettings& pin, const imaging::Rect& e) {
@@ -62,7 +107,8 @@ Image cornerPinned(const Image& w, const CornerPinSettings& pin, const imaging::
         .cropped(e);
 }
 
-Image step(const Image& w, const EditorEffect& effect, const imaging::Rect& e, double shorter, double procedural) {
+Image step(const Image& w, const EditorEffect& effect, const imaging::Rect& e, double shorter, double procedural,
+           imaging::ColorSpace space) {
     const double r = shorter * effect.radius / 100;
     const double amount = effect.amount;
     const Point centre{e.x + e.width / 2, e.y + e.height / 2};
@@ -96,14 +142,15 @@ Image step(const Image& w, const EditorEffect& effect, const imaging::Rect& e, d
         return applyCropEffect(w, c.left, c.right, c.top, c.bottom);
     }
     case EffectKind::cornerPin: return cornerPinned(w, effect.cornerPin.value_or(CornerPinSettings{}), e);
+    case EffectKind::rgbGlitch:
+        return glitched(w, effect.rgbGlitch.value_or(RGBGlitchSettings{}), e, procedural, space);
     case EffectKind::cameraShake: return shaken(w, effect.cameraShake.value_or(CameraShakeSettings{}), e, procedural);
     // Refused by validateEffectRenderers before any render; left unchanged should one get here.
     case EffectKind::chromaKey:
     case EffectKind::turbulentDisplace:
     case EffectKind::filmGrain:
     case EffectKind::zoomTransition:
-    case EffectKind::neonLine:
-    case EffectKind::rgbGlitch: return w;
+    case EffectKind::neonLine: return w;
     }
     return w;
 }
@@ -136,6 +183,18 @@ CameraShakeOffset cameraShakeOffset(const CameraShakeSettings& s, double time) {
             effectValueNoise(2, x, s.seed) * s.rotation * s.strength * std::numbers::pi / 180};
 }
 
+std::vector<float> rgbGlitchBandShifts(const RGBGlitchSettings& g, double time) {
+    if (!g.isValid()) return {};
+    const auto frame = static_cast<std::uint64_t>(std::floor(clampedTime(time) * g.frequency + 0.0000001));
+    const auto bands = static_cast<std::size_t>(std::ceil(100 / g.bandHeight));
+    std::vector<float> shifts(bands);
+    for (std::size_t i = 0; i < bands; ++i) {
+        const double v = effectNoiseHash(frame, 7 + i, g.seed);
+        shifts[i] = std::abs(v) > 0.35 ? float(v) : 0.0f;
+    }
+    return shifts;
+}
+
 bool effectTimeGatePasses(const EffectTimeRange& range, double t) {
     const double s = range.start, e = range.end;
     if (!std::isfinite(t) || !std::isfinite(s) || !std::isfinite(e) || s < 0 || e > 1'000'000 || e <= s) return false;
@@ -166,7 +225,7 @@ Image renderEditorEffects(const Image& picture, const std::vector<EditorEffect>&
         if (!effect.isEnabled || !effect.isValid()) continue;
         if (effect.timeRange && !effectTimeGatePasses(*effect.timeRange, context.time)) continue;
         const double procedural = context.time - effect.proceduralTimeOffset.value_or(0);
-        w = step(w, effect, e, shorter, procedural).cropped(e);
+        w = step(w, effect, e, shorter, procedural, context.workingSpace).cropped(e);
     }
     return w;
 }
@@ -178,7 +237,6 @@ void validateEffectRenderers(const std::vector<EditorEffect>& effects) {
         });
     };
     // The procedural and keying effects have no renderer in this build yet.
-    if (any({EffectKind::rgbGlitch})) throw StudioError("RGB 글리치 효과를 초기화할 수 없습니다.");
     if (any({EffectKind::neonLine})) throw StudioError("네온 효과를 초기화할 수 없습니다.");
     if (any({EffectKind::zoomTransition})) throw StudioError("줌 효과를 초기화할 수 없습니다.");
     if (any({EffectKind::chromaKey, EffectKind::turbulentDisplace, EffectKind::filmGrain}))

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Effects/EditorEffect.hpp"
+#include "Platform/Imaging/ColorSpace.hpp"
 #include "Platform/Imaging/Image.hpp"
 
 namespace kavri {
@@ -15,6 +16,7 @@ struct EffectRenderContext {
     double time = 0;
     std::optional<std::pair<double, double>> sourceSize;  // width, height for the film grain; none for photos
     double frameRate = 24;
+    imaging::ColorSpace workingSpace = imaging::ColorSpace::extendedLinearDisplayP3;  // the picture's values
 };
 
 // Applies the enabled, valid effects of a list in order, each cropped to the input's extent; the
@@ -41,6 +43,10 @@ struct CameraShakeOffset {
     double dx = 0, dy = 0, angle = 0;
 };
 CameraShakeOffset cameraShakeOffset(const CameraShakeSettings& settings, double time);
+
+// The horizontal shift factor of each of the ceil(100 / band height) bands of the RGB glitch at a
+// time (0 for the quiet bands); the pattern holds for 1 / frequency seconds. Empty when invalid.
+std::vector<float> rgbGlitchBandShifts(const RGBGlitchSettings& settings, double time);
 
 // Whether the time range lets the effect apply at `time` (both bounds a hair earlier, so a frame a
 // rounding step before the start still gets it and the frame at the end does not).

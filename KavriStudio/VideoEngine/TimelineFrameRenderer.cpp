@@ -315,7 +315,8 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
         }
         if (hasEnabledEffects(layer.clip)) {
             const imaging::Rect e = picture.extent();
-            const EffectRenderContext clock{effectTime(layer, local), std::make_pair(e.width, e.height), instruction.frameRate()};
+            const EffectRenderContext clock{effectTime(layer, local), std::make_pair(e.width, e.height), instruction.frameRate(),
+                                            kVideoWorkingColorSpace};
             picture = renderEditorEffects(picture, std::vector<EditorEffect>(layer.clip.effects->begin(), layer.clip.effects->end()),
                                           clock);
         }

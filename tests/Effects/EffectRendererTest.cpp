@@ -92,18 +92,19 @@ TEST(EffectRenderer, CropAndFlipsStayWithinTheExtent) {
 }
 
 TEST(EffectRenderer, OnlyEnabledEffectsWithoutARendererAreRefused) {
-    EditorEffect glitch(EffectKind::rgbGlitch);
-    glitch.isEnabled = false;
-    EXPECT_NO_THROW(validateEffectRenderers({glitch, effect(EffectKind::gaussianBlur, 1, 2)}));
-    glitch.isEnabled = true;
+    EditorEffect neon(EffectKind::neonLine);
+    neon.isEnabled = false;
+    EXPECT_NO_THROW(validateEffectRenderers({neon, effect(EffectKind::gaussianBlur, 1, 2)}));
+    neon.isEnabled = true;
     try {
-        validateEffectRenderers({glitch});
+        validateEffectRenderers({neon});
         FAIL();
     } catch (const StudioError& e) {
-        EXPECT_EQ(e.message(), "RGB 글리치 효과를 초기화할 수 없습니다.");
+        EXPECT_EQ(e.message(), "네온 효과를 초기화할 수 없습니다.");
     }
     EXPECT_THROW(validateEffectRenderers({EditorEffect(EffectKind::chromaKey)}), StudioError);
-    EXPECT_NO_THROW(validateEffectRenderers({EditorEffect(EffectKind::cornerPin), EditorEffect(EffectKind::cameraShake)}));
+    EXPECT_NO_THROW(validateEffectRenderers(
+        {EditorEffect(EffectKind::cornerPin), EditorEffect(EffectKind::cameraShake), EditorEffect(EffectKind::rgbGlitch)}));
 }
 
 TEST(EffectRenderer, CornerPinMapsThePictureIntoItsQuadrilateralAndClearsTheRest) {
@@ -163,6 +164,32 @@ TEST(EffectRenderer, NoiseIsDeterministicAndTheShakeMovesThePictureWithinItsExte
     const Image filled = renderEditorEffects(picture, {shake}, {.time = when});
     for (int x = 0; x < 40; ++x)
         for (int y : {0, 19}) EXPECT_NEAR(pixelAt(filled, x, y).a, 1, 1e-5) << x << "," << y;
+}
+
+TEST(EffectRenderer, TheGlitchShiftsBandsAndSplitsRedFromBlueButNeverMovesAlpha) {
+    RGBGlitchSettings g;
+    struct Bands { double height; std::size_t count; };
+    for (const Bands& b : {Bands{50, 2}, Bands{8, 13}, Bands{1, 100}}) {
+        g.bandHeight = b.height;
+        EXPECT_EQ(rgbGlitchBandShifts(g, 0.3).size(), b.count) << b.height;
+    }
+    g.bandHeight = 8;
+    g.frequency = 2;
+    EXPECT_EQ(rgbGlitchBandShifts(g, 0.1), rgbGlitchBandShifts(g, 0.45)) << "held for half a second";
+    for (float v : rgbGlitchBandShifts(g, 0.1)) EXPECT_TRUE(v == 0 || std::abs(v) > 0.35f);
+
+    // A flat colour stays flat; a vertical edge gets red and blue pulled apart around it.
+    EditorEffect glitch(EffectKind::rgbGlitch);
+    g.strength = 1;
+    g.split = 10;
+    g.displacement = 0;
+    glitch.rgbGlitch = g;
+    const Image flat = imaging::testing::makeImage(40, 20, [](int, int) { return Color{0.3f, 0.5f, 0.7f, 1}; });
+    imaging::testing::expectNear(pixelAt(renderEditorEffects(flat, {glitch}, {}), 20, 10), Color{0.3f, 0.5f, 0.7f, 1}, 1e-4f);
+    const Image edge = renderEditorEffects(halves(40, 20), {glitch}, {});
+    const Color left = imaging::unpremultiplied(pixelAt(edge, 18, 10));
+    EXPECT_GT(left.r, left.b + 0.1f) << "red comes from the light side, blue from the dark";
+    EXPECT_NEAR(left.a, 1, 1e-6);
 }
 
 }  // namespace

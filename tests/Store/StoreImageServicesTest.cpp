@@ -145,11 +145,11 @@ TEST(StoreImageServices, TheApplicationStoreRendersBuiltInEffectsAndRefusesTheOt
         EXPECT_NEAR(pixel[1], pixel[2], 2);
     }
 
-    p.layers.mutableAt(1).effects = std::vector<EditorEffect>{EditorEffect(EffectKind::rgbGlitch)};
+    p.layers.mutableAt(1).effects = std::vector<EditorEffect>{EditorEffect(EffectKind::neonLine)};
     s.open(std::move(p));
     s.settle();
     ASSERT_TRUE(s.store->error->has_value());
-    EXPECT_NE(s.store->error->value().find("RGB 글리치 효과를 초기화할 수 없습니다."), std::string::npos);
+    EXPECT_NE(s.store->error->value().find("네온 효과를 초기화할 수 없습니다."), std::string::npos);
 }
 
 TEST(StoreImageServices, TheNewestRequestWinsAndStaleResultsAreDropped) {

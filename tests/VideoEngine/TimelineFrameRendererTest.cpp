@@ -189,10 +189,10 @@ TEST(TimelineFrameRenderer, DrawsAClipsBuiltInEffectsOnItsClockAndRefusesTheOthe
     EXPECT_EQ(pixelAt(render({invert}, 2), 8, 4).r, plain.r) << "outside its range the effect is skipped";
 
     try {
-        render({EditorEffect(EffectKind::rgbGlitch)}, 1);
+        render({EditorEffect(EffectKind::neonLine)}, 1);
         ADD_FAILURE() << "rendered";
     } catch (const StudioError& e) {
-        EXPECT_EQ(e.message(), "RGB 글리치 효과를 초기화할 수 없습니다.");
+        EXPECT_EQ(e.message(), "네온 효과를 초기화할 수 없습니다.");
     }
 }
 
