@@ -46,15 +46,18 @@ protected:
         if (height() != width()) setFixedHeight(width());
     }
     void paintEvent(QPaintEvent*) override { editor_->paintGraph(*this); }
+    // Pointer positions are handed over in the plot's own points (inside the handle margin).
     void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton) editor_->pointerChanged(e->position().x(), e->position().y());
+        if (e->button() == Qt::LeftButton) editor_->pointerChanged(plotX(e), plotY(e));
     }
     void mouseMoveEvent(QMouseEvent* e) override {
-        if (e->buttons() & Qt::LeftButton) editor_->pointerChanged(e->position().x(), e->position().y());
+        if (e->buttons() & Qt::LeftButton) editor_->pointerChanged(plotX(e), plotY(e));
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton) editor_->pointerEnded(std::pair{e->position().x(), e->position().y()});
+        if (e->button() == Qt::LeftButton) editor_->pointerEnded(std::pair{plotX(e), plotY(e)});
     }
+    static double plotX(QMouseEvent* e) { return e->position().x() - ToneCurveEditor::kPlotInset; }
+    static double plotY(QMouseEvent* e) { return e->position().y() - ToneCurveEditor::kPlotInset; }
 
 private:
     ToneCurveEditor* editor_;
@@ -228,7 +231,7 @@ void ToneCurveEditor::finishEdit() {
 
 void ToneCurveEditor::beginGesture(double x, double y) {
     const std::vector<CurvePoint> points = get_();
-    const double w = graph_->width(), h = graph_->height();
+    const double w = plotWidth(), h = plotHeight();
     grabDX_ = grabDY_ = 0;
     std::optional<std::size_t> nearest;
     double distance = 0;
@@ -256,7 +259,7 @@ void ToneCurveEditor::beginGesture(double x, double y) {
 void ToneCurveEditor::dragSelectedPoint(double x, double y) {
     std::optional<std::size_t> index = selectedIndex();
     if (!index) return;
-    commitPoints(pointsMoving(get_(), *index, x + grabDX_, y + grabDY_, graph_->width(), graph_->height()));
+    commitPoints(pointsMoving(get_(), *index, x + grabDX_, y + grabDY_, plotWidth(), plotHeight()));
 }
 
 void ToneCurveEditor::pointerChanged(double x, double y) {
@@ -325,11 +328,16 @@ void ToneCurveEditor::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
+double ToneCurveEditor::plotWidth() const { return std::max(0, graph_->width() - 2 * kPlotInset); }
+double ToneCurveEditor::plotHeight() const { return std::max(0, graph_->height() - 2 * kPlotInset); }
+
 void ToneCurveEditor::paintGraph(QWidget& graph) {
-    const double w = graph.width(), h = graph.height();
     QPainter p(&graph);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(graph.rect(), QColor::fromRgbF(1, 1, 1, 0.025f));
+    // The plot sits inside a margin so that the handles at its corners are drawn whole.
+    p.translate(kPlotInset, kPlotInset);
+    const double w = plotWidth(), h = plotHeight();
     QPainterPath grid;
     for (double k : {0.0, 0.25, 0.5, 0.75, 1.0}) {
         grid.moveTo(w * k, 0);

@@ -59,6 +59,10 @@ public:
     void pointerChanged(double x, double y);
     void pointerEnded(std::optional<std::pair<double, double>> at);
     void paintGraph(QWidget& graph);
+    // The graph's margin around its plot, wide enough for a whole handle at a corner.
+    static constexpr int kPlotInset = 5;
+    double plotWidth() const;
+    double plotHeight() const;
 
 protected:
     void hideEvent(QHideEvent* event) override;

@@ -88,11 +88,13 @@ TEST(ToneCurveEditor, AGraphDragAddsAndMovesAPointAsOneUndoStep) {
     h.show(masterCurve(), 220);
     auto* editor = static_cast<ToneCurveEditor*>(h.panel.get());
     QWidget* graph = editor->graph();
-    const double w = graph->width(), hh = graph->height();
+    // Positions inside the plot, which sits within the graph's handle margin.
+    const double inset = ToneCurveEditor::kPlotInset;
+    const double w = graph->width() - 2 * inset, hh = graph->height() - 2 * inset;
     ASSERT_GT(w, 50);
-    mouse(graph, QEvent::MouseButtonPress, {w * 0.5, hh * 0.5});
-    mouse(graph, QEvent::MouseMove, {w * 0.5, hh * 0.3});
-    mouse(graph, QEvent::MouseButtonRelease, {w * 0.5, hh * 0.25});
+    mouse(graph, QEvent::MouseButtonPress, {inset + w * 0.5, inset + hh * 0.5});
+    mouse(graph, QEvent::MouseMove, {inset + w * 0.5, inset + hh * 0.3});
+    mouse(graph, QEvent::MouseButtonRelease, {inset + w * 0.5, inset + hh * 0.25});
     Points master = h.settings().curves.master;
     ASSERT_EQ(master.size(), 3u);
     EXPECT_NEAR(master[1].x, 0.5, 1e-9);
@@ -101,24 +103,24 @@ TEST(ToneCurveEditor, AGraphDragAddsAndMovesAPointAsOneUndoStep) {
     EXPECT_EQ(h.undoCount(), 1u);
 
     // A press 5 points from the point grabs it: it keeps its offset to the pointer.
-    mouse(graph, QEvent::MouseButtonPress, {w * 0.5 + 5, hh * 0.25});
-    mouse(graph, QEvent::MouseButtonRelease, {w * 0.5 + 5, hh * 0.25 + hh * 0.1});
+    mouse(graph, QEvent::MouseButtonPress, {inset + w * 0.5 + 5, inset + hh * 0.25});
+    mouse(graph, QEvent::MouseButtonRelease, {inset + w * 0.5 + 5, inset + hh * 0.25 + hh * 0.1});
     master = h.settings().curves.master;
     ASSERT_EQ(master.size(), 3u) << "grabbed, not added";
     EXPECT_NEAR(master[1].x, 0.5, 1e-9);
     EXPECT_NEAR(master[1].y, 0.65, 1e-9);
     EXPECT_EQ(h.undoCount(), 2u);
 
-    mouse(graph, QEvent::MouseButtonPress, {w * 0.5, hh * 0.35});
-    mouse(graph, QEvent::MouseButtonRelease, {w * 0.5, hh * 0.35});
+    mouse(graph, QEvent::MouseButtonPress, {inset + w * 0.5, inset + hh * 0.35});
+    mouse(graph, QEvent::MouseButtonRelease, {inset + w * 0.5, inset + hh * 0.35});
     EXPECT_EQ(h.undoCount(), 2u) << "a press that changes no point records nothing";
 
-    mouse(graph, QEvent::MouseButtonPress, {w * 0.8, hh * 0.2});
+    mouse(graph, QEvent::MouseButtonPress, {inset + w * 0.8, inset + hh * 0.2});
     h.store->selectedLayer = h.project.layers[1].id;
     EXPECT_FALSE(h.store->editing) << "the context change commits the drag";
     EXPECT_EQ(editor->selectedIndex(), std::nullopt);
-    mouse(graph, QEvent::MouseMove, {w * 0.1, hh * 0.9});
-    mouse(graph, QEvent::MouseButtonRelease, {w * 0.1, hh * 0.9});
+    mouse(graph, QEvent::MouseMove, {inset + w * 0.1, inset + hh * 0.9});
+    mouse(graph, QEvent::MouseButtonRelease, {inset + w * 0.1, inset + hh * 0.9});
     EXPECT_EQ(h.settings().curves.master.size(), 4u);
     EXPECT_EQ(h.store->project->layers[1].adjustments.advancedColor, std::nullopt);
     EXPECT_EQ(h.undoCount(), 3u);
