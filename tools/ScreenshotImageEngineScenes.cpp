@@ -22,7 +22,7 @@ namespace {
 
 // A landscape-like photo: sky gradient over warm ground with a bright sun, so that the three
 // channels of its histogram differ.
-std::string writeGeneratedPhoto(const std::filesystem::path& file, int width, int height) {
+std::string writeSeasidePhoto(const std::filesystem::path& file, int width, int height) {
     std::filesystem::create_directories(file.parent_path());
     imaging::WorkingPixels pixels(imaging::PixelRect{0, 0, width, height});
     for (int y = 0; y < height; ++y)
@@ -57,7 +57,7 @@ void addImageEngineScenes(std::vector<Step>& steps, StudioStore& store, const Sh
         MediaAsset photo;
         photo.name = Text("바다 풍경.png");
         photo.kind = MediaKind::image;
-        photo.path = writeGeneratedPhoto(folder / "seaside.png", 1200, 800);
+        photo.path = writeSeasidePhoto(folder / "seaside.png", 1200, 800);
         photo.width = 1200;
         photo.height = 800;
         store.error = std::nullopt;

@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -18,20 +17,15 @@ using namespace kavri;
 
 // A small photo on disk, so that the photo preview has a picture to render.
 std::string writeSamplePhoto() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    QString file = QDir(folder).filePath(QStringLiteral("kavri-inspector-sample.jpg"));
-    QImage photo(960, 640, QImage::Format_RGB32);
-    QPainter p(&photo);
-    QLinearGradient sky(0, 0, 0, 640);
-    sky.setColorAt(0, QColor(90, 140, 200));
-    sky.setColorAt(1, QColor(230, 190, 150));
-    p.fillRect(photo.rect(), sky);
-    p.setBrush(QColor(60, 90, 60));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(300, 700), 500, 260);
-    p.end();
-    photo.save(file, "JPG", 90);
-    return file.toStdString();
+    return kavri::screenshots::writeGeneratedPhoto("kavri-inspector-sample.jpg", 960, 640, [](QPainter& p) {
+        QLinearGradient sky(0, 0, 0, 640);
+        sky.setColorAt(0, QColor(90, 140, 200));
+        sky.setColorAt(1, QColor(230, 190, 150));
+        p.fillRect(QRect(0, 0, 960, 640), sky);
+        p.setBrush(QColor(60, 90, 60));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(300, 700), 500, 260);
+    });
 }
 
 // A small identity table, so that the look page names a LUT the renderer can read.

@@ -1,8 +1,5 @@
 #include <QApplication>
-#include <QDir>
-#include <QImage>
 #include <QPainter>
-#include <QStandardPaths>
 
 #include <memory>
 
@@ -15,19 +12,14 @@ namespace {
 
 // A landscape of three bands, so that the canvas behind the panel shows a picture.
 std::string writeLayerPhoto() {
-    const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                             .filePath(QStringLiteral("kavri-layers-sample.jpg"));
-    QImage photo(960, 640, QImage::Format_RGB32);
-    photo.fill(QColor(70, 120, 170));
-    QPainter p(&photo);
-    p.fillRect(QRect(0, 360, 960, 160), QColor(60, 130, 90));
-    p.fillRect(QRect(0, 520, 960, 120), QColor(200, 180, 130));
-    p.setBrush(QColor(250, 220, 120));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPoint(720, 170), 70, 70);
-    p.end();
-    photo.save(file, "JPG", 90);
-    return file.toStdString();
+    return writeGeneratedPhoto("kavri-layers-sample.jpg", 960, 640, [](QPainter& p) {
+        p.fillRect(QRect(0, 0, 960, 360), QColor(70, 120, 170));
+        p.fillRect(QRect(0, 360, 960, 160), QColor(60, 130, 90));
+        p.fillRect(QRect(0, 520, 960, 120), QColor(200, 180, 130));
+        p.setBrush(QColor(250, 220, 120));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPoint(720, 170), 70, 70);
+    });
 }
 
 // Three photo layers: the bottom one hidden, the middle one at 75 % and selected.

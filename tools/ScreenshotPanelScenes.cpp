@@ -1,9 +1,26 @@
 #include <memory>
 
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QStandardPaths>
+
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri::screenshots {
+
+std::string writeGeneratedPhoto(const char* fileName, int width, int height, const std::function<void(QPainter&)>& paint) {
+    const QString file =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QString::fromUtf8(fileName));
+    QImage photo(width, height, QImage::Format_RGB32);
+    photo.fill(Qt::black);
+    QPainter p(&photo);
+    paint(p);
+    p.end();
+    photo.save(file, "JPG", 90);
+    return file.toStdString();
+}
 
 void addCreativePanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {
     auto before = std::make_shared<CreativePanelLayout>();

@@ -1,7 +1,4 @@
-#include <QDir>
-#include <QImage>
 #include <QPainter>
-#include <QStandardPaths>
 
 #include "Photo/PhotoAdjustmentPasteSheet.hpp"
 #include "ScreenshotScenes.hpp"
@@ -12,18 +9,13 @@ namespace {
 
 // One small picture on disk that every photo of the shoot shows, so that the preview renders.
 std::string writeShootPhoto() {
-    const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                             .filePath(QStringLiteral("kavri-clipboard-sample.jpg"));
-    QImage photo(900, 600, QImage::Format_RGB32);
-    QPainter p(&photo);
-    QLinearGradient sea(0, 0, 0, 600);
-    sea.setColorAt(0, QColor(120, 170, 215));
-    sea.setColorAt(0.55, QColor(40, 110, 150));
-    sea.setColorAt(1, QColor(225, 205, 160));
-    p.fillRect(photo.rect(), sea);
-    p.end();
-    photo.save(file, "JPG", 90);
-    return file.toStdString();
+    return writeGeneratedPhoto("kavri-clipboard-sample.jpg", 900, 600, [](QPainter& p) {
+        QLinearGradient sea(0, 0, 0, 600);
+        sea.setColorAt(0, QColor(120, 170, 215));
+        sea.setColorAt(0.55, QColor(40, 110, 150));
+        sea.setColorAt(1, QColor(225, 205, 160));
+        p.fillRect(QRect(0, 0, 900, 600), sea);
+    });
 }
 
 // A shoot of eight photos, one with a long file name, the first one graded.

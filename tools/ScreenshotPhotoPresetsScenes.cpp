@@ -1,7 +1,4 @@
-#include <QDir>
-#include <QImage>
 #include <QPainter>
-#include <QStandardPaths>
 
 #include "InspectorRows/SavedPhotoPreset.hpp"
 #include "ScreenshotScenes.hpp"
@@ -12,21 +9,16 @@ namespace {
 
 // A generated street at dusk, so that the canvas beside the panel shows a graded photo.
 std::string writePresetsPhoto() {
-    const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                             .filePath(QStringLiteral("kavri-presets-sample.jpg"));
-    QImage photo(900, 600, QImage::Format_RGB32);
-    QPainter p(&photo);
-    QLinearGradient dusk(0, 0, 0, 600);
-    dusk.setColorAt(0, QColor(70, 80, 140));
-    dusk.setColorAt(0.6, QColor(230, 150, 110));
-    dusk.setColorAt(1, QColor(60, 50, 50));
-    p.fillRect(photo.rect(), dusk);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(35, 35, 45));
-    for (int i = 0; i < 6; ++i) p.drawRect(40 + i * 145, 300 - (i % 3) * 60, 110, 320);
-    p.end();
-    photo.save(file, "JPG", 90);
-    return file.toStdString();
+    return writeGeneratedPhoto("kavri-presets-sample.jpg", 900, 600, [](QPainter& p) {
+        QLinearGradient dusk(0, 0, 0, 600);
+        dusk.setColorAt(0, QColor(70, 80, 140));
+        dusk.setColorAt(0.6, QColor(230, 150, 110));
+        dusk.setColorAt(1, QColor(60, 50, 50));
+        p.fillRect(QRect(0, 0, 900, 600), dusk);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(35, 35, 45));
+        for (int i = 0; i < 6; ++i) p.drawRect(40 + i * 145, 300 - (i % 3) * 60, 110, 320);
+    });
 }
 
 StudioProject gradedPhoto(const std::string& picture) {

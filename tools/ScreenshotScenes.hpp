@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class QPainter;
+
 namespace kavri {
 class StudioStore;
 }
@@ -15,6 +17,10 @@ namespace kavri::screenshots {
 using Step = std::function<void()>;
 // A step that saves the screen under a file name.
 using Shot = std::function<Step(const std::string& name)>;
+
+// A width × height JPEG painted by `paint`, saved under `fileName` in the run's temporary folder;
+// its path. Photo scenes use one so that the canvas behind their panels shows a picture.
+std::string writeGeneratedPhoto(const char* fileName, int width, int height, const std::function<void(QPainter&)>& paint);
 
 // The export sheet (movie, photo, everything), the WAV export sheet and an export in progress.
 void addExportScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
