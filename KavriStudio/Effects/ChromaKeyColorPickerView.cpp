@@ -274,8 +274,9 @@ void ChromaKeyInputPopover::hideEvent(QHideEvent* event) {
 
 void ChromaKeyInputPopover::close() {
     stop();
-    if (isWindow()) hide();
-    deleteLater();
+    hide();
+    // The picker's popup goes with its closing; one without a parent belongs to whoever made it.
+    if (parentWidget()) deleteLater();
 }
 
 void ChromaKeyInputPopover::refresh() {

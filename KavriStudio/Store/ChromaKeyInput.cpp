@@ -15,6 +15,9 @@
 
 namespace kavri {
 
+using videoengine::kUnsupportedLayerMessage;
+using videoengine::kVideoWorkingColorSpace;
+
 namespace {
 
 constexpr const char* kNoChromaKeyMessage = "크로마 키 효과를 선택하세요.";

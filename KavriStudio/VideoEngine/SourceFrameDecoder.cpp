@@ -12,6 +12,8 @@
 
 namespace kavri {
 
+using videoengine::kVideoWorkingColorSpace;
+
 namespace {
 
 constexpr const char* kRequestMessage = "영상 프레임의 시간과 크기를 확인하세요.";

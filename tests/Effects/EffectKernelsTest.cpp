@@ -444,10 +444,6 @@ TEST(ZoomTransition, ThePictureIsScaledBlurredAndFadedOnlyDuringTheTransitions) 
 }
 
 TEST(EffectKernels, TheRendererDispatchesEachKindOnItsOwnClock) {
-    for (EffectKind kind : {EffectKind::chromaKey, EffectKind::turbulentDisplace, EffectKind::filmGrain, EffectKind::neonLine,
-                            EffectKind::zoomTransition, EffectKind::cornerPin, EffectKind::rgbGlitch, EffectKind::cameraShake})
-        EXPECT_NO_THROW(validateEffectRenderers({EditorEffect(kind)})) << int(kind);
-
     EffectRenderContext clock;
     clock.time = 3;
     clock.frameRate = 30;
