@@ -168,8 +168,6 @@ bool validCrop(const CropEffectSettings& c) {
 
 }  // namespace
 
-bool NeonLineSettings::isValid() const { return validNeon(*this); }
-
 bool CornerPinSettings::isValid() const {
     for (const auto* p : {&topLeft, &topRight, &bottomRight, &bottomLeft})
         if (!within(p->x, -1, 2) || !within(p->y, -1, 2)) return false;

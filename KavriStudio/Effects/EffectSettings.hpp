@@ -93,8 +93,6 @@ struct NeonLineSettings {
     double reveal = 1;
     double preserveAlpha = 0;
 
-    // Every field finite and inside its parameter range.
-    bool isValid() const;
     friend bool operator==(const NeonLineSettings&, const NeonLineSettings&) = default;
 };
 

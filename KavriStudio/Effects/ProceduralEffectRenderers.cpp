@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "Effects/EffectKernels.hpp"
+#include "Effects/ZoomTransitionEvaluation.hpp"
 #include "Platform/Imaging/BlurFilters.hpp"
 
 namespace kavri {
@@ -33,6 +34,18 @@ double mod(double x, double y) { return x - y * std::floor(x / y); }
 struct Octave {
     double scale, weight, threshold;
 };
+// Every neon field finite and inside its parameter range, read through the parameter table.
+bool validNeon(const NeonLineSettings& settings) {
+    EditorEffect effect;
+    effect.kind = EffectKind::neonLine;
+    effect.neon = settings;
+    for (const EffectParameter& row : parameters(EffectKind::neonLine)) {
+        const double v = effect.value(row.id);
+        if (!std::isfinite(v) || !row.range.contains(v)) return false;
+    }
+    return true;
+}
+
 constexpr Octave kOctaves[] = {{1, 1, 0.5}, {2, 0.5, 1.5}, {4, 0.25, 2.5}, {8, 0.125, 3.5}, {16, 0.0625, 4.5}};
 
 }  // namespace
@@ -152,7 +165,7 @@ std::array<double, 3> neonTint(double hue, double saturation) {
 
 Image renderNeonLine(const Image& picture, const NeonLineSettings& s, double time, imaging::ColorSpace workingSpace) {
     const imaging::Rect e = picture.extent();
-    if (!s.isValid() || !(s.intensity > 0) || !(s.reveal > 0) || !usable(e)) return picture;
+    if (!validNeon(s) || !(s.intensity > 0) || !(s.reveal > 0) || !usable(e)) return picture;
     const double shorter = std::min(e.width, e.height);
     const double sx = e.x + e.width * s.startX / 100, sy = e.y + e.height * s.startY / 100;
     const double fx = e.x + e.width * s.endX / 100, fy = e.y + e.height * s.endY / 100;
@@ -196,7 +209,7 @@ Image renderNeonLine(const Image& picture, const NeonLineSettings& s, double tim
 Image renderZoomTransition(const Image& picture, const ZoomTransitionSettings& s, double time) {
     const imaging::Rect e = picture.extent();
     if (!s.isValid() || !std::isfinite(time) || !usable(e)) return picture;
-    const ZoomTransitionSettings::Evaluation at = s.evaluate(time);
+    const ZoomTransitionEvaluation at = evaluateZoomTransition(s, time);
     // Between the transitions nothing is added to the picture, not even a crop.
     if (at.strength == 0 && at.opacity == 1) return picture;
     if (at.opacity == 0) return Image::constant({0, 0, 0, 0}).cropped(e);

@@ -28,25 +28,6 @@ void ZoomTransitionSettings::normalizeDurations() {
     }
 }
 
-double ZoomTransitionSettings::easedProgress(double p, const MotionTimingCurve& curve) {
-    if (std::isnan(p) || p <= 0.0000000001) return 0;
-    if (p >= 0.9999999999) return 1;
-    if (!curve.isValid()) return p;
-    const double s = curve.parameter(p);
-    const double y = s * s * s + 3 * s * (1 - s) * (1 - s) * curve.y1 + 3 * s * s * (1 - s) * curve.y2;
-    if (std::isnan(y) || y < 0) return 0;
-    return std::min(y, 1.0);
-}
-
-ZoomTransitionSettings::Evaluation ZoomTransitionSettings::evaluate(double t) const {
-    if (!isValid() || !std::isfinite(t)) return {};
-    const double local = t - clockStart;
-    const double entered = phase == ZoomTransitionPhase::exit ? 1 : easedProgress(local / entranceDuration, entranceCurve);
-    const double left =
-        phase == ZoomTransitionPhase::entrance ? 0 : easedProgress((local - (clockSpan - exitDuration)) / exitDuration, exitCurve);
-    return {std::max(1 - entered, left), fades ? entered * (1 - left) : 1};
-}
-
 void to_json(Json& j, const ZoomTransitionSettings& v) {
     j = Json::object();
     json::put(j, "phase", v.phase);

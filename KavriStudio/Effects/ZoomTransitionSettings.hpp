@@ -29,17 +29,6 @@ struct ZoomTransitionSettings {
     // Fits the durations into the clock span; for both phases they shrink together to fit.
     void normalizeDurations();
 
-    // The transition at a clock time: strength 0 (no zoom, no blur) to 1 (the full zoom and blur)
-    // and the opacity applied to the picture; (0, 1) for invalid settings or a time that is not finite.
-    struct Evaluation {
-        double strength = 0;
-        double opacity = 1;
-        friend bool operator==(const Evaluation&, const Evaluation&) = default;
-    };
-    Evaluation evaluate(double time) const;
-    // A linear progress eased through a timing curve, within 0…1; an invalid curve leaves it linear.
-    static double easedProgress(double progress, const MotionTimingCurve& curve);
-
     friend bool operator==(const ZoomTransitionSettings&, const ZoomTransitionSettings&) = default;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Effects/EffectKernels.hpp"
+#include "Effects/ZoomTransitionEvaluation.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
 #include "Platform/Imaging/ImagingTestSupport.hpp"
 
@@ -390,18 +391,18 @@ TEST(ZoomTransition, EvaluationRampsStrengthAndOpacityAtBothEnds) {
                           Case{P::exit, true, 10, 0, 1}, Case{P::both, true, INFINITY, 0, 1}}) {
         s.phase = c.phase;
         s.fades = c.fades;
-        const ZoomTransitionSettings::Evaluation e = s.evaluate(c.time);
+        const ZoomTransitionEvaluation e = evaluateZoomTransition(s, c.time);
         EXPECT_NEAR(e.strength, c.strength, 1e-9) << int(c.phase) << " at " << c.time;
         EXPECT_NEAR(e.opacity, c.opacity, 1e-9) << int(c.phase) << " at " << c.time;
     }
     s.blur = 101;
-    EXPECT_EQ(s.evaluate(10), (ZoomTransitionSettings::Evaluation{0, 1})) << "invalid settings do nothing";
+    EXPECT_EQ(evaluateZoomTransition(s, 10), (ZoomTransitionEvaluation{0, 1})) << "invalid settings do nothing";
 
     struct Ease { double p, eased; };
     for (const Ease& e : {Ease{-1, 0}, Ease{1e-11, 0}, Ease{NAN, 0}, Ease{0.99999999995, 1}, Ease{INFINITY, 1}, Ease{0.3, 0.3}})
-        EXPECT_DOUBLE_EQ(ZoomTransitionSettings::easedProgress(e.p, MotionTimingCurve::linear), e.eased) << e.p;
-    EXPECT_DOUBLE_EQ(ZoomTransitionSettings::easedProgress(0.3, {0.5, 9, 0.5, 1}), 0.3) << "an invalid curve is linear";
-    EXPECT_LT(ZoomTransitionSettings::easedProgress(0.3, {0.42, 0, 1, 1}), 0.3) << "an ease-in starts slowly";
+        EXPECT_DOUBLE_EQ(zoomEasedProgress(e.p, MotionTimingCurve::linear), e.eased) << e.p;
+    EXPECT_DOUBLE_EQ(zoomEasedProgress(0.3, {0.5, 9, 0.5, 1}), 0.3) << "an invalid curve is linear";
+    EXPECT_LT(zoomEasedProgress(0.3, {0.42, 0, 1, 1}), 0.3) << "an ease-in starts slowly";
 }
 
 TEST(ZoomTransition, ThePictureIsScaledBlurredAndFadedOnlyDuringTheTransitions) {
