@@ -280,7 +280,7 @@ QWidget* EffectCatalogPanel::face(const EffectLibraryItem& item, QWidget* conten
     c.canDrag = !*store_->isBusy && editsVideo(store_->project->workspace);
     c.apply = [this, item, built] {
         // Applying can rebuild the list, and with it this very tile: finish the gesture first.
-        QTimer::singleShot(0, this, [this, item, built] { apply(item, built); });
+        QTimer::singleShot(0, this, [this, item, built] { (void)apply(item, built); });
     };
     source->configure(std::move(c));
     auto* layout = new QVBoxLayout(source);

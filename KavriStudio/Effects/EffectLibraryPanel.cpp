@@ -204,7 +204,7 @@ QWidget* EffectLibraryPanel::captionPage() {
     const QLocale locale;
     for (const TimelineClip& clip : clips) {
         const QString start = locale.toString(clip.start, 'f', 1);
-        const QString text = toQString(clip.caption && !clip.caption->text.empty() ? std::string(clip.caption->text) : clip.name);
+        const QString text = toQString(clip.caption && !clip.caption->text.empty() ? std::string(clip.caption->text) : std::string(clip.name));
         auto* row = new QPushButton(content);
         row->setObjectName(QStringLiteral("captionRow"));
         row->setFlat(true);

@@ -334,7 +334,9 @@ TEST(NeonLine, TheSegmentGlowsWithinItsHaloAndLeavesTheRestUntouched) {
         n.startX = c.startX;
         const Image out = renderNeonLine(black, n, 0, kLinear);
         EXPECT_EQ(lit(out, c.x, c.y) > 0, c.glows) << c.what;
-        if (!c.glows) EXPECT_EQ(pixelAt(out, c.x, c.y), (Color{0, 0, 0, 1})) << c.what;
+        if (!c.glows) {
+            EXPECT_EQ(pixelAt(out, c.x, c.y), (Color{0, 0, 0, 1})) << c.what;
+        }
     }
 
     NeonLineSettings spot = s;

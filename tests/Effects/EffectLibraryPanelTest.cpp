@@ -7,6 +7,7 @@
 
 #include "Effects/EffectCatalogPanel.hpp"
 #include "Effects/EffectLibraryPanel.hpp"
+#include "Effects/EffectsPanel.hpp"
 #include "Inspector/InspectorHarness.hpp"
 #include "Media/EffectDragSourceView.hpp"
 #include "Platform/Interface/StudioText.hpp"
