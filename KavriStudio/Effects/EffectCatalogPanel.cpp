@@ -204,7 +204,10 @@ void EffectCatalogPanel::rebuild() {
     rebuildQueued_ = false;
     for (std::size_t i = 0; i < tabs_.size(); ++i) tabs_[i]->setChecked(kEffectLibraryFilterRawValues[i].first == filter_);
     clear_->setVisible(!query_.empty());
-    if (content_) content_->deleteLater();
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+    }
     while (QLayoutItem* item = list_->takeAt(0)) delete item;
 
     auto* content = new QWidget(list_->parentWidget());
@@ -250,6 +253,7 @@ void EffectCatalogPanel::rebuild() {
     }
     column->addStretch(1);
     list_->addWidget(content);
+    content->show();
 }
 
 QWidget* EffectCatalogPanel::tileSection(const QString& title, const std::vector<EffectLibraryItem>& items, QWidget* parent) {

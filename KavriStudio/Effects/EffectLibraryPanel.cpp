@@ -127,7 +127,10 @@ void EffectLibraryPanel::rebuild() {
     for (std::size_t i = 0; i < tabs_.size(); ++i) tabs_[i]->setChecked(page == kPages[i]);
     // The catalogue keeps its search and filter while its page stays open.
     if (page_ && page == builtPage_ && page == kCatalogPage) return;
-    if (page_) page_->deleteLater();
+    if (page_) {
+        page_->hide();
+        page_->deleteLater();
+    }
     builtPage_ = page;
     QWidget* made = nullptr;
     if (page == kMotionPage) {
@@ -144,6 +147,7 @@ void EffectLibraryPanel::rebuild() {
     }
     page_ = made;
     column_->addWidget(made, 1);
+    made->show();
 }
 
 QWidget* EffectLibraryPanel::motionPage() {

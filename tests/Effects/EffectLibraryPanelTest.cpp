@@ -27,12 +27,14 @@ struct CatalogHarness : PanelHarness {
     std::vector<QString> shownItems() const {
         std::vector<QString> names;
         for (auto* w : panel->findChildren<QWidget*>())
-            if (dynamic_cast<EffectDragSourceView*>(w) && w->isVisibleTo(panel.get())) names.push_back(w->accessibleName());
+            if (auto* source = dynamic_cast<EffectDragSourceView*>(w); source && w->isVisibleTo(panel.get()))
+                names.push_back(source->configuration().title);
         return names;
     }
     QString emptyMessage() const {
-        auto* label = panel->findChild<QLabel*>(QStringLiteral("catalogEmpty"));
-        return label && label->isVisibleTo(panel.get()) ? label->text() : QString();
+        for (auto* label : panel->findChildren<QLabel*>(QStringLiteral("catalogEmpty")))
+            if (label->isVisibleTo(panel.get())) return label->text();
+        return {};
     }
     void settle() {
         QApplication::processEvents();
@@ -120,7 +122,7 @@ TEST(EffectCatalogPanel, ATileAppliesToTheTargetItWasBuiltForAndStarsMarkFavouri
     h.catalog().setFilter(EffectLibraryFilter::favorites);
     h.settle();
     for (auto* w : h.panel->findChildren<EffectDragSourceView*>())
-        if (w->accessibleName() == toQString(title(EffectKind::sepia)) && w->isVisibleTo(h.panel.get())) {
+        if (w->configuration().title == toQString(title(EffectKind::sepia)) && w->isVisibleTo(h.panel.get())) {
             QTest::mouseClick(w, Qt::LeftButton);
             break;
         }
