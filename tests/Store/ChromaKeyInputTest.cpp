@@ -128,8 +128,9 @@ TEST(ChromaKeyInputFrame, TheClipFrameCarriesTheEffectsAheadOfTheKeyAndNoneAfter
     EXPECT_EQ(frame.height, 32);
     const std::optional<RGBColor> set = frame.sampleColor(2.0 / 64, 4.0 / 32), clear = frame.sampleColor(38.0 / 64, 4.0 / 32);
     ASSERT_TRUE(set && clear);
-    EXPECT_LT(set->green, 0.3) << "a bright bit, inverted once";
-    EXPECT_GT(clear->green, 0.7) << "a dark bit, inverted once";
+    // The movie's bits are grey levels 235 and 20 of 255: inverted, about 0.43 and 0.99 in sRGB.
+    EXPECT_LT(set->green, 0.5) << "a bright bit, inverted once";
+    EXPECT_GT(clear->green, 0.9) << "a dark bit, inverted once";
 
     // The key first in the list: the plain source.
     StudioProject keyFirst = *h.store->project;
