@@ -73,6 +73,10 @@ void addTimelineSheetScenes(std::vector<Step>& steps, StudioStore& store, const 
 // playhead), fitted to the sequence and zoomed in.
 void addTimelineScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The effect library on a clip with a chroma key, a neon line and film grain: the recommended
+// tiles, the full list with one category open, and the key colour's eyedropper popup.
+void addEffectLibraryScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 // The module manager sheet with one installed module in the photo workspace.
 void addModuleScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 

@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addExportScenes(steps, store, shot);
         kavri::screenshots::addInspectorScenes(steps, store, shot);
         kavri::screenshots::addEffectsPanelScenes(steps, store, shot);
+        kavri::screenshots::addEffectLibraryScenes(steps, store, shot);
         kavri::screenshots::addImageEngineScenes(steps, store, shot);
         kavri::screenshots::addPhotoCropScenes(steps, store, shot);
         kavri::screenshots::addPhotoSelectionScenes(steps, store, shot);

@@ -72,6 +72,22 @@ std::vector<std::string> EffectLibraryPreferences::sanitizedIDs(const std::vecto
     return kept;
 }
 
+bool EffectLibraryPreferences::toggleFavorite(const std::string& id) {
+    if (!namesEffectLibraryItem(id)) return false;
+    if (std::find(favoriteIDs.begin(), favoriteIDs.end(), id) != favoriteIDs.end()) {
+        std::erase(favoriteIDs, id);
+        return true;
+    }
+    if (favoriteIDs.size() >= kFavoriteLimit) return false;
+    favoriteIDs.push_back(id);
+    return true;
+}
+
+void toggleEffectLibraryFavorite(UserDefaults& defaults, const std::string& id) {
+    EffectLibraryPreferences preferences = EffectLibraryPreferences::load(defaults);
+    if (preferences.toggleFavorite(id)) preferences.save(defaults);
+}
+
 void recordRecentEffectLibraryItem(UserDefaults& defaults, const std::string& id) {
     EffectLibraryPreferences preferences = EffectLibraryPreferences::load(defaults);
     preferences.recordRecent(id);

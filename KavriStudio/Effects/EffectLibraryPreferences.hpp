@@ -32,6 +32,9 @@ struct EffectLibraryPreferences {
     // Puts the item first (once) and keeps the newest kRecentLimit; an identifier naming no item
     // is dropped.
     void recordRecent(const std::string& id);
+    // Removes every occurrence of a favourite, or appends a new one while fewer than
+    // kFavoriteLimit are kept; false (nothing changed) for an identifier naming no item or a full list.
+    bool toggleFavorite(const std::string& id);
     // Of the first 256 entries, those naming an item, at most 96 characters long and not seen
     // before, in order, at most `limit` of them.
     static std::vector<std::string> sanitizedIDs(const std::vector<std::string>& ids, std::size_t limit);
@@ -41,5 +44,7 @@ struct EffectLibraryPreferences {
 
 // Records a use in the settings' stored lists: load, record, save.
 void recordRecentEffectLibraryItem(UserDefaults& defaults, const std::string& id);
+// Toggles a favourite in the settings' stored lists: load, toggle, save when it changed.
+void toggleEffectLibraryFavorite(UserDefaults& defaults, const std::string& id);
 
 }  // namespace kavri

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Effects/ChromaKeyColorPickerView.hpp"
 #include "Inspector/StoreContinuousSliderView.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
@@ -55,6 +56,7 @@ EffectParameterControlsView::EffectParameterControlsView(std::shared_ptr<StudioS
     stack->setSpacing(12);
 
     const std::vector<EffectParameter>& list = parameters(effect.kind);
+    if (effect.kind == EffectKind::chromaKey) stack->addWidget(keyColorRow());
     if (effect.kind == EffectKind::cornerPin) {
         stack->addWidget(group(QStringLiteral("좌표"), list));
     } else {
@@ -147,6 +149,35 @@ QWidget* EffectParameterControlsView::control(const EffectParameter& parameter) 
         const double v = currentValue(id);
         field->setValue(v);
         slider->setValue(v);
+    });
+    return box;
+}
+
+// The key colour as a swatch with its sRGB values, and the eyedropper that picks it from the
+// picture entering the effect.
+QWidget* EffectParameterControlsView::keyColorRow() {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("keyColor"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(studioLabel(QStringLiteral("키 색상"), 12.5, QFont::Normal, StudioPalette::primaryText(), box));
+    row->addStretch(1);
+    auto* swatch = new QLabel(box);
+    swatch->setObjectName(QStringLiteral("keyColorSwatch"));
+    swatch->setFixedSize(18, 18);
+    row->addWidget(swatch);
+    row->addWidget(new ChromaKeyColorPicker(store_, effect_.id, box));
+    rows_.add([this, swatch] {
+        RGBColor colour = ChromaKeySettings{}.color;
+        for (const EditorEffect& e : store_->targetEffects())
+            if (e.id == effect_.id && e.chromaKey) colour = e.chromaKey->color;
+        const QColor c = QColor::fromRgbF(float(colour.red), float(colour.green), float(colour.blue));
+        swatch->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(c.name()));
+        swatch->setToolTip(QStringLiteral("R %1  G %2  B %3")
+                               .arg(colour.red, 0, 'f', 3)
+                               .arg(colour.green, 0, 'f', 3)
+                               .arg(colour.blue, 0, 'f', 3));
     });
     return box;
 }

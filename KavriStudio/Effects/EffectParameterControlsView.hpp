@@ -50,6 +50,7 @@ private:
     void write(EffectParameterID id, double value);
     void sliderEditingChanged(bool dragging);
     QWidget* control(const EffectParameter& parameter);
+    QWidget* keyColorRow();
     QWidget* group(const QString& title, const std::vector<EffectParameter>& parameters);
 
     std::shared_ptr<StudioStore> store_;

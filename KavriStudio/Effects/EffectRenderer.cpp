@@ -1,4 +1,5 @@
 #include "Effects/EffectRenderer.hpp"
+#include "Effects/EffectKernels.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -108,7 +109,8 @@ Image cornerPinned(const Image& w, const CornerPinSettings& pin, const imaging::
 }
 
 Image step(const Image& w, const EditorEffect& effect, const imaging::Rect& e, double shorter, double procedural,
-           imaging::ColorSpace space) {
+           const EffectRenderContext& context) {
+    const imaging::ColorSpace space = context.workingSpace;
     const double r = shorter * effect.radius / 100;
     const double amount = effect.amount;
     const Point centre{e.x + e.width / 2, e.y + e.height / 2};
@@ -145,12 +147,18 @@ Image step(const Image& w, const EditorEffect& effect, const imaging::Rect& e, d
     case EffectKind::rgbGlitch:
         return glitched(w, effect.rgbGlitch.value_or(RGBGlitchSettings{}), e, procedural, space);
     case EffectKind::cameraShake: return shaken(w, effect.cameraShake.value_or(CameraShakeSettings{}), e, procedural);
-    // Refused by validateEffectRenderers before any render; left unchanged should one get here.
-    case EffectKind::chromaKey:
+    case EffectKind::chromaKey: return renderChromaKey(w, effect.chromaKey.value_or(ChromaKeySettings{}), space);
     case EffectKind::turbulentDisplace:
-    case EffectKind::filmGrain:
+        return renderTurbulentDisplace(w, effect.turbulence.value_or(TurbulenceSettings{}), procedural);
+    case EffectKind::filmGrain: {
+        EffectRenderContext grainClock = context;
+        grainClock.time = procedural;
+        return renderFilmGrain(w, effect.grain.value_or(FilmGrainSettings{}), grainClock);
+    }
+    case EffectKind::neonLine: return renderNeonLine(w, effect.neon.value_or(NeonLineSettings{}), procedural, space);
+    // On the effect clock itself: the settings' clock start lives there. No settings: passed over.
     case EffectKind::zoomTransition:
-    case EffectKind::neonLine: return w;
+        return effect.zoomTransition ? renderZoomTransition(w, *effect.zoomTransition, context.time) : w;
     }
     return w;
 }
@@ -225,7 +233,7 @@ Image renderEditorEffects(const Image& picture, const std::vector<EditorEffect>&
         if (!effect.isEnabled || !effect.isValid()) continue;
         if (effect.timeRange && !effectTimeGatePasses(*effect.timeRange, context.time)) continue;
         const double procedural = context.time - effect.proceduralTimeOffset.value_or(0);
-        w = step(w, effect, e, shorter, procedural, context.workingSpace).cropped(e);
+        w = step(w, effect, e, shorter, procedural, context).cropped(e);
     }
     return w;
 }
@@ -236,10 +244,9 @@ void validateEffectRenderers(const std::vector<EditorEffect>& effects) {
             return effect.isEnabled && std::find(kinds.begin(), kinds.end(), effect.kind) != kinds.end();
         });
     };
-    // The procedural and keying effects have no renderer in this build yet.
-    if (any({EffectKind::neonLine})) throw StudioError("네온 효과를 초기화할 수 없습니다.");
-    if (any({EffectKind::zoomTransition})) throw StudioError("줌 효과를 초기화할 수 없습니다.");
-    if (any({EffectKind::chromaKey, EffectKind::turbulentDisplace, EffectKind::filmGrain}))
+    // The glitch, neon and zoom kernels are compiled into the program; only the keying, turbulence
+    // and grain kernels are checked as a set.
+    if (any({EffectKind::chromaKey, EffectKind::turbulentDisplace, EffectKind::filmGrain}) && !vfxKernelsAvailable())
         throw StudioError("VFX 효과를 초기화할 수 없습니다.");
 }
 

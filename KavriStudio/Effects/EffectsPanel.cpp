@@ -1,4 +1,5 @@
 #include "Effects/EffectsPanel.hpp"
+#include "Effects/EffectCatalogPanel.hpp"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -32,8 +33,6 @@ constexpr const char* kEffectsPageTitle = "효과";
 constexpr const char* kControlsPageTitle = "컨트롤";
 // The search field appears once the list is longer than this.
 constexpr std::size_t kSearchFromCount = 5;
-// The catalogue belongs to the effect library, which has not arrived in this window yet.
-constexpr const char* kCatalogNotAvailable = "이 도구의 패널은 아직 이 창에 없습니다.";
 
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -358,13 +357,9 @@ QWidget* EffectsPanel::buildBody() {
 }
 
 QWidget* EffectsPanel::buildCatalogPage() {
-    auto* page = new QWidget(body_);
+    // The catalogue applies to the selected layer; the new effect opens on the controls page.
+    auto* page = new EffectCatalogPanel(store_, [this](const Uuid& id) { showControls(id); }, body_);
     page->setObjectName(QStringLiteral("effectCatalogPage"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(8);
-    column->addWidget(InspectorRows::dimmedText(QString::fromUtf8(kCatalogNotAvailable)));
-    column->addStretch(1);
     return page;
 }
 

@@ -91,20 +91,10 @@ TEST(EffectRenderer, CropAndFlipsStayWithinTheExtent) {
     EXPECT_EQ(mosaic.extent(), picture.extent()) << "a cell below one pixel is one pixel";
 }
 
-TEST(EffectRenderer, OnlyEnabledEffectsWithoutARendererAreRefused) {
-    EditorEffect neon(EffectKind::neonLine);
-    neon.isEnabled = false;
-    EXPECT_NO_THROW(validateEffectRenderers({neon, effect(EffectKind::gaussianBlur, 1, 2)}));
-    neon.isEnabled = true;
-    try {
-        validateEffectRenderers({neon});
-        FAIL();
-    } catch (const StudioError& e) {
-        EXPECT_EQ(e.message(), "네온 효과를 초기화할 수 없습니다.");
-    }
-    EXPECT_THROW(validateEffectRenderers({EditorEffect(EffectKind::chromaKey)}), StudioError);
-    EXPECT_NO_THROW(validateEffectRenderers(
-        {EditorEffect(EffectKind::cornerPin), EditorEffect(EffectKind::cameraShake), EditorEffect(EffectKind::rgbGlitch)}));
+TEST(EffectRenderer, EveryKindHasARendererSoNoListIsRefused) {
+    std::vector<EditorEffect> all;
+    for (const auto& [kind, raw] : kEffectKindRawValues) all.emplace_back(kind);
+    EXPECT_NO_THROW(validateEffectRenderers(all));
 }
 
 TEST(EffectRenderer, CornerPinMapsThePictureIntoItsQuadrilateralAndClearsTheRest) {

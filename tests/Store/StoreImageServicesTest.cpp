@@ -130,7 +130,7 @@ TEST(StoreImageServices, TheApplicationStoreRendersAdvancedColour) {
     }
 }
 
-TEST(StoreImageServices, TheApplicationStoreRendersBuiltInEffectsAndRefusesTheOthersInKorean) {
+TEST(StoreImageServices, TheApplicationStoreRendersLayerEffects) {
     RealEngineStore s;
     StudioProject p = s.twoLayers();
     EditorEffect grey(EffectKind::monochrome);
@@ -148,8 +148,8 @@ TEST(StoreImageServices, TheApplicationStoreRendersBuiltInEffectsAndRefusesTheOt
     p.layers.mutableAt(1).effects = std::vector<EditorEffect>{EditorEffect(EffectKind::neonLine)};
     s.open(std::move(p));
     s.settle();
-    ASSERT_TRUE(s.store->error->has_value());
-    EXPECT_NE(s.store->error->value().find("네온 효과를 초기화할 수 없습니다."), std::string::npos);
+    EXPECT_FALSE(s.store->error->has_value()) << "the neon line renders in photos too";
+    EXPECT_TRUE(*s.store->photoPreviewImage);
 }
 
 TEST(StoreImageServices, TheNewestRequestWinsAndStaleResultsAreDropped) {

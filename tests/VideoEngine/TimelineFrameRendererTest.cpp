@@ -169,7 +169,7 @@ TEST(TimelineFrameRenderer, FailsAFrameWhoseLayerNeedsARendererNotYetBuilt) {
     }
 }
 
-TEST(TimelineFrameRenderer, DrawsAClipsBuiltInEffectsOnItsClockAndRefusesTheOthersInKorean) {
+TEST(TimelineFrameRenderer, DrawsAClipsEffectsOnItsClock) {
     auto render = [](std::vector<EditorEffect> effects, double time) {
         VideoRenderLayer layer = videoLayer(1, 0, 0, 5, "clip");
         layer.clip.effects = std::move(effects);
@@ -188,12 +188,8 @@ TEST(TimelineFrameRenderer, DrawsAClipsBuiltInEffectsOnItsClockAndRefusesTheOthe
     EXPECT_LT(pixelAt(render({invert}, 1), 8, 4).r, plain.r);
     EXPECT_EQ(pixelAt(render({invert}, 2), 8, 4).r, plain.r) << "outside its range the effect is skipped";
 
-    try {
-        render({EditorEffect(EffectKind::neonLine)}, 1);
-        ADD_FAILURE() << "rendered";
-    } catch (const StudioError& e) {
-        EXPECT_EQ(e.message(), "네온 효과를 초기화할 수 없습니다.");
-    }
+    // The procedural effects draw as well: a neon line across the middle lights the red picture.
+    EXPECT_GT(pixelAt(render({EditorEffect(EffectKind::neonLine)}, 1), 8, 4).b, plain.b);
 }
 
 // A grey photo (linear 0.2) on track 0 for 4 s, an adjustment layer of +1 EV on track 1 from 1 s

@@ -99,6 +99,8 @@ constexpr SymbolIconName kSymbols[] = {
     {"forward.end.fill", "go-last"},
     {"plus.rectangle.on.rectangle", "kdenlive-add-clip"},
     {"eyedropper", "color-picker"},
+    {"star", "rating-unrated"},
+    {"star.fill", "rating"},
     {"lock", "lock"},
     {"lock.open", "unlock"},
     {"circle.dashed", "tool_elliptical_selection"},

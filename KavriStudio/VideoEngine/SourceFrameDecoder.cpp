@@ -1,0 +1,123 @@
+#include "VideoEngine/SourceFrameDecoder.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "Platform/AV/FrameReader.hpp"
+#include "Platform/Foundation/Errors.hpp"
+#include "Platform/Imaging/ColorSpace.hpp"
+#include "Platform/Imaging/ImageContext.hpp"
+#include "VideoEngine/VideoColorSignal.hpp"
+
+namespace kavri {
+
+using videoengine::kVideoWorkingColorSpace;
+
+namespace {
+
+constexpr const char* kRequestMessage = "영상 프레임의 시간과 크기를 확인하세요.";
+constexpr const char* kSizeMessage = "원본 프레임은 한 변 8192픽셀, 6400만 화소까지 사용할 수 있습니다.";
+constexpr const char* kRangeMessage = "선택한 위치가 원본 영상의 범위를 벗어납니다.";
+constexpr const char* kTransformMessage = "원본 영상의 방향 정보를 읽을 수 없습니다.";
+
+bool isProRes(const std::string& codec) {
+    static constexpr std::array<const char*, 6> codes{"ap4h", "ap4x", "apcn", "apch", "apcs", "apco"};
+    return std::ranges::any_of(codes, [&](const char* c) { return codec == c; });
+}
+
+imaging::ColorSpace sourceColorSpace(const av::ColorTags& tags) {
+    if (tags.transfer == av::TransferFunction::pq) return imaging::ColorSpace::bt2100PQ;
+    if (tags.transfer == av::TransferFunction::hlg) return imaging::ColorSpace::bt2100HLG;
+    if (tags.transfer == av::TransferFunction::srgb) return imaging::ColorSpace::sRGB;
+    return imaging::ColorSpace::bt709;
+}
+
+// The reference white of an HDR signal becomes SDR white and the range above it rolls off.
+imaging::Image toneMapped(const imaging::Image& picture, av::TransferFunction transfer) {
+    const bool pq = transfer == av::TransferFunction::pq;
+    const float white = pq ? 2.03f : 0.2650f;
+    const float peak = pq ? 100.0f : 1.0f;
+    const float gain = 1 / white;
+    const imaging::Image scaled = imaging::mapPixels(picture, [gain](imaging::Color c) {
+        return imaging::Color{c.r * gain, c.g * gain, c.b * gain, c.a};
+    });
+    return imaging::toneMapHDRToSDR(scaled, peak * gain);
+}
+
+}  // namespace
+
+void validateSourceFrameSize(double width, double height) {
+    if (!std::isfinite(width) || !std::isfinite(height) || !(width > 0) || !(height > 0) || width > kSourceFrameMaximumSide ||
+        height > kSourceFrameMaximumSide || width * height > kSourceFrameMaximumPixels)
+        throw StudioError(kSizeMessage);
+}
+
+SourceFramePixelFormat sourceFramePixelFormat(const std::vector<SourceFormatDescription>& descriptions) {
+    for (const SourceFormatDescription& d : descriptions) {
+        if (d.hasAlpha || d.depth == 32) return SourceFramePixelFormat::argb64;
+        if (isProRes(d.codec)) return SourceFramePixelFormat::argb64;
+        if (d.transfer == av::TransferFunction::pq || d.transfer == av::TransferFunction::hlg)
+            return SourceFramePixelFormat::yuv420Biplanar10;
+        if (d.codec == "hvc1" || d.codec == "dvh1") return SourceFramePixelFormat::yuv420Biplanar10;
+    }
+    return SourceFramePixelFormat::bgra8;
+}
+
+imaging::Image decodeSourceFrame(const MediaAsset& asset, double time, VideoColorMode colorMode, int largestSide,
+                                 const dispatch::CancellationToken& token) {
+    if (asset.kind != MediaKind::video || !std::isfinite(time) || time < 0 || largestSide < 1 ||
+        largestSide > kSourceFrameMaximumSide)
+        throw StudioError(kRequestMessage);
+    token.throwIfCancelled();
+
+    av::FrameReaderOptions options;
+    options.pixelFormat = av::PixelFormat::bgra8;
+    options.appliesPreferredTrackTransform = true;
+    options.maximumSize = largestSide;
+    av::FrameReader reader(asset.path, options, [token] { return token.isCancelled(); });
+    const av::VideoTrackInfo& track = reader.track();
+    const double duration = track.timeRange.duration.seconds();
+    if (!std::isfinite(duration) || !(duration > 0) || time > duration + 0.000001) throw StudioError(kRangeMessage);
+    validateSourceFrameSize(track.width, track.height);
+    const AffineTransform& t = track.preferredTransform;
+    for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty})
+        if (!std::isfinite(v)) throw StudioError(kTransformMessage);
+
+    token.throwIfCancelled();
+    // The last frame starts before the end: a time at the very end shows it.
+    const double start = track.timeRange.start.seconds();
+    const double last = std::max(0.0, duration - std::max(track.frameDuration.seconds(), 0.0) / 2);
+    const double at = (std::isfinite(start) ? start : 0) + std::min(time, std::isfinite(last) ? last : duration);
+    const av::VideoFrame frame = reader.frameAt(av::MediaTime::fromSeconds(at, 1'000'000'000));
+    token.throwIfCancelled();
+    const av::PixelBuffer& buffer = frame.buffer;
+    validateSourceFrameSize(buffer.width(), buffer.height());
+    if (buffer.format() != av::PixelFormat::bgra8) throw StudioError("원본 영상의 색상 형식을 디코딩할 수 없습니다.");
+
+    // BGRA rows become a straight-order RGBA bitmap in the source's own colour space.
+    imaging::Bitmap bitmap;
+    bitmap.width = buffer.width();
+    bitmap.height = buffer.height();
+    bitmap.format = imaging::PixelFormat::rgba8;
+    bitmap.colorSpace = sourceColorSpace(buffer.colorTags);
+    bitmap.data.resize(bitmap.bytesPerRow() * static_cast<std::size_t>(bitmap.height));
+    for (int y = 0; y < buffer.height(); ++y) {
+        const std::uint8_t* s = buffer.row(0, y);
+        std::uint8_t* d = bitmap.row(y);
+        for (int x = 0; x < buffer.width(); ++x, s += 4, d += 4) {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+            d[3] = s[3];
+        }
+    }
+    const imaging::ImageContext context(kVideoWorkingColorSpace);
+    imaging::Image picture = context.image(bitmap);
+    const bool hdr = buffer.colorTags.transfer == av::TransferFunction::pq || buffer.colorTags.transfer == av::TransferFunction::hlg;
+    if (colorMode == VideoColorMode::rec709 && hdr) picture = toneMapped(picture, buffer.colorTags.transfer);
+    token.throwIfCancelled();
+    return picture;
+}
+
+}  // namespace kavri
