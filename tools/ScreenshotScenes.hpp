@@ -67,6 +67,10 @@ void addTimelineSheetScenes(std::vector<Step>& steps, StudioStore& store, const 
 // playhead), fitted to the sequence and zoomed in.
 void addTimelineScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The caption inspector on a caption clip drawn over a generated movie, then its composer of a
+// new caption with no clip selected.
+void addCaptionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 // The module manager sheet with one installed module in the photo workspace.
 void addModuleScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "Store/CaptionRestyle.hpp"
 #include "Store/CaptionTargets.hpp"
 #include "Store/StoreHarness.hpp"
 #include "support/ScopedAppFolders.hpp"
@@ -306,6 +307,80 @@ TEST_F(StudioStoreCaptions, RefusesAnAddThatCannotBePlacedAndLeavesNoPictureBehi
     StudioProject photo = makePhotoProject();
     s.project = photo;
     EXPECT_EQ(add(s, styled("글"), 1, 2).failure, "영상 작업에서 자막을 추가하세요.");
+}
+
+TEST_F(StudioStoreCaptions, RestylesChosenCaptionsWithNewPicturesAsOneUndoStep) {
+    StoreHarness h;
+    StudioProject p = withCaptions();
+    MediaAsset picture = p.assets[2];
+    for (int i = 0; i < 2; ++i) {
+        TimelineClip more = makeClip(picture, 5 + i, 1, "자막 " + std::to_string(i + 2));
+        more.track = 1;
+        more.caption = styled("자막 " + std::to_string(i + 2));
+        more.mediaRole = TimelineMediaRole::video;
+        p.clips.push_back(more);
+    }
+    h.open(p);
+    StudioStore& s = *h.store;
+    const std::vector<Uuid> chosen{clipNamed(s, "첫 자막"), clipNamed(s, "자막 2"), clipNamed(s, "자막 3")};
+    s.selectClip(chosen[1]);
+    CaptionAppearance look = CaptionAppearance::of(styled(""));
+    look.size = 72;
+    look.background = true;
+    const std::size_t assetsBefore = s.project->assets.size();
+
+    std::vector<Uuid> result;
+    updateCaptionStyles(
+        s, [&](const StudioProject& snapshot) { return look.restyledClips(snapshot, std::set<Uuid>(chosen.begin(), chosen.end())); },
+        {}, [&](dispatch::Outcome<std::vector<Uuid>> outcome) { result = outcome.value(); });
+    EXPECT_EQ(result, chosen);
+    ASSERT_EQ(s.project->assets.size(), assetsBefore + 3);
+    const fs::path folder = fs::path(s.project->assets[assetsBefore].path).parent_path();
+    for (int n = 0; n < 3; ++n) {
+        const TimelineClip& clip = clipWithID(s, chosen[n]);
+        const MediaAsset& asset = s.project->assets[assetsBefore + n];
+        EXPECT_EQ(clip.assetID, asset.id);
+        EXPECT_EQ(clip.caption->size, 72);
+        EXPECT_EQ(asset.name, "자막 · " + clip.name);
+        EXPECT_EQ(asset.purpose, MediaAssetPurpose::captionRender);
+        EXPECT_EQ(fs::path(asset.path), folder / ("자막 스타일 " + std::to_string(n + 1) + ".png"));
+        EXPECT_TRUE(fs::is_regular_file(asset.path));
+    }
+    EXPECT_EQ(clipWithID(s, chosen[1]).start, 5) << "only the caption and its picture change";
+    EXPECT_EQ(*s.selectedAsset, clipWithID(s, chosen[1]).assetID);
+    EXPECT_EQ(h.undoCount(Workspace::video), 1u);
+    s.applyUndoRedo(false);
+    EXPECT_EQ(clipWithID(s, chosen[0]).caption->size, 52);
+    EXPECT_EQ(clipWithID(s, chosen[0]).assetID, picture.id);
+
+    // Nothing to change: no folder, no commit.
+    const std::uint64_t revision = s.documentMutationRevision;
+    bool called = false;
+    updateCaptionStyles(
+        s, [](const StudioProject&) { return std::vector<TimelineClip>{}; }, {},
+        [&](dispatch::Outcome<std::vector<Uuid>> outcome) { called = outcome.hasValue() && outcome.value().empty(); });
+    EXPECT_TRUE(called);
+    EXPECT_EQ(s.documentMutationRevision, revision);
+
+    // A picture that cannot be written leaves nothing behind.
+    std::string failure;
+    updateCaptionStyles(
+        s, [&](const StudioProject& snapshot) { return look.restyledClips(snapshot, std::set<Uuid>(chosen.begin(), chosen.end())); },
+        [](const CaptionStyle&, int, int, const std::string&) { throw StudioError("텍스트 파일을 저장할 수 없습니다."); },
+        [&](dispatch::Outcome<std::vector<Uuid>> outcome) { failure = outcome.errorMessage(); });
+    EXPECT_EQ(failure, "텍스트 파일을 저장할 수 없습니다.");
+    EXPECT_EQ(clipWithID(s, chosen[0]).caption->size, 52);
+    std::size_t runs = 0;
+    for (const auto& entry : fs::directory_iterator(folder.parent_path())) runs += entry.is_directory() ? 1 : 0;
+    EXPECT_EQ(runs, 1u);
+
+    s.project = makePhotoProject();
+    bool asked = false;
+    updateCaptionStyles(
+        s, [&](const StudioProject&) { asked = true; return std::vector<TimelineClip>{}; }, {},
+        [&](dispatch::Outcome<std::vector<Uuid>> outcome) { failure = outcome.errorMessage(); });
+    EXPECT_EQ(failure, "영상 작업에서 자막을 적용하세요.");
+    EXPECT_FALSE(asked);
 }
 
 }  // namespace
