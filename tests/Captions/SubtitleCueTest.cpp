@@ -4,6 +4,8 @@
 #include <string>
 
 #include "Captions/SubtitleCue.hpp"
+#include "Captions/SubtitleFile.hpp"
+#include "support/TemporaryFolder.hpp"
 #include "support/StudioErrorText.hpp"
 
 namespace kavri {
@@ -102,6 +104,29 @@ TEST(SubtitleCue, WritesSRTAndWebVTTThatReadBackToTheSameCues) {
     EXPECT_EQ(SubtitleCue::formatTime(-3, false), "00:00:00,000");
     EXPECT_EQ(SubtitleCue::formatTime(90000, true), "24:00:00.000");
     EXPECT_EQ(SubtitleCue::formatTime(std::numeric_limits<double>::quiet_NaN(), false), "24:00:00,000");
+}
+
+TEST(SubtitleCue, ReadsAChosenFileOrRefusesItInKorean) {
+    const testing::TemporaryFolder folder;
+    const auto good = folder.write("good.srt", "\xEF\xBB\xBF1\r\n00:00:01,000 --> 00:00:02,000\r\n안녕하세요\r\n");
+    const auto cues = readSubtitleFile(good.string());
+    ASSERT_EQ(cues.size(), 1u);
+    EXPECT_EQ(cues[0], (SubtitleCue{1, 2, "안녕하세요"}));
+    const struct {
+        const char* why;
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {"another encoding", folder.write("latin.srt", "00:01.000 --> 00:02.000\ncaf\xE9\n").string(), kSubtitleEncodingMessage},
+        {"2,000,001 bytes", folder.write("big.vtt", std::string(2'000'001, 'a')).string(), kSubtitleTooLargeMessage},
+        {"a broken timing line", folder.write("broken.vtt", "WEBVTT\n\n00:01 --> soon\n글\n").string(), kSubtitleTimeMessage},
+        {"no such file", (folder / "missing.srt").string(), "문서 파일을 읽을 수 없습니다."},
+        {"a folder", folder.path().string(), "문서 파일을 읽을 수 없습니다."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(studioErrorText([&] { readSubtitleFile(c.path); }), c.message);
+    }
 }
 
 }  // namespace
