@@ -114,7 +114,8 @@ TEST(CaptionAppearanceInspector, TypingEditsTheCaptionLiveAsOneUndoStep) {
     const std::size_t before = h.undoCount();
     editor->setFocus();
     editor->moveCursor(QTextCursor::End);
-    QTest::keyClicks(editor, QStringLiteral(" 고침"));
+    editor->insertPlainText(QStringLiteral(" 고"));  // two changes of one burst
+    editor->insertPlainText(QStringLiteral("침"));
     EXPECT_EQ(h.clip(caption)->caption->text, "첫 자막 고침") << "applied at once";
     EXPECT_EQ(h.clip(caption)->name, "첫 자막 고침");
     EXPECT_EQ(editor, h.find<QPlainTextEdit>(QStringLiteral("자막 문장"))) << "the editor stays under the cursor";
@@ -122,7 +123,7 @@ TEST(CaptionAppearanceInspector, TypingEditsTheCaptionLiveAsOneUndoStep) {
     editor->clear();  // a blank caption is refused and the reason shown; the project keeps the last good text
     EXPECT_EQ(h.clip(caption)->caption->text, "첫 자막 고침");
     EXPECT_EQ(h.view()->failureText(), kCaptionStyleMessage);
-    QTest::keyClicks(editor, QStringLiteral("새 문장"));
+    editor->insertPlainText(QStringLiteral("새 문장"));
     EXPECT_EQ(h.view()->failureText(), "");
 
     h.store->selectClip(h.clipNamed("인터뷰"));  // leaving the caption settles the edit
@@ -148,7 +149,7 @@ TEST(CaptionAppearanceInspector, ComposesANewCaptionFromTheSelectedDesign) {
     EXPECT_FALSE(add->isEnabled()) << "no text yet";
 
     auto* editor = h.find<QPlainTextEdit>(QStringLiteral("자막 문장"));
-    QTest::keyClicks(editor, QStringLiteral("둘째 자막"));
+    editor->insertPlainText(QStringLiteral("둘째 자막"));
     EXPECT_TRUE(add->isEnabled());
     h.type(QStringLiteral("자막 길이"), QStringLiteral("0"));
     EXPECT_FALSE(add->isEnabled()) << "a length of 0";

@@ -179,6 +179,7 @@ TEST(CaptionRenderer, DrawsBoxesOnlyWhenAskedAndRefusesOversizedPictures) {
 
 TEST(CaptionRenderer, CachedPicturesCoverTheFrameAndFollowTheText) {
     CaptionStyle style = styled("사진 글자");
+    style.size = 150;  // 28 pixels on a frame 200 high, the baseline at row 100
     style.bottom = 0.5;
     const imaging::Image first = R::cachedImage(style, 400, 200);
     const imaging::Image again = R::cachedImage(style, 400, 200);
