@@ -108,7 +108,7 @@ TEST(SubtitleCue, WritesSRTAndWebVTTThatReadBackToTheSameCues) {
 
 TEST(SubtitleCue, ReadsAChosenFileOrRefusesItInKorean) {
     const testing::TemporaryFolder folder;
-    const auto good = folder.write("good.srt", "\xEF\xBB\xBF1\r\n00:00:01,000 --> 00:00:02,000\r\n안녕하세요\r\n");
+    const auto good = folder.write("good.srt", "\xEF\xBB\xBF" "1\r\n00:00:01,000 --> 00:00:02,000\r\n안녕하세요\r\n");
     const auto cues = readSubtitleFile(good.string());
     ASSERT_EQ(cues.size(), 1u);
     EXPECT_EQ(cues[0], (SubtitleCue{1, 2, "안녕하세요"}));

@@ -53,7 +53,8 @@ av::PixelBuffer render(TimelineFrameRenderer& renderer, const VideoRenderLayer& 
 
 TEST(CaptionLayerRendering, DrawsTheCaptionFromItsStyleAndRedrawsOnlyWhenTheStyleChanges) {
     TimelineFrameRenderer renderer;
-    const av::PixelBuffer frame = render(renderer, captionLayer("가나다라"));
+    VideoRenderLayer layer = captionLayer("가나다라");
+    const av::PixelBuffer frame = render(renderer, layer);
     // The box's padding left of the first letter is white; the top of the frame stays black.
     bool sawWhite = false, sawDark = false;
     for (int x = 40; x < 280; ++x) {
@@ -66,9 +67,10 @@ TEST(CaptionLayerRendering, DrawsTheCaptionFromItsStyleAndRedrawsOnlyWhenTheStyl
     EXPECT_LT(pixelAt(frame, 160, 10).r, 5);
     EXPECT_EQ(renderer.stillBuildCount(), 1u);
 
-    render(renderer, captionLayer("가나다라"));
+    render(renderer, layer);
     EXPECT_EQ(renderer.stillBuildCount(), 1u) << "same style, same size: the drawn picture is reused";
-    render(renderer, captionLayer("가나다마"));
+    layer.clip.caption->text = Text("가나다마");
+    render(renderer, layer);
     EXPECT_EQ(renderer.stillBuildCount(), 2u) << "one letter changed";
 }
 
