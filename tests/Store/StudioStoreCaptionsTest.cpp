@@ -125,8 +125,9 @@ TEST_F(StudioStoreCaptions, FocusingACaptionSelectsItShowsItsTabAndSeeksOnlyFrom
     StudioStore& s = *h.store;
     s.playheadTime = 8.0;
     s.inspectorTab = std::string("색상");
+    const std::optional<Uuid> selected = *s.selectedClip;
     s.focusCaptionClip(clipNamed(s, "V2"));
-    EXPECT_EQ(*s.selectedClip, std::nullopt) << "a clip without a caption is not focused";
+    EXPECT_EQ(*s.selectedClip, selected) << "a clip without a caption is not focused";
     EXPECT_EQ(*s.inspectorTab, "색상");
     EXPECT_DOUBLE_EQ(*s.playheadTime, 8.0);
     s.focusTextLayer(clipNamed(s, "첫 자막"));
