@@ -70,8 +70,9 @@ CaptionAppearanceInspectorView::CaptionAppearanceInspectorView(std::shared_ptr<S
     connections_.push_back(store_->isBusy.subscribe(changed));
     connections_.push_back(store_->showingCaptionEditor.subscribe(changed));
     connections_.push_back(store_->captionEditorHandoff.subscribe(changed));
-    connections_.push_back(store_->playheadTime.subscribe([this](const auto&) {
-        if (startField_ && !newCaptionStart_) startField_->setValue(playhead());
+    // The published playhead is the newest: the player may still report the time a seek leaves.
+    connections_.push_back(store_->playheadTime.subscribe([this](double time) {
+        if (startField_ && !newCaptionStart_) startField_->setValue(time);
     }));
     rebuild();
 }
@@ -453,6 +454,7 @@ void CaptionAppearanceInspectorView::rebuild() {
             pick->setAccessibleName(QStringLiteral("자막 선택"));
             pick->setPopupMode(QToolButton::InstantPopup);
             pick->setFont(studioFont(12.5));
+            pick->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
             pick->setEnabled(!creating_);
             auto* menu = new QMenu(pick);
             connect(menu, &QMenu::aboutToShow, this, [this, menu] {
