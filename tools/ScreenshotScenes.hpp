@@ -77,6 +77,10 @@ void addTimelineScenes(std::vector<Step>& steps, StudioStore& store, const Shot&
 // tiles, the full list with one category open, and the key colour's eyedropper popup.
 void addEffectLibraryScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The caption inspector on a caption clip drawn over a generated movie, then its composer of a
+// new caption with no clip selected.
+void addCaptionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 // The module manager sheet with one installed module in the photo workspace.
 void addModuleScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 

@@ -1,5 +1,6 @@
 #include "ImageEngine/ApplicationImageServices.hpp"
 
+#include "Captions/CaptionRenderer.hpp"
 #include "Color/AdvancedColorEngine.hpp"
 #include "Color/RepresentativeFilmLooks.hpp"
 #include "Effects/EffectRenderer.hpp"
@@ -12,7 +13,7 @@ std::shared_ptr<const ApplicationImageServices> ApplicationImageServices::shared
 }
 
 bool ApplicationImageServices::provides(Feature feature) const {
-    return feature == Feature::advancedColor || feature == Feature::effects;
+    return feature == Feature::advancedColor || feature == Feature::effects || feature == Feature::textLayers;
 }
 
 imaging::Image ApplicationImageServices::applyAdvancedColor(const imaging::Image& image,
@@ -34,6 +35,10 @@ bool ApplicationImageServices::hasFilmLook(const std::string& look) const {
 
 imaging::Image ApplicationImageServices::applyFilmLook(const imaging::Image& image, const std::string& look) const {
     return RepresentativeFilmLooks::apply(look, image, imaging::ColorSpace::extendedLinearDisplayP3);
+}
+
+imaging::Image ApplicationImageServices::textImage(const CaptionStyle& style, int width, int height) const {
+    return CaptionRenderer::cachedImage(style, width, height);
 }
 
 }  // namespace kavri

@@ -23,6 +23,8 @@ public:
     // The ten built-in film looks.
     bool hasFilmLook(const std::string& look) const override;
     imaging::Image applyFilmLook(const imaging::Image& image, const std::string& look) const override;
+    // Photo text layers: the caption renderer's cached picture of the recipe over the frame.
+    imaging::Image textImage(const CaptionStyle& style, int width, int height) const override;
 };
 
 }  // namespace kavri

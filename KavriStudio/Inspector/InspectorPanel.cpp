@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "Captions/CaptionAppearanceInspectorView.hpp"
 #include "Color/AdvancedColorPanel.hpp"
 #include "ImageEngine/LiquifyPanel.hpp"
 #include "Effects/EffectsPanel.hpp"
@@ -190,6 +191,8 @@ std::string InspectorPanel::shapeKey() const {
     std::string key = std::string(toString(p.workspace)) + "|" + *s.inspectorTab + "|" +
                       (*s.inspectorOverview ? "o" : "-") + "|" + std::string(toString(*s.inspectorColorPage)) + "|" +
                       (*s.isBusy ? "b" : "-") + (*s.compareOriginal ? "c" : "-") + (*s.scopesVisible ? "s" : "-");
+    // The caption inspector follows its target and style itself: its edits rename the clip live.
+    if (*s.inspectorTab == "자막" && !*s.inspectorOverview) return key;
     if (usesTimeline(p.workspace)) {
         if (const TimelineClip* clip = s.selectedTimelineClip()) {
             key += "|clip:" + clip->id.toString() + ":" + clip->name + ":" + std::to_string(clip->track) + ":" +
@@ -413,7 +416,17 @@ QWidget* InspectorPanel::buildToolContent() {
         auto* directory = new InspectorToolDirectoryView(store_, inspectorGroupOfTab(tab, s.project->workspace));
         return directory;
     }
-    if (tab == "자막") return placeholder(toQString(tab), 14);
+    if (tab == "자막") {
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("toolScroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* captions = new CaptionAppearanceInspectorView(store_);
+        fillBackground(*captions, surfaceColor());
+        scroll->setWidget(captions);
+        return scroll;
+    }
     if (tab == "효과" && photo) return new EffectsPanel(store_);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("toolScroll"));

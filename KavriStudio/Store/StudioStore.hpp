@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Captions/CaptionInspectorTarget.hpp"
+#include "Captions/SubtitleCue.hpp"
 #include "Color/ColorAdjustmentTarget.hpp"
 #include "Color/ColorNodeComparison.hpp"
 #include "Documents/WorkspaceHistory.hpp"
@@ -878,6 +880,43 @@ public:
     // Like resetCanvasTools, but keeps colour picking and the point-range preview, and ends on
     // the tab with the adjustments panel shown.
     void openInspectorTab(const std::string& tab);
+
+    // ---- captions (StudioStoreCaptions.cpp) ----
+    // The caption clips of the project (a caption, not a title), stably sorted by start.
+    std::vector<TimelineClip> captionClips() const;
+    // What the caption inspector edits: the selected caption or title clip in the video and motion
+    // workspaces, the selected text layer in the image and raw workspaces; none otherwise.
+    std::optional<CaptionInspectorTarget> captionInspectorTarget() const;
+    // Bring a caption clip (video and motion workspaces) or a text layer (image and raw) into the
+    // inspector's "자막" tab; a clip's start is sought when the playhead lies outside it.
+    void focusCaptionClip(const Uuid& clipID);
+    void focusTextLayer(const Uuid& layerID);
+    // The inspector's draft handed to the caption editor sheet and back.
+    Published<std::optional<CaptionEditorHandoff>> captionEditorHandoff;
+    void openCaptionEditor(const CaptionEditorDraft& draft);
+    std::optional<CaptionEditorHandoff> pendingCaptionEditorHandoff() const;
+    void returnCaptionEditorDraft(const CaptionEditorDraft& draft, const Uuid& handoffID);
+    std::optional<CaptionEditorDraft> returnedCaptionEditorDraft();
+    // Renders one picture per cue into a new folder under the caption media folder and places
+    // the caption clips on the lowest free video track above the picture clips (or replaces one
+    // caption clip), as one undo step; selects the first new clip. `done` gets the new clips'
+    // identifiers in cue order, a StudioError or a cancellation; on failure nothing changes and
+    // the run's pictures are deleted. A project in a managed folder is saved first.
+    using CaptionMediaDone = std::function<void(dispatch::Outcome<std::vector<Uuid>>)>;
+    void applyCaptionMedia(const std::vector<SubtitleCue>& cues, const CaptionStyle& style,
+                           std::optional<Uuid> replacing, std::function<bool()> isCurrent, CaptionMediaDone done);
+    // Adds one caption from the inspector's composer and brings it into the inspector. `session`
+    // and `cancellation` are the store's when the request began; a later undo, redo or another
+    // document cancels it.
+    void addCaption(const CaptionStyle& style, double start, double duration, const Uuid& session, int cancellation,
+                    std::function<void(dispatch::Outcome<Uuid>)> done);
+    bool isCaptionRequestCurrent(const Uuid& session, const Uuid& projectID, Workspace workspace, int cancellation) const;
+    // Commits the inspector's style of a caption clip or text layer (renamed after its text); one
+    // undo step unless an editing gesture is open. Throws StudioError.
+    void applyCaptionInspectorStyle(const CaptionStyle& style, const CaptionInspectorTarget& target);
+    // Where caption pictures are written: "KAVRI Studio/Caption Media" in the application
+    // support folder.
+    std::filesystem::path captionMediaFolder() const;
     void resetCanvasTools();
     void stopColorSampling();
     void endMaskGesture();

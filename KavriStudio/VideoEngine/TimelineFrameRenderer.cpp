@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Captions/CaptionRenderer.hpp"
 #include "Effects/EffectRenderer.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
 #include "Platform/Imaging/Compositing.hpp"
@@ -52,15 +53,10 @@ bool hasEnabledEffects(const TimelineClip& clip) {
 
 bool isAdjustmentLayer(const VideoRenderLayer& layer) { return layer.clip.isAdjustmentLayer.value_or(false); }
 
-// A title's picture drawn ahead by the captions area is an image the system rendered itself.
-bool isDrawnTitle(const VideoRenderLayer& layer) {
-    return layer.stillAsset && layer.stillAsset->kind == MediaKind::image && isRendered(layer.stillAsset->purpose);
-}
-
 // Layers whose look depends on an area that renders them later fail instead of rendering wrongly.
 void requireRenderable(const VideoRenderLayer& layer) {
     const TimelineClip& clip = layer.clip;
-    const bool unsupported = (clip.caption && !isDrawnTitle(layer)) || (clip.masks && !clip.masks->empty()) ||
+    const bool unsupported = (clip.masks && !clip.masks->empty()) ||
                              (clip.colorGraph && clip.colorGraph->isEnabled) ||
                              (clip.layerTracking && clip.layerTracking->isEnabled) || !layer.automaticComponents.empty();
     if (unsupported) throw StudioError(kUnsupportedLayerMessage + clip.name);
@@ -229,14 +225,24 @@ imaging::Image TimelineFrameRenderer::adjusted(const imaging::Image& picture, co
 const imaging::Image& TimelineFrameRenderer::stillPicture(const VideoRenderLayer& layer, double canvasWidth,
                                                           double canvasHeight) {
     const MediaAsset& asset = *layer.stillAsset;
-    StillRecipe recipe{asset, layer.clip.adjustments, stillDimension(layer.clip, canvasWidth, canvasHeight)};
+    StillRecipe recipe{asset, layer.clip.adjustments, stillDimension(layer.clip, canvasWidth, canvasHeight),
+                       layer.clip.caption, static_cast<int>(canvasWidth), static_cast<int>(canvasHeight)};
     const auto kept = stills_.find(layer.trackID);
     if (kept != stills_.end() && kept->second.recipe == recipe) return kept->second.picture;
 
     ImageEngine& engine = engineFor(layer.trackID);
     engine.validateAdjustments(recipe.adjustments);
-    // The pixel budget bounds a still's memory however far the clip zooms in.
-    imaging::Image picture = engine.loadSource(asset, recipe.dimension, recipe.adjustments, ImageEngine::kFullSizePixelBudget);
+    imaging::Image picture;
+    if (recipe.caption) {
+        // Captions and titles are drawn from their style at the render size, not from their picture.
+        const CaptionRenderer::Layout layout = CaptionRenderer::layout(
+            *recipe.caption, recipe.captionWidth, recipe.captionHeight, layer.clip.isTitle.value_or(false));
+        const CaptionRect frame{0, 0, double(recipe.captionWidth), double(recipe.captionHeight)};
+        picture = engine.context().image(CaptionRenderer::draw(layout, recipe.caption->background, frame));
+    } else {
+        // The pixel budget bounds a still's memory however far the clip zooms in.
+        picture = engine.loadSource(asset, recipe.dimension, recipe.adjustments, ImageEngine::kFullSizePixelBudget);
+    }
     Adjustments applied = recipe.adjustments;
     if (asset.kind == MediaKind::raw) {  // white balance went into the RAW development
         applied.temperature = 6500;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "Captions/CaptionStyle.hpp"
 #include "ImageEngine/ImageEngine.hpp"
 #include "Platform/AV/PixelBuffer.hpp"
 #include "Platform/AV/VideoCompositionRequest.hpp"
@@ -13,9 +14,9 @@
 
 namespace kavri::videoengine {
 
-// Shown when a layer needs a renderer that this build does not have yet (effects, masks, colour
-// graphs, drawn captions, tracking): the frame fails instead of showing the layer wrongly.
-inline constexpr const char* kUnsupportedLayerMessage = "이 클립의 효과·마스크·컬러 그래프·자막·추적은 아직 영상으로 렌더링할 수 없습니다: ";
+// Shown when a layer needs a renderer that this build does not have yet (masks, colour graphs,
+// tracking): the frame fails instead of showing the layer wrongly.
+inline constexpr const char* kUnsupportedLayerMessage = "이 클립의 마스크·컬러 그래프·추적은 아직 영상으로 렌더링할 수 없습니다: ";
 inline constexpr const char* kStillRenderMessagePrefix = "타임라인 사진을 렌더링할 수 없습니다: ";
 
 using SourceFrameLookup = std::function<std::optional<av::PixelBuffer>(av::TrackID)>;
@@ -75,6 +76,9 @@ private:
         MediaAsset asset;
         Adjustments adjustments;
         int dimension = 0;
+        std::optional<CaptionStyle> caption;  // drawn in place of the asset when present
+        int captionWidth = 0;
+        int captionHeight = 0;
         friend bool operator==(const StillRecipe&, const StillRecipe&) = default;
     };
     struct Still {

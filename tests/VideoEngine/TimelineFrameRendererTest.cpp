@@ -153,7 +153,6 @@ TEST(TimelineFrameRenderer, FailsAFrameWhoseLayerNeedsARendererNotYetBuilt) {
         {"mask", [](VideoRenderLayer& l) { l.clip.masks = std::vector<LayerMask>{LayerMask{}}; }},
         {"colour graph", [](VideoRenderLayer& l) { l.clip.colorGraph = VideoColorGraph{}; }},
         {"tracking", [](VideoRenderLayer& l) { l.clip.layerTracking = LayerTracking{}; }},
-        {"caption drawn at render time", [](VideoRenderLayer& l) { l.clip.caption = CaptionStyle{}; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -193,7 +192,7 @@ TEST(TimelineFrameRenderer, DrawsAClipsEffectsOnItsClock) {
 }
 
 // A grey photo (linear 0.2) on track 0 for 4 s, an adjustment layer of +1 EV on track 1 from 1 s
-// to 2 s, and a drawn title on track 2 (a white box in the middle of a clear picture) for 3 s.
+// to 2 s, and an overlay picture on track 2 (a white box in the middle of a clear picture) for 3 s.
 struct StillTimeline {
     testing::TempFolder folder;
     std::vector<VideoRenderLayer> layers;
@@ -216,15 +215,12 @@ struct StillTimeline {
         VideoRenderLayer brighter = videoLayer(2, 1, 1, 1, "brighter");
         brighter.clip.isAdjustmentLayer = true;
         brighter.clip.adjustments.exposure = 1;
-        VideoRenderLayer title = videoLayer(3, 2, 0, 3, "title");
-        title.stillAsset = writePicture(folder.file("title.png"), [](int x, int y) {
+        VideoRenderLayer overlay = videoLayer(3, 2, 0, 3, "overlay");
+        overlay.stillAsset = writePicture(folder.file("overlay.png"), [](int x, int y) {
             const bool box = x >= 12 && x < 20 && y >= 4 && y < 12;
             return box ? imaging::Color{1, 1, 1, 1} : imaging::Color{};
         });
-        title.stillAsset->purpose = MediaAssetPurpose::captionRender;
-        title.clip.caption = CaptionStyle{};
-        title.clip.isTitle = true;
-        layers = {photo, brighter, title};
+        layers = {photo, brighter, overlay};
     }
 
     av::PixelBuffer render(TimelineFrameRenderer& renderer, double time, VideoColorMode mode = VideoColorMode::rec709) const {
@@ -236,12 +232,12 @@ struct StillTimeline {
     }
 };
 
-TEST(TimelineFrameRenderer, RendersPhotosTitlesAndAdjustmentLayersThroughTheImageEngine) {
+TEST(TimelineFrameRenderer, RendersPhotosAndAdjustmentLayersThroughTheImageEngine) {
     const StillTimeline timeline;
     TimelineFrameRenderer renderer;
     struct Case {
         double time;
-        int corner;  // outside the title's box
+        int corner;  // outside the overlay's box
         int centre;
     };
     for (const Case& c : {Case{0.5, encoded709(0.2), 255}, Case{1.5, encoded709(0.4), 255}, Case{3.5, encoded709(0.2), encoded709(0.2)}}) {

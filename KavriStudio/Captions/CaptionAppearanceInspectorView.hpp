@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Captions/CaptionInspectorTarget.hpp"
+#include "Platform/Foundation/Signal.hpp"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace kavri {
+
+class StudioStore;
+class StudioNumberField;
+class CaptionTypographyControlsView;
+
+// The inspector's "자막" tab: edits the text and design of the selected caption clip, title clip
+// or photo text layer live, and composes new caption clips in the video workspaces. Every change
+// to an existing caption is applied to the project at once inside one editing gesture, which
+// becomes one undo step 0.3 s after the last change (a slider drag at its end). It never writes
+// the project itself: the store's caption operations do.
+class CaptionAppearanceInspectorView : public QWidget {
+public:
+    enum class Mode { empty, editing, composing };
+
+    explicit CaptionAppearanceInspectorView(std::shared_ptr<StudioStore> store, QWidget* parent = nullptr);
+    ~CaptionAppearanceInspectorView() override;
+
+    Mode mode() const;
+    const CaptionStyle& draft() const { return draft_; }
+    const CaptionStyle& newCaptionStyle() const { return newCaptionStyle_; }
+    bool isCreating() const { return creating_; }
+    // The message under the design controls, empty when there is none.
+    std::string failureText() const;
+
+    // The header's and composer's actions.
+    void startNewCaption();
+    void cancelNewCaption();
+    void addCaption();
+    void pickCaption(const Uuid& clipID);
+    // Writes a style as the controls do (the text editor, a checkbox, a slider).
+    void writeStyle(const CaptionStyle& style, bool fromSlider);
+
+    static constexpr int kFinishDelayMilliseconds = 300;
+
+private:
+    bool composing() const;
+    bool editsText() const;
+    CaptionStyle currentStyle() const;
+    std::string shapeKey() const;
+    void rebuild();
+    void refresh();
+    void storeChanged();
+    void settleSession();
+    void finishEdit();
+    void reloadDraft();
+    void targetChanged();
+    void editingCancelled();
+    void sessionChanged();
+    void takeReturnedEditorDraft();
+    double playhead() const;
+    void showFailure();
+    void updateAddButton();
+
+    std::shared_ptr<StudioStore> store_;
+    std::vector<Connection> connections_;
+    QVBoxLayout* column_ = nullptr;
+    QPointer<QWidget> body_;
+    QPointer<QPlainTextEdit> textEditor_;
+    QPointer<QPushButton> addButton_;
+    QPointer<StudioNumberField> startField_;
+    QPointer<StudioNumberField> durationField_;
+    QPointer<QLabel> failureLabel_;
+    QPointer<CaptionTypographyControlsView> typography_;
+    QTimer finishTimer_;
+    std::string shape_;
+    bool refreshing_ = false;
+
+    CaptionStyle draft_;
+    CaptionStyle newCaptionStyle_;
+    double newCaptionDuration_ = 3;
+    std::optional<double> newCaptionStart_;
+    bool creatingDraft_ = false;
+    bool creating_ = false;
+    std::optional<std::string> creationFailure_;
+    std::optional<std::string> sessionFailure_;
+    Uuid creationID_ = Uuid::random();
+    bool gestureOpen_ = false;  // this inspector opened the store's editing gesture
+
+    std::optional<CaptionInspectorTarget> target_;
+    std::optional<CaptionStyle> targetStyle_;
+    Uuid session_;
+    int cancellation_ = 0;
+};
+
+}  // namespace kavri

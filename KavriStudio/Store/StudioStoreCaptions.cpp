@@ -1,0 +1,373 @@
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include "Captions/CaptionPicture.hpp"
+#include "Platform/Foundation/AppFolders.hpp"
+#include "Store/CaptionTargets.hpp"
+#include "Store/EditorTransport.hpp"
+#include "Store/StudioStore.hpp"
+#include "VideoEngine/TimelineValidation.hpp"
+
+namespace kavri {
+
+namespace {
+constexpr const char* kCaptionTab = "자막";
+constexpr const char* kApplyWorkspaceMessage = "영상 작업에서 자막을 적용하세요.";
+constexpr const char* kApplyCountMessage = "자막은 한 번에 500개까지 적용할 수 있습니다.";
+constexpr const char* kSaveFirstMessage = "프로젝트 저장을 완료한 뒤 자막을 적용하세요.";
+constexpr const char* kReplaceMessage = "수정할 자막 하나를 선택하세요.";
+constexpr const char* kIntervalMessage = "자막 구간을 확인하세요.";
+constexpr const char* kChangedMessage = "프로젝트가 변경되었습니다. 다시 적용하세요.";
+constexpr const char* kNoTrackMessage = "자막을 배치할 빈 영상 트랙이 없습니다.";
+constexpr const char* kFolderMessage = "자막 그림 폴더를 만들 수 없습니다.";
+constexpr const char* kAddWorkspaceMessage = "영상 작업에서 자막을 추가하세요.";
+constexpr const char* kAddFailedMessage = "자막을 추가할 수 없습니다.";
+constexpr const char* kNoTargetMessage = "수정할 자막이나 텍스트를 선택하세요.";
+constexpr double kDaySeconds = 86400;
+constexpr std::int64_t kLastTrack = 15;
+constexpr double kOverlapTolerance = 0.000001;
+
+std::exception_ptr studioError(const char* message) { return std::make_exception_ptr(StudioError(message)); }
+
+bool isPictureClip(const StudioProject& project, const TimelineClip& clip) {
+    if (clip.mediaRole) return *clip.mediaRole == TimelineMediaRole::video;
+    const MediaAsset* asset = project.asset(clip.assetID);
+    return !asset || asset->kind != MediaKind::audio;
+}
+
+void removeClips(StudioProject& project, const Uuid& id) {
+    for (std::size_t i = project.clips.size(); i-- > 0;)
+        if (project.clips[i].id == id) project.clips.erase(project.clips.begin() + std::ptrdiff_t(i));
+}
+
+// The clip refitted to a new span: fades kept inside it and keys past its end dropped.
+TimelineClip refitted(TimelineClip clip, double start, double duration) {
+    clip.start = std::max(start, 0.0);
+    clip.duration = duration;
+    clip.fadeIn = std::min(clip.fadeIn, duration);
+    clip.fadeOut = std::min(clip.fadeOut, duration);
+    std::erase_if(clip.keyframes, [&](const MotionKeyframe& k) { return k.time > duration; });
+    return clip;
+}
+}  // namespace
+
+std::optional<CaptionStyle> captionStyleFor(const StudioProject& project, const CaptionInspectorTarget& target) {
+    if (target.isLayer()) {
+        for (const ImageLayer& layer : project.layers)
+            if (layer.id == target.id) return layer.textRecipe;
+        return std::nullopt;
+    }
+    for (const TimelineClip& clip : project.clips)
+        if (clip.id == target.id) return clip.caption;
+    return std::nullopt;
+}
+
+bool isTextTarget(const StudioProject& project, const CaptionInspectorTarget& target) {
+    if (target.isLayer()) return true;
+    for (const TimelineClip& clip : project.clips)
+        if (clip.id == target.id) return clip.isTitle.value_or(false);
+    return false;
+}
+
+bool targetMatchesWorkspace(const StudioProject& project, const CaptionInspectorTarget& target) {
+    return target.isLayer() ? !usesTimeline(project.workspace) : editsVideo(project.workspace);
+}
+
+std::optional<Uuid> captionAssetID(const StudioProject& project, const CaptionInspectorTarget& target) {
+    if (target.isLayer()) {
+        for (const ImageLayer& layer : project.layers)
+            if (layer.id == target.id) return layer.assetID;
+        return std::nullopt;
+    }
+    for (const TimelineClip& clip : project.clips)
+        if (clip.id == target.id) return clip.assetID;
+    return std::nullopt;
+}
+
+void applyCaptionStyle(StudioProject& project, const CaptionStyle& style, const std::string& name,
+                       const CaptionInspectorTarget& target) {
+    if (target.isLayer()) {
+        for (std::size_t i = 0; i < project.layers.size(); ++i)
+            if (project.layers[i].id == target.id) {
+                ImageLayer& layer = project.layers.mutableAt(i);
+                layer.textRecipe = style;
+                layer.name = Text(name);
+                return;
+            }
+        return;
+    }
+    for (std::size_t i = 0; i < project.clips.size(); ++i)
+        if (project.clips[i].id == target.id) {
+            TimelineClip& clip = project.clips.mutableAt(i);
+            clip.caption = style;
+            clip.name = Text(name);
+            return;
+        }
+}
+
+std::optional<std::int64_t> freeCaptionTrack(const StudioProject& project, double start, double end,
+                                             std::optional<std::int64_t> replacedTrack) {
+    std::int64_t base = 1;
+    bool any = false;
+    for (const TimelineClip& clip : project.clips) {
+        if (clip.caption || !isPictureClip(project, clip)) continue;
+        base = any ? std::max(base, clip.track + 1) : clip.track + 1;
+        any = true;
+    }
+    std::vector<std::int64_t> candidates;
+    if (replacedTrack) candidates.push_back(*replacedTrack);
+    for (std::int64_t t = base; t <= kLastTrack; ++t) candidates.push_back(t);
+    for (std::int64_t t : candidates) {
+        if (t < 0 || t > kLastTrack) continue;
+        const bool taken = std::ranges::any_of(project.clips, [&](const TimelineClip& c) {
+            return c.track == t && isPictureClip(project, c) && c.start + c.duration > start + kOverlapTolerance &&
+                   c.start < end - kOverlapTolerance;
+        });
+        if (!taken) return t;
+    }
+    return std::nullopt;
+}
+
+std::vector<TimelineClip> StudioStore::captionClips() const {
+    std::vector<TimelineClip> out;
+    for (const TimelineClip& clip : project->clips)
+        if (clip.caption && !clip.isTitle.value_or(false)) out.push_back(clip);
+    std::ranges::stable_sort(out, {}, &TimelineClip::start);
+    return out;
+}
+
+std::optional<CaptionInspectorTarget> StudioStore::captionInspectorTarget() const {
+    const Workspace workspace = project->workspace;
+    if (editsVideo(workspace)) {
+        const TimelineClip* clip = selectedTimelineClip();
+        if (clip && clip->caption) return CaptionInspectorTarget::clip(clip->id);
+        return std::nullopt;
+    }
+    if (!usesTimeline(workspace)) {
+        const ImageLayer* layer = selectedImageLayer();
+        if (layer && layer->textRecipe) return CaptionInspectorTarget::layer(layer->id);
+    }
+    return std::nullopt;
+}
+
+void StudioStore::focusCaptionClip(const Uuid& clipID) {
+    if (!editsVideo(project->workspace)) return;
+    const TimelineClip* found = nullptr;
+    for (const TimelineClip& clip : project->clips)
+        if (clip.id == clipID) {
+            found = &clip;
+            break;
+        }
+    if (!found || !found->caption) return;
+    const Uuid assetID = found->assetID;
+    const double start = found->start, end = found->start + found->duration;
+    resetCanvasTools();
+    selectedClip = clipID;
+    selectedAsset = assetID;
+    showInspectorTab(kCaptionTab);
+    navigationCategory = EditorNavigationCategory::adjustments;
+    EditorTransport& transport = editorTransport();
+    const double t = transport.currentTime();
+    if (t < start || t >= end) transport.seek(start, true);
+}
+
+void StudioStore::focusTextLayer(const Uuid& layerID) {
+    if (usesTimeline(project->workspace)) return;
+    const bool found = std::ranges::any_of(project->layers, [&](const ImageLayer& l) { return l.id == layerID && l.textRecipe; });
+    if (!found) return;
+    resetCanvasTools();
+    selectImageLayer(layerID);
+    showInspectorTab(kCaptionTab);
+    navigationCategory = EditorNavigationCategory::adjustments;
+}
+
+void StudioStore::openCaptionEditor(const CaptionEditorDraft& draft) {
+    endEditing();
+    captionEditorHandoff = CaptionEditorHandoff{Uuid::random(), session, *editingCancellationRevision, project->workspace,
+                                                draft, false};
+    showingCaptionEditor = true;
+}
+
+std::optional<CaptionEditorHandoff> StudioStore::pendingCaptionEditorHandoff() const {
+    const std::optional<CaptionEditorHandoff>& handoff = *captionEditorHandoff;
+    if (!handoff || handoff->session != session || handoff->cancellation != *editingCancellationRevision ||
+        handoff->workspace != project->workspace)
+        return std::nullopt;
+    return handoff;
+}
+
+void StudioStore::returnCaptionEditorDraft(const CaptionEditorDraft& draft, const Uuid& handoffID) {
+    std::optional<CaptionEditorHandoff> handoff = pendingCaptionEditorHandoff();
+    if (!handoff || handoff->id != handoffID) return;
+    handoff->draft = draft;
+    handoff->returned = true;
+    captionEditorHandoff = handoff;
+}
+
+std::optional<CaptionEditorDraft> StudioStore::returnedCaptionEditorDraft() {
+    if (*showingCaptionEditor) return std::nullopt;
+    if (!captionEditorHandoff->has_value() || !(*captionEditorHandoff)->returned) return std::nullopt;
+    const std::optional<CaptionEditorHandoff> taken = pendingCaptionEditorHandoff();
+    captionEditorHandoff = std::nullopt;
+    if (!taken) return std::nullopt;
+    return taken->draft;
+}
+
+std::filesystem::path StudioStore::captionMediaFolder() const {
+    return AppFolders::current().applicationSupport / "Caption Media";
+}
+
+void StudioStore::applyCaptionMedia(const std::vector<SubtitleCue>& cues, const CaptionStyle& style,
+                                    std::optional<Uuid> replacing, std::function<bool()> isCurrent, CaptionMediaDone done) {
+    using Result = dispatch::Outcome<std::vector<Uuid>>;
+    if (!editsVideo(project->workspace) || *isBusy) return done(Result::failure(studioError(kApplyWorkspaceMessage)));
+    if (cues.empty() || cues.size() > kMaxSubtitleCues) return done(Result::failure(studioError(kApplyCountMessage)));
+    const Uuid noted = session;
+
+    auto run = [this, cues, style, replacing, isCurrent, done, noted](bool ready) {
+        if (!ready) {
+            const std::optional<std::string> text = *error;
+            done(Result::failure(std::make_exception_ptr(StudioError(text.value_or(kSaveFirstMessage)))));
+            return;
+        }
+        if (session != noted || !editsVideo(project->workspace) || *isBusy || (isCurrent && !isCurrent()))
+            return done(Result::cancelled());
+
+        endEditing();
+        const StudioProject snapshot = *project;
+        const std::uint64_t revision = documentMutationRevision;
+        const TimelineClip* replaced = nullptr;
+        if (replacing) {
+            for (const TimelineClip& clip : snapshot.clips)
+                if (clip.id == *replacing) {
+                    replaced = &clip;
+                    break;
+                }
+            if (cues.size() != 1 || !replaced || !replaced->caption)
+                return done(Result::failure(studioError(kReplaceMessage)));
+        }
+
+        const std::filesystem::path folder = captionMediaFolder() / Uuid::random().toString();
+        std::error_code made;
+        std::filesystem::create_directories(folder, made);
+        if (made) return done(Result::failure(studioError(kFolderMessage)));
+
+        std::vector<MediaAsset> assets;
+        std::vector<TimelineClip> clips;
+        try {
+            StudioProject working = snapshot;
+            if (replacing) removeClips(working, *replacing);
+            for (std::size_t k = 0; k < cues.size(); ++k) {
+                const SubtitleCue& cue = cues[k];
+                if (!std::isfinite(cue.start) || !std::isfinite(cue.end) || cue.start < 0 || !(cue.start < cue.end) ||
+                    cue.end > kDaySeconds)
+                    throw StudioError(kIntervalMessage);
+                CaptionStyle cueStyle = style;
+                cueStyle.text = Text(cue.text);
+                cueStyle.validate(false);
+                const std::filesystem::path file = folder / ("자막 " + std::to_string(k + 1) + ".png");
+                writeCaptionPNG(cueStyle, int(snapshot.canvasWidth), int(snapshot.canvasHeight), file.string(), false);
+                if (isCurrent && !isCurrent()) throw dispatch::Cancelled();
+                if (session != noted || documentMutationRevision != revision || *project != snapshot || *isBusy)
+                    throw StudioError(kChangedMessage);
+                const auto track =
+                    freeCaptionTrack(working, cue.start, cue.end, replaced ? std::optional(replaced->track) : std::nullopt);
+                if (!track) throw StudioError(kNoTrackMessage);
+
+                const std::string label = captionLabel(cue.text);
+                MediaAsset asset;
+                asset.name = Text("자막 · " + label);
+                asset.path = file.string();
+                asset.kind = MediaKind::image;
+                asset.width = snapshot.canvasWidth;
+                asset.height = snapshot.canvasHeight;
+                asset.purpose = MediaAssetPurpose::captionRender;
+                TimelineClip clip = replaced ? refitted(*replaced, cue.start, cue.end - cue.start) : TimelineClip{};
+                clip.assetID = asset.id;
+                clip.name = Text(label);
+                clip.track = *track;
+                clip.start = cue.start;
+                clip.duration = cue.end - cue.start;
+                clip.caption = cueStyle;
+                if (!replaced) clip.mediaRole = TimelineMediaRole::video;
+                working.assets.push_back(asset);
+                working.clips.push_back(clip);
+                assets.push_back(std::move(asset));
+                clips.push_back(std::move(clip));
+            }
+            videoengine::validate(working);
+            if (session != noted || documentMutationRevision != revision || *project != snapshot || *isBusy ||
+                (isCurrent && !isCurrent()))
+                throw dispatch::Cancelled();
+        } catch (const dispatch::Cancelled&) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+            return done(Result::cancelled());
+        } catch (...) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+            return done(Result::failure(std::current_exception()));
+        }
+
+        StudioProject next = *project;
+        if (replacing) removeClips(next, *replacing);
+        for (const MediaAsset& asset : assets) next.assets.push_back(asset);
+        for (const TimelineClip& clip : clips) next.clips.push_back(clip);
+        applyDocumentEdit(std::move(next));
+        selectedClip = clips.front().id;
+        selectedAsset = clips.front().assetID;
+        std::vector<Uuid> ids;
+        for (const TimelineClip& clip : clips) ids.push_back(clip.id);
+        done(Result::success(std::move(ids)));
+    };
+    if (managedStorage) confirmReadyToLeaveDocument(run);
+    else run(true);
+}
+
+bool StudioStore::isCaptionRequestCurrent(const Uuid& expectedSession, const Uuid& projectID, Workspace workspace,
+                                          int cancellation) const {
+    return session == expectedSession && project->id == projectID && project->workspace == workspace &&
+           *editingCancellationRevision == cancellation;
+}
+
+void StudioStore::addCaption(const CaptionStyle& style, double start, double duration, const Uuid& expectedSession,
+                             int cancellation, std::function<void(dispatch::Outcome<Uuid>)> done) {
+    using Result = dispatch::Outcome<Uuid>;
+    if (expectedSession != session || cancellation != *editingCancellationRevision) return done(Result::cancelled());
+    if (!editsVideo(project->workspace) || *isBusy) return done(Result::failure(studioError(kAddWorkspaceMessage)));
+    if (!std::isfinite(start) || start < 0 || !std::isfinite(duration) || !(duration > 0) || start + duration > kDaySeconds)
+        return done(Result::failure(studioError(kIntervalMessage)));
+    try {
+        style.validate(false);
+    } catch (...) {
+        return done(Result::failure(std::current_exception()));
+    }
+    const Uuid projectID = project->id;
+    const Workspace workspace = project->workspace;
+    const SubtitleCue cue{start, start + duration, style.text.str()};
+    auto isCurrent = [this, expectedSession, projectID, workspace, cancellation] {
+        return isCaptionRequestCurrent(expectedSession, projectID, workspace, cancellation);
+    };
+    applyCaptionMedia({cue}, style, std::nullopt, isCurrent, [this, done](dispatch::Outcome<std::vector<Uuid>> outcome) {
+        if (outcome.isCancelled()) return done(Result::cancelled());
+        if (outcome.hasError()) return done(Result::failure(outcome.error()));
+        const std::vector<Uuid>& ids = outcome.value();
+        if (ids.empty()) return done(Result::failure(studioError(kAddFailedMessage)));
+        focusCaptionClip(ids.front());
+        done(Result::success(ids.front()));
+    });
+}
+
+void StudioStore::applyCaptionInspectorStyle(const CaptionStyle& style, const CaptionInspectorTarget& target) {
+    if (*isBusy || !targetMatchesWorkspace(*project, target)) throw StudioError(kNoTargetMessage);
+    const std::optional<CaptionStyle> current = captionStyleFor(*project, target);
+    if (!current) throw StudioError(kNoTargetMessage);
+    style.validate(isTextTarget(*project, target));
+    if (*current == style) return;
+    StudioProject changed = *project;
+    applyCaptionStyle(changed, style, captionLabel(style.text.str()), target);
+    applyDocumentEdit(std::move(changed));
+}
+
+}  // namespace kavri

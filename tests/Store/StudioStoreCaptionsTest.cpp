@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include <filesystem>
+
+#include "Store/CaptionRestyle.hpp"
+#include "Store/CaptionTargets.hpp"
+#include "Store/StoreHarness.hpp"
+#include "support/ScopedAppFolders.hpp"
+#include "support/StudioErrorText.hpp"
+
+namespace kavri::test {
+namespace {
+
+namespace fs = std::filesystem;
+using C = EditorNavigationCategory;
+
+// Laying captions out needs the font database of a GUI application.
+class StudioStoreCaptions : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (QCoreApplication::instance()) return;
+        static int argc = 1;
+        static char name[] = "kavri-store-tests";
+        static char* argv[] = {name, nullptr};
+        static QGuiApplication app(argc, argv);
+    }
+    kavri::testing::ScopedAppFolders folders;
+};
+
+CaptionStyle styled(const std::string& text) {
+    CaptionStyle s;
+    s.text = Text(text);
+    return s;
+}
+
+// The video project of the harness (two movie clips on track 0, one sound clip) on a small
+// canvas, with a caption on track 1 from 1 s to 4 s and a title on track 2 over the whole.
+StudioProject withCaptions() {
+    StudioProject p = makeVideoProject();
+    p.canvasWidth = 320;
+    p.canvasHeight = 180;
+    MediaAsset picture = makeAsset(MediaKind::image, 320, 180, "자막.png");
+    picture.purpose = MediaAssetPurpose::captionRender;
+    p.assets.push_back(picture);
+    TimelineClip caption = makeClip(picture, 1, 3, "첫 자막");
+    caption.track = 1;
+    caption.caption = styled("첫 자막");
+    caption.mediaRole = TimelineMediaRole::video;
+    TimelineClip title = makeClip(picture, 0, 10, "제목");
+    title.track = 2;
+    title.caption = styled("제목");
+    title.isTitle = true;
+    title.mediaRole = TimelineMediaRole::video;
+    p.clips.push_back(caption);
+    p.clips.push_back(title);
+    return p;
+}
+
+Uuid clipNamed(const StudioStore& s, const std::string& name) {
+    for (const TimelineClip& clip : s.project->clips)
+        if (clip.name == name) return clip.id;
+    ADD_FAILURE() << name;
+    return {};
+}
+
+const TimelineClip& clipWithID(const StudioStore& s, const Uuid& id) {
+    for (const TimelineClip& clip : s.project->clips)
+        if (clip.id == id) return clip;
+    throw std::runtime_error("no clip");
+}
+
+TEST_F(StudioStoreCaptions, TargetsFollowTheWorkspaceAndWhatTheSelectionCarries) {
+    StoreHarness h;
+    h.open(withCaptions());
+    StudioStore& s = *h.store;
+    s.selectClip(clipNamed(s, "V1"));
+    EXPECT_EQ(s.captionInspectorTarget(), std::nullopt) << "a clip without a caption";
+    const Uuid caption = clipNamed(s, "첫 자막"), title = clipNamed(s, "제목");
+    s.selectClip(caption);
+    EXPECT_EQ(s.captionInspectorTarget(), CaptionInspectorTarget::clip(caption));
+    EXPECT_FALSE(isTextTarget(*s.project, CaptionInspectorTarget::clip(caption)));
+    EXPECT_TRUE(isTextTarget(*s.project, CaptionInspectorTarget::clip(title)));
+    EXPECT_EQ(captionStyleFor(*s.project, CaptionInspectorTarget::clip(title))->text, "제목");
+
+    StudioProject audio = *s.project;
+    audio.workspace = Workspace::audio;
+    s.project = audio;
+    EXPECT_EQ(s.captionInspectorTarget(), std::nullopt) << "the audio workspace has no target";
+
+    StoreHarness photo;
+    StudioProject p = makePhotoProject();
+    p.layers.mutableAt(1).textRecipe = styled("사진 글자");
+    photo.open(p);
+    photo.store->selectImageLayer(p.layers[0].id);
+    EXPECT_EQ(photo.store->captionInspectorTarget(), std::nullopt);
+    photo.store->focusTextLayer(p.layers[1].id);
+    EXPECT_EQ(photo.store->captionInspectorTarget(), CaptionInspectorTarget::layer(p.layers[1].id));
+    EXPECT_EQ(*photo.store->inspectorTab, "자막");
+    EXPECT_TRUE(isTextTarget(p, CaptionInspectorTarget::layer(p.layers[1].id)));
+}
+
+TEST_F(StudioStoreCaptions, FocusingACaptionSelectsItShowsItsTabAndSeeksOnlyFromOutsideIt) {
+    struct Case {
+        double playhead;
+        double expected;
+    };
+    for (const Case& c : {Case{0.5, 1}, Case{4, 1}, Case{1, 1}, Case{2.5, 2.5}}) {
+        SCOPED_TRACE(c.playhead);
+        StoreHarness h;
+        h.open(withCaptions());
+        StudioStore& s = *h.store;
+        s.playheadTime = c.playhead;
+        s.inspectorTab = std::string("색상");
+        const Uuid caption = clipNamed(s, "첫 자막");
+        s.focusCaptionClip(caption);
+        EXPECT_EQ(*s.selectedClip, caption);
+        EXPECT_EQ(*s.inspectorTab, "자막");
+        EXPECT_EQ(*s.navigationCategory, C::adjustments);
+        EXPECT_DOUBLE_EQ(*s.playheadTime, c.expected);
+    }
+    StoreHarness h;
+    h.open(withCaptions());
+    StudioStore& s = *h.store;
+    s.playheadTime = 8.0;
+    s.inspectorTab = std::string("색상");
+    const std::optional<Uuid> selected = *s.selectedClip;
+    s.focusCaptionClip(clipNamed(s, "V2"));
+    EXPECT_EQ(*s.selectedClip, selected) << "a clip without a caption is not focused";
+    EXPECT_EQ(*s.inspectorTab, "색상");
+    EXPECT_DOUBLE_EQ(*s.playheadTime, 8.0);
+    s.focusTextLayer(clipNamed(s, "첫 자막"));
+    EXPECT_EQ(*s.inspectorTab, "색상") << "no text layers in the video workspace";
+}
+
+TEST_F(StudioStoreCaptions, HandsTheDraftToTheEditorAndBackOnlyWhileTheDocumentStateHolds) {
+    StoreHarness h;
+    h.open(withCaptions());
+    StudioStore& s = *h.store;
+    CaptionEditorDraft draft{styled("초안"), 2, 3, std::nullopt};
+    s.openCaptionEditor(draft);
+    EXPECT_TRUE(*s.showingCaptionEditor);
+    const auto pending = s.pendingCaptionEditorHandoff();
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->draft, draft);
+
+    CaptionEditorDraft edited = draft;
+    edited.style.text = Text("고친 초안");
+    s.returnCaptionEditorDraft(edited, Uuid::random());
+    EXPECT_FALSE((*s.captionEditorHandoff)->returned) << "another handoff's identifier changes nothing";
+    s.returnCaptionEditorDraft(edited, pending->id);
+    EXPECT_EQ(s.returnedCaptionEditorDraft(), std::nullopt) << "the sheet is still shown";
+    EXPECT_TRUE(s.captionEditorHandoff->has_value());
+    s.showingCaptionEditor = false;
+    EXPECT_EQ(s.returnedCaptionEditorDraft(), edited);
+    EXPECT_FALSE(s.captionEditorHandoff->has_value());
+
+    s.openCaptionEditor(draft);
+    s.editingCancellationRevision = *s.editingCancellationRevision + 1;  // an undo step
+    EXPECT_EQ(s.pendingCaptionEditorHandoff(), std::nullopt);
+}
+
+TEST_F(StudioStoreCaptions, CommitsAnInspectorStyleWithTheNameOfItsTextAsOneUndoStep) {
+    StoreHarness h;
+    h.open(withCaptions());
+    StudioStore& s = *h.store;
+    const Uuid caption = clipNamed(s, "첫 자막");
+    const auto target = CaptionInspectorTarget::clip(caption);
+    const Date before = s.project->modified;
+
+    s.applyCaptionInspectorStyle(styled("첫 자막"), target);
+    EXPECT_EQ(h.undoCount(Workspace::video), 0u) << "an equal style changes nothing";
+    EXPECT_EQ(s.project->modified, before);
+
+    s.applyCaptionInspectorStyle(styled("둘째 줄이\n있는 자막"), target);
+    EXPECT_EQ(clipWithID(s, caption).name, "둘째 줄이 있는 자막");
+    EXPECT_EQ(h.undoCount(Workspace::video), 1u);
+    s.applyCaptionInspectorStyle(styled(std::string(50, 'a')), target);
+    EXPECT_EQ(clipWithID(s, caption).name, std::string(40, 'a'));
+    s.applyUndoRedo(false);
+    EXPECT_EQ(clipWithID(s, caption).name, "둘째 줄이 있는 자막");
+    EXPECT_EQ(clipWithID(s, caption).caption->text, "둘째 줄이\n있는 자막");
+
+    // Inside an editing gesture the commits become one undo step when the gesture ends.
+    const std::size_t steps = h.undoCount(Workspace::video);
+    s.beginEditing();
+    s.applyCaptionInspectorStyle(styled("하나"), target);
+    s.applyCaptionInspectorStyle(styled("하나 둘"), target);
+    s.endEditing();
+    EXPECT_EQ(h.undoCount(Workspace::video), steps + 1);
+
+    CaptionStyle big = styled("큰 글자");
+    big.size = 300;
+    EXPECT_EQ(testing::studioErrorText([&] { s.applyCaptionInspectorStyle(big, target); }), kCaptionStyleMessage);
+    const Uuid title = clipNamed(s, "제목");
+    s.applyCaptionInspectorStyle(big, CaptionInspectorTarget::clip(title));
+    EXPECT_EQ(clipWithID(s, title).caption->size, 300) << "titles take the text-layer limits";
+
+    const struct {
+        const char* why;
+        CaptionInspectorTarget target;
+    } refusals[] = {{"a clip that is gone", CaptionInspectorTarget::clip(Uuid::random())},
+                    {"a layer in the video workspace", CaptionInspectorTarget::layer(Uuid::random())},
+                    {"a clip without a caption", CaptionInspectorTarget::clip(clipNamed(s, "V1"))}};
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(testing::studioErrorText([&] { s.applyCaptionInspectorStyle(styled("글"), r.target); }),
+                  "수정할 자막이나 텍스트를 선택하세요.");
+    }
+}
+
+struct Added {
+    std::optional<Uuid> clip;
+    std::string failure;
+    bool cancelled = false;
+};
+
+Added add(StudioStore& s, const CaptionStyle& style, double start, double duration, std::optional<int> cancellation = {}) {
+    Added result;
+    s.addCaption(style, start, duration, s.session, cancellation.value_or(*s.editingCancellationRevision),
+                 [&](dispatch::Outcome<Uuid> outcome) {
+                     if (outcome.hasValue()) result.clip = outcome.value();
+                     result.failure = outcome.errorMessage();
+                     result.cancelled = outcome.isCancelled();
+                 });
+    return result;
+}
+
+TEST_F(StudioStoreCaptions, AddsACaptionAsAPictureClipAboveThePicturesAndFocusesIt) {
+    StoreHarness h;
+    StudioProject p = withCaptions();
+    p.clips.erase(p.clips.begin() + 3, p.clips.end());  // the movie and sound clips only
+    h.open(p);
+    StudioStore& s = *h.store;
+    s.playheadTime = 9.0;
+    const Added added = add(s, styled("새 자막\n둘째 줄"), 2, 1.5);
+    ASSERT_TRUE(added.clip) << added.failure;
+    const TimelineClip& clip = clipWithID(s, *added.clip);
+    EXPECT_EQ(clip.track, 1) << "above the movie clips on track 0";
+    EXPECT_EQ(clip.name, "새 자막 둘째 줄");
+    EXPECT_EQ(clip.start, 2);
+    EXPECT_EQ(clip.duration, 1.5);
+    EXPECT_EQ(clip.caption->text, "새 자막\n둘째 줄");
+    EXPECT_EQ(clip.mediaRole, TimelineMediaRole::video);
+    const MediaAsset* picture = s.project->asset(clip.assetID);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->name, "자막 · 새 자막 둘째 줄");
+    EXPECT_EQ(picture->purpose, MediaAssetPurpose::captionRender);
+    EXPECT_EQ(fs::path(picture->path).filename(), "자막 1.png");
+    EXPECT_EQ(fs::path(picture->path).parent_path().parent_path(), folders.folders().applicationSupport / "Caption Media");
+    EXPECT_TRUE(fs::is_regular_file(picture->path));
+    EXPECT_EQ(*s.selectedClip, *added.clip);
+    EXPECT_EQ(*s.inspectorTab, "자막");
+    EXPECT_DOUBLE_EQ(*s.playheadTime, 2) << "the playhead lay outside the new caption";
+    EXPECT_EQ(h.undoCount(Workspace::video), 1u);
+
+    // Overlapping captions stack; one that starts where another ends shares its track.
+    const Added over = add(s, styled("겹침"), 3, 1);
+    const Added after = add(s, styled("뒤"), 3.5, 1);
+    ASSERT_TRUE(over.clip && after.clip);
+    EXPECT_EQ(clipWithID(s, *over.clip).track, 2);
+    EXPECT_EQ(clipWithID(s, *after.clip).track, 1);
+
+    s.applyUndoRedo(false);
+    EXPECT_EQ(s.project->asset(clipWithID(s, *over.clip).assetID) != nullptr, true);
+    EXPECT_TRUE(std::ranges::none_of(s.project->clips, [&](const TimelineClip& c) { return c.id == *after.clip; }));
+}
+
+TEST_F(StudioStoreCaptions, RefusesAnAddThatCannotBePlacedAndLeavesNoPictureBehind) {
+    StoreHarness h;
+    h.open(withCaptions());
+    StudioStore& s = *h.store;
+    const auto captionMedia = folders.folders().applicationSupport / "Caption Media";
+    EXPECT_TRUE(add(s, styled("하루 끝"), 86399.5, 0.5).clip);
+    const std::size_t clips = s.project->clips.size();
+    const struct {
+        const char* why;
+        double start, duration;
+        std::string text;
+        std::string failure;
+    } cases[] = {
+        {"past a day", 86399.5, 0.6, "글", "자막 구간을 확인하세요."},
+        {"no length", 1, 0, "글", "자막 구간을 확인하세요."},
+        {"before zero", -1, 2, "글", "자막 구간을 확인하세요."},
+        {"blank text", 1, 2, " \n ", kCaptionStyleMessage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Added added = add(s, styled(c.text), c.start, c.duration);
+        EXPECT_FALSE(added.clip);
+        EXPECT_EQ(added.failure, c.failure);
+    }
+    const Added stale = add(s, styled("글"), 1, 2, *s.editingCancellationRevision - 1);
+    EXPECT_TRUE(stale.cancelled) << "an undo since the request began";
+
+    StudioProject full = *s.project;
+    TimelineClip top = makeClip(full.assets[0], 0, 10, "맨 위");
+    top.track = 15;
+    full.clips.push_back(top);
+    s.project = full;
+    EXPECT_EQ(add(s, styled("글"), 1, 2).failure, "자막을 배치할 빈 영상 트랙이 없습니다.");
+    EXPECT_EQ(s.project->clips.size(), clips + 1);
+    std::size_t runs = 0;
+    for (const auto& entry : fs::directory_iterator(captionMedia)) runs += entry.is_directory() ? 1 : 0;
+    EXPECT_EQ(runs, 1u) << "only the committed run keeps its folder";
+
+    StudioProject photo = makePhotoProject();
+    s.project = photo;
+    EXPECT_EQ(add(s, styled("글"), 1, 2).failure, "영상 작업에서 자막을 추가하세요.");
+}
+
+TEST_F(StudioStoreCaptions, RestylesChosenCaptionsWithNewPicturesAsOneUndoStep) {
+    StoreHarness h;
+    StudioProject p = withCaptions();
+    MediaAsset picture = p.assets[2];
+    for (int i = 0; i < 2; ++i) {
+        TimelineClip more = makeClip(picture, 5 + i, 1, "자막 " + std::to_string(i + 2));
+        more.track = 1;
+        more.caption = styled("자막 " + std::to_string(i + 2));
+        more.mediaRole = TimelineMediaRole::video;
+        p.clips.push_back(more);
+    }
+    h.open(p);
+    StudioStore& s = *h.store;
+    const std::vector<Uuid> chosen{clipNamed(s, "첫 자막"), clipNamed(s, "자막 2"), clipNamed(s, "자막 3")};
+    s.selectClip(chosen[1]);
+    CaptionAppearance look = CaptionAppearance::of(styled(""));
+    look.size = 72;
+    look.background = true;
+    const std::size_t assetsBefore = s.project->assets.size();
+
+    std::vector<Uuid> result;
+    updateCaptionStyles(
+        s, [&](const StudioProject& snapshot) { return look.restyledClips(snapshot, std::set<Uuid>(chosen.begin(), chosen.end())); },
+        {}, [&](dispatch::Outcome<std::vector<Uuid>> outcome) { result = outcome.value(); });
+    EXPECT_EQ(result, chosen);
+    ASSERT_EQ(s.project->assets.size(), assetsBefore + 3);
+    const fs::path folder = fs::path(s.project->assets[assetsBefore].path).parent_path();
+    for (int n = 0; n < 3; ++n) {
+        const TimelineClip& clip = clipWithID(s, chosen[n]);
+        const MediaAsset& asset = s.project->assets[assetsBefore + n];
+        EXPECT_EQ(clip.assetID, asset.id);
+        EXPECT_EQ(clip.caption->size, 72);
+        EXPECT_EQ(asset.name, "자막 · " + clip.name);
+        EXPECT_EQ(asset.purpose, MediaAssetPurpose::captionRender);
+        EXPECT_EQ(fs::path(asset.path), folder / ("자막 스타일 " + std::to_string(n + 1) + ".png"));
+        EXPECT_TRUE(fs::is_regular_file(asset.path));
+    }
+    EXPECT_EQ(clipWithID(s, chosen[1]).start, 5) << "only the caption and its picture change";
+    EXPECT_EQ(*s.selectedAsset, clipWithID(s, chosen[1]).assetID);
+    EXPECT_EQ(h.undoCount(Workspace::video), 1u);
+    s.applyUndoRedo(false);
+    EXPECT_EQ(clipWithID(s, chosen[0]).caption->size, 52);
+    EXPECT_EQ(clipWithID(s, chosen[0]).assetID, picture.id);
+
+    // Nothing to change: no folder, no commit.
+    const std::uint64_t revision = s.documentMutationRevision;
+    bool called = false;
+    updateCaptionStyles(
+        s, [](const StudioProject&) { return std::vector<TimelineClip>{}; }, {},
+        [&](dispatch::Outcome<std::vector<Uuid>> outcome) { called = outcome.hasValue() && outcome.value().empty(); });
+    EXPECT_TRUE(called);
+    EXPECT_EQ(s.documentMutationRevision, revision);
+
+    // A picture that cannot be written leaves nothing behind.
+    std::string failure;
+    updateCaptionStyles(
+        s, [&](const StudioProject& snapshot) { return look.restyledClips(snapshot, std::set<Uuid>(chosen.begin(), chosen.end())); },
+        [](const CaptionStyle&, int, int, const std::string&) { throw StudioError("텍스트 파일을 저장할 수 없습니다."); },
+        [&](dispatch::Outcome<std::vector<Uuid>> outcome) { failure = outcome.errorMessage(); });
+    EXPECT_EQ(failure, "텍스트 파일을 저장할 수 없습니다.");
+    EXPECT_EQ(clipWithID(s, chosen[0]).caption->size, 52);
+    std::size_t runs = 0;
+    for (const auto& entry : fs::directory_iterator(folder.parent_path())) runs += entry.is_directory() ? 1 : 0;
+    EXPECT_EQ(runs, 1u);
+
+    s.project = makePhotoProject();
+    bool asked = false;
+    updateCaptionStyles(
+        s, [&](const StudioProject&) { asked = true; return std::vector<TimelineClip>{}; }, {},
+        [&](dispatch::Outcome<std::vector<Uuid>> outcome) { failure = outcome.errorMessage(); });
+    EXPECT_EQ(failure, "영상 작업에서 자막을 적용하세요.");
+    EXPECT_FALSE(asked);
+}
+
+}  // namespace
+}  // namespace kavri::test
