@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Audio/AudioEffectControlsView.hpp"
+#include "Audio/ClipAudioSettings.hpp"
 #include "Platform/Foundation/Uuid.hpp"
 
 class QCheckBox;

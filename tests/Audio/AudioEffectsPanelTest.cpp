@@ -59,7 +59,8 @@ struct AudioPanelHarness : PanelHarness {
         auto* f = find<StudioNumberField>(field);
         ASSERT_NE(f, nullptr) << field.toStdString();
         f->setFocus();
-        f->setText(text);
+        f->selectAll();
+        QTest::keyClicks(f, text);
         QTest::keyClick(f, Qt::Key_Return);
         QApplication::processEvents();
     }

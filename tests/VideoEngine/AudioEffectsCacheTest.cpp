@@ -263,9 +263,11 @@ TEST(AudioEffectsCachePlaybackRetention, KeepsOneLeasePerFileForAsLongAsTheItemL
     AudioEffectsCachePlaybackRetention::attach({newerA, newestA}, *item);
     newerA.reset();
     EXPECT_EQ(released, 2) << "the old lease of the path and the earlier of the two new ones";
-    const auto held = AudioEffectsCachePlaybackRetention::attached(*item);
-    ASSERT_EQ(held.size(), 2u);
-    EXPECT_TRUE(held[0] == newestA || held[1] == newestA);
+    {
+        const auto held = AudioEffectsCachePlaybackRetention::attached(*item);
+        ASSERT_EQ(held.size(), 2u);
+        EXPECT_TRUE(held[0] == newestA || held[1] == newestA);
+    }
     newestA.reset();
     item.reset();
     EXPECT_EQ(released, 4) << "the item's end releases everything it held";
