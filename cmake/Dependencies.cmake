@@ -9,6 +9,8 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavut
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+# voice denoising behind the exported kv_voice functions
+pkg_check_modules(SPEEXDSP REQUIRED IMPORTED_TARGET speexdsp)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 # Raw DEFLATE of module archives; a prefix of our own keeps it apart from find_package(ZLIB).
 pkg_check_modules(KAVRI_ZLIB REQUIRED IMPORTED_TARGET zlib)

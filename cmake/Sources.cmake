@@ -51,7 +51,7 @@ set_source_files_properties(${KAVRI_SRC}/Color/AdvancedColorEngine.cpp PROPERTIE
 if(kavri_core_sources OR kavri_csupport_sources)
   add_library(kavri_core STATIC ${kavri_core_sources} ${kavri_csupport_sources})
   target_include_directories(kavri_core PUBLIC ${KAVRI_SRC} ${CMAKE_SOURCE_DIR}/csupport)
-  target_link_libraries(kavri_core PUBLIC kavri_platform)
+  target_link_libraries(kavri_core PUBLIC kavri_platform PRIVATE PkgConfig::SPEEXDSP)
 else()
   add_library(kavri_core INTERFACE)
   target_link_libraries(kavri_core INTERFACE kavri_platform)

@@ -24,6 +24,8 @@ packages=(
   libtbb-dev nlohmann-json3-dev libsodium-dev libcurl4-openssl-dev libsecret-1-dev libstb-dev libfmt-dev libicu-dev
   # raw DEFLATE of module archives
   zlib1g-dev
+  # voice denoising
+  libspeexdsp-dev
   # fonts and icons
   fonts-noto-cjk breeze-icon-theme
   # tests, benchmarks, fuzzing; a virtual display for screenshots and `make run` without a screen

@@ -84,4 +84,7 @@ void addCaptionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& 
 // The module manager sheet with one installed module in the photo workspace.
 void addModuleScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The inspector's audio effects panel for a voice clip with voice enhancement, equaliser, reverb and
+// stereo settings: its top, then scrolled to the opened reverb and space groups, then without a clip.
+void addAudioEffectsScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 }  // namespace kavri::screenshots

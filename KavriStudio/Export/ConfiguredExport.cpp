@@ -8,6 +8,7 @@
 #include "Export/TimelineFrameSource.hpp"
 #include "Model/ProjectValidation.hpp"
 #include "Platform/AV/AudioMixReader.hpp"
+#include "VideoEngine/AudioEffectsCache.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
 #include "VideoEngine/VideoColorSignal.hpp"
 #include "VideoEngine/VideoExportRenderPlan.hpp"
@@ -114,7 +115,7 @@ void exportMovie(const StudioProject& project, const std::filesystem::path& dest
     const bool soundOnly = settings.codec == VideoExportCodec::aac;
     const videoengine::VideoExportRenderPlan plan = videoengine::VideoExportRenderPlan::make(
         project, {pictureSide(size.width), pictureSide(size.height), settings.colorMode, settings.frameRate, soundOnly});
-    videoengine::PreparedTimeline prepared = videoengine::prepare(plan.project, token, videoengine::SpeedProcessedSound::application());
+    videoengine::PreparedTimeline prepared = videoengine::prepare(plan.project, token, videoengine::AudioEffectsCache::application());
     const av::Composition& composition = *prepared.composition;
     const bool sound = compositionHasSound(composition);
     if (soundOnly && !sound) throw StudioError(kNoAudioToExportMessage);

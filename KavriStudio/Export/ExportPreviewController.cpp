@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "VideoEngine/AudioEffectsCache.hpp"
 #include "VideoEngine/ProcessedSound.hpp"
 
 namespace kavri {
@@ -30,7 +31,7 @@ ExportPreviewController::ExportPreviewController(Prepare prepare, CheckBudget ch
     : prepare_(std::move(prepare)), checkBudget_(std::move(checkBudget)) {
     if (!prepare_)
         prepare_ = [](const StudioProject& p, const dispatch::CancellationToken& token) {
-            return videoengine::prepare(p, token, videoengine::SpeedProcessedSound::application());
+            return videoengine::prepare(p, token, videoengine::AudioEffectsCache::application());
         };
     if (!checkBudget_)
         checkBudget_ = [](double w, double h) { checkPreviewBudget(availableMemoryBytes(), w, h); };

@@ -10,6 +10,7 @@
 #include "Platform/AV/AudioFile.hpp"
 #include "Platform/AV/AudioMixReader.hpp"
 #include "Platform/AV/MediaError.hpp"
+#include "VideoEngine/AudioEffectsCache.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
 
 namespace kavri {
@@ -50,7 +51,7 @@ void renderWAVMix(const StudioProject& project, const std::filesystem::path& fil
     validateWAVExportLimits(bitDepth, sampleRate, project.timelineDuration());
     token.throwIfCancelled();
     if (progress) progress(0);
-    videoengine::PreparedTimeline prepared = videoengine::prepare(project, token, videoengine::SpeedProcessedSound::application());
+    videoengine::PreparedTimeline prepared = videoengine::prepare(project, token, videoengine::AudioEffectsCache::application());
     if (!compositionHasSound(*prepared.composition)) throw StudioError(kNoAudioToExportMessage);
     const std::int64_t total = std::llround(project.timelineDuration() * static_cast<double>(sampleRate));
     std::error_code ec;

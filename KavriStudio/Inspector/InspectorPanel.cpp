@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "Audio/AudioEffectsPanel.hpp"
 #include "Captions/CaptionAppearanceInspectorView.hpp"
 #include "Color/AdvancedColorPanel.hpp"
 #include "ImageEngine/LiquifyPanel.hpp"
@@ -268,7 +269,13 @@ void InspectorPanel::rebuild() {
     auto* layout = static_cast<QVBoxLayout*>(InspectorRows::replaceBody(column_, body_, this)->layout());
     audioEffectsOnly_ = audioEffects;
     if (audioEffects) {
-        layout->addWidget(placeholder(QStringLiteral("오디오 효과"), 14), 1);
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("audioEffectsScroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(new AudioEffectsPanel(store_));
+        layout->addWidget(scroll, 1);
     } else {
         layout->addWidget(buildHeader());
         layout->addWidget(buildNavigation());

@@ -8,6 +8,7 @@
 #include "ImageEngine/ApplicationImageServices.hpp"
 #include "Model/SchemaVersion.hpp"
 #include "Store/StoreImageServices.hpp"
+#include "VideoEngine/AudioEffectsCache.hpp"
 
 namespace kavri {
 
@@ -43,7 +44,7 @@ StudioStore::Services StudioStore::applicationServices() {
     // The preview scheduler shows prepared timelines on the player the transport drives.
     auto player = std::make_shared<av::Player>(av::PlayerOptions{.output = av::makeSystemSoundOutput()});
     services.videoPreviewScheduler =
-        std::make_shared<TimelinePreviewScheduler>(player, nullptr, nullptr, videoengine::SpeedProcessedSound::application());
+        std::make_shared<TimelinePreviewScheduler>(player, nullptr, nullptr, videoengine::AudioEffectsCache::application());
     services.transportPlayer = std::make_shared<AVTransportPlayer>(player);
     services.timeline = std::make_shared<TransportTimelineServices>();
     services.editor = std::make_shared<StoreApplicationEditorService>();

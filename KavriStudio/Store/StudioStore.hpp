@@ -450,6 +450,19 @@ public:
     // Validates the settings and writes them to the audio target as one undoable change; nothing
     // while busy, without a target or when they equal the target's current (or default) settings.
     void applyClipAudioSettings(const ClipAudioSettings& settings);
+    // The audio target's settings, or the default settings without a target or settings.
+    ClipAudioSettings audioTargetSettings() const;
+    // Edits of the audio target's settings, each one undo step (or part of the open gesture):
+    // nothing while busy or without a target, a refused value goes to `error`, and nothing is
+    // written when the result equals the current (or default) settings.
+    void setAudioEffectsEnabled(bool enabled);
+    void setAudioReverbPreset(AudioReverbPreset preset);
+    // Creates the starting voice enhancement (75 %, clarity 25 %, levelling 35 %, low cut) when there is none.
+    void setVoiceEnhancementEnabled(bool enabled);
+    void updateAudioEffects(const std::function<void(ClipAudioSettings&)>& change);
+    void setAudioEffectsValue(double value, double ClipAudioSettings::*field);
+    // Removes the target's settings; nothing when it has none.
+    void resetAudioEffects();
     // File commands of the inspector; they run their own panels.
     void importLUT();
     void exportAdjustmentsPreset();
@@ -1087,6 +1100,7 @@ private:
     std::optional<dispatch::Task<MediaAsset>> relinkTask_;
     std::optional<dispatch::Task<MediaAsset>> detachProbeTask_;
     std::optional<dispatch::Task<MediaAsset>> timelineImportTask_;
+    void editAudioTargetSettings(const std::function<std::optional<ClipAudioSettings>(const ClipAudioSettings&)>& make);
     void detachAudioAfterProbe(const Uuid& projectID, Workspace workspace, const TimelineClip& clip,
                                const MediaAsset& asset, dispatch::Outcome<MediaAsset> outcome);
     struct ExportRunSummary {

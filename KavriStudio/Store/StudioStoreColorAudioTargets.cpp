@@ -31,7 +31,7 @@ std::optional<TimelineClip> StudioStore::audioTargetClip() const {
     switch (asset->kind) {
         case MediaKind::audio: return *clip;
         case MediaKind::video:
-            if (clip->mediaRole == TimelineMediaRole::video || !asset->hasAudio.value_or(false)) return std::nullopt;
+            if (clip->mediaRole == TimelineMediaRole::video || !asset->hasAudio.value_or(true)) return std::nullopt;
             return *clip;
         case MediaKind::image:
         case MediaKind::raw: return std::nullopt;
@@ -40,16 +40,7 @@ std::optional<TimelineClip> StudioStore::audioTargetClip() const {
 }
 
 void StudioStore::applyClipAudioSettings(const ClipAudioSettings& settings) {
-    if (*isBusy) return;
-    const std::optional<TimelineClip> target = audioTargetClip();
-    if (!target) return;
-    if (!runCommand([&] { settings.validate(); })) return;
-    if (settings == target->audioEffects.value_or(ClipAudioSettings{})) return;
-    StudioProject edited = *project;
-    const auto index = indexOfID(edited.clips, target->id);
-    if (!index) return;
-    edited.clips.mutableAt(*index).audioEffects = settings;
-    applyDocumentEdit(std::move(edited));
+    editAudioTargetSettings([&](const ClipAudioSettings&) { return settings; });
 }
 
 }  // namespace kavri

@@ -1,12 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "Audio/ClipAudioSettings.hpp"
 #include "Platform/AV/MediaTime.hpp"
@@ -56,34 +52,5 @@ public:
 };
 
 inline constexpr const char* kUnreadableSourceSoundMessagePrefix = "배속 처리할 소리를 읽을 수 없습니다: ";
-
-// Sound played at another speed, rendered into files of a private folder: the clip's source
-// interval decoded to 48 kHz stereo, then stretched with its pitch kept (or resampled, pitch
-// following speed) to the asked length. Sound whose audio effects change it is refused with the
-// clip's name, as the effects are rendered by the audio area. A request equal to one whose lease
-// still lives gets that file again; a file is deleted with its last lease. The folder is made
-// private (0700) and emptied when the source is made and when it goes.
-class SpeedProcessedSound final : public ProcessedSoundSource {
-public:
-    explicit SpeedProcessedSound(std::filesystem::path folder);
-    ~SpeedProcessedSound() override;
-    SpeedProcessedSound(const SpeedProcessedSound&) = delete;
-    SpeedProcessedSound& operator=(const SpeedProcessedSound&) = delete;
-
-    const std::filesystem::path& folder() const { return folder_; }
-    std::shared_ptr<const ProcessedSoundLease> renderedSoundLease(const ProcessedSoundRequest& request,
-                                                                  const dispatch::CancellationToken& token) override;
-
-    // The application's source: one per process, in a folder of the process under the caches
-    // folder; folders left by processes that no longer run are removed when it is made. Nothing
-    // when its folder cannot be made private.
-    static std::shared_ptr<SpeedProcessedSound> application();
-
-private:
-    std::filesystem::path folder_;
-    std::mutex mutex_;
-    std::vector<std::pair<ProcessedSoundRequest, std::weak_ptr<const ProcessedSoundLease>>> rendered_;
-    std::uint64_t nextFile_ = 0;
-};
 
 }  // namespace kavri::videoengine

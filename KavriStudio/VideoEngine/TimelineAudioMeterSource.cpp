@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "VideoEngine/AudioEffectsCachePlaybackRetention.hpp"
+
 namespace kavri::videoengine {
 namespace {
 
 // Keys of the objects a player item carries for the meter.
 constexpr char kSourceKey = 0;
-constexpr char kLeasesKey = 0;
 
 constexpr double kLookAhead = 0.025;  // a window answers this long before its start
 constexpr double kLookBack = 0.06;    // and this long after its end
@@ -22,8 +23,7 @@ TimelineAudioMeterSource::TimelineAudioMeterSource(std::vector<TimelineAudioMete
 av::AudioMix TimelineAudioMeterSource::installMix(av::PlayerItem& item, const av::AudioMix& mix,
                                                   std::vector<TimelineAudioMeterTrack> tracks,
                                                   std::vector<std::shared_ptr<const ProcessedSoundLease>> leases) {
-    item.setAssociatedObject(&kLeasesKey,
-                             std::make_shared<std::vector<std::shared_ptr<const ProcessedSoundLease>>>(std::move(leases)));
+    AudioEffectsCachePlaybackRetention::attach(leases, item);
     auto source = std::make_shared<TimelineAudioMeterSource>(std::move(tracks), mix.inputParameters);
     av::AudioMix metered;
     metered.inputParameters.reserve(mix.inputParameters.size());

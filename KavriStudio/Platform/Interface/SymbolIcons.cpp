@@ -37,6 +37,7 @@ constexpr SymbolIconName kSymbols[] = {
     {"trash", "edit-delete"},
     {"arrow.uturn.backward", "edit-undo"},
     {"arrow.uturn.forward", "edit-redo"},
+    {"arrow.counterclockwise", "edit-reset"},
     {"slider.horizontal.3", "adjustlevels"},
     {"paintbrush.pointed", "draw-brush"},
     {"camera.filters", "view-filter"},
