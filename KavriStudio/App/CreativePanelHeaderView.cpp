@@ -20,6 +20,7 @@
 #include "ImageEngine/PhotoHistogramPanel.hpp"
 #include "Inspector/InspectorPanel.hpp"
 #include "Layers/LayerPanel.hpp"
+#include "Motion/MotionLibraryPageView.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -203,7 +204,8 @@ void CreativePanelHeaderView::fillMenu() {
 
 bool hasCreativePanelBody(CreativePanelKind kind) {
     return kind == CreativePanelKind::adjustments || kind == CreativePanelKind::histogram ||
-           kind == CreativePanelKind::effects || kind == CreativePanelKind::layers;
+           kind == CreativePanelKind::effects || kind == CreativePanelKind::layers ||
+           kind == CreativePanelKind::effectLibrary;
 }
 
 QWidget* makeCreativePanelBody(const std::shared_ptr<StudioStore>& store, CreativePanelKind kind, QWidget* parent) {
@@ -224,6 +226,7 @@ QWidget* makeCreativePanelBody(const std::shared_ptr<StudioStore>& store, Creati
             return scroll;
         }
         case CreativePanelKind::layers: return new LayerPanel(store, parent);
+        case CreativePanelKind::effectLibrary: return new MotionLibraryPageView(store, parent);
         default: return nullptr;
     }
 }
