@@ -245,7 +245,9 @@ TEST(MotionQuickPanel, LayoutFollowsTheWidthAndTheSelection) {
         QuickPanelHarness h(2, c.width);
         QWidget* left = shown<QWidget>(h.panel.get(), QStringLiteral("motionQuickLeftColumn"));
         EXPECT_EQ(left != nullptr, c.wide);
-        if (left) EXPECT_EQ(left->width(), c.leftColumn);
+        if (left) {
+            EXPECT_EQ(left->width(), c.leftColumn);
+        }
     }
     EXPECT_NEAR(MotionQuickPanel::leftColumnWidth(620), 230.4, 1e-9);
 

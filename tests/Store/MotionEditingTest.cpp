@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Store/EditorTransport.hpp"
 #include "Store/MotionEditing.hpp"
 #include "Store/MotionEditorOpening.hpp"
 #include "Store/StoreHarness.hpp"
