@@ -9,15 +9,16 @@
 
 #include "Platform/Foundation/Signal.hpp"
 
+class QToolButton;
 class QVBoxLayout;
 
 namespace kavri {
 
 class StudioStore;
 
-// The body of the effect library panel: on its "모션" page the quick motion panel (which also
-// hosts the keyframe editor), on the other pages the note that their panel is not in this window
-// yet.
+// The body of the effect library panel: the tabs of its four pages, and on the "모션" page the
+// quick motion panel (which also hosts the keyframe editor); the other pages only note that their
+// panel is not in this window yet.
 class MotionLibraryPageView : public QWidget {
 public:
     explicit MotionLibraryPageView(std::shared_ptr<StudioStore> store, QWidget* parent = nullptr);
@@ -36,6 +37,7 @@ private:
     QPointer<QWidget> body_;
     bool showsMotion_ = false;
     bool built_ = false;
+    std::vector<QToolButton*> tabs_;
     std::vector<Connection> connections_;
 };
 

@@ -289,9 +289,13 @@ TEST(MotionLibraryPageView, ShowsTheQuickMotionPanelOnTheMotionPage) {
     QuickPanelHarness h(2);
     MotionLibraryPageView page(h.store);
     EXPECT_FALSE(page.showsMotion());
-    h.store->effectLibraryPage = std::string("모션");
+    for (QToolButton* tab : page.findChildren<QToolButton*>())
+        if (tab->text() == QStringLiteral("모션")) tab->click();
+    EXPECT_EQ(*h.store->effectLibraryPage, "모션");
     EXPECT_TRUE(page.showsMotion());
     EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("MotionQuickPanel")), nullptr);
+    h.store->effectLibraryPage = std::string("자막");
+    EXPECT_FALSE(page.showsMotion());
 }
 
 }  // namespace
