@@ -251,6 +251,7 @@ std::string MotionQuickPanel::shapeKey() const {
     const TimelineClip* clip = currentClip();
     if (!clip) return key + "|none";
     key += "|" + clip->id.toString() + "|" + std::to_string(*store_->editingCancellationRevision);
+    key += "|" + std::to_string(clip->duration);  // the length slider's range
     key += std::string("|") + std::string(toString(phase_));
     if (showsKeyframePage()) return key + "|keyframes";
     const double w = width();

@@ -300,3 +300,23 @@ TEST(MotionLibraryPageView, ShowsTheQuickMotionPanelOnTheMotionPage) {
 
 }  // namespace
 }  // namespace kavri::test
+
+namespace kavri::test {
+namespace {
+
+TEST(MotionEditorOpening, TheInspectorsMotionCurveButtonOpensTheKeyframePage) {
+    PanelHarness h;
+    h.open(videoProject(), "구성");
+    h.store->selectedClip = h.store->project->clips[0].id;
+    QApplication::processEvents();
+    auto* curves = shown<QPushButton>(h.panel.get(), QStringLiteral("motionCurves"));
+    ASSERT_NE(curves, nullptr);
+    ASSERT_TRUE(curves->isEnabled());
+    curves->click();
+    EXPECT_EQ(*h.store->motionEditorPage, "키프레임");
+    EXPECT_EQ(*h.store->effectLibraryPage, "모션");
+    EXPECT_TRUE(h.store->isCreativePanelVisible(CreativePanelKind::effectLibrary));
+}
+
+}  // namespace
+}  // namespace kavri::test
