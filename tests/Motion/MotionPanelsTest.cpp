@@ -180,7 +180,10 @@ TEST(MotionQuickPanel, PresetTilesApplyAnEffectAndShowTheMiddleOfIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         QuickPanelHarness h(c.clipDuration);
-        if (c.phase == MotionPresetPhase::exit) shown<QToolButton>(h.panel.get(), QStringLiteral("pickExit"))->click();
+        if (c.phase == MotionPresetPhase::exit) {
+            shown<QToolButton>(h.panel.get(), QStringLiteral("pickExit"))->click();
+            QApplication::processEvents();  // the rebuilt controls show on the next turn
+        }
         h.tile("left");
         ASSERT_TRUE(h.effect(c.phase).has_value());
         EXPECT_DOUBLE_EQ(h.effect(c.phase)->duration, c.length);

@@ -80,7 +80,9 @@ TEST(MotionKeyframeSegments, ListsNeighboursInTimeOrderAndFallsBackToTheFirst) {
 TEST(MotionKeyframeSegments, TypedControlValuesAreClampedAndMustKeepTheCurveValid) {
     const MotionTimingCurve linear = MotionTimingCurve::linear;
     EXPECT_EQ(curveWithControlValue(linear, MotionControlPoint::x1, 1.5), (MotionTimingCurve{1, 0, 1, 1}));
-    EXPECT_EQ(curveWithControlValue(linear, MotionControlPoint::y2, 20), (MotionTimingCurve{0, 0, 1, 8}));
+    EXPECT_EQ(curveWithControlValue(linear, MotionControlPoint::y2, 0.5), (MotionTimingCurve{0, 0, 1, 0.5}));
+    // 20 is held to 8, where progress overshoots and comes back: refused.
+    EXPECT_FALSE(curveWithControlValue(linear, MotionControlPoint::y2, 20));
     EXPECT_FALSE(curveWithControlValue(linear, MotionControlPoint::y1, -0.5)) << "progress would dip below zero";
     EXPECT_FALSE(curveWithControlValue(linear, MotionControlPoint::x2, std::numeric_limits<double>::infinity()));
     EXPECT_EQ(controlValue({0.1, 0.2, 0.3, 0.4}, MotionControlPoint::y2), 0.4);
