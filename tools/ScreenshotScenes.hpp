@@ -81,6 +81,10 @@ void addEffectLibraryScenes(std::vector<Step>& steps, StudioStore& store, const 
 // new caption with no clip selected.
 void addCaptionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The motion area of a keyframed clip with quick motions: the keyframe editor, the quick motion
+// panel docked, and floating wide in its two-column layout.
+void addMotionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 // The module manager sheet with one installed module in the photo workspace.
 void addModuleScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 

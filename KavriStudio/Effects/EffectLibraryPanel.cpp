@@ -15,6 +15,7 @@
 #include "Effects/EffectCatalogPanel.hpp"
 #include "Effects/EffectsPanel.hpp"
 #include "InspectorRows/SavedPhotoPreset.hpp"
+#include "Motion/MotionQuickPanel.hpp"
 #include "Photo/PhotoPresetsPanel.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
@@ -151,15 +152,8 @@ void EffectLibraryPanel::rebuild() {
 }
 
 QWidget* EffectLibraryPanel::motionPage() {
-    auto* content = new QWidget(this);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(12, 12, 12, 12);
-    QLabel* note = studioLabel(QStringLiteral("이 도구의 패널은 아직 이 창에 없습니다."), 12.5, QFont::Normal,
-                               StudioPalette::secondaryText(), content);
-    note->setWordWrap(true);
-    column->addWidget(note);
-    column->addStretch(1);
-    return content;
+    // The quick motion panel, which also opens the keyframe editor.
+    return new MotionQuickPanel(store_, {}, this);
 }
 
 QWidget* EffectLibraryPanel::colorPage() {

@@ -17,6 +17,7 @@
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
+#include "Store/MotionEditorOpening.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -150,8 +151,13 @@ void ClipGeometryEffectControlsView::rebuild() {
         for (const ClipGeometryRow& row : clipGeometryRows()) contentRows->addWidget(valueRow(row));
         auto* buttons = new QHBoxLayout;
         auto* keyframes = new QPushButton(QStringLiteral("키프레임…"), content);
+        keyframes->setObjectName(QStringLiteral("openKeyframes"));
         keyframes->setFlat(true);
-        keyframes->setEnabled(false);  // the motion editor has not arrived in this window yet
+        QObject::connect(keyframes, &QPushButton::clicked, this, [this] {
+            afterEditing();
+            if (!isAvailable(*store_)) return;
+            openMotionEditor(*store_, std::nullopt, true);
+        });
         auto* reset = new QPushButton(QStringLiteral("초기화"), content);
         reset->setObjectName(QStringLiteral("resetGeometry"));
         reset->setFlat(true);

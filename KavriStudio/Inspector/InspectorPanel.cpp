@@ -31,6 +31,7 @@
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
+#include "Store/MotionEditorOpening.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -757,7 +758,11 @@ QWidget* InspectorPanel::buildClipSections(const TimelineClip& shown) {
         store->addMotionKeyframeAtPlayhead();
     });
     auto* curves = actionButton(QStringLiteral("모션 곡선…"));
-    curves->setEnabled(false);  // the motion editor has not arrived in this window yet
+    curves->setObjectName(QStringLiteral("motionCurves"));
+    QObject::connect(curves, &QPushButton::clicked, curves, [store = store_, clipID] {
+        store->endEditing();
+        openMotionEditor(*store, clipID, true);
+    });
     buttonRow->addWidget(add);
     buttonRow->addWidget(curves);
     buttonRow->addStretch(1);

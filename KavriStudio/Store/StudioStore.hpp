@@ -612,8 +612,9 @@ public:
     // Limits an effect of the selected clip to a stretch of its clock (none: the whole clip);
     // video and motion workspaces only.
     void setEffectTimeRange(const Uuid& effectID, const std::optional<EffectTimeRange>& range);
-    // The page of the effects panel; in the video-editing workspaces the library opens for
-    // "효과" and "모션".
+    // The page of the effects panel ("모션" also turns the motion area to its presets); in the
+    // video-editing workspaces the library opens for "효과" and "모션" and any other page shows
+    // the effects panel.
     void selectEffectsPage(const std::string& page);
 
     // The window's source monitor, made when it is first opened; it stays for the store's life.

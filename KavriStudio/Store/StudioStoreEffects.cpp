@@ -303,9 +303,15 @@ void StudioStore::setEffectTimeRange(const Uuid& effectID, const std::optional<E
 }
 
 void StudioStore::selectEffectsPage(const std::string& page) {
-    effectsPage = page;
     if (page == "모션") motionEditorPage = std::string("프리셋");
-    if (editsVideo(project->workspace) && (page == "효과" || page == "모션")) openEffects(page);
+    effectsPage = page;
+    if (!editsVideo(project->workspace)) return;
+    if (page != "효과" && page != "모션") {
+        showCreativePanel(CreativePanelKind::effects);
+        return;
+    }
+    openEffects(page);
+    effectsPage = page;  // opening the library shows its controls page
 }
 
 }  // namespace kavri

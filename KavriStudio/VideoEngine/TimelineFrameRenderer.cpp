@@ -5,6 +5,7 @@
 
 #include "Captions/CaptionRenderer.hpp"
 #include "Effects/EffectRenderer.hpp"
+#include "Motion/MotionValue.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
 #include "Platform/Imaging/Compositing.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
@@ -18,25 +19,11 @@ struct Motion {
     double x = 0, y = 0, scale = 1, opacity = 1;
 };
 
-// The keyframed motion at clip time t: held before the first and after the last key, and between
-// keys timed by the earlier key's outgoing curve.
-Motion keyframedMotion(const TimelineClip& clip, double t) {
-    std::vector<MotionKeyframe> keys = clip.keyframes;
-    std::ranges::stable_sort(keys, {}, &MotionKeyframe::time);
-    const auto motionOf = [](const MotionKeyframe& k) { return Motion{k.x, k.y, k.scale, k.opacity}; };
-    if (t <= keys.front().time) return motionOf(keys.front());
-    if (t >= keys.back().time) return motionOf(keys.back());
-    const auto next = std::ranges::upper_bound(keys, t, {}, &MotionKeyframe::time);
-    const MotionKeyframe& k1 = *next;
-    const MotionKeyframe& k0 = *(next - 1);
-    const double u = (t - k0.time) / (k1.time - k0.time);
-    const double p = k0.outgoingCurve.value_or(MotionTimingCurve::linear).progress(u);
-    const auto mix = [p](double a, double b) { return a + (b - a) * p; };
-    return {mix(k0.x, k1.x), mix(k0.y, k1.y), mix(k0.scale, k1.scale), mix(k0.opacity, k1.opacity)};
-}
-
 Motion clipMotion(const TimelineClip& clip, double t) {
-    Motion m = clip.keyframes.empty() ? Motion{clip.x, clip.y, clip.scale, clip.opacity} : keyframedMotion(clip, t);
+    // Keyframes replace the clip's own values; the quick motion plays on top of either.
+    Motion m{clip.x, clip.y, clip.scale, clip.opacity};
+    if (const std::optional<MotionValue> keyed = evaluateKeyframes(clip.keyframes, t))
+        m = {keyed->x, keyed->y, keyed->scale, keyed->opacity};
     if (clip.quickMotion && !clip.quickMotion->isEmpty()) {
         const QuickMotionOffset offset = clip.quickMotion->sample(t, clip.duration);
         m.x += offset.dx;

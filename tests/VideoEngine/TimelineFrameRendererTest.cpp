@@ -86,6 +86,37 @@ TEST(TimelineFrameRenderer, StacksLayersWithFadedOpacityOnAllFourChannels) {
     }
 }
 
+// The white layer is keyed from 4 px left of centre to 4 px right over 2 s at half size (its own
+// scale of 1 is replaced by the keys) and fades in over its first second by a quick motion.
+TEST(TimelineFrameRenderer, PlacesClipsByTheirKeyframesWithTheQuickMotionOnTop) {
+    TwoLayerTimeline timeline;
+    TimelineClip& top = timeline.layers[1].clip;
+    top.fadeIn = 0;
+    top.scale = 1;
+    MotionKeyframe from;
+    from.x = -4;
+    from.scale = 0.5;
+    MotionKeyframe to = from;
+    to.id = Uuid::random();
+    to.time = 2;
+    to.x = 4;
+    top.keyframes = {to, from};  // stored out of order on purpose
+    QuickMotionEffect fadeIn{MotionPresetKind::fade, 1, 0, 16, 8, false, MotionTimingCurve::linear};
+    top.quickMotion = ClipQuickMotion{.entrance = fadeIn};
+    struct Case {
+        double time;
+        int whiteX, redX;  // a pixel inside the white box and one beside it
+        int whiteGreen;
+    };
+    for (const Case& c : {Case{0.5, 4, 11, encoded709(0.5)}, Case{1, 6, 2, 255}, Case{2, 13, 5, 255}}) {
+        SCOPED_TRACE(c.time);
+        const av::PixelBuffer frame = timeline.render(c.time);
+        EXPECT_NEAR(pixelAt(frame, c.whiteX, 4).g, c.whiteGreen, 2);
+        EXPECT_NEAR(pixelAt(frame, c.redX, 4).g, 0, 2);
+        EXPECT_NEAR(pixelAt(frame, c.whiteX, 0).g, 0, 2) << "half height: the top row stays red";
+    }
+}
+
 TEST(TimelineFrameRenderer, TagsFramesForTheHDRModes) {
     const TwoLayerTimeline timeline;
     EXPECT_EQ(timeline.render(1, VideoColorMode::pq).colorTags, av::ColorTags::pq());

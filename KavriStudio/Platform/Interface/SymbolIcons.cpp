@@ -93,6 +93,13 @@ constexpr SymbolIconName kSymbols[] = {
     {"folder.badge.plus", "folder-new"},
     {"photo", "image-x-generic"},
     {"play.fill", "media-playback-start"},
+    // Quick motion tiles: the way the picture travels.
+    {"arrow.right", "arrow-right"},
+    {"arrow.left", "arrow-left"},
+    {"arrow.up", "arrow-up"},
+    {"arrow.down", "arrow-down"},
+    {"arrow.up.left.and.arrow.down.right", "view-fullscreen"},
+    {"arrow.down.right.and.arrow.up.left", "view-restore"},
     {"pause.fill", "media-playback-pause"},
     {"backward.frame.fill", "media-seek-backward"},
     {"forward.frame.fill", "media-seek-forward"},
