@@ -3,6 +3,7 @@
 #include "Color/AdvancedColorEngine.hpp"
 #include "Color/RepresentativeFilmLooks.hpp"
 #include "Effects/EffectRenderer.hpp"
+#include "ImageEngine/PhotoTextPicture.hpp"
 
 namespace kavri {
 
@@ -12,7 +13,11 @@ std::shared_ptr<const ApplicationImageServices> ApplicationImageServices::shared
 }
 
 bool ApplicationImageServices::provides(Feature feature) const {
-    return feature == Feature::advancedColor || feature == Feature::effects;
+    return feature == Feature::advancedColor || feature == Feature::effects || feature == Feature::textLayers;
+}
+
+imaging::Image ApplicationImageServices::textImage(const CaptionStyle& style, int width, int height) const {
+    return photoTextImage(style, width, height);
 }
 
 imaging::Image ApplicationImageServices::applyAdvancedColor(const imaging::Image& image,

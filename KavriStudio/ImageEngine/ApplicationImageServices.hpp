@@ -23,6 +23,8 @@ public:
     // The ten built-in film looks.
     bool hasFilmLook(const std::string& look) const override;
     imaging::Image applyFilmLook(const imaging::Image& image, const std::string& look) const override;
+    // Text layers: the text drawn from the layer's recipe at the size asked for.
+    imaging::Image textImage(const CaptionStyle& style, int width, int height) const override;
 };
 
 }  // namespace kavri

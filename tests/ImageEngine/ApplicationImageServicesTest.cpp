@@ -21,7 +21,7 @@ Adjustments redToOrange() {
     return a;
 }
 
-TEST(ApplicationImageServices, ProvideAdvancedColourOnly) {
+TEST(ApplicationImageServices, ProvideTheFeaturesWhoseRenderersExist) {
     const auto services = ApplicationImageServices::shared();
     EXPECT_EQ(ApplicationImageServices::shared(), services);
     using Feature = ImageEngineServices::Feature;
@@ -29,7 +29,7 @@ TEST(ApplicationImageServices, ProvideAdvancedColourOnly) {
         Feature feature;
         bool provided;
     } cases[] = {{Feature::advancedColor, true}, {Feature::portrait, false}, {Feature::detailRetouch, false},
-                 {Feature::effects, true},       {Feature::masks, false},    {Feature::textLayers, false}};
+                 {Feature::effects, true},       {Feature::masks, false},    {Feature::textLayers, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(featureName(c.feature));
         EXPECT_EQ(services->provides(c.feature), c.provided);
