@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QTest>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "Layers/AppliedLayerEditsPanel.hpp"

@@ -52,8 +52,9 @@ TEST(LayerStyleEditor, ALayerWithoutStyleShowsTheDefaultsAndStoresAWholeRecordOn
     EditorFixture f;
     EXPECT_EQ(f.editor->section(), Section::blending);
     EXPECT_TRUE(f.editor->previewSwitch()->isChecked());
-    for (Section s : LayerStyleEditor::kSections)
+    for (Section s : LayerStyleEditor::kSections) {
         if (s != Section::blending) EXPECT_FALSE(f.editor->sectionSwitch(s)->isChecked()) << LayerStyleEditor::title(s);
+    }
     EXPECT_EQ(f.editor->sectionSwitch(Section::blending), nullptr);
     f.editor->selectSection(Section::stroke);
     ASSERT_NE(f.slider("크기"), nullptr);
@@ -69,7 +70,7 @@ TEST(LayerStyleEditor, ALayerWithoutStyleShowsTheDefaultsAndStoresAWholeRecordOn
     EXPECT_EQ(f.h.undoCount(), steps + 1);
     QComboBox* position = f.editor->pane()->findChild<QComboBox*>("strokePosition");
     position->setCurrentIndex(1);
-    emit position->activated(1);
+    position->activated(1);
     EXPECT_EQ(f.stored()->stroke.position, LayerStrokePosition::center);
     f.slider("크기")->commitTyped(300);
     EXPECT_EQ(f.stored()->stroke.width, 250) << "a typed value is held to the slider's range";

@@ -15,6 +15,12 @@ namespace {
 struct TextFixture {
     testing::ScopedAppFolders folders;
     PhotoClipboardHarness h;
+    TextFixture() {
+        // A small photo canvas keeps the text pictures small.
+        StudioProject p = *h.store->project;
+        p.imageCanvas = ImageCanvas{320, 200};
+        h.store->project = p;
+    }
     std::filesystem::path textMedia() const { return folders.folders().applicationSupport / "Text Media"; }
     std::size_t pictureFolders() const {
         std::error_code e;
