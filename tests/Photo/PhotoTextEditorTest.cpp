@@ -31,7 +31,9 @@ struct TextFixture {
     void finish(PhotoTextEditor& editor) {
         for (int round = 0; round < 100 && editor.isApplying(); ++round) {
             h.queue->runUntilIdle();
-            if (editor.isApplying()) ASSERT_TRUE(h.queue->waitForWork());
+            if (editor.isApplying()) {
+                ASSERT_TRUE(h.queue->waitForWork());
+            }
         }
         h.queue->runUntilIdle();
     }
