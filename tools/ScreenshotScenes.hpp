@@ -66,6 +66,9 @@ void addPhotoPresetsScenes(std::vector<Step>& steps, StudioStore& store, const S
 void addPhotoClipboardScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The layers panel beside three photo layers (one hidden, one at 75 %), then renaming one.
 void addLayerPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// A photo with a styled text layer on the canvas and the layers panel with their applied edits,
+// the layer style editor on its stroke and gradient sections, and the photo text editor.
+void addLayerStyleScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 // The speed and duration sheet (as opened, and refusing a speed) and the sequence settings sheet.
 void addTimelineSheetScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);

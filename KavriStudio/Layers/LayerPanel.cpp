@@ -23,8 +23,11 @@
 #include <cstdio>
 #include <set>
 
+#include "Layers/AppliedLayerEditsPanel.hpp"
+#include "Layers/LayerStyleEditor.hpp"
 #include "Model/StudioProject.hpp"
 #include "Photo/PhotoAdjustmentClipboardActionsView.hpp"
+#include "Photo/PhotoTextEditor.hpp"
 #include "Platform/Interface/ContinuousSlider.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
@@ -39,9 +42,7 @@ namespace kavri {
 
 namespace {
 
-// Why the entries of the sheets and lists that do not exist yet are switched off.
-constexpr const char* kStyleUnavailable = "레이어 스타일 편집은 아직 지원되지 않습니다.";
-constexpr const char* kTextUnavailable = "텍스트 레이어 편집은 아직 지원되지 않습니다.";
+constexpr const char* kStyleHelp = "두 번 클릭하여 스타일 편집";
 
 const char* kLayerIDProperty = "layerID";
 const char* kClipIDProperty = "clipID";
@@ -195,8 +196,7 @@ LayerPanel::LayerPanel(std::shared_ptr<StudioStore> store, QWidget* parent)
     const QSize toolbarSize(24, 24);
     addAdjustment_ = iconButton("slider.horizontal.3", QStringLiteral("조정 레이어 추가"), QStringLiteral("조정 레이어 추가"),
                                 toolbarSize, this);
-    addText_ = iconButton("textformat", QString::fromUtf8(kTextUnavailable), QStringLiteral("텍스트 레이어 추가"), toolbarSize, this);
-    addText_->setEnabled(false);
+    addText_ = iconButton("textformat", QStringLiteral("텍스트 레이어 추가"), QStringLiteral("텍스트 레이어 추가"), toolbarSize, this);
     delete_ = iconButton("trash", QStringLiteral("선택 레이어 삭제"), QStringLiteral("선택 레이어 삭제"), toolbarSize, this);
     import_ = iconButton("plus", QStringLiteral("미디어 가져오기"), QStringLiteral("미디어 가져오기"), toolbarSize, this);
     for (QToolButton* button : {addAdjustment_, addText_, delete_, import_}) toolbar->addWidget(button);
@@ -206,6 +206,10 @@ LayerPanel::LayerPanel(std::shared_ptr<StudioStore> store, QWidget* parent)
     connect(addAdjustment_, &QToolButton::clicked, this, [this] {
         commitRename();
         store_->addAdjustmentLayer();
+    });
+    connect(addText_, &QToolButton::clicked, this, [this] {
+        commitRename();
+        openTextEditor(std::nullopt);
     });
     connect(delete_, &QToolButton::clicked, this, [this] {
         commitRename();
@@ -297,6 +301,12 @@ void LayerPanel::rebuild() {
         r->deleteLater();
     }
     rows_.clear();
+    for (QWidget* edits : appliedPanels_) {
+        list_->removeWidget(edits);
+        edits->hide();
+        edits->deleteLater();
+    }
+    appliedPanels_.clear();
     signature_ = listSignature();
     level_ = nullptr;
     levelText_ = nullptr;
@@ -313,6 +323,9 @@ void LayerPanel::rebuild() {
         QWidget* r = makeRow(p.layers[i], i, count);
         list_->insertWidget(list_->count() - 1, r);
         rows_.push_back(r);
+        auto* edits = new AppliedLayerEditsPanel(store_, p.layers[i].id, listHost_);
+        list_->insertWidget(list_->count() - 1, edits);
+        appliedPanels_.push_back(edits);
     }
     restyleRows();
     if (editor_) {
@@ -359,16 +372,20 @@ QWidget* LayerPanel::makeRow(const ImageLayer& layer, std::size_t index, std::si
     area->setObjectName(QStringLiteral("nameArea"));
     area->setMinimumHeight(26);
     area->setAccessibleName(name + QStringLiteral(" 레이어 선택"));
-    area->setToolTip(QString::fromUtf8(kStyleUnavailable));
+    area->setToolTip(QString::fromUtf8(kStyleHelp));
     area->onPress = [this, id] { selectLayer(id); };
     area->onDoubleClick = [this, id] { styleAction(id); };
     auto* areaLine = new QHBoxLayout(area);
     areaLine->setContentsMargins(0, 0, 0, 0);
     areaLine->setSpacing(6);
     if (layer.textRecipe) {
-        auto* text = iconButton("textformat", QString::fromUtf8(kTextUnavailable), name + QStringLiteral(" 텍스트 편집"),
-                                QSize(24, 24), area);
-        text->setEnabled(false);
+        auto* text = iconButton("textformat", QStringLiteral("텍스트 편집"), name + QStringLiteral(" 텍스트 편집"), QSize(24, 24), area);
+        text->setObjectName(QStringLiteral("editText"));
+        connect(text, &QToolButton::clicked, this, [this, id] {
+            commitRename();
+            store_->selectImageLayer(id);
+            openTextEditor(id);
+        });
         areaLine->addWidget(text);
     }
     areaLine->addWidget(makeNameField(id, layer.name, false, area), 1);
@@ -613,9 +630,32 @@ void LayerPanel::selectLayer(const Uuid& layerID) {
 }
 
 void LayerPanel::styleAction(const Uuid& layerID) {
-    // The style editor and the text layer's caption editing are not available yet: the double
-    // click only selects the layer.
-    selectLayer(layerID);
+    commitRename();
+    const ImageLayer* layer = findByID(store_->project->layers, std::optional<Uuid>(layerID));
+    if (!layer) return;
+    if (layer->textRecipe) {
+        // A text layer's look is its text: the text editor opens on it.
+        store_->selectImageLayer(layerID);
+        openTextEditor(layerID);
+        return;
+    }
+    openStyleEditor(layerID);
+}
+
+LayerStyleEditor* LayerPanel::openStyleEditor(const Uuid& layerID) {
+    store_->selectImageLayer(layerID);
+    return LayerStyleEditor::present(store_, layerID, window());
+}
+
+PhotoTextEditor* LayerPanel::openTextEditor(std::optional<Uuid> layerID) {
+    return PhotoTextEditor::present(store_, layerID, window());
+}
+
+AppliedLayerEditsPanel* LayerPanel::appliedEdits(const Uuid& layerID) const {
+    const QString id = toQString(layerID.toString());
+    for (std::size_t i = 0; i < rows_.size() && i < appliedPanels_.size(); ++i)
+        if (rows_[i]->property(kLayerIDProperty).toString() == id) return appliedPanels_[i];
+    return nullptr;
 }
 
 void LayerPanel::startRename(const Uuid& id, const std::string& name, bool clip) {
@@ -665,9 +705,11 @@ QMenu* LayerPanel::makeRowMenu(const Uuid& layerID, QWidget* parent) {
     const bool visible = layer->isVisible;
 
     if (layer->textRecipe) {
-        QAction* text = menu->addAction(QStringLiteral("텍스트 편집…"));
-        text->setEnabled(false);
-        text->setToolTip(QString::fromUtf8(kTextUnavailable));
+        connect(menu->addAction(QStringLiteral("텍스트 편집…")), &QAction::triggered, this, [this, layerID] {
+            commitRename();
+            store_->selectImageLayer(layerID);
+            openTextEditor(layerID);
+        });
     }
     connect(menu->addAction(QStringLiteral("이름 변경")), &QAction::triggered, this,
             [this, layerID, name] { startRename(layerID, name, false); });
@@ -675,9 +717,10 @@ QMenu* LayerPanel::makeRowMenu(const Uuid& layerID, QWidget* parent) {
         commitRename();
         store_->duplicateImageLayer(layerID);
     });
-    QAction* style = menu->addAction(QStringLiteral("레이어 스타일…"));
-    style->setEnabled(false);
-    style->setToolTip(QString::fromUtf8(kStyleUnavailable));
+    connect(menu->addAction(QStringLiteral("레이어 스타일…")), &QAction::triggered, this, [this, layerID] {
+        commitRename();
+        openStyleEditor(layerID);
+    });
     PhotoAdjustmentClipboardActions(store_, layerID).append(*menu);
     menu->addSeparator();
     // The step is worked out when the item runs, from the stack of that moment.

@@ -19,7 +19,10 @@ class QVBoxLayout;
 
 namespace kavri {
 
+class AppliedLayerEditsPanel;
 class ContinuousSlider;
+class LayerStyleEditor;
+class PhotoTextEditor;
 class StudioStore;
 
 // The creative panel of kind layers. In the photo workspaces it lists the project's photo layers
@@ -70,6 +73,13 @@ public:
     // What a layer row runs; each first commits a rename in progress.
     void selectLayer(const Uuid& layerID);
     void styleAction(const Uuid& layerID);
+    // The sheets a row opens on the panel's window: the style editor (the layer is selected
+    // first) and the text editor (none: a new text layer). Each returns the sheet, or null when
+    // the window shows a sheet already.
+    LayerStyleEditor* openStyleEditor(const Uuid& layerID);
+    PhotoTextEditor* openTextEditor(std::optional<Uuid> layerID);
+    // The applied-edits list under a layer's row.
+    AppliedLayerEditsPanel* appliedEdits(const Uuid& layerID) const;
 
 private:
     void rebuild();
@@ -93,6 +103,7 @@ private:
     QVBoxLayout* list_ = nullptr;
     QLabel* empty_ = nullptr;
     std::vector<QWidget*> rows_;
+    std::vector<AppliedLayerEditsPanel*> appliedPanels_;  // one under each layer row
     QLineEdit* editor_ = nullptr;
     ContinuousSlider* level_ = nullptr;  // the selected clip's level slider, when shown
     QLabel* levelText_ = nullptr;

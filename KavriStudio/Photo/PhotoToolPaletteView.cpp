@@ -1,5 +1,7 @@
 #include "Photo/PhotoToolPaletteView.hpp"
 
+#include "Photo/PhotoTextEditor.hpp"
+
 #include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
@@ -203,7 +205,16 @@ PhotoToolPaletteView::PhotoToolPaletteView(std::shared_ptr<StudioStore> store, Q
         s->beginPointColorSampling(ColorAdjustmentTarget::global());
     });
     add(pointColor_);
-    text_ = unavailable("textformat", QStringLiteral("텍스트"), QStringLiteral("사진 텍스트 편집기는 아직 준비 중입니다"));
+    text_ = new PhotoToolButton("textformat", QStringLiteral("텍스트"), QStringLiteral("텍스트"), column);
+    connect(text_, &QToolButton::clicked, this, [this, weak] {
+        auto s = weak.lock();
+        if (!s) return;
+        // Every canvas mode ends; the sheet adds a new text layer (no layer needs to be selected).
+        s->resetPhotoSelection();
+        s->compareOriginal = false;
+        s->resetCanvasTools();
+        PhotoTextEditor::present(s, std::nullopt, window());
+    });
     add(text_);
 
     selectionGroup_ = new QWidget(column);

@@ -21,7 +21,7 @@ Adjustments redToOrange() {
     return a;
 }
 
-TEST(ApplicationImageServices, ProvideAdvancedColourOnly) {
+TEST(ApplicationImageServices, ProvideTheFeaturesWhoseRenderersExist) {
     const auto services = ApplicationImageServices::shared();
     EXPECT_EQ(ApplicationImageServices::shared(), services);
     using Feature = ImageEngineServices::Feature;

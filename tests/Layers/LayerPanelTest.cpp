@@ -7,9 +7,13 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QTest>
+#include <QPushButton>
 #include <QToolButton>
 
+#include "Layers/AppliedLayerEditsPanel.hpp"
 #include "Layers/LayerPanel.hpp"
+#include "Layers/LayerStyleEditor.hpp"
+#include "Photo/PhotoTextEditor.hpp"
 #include "Platform/Interface/ContinuousSlider.hpp"
 #include "Store/EditorTransport.hpp"
 #include "Timeline/TimelineTrackControlView.hpp"
@@ -72,9 +76,9 @@ TEST(LayerPanel, ListsTheLayersTopMostFirstWithTheirControls) {
     EXPECT_FALSE(f.button("A 레이어 내리기")->isEnabled());
     EXPECT_EQ(f.panel->row(f.h.b)->findChild<QLabel*>("opacity")->text(), "75%");
     EXPECT_EQ(f.panel->row(f.h.a)->findChild<QLabel*>("opacity")->text(), "100%");
-    // Only the text layer has the text button; its editor does not exist yet, so it says why it is off.
+    // Only the text layer has the text button.
     ASSERT_NE(f.button("T 텍스트 편집"), nullptr);
-    EXPECT_FALSE(f.button("T 텍스트 편집")->isEnabled());
+    EXPECT_TRUE(f.button("T 텍스트 편집")->isEnabled());
     EXPECT_EQ(f.button("A 텍스트 편집"), nullptr);
     EXPECT_FALSE(f.panel->emptyLabel()->isVisibleTo(f.panel));
     EXPECT_TRUE(f.panel->deleteButton()->isEnabled());
@@ -226,9 +230,7 @@ TEST(LayerPanel, TheRowMenuHoldsTheLayerItemsAndTheClipboardItemsOfItsLayer) {
     EXPECT_EQ(PanelFixture::menuTexts(*menu),
               (QStringList{"이름 변경", "레이어 복제", "레이어 스타일…", "보정 복사", "보정 붙여넣기", "보정 초기화", "—",
                            "맨 앞으로", "맨 뒤로", "숨기기", "—", "레이어 삭제"}));
-    // The style editor does not exist yet: the entry is off and says why.
-    EXPECT_FALSE(PanelFixture::item(*menu, "레이어 스타일…")->isEnabled());
-    EXPECT_FALSE(PanelFixture::item(*menu, "레이어 스타일…")->toolTip().isEmpty());
+    EXPECT_TRUE(PanelFixture::item(*menu, "레이어 스타일…")->isEnabled());
 
     // The clipboard items act on the row's layer, not on the selected one.
     f.s().selectedLayer = f.h.c;
@@ -238,7 +240,7 @@ TEST(LayerPanel, TheRowMenuHoldsTheLayerItemsAndTheClipboardItemsOfItsLayer) {
 
     std::unique_ptr<QMenu> text(f.panel->makeRowMenu(f.h.text, f.panel));
     EXPECT_EQ(PanelFixture::menuTexts(*text).front(), "텍스트 편집…");
-    EXPECT_FALSE(text->actions().front()->isEnabled());
+    EXPECT_TRUE(text->actions().front()->isEnabled());
 
     const std::size_t steps = f.h.undoCount();
     PanelFixture::item(*menu, "맨 앞으로")->trigger();
@@ -427,6 +429,56 @@ TEST(LayerPanelClipList, AClipIsRenamedThroughThePanelsRenameFlow) {
     QTest::keyClick(f.panel->nameEditor(), Qt::Key_Return);
     EXPECT_EQ(f.s().project->clips[0].name, "오프닝");
     EXPECT_EQ(f.entries(), (QStringList{"V1", "오프닝"}));
+}
+
+}  // namespace
+}  // namespace kavri::test
+
+namespace kavri::test {
+namespace {
+
+TEST(LayerPanelSheets, TheRowsOpenTheStyleAndTextEditorsForTheirLayer) {
+    PanelFixture f;
+    // A double click on a photo layer's name area selects it and opens its style editor.
+    f.panel->styleAction(f.h.b);
+    EXPECT_EQ(*f.s().selectedLayer, std::optional<Uuid>(f.h.b));
+    auto* style = f.h.window->findChild<LayerStyleEditor*>();
+    ASSERT_NE(style, nullptr);
+    EXPECT_TRUE(style->isVisible());
+    EXPECT_EQ(f.panel->openStyleEditor(f.h.c), nullptr) << "one sheet at a time";
+    style->doneButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // On a text layer it opens the text editor on that layer's text.
+    f.panel->styleAction(f.h.text);
+    auto* text = f.h.window->findChild<PhotoTextEditor*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->style().text, "제목");
+    text->closeButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The toolbar's text button adds a new text: the editor starts empty.
+    f.panel->textLayerButton()->click();
+    auto* added = f.h.window->findChild<PhotoTextEditor*>();
+    ASSERT_NE(added, nullptr);
+    EXPECT_TRUE(added->style().text.empty());
+    EXPECT_FALSE(added->applyButton()->isEnabled());
+    added->closeButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(LayerPanelSheets, EveryLayerRowHasItsAppliedEditsBelowIt) {
+    PanelFixture f;
+    AppliedLayerEditsPanel* a = f.panel->appliedEdits(f.h.a);
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->edits().size(), 2u);
+    EXPECT_EQ(a->edits()[0].title, "노출");
+    EXPECT_EQ(a->edits()[1].value, "5200 K");
+    EXPECT_TRUE(a->isVisibleTo(f.panel));
+    EXPECT_FALSE(f.panel->appliedEdits(f.h.b)->isVisibleTo(f.panel)) << "nothing applied: nothing shown";
+    f.s().selectImageLayer(f.h.b);
+    f.s().setActiveAdjustment(AdjustmentField::exposure, 0.3);
+    EXPECT_TRUE(f.panel->appliedEdits(f.h.b)->isVisibleTo(f.panel));
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST(PhotoToolPaletteView, ChoosingASelectionShapeWritesTheStoreAndTheButtonFoll
 TEST(PhotoToolPaletteView, ToolsAreDisabledWithoutALayerWhileBusyOrUntilTheirCanvasWorkExists) {
     PaletteStore s;
     PhotoToolPaletteView palette(s.store);
-    for (PhotoToolButton* b : {palette.maskBrushButton(), palette.retouchButton(), palette.textButton()}) {
+    EXPECT_TRUE(palette.textButton()->isEnabled());
+    for (PhotoToolButton* b : {palette.maskBrushButton(), palette.retouchButton()}) {
         SCOPED_TRACE(b->accessibleName().toStdString());
         EXPECT_FALSE(b->isEnabled());
         EXPECT_TRUE(b->toolTip().contains(QStringLiteral("준비 중"))) << "the tool tip says why";
@@ -79,6 +80,7 @@ TEST(PhotoToolPaletteView, ToolsAreDisabledWithoutALayerWhileBusyOrUntilTheirCan
     for (PhotoToolButton* b : {palette.layerPointerButton(), palette.selectionButton(), palette.cropButton(),
                                palette.liquifyButton(), palette.pointColorButton()})
         EXPECT_FALSE(b->isEnabled());
+    EXPECT_TRUE(palette.textButton()->isEnabled()) << "a text is added without a selected layer";
 }
 
 TEST(PhotoToolPaletteView, CropAndTheSelectionToolEndEachOther) {
