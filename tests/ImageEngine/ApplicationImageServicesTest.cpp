@@ -21,14 +21,14 @@ Adjustments redToOrange() {
     return a;
 }
 
-TEST(ApplicationImageServices, ProvideAdvancedColourOnly) {
+TEST(ApplicationImageServices, ProvideTheFeaturesWhoseRenderersExist) {
     const auto services = ApplicationImageServices::shared();
     EXPECT_EQ(ApplicationImageServices::shared(), services);
     using Feature = ImageEngineServices::Feature;
     const struct {
         Feature feature;
         bool provided;
-    } cases[] = {{Feature::advancedColor, true}, {Feature::portrait, false}, {Feature::detailRetouch, false},
+    } cases[] = {{Feature::advancedColor, true}, {Feature::portrait, true}, {Feature::detailRetouch, true},
                  {Feature::effects, true},       {Feature::masks, false},    {Feature::textLayers, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(featureName(c.feature));
