@@ -61,13 +61,13 @@ TEST(PhotoToolPaletteView, ChoosingASelectionShapeWritesTheStoreAndTheButtonFoll
 TEST(PhotoToolPaletteView, ToolsAreDisabledWithoutALayerWhileBusyOrUntilTheirCanvasWorkExists) {
     PaletteStore s;
     PhotoToolPaletteView palette(s.store);
-    for (PhotoToolButton* b : {palette.maskBrushButton(), palette.retouchButton(), palette.textButton()}) {
+    for (PhotoToolButton* b : {palette.maskBrushButton(), palette.textButton()}) {
         SCOPED_TRACE(b->accessibleName().toStdString());
         EXPECT_FALSE(b->isEnabled());
         EXPECT_TRUE(b->toolTip().contains(QStringLiteral("준비 중"))) << "the tool tip says why";
     }
     for (PhotoToolButton* b : {palette.layerPointerButton(), palette.selectionButton(), palette.cropButton(),
-                               palette.liquifyButton(), palette.pointColorButton()})
+                               palette.retouchButton(), palette.liquifyButton(), palette.pointColorButton()})
         EXPECT_TRUE(b->isEnabled());
 
     s.store->isBusy = true;
@@ -77,7 +77,7 @@ TEST(PhotoToolPaletteView, ToolsAreDisabledWithoutALayerWhileBusyOrUntilTheirCan
 
     s.store->selectedLayer = std::nullopt;
     for (PhotoToolButton* b : {palette.layerPointerButton(), palette.selectionButton(), palette.cropButton(),
-                               palette.liquifyButton(), palette.pointColorButton()})
+                               palette.retouchButton(), palette.liquifyButton(), palette.pointColorButton()})
         EXPECT_FALSE(b->isEnabled());
 }
 
