@@ -75,7 +75,7 @@ RetouchSliderRow::RetouchSliderRow(const std::shared_ptr<StudioStore>& store, co
     column->addWidget(slider_);
 }
 
-void RetouchSliderRow::show(double value, const QString& text) {
+void RetouchSliderRow::showValue(double value, const QString& text) {
     slider_->setValue(value);
     value_->setText(text);
 }
@@ -310,23 +310,23 @@ void DetailRetouchPanel::refresh() {
     source_->setEnabled(!frequencyActive);
     source_->setToolTip(frequencyActive ? QStringLiteral("합성 보기에서 원본 영역 지정") : QStringLiteral("캔버스에서 복사할 원본 영역 선택"));
     sourceStatus_->setText(s.retouchSource->has_value() ? QStringLiteral("원본 지정됨") : QStringLiteral("원본 미지정"));
-    radius_->show(*s.brushRadius, format("%.1f%%", *s.brushRadius * 100));
-    strength_->show(*s.brushStrength, format("%.0f%%", *s.brushStrength * 100));
-    hardness_->show(s.retouchBrushSettings->hardness, format("%.0f%%", s.retouchBrushSettings->hardness * 100));
+    radius_->showValue(*s.brushRadius, format("%.1f%%", *s.brushRadius * 100));
+    strength_->showValue(*s.brushStrength, format("%.0f%%", *s.brushStrength * 100));
+    hardness_->showValue(s.retouchBrushSettings->hardness, format("%.0f%%", s.retouchBrushSettings->hardness * 100));
     frequency_->setVisible(isFrequencySeparation(mode));
     if (QAbstractButton* b = previews_->button(int(*s.frequencyPreviewMode))) {
         QSignalBlocker blocker(previews_);
         b->setChecked(true);
     }
     const double separation = s.retouchBrushSettings->separationRadius;
-    separation_->show(separation, format("%.1f px", separation * rc::frequencySeparationPixelScale(s)));
+    separation_->showValue(separation, format("%.1f px", separation * rc::frequencySeparationPixelScale(s)));
     strokeCount_->setText(QString::fromStdString(rc::strokeCountText(s)));
     const std::optional<std::string> status = rc::eyeStatusText(eyeCount_);
     eyeStatus_->setVisible(status.has_value());
     eyeStatus_->setText(status ? QString::fromStdString(*status) : QString());
     for (const EyeSlider& e : kEyeSliders) {
         const double v = rc::eyeSetting(s, e.field);
-        eyeRows_[e.field]->show(v, format("%.2f", v));
+        eyeRows_[e.field]->showValue(v, format("%.2f", v));
     }
     {
         QSignalBlocker blocker(compare_);

@@ -30,7 +30,7 @@ class RetouchSliderRow : public QWidget {
 public:
     RetouchSliderRow(const std::shared_ptr<StudioStore>& store, const QString& label, const QString& accessibleLabel,
                      double lower, double upper, QWidget* parent);
-    void show(double value, const QString& text);
+    void showValue(double value, const QString& text);
     ContinuousSlider* slider() const { return slider_; }
     QLabel* valueLabel() const { return value_; }
 

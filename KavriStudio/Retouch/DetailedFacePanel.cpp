@@ -67,7 +67,7 @@ FaceSliderRow::FaceSliderRow(const std::shared_ptr<StudioStore>& store, const QS
     column->addWidget(slider_);
 }
 
-void FaceSliderRow::show(double value) {
+void FaceSliderRow::showValue(double value) {
     slider_->setValue(value);
     field_->setValue(std::round(value * 100));
 }
@@ -256,7 +256,7 @@ void DetailedFacePanel::refresh() {
         rebuild();
         return;
     }
-    for (auto& [amount, row] : rows_) row->show(fc::amountOf(values, amount));
+    for (auto& [amount, row] : rows_) row->showValue(fc::amountOf(values, amount));
     if (QAbstractButton* b = categories_->button(int(category_))) {
         QSignalBlocker blocker(categories_);
         b->setChecked(true);

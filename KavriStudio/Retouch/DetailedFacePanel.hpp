@@ -26,7 +26,7 @@ class FaceSliderRow : public QWidget {
 public:
     FaceSliderRow(const std::shared_ptr<StudioStore>& store, const QString& label, const QString& accessibleLabel, double lower,
                   QWidget* parent);
-    void show(double value);
+    void showValue(double value);
     ContinuousSlider* slider() const { return slider_; }
     StudioNumberField* field() const { return field_; }
 

@@ -49,7 +49,8 @@ TEST_F(PhotoSkinPipelineRender, ValuesWithoutAdjustmentsOrFacesReturnThePicture)
     PhotoFaceAdjustmentValues definitionOnly;
     definitionOnly.definition = 0.2;
     EXPECT_EQ(PhotoSkinPipeline::apply(skin, skin, faces, definitionOnly, std::nullopt, std::nullopt).node(), skin.node());
-    PhotoFaceAdjustmentValues strong{.smoothing = 1, .blemishes = 1, .tone = 1, .brightness = 1, .eyes = 1, .jaw = 1};
+    PhotoFaceAdjustmentValues strong;
+    strong.smoothing = strong.blemishes = strong.tone = strong.brightness = strong.eyes = strong.jaw = 1;
     EXPECT_EQ(PhotoSkinPipeline::apply(skin, skin, {}, strong, std::nullopt, std::nullopt).node(), skin.node());
     EXPECT_EQ(PhotoSkinPipeline::apply(skin, skin, {syntheticFace(0.3, 0.3, 0.03, 0.05)}, strong, std::nullopt, std::nullopt).node(),
               skin.node());

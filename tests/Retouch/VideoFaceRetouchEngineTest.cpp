@@ -108,13 +108,15 @@ TEST(VideoFaceRetouchEngine, NothingToDoReturnsThePictureAndForgets) {
     const Image picture = noisySkin(64, 64);
     EXPECT_NE(engine.apply(picture, picture, std::nullopt, 0, 0.5, 0, 0).node(), picture.node());
     EXPECT_TRUE(engine.previous());
+    PhotoFaceAdjustmentValues definitionOnly;
+    definitionOnly.definition = 0.2;
     struct Case {
         const char* why;
         double skin, eyes, jaw, time;
         std::optional<PhotoFaceAdjustmentValues> portrait;
     } cases[] = {{"all zero", 0, 0, 0, 0, std::nullopt},
                  {"negative and not finite", -1, NAN, -INFINITY, 0, std::nullopt},
-                 {"definition alone", 0, 0, 0, 0, PhotoFaceAdjustmentValues{.definition = 0.2}},
+                 {"definition alone", 0, 0, 0, 0, definitionOnly},
                  {"negative time", 0.5, 0, 0, -1, std::nullopt}};
     for (const Case& c : cases) {
         engine.apply(picture, picture, std::nullopt, 0, 0.5, 0, 0);

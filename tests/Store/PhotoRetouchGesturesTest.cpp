@@ -46,7 +46,7 @@ TEST(PhotoRetouchGestures, DabsAreSpacedByHalfTheBrushRadius) {
     EXPECT_FALSE(dabs[0].separationRadius);
     EXPECT_FALSE(dabs[0].source);
     EXPECT_FALSE(dabs[0].autoSource);
-    EXPECT_EQ(b.s().status.value(), "밝게 · 누적 4개 보정");
+    EXPECT_EQ(*b.s().status, "밝게 · 누적 4개 보정");
     b.move(0.5, 0.5 + 301 / 4000.0);
     EXPECT_EQ(b.strokes().size(), 9u);
     b.move(0.6, 0.6);
@@ -58,7 +58,7 @@ TEST(PhotoRetouchGestures, SourcesMoveWithTheBrushOrAreFoundAutomatically) {
     b.s().selectRetouchMode(RetouchBrushMode::clone);
     b.move(0.3, 0.31);
     EXPECT_TRUE(b.strokes().empty());
-    EXPECT_EQ(b.s().status.value(), kRetouchSourceMissingStatus);
+    EXPECT_EQ(*b.s().status, kRetouchSourceMissingStatus);
     b.s().retouchSource = NormalizedPoint{0.1, 0.4};
     b.move(0.3, 0.31, 0.5, 0.25);
     ASSERT_FALSE(b.strokes().empty());
