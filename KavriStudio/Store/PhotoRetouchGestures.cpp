@@ -110,7 +110,8 @@ void applyPhotoRetouchStep(StudioStore& store, const std::optional<PhotoRetouchG
     const double dx = p1->x - p0->x, dy = p1->y - p0->y;
     const double distance = std::hypot(dx * W, dy * H);
     const double spacing = std::max(r * std::min(W, H) * 0.5, 0.25);
-    const int n = std::max(1, int(std::ceil(distance / spacing)));
+    // A hair of tolerance, so that a move of exactly k spacings (up to rounding) gives k dabs.
+    const int n = std::max(1, int(std::ceil(distance / spacing - 1e-9)));
     CowList<RetouchStroke> strokes = layer.retouchStrokes.value_or(CowList<RetouchStroke>{});
     for (int k = 1; k <= n; ++k) {
         const double t = double(k) / n;
