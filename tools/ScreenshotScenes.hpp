@@ -39,6 +39,9 @@ void addEffectsPanelScenes(std::vector<Step>& steps, StudioStore& store, const S
 void addImageEngineScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // That photo in crop mode, with the crop frame at a locked 3:2 ratio and the crop panel, then applied.
 void addPhotoCropScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The precision retouch section with strokes on the image engine scenes' photo (the clone brush,
+// then a frequency mode), and the portrait panel on its skin page.
+void addRetouchScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The photo selection on the image engine scenes' photo: an ellipse, a polygon being drawn and an
 // inverted polygon, with the photo tool column beside the canvas.
 void addPhotoSelectionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);

@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addEffectLibraryScenes(steps, store, shot);
         kavri::screenshots::addImageEngineScenes(steps, store, shot);
         kavri::screenshots::addPhotoCropScenes(steps, store, shot);
+        kavri::screenshots::addRetouchScenes(steps, store, shot);
         kavri::screenshots::addPhotoSelectionScenes(steps, store, shot);
         kavri::screenshots::addNavigationScenes(steps, store, shot);
         kavri::screenshots::addMediaScenes(steps, store, shot);

@@ -4,16 +4,45 @@
 #include "Color/AdvancedColorEngine.hpp"
 #include "Color/RepresentativeFilmLooks.hpp"
 #include "Effects/EffectRenderer.hpp"
+#include "Retouch/DetailEyeDetection.hpp"
 
 namespace kavri {
 
 std::shared_ptr<const ApplicationImageServices> ApplicationImageServices::shared() {
-    static const auto services = std::make_shared<const ApplicationImageServices>();
+    static const auto services = make();
     return services;
 }
 
+std::shared_ptr<const ApplicationImageServices> ApplicationImageServices::make(std::shared_ptr<const NativeVisionFaceLandmarkProvider> faces) {
+    return std::make_shared<const ApplicationImageServices>(std::move(faces));
+}
+
+ApplicationImageServices::ApplicationImageServices(std::shared_ptr<const NativeVisionFaceLandmarkProvider> faces)
+    : faces_(faces ? std::move(faces)
+                   : std::make_shared<const NativeVisionFaceLandmarkProvider>(FaceModelDescriptor::visionFaceLandmarks())) {
+    std::shared_ptr<const NativeVisionFaceLandmarkProvider> provider = faces_;
+    faceEngine_ = std::make_shared<VideoFaceRetouchEngine>(
+        [provider](const imaging::Bitmap& picture) { return provider->detectLandmarks(picture); });
+    detailEngine_ = std::make_shared<DetailRetouchEngine>(
+        [provider](const imaging::Bitmap& picture) { return detectEyeRegions(provider->vision(), picture); });
+}
+
 bool ApplicationImageServices::provides(Feature feature) const {
-    return feature == Feature::advancedColor || feature == Feature::effects || feature == Feature::textLayers;
+    return feature == Feature::advancedColor || feature == Feature::effects || feature == Feature::portrait ||
+           feature == Feature::detailRetouch || feature == Feature::textLayers;
+}
+
+imaging::Image ApplicationImageServices::applyPortrait(const imaging::Image& image, const imaging::Image& source,
+                                                       const std::optional<PhotoFaceAdjustmentValues>& values, double time,
+                                                       double skin, double eyes, double jaw) const {
+    std::lock_guard lock(faceEngine_->lock());
+    return faceEngine_->apply(image, source, values, time, skin, eyes, jaw);
+}
+
+imaging::Image ApplicationImageServices::renderDetailRetouch(const imaging::Image& image, const DetailRetouchSettings& settings,
+                                                             const std::vector<RetouchStroke>& strokes,
+                                                             const std::optional<RetouchPreviewKey>& identity) const {
+    return detailEngine_->render(image, settings, strokes, identity);
 }
 
 imaging::Image ApplicationImageServices::applyAdvancedColor(const imaging::Image& image,

@@ -24,6 +24,8 @@
 #include "Photo/PhotoBackdropView.hpp"
 #include "Photo/PhotoCropPanel.hpp"
 #include "Photo/PhotoPresetsPanel.hpp"
+#include "Retouch/DetailRetouchPanel.hpp"
+#include "Retouch/DetailedFacePanel.hpp"
 #include "InspectorRows/AdjustmentControls.hpp"
 #include "InspectorRows/InspectorEdits.hpp"
 #include "Photo/PhotoAdjustmentClipboardActionsView.hpp"
@@ -469,6 +471,8 @@ QWidget* InspectorPanel::buildSection() {
     }
     if (tab == "자르기" && !timeline) return new PhotoCropPanel(store_);
     if (tab == "프리셋") return new PhotoPresetsPanel(store_, SavedPhotoPreset::loadLibrary());
+    if (tab == "인물") return new DetailedFacePanel(store_);
+    if (tab == "정밀" && !timeline) return new DetailRetouchPanel(store_);
     if (tab == "인물" || (!timeline && (tab == "정밀" || tab == "마스크")))
         return placeholder(toQString(tab), 0);
     if (tab == "마스크" && timeline) {

@@ -11,6 +11,7 @@
 
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
+#include "Store/DetailRetouchControls.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -179,8 +180,16 @@ PhotoToolPaletteView::PhotoToolPaletteView(std::shared_ptr<StudioStore> store, Q
     maskBrush_ = unavailable("paintbrush.pointed", QStringLiteral("마스크 브러시"),
                              QStringLiteral("캔버스 마스크 그리기는 아직 준비 중입니다"));
     add(maskBrush_);
-    retouch_ = unavailable("bandage", QStringLiteral("리터칭 도구"), QStringLiteral("캔버스 리터칭 브러시는 아직 준비 중입니다"));
-    retouch_->setMarksMenu(true);
+    retouch_ = new PhotoToolButton("bandage", QStringLiteral("리터칭 도구"), QStringLiteral("리터칭 도구"), column);
+    connect(retouch_, &QToolButton::clicked, this, [weak] {
+        auto s = weak.lock();
+        if (!s) return;
+        // The brush paints on the canvas with the settings of the precision retouch section.
+        s->resetPhotoSelection();
+        s->compareOriginal = false;
+        s->openInspectorTab("정밀");
+        retouch_controls::setRetouchBrushEnabled(*s, true);
+    });
     add(retouch_);
     liquify_ = new PhotoToolButton("drop.triangle", QStringLiteral("유동화"), QStringLiteral("유동화"), column);
     connect(liquify_, &QToolButton::clicked, this, [weak] {
@@ -320,7 +329,8 @@ void PhotoToolPaletteView::refresh() {
     const StudioStore& s = *store_;
     setEnabled(!*s.isBusy);
     const bool hasLayer = s.selectedImageLayer() != nullptr;
-    for (PhotoToolButton* b : {layerPointer_, selection_, crop_, liquify_, pointColor_}) b->setEnabled(hasLayer);
+    for (PhotoToolButton* b : {layerPointer_, selection_, crop_, retouch_, liquify_, pointColor_}) b->setEnabled(hasLayer);
+    retouch_->setActive(*s.retouchEnabled || *s.pickingRetouchSource);
     pointColor_->setActive(s.isColorSamplingActive());
     crop_->setActive(s.isPhotoCropActive());
     layerPointer_->setActive(s.photoSelectionPrefersLayerPointer());

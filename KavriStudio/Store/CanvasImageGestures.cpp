@@ -192,16 +192,27 @@ void CanvasImageGestures::beginBrush(NormalizedPoint point) {
         store_.status = std::string(kRetouchSourcePickedStatus);
         return;
     }
-    // Retouch strokes wait for their canvas operation; only the liquify brush paints here.
+    if (*store_.retouchEnabled && !*store_.liquifyEnabled) {
+        // The drag paints only while the store still matches what it started with.
+        std::optional<PhotoRetouchGestureContext> context = makePhotoRetouchGestureContext(store_);
+        store_.beginEditing();
+        brush_ = CanvasBrushInput{point, point, std::nullopt, context};
+        route_ = DragRoute::brush;
+        return;
+    }
     if (!*store_.liquifyEnabled) return;
     store_.beginEditing();
-    brush_ = CanvasBrushInput{point, point, std::nullopt};
+    brush_ = CanvasBrushInput{point, point, std::nullopt, std::nullopt};
     route_ = DragRoute::brush;
 }
 
 void CanvasImageGestures::moveBrush(NormalizedPoint point) {
     if (!brush_.previous) return;
-    if (*store_.liquifyEnabled) {
+    if (*store_.retouchEnabled && !*store_.liquifyEnabled) {
+        const NormalizedPoint origin = brush_.strokeOrigin.value_or(point);
+        applyPhotoRetouchStep(store_, brush_.retouchContext, brush_.previous->x, brush_.previous->y, point.x, point.y, origin.x,
+                              origin.y);
+    } else if (*store_.liquifyEnabled) {
         brush_.liquifySegment = store_.applyLiquifySegment(brush_.liquifySegment, {brush_.previous->x, brush_.previous->y},
                                                            {point.x, point.y});
     }

@@ -6,6 +6,7 @@
 
 #include "Photo/CanvasViewportController.hpp"
 #include "Platform/Foundation/Signal.hpp"
+#include "Store/PhotoRetouchGestures.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -53,6 +54,7 @@ struct CanvasBrushInput {
     std::optional<NormalizedPoint> previous;
     std::optional<NormalizedPoint> strokeOrigin;
     std::optional<StudioStore::LiquifyGestureSegment> liquifySegment;
+    std::optional<PhotoRetouchGestureContext> retouchContext;  // what a retouch drag started with
 };
 
 inline constexpr const char* kRetouchSourcePickedStatus = "복구에 사용할 원본 영역을 지정했습니다";

@@ -34,9 +34,9 @@ StudioStore::Options applicationOptions() {
 StudioStore::StudioStore() : StudioStore(applicationOptions()) {}
 
 StudioStore::Services StudioStore::applicationServices() {
-    // Photos render with the application's renderers of other areas (advanced colour so far).
+    // Photos render with the application's renderers of other areas (colour, effects, face and detail retouch).
     ImageEngine::Options engineOptions;
-    engineOptions.services = ApplicationImageServices::shared();
+    engineOptions.services = ApplicationImageServices::make();
     auto engine = ImageEngine::make(std::move(engineOptions));
     Services services;
     services.imageEngine = std::make_shared<StoreImageEngineService>(engine);

@@ -12,7 +12,7 @@ av::VideoCompositorClass TimelineVideoCompositor::compositorClass() {
     // Clip adjustments render with the application's renderers, as photos do.
     auto makeEngine = [] {
         ImageEngine::Options options;
-        options.services = ApplicationImageServices::shared();
+        options.services = ApplicationImageServices::make();
         return ImageEngine::make(std::move(options));
     };
     return {"app.kavri.timeline-compositor", [makeEngine] { return std::make_shared<TimelineVideoCompositor>(makeEngine); }};

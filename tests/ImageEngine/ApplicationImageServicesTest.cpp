@@ -28,7 +28,7 @@ TEST(ApplicationImageServices, ProvideTheFeaturesWhoseRenderersExist) {
     const struct {
         Feature feature;
         bool provided;
-    } cases[] = {{Feature::advancedColor, true}, {Feature::portrait, false}, {Feature::detailRetouch, false},
+    } cases[] = {{Feature::advancedColor, true}, {Feature::portrait, true}, {Feature::detailRetouch, true},
                  {Feature::effects, true},       {Feature::masks, false},    {Feature::textLayers, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(featureName(c.feature));

@@ -62,13 +62,13 @@ TEST(PhotoToolPaletteView, ToolsAreDisabledWithoutALayerWhileBusyOrUntilTheirCan
     PaletteStore s;
     PhotoToolPaletteView palette(s.store);
     EXPECT_TRUE(palette.textButton()->isEnabled());
-    for (PhotoToolButton* b : {palette.maskBrushButton(), palette.retouchButton()}) {
+    for (PhotoToolButton* b : {palette.maskBrushButton()}) {
         SCOPED_TRACE(b->accessibleName().toStdString());
         EXPECT_FALSE(b->isEnabled());
         EXPECT_TRUE(b->toolTip().contains(QStringLiteral("준비 중"))) << "the tool tip says why";
     }
     for (PhotoToolButton* b : {palette.layerPointerButton(), palette.selectionButton(), palette.cropButton(),
-                               palette.liquifyButton(), palette.pointColorButton()})
+                               palette.retouchButton(), palette.liquifyButton(), palette.pointColorButton()})
         EXPECT_TRUE(b->isEnabled());
 
     s.store->isBusy = true;
@@ -78,7 +78,7 @@ TEST(PhotoToolPaletteView, ToolsAreDisabledWithoutALayerWhileBusyOrUntilTheirCan
 
     s.store->selectedLayer = std::nullopt;
     for (PhotoToolButton* b : {palette.layerPointerButton(), palette.selectionButton(), palette.cropButton(),
-                               palette.liquifyButton(), palette.pointColorButton()})
+                               palette.retouchButton(), palette.liquifyButton(), palette.pointColorButton()})
         EXPECT_FALSE(b->isEnabled());
     EXPECT_TRUE(palette.textButton()->isEnabled()) << "a text is added without a selected layer";
 }

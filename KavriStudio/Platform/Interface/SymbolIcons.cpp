@@ -118,6 +118,9 @@ constexpr SymbolIconName kSymbols[] = {
     {"drop.halffull", "brightness-low"},
     {"drop.triangle", "distortionfx"},
     {"square.on.square", "edit-copy"},
+    // The face panel: unlinked eye pairs and the portrait reset.
+    {"link.badge.plus", "edit-clone-unlink"},
+    {"arrow.counterclockwise", "edit-undo"},
 };
 
 }  // namespace
