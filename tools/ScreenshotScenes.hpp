@@ -67,6 +67,10 @@ void addTimelineSheetScenes(std::vector<Step>& steps, StudioStore& store, const 
 // playhead), fitted to the sequence and zoomed in.
 void addTimelineScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The colour nodes panel floating over a clip of the generated movie: offering to start, then a
+// graded chain with a parallel branch, then the mix node with its input weights in the inspector.
+void addColorGraphScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 // The module manager sheet with one installed module in the photo workspace.
 void addModuleScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 

@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addTimelineSheetScenes(steps, store, shot);
         kavri::screenshots::addTimelineScenes(steps, store, shot);
         kavri::screenshots::addModuleScenes(steps, store, shot);
+        kavri::screenshots::addColorGraphScenes(steps, store, shot);
         kavri::screenshots::addCarouselScenes(steps, store, shot);
         // Two windows in one workspace: the document tabs.
         steps.push_back([&windows, &store] {

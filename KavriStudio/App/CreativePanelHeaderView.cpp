@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "Color/VideoColorGraphPanel.hpp"
 #include "Effects/EffectsPanel.hpp"
 #include "ImageEngine/PhotoHistogramPanel.hpp"
 #include "Inspector/InspectorPanel.hpp"
@@ -224,6 +225,7 @@ QWidget* makeCreativePanelBody(const std::shared_ptr<StudioStore>& store, Creati
             return scroll;
         }
         case CreativePanelKind::layers: return new LayerPanel(store, parent);
+        case CreativePanelKind::colorNodes: return new VideoColorGraphPanel(store, parent);
         default: return nullptr;
     }
 }
