@@ -90,8 +90,8 @@ void VideoColorNodeNameField::configure(const std::shared_ptr<StudioStore>& stor
         store_ = store;
         registration_ = ColorNodeNameEditors::add(*store, [this] {
             if (!editing_) return;
-            finishEditing();
             editing_ = false;
+            finishEditing();
             clearFocus();
         });
     }
@@ -111,7 +111,9 @@ void VideoColorNodeNameField::beginEditing() {
 }
 
 void VideoColorNodeNameField::finishEditing(std::optional<QString> name) {
-    if (!draft_) return;
+    // The commit may rebuild the views around the field, which can end its editing again.
+    if (!draft_ || finishing_) return;
+    finishing_ = true;
     draft_->name = Text((name ? *name : text()).toStdString());
     if (auto store = store_.lock()) {
         const VideoColorNodeNameDraft handed = *draft_;
@@ -127,6 +129,7 @@ void VideoColorNodeNameField::finishEditing(std::optional<QString> name) {
             isCurrentColorNodeTarget(*store, handed.target))
             draft_ = colorNodeNameDraft(*store, handed.target.nodeID);
     }
+    finishing_ = false;
     notifyFinished();
 }
 
@@ -140,8 +143,8 @@ void VideoColorNodeNameField::notifyFinished() {
 
 void VideoColorNodeNameField::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        finishEditing();
         editing_ = false;
+        finishEditing();
         clearFocus();
         return;
     }

@@ -68,6 +68,7 @@ private:
     std::function<void()> onFinish_;
     bool shouldAutofocus_ = false;
     bool editing_ = false;
+    bool finishing_ = false;
     ColorNodeNameEditors::Registration registration_;
 };
 

@@ -185,4 +185,33 @@ bool commitColorNodeNameDraft(StudioStore& store, const VideoColorNodeNameDraft&
     return nameNow() == name;
 }
 
+// Colour target edits.
+
+void applyFaceAdjustmentChange(StudioStore& store, const PhotoFaceAdjustmentValues& values) {
+    store.updateColorTargetAdjustments([&](Adjustments& a) { setPortraitSettings(a, values); });
+}
+
+void resetColorTargetNoiseReduction(StudioStore& store) {
+    store.updateColorTargetAdjustments([](Adjustments& a) {
+        a.noiseReduction = 0;
+        a.noiseReductionSettings = std::nullopt;
+    });
+}
+
+void setColorTargetNoiseReduction(StudioStore& store, bool isEnabled, double luminance, double color, double detail) {
+    store.updateColorTargetAdjustments([&](Adjustments& a) {
+        a.noiseReductionSettings = NoiseReductionSettings{isEnabled, luminance, color, detail};
+    });
+}
+
+void applyOwnColorRecipe(StudioStore& store, std::vector<float> controls, std::vector<std::vector<float>> curves,
+                         double strength, const std::string& modelID) {
+    OwnColorRecipe recipe;
+    recipe.controls = std::move(controls);
+    recipe.curves = std::move(curves);
+    recipe.strength = strength;
+    recipe.modelID = Text(modelID);
+    store.updateColorTargetAdjustments([&](Adjustments& a) { a.ownColor = recipe; });
+}
+
 }  // namespace kavri

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "Color/VideoColorGraphSteps.hpp"
 #include "Color/VideoColorNodeTarget.hpp"
@@ -38,5 +40,14 @@ std::optional<VideoColorNodeNameDraft> colorNodeNameDraft(const StudioStore& sto
 bool commitColorNodeNameDraft(StudioStore& store, const VideoColorNodeNameDraft& draft);
 // Commits the name being typed in every name field of the store.
 void endColorNodeNameEditing(StudioStore& store);
+
+// Edits of the colour target (the selected correction node of a graded clip, else the selected
+// clip or photo layer) that the face, noise-reduction and on-device colour features make; each is
+// one undo step, nothing when there is no target or nothing changes.
+void applyFaceAdjustmentChange(StudioStore& store, const PhotoFaceAdjustmentValues& values);
+void resetColorTargetNoiseReduction(StudioStore& store);
+void setColorTargetNoiseReduction(StudioStore& store, bool isEnabled, double luminance, double color, double detail);
+void applyOwnColorRecipe(StudioStore& store, std::vector<float> controls, std::vector<std::vector<float>> curves,
+                         double strength, const std::string& modelID);
 
 }  // namespace kavri

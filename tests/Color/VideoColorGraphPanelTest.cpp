@@ -110,6 +110,8 @@ TEST(VideoColorGraphPanelGeometry, CardsWiresAndPortsFollowThePositions) {
 
 TEST(VideoColorGraphPanel, WithoutAGraphItOffersToStartOne) {
     GraphPanel h(false, false);
+    h.store->selectedClip = std::nullopt;
+    h.settle();
     ASSERT_NE(h.view().message(), nullptr);
     EXPECT_EQ(h.view().message()->text(), QStringLiteral("타임라인에서 클립을 선택하세요."));
     EXPECT_FALSE(h.view().startButton()->isEnabled());

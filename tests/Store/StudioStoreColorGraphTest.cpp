@@ -434,5 +434,50 @@ TEST(StudioStoreColorGraph, ColourEditsOfAGradedClipGoToItsSelectedCorrectionNod
     EXPECT_EQ(nodeWithID(s, g.correction)->adjustments.exposure, 1.5);
 }
 
+TEST(StudioStoreColorGraph, FaceNoiseAndOwnColourEditsReachTheColourTarget) {
+    struct Case {
+        const char* why;
+        std::function<void(StudioStore&)> edit;
+        std::function<bool(const Adjustments&)> applied;
+    };
+    PhotoFaceAdjustmentValues face;
+    face.smoothing = 5;  // clamped
+    const Case cases[] = {
+        {"face values clamped, older amounts cleared", [&](StudioStore& s) { applyFaceAdjustmentChange(s, face); },
+         [&](const Adjustments& a) {
+             return a.portraitSettings == face.clamped() && a.skinSmoothing == 0 && a.eyeEnhancement == 0;
+         }},
+        {"noise reduction settings, the older amount kept",
+         [](StudioStore& s) { setColorTargetNoiseReduction(s, true, 0.2, 0.3, 0.4); },
+         [](const Adjustments& a) {
+             return a.noiseReductionSettings == NoiseReductionSettings{true, 0.2, 0.3, 0.4} && a.noiseReduction == 0.5;
+         }},
+        {"noise reduction reset clears both", [](StudioStore& s) { resetColorTargetNoiseReduction(s); },
+         [](const Adjustments& a) { return !a.noiseReductionSettings && a.noiseReduction == 0; }},
+        {"own colour recipe", [](StudioStore& s) { applyOwnColorRecipe(s, {0.1f, 0, 0, 0, 0}, {}, 0.7, "m"); },
+         [](const Adjustments& a) { return a.ownColor && a.ownColor->strength == 0.7 && a.ownColor->modelID == Text("m"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Adjustments start;
+        start.noiseReduction = 0.5;
+        start.skinSmoothing = 0.3;
+        start.noiseReductionSettings = NoiseReductionSettings{};
+        GraphStore g(start);
+        c.edit(g.s);
+        EXPECT_TRUE(c.applied(nodeWithID(g.s, g.correction)->adjustments)) << "the graded clip's correction node";
+        EXPECT_EQ(g.s.project->clips[0].adjustments, start) << "the clip keeps its own";
+        EXPECT_EQ(g.undos(), 1u);
+
+        // A clip without a graph is its own target.
+        g.s.selectedClip = g.s.project->clips[1].id;
+        StudioProject plain = *g.s.project;
+        plain.clips.mutableAt(1).adjustments = start;
+        g.s.applyDocumentEdit(plain);
+        c.edit(g.s);
+        EXPECT_TRUE(c.applied(g.s.project->clips[1].adjustments));
+    }
+}
+
 }  // namespace
 }  // namespace kavri::test
