@@ -91,6 +91,10 @@ void addCaptionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& 
 // panel docked, and floating wide in its two-column layout.
 void addMotionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The colour nodes panel floating over a clip of the generated movie: offering to start, then a
+// graded chain with a parallel branch, then the mix node with its input weights in the inspector.
+void addColorGraphScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 // The module manager sheet with one installed module in the photo workspace.
 void addModuleScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "Effects/EffectLibraryPanel.hpp"
+#include "Color/VideoColorGraphPanel.hpp"
 #include "Effects/EffectsPanel.hpp"
 #include "ImageEngine/PhotoHistogramPanel.hpp"
 #include "Inspector/InspectorPanel.hpp"
@@ -227,6 +228,7 @@ QWidget* makeCreativePanelBody(const std::shared_ptr<StudioStore>& store, Creati
         }
         case CreativePanelKind::layers: return new LayerPanel(store, parent);
         case CreativePanelKind::effectLibrary: return new EffectLibraryPanel(store, parent);
+        case CreativePanelKind::colorNodes: return new VideoColorGraphPanel(store, parent);
         default: return nullptr;
     }
 }

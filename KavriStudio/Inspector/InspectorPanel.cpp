@@ -16,6 +16,7 @@
 #include "Audio/AudioEffectsPanel.hpp"
 #include "Captions/CaptionAppearanceInspectorView.hpp"
 #include "Color/AdvancedColorPanel.hpp"
+#include "Color/VideoColorGraphPanel.hpp"
 #include "ImageEngine/LiquifyPanel.hpp"
 #include "Effects/EffectsPanel.hpp"
 #include "Workspace/InspectorGroup.hpp"
@@ -521,8 +522,7 @@ QWidget* InspectorPanel::buildColorSection() {
         addTo(section, header);
         if (const VideoColorGraph* graph = s.selectedClipColorGraph(); graph && !graph->isEnabled)
             addTo(section, InspectorRows::dimmedText(QStringLiteral("노드 전체 우회")));
-        // The settings of the selected node belong to the colour node panel, not built in this window yet.
-        if (node) addTo(section, placeholder(QStringLiteral("노드 설정"), 0));
+        if (node) addTo(section, new VideoColorNodeDetails(store_, *node));
         bool canApply = !clip || !clip->colorGraph || (node && node->kind == VideoColorNodeKind::correction);
         if (!canApply) return section;
     }

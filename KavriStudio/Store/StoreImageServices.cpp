@@ -1,6 +1,7 @@
 #include "Store/StoreImageServices.hpp"
 
 #include "InspectorRows/AdjustmentsPresetFile.hpp"
+#include "Store/ColorNodeNameEditors.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -35,6 +36,10 @@ std::optional<MaskCanvasGeometry> StoreApplicationEditorService::maskCanvasGeome
 
 std::optional<FrequencyPreviewRequest> StoreApplicationEditorService::frequencyPreviewRequest(const StudioStore& store) {
     return store.frequencyPreviewRequest();
+}
+
+void StoreApplicationEditorService::endColorNodeNameEditing(StudioStore& store) {
+    ColorNodeNameEditors::finishAll(store);
 }
 
 bool StoreApplicationEditorService::isFrequencyPreviewActive(const StudioStore& store) {

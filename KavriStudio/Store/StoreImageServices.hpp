@@ -54,6 +54,8 @@ public:
     // Point-colour picking and the range preview of the store's colour panel.
     void endColorSampling(StudioStore& store) override;
     std::optional<ColorPreviewRequest> colorPreviewRequest(const StudioStore& store) override;
+    // Commits what the store's colour node name fields are typing.
+    void endColorNodeNameEditing(StudioStore& store) override;
 };
 
 // What one photo preview render produced.

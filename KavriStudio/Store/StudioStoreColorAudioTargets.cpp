@@ -6,8 +6,7 @@
 namespace kavri {
 
 bool StudioStore::canApplyClipColorEdits() const {
-    const TimelineClip* clip = selectedTimelineClip();
-    if (!clip || !clip->colorGraph) return true;
+    if (!selectedClipColorGraph()) return true;
     const VideoColorNode* node = selectedVideoColorNode();
     return node && node->kind == VideoColorNodeKind::correction;
 }

@@ -10,23 +10,7 @@
 namespace kavri {
 
 void StudioStore::updateColorTargetAdjustments(const std::function<void(Adjustments&)>& change) {
-    StudioProject edited = *project;
-    if (usesTimeline(edited.workspace)) {
-        const TimelineClip* clip = selectedTimelineClip();
-        if (!clip) return;
-        TimelineClip& target = edited.clips.mutableAt(*indexOfID(edited.clips, clip->id));
-        if (target.colorGraph && selectedColorNode->has_value()) {
-            for (VideoColorNode& node : target.colorGraph->nodes)
-                if (node.id == **selectedColorNode) change(node.adjustments);
-        } else {
-            change(target.adjustments);
-        }
-    } else {
-        const ImageLayer* layer = selectedImageLayer();
-        if (!layer) return;
-        change(edited.layers.mutableAt(*indexOfID(edited.layers, layer->id)).adjustments);
-    }
-    applyDocumentEdit(std::move(edited));
+    editColorTarget(change);
 }
 
 void StudioStore::importLUT() {

@@ -9,6 +9,7 @@
 #include "Motion/MotionValue.hpp"
 #include "Store/ListLookup.hpp"
 #include "Store/StudioStore.hpp"
+#include "Store/StudioStoreColorGraph.hpp"
 
 namespace kavri {
 
@@ -25,14 +26,14 @@ bool StudioStore::editColorTarget(const std::function<void(Adjustments&)>& chang
         if (!clip) return false;
         TimelineClip& target = edited.clips.mutableAt(*indexOfID(edited.clips, clip->id));
         if (target.colorGraph) {
+            // A graded clip keeps its own adjustments: the edit goes to the selected correction node.
             const VideoColorNode* node = selectedVideoColorNode();
             if (!node || node->kind != VideoColorNodeKind::correction) return false;
-            for (VideoColorNode& n : target.colorGraph->nodes)
-                if (n.id == node->id) {
-                    change(n.adjustments);
-                    break;
-                }
-            if (!runCommand([&] { target.colorGraph->validated(); })) return false;
+            const Uuid nodeID = node->id;
+            commitSelectedClipColorGraph(*this, [&](VideoColorGraph& graph) {
+                updateNode(graph, nodeID, [&](VideoColorNode& n) { change(n.adjustments); });
+            });
+            return true;
         } else {
             change(target.adjustments);
         }
@@ -222,32 +223,22 @@ void StudioStore::normalizeMaskSelection() {
 void StudioStore::startVideoColorGraph() {
     if (!usesTimeline(project->workspace)) return;
     const TimelineClip* clip = selectedTimelineClip();
-    if (!clip || project->mediaRole(*clip) != TimelineMediaRole::video) return;
-    const Uuid clipID = clip->id;
+    if (!clip || project->mediaRole(*clip) == TimelineMediaRole::audio || *isBusy) return;
+    endEditing();
     if (!clip->colorGraph) {
+        const Uuid clipID = clip->id;
         const MediaAsset* asset = project->asset(clip->assetID);
         const bool developsRAW = asset && asset->kind == MediaKind::raw;
-        endEditing();
-        applyProjectEdit([&](StudioProject& p) {
-            TimelineClip& target = p.clips.mutableAt(*indexOfID(p.clips, clipID));
-            target.colorGraph = VideoColorGraph::startingFromClipCorrection(target.adjustments, developsRAW);
-        });
+        const VideoColorGraph graph = VideoColorGraph::startingFromClipCorrection(clip->adjustments, developsRAW);
+        applyProjectEdit([&](StudioProject& p) { p.clips.mutableAt(*indexOfID(p.clips, clipID)).colorGraph = graph; });
+        std::optional<Uuid> correction;
+        for (const VideoColorNode& node : graph.nodes)
+            if (node.kind == VideoColorNodeKind::correction && !correction) correction = node.id;
+        selectedColorNode = correction;
     }
-    const TimelineClip* withGraph = selectedTimelineClip();
-    if (!withGraph || !withGraph->colorGraph) return;
-    const VideoColorNode* selected = selectedVideoColorNode();
-    if (!selected)
-        for (const VideoColorNode& node : withGraph->colorGraph->nodes)
-            if (node.kind == VideoColorNodeKind::correction) {
-                selectedColorNode = node.id;
-                break;
-            }
-    CreativePanelLayout layout = *creativePanelLayout;
-    layout.show(CreativePanelKind::colorNodes, TimelinePlacement::floating);
-    layout.show(CreativePanelKind::adjustments, TimelinePlacement::right);
-    creativePanelLayout = std::move(layout);
-    inspectorTab = std::string("색상");
-    inspectorOverview = false;
+    placeCreativePanel(CreativePanelKind::colorNodes, TimelinePlacement::floating);
+    placeCreativePanel(CreativePanelKind::adjustments, TimelinePlacement::right);
+    showInspectorTab("색상");
 }
 
 bool StudioStore::isColorNodesPanelFloating() const {

@@ -137,13 +137,19 @@ const TimelineClip* StudioStore::selectedTimelineClip() const { return findByID(
 const ImageLayer* StudioStore::selectedImageLayer() const { return findByID(project->layers, *selectedLayer); }
 
 const VideoColorGraph* StudioStore::selectedClipColorGraph() const {
+    if (!usesTimeline(project->workspace)) return nullptr;
     const TimelineClip* clip = selectedTimelineClip();
     return clip && clip->colorGraph ? &*clip->colorGraph : nullptr;
 }
 
+// The node colour edits act on: the selected node, else the graph's first correction node.
 const VideoColorNode* StudioStore::selectedVideoColorNode() const {
     const VideoColorGraph* graph = selectedClipColorGraph();
-    return graph ? findByID(graph->nodes, *selectedColorNode) : nullptr;
+    if (!graph) return nullptr;
+    if (const VideoColorNode* selected = findByID(graph->nodes, *selectedColorNode)) return selected;
+    for (const VideoColorNode& node : graph->nodes)
+        if (node.kind == VideoColorNodeKind::correction) return &node;
+    return nullptr;
 }
 
 }  // namespace kavri

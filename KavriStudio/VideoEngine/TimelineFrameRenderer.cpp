@@ -40,11 +40,25 @@ bool hasEnabledEffects(const TimelineClip& clip) {
 
 bool isAdjustmentLayer(const VideoRenderLayer& layer) { return layer.clip.isAdjustmentLayer.value_or(false); }
 
+// The clip's colour graph when rendering uses it in place of the clip's adjustments.
+const VideoColorGraph* activeColorGraph(const TimelineClip& clip) {
+    return clip.colorGraph && clip.colorGraph->isEnabled ? &*clip.colorGraph : nullptr;
+}
+
+// Whether an enabled correction node of the clip's graph limits its grade with an enabled mask.
+bool hasMaskedColorNode(const TimelineClip& clip) {
+    const VideoColorGraph* graph = activeColorGraph(clip);
+    return graph && std::ranges::any_of(graph->nodes, [](const VideoColorNode& node) {
+               return node.kind == VideoColorNodeKind::correction && node.isEnabled && node.mask &&
+                      node.mask->isEnabled;
+           });
+}
+
 // Layers whose look depends on an area that renders them later fail instead of rendering wrongly.
 void requireRenderable(const VideoRenderLayer& layer) {
     const TimelineClip& clip = layer.clip;
     const bool unsupported = (clip.masks && !clip.masks->empty()) ||
-                             (clip.colorGraph && clip.colorGraph->isEnabled) ||
+                             hasMaskedColorNode(clip) ||
                              (clip.layerTracking && clip.layerTracking->isEnabled) || !layer.automaticComponents.empty();
     if (unsupported) throw StudioError(kUnsupportedLayerMessage + clip.name);
     if (hasEnabledEffects(clip)) validateEffectRenderers(std::vector<EditorEffect>(clip.effects->begin(), clip.effects->end()));
@@ -63,7 +77,7 @@ double effectTime(const VideoRenderLayer& layer, double local) {
 // A movie layer that needs nothing but placement and opacity.
 bool isPlainMovieLayer(const VideoRenderLayer& layer) {
     return !layer.stillAsset && !isAdjustmentLayer(layer) && layer.clip.adjustments == Adjustments{} &&
-           !hasEnabledEffects(layer.clip);
+           !activeColorGraph(layer.clip) && !hasEnabledEffects(layer.clip);
 }
 
 imaging::ColorSpace sourceColorSpace(const av::ColorTags& tags) {
@@ -199,6 +213,14 @@ ImageEngine& TimelineFrameRenderer::engineFor(av::TrackID track) {
 // The engine works in linear Display P3: the picture crosses over and comes back to BT.2020.
 imaging::Image TimelineFrameRenderer::adjusted(const imaging::Image& picture, const VideoRenderLayer& layer,
                                                double localTime) {
+    if (const VideoColorGraph* graph = activeColorGraph(layer.clip)) {
+        auto& renderer = graphs_[layer.trackID];
+        if (!renderer) renderer = std::make_unique<VideoColorGraphRenderer>(makeEngine_);
+        const TimelineClip& clip = layer.clip;
+        const double maskTime =
+            clip.sourceIn + localTime * clip.playbackRate.value_or(1) + clip.maskTimeOffset.value_or(0);
+        return renderer->render(picture, *graph, maskTime, {}, localTime, kVideoWorkingColorSpace);
+    }
     const Adjustments& adjustments = layer.clip.adjustments;
     if (adjustments == Adjustments{}) return picture;
     ImageEngine& engine = engineFor(layer.trackID);
@@ -214,11 +236,20 @@ const imaging::Image& TimelineFrameRenderer::stillPicture(const VideoRenderLayer
     const MediaAsset& asset = *layer.stillAsset;
     StillRecipe recipe{asset, layer.clip.adjustments, stillDimension(layer.clip, canvasWidth, canvasHeight),
                        layer.clip.caption, static_cast<int>(canvasWidth), static_cast<int>(canvasHeight)};
+    if (const VideoColorGraph* graph = activeColorGraph(layer.clip)) {
+        // The graph grades the picture per frame; only the RAW white balance goes into the still.
+        recipe.graded = true;
+        recipe.adjustments = Adjustments{};
+        if (graph->rawDevelopment) {
+            recipe.adjustments.temperature = graph->rawDevelopment->temperature;
+            recipe.adjustments.tint = graph->rawDevelopment->tint;
+        }
+    }
     const auto kept = stills_.find(layer.trackID);
     if (kept != stills_.end() && kept->second.recipe == recipe) return kept->second.picture;
 
     ImageEngine& engine = engineFor(layer.trackID);
-    engine.validateAdjustments(recipe.adjustments);
+    if (!recipe.graded) engine.validateAdjustments(recipe.adjustments);
     imaging::Image picture;
     if (recipe.caption) {
         // Captions and titles are drawn from their style at the render size, not from their picture.
@@ -235,7 +266,7 @@ const imaging::Image& TimelineFrameRenderer::stillPicture(const VideoRenderLayer
         applied.temperature = 6500;
         applied.tint = 0;
     }
-    picture = engine.applyAdjustments(picture, applied);
+    if (!recipe.graded) picture = engine.applyAdjustments(picture, applied);
     const imaging::Rect extent = picture.extent();
     if (extent.isEmpty() || extent.isInfinite()) throw StudioError(kStillRenderMessagePrefix + asset.name);
     const imaging::Bitmap flat =
@@ -256,6 +287,11 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
     });
     std::erase_if(stills_, [&](const auto& entry) {
         return std::ranges::none_of(instruction.layers(), [&](const VideoRenderLayer& l) { return l.trackID == entry.first; });
+    });
+    std::erase_if(graphs_, [&](const auto& entry) {
+        return std::ranges::none_of(instruction.layers(), [&](const VideoRenderLayer& l) {
+            return l.trackID == entry.first && activeColorGraph(l.clip);
+        });
     });
     for (const VideoRenderLayer& layer : instruction.layers()) requireRenderable(layer);
 
@@ -297,6 +333,7 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
             picture = adjusted(frame, layer, local);
         } else if (layer.stillAsset) {
             picture = stillPicture(layer, context.width, context.height);
+            if (activeColorGraph(layer.clip)) picture = adjusted(picture, layer, local);
         } else {
             if (!sources[i] || sources[i]->isEmpty()) continue;  // no picture delivered at this time
             imaging::Image source = isStandardRangeFrame(*sources[i])

@@ -10,13 +10,14 @@
 #include "Platform/AV/PixelBuffer.hpp"
 #include "Platform/AV/VideoCompositionRequest.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
+#include "VideoEngine/VideoColorGraphRenderer.hpp"
 #include "VideoEngine/VideoRenderInstruction.hpp"
 
 namespace kavri::videoengine {
 
-// Shown when a layer needs a renderer that this build does not have yet (masks, colour graphs,
-// tracking): the frame fails instead of showing the layer wrongly.
-inline constexpr const char* kUnsupportedLayerMessage = "이 클립의 마스크·컬러 그래프·추적은 아직 영상으로 렌더링할 수 없습니다: ";
+// Shown when a layer needs a renderer that this build does not have yet (masks, the masks of
+// colour nodes, tracking): the frame fails instead of showing the layer wrongly.
+inline constexpr const char* kUnsupportedLayerMessage = "이 클립의 마스크·추적은 아직 영상으로 렌더링할 수 없습니다: ";
 inline constexpr const char* kStillRenderMessagePrefix = "타임라인 사진을 렌더링할 수 없습니다: ";
 
 using SourceFrameLookup = std::function<std::optional<av::PixelBuffer>(av::TrackID)>;
@@ -52,8 +53,9 @@ enum class FramePath { fastest, exact };
 int stillDimension(const TimelineClip& clip, double canvasWidth, double canvasHeight);
 
 // Composes timeline frames. Keeps, per composition track, an image engine and the flattened
-// picture of a photo or title (rebuilt only when its asset, adjustments or size need change);
-// state of tracks that leave the frame is dropped. Not thread-safe: one compositor queue uses it.
+// picture of a photo or title (rebuilt only when its asset, adjustments or size need change) and
+// a colour graph renderer for clips graded through an enabled colour node graph; state of tracks
+// that leave the frame is dropped. Not thread-safe: one compositor queue uses it.
 class TimelineFrameRenderer {
 public:
     using EngineMaker = std::function<std::shared_ptr<ImageEngine>()>;
@@ -70,15 +72,17 @@ public:
 
     std::size_t engineCount() const { return engines_.size(); }
     std::size_t stillBuildCount() const { return stillBuilds_; }
+    std::size_t colorGraphRendererCount() const { return graphs_.size(); }
 
 private:
     struct StillRecipe {
         MediaAsset asset;
-        Adjustments adjustments;
+        Adjustments adjustments;  // the RAW development alone when a colour graph grades the still
         int dimension = 0;
         std::optional<CaptionStyle> caption;  // drawn in place of the asset when present
         int captionWidth = 0;
         int captionHeight = 0;
+        bool graded = false;      // a colour graph grades the picture on every frame
         friend bool operator==(const StillRecipe&, const StillRecipe&) = default;
     };
     struct Still {
@@ -94,6 +98,7 @@ private:
     EngineMaker makeEngine_;
     std::map<av::TrackID, std::shared_ptr<ImageEngine>> engines_;
     std::map<av::TrackID, Still> stills_;
+    std::map<av::TrackID, std::unique_ptr<VideoColorGraphRenderer>> graphs_;
     std::size_t stillBuilds_ = 0;
     std::vector<av::PixelBuffer> outputs_;  // SDR frames handed out, reused once nobody holds them
 };

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Color/BasicVideoColorGraph.hpp"
+#include "Color/VideoColorGraphSteps.hpp"
 
 namespace kavri::graphtest {
 
@@ -399,6 +400,100 @@ TEST(VideoColorGraph, JsonRoundTripAndRequiredKeys) {
     broken["nodes"][1]["inputs"] = Json::array();
     EXPECT_NO_THROW(json::decode<Graph>(broken)) << "reading does not validate";
     EXPECT_EQ(displayName(VideoColorNodeKind::parallel), "병렬 혼합");
+}
+
+TEST(VideoColorGraphSteps, InsertingRepointsEveryConsumerOfTheAnchor) {
+    // A feeds both B and a mix; the new node takes over both.
+    Chain c = chain();
+    Node mix = node(VideoColorNodeKind::parallel, {c.a, c.source});
+    c.graph.nodes.push_back(mix);
+    Node added = node(VideoColorNodeKind::correction, {c.a}, "새 노드");
+    insertSerialNode(c.graph, c.a, added);
+    EXPECT_EQ(find(c.graph, c.b).inputs.front().nodeID, added.id);
+    EXPECT_EQ(find(c.graph, mix.id).inputs[0].nodeID, added.id);
+    EXPECT_EQ(find(c.graph, mix.id).inputs[1].nodeID, c.source);
+    EXPECT_EQ(c.graph.nodes.back().inputs.front().nodeID, c.a);
+    EXPECT_EQ(c.graph.consumerIndices(c.a), std::vector<std::size_t>{c.graph.nodes.size() - 1});
+    EXPECT_NO_THROW(c.graph.validated());
+
+    // A parallel branch at B, which the output consumes.
+    Node branch = node(VideoColorNodeKind::correction, {c.a}, "병렬 보정");
+    Node blend = node(VideoColorNodeKind::parallel, {c.b, branch.id}, "병렬 혼합");
+    const Node before = find(c.graph, c.b);
+    insertParallelBranch(c.graph, c.b, blend, branch);
+    EXPECT_EQ(find(c.graph, c.output).inputs.front().nodeID, blend.id);
+    EXPECT_EQ(find(c.graph, c.b), before);
+    ASSERT_GE(c.graph.nodes.size(), 2u);
+    EXPECT_EQ(c.graph.nodes[c.graph.nodes.size() - 2].id, branch.id);
+    EXPECT_EQ(c.graph.nodes.back().id, blend.id);
+    EXPECT_NO_THROW(c.graph.validated());
+}
+
+TEST(VideoColorGraphSteps, RemovingReconnectsConsumersAndCollapsesAOneInputMix) {
+    struct Case {
+        const char* why;
+        bool removeBranchFedLikeTheOther;  // the mix's other input comes from the removed node's input
+    };
+    for (const Case& c : {Case{"mix of P and X, X fed by P", true}, Case{"mix of S and B, both fed by P", false}}) {
+        SCOPED_TRACE(c.why);
+        Chain g = chain();  // source → A → B → output
+        Node x = node(VideoColorNodeKind::correction, {g.a}, "X");
+        Node mix = node(VideoColorNodeKind::parallel, {}, "혼합");
+        mix.adjustments.exposure = 2;
+        mix.inputs = {{c.removeBranchFedLikeTheOther ? g.a : g.b, 0.3}, {x.id, 0.7}};
+        g.graph.nodes.push_back(x);
+        g.graph.nodes.push_back(mix);
+        find(g.graph, g.output).inputs = {{mix.id, 1}};
+        if (!c.removeBranchFedLikeTheOther) find(g.graph, g.b).inputs = {{g.a, 1}};
+        removeNode(g.graph, x.id, g.a);
+        const Node& left = find(g.graph, mix.id);
+        if (c.removeBranchFedLikeTheOther) {
+            EXPECT_EQ(left.kind, VideoColorNodeKind::correction);
+            EXPECT_EQ(left.name, Text("보정"));
+            EXPECT_EQ(left.adjustments, Grade{});
+            ASSERT_EQ(left.inputs.size(), 1u);
+            EXPECT_EQ(left.inputs[0].nodeID, g.a);
+            EXPECT_EQ(left.inputs[0].weight, 0.3);
+        } else {
+            EXPECT_EQ(left.kind, VideoColorNodeKind::parallel);
+            ASSERT_EQ(left.inputs.size(), 2u);
+            EXPECT_EQ(left.inputs[0].nodeID, g.b);
+            EXPECT_EQ(left.inputs[1].nodeID, g.a);
+            EXPECT_EQ(left.inputs[1].weight, 0.7);
+        }
+        EXPECT_NO_THROW(g.graph.validated());
+    }
+
+    // A serial node between A and B: B is fed by A with its old weight.
+    Chain g = chain();
+    find(g.graph, g.b).inputs.front().weight = 0.4;
+    Node middle = node(VideoColorNodeKind::correction, {g.a});
+    insertSerialNode(g.graph, g.a, middle);
+    removeNode(g.graph, middle.id, g.a);
+    EXPECT_EQ(find(g.graph, g.b).inputs.front().nodeID, g.a);
+    EXPECT_EQ(find(g.graph, g.b).inputs.front().weight, 0.4);
+    EXPECT_EQ(g.graph.nodes.size(), 4u);
+}
+
+TEST(VideoColorGraphSteps, NodeUpdatesChangeOnlyWhatTheyName) {
+    Chain c = chain();
+    Node mix = node(VideoColorNodeKind::parallel, {c.a, c.b});
+    mix.inputs[1].weight = 0.25;
+    c.graph.nodes.push_back(mix);
+    updateNode(c.graph, mix.id, [&](Node& n) { setInputSource(n, 1, c.source); });
+    const Node& changed = find(c.graph, mix.id);
+    EXPECT_EQ(changed.inputs[0].nodeID, c.a);
+    EXPECT_EQ(changed.inputs[1].nodeID, c.source);
+    EXPECT_EQ(changed.inputs[1].weight, 0.25);
+
+    const Graph before = c.graph;
+    updateNode(c.graph, Uuid::random(), [](Node& n) { rename(n, "없음"); });
+    EXPECT_EQ(c.graph, before);
+    updateNode(c.graph, c.a, [](Node& n) { rename(n, "피부"); });
+    Graph original = before;
+    Node expected = find(original, c.a);
+    expected.name = "피부";
+    EXPECT_EQ(find(c.graph, c.a), expected);
 }
 
 }  // namespace kavri::graphtest

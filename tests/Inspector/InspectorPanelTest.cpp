@@ -11,6 +11,7 @@
 
 #include <fstream>
 
+#include "Color/VideoColorGraphPanel.hpp"
 #include "InspectorHarness.hpp"
 #include "ImageEngine/LiquifyPanel.hpp"
 #include "Photo/PhotoCropPanel.hpp"
@@ -486,13 +487,13 @@ TEST(InspectorPanel, TheClipColourHeaderNamesTheNodeAndPagesShowOnlyForCorrectio
         QApplication::processEvents();
         EXPECT_EQ(h.panel->findChild<QLabel*>(QStringLiteral("clipColorHeader"))->text(), c.header);
         EXPECT_EQ(h.panel->findChild<QComboBox*>(QStringLiteral("colorPagePicker")) != nullptr, c.pages);
-        bool bypass = false, nodeSettings = false;
-        for (QLabel* label : h.panel->findChildren<QLabel*>()) {
-            bypass |= label->text() == QStringLiteral("노드 전체 우회");
-            nodeSettings |= label->text() == QStringLiteral("노드 설정");
-        }
+        bool bypass = false;
+        for (QLabel* label : h.panel->findChildren<QLabel*>()) bypass |= label->text() == QStringLiteral("노드 전체 우회");
         EXPECT_TRUE(bypass);
-        EXPECT_TRUE(nodeSettings) << "the selected node's settings have their place under the header";
+        auto* details = h.panel->findChild<VideoColorNodeDetails*>(QStringLiteral("colorNodeDetails"));
+        ASSERT_NE(details, nullptr) << "the selected node's details sit under the header";
+        EXPECT_EQ(details->nameField()->text(), toQString(h.store->selectedVideoColorNode()->name));
+        EXPECT_EQ(details->maskButton() != nullptr, c.kind == VideoColorNodeKind::correction);
     }
 }
 

@@ -130,11 +130,11 @@ TEST(StudioStoreCanvasHelpers, ActiveAdjustmentsFollowTheColourTarget) {
     StoreHarness h;
     StudioProject p = makeVideoProject();
     p.clips.mutableAt(0).adjustments.exposure = 1;
-    VideoColorGraph graph;
-    VideoColorNode node;
-    node.id = Uuid::random();
-    node.adjustments.exposure = 2;
-    graph.nodes = {node};
+    Adjustments graded;
+    graded.exposure = 2;
+    VideoColorGraph graph = VideoColorGraph::startingFromClipCorrection(graded, false);
+    const Uuid source = graph.nodes[0].id;
+    const Uuid correction = graph.nodes[1].id;
     p.clips.mutableAt(1).colorGraph = graph;
     p.clips.mutableAt(1).adjustments.exposure = 3;
     h.open(p);
@@ -142,11 +142,12 @@ TEST(StudioStoreCanvasHelpers, ActiveAdjustmentsFollowTheColourTarget) {
     s.selectedClip = p.clips[0].id;
     EXPECT_EQ(s.activeAdjustments().exposure, 1);
     s.selectedClip = p.clips[1].id;
-    EXPECT_EQ(s.activeAdjustments(), Adjustments{}) << "a graph without a selected node edits nothing";
-    s.selectedColorNode = node.id;
-    EXPECT_EQ(s.activeAdjustments().exposure, 2);
+    EXPECT_EQ(s.activeAdjustments().exposure, 2) << "without a selected node the first correction node";
+    s.selectedColorNode = source;
+    EXPECT_EQ(s.activeAdjustments(), Adjustments{});
+    s.selectedColorNode = correction;
     s.updateColorTargetAdjustments([](Adjustments& a) { a.exposure = 0.5; });
-    EXPECT_EQ(s.project->clips[1].colorGraph->nodes[0].adjustments.exposure, 0.5);
+    EXPECT_EQ(s.project->clips[1].colorGraph->nodes[1].adjustments.exposure, 0.5);
     EXPECT_EQ(s.project->clips[1].adjustments.exposure, 3);
     EXPECT_EQ(h.undoCount(Workspace::video), 1u);
 }

@@ -182,7 +182,11 @@ TEST(TimelineFrameRenderer, FailsAFrameWhoseLayerNeedsARendererNotYetBuilt) {
     };
     const Case cases[] = {
         {"mask", [](VideoRenderLayer& l) { l.clip.masks = std::vector<LayerMask>{LayerMask{}}; }},
-        {"colour graph", [](VideoRenderLayer& l) { l.clip.colorGraph = VideoColorGraph{}; }},
+        {"masked colour node",
+         [](VideoRenderLayer& l) {
+             l.clip.colorGraph = VideoColorGraph::startingFromClipCorrection(Adjustments{}, false);
+             l.clip.colorGraph->nodes[1].mask = LayerMask{};
+         }},
         {"tracking", [](VideoRenderLayer& l) { l.clip.layerTracking = LayerTracking{}; }},
     };
     for (const Case& c : cases) {
@@ -220,6 +224,41 @@ TEST(TimelineFrameRenderer, DrawsAClipsEffectsOnItsClock) {
 
     // The procedural effects draw as well: a neon line across the middle lights the red picture.
     EXPECT_GT(pixelAt(render({EditorEffect(EffectKind::neonLine)}, 1), 8, 4).b, plain.b);
+}
+
+TEST(TimelineFrameRenderer, GradesAClipThroughItsEnabledColourGraphInsteadOfItsAdjustments) {
+    // The clip's own adjustments darken; its graph (started from a +1 EV correction) brightens.
+    Adjustments brighter;
+    brighter.exposure = 1;
+    VideoRenderLayer layer = videoLayer(1, 0, 0, 5, "clip");
+    layer.clip.adjustments.exposure = -2;
+    auto render = [&](TimelineFrameRenderer& renderer, FramePath path) {
+        auto instruction = makeInstruction({layer}, VideoColorMode::rec709, StudioProject{}, 0, 5);
+        return pixelAt(renderer.render(*instruction, [](av::TrackID) { return solid(16, 8, 90, 90, 90); }, 1, kCanvas, {}, path),
+                       8, 4);
+    };
+    TimelineFrameRenderer renderer;
+    const Pixel darkened = render(renderer, FramePath::fastest);
+    layer.clip.colorGraph = VideoColorGraph::startingFromClipCorrection(brighter, false);
+    for (FramePath path : {FramePath::fastest, FramePath::exact}) {
+        const Pixel graded = render(renderer, path);
+        EXPECT_GT(graded.r, 110) << "+1 EV through the graph";
+        EXPECT_GT(graded.r, darkened.r);
+    }
+    EXPECT_EQ(renderer.colorGraphRendererCount(), 1u);
+    layer.clip.colorGraph->isEnabled = false;
+    EXPECT_EQ(render(renderer, FramePath::fastest).r, darkened.r) << "a disabled graph leaves the clip's adjustments";
+    EXPECT_EQ(renderer.colorGraphRendererCount(), 0u);
+
+    // A graph that breaks a rule fails the frame with its message.
+    layer.clip.colorGraph->isEnabled = true;
+    layer.clip.colorGraph->nodes[1].inputs.clear();
+    try {
+        render(renderer, FramePath::exact);
+        ADD_FAILURE() << "rendered";
+    } catch (const StudioError& e) {
+        EXPECT_EQ(e.message(), colorgraph::kCorrectionMessage);
+    }
 }
 
 // A grey photo (linear 0.2) on track 0 for 4 s, an adjustment layer of +1 EV on track 1 from 1 s
