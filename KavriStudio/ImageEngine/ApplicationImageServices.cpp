@@ -3,6 +3,7 @@
 #include "Color/AdvancedColorEngine.hpp"
 #include "Color/RepresentativeFilmLooks.hpp"
 #include "Effects/EffectRenderer.hpp"
+#include "ImageEngine/LocalDetail.hpp"
 
 namespace kavri {
 
@@ -11,8 +12,23 @@ std::shared_ptr<const ApplicationImageServices> ApplicationImageServices::shared
     return services;
 }
 
+ApplicationImageServices::ApplicationImageServices()
+    : masks_(imaging::ColorSpace::extendedLinearDisplayP3, [](const imaging::Image& image, double texture, double clarity,
+                                                               double vibrance) {
+          return applyLocalDetail(image, texture, clarity, vibrance);
+      }) {}
+
 bool ApplicationImageServices::provides(Feature feature) const {
-    return feature == Feature::advancedColor || feature == Feature::effects;
+    return feature == Feature::advancedColor || feature == Feature::effects || feature == Feature::masks;
+}
+
+imaging::Image ApplicationImageServices::applyMasks(const imaging::Image& image, const std::vector<LayerMask>& masks) const {
+    return masks_.applyMasks(image, masks);
+}
+
+imaging::Image ApplicationImageServices::maskOverlay(const LayerMask& mask, const imaging::Image& picture,
+                                                     const imaging::Rect& rect) const {
+    return masks_.overlayImage(mask, picture, rect);
 }
 
 imaging::Image ApplicationImageServices::applyAdvancedColor(const imaging::Image& image,

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ImageEngine/ImageEngineServices.hpp"
+#include "Masks/MaskEngine.hpp"
 
 namespace kavri {
 
@@ -11,8 +12,9 @@ namespace kavri {
 // rest stay refused by the base class.
 class ApplicationImageServices final : public ImageEngineServices {
 public:
-    // One instance for the whole process; the services keep no state of their own.
+    // One instance for the whole process; the only state is the photo mask engine's caches.
     static std::shared_ptr<const ApplicationImageServices> shared();
+    ApplicationImageServices();
 
     bool provides(Feature feature) const override;
     // The engine's pictures are linear extended Display P3.
@@ -23,6 +25,12 @@ public:
     // The ten built-in film looks.
     bool hasFilmLook(const std::string& look) const override;
     imaging::Image applyFilmLook(const imaging::Image& image, const std::string& look) const override;
+    // Photo layers' masks, through the photo mask engine (no mask clock, no automatic mattes).
+    imaging::Image applyMasks(const imaging::Image& image, const std::vector<LayerMask>& masks) const override;
+    imaging::Image maskOverlay(const LayerMask& mask, const imaging::Image& picture, const imaging::Rect& rect) const override;
+
+private:
+    MaskEngine masks_;
 };
 
 }  // namespace kavri

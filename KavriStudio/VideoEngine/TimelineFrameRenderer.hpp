@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "ImageEngine/ImageEngine.hpp"
+#include "Masks/MaskEngine.hpp"
 #include "Platform/AV/PixelBuffer.hpp"
 #include "Platform/AV/VideoCompositionRequest.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
@@ -86,12 +87,14 @@ private:
     av::PixelBuffer outputBuffer(int width, int height);
     const imaging::Image& stillPicture(const VideoRenderLayer& layer, double canvasWidth, double canvasHeight);
     imaging::Image adjusted(const imaging::Image& picture, const VideoRenderLayer& layer, double localTime);
+    imaging::Image masked(const imaging::Image& picture, const VideoRenderLayer& layer, double localTime) const;
 
     EngineMaker makeEngine_;
     std::map<av::TrackID, std::shared_ptr<ImageEngine>> engines_;
     std::map<av::TrackID, Still> stills_;
     std::size_t stillBuilds_ = 0;
     std::vector<av::PixelBuffer> outputs_;  // SDR frames handed out, reused once nobody holds them
+    MaskEngine masks_;                      // clips' masks, in the image engine's working space
 };
 
 // One frame with a renderer of its own (no state kept between calls).
