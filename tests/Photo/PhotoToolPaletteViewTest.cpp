@@ -61,13 +61,13 @@ TEST(PhotoToolPaletteView, ChoosingASelectionShapeWritesTheStoreAndTheButtonFoll
 TEST(PhotoToolPaletteView, ToolsAreDisabledWithoutALayerWhileBusyOrUntilTheirCanvasWorkExists) {
     PaletteStore s;
     PhotoToolPaletteView palette(s.store);
-    for (PhotoToolButton* b : {palette.maskBrushButton(), palette.retouchButton(), palette.textButton()}) {
+    for (PhotoToolButton* b : {palette.retouchButton(), palette.textButton()}) {
         SCOPED_TRACE(b->accessibleName().toStdString());
         EXPECT_FALSE(b->isEnabled());
         EXPECT_TRUE(b->toolTip().contains(QStringLiteral("준비 중"))) << "the tool tip says why";
     }
     for (PhotoToolButton* b : {palette.layerPointerButton(), palette.selectionButton(), palette.cropButton(),
-                               palette.liquifyButton(), palette.pointColorButton()})
+                               palette.liquifyButton(), palette.pointColorButton(), palette.maskBrushButton()})
         EXPECT_TRUE(b->isEnabled());
 
     s.store->isBusy = true;
@@ -77,8 +77,23 @@ TEST(PhotoToolPaletteView, ToolsAreDisabledWithoutALayerWhileBusyOrUntilTheirCan
 
     s.store->selectedLayer = std::nullopt;
     for (PhotoToolButton* b : {palette.layerPointerButton(), palette.selectionButton(), palette.cropButton(),
-                               palette.liquifyButton(), palette.pointColorButton()})
+                               palette.liquifyButton(), palette.pointColorButton(), palette.maskBrushButton()})
         EXPECT_FALSE(b->isEnabled());
+}
+
+TEST(PhotoToolPaletteView, TheMaskBrushOpensTheMasksTabAndDrawsIntoANewMask) {
+    PaletteStore s;
+    PhotoToolPaletteView palette(s.store);
+    palette.liquifyButton()->click();
+    palette.maskBrushButton()->click();
+    EXPECT_EQ(*s.store->inspectorTab, "마스크");
+    EXPECT_TRUE(*s.store->maskEditingEnabled);
+    EXPECT_FALSE(*s.store->liquifyEnabled) << "one canvas mode at a time";
+    EXPECT_TRUE(palette.maskBrushButton()->isActive());
+    EXPECT_FALSE(palette.liquifyButton()->isActive());
+    ASSERT_TRUE(s.store->selectedLayerMask());
+    EXPECT_EQ(s.store->selectedLayerMask()->name.str(), "마스크 1");
+    EXPECT_EQ(*s.store->maskTool, MaskTool::brush);
 }
 
 TEST(PhotoToolPaletteView, CropAndTheSelectionToolEndEachOther) {
