@@ -140,6 +140,8 @@ TEST(MaskEngine, CombinesComponentsInOrderWithOpacityAndInversion) {
     right.operation = MaskOperation::subtract;
     MaskComponent half = all;
     half.opacity = 0.5;
+    MaskComponent halfAgain = half;
+    halfAgain.id = Uuid::random();  // ids must differ within a mask
     MaskComponent invertedLeft = leftHalf();
     invertedLeft.inverted = true;
     MaskComponent disabled = all;
@@ -154,7 +156,7 @@ TEST(MaskEngine, CombinesComponentsInOrderWithOpacityAndInversion) {
         {"add then subtract", maskOf({all, right}), 1, 0},
         {"subtracting first leaves black", maskOf({right, leftHalf()}), 1, 0},
         {"opacity 0.5 over black", maskOf({half}), 0.5, 0.5},
-        {"the same again over itself", maskOf({half, half}), 0.75, 0.75},
+        {"the same again over itself", maskOf({half, halfAgain}), 0.75, 0.75},
         {"a component's own inversion", maskOf({invertedLeft}), 0, 1},
         {"a disabled component is skipped", maskOf({leftHalf(), disabled}), 1, 0},
     };
