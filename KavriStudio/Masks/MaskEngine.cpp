@@ -112,6 +112,41 @@ Image inverted(const Image& coverage, const imaging::Rect& extent) {
     return imaging::mapPixels(coverage, [](Color c) { return coverageColor(1 - c.r); }, extent);
 }
 
+// Blur radii up to this many pixels run at full size; larger ones on a picture shrunk by a whole
+// factor (block averages) so that the radius there is about this size, then scaled back up. A
+// feathered coverage is smooth, so this keeps its look while the cost stops growing with it.
+constexpr double kFullSizeFeather = 8;
+
+Image shrunkCoverage(const Image& coverage, int n, const imaging::PixelRect& small, int x0, int y0) {
+    return imaging::applyGeneralKernel(
+        [n, x0, y0](imaging::WorkingPixels& out, std::span<const imaging::WorkingPixels* const> in) {
+            const float area = 1.0f / float(n * n);
+            for (int j = out.rect.y; j < out.rect.maxY(); ++j)
+                for (int i = out.rect.x; i < out.rect.maxX(); ++i) {
+                    float sum = 0;
+                    for (int y = 0; y < n; ++y)
+                        for (int x = 0; x < n; ++x) sum += in[0]->at(x0 + i * n + x, y0 + j * n + y).r;
+                    out.row(j)[i - out.rect.x] = coverageColor(sum * area);
+                }
+        },
+        {coverage}, small.rect(), [n, x0, y0](int, const imaging::Rect& r) {
+            return imaging::Rect{x0 + r.x * n, y0 + r.y * n, r.width * n, r.height * n};
+        });
+}
+
+// The Gaussian feather of radius r over the extent, edge pixels repeated outwards.
+Image feathered(const Image& coverage, double r, const imaging::Rect& extent) {
+    const Image clamped = coverage.clampedToExtent();
+    const int n = int(std::floor(r / kFullSizeFeather));
+    if (n < 2) return imaging::gaussianBlur(clamped, float(r)).cropped(extent);
+    const imaging::PixelRect whole = imaging::PixelRect::covering(extent);
+    const imaging::PixelRect small{0, 0, (whole.width + n - 1) / n, (whole.height + n - 1) / n};
+    const Image blurred =
+        imaging::gaussianBlur(shrunkCoverage(clamped, n, small, whole.x, whole.y).clampedToExtent(), float(r / n));
+    const AffineTransform up = AffineTransform::scale(n, n).then(AffineTransform::translation(whole.x, whole.y));
+    return blurred.cropped(small.rect()).clampedToExtent().transformed(up).cropped(extent);
+}
+
 }  // namespace
 
 MaskEngine::MaskEngine(imaging::ColorSpace workingSpace, LocalDetailRenderer localDetail)
@@ -248,7 +283,7 @@ Image MaskEngine::maskImage(const LayerMask& mask, const std::optional<Image>& s
     }
     if (m.inverted) running = inverted(running, extent);
     const double r = m.feather * std::min(extent.width, extent.height);
-    if (r > 0) running = imaging::gaussianBlur(running.clampedToExtent(), float(r)).cropped(extent);
+    if (r > 0) running = feathered(running, r, extent);
     const float density = float(m.density);
     running = imaging::mapPixels(running, [density](Color c) { return coverageColor(c.r * density); }, extent);
     if (key) cache_.insert(*key, running);

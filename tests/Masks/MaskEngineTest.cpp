@@ -185,6 +185,28 @@ TEST(MaskEngine, FeatherBlursTheWholeMaskByAFractionOfTheShorterSide) {
     EXPECT_NEAR(pixelAt(engine.maskImage(mask, std::nullopt, std::nullopt, {}, wide), 35, 10).r, 0.5, 1e-6);
 }
 
+TEST(MaskEngine, AWideFeatherLooksLikeTheFullSizeBlur) {
+    // Radii of 16 and 32 pixels are blurred on a shrunk picture; the result stays within a few
+    // hundredths of the full-size blur everywhere.
+    for (const imaging::Rect extent : {imaging::Rect{0, 0, 64, 32}, imaging::Rect{3, 5, 128, 64}}) {
+        SCOPED_TRACE(extent.width);
+        MaskEngine engine;
+        MaskComponent stroke = shape(MaskTool::brush, {{0.2, 0.3}, {0.4, 0.8}}, 0.8);
+        stroke.radius = 0.1;
+        LayerMask mask = maskOf({leftHalf(), stroke});
+        mask.components[0].operation = MaskOperation::subtract;
+        mask.components = {stroke, mask.components[0]};
+        const Image hard = engine.maskImage(mask, std::nullopt, std::nullopt, {}, extent);
+        mask.feather = 0.5;
+        const double r = 0.5 * std::min(extent.width, extent.height);
+        const Image expected = imaging::gaussianBlur(hard.clampedToExtent(), float(r)).cropped(extent);
+        const imaging::PixelRect all = imaging::PixelRect::covering(extent);
+        const imaging::WorkingPixels got = renderPixels(engine.maskImage(mask, std::nullopt, std::nullopt, {}, extent), all);
+        EXPECT_LT(maxDifference(got, renderPixels(expected, all)), 0.03);
+        EXPECT_EQ(got.rect, all);
+    }
+}
+
 TEST(MaskEngine, KeepsAnUnchangedMaskAndMissesOnAnyChange) {
     MaskEngine engine;
     MaskComponent stroke = shape(MaskTool::brush, {{0.2, 0.2}, {0.6, 0.7}}, 0.5);
