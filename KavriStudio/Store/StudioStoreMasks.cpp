@@ -43,7 +43,8 @@ void StudioStore::normalizeMaskSelection() {
     const std::optional<LayerMask> mask = selectedLayerMask();
     const bool componentHeld =
         mask && std::ranges::any_of(mask->components, [&](const MaskComponent& c) { return *selectedMaskComponent == c.id; });
-    if (!componentHeld) selectedMaskComponent = mask ? firstRangeComponent(*mask) : std::nullopt;
+    if (!componentHeld)
+        selectedMaskComponent = mask && !mask->components.empty() ? std::optional<Uuid>(mask->components.front().id) : std::nullopt;
 }
 
 std::optional<LayerMask> StudioStore::selectedLayerMask() const {

@@ -328,7 +328,7 @@ TEST(StudioStoreInspector, VideoMasksOpenForEditingOnTheClipOrItsCorrectionNode)
     s.selectedClip = s.project->clips[0].id;
     s.normalizeVideoMaskSelection();
     EXPECT_EQ(*s.selectedMask, a.id);
-    EXPECT_EQ(*s.selectedMaskComponent, a.components[1].id) << "its first range component, never a drawn shape";
+    EXPECT_EQ(*s.selectedMaskComponent, a.components[0].id);
     EXPECT_TRUE(*s.maskEditingEnabled);
     EXPECT_FALSE(s.videoMaskNodeID->has_value());
 
@@ -376,9 +376,7 @@ TEST(StudioStoreInspector, ThePhotoMaskSelectionFallsBackToTheLayersFirstMask) {
     StoreHarness h;
     StudioProject p = makePhotoProject();
     LayerMask a, b;
-    MaskComponent range;
-    range.luminanceRange = LuminanceRangeMask{};
-    a.components = {MaskComponent{}, range};
+    a.components = {MaskComponent{}};
     b.components = {MaskComponent{}};
     p.layers.mutableAt(0).masks = CowList<LayerMask>{a, b};
     h.open(p);
@@ -391,7 +389,7 @@ TEST(StudioStoreInspector, ThePhotoMaskSelectionFallsBackToTheLayersFirstMask) {
     s.selectedMask = Uuid::random();
     s.normalizeMaskSelection();
     EXPECT_EQ(*s.selectedMask, a.id);
-    EXPECT_EQ(*s.selectedMaskComponent, a.components[1].id) << "its first range component, never a drawn shape";
+    EXPECT_EQ(*s.selectedMaskComponent, a.components[0].id);
     s.selectedLayer = s.project->layers[1].id;
     s.normalizeMaskSelection();
     EXPECT_FALSE(s.selectedMask->has_value());

@@ -103,7 +103,7 @@ TEST(StudioStoreMasks, ABrushStrokeIsOneComponentAndOneUndoStep) {
     ASSERT_EQ(t.masks().size(), 1u) << "the press made a mask to draw into";
     const std::size_t before = t.h.undoCount(Workspace::image);
     ASSERT_TRUE(t.s().maskGesture());
-    const MaskComponent& c = t.masks()[0].components.at(0);
+    const MaskComponent c = t.masks()[0].components.at(0);
     EXPECT_EQ(c.points, (std::vector<NormalizedPoint>{{0.5, 0.5}}));
     EXPECT_DOUBLE_EQ(c.radius, 0.1 * 200 / 200);
     EXPECT_EQ(c.hardness, 1) << "clamped";
