@@ -5,6 +5,7 @@
 #include "Color/RepresentativeFilmLooks.hpp"
 #include "Effects/EffectRenderer.hpp"
 #include "Retouch/DetailEyeDetection.hpp"
+#include "ImageEngine/LocalDetail.hpp"
 
 namespace kavri {
 
@@ -18,7 +19,11 @@ std::shared_ptr<const ApplicationImageServices> ApplicationImageServices::make(s
 }
 
 ApplicationImageServices::ApplicationImageServices(std::shared_ptr<const NativeVisionFaceLandmarkProvider> faces)
-    : faces_(faces ? std::move(faces)
+    : masks_(imaging::ColorSpace::extendedLinearDisplayP3, [](const imaging::Image& image, double texture, double clarity,
+                                                               double vibrance) {
+          return applyLocalDetail(image, texture, clarity, vibrance);
+      }),
+      faces_(faces ? std::move(faces)
                    : std::make_shared<const NativeVisionFaceLandmarkProvider>(FaceModelDescriptor::visionFaceLandmarks())) {
     std::shared_ptr<const NativeVisionFaceLandmarkProvider> provider = faces_;
     faceEngine_ = std::make_shared<VideoFaceRetouchEngine>(
@@ -29,7 +34,7 @@ ApplicationImageServices::ApplicationImageServices(std::shared_ptr<const NativeV
 
 bool ApplicationImageServices::provides(Feature feature) const {
     return feature == Feature::advancedColor || feature == Feature::effects || feature == Feature::portrait ||
-           feature == Feature::detailRetouch || feature == Feature::textLayers;
+           feature == Feature::detailRetouch || feature == Feature::textLayers || feature == Feature::masks;
 }
 
 imaging::Image ApplicationImageServices::applyPortrait(const imaging::Image& image, const imaging::Image& source,
@@ -43,6 +48,15 @@ imaging::Image ApplicationImageServices::renderDetailRetouch(const imaging::Imag
                                                              const std::vector<RetouchStroke>& strokes,
                                                              const std::optional<RetouchPreviewKey>& identity) const {
     return detailEngine_->render(image, settings, strokes, identity);
+}
+
+imaging::Image ApplicationImageServices::applyMasks(const imaging::Image& image, const std::vector<LayerMask>& masks) const {
+    return masks_.applyMasks(image, masks);
+}
+
+imaging::Image ApplicationImageServices::maskOverlay(const LayerMask& mask, const imaging::Image& picture,
+                                                     const imaging::Rect& rect) const {
+    return masks_.overlayImage(mask, picture, rect);
 }
 
 imaging::Image ApplicationImageServices::applyAdvancedColor(const imaging::Image& image,

@@ -6,6 +6,7 @@
 #include "ImageEngine/ImageEngineServices.hpp"
 #include "Retouch/FaceModelRegistry.hpp"
 #include "Retouch/VideoFaceRetouchEngine.hpp"
+#include "Masks/MaskEngine.hpp"
 
 namespace kavri {
 
@@ -45,8 +46,12 @@ public:
     const FaceModelDescriptor& faceModel() const { return faces_->descriptor(); }
     VideoFaceRetouchEngine& faceEngine() const { return *faceEngine_; }
     DetailRetouchEngine& detailEngine() const { return *detailEngine_; }
+    // Photo layers' masks, through the photo mask engine (no mask clock, no automatic mattes).
+    imaging::Image applyMasks(const imaging::Image& image, const std::vector<LayerMask>& masks) const override;
+    imaging::Image maskOverlay(const LayerMask& mask, const imaging::Image& picture, const imaging::Rect& rect) const override;
 
 private:
+    MaskEngine masks_;
     std::shared_ptr<const NativeVisionFaceLandmarkProvider> faces_;
     std::shared_ptr<VideoFaceRetouchEngine> faceEngine_;
     std::shared_ptr<DetailRetouchEngine> detailEngine_;

@@ -21,6 +21,7 @@ namespace {
 constexpr int kButtonSize = 32;
 constexpr const char* kLiquifyTab = "유동화";
 constexpr const char* kCropTab = "자르기";
+constexpr const char* kMaskTab = "마스크";
 constexpr const char* kColorTab = "색상";
 
 const char* selectionSymbol(PhotoSelectionTool tool) {
@@ -177,8 +178,17 @@ PhotoToolPaletteView::PhotoToolPaletteView(std::shared_ptr<StudioStore> store, Q
     });
     add(crop_);
     add(separator(column));
-    maskBrush_ = unavailable("paintbrush.pointed", QStringLiteral("마스크 브러시"),
-                             QStringLiteral("캔버스 마스크 그리기는 아직 준비 중입니다"));
+    maskBrush_ = new PhotoToolButton("paintbrush.pointed", QStringLiteral("마스크 브러시"), QStringLiteral("마스크 브러시"), column);
+    connect(maskBrush_, &QToolButton::clicked, this, [weak] {
+        auto s = weak.lock();
+        if (!s) return;
+        // The masks tab opens first (it ends the other canvas modes), then the brush draws into the
+        // selected mask, or a new one when the layer has none.
+        s->resetPhotoSelection();
+        s->compareOriginal = false;
+        s->openInspectorTab(kMaskTab);
+        s->activateMaskTool(MaskTool::brush, MaskOperation::add, false);
+    });
     add(maskBrush_);
     retouch_ = new PhotoToolButton("bandage", QStringLiteral("리터칭 도구"), QStringLiteral("리터칭 도구"), column);
     connect(retouch_, &QToolButton::clicked, this, [weak] {
@@ -261,6 +271,7 @@ PhotoToolPaletteView::PhotoToolPaletteView(std::shared_ptr<StudioStore> store, Q
     connections_.push_back(store_->selectedLayer.subscribe([onChange](const std::optional<Uuid>&) { onChange(); }));
     connections_.push_back(store_->isBusy.subscribe([onChange](bool) { onChange(); }));
     connections_.push_back(store_->liquifyEnabled.subscribe([onChange](bool) { onChange(); }));
+    connections_.push_back(store_->maskEditingEnabled.subscribe([onChange](bool) { onChange(); }));
     connections_.push_back(store_->retouchEnabled.subscribe([onChange](bool) { onChange(); }));
     connections_.push_back(store_->pickingRetouchSource.subscribe([onChange](bool) { onChange(); }));
     connections_.push_back(store_->maskEditingEnabled.subscribe([onChange](bool) { onChange(); }));
@@ -329,8 +340,10 @@ void PhotoToolPaletteView::refresh() {
     const StudioStore& s = *store_;
     setEnabled(!*s.isBusy);
     const bool hasLayer = s.selectedImageLayer() != nullptr;
-    for (PhotoToolButton* b : {layerPointer_, selection_, crop_, retouch_, liquify_, pointColor_}) b->setEnabled(hasLayer);
+    for (PhotoToolButton* b : {layerPointer_, selection_, crop_, retouch_, liquify_, pointColor_, maskBrush_})
+        b->setEnabled(hasLayer);
     retouch_->setActive(*s.retouchEnabled || *s.pickingRetouchSource);
+    maskBrush_->setActive(*s.maskEditingEnabled);
     pointColor_->setActive(s.isColorSamplingActive());
     crop_->setActive(s.isPhotoCropActive());
     layerPointer_->setActive(s.photoSelectionPrefersLayerPointer());

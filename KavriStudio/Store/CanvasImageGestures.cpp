@@ -41,6 +41,12 @@ CanvasImageGestures::CanvasImageGestures(StudioStore& store, CanvasViewportContr
     watchStore();
 }
 
+// Mask drawing owns the pointer in the photo workspaces while no crop or selection tool does.
+bool CanvasImageGestures::maskTakesPointer() const {
+    return *store_.maskEditingEnabled && !usesTimeline(store_.project->workspace) && !store_.isPhotoCropActive() &&
+           !store_.isPhotoSelectionToolActive() && !*store_.compareOriginal;
+}
+
 bool CanvasImageGestures::blocksEditing() const {
     return *store_.compareOriginal || *store_.isBusy || store_.services().editor->isFrequencyPreviewActive(store_);
 }
@@ -57,7 +63,7 @@ CanvasInputContext CanvasImageGestures::inputContext() const {
     c.sampling = isSampling();
     c.brushActive = *store_.liquifyEnabled || *store_.retouchEnabled || *store_.pickingRetouchSource ||
                     store_.isPhotoSelectionToolActive();
-    c.maskActive = false;
+    c.maskActive = maskTakesPointer();
     c.maskDrawing = *store_.maskEditingEnabled;
     c.toolIdentity = {std::string(toString(*store_.maskTool)),
                       std::string(toString(*store_.liquifyMode)),
@@ -75,8 +81,8 @@ CanvasInteraction CanvasImageGestures::interaction(CanvasViewPoint) const {
     CanvasInputContext context = inputContext();
     if (store_.isPhotoCropActive() && context.canEdit && context.navigation == CanvasNavigationTool::edit)
         return CanvasInteraction::edit;
-    const bool newMask = *store_.maskEditingEnabled && (*store_.maskTool == MaskTool::brush || !store_.selectedMaskComponent->has_value());
-    return context.interaction(false, newMask);
+    // Without shape handles on the canvas every press of the mask tools draws a new component.
+    return context.interaction(false, *store_.maskEditingEnabled);
 }
 
 void CanvasImageGestures::handlePointer(const CanvasPointerEvent& event, double width, double height) {
@@ -127,7 +133,12 @@ void CanvasImageGestures::beginDrag(const CanvasPointerEvent& event, double widt
         if (store_.photoCropGesture()) route_ = DragRoute::crop;
         return;
     }
-    // Mask drags take the press first once that tool works on the canvas.
+    if (maskTakesPointer() && !isSampling()) {
+        const NormalizedPoint p = canvasPoint(event.startLocation, width, height);
+        store_.beginMaskStroke(event.option ? std::optional<MaskOperation>(MaskOperation::subtract) : std::nullopt, p.x, p.y);
+        route_ = DragRoute::maskDrawing;
+        return;
+    }
     if (store_.isPhotoSelectionToolActive()) {
         beginSelection(event.startLocation, width, height);
         return;
@@ -149,6 +160,10 @@ void CanvasImageGestures::continueDrag(const CanvasPointerEvent& event, double w
     if (blocksEditing()) return;
     if (route_ == DragRoute::crop) store_.updatePhotoCropGesture(canvasPoint(event.location, width, height));
     if (route_ == DragRoute::brush) moveBrush(canvasPoint(event.location, width, height));
+    if (route_ == DragRoute::maskDrawing) {
+        const NormalizedPoint p = canvasPoint(event.location, width, height);
+        store_.continueMaskStroke(p.x, p.y);
+    }
     if (route_ == DragRoute::selection) {
         const NormalizedPoint p = canvasPoint(event.location, width, height);
         store_.updatePhotoSelectionDrag(p.x, p.y);
@@ -226,6 +241,7 @@ void CanvasImageGestures::finishDrag(bool cancelled) {
     zoomRect_.reset();
     if (route == DragRoute::crop) store_.commitPhotoCropGesture();
     if (route == DragRoute::selection) store_.endPhotoSelectionDrag(cancelled);
+    if (route == DragRoute::maskDrawing) store_.endMaskGesture();
     // Closes the stroke's gesture: one undo step for the whole drag, then the liquify preparation.
     if (route == DragRoute::brush) store_.finishSliderEditing();
     brush_ = CanvasBrushInput{};

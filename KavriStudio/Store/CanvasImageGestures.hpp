@@ -103,6 +103,7 @@ private:
     void beginSelection(CanvasViewPoint point, double width, double height);
     bool closesPolygon(CanvasViewPoint point, double width, double height);
     void moveBrush(NormalizedPoint point);
+    bool maskTakesPointer() const;
     bool blocksEditing() const;
     bool isSampling() const;
     void watchStore();

@@ -4,6 +4,8 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <unordered_map>
+#include <utility>
 #include <map>
 #include <memory>
 #include <optional>
@@ -257,6 +259,9 @@ public:
     };
     void commitDocumentChange(CommitOptions options);
     void applyDocumentEdit(StudioProject edited);
+    // The ratio of the selected layer's picture to the canvas: brush radii of the canvas become
+    // radii of the picture through it. None without canvas geometry.
+    std::optional<double> maskRadiusScale() const;
     void commitHistory();
     void beginEditing();
     void endEditing();
@@ -801,9 +806,46 @@ public:
     void selectVideoMask(const Uuid& maskID, const std::optional<Uuid>& componentID);
     // Makes a correction node of the selected clip's colour graph the video-mask target.
     void editColorNodeMask(const Uuid& nodeID);
-    // Keeps the photo mask selection valid for the selected layer: its first mask and component
-    // when the selected one is gone.
+    // Keeps the photo mask selection valid for the selected layer: its first mask when the
+    // selected one is gone, and its first range component (or none) for a stale component.
     void normalizeMaskSelection();
+
+    // ---- masks of the selected photo layer (StudioStoreMasks.cpp) ----
+    // The mask with the selected id, else the layer's first; none without masks or photo layer.
+    std::optional<LayerMask> selectedLayerMask() const;
+    std::optional<MaskComponent> currentMaskComponent() const;
+    // Selects a mask of the selected layer (its first range component, mask editing off).
+    void selectMask(const Uuid& maskID);
+    // Selects a component of the selected mask and takes its tool and operation; mask editing
+    // goes on for drawn shapes and off for raster and range components.
+    void selectMaskComponent(const Uuid& componentID);
+    // Turning mask editing on turns off colour picking, liquify, retouch and source picking.
+    void setMaskEditingEnabled(bool on);
+    // Chooses the tool and operation of the next component (in a new mask when asked or when the
+    // layer has none) and starts drawing.
+    void activateMaskTool(MaskTool tool, MaskOperation operation, bool newMask);
+    // Appends "마스크 <n>" to the selected layer, selects it and starts drawing.
+    void createMask();
+    // A press on the photo canvas (canvas unit coordinates): starts a component of the mask tool
+    // under an editing gesture, or adds a polygon vertex. Nothing off the layer's picture.
+    void beginMaskStroke(std::optional<MaskOperation> operationOverride, double x, double y);
+    // A drag position: extends the brush stroke (points half a pixel apart) or moves the shape's
+    // second point.
+    void continueMaskStroke(double x, double y);
+    // Changes the selected mask of the selected layer through one project update.
+    void updateSelectedLayerMask(const std::function<void(LayerMask&)>& change);
+    void updateSelectedMaskInProject(const std::function<void(StudioProject&, const Uuid& layerID, const Uuid& maskID)>& change);
+    void resetSelectedMaskAdjustments();
+    void clearSelectedMaskComponents();
+    // The brush radius in pixels of the selected layer's picture, and the range the slider allows.
+    double maskBrushPixelRadius() const;
+    std::pair<double, double> maskBrushPixelRadiusRange() const;
+    void setMaskBrushPixelRadius(double pixels);
+    // Hides every mask of the selected photo layer, or shows them again as they were.
+    void toggleAllMaskEffects();
+    // The enabled states of a layer's masks saved by the last hide, by layer id (memory only).
+    std::unordered_map<Uuid, MaskVisibilitySnapshot> maskVisibilitySnapshots;
+    const std::optional<MaskGestureSession>& maskGesture() const { return maskGesture_; }
     // Gives the selected video clip a colour graph made from its correction (one undo step) when it
     // has none, selects its correction node and shows the colour nodes floating with the "색상" tool.
     void startVideoColorGraph();
@@ -1051,7 +1093,7 @@ private:
     std::shared_ptr<EditorTransport> transport_;
     UserDefaults* defaults_;
     int previewRevision_ = 0;
-    std::optional<Uuid> maskGesture_;  // session of the running mask-drawing gesture
+    std::optional<MaskGestureSession> maskGesture_;  // the running mask-drawing gesture
     std::optional<PhotoCropGesture> photoCropGesture_;
     // Lives as long as the store: what the colour settings bindings hold weakly.
     std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);

@@ -200,26 +200,6 @@ void StudioStore::selectVideoMask(const Uuid& maskID, const std::optional<Uuid>&
     maskEditingEnabled = true;
 }
 
-void StudioStore::normalizeMaskSelection() {
-    const ImageLayer* layer = selectedImageLayer();
-    const LayerMask* mask = nullptr;
-    if (layer && layer->masks) {
-        for (const LayerMask& m : *layer->masks)
-            if (!mask && *selectedMask == m.id) mask = &m;
-        if (!mask && !layer->masks->empty()) mask = &layer->masks->front();
-    }
-    if (!mask) {
-        selectedMask = std::nullopt;
-        selectedMaskComponent = std::nullopt;
-        return;
-    }
-    const LayerMask kept = *mask;
-    selectedMask = kept.id;
-    bool componentHeld = false;
-    for (const MaskComponent& c : kept.components) componentHeld |= *selectedMaskComponent == c.id;
-    if (!componentHeld) selectedMaskComponent = firstComponent(kept);
-}
-
 void StudioStore::startVideoColorGraph() {
     if (!usesTimeline(project->workspace)) return;
     const TimelineClip* clip = selectedTimelineClip();

@@ -188,7 +188,7 @@ namespace {
 
 double clampedUnitOrZero(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
 
-const LayerMask* selectedLayerMask(const StudioStore& store) {
+const LayerMask* maskWithSelectedID(const StudioStore& store) {
     const ImageLayer* layer = store.selectedImageLayer();
     if (!layer || !layer->masks) return nullptr;
     return findByID(*layer->masks, *store.selectedMask);
@@ -207,7 +207,7 @@ bool StudioStore::closePhotoPolygon() {
                     : PhotoSelectionState::polygonComponent(current.polygon, MaskOperation::add, 1, 1);
     if (!component) return false;  // the points stay, so the user can go on adding
     if (maskPolygon) {
-        const LayerMask* mask = selectedLayerMask(*this);
+        const LayerMask* mask = maskWithSelectedID(*this);
         if (!*maskEditingEnabled || *maskTool != MaskTool::polygon || !mask || mask->id != *current.polygonMaskID)
             return false;
         const Uuid layerID = **selectedLayer;
@@ -232,7 +232,7 @@ bool StudioStore::closePhotoPolygon() {
 void StudioStore::addMaskPolygonPoint(MaskOperation operation, double x, double y) {
     if (usesTimeline(project->workspace) || !*maskEditingEnabled || *maskTool != MaskTool::polygon) return;
     const std::optional<PhotoSelectionOwner> owner = currentPhotoSelectionOwner();
-    const LayerMask* mask = selectedLayerMask(*this);
+    const LayerMask* mask = maskWithSelectedID(*this);
     if (!owner || !mask) return;
     const std::optional<NormalizedPoint> point = normalizedImagePoint(x, y);
     if (!point) return;

@@ -6,6 +6,7 @@
 #include "Captions/CaptionRenderer.hpp"
 #include "Effects/EffectRenderer.hpp"
 #include "Motion/MotionValue.hpp"
+#include "ImageEngine/LocalDetail.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
 #include "Platform/Imaging/Compositing.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
@@ -54,11 +55,25 @@ bool hasMaskedColorNode(const TimelineClip& clip) {
            });
 }
 
+bool hasEnabledMasks(const TimelineClip& clip) {
+    return clip.masks && std::ranges::any_of(*clip.masks, &LayerMask::isEnabled);
+}
+
+// Automatic per-frame mattes are not computed for the compositor: a mask that relies on one would
+// show nothing, so such a clip is refused instead.
+bool needsAutomaticMattes(const TimelineClip& clip) {
+    if (!clip.masks) return false;
+    return std::ranges::any_of(*clip.masks, [](const LayerMask& mask) {
+        return mask.isEnabled && std::ranges::any_of(mask.components, [](const MaskComponent& c) {
+                   return c.automaticVideo && c.isEnabled.value_or(true);
+               });
+    });
+}
+
 // Layers whose look depends on an area that renders them later fail instead of rendering wrongly.
 void requireRenderable(const VideoRenderLayer& layer) {
     const TimelineClip& clip = layer.clip;
-    const bool unsupported = (clip.masks && !clip.masks->empty()) ||
-                             hasMaskedColorNode(clip) ||
+    const bool unsupported = needsAutomaticMattes(clip) || hasMaskedColorNode(clip) ||
                              (clip.layerTracking && clip.layerTracking->isEnabled) || !layer.automaticComponents.empty();
     if (unsupported) throw StudioError(kUnsupportedLayerMessage + clip.name);
     if (hasEnabledEffects(clip)) validateEffectRenderers(std::vector<EditorEffect>(clip.effects->begin(), clip.effects->end()));
@@ -74,10 +89,15 @@ double effectTime(const VideoRenderLayer& layer, double local) {
     return source + clip.maskTimeOffset.value_or(0);
 }
 
+// The clip's mask clock at clip-local time `local`: its source time plus the mask offset.
+double maskTime(const TimelineClip& clip, double local) {
+    return clip.sourceIn + local * clip.playbackRate.value_or(1) + clip.maskTimeOffset.value_or(0);
+}
+
 // A movie layer that needs nothing but placement and opacity.
 bool isPlainMovieLayer(const VideoRenderLayer& layer) {
     return !layer.stillAsset && !isAdjustmentLayer(layer) && layer.clip.adjustments == Adjustments{} &&
-           !activeColorGraph(layer.clip) && !hasEnabledEffects(layer.clip);
+           !activeColorGraph(layer.clip) && !hasEnabledEffects(layer.clip) && !hasEnabledMasks(layer.clip);
 }
 
 imaging::ColorSpace sourceColorSpace(const av::ColorTags& tags) {
@@ -187,7 +207,12 @@ int stillDimension(const TimelineClip& clip, double canvasWidth, double canvasHe
     return static_cast<int>(std::ceil(std::min(wanted, double(ImageEngine::kMaxPictureSide))));
 }
 
-TimelineFrameRenderer::TimelineFrameRenderer(EngineMaker makeEngine) : makeEngine_(std::move(makeEngine)) {
+TimelineFrameRenderer::TimelineFrameRenderer(EngineMaker makeEngine)
+    : makeEngine_(std::move(makeEngine)),
+      masks_(imaging::ColorSpace::extendedLinearDisplayP3, [](const imaging::Image& image, double texture, double clarity,
+                                                              double vibrance) {
+          return applyLocalDetail(image, texture, clarity, vibrance);
+      }) {
     if (!makeEngine_) makeEngine_ = [] { return ImageEngine::make(); };
 }
 
@@ -229,6 +254,16 @@ imaging::Image TimelineFrameRenderer::adjusted(const imaging::Image& picture, co
     const imaging::Image crossed = imaging::convertFromWorkingSpace(picture, kVideoWorkingColorSpace, engineSpace);
     const imaging::Image result = engine.applyAdjustments(crossed, adjustments, {}, std::nullopt, localTime);
     return imaging::convertToWorkingSpace(result, engineSpace, kVideoWorkingColorSpace);
+}
+
+// Masks work in the image engine's space: the picture crosses over and comes back, like adjustments.
+imaging::Image TimelineFrameRenderer::masked(const imaging::Image& picture, const VideoRenderLayer& layer,
+                                             double localTime) const {
+    const std::vector<LayerMask> masks(layer.clip.masks->begin(), layer.clip.masks->end());
+    const imaging::ColorSpace space = masks_.workingColorSpace();
+    const imaging::Image crossed = imaging::convertFromWorkingSpace(picture, kVideoWorkingColorSpace, space);
+    const imaging::Image result = masks_.applyMasks(crossed, masks, maskTime(layer.clip, localTime));
+    return imaging::convertToWorkingSpace(result, space, kVideoWorkingColorSpace);
 }
 
 const imaging::Image& TimelineFrameRenderer::stillPicture(const VideoRenderLayer& layer, double canvasWidth,
@@ -350,10 +385,22 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
             picture = renderEditorEffects(picture, std::vector<EditorEffect>(layer.clip.effects->begin(), layer.clip.effects->end()),
                                           clock);
         }
+        VideoRenderLayer placedLayer = layer;
+        if (hasEnabledMasks(layer.clip)) {
+            // Mask points are fractions of the picture as it shows: a turned source is made
+            // upright first, then placed without its own turn.
+            if (!isAdjustmentLayer(layer) && !(layer.sourceTransform == AffineTransform{})) {
+                const imaging::Rect e = picture.extent();
+                const imaging::Rect turned = e.transformed(layer.sourceTransform);
+                picture = picture.transformed(layer.sourceTransform.then(AffineTransform::translation(-turned.x, -turned.y)));
+                placedLayer.sourceTransform = AffineTransform{};
+            }
+            picture = masked(picture, layer, local);
+        }
         const imaging::Rect extent = picture.extent();
         const double width = isAdjustmentLayer(layer) ? canvas.width : extent.width;
         const double height = isAdjustmentLayer(layer) ? canvas.height : extent.height;
-        const LayerPlacement placement = placeLayer(layer, width, height, time, context.width, context.height);
+        const LayerPlacement placement = placeLayer(placedLayer, width, height, time, context.width, context.height);
         // Opacity scales all four premultiplied channels; scaling alpha alone would brighten the layer.
         const imaging::Image placed =
             imaging::withOpacity(picture.transformed(placement.transform), static_cast<float>(placement.opacity));

@@ -7,6 +7,7 @@
 
 #include "Captions/CaptionStyle.hpp"
 #include "ImageEngine/ImageEngine.hpp"
+#include "Masks/MaskEngine.hpp"
 #include "Platform/AV/PixelBuffer.hpp"
 #include "Platform/AV/VideoCompositionRequest.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
@@ -94,6 +95,7 @@ private:
     av::PixelBuffer outputBuffer(int width, int height);
     const imaging::Image& stillPicture(const VideoRenderLayer& layer, double canvasWidth, double canvasHeight);
     imaging::Image adjusted(const imaging::Image& picture, const VideoRenderLayer& layer, double localTime);
+    imaging::Image masked(const imaging::Image& picture, const VideoRenderLayer& layer, double localTime) const;
 
     EngineMaker makeEngine_;
     std::map<av::TrackID, std::shared_ptr<ImageEngine>> engines_;
@@ -101,6 +103,7 @@ private:
     std::map<av::TrackID, std::unique_ptr<VideoColorGraphRenderer>> graphs_;
     std::size_t stillBuilds_ = 0;
     std::vector<av::PixelBuffer> outputs_;  // SDR frames handed out, reused once nobody holds them
+    MaskEngine masks_;                      // clips' masks, in the image engine's working space
 };
 
 // One frame with a renderer of its own (no state kept between calls).

@@ -62,13 +62,9 @@ TEST(PhotoToolPaletteView, ToolsAreDisabledWithoutALayerWhileBusyOrUntilTheirCan
     PaletteStore s;
     PhotoToolPaletteView palette(s.store);
     EXPECT_TRUE(palette.textButton()->isEnabled());
-    for (PhotoToolButton* b : {palette.maskBrushButton()}) {
-        SCOPED_TRACE(b->accessibleName().toStdString());
-        EXPECT_FALSE(b->isEnabled());
-        EXPECT_TRUE(b->toolTip().contains(QStringLiteral("준비 중"))) << "the tool tip says why";
-    }
     for (PhotoToolButton* b : {palette.layerPointerButton(), palette.selectionButton(), palette.cropButton(),
-                               palette.retouchButton(), palette.liquifyButton(), palette.pointColorButton()})
+                               palette.retouchButton(), palette.liquifyButton(), palette.pointColorButton(),
+                               palette.maskBrushButton()})
         EXPECT_TRUE(b->isEnabled());
 
     s.store->isBusy = true;
@@ -78,9 +74,25 @@ TEST(PhotoToolPaletteView, ToolsAreDisabledWithoutALayerWhileBusyOrUntilTheirCan
 
     s.store->selectedLayer = std::nullopt;
     for (PhotoToolButton* b : {palette.layerPointerButton(), palette.selectionButton(), palette.cropButton(),
-                               palette.retouchButton(), palette.liquifyButton(), palette.pointColorButton()})
+                               palette.retouchButton(), palette.liquifyButton(), palette.pointColorButton(),
+                               palette.maskBrushButton()})
         EXPECT_FALSE(b->isEnabled());
     EXPECT_TRUE(palette.textButton()->isEnabled()) << "a text is added without a selected layer";
+}
+
+TEST(PhotoToolPaletteView, TheMaskBrushOpensTheMasksTabAndDrawsIntoANewMask) {
+    PaletteStore s;
+    PhotoToolPaletteView palette(s.store);
+    palette.liquifyButton()->click();
+    palette.maskBrushButton()->click();
+    EXPECT_EQ(*s.store->inspectorTab, "마스크");
+    EXPECT_TRUE(*s.store->maskEditingEnabled);
+    EXPECT_FALSE(*s.store->liquifyEnabled) << "one canvas mode at a time";
+    EXPECT_TRUE(palette.maskBrushButton()->isActive());
+    EXPECT_FALSE(palette.liquifyButton()->isActive());
+    ASSERT_TRUE(s.store->selectedLayerMask());
+    EXPECT_EQ(s.store->selectedLayerMask()->name.str(), "마스크 1");
+    EXPECT_EQ(*s.store->maskTool, MaskTool::brush);
 }
 
 TEST(PhotoToolPaletteView, CropAndTheSelectionToolEndEachOther) {

@@ -181,7 +181,13 @@ TEST(TimelineFrameRenderer, FailsAFrameWhoseLayerNeedsARendererNotYetBuilt) {
         std::function<void(VideoRenderLayer&)> edit;
     };
     const Case cases[] = {
-        {"mask", [](VideoRenderLayer& l) { l.clip.masks = std::vector<LayerMask>{LayerMask{}}; }},
+        {"mask on automatic mattes", [](VideoRenderLayer& l) {
+             MaskComponent people;
+             people.automaticVideo = VideoAutomaticMask{};
+             LayerMask mask;
+             mask.components = {people};
+             l.clip.masks = std::vector<LayerMask>{mask};
+         }},
         {"masked colour node",
          [](VideoRenderLayer& l) {
              l.clip.colorGraph = VideoColorGraph::startingFromClipCorrection(Adjustments{}, false);
@@ -203,7 +209,52 @@ TEST(TimelineFrameRenderer, FailsAFrameWhoseLayerNeedsARendererNotYetBuilt) {
     }
 }
 
-TEST(TimelineFrameRenderer, DrawsAClipsEffectsOnItsClock) {
+// A hard rectangle over the left (or right) half of a picture; mask y counts up from the bottom.
+MaskComponent halfRectangle(bool left) {
+    MaskComponent c;
+    c.tool = MaskTool::rectangle;
+    c.hardness = 1;
+    c.points = left ? std::vector<NormalizedPoint>{{0, 0.5}, {0.5, 1.5}} : std::vector<NormalizedPoint>{{1, 0.5}, {0.5, 1.5}};
+    return c;
+}
+
+TEST(TimelineFrameRenderer, DrawsAClipThroughItsMasksOnTheMaskClock) {
+    auto render = [](std::vector<LayerMask> masks, double time, double sourceIn = 0) {
+        VideoRenderLayer layer = videoLayer(1, 0, 0, 5, "clip");
+        layer.clip.sourceIn = sourceIn;
+        layer.clip.masks = std::move(masks);
+        auto instruction = makeInstruction({layer}, VideoColorMode::rec709, StudioProject{}, 0, 5);
+        return renderTimelineFrame(*instruction, [](av::TrackID) { return solid(16, 8, 200, 40, 40); }, time, kCanvas);
+    };
+    LayerMask cut;
+    cut.effect = MaskEffect::visibility;
+    cut.components = {halfRectangle(true)};
+    const av::PixelBuffer visible = render({cut}, 1);
+    EXPECT_GT(pixelAt(visible, 3, 4).r, 190) << "the selected half shows";
+    EXPECT_LT(pixelAt(visible, 12, 4).r, 5) << "the rest is cut to the black below";
+
+    LayerMask brighten;
+    brighten.components = {halfRectangle(false)};
+    brighten.adjustments.exposure = 1;
+    const av::PixelBuffer brightened = render({brighten}, 1);
+    EXPECT_GT(pixelAt(brightened, 12, 4).g, pixelAt(brightened, 3, 4).g + 10) << "brighter inside the mask";
+    EXPECT_NEAR(pixelAt(brightened, 3, 4).r, 200, 2);
+
+    // The shape moves from the left half at mask time 0 to the right half at mask time 2.
+    MaskComponent moving = halfRectangle(true);
+    moving.animation = MaskAnimation{{{0, halfRectangle(true).points}, {2, halfRectangle(false).points}}, {}, std::nullopt};
+    cut.components = {moving};
+    EXPECT_GT(pixelAt(render({cut}, 0), 3, 4).r, 190);
+    EXPECT_LT(pixelAt(render({cut}, 0), 12, 4).r, 5);
+    const av::PixelBuffer later = render({cut}, 1, 1);  // source time 2
+    EXPECT_LT(pixelAt(later, 3, 4).r, 5);
+    EXPECT_GT(pixelAt(later, 12, 4).r, 190);
+
+    cut.isEnabled = false;
+    EXPECT_GT(pixelAt(render({cut}, 0), 12, 4).r, 190) << "a disabled mask does nothing";
+}
+
+TEST(TimelineFrameRenderer, DrawsAClipsBuiltInEffectsOnItsClockAndRefusesTheOthersInKorean) {
     auto render = [](std::vector<EditorEffect> effects, double time) {
         VideoRenderLayer layer = videoLayer(1, 0, 0, 5, "clip");
         layer.clip.effects = std::move(effects);

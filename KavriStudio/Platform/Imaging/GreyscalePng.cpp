@@ -47,6 +47,12 @@ bool isAnimated(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 std::optional<GreyscalePngSize> inspectGreyscalePng(const std::uint8_t* data, std::size_t size, int maxSide) {
+    auto decoded = decodeGreyscalePng(data, size, maxSide);
+    if (!decoded) return std::nullopt;
+    return GreyscalePngSize{decoded->width, decoded->height};
+}
+
+std::optional<GreyscalePngPixels> decodeGreyscalePng(const std::uint8_t* data, std::size_t size, int maxSide) {
     auto header = readHeader(data, size);
     if (!header || header->bitDepth != 8 || header->colourType != kGreyscaleColourType) return std::nullopt;
     if (header->width < 1 || header->height < 1 || header->width > std::uint32_t(maxSide) ||
@@ -63,7 +69,7 @@ std::optional<GreyscalePngSize> inspectGreyscalePng(const std::uint8_t* data, st
     if (spec.width != int(header->width) || spec.height != int(header->height) || spec.depth != 1) return std::nullopt;
     std::vector<std::uint8_t> pixels(std::size_t(spec.width) * std::size_t(spec.height));
     if (!input->read_image(0, 0, 0, 1, OIIO::TypeDesc::UINT8, pixels.data())) return std::nullopt;
-    return GreyscalePngSize{spec.width, spec.height};
+    return GreyscalePngPixels{spec.width, spec.height, std::move(pixels)};
 }
 
 }  // namespace kavri::imaging

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace kavri::imaging {
 
@@ -15,5 +16,13 @@ struct GreyscalePngSize {
 // Anything else gives nothing: other colour types or depths, transparency, animation, damaged data,
 // and pictures with a side above maxSide (refused from the header, before any pixel is decoded).
 std::optional<GreyscalePngSize> inspectGreyscalePng(const std::uint8_t* data, std::size_t size, int maxSide);
+
+// The pixels of such a PNG, row 0 at the top, one byte each; nothing wherever inspecting refuses.
+struct GreyscalePngPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+std::optional<GreyscalePngPixels> decodeGreyscalePng(const std::uint8_t* data, std::size_t size, int maxSide);
 
 }  // namespace kavri::imaging

@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+
+#include <OpenImageIO/filesystem.h>
+#include <OpenImageIO/imageio.h>
+
+#include <cmath>
+
+#include "Masks/MaskEngine.hpp"
+#include "Platform/Imaging/BlurFilters.hpp"
+#include "Platform/Imaging/ColorFilters.hpp"
+#include "Platform/Imaging/ImageRenderer.hpp"
+#include "Platform/Imaging/ImagingTestSupport.hpp"
+
+namespace kavri {
+namespace {
+
+using imaging::Color;
+using imaging::Image;
+using namespace imaging::testing;
+
+const imaging::Rect kSquare{0, 0, 16, 16};
+
+MaskComponent shape(MaskTool tool, std::vector<NormalizedPoint> points, double hardness = 1) {
+    MaskComponent c;
+    c.tool = tool;
+    c.points = std::move(points);
+    c.hardness = hardness;
+    return c;
+}
+
+// The hard rectangle over the left half of the picture (and beyond its top, bottom and left).
+MaskComponent leftHalf() { return shape(MaskTool::rectangle, {{0, 0.5}, {0.5, 1.5}}); }
+
+LayerMask maskOf(std::vector<MaskComponent> components) {
+    LayerMask m;
+    m.components = std::move(components);
+    return m;
+}
+
+// Coverage of column x, row y (row 0 at the top) of the mask over kSquare.
+float coverageAt(const MaskEngine& engine, const LayerMask& mask, int x, int y,
+                 const std::optional<Image>& source = std::nullopt, const MaskEngine::AutomaticMattes& mattes = {}) {
+    return pixelAt(engine.maskImage(mask, source, std::nullopt, mattes, kSquare), x, y).r;
+}
+
+Bytes greyPng(int width, int height, const std::function<std::uint8_t(int, int)>& value) {
+    std::vector<unsigned char> out;
+    OIIO::Filesystem::IOVecOutput proxy(out);
+    auto writer = OIIO::ImageOutput::create("m.png");
+    OIIO::ImageSpec spec(width, height, 1, OIIO::TypeDesc::UINT8);
+    writer->set_ioproxy(&proxy);
+    EXPECT_TRUE(writer->open("m.png", spec));
+    std::vector<unsigned char> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels.push_back(value(x, y));
+    EXPECT_TRUE(writer->write_image(OIIO::TypeDesc::UINT8, pixels.data()));
+    writer->close();
+    return Bytes(std::move(out));
+}
+
+TEST(MaskEngine, MaskWideInversionDensityAndInvalidMasks) {
+    MaskEngine engine;
+    struct Case {
+        const char* why;
+        std::function<void(LayerMask&)> edit;
+        float expected;
+    };
+    const Case cases[] = {
+        {"an empty mask selects nothing", [](LayerMask&) {}, 0},
+        {"inverted, it selects everything", [](LayerMask& m) { m.inverted = true; }, 1},
+        {"density scales the result", [](LayerMask& m) { m.inverted = true, m.density = 0.5; }, 0.5},
+        {"density 0 turns the mask off", [](LayerMask& m) { m.inverted = true, m.density = 0; }, 0},
+        {"an invalid feather gives black even inverted", [](LayerMask& m) { m.inverted = true, m.feather = 0.6; }, 0},
+        {"an invalid density gives black even inverted", [](LayerMask& m) { m.inverted = true, m.density = 1.5; }, 0},
+        {"an invalid component gives black", [](LayerMask& m) {
+             m.inverted = true;
+             m.components.push_back(shape(MaskTool::brush, {{0.5, 0.5}}));
+             m.components.back().radius = 0;
+         }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        LayerMask mask;
+        c.edit(mask);
+        EXPECT_NEAR(coverageAt(engine, mask, 3, 12), c.expected, 1e-6);
+        EXPECT_FLOAT_EQ(pixelAt(engine.maskImage(mask, std::nullopt, std::nullopt, {}, kSquare), 3, 12).a, 1);
+    }
+    EXPECT_FALSE(MaskEngine::isRenderableExtent(imaging::Rect::infinite()));
+    EXPECT_FALSE(MaskEngine::isRenderableExtent({0, 0, 0, 5}));
+    EXPECT_FALSE(MaskEngine::isRenderableExtent({NAN, 0, 5, 5}));
+    EXPECT_TRUE(MaskEngine::isRenderableExtent({-3, 2, 1, 1}));
+}
+
+TEST(MaskEngine, DrawsEachShapeWithYUpAndSkipsDegenerateOnes) {
+    MaskEngine engine;
+    struct Probe {
+        int x, y;
+        float expected;
+        float tolerance;
+    };
+    struct Case {
+        const char* why;
+        MaskComponent component;
+        std::vector<Probe> probes;
+    };
+    // Centre (0.5, 0.75) lies in the upper half: rows 0…7 of the picture.
+    const std::vector<Case> cases = {
+        {"rectangle", shape(MaskTool::rectangle, {{0.5, 0.75}, {0.75, 1}}), {{8, 4, 1, 1e-6f}, {8, 12, 0, 1e-6f}, {1, 4, 0, 1e-6f}}},
+        {"ellipse", shape(MaskTool::radial, {{0.5, 0.75}, {0.75, 1}}), {{8, 4, 1, 1e-6f}, {11, 1, 0, 1e-6f}, {8, 12, 0, 1e-6f}}},
+        {"radial with zero radii contributes nothing", shape(MaskTool::radial, {{0.5, 0.5}, {0.5, 0.5}}), {{8, 8, 0, 0}}},
+        {"linear from the bottom to the top", shape(MaskTool::linear, {{0, 0}, {0, 1}}),
+         {{4, 15, 0.5f / 16, 1e-5f}, {4, 0, 15.5f / 16, 1e-5f}, {4, 8, 7.5f / 16, 1e-5f}}},
+        {"a one-point brush is a round dot", [] {
+             MaskComponent c = shape(MaskTool::brush, {{0.5, 0.5}});
+             c.radius = 0.25;  // 4 pixels
+             return c;
+         }(), {{8, 8, 1, 1e-6f}, {11, 8, 1, 1e-6f}, {13, 8, 0, 1e-6f}, {11, 11, 0, 1e-6f}}},
+        {"a brush stroke covers its segment", [] {
+             MaskComponent c = shape(MaskTool::brush, {{0.125, 0.5}, {0.875, 0.5}});
+             c.radius = 0.125;
+             return c;
+         }(), {{8, 8, 1, 1e-6f}, {3, 7, 1, 1e-6f}, {8, 3, 0, 1e-6f}}},
+        {"a tiny brush still draws a quarter-pixel dot", [] {
+             MaskComponent c = shape(MaskTool::brush, {{8.5 / 16, 7.5 / 16}});
+             c.radius = 0.001;
+             return c;
+         }(), {{8, 8, 1, 1e-6f}, {9, 8, 0, 1e-6f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const LayerMask mask = maskOf({c.component});
+        for (const Probe& p : c.probes) EXPECT_NEAR(coverageAt(engine, mask, p.x, p.y), p.expected, p.tolerance) << p.x << "," << p.y;
+    }
+}
+
+TEST(MaskEngine, CombinesComponentsInOrderWithOpacityAndInversion) {
+    MaskEngine engine;
+    const MaskComponent all = shape(MaskTool::rectangle, {{0.5, 0.5}, {2, 2}});
+    MaskComponent right = shape(MaskTool::rectangle, {{1, 0.5}, {1.5, 2}});
+    right.operation = MaskOperation::subtract;
+    MaskComponent half = all;
+    half.opacity = 0.5;
+    MaskComponent halfAgain = half;
+    halfAgain.id = Uuid::random();  // ids must differ within a mask
+    MaskComponent invertedLeft = leftHalf();
+    invertedLeft.inverted = true;
+    MaskComponent disabled = all;
+    disabled.isEnabled = false;
+
+    struct Case {
+        const char* why;
+        LayerMask mask;
+        float left, right;
+    };
+    const Case cases[] = {
+        {"add then subtract", maskOf({all, right}), 1, 0},
+        {"subtracting first leaves black", maskOf({right, leftHalf()}), 1, 0},
+        {"opacity 0.5 over black", maskOf({half}), 0.5, 0.5},
+        {"the same again over itself", maskOf({half, halfAgain}), 0.75, 0.75},
+        {"a component's own inversion", maskOf({invertedLeft}), 0, 1},
+        {"a disabled component is skipped", maskOf({leftHalf(), disabled}), 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_NEAR(coverageAt(engine, c.mask, 2, 8), c.left, 1e-6);
+        EXPECT_NEAR(coverageAt(engine, c.mask, 13, 8), c.right, 1e-6);
+    }
+}
+
+TEST(MaskEngine, FeatherBlursTheWholeMaskByAFractionOfTheShorterSide) {
+    MaskEngine engine;
+    const imaging::Rect wide{0, 0, 40, 20};
+    LayerMask mask = maskOf({leftHalf()});
+    mask.feather = 0.1;  // radius 2 pixels on 40 × 20
+    const Image hard = engine.maskImage(maskOf({leftHalf()}), std::nullopt, std::nullopt, {}, wide);
+    const Image expected = imaging::gaussianBlur(hard.clampedToExtent(), 2).cropped(wide);
+    const imaging::PixelRect all{0, 0, 40, 20};
+    EXPECT_LT(maxDifference(renderPixels(engine.maskImage(mask, std::nullopt, std::nullopt, {}, wide), all), renderPixels(expected, all)), 1e-6);
+    EXPECT_NEAR(pixelAt(expected, 19, 10).r + pixelAt(expected, 20, 10).r, 1, 1e-3) << "symmetric about the edge";
+    EXPECT_GT(pixelAt(expected, 20, 10).r, 0.1) << "the edge is softened";
+    EXPECT_NEAR(pixelAt(expected, 2, 0).r, 1, 1e-6) << "edge pixels repeat outwards: no dark rim";
+    // Inversion comes before feather, density after it.
+    mask.inverted = true;
+    mask.density = 0.5;
+    EXPECT_NEAR(pixelAt(engine.maskImage(mask, std::nullopt, std::nullopt, {}, wide), 35, 10).r, 0.5, 1e-6);
+}
+
+TEST(MaskEngine, AWideFeatherLooksLikeTheFullSizeBlur) {
+    // Radii of 16 and 32 pixels are blurred on a shrunk picture; the result stays within a few
+    // hundredths of the full-size blur everywhere.
+    for (const imaging::Rect extent : {imaging::Rect{0, 0, 64, 32}, imaging::Rect{3, 5, 128, 64}}) {
+        SCOPED_TRACE(extent.width);
+        MaskEngine engine;
+        MaskComponent stroke = shape(MaskTool::brush, {{0.2, 0.3}, {0.4, 0.8}}, 0.8);
+        stroke.radius = 0.1;
+        LayerMask mask = maskOf({leftHalf(), stroke});
+        mask.components[0].operation = MaskOperation::subtract;
+        mask.components = {stroke, mask.components[0]};
+        const Image hard = engine.maskImage(mask, std::nullopt, std::nullopt, {}, extent);
+        mask.feather = 0.5;
+        const double r = 0.5 * std::min(extent.width, extent.height);
+        const Image expected = imaging::gaussianBlur(hard.clampedToExtent(), float(r)).cropped(extent);
+        const imaging::PixelRect all = imaging::PixelRect::covering(extent);
+        const imaging::WorkingPixels got = renderPixels(engine.maskImage(mask, std::nullopt, std::nullopt, {}, extent), all);
+        EXPECT_LT(maxDifference(got, renderPixels(expected, all)), 0.03);
+        EXPECT_EQ(got.rect, all);
+    }
+}
+
+TEST(MaskEngine, KeepsAnUnchangedMaskAndMissesOnAnyChange) {
+    MaskEngine engine;
+    MaskComponent stroke = shape(MaskTool::brush, {{0.2, 0.2}, {0.6, 0.7}}, 0.5);
+    const LayerMask mask = maskOf({stroke, leftHalf()});
+    const Image first = engine.maskImage(mask, std::nullopt, std::nullopt, {}, kSquare);
+    EXPECT_EQ(engine.maskImage(mask, std::nullopt, std::nullopt, {}, kSquare).node(), first.node());
+    LayerMask renamed = mask;
+    renamed.name = Text("다른 이름");
+    renamed.id = Uuid::random();
+    EXPECT_EQ(engine.maskImage(renamed, std::nullopt, std::nullopt, {}, kSquare).node(), first.node()) << "names and ids do not count";
+
+    const std::function<void(LayerMask&)> changes[] = {
+        [](LayerMask& m) { m.components[0].points[1].x = 0.61; },
+        [](LayerMask& m) { m.components[0].radius = 0.06; },
+        [](LayerMask& m) { m.components[0].hardness = 0.4; },
+        [](LayerMask& m) { m.components[0].opacity = 0.9; },
+        [](LayerMask& m) { m.components[0].flow = 0.5; },
+        [](LayerMask& m) { m.components[0].inverted = false; },
+        [](LayerMask& m) { m.components[0].isEnabled = true; },
+        [](LayerMask& m) { m.components[1].operation = MaskOperation::subtract; },
+        [](LayerMask& m) { m.inverted = true; },
+        [](LayerMask& m) { m.feather = 0.01; },
+        [](LayerMask& m) { m.density = 0.99; },
+    };
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(i);
+        LayerMask changed = mask;
+        changes[i](changed);
+        EXPECT_NE(engine.maskImage(changed, std::nullopt, std::nullopt, {}, kSquare).node(), first.node());
+        EXPECT_NE(MaskEngine::cacheKey(changed, kSquare), MaskEngine::cacheKey(mask, kSquare));
+    }
+    EXPECT_NE(MaskEngine::cacheKey(mask, {0, 0, 16, 17}), MaskEngine::cacheKey(mask, kSquare));
+    EXPECT_NE(MaskEngine::cacheKey(mask, {1, 0, 16, 16}), MaskEngine::cacheKey(mask, kSquare));
+}
+
+TEST(MaskEngine, RangeAndAutomaticComponentsNeedTheirPictures) {
+    MaskEngine engine;
+    MaskComponent range;
+    range.luminanceRange = LuminanceRangeMask{0.5, 1, 0};
+    const Image source = makeImage(16, 16, [](int i, int) { return i < 8 ? Color{0.9f, 0.9f, 0.9f, 1} : Color{0.01f, 0.01f, 0.01f, 1}; });
+
+    EXPECT_EQ(coverageAt(engine, maskOf({leftHalf(), range}), 2, 8), 0) << "no source: black";
+    EXPECT_EQ(coverageAt(engine, maskOf({range}), 2, 8, source), 1) << "bright pixels are in the band";
+    EXPECT_EQ(coverageAt(engine, maskOf({range}), 12, 8, source), 0);
+    MaskComponent off = range;
+    off.isEnabled = false;
+    EXPECT_EQ(coverageAt(engine, maskOf({off, leftHalf()}), 2, 8), 1) << "a disabled range is ignored";
+
+    MaskComponent automatic;
+    automatic.automaticVideo = VideoAutomaticMask{};
+    LayerMask people = maskOf({automatic});
+    people.inverted = true;
+    EXPECT_EQ(coverageAt(engine, people, 2, 8), 0) << "a missing matte shows nothing, even inverted";
+    // A 4 × 2 matte selecting its top-right quarter… stretched over the picture.
+    const Image matte = makeImage(4, 2, [](int i, int j) { return i >= 2 && j == 0 ? Color{1, 1, 1, 1} : Color{0, 0, 0, 1}; }, 7, 3);
+    people.inverted = false;
+    const MaskEngine::AutomaticMattes mattes{{automatic.id, matte}};
+    EXPECT_NEAR(coverageAt(engine, people, 13, 2, std::nullopt, mattes), 1, 1e-6);
+    EXPECT_NEAR(coverageAt(engine, people, 2, 2, std::nullopt, mattes), 0, 1e-6);
+    EXPECT_NEAR(coverageAt(engine, people, 13, 13, std::nullopt, mattes), 0, 1e-6);
+}
+
+TEST(MaskEngine, StretchesARasterSelectionOverTheWholePicture) {
+    MaskEngine engine;
+    // 4 × 2: the left column white, the rest black, the bottom row of the right half mid grey.
+    const Bytes png = greyPng(4, 2, [](int x, int y) -> std::uint8_t { return x == 0 ? 255 : (x >= 2 && y == 1 ? 128 : 0); });
+    MaskComponent c;
+    c.raster = MaskRaster::fromPNG(png, SubjectMaskSelection::subject);
+    const imaging::Rect extent{0, 0, 40, 40};
+    const Image image = engine.maskImage(maskOf({c}), std::nullopt, std::nullopt, {}, extent);
+    EXPECT_EQ(image.extent(), extent);
+    EXPECT_NEAR(pixelAt(image, 3, 5).r, 1, 1e-6);
+    EXPECT_NEAR(pixelAt(image, 15, 5).r, 0, 1e-6);
+    EXPECT_NEAR(pixelAt(image, 35, 35).r, 128 / 255.0, 1e-6) << "values are used as stored";
+}
+
+TEST(MaskEngine, OverlayIsTranslucentRedWhereTheMaskActs) {
+    MaskEngine engine;
+    const Image overlay = engine.overlayImage(maskOf({leftHalf()}), std::nullopt, kSquare);
+    expectNear(pixelAt(overlay, 2, 8), {0.45f, 0.15f * 0.45f, 0.12f * 0.45f, 0.45f}, 1e-6f, "inside");
+    expectNear(pixelAt(overlay, 13, 8), {}, 0, "outside");
+}
+
+// ---- Local adjustments through masks ----
+
+const Color kGrey{0.25f, 0.25f, 0.25f, 1};
+Image greyPicture() { return makeImage(16, 16, [](int, int) { return kGrey; }); }
+
+LayerMask exposureMask(MaskComponent component, double ev) {
+    LayerMask m = maskOf({std::move(component)});
+    m.adjustments.exposure = ev;
+    return m;
+}
+
+TEST(MaskEngine, AppliesAdjustmentMasksInsideTheirCoverage) {
+    MaskEngine engine;
+    const Image picture = greyPicture();
+    const Image out = engine.applyMasks(picture, {exposureMask(leftHalf(), 1)});
+    expectNear(pixelAt(out, 2, 8), {0.5f, 0.5f, 0.5f, 1}, 1e-5f, "one stop brighter inside");
+    expectNear(pixelAt(out, 13, 8), kGrey, 1e-6f, "unchanged outside");
+
+    // A soft edge mixes by the coverage.
+    LayerMask soft = exposureMask(leftHalf(), 1);
+    soft.feather = 0.1;
+    const float c = pixelAt(engine.maskImage(soft, picture, std::nullopt, {}, picture.extent()), 8, 8).r;
+    EXPECT_GT(c, 0.05f);
+    EXPECT_LT(c, 0.95f);
+    EXPECT_NEAR(pixelAt(engine.applyMasks(picture, {soft}), 8, 8).r, 0.25f + 0.25f * c, 1e-5f);
+
+    // Overlapping masks: the second adjusts what the first made.
+    const Image twice = engine.applyMasks(picture, {exposureMask(leftHalf(), 1), exposureMask(leftHalf(), 1)});
+    EXPECT_NEAR(pixelAt(twice, 2, 8).r, 1.0f, 1e-5f);
+}
+
+TEST(MaskEngine, SkipsMasksThatDoNothingAndStillAppliesTheNext) {
+    MaskEngine engine;
+    const Image picture = greyPicture();
+    const LayerMask brighten = exposureMask(leftHalf(), 1);
+    struct Case {
+        const char* why;
+        LayerMask skipped;
+    };
+    LayerMask disabled = exposureMask(leftHalf(), 3);
+    disabled.isEnabled = false;
+    LayerMask feathered = exposureMask(leftHalf(), 3);
+    feathered.feather = 0.7;
+    MaskComponent zero = leftHalf();
+    zero.radius = 0;
+    LayerMask neutralInverted = maskOf({leftHalf()});
+    neutralInverted.inverted = true;
+    const Case cases[] = {{"disabled", disabled}, {"feather 0.7", feathered}, {"a component of radius 0", exposureMask(zero, 3)},
+                          {"neutral adjustments, inverted", neutralInverted}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Image out = engine.applyMasks(picture, {c.skipped, brighten});
+        EXPECT_NEAR(pixelAt(out, 2, 8).r, 0.5f, 1e-5f);
+        EXPECT_NEAR(pixelAt(out, 13, 8).r, 0.25f, 1e-6f);
+    }
+    EXPECT_EQ(engine.applyMasks(picture, {}).extent(), picture.extent());
+    const Image endless = Image::constant(kGrey);
+    EXPECT_EQ(engine.applyMasks(endless, {brighten}).node(), endless.node()) << "an infinite picture passes untouched";
+}
+
+TEST(MaskEngine, VisibilityMasksCutThePictureByDensity) {
+    MaskEngine engine;
+    const Image picture = greyPicture();
+    for (const double density : {1.0, 0.4, 0.0}) {
+        SCOPED_TRACE(density);
+        LayerMask cut = maskOf({leftHalf()});
+        cut.effect = MaskEffect::visibility;
+        cut.density = density;
+        cut.adjustments.exposure = 2;  // ignored by a visibility mask
+        const Image out = engine.applyMasks(picture, {cut});
+        expectNear(pixelAt(out, 2, 8), kGrey, 1e-6f, "the selection stays fully visible");
+        expectNear(pixelAt(out, 13, 8), kGrey * float(1 - density), 1e-6f, "the rest keeps 1 − density");
+    }
+}
+
+TEST(MaskEngine, RangeComponentsJudgeTheUnadjustedInput) {
+    MaskEngine engine;
+    // Left half dark, right half bright; the first mask brightens the left half past the band.
+    const Image picture = makeImage(16, 16, [](int i, int) { return i < 8 ? Color{0.02f, 0.02f, 0.02f, 1} : Color{0.8f, 0.8f, 0.8f, 1}; });
+    MaskComponent dark;
+    dark.luminanceRange = LuminanceRangeMask{0, 0.3, 0};
+    LayerMask second = exposureMask(dark, -1);
+    const Image out = engine.applyMasks(picture, {exposureMask(leftHalf(), 5), second});
+    EXPECT_NEAR(pixelAt(out, 2, 8).r, 0.02f * 32 / 2, 1e-4f) << "still judged dark, so darkened after brightening";
+    EXPECT_NEAR(pixelAt(out, 13, 8).r, 0.8f, 1e-6f);
+}
+
+TEST(MaskEngine, AdjustedImageClampsEachValue) {
+    MaskEngine engine;
+    const Image picture = rampImage(6, 4);
+    const imaging::PixelRect all{0, 0, 6, 4};
+    struct Case {
+        const char* why;
+        std::function<void(MaskAdjustments&)> edit;
+        Image expected;
+    };
+    const Case cases[] = {
+        {"exposure 20 as +8", [](MaskAdjustments& a) { a.exposure = 20; }, imaging::exposureAdjust(picture, 8)},
+        {"contrast 9 as 4", [](MaskAdjustments& a) { a.contrast = 9; }, imaging::colorControls(picture, 1, 0, 4)},
+        {"saturation −1 as 0", [](MaskAdjustments& a) { a.saturation = -1; }, imaging::colorControls(picture, 0, 0, 1)},
+        {"contrast 1.2 keeps saturation 1", [](MaskAdjustments& a) { a.contrast = 1.2; }, imaging::colorControls(picture, 1, 0, 1.2f)},
+        {"warmth 250 as 9500 K", [](MaskAdjustments& a) { a.warmth = 250; },
+         imaging::temperatureAndTint(picture, {9500, 0}, {6500, 0})},
+        {"shadows −3 as −1", [](MaskAdjustments& a) { a.shadows = -3; }, imaging::highlightShadowAdjust(picture, 1, -1)},
+        {"sharpness 5 as intensity 2", [](MaskAdjustments& a) { a.sharpness = 5; },
+         imaging::unsharpMask(picture.clampedToExtent(), 1.5f, 2).cropped(picture.extent())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        MaskAdjustments a;
+        c.edit(a);
+        EXPECT_LT(maxDifference(renderPixels(engine.adjustedImage(picture, a), all), renderPixels(c.expected, all)), 1e-6);
+    }
+    EXPECT_EQ(maxDifference(renderPixels(engine.adjustedImage(picture, MaskAdjustments{}), all), renderPixels(picture, all)), 0);
+}
+
+}  // namespace
+}  // namespace kavri
