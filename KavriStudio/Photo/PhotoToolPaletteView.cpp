@@ -161,12 +161,6 @@ PhotoToolPaletteView::PhotoToolPaletteView(std::shared_ptr<StudioStore> store, Q
     });
     add(selection_);
 
-    // Tools whose canvas work is not offered yet: disabled, and the tool tip says why.
-    auto unavailable = [column](const char* symbol, const QString& name, const QString& reason) {
-        auto* b = new PhotoToolButton(symbol, name + QStringLiteral(" · ") + reason, name, column);
-        b->setEnabled(false);
-        return b;
-    };
     crop_ = new PhotoToolButton("crop", QStringLiteral("자르기"), QStringLiteral("자르기"), column);
     connect(crop_, &QToolButton::clicked, this, [weak] {
         auto s = weak.lock();
