@@ -1,5 +1,7 @@
 #include "Modules/ResourceModuleManager.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Modules/ModuleStoreHarness.hpp"
@@ -82,7 +84,10 @@ TEST(ResourceModuleManagerInstall, InstallsAPickedFileAndReportsTheOutcome) {
     EXPECT_FALSE(m.error->has_value());
     EXPECT_FALSE(*m.busy);
 
-    m.remove(m.modules->front());
+    // A cancel can arrive after the install has already finished: find the first module by its id.
+    const auto warm = std::find_if(m.modules->begin(), m.modules->end(), [](const auto& x) { return x.manifest.id == "warm"; });
+    ASSERT_NE(warm, m.modules->end());
+    m.remove(*warm);
     h.settle();
     EXPECT_EQ(*m.status, "삭제됨");
     EXPECT_TRUE(std::none_of(m.modules->begin(), m.modules->end(), [](const auto& x) { return x.manifest.id == "warm"; }));
