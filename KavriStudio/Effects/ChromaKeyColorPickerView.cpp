@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -337,7 +338,13 @@ void ChromaKeyColorPicker::open() {
     if (popover_) popover_->deleteLater();
     popover_ = new ChromaKeyInputPopover(store_, effectID_, this);
     popover_->adjustSize();
-    const QPoint below = mapToGlobal(QPoint(width() / 2 - popover_->width() / 2, height()));
+    // Below the button, centred on it, kept on the screen (the button sits at the window's edge).
+    QPoint below = mapToGlobal(QPoint(width() / 2 - popover_->width() / 2, height()));
+    if (const QScreen* display = screen()) {
+        const QRect area = display->availableGeometry();
+        below.setX(std::clamp(below.x(), area.left() + 4, std::max(area.left() + 4, area.right() - popover_->width() - 4)));
+        below.setY(std::clamp(below.y(), area.top() + 4, std::max(area.top() + 4, area.bottom() - popover_->height() - 4)));
+    }
     popover_->move(below);
     popover_->show();
     popover_->start();
