@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -125,8 +126,15 @@ int main(int argc, char** argv) {
         kavri::StudioWindowView* main = windows.mainWindow();
         main->move(0, 0);
         kavri::StudioStore& store = main->store();
-        auto shot = [&out, &failures](const std::string& name) {
-            return [&out, &failures, name] { failures += !saveScreen(out.filePath(QString::fromStdString(name))); };
+        // KAVRI_SHOTS="a,b" keeps only the pictures whose names hold one of the words (the scenes still run).
+        const QStringList wanted = QString::fromLocal8Bit(qgetenv("KAVRI_SHOTS")).split(u',', Qt::SkipEmptyParts);
+        auto shot = [&out, &failures, wanted](const std::string& name) {
+            const QString file = QString::fromStdString(name);
+            const bool kept = wanted.isEmpty() || std::any_of(wanted.begin(), wanted.end(),
+                                                               [&](const QString& w) { return file.contains(w); });
+            return [&out, &failures, file, kept] {
+                if (kept) failures += !saveScreen(out.filePath(file));
+            };
         };
         std::vector<Step> steps;
         steps.push_back(shot("home.png"));

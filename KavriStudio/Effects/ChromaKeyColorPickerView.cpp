@@ -27,6 +27,7 @@ namespace kavri {
 namespace {
 
 constexpr int kSliderSteps = 1000;
+constexpr int kPictureWidth = 356;
 
 bool selectedAdjustmentLayer(const StudioStore& store) {
     if (!usesTimeline(store.project->workspace)) return false;
@@ -111,7 +112,7 @@ bool commitPickedColor(const ChromaKeyInputRequest& request, double red, double 
 ChromaKeyInputPopover::ChromaKeyInputPopover(std::shared_ptr<StudioStore> store, const Uuid& effectID, QWidget* parent)
     : QWidget(parent, parent ? Qt::Popup : Qt::Widget), store_(std::move(store)), effectID_(effectID) {
     setObjectName(QStringLiteral("chromaKeyInputPopover"));
-    setFixedWidth(380);
+    setFixedWidth(kPictureWidth + 24);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
@@ -147,7 +148,12 @@ ChromaKeyInputPopover::ChromaKeyInputPopover(std::shared_ptr<StudioStore> store,
                      [this](int v) { setCursor({double(v) / kSliderSteps, cursor_.y}); });
     QObject::connect(vertical_, &QSlider::valueChanged, this,
                      [this](int v) { setCursor({cursor_.x, double(v) / kSliderSteps}); });
+    auto sliderLabel = [this](const char* text) {
+        return studioLabel(QString::fromUtf8(text), 12, QFont::Normal, StudioPalette::secondaryText(), controls_);
+    };
+    row->addWidget(sliderLabel("가로"));
     row->addWidget(horizontal_, 1);
+    row->addWidget(sliderLabel("세로"));
     row->addWidget(vertical_, 1);
     swatch_ = new QLabel(controls_);
     swatch_->setObjectName(QStringLiteral("pickedColor"));
@@ -296,6 +302,12 @@ void ChromaKeyInputPopover::refresh() {
     if (colour)
         swatch_->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
                                    .arg(QColor::fromRgbF(float(colour->red), float(colour->green), float(colour->blue)).name()));
+    if (frame_ && frame_->width > 0 && frame_->height > 0) {
+        // The picture area takes the frame's shape, so no empty band sits above the controls.
+        const double fitted = double(kPictureWidth) * frame_->height / frame_->width;
+        picture_->setFixedHeight(std::clamp(int(std::lround(fitted)), 120, 240));
+    }
+    if (isWindow()) adjustSize();
     picture_->update();
 }
 

@@ -323,6 +323,7 @@ void MotionQuickPanel::rebuild() {
         auto* editor = new MotionEditorPanel(store_, body_);
         editor->setMinimumHeight(330);
         stack->addWidget(editor, 1);
+        refresh();
         return;
     }
 

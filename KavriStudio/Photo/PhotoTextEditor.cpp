@@ -168,7 +168,7 @@ PhotoTextEditor::~PhotoTextEditor() { connections_.clear(); }
 QWidget* PhotoTextEditor::makeControls() {
     auto* host = new QWidget;
     auto* form = new QFormLayout(host);
-    form->setContentsMargins(12, 0, 12, 0);
+    form->setContentsMargins(14, 14, 14, 14);
     form->setVerticalSpacing(10);
     auto label = [host](const char* text) { return studioLabel(QString::fromUtf8(text), 12.5, QFont::Normal, StudioPalette::primaryText(), host); };
 

@@ -62,11 +62,11 @@ RetouchSliderRow::RetouchSliderRow(const std::shared_ptr<StudioStore>& store, co
     auto* line = new QHBoxLayout;
     line->addWidget(studioLabel(label, 12.5, QFont::Normal, StudioPalette::primaryText(), this));
     line->addStretch(1);
-    value_ = studioLabel(QString(), 12, QFont::Normal, StudioPalette::secondaryText(), this);
+    value_ = studioLabel(QString(), 12.5, QFont::Normal, StudioPalette::secondaryText(), this);
     value_->setMinimumWidth(54);
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont digits = value_->font();
-    digits.setFamily(QStringLiteral("monospace"));
+    digits.setStyleHint(QFont::Monospace);
     value_->setFont(digits);
     line->addWidget(value_);
     column->addLayout(line);

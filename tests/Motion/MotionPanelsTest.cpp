@@ -276,6 +276,14 @@ TEST(MotionQuickPanel, ComparisonAndTheKeyframePage) {
     QApplication::processEvents();
     EXPECT_EQ(*h.store->motionEditorPage, "키프레임");
     EXPECT_NE(shown<MotionEditorPanel>(h.panel.get(), QStringLiteral("MotionEditorPanel")), nullptr);
+    // The phase cards above the editor still say what each phase holds.
+    EXPECT_TRUE(showsText(h.panel.get(), QStringLiteral("없음"))) << "no exit motion";
+    QWidget* entrance = shown<QPushButton>(h.panel.get(), QStringLiteral("entranceCard"));
+    ASSERT_NE(entrance, nullptr);
+    bool entranceSummary = false;
+    for (QLabel* label : entrance->findChildren<QLabel*>())
+        entranceSummary = entranceSummary || label->text().endsWith(QStringLiteral("초"));
+    EXPECT_TRUE(entranceSummary) << "the entrance card shows its kind and length";
     shown<QPushButton>(h.panel.get(), QStringLiteral("backToQuickMotion"))->click();
     QApplication::processEvents();
     EXPECT_EQ(*h.store->motionEditorPage, "프리셋");
