@@ -10,26 +10,7 @@ namespace kavri::screenshots {
 namespace {
 
 StudioProject gradedProject(const std::string& moviePath) {
-    StudioProject p;
-    p.name = "색보정 노드";
-    p.workspace = Workspace::video;
-    p.canvasWidth = 1920;
-    p.canvasHeight = 1080;
-    p.frameRate = 30;
-    MediaAsset movie;
-    movie.kind = MediaKind::video;
-    movie.name = Text("kavri-monitor-sample.mp4");
-    movie.path = moviePath;
-    movie.width = 1280;
-    movie.height = 720;
-    movie.duration = 3;
-    p.assets = {movie};
-    TimelineClip clip;
-    clip.assetID = movie.id;
-    clip.name = Text("노을 장면");
-    clip.duration = 3;
-    p.clips = {clip};
-    p.modified = Date::now();
+    StudioProject p = screenshots::sampleMovieProject("색보정 노드", "kavri-monitor-sample.mp4", "노을 장면", moviePath);
     return p;
 }
 

@@ -12,30 +12,12 @@ using namespace kavri;
 
 // A movie clip carrying a neon line and film grain, so that the monitor shows both drawn.
 StudioProject effectProject(const std::string& moviePath) {
-    StudioProject p;
-    p.name = "효과 미리보기";
-    p.workspace = Workspace::video;
-    p.canvasWidth = 1920;
-    p.canvasHeight = 1080;
-    p.frameRate = 30;
-    MediaAsset movie;
-    movie.kind = MediaKind::video;
-    movie.name = Text("sample.mp4");
-    movie.path = moviePath;
-    movie.width = 1280;
-    movie.height = 720;
-    movie.duration = 3;
-    p.assets = {movie};
-    TimelineClip clip;
-    clip.assetID = movie.id;
-    clip.name = Text("네온 샷");
-    clip.duration = 3;
+    StudioProject p = screenshots::sampleMovieProject("효과 미리보기", "sample.mp4", "네온 샷", moviePath);
     EditorEffect key(EffectKind::chromaKey), neon(EffectKind::neonLine), grain(EffectKind::filmGrain);
     neon.setValue(205, EffectParameterID::neonHue);
     neon.setValue(1.2, EffectParameterID::neonWidth);
     grain.setValue(0.4, EffectParameterID::grainAmount);
-    clip.effects = CowList<EditorEffect>{key, neon, grain};
-    p.clips = {clip};
+    p.clips.mutableAt(0).effects = CowList<EditorEffect>{key, neon, grain};
     return p;
 }
 

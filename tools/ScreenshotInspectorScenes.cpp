@@ -43,23 +43,8 @@ std::string writeSampleCube() {
 }
 
 StudioProject clipProject(const std::string& moviePath) {
-    StudioProject p;
-    p.name = "인터뷰 편집";
-    p.workspace = Workspace::video;
-    p.canvasWidth = 1920;
-    p.canvasHeight = 1080;
-    p.frameRate = 30;
-    MediaAsset movie;
-    movie.kind = MediaKind::video;
-    movie.name = Text("interview.mp4");
-    movie.path = moviePath;
-    movie.width = 1280;
-    movie.height = 720;
-    movie.duration = 3;
-    p.assets = {movie};
-    TimelineClip clip;
-    clip.assetID = movie.id;
-    clip.name = Text("인터뷰 A컷");
+    StudioProject p = screenshots::sampleMovieProject("인터뷰 편집", "interview.mp4", "인터뷰 A컷", moviePath);
+    TimelineClip& clip = p.clips.mutableAt(0);
     clip.start = 2;
     clip.sourceIn = 0.5;
     clip.duration = 2.5;
@@ -72,8 +57,6 @@ StudioProject clipProject(const std::string& moviePath) {
     second.scale = 1.4;
     second.opacity = 0.5;
     clip.keyframes = {first, second};
-    p.clips = {clip};
-    p.modified = Date::now();
     return p;
 }
 

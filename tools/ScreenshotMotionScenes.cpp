@@ -10,23 +10,8 @@ using namespace kavri;
 // A 4.5 s clip of the sample movie with three keyframes (the first segment eased) and a quick
 // entrance from the left with a fading exit.
 StudioProject motionProject(const std::string& moviePath) {
-    StudioProject p;
-    p.name = "모션 편집";
-    p.workspace = Workspace::video;
-    p.canvasWidth = 1920;
-    p.canvasHeight = 1080;
-    p.frameRate = 30;
-    MediaAsset movie;
-    movie.kind = MediaKind::video;
-    movie.name = Text("street.mp4");
-    movie.path = moviePath;
-    movie.width = 1280;
-    movie.height = 720;
-    movie.duration = 3;
-    p.assets = {movie};
-    TimelineClip clip;
-    clip.assetID = movie.id;
-    clip.name = Text("거리 B컷");
+    StudioProject p = screenshots::sampleMovieProject("모션 편집", "street.mp4", "거리 B컷", moviePath);
+    TimelineClip& clip = p.clips.mutableAt(0);
     clip.start = 1;
     clip.duration = 3;
     MotionKeyframe a, b, c;
@@ -45,8 +30,6 @@ StudioProject motionProject(const std::string& moviePath) {
     quick.exit = QuickMotionEffect{MotionPresetKind::fade, 0.8, 0.25, 1920, 1080, true,
                                    curve(MotionCurvePreset::accelerate)};
     clip.quickMotion = quick;
-    p.clips = {clip};
-    p.modified = Date::now();
     return p;
 }
 

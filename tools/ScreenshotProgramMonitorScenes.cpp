@@ -47,22 +47,17 @@ std::string writeSampleMovie() {
     return file.toStdString();
 }
 
-}  // namespace kavri::screenshots
-
-namespace {
-
-using kavri::screenshots::writeSampleMovie;
-
-StudioProject monitorProject(const std::string& moviePath) {
+StudioProject sampleMovieProject(const char* projectName, const char* assetName, const char* clipName,
+                                 const std::string& moviePath) {
     StudioProject p;
-    p.name = "모니터 편집";
+    p.name = projectName;
     p.workspace = Workspace::video;
     p.canvasWidth = 1920;
     p.canvasHeight = 1080;
     p.frameRate = 30;
     MediaAsset movie;
     movie.kind = MediaKind::video;
-    movie.name = Text("kavri-monitor-sample.mp4");
+    movie.name = Text(assetName);
     movie.path = moviePath;
     movie.width = 1280;
     movie.height = 720;
@@ -70,13 +65,25 @@ StudioProject monitorProject(const std::string& moviePath) {
     p.assets = {movie};
     TimelineClip clip;
     clip.assetID = movie.id;
-    clip.name = Text("생성 클립");
+    clip.name = Text(clipName);
     clip.duration = 3;
+    p.clips = {clip};
+    p.modified = Date::now();
+    return p;
+}
+
+}  // namespace kavri::screenshots
+
+namespace {
+
+using kavri::screenshots::writeSampleMovie;
+
+StudioProject monitorProject(const std::string& moviePath) {
+    StudioProject p = screenshots::sampleMovieProject("모니터 편집", "kavri-monitor-sample.mp4", "생성 클립", moviePath);
+    TimelineClip& clip = p.clips.mutableAt(0);
     clip.scale = 0.7;
     clip.x = 160;
     clip.y = -60;
-    p.clips = {clip};
-    p.modified = Date::now();
     return p;
 }
 

@@ -10,6 +10,7 @@ class QPainter;
 
 namespace kavri {
 class StudioStore;
+struct StudioProject;
 }
 
 namespace kavri::screenshots {
@@ -56,6 +57,10 @@ void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const
 // Writes a three-second generated movie (1280 × 720, 30 fps) to the temporary folder and returns
 // its path, so that scenes show clips whose media exists.
 std::string writeSampleMovie();
+// A 1920 × 1080, 30 fps video project holding that movie (listed as `assetName`) and one clip of
+// the whole movie named `clipName` at the start of the timeline; scenes change what they show.
+StudioProject sampleMovieProject(const char* projectName, const char* assetName, const char* clipName,
+                                 const std::string& moviePath);
 // The editor with the adjustments panel floating in a window of its own over it, and the docks'
 // drop targets shown while a panel is dragged by its header.
 void addCreativePanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
