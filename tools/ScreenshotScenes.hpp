@@ -52,6 +52,8 @@ void addNavigationScenes(std::vector<Step>& steps, StudioStore& store, const Sho
 // The media panel with imported generated media (a movie, a tone, a picture), the source monitor
 // showing a frame with a marked range, and the panel in the image workspace with its culling button.
 void addMediaScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The photo culling sheet over six generated photos of a shoot, then filtered to the rejected ones.
+void addCullingScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The program monitor showing a frame of a generated clip, with the selected clip's outline.
 void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // Writes a three-second generated movie (1280 × 720, 30 fps) to the temporary folder and returns

@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addPhotoSelectionScenes(steps, store, shot);
         kavri::screenshots::addNavigationScenes(steps, store, shot);
         kavri::screenshots::addMediaScenes(steps, store, shot);
+        kavri::screenshots::addCullingScenes(steps, store, shot);
         kavri::screenshots::addProgramMonitorScenes(steps, store, shot);
         kavri::screenshots::addCaptionScenes(steps, store, shot);
         kavri::screenshots::addCreativePanelScenes(steps, store, shot);

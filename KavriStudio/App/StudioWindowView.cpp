@@ -1,5 +1,7 @@
 #include "App/StudioWindowView.hpp"
 
+#include "Media/MediaPanel.hpp"
+#include "Photo/PhotoCullingView.hpp"
 #include "Export/AudioWAVExportView.hpp"
 
 #include <QApplication>
@@ -347,6 +349,9 @@ StudioWindowSystem::StudioWindowSystem(Options options) : options_(std::move(opt
         return std::make_shared<StudioStore>(std::move(storeOptions));
     };
     app_ = std::make_unique<KavriApp>(*this, *this, maker, options_.settings);
+    MediaPanel::setCullingSheetMaker([](std::shared_ptr<StudioStore> store, const PhotoCullingSession& culling, QWidget* parent) {
+        return new PhotoCullingView(std::move(store), culling, parent);
+    });
     shortcutHost_ = new EditorShortcutHostView(app_->keyboard(), app_->documents());
     qApp->installEventFilter(shortcutHost_);
     if (options_.updates) createUpdateController(*options_.updates);
