@@ -114,9 +114,12 @@ void closePhotoCanvasTools(StudioStore& store) {
     store.endEditing();
     store.services().editor->endColorSampling(store);
     store.stopColorSampling();
-    store.endMaskGesture();
-    store.maskEditingEnabled = false;
-    store.showMaskOverlay = false;
+    // The masks creative panel keeps mask drawing and its overlay while it shows.
+    if (!isMaskPanelShowing(store)) {
+        store.endMaskGesture();
+        store.maskEditingEnabled = false;
+        store.showMaskOverlay = false;
+    }
     store.refreshPreview();
     store.liquifyEnabled = false;
     store.retouchEnabled = false;
