@@ -218,7 +218,9 @@ MaskPanel::~MaskPanel() {
 void MaskPanel::disappear() {
     automatic_.changed = nullptr;
     automatic_.cancel();
-    if (isMaskPanelShowing(*store_)) return;
+    // A host that rebuilds for another layer drops this panel before it sees the change.
+    const bool layerChanged = !usesTimeline(store_->project->workspace) && *store_->selectedLayer != lastLayer_;
+    if (isMaskPanelShowing(*store_) && !layerChanged) return;
     ::kavri::finishMaskEditing(*store_);
 }
 
@@ -1035,8 +1037,12 @@ QWidget* MaskPanel::clipMaskList() {
         auto* selectRow = new QHBoxLayout(select);
         selectRow->setContentsMargins(0, 0, 0, 0);
         selectRow->setSpacing(10);
-        QWidget* framed = framedThumbnail(new MaskThumbnail(m, aspect, std::nullopt), 48,
-                                          StudioPalette::white(selected ? 0.8 : 0.2), 1.5, select);
+        auto* thumb = new MaskThumbnail(m, aspect, std::nullopt);
+        QWidget* framed = framedThumbnail(thumb, 48, StudioPalette::white(selected ? 0.8 : 0.2), 1.5, select);
+        refreshers_.push_back([this, id, thumb, aspect] {
+            for (const LayerMask& current : store_->videoMasks())
+                if (current.id == id) thumb->setInputs(current, aspect, std::nullopt);
+        });
         setOpacity(framed, m.isEnabled ? 1 : 0.4);
         selectRow->addWidget(framed);
         QLabel* name = label(toQString(m.name.str()), 13.5, QFont::Normal,
