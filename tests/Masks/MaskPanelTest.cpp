@@ -12,6 +12,7 @@
 #include "Inspector/InspectorHarness.hpp"
 #include "Masks/MaskContextMenuView.hpp"
 #include "Masks/MaskPanel.hpp"
+#include "Masks/RangeMaskControlsView.hpp"
 
 namespace kavri::test {
 namespace {
@@ -58,6 +59,14 @@ struct MaskPanelHarness : PanelHarness {
     }
     LayerMask stored(std::size_t i) const { return (*store->project->layers[0].masks)[i]; }
 };
+
+// A child of a type without its own meta-object, found by its dynamic type.
+template <class W>
+W* childOf(QWidget* root) {
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<W*>(w); found && w->isVisibleTo(root)) return found;
+    return nullptr;
+}
 
 std::vector<QString> actionTexts(const QMenu& menu) {
     std::vector<QString> out;
@@ -178,10 +187,12 @@ TEST(MaskPanelView, BothHostsShowThePanelAndClosingTheLastOneEndsEditing) {
     h.panel->resize(330, 1400);
     h.panel->show();
     h.settle();
-    EXPECT_NE(h.panel->findChild<MaskPanel*>(), nullptr) << "the inspector's mask tab hosts the panel";
+    EXPECT_NE(childOf<MaskPanel>(h.panel.get()), nullptr) << "the inspector's mask tab hosts the panel";
     EXPECT_TRUE(hasCreativePanelBody(CreativePanelKind::masks));
     std::unique_ptr<QWidget> creative(makeCreativePanelBody(h.store, CreativePanelKind::masks, nullptr));
-    ASSERT_NE(creative->findChild<MaskPanel*>(), nullptr);
+    bool hosted = false;
+    for (QWidget* w : creative->findChildren<QWidget*>()) hosted = hosted || dynamic_cast<MaskPanel*>(w);
+    EXPECT_TRUE(hosted) << "the masks creative panel hosts it too";
 
     h.store->showCreativePanel(CreativePanelKind::masks);
     h.store->activateMaskTool(MaskTool::brush, MaskOperation::add, false);
@@ -193,6 +204,35 @@ TEST(MaskPanelView, BothHostsShowThePanelAndClosingTheLastOneEndsEditing) {
     h.settle();
     EXPECT_FALSE(*h.store->maskEditingEnabled);
     EXPECT_FALSE(*h.store->showMaskOverlay);
+}
+
+TEST(MaskPanelView, RangeComponentsGetTheRangeControlsInPlaceOfTheFeather) {
+    MaskPanelHarness h;
+    MaskComponent colour, luminance;
+    colour.colorRange = ColorRangeMask{};
+    luminance.luminanceRange = LuminanceRangeMask{};
+    h.store->updateSelectedLayerMask([&](LayerMask& m) { m.components = {colour, luminance}; });
+    h.store->selectMaskComponent(colour.id);
+    h.settle();
+    auto* range = childOf<RangeMaskControls>(h.panel.get());
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(h.find<StudioNumberField>(QStringLiteral("페더")), nullptr) << "no feather row for a range";
+    ASSERT_NE(range->samplingButton(), nullptr);
+    EXPECT_FALSE(range->samplingButton()->isEnabled()) << "no colour picking on this system yet";
+
+    h.type(QStringLiteral("채도 최솟값"), QStringLiteral("150"));
+    h.settle();
+    const ColorRangeMask stored = *h.stored(0).components[0].colorRange;
+    EXPECT_EQ(stored.saturationMin, 1);
+    EXPECT_EQ(stored.saturationMax, 1);
+    h.type(QStringLiteral("색상 폭 ±"), QStringLiteral("200"));
+    h.settle();
+    EXPECT_EQ(h.stored(0).components[0].colorRange->hueWidth, 180);
+
+    h.store->selectMaskComponent(luminance.id);
+    h.settle();
+    EXPECT_NE(h.find<StudioNumberField>(QStringLiteral("밝기 범위 최솟값")), nullptr);
+    EXPECT_EQ(h.find<StudioNumberField>(QStringLiteral("채도 최솟값")), nullptr);
 }
 
 }  // namespace
