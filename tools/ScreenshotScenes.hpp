@@ -80,6 +80,10 @@ void addLayerPanelScenes(std::vector<Step>& steps, StudioStore& store, const Sho
 // the layer style editor on its stroke and gradient sections, and the photo text editor.
 void addLayerStyleScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The mask panel in the inspector's mask tab for a photo layer with two masks (one selected, then
+// one of its selection areas with its settings open), and the masks panel for a clip's masks.
+void addMaskPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 // The speed and duration sheet (as opened, and refusing a speed) and the sequence settings sheet.
 void addTimelineSheetScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The video workspace with a populated timeline (tracks, labels, waveforms, a selection, the

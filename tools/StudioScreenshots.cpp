@@ -169,6 +169,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addPhotoPresetsScenes(steps, store, shot);
         kavri::screenshots::addLayerPanelScenes(steps, store, shot);
         kavri::screenshots::addLayerStyleScenes(steps, store, shot);
+        kavri::screenshots::addMaskPanelScenes(steps, store, shot);
         kavri::screenshots::addTimelineSheetScenes(steps, store, shot);
         kavri::screenshots::addTimelineScenes(steps, store, shot);
         kavri::screenshots::addModuleScenes(steps, store, shot);

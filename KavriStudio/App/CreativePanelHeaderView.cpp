@@ -22,6 +22,7 @@
 #include "ImageEngine/PhotoHistogramPanel.hpp"
 #include "Inspector/InspectorPanel.hpp"
 #include "Layers/LayerPanel.hpp"
+#include "Masks/MaskPanel.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -206,7 +207,7 @@ void CreativePanelHeaderView::fillMenu() {
 bool hasCreativePanelBody(CreativePanelKind kind) {
     return kind == CreativePanelKind::adjustments || kind == CreativePanelKind::histogram ||
            kind == CreativePanelKind::effects || kind == CreativePanelKind::layers ||
-           kind == CreativePanelKind::effectLibrary;
+           kind == CreativePanelKind::effectLibrary || kind == CreativePanelKind::masks;
 }
 
 QWidget* makeCreativePanelBody(const std::shared_ptr<StudioStore>& store, CreativePanelKind kind, QWidget* parent) {
@@ -227,6 +228,20 @@ QWidget* makeCreativePanelBody(const std::shared_ptr<StudioStore>& store, Creati
             return scroll;
         }
         case CreativePanelKind::layers: return new LayerPanel(store, parent);
+        case CreativePanelKind::masks: {
+            auto* scroll = new QScrollArea(parent);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            auto* padded = new QWidget(scroll);
+            fillBackground(*padded, StudioPalette::surface());
+            auto* column = new QVBoxLayout(padded);
+            column->setContentsMargins(12, 12, 12, 12);
+            column->addWidget(new MaskPanel(store, padded));
+            column->addStretch(1);
+            scroll->setWidget(padded);
+            return scroll;
+        }
         case CreativePanelKind::effectLibrary: return new EffectLibraryPanel(store, parent);
         case CreativePanelKind::colorNodes: return new VideoColorGraphPanel(store, parent);
         default: return nullptr;

@@ -18,6 +18,7 @@
 #include "Color/AdvancedColorPanel.hpp"
 #include "Color/VideoColorGraphPanel.hpp"
 #include "ImageEngine/LiquifyPanel.hpp"
+#include "Masks/MaskPanel.hpp"
 #include "Effects/EffectsPanel.hpp"
 #include "Workspace/InspectorGroup.hpp"
 #include "Inspector/InspectorToolDirectoryView.hpp"
@@ -113,9 +114,12 @@ void closePhotoCanvasTools(StudioStore& store) {
     store.endEditing();
     store.services().editor->endColorSampling(store);
     store.stopColorSampling();
-    store.endMaskGesture();
-    store.maskEditingEnabled = false;
-    store.showMaskOverlay = false;
+    // The masks creative panel keeps mask drawing and its overlay while it shows.
+    if (!isMaskPanelShowing(store)) {
+        store.endMaskGesture();
+        store.maskEditingEnabled = false;
+        store.showMaskOverlay = false;
+    }
     store.refreshPreview();
     store.liquifyEnabled = false;
     store.retouchEnabled = false;
@@ -458,6 +462,8 @@ QWidget* InspectorPanel::buildSection() {
     const StudioProject& project = *s.project;
     const std::string& tab = *s.inspectorTab;
     const bool timeline = usesTimeline(project.workspace);
+    // The mask panel shows its header and new-mask menu even without a photo layer.
+    if (tab == "마스크" && !timeline) return new MaskPanel(store_);
     const bool nothingSelected = timeline ? !s.selectedTimelineClip() : !s.selectedImageLayer();
     if (nothingSelected) {
         QLabel* text = InspectorRows::dimmedText(QString::fromUtf8(kNothingSelected));
@@ -474,7 +480,7 @@ QWidget* InspectorPanel::buildSection() {
     if (tab == "프리셋") return new PhotoPresetsPanel(store_, SavedPhotoPreset::loadLibrary());
     if (tab == "인물") return new DetailedFacePanel(store_);
     if (tab == "정밀" && !timeline) return new DetailRetouchPanel(store_);
-    if (tab == "인물" || (!timeline && (tab == "정밀" || tab == "마스크")))
+    if (tab == "인물" || (!timeline && tab == "정밀"))
         return placeholder(toQString(tab), 0);
     if (tab == "마스크" && timeline) {
         auto* open = actionButton(QStringLiteral("마스크 패널 열기"));

@@ -127,6 +127,9 @@ constexpr SymbolIconName kSymbols[] = {
     // The face panel: unlinked eye pairs and the portrait reset.
     {"link.badge.plus", "edit-clone-unlink"},
     {"arrow.counterclockwise", "edit-undo"},
+    // The mask panel's subtract menu and component rows.
+    {"minus.square", "list-remove"},
+    {"arrow.turn.down.right", "draw-arrow-forward"},
 };
 
 }  // namespace

@@ -1,0 +1,173 @@
+#include <QApplication>
+#include <QPainter>
+
+#include <memory>
+
+#include "Masks/MaskPanel.hpp"
+#include "ScreenshotScenes.hpp"
+#include "Store/StudioStore.hpp"
+
+namespace kavri::screenshots {
+namespace {
+
+// A beach at dusk: sky, sea and sand, with a sun, so that the masks have something to select.
+std::string writeMaskPhoto() {
+    return writeGeneratedPhoto("kavri-mask-sample.jpg", 960, 640, [](QPainter& p) {
+        QLinearGradient sky(0, 0, 0, 360);
+        sky.setColorAt(0, QColor(40, 70, 130));
+        sky.setColorAt(1, QColor(230, 150, 110));
+        p.fillRect(QRect(0, 0, 960, 360), sky);
+        p.fillRect(QRect(0, 360, 960, 150), QColor(40, 90, 120));
+        p.fillRect(QRect(0, 510, 960, 130), QColor(210, 185, 140));
+        p.setBrush(QColor(255, 210, 120));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPoint(640, 330), 60, 60);
+    });
+}
+
+MaskComponent component(MaskTool tool, std::vector<NormalizedPoint> points, MaskOperation operation = MaskOperation::add) {
+    MaskComponent c;
+    c.tool = tool;
+    c.points = std::move(points);
+    c.operation = operation;
+    c.hardness = 0.4;
+    return c;
+}
+
+// One photo layer with two masks: "하늘" (a gradient from the top, less a radial around the sun)
+// selected, and "모래사장" (a rectangle).
+StudioProject maskedPhotoProject(const std::string& photo) {
+    StudioProject p;
+    p.name = "해변 보정";
+    p.workspace = Workspace::image;
+    p.canvasWidth = 960;
+    p.canvasHeight = 640;
+    MediaAsset asset;
+    asset.kind = MediaKind::image;
+    asset.name = Text("해변_노을.jpg");
+    asset.path = Text(photo);
+    asset.width = 960;
+    asset.height = 640;
+    p.assets = {asset};
+    ImageLayer layer;
+    layer.assetID = asset.id;
+    layer.name = Text("해변_노을.jpg");
+    LayerMask sky;
+    sky.name = Text("하늘");
+    sky.components = {component(MaskTool::linear, {{0.5, 1.0}, {0.5, 0.45}}),
+                      component(MaskTool::radial, {{0.667, 0.484}, {0.74, 0.58}}, MaskOperation::subtract)};
+    sky.adjustments.exposure = -0.4;
+    sky.adjustments.saturation = 1.2;
+    sky.adjustments.warmth = 12;
+    LayerMask sand;
+    sand.name = Text("모래사장");
+    sand.components = {component(MaskTool::rectangle, {{0.5, 0.1}, {1.0, 0.2}})};
+    layer.masks = CowList<LayerMask>{sky, sand};
+    p.layers = {layer};
+    p.modified = Date::now();
+    return p;
+}
+
+// A clip of the sample movie with two masks of its own.
+StudioProject maskedClipProject(const std::string& movie) {
+    StudioProject p;
+    p.name = "인터뷰 편집";
+    p.workspace = Workspace::video;
+    p.canvasWidth = 1920;
+    p.canvasHeight = 1080;
+    p.frameRate = 30;
+    MediaAsset asset;
+    asset.kind = MediaKind::video;
+    asset.name = Text("interview.mp4");
+    asset.path = movie;
+    asset.width = 1280;
+    asset.height = 720;
+    asset.duration = 3;
+    p.assets = {asset};
+    TimelineClip clip;
+    clip.assetID = asset.id;
+    clip.name = Text("인터뷰 A컷");
+    clip.duration = 3;
+    LayerMask face, vignette;
+    face.name = Text("얼굴");
+    face.components = {MaskComponent::defaultVideoShape(MaskTool::radial)};
+    vignette.name = Text("가장자리 가리기");
+    vignette.effect = MaskEffect::visibility;
+    vignette.inverted = true;
+    vignette.components = {MaskComponent::defaultVideoShape(MaskTool::rectangle)};
+    clip.masks = CowList<LayerMask>{face, vignette};
+    p.clips = {clip};
+    p.modified = Date::now();
+    return p;
+}
+
+MaskPanel* shownMaskPanel() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QWidget* child : top->findChildren<QWidget*>())
+            if (auto* panel = dynamic_cast<MaskPanel*>(child); panel && panel->isVisible()) return panel;
+    return nullptr;
+}
+
+}  // namespace
+
+void addMaskPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {
+    const std::string photo = writeMaskPhoto();
+    const std::string movie = writeSampleMovie();
+    auto before = std::make_shared<CreativePanelLayout>();
+    steps.push_back([&store, photo, before] {
+        *before = *store.creativePanelLayout;
+        store.switchWorkspace(Workspace::image);
+        store.error = std::nullopt;
+        store.showingHome = false;
+        store.project = maskedPhotoProject(photo);
+        store.reconcileSelection();
+        store.selectedLayer = store.project->layers[0].id;
+        store.inspectorTab = std::string("마스크");
+        store.inspectorOverview = false;
+        store.setInspectorVisible(true);
+        store.selectedMask = (*store.project->layers[0].masks)[0].id;
+        store.selectedMaskComponent = std::nullopt;
+        store.showMaskOverlay = true;
+        store.refreshPreview();
+    });
+    steps.push_back([] {});  // the photo preview and the thumbnails arrive from background work
+    steps.push_back([] {});
+    steps.push_back(shot("mask-panel-photo.png"));
+    // The masks panel floating beside the canvas, tall enough for the selection area's settings.
+    steps.push_back([&store] {
+        store.inspectorTab = std::string("색상");
+        store.selectMaskComponent((*store.project->layers[0].masks)[0].components[1].id);
+        CreativePanelLayout layout = *store.creativePanelLayout;
+        layout.panels[CreativePanelKind::masks].floatingFrame = CreativePanelFrame{700, 90, 380, 820};
+        store.creativePanelLayout = layout;
+        store.placeCreativePanel(CreativePanelKind::masks, TimelinePlacement::floating);
+    });
+    steps.push_back([] {});  // the window opens on the next turn of the main queue
+    steps.push_back([] {
+        if (MaskPanel* panel = shownMaskPanel()) {
+            panel->componentSettingsExpanded = true;
+            panel->rebuildNow();
+        }
+    });
+    steps.push_back([] {});
+    steps.push_back(shot("mask-panel-component.png"));
+
+    steps.push_back([&store, movie, before] {
+        store.creativePanelLayout = *before;
+        store.switchWorkspace(Workspace::video);
+        store.project = maskedClipProject(movie);
+        store.reconcileSelection();
+        store.selectedClip = store.project->clips[0].id;
+        store.normalizeVideoMaskSelection();
+    });
+    steps.push_back([] {});
+    steps.push_back([] {});
+    steps.push_back(shot("mask-panel-clip.png"));
+    steps.push_back([&store, before] {
+        store.maskEditingEnabled = false;
+        store.showMaskOverlay = false;
+        store.creativePanelLayout = *before;
+    });
+}
+
+}  // namespace kavri::screenshots
