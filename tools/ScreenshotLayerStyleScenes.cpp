@@ -12,6 +12,7 @@
 #include "Photo/PhotoTextEditor.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"
+#include "Platform/Interface/WidgetLookup.hpp"
 
 namespace kavri::screenshots {
 namespace {
@@ -97,7 +98,7 @@ LayerPanel* shownLayerPanel() {
 template <class Sheet>
 void closeSheets() {
     for (QWidget* top : QApplication::topLevelWidgets())
-        for (Sheet* sheet : top->findChildren<Sheet*>()) sheet->close();
+        for (Sheet* sheet : descendantsOfType<Sheet>(top)) sheet->close();
 }
 
 }  // namespace
@@ -126,7 +127,7 @@ void addLayerStyleScenes(std::vector<Step>& steps, StudioStore& store, const Sho
     steps.push_back(shot("layer-style-editor.png"));
     steps.push_back([] {
         for (QWidget* top : QApplication::topLevelWidgets())
-            for (LayerStyleEditor* editor : top->findChildren<LayerStyleEditor*>())
+            for (LayerStyleEditor* editor : descendantsOfType<LayerStyleEditor>(top))
                 editor->selectSection(LayerStyleEditor::Section::gradient);
     });
     steps.push_back(shot("layer-style-gradient.png"));

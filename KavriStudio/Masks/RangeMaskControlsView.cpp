@@ -16,6 +16,7 @@
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Store/StudioStore.hpp"
+#include "Platform/Interface/WidgetLookup.hpp"
 
 namespace kavri {
 
@@ -94,7 +95,7 @@ std::string RangeMaskControls::layoutKey() const {
 }
 
 StudioNumberField* RangeMaskControls::field(const QString& accessibleName) const {
-    for (StudioNumberField* f : findChildren<StudioNumberField*>())
+    for (StudioNumberField* f : descendantsOfType<StudioNumberField>(this))
         if (f->accessibleName() == accessibleName) return f;
     return nullptr;
 }

@@ -23,6 +23,7 @@
 #include "Photo/PhotoBackdropState.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
 #include "WidgetHarness.hpp"
+#include "Platform/Interface/WidgetLookup.hpp"
 
 namespace kavri::test {
 namespace {
@@ -106,7 +107,7 @@ TEST(CreativePanelWindows, FloatsRecordsReopensAndClosesPanelWindowsWithTheLayou
     EXPECT_EQ(window->parentWidget(), &f.editor) << "keys pressed in it find the editor's store";
     EXPECT_EQ(window->windowTitle(), QStringLiteral("조정 · 여행"));
     EXPECT_EQ(window->size(), QSize(380, 500)) << "a panel that never floated opens at the default size";
-    EXPECT_NE(window->findChild<InspectorPanel*>(), nullptr);
+    EXPECT_NE(descendantOfType<InspectorPanel>(window), nullptr);
     EXPECT_EQ(CreativePanelWindowView::initialSize(K::colorNodes), QSize(820, 360));
     EXPECT_EQ(CreativePanelWindowView::minimumSize(K::colorNodes), QSize(600, 240));
 
@@ -260,7 +261,7 @@ TEST(CreativePanelDockView, DocksTheAdjustmentsAtTheEdgeTheLayoutNames) {
     EXPECT_EQ(left->kinds(), std::vector<K>{K::adjustments});
     EXPECT_EQ(left->active(), K::adjustments);
     EXPECT_EQ(left->width(), 300);
-    EXPECT_NE(left->findChild<InspectorPanel*>(), nullptr);
+    EXPECT_NE(descendantOfType<InspectorPanel>(left), nullptr);
     EXPECT_TRUE(right->isHidden());
     EXPECT_EQ(d.content->geometry(), QRect(308, 0, 1400 - 308, 900));
 

@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "ColorPanelHarness.hpp"
+#include "Platform/Interface/WidgetLookup.hpp"
 
 namespace kavri::test {
 namespace {
@@ -19,7 +20,7 @@ AdvancedColorPanel* panelOf(ColorHarness& h) { return static_cast<AdvancedColorP
 template <class W = QAbstractButton>
 W* button(QWidget* root, const QString& name) {
     QApplication::processEvents();  // a rebuilt section shows its new controls on the next pass
-    for (W* b : root->findChildren<W*>())
+    for (W* b : descendantsOfType<W>(root))
         if ((b->accessibleName() == name || b->text() == name) && b->isVisibleTo(root)) return b;
     return nullptr;
 }

@@ -11,6 +11,7 @@
 #include "Inspector/InspectorHarness.hpp"
 #include "Media/EffectDragSourceView.hpp"
 #include "Platform/Interface/StudioText.hpp"
+#include "Platform/Interface/WidgetLookup.hpp"
 
 namespace kavri::test {
 namespace {
@@ -121,7 +122,7 @@ TEST(EffectCatalogPanel, ATileAppliesToTheTargetItWasBuiltForAndStarsMarkFavouri
     // A click on a face applies through the same steps.
     h.catalog().setFilter(EffectLibraryFilter::favorites);
     h.settle();
-    for (auto* w : h.panel->findChildren<EffectDragSourceView*>())
+    for (auto* w : descendantsOfType<EffectDragSourceView>(h.panel.get()))
         if (w->configuration().title == toQString(title(EffectKind::sepia)) && w->isVisibleTo(h.panel.get())) {
             QTest::mouseClick(w, Qt::LeftButton);
             break;
@@ -137,7 +138,7 @@ TEST(EffectLibraryPanel, PagesLiveInTheStoreAndTheColourPageOpensTheInspector) {
     QApplication::processEvents();
     auto& library = *static_cast<EffectLibraryPanel*>(h.panel.get());
     EXPECT_EQ(library.shownPage(), "효과");
-    EXPECT_NE(h.panel->findChild<EffectCatalogPanel*>(), nullptr);
+    EXPECT_NE(descendantOfType<EffectCatalogPanel>(h.panel.get()), nullptr);
 
     h.store->effectLibraryPage = std::string("없는 페이지");
     EXPECT_EQ(library.shownPage(), "효과") << "an unknown stored page shows the catalogue";

@@ -18,6 +18,7 @@
 #include "Store/EditorTransport.hpp"
 #include "Timeline/TimelineTrackControlView.hpp"
 #include "Photo/PhotoClipboardHarness.hpp"
+#include "Platform/Interface/WidgetLookup.hpp"
 
 namespace kavri::test {
 namespace {
@@ -389,8 +390,8 @@ TEST(LayerPanelClipList, TheSelectedClipHasItsTrackAndLevelAndADragIsOneStep) {
     ASSERT_NE(f.level(sound), nullptr);
     EXPECT_EQ(f.level(sound)->upper(), 2);
     EXPECT_EQ(f.panel->clipRow(sound)->findChild<QLabel*>("levelPercent")->text(), "199%");
-    EXPECT_NE(f.panel->clipRow(sound)->findChild<TimelineTrackControlView*>(), nullptr);
-    EXPECT_EQ(f.panel->clipRow(picture)->findChild<TimelineTrackControlView*>(), nullptr) << "only the selected clip";
+    EXPECT_NE(descendantOfType<TimelineTrackControlView>(f.panel->clipRow(sound)), nullptr);
+    EXPECT_EQ(descendantOfType<TimelineTrackControlView>(f.panel->clipRow(picture)), nullptr) << "only the selected clip";
 
     f.panel->selectClip(keyed);
     EXPECT_EQ(f.level(keyed), nullptr);
@@ -442,7 +443,7 @@ TEST(LayerPanelSheets, TheRowsOpenTheStyleAndTextEditorsForTheirLayer) {
     // A double click on a photo layer's name area selects it and opens its style editor.
     f.panel->styleAction(f.h.b);
     EXPECT_EQ(*f.s().selectedLayer, std::optional<Uuid>(f.h.b));
-    auto* style = f.h.window->findChild<LayerStyleEditor*>();
+    auto* style = descendantOfType<LayerStyleEditor>(f.h.window.get());
     ASSERT_NE(style, nullptr);
     EXPECT_TRUE(style->isVisible());
     EXPECT_EQ(f.panel->openStyleEditor(f.h.c), nullptr) << "one sheet at a time";
@@ -451,7 +452,7 @@ TEST(LayerPanelSheets, TheRowsOpenTheStyleAndTextEditorsForTheirLayer) {
 
     // On a text layer it opens the text editor on that layer's text.
     f.panel->styleAction(f.h.text);
-    auto* text = f.h.window->findChild<PhotoTextEditor*>();
+    auto* text = descendantOfType<PhotoTextEditor>(f.h.window.get());
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->style().text, "제목");
     text->closeButton()->click();
@@ -459,7 +460,7 @@ TEST(LayerPanelSheets, TheRowsOpenTheStyleAndTextEditorsForTheirLayer) {
 
     // The toolbar's text button adds a new text: the editor starts empty.
     f.panel->textLayerButton()->click();
-    auto* added = f.h.window->findChild<PhotoTextEditor*>();
+    auto* added = descendantOfType<PhotoTextEditor>(f.h.window.get());
     ASSERT_NE(added, nullptr);
     EXPECT_TRUE(added->style().text.empty());
     EXPECT_FALSE(added->applyButton()->isEnabled());

@@ -12,6 +12,7 @@
 #include "Photo/PhotoClipboardHarness.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Store/PhotoLayerEdits.hpp"
+#include "Platform/Interface/WidgetLookup.hpp"
 
 namespace kavri::test {
 namespace {
@@ -24,7 +25,7 @@ struct EditorFixture {
     EditorFixture() { editor->show(); }
     const std::optional<ImageLayerStyles>& stored() const { return h.layer(h.b).layerStyles; }
     ColorNumericSlider* slider(const QString& title) const {
-        for (auto* s : editor->pane()->findChildren<ColorNumericSlider*>())
+        for (auto* s : descendantsOfType<ColorNumericSlider>(editor->pane()))
             if (s->objectName() == title) return s;
         return nullptr;
     }

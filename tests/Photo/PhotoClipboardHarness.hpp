@@ -10,6 +10,7 @@
 #include "Store/StudioStore.hpp"
 #include "support/ScopedMainQueue.hpp"
 #include "support/TemporaryFolder.hpp"
+#include "Platform/Interface/WidgetLookup.hpp"
 
 namespace kavri::test {
 
@@ -73,7 +74,7 @@ struct PhotoClipboardHarness {
     }
     template <class W>
     static W* named(const QWidget& root, const QString& accessibleName) {
-        for (W* w : root.findChildren<W*>())
+        for (W* w : descendantsOfType<W>(&root))
             if (w->accessibleName() == accessibleName) return w;
         return nullptr;
     }
