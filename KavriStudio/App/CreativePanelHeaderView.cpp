@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "AIEditing/AIEditingPanel.hpp"
 #include "Effects/EffectLibraryPanel.hpp"
 #include "Color/VideoColorGraphPanel.hpp"
 #include "Effects/EffectsPanel.hpp"
@@ -229,6 +230,7 @@ QWidget* makeCreativePanelBody(const std::shared_ptr<StudioStore>& store, Creati
         case CreativePanelKind::layers: return new LayerPanel(store, parent);
         case CreativePanelKind::effectLibrary: return new EffectLibraryPanel(store, parent);
         case CreativePanelKind::colorNodes: return new VideoColorGraphPanel(store, parent);
+        case CreativePanelKind::aiEditing: return new AIEditingPanel(store, parent);
         default: return nullptr;
     }
 }
