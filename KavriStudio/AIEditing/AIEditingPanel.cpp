@@ -154,6 +154,7 @@ AIEditingPanel::AIEditingPanel(std::shared_ptr<StudioStore> store, std::shared_p
     more->setAutoRaise(true);
     more->setPopupMode(QToolButton::InstantPopup);
     more->setAccessibleName(QStringLiteral("더 보기"));
+    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto* menu = new QMenu(more);
     connect(menu->addAction(QStringLiteral("마지막 편집을 스킬로 저장")), &QAction::triggered, this,
             [this] { saveLastEditAsSkill(); });

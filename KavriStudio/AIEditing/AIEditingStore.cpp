@@ -329,9 +329,19 @@ void AIEditingStore::finishRequest(const Uuid& id) {
     job_.reset();
 }
 
+// Another window may have written the file since this one read it: changes start from the file,
+// so that they never drop that window's skills.
+std::vector<AIEditingSkill> AIEditingStore::currentSkills() const {
+    try {
+        return loadSkills(skillsURL_);
+    } catch (...) {
+        return *skills;
+    }
+}
+
 void AIEditingStore::saveSkill(const AIEditingSkill& skill) {
     if (skillsLoadFailed) throw StudioError(kAISkillSaveBlockedMessage);
-    auto list = *skills;
+    auto list = currentSkills();
     auto it = std::find_if(list.begin(), list.end(), [&](const AIEditingSkill& s) { return s.id == skill.id; });
     if (it != list.end())
         *it = skill;
@@ -344,14 +354,14 @@ void AIEditingStore::saveSkill(const AIEditingSkill& skill) {
 
 void AIEditingStore::deleteSkill(const Uuid& id) {
     if (skillsLoadFailed) throw StudioError(kAISkillDeleteBlockedMessage);
-    auto list = *skills;
+    auto list = currentSkills();
     std::erase_if(list, [&](const AIEditingSkill& s) { return s.id == id; });
     writeSkills(list, skillsURL_);
     skills = std::move(list);
 }
 
 void AIEditingStore::toggleSkill(const Uuid& id) {
-    for (const AIEditingSkill& s : *skills) {
+    for (const AIEditingSkill& s : currentSkills()) {
         if (s.id != id) continue;
         AIEditingSkill flipped = s;
         flipped.enabled = !flipped.enabled;

@@ -109,6 +109,7 @@ private:
     void showFailure(const Job& job, const std::exception_ptr& failure);
     void handleReply(const std::shared_ptr<Job>& job, const Json& reply);
     void importPicture(const std::shared_ptr<Job>& job, const MediaAsset& asset);
+    std::vector<AIEditingSkill> currentSkills() const;
 
     AIProviderClient client_;
     std::filesystem::path skillsURL_;

@@ -207,7 +207,7 @@ void CreativePanelHeaderView::fillMenu() {
 bool hasCreativePanelBody(CreativePanelKind kind) {
     return kind == CreativePanelKind::adjustments || kind == CreativePanelKind::histogram ||
            kind == CreativePanelKind::effects || kind == CreativePanelKind::layers ||
-           kind == CreativePanelKind::effectLibrary;
+           kind == CreativePanelKind::effectLibrary || kind == CreativePanelKind::aiEditing;
 }
 
 QWidget* makeCreativePanelBody(const std::shared_ptr<StudioStore>& store, CreativePanelKind kind, QWidget* parent) {

@@ -220,6 +220,13 @@ TEST(AIEditingStore, SavesSkillsThroughTheFileAndRefusesAfterAnUnreadableStart) 
     h.assistant->toggleSkill(renamed.id);
     EXPECT_FALSE(h.assistant->skills->at(1).enabled);
 
+    // A skill another window saved meanwhile survives this window's next change.
+    auto other = h.assistant;
+    h.makeAssistant();
+    h.assistant->saveSkill(AIEditingSkill{Uuid::random(), "다른 창", "i", true, kUserSkillSource});
+    other->deleteSkill(renamed.id);
+    EXPECT_EQ(other->skills->back().name, "다른 창");
+
     const auto file = h.files.write("AI/skills.json", "[{\"broken\":true}]");
     h.makeAssistant();
     EXPECT_TRUE(h.assistant->skillsLoadFailed);
