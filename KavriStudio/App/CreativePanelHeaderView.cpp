@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "AIEditing/AIEditingPanel.hpp"
 #include "Effects/EffectLibraryPanel.hpp"
 #include "Color/VideoColorGraphPanel.hpp"
 #include "Effects/EffectsPanel.hpp"
@@ -207,7 +208,8 @@ void CreativePanelHeaderView::fillMenu() {
 bool hasCreativePanelBody(CreativePanelKind kind) {
     return kind == CreativePanelKind::adjustments || kind == CreativePanelKind::histogram ||
            kind == CreativePanelKind::effects || kind == CreativePanelKind::layers ||
-           kind == CreativePanelKind::effectLibrary || kind == CreativePanelKind::masks;
+           kind == CreativePanelKind::effectLibrary || kind == CreativePanelKind::masks ||
+           kind == CreativePanelKind::aiEditing;
 }
 
 QWidget* makeCreativePanelBody(const std::shared_ptr<StudioStore>& store, CreativePanelKind kind, QWidget* parent) {
@@ -244,6 +246,7 @@ QWidget* makeCreativePanelBody(const std::shared_ptr<StudioStore>& store, Creati
         }
         case CreativePanelKind::effectLibrary: return new EffectLibraryPanel(store, parent);
         case CreativePanelKind::colorNodes: return new VideoColorGraphPanel(store, parent);
+        case CreativePanelKind::aiEditing: return new AIEditingPanel(store, parent);
         default: return nullptr;
     }
 }

@@ -151,7 +151,8 @@ void StudioMenus::fillProductionMenu(QMenu& menu, StudioStore& store) {
     const QString reason = QString::fromUtf8(kNotYetAvailable);
     addUnavailable(menu, QStringLiteral("로컬 AI…"), reason);
     if (video) {
-        addUnavailable(menu, QStringLiteral("AI 편집…"), reason);
+        QObject::connect(menu.addAction(QStringLiteral("AI 편집…")), &QAction::triggered, &menu,
+                         [&store] { store.showCreativePanel(CreativePanelKind::aiEditing); });
         addUnavailable(menu, QStringLiteral("Premiere MOGRT…"), reason);
     }
     QObject::connect(menu.addAction(QStringLiteral("모듈…")), &QAction::triggered, &menu,

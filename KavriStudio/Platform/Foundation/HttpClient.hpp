@@ -12,7 +12,7 @@
 
 namespace kavri::http {
 
-// One HTTPS GET. Only https is spoken, certificates and host names are always verified, and a
+// One HTTPS GET, or a POST when `postBody` is set. Only https is spoken, certificates and host names are always verified, and a
 // redirect is never followed (the 3xx answer is the response). `caFile`, when set, replaces the
 // system's certificate authorities (tests use their own).
 struct Request {
@@ -21,6 +21,7 @@ struct Request {
     double timeoutSeconds = 8.0;
     std::size_t bodyLimit = 65'536;
     std::string caFile;
+    std::optional<std::string> postBody;  // sent as is; set the Content-Type header with it
     // Asked while the transfer runs; true stops it with RequestCancelled.
     std::function<bool()> isCancelled;
     // When set, the body is handed here piece by piece instead of kept in Response::body (the
@@ -58,6 +59,8 @@ public:
 
 // Performs the request on the calling thread; throws the errors above.
 Response get(const Request& request);
+// The same for any request (a POST when it has a body).
+inline Response send(const Request& request) { return get(request); }
 
 // The parts of an absolute URL as written (the path stays percent-encoded).
 struct UrlParts {

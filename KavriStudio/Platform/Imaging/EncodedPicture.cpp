@@ -1,0 +1,76 @@
+#include "Platform/Imaging/EncodedPicture.hpp"
+
+#include <OpenImageIO/filesystem.h>
+#include <OpenImageIO/imageio.h>
+
+#include <cstring>
+
+namespace kavri::imaging {
+namespace {
+
+std::uint32_t bigEndian32(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
+}
+
+// The file name whose extension makes the reader pick the picture's format.
+const char* formatName(const std::uint8_t* data, std::size_t size) {
+    static const std::uint8_t png[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    if (size >= 8 && std::memcmp(data, png, 8) == 0) return "picture.png";
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return "picture.jpg";
+    if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0) return "picture.webp";
+    return nullptr;
+}
+
+// An animated PNG announces its frames before the first image data; an animated WebP has an
+// ANIM chunk.
+bool isAnimated(const std::uint8_t* data, std::size_t size, const char* name) {
+    if (std::strcmp(name, "picture.webp") == 0) {
+        for (std::size_t at = 12; at + 4 <= size && at < 4096; ++at)
+            if (std::memcmp(data + at, "ANIM", 4) == 0) return true;
+        return false;
+    }
+    if (std::strcmp(name, "picture.png") != 0) return false;
+    std::size_t at = 8;
+    while (at + 8 <= size) {
+        const std::uint32_t length = bigEndian32(data + at);
+        const std::uint8_t* type = data + at + 4;
+        if (std::memcmp(type, "acTL", 4) == 0) return true;
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) return false;
+        if (length > size - at - 8) return false;
+        at += 12 + std::size_t(length);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<EncodedPicture> decodeEncodedPicture(const std::uint8_t* data, std::size_t size, int maxSide,
+                                                   long long maxPixels) {
+    const char* name = data ? formatName(data, size) : nullptr;
+    if (!name || isAnimated(data, size, name)) return std::nullopt;
+    OIIO::Filesystem::IOMemReader reader(const_cast<std::uint8_t*>(data), size);
+    auto input = OIIO::ImageInput::open(name, nullptr, &reader);
+    if (!input) return std::nullopt;
+    const OIIO::ImageSpec spec = input->spec();
+    if (spec.width < 1 || spec.height < 1 || spec.width > maxSide || spec.height > maxSide || spec.depth != 1 ||
+        static_cast<long long>(spec.width) * spec.height > maxPixels || spec.nchannels < 1 || spec.nchannels > 4)
+        return std::nullopt;
+    if (input->seek_subimage(1, 0)) return std::nullopt;
+    if (!input->seek_subimage(0, 0)) return std::nullopt;
+    EncodedPicture picture{spec.width, spec.height, spec.nchannels, {}};
+    picture.pixels.resize(std::size_t(spec.width) * std::size_t(spec.height) * std::size_t(spec.nchannels));
+    if (!input->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::UINT8, picture.pixels.data())) return std::nullopt;
+    return picture;
+}
+
+bool writePictureAsPng(const EncodedPicture& picture, const std::string& path) {
+    auto output = OIIO::ImageOutput::create("png");
+    if (!output) return false;
+    OIIO::ImageSpec spec(picture.width, picture.height, picture.channels, OIIO::TypeDesc::UINT8);
+    if (picture.channels == 4 || picture.channels == 2) spec.alpha_channel = picture.channels - 1;
+    if (!output->open(path, spec)) return false;
+    const bool written = output->write_image(OIIO::TypeDesc::UINT8, picture.pixels.data());
+    return output->close() && written;
+}
+
+}  // namespace kavri::imaging
