@@ -121,6 +121,9 @@ constexpr SymbolIconName kSymbols[] = {
     // The face panel: unlinked eye pairs and the portrait reset.
     {"link.badge.plus", "edit-clone-unlink"},
     {"arrow.counterclockwise", "edit-undo"},
+    // The volume automation panel.
+    {"plus.diamond", "keyframe-add"},
+    {"minus.circle", "keyframe-remove"},
 };
 
 }  // namespace
