@@ -102,6 +102,7 @@ public:
     StudioNumberField* timeField() const { return timeField_; }
     StudioNumberField* gainField() const { return gainField_; }
     AudioDisclosureView* duckingGroup() const { return ducking_; }
+    AudioDisclosureView* timesGroup() const { return timing_; }
     QPushButton* analyzeButton() const { return analyze_; }
     QLabel* staleLabel() const { return stale_; }
     QLabel* emptyLabel() const { return empty_; }

@@ -267,7 +267,9 @@ const AudioValueRow* AudioEffectsPanel::row(double ClipAudioSettings::*field) co
 }
 
 void AudioEffectsPanel::openDisclosures() {
-    for (AudioDisclosureView* d : disclosures_) {
+    std::vector<AudioDisclosureView*> all = disclosures_;
+    all.insert(all.end(), sectionGroups_.begin(), sectionGroups_.end());
+    for (AudioDisclosureView* d : all) {
         if (!d->isOpen()) d->findChild<QToolButton*>()->setChecked(true);
     }
 }
@@ -280,6 +282,7 @@ void AudioEffectsPanel::rebuild() {
     dragInvalidated = false;  // the curve that had the pointer goes with the old controls
     rows_.clear();
     disclosures_.clear();
+    sectionGroups_.clear();
     voice_ = nullptr;
     loudness_ = nullptr;
     automation_ = nullptr;
@@ -410,6 +413,18 @@ void AudioEffectsPanel::rebuild() {
     }
     column->addStretch(1);
     layout_->addWidget(body_);
+    const auto remember = [this](AudioDisclosureView* group, std::size_t slot) {
+        if (!group) return;
+        if (sectionOpen_[slot]) group->findChild<QToolButton*>()->setChecked(true);
+        group->opened = [this, slot](bool on) { sectionOpen_[slot] = on; };
+        sectionGroups_.push_back(group);
+    };
+    if (loudness_) remember(loudness_->group(), 0);
+    remember(timing_->group(), 1);
+    if (automation_ && automation_->duckingGroup()) {
+        remember(automation_->duckingGroup(), 2);
+        remember(automation_->timesGroup(), 3);
+    }
     refresh();
 }
 

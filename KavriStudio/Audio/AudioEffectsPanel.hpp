@@ -119,6 +119,9 @@ private:
     AudioClipTimingSection* timing_ = nullptr;
     std::unique_ptr<AudioAutomationController> automationController_;
     AudioLoudnessTarget loudnessTarget_;  // kept across rebuilds
+    // Whether the loudness, clip, ducking and ducking-times groups are open, across rebuilds.
+    std::array<bool, 4> sectionOpen_{false, false, false, false};
+    std::vector<AudioDisclosureView*> sectionGroups_;
 
     // What the controls were built for.
     Uuid builtSession_;
