@@ -122,8 +122,8 @@ constexpr SymbolIconName kSymbols[] = {
     {"link.badge.plus", "edit-clone-unlink"},
     {"arrow.counterclockwise", "edit-undo"},
     // The volume automation panel.
-    {"plus.diamond", "keyframe-add"},
-    {"minus.circle", "keyframe-remove"},
+    {"plus.diamond", "list-add"},
+    {"minus.circle", "list-remove"},
 };
 
 }  // namespace
