@@ -57,6 +57,19 @@ void prepare() {
 
 double measured = 0;
 
+// ffmpeg's integrated loudness of the file, read from the filter's summary.
+double ffmpegIntegrated() {
+    const std::string command = "ffmpeg -nostats -hide_banner -threads 1 -i '" + source.string() +
+                                "' -af ebur128 -f null - 2>&1 | grep -E '^ +I:' | tail -1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return 0;
+    char line[256] = {};
+    double value = 0;
+    if (std::fgets(line, sizeof line, pipe)) std::sscanf(line, " I: %lf", &value);
+    ::pclose(pipe);
+    return value;
+}
+
 void BM_LoudnessAnalysis(benchmark::State& state) {
     for (auto _ : state) {
         const auto m = kavri::videoengine::measureClipLoudness(project, project.clips[0].id, {}, {}, nullptr);
@@ -69,7 +82,7 @@ void BM_LoudnessAnalysis(benchmark::State& state) {
 void BM_FFmpegEbur128(benchmark::State& state) {
     for (auto _ : state)
         kavri::bench::runProgram({"ffmpeg", "-v", "error", "-threads", "1", "-filter_threads", "1", "-i", source.string(),
-                                  "-af", "ebur128=framelog=quiet", "-f", "null", "-"});
+                                  "-af", "ebur128", "-f", "null", "-"});
     state.counters["audio_s_per_s"] =
         benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -90,8 +103,9 @@ int main(int argc, char** argv) {
     const double ffmpeg = reporter("BM_FFmpegEbur128/iterations:1/repeats:3");
     if (ours > 0)
         std::printf("loudness analysis of 10 min (one core, median of 3): %.0fx real time (%.2f LUFS); ffmpeg ebur128 "
-                    "%.0fx; ffmpeg/ours time %.2f\n",
-                    kSeconds / (ours / 1000), measured, ffmpeg > 0 ? kSeconds / (ffmpeg / 1000) : 0.0, ffmpeg / ours);
+                    "%.0fx (%.1f LUFS); ffmpeg/ours time %.2f\n",
+                    kSeconds / (ours / 1000), measured, ffmpeg > 0 ? kSeconds / (ffmpeg / 1000) : 0.0, ffmpegIntegrated(),
+                    ffmpeg / ours);
     benchmark::Shutdown();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
