@@ -74,7 +74,7 @@ StudioProject loudnessAnalysisProject(const StudioProject& project, const Uuid& 
     analysis.canvasHeight = 1080;
     analysis.frameRate = project.frameRate;
     analysis.modified = Date::now();
-    validate(analysis);
+    videoengine::validate(analysis);
     return analysis;
 }
 

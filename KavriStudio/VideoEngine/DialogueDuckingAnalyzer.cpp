@@ -175,7 +175,7 @@ DialogueDuckingAnalyzer::Result DialogueDuckingAnalyzer::analyze(
     const std::function<double()>& uptime) {
     token.throwIfCancelled();
     settings.validate();
-    validate(project);
+    kavri::validate(project);
     const TimelineClip* musicPointer = findClip(project, musicClipID);
     if (!musicPointer || musicPointer->duration > 1800 || dialogue.empty() || dialogue.size() > 128 ||
         dialogue.contains(musicClipID))
