@@ -121,8 +121,11 @@ TEST(EffectCatalogPanel, ATileAppliesToTheTargetItWasBuiltForAndStarsMarkFavouri
     // A click on a face applies through the same steps.
     h.catalog().setFilter(EffectLibraryFilter::favorites);
     h.settle();
-    for (auto* w : h.panel->findChildren<EffectDragSourceView*>())
-        if (w->configuration().title == toQString(title(EffectKind::sepia)) && w->isVisibleTo(h.panel.get())) {
+    // By dynamic type: the tile view declares no meta-object of its own, so findChildren of it would
+    // hand back every widget of its base class.
+    for (QWidget* child : h.panel->findChildren<QWidget*>())
+        if (auto* w = dynamic_cast<EffectDragSourceView*>(child);
+            w && w->configuration().title == toQString(title(EffectKind::sepia)) && w->isVisibleTo(h.panel.get())) {
             QTest::mouseClick(w, Qt::LeftButton);
             break;
         }
