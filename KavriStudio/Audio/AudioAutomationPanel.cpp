@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -254,6 +255,7 @@ AudioAutomationPanel::~AudioAutomationPanel() {
 }
 
 void AudioAutomationPanel::hideEvent(QHideEvent* event) {
+    if (event->spontaneous()) return QWidget::hideEvent(event);  // the window was only minimised
     if (dragging) dragInvalidated = true;
     finishGesture();
     controller_.cancelAnalysis();

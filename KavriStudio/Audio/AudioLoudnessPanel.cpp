@@ -1,6 +1,7 @@
 #include "Audio/AudioLoudnessPanel.hpp"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -188,7 +189,7 @@ void AudioLoudnessPanel::setTarget(const AudioLoudnessTarget& target) {
 }
 
 void AudioLoudnessPanel::hideEvent(QHideEvent* event) {
-    controller_->cancelAnalysis();
+    if (!event->spontaneous()) controller_->cancelAnalysis();  // not when the window is only minimised
     QWidget::hideEvent(event);
 }
 
