@@ -114,4 +114,8 @@ void addAIEditingScenes(std::vector<Step>& steps, StudioStore& store, const Shot
 // The inspector's audio effects panel for a voice clip with voice enhancement, equaliser, reverb and
 // stereo settings: its top, then scrolled to the opened reverb and space groups, then without a clip.
 void addAudioEffectsScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
+// The audio panel's clip timing, loudness and volume automation sections for a music clip with
+// manual points and a ducking curve under two narration clips.
+void addAudioSectionsScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 }  // namespace kavri::screenshots

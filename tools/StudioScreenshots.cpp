@@ -177,6 +177,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addColorGraphScenes(steps, store, shot);
         kavri::screenshots::addCarouselScenes(steps, store, shot);
         kavri::screenshots::addAudioEffectsScenes(steps, store, shot);
+        kavri::screenshots::addAudioSectionsScenes(steps, store, shot);
         kavri::screenshots::addMotionScenes(steps, store, shot);
         // Two windows in one workspace: the document tabs.
         steps.push_back([&windows, &store] {

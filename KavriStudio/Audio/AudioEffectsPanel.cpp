@@ -11,11 +11,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Audio/AudioAutomationPanel.hpp"
 #include "Audio/AudioBiquad.hpp"
+#include "Audio/AudioClipTimingSectionView.hpp"
+#include "Audio/AudioLoudnessPanel.hpp"
 #include "Audio/VoiceEnhancementSectionView.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
+#include "Store/AudioAutomationController.hpp"
+#include "Store/AudioLoudnessController.hpp"
 #include "Store/ListLookup.hpp"
 #include "Store/StudioStore.hpp"
 
@@ -192,6 +197,15 @@ AudioEffectsPanel::AudioEffectsPanel(std::shared_ptr<StudioStore> store, QWidget
 AudioEffectsPanel::~AudioEffectsPanel() {
     connections_.clear();
     finishCurveDrag();
+    // The sections (also those of earlier builds still waiting for deletion) go before the
+    // controller they use.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    body_ = nullptr;
+}
+
+AudioAutomationController& AudioEffectsPanel::automationController() {
+    if (!automationController_) automationController_ = std::make_unique<AudioAutomationController>(*store_);
+    return *automationController_;
 }
 
 ClipAudioSettings AudioEffectsPanel::shownSettings() const { return store_->audioTargetSettings(); }
@@ -253,7 +267,9 @@ const AudioValueRow* AudioEffectsPanel::row(double ClipAudioSettings::*field) co
 }
 
 void AudioEffectsPanel::openDisclosures() {
-    for (AudioDisclosureView* d : disclosures_) {
+    std::vector<AudioDisclosureView*> all = disclosures_;
+    all.insert(all.end(), sectionGroups_.begin(), sectionGroups_.end());
+    for (AudioDisclosureView* d : all) {
         if (!d->isOpen()) d->findChild<QToolButton*>()->setChecked(true);
     }
 }
@@ -266,7 +282,11 @@ void AudioEffectsPanel::rebuild() {
     dragInvalidated = false;  // the curve that had the pointer goes with the old controls
     rows_.clear();
     disclosures_.clear();
+    sectionGroups_.clear();
     voice_ = nullptr;
+    loudness_ = nullptr;
+    automation_ = nullptr;
+    timing_ = nullptr;
     curve_ = nullptr;
     reverbPicker_ = nullptr;
     sections_ = nullptr;
@@ -302,6 +322,8 @@ void AudioEffectsPanel::rebuild() {
     QObject::connect(reset_, &QToolButton::clicked, this, [this] { store_->resetAudioEffects(); });
     h->addWidget(reset_);
     column->addWidget(header);
+    timing_ = new AudioClipTimingSection(store_, body_);
+    column->addWidget(timing_);
 
     if (target) {
         sections_ = new QWidget(body_);
@@ -379,9 +401,30 @@ void AudioEffectsPanel::rebuild() {
         s->addWidget(audioDivider());
         addRow(s, &ClipAudioSettings::outputGain, {QStringLiteral("출력"), {}, QStringLiteral("dB"), 1, 1, 60, true, -24, 12, {}});
         column->addWidget(sections_);
+        // Loudness and volume automation change the clip's volume, not its effects: they stay
+        // usable while the effects are switched off.
+        column->addWidget(audioDivider());
+        loudness_ = new AudioLoudnessPanel(store_, loudnessTarget_, body_);
+        loudness_->targetChanged = [this](const AudioLoudnessTarget& t) { loudnessTarget_ = t; };
+        column->addWidget(loudness_);
+        column->addWidget(audioDivider());
+        automation_ = new AudioAutomationPanel(store_, automationController(), body_);
+        column->addWidget(automation_);
     }
     column->addStretch(1);
     layout_->addWidget(body_);
+    const auto remember = [this](AudioDisclosureView* group, std::size_t slot) {
+        if (!group) return;
+        if (sectionOpen_[slot]) group->findChild<QToolButton*>()->setChecked(true);
+        group->opened = [this, slot](bool on) { sectionOpen_[slot] = on; };
+        sectionGroups_.push_back(group);
+    };
+    if (loudness_) remember(loudness_->group(), 0);
+    remember(timing_->group(), 1);
+    if (automation_ && automation_->duckingGroup()) {
+        remember(automation_->duckingGroup(), 2);
+        remember(automation_->timesGroup(), 3);
+    }
     refresh();
 }
 

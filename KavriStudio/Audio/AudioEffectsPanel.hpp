@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Audio/AudioEffectControlsView.hpp"
+#include "Audio/AudioLoudnessMeter.hpp"
 #include "Audio/ClipAudioSettings.hpp"
 #include "Platform/Foundation/Signal.hpp"
 #include "Platform/Foundation/Uuid.hpp"
@@ -18,6 +19,10 @@ class QVBoxLayout;
 
 namespace kavri {
 
+class AudioAutomationController;
+class AudioAutomationPanel;
+class AudioClipTimingSection;
+class AudioLoudnessPanel;
 class StudioStore;
 class VoiceEnhancementSection;
 class AudioEffectsPanel;
@@ -78,6 +83,11 @@ public:
     AudioEqualizerCurveView* curve() const { return curve_; }
     QWidget* sections() const { return sections_; }
     VoiceEnhancementSection* voiceSection() const { return voice_; }
+    AudioLoudnessPanel* loudnessPanel() const { return loudness_; }
+    AudioAutomationPanel* automationPanel() const { return automation_; }
+    AudioClipTimingSection* timingSection() const { return timing_; }
+    // The ducking analyses of this window's audio target, made on first use.
+    AudioAutomationController& automationController();
     QComboBox* reverbPicker() const { return reverbPicker_; }
     const AudioValueRow* row(double ClipAudioSettings::*field) const;
     void openDisclosures();
@@ -104,6 +114,14 @@ private:
     std::vector<std::pair<double ClipAudioSettings::*, AudioValueRow>> rows_;
     std::vector<AudioDisclosureView*> disclosures_;
     std::array<bool, 2> disclosureOpen_{false, false};
+    AudioLoudnessPanel* loudness_ = nullptr;
+    AudioAutomationPanel* automation_ = nullptr;
+    AudioClipTimingSection* timing_ = nullptr;
+    std::unique_ptr<AudioAutomationController> automationController_;
+    AudioLoudnessTarget loudnessTarget_;  // kept across rebuilds
+    // Whether the loudness, clip, ducking and ducking-times groups are open, across rebuilds.
+    std::array<bool, 4> sectionOpen_{false, false, false, false};
+    std::vector<AudioDisclosureView*> sectionGroups_;
 
     // What the controls were built for.
     Uuid builtSession_;

@@ -130,6 +130,8 @@ constexpr SymbolIconName kSymbols[] = {
     // The mask panel's subtract menu and component rows.
     {"minus.square", "list-remove"},
     {"arrow.turn.down.right", "draw-arrow-forward"},
+    // The volume automation panel.
+    {"plus.diamond", "list-add"},
 };
 
 }  // namespace
