@@ -101,4 +101,7 @@ void addModuleScenes(std::vector<Step>& steps, StudioStore& store, const Shot& s
 // The inspector's audio effects panel for a voice clip with voice enhancement, equaliser, reverb and
 // stereo settings: its top, then scrolled to the opened reverb and space groups, then without a clip.
 void addAudioEffectsScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The multicam window as it opens and prepared with a cut.
+void addMulticamScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 }  // namespace kavri::screenshots

@@ -111,7 +111,7 @@ MulticamController::MulticamController(StudioStore& store, Options options)
         options_.prepare = [](const StudioProject& project, const dispatch::CancellationToken& token) {
             return videoengine::prepare(project, token, videoengine::AudioEffectsCache::application());
         };
-    player_ = std::make_unique<av::Player>(av::PlayerOptions{.output = options_.soundOutput});
+    player_ = std::make_shared<av::Player>(av::PlayerOptions{.output = options_.soundOutput});
     snapshot_ = *store.project;
     documentSession_ = store.session;
     preferredAngleID_ = *store.selectedAsset;

@@ -70,6 +70,7 @@ public:
     MulticamController& operator=(const MulticamController&) = delete;
 
     av::Player& player() { return *player_; }
+    const std::shared_ptr<av::Player>& sharedPlayer() const { return player_; }
 
     Published<std::set<Uuid>> selectedIDs;
     Published<std::optional<Uuid>> audioID;
@@ -146,7 +147,7 @@ private:
     StudioStore& store_;
     std::weak_ptr<StudioStore*> storeLife_;
     Options options_;
-    std::unique_ptr<av::Player> player_;
+    std::shared_ptr<av::Player> player_;
     StudioProject snapshot_;
     Uuid documentSession_;
     std::optional<Uuid> preferredAngleID_;
