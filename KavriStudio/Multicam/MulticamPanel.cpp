@@ -99,6 +99,8 @@ MulticamPanel::MulticamPanel(std::shared_ptr<MulticamController> controller, QWi
     header->setContentsMargins(0, 0, 0, 0);
     angleMenu_ = new QToolButton(header_);
     angleMenu_->setPopupMode(QToolButton::InstantPopup);
+    // Room for the menu arrow after the title.
+    angleMenu_->setStyleSheet(QStringLiteral("QToolButton { padding-right: 16px; }"));
     angleMenu_->setMenu(new QMenu(angleMenu_));
     connect(angleMenu_->menu(), &QMenu::aboutToShow, this, [this] { fillAngleMenu(); });
     header->addWidget(angleMenu_);

@@ -43,7 +43,7 @@ protected:
         const QFontMetrics metrics(font);
         const QString text = badgeText();
         const int padding = 6;
-        const QRect textBox(padding, padding, std::min(metrics.horizontalAdvance(text), width() - 2 * padding),
+        const QRect textBox(padding, padding, std::min(metrics.horizontalAdvance(text) + 2, width() - 2 * padding),
                             metrics.height());
         painter.fillRect(textBox.adjusted(-padding, -padding, padding, padding), QColor::fromRgbF(0, 0, 0, 0.65f));
         painter.setPen(StudioPalette::primaryText());
