@@ -118,4 +118,7 @@ void addAudioEffectsScenes(std::vector<Step>& steps, StudioStore& store, const S
 // The audio panel's clip timing, loudness and volume automation sections for a music clip with
 // manual points and a ducking curve under two narration clips.
 void addAudioSectionsScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The multicam window as it opens and prepared with a cut.
+void addMulticamScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 }  // namespace kavri::screenshots

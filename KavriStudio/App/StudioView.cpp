@@ -22,6 +22,8 @@
 #include "App/StudioEditorAreaView.hpp"
 #include "Media/MediaSidebarView.hpp"
 #include "Media/SourceMonitorWindowView.hpp"
+#include "Multicam/MulticamWindowView.hpp"
+#include "Store/MulticamWindowServices.hpp"
 #include "Modules/ModuleManagerView.hpp"
 #include "App/StudioHomeView.hpp"
 #include "App/StudioStatusBarView.hpp"
@@ -63,6 +65,10 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->sourceMonitor.subscribe([this](const std::shared_ptr<SourceMonitorController>& source) {
         if (source && !sourceWindow_) openSourceWindow(source);
     }));
+    if (auto* multicam = dynamic_cast<MulticamWindowServices*>(store_->services().timeline.get())) {
+        connections_.push_back(multicam->multicam.subscribe(
+            [this](const std::shared_ptr<MulticamController>& controller) { openMulticamWindow(controller); }));
+    }
     connections_.push_back(store_->showingExportSettings.subscribe([this](bool) { presentExportSettings(); }));
     connections_.push_back(showingCarousel.subscribe([this](bool) { presentCarouselEditor(); }));
     showState();
@@ -76,6 +82,8 @@ StudioView::~StudioView() {
     connections_.clear();
     if (documents_ && sourceWindow_) documents_->unregisterAuxiliaryWindow(sourceWindow_.data());
     delete sourceWindow_.data();
+    if (documents_ && multicamWindow_) documents_->unregisterAuxiliaryWindow(multicamWindow_.data());
+    delete multicamWindow_.data();
     if (alert_) alert_->disconnect(this);
     if (newProject_) newProject_->disconnect(this);
     if (commandSearch_) commandSearch_->disconnect(this);
@@ -94,6 +102,23 @@ void StudioView::openSourceWindow(const std::shared_ptr<SourceMonitorController>
     connections_.push_back(source->windowKey.subscribe([this](bool key) {
         if (key && documents_ && sourceWindow_) documents_->auxiliaryWindowBecameKey(sourceWindow_.data());
     }));
+}
+
+// Each new multicam controller gets a window of its own, which replaces the previous one; like the
+// source monitor's, it counts as one of this document's windows.
+void StudioView::openMulticamWindow(const std::shared_ptr<MulticamController>& multicam) {
+    if (multicamWindow_) {
+        if (documents_) documents_->unregisterAuxiliaryWindow(multicamWindow_.data());
+        multicamWindow_->deleteLater();
+        multicamWindow_ = nullptr;
+    }
+    if (!multicam) return;
+    multicamWindow_ = new MulticamWindowView(multicam, store_, window());
+    if (!documents_) return;
+    documents_->registerAuxiliaryWindow(multicamWindow_.data(), store_);
+    multicamWindow_->onBecameKey = [this, window = multicamWindow_.data()] {
+        if (documents_) documents_->auxiliaryWindowBecameKey(window);
+    };
 }
 
 // Switching state replaces the middle rows; the editor's views start afresh each time.

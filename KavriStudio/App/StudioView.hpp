@@ -26,6 +26,8 @@ class MediaSidebarView;
 class ModuleManagerView;
 class SourceMonitorController;
 class SourceMonitorWindowView;
+class MulticamController;
+class MulticamWindowView;
 class StudioHomeView;
 class StudioStatusBarView;
 class PhotoWorkspacePanel;
@@ -102,6 +104,7 @@ protected:
 
 private:
     void openSourceWindow(const std::shared_ptr<SourceMonitorController>& source);
+    void openMulticamWindow(const std::shared_ptr<MulticamController>& multicam);
     void showState();
     void showError();
     void presentNewProject();
@@ -128,6 +131,7 @@ private:
     QPointer<ModuleManagerView> moduleManager_;
     MediaSidebarView* mediaSidebar_ = nullptr;
     QPointer<SourceMonitorWindowView> sourceWindow_;
+    QPointer<MulticamWindowView> multicamWindow_;
     TimelineWorkspaceView* timelineWorkspace_ = nullptr;
     CreativePanelWorkspaceView* panelWorkspace_ = nullptr;
     InspectorPanel* inspector_ = nullptr;

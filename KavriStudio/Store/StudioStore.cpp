@@ -1,6 +1,7 @@
 #include "Store/StudioStore.hpp"
 #include "Store/AVTransportPlayer.hpp"
 #include "Store/EditorTransport.hpp"
+#include "Store/MulticamWindowServices.hpp"
 #include "Store/TimelinePreviewScheduler.hpp"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ StudioStore::Services StudioStore::applicationServices() {
     services.videoPreviewScheduler =
         std::make_shared<TimelinePreviewScheduler>(player, nullptr, nullptr, videoengine::AudioEffectsCache::application());
     services.transportPlayer = std::make_shared<AVTransportPlayer>(player);
-    services.timeline = std::make_shared<TransportTimelineServices>();
+    services.timeline = std::make_shared<MulticamWindowServices>();
     services.editor = std::make_shared<StoreApplicationEditorService>();
     return services;
 }
