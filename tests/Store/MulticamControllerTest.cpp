@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <utime.h>
 
 #include <functional>
@@ -169,7 +172,9 @@ TEST(MulticamController, PreparationTimesOutAndDropsItsLateResult) {
     EXPECT_TRUE(*h.controller->needsPreparation);
     EXPECT_EQ(*h.controller->error, std::string(kMulticamPreparationTimeoutMessage));
     release->set_value();
-    h.settleUntil([&] { return woke->load(); });
+    // The dropped job posts nothing to the main queue, so wait for the worker itself.
+    for (int i = 0; i < 2000 && !woke->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(woke->load());
     h.queue->runUntilIdle();
     EXPECT_EQ(*h.controller->error, std::string(kMulticamPreparationTimeoutMessage)) << "the late result is dropped";
     EXPECT_FALSE(*h.controller->session);
