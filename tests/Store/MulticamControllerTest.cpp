@@ -155,8 +155,10 @@ TEST(MulticamController, PreparationTimesOutAndDropsItsLateResult) {
     auto release = std::make_shared<std::promise<void>>();
     std::shared_future<void> released = release->get_future().share();
     auto woke = std::make_shared<std::atomic<bool>>(false);
+    auto started = std::make_shared<std::atomic<bool>>(false);
     MulticamController::Options options;
-    options.makeAngle = [released, woke](const MediaAsset& a, bool) {
+    options.makeAngle = [released, woke, started](const MediaAsset& a, bool) {
+        *started = true;
         released.wait();
         *woke = true;
         return MulticamAngle{a, 0, 0, a.duration};
@@ -164,6 +166,10 @@ TEST(MulticamController, PreparationTimesOutAndDropsItsLateResult) {
     h.make(options);
     h.controller->prepare(false);
     EXPECT_TRUE(*h.controller->busy);
+    // The job is running on its worker before the clock moves (a job cancelled before it starts
+    // never calls back).
+    for (int i = 0; i < 2000 && !started->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(started->load());
     h.controller->prepare(false);  // refused while busy
     h.queue->advance(119);
     EXPECT_TRUE(*h.controller->busy);
