@@ -51,6 +51,9 @@ void addNavigationScenes(std::vector<Step>& steps, StudioStore& store, const Sho
 // The media panel with imported generated media (a movie, a tone, a picture), the source monitor
 // showing a frame with a marked range, and the panel in the image workspace with its culling button.
 void addMediaScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The scopes under a generated photo: waiting for the first analysis, then the waveform, the RGB
+// parade and the vectorscope (with the skin line, then single-tint at 2×).
+void addScopeScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The program monitor showing a frame of a generated clip, with the selected clip's outline.
 void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // Writes a three-second generated movie (1280 × 720, 30 fps) to the temporary folder and returns

@@ -121,6 +121,9 @@ constexpr SymbolIconName kSymbols[] = {
     // The face panel: unlinked eye pairs and the portrait reset.
     {"link.badge.plus", "edit-clone-unlink"},
     {"arrow.counterclockwise", "edit-undo"},
+    // Scopes: counts of samples below 0 % and above 100 %.
+    {"arrow.down.to.line", "go-bottom"},
+    {"arrow.up.to.line", "go-top"},
 };
 
 }  // namespace
