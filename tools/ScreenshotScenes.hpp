@@ -52,7 +52,8 @@ void addNavigationScenes(std::vector<Step>& steps, StudioStore& store, const Sho
 // showing a frame with a marked range, and the panel in the image workspace with its culling button.
 void addMediaScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The scopes under a generated photo: waiting for the first analysis, then the waveform, the RGB
-// parade and the vectorscope (with the skin line, then single-tint at 2×).
+// parade and the vectorscope (with the skin line, then single-tint at 2×); then the colour nodes
+// panel comparing a node ("노드 전") with the program monitor's scopes.
 void addScopeScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The program monitor showing a frame of a generated clip, with the selected clip's outline.
 void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);

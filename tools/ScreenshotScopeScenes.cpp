@@ -3,9 +3,17 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <memory>
+
+#include <QPointer>
+
+#include "Color/VideoColorGraphPanel.hpp"
 #include "Color/VideoScopesPanel.hpp"
 #include "ScreenshotScenes.hpp"
+#include "Store/ColorNodePreview.hpp"
+#include "Store/EditorTransport.hpp"
 #include "Store/StudioStore.hpp"
+#include "Store/StudioStoreColorGraph.hpp"
 
 namespace kavri::screenshots {
 
@@ -96,6 +104,67 @@ void addScopeScenes(std::vector<Step>& steps, StudioStore& store, const Shot& sh
     });
     steps.push_back(shot("scopes-vectors-zoom.png"));
     steps.push_back([&store] { store.scopesVisible = false; });
+
+    // The colour nodes panel docked on the right, comparing its second correction node with the
+    // picture that enters it, with the scopes of the program monitor under it.
+    auto before = std::make_shared<CreativePanelLayout>();
+    steps.push_back([&store, before] {
+        *before = *store.creativePanelLayout;
+        StudioProject p;
+        p.name = "노드 비교";
+        p.workspace = Workspace::video;
+        p.canvasWidth = 1920;
+        p.canvasHeight = 1080;
+        p.frameRate = 30;
+        MediaAsset movie;
+        movie.kind = MediaKind::video;
+        movie.name = Text("kavri-monitor-sample.mp4");
+        movie.path = writeSampleMovie();
+        movie.width = 1280;
+        movie.height = 720;
+        movie.duration = 3;
+        p.assets = {movie};
+        TimelineClip clip;
+        clip.assetID = movie.id;
+        clip.name = Text("노을 장면");
+        clip.duration = 3;
+        p.clips = {clip};
+        store.error = std::nullopt;
+        store.switchWorkspace(Workspace::video);
+        store.showingHome = false;
+        store.applyDocumentEdit(std::move(p));
+        store.selectedClip = clip.id;
+        store.focusedPanels = false;
+        store.startVideoColorGraph();
+        store.updateColorTargetAdjustments([](Adjustments& a) { a.temperature = 8500; });
+        addSerialColorNode(store);
+        store.updateColorTargetAdjustments([](Adjustments& a) {
+            a.saturation = 1.8;
+            a.exposure = 0.5;
+        });
+        setColorNodePreviewMode(store, ColorNodePreviewChoice::before);
+        store.scopesVisible = true;
+        store.editorTransport().seek(1.0, true);
+    });
+    // The panel itself in a window of its own over the editor.
+    auto panel = std::make_shared<QPointer<QWidget>>();
+    steps.push_back([&store, panel] {
+        const std::shared_ptr<StudioStore> shared(&store, [](StudioStore*) {});
+        auto* window = new VideoColorGraphPanel(shared);
+        window->setWindowFlag(Qt::FramelessWindowHint);
+        window->setGeometry(700, 470, 720, 420);
+        window->show();
+        *panel = window;
+    });
+    steps.push_back([] {});  // the player presents the compared frame and the scopes read it
+    steps.push_back([] {});
+    steps.push_back(shot("color-nodes-comparison.png"));
+    steps.push_back([&store, before, panel] {
+        if (*panel) (*panel)->deleteLater();
+        store.scopesVisible = false;
+        store.colorNodeComparison = std::nullopt;
+        store.creativePanelLayout = *before;
+    });
 }
 
 }  // namespace kavri::screenshots

@@ -123,11 +123,16 @@ void ScopePlotView::paintWaveform(QPainter& p, QSizeF size) const {
     drawAnchored(p, 5, 6, hdr ? QStringLiteral("코드 %") : QStringLiteral("IRE"), Qt::AlignLeft | Qt::AlignTop);
 
     p.setFont(monospacedDigits(studioFont(12.5)));
-    for (double level : scopeplot::levels(plot.height)) {
+    const std::vector<double> levels = scopeplot::levels(plot.height);
+    // Labels closer together than a line of their text would overlap: only the major ones stay.
+    const bool crowded = levels.size() > 1 && std::abs(scopeplot::levelY(plot, levels[0]) - scopeplot::levelY(plot, levels[1])) <
+                                                  QFontMetricsF(p.font()).height() * 0.9;
+    for (double level : levels) {
         const double y = scopeplot::levelY(plot, level);
         const bool major = scopeplot::isMajorLevel(level);
         p.setPen(major ? solidPen(StudioPalette::white(0.24), 0.7) : dashedPen(StudioPalette::white(0.1), 0.5, 2, 4));
         p.drawLine(QPointF(plot.x, y), QPointF(plot.maxX(), y));
+        if (crowded && !major) continue;
         p.setPen(StudioPalette::grey(major ? 0.77 : 0.5));
         drawAnchored(p, plot.x - 7, y, QString::asprintf("%.0f", level), Qt::AlignRight | Qt::AlignVCenter);
     }

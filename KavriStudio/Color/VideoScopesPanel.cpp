@@ -40,6 +40,7 @@ VideoScopesPanel::VideoScopesPanel(QWidget* parent) : QWidget(parent) {
     modeButton_->setFont(studioFont(13.5, QFont::DemiBold));
     modeButton_->setPopupMode(QToolButton::InstantPopup);
     modeButton_->setAutoRaise(true);
+    modeButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     modeButton_->setToolTip(QStringLiteral("스코프 종류"));
     modeButton_->setMenu(new QMenu(modeButton_));
     modeButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
