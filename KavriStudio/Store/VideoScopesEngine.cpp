@@ -45,7 +45,17 @@ struct DensityLevels {
         for (std::uint32_t c : counts) peak = std::max(peak, c);
         logPeak = std::log1p(static_cast<double>(peak));
     }
-    double operator()(std::uint32_t n) const { return 0.38 + 0.62 * std::log1p(static_cast<double>(n)) / logPeak; }
+    double operator()(std::uint32_t n) const { return 0.38 + 0.62 * logOnePlus(n) / logPeak; }
+
+    // ln(1 + n), from a table for the counts a busy map is made of.
+    static double logOnePlus(std::uint32_t n) {
+        static const std::vector<double> table = [] {
+            std::vector<double> t(4096);
+            for (std::size_t i = 0; i < t.size(); ++i) t[i] = std::log1p(static_cast<double>(i));
+            return t;
+        }();
+        return n < table.size() ? table[n] : std::log1p(static_cast<double>(n));
+    }
 };
 
 std::shared_ptr<imaging::Bitmap> blankPicture(int width, int height) {
