@@ -37,8 +37,8 @@ ColorNodePreviewChoice colorNodePreviewMode(const StudioStore& store);
 // selected node can be compared (turning the before-and-after view off), otherwise clears it.
 void setColorNodePreviewMode(StudioStore& store, ColorNodePreviewChoice choice);
 // Rewrites a preview copy of the project: the compared clip's output node takes its picture from
-// the compared node's input (before) or from the node itself (through). Any missing piece, or a
-// rewritten graph that fails validation, leaves the copy as it was.
+// the compared node's input (before) or from the node itself (through). A missing clip or node,
+// or a rewritten graph that fails validation, leaves the copy as it was.
 void applyColorNodeComparison(const StudioStore& store, StudioProject& project);
 
 }  // namespace kavri
