@@ -54,6 +54,10 @@ void addNavigationScenes(std::vector<Step>& steps, StudioStore& store, const Sho
 void addMediaScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The photo culling sheet over six generated photos of a shoot, then filtered to the rejected ones.
 void addCullingScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The scopes under a generated photo: waiting for the first analysis, then the waveform, the RGB
+// parade and the vectorscope (with the skin line, then single-tint at 2×); then the colour nodes
+// panel comparing a node ("노드 전") with the program monitor's scopes.
+void addScopeScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The program monitor showing a frame of a generated clip, with the selected clip's outline.
 void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // Writes a three-second generated movie (1280 × 720, 30 fps) to the temporary folder and returns

@@ -180,6 +180,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addAudioSectionsScenes(steps, store, shot);
         kavri::screenshots::addMotionScenes(steps, store, shot);
         kavri::screenshots::addMulticamScenes(steps, store, shot);
+        kavri::screenshots::addScopeScenes(steps, store, shot);
         // Two windows in one workspace: the document tabs.
         steps.push_back([&windows, &store] {
             store.switchWorkspace(kavri::Workspace::video);

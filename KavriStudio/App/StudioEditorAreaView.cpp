@@ -1,12 +1,16 @@
 #include "App/StudioEditorAreaView.hpp"
 
+#include "App/MonitorScopesLayout.hpp"
 #include "App/ProgramMonitorWindowView.hpp"
 #include "App/VideoProgramMonitorView.hpp"
+#include "Color/VideoScopesPanel.hpp"
 #include "Photo/CanvasImageView.hpp"
 #include "Photo/PhotoPreviewCanvasView.hpp"
 #include "Photo/PhotoToolPaletteView.hpp"
 
+#include <QLabel>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QToolButton>
 
@@ -69,6 +73,50 @@ StudioEditorAreaView::StudioEditorAreaView(std::shared_ptr<StudioStore> store, Q
     }));
     showMonitorOfWorkspace();
     connections_.push_back(store_->playheadTime.subscribe([this](double) { update(); }));
+    connections_.push_back(store_->scopesVisible.subscribe([this](bool) { showScopes(); }));
+    connections_.push_back(store_->scopeSnapshot.subscribe([this](const std::shared_ptr<const VideoScopeSnapshot>& snapshot) {
+        if (scopesPanel_) scopesPanel_->setSnapshot(snapshot);
+    }));
+    connections_.push_back(store_->scopeError.subscribe([this](const std::optional<std::string>& message) {
+        if (!scopeError_) return;
+        scopeError_->setText(message ? QString::fromStdString(*message) : QString());
+        scopeError_->setVisible(message.has_value());
+    }));
+    showScopes();
+}
+
+void StudioEditorAreaView::showScopes() {
+    const bool visible = *store_->scopesVisible;
+    if (visible && !scopes_) {
+        scopes_ = new QWidget(this);
+        scopes_->setAutoFillBackground(true);
+        fillBackground(*scopes_, StudioPalette::surface());
+        auto* column = new QVBoxLayout(scopes_);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        scopesPanel_ = new VideoScopesPanel(scopes_);
+        scopesPanel_->setOnClose([store = store_] { store->scopesVisible = false; });
+        scopesPanel_->setSnapshot(*store_->scopeSnapshot);
+        column->addWidget(scopesPanel_, 1);
+        scopeError_ = new QLabel(scopes_);
+        scopeError_->setFont(studioFont(11.5));
+        QPalette palette = scopeError_->palette();
+        palette.setColor(QPalette::WindowText, StudioPalette::secondaryText());
+        scopeError_->setPalette(palette);
+        scopeError_->setContentsMargins(6, 6, 6, 6);
+        scopeError_->setWordWrap(true);
+        const std::optional<std::string>& message = *store_->scopeError;
+        scopeError_->setText(message ? QString::fromStdString(*message) : QString());
+        scopeError_->setVisible(message.has_value());
+        column->addWidget(scopeError_);
+        scopes_->show();
+    } else if (!visible && scopes_) {
+        scopes_->deleteLater();
+        scopes_ = nullptr;
+        scopesPanel_ = nullptr;
+        scopeError_ = nullptr;
+    }
+    layOutSlot();
 }
 
 void StudioEditorAreaView::setMonitorView(QWidget* view) {
@@ -128,7 +176,18 @@ void StudioEditorAreaView::resizeEvent(QResizeEvent* event) {
 
 void StudioEditorAreaView::layOutSlot() {
     const int toolsWidth = photoTools_ ? photoTools_->width() : 0;
-    if (monitor_) monitor_->setGeometry(0, 0, std::max(width() - toolsWidth, 0), height());
+    const int slotWidth = std::max(width() - toolsWidth, 0);
+    if (scopes_) {
+        // The scopes take the bottom of the slot; the monitor keeps what lies above the divider.
+        const MonitorScopesLayout split = MonitorScopesLayout::make(height(), MonitorScopesLayout::kScopesMaximum, store_->project->workspace);
+        const int monitorHeight = static_cast<int>(std::lround(split.monitorHeight));
+        const int scopesTop = static_cast<int>(std::lround(split.monitorHeight + split.dividerHeight));
+        if (monitor_) monitor_->setGeometry(0, 0, slotWidth, monitorHeight);
+        scopes_->setGeometry(0, scopesTop, slotWidth, std::max(height() - scopesTop, 0));
+        scopes_->raise();
+    } else if (monitor_) {
+        monitor_->setGeometry(0, 0, slotWidth, height());
+    }
     if (photoTools_) photoTools_->setGeometry(width() - toolsWidth, 0, toolsWidth, height());
 }
 

@@ -8,11 +8,13 @@
 
 #include "Platform/Foundation/Signal.hpp"
 
+class QLabel;
 class QToolButton;
 
 namespace kavri {
 
 class CanvasViewportController;
+class VideoScopesPanel;
 class MonitorWindowController;
 class StudioStore;
 
@@ -40,6 +42,10 @@ public:
     MonitorWindowController* monitorWindow() const { return monitorWindow_; }
     // Beside the title while the monitor is in its own window (video and motion).
     QToolButton* dockingMenuButton() const { return docking_; }
+    // Under the monitor while the store's scopes are on (null otherwise), with the message of a
+    // failed analysis below the panel.
+    VideoScopesPanel* scopesPanel() const { return scopesPanel_; }
+    QWidget* scopesArea() const { return scopes_; }
 
 protected:
     void showEvent(QShowEvent*) override;
@@ -51,6 +57,7 @@ private:
     void showMonitorOfWorkspace();
     void placeDockingMenu();
     void layOutSlot();
+    void showScopes();
 
     std::shared_ptr<StudioStore> store_;
     QPointer<QWidget> monitor_;
@@ -59,6 +66,9 @@ private:
     std::shared_ptr<CanvasViewportController> photoViewport_;
     QToolButton* docking_ = nullptr;
     QPointer<QWidget> photoTools_;
+    QPointer<QWidget> scopes_;
+    VideoScopesPanel* scopesPanel_ = nullptr;
+    QLabel* scopeError_ = nullptr;
     std::vector<Connection> connections_;
 };
 

@@ -1,5 +1,7 @@
 #include "Color/VideoColorGraphPanel.hpp"
 
+#include "Color/ColorNodePreviewControlView.hpp"
+
 #include <QAccessible>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -551,6 +553,7 @@ void VideoColorGraphPanel::rebuild() {
         nodeEnabled_ = graphEnabled_ = nullptr;
         banner_ = nullptr;
         scroll_ = nullptr;
+        comparison_ = nullptr;
         if (old) {
             // Removed after this event: a canvas may be handling the click that led here. A name
             // field being edited commits as it goes.
@@ -679,6 +682,15 @@ void VideoColorGraphPanel::buildGraph(QVBoxLayout* column, const VideoColorGraph
     canvas_ = new VideoColorGraphCanvas(this, store_, graph, scroll_);
     scroll_->setWidget(canvas_);
     column->addWidget(scroll_, 1);
+
+    // The node comparison.
+    auto* bottomRow = new QWidget(body_);
+    auto* bottom = new QHBoxLayout(bottomRow);
+    bottom->setContentsMargins(10, 7, 10, 7);
+    comparison_ = new ColorNodePreviewControlView(store_, bottomRow);
+    bottom->addWidget(comparison_, 1);
+    bottom->addStretch(1);
+    column->addWidget(bottomRow);
 
     // The banner of a pending connection.
     if (interaction_.connecting) {

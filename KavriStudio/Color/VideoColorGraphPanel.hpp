@@ -26,6 +26,7 @@ class QVBoxLayout;
 
 namespace kavri {
 
+class ColorNodePreviewControlView;
 class ColorNumericSlider;
 class StudioStore;
 
@@ -155,6 +156,8 @@ public:
     QToolButton* deleteButton() const { return delete_; }
     QCheckBox* graphEnabledBox() const { return graphEnabled_; }
     QLabel* banner() const { return banner_; }
+    // The node comparison in the bottom row (with a graph only).
+    ColorNodePreviewControlView* comparisonControl() const { return comparison_; }
     VideoColorGraphCanvas* canvas() const { return canvas_; }
     VideoColorNodeNameField* renameField() const;
 
@@ -193,6 +196,7 @@ private:
     QCheckBox* graphEnabled_ = nullptr;
     QLabel* banner_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    ColorNodePreviewControlView* comparison_ = nullptr;
     VideoColorGraphCanvas* canvas_ = nullptr;
     std::vector<Connection> connections_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Captions/CaptionRenderer.hpp"
 #include "Effects/EffectRenderer.hpp"
 #include "ImageEngine/ApplicationImageServices.hpp"
 #include "ImageEngine/ImageEngine.hpp"
@@ -11,11 +12,11 @@
 #include "Store/StudioStore.hpp"
 #include "VideoEngine/SourceFrameDecoder.hpp"
 #include "VideoEngine/TimelineFrameRenderer.hpp"
+#include "VideoEngine/VideoColorGraphRenderer.hpp"
 #include "VideoEngine/VideoColorSignal.hpp"
 
 namespace kavri {
 
-using videoengine::kUnsupportedLayerMessage;
 using videoengine::kVideoWorkingColorSpace;
 
 namespace {
@@ -78,14 +79,23 @@ imaging::Image clipInputImage(const ChromaKeyInputRequest& request, ImageEngine&
     const std::vector<EditorEffect> ahead(clip.effects->begin(), clip.effects->begin() + std::ptrdiff_t(*key));
     validateEffectRenderers(ahead);
     if (asset->kind == MediaKind::audio) throw StudioError(kNotPictureClipMessage);
-    // Colour graphs and captions are not drawn by the video engine yet; the pick refuses them
-    // the way playback does rather than show a picture the effect never receives.
-    if ((clip.colorGraph && clip.colorGraph->isEnabled) || clip.caption) throw StudioError(kUnsupportedLayerMessage + clip.name);
 
     const double local = request.playhead - clip.start;
     const double source = clip.sourceIn + local * clip.playbackRate.value_or(1);
-    engine.validateAdjustments(clip.adjustments);
-    if (clip.adjustments.lutPath) engine.cube(*clip.adjustments.lutPath);
+    // An enabled colour graph grades the picture in place of the clip's adjustments; the photo
+    // loader then gets a neutral record carrying only the graph's RAW white balance.
+    const VideoColorGraph* graph = clip.colorGraph && clip.colorGraph->isEnabled ? &*clip.colorGraph : nullptr;
+    Adjustments record = clip.adjustments;
+    if (graph) {
+        record = Adjustments{};
+        if (graph->rawDevelopment) {
+            record.temperature = graph->rawDevelopment->temperature;
+            record.tint = graph->rawDevelopment->tint;
+        }
+    } else {
+        engine.validateAdjustments(clip.adjustments);
+        if (clip.adjustments.lutPath) engine.cube(*clip.adjustments.lutPath);
+    }
     const imaging::ColorSpace engineSpace = engine.context().workingColorSpace();
 
     imaging::Image picture;
@@ -93,20 +103,41 @@ imaging::Image clipInputImage(const ChromaKeyInputRequest& request, ImageEngine&
     if (asset->kind == MediaKind::video) {
         const VideoColorMode mode = project.colorSettings ? project.colorSettings->videoColorMode : VideoColorMode::rec709;
         picture = decodeSourceFrame(*asset, source, mode, kSourceFrameMaximumSide, token);
-        const imaging::Image crossed = imaging::convertFromWorkingSpace(picture, kVideoWorkingColorSpace, engineSpace);
-        picture = imaging::convertToWorkingSpace(engine.applyAdjustments(crossed, clip.adjustments, {}, std::nullopt, local),
-                                                 engineSpace, kVideoWorkingColorSpace);
+        if (!graph) {
+            const imaging::Image crossed = imaging::convertFromWorkingSpace(picture, kVideoWorkingColorSpace, engineSpace);
+            picture = imaging::convertToWorkingSpace(engine.applyAdjustments(crossed, clip.adjustments, {}, std::nullopt, local),
+                                                     engineSpace, kVideoWorkingColorSpace);
+        }
         offset = clip.multicam ? clip.multicam->effectTimeOffset : 0;
     } else {
-        imaging::Image loaded = engine.loadSource(*asset, ChromaKeyInputFrame::kMaximumSide, clip.adjustments, std::nullopt);
+        imaging::Image loaded;
+        if (clip.caption) {
+            // A caption is drawn alone at the canvas size, reduced to at most 1024 on its longer side.
+            const double scale =
+                std::min(double(ChromaKeyInputFrame::kMaximumSide) /
+                             double(std::max<std::int64_t>({project.canvasWidth, project.canvasHeight, 1})),
+                         1.0);
+            const int width = std::max(1, static_cast<int>(double(project.canvasWidth) * scale));
+            const int height = std::max(1, static_cast<int>(double(project.canvasHeight) * scale));
+            const CaptionRenderer::Layout layout =
+                CaptionRenderer::layout(*clip.caption, width, height, clip.isTitle.value_or(false));
+            loaded = engine.context().image(
+                CaptionRenderer::draw(layout, clip.caption->background, CaptionRect{0, 0, double(width), double(height)}));
+        } else {
+            loaded = engine.loadSource(*asset, ChromaKeyInputFrame::kMaximumSide, record, std::nullopt);
+        }
         token.throwIfCancelled();
-        Adjustments applied = clip.adjustments;
+        Adjustments applied = record;
         if (asset->kind == MediaKind::raw) {  // the white balance went into the RAW development
             applied.temperature = 6500;
             applied.tint = 0;
         }
-        picture = flattened(engine, engine.applyAdjustments(loaded, applied));
+        picture = flattened(engine, graph ? loaded : engine.applyAdjustments(loaded, applied));
         offset = clip.maskTimeOffset.value_or(0);
+    }
+    if (graph) {
+        videoengine::VideoColorGraphRenderer renderer([] { return pickEngine(); });
+        picture = renderer.render(picture, *graph, source + clip.maskTimeOffset.value_or(0), {}, local, kVideoWorkingColorSpace);
     }
     token.throwIfCancelled();
     const imaging::Rect e = picture.extent();

@@ -2,7 +2,10 @@
 
 #include "InspectorRows/AdjustmentsPresetFile.hpp"
 #include "Store/ColorNodeNameEditors.hpp"
+#include "Store/ColorNodePreview.hpp"
+#include "Store/ScopePlaybackFrames.hpp"
 #include "Store/StudioStore.hpp"
+#include "VideoEngine/VideoColorSignal.hpp"
 
 namespace kavri {
 
@@ -50,6 +53,30 @@ void StoreApplicationEditorService::endColorSampling(StudioStore& store) { store
 
 std::optional<ColorPreviewRequest> StoreApplicationEditorService::colorPreviewRequest(const StudioStore& store) {
     return store.colorPreviewRequest();
+}
+
+void StoreApplicationEditorService::applyColorNodeComparison(const StudioStore& store, StudioProject& project) {
+    kavri::applyColorNodeComparison(store, project);
+}
+
+void StoreApplicationEditorService::startScopePlayback(StudioStore& store) {
+    scopePlayback_.detach();
+    const auto scheduler = std::dynamic_pointer_cast<TimelinePreviewScheduler>(store.services().videoPreviewScheduler);
+    if (!scheduler) return;
+    scopePlayer_ = makeScopeFramePlayer(scheduler->player());
+    std::weak_ptr<StudioStore*> life = store.lifeHandle();
+    std::weak_ptr<TimelinePreviewScheduler> weakScheduler = scheduler;
+    scopePlayback_.attach(scopePlayer_, [life, weakScheduler](const imaging::Image& picture, double) {
+        const auto owner = life.lock();
+        const auto shownOn = weakScheduler.lock();
+        if (!owner || !shownOn) return;
+        handlePlaybackScopeFrame(**owner, shownOn->shownRequest(), picture);
+    });
+}
+
+std::shared_ptr<const VideoScopeSnapshot> StoreApplicationEditorService::analyzeScopeFrame(const imaging::Image& picture,
+                                                                                         ScopeSignal signal) {
+    return std::make_shared<const VideoScopeSnapshot>(scopeEngine_.snapshot(picture, signal));
 }
 
 namespace {
@@ -100,7 +127,10 @@ PhotoPreviewResult PhotoPreviewRenderer::render(const PhotoPreviewRequest& reque
     result.image = std::move(picture);
     if (scopes || histogram) {
         imaging::Image analysis = engine_->renderAnalysisImage(request.project, scopes ? 512 : 256, request.original);
-        if (scopes) result.scopeImage = analysis;
+        // The scopes read pictures of the video working space.
+        if (scopes)
+            result.scopeImage = imaging::convertFromWorkingSpace(analysis, engine_->context().workingColorSpace(),
+                                                                 videoengine::kVideoWorkingColorSpace);
         if (histogram) result.histogram = histogramEngine_.histogram(analysis);
     }
     result.analyzedHistogram = histogram;

@@ -9,7 +9,9 @@
 #include "ImageEngine/PhotoHistogramEngine.hpp"
 #include "Platform/Dispatch/LatestWinsWorker.hpp"
 #include "Store/PhotoPreviewImage.hpp"
+#include "Store/ScopePlaybackSource.hpp"
 #include "Store/StoreServices.hpp"
+#include "Store/VideoScopesEngine.hpp"
 
 namespace kavri {
 
@@ -56,6 +58,19 @@ public:
     std::optional<ColorPreviewRequest> colorPreviewRequest(const StudioStore& store) override;
     // Commits what the store's colour node name fields are typing.
     void endColorNodeNameEditing(StudioStore& store) override;
+    // The selected colour node's comparison, rewritten into the preview copy of the project.
+    void applyColorNodeComparison(const StudioStore& store, StudioProject& project) override;
+    // The scopes: the program monitor's player followed by a playback source (when the store
+    // shows timelines on a player) and one analysis engine.
+    void startScopePlayback(StudioStore& store) override;
+    void stopScopePlayback() override { scopePlayback_.detach(); }
+    std::shared_ptr<const VideoScopeSnapshot> analyzeScopeFrame(const imaging::Image& picture, ScopeSignal signal) override;
+    const ScopePlaybackSource& scopePlayback() const { return scopePlayback_; }
+
+private:
+    VideoScopesEngine scopeEngine_;
+    std::shared_ptr<ScopeFramePlayer> scopePlayer_;
+    ScopePlaybackSource scopePlayback_;
 };
 
 // What one photo preview render produced.

@@ -1,4 +1,6 @@
 #include "Store/StudioStore.hpp"
+
+#include "Store/ColorNodePreview.hpp"
 #include "Store/AVTransportPlayer.hpp"
 #include "Store/EditorTransport.hpp"
 #include "Store/MulticamWindowServices.hpp"
@@ -184,13 +186,8 @@ void StudioStore::projectDidChange(const StudioProject& old) {
 }
 
 void StudioStore::dropStaleColorNodeComparison() {
-    if (!colorNodeComparison->has_value()) return;
-    const ColorNodeComparison& c = **colorNodeComparison;
-    const VideoColorNode* node = selectedVideoColorNode();
-    bool matches = c.sessionID == session && c.projectID == project->id && c.workspace == project->workspace &&
-                   usesTimeline(project->workspace) && selectedClip->has_value() && c.clipID == **selectedClip &&
-                   node && node->id == c.nodeID;
-    if (!matches) colorNodeComparison = std::nullopt;
+    if (colorNodeComparison->has_value() && !isColorNodeComparisonCurrent(*this, **colorNodeComparison))
+        colorNodeComparison = std::nullopt;
 }
 
 // The command boundary.

@@ -36,6 +36,7 @@ struct TimelinePreviewScheduler::State {
     // The processed sound files the shown item plays; they stay while it may read them.
     std::vector<std::shared_ptr<const videoengine::ProcessedSoundLease>> shownLeases;
     std::optional<VideoPreviewContext> shownContext;
+    int shownRevision = 0;
     // The previous item's last frame, kept over a new item of the same project until it has its own.
     std::optional<videoengine::PausedVideoFrame> transition;
     std::shared_ptr<Scheduler> scheduler;
@@ -44,6 +45,7 @@ struct TimelinePreviewScheduler::State {
     bool show(const LaidOutRequest& laidOut, videoengine::PreparedTimeline prepared) {
         const auto item = player->currentItem();
         const std::optional<VideoPreviewContext> previousContext = std::exchange(shownContext, laidOut.request.context);
+        shownRevision = laidOut.request.revision;
         if (item && shownLayout == laidOut.layout &&
             item->composition()->trackIDs() == prepared.composition->trackIDs()) {
             av::AudioMix metered = videoengine::TimelineAudioMeterSource::installMix(
@@ -125,6 +127,11 @@ const std::shared_ptr<av::Player>& TimelinePreviewScheduler::player() const { re
 std::optional<Uuid> TimelinePreviewScheduler::shownItemID() const {
     if (!state_->player->currentItem()) return std::nullopt;
     return state_->shownItemID;
+}
+
+std::optional<TimelinePreviewScheduler::ShownRequest> TimelinePreviewScheduler::shownRequest() const {
+    if (!state_->player->currentItem() || !state_->shownContext) return std::nullopt;
+    return ShownRequest{*state_->shownContext, state_->shownRevision};
 }
 
 void TimelinePreviewScheduler::attach(StudioStore& store) { state_->store = &store; }

@@ -41,6 +41,12 @@ public:
     std::optional<videoengine::PausedVideoFrame> pausedFrame(double time) const;
     // The identity of the item the player shows; nothing without one.
     std::optional<Uuid> shownItemID() const;
+    // What the shown timeline was prepared for; nothing while the player has no item.
+    struct ShownRequest {
+        VideoPreviewContext context;
+        int revision = 0;
+    };
+    std::optional<ShownRequest> shownRequest() const;
 
     // The attached store's paused frame; the cover shows it only while videoengine::showsPausedFrame
     // holds for the shown item, the shuttle rate and the playhead.

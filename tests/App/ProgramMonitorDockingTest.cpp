@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 
 #include "App/ProgramMonitorWindowView.hpp"
 #include "App/StudioEditorAreaView.hpp"
+#include "Color/VideoScopesPanel.hpp"
 #include "App/VideoProgramMonitorView.hpp"
 #include "Store/MonitorZoomRequest.hpp"
 #include "WidgetHarness.hpp"
@@ -226,6 +229,37 @@ TEST(StudioEditorAreaView, ThePhotoToolsStandRightOfTheCanvasInTheImageWorkspace
     h.queue->runUntilIdle();
     EXPECT_EQ(area.photoToolColumn(), nullptr);
     EXPECT_EQ(area.monitorView()->width(), 900) << "the canvas takes the whole slot";
+}
+
+TEST(StudioEditorAreaView, TheScopesShowUnderTheMonitorWithTheStoreSnapshotAndError) {
+    ViewHarness h;
+    openEditor(*h.store, Workspace::video);
+    StudioEditorAreaView area(h.store);
+    area.resize(900, 700);
+    area.show();
+    EXPECT_EQ(area.scopesPanel(), nullptr);
+    EXPECT_EQ(area.monitorView()->height(), 700);
+
+    h.store->scopesVisible = true;
+    h.queue->runUntilIdle();
+    ASSERT_NE(area.scopesPanel(), nullptr);
+    EXPECT_TRUE(area.scopesPanel()->isVisible());
+    EXPECT_LT(area.monitorView()->geometry().bottom(), area.scopesArea()->geometry().top());
+    EXPECT_EQ(area.scopesArea()->geometry().bottom(), 699);
+    EXPECT_GE(area.scopesArea()->height(), 220);
+
+    std::vector<float> samples{0.5f, 0.5f, 0.5f, 1};
+    h.store->scopeSnapshot = std::make_shared<const VideoScopeSnapshot>(VideoScopesEngine::analyze(samples, 1, 1, ScopeSignal::rec709));
+    EXPECT_EQ(area.scopesPanel()->snapshot(), *h.store->scopeSnapshot);
+    h.store->scopeError = std::string("스코프로 분석할 프레임이 없습니다.");
+    const QList<QLabel*> labels = area.scopesArea()->findChildren<QLabel*>();
+    EXPECT_TRUE(std::ranges::any_of(labels, [](QLabel* l) { return l->isVisible() && l->text() == QStringLiteral("스코프로 분석할 프레임이 없습니다."); }));
+
+    // The panel's close switches the store's scopes off, and the window takes the panel away.
+    area.scopesPanel()->closeButton()->click();
+    EXPECT_FALSE(*h.store->scopesVisible);
+    EXPECT_EQ(area.scopesPanel(), nullptr);
+    EXPECT_EQ(area.monitorView()->height(), 700);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "Color/ColorNodePreviewControlView.hpp"
 #include "Color/ColorWheelEditor.hpp"
 #include "Color/VideoColorGraphPanel.hpp"
 #include "Inspector/InspectorHarness.hpp"
@@ -364,6 +365,34 @@ TEST(VideoColorGraphPanel, NodeDetailsShowTheMaskButtonAndTheMixWeights) {
     EXPECT_EQ(*h.store->error, std::string(colorgraph::kParallelMessage)) << "a mix needs some weight";
     EXPECT_EQ(h.node(mix.id).inputs[0].weight, 1);
     EXPECT_EQ(details.weight(2), 0.5) << "an input the live node lacks shows the section's own value";
+}
+
+TEST(VideoColorGraphPanel, TheBottomRowComparesTheSelectedCorrectionNode) {
+    GraphPanel g;
+    ColorNodePreviewControlView* control = g.view().comparisonControl();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->segment(ColorNodePreviewChoice::final)->text(), QStringLiteral("최종"));
+    EXPECT_EQ(control->segment(ColorNodePreviewChoice::before)->text(), QStringLiteral("노드 전"));
+    EXPECT_EQ(control->segment(ColorNodePreviewChoice::through)->text(), QStringLiteral("노드까지"));
+    EXPECT_EQ(control->toolTip(), QStringLiteral("선택 노드의 입력·출력을 비교합니다. 저장과 내보내기에는 최종 보정이 적용됩니다."));
+    EXPECT_LE(control->maximumWidth(), 260);
+    EXPECT_TRUE(control->isEnabled()) << "the started graph's correction node is the effective node";
+    EXPECT_EQ(control->shownChoice(), ColorNodePreviewChoice::final);
+
+    control->segment(ColorNodePreviewChoice::before)->click();
+    g.settle();
+    control = g.view().comparisonControl();
+    ASSERT_TRUE(g.store->colorNodeComparison->has_value());
+    EXPECT_EQ((*g.store->colorNodeComparison)->nodeID, g.correction);
+    EXPECT_EQ(control->shownChoice(), ColorNodePreviewChoice::before);
+
+    // Another node: the comparison ends and the control is off for the output node.
+    selectColorNode(*g.store, g.output);
+    g.settle();
+    control = g.view().comparisonControl();
+    EXPECT_FALSE(g.store->colorNodeComparison->has_value());
+    EXPECT_FALSE(control->isEnabled());
+    EXPECT_EQ(control->shownChoice(), ColorNodePreviewChoice::final);
 }
 
 }  // namespace

@@ -149,6 +149,39 @@ TEST(ChromaKeyInputFrame, TheClipFrameCarriesTheEffectsAheadOfTheKeyAndNoneAfter
     EXPECT_EQ(refusal([&] { makeChromaKeyInputFrame(outside, {}); }), "선택한 클립의 입력 프레임을 찾을 수 없습니다.");
 }
 
+TEST(ChromaKeyInputFrame, AGradedClipEntersTheKeyThroughItsColourGraph) {
+    KeyHarness h;
+    // The key first in the list; the clip's own grade would darken everything, its graph is neutral.
+    StudioProject p = *h.store->project;
+    TimelineClip& clip = p.clips.mutableAt(0);
+    CowList<EditorEffect> effects = *clip.effects;
+    effects.erase(effects.begin());
+    clip.effects = effects;
+    clip.adjustments.exposure = -4;
+    clip.colorGraph = VideoColorGraph::startingFromClipCorrection(Adjustments{}, false);
+    h.store->project = p;
+    const ChromaKeyInputRequest request = ChromaKeyInputRequest::capture(*h.store, h.keyID);
+    const std::optional<RGBColor> graded = makeChromaKeyInputFrame(request, {}).sampleColor(2.0 / 64, 4.0 / 32);
+    ASSERT_TRUE(graded);
+    EXPECT_GT(graded->green, 0.7) << "the graph, not the clip's adjustments, grades the picture";
+
+    // A graph switched off leaves the clip's adjustments in charge.
+    ChromaKeyInputRequest off = request;
+    off.project.clips.mutableAt(0).colorGraph->isEnabled = false;
+    const std::optional<RGBColor> adjusted = makeChromaKeyInputFrame(off, {}).sampleColor(2.0 / 64, 4.0 / 32);
+    ASSERT_TRUE(adjusted);
+    EXPECT_LT(adjusted->green, 0.3);
+
+    // A graph with a brightening correction node shows it.
+    ChromaKeyInputRequest brighter = request;
+    for (VideoColorNode& n : brighter.project.clips.mutableAt(0).colorGraph->nodes)
+        if (n.kind == VideoColorNodeKind::correction) n.adjustments.exposure = 3;
+    const std::optional<RGBColor> lifted = makeChromaKeyInputFrame(brighter, {}).sampleColor(38.0 / 64, 4.0 / 32);
+    const std::optional<RGBColor> plainDark = makeChromaKeyInputFrame(request, {}).sampleColor(38.0 / 64, 4.0 / 32);
+    ASSERT_TRUE(lifted && plainDark);
+    EXPECT_GT(lifted->green, plainDark->green + 0.1);
+}
+
 TEST(ChromaKeyRenderGate, RendersTakeTheGateOneAtATimeInTheOrderTheyAsked) {
     ChromaKeyRenderGate gate;
     const Uuid first = gate.acquire({});

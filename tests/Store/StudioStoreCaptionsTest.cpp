@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Store/CaptionRestyle.hpp"
+#include "Store/ChromaKeyInput.hpp"
 #include "Store/CaptionTargets.hpp"
 #include "Store/StoreHarness.hpp"
 #include "support/ScopedAppFolders.hpp"
@@ -382,6 +383,24 @@ TEST_F(StudioStoreCaptions, RestylesChosenCaptionsWithNewPicturesAsOneUndoStep) 
         [&](dispatch::Outcome<std::vector<Uuid>> outcome) { failure = outcome.errorMessage(); });
     EXPECT_EQ(failure, "영상 작업에서 자막을 적용하세요.");
     EXPECT_FALSE(asked);
+}
+
+TEST_F(StudioStoreCaptions, TheKeyColourOfACaptionIsPickedFromTheCaptionDrawnAlone) {
+    StoreHarness h;
+    StudioProject p = withCaptions();
+    TimelineClip& caption = p.clips.mutableAt(p.clips.size() - 2);
+    caption.caption->background = true;
+    const EditorEffect key(EffectKind::chromaKey);
+    caption.effects = CowList<EditorEffect>{key};
+    const Uuid captionID = caption.id;
+    h.open(p);
+    h.store->selectedClip = captionID;
+    h.store->playheadTime = 1.5;
+    const ChromaKeyInputRequest request = ChromaKeyInputRequest::capture(*h.store, key.id);
+    const ChromaKeyInputFrame frame = makeChromaKeyInputFrame(request, {});
+    EXPECT_EQ(frame.width, 320) << "the canvas size";
+    EXPECT_EQ(frame.height, 180);
+    EXPECT_FALSE(frame.sampleColor(0.01, 0.01).has_value()) << "nothing is drawn outside the caption";
 }
 
 }  // namespace

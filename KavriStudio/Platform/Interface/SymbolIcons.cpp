@@ -132,6 +132,9 @@ constexpr SymbolIconName kSymbols[] = {
     {"arrow.turn.down.right", "draw-arrow-forward"},
     // The volume automation panel.
     {"plus.diamond", "list-add"},
+    // Scopes: counts of samples below 0 % and above 100 %.
+    {"arrow.down.to.line", "go-bottom"},
+    {"arrow.up.to.line", "go-top"},
 };
 
 }  // namespace
