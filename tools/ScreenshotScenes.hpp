@@ -98,6 +98,9 @@ void addColorGraphScenes(std::vector<Step>& steps, StudioStore& store, const Sho
 // The module manager sheet with one installed module in the photo workspace.
 void addModuleScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The Premiere template bridge sheet in the video workspace, with its choices and a linked job.
+void addMogrtScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 // The inspector's audio effects panel for a voice clip with voice enhancement, equaliser, reverb and
 // stereo settings: its top, then scrolled to the opened reverb and space groups, then without a clip.
 void addAudioEffectsScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);

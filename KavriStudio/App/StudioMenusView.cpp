@@ -152,7 +152,8 @@ void StudioMenus::fillProductionMenu(QMenu& menu, StudioStore& store) {
     addUnavailable(menu, QStringLiteral("로컬 AI…"), reason);
     if (video) {
         addUnavailable(menu, QStringLiteral("AI 편집…"), reason);
-        addUnavailable(menu, QStringLiteral("Premiere MOGRT…"), reason);
+        QObject::connect(menu.addAction(QStringLiteral("Premiere MOGRT…")), &QAction::triggered, &menu,
+                         [&store] { store.showingMogrtBridge = true; });
     }
     QObject::connect(menu.addAction(QStringLiteral("모듈…")), &QAction::triggered, &menu,
                      [&store] { store.showingModuleManager = true; });

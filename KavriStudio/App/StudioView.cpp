@@ -23,6 +23,7 @@
 #include "Media/MediaSidebarView.hpp"
 #include "Media/SourceMonitorWindowView.hpp"
 #include "Modules/ModuleManagerView.hpp"
+#include "Modules/MogrtConnectionView.hpp"
 #include "App/StudioHomeView.hpp"
 #include "App/StudioStatusBarView.hpp"
 #include "App/StudioTitleBarView.hpp"
@@ -60,6 +61,7 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->showingCommandSearch.subscribe([this](bool) { presentCommandSearch(); }));
     connections_.push_back(store_->showingColorSettings.subscribe([this](bool) { presentColorSettings(); }));
     connections_.push_back(store_->showingModuleManager.subscribe([this](bool) { presentModuleManager(); }));
+    connections_.push_back(store_->showingMogrtBridge.subscribe([this](bool) { presentMogrtBridge(); }));
     connections_.push_back(store_->sourceMonitor.subscribe([this](const std::shared_ptr<SourceMonitorController>& source) {
         if (source && !sourceWindow_) openSourceWindow(source);
     }));
@@ -263,6 +265,12 @@ ModuleManagerView* StudioView::moduleManager() const { return moduleManager_; }
 void StudioView::presentModuleManager() {
     presentWhileFlagHolds(this, store_->showingModuleManager, moduleManager_,
                           [this] { return new ModuleManagerView(store_, ResourceModuleManager::shared(), this); });
+}
+
+MogrtConnectionView* StudioView::mogrtBridge() const { return mogrtBridge_; }
+
+void StudioView::presentMogrtBridge() {
+    presentWhileFlagHolds(this, store_->showingMogrtBridge, mogrtBridge_, [this] { return new MogrtConnectionView(store_, this); });
 }
 
 CarouselEditorView* StudioView::carouselEditor() const { return carouselEditor_; }
