@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "App/StudioView.hpp"
 #include "Modules/MogrtBridge.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"
@@ -48,10 +49,12 @@ void addMogrtScenes(std::vector<Step>& steps, StudioStore& store, const Shot& sh
         c.lastJobFolder = MogrtFileReference::make(folder);
         bridge.configuration = c;
         bridge.save();
-        store.showingMogrtBridge = true;
+        if (StudioView* window = StudioView::of(store)) window->showingMogrtBridge = true;
     });
     steps.push_back(shot("mogrt-bridge.png"));
-    steps.push_back([&store] { store.showingMogrtBridge = false; });
+    steps.push_back([&store] {
+        if (StudioView* window = StudioView::of(store)) window->showingMogrtBridge = false;
+    });
 }
 
 }  // namespace kavri::screenshots

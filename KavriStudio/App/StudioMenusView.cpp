@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "App/StudioView.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Store/StudioStore.hpp"
 
@@ -153,7 +154,9 @@ void StudioMenus::fillProductionMenu(QMenu& menu, StudioStore& store) {
     if (video) {
         addUnavailable(menu, QStringLiteral("AI 편집…"), reason);
         QObject::connect(menu.addAction(QStringLiteral("Premiere MOGRT…")), &QAction::triggered, &menu,
-                         [&store] { store.showingMogrtBridge = true; });
+                         [&store] {
+                             if (StudioView* window = StudioView::of(store)) window->showingMogrtBridge = true;
+                         });
     }
     QObject::connect(menu.addAction(QStringLiteral("모듈…")), &QAction::triggered, &menu,
                      [&store] { store.showingModuleManager = true; });

@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <vector>
+
 #include "App/CommandSearchView.hpp"
 #include "Carousel/CarouselEditorView.hpp"
 #include "App/CreativePanelDockView.hpp"
@@ -42,6 +44,14 @@
 
 namespace kavri {
 
+namespace {
+// The main windows alive now, for StudioView::of (main thread only).
+std::vector<StudioView*>& liveViews() {
+    static std::vector<StudioView*> views;
+    return views;
+}
+}  // namespace
+
 StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* documents, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), documents_(documents) {
     fillBackground(*this, StudioPalette::background());
@@ -61,7 +71,8 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->showingCommandSearch.subscribe([this](bool) { presentCommandSearch(); }));
     connections_.push_back(store_->showingColorSettings.subscribe([this](bool) { presentColorSettings(); }));
     connections_.push_back(store_->showingModuleManager.subscribe([this](bool) { presentModuleManager(); }));
-    connections_.push_back(store_->showingMogrtBridge.subscribe([this](bool) { presentMogrtBridge(); }));
+    connections_.push_back(showingMogrtBridge.subscribe([this](bool) { presentMogrtBridge(); }));
+    liveViews().push_back(this);
     connections_.push_back(store_->sourceMonitor.subscribe([this](const std::shared_ptr<SourceMonitorController>& source) {
         if (source && !sourceWindow_) openSourceWindow(source);
     }));
@@ -75,6 +86,7 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
 }
 
 StudioView::~StudioView() {
+    std::erase(liveViews(), this);
     connections_.clear();
     if (documents_ && sourceWindow_) documents_->unregisterAuxiliaryWindow(sourceWindow_.data());
     delete sourceWindow_.data();
@@ -270,7 +282,13 @@ void StudioView::presentModuleManager() {
 MogrtConnectionView* StudioView::mogrtBridge() const { return mogrtBridge_; }
 
 void StudioView::presentMogrtBridge() {
-    presentWhileFlagHolds(this, store_->showingMogrtBridge, mogrtBridge_, [this] { return new MogrtConnectionView(store_, this); });
+    presentWhileFlagHolds(this, showingMogrtBridge, mogrtBridge_, [this] { return new MogrtConnectionView(store_, this); });
+}
+
+StudioView* StudioView::of(const StudioStore& store) {
+    for (StudioView* view : liveViews())
+        if (view->store_.get() == &store) return view;
+    return nullptr;
 }
 
 CarouselEditorView* StudioView::carouselEditor() const { return carouselEditor_; }

@@ -69,7 +69,11 @@ public:
     ColorManagementView* colorSettings() const;
     // The module manager sheet while the store asks for it; null otherwise.
     ModuleManagerView* moduleManager() const;
+    // The Premiere template bridge sheet is shown while this holds.
+    Published<bool> showingMogrtBridge{false};
     MogrtConnectionView* mogrtBridge() const;
+    // The main window showing the store; null when none does (menus reach their window by it).
+    static StudioView* of(const StudioStore& store);
     MediaSidebarView* mediaSidebar() const { return mediaSidebar_; }
     // The editor area with the timeline docked beside it.
     TimelineWorkspaceView* timelineWorkspace() const { return timelineWorkspace_; }

@@ -207,7 +207,6 @@ public:
     Published<bool> showingNewProject{false};
     Published<bool> showingCommandSearch{false};
     Published<bool> showingModuleManager{false};
-    Published<bool> showingMogrtBridge{false};  // the Premiere template bridge sheet
     Published<TimelineTool> timelineTool{TimelineTool::selection};
     Published<double> timelineZoom{1.0};
     Published<int> timelineFitRevision{0};

@@ -31,7 +31,7 @@ TEST(StudioMenus, ThePremiereEntryOfTheVideoWorkspacePresentsTheTemplateBridge) 
     ASSERT_NE(view.mogrtBridge(), nullptr);
     EXPECT_EQ(view.mogrtBridge()->windowTitle(), QStringLiteral("Premiere MOGRT 연결"));
     view.mogrtBridge()->closeButton()->click();
-    EXPECT_FALSE(*h.store->showingMogrtBridge) << "closing the sheet lowers the flag";
+    EXPECT_FALSE(*view.showingMogrtBridge) << "closing the sheet lowers the flag";
 }
 
 }  // namespace
