@@ -24,6 +24,7 @@ std::filesystem::path written(const std::filesystem::path& file, const std::stri
 void addMogrtScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {
     steps.push_back([&store] {
         store.switchWorkspace(Workspace::video);
+        store.error = std::nullopt;
         const std::filesystem::path home = QDir::homePath().toStdString();
         const std::filesystem::path exchange = home / "Premiere 교환";
         MogrtBridgeJob job;
@@ -51,6 +52,8 @@ void addMogrtScenes(std::vector<Step>& steps, StudioStore& store, const Shot& sh
         bridge.save();
         if (StudioView* window = StudioView::of(store)) window->showingMogrtBridge = true;
     });
+    // The switch to the video workspace may report the demo's missing media a moment later.
+    steps.push_back([&store] { store.error = std::nullopt; });
     steps.push_back(shot("mogrt-bridge.png"));
     steps.push_back([&store] {
         if (StudioView* window = StudioView::of(store)) window->showingMogrtBridge = false;
