@@ -10,9 +10,9 @@ namespace {
 
 using testing::studioErrorText;
 
-std::string repeated(const std::string& piece, std::size_t count) {
+std::string repeated(const std::string& unit, std::size_t count) {
     std::string text;
-    for (std::size_t i = 0; i < count; ++i) text += piece;
+    for (std::size_t i = 0; i < count; ++i) text += unit;
     return text;
 }
 
