@@ -115,6 +115,9 @@ void addModuleScenes(std::vector<Step>& steps, StudioStore& store, const Shot& s
 // The assisted-editing panel with a conversation, then its connection, skills and transfer sheets.
 void addAIEditingScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The Premiere template bridge sheet in the video workspace, with its choices and a linked job.
+void addMogrtScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 // The inspector's audio effects panel for a voice clip with voice enhancement, equaliser, reverb and
 // stereo settings: its top, then scrolled to the opened reverb and space groups, then without a clip.
 void addAudioEffectsScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);

@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addTimelineScenes(steps, store, shot);
         kavri::screenshots::addModuleScenes(steps, store, shot);
         kavri::screenshots::addAIEditingScenes(steps, store, shot);
+        kavri::screenshots::addMogrtScenes(steps, store, shot);
         kavri::screenshots::addColorGraphScenes(steps, store, shot);
         kavri::screenshots::addCarouselScenes(steps, store, shot);
         kavri::screenshots::addAudioEffectsScenes(steps, store, shot);

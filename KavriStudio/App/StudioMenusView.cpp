@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "App/StudioView.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Store/StudioStore.hpp"
 
@@ -153,7 +154,10 @@ void StudioMenus::fillProductionMenu(QMenu& menu, StudioStore& store) {
     if (video) {
         QObject::connect(menu.addAction(QStringLiteral("AI 편집…")), &QAction::triggered, &menu,
                          [&store] { store.showCreativePanel(CreativePanelKind::aiEditing); });
-        addUnavailable(menu, QStringLiteral("Premiere MOGRT…"), reason);
+        QObject::connect(menu.addAction(QStringLiteral("Premiere MOGRT…")), &QAction::triggered, &menu,
+                         [&store] {
+                             if (StudioView* window = StudioView::of(store)) window->showingMogrtBridge = true;
+                         });
     }
     QObject::connect(menu.addAction(QStringLiteral("모듈…")), &QAction::triggered, &menu,
                      [&store] { store.showingModuleManager = true; });

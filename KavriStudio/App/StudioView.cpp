@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <vector>
+
 #include "App/CommandSearchView.hpp"
 #include "Carousel/CarouselEditorView.hpp"
 #include "App/CreativePanelDockView.hpp"
@@ -25,6 +27,7 @@
 #include "Multicam/MulticamWindowView.hpp"
 #include "Store/MulticamWindowServices.hpp"
 #include "Modules/ModuleManagerView.hpp"
+#include "Modules/MogrtConnectionView.hpp"
 #include "App/StudioHomeView.hpp"
 #include "App/StudioStatusBarView.hpp"
 #include "App/StudioTitleBarView.hpp"
@@ -42,6 +45,14 @@
 #include "Store/StudioStoreCommandContext.hpp"
 
 namespace kavri {
+
+namespace {
+// The main windows alive now, for StudioView::of (main thread only).
+std::vector<StudioView*>& liveViews() {
+    static std::vector<StudioView*> views;
+    return views;
+}
+}  // namespace
 
 StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* documents, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), documents_(documents) {
@@ -62,6 +73,8 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->showingCommandSearch.subscribe([this](bool) { presentCommandSearch(); }));
     connections_.push_back(store_->showingColorSettings.subscribe([this](bool) { presentColorSettings(); }));
     connections_.push_back(store_->showingModuleManager.subscribe([this](bool) { presentModuleManager(); }));
+    connections_.push_back(showingMogrtBridge.subscribe([this](bool) { presentMogrtBridge(); }));
+    liveViews().push_back(this);
     connections_.push_back(store_->sourceMonitor.subscribe([this](const std::shared_ptr<SourceMonitorController>& source) {
         if (source && !sourceWindow_) openSourceWindow(source);
     }));
@@ -79,6 +92,7 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
 }
 
 StudioView::~StudioView() {
+    std::erase(liveViews(), this);
     connections_.clear();
     if (documents_ && sourceWindow_) documents_->unregisterAuxiliaryWindow(sourceWindow_.data());
     delete sourceWindow_.data();
@@ -288,6 +302,18 @@ ModuleManagerView* StudioView::moduleManager() const { return moduleManager_; }
 void StudioView::presentModuleManager() {
     presentWhileFlagHolds(this, store_->showingModuleManager, moduleManager_,
                           [this] { return new ModuleManagerView(store_, ResourceModuleManager::shared(), this); });
+}
+
+MogrtConnectionView* StudioView::mogrtBridge() const { return mogrtBridge_; }
+
+void StudioView::presentMogrtBridge() {
+    presentWhileFlagHolds(this, showingMogrtBridge, mogrtBridge_, [this] { return new MogrtConnectionView(store_, this); });
+}
+
+StudioView* StudioView::of(const StudioStore& store) {
+    for (StudioView* view : liveViews())
+        if (view->store_.get() == &store) return view;
+    return nullptr;
 }
 
 CarouselEditorView* StudioView::carouselEditor() const { return carouselEditor_; }

@@ -24,6 +24,7 @@ class EditorNavigationRailView;
 class StudioEditorAreaView;
 class MediaSidebarView;
 class ModuleManagerView;
+class MogrtConnectionView;
 class SourceMonitorController;
 class SourceMonitorWindowView;
 class MulticamController;
@@ -70,6 +71,11 @@ public:
     ColorManagementView* colorSettings() const;
     // The module manager sheet while the store asks for it; null otherwise.
     ModuleManagerView* moduleManager() const;
+    // The Premiere template bridge sheet is shown while this holds.
+    Published<bool> showingMogrtBridge{false};
+    MogrtConnectionView* mogrtBridge() const;
+    // The main window showing the store; null when none does (menus reach their window by it).
+    static StudioView* of(const StudioStore& store);
     MediaSidebarView* mediaSidebar() const { return mediaSidebar_; }
     // The editor area with the timeline docked beside it.
     TimelineWorkspaceView* timelineWorkspace() const { return timelineWorkspace_; }
@@ -111,6 +117,7 @@ private:
     void presentCommandSearch();
     void presentColorSettings();
     void presentModuleManager();
+    void presentMogrtBridge();
     void presentExportSettings();
     void presentCarouselEditor();
 
@@ -129,6 +136,7 @@ private:
     QPointer<CommandSearchView> commandSearch_;
     QPointer<ColorManagementView> colorSettings_;
     QPointer<ModuleManagerView> moduleManager_;
+    QPointer<MogrtConnectionView> mogrtBridge_;
     MediaSidebarView* mediaSidebar_ = nullptr;
     QPointer<SourceMonitorWindowView> sourceWindow_;
     QPointer<MulticamWindowView> multicamWindow_;

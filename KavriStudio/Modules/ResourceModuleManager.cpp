@@ -104,7 +104,11 @@ void ResourceModuleManager::install(const std::string& source, bool remote) {
     };
     ResourceModuleInstaller* installer = &installer_;
     const ModuleDownloadEndpoint endpoint = endpoint_;
-    auto work = [=](const dispatch::CancellationToken& token) {
+    installCancel_ = std::make_shared<dispatch::CancellationSource>();
+    auto work = [=, cancel = installCancel_](const dispatch::CancellationToken& taskToken) {
+        // The task's own token falls only when the manager goes away; both stop the work.
+        dispatch::CancellationRegistration link = taskToken.onCancel([cancel] { cancel->cancel(); });
+        const dispatch::CancellationToken token = cancel->token();
         DownloadedArchive downloaded;
         std::filesystem::path archive = source;
         if (remote) {
@@ -153,7 +157,7 @@ void ResourceModuleManager::finishOperation() { busy = false; }
 void ResourceModuleManager::refreshModules() { modules = installer_.installedModules(); }
 
 void ResourceModuleManager::cancelOperation() {
-    if (*busy && installTask_) installTask_->cancel();
+    if (*busy && installCancel_) installCancel_->cancel();
 }
 
 std::filesystem::path ResourceModuleManager::cachedResourceURL(const ResourceModuleManifest::Resource& resource,

@@ -72,6 +72,9 @@ private:
     UserDefaults& defaults_;
     ModuleDownloadEndpoint endpoint_;
     std::optional<dispatch::Task<InstalledResourceModule>> installTask_;
+    // What "중단" cancels: the install's own work, not the task, so that an install that had
+    // already finished when the cancel came is still reported as installed.
+    std::shared_ptr<dispatch::CancellationSource> installCancel_;
     std::optional<dispatch::Task<void>> removeTask_;
     // Progress reports posted from the worker hold this weakly, so none outlives the manager.
     std::shared_ptr<ResourceModuleManager*> self_;

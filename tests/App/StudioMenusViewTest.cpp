@@ -180,7 +180,7 @@ TEST(StudioMenus, TheProductionMenuListsItsEntriesByWorkspaceAndOpensTheModuleMa
         StudioMenus::fillProductionMenu(menu, *h.store);
         EXPECT_EQ(titles(menu), c.entries);
         for (QAction* a : menu.actions()) {
-            if (a->text() == QStringLiteral("모듈…")) continue;
+            if (a->text() == QStringLiteral("모듈…") || a->text() == QStringLiteral("Premiere MOGRT…")) continue;
             if (a->text() == QStringLiteral("AI 편집…")) {
                 ASSERT_TRUE(a->isEnabled());
                 a->trigger();

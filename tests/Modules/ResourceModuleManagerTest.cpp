@@ -93,6 +93,28 @@ TEST(ResourceModuleManagerInstall, InstallsAPickedFileAndReportsTheOutcome) {
     EXPECT_TRUE(std::none_of(m.modules->begin(), m.modules->end(), [](const auto& x) { return x.manifest.id == "warm"; }));
 }
 
+TEST(ResourceModuleManagerInstall, ACancelThatArrivesAfterTheInstallFinishedReportsTheModuleInstalled) {
+    ModuleStoreHarness h;
+    ResourceModuleManager& m = *h.manager;
+    // The last progress report comes after the module was moved into place and before the
+    // completion: a cancel made while it is handled always comes too late.
+    bool cancelled = false;
+    Connection late = m.progress.subscribe([&](double p) {
+        if (p < 1.0 || cancelled) return;
+        cancelled = true;
+        ASSERT_TRUE(*m.busy) << "the completion has not run yet";
+        m.cancelOperation();
+    });
+    m.install(h.archive("late", "1.0.0", sampleModuleFiles()).string(), false);
+    h.settle();
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(*m.status, "모듈 late 설치됨");
+    EXPECT_FALSE(m.error->has_value());
+    EXPECT_FALSE(*m.busy);
+    ASSERT_EQ(m.modules->size(), 1u);
+    EXPECT_EQ(m.modules->front().manifest.id, "late");
+}
+
 TEST(ResourceModuleManagerInstall, DownloadsOnlyWithARegisteredKeyAndDeletesTheDownload) {
     ModuleStoreHarness h;
     testing::Certificates certs;
