@@ -97,6 +97,8 @@ void addColorGraphScenes(std::vector<Step>& steps, StudioStore& store, const Sho
 
 // The module manager sheet with one installed module in the photo workspace.
 void addModuleScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The local AI sheet with a generation job under way, then a training job that failed after a checkpoint.
+void addLocalAIScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 // The inspector's audio effects panel for a voice clip with voice enhancement, equaliser, reverb and
 // stereo settings: its top, then scrolled to the opened reverb and space groups, then without a clip.

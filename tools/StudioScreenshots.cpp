@@ -163,6 +163,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addTimelineSheetScenes(steps, store, shot);
         kavri::screenshots::addTimelineScenes(steps, store, shot);
         kavri::screenshots::addModuleScenes(steps, store, shot);
+        kavri::screenshots::addLocalAIScenes(steps, store, shot);
         kavri::screenshots::addColorGraphScenes(steps, store, shot);
         kavri::screenshots::addCarouselScenes(steps, store, shot);
         kavri::screenshots::addAudioEffectsScenes(steps, store, shot);

@@ -22,6 +22,8 @@
 #include "App/StudioEditorAreaView.hpp"
 #include "Media/MediaSidebarView.hpp"
 #include "Media/SourceMonitorWindowView.hpp"
+#include "LocalAI/LocalAISheet.hpp"
+#include "LocalAIJobs/LocalAIJobStore.hpp"
 #include "Modules/ModuleManagerView.hpp"
 #include "App/StudioHomeView.hpp"
 #include "App/StudioStatusBarView.hpp"
@@ -60,6 +62,7 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->showingCommandSearch.subscribe([this](bool) { presentCommandSearch(); }));
     connections_.push_back(store_->showingColorSettings.subscribe([this](bool) { presentColorSettings(); }));
     connections_.push_back(store_->showingModuleManager.subscribe([this](bool) { presentModuleManager(); }));
+    connections_.push_back(store_->showingLocalAI.subscribe([this](bool) { presentLocalAI(); }));
     connections_.push_back(store_->sourceMonitor.subscribe([this](const std::shared_ptr<SourceMonitorController>& source) {
         if (source && !sourceWindow_) openSourceWindow(source);
     }));
@@ -263,6 +266,18 @@ ModuleManagerView* StudioView::moduleManager() const { return moduleManager_; }
 void StudioView::presentModuleManager() {
     presentWhileFlagHolds(this, store_->showingModuleManager, moduleManager_,
                           [this] { return new ModuleManagerView(store_, ResourceModuleManager::shared(), this); });
+}
+
+LocalAISheet* StudioView::localAISheet() const { return localAI_; }
+
+// The local AI sheet over the window's job store; a window without one keeps the flag down.
+void StudioView::presentLocalAI() {
+    std::shared_ptr<LocalAIJobStore> jobs = LocalAIJobStore::of(*store_);
+    if (!jobs) {
+        if (*store_->showingLocalAI) store_->showingLocalAI = false;
+        return;
+    }
+    presentWhileFlagHolds(this, store_->showingLocalAI, localAI_, [this, jobs] { return new LocalAISheet(store_, jobs, this); });
 }
 
 CarouselEditorView* StudioView::carouselEditor() const { return carouselEditor_; }

@@ -24,6 +24,7 @@ class EditorNavigationRailView;
 class StudioEditorAreaView;
 class MediaSidebarView;
 class ModuleManagerView;
+class LocalAISheet;
 class SourceMonitorController;
 class SourceMonitorWindowView;
 class StudioHomeView;
@@ -68,6 +69,7 @@ public:
     ColorManagementView* colorSettings() const;
     // The module manager sheet while the store asks for it; null otherwise.
     ModuleManagerView* moduleManager() const;
+    LocalAISheet* localAISheet() const;
     MediaSidebarView* mediaSidebar() const { return mediaSidebar_; }
     // The editor area with the timeline docked beside it.
     TimelineWorkspaceView* timelineWorkspace() const { return timelineWorkspace_; }
@@ -108,6 +110,7 @@ private:
     void presentCommandSearch();
     void presentColorSettings();
     void presentModuleManager();
+    void presentLocalAI();
     void presentExportSettings();
     void presentCarouselEditor();
 
@@ -126,6 +129,7 @@ private:
     QPointer<CommandSearchView> commandSearch_;
     QPointer<ColorManagementView> colorSettings_;
     QPointer<ModuleManagerView> moduleManager_;
+    QPointer<LocalAISheet> localAI_;
     MediaSidebarView* mediaSidebar_ = nullptr;
     QPointer<SourceMonitorWindowView> sourceWindow_;
     TimelineWorkspaceView* timelineWorkspace_ = nullptr;

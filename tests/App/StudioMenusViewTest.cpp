@@ -181,6 +181,12 @@ TEST(StudioMenus, TheProductionMenuListsItsEntriesByWorkspaceAndOpensTheModuleMa
         EXPECT_EQ(titles(menu), c.entries);
         for (QAction* a : menu.actions()) {
             if (a->text() == QStringLiteral("모듈…")) continue;
+            if (a->text() == QStringLiteral("로컬 AI…")) {
+                ASSERT_TRUE(a->isEnabled());
+                a->trigger();
+                EXPECT_TRUE(*h.store->showingLocalAI);
+                continue;
+            }
             EXPECT_FALSE(a->isEnabled());
             EXPECT_FALSE(a->toolTip().isEmpty());
         }
