@@ -9,6 +9,7 @@ void LocalAIEditorService::attach(const std::shared_ptr<StudioStore>& window) {
     LocalAIJobStore::Options options;
     options.defaults = &window->userDefaults();
     jobs_ = LocalAIJobStore::make(window, std::move(options));
+    observer_ = std::make_unique<LocalAIResultObserver>(window, jobs_);
 }
 
 }  // namespace kavri

@@ -7,13 +7,15 @@
 #include <memory>
 
 #include "LocalAIJobs/LocalAIJobStore.hpp"
+#include "LocalAIJobs/LocalAIResultObserver.hpp"
 #include "Store/StoreImageServices.hpp"
 
 namespace kavri {
 
 class LocalAIEditorService : public StoreApplicationEditorService {
 public:
-    // Makes the window's job store once its store exists (over the store's own user defaults).
+    // Makes the window's job store once its store exists (over the store's own user defaults),
+    // with the observer that imports its finished results.
     void attach(const std::shared_ptr<StudioStore>& window);
     const std::shared_ptr<LocalAIJobStore>& jobs() const { return jobs_; }
 
@@ -24,6 +26,7 @@ public:
 
 private:
     std::shared_ptr<LocalAIJobStore> jobs_;
+    std::unique_ptr<LocalAIResultObserver> observer_;
 };
 
 }  // namespace kavri

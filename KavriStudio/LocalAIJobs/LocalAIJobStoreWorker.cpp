@@ -279,28 +279,29 @@ void LocalAIJobStore::startPolling() {
     pollActive_ = true;
     const std::uint64_t generation = pollGeneration_;
     std::weak_ptr<LocalAIJobStore> weak = weak_from_this();
-    std::shared_ptr<std::function<void()>> step = std::make_shared<std::function<void()>>();
-    *step = [weak, generation, step] {
+    // One pass: wait, refresh, and go again while the job is unfinished. The pass is kept alive
+    // by the timer and the refresh that are waiting to run it, and by nothing else.
+    auto pass = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> weakPass = pass;
+    *pass = [weak, generation, weakPass] {
         auto store = weak.lock();
-        if (!store || store->pollGeneration_ != generation) return;
-        store->poll_ = dispatch::MainQueue::shared()->startTimer(kPollInterval, [weak, generation, step] {
+        auto self = weakPass.lock();
+        if (!store || !self || store->pollGeneration_ != generation) return;
+        store->poll_ = dispatch::MainQueue::shared()->startTimer(kPollInterval, [weak, generation, self] {
             auto store = weak.lock();
             if (!store || store->pollGeneration_ != generation) return;
-            store->refreshStatus([weak, generation, step] {
+            store->refreshStatus([weak, generation, self] {
                 auto store = weak.lock();
                 if (!store || store->pollGeneration_ != generation) return;
                 if (!store->current->has_value() || isFinished((*store->current)->status.state)) {
                     store->pollActive_ = false;
                     return;
                 }
-                (*step)();
+                (*self)();
             });
         });
     };
-    (*step)();
-    // The step keeps itself alive only through the timer it schedules.
-    std::weak_ptr<std::function<void()>> unused = step;
-    (void)unused;
+    (*pass)();
 }
 
 void LocalAIJobStore::handleTermination(const Uuid& jobID, int exitStatus, std::function<void()> done) {

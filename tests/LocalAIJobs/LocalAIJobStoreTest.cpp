@@ -4,6 +4,7 @@
 
 #include "LocalAIJobs/LocalAIJobsHarness.hpp"
 #include "Captions/LocalCaptionASRRunner.hpp"
+#include "LocalAIJobs/LocalAIResultObserver.hpp"
 #include "support/HeldSpeechWorkerLock.hpp"
 #include "support/StudioErrorText.hpp"
 
@@ -333,6 +334,32 @@ TEST(LocalAIJobStore, ResultImportRefusals) {
     result.assets = {};
     writeLocalAIJSON(result, folder / "result.json");
     EXPECT_EQ(import(false), "nothing");
+}
+
+TEST(LocalAIResultObserver, ImportsACompletedGenerationIntoItsOwnDocumentOnly) {
+    LocalAIJobsHarness h;
+    LocalAIResultObserver observer(h.window, h.jobs);
+    const std::filesystem::path folder = h.files / "jobs/OBS";
+    std::filesystem::create_directories(folder / "output");
+    h.files.write("jobs/OBS/output/a.png", "png");
+    struct Case { LocalAIOperation op; bool ownDocument; bool imported; };
+    for (Case c : {Case{LocalAIOperation::train, true, false}, Case{LocalAIOperation::image, false, false},
+                   Case{LocalAIOperation::image, true, true}}) {
+        LocalAIJobRequest r = h.jobs->makeRequest(c.op, *h.window);
+        if (!c.ownDocument) r.projectID = Uuid::random();
+        LocalAIJobResult result;
+        result.jobID = r.id;
+        result.assets = {{"output/a.png", MediaKind::image}};
+        writeLocalAIJSON(result, folder / "result.json");
+        LocalAIJobRecord record{r, folder, LocalAIJobStatus::initial(r.id)};
+        record.status.state = LocalAIJobState::completed;
+        const std::size_t before = h.window->project->assets.size();
+        h.jobs->current = record;
+        h.jobs->completedJobID = r.id;
+        if (c.imported) h.settle([&] { return h.window->project->assets.size() != before; });
+        h.queue->runUntilIdle();
+        EXPECT_EQ(h.window->project->assets.size(), before + (c.imported ? 1 : 0)) << static_cast<int>(c.op);
+    }
 }
 
 TEST(LocalAIJobStore, AWorkerThatDiesWithoutAFinalStatusFails) {
