@@ -1,4 +1,4 @@
-// The local AI sheet of the video workspace: a generation job under way with registered adapters,
+// The local AI sheet: a generation job under way with registered adapters,
 // then a training job that failed after a checkpoint.
 
 #include <QApplication>
@@ -13,20 +13,17 @@ namespace kavri::screenshots {
 
 namespace {
 
+// The panel has no meta-object of its own, so it is told apart by its C++ type.
 LocalAIPanel* shownPanel() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            if (auto* panel = w->findChild<LocalAIPanel*>()) return panel;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* panel = dynamic_cast<LocalAIPanel*>(w); panel && panel->isVisible()) return panel;
     return nullptr;
 }
 
 }  // namespace
 
 void addLocalAIScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {
-    steps.push_back([&store] {
-        store.switchWorkspace(Workspace::video);
-        store.showingLocalAI = true;
-    });
+    steps.push_back([&store] { store.showingLocalAI = true; });
     steps.push_back([&store] {
         std::shared_ptr<LocalAIJobStore> jobs = LocalAIJobStore::of(store);
         LocalAIPanel* panel = shownPanel();
