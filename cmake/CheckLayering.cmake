@@ -23,7 +23,7 @@ set(kavri_layers
   "Export"
   "Documents"
   "Store"
-  "Modules AIEditing"
+  "LocalAIJobs Modules AIEditing"
   "App")
 
 set(kavri_view_regex "(View|Panel|Sheet|Overlay|Editor)\\.(cpp|hpp)$")

@@ -117,6 +117,8 @@ void addAIEditingScenes(std::vector<Step>& steps, StudioStore& store, const Shot
 
 // The Premiere template bridge sheet in the video workspace, with its choices and a linked job.
 void addMogrtScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The local AI sheet with a generation job under way, then a training job that failed after a checkpoint.
+void addLocalAIScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 // The inspector's audio effects panel for a voice clip with voice enhancement, equaliser, reverb and
 // stereo settings: its top, then scrolled to the opened reverb and space groups, then without a clip.

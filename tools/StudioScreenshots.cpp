@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addModuleScenes(steps, store, shot);
         kavri::screenshots::addAIEditingScenes(steps, store, shot);
         kavri::screenshots::addMogrtScenes(steps, store, shot);
+        kavri::screenshots::addLocalAIScenes(steps, store, shot);
         kavri::screenshots::addColorGraphScenes(steps, store, shot);
         kavri::screenshots::addCarouselScenes(steps, store, shot);
         kavri::screenshots::addAudioEffectsScenes(steps, store, shot);

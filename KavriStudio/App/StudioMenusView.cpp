@@ -150,7 +150,8 @@ void StudioMenus::fillProductionMenu(QMenu& menu, StudioStore& store) {
     menu.setToolTipsVisible(true);
     const bool video = store.project->workspace == Workspace::video;
     const QString reason = QString::fromUtf8(kNotYetAvailable);
-    addUnavailable(menu, QStringLiteral("로컬 AI…"), reason);
+    QObject::connect(menu.addAction(QStringLiteral("로컬 AI…")), &QAction::triggered, &menu,
+                     [&store] { store.showingLocalAI = true; });
     if (video) {
         QObject::connect(menu.addAction(QStringLiteral("AI 편집…")), &QAction::triggered, &menu,
                          [&store] { store.showCreativePanel(CreativePanelKind::aiEditing); });

@@ -26,6 +26,8 @@
 #include "Media/SourceMonitorWindowView.hpp"
 #include "Multicam/MulticamWindowView.hpp"
 #include "Store/MulticamWindowServices.hpp"
+#include "LocalAI/LocalAISheet.hpp"
+#include "LocalAIJobs/LocalAIJobStore.hpp"
 #include "Modules/ModuleManagerView.hpp"
 #include "Modules/MogrtConnectionView.hpp"
 #include "App/StudioHomeView.hpp"
@@ -75,6 +77,7 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->showingModuleManager.subscribe([this](bool) { presentModuleManager(); }));
     connections_.push_back(showingMogrtBridge.subscribe([this](bool) { presentMogrtBridge(); }));
     liveViews().push_back(this);
+    connections_.push_back(store_->showingLocalAI.subscribe([this](bool) { presentLocalAI(); }));
     connections_.push_back(store_->sourceMonitor.subscribe([this](const std::shared_ptr<SourceMonitorController>& source) {
         if (source && !sourceWindow_) openSourceWindow(source);
     }));
@@ -314,6 +317,18 @@ StudioView* StudioView::of(const StudioStore& store) {
     for (StudioView* view : liveViews())
         if (view->store_.get() == &store) return view;
     return nullptr;
+}
+
+LocalAISheet* StudioView::localAISheet() const { return localAI_; }
+
+// The local AI sheet over the window's job store; a window without one keeps the flag down.
+void StudioView::presentLocalAI() {
+    std::shared_ptr<LocalAIJobStore> jobs = LocalAIJobStore::of(*store_);
+    if (!jobs) {
+        if (*store_->showingLocalAI) store_->showingLocalAI = false;
+        return;
+    }
+    presentWhileFlagHolds(this, store_->showingLocalAI, localAI_, [this, jobs] { return new LocalAISheet(store_, jobs, this); });
 }
 
 CarouselEditorView* StudioView::carouselEditor() const { return carouselEditor_; }

@@ -25,6 +25,7 @@ class StudioEditorAreaView;
 class MediaSidebarView;
 class ModuleManagerView;
 class MogrtConnectionView;
+class LocalAISheet;
 class SourceMonitorController;
 class SourceMonitorWindowView;
 class MulticamController;
@@ -76,6 +77,7 @@ public:
     MogrtConnectionView* mogrtBridge() const;
     // The main window showing the store; null when none does (menus reach their window by it).
     static StudioView* of(const StudioStore& store);
+    LocalAISheet* localAISheet() const;
     MediaSidebarView* mediaSidebar() const { return mediaSidebar_; }
     // The editor area with the timeline docked beside it.
     TimelineWorkspaceView* timelineWorkspace() const { return timelineWorkspace_; }
@@ -118,6 +120,7 @@ private:
     void presentColorSettings();
     void presentModuleManager();
     void presentMogrtBridge();
+    void presentLocalAI();
     void presentExportSettings();
     void presentCarouselEditor();
 
@@ -137,6 +140,7 @@ private:
     QPointer<ColorManagementView> colorSettings_;
     QPointer<ModuleManagerView> moduleManager_;
     QPointer<MogrtConnectionView> mogrtBridge_;
+    QPointer<LocalAISheet> localAI_;
     MediaSidebarView* mediaSidebar_ = nullptr;
     QPointer<SourceMonitorWindowView> sourceWindow_;
     QPointer<MulticamWindowView> multicamWindow_;

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/AppFolders.hpp"
 #include "Platform/Foundation/FileURL.hpp"
 #include "Platform/Foundation/Log.hpp"
+#include "LocalAIJobs/LocalAIEditorService.hpp"
 #include "Store/StoreImageServices.hpp"
 #include "Workspace/WorkspaceLabel.hpp"
 
@@ -43,10 +44,14 @@ std::shared_ptr<StudioStore> WorkspaceDocuments::makeStore(StudioStore::Options 
             if (!options.services.timeline) options.services.timeline = std::move(image.timeline);
         }
     }
-    if (!options.services.editor) options.services.editor = std::make_shared<StoreApplicationEditorService>();
+    // The window's local AI job store lives with its editor service.
+    std::shared_ptr<LocalAIEditorService> localAI;
+    if (!options.services.editor) options.services.editor = localAI = std::make_shared<LocalAIEditorService>();
     if (!options.defaults) options.defaults = defaults_;
-    if (makeStore_) return makeStore_(std::move(options), id);
-    return std::make_shared<StudioStore>(std::move(options));
+    std::shared_ptr<StudioStore> store =
+        makeStore_ ? makeStore_(std::move(options), id) : std::make_shared<StudioStore>(std::move(options));
+    if (localAI) localAI->attach(store);
+    return store;
 }
 
 const WorkspaceDocuments::Entry* WorkspaceDocuments::entry(const Uuid& id) const {

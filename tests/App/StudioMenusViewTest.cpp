@@ -187,6 +187,12 @@ TEST(StudioMenus, TheProductionMenuListsItsEntriesByWorkspaceAndOpensTheModuleMa
                 EXPECT_TRUE(h.store->creativePanelLayout->state(CreativePanelKind::aiEditing).visible);
                 continue;
             }
+            if (a->text() == QStringLiteral("로컬 AI…")) {
+                ASSERT_TRUE(a->isEnabled());
+                a->trigger();
+                EXPECT_TRUE(*h.store->showingLocalAI);
+                continue;
+            }
             EXPECT_FALSE(a->isEnabled());
             EXPECT_FALSE(a->toolTip().isEmpty());
         }

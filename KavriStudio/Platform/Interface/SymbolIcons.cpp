@@ -20,6 +20,9 @@ constexpr SymbolIconName kSymbols[] = {
     {"checkmark", "checkmark"},
     {"rectangle.on.rectangle", "window-duplicate"},
     {"folder", "document-open"},
+    // The local AI panel's settings and new-seed buttons.
+    {"gearshape", "configure"},
+    {"dice", "randomize"},
     {"externaldrive", "document-save"},
     {"square.grid.2x2", "view-grid"},
     {"xmark", "window-close"},
