@@ -188,6 +188,7 @@ TEST(StudioStoreMaskRanges, AClickOnThePhotoPicksFromTheCapturedPicture) {
                                        .cropped({0, 0, 1, 2})
                                        .composited(imaging::Image::constant({0, 0, 1, 1}).cropped({1, 0, 1, 2}));
     t.s().colorSamplingInput = StudioStore::ColorSamplingInput{request, picture};
+    t.s().isRendering = false;  // the render that captured it has finished
     t.s().samplePointColor(0.75, 0.5);
     ASSERT_TRUE(t.range()->sample);
     EXPECT_NEAR(t.range()->sample->blue, 1, 1e-3);

@@ -128,8 +128,12 @@ TEST(VideoMaskCanvas, FrameEditingKeysTheShapeAtThePlayheadAndWholeRangeEditingM
         MonitorStore t;
         t.s().playheadTime = 0;
         t.s().videoMaskFrameEditing = true;
-        updateVideoMaskComponent(t.s(), moved);
-        EXPECT_EQ(t.stored().animation->shapeKeyframes.size(), 1u) << "at the first frame one key";
+        MaskComponent first = t.radial;
+        first.points = {{0.3, 0.5}, {0.55, 0.75}};
+        updateVideoMaskComponent(t.s(), first);
+        ASSERT_TRUE(t.stored().animation);
+        EXPECT_EQ(t.stored().animation->shapeKeyframes, (std::vector<MaskShapeKeyframe>{{0, first.points}}))
+            << "at the first frame one key";
     }
     {
         // Tracked: shown at centre + scale × (p − origin), so (0.7, 0.5) is stored as (0.5, 0.4).
