@@ -46,7 +46,7 @@ std::string MaskCanvasControl::id() const { return componentID.toString() + "-" 
 std::vector<MaskCanvasControl> MaskCanvasControl::controls(const std::vector<LayerMask>& masks,
                                                            const std::optional<Uuid>& selectedMask,
                                                            const std::optional<Uuid>& selectedComponent, double viewWidth,
-                                                           double viewHeight, const MaskCanvasGeometry& geometry) {
+                                                           double viewHeight, const MaskCanvasMapping& geometry) {
     std::vector<MaskCanvasControl> result;
     for (const LayerMask& mask : masks) {
         for (const MaskComponent& c : mask.components) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Masks/LayerMask.hpp"
-#include "Masks/MaskCanvasGeometry.hpp"
+#include "Masks/MaskCanvasMapping.hpp"
 
 namespace kavri {
 
@@ -41,7 +41,7 @@ struct MaskCanvasControl {
     // invalid components have none.
     static std::vector<MaskCanvasControl> controls(const std::vector<LayerMask>& masks, const std::optional<Uuid>& selectedMask,
                                                    const std::optional<Uuid>& selectedComponent, double viewWidth,
-                                                   double viewHeight, const MaskCanvasGeometry& geometry);
+                                                   double viewHeight, const MaskCanvasMapping& geometry);
     // Whether the first (control, distance in view points) pair wins over the second: the nearer,
     // unless their distances lie within 0.01 ÷ zoom of each other; then the selected component's
     // handle, then a shape handle over a pin or move.
@@ -60,7 +60,7 @@ struct MaskCanvasDrag {
     MaskComponent component;  // as it was when the drag started
     MaskCanvasControl::Kind kind;
     NormalizedPoint origin;  // the press, normalised, not clamped
-    MaskCanvasGeometry geometry;
+    MaskCanvasMapping geometry;
     bool didEdit = false;  // the drag has changed the document
 
     // The component with the dragged handle moved to a pointer in canvas unit coordinates;

@@ -19,7 +19,7 @@ namespace kavri {
 // `screenScale`, and every width and radius is divided by it so it keeps its size on screen.
 // It only draws and takes no input.
 struct MaskCanvasOverlay {
-    MaskCanvasGeometry geometry;
+    MaskCanvasMapping geometry;
     std::vector<LayerMask> masks;
     std::optional<Uuid> selectedMask;
     std::optional<Uuid> selectedComponent;

@@ -205,7 +205,7 @@ void CanvasImageView::paintSelection(QPainter& p, const QRectF& photo) const {
 // unmagnified layout and magnified with the picture at a constant size on screen.
 void CanvasImageView::paintMaskControls(QPainter& p, const QRectF& photo) const {
     if (!maskCanvasInputActive(*store_)) return;
-    const std::optional<MaskCanvasGeometry> geometry = store_->maskCanvasGeometry();
+    const std::optional<MaskCanvasMapping> geometry = photoMaskCanvasMapping(*store_);
     const ImageLayer* layer = store_->selectedImageLayer();
     const QSizeF fitted = fittedImageRect().size();
     if (!geometry || !layer || fitted.isEmpty() || photo.isEmpty()) return;

@@ -305,8 +305,8 @@ std::optional<double> CanvasImageGestures::maskBrushCursorRadius(double width, d
     if (!maskDraws() || *store_.maskTool != MaskTool::brush || !store_.selectedImageLayer() || blocksEditing() ||
         isSampling() || *store_.canvasNavigationTool != CanvasNavigationTool::edit)
         return std::nullopt;
-    const std::optional<MaskCanvasGeometry> g = store_.maskCanvasGeometry();
-    if (!g || !g->isValid() || !(width > 0)) return std::nullopt;
+    const std::optional<MaskCanvasMapping> g = photoMaskCanvasMapping(store_);
+    if (!g || !(width > 0)) return std::nullopt;
     // A stroke's radius is a fraction of the picture's shorter side, scaled so that it covers the
     // same share of the canvas's shorter side.
     const double r = *store_.maskBrushRadius * std::min(g->canvasWidth, g->canvasHeight) * width / g->canvasWidth;

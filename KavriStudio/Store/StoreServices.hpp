@@ -17,7 +17,6 @@
 #include "Model/LiquifyStroke.hpp"
 #include "ImageEngine/ImageExportSettings.hpp"
 #include "ImageEngine/PhotoAutoToneService.hpp"
-#include "Masks/MaskCanvasGeometry.hpp"
 #include "Model/StudioProject.hpp"
 #include "Motion/MotionKeyframe.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
@@ -118,6 +117,13 @@ public:
 };
 
 // Image engine.
+
+struct MaskCanvasGeometry {
+    double canvasWidth = 0;   // canvas pixels
+    double canvasHeight = 0;
+    Rect layerFrame;          // the selected layer's frame on the canvas, canvas pixels
+    friend bool operator==(const MaskCanvasGeometry&, const MaskCanvasGeometry&) = default;
+};
 
 inline constexpr const char* kNoPhotoWriterMessage = "사진을 내보낼 수 없습니다.";
 

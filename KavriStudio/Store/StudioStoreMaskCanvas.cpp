@@ -23,6 +23,12 @@ const char* toolName(MaskTool tool) {
 
 }  // namespace
 
+std::optional<MaskCanvasMapping> photoMaskCanvasMapping(const StudioStore& store) {
+    const std::optional<MaskCanvasGeometry> g = store.maskCanvasGeometry();
+    if (!g) return std::nullopt;
+    return MaskCanvasMapping::make(g->canvasWidth, g->canvasHeight, g->layerFrame);
+}
+
 bool isMaskPanelShowing(const StudioStore& store) {
     if (store.isCreativePanelVisible(CreativePanelKind::masks)) return true;
     if (usesTimeline(store.project->workspace)) return false;
@@ -38,7 +44,7 @@ bool maskCanvasInputActive(const StudioStore& store) {
 std::optional<MaskCanvasDrag> selectMaskComponentAtCanvasPoint(StudioStore& store, const MaskCanvasControl& control,
                                                                double unitX, double unitY) {
     if (!store.selectedLayer->has_value()) return std::nullopt;
-    const std::optional<MaskCanvasGeometry> geometry = store.maskCanvasGeometry();
+    const std::optional<MaskCanvasMapping> geometry = photoMaskCanvasMapping(store);
     const ImageLayer* layer = store.selectedImageLayer();
     if (!geometry || !layer || !layer->masks) return std::nullopt;
     const auto mask = std::ranges::find(*layer->masks, control.maskID, &LayerMask::id);
@@ -89,9 +95,9 @@ void endMaskCanvasDrag(StudioStore& store, const MaskCanvasDrag& drag) {
 }
 
 std::vector<MaskCanvasControl> photoMaskCanvasControls(const StudioStore& store, double viewWidth, double viewHeight) {
-    const std::optional<MaskCanvasGeometry> geometry = store.maskCanvasGeometry();
+    const std::optional<MaskCanvasMapping> geometry = photoMaskCanvasMapping(store);
     const ImageLayer* layer = store.selectedImageLayer();
-    if (!geometry || !geometry->isValid() || !layer) return {};
+    if (!geometry || !layer) return {};
     const std::vector<LayerMask> masks = layer->masks ? layer->masks->toVector() : std::vector<LayerMask>{};
     return MaskCanvasControl::controls(masks, *store.selectedMask, *store.selectedMaskComponent, viewWidth, viewHeight,
                                        *geometry);

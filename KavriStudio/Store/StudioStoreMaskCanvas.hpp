@@ -28,6 +28,9 @@ void updateMaskCanvasDrag(StudioStore& store, MaskCanvasDrag& drag, double unitX
 // The release: a drag that edited closes the gesture, one undo step; one that did not commits nothing.
 void endMaskCanvasDrag(StudioStore& store, const MaskCanvasDrag& drag);
 
+// The store's geometry of the selected photo layer as a checked mapping; none without one or when
+// its sizes are not positive finite numbers.
+std::optional<MaskCanvasMapping> photoMaskCanvasMapping(const StudioStore& store);
 // The handles of the selected photo layer's masks in a view of the given size; empty without a
 // geometry or a selected image layer.
 std::vector<MaskCanvasControl> photoMaskCanvasControls(const StudioStore& store, double viewWidth, double viewHeight);

@@ -81,8 +81,8 @@ std::optional<VideoMaskGeometry> videoMaskGeometry(const StudioStore& store, dou
         return std::nullopt;
     const double fit = std::min(wc / ws, hc / hs);
     const double w = fit * scale * ws, h = fit * scale * hs;
-    const std::optional<MaskCanvasGeometry> source =
-        MaskCanvasGeometry::make(wc, hc, Rect{x + (wc - w) / 2, (hc - h) / 2 - y, w, h});
+    const std::optional<MaskCanvasMapping> source =
+        MaskCanvasMapping::make(wc, hc, Rect{x + (wc - w) / 2, (hc - h) / 2 - y, w, h});
     if (!source) return std::nullopt;
     const double k = std::min(viewWidth / wc, viewHeight / hc);
     return VideoMaskGeometry{*source, Rect{(viewWidth - k * wc) / 2, (viewHeight - k * hc) / 2, k * wc, k * hc}};

@@ -16,7 +16,7 @@ namespace kavri {
 // the playhead, `programFrame` is where that whole canvas is shown in the monitor view (points,
 // y down).
 struct VideoMaskGeometry {
-    MaskCanvasGeometry source;
+    MaskCanvasMapping source;
     Rect programFrame;
     friend bool operator==(const VideoMaskGeometry&, const VideoMaskGeometry&) = default;
 };

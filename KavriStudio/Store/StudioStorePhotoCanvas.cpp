@@ -53,7 +53,7 @@ std::optional<MaskCanvasGeometry> StudioStore::selectedLayerCanvasGeometry() con
     std::optional<ImageCrop> crop = isPhotoCropActive() ? std::nullopt : picture->layer->crop;
     std::optional<Rect> frame = photoLayerFrame(canvas.width, canvas.height, picture->width, picture->height, crop);
     if (!frame) return std::nullopt;
-    return MaskCanvasGeometry::make(canvas.width, canvas.height, *frame);
+    return MaskCanvasGeometry{canvas.width, canvas.height, *frame};
 }
 
 std::optional<CanvasPixelReference> StudioStore::canvasPixelReference() const {

@@ -15,7 +15,7 @@ using Kind = MaskCanvasControl::Kind;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // A 1000 × 500 canvas whose picture lies at (100, 50) sized 800 × 400, shown in a 200 × 100 view.
-MaskCanvasGeometry geometry() { return *MaskCanvasGeometry::make(1000, 500, Rect{100, 50, 800, 400}); }
+MaskCanvasMapping geometry() { return *MaskCanvasMapping::make(1000, 500, Rect{100, 50, 800, 400}); }
 constexpr double kViewW = 200, kViewH = 100;
 
 MaskComponent shape(MaskTool tool, std::vector<NormalizedPoint> points) {
@@ -39,7 +39,7 @@ std::vector<Kind> kinds(const std::vector<MaskCanvasControl>& controls) {
     return result;
 }
 
-TEST(MaskCanvasGeometry, RefusesDegenerateSizesAndMapsBothWays) {
+TEST(MaskCanvasMapping, RefusesDegenerateSizesAndMapsBothWays) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Bad {
         const char* why;
@@ -53,10 +53,10 @@ TEST(MaskCanvasGeometry, RefusesDegenerateSizesAndMapsBothWays) {
         {"frame origin not a number", 100, 100, Rect{nan, 0, 10, 10}},
         {"negative frame height", 100, 100, Rect{0, 0, 10, -1}},
     };
-    for (const Bad& b : bad) EXPECT_FALSE(MaskCanvasGeometry::make(b.w, b.h, b.frame)) << b.why;
-    EXPECT_TRUE(MaskCanvasGeometry::make(100, 100, Rect{-50, -20, 10, 10})) << "a frame may start off the canvas";
+    for (const Bad& b : bad) EXPECT_FALSE(MaskCanvasMapping::make(b.w, b.h, b.frame)) << b.why;
+    EXPECT_TRUE(MaskCanvasMapping::make(100, 100, Rect{-50, -20, 10, 10})) << "a frame may start off the canvas";
 
-    const MaskCanvasGeometry g = geometry();
+    const MaskCanvasMapping g = geometry();
     // The picture's bottom-left corner is canvas pixel (100, 50): view (20, 90) in a 200 × 100 view.
     for (const auto& [p, v] : {std::pair{NormalizedPoint{0, 0}, Point{20, 90}}, std::pair{NormalizedPoint{1, 1}, Point{180, 10}}}) {
         EXPECT_NEAR(view(p).x, v.x, 1e-9);
@@ -189,7 +189,7 @@ TEST(MaskCanvasControl, HitOrderPrefersTheNearerOutsideTheTieWindow) {
 
 // A drag over the identity geometry (canvas unit = normalised), unless given another.
 MaskCanvasDrag dragOf(const MaskComponent& c, Kind kind, NormalizedPoint origin = {0, 0}) {
-    return MaskCanvasDrag{Uuid::random(), Uuid::random(), c, kind, origin, *MaskCanvasGeometry::make(1, 1, Rect{0, 0, 1, 1}), false};
+    return MaskCanvasDrag{Uuid::random(), Uuid::random(), c, kind, origin, *MaskCanvasMapping::make(1, 1, Rect{0, 0, 1, 1}), false};
 }
 
 TEST(MaskCanvasDrag, EachHandleReshapesItsComponentWithinTheCoordinateBounds) {
@@ -243,7 +243,7 @@ TEST(MaskCanvasDrag, MapsThePointerThroughTheGeometryItStartedWith) {
     // The picture fills the right half of a 200 × 100 canvas: unit x 0.75 is its middle.
     const MaskComponent linear = shape(MaskTool::linear, {{0, 0}, {1, 1}});
     MaskCanvasDrag drag = dragOf(linear, Kind::of(Case::linearEnd));
-    drag.geometry = *MaskCanvasGeometry::make(200, 100, Rect{100, 0, 100, 100});
+    drag.geometry = *MaskCanvasMapping::make(200, 100, Rect{100, 0, 100, 100});
     const MaskComponent out = drag.applied(0.75, 0.25);
     EXPECT_NEAR(out.points[1].x, 0.5, 1e-12);
     EXPECT_NEAR(out.points[1].y, 0.25, 1e-12);

@@ -17,7 +17,7 @@ MaskCanvasOverlay overlayWith(const MaskComponent& c, bool selected = true, bool
     m.components = {c};
     m.isEnabled = maskEnabled;
     MaskCanvasOverlay o;
-    o.geometry = *MaskCanvasGeometry::make(100, 100, Rect{0, 0, 100, 100});
+    o.geometry = *MaskCanvasMapping::make(100, 100, Rect{0, 0, 100, 100});
     o.masks = {m};
     if (selected) {
         o.selectedMask = m.id;
