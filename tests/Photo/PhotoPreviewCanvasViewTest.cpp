@@ -152,6 +152,22 @@ TEST(PhotoPreviewCanvasView, AMaskPinIsDrawnAndDraggingItMovesItsShapeInOneUndoS
     EXPECT_FALSE(s.store->editing);
 }
 
+TEST(PhotoPreviewCanvasView, TheMaskBrushIsThePointerWhileItDraws) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    s.present(120, 120, 120);
+    QWidget* canvas = canvasView->canvasImage();
+    s.store->maskBrushRadius = 0.1;
+    s.store->showInspectorTab("마스크");
+    s.store->activateMaskTool(MaskTool::brush, MaskOperation::add, false);
+    s.queue->runUntilIdle();
+    const QPixmap brush = canvas->cursor().pixmap();
+    ASSERT_FALSE(brush.isNull());
+    EXPECT_NEAR(brush.deviceIndependentSize().width(), 2 * 20 + 4, 6) << "a circle of the 20-point radius";
+    s.store->setMaskEditingEnabled(false);
+    EXPECT_TRUE(canvas->cursor().pixmap().isNull());
+}
+
 TEST(PhotoPreviewCanvasView, ChangingTheBrushModeUnderAPressEndsItWithWhatWasPainted) {
     CanvasStore s;
     std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
