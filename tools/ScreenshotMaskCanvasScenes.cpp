@@ -1,23 +1,11 @@
 #include <memory>
 
-#include <QApplication>
-#include <QLabel>
-#include <QPointer>
-
-#include "Photo/CanvasImageView.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri::screenshots {
 
 namespace {
-
-CanvasImageView* visibleCanvas() {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        for (CanvasImageView* view : top->findChildren<CanvasImageView*>())
-            if (view->isVisible()) return view;
-    return nullptr;
-}
 
 MaskComponent shape(MaskTool tool, std::vector<NormalizedPoint> points, double hardness) {
     MaskComponent c;
@@ -65,29 +53,7 @@ void addMaskCanvasScenes(std::vector<Step>& steps, StudioStore& store, const Sho
         store.maskEditingEnabled = false;
     });
     steps.push_back(shot("mask-canvas-linear.png"));
-    // Screen grabs leave the pointer out: a stand-in shows the mask brush's cursor over the photo.
-    auto standIn = std::make_shared<QPointer<QLabel>>();
-    steps.push_back([&store, standIn] {
-        store.maskTool = MaskTool::brush;
-        store.maskBrushRadius = 0.06;
-        store.setMaskEditingEnabled(true);
-        CanvasImageView* canvas = visibleCanvas();
-        if (!canvas) return;
-        const QPixmap cursor = canvas->cursor().pixmap();
-        if (cursor.isNull()) return;
-        auto* label = new QLabel(canvas);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        label->setPixmap(cursor);
-        label->resize(cursor.deviceIndependentSize().toSize());
-        const QRectF photo = canvas->shownImageRect();
-        const QPointF centre(photo.left() + photo.width() * 0.45, photo.top() + photo.height() * 0.62);
-        label->move((centre - QPointF(label->width(), label->height()) / 2).toPoint());
-        label->show();
-        *standIn = label;
-    });
-    steps.push_back(shot("mask-canvas-brush-cursor.png"));
-    steps.push_back([&store, standIn] {
-        if (*standIn) delete standIn->data();
+    steps.push_back([&store] {
         store.setMaskEditingEnabled(false);
         store.showInspectorTab("색상");
         const std::optional<Uuid> layer = *store.selectedLayer;
