@@ -46,6 +46,9 @@ void addRetouchScenes(std::vector<Step>& steps, StudioStore& store, const Shot& 
 // The photo selection on the image engine scenes' photo: an ellipse, a polygon being drawn and an
 // inverted polygon, with the photo tool column beside the canvas.
 void addPhotoSelectionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The image engine scenes' photo with two masks on the canvas: a selected radial with its handles
+// and feather edge, then a selected linear beside a subtracting rectangle's pin.
+void addMaskCanvasScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The navigation rail, the command search, the view and production menus, an update notice, the
 // update settings and the colour management sheet.
 void addNavigationScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);

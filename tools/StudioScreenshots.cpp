@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addPhotoCropScenes(steps, store, shot);
         kavri::screenshots::addRetouchScenes(steps, store, shot);
         kavri::screenshots::addPhotoSelectionScenes(steps, store, shot);
+        kavri::screenshots::addMaskCanvasScenes(steps, store, shot);
         kavri::screenshots::addNavigationScenes(steps, store, shot);
         kavri::screenshots::addMediaScenes(steps, store, shot);
         kavri::screenshots::addCullingScenes(steps, store, shot);

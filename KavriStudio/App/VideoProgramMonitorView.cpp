@@ -14,6 +14,7 @@
 
 #include "App/VideoMonitorTransformOverlay.hpp"
 #include "App/VideoPreviewCoverView.hpp"
+#include "Masks/VideoMaskCanvasOverlay.hpp"
 #include "Platform/Interface/NativePlayerView.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -78,6 +79,7 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
     cover_->hide();
     boundary_ = new SequenceCanvasBoundaryOverlay(canvas_);
     overlay_ = new VideoMonitorTransformOverlay(store_, canvas_);
+    masks_ = new VideoMaskCanvasOverlay(store_, canvas_);
 
     caption_ = studioLabel(QString(), 11.5, QFont::Normal, StudioPalette::mutedText(), this);
     caption_->setAlignment(Qt::AlignHCenter);
@@ -130,6 +132,9 @@ void VideoProgramMonitorView::layoutPicture() {
     overlay_->setVisible(shown);
     const Rect v = visibleRect();
     overlay_->setInteractiveRect(QRectF(v.x, v.y, v.width, v.height));
+    masks_->setGeometry(picture);
+    masks_->setVisible(shown);
+    masks_->raise();
     const StudioProject& project = *store_->project;
     boundary_->setGeometry(canvas_->rect());
     boundary_->setCanvas(static_cast<double>(project.canvasWidth), static_cast<double>(project.canvasHeight));

@@ -19,6 +19,7 @@ class SequenceCanvasBoundaryOverlay;
 class VideoPreviewCoverView;
 class TimelinePreviewScheduler;
 class VideoMonitorTransformOverlay;
+class VideoMaskCanvasOverlay;
 class StudioStore;
 class MonitorTitleControl;
 
@@ -36,6 +37,8 @@ public:
     VideoPreviewCoverView* coverView() const { return cover_; }
     bool showsCover() const;
     VideoMonitorTransformOverlay* transformOverlay() const { return overlay_; }
+    // The video-mask target's shapes and handles, above the transform overlay.
+    VideoMaskCanvasOverlay* maskOverlay() const { return masks_; }
     // The sequence canvas's outline over the whole picture area, shown while the timeline has clips.
     SequenceCanvasBoundaryOverlay* canvasBoundary() const { return boundary_; }
     MonitorTitleControl* titleControl() const { return title_; }
@@ -72,6 +75,7 @@ private:
     VideoPreviewCoverView* cover_ = nullptr;
     TimelinePreviewScheduler* preview_ = nullptr;  // the store's, when it is the window's timeline preview
     VideoMonitorTransformOverlay* overlay_ = nullptr;
+    VideoMaskCanvasOverlay* masks_ = nullptr;
     QLabel* caption_ = nullptr;
     std::vector<Connection> connections_;
 };

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "Masks/MaskCanvasOverlay.hpp"
 #include "Photo/PhotoCanvasGeometry.hpp"
 #include "Photo/PhotoCropOverlay.hpp"
 #include "Photo/PhotoSelectionOverlay.hpp"
@@ -63,6 +64,15 @@ CanvasImageView::CanvasImageView(std::shared_ptr<StudioStore> store, std::shared
     connections_.push_back(store_->isBusy.subscribe([onTool](bool) { onTool(); }));
     connections_.push_back(store_->inspectorTab.subscribe([onTool](const std::string&) { onTool(); }));
     connections_.push_back(store_->inspectorTab.subscribe([this](const std::string&) { update(); }));  // the crop frame
+    // The mask handles follow the selection, the panels that let them show, and the brush size.
+    connections_.push_back(store_->maskBrushRadius.subscribe([onTool](double) { onTool(); }));
+    connections_.push_back(store_->creativePanelLayout.subscribe([this, onTool](const auto&) {
+        onTool();
+        update();
+    }));
+    connections_.push_back(store_->showingHome.subscribe([onTool](bool) { onTool(); }));
+    connections_.push_back(store_->selectedMask.subscribe([this](const std::optional<Uuid>&) { update(); }));
+    connections_.push_back(store_->selectedMaskComponent.subscribe([this](const std::optional<Uuid>&) { update(); }));
     connections_.push_back(store_->photoSelection.subscribe([this](const PhotoSelectionState&) {
         inputMayHaveChanged();
         update();
@@ -138,6 +148,7 @@ void CanvasImageView::paintEvent(QPaintEvent*) {
         p.drawImage(photo, image_);
     }
     paintSelection(p, photo);
+    paintMaskControls(p, photo);
     if (const std::optional<Rect>& marquee = gestures_.zoomRect()) {
         const CanvasViewPoint a = viewport_->viewPoint({marquee->x, marquee->y});
         const CanvasViewPoint b = viewport_->viewPoint({marquee->x + marquee->width, marquee->y + marquee->height});
@@ -190,6 +201,28 @@ void CanvasImageView::paintSelection(QPainter& p, const QRectF& photo) const {
     overlay.paint(p);
 }
 
+// The selected layer's mask outlines and handles while mask tools own the pointer, drawn in the
+// unmagnified layout and magnified with the picture at a constant size on screen.
+void CanvasImageView::paintMaskControls(QPainter& p, const QRectF& photo) const {
+    if (!maskCanvasInputActive(*store_)) return;
+    const std::optional<MaskCanvasMapping> geometry = photoMaskCanvasMapping(*store_);
+    const ImageLayer* layer = store_->selectedImageLayer();
+    const QSizeF fitted = fittedImageRect().size();
+    if (!geometry || !layer || fitted.isEmpty() || photo.isEmpty()) return;
+    MaskCanvasOverlay overlay;
+    overlay.geometry = *geometry;
+    if (layer->masks) overlay.masks = layer->masks->toVector();
+    overlay.selectedMask = *store_->selectedMask;
+    overlay.selectedComponent = *store_->selectedMaskComponent;
+    overlay.size = fitted;
+    overlay.screenScale = photo.width() / fitted.width();
+    p.save();
+    p.translate(photo.topLeft());
+    p.scale(overlay.screenScale, photo.height() / fitted.height());
+    overlay.paint(p);
+    p.restore();
+}
+
 CanvasPointerEvent CanvasImageView::pointerEvent(CanvasPointerEvent::Phase phase, const QPointF& position,
                                                  Qt::KeyboardModifiers modifiers) const {
     CanvasPointerEvent e;
@@ -219,8 +252,11 @@ void CanvasImageView::mousePressEvent(QMouseEvent* event) {
     }
     press_ = Press::pointer;
     const QSizeF size = fittedImageRect().size();
+    pressStarting_ = true;
     gestures_.handlePointer(pointerEvent(CanvasPointerEvent::Phase::began, position, event->modifiers()), size.width(),
                             size.height());
+    pressStarting_ = false;
+    lastContext_ = gestures_.inputContext();
 }
 
 void CanvasImageView::mouseMoveEvent(QMouseEvent* event) {
@@ -349,7 +385,7 @@ void CanvasImageView::contextMenuEvent(QContextMenuEvent* event) {
 
 void CanvasImageView::inputMayHaveChanged() {
     const CanvasInputContext context = gestures_.inputContext();
-    if (press_ == Press::pointer && !(context == lastContext_)) {
+    if (press_ == Press::pointer && !pressStarting_ && !(context == lastContext_)) {
         // The tool changed under the press: the rest of this drag does nothing.
         press_ = Press::none;
         const QSizeF size = fittedImageRect().size();
@@ -364,7 +400,9 @@ void CanvasImageView::inputMayHaveChanged() {
 void CanvasImageView::updateCursor() {
     if (press_ == Press::pan) return;
     const QSizeF size = fittedImageRect().size();
-    if (std::optional<double> radius = gestures_.liquifyCursorRadius(size.width(), size.height())) {
+    std::optional<double> radius = gestures_.liquifyCursorRadius(size.width(), size.height());
+    if (!radius) radius = gestures_.maskBrushCursorRadius(size.width(), size.height());
+    if (radius) {
         if (std::optional<QCursor> cursor = liquifyCursor_.cursor(*radius * *viewport_->zoom, devicePixelRatioF())) {
             setCursor(*cursor);
             return;

@@ -23,7 +23,8 @@ struct PhotoPreviewImage;
 // margin, magnified and scrolled by the viewport, with its overlays (the zoom marquee, the crop
 // frame in crop mode, the "ORIGINAL" badge while comparing). Presses go to the canvas gestures
 // or scroll the photo, as the live tool decides; the wheel scrolls, and zooms with Ctrl held.
-// While the liquify brush is live the pointer is the brush's own cursor at its size on screen.
+// While the liquify brush or the mask brush is live the pointer is a circle of the brush's size on
+// screen; while mask tools own the pointer the selected layer's mask handles are drawn and dragged.
 class CanvasImageView : public QWidget {
 public:
     // What stands behind the photo, painted in widget coordinates; `photo` is the photo's
@@ -62,6 +63,7 @@ private:
     void updateLayout();
     void updateCursor();
     void paintSelection(QPainter& p, const QRectF& photo) const;
+    void paintMaskControls(QPainter& p, const QRectF& photo) const;
     void addSelectionItems(QMenu* menu);
     // Cancels the press in progress when the live tool changed under it.
     void inputMayHaveChanged();
@@ -80,6 +82,7 @@ private:
     QPointF pressPosition_;
     QPointF lastPanPosition_;
     bool pressMoved_ = false;
+    bool pressStarting_ = false;  // the press's own first step may change the tool state (a handle selects its shape)
     std::vector<Connection> connections_;
 };
 

@@ -41,11 +41,11 @@ CanvasImageGestures::CanvasImageGestures(StudioStore& store, CanvasViewportContr
     watchStore();
 }
 
-// Mask drawing owns the pointer in the photo workspaces while no crop or selection tool does.
-bool CanvasImageGestures::maskTakesPointer() const {
-    return *store_.maskEditingEnabled && !usesTimeline(store_.project->workspace) && !store_.isPhotoCropActive() &&
-           !store_.isPhotoSelectionToolActive() && !*store_.compareOriginal;
-}
+// Mask handles own the pointer while the mask panel shows and no other canvas tool is live.
+bool CanvasImageGestures::maskTakesPointer() const { return maskCanvasInputActive(store_); }
+
+// A press off every handle draws a new component while a mask tool is chosen.
+bool CanvasImageGestures::maskDraws() const { return *store_.maskEditingEnabled && maskTakesPointer(); }
 
 bool CanvasImageGestures::blocksEditing() const {
     return *store_.compareOriginal || *store_.isBusy || store_.services().editor->isFrequencyPreviewActive(store_);
@@ -77,12 +77,20 @@ CanvasInputContext CanvasImageGestures::inputContext() const {
     return c;
 }
 
-CanvasInteraction CanvasImageGestures::interaction(CanvasViewPoint) const {
+CanvasInteraction CanvasImageGestures::interaction(CanvasViewPoint point) const {
     CanvasInputContext context = inputContext();
     if (store_.isPhotoCropActive() && context.canEdit && context.navigation == CanvasNavigationTool::edit)
         return CanvasInteraction::edit;
-    // Without shape handles on the canvas every press of the mask tools draws a new component.
-    return context.interaction(false, *store_.maskEditingEnabled);
+    const double width = viewport_.imageRect().width, height = viewport_.imageRect().height;
+    const bool hit = context.maskActive && !context.sampling && maskControlAt(point, width, height).has_value();
+    return context.interaction(hit, *store_.maskEditingEnabled);
+}
+
+std::optional<MaskCanvasControl> CanvasImageGestures::maskControlAt(CanvasViewPoint point, double width, double height) const {
+    if (!maskTakesPointer() || !(width > 0) || !(height > 0)) return std::nullopt;
+    const double zoom = std::isfinite(*viewport_.zoom) && *viewport_.zoom > 0 ? *viewport_.zoom : 1.0;
+    const std::vector<MaskCanvasControl> controls = photoMaskCanvasControls(store_, width, height);
+    return hitMaskCanvasControl(controls, Point{point.x, point.y}, kMaskHandleHitRadius / zoom, zoom);
 }
 
 void CanvasImageGestures::handlePointer(const CanvasPointerEvent& event, double width, double height) {
@@ -134,6 +142,14 @@ void CanvasImageGestures::beginDrag(const CanvasPointerEvent& event, double widt
         return;
     }
     if (maskTakesPointer() && !isSampling()) {
+        if (const std::optional<MaskCanvasControl> control = maskControlAt(event.startLocation, width, height)) {
+            maskDrag_ = selectMaskComponentAtCanvasPoint(store_, *control, event.startLocation.x / width,
+                                                         1 - event.startLocation.y / height);
+            if (maskDrag_) route_ = DragRoute::maskControl;
+            return;
+        }
+    }
+    if (maskDraws() && !isSampling()) {
         const NormalizedPoint p = canvasPoint(event.startLocation, width, height);
         store_.beginMaskStroke(event.option ? std::optional<MaskOperation>(MaskOperation::subtract) : std::nullopt, p.x, p.y);
         route_ = DragRoute::maskDrawing;
@@ -164,6 +180,9 @@ void CanvasImageGestures::continueDrag(const CanvasPointerEvent& event, double w
         const NormalizedPoint p = canvasPoint(event.location, width, height);
         store_.continueMaskStroke(p.x, p.y);
     }
+    // Handles follow the pointer past the picture's edge: shapes may hang off it.
+    if (route_ == DragRoute::maskControl && maskDrag_)
+        updateMaskCanvasDrag(store_, *maskDrag_, event.location.x / width, 1 - event.location.y / height);
     if (route_ == DragRoute::selection) {
         const NormalizedPoint p = canvasPoint(event.location, width, height);
         store_.updatePhotoSelectionDrag(p.x, p.y);
@@ -242,6 +261,8 @@ void CanvasImageGestures::finishDrag(bool cancelled) {
     if (route == DragRoute::crop) store_.commitPhotoCropGesture();
     if (route == DragRoute::selection) store_.endPhotoSelectionDrag(cancelled);
     if (route == DragRoute::maskDrawing) store_.endMaskGesture();
+    if (route == DragRoute::maskControl && maskDrag_) endMaskCanvasDrag(store_, *maskDrag_);
+    maskDrag_.reset();
     // Closes the stroke's gesture: one undo step for the whole drag, then the liquify preparation.
     if (route == DragRoute::brush) store_.finishSliderEditing();
     brush_ = CanvasBrushInput{};
@@ -251,6 +272,7 @@ void CanvasImageGestures::finishDrag(bool cancelled) {
 
 void CanvasImageGestures::resetGestureState() {
     brush_ = CanvasBrushInput{};
+    maskDrag_.reset();
     if (route_ != DragRoute::idle) route_ = DragRoute::ignored;
 }
 
@@ -263,7 +285,8 @@ void CanvasImageGestures::select(CanvasViewPoint point, double width, double hei
 void CanvasImageGestures::setHover(std::optional<CanvasViewPoint> point, double width, double height) {
     std::optional<CanvasViewPoint> next;
     // The liquify cursor is the pointer itself; no cursor is drawn at the hover point then.
-    if (point && !liquifyCursorRadius(width, height) && inside(*point, width, height)) next = point;
+    if (point && !liquifyCursorRadius(width, height) && !maskBrushCursorRadius(width, height) && inside(*point, width, height))
+        next = point;
     if (next == hover_) return;
     hover_ = next;
     changed.emit();
@@ -274,6 +297,19 @@ std::optional<double> CanvasImageGestures::liquifyCursorRadius(double width, dou
         isSampling() || *store_.canvasNavigationTool != CanvasNavigationTool::edit)
         return std::nullopt;
     const double r = *store_.brushRadius * std::min(width, height);
+    if (!std::isfinite(r) || !(r > 0)) return std::nullopt;
+    return r;
+}
+
+std::optional<double> CanvasImageGestures::maskBrushCursorRadius(double width, double height) const {
+    if (!maskDraws() || *store_.maskTool != MaskTool::brush || !store_.selectedImageLayer() || blocksEditing() ||
+        isSampling() || *store_.canvasNavigationTool != CanvasNavigationTool::edit)
+        return std::nullopt;
+    const std::optional<MaskCanvasMapping> g = photoMaskCanvasMapping(store_);
+    if (!g || !(width > 0)) return std::nullopt;
+    // A stroke's radius is a fraction of the picture's shorter side, scaled so that it covers the
+    // same share of the canvas's shorter side.
+    const double r = *store_.maskBrushRadius * std::min(g->canvasWidth, g->canvasHeight) * width / g->canvasWidth;
     if (!std::isfinite(r) || !(r > 0)) return std::nullopt;
     return r;
 }

@@ -7,6 +7,7 @@
 #include "Photo/CanvasViewportController.hpp"
 #include "Platform/Foundation/Signal.hpp"
 #include "Store/PhotoRetouchGestures.hpp"
+#include "Store/StudioStoreMaskCanvas.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -61,7 +62,7 @@ inline constexpr const char* kRetouchSourcePickedStatus = "복구에 사용할 �
 
 // The pointer routing of the photo canvas: chooses one route per drag and turns its moves into
 // store operations, so that every drag that edits ends in exactly one document commit. Built
-// here: the crop frame, the liquify brush, the retouch source pick, the selection tools, the zoom
+// here: the crop frame, the mask handles and mask tools, the liquify brush, the retouch source pick, the selection tools, the zoom
 // tool and the click that picks a layer. Points arrive in image points with the displayed photo's
 // size; the store receives canvas fractions (x from the left, y up from the bottom), clamped to 0…1.
 class CanvasImageGestures {
@@ -85,6 +86,12 @@ public:
     // The retouch brush's circle drawn at the hover point (its diameter in image points), while
     // retouching or picking the retouch source on the canvas; none without a hover point.
     std::optional<double> retouchCursorDiameter(double width, double height) const;
+    // The mask handle a press at the point would take (within kMaskHandleHitRadius screen points),
+    // while mask tools own the canvas; none otherwise.
+    std::optional<MaskCanvasControl> maskControlAt(CanvasViewPoint point, double width, double height) const;
+    // The mask brush cursor's radius in image points (the stroke's radius on the picture as shown),
+    // while a press would paint a brush stroke; like the liquify cursor it is the pointer itself.
+    std::optional<double> maskBrushCursorRadius(double width, double height) const;
     // A vertex of the selected layer's normalised space in image points; none without its geometry.
     std::optional<CanvasViewPoint> polygonVertex(NormalizedPoint vertex, double width, double height) const;
 
@@ -92,6 +99,9 @@ public:
     const std::optional<Rect>& zoomRect() const { return zoomRect_; }
     const std::optional<CanvasViewPoint>& hover() const { return hover_; }
     const CanvasBrushInput& brushInput() const { return brush_; }
+    const std::optional<MaskCanvasDrag>& maskDrag() const { return maskDrag_; }
+
+    static constexpr double kMaskHandleHitRadius = 10;  // screen points around a mask handle
 
     // Something the view draws changed (the zoom marquee, the hover point).
     Signal<> changed;
@@ -104,6 +114,7 @@ private:
     bool closesPolygon(CanvasViewPoint point, double width, double height);
     void moveBrush(NormalizedPoint point);
     bool maskTakesPointer() const;
+    bool maskDraws() const;
     bool blocksEditing() const;
     bool isSampling() const;
     void watchStore();
@@ -114,6 +125,7 @@ private:
     std::optional<CanvasViewPoint> zoomStart_;
     std::optional<Rect> zoomRect_;
     CanvasBrushInput brush_;
+    std::optional<MaskCanvasDrag> maskDrag_;
     std::optional<CanvasViewPoint> hover_;
     // The values whose change ends a drag, as last seen.
     std::optional<Uuid> watchedLayer_;

@@ -46,12 +46,19 @@ const VideoColorGraph* activeColorGraph(const TimelineClip& clip) {
     return clip.colorGraph && clip.colorGraph->isEnabled ? &*clip.colorGraph : nullptr;
 }
 
-// Whether an enabled correction node of the clip's graph limits its grade with an enabled mask.
-bool hasMaskedColorNode(const TimelineClip& clip) {
+bool usesAutomaticMattes(const LayerMask& mask) {
+    return mask.isEnabled && std::ranges::any_of(mask.components, [](const MaskComponent& c) {
+               return c.automaticVideo && c.isEnabled.value_or(true);
+           });
+}
+
+// Whether an enabled correction node of the clip's graph limits its grade with an enabled mask
+// that relies on automatic per-frame mattes.
+bool hasAutomaticColorNodeMask(const TimelineClip& clip) {
     const VideoColorGraph* graph = activeColorGraph(clip);
     return graph && std::ranges::any_of(graph->nodes, [](const VideoColorNode& node) {
                return node.kind == VideoColorNodeKind::correction && node.isEnabled && node.mask &&
-                      node.mask->isEnabled;
+                      usesAutomaticMattes(*node.mask);
            });
 }
 
@@ -63,17 +70,13 @@ bool hasEnabledMasks(const TimelineClip& clip) {
 // show nothing, so such a clip is refused instead.
 bool needsAutomaticMattes(const TimelineClip& clip) {
     if (!clip.masks) return false;
-    return std::ranges::any_of(*clip.masks, [](const LayerMask& mask) {
-        return mask.isEnabled && std::ranges::any_of(mask.components, [](const MaskComponent& c) {
-                   return c.automaticVideo && c.isEnabled.value_or(true);
-               });
-    });
+    return std::ranges::any_of(*clip.masks, usesAutomaticMattes);
 }
 
 // Layers whose look depends on an area that renders them later fail instead of rendering wrongly.
 void requireRenderable(const VideoRenderLayer& layer) {
     const TimelineClip& clip = layer.clip;
-    const bool unsupported = needsAutomaticMattes(clip) || hasMaskedColorNode(clip) ||
+    const bool unsupported = needsAutomaticMattes(clip) || hasAutomaticColorNodeMask(clip) ||
                              (clip.layerTracking && clip.layerTracking->isEnabled) || !layer.automaticComponents.empty();
     if (unsupported) throw StudioError(kUnsupportedLayerMessage + clip.name);
     if (hasEnabledEffects(clip)) validateEffectRenderers(std::vector<EditorEffect>(clip.effects->begin(), clip.effects->end()));
@@ -240,7 +243,18 @@ imaging::Image TimelineFrameRenderer::adjusted(const imaging::Image& picture, co
                                                double localTime) {
     if (const VideoColorGraph* graph = activeColorGraph(layer.clip)) {
         auto& renderer = graphs_[layer.trackID];
-        if (!renderer) renderer = std::make_unique<VideoColorGraphRenderer>(makeEngine_);
+        if (!renderer) {
+            // A node's mask is drawn by the clips' mask engine, which reads the node's input picture
+            // (for colour and luminance ranges) in its own working space.
+            auto coverage = [this](const LayerMask& mask, const imaging::Image& source, std::optional<double> time,
+                                   const std::map<Uuid, imaging::Image>& mattes, const imaging::Rect& extent) {
+                const imaging::Image crossed =
+                    imaging::convertFromWorkingSpace(source, kVideoWorkingColorSpace, masks_.workingColorSpace());
+                const MaskEngine::AutomaticMattes byComponent(mattes.begin(), mattes.end());
+                return masks_.maskImage(mask, crossed, time, byComponent, extent);
+            };
+            renderer = std::make_unique<VideoColorGraphRenderer>(makeEngine_, coverage);
+        }
         const TimelineClip& clip = layer.clip;
         const double maskTime =
             clip.sourceIn + localTime * clip.playbackRate.value_or(1) + clip.maskTimeOffset.value_or(0);

@@ -114,6 +114,60 @@ TEST(PhotoPreviewCanvasView, ALiquifyDragOnTheCanvasCommitsOneUndoStep) {
     EXPECT_TRUE(s.store->selectedImageLayer()->strokes.empty());
 }
 
+TEST(PhotoPreviewCanvasView, AMaskPinIsDrawnAndDraggingItMovesItsShapeInOneUndoStep) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    s.present(120, 120, 120);
+    MaskComponent brush;
+    brush.points = {{0.1, 0.1}};
+    MaskComponent radial;
+    radial.tool = MaskTool::radial;
+    radial.hardness = 1;
+    radial.points = {{0.5, 0.5}, {0.6, 0.7}};
+    LayerMask mask;
+    mask.components = {brush, radial};
+    s.store->applyProjectEdit([&](StudioProject& p) { p.layers.mutableAt(0).masks = std::vector<LayerMask>{mask}; });
+    s.store->showInspectorTab("마스크");
+    s.store->selectMask(mask.id);
+    s.store->selectMaskComponent(brush.id);
+    s.queue->runUntilIdle();
+    const std::size_t before = s.undoSteps();
+
+    QWidget* canvas = canvasView->canvasImage();
+    // The radial's pin sits at its centre, (218, 118) on the canvas: white inside its dark ring.
+    const QImage shown = canvas->grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(222, 118)), QColor(Qt::white));
+    EXPECT_NE(QColor(shown.pixel(240, 118)), QColor(Qt::white)) << "the photo around it";
+
+    // Pressing it selects the radial (which changes the mask tool) without ending the press.
+    sendMouse(canvas, QEvent::MouseButtonPress, {218, 118}, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseMove, {238, 118}, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseMove, {258, 118}, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseButtonRelease, {258, 118}, Qt::NoButton);
+    EXPECT_EQ(*s.store->selectedMaskComponent, radial.id);
+    const MaskComponent moved = s.store->selectedImageLayer()->masks->at(0).components.at(1);
+    EXPECT_NEAR(moved.points[0].x, 0.6, 1e-9);
+    EXPECT_NEAR(moved.points[1].x, 0.7, 1e-9);
+    EXPECT_EQ(s.undoSteps(), before + 1);
+    EXPECT_FALSE(s.store->editing);
+}
+
+TEST(PhotoPreviewCanvasView, TheMaskBrushIsThePointerWhileItDraws) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    s.present(120, 120, 120);
+    QWidget* canvas = canvasView->canvasImage();
+    s.store->maskBrushRadius = 0.1;
+    s.store->showInspectorTab("마스크");
+    s.store->activateMaskTool(MaskTool::brush, MaskOperation::add, false);
+    s.queue->runUntilIdle();
+    const QPixmap brush = canvas->cursor().pixmap();
+    ASSERT_FALSE(brush.isNull());
+    EXPECT_NEAR(brush.deviceIndependentSize().width(), 2 * 20 + 4, 6) << "a circle of the 20-point radius";
+    s.store->setMaskEditingEnabled(false);
+    EXPECT_TRUE(canvas->cursor().pixmap().isNull());
+}
+
 TEST(PhotoPreviewCanvasView, ChangingTheBrushModeUnderAPressEndsItWithWhatWasPainted) {
     CanvasStore s;
     std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();

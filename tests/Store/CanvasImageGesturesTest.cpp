@@ -221,6 +221,78 @@ TEST(CanvasImageGestures, TheRetouchCursorFollowsTheHoverWhileRetouchingOrPickin
     }
 }
 
+// The mask tools own the canvas: liquify off, the masks panel shown, one linear mask across A's
+// middle (image points (100, 100) to (300, 100)) selected.
+struct MaskGestureFixture : GestureFixture {
+    MaskComponent linear;
+    LayerMask mask;
+    MaskGestureFixture() {
+        h.store->liquifyEnabled = false;
+        h.store->showCreativePanel(CreativePanelKind::masks);
+        linear.tool = MaskTool::linear;
+        linear.points = {{0.25, 0.5}, {0.75, 0.5}};
+        mask.components = {linear};
+        h.store->applyProjectEdit([&](StudioProject& p) { p.layers.mutableAt(0).masks = std::vector<LayerMask>{mask}; });
+        h.store->selectedMask = mask.id;
+        h.store->selectedMaskComponent = linear.id;
+        h.settle();
+    }
+    MaskComponent component() const { return h.store->project->layers[0].masks->at(0).components.at(0); }
+};
+
+TEST(CanvasImageGestures, DraggingAMaskHandleReshapesTheComponentInOneUndoStep) {
+    MaskGestureFixture f;
+    const std::size_t before = f.undoSteps();
+    ASSERT_EQ(f.gestures->interaction({303, 98}), CanvasInteraction::control);
+    EXPECT_EQ(f.gestures->interaction({200, 40}), CanvasInteraction::pan) << "off the handles, with no tool chosen";
+    f.send(Phase::began, {303, 98});
+    EXPECT_EQ(f.gestures->dragRoute(), DragRoute::maskControl);
+    f.send(Phase::changed, {340, 60});
+    // Past the picture's right edge the end follows the pointer: shapes may hang off the picture.
+    f.send(Phase::changed, {500, 50});
+    f.send(Phase::ended, {500, 50});
+    EXPECT_EQ(f.component().points[0], (NormalizedPoint{0.25, 0.5}));
+    EXPECT_NEAR(f.component().points[1].x, 1.25, 1e-12);
+    EXPECT_NEAR(f.component().points[1].y, 0.75, 1e-12);
+    EXPECT_EQ(f.undoSteps(), before + 1);
+    EXPECT_FALSE(f.h.store->editing);
+    EXPECT_EQ(f.gestures->dragRoute(), DragRoute::idle);
+}
+
+TEST(CanvasImageGestures, APressOffTheHandlesDrawsWithTheChosenToolAndAHandleDoesNot) {
+    MaskGestureFixture f;
+    f.h.store->maskTool = MaskTool::radial;
+    f.h.store->maskEditingEnabled = true;
+    EXPECT_EQ(f.gestures->interaction({200, 40}), CanvasInteraction::edit);
+    f.drag({{200, 40}, {240, 20}});
+    ASSERT_EQ(f.h.store->project->layers[0].masks->at(0).components.size(), 2u) << "a new radial component";
+    // The middle handle moves the linear as a whole, and draws nothing.
+    f.h.store->selectedMaskComponent = f.linear.id;
+    f.drag({{200, 100}, {200, 60}});
+    ASSERT_EQ(f.h.store->project->layers[0].masks->at(0).components.size(), 2u);
+    EXPECT_NEAR(f.component().points[0].y, 0.7, 1e-12);
+    EXPECT_NEAR(f.component().points[1].y, 0.7, 1e-12);
+}
+
+TEST(CanvasImageGestures, TheMaskBrushCursorHasTheStrokeRadiusWhileTheBrushDraws) {
+    MaskGestureFixture f;
+    f.h.store->maskTool = MaskTool::brush;
+    f.h.store->maskBrushRadius = 0.1;
+    EXPECT_FALSE(f.gestures->maskBrushCursorRadius(400, 200)) << "mask editing is off";
+    f.h.store->maskEditingEnabled = true;
+    EXPECT_DOUBLE_EQ(*f.gestures->maskBrushCursorRadius(400, 200), 20.0) << "a tenth of the shorter side";
+    f.gestures->setHover(CanvasViewPoint{10, 10}, 400, 200);
+    EXPECT_FALSE(f.gestures->hover()) << "the pointer is the cursor";
+    f.h.store->maskTool = MaskTool::radial;
+    EXPECT_FALSE(f.gestures->maskBrushCursorRadius(400, 200)) << "shapes keep the arrow";
+    f.h.store->maskTool = MaskTool::brush;
+    f.h.store->canvasNavigationTool = CanvasNavigationTool::hand;
+    EXPECT_FALSE(f.gestures->maskBrushCursorRadius(400, 200));
+    f.h.store->canvasNavigationTool = CanvasNavigationTool::edit;
+    f.h.store->hideCreativePanel(CreativePanelKind::masks);
+    EXPECT_FALSE(f.gestures->maskBrushCursorRadius(400, 200)) << "the masks panel is hidden";
+}
+
 TEST(CanvasInputContext, DecidesWhetherAPressPansOrEdits) {
     struct Case {
         CanvasNavigationTool navigation;

@@ -188,10 +188,14 @@ TEST(TimelineFrameRenderer, FailsAFrameWhoseLayerNeedsARendererNotYetBuilt) {
              mask.components = {people};
              l.clip.masks = std::vector<LayerMask>{mask};
          }},
-        {"masked colour node",
+        {"colour node masked by automatic mattes",
          [](VideoRenderLayer& l) {
              l.clip.colorGraph = VideoColorGraph::startingFromClipCorrection(Adjustments{}, false);
-             l.clip.colorGraph->nodes[1].mask = LayerMask{};
+             MaskComponent people;
+             people.automaticVideo = VideoAutomaticMask{};
+             LayerMask mask;
+             mask.components = {people};
+             l.clip.colorGraph->nodes[1].mask = mask;
          }},
         {"tracking", [](VideoRenderLayer& l) { l.clip.layerTracking = LayerTracking{}; }},
     };
@@ -252,6 +256,39 @@ TEST(TimelineFrameRenderer, DrawsAClipThroughItsMasksOnTheMaskClock) {
 
     cut.isEnabled = false;
     EXPECT_GT(pixelAt(render({cut}, 0), 12, 4).r, 190) << "a disabled mask does nothing";
+}
+
+TEST(TimelineFrameRenderer, AMaskedColourNodeGradesOnlyInsideItsMaskOnTheMaskClock) {
+    Adjustments brighter;
+    brighter.exposure = 1;
+    auto render = [&](const LayerMask& mask, double time) {
+        VideoRenderLayer layer = videoLayer(1, 0, 0, 5, "clip");
+        layer.clip.colorGraph = VideoColorGraph::startingFromClipCorrection(brighter, false);
+        for (VideoColorNode& node : layer.clip.colorGraph->nodes)
+            if (node.kind == VideoColorNodeKind::correction) node.mask = mask;
+        auto instruction = makeInstruction({layer}, VideoColorMode::rec709, StudioProject{}, 0, 5);
+        return renderTimelineFrame(*instruction, [](av::TrackID) { return solid(16, 8, 90, 90, 90); }, time, kCanvas);
+    };
+    LayerMask right;
+    right.components = {halfRectangle(false)};
+    const av::PixelBuffer frame = render(right, 1);
+    EXPECT_NEAR(pixelAt(frame, 3, 4).g, 90, 2) << "outside the mask the node's input shows";
+    EXPECT_GT(pixelAt(frame, 12, 4).g, 110) << "inside it the node grades";
+
+    // A luminance range reads the node's input: the grey picture lies inside 0.05…0.95.
+    MaskComponent range;
+    range.luminanceRange = LuminanceRangeMask{0.05, 0.95, 0};
+    LayerMask tones;
+    tones.components = {range};
+    EXPECT_GT(pixelAt(render(tones, 1), 3, 4).g, 110);
+
+    MaskComponent moving = halfRectangle(false);
+    moving.animation = MaskAnimation{{{0, halfRectangle(false).points}, {2, halfRectangle(true).points}}, {}, std::nullopt};
+    LayerMask animated;
+    animated.components = {moving};
+    const av::PixelBuffer later = render(animated, 2);
+    EXPECT_GT(pixelAt(later, 3, 4).g, 110) << "at mask time 2 the shape covers the left half";
+    EXPECT_NEAR(pixelAt(later, 12, 4).g, 90, 2);
 }
 
 TEST(TimelineFrameRenderer, DrawsAClipsBuiltInEffectsOnItsClockAndRefusesTheOthersInKorean) {
