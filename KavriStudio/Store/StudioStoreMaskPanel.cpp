@@ -1,5 +1,7 @@
 #include "Store/StudioStoreMaskPanel.hpp"
 
+#include "Store/StudioStoreMaskCanvas.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -256,12 +258,6 @@ std::vector<MaskMenuItem> maskMenuItems(const StudioStore& store, const MaskMenu
 }
 
 // ---- panel ----
-
-bool isMaskPanelShowing(const StudioStore& store) {
-    if (store.isCreativePanelVisible(CreativePanelKind::masks)) return true;
-    if (usesTimeline(store.project->workspace)) return false;
-    return *store.inspectorTab == "마스크" && store.isCreativePanelVisible(CreativePanelKind::adjustments);
-}
 
 std::optional<Uuid> currentMaskComponentID(const StudioStore& store) {
     const std::optional<MaskComponent> c = store.currentMaskComponent();

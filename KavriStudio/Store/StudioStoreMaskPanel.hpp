@@ -12,6 +12,7 @@
 #include "Platform/Dispatch/CancellationToken.hpp"
 #include "Store/MaskControlBindings.hpp"
 #include "Values/ModelEnums.hpp"
+#include "Store/StudioStoreMaskCanvas.hpp"
 
 namespace kavri {
 
@@ -76,9 +77,7 @@ std::vector<MaskMenuItem> maskMenuItems(const StudioStore& store, const MaskMenu
 
 // ---- the mask panel ----
 
-// Whether a mask panel is on screen: the masks creative panel, or (photo workspaces) the
-// inspector's "마스크" tab while the adjustments panel shows.
-bool isMaskPanelShowing(const StudioStore& store);
+// Whether a mask panel is on screen: `isMaskPanelShowing` (Store/StudioStoreMaskCanvas.hpp).
 
 // A two-way value of one property of the selected mask or of one of its components.
 template <class T>
