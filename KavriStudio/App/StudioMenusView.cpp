@@ -21,15 +21,6 @@ QAction* addToggle(QMenu& menu, const QString& title, bool on, std::function<voi
     return action;
 }
 
-// An entry whose feature has no window yet: shown, but refused with its reason.
-QAction* addUnavailable(QMenu& menu, const QString& title, const QString& reason) {
-    QAction* action = menu.addAction(title);
-    action->setEnabled(false);
-    action->setToolTip(reason);
-    action->setStatusTip(reason);
-    return action;
-}
-
 void hidePanel(StudioStore& store, CreativePanelKind kind) {
     CreativePanelLayout layout = *store.creativePanelLayout;
     layout.hide(kind);
@@ -149,7 +140,6 @@ void StudioMenus::fillProductionMenu(QMenu& menu, StudioStore& store) {
     menu.clear();
     menu.setToolTipsVisible(true);
     const bool video = store.project->workspace == Workspace::video;
-    const QString reason = QString::fromUtf8(kNotYetAvailable);
     QObject::connect(menu.addAction(QStringLiteral("로컬 AI…")), &QAction::triggered, &menu,
                      [&store] { store.showingLocalAI = true; });
     if (video) {

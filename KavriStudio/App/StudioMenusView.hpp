@@ -18,8 +18,6 @@ class StudioStore;
 // they open, so titles, toggles and entries follow the workspace, selection and colour settings.
 struct StudioMenus {
     static constexpr const char* kAudioMeterKey = "timeline.audio-meter.v1";
-    // Why an entry or control of a feature whose window is not built yet is unavailable.
-    static constexpr const char* kNotYetAvailable = "이 기능의 창은 아직 제공되지 않습니다";
 
     // The project's colour signal as the view menu names it.
     static QString colorSignalTitle(const StudioProject& project);

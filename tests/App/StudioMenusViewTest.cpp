@@ -193,8 +193,7 @@ TEST(StudioMenus, TheProductionMenuListsItsEntriesByWorkspaceAndOpensTheModuleMa
                 EXPECT_TRUE(*h.store->showingLocalAI);
                 continue;
             }
-            EXPECT_FALSE(a->isEnabled());
-            EXPECT_FALSE(a->toolTip().isEmpty());
+            ADD_FAILURE() << "an entry this test does not know: " << a->text().toStdString();
         }
         QAction* modules = menu.actions().back();
         ASSERT_TRUE(modules->isEnabled());
