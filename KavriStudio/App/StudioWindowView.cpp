@@ -1,6 +1,7 @@
 #include "App/StudioWindowView.hpp"
 
 #include "Media/MediaPanel.hpp"
+#include "Store/StudioStoreMaskPanel.hpp"
 #include "Photo/PhotoCullingView.hpp"
 #include "Export/AudioWAVExportView.hpp"
 
@@ -349,6 +350,15 @@ StudioWindowSystem::StudioWindowSystem(Options options) : options_(std::move(opt
         return std::make_shared<StudioStore>(std::move(storeOptions));
     };
     app_ = std::make_unique<KavriApp>(*this, *this, maker, options_.settings);
+    // The mask panel's range entries and the colour pick on the photo.
+    MaskSelectionServices& masks = MaskSelectionServices::shared();
+    masks.colorRange = [](StudioStore& s, MaskOperation operation, bool newMask) { s.addColorRangeMask(operation, newMask); };
+    masks.luminanceRange = [](StudioStore& s, MaskOperation operation, bool newMask) {
+        s.addLuminanceRangeMask(operation, newMask);
+    };
+    masks.isColorSampling = [](const StudioStore& s) { return s.maskColorSampleTarget->has_value(); };
+    masks.beginColorSampling = [](StudioStore& s) { s.beginMaskColorSampling(); };
+    masks.clearColorSampling = [](StudioStore& s) { s.clearMaskColorSampling(); };
     MediaPanel::setCullingSheetMaker([](std::shared_ptr<StudioStore> store, const PhotoCullingSession& culling, QWidget* parent) {
         return new PhotoCullingView(std::move(store), culling, parent);
     });

@@ -26,6 +26,7 @@
 #include "Inspector/InspectorColorPage.hpp"
 #include "InspectorRows/AdjustmentControls.hpp"
 #include "Masks/LayerMask.hpp"
+#include "Masks/MaskColorSampleTarget.hpp"
 #include "Masks/PhotoSelectionState.hpp"
 #include "Media/MediaTimelinePayload.hpp"
 #include "Model/AutomaticProjectSession.hpp"
@@ -843,6 +844,22 @@ public:
     void setMaskBrushPixelRadius(double pixels);
     // Hides every mask of the selected photo layer, or shows them again as they were.
     void toggleAllMaskEffects();
+
+    // ---- range components and mask colour picks (StudioStoreMaskCanvasSampling.cpp) ----
+    // Set exactly while a colour range waits for a colour picked on the photo.
+    Published<std::optional<MaskColorSampleTarget>> maskColorSampleTarget;
+    // A new colour range (then picking its colour) or luminance range in the selected mask or a new
+    // one; photo workspaces only, not while busy.
+    void addColorRangeMask(MaskOperation operation, bool asNewMask);
+    void addLuminanceRangeMask(MaskOperation operation, bool asNewMask);
+    void addRangeMaskComponent(const MaskComponent& component, bool asNewMask);
+    // Starts picking the current component's colour range from the photo, other canvas tools off.
+    void beginMaskColorSampling();
+    // The picked colour (0…1 each): the range's sample, and its saturation band on the first pick.
+    void applyMaskColorSample(double red, double green, double blue);
+    // Stores a valid, changed colour range into the current component (one undo step).
+    void setCurrentColorRange(const ColorRangeMask& range);
+    void clearMaskColorSampling();
     // The enabled states of a layer's masks saved by the last hide, by layer id (memory only).
     std::unordered_map<Uuid, MaskVisibilitySnapshot> maskVisibilitySnapshots;
     const std::optional<MaskGestureSession>& maskGesture() const { return maskGesture_; }

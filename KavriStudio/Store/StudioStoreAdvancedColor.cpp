@@ -102,6 +102,7 @@ void StudioStore::beginPointColorSampling(const ColorAdjustmentTarget& target) {
 }
 
 void StudioStore::endColorSampling() {
+    clearMaskColorSampling();
     if (pointColorSampleTarget->has_value()) pointColorSampleTarget = std::nullopt;
 }
 
@@ -123,6 +124,14 @@ std::optional<ColorPreviewRequest> StudioStore::colorPreviewRequest() const {
         }
         return ColorPreviewRequest{project->id, layerID, ColorPreviewPurpose::point, picking->target, std::nullopt};
     }
+    // A colour range waiting for its colour reads the selected layer's picture as it is.
+    if (const std::optional<MaskColorSampleTarget>& mask = *maskColorSampleTarget;
+        mask && mask->projectID == project->id && mask->layerID == layerID && *selectedMask == mask->maskID &&
+        *selectedMaskComponent == mask->componentID) {
+        const std::optional<MaskComponent> component = currentMaskComponent();
+        if (component && component->colorRange && selectedLayerMask() && selectedLayerMask()->id == mask->maskID)
+            return ColorPreviewRequest{project->id, layerID, ColorPreviewPurpose::maskRange, {}, std::nullopt};
+    }
     const std::optional<PointRangePreview>& range = *pointRangePreview;
     if (!range) return std::nullopt;
     const AdvancedColorSettings settings = advancedColorSettings(range->target);
@@ -132,7 +141,14 @@ std::optional<ColorPreviewRequest> StudioStore::colorPreviewRequest() const {
 
 void StudioStore::samplePointColor(double x, double y) {
     std::optional<ColorPreviewRequest> request = colorPreviewRequest();
-    if (!request || request->purpose != ColorPreviewPurpose::point || *isRendering) return;
+    if (!request || *isRendering) return;
+    if (request->purpose == ColorPreviewPurpose::maskRange) {
+        if (!colorSamplingInput || !(colorSamplingInput->request == *request)) return;
+        if (std::optional<RGBColor> colour = sampleImageColor(colorSamplingInput->image, false, x, y))
+            applyMaskColorSample(colour->red, colour->green, colour->blue);
+        return;
+    }
+    if (request->purpose != ColorPreviewPurpose::point) return;
     if (!colorSamplingInput || !(colorSamplingInput->request == *request)) return;  // the picture is not ready yet
     std::optional<RGBColor> colour = sampleImageColor(colorSamplingInput->image, true, x, y);
     const std::optional<PointColorSampleTarget> picking = *pointColorSampleTarget;

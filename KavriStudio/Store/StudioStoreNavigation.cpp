@@ -176,6 +176,7 @@ void StudioStore::openInspectorTab(const std::string& tab) {
 }
 
 void StudioStore::stopColorSampling() {
+    clearMaskColorSampling();
     if (pointRangePreview->has_value()) pointRangePreview.setQuietly(std::nullopt);
     refreshPreview();
 }
