@@ -20,6 +20,7 @@
 #include "WidgetHarness.hpp"
 #include "support/GeneratedMediaFiles.hpp"
 #include "support/ModelFixtures.hpp"
+#include "Store/StudioStoreMaskPanel.hpp"
 
 namespace kavri::test {
 namespace {
@@ -84,6 +85,17 @@ TEST(StudioWindowSystem, OpensADocumentHandedOnTheCommandLineInTheMainWindow) {
     EXPECT_GE(s.main().width(), 1120);
     EXPECT_GE(s.main().height(), 740);
     EXPECT_EQ(s.main().minimumSize(), QSize(1120, 740));
+}
+
+TEST(StudioWindowSystem, TheMaskPanelsRangeEntriesAreSuppliedAtStart) {
+    Shell s;
+    s.start({});
+    const MaskSelectionServices& masks = MaskSelectionServices::shared();
+    EXPECT_TRUE(masks.colorRange && masks.luminanceRange && masks.isColorSampling && masks.beginColorSampling &&
+                masks.clearColorSampling);
+    EXPECT_FALSE(masks.subject) << "no subject selection engine here";
+    StudioStore& store = s.main().store();
+    EXPECT_FALSE(masks.isColorSampling(store));
 }
 
 TEST(StudioWindowSystem, QuittingWithUnsavedChangesAsksAndQuitsOnlyWhenLetGo) {
