@@ -38,6 +38,25 @@ void paintSwatch(QPushButton* button, const RGBColor& colour) {
 
 CaptionTypography typographyOf(const CaptionStyle& style) { return style.typography.value_or(CaptionTypography{}); }
 
+namespace {
+
+// Reads and writes one field of a style's typography (a style without one reads the defaults).
+template <class T>
+std::function<T(const CaptionStyle&)> readTypography(T CaptionTypography::*field) {
+    return [field](const CaptionStyle& style) { return typographyOf(style).*field; };
+}
+
+template <class T>
+std::function<void(CaptionStyle&, T)> writeTypography(T CaptionTypography::*field) {
+    return [field](CaptionStyle& style, T value) {
+        CaptionTypography t = typographyOf(style);
+        t.*field = value;
+        style.typography = t;
+    };
+}
+
+}  // namespace
+
 CaptionTypographyControlsView::CaptionTypographyControlsView(std::shared_ptr<StudioStore> store, Getter get, Setter set,
                                                              bool forTextLayer, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), get_(std::move(get)), set_(std::move(set)), forTextLayer_(forTextLayer) {
@@ -118,64 +137,36 @@ CaptionTypographyControlsView::CaptionTypographyControlsView(std::shared_ptr<Stu
                                     [](const CaptionStyle& s) { return s.size; },
                                     [](CaptionStyle& s, double v) { s.size = v; }));
         layout->addWidget(sliderRow(QStringLiteral("자간"), -20, 100, QString(),
-                                    [](const CaptionStyle& s) { return typographyOf(s).tracking; },
-                                    [](CaptionStyle& s, double v) {
-                                        CaptionTypography t = typographyOf(s);
-                                        t.tracking = v;
-                                        s.typography = t;
-                                    }));
+                                    readTypography(&CaptionTypography::tracking),
+                                    writeTypography(&CaptionTypography::tracking)));
         layout->addWidget(sliderRow(QStringLiteral("줄 간격"), 0.8, 3, QStringLiteral("배"),
-                                    [](const CaptionStyle& s) { return typographyOf(s).lineSpacing; },
-                                    [](CaptionStyle& s, double v) {
-                                        CaptionTypography t = typographyOf(s);
-                                        t.lineSpacing = v;
-                                        s.typography = t;
-                                    }));
+                                    readTypography(&CaptionTypography::lineSpacing),
+                                    writeTypography(&CaptionTypography::lineSpacing)));
         layout->addWidget(colourRow(QStringLiteral("글자 색"), [](const CaptionTypography& t) { return t.fill; },
                                     [](CaptionTypography& t, RGBColor c) { t.fill = c; }));
         layout->addWidget(sliderRow(QStringLiteral("글자 불투명도"), 0, 1, QString(),
-                                    [](const CaptionStyle& s) { return typographyOf(s).fillOpacity; },
-                                    [](CaptionStyle& s, double v) {
-                                        CaptionTypography t = typographyOf(s);
-                                        t.fillOpacity = v;
-                                        s.typography = t;
-                                    }));
+                                    readTypography(&CaptionTypography::fillOpacity),
+                                    writeTypography(&CaptionTypography::fillOpacity)));
     }));
 
     column->addWidget(section(QStringLiteral("외곽선"), false, [this](QWidget* box) {
         auto* layout = static_cast<QVBoxLayout*>(box->layout());
-        layout->addWidget(checkRow(QStringLiteral("외곽선 사용"), [](const CaptionStyle& s) { return typographyOf(s).strokeEnabled; },
-                                   [](CaptionStyle& s, bool on) {
-                                       CaptionTypography t = typographyOf(s);
-                                       t.strokeEnabled = on;
-                                       s.typography = t;
-                                   }));
+        layout->addWidget(checkRow(QStringLiteral("외곽선 사용"), readTypography(&CaptionTypography::strokeEnabled),
+                                    writeTypography(&CaptionTypography::strokeEnabled)));
         layout->addWidget(sliderRow(QStringLiteral("두께"), 0, 20, QStringLiteral("%"),
-                                    [](const CaptionStyle& s) { return typographyOf(s).strokeWidth; },
-                                    [](CaptionStyle& s, double v) {
-                                        CaptionTypography t = typographyOf(s);
-                                        t.strokeWidth = v;
-                                        s.typography = t;
-                                    }));
+                                    readTypography(&CaptionTypography::strokeWidth),
+                                    writeTypography(&CaptionTypography::strokeWidth)));
         layout->addWidget(colourRow(QStringLiteral("외곽선 색"), [](const CaptionTypography& t) { return t.stroke; },
                                     [](CaptionTypography& t, RGBColor c) { t.stroke = c; }));
         layout->addWidget(sliderRow(QStringLiteral("외곽선 불투명도"), 0, 1, QString(),
-                                    [](const CaptionStyle& s) { return typographyOf(s).strokeOpacity; },
-                                    [](CaptionStyle& s, double v) {
-                                        CaptionTypography t = typographyOf(s);
-                                        t.strokeOpacity = v;
-                                        s.typography = t;
-                                    }));
+                                    readTypography(&CaptionTypography::strokeOpacity),
+                                    writeTypography(&CaptionTypography::strokeOpacity)));
     }));
 
     column->addWidget(section(QStringLiteral("그림자"), false, [this](QWidget* box) {
         auto* layout = static_cast<QVBoxLayout*>(box->layout());
-        layout->addWidget(checkRow(QStringLiteral("그림자 사용"), [](const CaptionStyle& s) { return typographyOf(s).shadowEnabled; },
-                                   [](CaptionStyle& s, bool on) {
-                                       CaptionTypography t = typographyOf(s);
-                                       t.shadowEnabled = on;
-                                       s.typography = t;
-                                   }));
+        layout->addWidget(checkRow(QStringLiteral("그림자 사용"), readTypography(&CaptionTypography::shadowEnabled),
+                                    writeTypography(&CaptionTypography::shadowEnabled)));
         layout->addWidget(colourRow(QStringLiteral("그림자 색"), [](const CaptionTypography& t) { return t.shadow; },
                                     [](CaptionTypography& t, RGBColor c) { t.shadow = c; }));
         const struct {
@@ -187,14 +178,8 @@ CaptionTypographyControlsView::CaptionTypographyControlsView(std::shared_ptr<Stu
                        {"세로 거리", -100, 100, &CaptionTypography::shadowY},
                        {"흐림", 0, 100, &CaptionTypography::shadowBlur}};
         for (const auto& s : sliders) {
-            const auto field = s.field;
             layout->addWidget(sliderRow(QString::fromUtf8(s.label), s.lower, s.upper, QString(),
-                                        [field](const CaptionStyle& style) { return typographyOf(style).*field; },
-                                        [field](CaptionStyle& style, double v) {
-                                            CaptionTypography t = typographyOf(style);
-                                            t.*field = v;
-                                            style.typography = t;
-                                        }));
+                                        readTypography(s.field), writeTypography(s.field)));
         }
     }));
 
@@ -212,14 +197,8 @@ CaptionTypographyControlsView::CaptionTypographyControlsView(std::shared_ptr<Stu
                        {"여백", 0, 100, &CaptionTypography::backgroundPadding},
                        {"모서리", 0, 100, &CaptionTypography::backgroundRadius}};
         for (const auto& s : sliders) {
-            const auto field = s.field;
             layout->addWidget(sliderRow(QString::fromUtf8(s.label), s.lower, s.upper, QString(),
-                                        [field](const CaptionStyle& style) { return typographyOf(style).*field; },
-                                        [field](CaptionStyle& style, double v) {
-                                            CaptionTypography t = typographyOf(style);
-                                            t.*field = v;
-                                            style.typography = t;
-                                        }));
+                                        readTypography(s.field), writeTypography(s.field)));
         }
     }));
 

@@ -14,6 +14,7 @@
 #include "Motion/MotionCurveGraphView.hpp"
 #include "Motion/MotionCurvePresetMenuView.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
+#include "Platform/Interface/ScrollColumn.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -40,20 +41,7 @@ MotionEditorPanel::MotionEditorPanel(std::shared_ptr<StudioStore> store, QWidget
     : QWidget(parent), store_(std::move(store)) {
     setObjectName(QStringLiteral("MotionEditorPanel"));
     setFont(studioFont(13.5));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto* content = new QWidget(scroll);
-    column_ = new QVBoxLayout(content);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(0);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+    column_ = makeScrollColumn(*this);
 
     shownClip_ = *store_->selectedClip;
     shownSession_ = store_->session;
@@ -150,18 +138,11 @@ void MotionEditorPanel::rebuild() {
     shape_ = shapeKey();
     refreshers_.clear();
     graph_ = nullptr;
-    if (body_) {
-        column_->removeWidget(body_);
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
-    body_ = new QWidget(column_->parentWidget());
+    body_ = replaceColumnBody(*column_, body_);
     auto* stack = new QVBoxLayout(body_);
     stack->setContentsMargins(12, 12, 12, 12);
     stack->setSpacing(14);
     stack->setAlignment(Qt::AlignTop);
-    column_->addWidget(body_);
 
     const TimelineClip* clip = editableClip();
     if (!clip) {

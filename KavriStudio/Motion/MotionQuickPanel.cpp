@@ -24,6 +24,7 @@
 #include "Motion/MotionCurvePresetMenuView.hpp"
 #include "Motion/MotionEditorPanel.hpp"
 #include "Motion/QuickMotionPresets.hpp"
+#include "Platform/Interface/ScrollColumn.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -76,20 +77,7 @@ MotionQuickPanel::MotionQuickPanel(std::shared_ptr<StudioStore> store, std::func
     : QWidget(parent), store_(std::move(store)), onOpenKeyframes_(std::move(onOpenKeyframes)) {
     setObjectName(QStringLiteral("MotionQuickPanel"));
     setFont(studioFont(13.5));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("motionQuickScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto* content = new QWidget(scroll);
-    column_ = new QVBoxLayout(content);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(0);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+    column_ = makeScrollColumn(*this, QStringLiteral("motionQuickScroll"));
 
     shownClip_ = *store_->selectedClip;
     shownSession_ = store_->session;
@@ -150,10 +138,7 @@ void MotionQuickPanel::editingChanged(bool editing) {
 void MotionQuickPanel::finishEditing() {
     if (!editing_) return;
     editing_ = false;
-    store_->editing = false;
-    store_->carouselEditSession.reset();
-    store_->commitDocumentChange({.touchModified = false, .requestPreview = true});
-    store_->updateLiquifyPreparation();
+    store_->endEditing();
 }
 
 MotionQuickPanel::ValueBinding MotionQuickPanel::effectValueBinding(double QuickMotionEffect::*field,
@@ -289,18 +274,11 @@ void MotionQuickPanel::rebuild() {
     shape_ = shapeKey();
     refreshers_.clear();
     graph_ = nullptr;
-    if (body_) {
-        column_->removeWidget(body_);
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
-    body_ = new QWidget(column_->parentWidget());
+    body_ = replaceColumnBody(*column_, body_);
     body_->setObjectName(QStringLiteral("motionQuickBody"));
     auto* stack = new QVBoxLayout(body_);
     stack->setContentsMargins(12, 12, 12, 12);
     stack->setSpacing(12);
-    column_->addWidget(body_);
     body_->setEnabled(!*store_->isBusy);
 
     const TimelineClip* found = currentClip();
