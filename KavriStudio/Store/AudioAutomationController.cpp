@@ -53,19 +53,8 @@ void AudioAutomationController::analyzeDucking(const Uuid& targetClipID, const s
     isAnalyzing = true;
 
     std::weak_ptr<AudioAutomationController*> life = life_;
-    deadline_ = dispatch::MainQueue::shared()->startTimer(kTimeLimit, [life, request] {
-        const auto self = life.lock();
-        if (!self || (*self)->request_ != request) return;
-        (*self)->cancelAnalysis();
-        (*self)->error = std::string(kAnalysisTimeoutMessage);
-    });
-    const auto main = dispatch::MainQueue::shared();
-    std::function<void(double)> report = [life, request, main](double fraction) {
-        main->post([life, request, fraction] {
-            const auto self = life.lock();
-            if (self && (*self)->request_ == request) (*self)->progress = fraction;
-        });
-    };
+    deadline_ = startAnalysisDeadline(life, request, kTimeLimit);
+    std::function<void(double)> report = analysisProgressReporter(life, request);
     Analysis analysis = analysis_;
     if (!analysis) {
         analysis = [](const StudioProject& p, const Uuid& target, const std::set<Uuid>& dialogue,

@@ -9,6 +9,7 @@
 
 #include "Model/StudioProject.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Store/AudioAnalysisRun.hpp"
 #include "Platform/Dispatch/Task.hpp"
 #include "Platform/Foundation/Published.hpp"
 #include "Platform/Foundation/Signal.hpp"
@@ -59,6 +60,10 @@ private:
     std::optional<Uuid> request_;
     std::optional<Context> context_;
     std::shared_ptr<AudioAutomationController*> life_ = std::make_shared<AudioAutomationController*>(this);
+    template <class C>
+    friend dispatch::Timer startAnalysisDeadline(std::weak_ptr<C*> life, Uuid request, double seconds);
+    template <class C>
+    friend std::function<void(double)> analysisProgressReporter(std::weak_ptr<C*> life, Uuid request);
 };
 
 }  // namespace kavri

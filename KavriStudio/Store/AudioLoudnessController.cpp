@@ -77,19 +77,8 @@ void AudioLoudnessController::analyzeLoudness(const AudioLoudnessTarget& target)
     isAnalyzing = true;
 
     std::weak_ptr<AudioLoudnessController*> life = life_;
-    deadline_ = dispatch::MainQueue::shared()->startTimer(kTimeLimit, [life, request] {
-        const auto self = life.lock();
-        if (!self || (*self)->request_ != request) return;
-        (*self)->cancelAnalysis();
-        (*self)->error = std::string(kAnalysisTimeoutMessage);
-    });
-    const auto main = dispatch::MainQueue::shared();
-    std::function<void(double)> report = [life, request, main](double fraction) {
-        main->post([life, request, fraction] {
-            const auto self = life.lock();
-            if (self && (*self)->request_ == request) (*self)->progress = fraction;
-        });
-    };
+    deadline_ = startAnalysisDeadline(life, request, kTimeLimit);
+    std::function<void(double)> report = analysisProgressReporter(life, request);
     Analysis analysis = analysis_;
     if (!analysis) {
         analysis = [](const StudioProject& p, const Uuid& id, const std::function<void(double)>& progress,

@@ -9,6 +9,7 @@
 #include "Audio/AudioLoudnessMeter.hpp"
 #include "Model/StudioProject.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "Store/AudioAnalysisRun.hpp"
 #include "Platform/Dispatch/Task.hpp"
 #include "Platform/Foundation/Published.hpp"
 #include "Platform/Foundation/Signal.hpp"
@@ -64,9 +65,12 @@ private:
     std::optional<Context> context_;
     std::optional<StudioProject> completedProject_;
     std::shared_ptr<AudioLoudnessController*> life_ = std::make_shared<AudioLoudnessController*>(this);
+    template <class C>
+    friend dispatch::Timer startAnalysisDeadline(std::weak_ptr<C*> life, Uuid request, double seconds);
+    template <class C>
+    friend std::function<void(double)> analysisProgressReporter(std::weak_ptr<C*> life, Uuid request);
 };
 
-inline constexpr const char* kAnalysisTimeoutMessage = "분석 시간이 초과되었습니다. 구간을 나눠 다시 분석하세요.";
 inline constexpr const char* kLoudnessMutedMessage = "음소거를 해제한 뒤 다시 분석하세요.";
 
 }  // namespace kavri
