@@ -16,7 +16,7 @@
 #include "GeneratedProject.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Store/StudioStore.hpp"
-#include "Timeline/TimelineLanesView.hpp"
+#include "Views/Timeline/TimelineLanesView.hpp"
 #include "support/ScopedMainQueue.hpp"
 
 namespace kavri {

@@ -2,10 +2,11 @@
 # code or a platform header includes a Qt header. Run as: cmake -DSRC=<KavriStudio> -P CheckLayering.cmake
 
 # The layers, bottom first. A file may include its own folder and the folders of lower layers;
-# folders on one layer do not include each other. Views (files ending View, Panel, Sheet, Overlay
-# or Editor in an area folder) stand above all system code: they may include any folder, and
-# system code never includes them. The executable's App/main.cpp stands above the views. A new
-# folder is placed here before it may hold files.
+# folders on one layer do not include each other. The views of an area live in Views/<Area>/: all of
+# Views/ stands above every system folder, and one area's views may include another's (that no two
+# files include each other, directly or round a circle, scripts/include-cycles.py checks). App/, the
+# executable with its windows, stands above the views. A new folder is placed here before it may
+# hold files; Views/<Area> is for an area that is placed here.
 set(kavri_layers
   "Platform/Foundation"
   "Platform/Dispatch"
@@ -24,9 +25,8 @@ set(kavri_layers
   "Documents"
   "Store"
   "LocalAIJobs Modules AIEditing"
+  "Views"
   "App")
-
-set(kavri_view_regex "(View|Panel|Sheet|Overlay|Editor)\\.(cpp|hpp)$")
 
 set(index 0)
 foreach(layer ${kavri_layers})
@@ -39,7 +39,7 @@ endforeach()
 
 # The folder a path relative to SRC lies in: Platform/<Module> for platform files, else the first part.
 function(kavri_folder_of rel out)
-  if(rel MATCHES "^(Platform/[^/]+)/")
+  if(rel MATCHES "^((Platform|Views)/[^/]+)/")
     set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
   elseif(rel MATCHES "^([^/]+)/")
     set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
@@ -48,11 +48,16 @@ function(kavri_folder_of rel out)
   endif()
 endfunction()
 
-function(kavri_is_view rel out)
-  if((rel MATCHES "${kavri_view_regex}" AND NOT rel MATCHES "^Platform/") OR rel MATCHES "^App/main\\.cpp$")
-    set(${out} TRUE PARENT_SCOPE)
-  else()
-    set(${out} FALSE PARENT_SCOPE)
+# The layer of a folder, or "" for none: Views/<Area> of an area that has a layer stands on Views'.
+function(kavri_layer_of folder out)
+  set(${out} "" PARENT_SCOPE)
+  if(folder MATCHES "^Views/(.+)$")
+    set(area "${CMAKE_MATCH_1}")
+    if(DEFINED layer_of_${area} AND NOT area MATCHES "^(Views|App|Platform/.*)$")
+      set(${out} ${layer_of_Views} PARENT_SCOPE)
+    endif()
+  elseif(DEFINED layer_of_${folder} AND NOT folder STREQUAL "Views")
+    set(${out} ${layer_of_${folder}} PARENT_SCOPE)
   endif()
 endfunction()
 
@@ -62,12 +67,11 @@ set(upward "")
 foreach(f ${files})
   file(RELATIVE_PATH rel ${SRC} ${f})
   kavri_folder_of("${rel}" folder)
-  kavri_is_view("${rel}" is_view)
-  if(NOT DEFINED layer_of_${folder})
+  kavri_layer_of("${folder}" layer)
+  if(layer STREQUAL "")
     list(APPEND upward "${rel}: folder '${folder}' has no layer; add it to kavri_layers")
     continue()
   endif()
-  set(layer ${layer_of_${folder}})
   get_filename_component(dir ${f} DIRECTORY)
 
   # Includes of our own files, written from KavriStudio/ ("Model/StudioProject.hpp") or from the
@@ -91,23 +95,21 @@ foreach(f ${files})
       continue()
     endif()
     kavri_folder_of("${target_rel}" target_folder)
-    kavri_is_view("${target_rel}" target_is_view)
-    if(target_is_view AND NOT is_view)
-      list(APPEND upward "${rel}: includes the view ${target_rel}")
+    if(target_folder STREQUAL folder)
       continue()
     endif()
-    if(is_view OR target_folder STREQUAL folder)
-      continue()
-    endif()
-    if(NOT DEFINED layer_of_${target_folder})
+    kavri_layer_of("${target_folder}" target_layer)
+    if(target_layer STREQUAL "")
       list(APPEND upward "${rel}: includes ${target_rel} from '${target_folder}', a folder with no layer")
-    elseif(NOT layer_of_${target_folder} LESS layer)
+    elseif(target_layer EQUAL layer AND layer EQUAL layer_of_Views)
+      continue()  # one area's views may use another's
+    elseif(NOT target_layer LESS layer)
       list(APPEND upward "${rel}: includes ${target_rel}, and '${target_folder}' is not below '${folder}'")
     endif()
   endforeach()
 
-  if(rel MATCHES "^Platform/Interface/" OR rel MATCHES "${kavri_view_regex}" OR rel MATCHES "^App/main\\.cpp$")
-    continue()
+  if(rel MATCHES "^(Platform/Interface|Views|App)/")
+    continue()  # views and windows are Qt Widgets
   endif()
   if(rel MATCHES "^Platform/" AND rel MATCHES "\\.cpp$")
     continue()  # platform implementations may use Qt privately
@@ -125,7 +127,7 @@ if(upward)
 endif()
 if(bad)
   list(JOIN bad "\n  " text)
-  string(APPEND failures "Qt included outside views and platform implementations:\n  ${text}\n")
+  string(APPEND failures "Qt included outside views, windows and platform implementations:\n  ${text}\n")
 endif()
 if(failures)
   message(FATAL_ERROR "${failures}")

@@ -1,7 +1,8 @@
 # Sources are collected by folder, so adding a file needs no edit here.
 #   KavriStudio/Platform/**           -> kavri_platform (Interface/ goes to kavri_ui)
-#   KavriStudio/<Area>/** views       -> kavri_ui   (files ending View, Panel, Sheet, Overlay, Editor)
-#   KavriStudio/<Area>/** the rest    -> kavri_core (system code: compiled without Qt's include paths)
+#   KavriStudio/<Area>/**             -> kavri_core (system code: compiled without Qt's include paths)
+#   KavriStudio/Views/<Area>/**       -> kavri_ui   (the Qt Widgets views of each area)
+#   KavriStudio/App/**                -> kavri_ui   (windows and their documents; main.cpp is the executable)
 #   csupport/*.c, *.cpp               -> kavri_core
 set(KAVRI_SRC ${CMAKE_SOURCE_DIR}/KavriStudio)
 
@@ -9,18 +10,14 @@ file(GLOB_RECURSE kavri_platform_sources CONFIGURE_DEPENDS
   ${KAVRI_SRC}/Platform/*.cpp ${KAVRI_SRC}/Platform/*.hpp)
 list(FILTER kavri_platform_sources EXCLUDE REGEX "/Platform/Interface/")
 
-file(GLOB_RECURSE kavri_area_sources CONFIGURE_DEPENDS
+file(GLOB_RECURSE kavri_core_sources CONFIGURE_DEPENDS
   ${KAVRI_SRC}/*.cpp ${KAVRI_SRC}/*.hpp)
-list(FILTER kavri_area_sources EXCLUDE REGEX "/KavriStudio/Platform/")
-list(FILTER kavri_area_sources EXCLUDE REGEX "/KavriStudio/App/main\\.cpp$")
-set(kavri_view_regex "(View|Panel|Sheet|Overlay|Editor)\\.(cpp|hpp)$")
-set(kavri_core_sources ${kavri_area_sources})
-list(FILTER kavri_core_sources EXCLUDE REGEX "${kavri_view_regex}")
-set(kavri_ui_sources ${kavri_area_sources})
-list(FILTER kavri_ui_sources INCLUDE REGEX "${kavri_view_regex}")
-file(GLOB_RECURSE kavri_interface_sources CONFIGURE_DEPENDS
+list(FILTER kavri_core_sources EXCLUDE REGEX "/KavriStudio/(Platform|Views|App)/")
+file(GLOB_RECURSE kavri_ui_sources CONFIGURE_DEPENDS
+  ${KAVRI_SRC}/Views/*.cpp ${KAVRI_SRC}/Views/*.hpp
+  ${KAVRI_SRC}/App/*.cpp ${KAVRI_SRC}/App/*.hpp
   ${KAVRI_SRC}/Platform/Interface/*.cpp ${KAVRI_SRC}/Platform/Interface/*.hpp)
-list(APPEND kavri_ui_sources ${kavri_interface_sources})
+list(FILTER kavri_ui_sources EXCLUDE REGEX "/KavriStudio/App/main\\.cpp$")
 file(GLOB kavri_csupport_sources CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/csupport/*.c ${CMAKE_SOURCE_DIR}/csupport/*.cpp)
 
@@ -57,6 +54,19 @@ else()
   target_link_libraries(kavri_core INTERFACE kavri_platform)
 endif()
 
+# The store's header is parsed by nearly every view and by the store's own files; both targets
+# compile it once as a precompiled header. Files that do not include it skip it, since loading it
+# costs more than they would parse.
+set(kavri_store_pch ${KAVRI_SRC}/Store/StudioStore.hpp)
+set(kavri_core_pch_sources ${kavri_core_sources})
+list(FILTER kavri_core_pch_sources INCLUDE REGEX "/KavriStudio/(Store|LocalAIJobs)/[^/]+\\.cpp$")
+set(kavri_core_plain_sources ${kavri_core_sources} ${kavri_csupport_sources})
+list(FILTER kavri_core_plain_sources EXCLUDE REGEX "/KavriStudio/(Store|LocalAIJobs)/[^/]+\\.cpp$")
+if(kavri_core_pch_sources)
+  target_precompile_headers(kavri_core PRIVATE ${kavri_store_pch})
+  set_source_files_properties(${kavri_core_plain_sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endif()
+
 if(kavri_ui_sources)
   add_library(kavri_ui STATIC ${kavri_ui_sources})
   target_link_libraries(kavri_ui PUBLIC kavri_core Qt6::Widgets Qt6::Svg Qt6::Gui PRIVATE Qt6::DBus)
@@ -65,6 +75,10 @@ if(kavri_ui_sources)
     target_compile_definitions(kavri_ui PRIVATE KAVRI_HAVE_XCB)
   endif()
   set_target_properties(kavri_ui PROPERTIES AUTOMOC ON)
+  target_precompile_headers(kavri_ui PRIVATE <QWidget> <QLabel> <QPushButton> <QToolButton> <QMenu> <QVBoxLayout> ${kavri_store_pch})
+  set(kavri_interface_sources ${kavri_ui_sources})
+  list(FILTER kavri_interface_sources INCLUDE REGEX "/KavriStudio/Platform/Interface/")
+  set_source_files_properties(${kavri_interface_sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   # Qt's `emit`, `signals` and `slots` macros would clash with the Foundation's Signal::emit.
   target_compile_definitions(kavri_ui PUBLIC QT_NO_KEYWORDS)
   add_dependencies(kavri_ui kavri_resources)

@@ -5,7 +5,9 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ ccache pkg-config make git
+  cmake ninja-build g++ ccache pkg-config make git mold
+  # the include-cycle check of the layering tests
+  python3
   # views, text layout, sound output
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-multimedia-dev libqt6opengl6-dev
   # the display's colour profile on the X11 root window

@@ -5,9 +5,9 @@
 #include <QWidget>
 
 #include "AIEditing/AIAssistantRegistry.hpp"
-#include "AIEditing/AIConnectionSheet.hpp"
-#include "AIEditing/AISkillsSheet.hpp"
-#include "AIEditing/AITransferConfirmationSheet.hpp"
+#include "Views/AIEditing/AIConnectionSheet.hpp"
+#include "Views/AIEditing/AISkillsSheet.hpp"
+#include "Views/AIEditing/AITransferConfirmationSheet.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "Audio/AudioEffectsPanel.hpp"
+#include "Views/Audio/AudioEffectsPanel.hpp"
 #include "Platform/AV/AudioFile.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"

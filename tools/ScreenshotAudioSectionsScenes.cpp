@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "Audio/AudioAutomationPanel.hpp"
-#include "Audio/AudioClipTimingSectionView.hpp"
-#include "Audio/AudioEffectsPanel.hpp"
-#include "Audio/AudioLoudnessPanel.hpp"
+#include "Views/Audio/AudioAutomationPanel.hpp"
+#include "Views/Audio/AudioClipTimingSectionView.hpp"
+#include "Views/Audio/AudioEffectsPanel.hpp"
+#include "Views/Audio/AudioLoudnessPanel.hpp"
 #include "Platform/AV/AudioFile.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/AudioLoudnessController.hpp"

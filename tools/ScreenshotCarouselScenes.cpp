@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "Carousel/CarouselEditorView.hpp"
-#include "Carousel/CarouselInspectorPanel.hpp"
+#include "Views/Carousel/CarouselEditorView.hpp"
+#include "Views/Carousel/CarouselInspectorPanel.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
 #include "ScreenshotScenes.hpp"

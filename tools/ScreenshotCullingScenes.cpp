@@ -2,8 +2,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include "Media/MediaPanel.hpp"
-#include "Photo/PhotoCullingView.hpp"
+#include "Views/Media/MediaPanel.hpp"
+#include "Views/Photo/PhotoCullingView.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"
 #include "Workspace/EditorNavigationCategory.hpp"

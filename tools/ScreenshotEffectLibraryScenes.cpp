@@ -2,8 +2,8 @@
 #include <QWidget>
 
 #include "ScreenshotScenes.hpp"
-#include "Effects/ChromaKeyColorPickerView.hpp"
-#include "Effects/EffectCatalogPanel.hpp"
+#include "Views/Effects/ChromaKeyColorPickerView.hpp"
+#include "Views/Effects/EffectCatalogPanel.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace {

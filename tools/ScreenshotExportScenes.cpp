@@ -2,8 +2,8 @@
 #include <QDialog>
 #include <QWidget>
 
-#include "Export/AudioWAVExportView.hpp"
-#include "Export/ExportSettingsView.hpp"
+#include "Views/Export/AudioWAVExportView.hpp"
+#include "Views/Export/ExportSettingsView.hpp"
 #include "Store/StudioStore.hpp"
 #include "ScreenshotScenes.hpp"
 

@@ -7,8 +7,8 @@
 #include <QPointer>
 #include <QToolButton>
 
-#include "ImageEngine/PhotoHistogramPanel.hpp"
-#include "Photo/CanvasImageView.hpp"
+#include "Views/ImageEngine/PhotoHistogramPanel.hpp"
+#include "Views/Photo/CanvasImageView.hpp"
 #include "Photo/PhotoBackdropState.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImageFile.hpp"

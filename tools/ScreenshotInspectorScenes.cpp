@@ -8,7 +8,7 @@
 
 #include "ScreenshotScenes.hpp"
 #include "Inspector/InspectorColorPage.hpp"
-#include "Photo/PhotoBackdropMenuView.hpp"
+#include "Views/Photo/PhotoBackdropMenuView.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace {

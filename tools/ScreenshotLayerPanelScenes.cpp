@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "Layers/LayerPanel.hpp"
+#include "Views/Layers/LayerPanel.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"
 

@@ -7,9 +7,9 @@
 
 #include <memory>
 
-#include "Layers/LayerPanel.hpp"
-#include "Layers/LayerStyleEditor.hpp"
-#include "Photo/PhotoTextEditor.hpp"
+#include "Views/Layers/LayerPanel.hpp"
+#include "Views/Layers/LayerStyleEditor.hpp"
+#include "Views/Photo/PhotoTextEditor.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"
 #include "Platform/Interface/WidgetLookup.hpp"

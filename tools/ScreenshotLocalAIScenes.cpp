@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "LocalAI/LocalAIPanel.hpp"
+#include "Views/LocalAI/LocalAIPanel.hpp"
 #include "LocalAIJobs/LocalAIJobStore.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"

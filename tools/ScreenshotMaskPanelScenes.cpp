@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "Masks/MaskPanel.hpp"
+#include "Views/Masks/MaskPanel.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"
 

@@ -16,7 +16,7 @@
 #include "App/StudioUpdateNoticeView.hpp"
 #include "App/StudioView.hpp"
 #include "App/StudioWindowView.hpp"
-#include "Model/ColorManagementView.hpp"
+#include "Views/Model/ColorManagementView.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"
 

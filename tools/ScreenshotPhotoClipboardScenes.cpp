@@ -1,6 +1,6 @@
 #include <QPainter>
 
-#include "Photo/PhotoAdjustmentPasteSheet.hpp"
+#include "Views/Photo/PhotoAdjustmentPasteSheet.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"
 

@@ -7,8 +7,8 @@
 
 #include <QPointer>
 
-#include "Color/VideoColorGraphPanel.hpp"
-#include "Color/VideoScopesPanel.hpp"
+#include "Views/Color/VideoColorGraphPanel.hpp"
+#include "Views/Color/VideoScopesPanel.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/ColorNodePreview.hpp"
 #include "Store/EditorTransport.hpp"

@@ -6,11 +6,11 @@
 #include <QApplication>
 #include <QScrollBar>
 
-#include "Audio/TimelineAudioMeterPanel.hpp"
+#include "Views/Audio/TimelineAudioMeterPanel.hpp"
 #include "Platform/AV/AudioFile.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"
-#include "Timeline/TimelineLanesView.hpp"
+#include "Views/Timeline/TimelineLanesView.hpp"
 
 namespace kavri::screenshots {
 

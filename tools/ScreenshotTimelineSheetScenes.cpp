@@ -5,8 +5,8 @@
 
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"
-#include "Timeline/SequenceSettingsView.hpp"
-#include "Timeline/SpeedDurationEditor.hpp"
+#include "Views/Timeline/SequenceSettingsView.hpp"
+#include "Views/Timeline/SpeedDurationEditor.hpp"
 
 namespace kavri::screenshots {
 namespace {

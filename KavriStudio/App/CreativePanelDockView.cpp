@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "App/CreativePanelHeaderView.hpp"
-#include "Inspector/InspectorPanel.hpp"
-#include "Photo/PhotoBackdropView.hpp"
+#include "Views/Inspector/InspectorPanel.hpp"
+#include "Views/Photo/PhotoBackdropView.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Store/StudioStore.hpp"

@@ -16,14 +16,14 @@
 
 #include <cmath>
 
-#include "AIEditing/AIEditingPanel.hpp"
-#include "Effects/EffectLibraryPanel.hpp"
-#include "Color/VideoColorGraphPanel.hpp"
-#include "Effects/EffectsPanel.hpp"
-#include "ImageEngine/PhotoHistogramPanel.hpp"
-#include "Inspector/InspectorPanel.hpp"
-#include "Layers/LayerPanel.hpp"
-#include "Masks/MaskPanel.hpp"
+#include "Views/AIEditing/AIEditingPanel.hpp"
+#include "Views/Effects/EffectLibraryPanel.hpp"
+#include "Views/Color/VideoColorGraphPanel.hpp"
+#include "Views/Effects/EffectsPanel.hpp"
+#include "Views/ImageEngine/PhotoHistogramPanel.hpp"
+#include "Views/Inspector/InspectorPanel.hpp"
+#include "Views/Layers/LayerPanel.hpp"
+#include "Views/Masks/MaskPanel.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"

@@ -3,10 +3,10 @@
 #include "App/MonitorScopesLayout.hpp"
 #include "App/ProgramMonitorWindowView.hpp"
 #include "App/VideoProgramMonitorView.hpp"
-#include "Color/VideoScopesPanel.hpp"
-#include "Photo/CanvasImageView.hpp"
-#include "Photo/PhotoPreviewCanvasView.hpp"
-#include "Photo/PhotoToolPaletteView.hpp"
+#include "Views/Color/VideoScopesPanel.hpp"
+#include "Views/Photo/CanvasImageView.hpp"
+#include "Views/Photo/PhotoPreviewCanvasView.hpp"
+#include "Views/Photo/PhotoToolPaletteView.hpp"
 
 #include <QLabel>
 #include <QPainter>

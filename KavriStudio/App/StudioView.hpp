@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "App/NewProjectView.hpp"
-#include "Export/ExportSettingsView.hpp"
+#include "Views/Export/ExportSettingsView.hpp"
 #include "Platform/Foundation/Published.hpp"
 #include "Platform/Foundation/Signal.hpp"
 

@@ -12,9 +12,9 @@
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
 #include "Store/TimelineClipClipboard.hpp"
-#include "Timeline/TimelineClipContextMenuView.hpp"
-#include "Timeline/SequenceSettingsView.hpp"
-#include "Timeline/SpeedDurationEditor.hpp"
+#include "Views/Timeline/TimelineClipContextMenuView.hpp"
+#include "Views/Timeline/SequenceSettingsView.hpp"
+#include "Views/Timeline/SpeedDurationEditor.hpp"
 
 namespace kavri {
 

@@ -1,9 +1,9 @@
 #include "App/StudioWindowView.hpp"
 
-#include "Media/MediaPanel.hpp"
+#include "Views/Media/MediaPanel.hpp"
 #include "Store/StudioStoreMaskPanel.hpp"
-#include "Photo/PhotoCullingView.hpp"
-#include "Export/AudioWAVExportView.hpp"
+#include "Views/Photo/PhotoCullingView.hpp"
+#include "Views/Export/AudioWAVExportView.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>

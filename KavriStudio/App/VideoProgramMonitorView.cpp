@@ -14,7 +14,7 @@
 
 #include "App/VideoMonitorTransformOverlay.hpp"
 #include "App/VideoPreviewCoverView.hpp"
-#include "Masks/VideoMaskCanvasOverlay.hpp"
+#include "Views/Masks/VideoMaskCanvasOverlay.hpp"
 #include "Platform/Interface/NativePlayerView.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -23,7 +23,7 @@
 #include "Store/MonitorZoomRequest.hpp"
 #include "Store/StudioStore.hpp"
 #include "Store/TimelinePreviewScheduler.hpp"
-#include "Timeline/SequenceCanvasBoundaryOverlay.hpp"
+#include "Views/Timeline/SequenceCanvasBoundaryOverlay.hpp"
 #include "Timeline/TimelineTimecode.hpp"
 
 namespace kavri {

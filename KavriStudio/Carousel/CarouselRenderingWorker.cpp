@@ -344,7 +344,7 @@ std::string folderStamp(std::time_t at) {
 }
 
 std::string pageFileName(std::size_t position) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "%02zu.png", position);
     return name;
 }

@@ -14,7 +14,7 @@ namespace kavri {
 // The clock an effect list is rendered at: the effect clock of a clip, or 0 for a photo layer.
 struct EffectRenderContext {
     double time = 0;
-    std::optional<std::pair<double, double>> sourceSize;  // width, height for the film grain; none for photos
+    std::optional<std::pair<double, double>> sourceSize{};  // width, height for the film grain; none for photos
     double frameRate = 24;
     imaging::ColorSpace workingSpace = imaging::ColorSpace::extendedLinearDisplayP3;  // the picture's values
 };

@@ -52,11 +52,11 @@ struct ClipQuickMotion {
     };
 
     std::optional<QuickMotionEffect> entrance;
-    std::optional<QuickMotionEffect> exit;
-    std::optional<double> clockOffset;
-    std::optional<double> clockDuration;
-    std::optional<QuickMotionPhaseTiming> entranceTiming;
-    std::optional<QuickMotionPhaseTiming> exitTiming;
+    std::optional<QuickMotionEffect> exit{};
+    std::optional<double> clockOffset{};
+    std::optional<double> clockDuration{};
+    std::optional<QuickMotionPhaseTiming> entranceTiming{};
+    std::optional<QuickMotionPhaseTiming> exitTiming{};
 
     bool isValid() const;
     // Throws StudioError ("시작·끝 모션의 시간·거리·곡선 값을 확인하세요.") unless isValid().

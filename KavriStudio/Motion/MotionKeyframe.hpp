@@ -15,7 +15,7 @@ struct MotionKeyframe {
     double y = 0;  // output pixels, positive downwards
     double scale = 1;
     double opacity = 1;
-    std::optional<MotionTimingCurve> outgoingCurve;  // timing up to the next key; absent is linear
+    std::optional<MotionTimingCurve> outgoingCurve{};  // timing up to the next key; absent is linear
 
     friend bool operator==(const MotionKeyframe&, const MotionKeyframe&) = default;
 };

@@ -32,7 +32,7 @@ struct MulticamReferenceAngle {
     double sourceDuration = 0;  // the asset's duration at placement
     std::int64_t width = 0;     // the asset's pixel size at placement
     std::int64_t height = 0;
-    std::optional<MulticamFileSignature> fileSignature;
+    std::optional<MulticamFileSignature> fileSignature{};
 
     friend bool operator==(const MulticamReferenceAngle&, const MulticamReferenceAngle&) = default;
 

@@ -12,11 +12,11 @@ namespace kavri {
 // trace and the others are still added.
 struct MediaImportResult {
     StudioProject project;
-    std::optional<Uuid> selectedAsset;  // the last asset added or brought back
-    std::optional<Uuid> selectedClip;   // the first clip of the last asset that made clips
-    std::optional<Uuid> selectedLayer;  // the layer of the last photo that made one
+    std::optional<Uuid> selectedAsset{};  // the last asset added or brought back
+    std::optional<Uuid> selectedClip{};   // the first clip of the last asset that made clips
+    std::optional<Uuid> selectedLayer{};  // the layer of the last photo that made one
     int count = 0;                      // assets brought back plus new assets added
-    std::vector<std::string> failures;  // "name: message" per failed new asset, in input order
+    std::vector<std::string> failures{};  // "name: message" per failed new asset, in input order
 };
 
 // Adds probed assets (in import order) to the target folder (the top level when it names no

@@ -21,8 +21,8 @@ struct ColorPreviewRequest {
     Uuid projectID;
     Uuid layerID;
     ColorPreviewPurpose purpose = ColorPreviewPurpose::point;
-    ColorAdjustmentTarget target;   // point and range: the settings whose grading the picture precedes
-    std::optional<Uuid> pointID;    // range: the point colour whose selection is shown
+    ColorAdjustmentTarget target{}; // point and range: the settings whose grading the picture precedes
+    std::optional<Uuid> pointID{};  // range: the point colour whose selection is shown
     friend bool operator==(const ColorPreviewRequest&, const ColorPreviewRequest&) = default;
 };
 

@@ -90,7 +90,7 @@ public:
         std::shared_ptr<StorePhotoPreviewRenderer> photoPreviewRenderer;
         std::shared_ptr<StoreVideoPreviewScheduler> videoPreviewScheduler;
         // The program monitor's player; without one the transport's seeks only move the playhead.
-        std::shared_ptr<TransportPlayer> transportPlayer;
+        std::shared_ptr<TransportPlayer> transportPlayer{};
     };
     struct Options {
         Services services;                      // missing services stand in as inert ones

@@ -220,7 +220,7 @@ private:
     }
 
     void addMeter(const TimelineClip& clip, const av::CompositionTrack& track, double start, double end) {
-        meters_.push_back({track.trackID(), clip.id, clip.track, clip.name, start, end});
+        meters_.push_back({track.trackID(), clip.id, static_cast<int>(clip.track), clip.name, start, end});  // tracks are 1…16
     }
 
     PreparedTimeline finish() {

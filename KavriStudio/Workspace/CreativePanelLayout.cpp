@@ -79,6 +79,10 @@ void from_json(const Json& j, CreativePanelState& v) {
     v.floatingFrame = json::optional<CreativePanelFrame>(j, "floatingFrame");
 }
 
+std::map<TimelinePlacement, CreativePanelKind> CreativePanelLayout::defaultSelection() {
+    return {{TimelinePlacement::right, CreativePanelKind::layers}};
+}
+
 std::map<CreativePanelKind, CreativePanelState> CreativePanelLayout::defaultPanels() {
     std::map<CreativePanelKind, CreativePanelState> panels;
     for (const auto& [kind, raw] : kCreativePanelKindRawValues) panels[kind] = CreativePanelState::defaultFor(kind);

@@ -54,7 +54,7 @@ void from_json(const Json& j, CreativePanelState& v);
 // the key's raw value and the value.
 struct CreativePanelLayout {
     std::map<CreativePanelKind, CreativePanelState> panels = defaultPanels();
-    std::map<TimelinePlacement, CreativePanelKind> selection{{TimelinePlacement::right, CreativePanelKind::layers}};
+    std::map<TimelinePlacement, CreativePanelKind> selection = defaultSelection();
     double leftWidth = 300;
     double rightWidth = 330;
     double bottomHeight = 240;
@@ -65,6 +65,8 @@ struct CreativePanelLayout {
     static constexpr const char* kLegacyInspectorKey = "inspectorVisible";
 
     static std::map<CreativePanelKind, CreativePanelState> defaultPanels();
+    // The layers panel chosen on the right.
+    static std::map<TimelinePlacement, CreativePanelKind> defaultSelection();
 
     // The stored state of the kind, or its default state.
     CreativePanelState state(CreativePanelKind kind) const;

@@ -46,7 +46,7 @@ TEST(AICorrectionStage, InsertsOneNodeBeforeTheOutputAndEditsItLater) {
     EXPECT_EQ(g.nodes[*stage + 1].id, g.outputID);
     // The old feeding node is untouched and now feeds the new node.
     for (const VideoColorNode& n : before.nodes)
-        if (n.id != before.outputID) EXPECT_NE(std::find(g.nodes.begin(), g.nodes.end(), n), g.nodes.end());
+        if (n.id != before.outputID) { EXPECT_NE(std::find(g.nodes.begin(), g.nodes.end(), n), g.nodes.end()); }
     EXPECT_EQ(g.nodes[*stage].inputs, outputOf(before).inputs);
     EXPECT_EQ(AIEditExecutor::targetAdjustments(first.clips[0]), expected);
 

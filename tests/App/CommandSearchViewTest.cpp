@@ -8,7 +8,7 @@
 #include "App/CommandSearchView.hpp"
 #include "App/StudioView.hpp"
 #include "App/StudioWindowView.hpp"
-#include "Model/ColorManagementView.hpp"
+#include "Views/Model/ColorManagementView.hpp"
 #include "Store/StudioStoreCommandContext.hpp"
 #include "WidgetHarness.hpp"
 

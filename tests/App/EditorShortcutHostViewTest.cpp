@@ -33,7 +33,7 @@ TEST(EditorShortcutHostView, ReadsKeyPressesAsThePhotoSelectionNamesThem) {
                                                            event.isAutoRepeat()};
         const PhotoSelectionKeyPress press = EditorShortcutHostView::photoSelectionKeyPress(event, keyEvent);
         EXPECT_EQ(press.key, c.expected);
-        if (c.name.size() == 1) EXPECT_EQ(press.name, c.name);
+        if (c.name.size() == 1) { EXPECT_EQ(press.name, c.name); }
         EXPECT_EQ(press.command, c.command);
         EXPECT_EQ(press.shift, c.shift);
         EXPECT_FALSE(press.option);

@@ -3,7 +3,7 @@
 #include <QComboBox>
 
 #include "App/StudioView.hpp"
-#include "Export/ExportSettingsView.hpp"
+#include "Views/Export/ExportSettingsView.hpp"
 #include "WidgetHarness.hpp"
 
 namespace kavri::test {

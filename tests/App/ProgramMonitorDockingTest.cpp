@@ -8,7 +8,7 @@
 
 #include "App/ProgramMonitorWindowView.hpp"
 #include "App/StudioEditorAreaView.hpp"
-#include "Color/VideoScopesPanel.hpp"
+#include "Views/Color/VideoScopesPanel.hpp"
 #include "App/VideoProgramMonitorView.hpp"
 #include "Store/MonitorZoomRequest.hpp"
 #include "WidgetHarness.hpp"
@@ -17,8 +17,6 @@
 
 namespace kavri::test {
 namespace {
-
-QRect qrect(const Rect& r) { return QRectF(r.x, r.y, r.width, r.height).toRect(); }
 
 QStringList texts(const QMenu* menu) {
     QStringList list;

@@ -5,7 +5,7 @@
 
 #include "App/StudioMenusView.hpp"
 #include "App/StudioView.hpp"
-#include "Modules/MogrtConnectionView.hpp"
+#include "Views/Modules/MogrtConnectionView.hpp"
 #include "WidgetHarness.hpp"
 
 namespace kavri::test {

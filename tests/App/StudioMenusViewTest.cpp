@@ -274,7 +274,7 @@ TEST(StudioMenus, TheToolsRowShowsCardNewsInPhotoWorkspacesAndCaptionsInVideo) {
 }  // namespace kavri::test
 
 #include "App/StudioView.hpp"
-#include "Modules/ModuleManagerView.hpp"
+#include "Views/Modules/ModuleManagerView.hpp"
 
 namespace kavri::test {
 namespace {

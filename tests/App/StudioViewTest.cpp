@@ -10,15 +10,15 @@
 #include "App/StudioTitleBarView.hpp"
 #include "App/StudioToolsRowView.hpp"
 #include "App/StudioView.hpp"
-#include "Carousel/CarouselEditorView.hpp"
+#include "Views/Carousel/CarouselEditorView.hpp"
 #include <QToolButton>
-#include "Media/MediaSidebarView.hpp"
-#include "ImageEngine/PhotoHistogramPanel.hpp"
-#include "ImageEngine/PhotoWorkspacePanel.hpp"
-#include "Inspector/InspectorPanel.hpp"
+#include "Views/Media/MediaSidebarView.hpp"
+#include "Views/ImageEngine/PhotoHistogramPanel.hpp"
+#include "Views/ImageEngine/PhotoWorkspacePanel.hpp"
+#include "Views/Inspector/InspectorPanel.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
-#include "Timeline/TimelinePanel.hpp"
-#include "Timeline/TimelineWorkspaceView.hpp"
+#include "Views/Timeline/TimelinePanel.hpp"
+#include "Views/Timeline/TimelineWorkspaceView.hpp"
 #include "WidgetHarness.hpp"
 
 namespace kavri::test {

@@ -5,7 +5,7 @@
 
 #include "App/VideoMonitorTransformOverlay.hpp"
 #include "App/VideoProgramMonitorView.hpp"
-#include "Timeline/SequenceCanvasBoundaryOverlay.hpp"
+#include "Views/Timeline/SequenceCanvasBoundaryOverlay.hpp"
 #include "Platform/Interface/NativePlayerView.hpp"
 #include "Platform/Interface/NativeVideoMonitorInput.hpp"
 #include "WidgetHarness.hpp"

@@ -89,7 +89,7 @@ TEST(AudioLoudnessMeasurement, GatesTheGainedEnergies) {
     for (const Case& c : cases) {
         const std::optional<double> r = c.m.integratedLoudness(c.gain);
         ASSERT_EQ(r.has_value(), c.expected.has_value()) << c.why;
-        if (r) EXPECT_NEAR(*r, *c.expected, 1e-3) << c.why;
+        if (r) { EXPECT_NEAR(*r, *c.expected, 1e-3) << c.why; }
     }
 }
 

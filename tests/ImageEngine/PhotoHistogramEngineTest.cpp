@@ -57,7 +57,7 @@ TEST(PhotoHistogramEngine, SamplesAtMost256PixelsOnTheLongerSide) {
         PhotoHistogramSnapshot s = engine.histogram(flat);
         EXPECT_EQ(s.width, c.sampledW);
         EXPECT_EQ(s.height, c.sampledH);
-        if (c.filled) EXPECT_EQ(s.sampledPixelCount, c.sampledW * c.sampledH);
+        if (c.filled) { EXPECT_EQ(s.sampledPixelCount, c.sampledW * c.sampledH); }
     }
     try {
         engine.histogram(Image::constant({0.5f, 0.5f, 0.5f, 1}));

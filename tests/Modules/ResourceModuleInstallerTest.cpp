@@ -131,7 +131,7 @@ TEST(ResourceModuleInstaller, RefusesResourcesWhoseContentIsNotWhatTheirKindSays
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         const std::string message = h.refusal(h.module("pack", "1.0.0", {c.file}));
-        if (c.message.empty()) EXPECT_FALSE(message.empty());
+        if (c.message.empty()) { EXPECT_FALSE(message.empty()); }
         else EXPECT_EQ(message, c.message);
         EXPECT_TRUE(h.installer.installedModules().empty());
     }

@@ -65,8 +65,8 @@ TEST(MediaImportTransaction, MakesLayersAndClipsByWorkspace) {
         EXPECT_EQ(result.project.layers.size(), c.layers);
         EXPECT_EQ(result.project.clips.size(), c.clips);
         EXPECT_EQ(result.selectedLayer.has_value(), c.layers > 0);
-        if (c.layers) EXPECT_EQ(result.selectedLayer, result.project.layers[0].id);
-        if (c.clips) EXPECT_EQ(result.selectedClip, result.project.clips[0].id);
+        if (c.layers) { EXPECT_EQ(result.selectedLayer, result.project.layers[0].id); }
+        if (c.clips) { EXPECT_EQ(result.selectedClip, result.project.clips[0].id); }
         else EXPECT_FALSE(result.selectedClip);
     }
 }
@@ -196,7 +196,7 @@ TEST(ImportPlacement, ChecksLinkedClipsAgainstTheirSourceAndAdoptsOnlyTheFirstCa
         StudioProject changed = project;
         changed.clips.mutableAt(0).sourceIn = c.sourceIn;
         changed.clips.mutableAt(0).playbackRate = c.rate;
-        if (c.fits) EXPECT_NO_THROW(validateLinkedSourceRanges(changed));
+        if (c.fits) { EXPECT_NO_THROW(validateLinkedSourceRanges(changed)); }
         else EXPECT_THROW(validateLinkedSourceRanges(changed), StudioError);
     }
 

@@ -86,7 +86,7 @@ TEST(MulticamController, ChoosesAnglesAudioAndFreeTracks) {
 
     MulticamHarness h;
     StudioProject p = videoProject({first, second, sound});
-    for (std::int64_t track : {0, 1, 3}) p.clips.push_back(makeClip(first, 0, 1));
+    for (int k = 0; k < 3; ++k) p.clips.push_back(makeClip(first, 0, 1));
     p.clips.mutableAt(1).track = 1;
     p.clips.mutableAt(2).track = 3;
     p.clips.push_back(makeClip(sound, 0, 1));
@@ -145,7 +145,7 @@ TEST(MulticamController, FollowsTheStoresProject) {
         c.change(h);
         EXPECT_EQ(*h.controller->windowOpen, c.open);
         EXPECT_EQ(*h.controller->error, c.error);
-        if (c.open) EXPECT_TRUE(h.controller->isCurrent()) << "the controller works from the new project";
+        if (c.open) { EXPECT_TRUE(h.controller->isCurrent()) << "the controller works from the new project"; }
     }
 }
 

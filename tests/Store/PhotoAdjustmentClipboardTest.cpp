@@ -176,7 +176,7 @@ TEST(PhotoAdjustmentClipboard, AppliedRefusesWhatIsNotAPhotoAndWhatTheRendererWo
             clipboard.applied(project, c.ids, c.groups);
             ADD_FAILURE() << "applied";
         } catch (const UserFacingError& e) {
-            if (!c.message.empty()) EXPECT_EQ(std::string(e.what()), c.message);
+            if (!c.message.empty()) { EXPECT_EQ(std::string(e.what()), c.message); }
         }
     }
 }

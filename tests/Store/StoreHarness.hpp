@@ -265,7 +265,7 @@ struct StoreHarness {
         std::size_t ran = 0;
         for (int round = 0; round < 1000 && ran < posts; ++round) {
             ran += queue->runUntilIdle();
-            if (ran < posts) ASSERT_TRUE(queue->waitForWork()) << "background work never posted back";
+            if (ran < posts) { ASSERT_TRUE(queue->waitForWork()) << "background work never posted back"; }
         }
     }
     int count(const std::string& entry) const {

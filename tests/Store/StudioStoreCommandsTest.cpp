@@ -386,7 +386,7 @@ TEST(StudioStoreCommandBoundary, ShowsAUserFacingMessageAndNeverALibrarysEnglish
             const std::string log = ::testing::internal::GetCapturedStderr();
             EXPECT_EQ(*h.store->error, std::optional<std::string>(failure.shown));
             EXPECT_FALSE(*h.store->isDirty) << "nothing was changed";
-            if (failure.logged.empty()) EXPECT_EQ(log, "");
+            if (failure.logged.empty()) { EXPECT_EQ(log, ""); }
             else EXPECT_NE(log.find(failure.logged), std::string::npos) << log;
         }
     }

@@ -362,7 +362,7 @@ TEST(StudioStoreEffects, CornerPinsMustBeConvexInTheirOrder) {
         const StudioProject before = *h.store->project;
         h.store->setCornerPin(pin, c.corners);
         EXPECT_EQ(*h.store->project != before, c.accepted);
-        if (c.accepted) EXPECT_EQ(*h.store->targetEffects()[3].cornerPin, c.corners);
+        if (c.accepted) { EXPECT_EQ(*h.store->targetEffects()[3].cornerPin, c.corners); }
     }
 }
 

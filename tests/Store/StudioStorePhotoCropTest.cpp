@@ -47,7 +47,7 @@ void expectCrop(const std::optional<ImageCrop>& actual, const ImageCrop& expecte
     EXPECT_NEAR(actual->width, expected.width, 1e-9);
     EXPECT_NEAR(actual->height, expected.height, 1e-9);
     ASSERT_EQ(actual->aspectRatio.has_value(), expected.aspectRatio.has_value());
-    if (expected.aspectRatio) EXPECT_NEAR(*actual->aspectRatio, *expected.aspectRatio, 1e-9);
+    if (expected.aspectRatio) { EXPECT_NEAR(*actual->aspectRatio, *expected.aspectRatio, 1e-9); }
 }
 
 TEST(StudioStorePhotoCrop, CropModeNeedsThePhotoWorkspacesTheCropTabALayerAndNoComparison) {

@@ -85,7 +85,7 @@ TEST(StudioStoreTimelineCommands, LinkIsUnavailableWithoutExactlyOneCandidateOrS
         const StudioProject before = *s.project;
         s.toggleClipLink();
         EXPECT_EQ(s.project->clips[0].linkID.has_value(), c.available);
-        if (!c.available) EXPECT_EQ(*s.project, before);
+        if (!c.available) { EXPECT_EQ(*s.project, before); }
     }
     StoreHarness h;
     h.open(combinedProject(false));
@@ -258,7 +258,7 @@ TEST(StudioStoreTimelineCommands, AddingAnAssetExaminesUnknownSoundAndAppendsAft
         EXPECT_DOUBLE_EQ(picture.start, 10);
         EXPECT_EQ(**s.selectedClip, picture.id);
         EXPECT_EQ(**s.selectedAsset, asset.id);
-        if (c.newClips == 2) EXPECT_EQ(s.project->clips[4].track, 1) << "audio track 0 is taken until 12 s";
+        if (c.newClips == 2) { EXPECT_EQ(s.project->clips[4].track, 1) << "audio track 0 is taken until 12 s"; }
         EXPECT_EQ(s.project->asset(asset.id)->hasAudio, std::optional<bool>(c.fileHasSound));
         EXPECT_EQ(h.undoCount(Workspace::video), 1u);
     }

@@ -108,7 +108,7 @@ TEST(LinkedClips, ClipsMarkedAsMovedInTimeStillMeetTheTimeAndTrackChecks) {
         clips.mutableAt(3).start = c.start;
         const std::string full = refusal([&] { validateLinkedSourceRanges(base, clips); });
         EXPECT_EQ(refusal([&] { check(base, clips, {3}); }), full);
-        if (*c.message) EXPECT_EQ(full, c.message);
+        if (*c.message) { EXPECT_EQ(full, c.message); }
     }
 }
 

@@ -125,7 +125,7 @@ TEST(SpeedAudioRender, RefusalsAndCancellationLeaveNoTargetAndNoWorkFolder) {
                                                               : dispatch::CancellationToken();
         EXPECT_EQ(refusal([&] { renderPitchPreservedSpeedAudio(c.source, true, c.target, std::nullopt, c.rate, token); }),
                   c.message);
-        if (c.target != taken) EXPECT_FALSE(std::filesystem::exists(c.target));
+        if (c.target != taken) { EXPECT_FALSE(std::filesystem::exists(c.target)); }
     }
     EXPECT_EQ(leftChannel(taken), before);
     for (const auto& entry : std::filesystem::directory_iterator(folder.path()))

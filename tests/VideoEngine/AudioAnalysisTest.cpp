@@ -108,7 +108,7 @@ TEST(AudioLoudnessAnalysis, AnalysesOnlyAnAudibleClipOfFittingLength) {
         LoudnessFixture f;
         c.edit(f.project);
         const std::string failure = failureOf([&] { loudnessAnalysisProject(f.project, f.clip()); });
-        if (c.accepted) EXPECT_EQ(failure, "no failure") << c.why;
+        if (c.accepted) { EXPECT_EQ(failure, "no failure") << c.why; }
         else EXPECT_EQ(failure, kLoudnessClipMessage) << c.why;
     }
     LoudnessFixture f;

@@ -172,7 +172,7 @@ TEST_F(ShortcutSettingsTest, ApplyValidatesInOrderWithExactMessages) {
         SCOPED_TRACE(c.message.value_or("valid"));
         EditorShortcutBindings before = *settings.bindings;
         EXPECT_EQ(settings.apply(c.proposed), c.message);
-        if (c.message) EXPECT_EQ(*settings.bindings, before);
+        if (c.message) { EXPECT_EQ(*settings.bindings, before); }
     }
     EXPECT_EQ(settings.bindings->at(A::playPause), bind("space"));
     EXPECT_EQ(settings.bindings->at(A::razorTool), bind("x"));

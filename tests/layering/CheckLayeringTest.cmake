@@ -50,10 +50,17 @@ kavri_case(platform_includes_an_area fail "Platform/Imaging/Image.hpp: includes 
   Platform/Imaging/Image.hpp "#include \"Values/Point.hpp\"")
 kavri_case(folder_without_a_layer fail "Gadgets/Gadget.hpp: folder 'Gadgets' has no layer"
   Gadgets/Gadget.hpp "#include \"Model/Thing.hpp\"")
-kavri_case(system_code_includes_a_view fail "Model/Thing.cpp: includes the view Color/ColorPanel.hpp"
-  Color/ColorPanel.hpp "#include \"Store/StudioStore.hpp\""
+kavri_case(system_code_includes_a_view fail "Model/Thing.cpp: includes Views/Color/ColorPanel.hpp, and 'Views/Color' is not below 'Model'"
+  Views/Color/ColorPanel.hpp "#include \"Store/StudioStore.hpp\""
   Store/StudioStore.hpp "#include \"Model/Thing.hpp\""
-  Model/Thing.cpp "#include \"Color/ColorPanel.hpp\"")
+  Model/Thing.cpp "#include \"Views/Color/ColorPanel.hpp\"")
+kavri_case(view_includes_the_app fail "Views/Color/ColorPanel.cpp: includes App/Window.hpp"
+  App/Window.hpp "#pragma once"
+  Views/Color/ColorPanel.cpp "#include \"App/Window.hpp\"")
+kavri_case(views_of_an_area_without_a_layer fail "Views/Gadgets/GadgetView.hpp: folder 'Views/Gadgets' has no layer"
+  Views/Gadgets/GadgetView.hpp "#include \"Model/Thing.hpp\"")
+kavri_case(a_view_beside_the_records fail "Model/ThingView.hpp"
+  Model/ThingView.hpp "#include <QWidget>")
 kavri_case(qt_in_system_code fail "Model/Thing.hpp"
   Model/Thing.hpp "#include <QString>")
 
@@ -68,9 +75,52 @@ kavri_case(kept_layers pass ""
   Masks/Mask.hpp "#include \"Motion/Curve.hpp\"\n#include \"Platform/Vision/Faces.hpp\""
   Model/Project.hpp "#include \"Model/Thing.hpp\"\n#include \"Masks/Mask.hpp\"\n#include \"Values/Rect.hpp\""
   Store/StudioStore.hpp "#include \"Model/Project.hpp\""
-  Color/ColorPanel.cpp "#include \"Store/StudioStore.hpp\"\n#include <QWidget>"
-  App/main.cpp "#include \"Color/ColorPanel.hpp\"\n#include <QApplication>"
-  Color/ColorPanel.hpp "#include \"Store/StudioStore.hpp\"")
+  Views/Color/ColorPanel.cpp "#include \"Store/StudioStore.hpp\"\n#include <QWidget>"
+  Views/Color/ColorPanel.hpp "#include \"Store/StudioStore.hpp\""
+  Views/Masks/MaskPanel.cpp "#include \"Views/Color/ColorPanel.hpp\"\n#include \"Masks/Mask.hpp\""
+  App/Window.cpp "#include \"Views/Masks/MaskPanel.hpp\"\n#include <QMainWindow>"
+  App/main.cpp "#include \"App/Window.hpp\"\n#include <QApplication>"
+  App/Window.hpp "#include \"Views/Color/ColorPanel.hpp\"")
+
+# The cycle script over small trees: what it must find, and a tree without cycles.
+function(kavri_cycle_case name expect needle)
+  set(root ${WORK}/${name}/KavriStudio)
+  file(REMOVE_RECURSE ${WORK}/${name})
+  set(files ${ARGN})
+  while(files)
+    list(POP_FRONT files path content)
+    file(WRITE ${root}/${path} "${content}\n")
+  endwhile()
+  execute_process(COMMAND ${PYTHON} ${CYCLES} ${root}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REGEX REPLACE "[ \t\r\n]+" " " said "${out} ${err}")
+  if(expect STREQUAL "pass" AND NOT rc EQUAL 0)
+    set(failures "${failures}\n${name}: found a cycle where there is none: ${said}" PARENT_SCOPE)
+  elseif(expect STREQUAL "fail")
+    string(FIND "${said}" "${needle}" at)
+    if(rc EQUAL 0 OR at EQUAL -1)
+      set(failures "${failures}\n${name}: expected '${needle}' and a failure, got ${rc}: ${said}" PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+kavri_cycle_case(two_views_include_each_other fail "files in include cycles: 2"
+  Views/Masks/MaskPanel.hpp "#include \"Views/Color/ColorPanel.hpp\""
+  Views/Color/ColorPanel.hpp "#include \"Views/Masks/MaskPanel.hpp\"")
+kavri_cycle_case(three_files_round_a_circle fail "Model/A.hpp <-> Model/B.hpp <-> Model/C.hpp"
+  Model/A.hpp "#include \"B.hpp\""
+  Model/B.hpp "#include \"Model/C.hpp\""
+  Model/C.hpp "#include \"A.hpp\"")
+kavri_cycle_case(view_folders_round_a_circle fail "folders in include cycles: 2"
+  Views/Masks/MaskPanel.cpp "#include \"Views/Color/ColorPanel.hpp\""
+  Views/Color/ColorPanel.hpp "#pragma once"
+  Views/Color/ColorPanel.cpp "#include \"Views/Masks/MaskPanel.hpp\""
+  Views/Masks/MaskPanel.hpp "#pragma once")
+kavri_cycle_case(no_cycles pass ""
+  Views/Masks/MaskPanel.cpp "#include \"MaskPanel.hpp\"\n#include \"Views/Color/ColorPanel.hpp\""
+  Views/Masks/MaskPanel.hpp "#include \"Model/A.hpp\""
+  Views/Color/ColorPanel.hpp "#include \"Model/A.hpp\""
+  Model/A.hpp "#include <vector>")
 
 if(failures)
   message(FATAL_ERROR "The layering check went wrong:${failures}")

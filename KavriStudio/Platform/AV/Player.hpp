@@ -29,7 +29,7 @@ using TimeObserverToken = std::uint64_t;
 
 struct PlayerOptions {
     std::shared_ptr<SoundOutput> output;  // a NullSoundOutput on the system clock when absent
-    std::shared_ptr<FrameSink> sink;
+    std::shared_ptr<FrameSink> sink{};
     int decodeAheadFrames = 4;            // decoded frames queued per track
     int framesInFlight = 3;               // requests the compositor may hold at once
 };

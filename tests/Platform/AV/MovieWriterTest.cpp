@@ -38,7 +38,7 @@ TEST(MovieWriter, EncodesOnAsManyThreadsAsTheEncoderUses) {
             const std::string path = folder.file("m" + std::to_string(n++) + ".mp4");
             kavri::testing::writeIndexMovie(path, s, 4);
             const int recorded = recordedThreads(path, c.setting);
-            if (threads == 1) EXPECT_EQ(recorded, 1);
+            if (threads == 1) { EXPECT_EQ(recorded, 1); }
             else EXPECT_GT(recorded, 1);
         }
     }

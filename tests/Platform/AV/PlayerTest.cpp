@@ -542,7 +542,7 @@ TEST_F(PlayerTest, AMutedPlayerPlaysSilenceWhileTheTapHearsTheMix) {
         std::lock_guard lock(output->mutex);
         EXPECT_GT(output->frames, 0);
         EXPECT_GT(tapped, 0.2f);
-        if (muted) EXPECT_EQ(output->loudest, 0.0f);
+        if (muted) { EXPECT_EQ(output->loudest, 0.0f); }
         else EXPECT_GT(output->loudest, 0.2f);
     }
 }

@@ -39,7 +39,7 @@ TEST(UserFacingMessage, ShowsOnlyTextMeantForUsersAndLogsTheRest) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(userFacingMessage(thrown(c.fail), "test"), c.shown);
         const std::string log = ::testing::internal::GetCapturedStderr();
-        if (c.logged.empty()) EXPECT_EQ(log, "");
+        if (c.logged.empty()) { EXPECT_EQ(log, ""); }
         else EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     }
     EXPECT_EQ(userFacingMessage(nullptr, "test"), kUnexpectedFailureMessage);

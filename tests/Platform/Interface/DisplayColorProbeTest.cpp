@@ -26,7 +26,7 @@ TEST(DisplayColorProbe, NamesTheProfileOrSaysThatSRGBIsAssumed) {
         EXPECT_EQ(d.hasICCProfile, c.icc);
         EXPECT_EQ(d.supportsP3, c.p3);
         EXPECT_EQ(d.source, c.source);
-        if (!c.icc) EXPECT_EQ(d.profileName, DisplayColorStatus::kAssumedProfileName);
+        if (!c.icc) { EXPECT_EQ(d.profileName, DisplayColorStatus::kAssumedProfileName); }
         else EXPECT_FALSE(d.profileName.empty());
         EXPECT_EQ(d.potentialHeadroom, 1.0);
         EXPECT_EQ(d.referenceHeadroom, 0.0) << "Linux desktops provide no reference headroom";

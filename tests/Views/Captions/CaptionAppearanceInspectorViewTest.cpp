@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "Views/Captions/CaptionAppearanceInspectorView.hpp"
+#include "Views/Inspector/InspectorHarness.hpp"
+#include "support/ScopedAppFolders.hpp"
+
+namespace kavri::test {
+namespace {
+
+CaptionStyle styled(const std::string& text) {
+    CaptionStyle s;
+    s.text = Text(text);
+    return s;
+}
+
+// The harness's video project on a small canvas with a caption on track 1 and a title on track 2.
+StudioProject withCaptions() {
+    StudioProject p = videoProject();
+    p.canvasWidth = 320;
+    p.canvasHeight = 180;
+    MediaAsset picture = assetOf(MediaKind::image, "자막.png");
+    picture.purpose = MediaAssetPurpose::captionRender;
+    p.assets.push_back(picture);
+    TimelineClip caption;
+    caption.assetID = picture.id;
+    caption.name = Text("첫 자막");
+    caption.track = 1;
+    caption.start = 1;
+    caption.duration = 3;
+    caption.caption = styled("첫 자막");
+    caption.caption->size = 70;
+    caption.mediaRole = TimelineMediaRole::video;
+    TimelineClip title = caption;
+    title.id = Uuid::random();
+    title.name = Text("제목");
+    title.track = 2;
+    title.caption = styled("제목");
+    title.isTitle = true;
+    p.clips.push_back(caption);
+    p.clips.push_back(title);
+    return p;
+}
+
+struct CaptionPanel : PanelHarness {
+    kavri::testing::ScopedAppFolders folders;
+
+    CaptionAppearanceInspectorView* view() const {
+        for (QWidget* w : panel->findChildren<QWidget*>(QStringLiteral("CaptionAppearanceInspector")))
+            if (auto* found = dynamic_cast<CaptionAppearanceInspectorView*>(w)) return found;
+        return nullptr;
+    }
+    QString headline() const {
+        for (QLabel* label : panel->findChildren<QLabel*>(QStringLiteral("headline")))
+            if (label->isVisibleTo(panel.get())) return label->text();
+        return {};
+    }
+    QPushButton* button(const QString& name) const {
+        for (QPushButton* b : panel->findChildren<QPushButton*>(name))
+            if (b->isVisibleTo(panel.get())) return b;
+        return nullptr;
+    }
+    Uuid clipNamed(const std::string& name) const {
+        for (const TimelineClip& clip : store->project->clips)
+            if (clip.name == name) return clip.id;
+        return {};
+    }
+    const TimelineClip* clip(const Uuid& id) const {
+        for (const TimelineClip& c : store->project->clips)
+            if (c.id == id) return &c;
+        return nullptr;
+    }
+};
+
+TEST(CaptionAppearanceInspector, ShowsTheModeThatTheWorkspaceAndSelectionCallFor) {
+    {
+        CaptionPanel h;
+        h.open(photoProject(Workspace::image), "자막");
+        ASSERT_NE(h.view(), nullptr) << "the tab shows the caption inspector, not a placeholder";
+        EXPECT_EQ(h.view()->mode(), CaptionAppearanceInspectorView::Mode::empty);
+        ASSERT_NE(h.button(QStringLiteral("텍스트 추가…")), nullptr);
+    }
+    CaptionPanel h;
+    h.open(withCaptions(), "자막");
+    EXPECT_EQ(h.view()->mode(), CaptionAppearanceInspectorView::Mode::composing);
+    EXPECT_EQ(h.headline(), QStringLiteral("새 자막"));
+    EXPECT_EQ(h.button(QStringLiteral("취소")), nullptr) << "nothing to go back to";
+
+    h.store->selectClip(h.clipNamed("첫 자막"));
+    EXPECT_EQ(h.view()->mode(), CaptionAppearanceInspectorView::Mode::editing);
+    EXPECT_EQ(h.headline(), QStringLiteral("자막 디자인"));
+    auto* editor = h.find<QPlainTextEdit>(QStringLiteral("자막 문장"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("첫 자막"));
+    EXPECT_NE(h.button(QStringLiteral("상세 수정…")), nullptr);
+
+    h.store->selectClip(h.clipNamed("제목"));
+    EXPECT_EQ(h.headline(), QStringLiteral("텍스트 디자인"));
+    EXPECT_NE(h.find<QPlainTextEdit>(QStringLiteral("텍스트 내용")), nullptr);
+    EXPECT_EQ(h.button(QStringLiteral("상세 수정…")), nullptr) << "titles have no detail editor";
+}
+
+TEST(CaptionAppearanceInspector, TypingEditsTheCaptionLiveAsOneUndoStep) {
+    CaptionPanel h;
+    h.open(withCaptions(), "자막");
+    const Uuid caption = h.clipNamed("첫 자막");
+    h.store->selectClip(caption);
+    auto* editor = h.find<QPlainTextEdit>(QStringLiteral("자막 문장"));
+    ASSERT_NE(editor, nullptr);
+    const std::size_t before = h.undoCount();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    editor->insertPlainText(QStringLiteral(" 고"));  // two changes of one burst
+    editor->insertPlainText(QStringLiteral("침"));
+    EXPECT_EQ(h.clip(caption)->caption->text, "첫 자막 고침") << "applied at once";
+    EXPECT_EQ(h.clip(caption)->name, "첫 자막 고침");
+    EXPECT_EQ(editor, h.find<QPlainTextEdit>(QStringLiteral("자막 문장"))) << "the editor stays under the cursor";
+
+    editor->clear();  // a blank caption is refused and the reason shown; the project keeps the last good text
+    EXPECT_EQ(h.clip(caption)->caption->text, "첫 자막 고침");
+    EXPECT_EQ(h.view()->failureText(), kCaptionStyleMessage);
+    editor->insertPlainText(QStringLiteral("새 문장"));
+    EXPECT_EQ(h.view()->failureText(), "");
+
+    h.store->selectClip(h.clipNamed("인터뷰"));  // leaving the caption settles the edit
+    EXPECT_EQ(h.undoCount(), before + 1);
+    h.store->applyUndoRedo(false);
+    EXPECT_EQ(h.clip(caption)->caption->text, "첫 자막");
+}
+
+TEST(CaptionAppearanceInspector, ComposesANewCaptionFromTheSelectedDesign) {
+    CaptionPanel h;
+    h.open(withCaptions(), "자막");
+    h.store->selectClip(h.clipNamed("첫 자막"));
+    h.store->playheadTime = 6.0;
+    ASSERT_NE(h.button(QStringLiteral("새 자막")), nullptr);
+    h.button(QStringLiteral("새 자막"))->click();
+    CaptionAppearanceInspectorView& view = *h.view();
+    EXPECT_EQ(view.mode(), CaptionAppearanceInspectorView::Mode::composing);
+    EXPECT_EQ(view.newCaptionStyle().size, 70) << "the design of the selected caption";
+    EXPECT_EQ(view.newCaptionStyle().text, "");
+    ASSERT_NE(h.button(QStringLiteral("취소")), nullptr);
+    QPushButton* add = h.button(QStringLiteral("자막 추가"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->isEnabled()) << "no text yet";
+
+    auto* editor = h.find<QPlainTextEdit>(QStringLiteral("자막 문장"));
+    editor->insertPlainText(QStringLiteral("둘째 자막"));
+    EXPECT_TRUE(add->isEnabled());
+    h.type(QStringLiteral("자막 길이"), QStringLiteral("0"));
+    EXPECT_FALSE(add->isEnabled()) << "a length of 0";
+    h.type(QStringLiteral("자막 길이"), QStringLiteral("1.5"));
+    ASSERT_TRUE(add->isEnabled());
+    const std::size_t clips = h.store->project->clips.size();
+    add->click();
+    ASSERT_EQ(h.store->project->clips.size(), clips + 1) << h.view()->failureText();
+    const TimelineClip& added = h.store->project->clips.back();
+    EXPECT_EQ(added.caption->text, "둘째 자막");
+    EXPECT_EQ(added.caption->size, 70);
+    EXPECT_EQ(added.start, 6);
+    EXPECT_EQ(added.duration, 1.5);
+    EXPECT_EQ(*h.store->selectedClip, added.id);
+    EXPECT_EQ(h.view()->mode(), CaptionAppearanceInspectorView::Mode::editing) << "the new caption is edited";
+    EXPECT_EQ(h.view()->newCaptionStyle().text, "") << "the composer keeps the design, not the text";
+}
+
+}  // namespace
+}  // namespace kavri::test

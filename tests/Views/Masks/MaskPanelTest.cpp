@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+
+#include "App/CreativePanelHeaderView.hpp"
+#include "Views/Inspector/InspectorHarness.hpp"
+#include "Views/Masks/MaskContextMenuView.hpp"
+#include "Views/Masks/MaskPanel.hpp"
+#include "Views/Masks/RangeMaskControlsView.hpp"
+
+namespace kavri::test {
+namespace {
+
+MaskComponent shape(MaskTool tool) {
+    MaskComponent c;
+    c.tool = tool;
+    c.points = {{0.2, 0.2}, {0.6, 0.7}};
+    return c;
+}
+
+// The image workspace with layer "배경" selected; it holds masks "하늘" (two components) and "땅".
+struct MaskPanelHarness : PanelHarness {
+    LayerMask sky, ground;
+    MaskPanelHarness(bool withMasks = true, bool selectLayer = true) {
+        StudioProject p = photoProject(Workspace::image);
+        sky.name = Text("하늘");
+        sky.components = {shape(MaskTool::linear), shape(MaskTool::radial)};
+        ground.name = Text("땅");
+        if (withMasks) p.layers.mutableAt(0).masks = CowList<LayerMask>{sky, ground};
+        store->project = p;
+        if (selectLayer) store->selectedLayer = p.layers[0].id;
+        store->selectedMask = sky.id;
+        open(p, "마스크", [](std::shared_ptr<StudioStore> s) { return new MaskPanel(s); });
+        settle();
+    }
+    MaskPanel& mask() { return *static_cast<MaskPanel*>(panel.get()); }
+    void settle() {
+        for (int i = 0; i < 4; ++i) {
+            queue->runUntilIdle();
+            QApplication::processEvents();
+        }
+    }
+    template <class W = QWidget>
+    W* named(const QString& objectName) const {
+        for (W* w : panel->findChildren<W*>(objectName))
+            if (w->isVisibleTo(panel.get())) return w;
+        return nullptr;
+    }
+    int visibleCount(const QString& objectName) const {
+        int n = 0;
+        for (QWidget* w : panel->findChildren<QWidget*>(objectName)) n += w->isVisibleTo(panel.get());
+        return n;
+    }
+    LayerMask stored(std::size_t i) const { return (*store->project->layers[0].masks)[i]; }
+};
+
+// A child of a type without its own meta-object, found by its dynamic type.
+template <class W>
+W* childOf(QWidget* root) {
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<W*>(w); found && w->isVisibleTo(root)) return found;
+    return nullptr;
+}
+
+std::vector<QString> actionTexts(const QMenu& menu) {
+    std::vector<QString> out;
+    for (QAction* a : menu.actions()) out.push_back(a->isSeparator() ? QStringLiteral("—") : a->text());
+    return out;
+}
+
+TEST(MaskPanelView, WithoutMasksOnlyTheHeaderAndTheNewMaskMenuShow) {
+    for (bool selectLayer : {false, true}) {
+        SCOPED_TRACE(selectLayer);
+        MaskPanelHarness h(false, selectLayer);
+        ASSERT_NE(h.named<QToolButton>("maskShowAllButton"), nullptr);
+        EXPECT_FALSE(h.named<QToolButton>("maskShowAllButton")->isEnabled());
+        EXPECT_NE(h.named<QPushButton>("newMaskMenu"), nullptr);
+        for (const char* absent : {"maskList", "maskSettingsSection", "maskLocalAdjustments", "maskFinishButton"})
+            EXPECT_EQ(h.named(absent), nullptr) << absent;
+    }
+}
+
+TEST(MaskPanelView, ListsMasksWithTheSelectedMasksComponentsAndEditsThroughTheRows) {
+    MaskPanelHarness h;
+    EXPECT_EQ(h.visibleCount("maskRow"), 2);
+    EXPECT_EQ(h.visibleCount("maskComponentRow"), 2);
+    EXPECT_NE(h.named("maskAddSubtractRow"), nullptr);
+    EXPECT_EQ(h.named<QScrollArea>("maskList")->height(), 85 * 2 + 55 * 2 + 35 > 280 ? 280 : 85 * 2 + 55 * 2 + 35);
+    EXPECT_EQ(h.named<QToolButton>("maskShowAllButton")->property("symbol").toString(), "eye");
+    EXPECT_FALSE(h.named<QPushButton>("maskFinishButton")->isEnabled());
+
+    // The amount field shows percent and clamps entries.
+    h.type(QStringLiteral("양"), QStringLiteral("250"));
+    h.settle();
+    EXPECT_EQ(h.stored(0).density, 1);
+    h.type(QStringLiteral("양"), QStringLiteral("40"));
+    h.settle();
+    EXPECT_DOUBLE_EQ(h.stored(0).density, 0.4);
+    EXPECT_EQ(h.undoCount(), 1u) << "250 left the stored 1 as it was";
+
+    // "마스크 전체 페더" stops at 15 %.
+    h.type(QStringLiteral("마스크 전체 페더"), QStringLiteral("20"));
+    h.settle();
+    EXPECT_DOUBLE_EQ(h.stored(0).feather, 0.15);
+
+    // Selecting the other mask through its row.
+    QWidget* groundRow = nullptr;
+    for (QWidget* w : h.panel->findChildren<QWidget*>("maskSelectButton"))
+        if (w->accessibleName() == "땅") groundRow = w;
+    ASSERT_NE(groundRow, nullptr);
+    QTest::mouseClick(groundRow, Qt::LeftButton);
+    h.settle();
+    EXPECT_EQ(*h.store->selectedMask, h.ground.id);
+    EXPECT_EQ(h.visibleCount("maskComponentRow"), 0);
+    EXPECT_EQ(h.named<QScrollArea>("maskList")->height(), 205);
+}
+
+TEST(MaskPanelView, TheSelectionMenuOffersFourToolsAndShowsMissingEnginesDisabled) {
+    MaskPanelHarness h;
+    QMenu menu;
+    h.mask().fillSelectionMenu(menu, MaskOperation::subtract, false);
+    EXPECT_EQ(actionTexts(menu), (std::vector<QString>{"피사체 선택", "배경 선택", "카브리 AI", "—", "브러시", "선형", "방사형",
+                                                       "사각형", "—", "색상 범위", "밝기 범위"}));
+    for (QAction* a : menu.actions()) {
+        if (a->text() == "피사체 선택" || a->text() == "색상 범위") {
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+            EXPECT_FALSE(a->toolTip().isEmpty());
+        }
+    }
+    // A tool from the "빼기" menu draws a subtracting component into the selected mask.
+    for (QAction* a : menu.actions())
+        if (a->text() == "방사형") a->trigger();
+    h.settle();
+    EXPECT_EQ(*h.store->maskTool, MaskTool::radial);
+    EXPECT_EQ(*h.store->maskOperation, MaskOperation::subtract);
+    EXPECT_TRUE(*h.store->maskEditingEnabled);
+    EXPECT_EQ(h.store->project->layers[0].masks->size(), 2u) << "no new mask";
+    EXPECT_NE(h.named("maskToolBlock"), nullptr);
+    EXPECT_EQ(h.named<QLabel>("maskToolSummary")->text(), "방사형 · 빼기");
+    EXPECT_TRUE(h.named<QPushButton>("maskFinishButton")->isEnabled());
+
+    QTest::mouseClick(h.named<QPushButton>("maskFinishButton"), Qt::LeftButton);
+    h.settle();
+    EXPECT_FALSE(*h.store->maskEditingEnabled);
+    EXPECT_FALSE(*h.store->showMaskOverlay);
+}
+
+TEST(MaskPanelView, ContextMenuAndRenameSheetActOnTheRowsMask) {
+    MaskPanelHarness h;
+    std::unique_ptr<QMenu> menu(MaskContextMenu::make(h.store, h.sky.id, h.sky.components[0].id, h.panel.get()));
+    ASSERT_NE(menu, nullptr);
+    QAction* duplicate = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == "선택 영역 복제") duplicate = a;
+    ASSERT_NE(duplicate, nullptr);
+    duplicate->trigger();
+    h.settle();
+    EXPECT_EQ(h.stored(0).components.size(), 3u);
+    EXPECT_EQ(h.visibleCount("maskComponentRow"), 3);
+
+    const std::optional<MaskMenuTarget> target = maskMenuTarget(*h.store, h.sky.id, std::nullopt);
+    ASSERT_TRUE(target);
+    MaskRenameSheet* sheet = MaskRenameSheet::present(h.store, *target, h.panel.get());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->field()->text(), "하늘");
+    sheet->field()->setText(QStringLiteral("  맑은 하늘 "));
+    sheet->apply();
+    sheet->close();
+    h.settle();
+    EXPECT_EQ(h.stored(0).name, Text("맑은 하늘"));
+
+    // Another layer selected: no menu at all.
+    h.store->selectedLayer = h.store->project->layers[1].id;
+    h.settle();
+    EXPECT_EQ(MaskContextMenu::make(h.store, h.sky.id, std::nullopt, h.panel.get()), nullptr);
+}
+
+TEST(MaskPanelView, BothHostsShowThePanelAndClosingTheLastOneEndsEditing) {
+    MaskPanelHarness h;
+    h.panel.reset(new InspectorPanel(h.store));
+    h.panel->resize(330, 1400);
+    h.panel->show();
+    h.settle();
+    EXPECT_NE(childOf<MaskPanel>(h.panel.get()), nullptr) << "the inspector's mask tab hosts the panel";
+    EXPECT_TRUE(hasCreativePanelBody(CreativePanelKind::masks));
+    std::unique_ptr<QWidget> creative(makeCreativePanelBody(h.store, CreativePanelKind::masks, nullptr));
+    bool hosted = false;
+    for (QWidget* w : creative->findChildren<QWidget*>()) hosted = hosted || dynamic_cast<MaskPanel*>(w);
+    EXPECT_TRUE(hosted) << "the masks creative panel hosts it too";
+
+    h.store->showCreativePanel(CreativePanelKind::masks);
+    h.store->activateMaskTool(MaskTool::brush, MaskOperation::add, false);
+    h.store->inspectorTab = std::string("색상");
+    h.settle();
+    EXPECT_TRUE(*h.store->maskEditingEnabled) << "the creative panel still shows masks";
+    h.store->hideCreativePanel(CreativePanelKind::masks);
+    creative.reset();
+    h.settle();
+    EXPECT_FALSE(*h.store->maskEditingEnabled);
+    EXPECT_FALSE(*h.store->showMaskOverlay);
+}
+
+TEST(MaskPanelView, RangeComponentsGetTheRangeControlsInPlaceOfTheFeather) {
+    MaskPanelHarness h;
+    MaskComponent colour, luminance;
+    colour.colorRange = ColorRangeMask{};
+    luminance.luminanceRange = LuminanceRangeMask{};
+    h.store->updateSelectedLayerMask([&](LayerMask& m) { m.components = {colour, luminance}; });
+    h.store->selectMaskComponent(colour.id);
+    h.settle();
+    auto* range = childOf<RangeMaskControls>(h.panel.get());
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(h.find<StudioNumberField>(QStringLiteral("페더")), nullptr) << "no feather row for a range";
+    ASSERT_NE(range->samplingButton(), nullptr);
+    EXPECT_FALSE(range->samplingButton()->isEnabled()) << "no colour picking on this system yet";
+
+    h.type(QStringLiteral("채도 최솟값"), QStringLiteral("150"));
+    h.settle();
+    const ColorRangeMask stored = *h.stored(0).components[0].colorRange;
+    EXPECT_EQ(stored.saturationMin, 1);
+    EXPECT_EQ(stored.saturationMax, 1);
+    h.type(QStringLiteral("색상 폭 ±"), QStringLiteral("200"));
+    h.settle();
+    EXPECT_EQ(h.stored(0).components[0].colorRange->hueWidth, 180);
+
+    h.store->selectMaskComponent(luminance.id);
+    h.settle();
+    EXPECT_NE(h.find<StudioNumberField>(QStringLiteral("밝기 범위 최솟값")), nullptr);
+    EXPECT_EQ(h.find<StudioNumberField>(QStringLiteral("채도 최솟값")), nullptr);
+}
+
+}  // namespace
+}  // namespace kavri::test

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QMouseEvent>
+#include <QToolButton>
+
+#include "PointerInput.hpp"
+#include "Views/Media/MediaDragSourceView.hpp"
+#include "Views/Media/MediaPanel.hpp"
+#include "MediaViewHarness.hpp"
+
+namespace kavri::test {
+namespace {
+
+std::vector<std::string> rowNames(const MediaPanel& panel) {
+    std::vector<std::string> names;
+    for (const MediaRowView* row : panel.rows()) names.push_back(row->asset().name);
+    return names;
+}
+
+std::vector<QString> folderNames(const MediaPanel& panel) {
+    std::vector<QString> names;
+    for (const QWidget* row : panel.folderRows()) names.push_back(static_cast<const QAbstractButton*>(row)->text());
+    return names;
+}
+
+// A library of five files: three at the top level, two in "촬영" (one of them in its subfolder).
+struct Library : MediaViewHarness {
+    MediaBin shoot;
+    MediaBin day;
+    std::unique_ptr<MediaPanel> panel;
+    Library() {
+        shoot.name = "촬영";
+        day.name = "1일차";
+        day.parentID = shoot.id;
+        StudioProject p;
+        p.workspace = Workspace::video;
+        p.mediaBins = CowList<MediaBin>{shoot, day};
+        p.assets = {assetNamed("Clip 10.mov", MediaKind::video, "/m/clip10.mov"),
+                    assetNamed("Clip 2.mov", MediaKind::video, "/m/clip2.mov"),
+                    assetNamed("tone.wav", MediaKind::audio, "/m/tone.wav"),
+                    assetNamed("still.png", MediaKind::image, "/m/still.png", shoot.id),
+                    assetNamed("raw.dng", MediaKind::raw, "/m/raw.dng", day.id)};
+        open(p);
+        panel = std::make_unique<MediaPanel>(store);
+        panel->resize(260, 600);
+    }
+};
+
+TEST(MediaPanel, ListsFiltersSearchesAndSortsTheLibrary) {
+    struct Case {
+        const char* why;
+        MediaLibraryFilter filter;
+        QString search;
+        bool byName;
+        bool inShoot;
+        std::vector<std::string> rows;
+        QString count;
+        std::vector<QString> folders;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"the top level in manual order counts the whole library", MediaLibraryFilter::all, "", false, false,
+              {"Clip 10.mov", "Clip 2.mov", "tone.wav"}, "5개 미디어", {"촬영"}},
+             {"by name, digit runs by value", MediaLibraryFilter::all, "", true, false,
+              {"Clip 2.mov", "Clip 10.mov", "tone.wav"}, "5개 미디어", {"촬영"}},
+             {"video only", MediaLibraryFilter::video, "", false, false, {"Clip 10.mov", "Clip 2.mov"}, "2 / 5개 미디어",
+              {"촬영"}},
+             {"photos inside a folder", MediaLibraryFilter::photos, "", false, true, {"still.png"}, "1 / 5개 미디어",
+              {"1일차"}},
+             {"a folder name finds its files and its subfolders' files", MediaLibraryFilter::all, "촬영", false, false,
+              {"still.png", "raw.dng"}, "2 / 5개 미디어", {}},
+             {"a search of spaces lists the folder but hides folder rows", MediaLibraryFilter::all, "  ", false, false,
+              {"Clip 10.mov", "Clip 2.mov", "tone.wav"}, "3 / 5개 미디어", {}},
+         }) {
+        SCOPED_TRACE(c.why);
+        Library l;
+        if (c.inShoot) l.panel->openFolder(l.shoot.id);
+        l.panel->setFilter(c.filter);
+        l.panel->searchField()->setText(c.search);  // as typed
+        l.panel->setSortByName(c.byName);
+        EXPECT_EQ(rowNames(*l.panel), c.rows);
+        EXPECT_EQ(l.panel->countLabel()->text(), c.count);
+        EXPECT_EQ(folderNames(*l.panel), c.folders);
+        EXPECT_EQ(l.panel->filterButton()->toolTip(),
+                  QStringLiteral("미디어 필터 · ") + QString::fromUtf8(std::string(title(c.filter)).c_str()));
+    }
+}
+
+TEST(MediaPanel, WalksCreatesRenamesAndReleasesFolders) {
+    Library l;
+    EXPECT_EQ(l.panel->folderTitle()->text(), QStringLiteral("미디어"));
+    EXPECT_FALSE(l.panel->backButton()->isEnabled());
+    static_cast<QAbstractButton*>(l.panel->folderRows()[0])->click();
+    EXPECT_EQ(l.panel->folderTitle()->text(), QStringLiteral("촬영"));
+    EXPECT_EQ(rowNames(*l.panel), std::vector<std::string>{"still.png"});
+    EXPECT_TRUE(l.panel->backButton()->isEnabled());
+
+    l.prompts->answers = {std::string("  B롤 "), std::nullopt};
+    l.panel->createFolder();  // inside the shown folder
+    l.panel->createFolder();  // cancelled
+    EXPECT_EQ(l.prompts->titles, (std::vector<std::string>{"새 폴더", "새 폴더"}));
+    EXPECT_EQ(folderNames(*l.panel), (std::vector<QString>{"1일차", "B롤"}));
+
+    l.prompts->answers = {std::string("2일차")};
+    l.panel->renameFolder(l.day.id);
+    EXPECT_EQ(folderNames(*l.panel), (std::vector<QString>{"2일차", "B롤"}));
+
+    l.panel->releaseFolder(l.shoot.id);  // the shown folder goes: back to the top level
+    EXPECT_EQ(l.panel->currentBin(), std::nullopt);
+    EXPECT_EQ(l.panel->folderTitle()->text(), QStringLiteral("미디어"));
+    EXPECT_EQ(folderNames(*l.panel), (std::vector<QString>{"2일차", "B롤"})) << "its subfolders move up";
+    EXPECT_EQ(rowNames(*l.panel), (std::vector<std::string>{"Clip 10.mov", "Clip 2.mov", "tone.wav", "still.png"}));
+
+    l.store->applyUndoRedo(false);
+    EXPECT_EQ(folderNames(*l.panel), (std::vector<QString>{"촬영"})) << "undo brings the folder back";
+}
+
+TEST(MediaPanel, MarksFilesThatCannotBeReadAsOffline) {
+    MediaViewHarness h;
+    const auto present = h.folder.write("here.png", "x");
+    StudioProject p;
+    p.workspace = Workspace::image;
+    p.assets = {assetNamed("here.png", MediaKind::image, present.string()),
+                assetNamed("gone.mov", MediaKind::video, (h.folder / "gone.mov").string())};
+    h.open(p);
+    MediaPanel panel(h.store);
+    panel.raiseFileCheckRevision();
+    ASSERT_TRUE(h.settleUntil([&] { return !panel.isCheckingFiles(); }));
+    ASSERT_EQ(panel.rows().size(), 2u);
+    EXPECT_FALSE(panel.rows()[0]->isOffline());
+    EXPECT_TRUE(panel.rows()[1]->isOffline());
+    EXPECT_EQ(panel.rows()[1]->detailLabel()->text(), QStringLiteral("12.5초"));
+    EXPECT_EQ(panel.rows()[0]->detailLabel()->text(), QStringLiteral("6000 × 4000"));
+
+    panel.setFilter(MediaLibraryFilter::offline);
+    ASSERT_TRUE(h.settleUntil([&] { return !panel.isCheckingFiles(); }));
+    EXPECT_EQ(rowNames(panel), std::vector<std::string>{"gone.mov"});
+
+    h.folder.write("gone.mov", "back");
+    panel.raiseFileCheckRevision();
+    ASSERT_TRUE(h.settleUntil([&] { return !panel.isCheckingFiles(); }));
+    EXPECT_TRUE(rowNames(panel).empty()) << "the file came back";
+}
+
+TEST(MediaPanel, AsksForThumbnailsOnlyForTheRowsInView) {
+    MediaViewHarness h;
+    StudioProject p;
+    p.workspace = Workspace::image;
+    for (int i = 0; i < 40; ++i) p.assets.push_back(assetNamed("사진 " + std::to_string(i), MediaKind::image, "/m/" + std::to_string(i)));
+    p.assets.push_back(assetNamed("소리", MediaKind::audio, "/m/sound.wav"));
+    h.open(p);
+    MediaPanel panel(h.store);
+    panel.resize(260, 400);
+    panel.show();
+    panel.repaint();
+    QApplication::processEvents();
+    const std::size_t built = panel.rows().size();
+    EXPECT_GT(built, 6u) << "the visible rows and a screen below them";
+    EXPECT_LT(built, 41u) << "rows far below are not built";
+    EXPECT_TRUE(panel.rows().front()->thumbnail()->isLoading());
+    EXPECT_FALSE(panel.rows()[built - 1]->thumbnail()->isLoading()) << "below the visible rows";
+    QScrollBar& bar = *panel.scrollArea()->verticalScrollBar();
+    EXPECT_GT(bar.maximum(), 30 * 60) << "the unbuilt rows keep their room";
+    for (int round = 0; round < 20 && panel.rows().size() < 41; ++round) {
+        bar.setValue(bar.maximum());
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(panel.rows().size(), 41u) << "scrolling down builds the rest";
+    EXPECT_EQ(panel.rows().back()->asset().name, "소리");
+    panel.rows().back()->thumbnail()->loadThumbnail();
+    EXPECT_FALSE(panel.rows().back()->thumbnail()->isLoading()) << "sound has no picture";
+}
+
+TEST(MediaPanel, PhotoCullingButtonOpensTheCullingSheetInThePhotoWorkspaces) {
+    MediaViewHarness h;
+    StudioProject p;
+    p.workspace = Workspace::image;
+    MediaAsset caption = assetNamed("자막", MediaKind::image, "/m/caption.png");
+    caption.purpose = MediaAssetPurpose::captionRender;
+    p.assets = {caption};
+    h.open(p);
+    QWidget window;
+    auto* panel = new MediaPanel(h.store, &window);
+    const QPushButton& button = *panel->cullingButton();
+    EXPECT_FALSE(button.isHidden());
+    EXPECT_EQ(button.text(), QStringLiteral("사진 셀렉"));
+    EXPECT_FALSE(button.isEnabled()) << "no culling window is supplied yet";
+
+    std::vector<PhotoCullingSession> opened;
+    MediaPanel::setCullingSheetMaker([&](std::shared_ptr<StudioStore>, const PhotoCullingSession& culling, QWidget* parent) {
+        opened.push_back(culling);
+        return new QWidget(parent, Qt::Window);
+    });
+    struct Forget {
+        ~Forget() { MediaPanel::setCullingSheetMaker(nullptr); }
+    } forget;
+    h.store->project = p;
+    EXPECT_FALSE(button.isEnabled()) << "a rendered caption is no photo to cull";
+
+    const MediaAsset still = assetNamed("still.jpg", MediaKind::image, "/m/still.jpg");
+    const MediaAsset raw = assetNamed("raw.dng", MediaKind::raw, "/m/raw.dng");
+    p.assets = {caption, still, raw};
+    h.store->project = p;
+    EXPECT_TRUE(button.isEnabled());
+    h.store->isBusy = true;
+    EXPECT_FALSE(button.isEnabled());
+    h.store->isBusy = false;
+
+    h.store->selectedAsset = raw.id;
+    panel->openPhotoCulling();
+    ASSERT_TRUE(panel->photoCullingSession().has_value());
+    EXPECT_EQ(panel->photoCullingSession()->initialAssetID, raw.id);
+    ASSERT_NE(panel->cullingSheet(), nullptr);
+    EXPECT_EQ(panel->cullingSheet()->windowModality(), Qt::WindowModal);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], *panel->photoCullingSession());
+
+    // Dismissing the sheet forgets the session; so does a change of workspace.
+    delete panel->cullingSheet();
+    EXPECT_EQ(panel->photoCullingSession(), std::nullopt);
+    panel->openPhotoCulling();
+    QPointer<QWidget> sheet = panel->cullingSheet();
+    p.workspace = Workspace::raw;
+    h.store->project = p;
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel->photoCullingSession(), std::nullopt);
+    EXPECT_TRUE(sheet.isNull() || !sheet->isVisible());
+    EXPECT_FALSE(button.isHidden());
+
+    p.workspace = Workspace::video;
+    h.store->project = p;
+    EXPECT_TRUE(button.isHidden()) << "no culling where the timeline is";
+}
+
+TEST(MediaPanel, RowsCarryTheirPayloadAndReorderByDragging) {
+    Library l;
+    l.panel->setSortByName(true);
+    l.panel->show();
+    QApplication::processEvents();
+    ASSERT_EQ(rowNames(*l.panel), (std::vector<std::string>{"Clip 2.mov", "Clip 10.mov", "tone.wav"}));
+    MediaRowView* first = l.panel->rows()[0];
+    MediaRowView* last = l.panel->rows()[2];
+    EXPECT_EQ(first->dragLayer()->configuration().payload, l.store->timelinePayload(first->asset(), std::nullopt));
+    EXPECT_TRUE(first->dragLayer()->configuration().openSource) << "a video in a timeline workspace opens as a source";
+
+    // Drag "Clip 2" below "tone.wav".
+    MediaDragSourceView& layer = *first->dragLayer();
+    const QPoint below = layer.mapFromGlobal(last->dragLayer()->mapToGlobal(QPoint(20, last->height() - 3)));
+    sendPointer(layer, QEvent::MouseButtonPress, {20, 10});
+    sendPointer(layer, QEvent::MouseMove, below);
+    sendPointer(layer, QEvent::MouseButtonRelease, below);
+    EXPECT_FALSE(l.panel->sortByName()) << "a moved row shows the manual order";
+    EXPECT_EQ(rowNames(*l.panel), (std::vector<std::string>{"Clip 10.mov", "tone.wav", "Clip 2.mov"}));
+    std::vector<std::string> library;
+    for (const MediaAsset& a : l.store->project->assets) library.push_back(a.name);
+    EXPECT_EQ(library, (std::vector<std::string>{"Clip 10.mov", "tone.wav", "Clip 2.mov", "still.png", "raw.dng"}));
+
+    // A click selects.
+    MediaRowView* tone = l.panel->rows()[1];
+    sendPointer(*tone->dragLayer(), QEvent::MouseButtonPress, {20, 10});
+    sendPointer(*tone->dragLayer(), QEvent::MouseButtonRelease, {20, 10});
+    EXPECT_EQ(*l.store->selectedAsset, tone->asset().id);
+}
+
+}  // namespace
+}  // namespace kavri::test

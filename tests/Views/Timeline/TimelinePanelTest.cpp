@@ -1,0 +1,481 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QMimeData>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSlider>
+#include <QToolButton>
+
+#include <cmath>
+#include <set>
+
+#include "Views/Audio/TimelineAudioMeterPanel.hpp"
+#include "Timeline/TimelineGeometry.hpp"
+#include "TimelinePanelHarness.hpp"
+#include "Timeline/TimelineSnapping.hpp"
+#include "Timeline/TimelineTimecode.hpp"
+#include "Views/Timeline/TimelineTrackHeaderView.hpp"
+#include "Views/Timeline/TimelineWorkspaceView.hpp"
+
+namespace kavri::test {
+namespace {
+
+// A at 0–4 s and B at 6–10 s on V1, with B's sound linked on A1; 30 frames a second.
+struct Sequence {
+    TimelineFixture f{30};
+    Uuid video = f.asset(MediaKind::video, 30);
+    Uuid a = f.clip(video, TimelineMediaRole::video, 0, 0, 4, 2);
+    Uuid link = Uuid::random();
+    Uuid b = f.clip(video, TimelineMediaRole::video, 0, 6, 4, 2, link);
+    Uuid bSound = f.clip(video, TimelineMediaRole::audio, 0, 6, 4, 2, link);
+};
+
+TEST(TimelinePanelDrag, MovesAClipOntoANeighboursEdgeAndRecordsOneUndoStep) {
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        double expectedStart;
+        std::optional<double> guide;
+        const char* why;
+    };
+    for (const Case& c : {Case{Qt::NoModifier, 4.0, 4.0, "snaps to A's end within 8 points"},
+                          Case{Qt::ControlModifier, 4.1, std::nullopt, "Ctrl suspends snapping"}}) {
+        SCOPED_TRACE(c.why);
+        Sequence s;
+        PanelHarness h(s.f.project);
+        std::size_t before = h.undoSteps();
+        // From the middle of B (8 s) 95 points left: a proposed start of 4.1 s.
+        h.press({400, kV1}, c.modifiers);
+        h.move({350, kV1}, c.modifiers);
+        h.move({305, kV1}, c.modifiers);
+        EXPECT_EQ(h.lanes().router().snapGuide(), c.guide);
+        EXPECT_NEAR(h.clip(s.b).start, c.expectedStart, 1e-9);
+        EXPECT_NEAR(h.clip(s.bSound).start, c.expectedStart, 1e-9) << "the linked sound moves along";
+        EXPECT_EQ(*h.store->status, "V1 · 4.10초");
+        EXPECT_TRUE(h.store->editing) << "the gesture stays open while the pointer is down";
+        EXPECT_EQ(h.undoSteps(), before);
+        h.release({305, kV1}, c.modifiers);
+        EXPECT_FALSE(h.store->editing);
+        EXPECT_EQ(h.undoSteps(), before + 1);
+        EXPECT_EQ(*h.store->selectedClip, std::optional<Uuid>(s.b));
+    }
+}
+
+TEST(TimelinePanelDrag, DraggingBackToTheStartRecordsNoUndoStep) {
+    Sequence s;
+    PanelHarness h(s.f.project);
+    StudioProject original = *h.store->project;
+    std::size_t before = h.undoSteps();
+    h.press({400, kV1});
+    h.move({500, kV1});
+    EXPECT_NEAR(h.clip(s.b).start, 8, 1e-9);
+    h.move({400, kV1});
+    h.release({400, kV1});
+    EXPECT_EQ(h.store->project->clips, original.clips);
+    EXPECT_EQ(h.undoSteps(), before);
+}
+
+TEST(TimelinePanelDrag, KeepsAVideoClipOnItsOwnRoleOverASoundLane) {
+    Sequence s;
+    PanelHarness h(s.f.project);
+    h.drag({400, kV1}, {500, kA1});
+    EXPECT_EQ(h.clip(s.b).track, 0);
+    EXPECT_EQ(h.clip(s.b).mediaRole, TimelineMediaRole::video);
+    EXPECT_EQ(*h.store->status, "8.00초") << "no lane label over a lane of the other role";
+}
+
+TEST(TimelinePanelDrag, AltDragMovesADuplicateWithItsLinkAndAltClickMakesNone) {
+    Sequence s;
+    PanelHarness h(s.f.project);
+    h.press({400, kV1}, Qt::AltModifier);
+    h.release({400, kV1}, Qt::AltModifier);
+    EXPECT_EQ(h.store->project->clips.size(), 3u) << "a click duplicates nothing";
+
+    std::size_t before = h.undoSteps();
+    h.drag({400, kV1}, {800, kV1}, Qt::AltModifier);
+    ASSERT_EQ(h.store->project->clips.size(), 5u);
+    EXPECT_NEAR(h.clip(s.b).start, 6, 1e-9) << "the pressed clip stays";
+    const TimelineClip& copy = h.clip(**h.store->selectedClip);
+    EXPECT_NE(copy.id, s.b) << "the copy is selected";
+    EXPECT_NEAR(copy.start, 14, 1e-9);
+    ASSERT_TRUE(copy.linkID.has_value());
+    EXPECT_NE(*copy.linkID, s.link);
+    int linkedCopies = 0;
+    for (const TimelineClip& c : h.store->project->clips) linkedCopies += c.linkID == copy.linkID;
+    EXPECT_EQ(linkedCopies, 2) << "the sound was duplicated with it";
+    EXPECT_EQ(h.store->status->rfind("복제 · ", 0), 0u);
+    EXPECT_EQ(h.undoSteps(), before + 1);
+}
+
+TEST(TimelinePanelDrag, EdgeDragsTrimRippleAndRollByWholeFrames) {
+    // A at 0–4 s and C right after it at 4–8 s, D at 10–12 s; all with room in their source.
+    struct Case {
+        TimelineTool tool;
+        double pressX;
+        double aEnd, cStart, dStart;
+        const char* readout;
+    };
+    for (const Case& c : {Case{TimelineTool::selection, 198, 4.3, 4, 10, "선택 · 가장자리 트림 · 9프레임"},
+                          Case{TimelineTool::ripple, 198, 4.3, 4.3, 10.3, "리플 편집 · 9프레임"},
+                          Case{TimelineTool::rolling, 198, 4.3, 4.3, 10, "롤링 편집 · 9프레임"}}) {
+        SCOPED_TRACE(c.readout);
+        TimelineFixture f(30);
+        Uuid video = f.asset(MediaKind::video, 30);
+        Uuid a = f.clip(video, TimelineMediaRole::video, 0, 0, 4, 2);
+        Uuid cc = f.clip(video, TimelineMediaRole::video, 0, 4, 4, 10);
+        Uuid d = f.clip(video, TimelineMediaRole::video, 0, 10, 2, 20);
+        if (c.tool == TimelineTool::selection) f.edit(cc).start = 5;  // a trim needs room after A
+        PanelHarness h(f.project);
+        h.store->timelineTool = c.tool;
+        std::size_t before = h.undoSteps();
+        // 15 points right at 50 points a second: 0.3 s, 9 frames.
+        h.drag({c.pressX, kV1}, {c.pressX + 15, kV1});
+        EXPECT_NEAR(h.clip(a).duration, c.aEnd, 1e-9);
+        double expectedC = c.tool == TimelineTool::selection ? 5 : c.cStart;
+        EXPECT_NEAR(h.clip(cc).start, expectedC, 1e-9);
+        EXPECT_NEAR(h.clip(d).start, c.dStart, 1e-9);
+        EXPECT_EQ(*h.store->status, c.readout);
+        EXPECT_EQ(h.undoSteps(), before + 1);
+    }
+}
+
+TEST(TimelinePanelDrag, RippleAwayFromAnEdgeSaysToDragTheEdgeAndChangesNothing) {
+    Sequence s;
+    PanelHarness h(s.f.project);
+    h.store->timelineTool = TimelineTool::ripple;
+    StudioProject original = *h.store->project;
+    h.drag({100, kV1}, {160, kV1});
+    EXPECT_EQ(*h.store->status, "리플 편집: 클립 가장자리를 드래그하세요");
+    EXPECT_EQ(*h.store->selectedClip, std::optional<Uuid>(s.a)) << "the clip is still selected";
+    EXPECT_EQ(h.store->project->clips, original.clips);
+}
+
+TEST(TimelinePanelDrag, AChangeOfToolOrZoomStopsTheDragAndKeepsWhatItDidAsOneStep) {
+    for (bool byZoom : {false, true}) {
+        SCOPED_TRACE(byZoom ? "zoom" : "tool");
+        Sequence s;
+        PanelHarness h(s.f.project);
+        std::size_t before = h.undoSteps();
+        h.press({400, kV1});
+        h.move({500, kV1});
+        if (byZoom) h.store->timelineZoom = 2.0;
+        else h.store->timelineTool = TimelineTool::razor;
+        EXPECT_FALSE(h.store->editing);
+        EXPECT_EQ(h.undoSteps(), before + 1);
+        h.move({600, kV1});
+        h.release({600, kV1});
+        EXPECT_NEAR(h.clip(s.b).start, 8, 1e-9) << "further movement does nothing";
+        EXPECT_EQ(h.lanes().router().route(), TimelineDragRouter::DragRoute::idle);
+    }
+}
+
+TEST(TimelinePanelDrag, AProjectChangedUnderTheDragCancelsIt) {
+    Sequence s;
+    PanelHarness h(s.f.project);
+    h.press({400, kV1});
+    h.move({500, kV1});
+    StudioProject changed = *h.store->project;
+    changed.clips.mutableAt(0).name = "renamed elsewhere";
+    h.store->project = changed;
+    h.move({600, kV1});
+    EXPECT_NEAR(h.clip(s.b).start, 8, 1e-9);
+    EXPECT_EQ(h.store->project->clips[0].name, "renamed elsewhere");
+    h.release({600, kV1});
+}
+
+TEST(TimelinePanelScrub, SeeksOnlyWhenTheFrameUnderThePointerChanges) {
+    Sequence s;
+    PanelHarness h(s.f.project);
+    h.store->selectTimelineGap(TimelineTrackKey{TimelineMediaRole::video, 0}, 5);
+    ASSERT_TRUE(h.store->selectedTimelineGap->has_value());
+    h.press({100, kRuler});
+    EXPECT_FALSE(h.store->selectedTimelineGap->has_value()) << "the ruler has no lane: the gap selection clears";
+    for (double x = 100.25; x <= 110; x += 0.25) h.move({x, kRuler});
+    h.release({110, kRuler});
+    // x 100…110 at 50 points and 30 frames a second covers frames 60…66.
+    ASSERT_EQ(h.transport->seeks.size(), 7u);
+    for (std::size_t i = 0; i < h.transport->seeks.size(); ++i)
+        EXPECT_NEAR(h.transport->seeks[i], (60.0 + i) / 30, 1e-9);
+    EXPECT_GT(h.transport->pauses, 0) << "playback pauses before each seek";
+}
+
+TEST(TimelinePanelScrub, APressOnAnEmptyLaneSelectsItsGapUntilThePointerTravels) {
+    Sequence s;
+    PanelHarness h(s.f.project);
+    h.press({250, kV1});  // 5 s, between A and B
+    std::optional<TimelineGap> gap = h.store->currentTimelineGap();
+    ASSERT_TRUE(gap.has_value());
+    EXPECT_NEAR(gap->start, 4, 1e-9);
+    EXPECT_NEAR(gap->end, 6, 1e-9);
+    EXPECT_NEAR(*h.store->playheadTime, 5, 1e-9);
+    h.move({256, kV1});
+    EXPECT_FALSE(h.store->currentTimelineGap().has_value());
+    h.release({256, kV1});
+}
+
+TEST(TimelinePanelTools, TheRazorSplitsTheClickedClipAtTheFrameUnderThePointer) {
+    Sequence s;
+    PanelHarness h(s.f.project);
+    h.store->timelineTool = TimelineTool::razor;
+    h.press({101, kV1});
+    h.release({101, kV1});
+    // 101 points: 2.02 s, the frame 60.6 → 61, 2.0333 s.
+    EXPECT_NEAR(h.clip(s.a).duration, 61.0 / 30, 1e-9);
+    EXPECT_EQ(h.store->project->clips.size(), 4u);
+}
+
+TEST(TimelinePanelTools, TheHandPansTheLanes) {
+    Sequence s;
+    PanelHarness h(s.f.project);
+    h.store->timelineZoom = 8.0;
+    QApplication::processEvents();
+    h.lanes().horizontalScrollBar()->setValue(1000);
+    h.store->timelineTool = TimelineTool::hand;
+    QWidget* viewport = h.lanes().viewport();
+    auto send = [&](QEvent::Type type, QPointF p, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, p, viewport->mapToGlobal(p), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &e);
+    };
+    send(QEvent::MouseButtonPress, {500, 100}, Qt::LeftButton);
+    send(QEvent::MouseMove, {400, 100}, Qt::LeftButton);
+    EXPECT_EQ(h.lanes().horizontalScrollBar()->value(), 1100) << "dragging left shows later time";
+    send(QEvent::MouseButtonRelease, {400, 100}, Qt::NoButton);
+}
+
+TEST(TimelinePanelZoom, TheZoomToolZoomsAboutAClickOrToAMarquee) {
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        double from, to;
+        const char* why;
+    };
+    for (const Case& c : {Case{Qt::NoModifier, 100, 100, "a click doubles the zoom"},
+                          Case{Qt::AltModifier, 100, 102, "Alt halves it; under 5 points is still a click"},
+                          Case{Qt::NoModifier, 300, 100, "a marquee from right to left"},
+                          Case{Qt::NoModifier, 100, 300, "a marquee from left to right"}}) {
+        SCOPED_TRACE(c.why);
+        Sequence s;
+        PanelHarness h(s.f.project);
+        h.store->timelineTool = TimelineTool::zoom;
+        h.drag({c.from, kV1}, {c.to, kV1}, c.modifiers);
+        double visible = h.lanes().viewport()->width();
+        double expected = std::abs(c.to - c.from) >= 5 ? (visible - 32) / (4 * 50)
+                          : c.modifiers.testFlag(Qt::AltModifier) ? 0.5
+                                                                  : 2;
+        EXPECT_NEAR(*h.store->timelineZoom, expected, 1e-9);
+        h.queue->runUntilIdle();
+        if (std::abs(c.to - c.from) >= 5) {
+            // The marquee's start (2 s) stands 16 points from the left edge.
+            EXPECT_NEAR(h.lanes().horizontalScrollBar()->value(), std::round(2 * 50 * expected), 1);
+        } else if (expected > 1) {
+            // The clicked time (2 s, 116 points into the viewport) keeps its place.
+            EXPECT_NEAR(h.lanes().horizontalScrollBar()->value(), 100, 1);
+        }
+    }
+}
+
+TEST(TimelinePanelZoom, CtrlWheelAndTheZoomGestureZoomAboutThePointerWithinTheLimits) {
+    Sequence s;
+    PanelHarness h(s.f.project);
+    h.store->timelineZoom = 4.0;
+    QApplication::processEvents();
+    h.lanes().horizontalScrollBar()->setValue(600);
+    QWidget* viewport = h.lanes().viewport();
+    auto wheel = [&](int delta, Qt::KeyboardModifiers m) {
+        QPointF p(216, 100);  // 4 s at zoom 4, scrolled 600 points
+        QWheelEvent e(p, viewport->mapToGlobal(p), QPoint(), QPoint(0, delta), Qt::NoButton, m, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &e);
+    };
+    wheel(120, Qt::ControlModifier);
+    EXPECT_NEAR(*h.store->timelineZoom, 4 * std::exp(0.1), 1e-9);
+    h.queue->runUntilIdle();
+    // The time under the pointer stays there: 4 s was 216 points in, and is again.
+    double x = h.lanes().horizontalScrollBar()->value();
+    EXPECT_NEAR(4 * 50 * 4 * std::exp(0.1) + 16 - x, 216, 1);
+
+    QPointF p(216, 100);
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, p,
+                              viewport->mapToGlobal(p), viewport->mapToGlobal(p), 100.0, QPointF());
+    QApplication::sendEvent(viewport, &pinch);
+    EXPECT_NEAR(*h.store->timelineZoom, 8, 1e-9) << "a huge pinch is limited to the zoom range";
+    double zoom = *h.store->timelineZoom;
+    wheel(120, Qt::NoModifier);
+    EXPECT_EQ(*h.store->timelineZoom, zoom) << "a plain wheel scrolls";
+}
+
+TEST(TimelinePanelZoom, FitShowsTheWholeSequenceAndTheSliderSetsTheZoom) {
+    Sequence s;
+    PanelHarness h(s.f.project);
+    h.panel->fitButton()->click();
+    double visible = h.lanes().viewport()->width();
+    EXPECT_NEAR(*h.store->timelineZoom, TimelineGeometry::fitZoom(10, visible), 1e-9);
+    h.panel->zoomSlider()->setValue(h.panel->zoomSlider()->maximum());
+    EXPECT_NEAR(*h.store->timelineZoom, 8, 1e-9);
+}
+
+TEST(TimelinePanelLanes, PaintsOnlyTheVisibleStretchOfAVeryWideSequence) {
+    TimelineFixture f(30);
+    Uuid video = f.asset(MediaKind::video, 7200);
+    f.clip(video, TimelineMediaRole::video, 0, 0, 7200);
+    PanelHarness h(f.project, 1100);  // lanes wide enough to show the last 836 points of the content
+    h.store->timelineZoom = 8.0;
+    QApplication::processEvents();
+    // Two hours at 400 points a second: far beyond any widget's size, yet one scroll range.
+    EXPECT_GT(h.lanes().documentWidth(), 2'800'000);
+    h.lanes().horizontalScrollBar()->setValue(h.lanes().horizontalScrollBar()->maximum());
+    QImage image(h.lanes().viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    h.lanes().paintLanes(painter, QRectF(QPointF(0, 0), QSizeF(image.size())));
+    painter.end();
+    // The clip's box reaches the right end of the content: its colour is under V1 at the edge.
+    QPointF inside = h.lanes().viewportPoint(QPointF(7200 * 400 - 20, kV1));
+    ASSERT_GE(inside.x(), 0);
+    QColor colour = image.pixelColor(inside.toPoint());
+    EXPECT_GT(colour.blue(), colour.red()) << "the video clip's blue fill is drawn at the far end";
+}
+
+TEST(TimelinePanelLanes, ScreenReadersReadThePlayheadAndStepItByAFrame) {
+    Sequence s;
+    PanelHarness h(s.f.project);
+    h.store->playheadTime = 1.0;
+    QAccessibleInterface* lanes = QAccessible::queryAccessibleInterface(&h.lanes());
+    ASSERT_NE(lanes, nullptr);
+    EXPECT_EQ(lanes->text(QAccessible::Name), "타임라인");
+    EXPECT_EQ(lanes->text(QAccessible::Value), h.lanes().playheadTimecode());
+    EXPECT_EQ(lanes->text(QAccessible::Value).toStdString(), timelineTimecode(1.0, 30));
+    QAccessibleActionInterface* actions = lanes->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_NEAR(*h.store->playheadTime, 31.0 / 30, 1e-9);
+    actions->doAction(QAccessibleActionInterface::decreaseAction());
+    actions->doAction(QAccessibleActionInterface::decreaseAction());
+    EXPECT_NEAR(*h.store->playheadTime, 29.0 / 30, 1e-9);
+    EXPECT_EQ(h.transport->pauses, 3) << "each step pauses first";
+}
+
+TEST(TimelinePanelLanes, ScreenReadersListTheBoxesInViewAndPressingOneSelectsIt) {
+    Sequence s;
+    s.f.edit(s.b).name = "B컷";
+    s.f.edit(s.b).labelColor = TimelineClipLabel::teal;
+    PanelHarness h(s.f.project);
+    QAccessibleInterface* lanes = QAccessible::queryAccessibleInterface(&h.lanes());
+    ASSERT_NE(lanes, nullptr);
+    std::vector<QAccessibleInterface*> boxes;
+    for (int i = 0; i < lanes->childCount(); ++i)
+        if (QAccessibleInterface* child = lanes->child(i); child && child->role() == QAccessible::Button)
+            boxes.push_back(child);
+    ASSERT_EQ(boxes.size(), 3u) << "A, B and B's sound are in view";
+    QAccessibleInterface* b = nullptr;
+    for (QAccessibleInterface* box : boxes)
+        if (box->text(QAccessible::Name) == "B컷") b = box;
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->text(QAccessible::Value), "V1, 6.00초 시작, 청록 라벨");
+    EXPECT_EQ(lanes->indexOfChild(b), lanes->childCount() - 2) << "boxes follow the scroll area's parts in list order";
+    EXPECT_FALSE(b->rect().isEmpty());
+    ASSERT_NE(b->actionInterface(), nullptr);
+    b->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(*h.store->selectedClip, std::optional<Uuid>(s.b));
+    EXPECT_EQ(*h.store->selectedAsset, std::optional<Uuid>(s.video));
+    EXPECT_NEAR(*h.store->playheadTime, 6.0, 1e-9);
+    EXPECT_EQ(h.transport->pauses, 1);
+}
+
+TEST(TimelinePanelHeaders, TheSwitchOfALaneFlipsItsTrackAsOneUndoStep) {
+    Sequence s;
+    PanelHarness h(s.f.project);
+    TimelineTrackHeaderView* headers = h.panel->trackHeaders();
+    const TimelineLane a1{TimelineMediaRole::audio, 0};
+    QAbstractButton* mute = nullptr;
+    for (QAbstractButton* b : headers->switches())
+        if (b->accessibleName() == "A1 음소거") mute = b;
+    ASSERT_NE(mute, nullptr);
+    EXPECT_EQ(mute->geometry().topLeft(), headers->switchRect(a1).topLeft().toPoint());
+    EXPECT_EQ(mute->toolTip(), "A1 음소거");
+    EXPECT_EQ(mute->accessibleDescription(), "꺼짐");
+    std::size_t before = h.undoSteps();
+    QPointF p = QRectF(mute->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, p, mute->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, mute->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(mute, &press);
+    QApplication::sendEvent(mute, &release);
+    EXPECT_FALSE(h.store->project->isTrackEnabled(TimelineMediaRole::audio, 0));
+    EXPECT_TRUE(h.store->project->isTrackEnabled(TimelineMediaRole::video, 0));
+    EXPECT_EQ(h.undoSteps(), before + 1);
+    EXPECT_EQ(mute->toolTip(), "A1 음소거 해제");
+    EXPECT_EQ(mute->accessibleDescription(), "켜짐");
+
+    h.store->isBusy = true;
+    for (QAbstractButton* b : headers->switches()) EXPECT_FALSE(b->isEnabled());
+}
+
+TEST(TimelinePanelHeaders, TheSnappingButtonFlipsTheStoredSetting) {
+    Sequence s;
+    PanelHarness h(s.f.project);
+    EXPECT_TRUE(TimelineSnapping::isEnabled(h.defaults));
+    EXPECT_EQ(h.panel->snappingButton()->accessibleDescription(), "켜짐");
+    h.panel->snappingButton()->click();
+    EXPECT_FALSE(TimelineSnapping::isEnabled(h.defaults));
+    EXPECT_EQ(h.panel->snappingButton()->accessibleDescription(), "꺼짐");
+    EXPECT_FALSE(h.lanes().router().snappingEnabled);
+}
+
+}  // namespace
+}  // namespace kavri::test
+
+namespace kavri::test {
+namespace {
+
+TEST(TimelinePanelHeader, StacksItsControlsInTwoRowsWhenOneRowDoesNotFit) {
+    TimelineFixture f(30);
+    PanelHarness h(f.project, 1000, 400);
+    EXPECT_FALSE(h.panel->headerHasTwoRows());
+    EXPECT_EQ(h.panel->transportControls()->y(), h.panel->viewControls()->y());
+    h.panel->resize(300, 400);
+    QApplication::processEvents();
+    EXPECT_TRUE(h.panel->headerHasTwoRows());
+    EXPECT_GT(h.panel->transportControls()->y(), h.panel->viewControls()->y()) << "transport below the view controls";
+    h.panel->resize(1000, 400);
+    QApplication::processEvents();
+    EXPECT_FALSE(h.panel->headerHasTwoRows());
+}
+
+}  // namespace
+}  // namespace kavri::test
+
+namespace kavri::test {
+namespace {
+
+TEST(TimelinePanelHeader, TheAudioMeterSettingShowsTheMeterColumnBesideNarrowerLanes) {
+    TimelineFixture f(30);
+    PanelHarness h(f.project, 1000, 400);
+    ASSERT_NE(h.panel->audioMeter(), nullptr) << "shown while the setting is absent";
+    EXPECT_EQ(h.panel->audioMeter()->width(), TimelineAudioMeterPanel::kWidth);
+    EXPECT_EQ(h.panel->audioMeterButton()->toolTip(), QStringLiteral("오디오 미터 표시/숨기기"));
+    const int narrow = h.lanes().width();
+    EXPECT_GE(h.panel->audioMeter()->x(), h.lanes().x() + narrow) << "at the right of the lanes";
+
+    h.panel->audioMeterButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(h.defaults.get<bool>(TimelinePanel::kAudioMeterKey), false);
+    EXPECT_EQ(h.panel->audioMeter(), nullptr);
+    EXPECT_EQ(h.lanes().width(), narrow + 81) << "the meter and its separator";
+
+    // The View menu's switch reaches the panel through the store.
+    h.defaults.set(TimelinePanel::kAudioMeterKey, true);
+    h.store->timelineSettingsRevision = *h.store->timelineSettingsRevision + 1;
+    QApplication::processEvents();
+    ASSERT_NE(h.panel->audioMeter(), nullptr);
+    EXPECT_EQ(h.lanes().width(), narrow);
+
+    // The meter's own close button hides it as well.
+    h.panel->audioMeter()->closeButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(h.panel->audioMeter(), nullptr);
+    EXPECT_EQ(h.defaults.get<bool>(TimelinePanel::kAudioMeterKey), false);
+}
+
+}  // namespace
+}  // namespace kavri::test

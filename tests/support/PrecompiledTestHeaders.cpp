@@ -1,0 +1,1 @@
+// Builds one of the test programs' precompiled headers (tests/CMakeLists.txt); holds no code.
