@@ -106,6 +106,8 @@ InstalledResourceModule ResourceModuleInstaller::installStaged(const std::filesy
     // Extraction stops at its next chunk when the install is cancelled.
     ModuleProcessCancellation extraction;
     dispatch::CancellationRegistration stop = cancellation.onCancel([&extraction] { extraction.cancel(); });
+    if (checkpointBeforeExtracting_) checkpointBeforeExtracting_(cancellation);
+    cancellation.throwIfCancelled();
 
     const std::vector<ModuleZIP::Entry> entries = ModuleZIP::entries(archive, cancellation);
     for (std::size_t k = 0; k < entries.size(); ++k) {

@@ -46,6 +46,11 @@ public:
                                     const ModuleTrustedKeys& trustedKeys, const Progress& progress,
                                     const dispatch::CancellationToken& cancellation = {});
 
+    // Called on the install's thread once the staging folder exists, before anything is extracted;
+    // a test holds an install there to cancel it at a known point. Set before installs start.
+    using Checkpoint = std::function<void(const dispatch::CancellationToken&)>;
+    void setCheckpointBeforeExtracting(Checkpoint checkpoint) { checkpointBeforeExtracting_ = std::move(checkpoint); }
+
     // Deletes the module's folder; refused while an install runs or for a folder that is not the
     // module's own place under the root.
     void remove(const InstalledResourceModule& module);
@@ -59,6 +64,7 @@ private:
                                           const Progress& progress, const dispatch::CancellationToken& cancellation);
     std::filesystem::path root_;
     std::atomic<bool> installing_{false};
+    Checkpoint checkpointBeforeExtracting_;
 };
 
 }  // namespace kavri

@@ -36,7 +36,7 @@ struct ModuleStoreHarness {
 
     // Runs what the background work hands back until the manager is idle again.
     void settle() {
-        for (int i = 0; i < 100 && *manager->busy; ++i) {
+        for (int i = 0; i < 6000 && *manager->busy; ++i) {  // up to a minute on a loaded machine
             queue->waitForWork(10);
             queue->runUntilIdle();
         }

@@ -1,6 +1,7 @@
 #include "Modules/ResourceModuleManager.hpp"
 
 #include <algorithm>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -77,9 +78,19 @@ TEST(ResourceModuleManagerInstall, InstallsAPickedFileAndReportsTheOutcome) {
     EXPECT_EQ(*m.error, std::optional<std::string>(kModuleOlderVersionMessage));
     EXPECT_TRUE(std::filesystem::exists(h.files / "warm-1.kavrimodule")) << "a picked file is never touched";
 
+    // The next install waits before extracting until it is cancelled, so the cancel always comes first.
+    std::promise<void> reached;
+    h.installer.setCheckpointBeforeExtracting([&reached](const dispatch::CancellationToken& token) {
+        std::promise<void> cancelled;
+        dispatch::CancellationRegistration wake = token.onCancel([&cancelled] { cancelled.set_value(); });
+        reached.set_value();
+        cancelled.get_future().wait();
+    });
     m.install(h.archive("other", "1.0.0", sampleModuleFiles()).string(), false);
+    reached.get_future().wait();
     m.cancelOperation();
     h.settle();
+    h.installer.setCheckpointBeforeExtracting({});
     EXPECT_EQ(*m.status, "중단됨");
     EXPECT_FALSE(m.error->has_value());
     EXPECT_FALSE(*m.busy);
