@@ -45,27 +45,33 @@ set_source_files_properties(${KAVRI_SRC}/Platform/Imaging/ImageContext.cpp ${KAV
 set_source_files_properties(${KAVRI_SRC}/Color/AdvancedColorEngine.cpp PROPERTIES COMPILE_OPTIONS "-O3")
 
 # System code never sees Qt: kavri_core links no Qt target, so a Qt include fails to compile.
-if(kavri_core_sources OR kavri_csupport_sources)
-  add_library(kavri_core STATIC ${kavri_core_sources} ${kavri_csupport_sources})
-  target_include_directories(kavri_core PUBLIC ${KAVRI_SRC} ${CMAKE_SOURCE_DIR}/csupport)
-  target_link_libraries(kavri_core PUBLIC kavri_platform PRIVATE PkgConfig::SPEEXDSP)
-else()
-  add_library(kavri_core INTERFACE)
-  target_link_libraries(kavri_core INTERFACE kavri_platform)
-endif()
+# Its files are compiled in three groups, each with the header most of them parse precompiled
+# once: the store's files with the store's header, the files that work on whole projects with
+# the project's, and the rest (records and values, which parse little) with none.
+set(kavri_core_groups store project)
+set(kavri_core_store_regex "/KavriStudio/(Store|LocalAIJobs)/")
+set(kavri_core_store_pch ${KAVRI_SRC}/Store/StudioStore.hpp)
+set(kavri_core_project_regex "/KavriStudio/(Model|Timeline|VideoEngine|Export|Documents|InspectorRows|AIEditing|Modules)/")
+set(kavri_core_project_pch ${KAVRI_SRC}/Model/StudioProject.hpp)
+set(kavri_core_plain_sources ${kavri_core_sources})
+set(kavri_core_group_objects "")
+foreach(group ${kavri_core_groups})
+  set(group_sources ${kavri_core_sources})
+  list(FILTER group_sources INCLUDE REGEX "${kavri_core_${group}_regex}")
+  list(FILTER kavri_core_plain_sources EXCLUDE REGEX "${kavri_core_${group}_regex}")
+  add_library(kavri_core_${group} OBJECT ${group_sources})
+  target_include_directories(kavri_core_${group} PUBLIC ${KAVRI_SRC} ${CMAKE_SOURCE_DIR}/csupport)
+  target_link_libraries(kavri_core_${group} PUBLIC kavri_platform PRIVATE PkgConfig::SPEEXDSP)
+  target_precompile_headers(kavri_core_${group} PRIVATE ${kavri_core_${group}_pch})
+  list(APPEND kavri_core_group_objects $<TARGET_OBJECTS:kavri_core_${group}>)
+endforeach()
+add_library(kavri_core STATIC ${kavri_core_plain_sources} ${kavri_csupport_sources} ${kavri_core_group_objects})
+target_include_directories(kavri_core PUBLIC ${KAVRI_SRC} ${CMAKE_SOURCE_DIR}/csupport)
+target_link_libraries(kavri_core PUBLIC kavri_platform PRIVATE PkgConfig::SPEEXDSP)
 
-# The store's header is parsed by nearly every view and by the store's own files; both targets
-# compile it once as a precompiled header. Files that do not include it skip it, since loading it
-# costs more than they would parse.
-set(kavri_store_pch ${KAVRI_SRC}/Store/StudioStore.hpp)
-set(kavri_core_pch_sources ${kavri_core_sources})
-list(FILTER kavri_core_pch_sources INCLUDE REGEX "/KavriStudio/(Store|LocalAIJobs)/[^/]+\\.cpp$")
-set(kavri_core_plain_sources ${kavri_core_sources} ${kavri_csupport_sources})
-list(FILTER kavri_core_plain_sources EXCLUDE REGEX "/KavriStudio/(Store|LocalAIJobs)/[^/]+\\.cpp$")
-if(kavri_core_pch_sources)
-  target_precompile_headers(kavri_core PRIVATE ${kavri_store_pch})
-  set_source_files_properties(${kavri_core_plain_sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-endif()
+# The views parse the store's header nearly everywhere: it is precompiled once for them too. The
+# Interface helpers do not include it and skip it, since loading it costs more than they parse.
+set(kavri_store_pch ${kavri_core_store_pch})
 
 if(kavri_ui_sources)
   add_library(kavri_ui STATIC ${kavri_ui_sources})
