@@ -18,8 +18,12 @@ bool ZoomTransitionSettings::isValid() const {
 
 void ZoomTransitionSettings::normalizeDurations() {
     if (!std::isfinite(clockSpan) || !(clockSpan > 0)) return;
-    entranceDuration = std::clamp(entranceDuration, 0.000001, clockSpan);
-    exitDuration = std::clamp(exitDuration, 0.000001, clockSpan);
+    // NaN counts as too short, and a span under the floor still caps both durations.
+    const auto fitted = [&](double d) {
+        return std::min(std::isnan(d) ? 0.000001 : std::max(d, 0.000001), clockSpan);
+    };
+    entranceDuration = fitted(entranceDuration);
+    exitDuration = fitted(exitDuration);
     const double total = entranceDuration + exitDuration;
     if (phase == ZoomTransitionPhase::both && total > clockSpan) {
         const double k = clockSpan / total;

@@ -50,7 +50,9 @@ bool supportsAttributeGroup(TimelineAttributeGroup group, const TimelineClip& cl
 
 double effectClockStart(const TimelineClip& clip, const StudioProject& project) {
     const MediaAsset* asset = project.asset(clip.assetID);
-    if (asset && asset->kind == MediaKind::video && clip.multicam) return clip.sourceIn + clip.multicam->effectTimeOffset;
+    // The mask offset times a movie's masks, not its effects.
+    if (asset && asset->kind == MediaKind::video)
+        return clip.sourceIn + (clip.multicam ? clip.multicam->effectTimeOffset : 0);
     return clip.sourceIn + clip.maskTimeOffset.value_or(0);
 }
 

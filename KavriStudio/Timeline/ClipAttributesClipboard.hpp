@@ -23,7 +23,8 @@ const char* attributeGroupTitle(TimelineAttributeGroup group);
 // clip or a combined video clip whose file has (or may have) sound.
 bool supportsAttributeGroup(TimelineAttributeGroup group, const TimelineClip& clip, const StudioProject& project);
 
-// The source-time origin of the clip's effect clocks.
+// The source-time origin of the clip's effect clocks: a movie's sourceIn plus its multicam cut's
+// offset, anything else's (or a clip with missing media) sourceIn plus its mask time offset.
 double effectClockStart(const TimelineClip& clip, const StudioProject& project);
 // How fast the clip's effect clocks run: a video clip's playback rate, 1 for anything else.
 double effectPlaybackRate(const TimelineClip& clip, const StudioProject& project);

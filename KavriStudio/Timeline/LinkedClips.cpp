@@ -144,7 +144,8 @@ LayerMask shiftedInTime(const LayerMask& mask, double seconds) {
 
 std::optional<CowList<EditorEffect>> shiftZoomTransitionClocks(const std::optional<CowList<EditorEffect>>& effects,
                                                                double seconds) {
-    if (!effects || seconds == 0) return effects;
+    // A NaN or infinite shift would leave every clock unusable; such a move is no move.
+    if (!effects || seconds == 0 || !std::isfinite(seconds)) return effects;
     auto shifted = effects;
     for (std::size_t i = 0; i < shifted->size(); ++i)
         if ((*shifted)[i].zoomTransition) shifted->mutableAt(i).zoomTransition->clockStart += seconds;

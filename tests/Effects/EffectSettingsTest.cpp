@@ -86,6 +86,40 @@ TEST(ZoomTransitionSettings, ValidityAndDurationFitting) {
     EXPECT_TRUE(s.isValid());
 }
 
+TEST(ZoomTransitionSettings, NormalizingGivesEachDurationAFloorAndTheSpanAsCeiling) {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    constexpr double kFloor = 0.000001;
+    using Phase = ZoomTransitionPhase;
+    struct Case {
+        Phase phase;
+        double span, entrance, exit;
+        double expectedEntrance, expectedExit;
+        const char* why;
+    };
+    for (const Case& c : {
+             Case{Phase::entrance, 1, kNaN, 0.4, kFloor, 0.4, "entrance not a number"},
+             Case{Phase::exit, 1, 0.4, kNaN, 0.4, kFloor, "exit not a number"},
+             Case{Phase::both, 1, kNaN, kNaN, kFloor, kFloor, "both not a number"},
+             Case{Phase::entrance, 1, -3, kInfinity, kFloor, 1, "negative and infinite"},
+             Case{Phase::entrance, 1, 0.9, 0.8, 0.9, 0.8, "one phase fits alone; the unused one is kept"},
+             Case{Phase::both, 2, 0, 5, kFloor * 2 / 2.000001, 2 * 2 / 2.000001, "both scaled into the span"},
+             Case{Phase::exit, 0.0000001, 0.5, kNaN, 0.0000001, 0.0000001, "span below the floor"},
+             Case{Phase::both, 0, 5, 0, 5, 0, "no span: nothing changes"},
+             Case{Phase::both, kNaN, 5, 0, 5, 0, "span not a number: nothing changes"},
+         }) {
+        SCOPED_TRACE(c.why);
+        ZoomTransitionSettings s;
+        s.phase = c.phase;
+        s.clockSpan = c.span;
+        s.entranceDuration = c.entrance;
+        s.exitDuration = c.exit;
+        s.normalizeDurations();
+        EXPECT_NEAR(s.entranceDuration, c.expectedEntrance, 1e-15);
+        EXPECT_NEAR(s.exitDuration, c.expectedExit, 1e-15);
+        EXPECT_EQ(s.isValid(), c.span > 0);
+    }
+}
+
 TEST(EffectSettings, JsonRoundTripsAndRequiredKeys) {
     ChromaKeySettings key;
     key.showsMatte = true;

@@ -121,5 +121,39 @@ TEST(ClipAttributesClipboard, ColourRefusesMaskedNodesAndRawDevelopmentOntoOther
     EXPECT_EQ(refusal([&] { copied->applying(masked, {TimelineAttributeGroup::motion}, f.project); }), "");
 }
 
+TEST(ClipAttributesClipboard, EffectClocksOfMoviesFollowTheSourceAndOfEverythingElseTheMaskOffset) {
+    struct Case {
+        const char* why;
+        std::optional<MediaKind> kind;  // absent: the clip's media is missing
+        double sourceIn;
+        std::optional<double> maskTimeOffset, multicamOffset, playbackRate;
+        double clockStart, clockRate;
+    };
+    const Case cases[] = {
+        {"multicam cut", MediaKind::video, 3, 7, 1.5, std::nullopt, 4.5, 1},
+        {"movie ignores its mask offset", MediaKind::video, 3, 2, std::nullopt, 2, 3, 2},
+        {"movie without a stored rate", MediaKind::video, 1, std::nullopt, std::nullopt, std::nullopt, 1, 1},
+        {"photo", MediaKind::image, 0, 2, std::nullopt, 2, 2, 1},
+        {"raw photo", MediaKind::raw, 1, 0.5, std::nullopt, std::nullopt, 1.5, 1},
+        {"sound", MediaKind::audio, 2, 1, std::nullopt, 3, 3, 1},
+        {"missing media", std::nullopt, 1, 2, 4, 2, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TimelineFixture f;
+        const Uuid media = c.kind ? f.asset(*c.kind, 60) : Uuid::random();
+        const Uuid id = f.clip(media, TimelineMediaRole::video, 0, 0, 4, c.sourceIn);
+        TimelineClip& clip = f.edit(id);
+        clip.maskTimeOffset = c.maskTimeOffset;
+        clip.playbackRate = c.playbackRate;
+        if (c.multicamOffset) {
+            clip.multicam = MulticamClipReference{};
+            clip.multicam->effectTimeOffset = *c.multicamOffset;
+        }
+        EXPECT_EQ(effectClockStart(clip, f.project), c.clockStart);
+        EXPECT_EQ(effectPlaybackRate(clip, f.project), c.clockRate);
+    }
+}
+
 }  // namespace
 }  // namespace kavri

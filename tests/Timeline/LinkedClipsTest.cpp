@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "Timeline/LinkedClips.hpp"
 #include "TimelineFixtures.hpp"
@@ -169,6 +170,36 @@ TEST(LinkedClips, AdvancingTheAnimationOriginMovesTimedContentWhenItWouldFallBel
     offset.maskTimeOffset = -2;
     advanceAnimationOrigin(offset, 2);
     EXPECT_EQ(offset.maskTimeOffset, std::nullopt);
+}
+
+TEST(LinkedClips, ShiftingZoomClocksMovesOnlyZoomSettingsAndOnlyByAFiniteAmount) {
+    EditorEffect zoom(EffectKind::zoomTransition);
+    zoom.zoomTransition->clockStart = 2;
+    EditorEffect bare(EffectKind::zoomTransition);
+    bare.zoomTransition.reset();
+    EditorEffect blur(EffectKind::gaussianBlur);
+    blur.timeRange = EffectTimeRange{0.5, 1.5};
+    const std::optional<CowList<EditorEffect>> effects = CowList<EditorEffect>{zoom, bare, blur};
+
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    struct Case { double seconds; double clockStart; const char* why; };
+    for (const Case& c : {Case{0.0, 2, "no move"}, Case{-0.0, 2, "negative zero"}, Case{kInfinity, 2, "infinity"},
+                          Case{-kInfinity, 2, "minus infinity"},
+                          Case{std::numeric_limits<double>::quiet_NaN(), 2, "not a number"},
+                          Case{1.5, 3.5, "later"}, Case{-3, -1, "earlier, past zero"}}) {
+        SCOPED_TRACE(c.why);
+        const auto shifted = shiftZoomTransitionClocks(effects, c.seconds);
+        ASSERT_TRUE(shifted);
+        ASSERT_EQ(shifted->size(), 3u);
+        ASSERT_TRUE((*shifted)[0].zoomTransition);
+        EXPECT_EQ((*shifted)[0].zoomTransition->clockStart, c.clockStart);
+        EditorEffect moved = zoom;
+        moved.zoomTransition->clockStart = c.clockStart;
+        EXPECT_TRUE((*shifted)[0] == moved) << "only the clock start moves";
+        EXPECT_TRUE((*shifted)[1] == bare && (*shifted)[2] == blur) << "the other effects stay as they were";
+    }
+    EXPECT_EQ(shiftZoomTransitionClocks(std::nullopt, 1.5), std::nullopt);
+    EXPECT_EQ(shiftZoomTransitionClocks(CowList<EditorEffect>{}, 1.5), CowList<EditorEffect>{});
 }
 
 }  // namespace
