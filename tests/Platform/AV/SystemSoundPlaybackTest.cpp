@@ -198,14 +198,12 @@ TEST(SystemSoundPlayback, TheMixReachesTheDeviceUnchangedAndThePlayedCountKeepsI
     EXPECT_LT(largest, 1e-4f) << "the samples at the device are the samples mixed";
 
     ASSERT_GE(gaps.size(), 20u) << "the device played for most of the ten seconds";
-    // Medians of the first and last stretch, so one late reading of a loaded machine is no drift.
-    auto median = [](std::vector<std::int64_t> part) {
-        std::nth_element(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(part.size() / 2), part.end());
-        return part[part.size() / 2];
-    };
+    // The recorder only ever falls behind the device (on a loaded machine it reads the sink in
+    // bursts), so the largest gap of a stretch is the reading nearest the truth: compare the first
+    // and the last stretch by theirs, and a late reading of a busy machine is no drift.
     const std::size_t third = gaps.size() / 3;
-    const std::int64_t early = median({gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(third)});
-    const std::int64_t late = median({gaps.end() - static_cast<std::ptrdiff_t>(third), gaps.end()});
+    const std::int64_t early = *std::max_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(third));
+    const std::int64_t late = *std::max_element(gaps.end() - static_cast<std::ptrdiff_t>(third), gaps.end());
     EXPECT_LE(std::abs(late - early), kOneFrameAt30) << "picture and sound drifted apart";
     EXPECT_GT(played, 9 * SoundOutput::kSampleRate / 2);
 }
