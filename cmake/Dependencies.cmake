@@ -12,6 +12,8 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # voice denoising behind the exported kv_voice functions
 pkg_check_modules(SPEEXDSP REQUIRED IMPORTED_TARGET speexdsp)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+# TLS for the paced loopback server of the HTTP client's tests (the product speaks it through curl).
+pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
 # Raw DEFLATE of module archives; a prefix of our own keeps it apart from find_package(ZLIB).
 pkg_check_modules(KAVRI_ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)

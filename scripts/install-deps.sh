@@ -32,8 +32,9 @@ packages=(
   fonts-noto-cjk breeze-icon-theme
   # tests, benchmarks, fuzzing; a virtual display for screenshots and `make run` without a screen
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev xvfb xauth
-  # the update transport tests make a certificate authority and serve HTTPS on loopback
-  openssl
+  # the update transport tests make a certificate authority and serve HTTPS on loopback; the HTTP
+  # client's tests serve it at their own pace with the TLS library
+  openssl libssl-dev
   # OpenCV's imread, the baseline of the picture reading benchmark
   libopencv-imgcodecs-dev
   # sample photograph used by the face tests

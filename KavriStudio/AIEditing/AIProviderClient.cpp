@@ -61,7 +61,7 @@ http::Request AIProviderClient::makeRequest(AIProvider provider, const std::stri
     if (!isWellFormedAPIKey(key)) fail(kAIRequestKeyMessage);
     if (imageMode && !makesImages(provider)) fail(kAIClaudeImageMessage);
     http::Request request;
-    request.timeoutSeconds = 180;
+    request.timeouts = kTimeouts;
     request.headers.emplace_back("Content-Type", "application/json");
     std::string path;
     Json body;

@@ -29,6 +29,10 @@ struct AIProviderClient {
     using Transport = std::function<http::Response(const http::Request&)>;
     Transport transport;
 
+    // A long reply may be slow to start and slow to finish: it fails only after 180 s without a byte
+    // or after 300 s in all.
+    static constexpr http::Timeouts kTimeouts{.idleSeconds = 180, .totalSeconds = 300};
+
     // The client over the HTTPS client (certificates checked, redirects refused).
     static AIProviderClient standard();
 

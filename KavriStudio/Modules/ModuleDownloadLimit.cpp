@@ -75,7 +75,7 @@ std::filesystem::path ModuleDownloadLimit::download(std::string_view address, co
                                                     const Progress& progress, const dispatch::CancellationToken& cancellation) {
     http::Request request;
     request.url = checkedAddress(address, endpoint);
-    request.timeoutSeconds = kTimeoutSeconds;
+    request.timeouts = {.idleSeconds = kTimeoutSeconds, .totalSeconds = kTimeoutSeconds};
     request.bodyLimit = static_cast<std::size_t>(kByteLimit);
     request.caFile = endpoint.caFile;
     request.isCancelled = [cancellation] { return cancellation.isCancelled(); };

@@ -202,7 +202,7 @@ std::optional<StudioUpdateRelease> StudioUpdateTransport::fetch(std::function<bo
     http::Request request;
     request.url = endpoints_.feedURL();
     request.headers = {{"Accept", "application/json"}};
-    request.timeoutSeconds = kTimeoutSeconds;
+    request.timeouts = {.idleSeconds = kTimeoutSeconds, .totalSeconds = kTimeoutSeconds};
     request.bodyLimit = kStudioUpdateFeedLimit;
     request.caFile = endpoints_.caFile;
     request.isCancelled = std::move(isCancelled);

@@ -25,7 +25,7 @@ TEST(AIProviderRequest, BuildsTheRequestOfEachProviderAndMode) {
     EXPECT_EQ(header(openEdit, "Content-Type"), "application/json");
     EXPECT_EQ(bodyOf(openEdit), (Json{{"model", "gpt-6-astra"}, {"instructions", "INSTR"}, {"input", "INPUT"},
                                      {"max_output_tokens", 8192}, {"store", false}}));
-    EXPECT_EQ(openEdit.timeoutSeconds, 180);
+    EXPECT_EQ(openEdit.timeouts, (http::Timeouts{.idleSeconds = 180, .totalSeconds = 300}));
 
     const auto openImage = C::makeRequest(AIProvider::openAI, kKey, "img-1", "INSTR", "INPUT", true);
     EXPECT_EQ(openImage.url, "https://api.openai.com/v1/images/generations");
@@ -100,6 +100,10 @@ TEST(AIProviderReply, ChecksStatusTypeSizeAndShape) {
         {[](auto&) -> http::Response { throw http::BodyTooLarge(); }, kAIReplyFormatMessage, "body over the limit"},
         {[](auto&) -> http::Response { throw http::TransferError("Could not resolve host"); }, kAITransferFailedMessage,
          "no network, in Korean"},
+        {[](auto&) -> http::Response { throw http::TransferTimedOut(http::TransferTimedOut::Limit::idle); },
+         kAITransferFailedMessage, "a reply that stopped arriving"},
+        {[](auto&) -> http::Response { throw http::TransferTimedOut(http::TransferTimedOut::Limit::total); },
+         kAITransferFailedMessage, "a reply past the total limit"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.why);

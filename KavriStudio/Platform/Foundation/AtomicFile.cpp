@@ -72,6 +72,34 @@ std::filesystem::path followingFinalLinks(std::filesystem::path path) {
     throw PosixError(ELOOP, "follow links");
 }
 
+// How file systems without the no-replace rename answer it (old kernels say ENOSYS).
+bool refusesTheFlag(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
+
+// How file systems without hard links answer link(); folders are refused with EPERM everywhere.
+bool cannotLink(int error) { return error == EPERM || error == ENOTSUP || error == ENOSYS || error == EXDEV; }
+
+// Gives the file its new name as a second link and drops the old one; false (nothing changed)
+// when the file system cannot link it.
+bool movedByLink(const std::filesystem::path& from, const std::filesystem::path& to, const MoveCalls& calls) {
+    if (calls.link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST) throw NameTakenError(to);
+        if (cannotLink(errno)) return false;
+        throwPosixError("move " + from.string());
+    }
+    if (::unlink(from.c_str()) == 0) return true;
+    const int error = errno;
+    ::unlink(to.c_str());  // a move that failed leaves the file under its old name only
+    throw PosixError(error, "move " + from.string());
+}
+
+// A plain rename would replace a file or an empty folder, so the name is looked up first.
+void renameUnlessPresent(const std::filesystem::path& from, const std::filesystem::path& to) {
+    struct stat present {};
+    if (::lstat(to.c_str(), &present) == 0) throw NameTakenError(to);
+    if (errno != ENOENT) throwPosixError("move " + from.string());
+    if (::rename(from.c_str(), to.c_str()) != 0) throwPosixError("move " + from.string());
+}
+
 }  // namespace
 
 void writeFileAtomically(const std::filesystem::path& given, std::string_view bytes) {
@@ -94,10 +122,20 @@ void writeFileAtomically(const std::filesystem::path& given, std::string_view by
 NameTakenError::NameTakenError(const std::filesystem::path& destination)
     : PosixError(EEXIST, "name taken: " + destination.string()) {}
 
+MoveCalls MoveCalls::system() {
+    return {[](const char* from, const char* to) { return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE); },
+            ::link};
+}
+
 void moveUnlessTaken(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    moveUnlessTaken(from, to, MoveCalls::system());
+}
+
+void moveUnlessTaken(const std::filesystem::path& from, const std::filesystem::path& to, const MoveCalls& calls) {
+    if (calls.renameNoReplace(from.c_str(), to.c_str()) == 0) return;
     if (errno == EEXIST) throw NameTakenError(to);
-    throwPosixError("move " + from.string());
+    if (!refusesTheFlag(errno)) throwPosixError("move " + from.string());
+    if (!movedByLink(from, to, calls)) renameUnlessPresent(from, to);
 }
 
 void exchangePaths(const std::filesystem::path& a, const std::filesystem::path& b) {

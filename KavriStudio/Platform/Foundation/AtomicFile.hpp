@@ -28,7 +28,20 @@ public:
 
 // Moves a file or folder to a new name in one step, unless that name is taken: then nothing moves
 // and NameTakenError is thrown. Other failures are PosixError (EXDEV across file systems).
+// Where the file system refuses the no-replace rename (network and FUSE homes), a file is linked
+// to the new name and unlinked from the old one; where it cannot link either (and for folders),
+// the name is checked just before a plain rename, which leaves a short race with other writers.
 void moveUnlessTaken(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The system calls the move above is made of, each answering as the C call does (0, or -1 and errno),
+// so that tests can stand in for a file system that refuses one of them.
+struct MoveCalls {
+    int (*renameNoReplace)(const char* from, const char* to);
+    int (*link)(const char* from, const char* to);
+
+    static MoveCalls system();
+};
+void moveUnlessTaken(const std::filesystem::path& from, const std::filesystem::path& to, const MoveCalls& calls);
 
 // Swaps two existing paths (files or folders) in one atomic step; PosixError when it cannot.
 void exchangePaths(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -15,6 +16,8 @@ void initialiseOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
     CURL* handle = nullptr;
     const Request* request = nullptr;
@@ -23,6 +26,10 @@ struct Transfer {
     bool cancelled = false;
     std::uint64_t received = 0;
     bool sinkRefused = false;
+    // The idle limit: when bytes last came or went, and how many had gone by then.
+    Clock::time_point lastActivity = Clock::now();
+    curl_off_t sent = 0;
+    bool idleExpired = false;
 };
 
 bool announcedTooLarge(Transfer& t) {
@@ -34,6 +41,7 @@ bool announcedTooLarge(Transfer& t) {
 size_t receive(char* data, size_t size, size_t count, void* context) {
     auto& t = *static_cast<Transfer*>(context);
     const size_t bytes = size * count;
+    t.lastActivity = Clock::now();
     if (t.request->isCancelled && t.request->isCancelled()) {
         t.cancelled = true;
         return 0;
@@ -59,14 +67,31 @@ size_t receive(char* data, size_t size, size_t count, void* context) {
     return bytes;
 }
 
-int progress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+size_t receiveHeader(char*, size_t size, size_t count, void* context) {
+    static_cast<Transfer*>(context)->lastActivity = Clock::now();
+    return size * count;
+}
+
+// Called as bytes move and about once a second while none do.
+int progress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) {
     auto& t = *static_cast<Transfer*>(context);
     if (t.request->isCancelled && t.request->isCancelled()) {
         t.cancelled = true;
         return 1;
     }
+    const Clock::time_point now = Clock::now();
+    if (sent != t.sent) {
+        t.sent = sent;
+        t.lastActivity = now;
+    }
+    if (now - t.lastActivity >= std::chrono::duration<double>(t.request->timeouts.idleSeconds)) {
+        t.idleExpired = true;
+        return 1;
+    }
     return 0;
 }
+
+long millisecondsOf(double seconds) { return static_cast<long>(std::max(0.001, seconds) * 1000.0); }
 
 std::string mimeTypeOf(const char* contentType) {
     if (!contentType) return {};
@@ -111,9 +136,12 @@ Response get(const Request& request) {
         (void)headers.release();
         headers.reset(grown);
     }
-    Transfer transfer{handle.get(), &request, {}, false, false, 0, false};
+    Transfer transfer;
+    transfer.handle = handle.get();
+    transfer.request = &request;
     CURL* h = handle.get();
-    const long timeoutMs = static_cast<long>(std::max(0.001, request.timeoutSeconds) * 1000.0);
+    // The idle limit is the progress function's; curl keeps the total one, connecting included.
+    const long totalMs = millisecondsOf(request.timeouts.totalSeconds);
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -121,8 +149,8 @@ Response get(const Request& request) {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, totalMs);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, totalMs);
     if (request.postBody) {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.postBody->data());
@@ -132,6 +160,8 @@ Response get(const Request& request) {
     }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, receiveHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, progress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
@@ -142,6 +172,8 @@ Response get(const Request& request) {
     if (transfer.cancelled) throw RequestCancelled();
     if (transfer.tooLarge) throw BodyTooLarge();
     if (transfer.sinkRefused) throw TransferError("the body could not be kept");
+    if (transfer.idleExpired) throw TransferTimedOut(TransferTimedOut::Limit::idle);
+    if (code == CURLE_OPERATION_TIMEDOUT) throw TransferTimedOut(TransferTimedOut::Limit::total);
     if (code != CURLE_OK) throw TransferError(curl_easy_strerror(code));
     if (announcedTooLarge(transfer)) throw BodyTooLarge();
 

@@ -12,13 +12,22 @@
 
 namespace kavri::http {
 
+// How long a transfer may take. It fails when nothing has come or gone for `idleSeconds` (the
+// connection and the wait for the answer included), and when it has run `totalSeconds` in all,
+// however steadily the answer is still arriving. The idle limit is checked about once a second.
+struct Timeouts {
+    double idleSeconds = 8.0;
+    double totalSeconds = 8.0;
+    friend bool operator==(const Timeouts&, const Timeouts&) = default;
+};
+
 // One HTTPS GET, or a POST when `postBody` is set. Only https is spoken, certificates and host names are always verified, and a
 // redirect is never followed (the 3xx answer is the response). `caFile`, when set, replaces the
 // system's certificate authorities (tests use their own).
 struct Request {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
-    double timeoutSeconds = 8.0;
+    Timeouts timeouts;
     std::size_t bodyLimit = 65'536;
     std::string caFile;
     std::optional<std::string> postBody;  // sent as is; set the Content-Type header with it
@@ -44,6 +53,16 @@ struct Response {
 class TransferError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The transfer ran past one of its time limits.
+class TransferTimedOut : public TransferError {
+public:
+    enum class Limit { idle, total };
+    explicit TransferTimedOut(Limit limit)
+        : TransferError(limit == Limit::idle ? "no data within the idle limit" : "transfer ran past its total limit"),
+          limit(limit) {}
+    Limit limit;
 };
 
 // The announced or received body is larger than the request's limit.

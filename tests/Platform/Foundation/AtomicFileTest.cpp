@@ -185,5 +185,59 @@ TEST(AtomicFile, MovesToAFreeNameAndRefusesATakenOne) {
     EXPECT_EQ(posixErrnoOf([&] { moveUnlessTaken(folder / "missing", folder / "x"); }), ENOENT);
 }
 
+// Stands in for a system call that a file system answers with `Error`.
+template <int Error>
+int refuse(const char*, const char*) {
+    errno = Error;
+    return -1;
+}
+
+TEST(AtomicFile, MovesUnlessTakenWhereTheFileSystemRefusesTheNoReplaceRename) {
+    struct Case { MoveCalls calls; const char* why; };
+    const Case cases[] = {
+        {{refuse<EINVAL>, ::link}, "the flag refused, as on network homes: link and unlink"},
+        {{refuse<ENOSYS>, ::link}, "a kernel without the call"},
+        {{refuse<ENOTSUP>, refuse<EPERM>}, "no hard links either, as on FUSE homes: the name checked, then renamed"},
+        {{refuse<EINVAL>, refuse<ENOTSUP>}, "the file system does not support links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TemporaryFolder folder;
+        auto source = folder.write("render.tmp", "new render");
+        moveUnlessTaken(source, folder / "render.wav", c.calls);
+        EXPECT_FALSE(std::filesystem::exists(source));
+        EXPECT_EQ(readFileText(folder / "render.wav"), "new render");
+
+        std::filesystem::create_directories(folder / "Empty");
+        std::filesystem::create_symlink("nowhere", folder / "dangling");
+        for (const char* taken : {"render.wav", "Empty", "dangling"}) {
+            SCOPED_TRACE(taken);
+            auto other = folder.write("other.tmp", "other render");
+            EXPECT_THROW(moveUnlessTaken(other, folder / taken, c.calls), NameTakenError);
+            EXPECT_EQ(readFileText(other), "other render");
+        }
+        EXPECT_EQ(readFileText(folder / "render.wav"), "new render");
+        EXPECT_TRUE(std::filesystem::is_symlink(folder / "dangling"));
+
+        std::filesystem::create_directories(folder / "Staging" / "inner");
+        EXPECT_THROW(moveUnlessTaken(folder / "Staging", folder / "Empty", c.calls), NameTakenError);
+        EXPECT_TRUE(std::filesystem::is_empty(folder / "Empty"));
+        moveUnlessTaken(folder / "Staging", folder / "Module", c.calls);
+        EXPECT_TRUE(std::filesystem::is_directory(folder / "Module" / "inner"));
+        EXPECT_FALSE(std::filesystem::exists(folder / "Staging"));
+
+        EXPECT_EQ(posixErrnoOf([&] { moveUnlessTaken(folder / "missing", folder / "x", c.calls); }), ENOENT);
+    }
+}
+
+TEST(AtomicFile, ReportsOtherRefusalsOfTheMoveWithoutFallingBack) {
+    TemporaryFolder folder;
+    auto source = folder.write("render.tmp", "new render");
+    EXPECT_EQ(posixErrnoOf([&] { moveUnlessTaken(source, folder / "render.wav", {refuse<EACCES>, ::link}); }), EACCES);
+    EXPECT_EQ(posixErrnoOf([&] { moveUnlessTaken(source, folder / "render.wav", {refuse<EINVAL>, refuse<EACCES>}); }), EACCES);
+    EXPECT_EQ(readFileText(source), "new render");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"render.tmp"});
+}
+
 }  // namespace
 }  // namespace kavri
