@@ -205,11 +205,20 @@ void CreativePanelHeaderView::fillMenu() {
     });
 }
 
+// Kind by kind with no default, so that the compiler flags a new kind here: a kind missing here
+// would have its window closed at once and be left out of the docks.
 bool hasCreativePanelBody(CreativePanelKind kind) {
-    return kind == CreativePanelKind::adjustments || kind == CreativePanelKind::histogram ||
-           kind == CreativePanelKind::effects || kind == CreativePanelKind::layers ||
-           kind == CreativePanelKind::effectLibrary || kind == CreativePanelKind::masks ||
-           kind == CreativePanelKind::aiEditing;
+    switch (kind) {
+        case CreativePanelKind::adjustments:
+        case CreativePanelKind::layers:
+        case CreativePanelKind::masks:
+        case CreativePanelKind::effects:
+        case CreativePanelKind::aiEditing:
+        case CreativePanelKind::colorNodes:
+        case CreativePanelKind::histogram:
+        case CreativePanelKind::effectLibrary: return true;
+    }
+    return false;
 }
 
 QWidget* makeCreativePanelBody(const std::shared_ptr<StudioStore>& store, CreativePanelKind kind, QWidget* parent) {
@@ -247,8 +256,8 @@ QWidget* makeCreativePanelBody(const std::shared_ptr<StudioStore>& store, Creati
         case CreativePanelKind::effectLibrary: return new EffectLibraryPanel(store, parent);
         case CreativePanelKind::colorNodes: return new VideoColorGraphPanel(store, parent);
         case CreativePanelKind::aiEditing: return new AIEditingPanel(store, parent);
-        default: return nullptr;
     }
+    return nullptr;
 }
 
 }  // namespace kavri

@@ -83,8 +83,8 @@ private:
     QToolButton* close_ = nullptr;
 };
 
-// Whether the panel has a view of its own to show in a dock or window (the adjustments and the
-// histogram so far); the layout keeps the others' places, but nothing shows them.
+// Whether the panel has a view of its own to show in a dock or window; the docks and windows show
+// only such panels, while the layout keeps the others' places.
 bool hasCreativePanelBody(CreativePanelKind kind);
 // The body of a creative panel with a view of its own; null for the others.
 QWidget* makeCreativePanelBody(const std::shared_ptr<StudioStore>& store, CreativePanelKind kind, QWidget* parent);

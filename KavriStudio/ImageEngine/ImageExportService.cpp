@@ -100,8 +100,9 @@ void ImageExportService::exportProject(const StudioProject& project, const fs::p
     write.dotsPerInch = settings.dpi;
     try {
         imaging::writeImage(picture, engine_->context(), temporary.path.string(), write);
-    } catch (const imaging::ImageFileError&) {
-        throw StudioError(kExportEncodingFailedMessage);
+    } catch (const imaging::ImageFileError& e) {
+        throw StudioError(e.reason() == imaging::ImageFileError::Reason::uncreatable ? kExportFileUncreatableMessage
+                                                                                    : kExportEncodingFailedMessage);
     }
     try {
         moveUnlessTaken(temporary.path, resolved);

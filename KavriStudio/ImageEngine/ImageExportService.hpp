@@ -33,6 +33,7 @@ inline constexpr const char* kExportNameTakenMessage = "같은 이름의 파일�
 inline constexpr const char* kExportOverMediaMessage = "원본 미디어를 덮어쓸 수 없습니다.";
 inline constexpr const char* kExportExtensionMessage = "파일 확장자와 선택한 이미지 형식이 다릅니다.";
 inline constexpr const char* kExportRenderFailedMessage = "이미지 렌더링에 실패했습니다.";
+inline constexpr const char* kExportFileUncreatableMessage = "이미지 출력 파일을 만들 수 없습니다.";
 inline constexpr const char* kExportEncodingFailedMessage = "이미지 인코딩에 실패했습니다.";
 inline constexpr const char* kExportMoveFailedMessage = "내보낸 이미지를 저장 위치로 옮기지 못했습니다.";
 

@@ -82,7 +82,8 @@ void updateLayerStyles(StudioStore& store, const Uuid& layerID, const Uuid& sess
     storeLayerStyles(store, layerID, styles);
 }
 
-void resetLayerStyles(StudioStore& store, const Uuid& layerID) {
+void resetLayerStyles(StudioStore& store, const Uuid& layerID, const Uuid& session) {
+    if (store.session != session || *store.isBusy || usesTimeline(store.project->workspace)) return;
     store.endEditing();
     storeLayerStyles(store, layerID, std::nullopt);
 }

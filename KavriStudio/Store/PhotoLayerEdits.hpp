@@ -36,7 +36,9 @@ void updateLayerStyles(StudioStore& store, const Uuid& layerID, const Uuid& sess
                        const std::function<void(ImageLayerStyles&)>& mutation);
 
 // Ends an open gesture, then removes the layer's style as one undo step (nothing when it has none).
-void resetLayerStyles(StudioStore& store, const Uuid& layerID);
+// Refused, with nothing ended, under the same conditions as `updateLayerStyles`: another session,
+// busy or a timeline workspace.
+void resetLayerStyles(StudioStore& store, const Uuid& layerID, const Uuid& session);
 
 // The gradient stop operations of the style editor; each is one `updateLayerStyles` mutation.
 namespace LayerGradientStops {

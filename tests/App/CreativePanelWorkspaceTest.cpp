@@ -17,11 +17,18 @@
 #include "App/CreativePanelWorkspaceView.hpp"
 #include "App/EditorNavigationRailView.hpp"
 #include "App/StudioView.hpp"
+#include "Views/AIEditing/AIEditingPanel.hpp"
+#include "Views/Color/VideoColorGraphPanel.hpp"
+#include "Views/Effects/EffectLibraryPanel.hpp"
+#include "Views/Effects/EffectsPanel.hpp"
+#include "Views/ImageEngine/PhotoHistogramPanel.hpp"
 #include "Views/Media/MediaSidebarView.hpp"
 #include "Views/Inspector/InspectorPanel.hpp"
 #include "Views/Layers/LayerPanel.hpp"
+#include "Views/Masks/MaskPanel.hpp"
 #include "Photo/PhotoBackdropState.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
+#include "Platform/Interface/StudioText.hpp"
 #include "WidgetHarness.hpp"
 #include "Platform/Interface/WidgetLookup.hpp"
 
@@ -280,6 +287,74 @@ TEST(CreativePanelDockView, DocksTheAdjustmentsAtTheEdgeTheLayoutNames) {
     EXPECT_TRUE(bottom->isHidden()) << "closed from its own header";
     EXPECT_EQ(d.h.store->creativePanelLayout->state(K::adjustments).placement, P::bottom);
     EXPECT_EQ(d.content->geometry(), QRect(0, 0, 1400, 900));
+}
+
+// Whether a panel of type T is on screen inside `root`; bodies taken down are hidden at once but
+// deleted later.
+template <class T>
+bool showsPanel(const QWidget* root) {
+    const std::vector<T*> panels = descendantsOfType<T>(root);
+    return std::any_of(panels.begin(), panels.end(), [](T* panel) { return panel->isVisible(); });
+}
+
+TEST(CreativePanelWorkspaceView, EveryPanelWithABodyOpensDocksAndFloats) {
+    struct Case {
+        K kind;
+        Workspace workspace;  // one that offers the panel
+        bool (*shows)(const QWidget*);
+        bool docks;
+        const char* why;
+    };
+    for (const Case& c : {Case{K::adjustments, Workspace::image, showsPanel<InspectorPanel>, true, "adjustments"},
+                          Case{K::layers, Workspace::image, showsPanel<LayerPanel>, true, "layers"},
+                          Case{K::masks, Workspace::image, showsPanel<MaskPanel>, true, "masks"},
+                          Case{K::effects, Workspace::video, showsPanel<EffectsPanel>, true, "effect controls"},
+                          Case{K::aiEditing, Workspace::video, showsPanel<AIEditingPanel>, true, "AI editing"},
+                          Case{K::colorNodes, Workspace::video, showsPanel<VideoColorGraphPanel>, true, "colour nodes"},
+                          Case{K::histogram, Workspace::image, showsPanel<PhotoHistogramPanel>, false,
+                               "the histogram, drawn beside the monitor rather than docked"},
+                          Case{K::effectLibrary, Workspace::video, showsPanel<EffectLibraryPanel>, true, "effect library"}}) {
+        SCOPED_TRACE(c.why);
+        EXPECT_TRUE(hasCreativePanelBody(c.kind));
+        Docks d(c.workspace);
+        CreativePanelWindows windows;
+        windows.screens = [] { return std::vector<CreativePanelFrame>{{0, 0, 1920, 1080}}; };
+        windows.attach(d.h.store, &d.window);
+        StudioStore& s = *d.h.store;
+        auto shown = [&] { return c.shows(d.view) || c.shows(windows.window(c.kind)); };
+        s.hideCreativePanel(c.kind);
+        d.settle();
+        ASSERT_FALSE(shown());
+
+        // Opened from a header's menu, the panel shows where the layout keeps it.
+        CreativePanelHeaderView header(d.h.store, {K::adjustments}, K::adjustments);
+        Q_EMIT header.menu()->aboutToShow();
+        QAction* open = item(header.menu(), toQString(title(c.kind)) + QStringLiteral(" 표시"));
+        ASSERT_NE(open, nullptr);
+        EXPECT_TRUE(open->isEnabled());
+        open->trigger();
+        d.settle();
+        EXPECT_TRUE(s.isCreativePanelVisible(c.kind));
+        EXPECT_TRUE(shown());
+
+        for (P edge : {P::left, P::bottom, P::right}) {
+            SCOPED_TRACE(toString(edge));
+            s.placeCreativePanel(c.kind, edge);
+            d.settle();
+            EXPECT_EQ(c.shows(d.dock(edge)), c.docks);
+            EXPECT_EQ(windows.window(c.kind), nullptr);
+        }
+
+        s.placeCreativePanel(c.kind, P::floating);
+        d.settle();
+        CreativePanelWindowView* window = windows.window(c.kind);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(c.shows(window));
+        EXPECT_EQ(window->windowTitle(), toQString(title(c.kind)) + QStringLiteral(" · 여행"));
+        EXPECT_FALSE(c.shows(d.view)) << "in its window only";
+        d.settle();
+        EXPECT_EQ(windows.window(c.kind), window) << "the window stays open";
+    }
 }
 
 TEST(CreativePanelWorkspaceView, DraggingAPanelsHeaderOntoADropTargetDocksItThere) {

@@ -89,6 +89,25 @@ TEST(ImageExportService, NeverWritesOverAFileOrTheProjectsMedia) {
     EXPECT_EQ(f.outputFiles(), (std::vector<std::string>{"link.png", "taken.png"}));
 }
 
+TEST(ImageExportService, SaysSoWhenTheOutputFileCannotBeMade) {
+    ExportFixture f;
+    f.folder.write("out/plain", "a file, not a folder");
+    // Root may write anywhere, so the folders here are ones nobody can create a file in.
+    struct Case {
+        ImageExportFormat format;
+        fs::path destination;
+        const char* why;
+    };
+    for (const Case& c : {Case{ImageExportFormat::png, f.folder / "out" / "plain" / "a.png", "a regular file as the folder"},
+                          Case{ImageExportFormat::jpeg, f.folder / "out" / "plain" / "b.jpg", "the same for JPEG"},
+                          Case{ImageExportFormat::tiff, f.folder / "out" / "gone" / "c.tif", "a folder that does not exist"}}) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(messageOf([&] { f.service.exportProject(f.project, c.destination, settingsFor(c.format)); }),
+                  kExportFileUncreatableMessage);
+    }
+    EXPECT_EQ(f.outputFiles(), std::vector<std::string>{"plain"}) << "nothing is left behind";
+}
+
 TEST(ImageExportService, ChecksExtensionsSettingsAndTheCanvasItExports) {
     ExportFixture f;
     struct Case {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Store/PhotoLayerEdits.hpp"
 #include "StoreHarness.hpp"
 
@@ -141,10 +143,10 @@ TEST(PhotoLayerEdits, StyleChangesAreValidatedAndRecordedOncePerChangeOrDrag) {
     EXPECT_EQ(f.h.store->project->layers[1].layerStyles->stroke.width, 7);
     EXPECT_EQ(f.undos(), 2u) << "a whole drag is one step";
 
-    resetLayerStyles(*f.h.store, other);
+    resetLayerStyles(*f.h.store, other, session);
     EXPECT_FALSE(f.h.store->project->layers[1].layerStyles);
     EXPECT_EQ(f.undos(), 3u);
-    resetLayerStyles(*f.h.store, other);
+    resetLayerStyles(*f.h.store, other, session);
     EXPECT_EQ(f.undos(), 3u) << "nothing to reset records nothing";
     f.h.store->applyUndoRedo(false);
     EXPECT_EQ(f.h.store->project->layers[1].layerStyles->stroke.width, 7) << "undo brings the whole style back";
@@ -154,6 +156,36 @@ TEST(PhotoLayerEdits, StyleChangesAreValidatedAndRecordedOncePerChangeOrDrag) {
     f.h.store->project = video;
     updateLayerStyles(*f.h.store, other, session, [](ImageLayerStyles& s) { s.stroke.width = 1; });
     EXPECT_EQ(f.h.store->project->layers[1].layerStyles->stroke.width, 7) << "no style edits in a timeline workspace";
+}
+
+TEST(PhotoLayerEdits, ResettingAStyleIsRefusedWhereChangingItIs) {
+    // A style sheet left open keeps the session it was opened in.
+    struct Case {
+        const char* why;
+        std::function<void(StudioStore&)> change;
+    };
+    for (const Case& c : {Case{"another document replaced this one", [](StudioStore& s) { s.session = Uuid::random(); }},
+                          Case{"busy exporting", [](StudioStore& s) { s.isBusy = true; }},
+                          Case{"a timeline workspace", [](StudioStore& s) {
+                                   StudioProject video = *s.project;
+                                   video.workspace = Workspace::video;
+                                   s.project = video;
+                               }}}) {
+        SCOPED_TRACE(c.why);
+        Fixture f;
+        StudioStore& s = *f.h.store;
+        const Uuid session = s.session;
+        c.change(s);
+        s.beginEditing();
+        const StudioProject before = *s.project;
+        const std::size_t undos = f.undos();
+        resetLayerStyles(s, f.layer, session);
+        EXPECT_EQ(*s.project, before);
+        EXPECT_TRUE(f.current().layerStyles) << "the style stays";
+        EXPECT_TRUE(s.editing) << "and the open gesture too";
+        s.endEditing();
+        EXPECT_EQ(f.undos(), undos);
+    }
 }
 
 TEST(PhotoLayerEdits, GradientStopsSplitTheWidestGapAndClampLocations) {

@@ -311,7 +311,7 @@ void writeImage(const Image& image, const ImageContext& context, const std::stri
     auto out = ImageOutput::create(formatName);
     if (!out || !out->open(path, spec)) {
         (void)OIIO::geterror();
-        detail::refuse(ImageFileError::Reason::unwritable);
+        detail::refuse(ImageFileError::Reason::uncreatable);
     }
     const void* data = sixteen ? static_cast<const void*>(words.data()) : (channels == 3 ? bytes.data() : bm.data.data());
     bool ok = out->write_image(sixteen ? TypeDesc::UINT16 : TypeDesc::UINT8, data);

@@ -16,7 +16,8 @@ namespace kavri::imaging {
 // A picture file that cannot be read, developed or written; what() is the Korean message.
 class ImageFileError : public StudioError {
 public:
-    enum class Reason : int { unreadable, tooLarge, notRaw, developmentFailed, unwritable };
+    // `uncreatable`: the output file could not be opened; `unwritable`: encoding or writing failed.
+    enum class Reason : int { unreadable, tooLarge, notRaw, developmentFailed, uncreatable, unwritable };
     ImageFileError(Reason reason, const std::string& message) : StudioError(message), reason_(reason) {}
     Reason reason() const { return reason_; }
 

@@ -303,6 +303,7 @@ void refuse(ImageFileError::Reason reason) {
     case ImageFileError::Reason::tooLarge: throw ImageFileError(reason, "사진 크기가 지원 범위를 넘습니다.");
     case ImageFileError::Reason::notRaw: throw ImageFileError(reason, "RAW 센서 파일이 아닙니다.");
     case ImageFileError::Reason::developmentFailed: throw ImageFileError(reason, "RAW 현상에 실패했습니다.");
+    case ImageFileError::Reason::uncreatable:
     case ImageFileError::Reason::unwritable: throw ImageFileError(reason, "사진을 저장하지 못했습니다.");
     }
     throw ImageFileError(reason, "사진을 읽지 못했습니다.");

@@ -212,7 +212,7 @@ void LayerStyleEditor::setStyleValue(double value, const Field& field, double sc
 }
 
 void LayerStyleEditor::resetStyles() {
-    resetLayerStyles(*store_, layerID_);
+    resetLayerStyles(*store_, layerID_, session_);
     refresh();
 }
 

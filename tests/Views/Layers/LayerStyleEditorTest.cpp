@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <functional>
+
 #include "Views/Color/ColorWheelEditor.hpp"
 #include "Views/Layers/AppliedLayerEditsPanel.hpp"
 #include "Views/Layers/LayerStyleEditor.hpp"
@@ -111,29 +113,38 @@ TEST(LayerStyleEditor, GradientStopsAreAddedUpToEightAndRemovedDownToTwo) {
     EXPECT_EQ(f.stored()->gradientOverlay, before);
 }
 
-TEST(LayerStyleEditor, NothingChangesInAnotherSessionATimelineOrWhileBusyButResetStillRemoves) {
+TEST(LayerStyleEditor, NeitherChangesNorResetsInAnotherSessionATimelineOrWhileBusy) {
     EditorFixture f;
     f.editor->sectionSwitch(Section::dropShadow)->click();
     ASSERT_TRUE(f.stored());
     const StudioProject styled = *f.h.store->project;
+    const Uuid session = f.h.store->session;
+    const std::optional<ImageLayerStyles> style = f.stored();
 
-    f.h.store->isBusy = true;
-    f.editor->sectionSwitch(Section::stroke)->click();
-    f.h.store->isBusy = false;
-    StudioProject video = styled;
-    video.workspace = Workspace::video;
-    f.h.store->project = video;
-    f.editor->sectionSwitch(Section::stroke)->click();
-    EXPECT_FALSE(f.stored()->stroke.isEnabled);
-    EXPECT_FALSE(f.editor->sectionSwitch(Section::stroke)->isChecked()) << "a refused tick shows the stored value";
-
+    struct Case {
+        const char* why;
+        std::function<void(StudioStore&)> refuse;
+    };
+    for (const Case& c : {Case{"busy", [](StudioStore& s) { s.isBusy = true; }},
+                          Case{"a timeline workspace", [&styled](StudioStore& s) {
+                                   StudioProject video = styled;
+                                   video.workspace = Workspace::video;
+                                   s.project = video;
+                               }},
+                          Case{"another session", [](StudioStore& s) { s.session = Uuid::random(); }}}) {
+        SCOPED_TRACE(c.why);
+        c.refuse(*f.h.store);
+        f.editor->sectionSwitch(Section::stroke)->click();
+        EXPECT_EQ(f.stored(), style);
+        EXPECT_FALSE(f.editor->sectionSwitch(Section::stroke)->isChecked()) << "a refused tick shows the stored value";
+        f.editor->resetButton()->click();
+        EXPECT_EQ(f.stored(), style) << "nor is the style reset";
+        f.h.store->isBusy = false;
+        f.h.store->project = styled;
+        f.h.store->session = session;
+    }
     f.editor->resetButton()->click();
-    EXPECT_FALSE(f.stored()) << "reset is not held back";
-
-    f.h.store->project = styled;
-    f.h.store->session = Uuid::random();
-    f.editor->sectionSwitch(Section::stroke)->click();
-    EXPECT_FALSE(f.stored()->stroke.isEnabled);
+    EXPECT_FALSE(f.stored()) << "back in its own session the reset removes the style";
 }
 
 TEST(LayerStyleEditor, ClosingCommitsAnOpenDrag) {
