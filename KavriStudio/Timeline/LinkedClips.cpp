@@ -148,7 +148,8 @@ std::optional<CowList<EditorEffect>> shiftZoomTransitionClocks(const std::option
     if (!effects || seconds == 0 || !std::isfinite(seconds)) return effects;
     auto shifted = effects;
     for (std::size_t i = 0; i < shifted->size(); ++i)
-        if ((*shifted)[i].zoomTransition) shifted->mutableAt(i).zoomTransition->clockStart += seconds;
+        if ((*shifted)[i].kind == EffectKind::zoomTransition && (*shifted)[i].zoomTransition)
+            shifted->mutableAt(i).zoomTransition->clockStart += seconds;
     return shifted;
 }
 

@@ -179,6 +179,7 @@ TEST(LinkedClips, ShiftingZoomClocksMovesOnlyZoomSettingsAndOnlyByAFiniteAmount)
     bare.zoomTransition.reset();
     EditorEffect blur(EffectKind::gaussianBlur);
     blur.timeRange = EffectTimeRange{0.5, 1.5};
+    blur.zoomTransition = zoom.zoomTransition;  // settings of another kind are not its clock
     const std::optional<CowList<EditorEffect>> effects = CowList<EditorEffect>{zoom, bare, blur};
 
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
