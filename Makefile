@@ -5,7 +5,7 @@ CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 30
 FUZZ_TARGETS ?=
 
-.PHONY: deps configure build test bench fuzz run screenshots clean
+.PHONY: deps configure build test bench fuzz fuzz-check run screenshots clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -60,3 +60,11 @@ fuzz: deps
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzz findings in:$$failed (inputs in build-fuzz/artifacts/<target>/)"; exit 1; fi; \
 	echo "fuzz: no findings"
+
+# Compiles one small fuzz target, and the libraries under it, with clang (nothing runs): CI's guard
+# against code that only g++ accepts, which would stop `make fuzz`.
+fuzz-check: deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz-check -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0 -DKAVRI_BUILD_TESTS=OFF -DKAVRI_BUILD_FUZZ=ON \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link"
+	cmake --build build-fuzz-check -j $(JOBS) --target fuzz_json_coding

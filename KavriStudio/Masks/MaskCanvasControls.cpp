@@ -119,8 +119,9 @@ MaskComponent MaskCanvasDrag::applied(double unitX, double unitY) const {
         break;
     case Case::pin: break;
     case Case::move: {
-        const auto [minX, maxX] = std::ranges::minmax(points | std::views::transform(&NormalizedPoint::x));
-        const auto [minY, maxY] = std::ranges::minmax(points | std::views::transform(&NormalizedPoint::y));
+        const auto xs = std::ranges::minmax(points, {}, &NormalizedPoint::x);
+        const auto ys = std::ranges::minmax(points, {}, &NormalizedPoint::y);
+        const double minX = xs.min.x, maxX = xs.max.x, minY = ys.min.y, maxY = ys.max.y;
         // The whole shape stops at the bounds and keeps its form.
         const double dx = std::max(kMinimumCoordinate - minX, std::min(p.x - origin.x, kMaximumCoordinate - maxX));
         const double dy = std::max(kMinimumCoordinate - minY, std::min(p.y - origin.y, kMaximumCoordinate - maxY));

@@ -141,7 +141,7 @@ void VideoScopesPanel::rebuildSettingsMenu() {
         action->setCheckable(true);
         action->setChecked(traceBrightness_ == value);
         brightnessGroup->addAction(action);
-        connect(action, &QAction::triggered, this, [this, value] { setTraceBrightness(value); });
+        connect(action, &QAction::triggered, this, [this, brightnessValue = value] { setTraceBrightness(brightnessValue); });
     }
     if (mode_ != ScopeDisplayMode::vectors) return;
     QAction* colour = menu->addAction(QStringLiteral("컬러 신호"));
@@ -159,7 +159,7 @@ void VideoScopesPanel::rebuildSettingsMenu() {
         action->setCheckable(true);
         action->setChecked(vectorZoom_ == value);
         zoomGroup->addAction(action);
-        connect(action, &QAction::triggered, this, [this, value] { setVectorZoom(value); });
+        connect(action, &QAction::triggered, this, [this, zoomValue = value] { setVectorZoom(zoomValue); });
     }
 }
 
