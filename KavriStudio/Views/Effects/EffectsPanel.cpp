@@ -29,6 +29,13 @@ namespace kavri {
 
 namespace {
 
+// Ends a text edit in progress anywhere in the active window, so that a number being typed in
+// another panel is committed (its field commits when it loses focus) before the panel acts.
+void endFieldEditingInTheActiveWindow() {
+    if (QWidget* window = QApplication::activeWindow())
+        if (QWidget* focused = window->focusWidget()) focused->clearFocus();
+}
+
 constexpr const char* kEffectsPageTitle = "효과";
 constexpr const char* kControlsPageTitle = "컨트롤";
 // The search field appears once the list is longer than this.
@@ -125,7 +132,7 @@ void EffectsPanel::setAppliedQuery(const std::string& query) {
 
 bool EffectsPanel::beginAction(const EffectPanelTarget& built) {
     if (currentEffectPanelTarget(*store_) != built) return false;
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    endFieldEditingInTheActiveWindow();
     store_->services().interface->endTextEditing();
     if (controls_) controls_->finishDrag();
     store_->endEditing();
@@ -139,7 +146,7 @@ void EffectsPanel::toggleRow(const EffectPanelTarget& built, const Uuid& effectI
 }
 
 void EffectsPanel::findEffects() {
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    endFieldEditingInTheActiveWindow();
     store_->services().interface->endTextEditing();
     if (controls_) controls_->finishDrag();
     store_->endEditing();

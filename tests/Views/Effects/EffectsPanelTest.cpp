@@ -201,6 +201,25 @@ TEST(EffectsPanel, AMenuLeftOpenForAnotherClipDoesNothing) {
     EXPECT_EQ(*h.store->project, before);
 }
 
+TEST(EffectsPanel, FindingEffectsFirstCommitsANumberBeingTypedInAnotherPanel) {
+    EffectsHarness h;
+    h.openPanel(videoProject());
+    h.selectFirst();
+    QWidget other;
+    auto* field = new QLineEdit(&other);
+    int committed = 0;
+    QObject::connect(field, &QLineEdit::editingFinished, [&] { ++committed; });
+    other.show();
+    QApplication::setActiveWindow(&other);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("12"));
+    ASSERT_TRUE(field->hasFocus());
+    h.effectsPanel().findEffects();
+    QApplication::processEvents();
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(committed, 1) << "the other panel's field committed its number";
+}
+
 TEST(EffectsPanel, TheSearchFiltersRowsAndKeepsTheirNumbers) {
     EffectsHarness h;
     h.openPanel(videoProject());
