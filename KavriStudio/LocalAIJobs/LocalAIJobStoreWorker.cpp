@@ -117,7 +117,8 @@ void LocalAIJobStore::launchWorker(const LocalAIJobRequest& request, bool busy) 
         cancellationRequested = false;
         notice = std::nullopt;
         defaults_->set(kJobKey, folder.string());
-        log_ = ::open((folder / "worker.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        // The worker's output can name the user's files and prompts: readable by the user alone.
+        log_ = ::open((folder / "worker.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (log_ < 0) throwPosixError((folder / "worker.log").string());
         const AppFolders folders = AppFolders::current();
         LocalAIWorkerLaunch launch;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 #include "LocalAIJobs/LocalAIJobsHarness.hpp"
 #include "Captions/LocalCaptionASRRunner.hpp"
 #include "LocalAIJobs/LocalAIResultObserver.hpp"
@@ -272,6 +274,9 @@ TEST(LocalAIJobStore, AJobRunsToItsEndAndItsPicturesAreImportedAsOneStep) {
     EXPECT_EQ(*h.jobs->completedJobID, r.id);
     EXPECT_EQ(h.jobs->stateLabel(), "완료");
     const std::string log = testing::readFileText(folder / "worker.log");
+    struct stat logStat {};
+    ASSERT_EQ(::stat((folder / "worker.log").c_str(), &logStat), 0);
+    EXPECT_EQ(logStat.st_mode & 0777, 0600u) << "the log is the user's alone";
     EXPECT_NE(log.find("args: -I -B -u " + h.script.string() + " --job " + (folder / "job.json").string()), std::string::npos) << log;
     EXPECT_NE(log.find("offline: 1 marker: none cwd: " + h.script.parent_path().string()), std::string::npos) << log;
 
