@@ -8,12 +8,17 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# BUILD may be relative to the project (the default, build) or absolute.
 build="${BUILD:-build}"
-out=$(realpath -m "${1:-$root/$build/screenshots}")
+case "$build" in
+  /*) ;;
+  *) build="$root/$build" ;;
+esac
+out=$(realpath -m "${1:-$build/screenshots}")
 
 bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$root/$build" -G Ninja > /dev/null
-cmake --build "$root/$build" -j "${JOBS:-6}" --target kavri-screenshots kavri_resources
+cmake -S "$root" -B "$build" -G Ninja > /dev/null
+cmake --build "$build" -j "${JOBS:-6}" --target kavri-screenshots kavri_resources
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -25,6 +30,6 @@ env -i PATH="$PATH" LANG=C.UTF-8 HOME="$scratch/home" \
   XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache" \
   XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=xcb \
   KAVRI_SHOTS="${KAVRI_SHOTS:-}" xvfb-run -a -s "-screen 0 1440x930x24 -dpi 96 -nolisten tcp" \
-  "$root/$build/bin/kavri-screenshots" "$out"
+  "$build/bin/kavri-screenshots" "$out"
 
 echo "Screenshots in $out"
