@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -20,6 +22,34 @@ struct DictionaryDeleter { void operator()(AVDictionary* d) const { av_dict_free
 // What a decoder reports for a packet it cannot decode. Decoders differ in the code they give;
 // as ffmpeg does, any failure but a lack of memory is taken for the packet's and skipped.
 bool isDamagedPacket(int rc) { return rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_EOF && rc != AVERROR(ENOMEM); }
+
+// True when the file's first bytes are those of a container we read. A demuxer that refuses such
+// a file met a damaged one (an MP4 cut before its index), not an unknown format. The name is not
+// given to the probe, so an extension alone never makes a text file a movie.
+bool startsLikeKnownContainer(const std::string& path) {
+    constexpr std::size_t kProbeBytes = 1 << 20;
+    std::vector<unsigned char> bytes(kProbeBytes + AVPROBE_PADDING_SIZE, 0);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    const std::size_t read = std::fread(bytes.data(), 1, kProbeBytes, file);
+    std::fclose(file);
+    if (read == 0) return false;
+    AVProbeData probe{};
+    probe.filename = "";
+    probe.buf = bytes.data();
+    probe.buf_size = static_cast<int>(read);
+    int score = 0;
+    const AVInputFormat* format = av_probe_input_format3(&probe, 1, &score);
+    if (!format || score <= AVPROBE_SCORE_RETRY) return false;
+    const std::string allowed = std::string(",") + kDemuxerWhitelist + ",";
+    const std::string names = format->name;
+    for (std::size_t from = 0; from <= names.size();) {
+        const std::size_t comma = std::min(names.find(',', from), names.size());
+        if (allowed.find("," + names.substr(from, comma - from) + ",") != std::string::npos) return true;
+        from = comma + 1;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -63,13 +93,21 @@ InputPtr openInput(const std::string& path) {
     hold.reset(options);
     if (rc < 0) {
         const bool unknown = rc == AVERROR_INVALIDDATA || rc == AVERROR(EINVAL);
-        throw MediaError(unknown ? MediaErrorKind::unsupportedFormat : MediaErrorKind::cannotOpen,
-                         path + ": " + errorText(rc));
+        const MediaErrorKind kind = !unknown ? MediaErrorKind::cannotOpen
+            : startsLikeKnownContainer(path) ? MediaErrorKind::damaged : MediaErrorKind::unsupportedFormat;
+        throw MediaError(kind, path + ": " + errorText(rc));
     }
     InputPtr input(raw);
     rc = avformat_find_stream_info(input.get(), nullptr);
     if (rc < 0) throw MediaError(MediaErrorKind::damaged, path + ": " + errorText(rc));
     return input;
+}
+
+bool endsInsidePacket(AVFormatContext* input) {
+    if (!input->iformat || std::strcmp(input->iformat->name, "mpegts") != 0 || !input->pb) return false;
+    const std::int64_t size = avio_size(input->pb);
+    // Plain, timecoded (M2TS) and error-corrected transport packets.
+    return size > 0 && size % 188 != 0 && size % 192 != 0 && size % 204 != 0;
 }
 
 int nthStream(const AVFormatContext* input, AVMediaType type, int n) {

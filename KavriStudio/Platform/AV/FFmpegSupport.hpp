@@ -51,6 +51,10 @@ void quietLogs();
 // so playlists, concat lists, image sequences and network streams are refused; stream info read.
 InputPtr openInput(const std::string& path);
 
+// True when the file stops inside one of its container's fixed-size packets (an MPEG-TS cut
+// short): its last times are then where the file was cut, not where the media ends.
+bool endsInsidePacket(AVFormatContext* input);
+
 // The stream index of the n-th video or audio stream (attached pictures skipped), or -1.
 int nthStream(const AVFormatContext* input, AVMediaType type, int n);
 // Opens a decoder for a stream; frame threads when asked.

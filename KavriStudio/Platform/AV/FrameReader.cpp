@@ -74,12 +74,14 @@ struct FrameReader::Impl {
     MediaTime firstFrameTime = MediaTime::invalid();
     bool fresh = true;  // nothing sought or handed out since the file was opened
     MediaTime trackEnd = MediaTime::invalid();
+    bool cutShort = false;  // the file stops before its media does
 
     void open(const std::string& path) {
         input = ffmpeg::openInput(path);
         const int index = ffmpeg::nthStream(input.get(), AVMEDIA_TYPE_VIDEO, options.videoTrack);
         if (index < 0) throw MediaError(MediaErrorKind::noVideoTrack, path);
         stream = input->streams[index];
+        cutShort = ffmpeg::endsInsidePacket(input.get());
         for (unsigned i = 0; i < input->nb_streams; ++i)
             if (static_cast<int>(i) != index) input->streams[i]->discard = AVDISCARD_ALL;
         info = probeMedia(path).videoTracks.at(static_cast<std::size_t>(options.videoTrack));
@@ -249,7 +251,7 @@ struct FrameReader::Impl {
         const bool early = peek(0) && queue.front().time > time && queue.front().time != firstFrameTime;
         if (!peek(0) || early || time >= queue.front().time + frontDuration()) {
             const bool insideTrack = info.timeRange.isValid() && time < info.timeRange.end();
-            throw MediaError(insideTrack ? MediaErrorKind::damaged : MediaErrorKind::decodeFailed, "no frame at " + time.description());
+            throw MediaError(insideTrack || cutShort ? MediaErrorKind::damaged : MediaErrorKind::decodeFailed, "no frame at " + time.description());
         }
         return takeFront();
     }

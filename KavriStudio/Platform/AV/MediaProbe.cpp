@@ -94,6 +94,44 @@ std::vector<MediaTime> trackEndsFromLastPackets(AVFormatContext* input) {
     return ends;
 }
 
+// An MP4 or MOV movie's video track ends where its edit list ends, after its last frame is shown.
+// FFmpeg counts the track's duration in decode times, so a track whose frames are reordered
+// (B-frames) and unevenly timed loses its last frame or more from the end. The end is taken here
+// from the presentation ends of the last packets, never past the movie's edit-listed duration.
+std::vector<MediaTime> videoEndsFromEditList(AVFormatContext* input) {
+    std::vector<MediaTime> ends(input->nb_streams, MediaTime::invalid());
+    if (input->duration == AV_NOPTS_VALUE || input->duration <= 0 || (input->iformat->flags & AVFMT_TS_DISCONT)) return ends;
+    const MediaTime fileStart = input->start_time != AV_NOPTS_VALUE ? MediaTime(input->start_time, AV_TIME_BASE) : MediaTime::zero();
+    const MediaTime movieEnd = fileStart + MediaTime(input->duration, AV_TIME_BASE);
+    std::vector<MediaTime> stored(input->nb_streams, MediaTime::invalid());
+    MediaTime earliest = movieEnd;  // the earliest stored end short of the movie's
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* s = input->streams[i];
+        if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (s->disposition & AV_DISPOSITION_ATTACHED_PIC) || s->duration == AV_NOPTS_VALUE)
+            continue;
+        const MediaTime start = s->start_time != AV_NOPTS_VALUE ? ffmpeg::toMediaTime(s->start_time, s->time_base) : MediaTime::zero();
+        stored[i] = start + ffmpeg::toMediaTime(s->duration, s->time_base);
+        if (stored[i].isNumeric() && stored[i] < earliest) earliest = stored[i];
+    }
+    if (earliest == movieEnd) return ends;
+    ffmpeg::PacketPtr packet = ffmpeg::makePacket();
+    // Reordering reaches a few frames back; reading from two seconds before the stored end covers it.
+    const MediaTime back = earliest - MediaTime(2, 1);
+    const std::int64_t target = back > fileStart ? back.convertScale(AV_TIME_BASE, MediaTimeRounding::down).value : INT64_MIN;
+    if (target != INT64_MIN && avformat_seek_file(input, -1, INT64_MIN, target, target, 0) < 0) return ends;
+    while (av_read_frame(input, packet.get()) >= 0) {
+        const std::size_t i = static_cast<std::size_t>(packet->stream_index);
+        if (i < ends.size() && stored[i].isNumeric() && packet->pts != AV_NOPTS_VALUE && packet->duration > 0
+            && packet->pts <= INT64_MAX - packet->duration && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
+            const AVStream* s = input->streams[i];
+            const MediaTime packetEnd = min(movieEnd, ffmpeg::toMediaTime(packet->pts + packet->duration, s->time_base));
+            if (packetEnd.isNumeric() && packetEnd > stored[i] && (!ends[i].isNumeric() || packetEnd > ends[i])) ends[i] = packetEnd;
+        }
+        av_packet_unref(packet.get());
+    }
+    return ends;
+}
+
 // "2024-05-01T12:30:00.000000Z" as written by the MP4/MOV muxers. Every field is checked in
 // integers before the date is made: the text comes from the file.
 std::optional<Date> parseCreationTime(const char* text) {
@@ -147,7 +185,10 @@ AudioTrackInfo audioTrack(const AVStream* s, const AVFormatContext* input, const
 
 MediaInfo probeMedia(const std::string& path) {
     ffmpeg::InputPtr input = ffmpeg::openInput(path);
-    const std::vector<MediaTime> exactEnds = trackEndsFromLastPackets(input.get());
+    std::vector<MediaTime> exactEnds = trackEndsFromLastPackets(input.get());
+    const std::vector<MediaTime> editListEnds = videoEndsFromEditList(input.get());
+    for (std::size_t i = 0; i < exactEnds.size(); ++i)
+        if (!exactEnds[i].isNumeric() && editListEnds[i].isNumeric()) exactEnds[i] = editListEnds[i];
     MediaInfo info;
     info.startTime = MediaTime::invalid();
     MediaTime end = MediaTime::invalid();

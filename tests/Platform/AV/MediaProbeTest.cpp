@@ -5,6 +5,7 @@
 #include "Platform/AV/SampleReader.hpp"
 #include "support/MediaFixtures.hpp"
 #include "support/MediaRemux.hpp"
+#include "support/ProgramOutput.hpp"
 #include "support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,55 @@ MovieWriterSettings smallMovie(VideoCodec codec = VideoCodec::h264, MovieContain
 }
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A movie made by the ffmpeg program from its test pictures (and a tone when `sound`), with the
+// given output arguments after the inputs.
+void makeMovieWithFFmpeg(const std::string& path, double seconds, bool sound, const std::vector<std::string>& output) {
+    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=64x32:rate=30:duration=" + std::to_string(seconds)};
+    if (sound) args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:duration=" + std::to_string(seconds)});
+    args.insert(args.end(), output.begin(), output.end());
+    args.push_back(path);
+    const kavri::testing::ProgramOutput o = kavri::testing::runProgram(args);
+    ASSERT_EQ(o.status, 0) << o.err;
+}
+
+// The kinds of media failure each reader gives for a file: opening it, every frame of its
+// picture (for `seconds` from the track's start), and all of its sound.
+std::vector<MediaErrorKind> readerFailures(const std::string& path, double seconds) {
+    std::vector<MediaErrorKind> kinds;
+    try {
+        probeMedia(path);
+    } catch (const MediaError& e) {
+        kinds.push_back(e.kind());
+    }
+    try {
+        FrameReader reader(path);
+        // An MPEG-TS starts late; times count from the track's start.
+        const MediaTime start = reader.track().timeRange.start;
+        for (int i = 0; i < static_cast<int>(seconds * 30); ++i) {
+            try {
+                reader.frameAt(start + MediaTime(i, 30));
+            } catch (const MediaError& e) {
+                kinds.push_back(e.kind());
+            }
+        }
+    } catch (const MediaError& e) {
+        kinds.push_back(e.kind());
+    }
+    try {
+        SampleReader sound(path);
+        sound.readAll();
+    } catch (const MediaError& e) {
+        kinds.push_back(e.kind());
+    }
+    return kinds;
+}
 
 MediaErrorKind openFailure(const std::string& path) {
     try {
@@ -228,6 +278,70 @@ TEST(MediaProbe, FailsCleanlyOnATruncatedMovie) {
     EXPECT_LT(readable, 30);
     SampleReader sound(cut);
     EXPECT_THROW(sound.readAll(), MediaError);
+}
+
+TEST(MediaProbe, NamesEveryCutShortContainerDamagedInEveryReader) {
+    TempFolder folder;
+    const std::string indexLast = folder.file("index-last.mp4");
+    makeMovieWithFFmpeg(indexLast, 2, true, {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+    const std::string indexFirst = folder.file("index-first.mp4");
+    makeMovieWithFFmpeg(indexFirst, 2, true, {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart"});
+    const std::string transport = folder.file("stream.ts");
+    makeMovieWithFFmpeg(transport, 2, true, {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-f", "mpegts"});
+    const std::string text = folder.file("notes.mp4");
+    writeText(text, std::string(4000, 'x') + "\n이것은 영상이 아닙니다.\n");
+
+    struct Case {
+        const char* name;
+        std::string whole;
+        MediaErrorKind expected;
+    } cases[] = {
+        {"mp4, index at the end", indexLast, MediaErrorKind::damaged},
+        {"mp4, index first", indexFirst, MediaErrorKind::damaged},
+        {"mpeg-ts", transport, MediaErrorKind::damaged},
+        {"text", text, MediaErrorKind::unsupportedFormat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = readBytes(c.whole);
+        const std::string cut = c.whole + ".half";
+        std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
+        const std::vector<MediaErrorKind> kinds = readerFailures(cut, 2);
+        EXPECT_FALSE(kinds.empty());
+        for (MediaErrorKind kind : kinds) EXPECT_EQ(kind, c.expected);
+    }
+    try {
+        probeMedia(indexLast + ".half");
+        ADD_FAILURE() << "opened a movie cut before its index";
+    } catch (const kavri::UserFacingError& e) {
+        EXPECT_STREQ(e.what(), "미디어 파일이 손상되었습니다.");
+    }
+}
+
+// Unevenly timed frames reordered by the encoder: FFmpeg's stream duration ends a frame or two
+// before the edit list does.
+TEST(MediaProbe, EndsAVariableRateTrackWhereItsEditListEnds) {
+    TempFolder folder;
+    const std::string path = folder.file("vfr.mp4");
+    makeMovieWithFFmpeg(path, 3, false, {"-vf", "setpts='if(lt(N,60),N/30,2+(N-60)/15)/TB'", "-fps_mode", "vfr",
+                                         "-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "2"});
+    const std::vector<MediaTime> times = readVideoFrameTimes(path);
+    ASSERT_EQ(times.size(), 90u);
+    const MediaTime last = times.back();
+    ASSERT_NEAR(last.seconds(), 2 + 29.0 / 15, 1e-3);
+
+    const VideoTrackInfo track = probeMedia(path).videoTracks.at(0);
+    // The movie's edit list is kept in milliseconds; the track ends within it, past the last frame's start.
+    EXPECT_GT(track.timeRange.end(), last);
+    EXPECT_NEAR(track.timeRange.end().seconds(), 3.967, 1e-3);
+
+    FrameReader reader(path);
+    const VideoFrame frame = reader.frameAt(last);
+    EXPECT_EQ(frame.time, last);
+    std::size_t decoded = 0;
+    FrameReader all(path);
+    while (all.nextFrame()) ++decoded;
+    EXPECT_EQ(decoded, times.size());
 }
 
 TEST(MovieWriter, RefusesExistingFilesAndRemovesCancelledOnes) {
