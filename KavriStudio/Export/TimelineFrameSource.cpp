@@ -7,6 +7,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "Platform/AV/MediaError.hpp"
 #include "Platform/Foundation/Errors.hpp"
 
 namespace kavri {
@@ -83,6 +84,10 @@ private:
                 const av::CompositionSegment* segment = track ? track->segmentAt(t) : nullptr;
                 if (segment && !segment->isEmpty() && std::find(needed.begin(), needed.end(), trackID_) != needed.end())
                     d.frame = readers.frameAt(segment->source->path, segment->source->index, segment->sourceTime(t), stop).buffer;
+            } catch (const av::MediaError& e) {
+                // The compositor reports a frame it is not given by the clip it belongs to.
+                const bool undecodable = e.kind() == av::MediaErrorKind::damaged || e.kind() == av::MediaErrorKind::decodeFailed;
+                if (!undecodable) d.error = std::current_exception();
             } catch (...) {
                 d.error = std::current_exception();
             }

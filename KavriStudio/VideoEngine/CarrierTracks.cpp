@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/Errors.hpp"
+
 namespace kavri::videoengine {
 namespace {
 
@@ -20,13 +22,21 @@ av::TrackID addStillCarrierTrack(av::Composition& composition, double end) {
     return addBlankTrack(composition, av::MediaType::video, end);
 }
 
-av::TrackID addSilencePad(av::Composition& composition, double timelineEnd) {
+av::TrackID addSilencePad(av::Composition& composition, double timelineEnd, const CompositionTrackMaker& makeTrack) {
     const auto soundTracks = composition.tracks(av::MediaType::audio);
     if (soundTracks.empty()) return av::kInvalidTrackID;
     av::MediaTime soundEnd = av::MediaTime::zero();
     for (const av::CompositionTrack* track : soundTracks) soundEnd = std::max(soundEnd, track->duration());
-    if (!(soundEnd < av::MediaTime::fromSeconds(timelineEnd))) return av::kInvalidTrackID;
-    return addBlankTrack(composition, av::MediaType::audio, timelineEnd);
+    // Processed sound ends on a 48 kHz sample: less than one step short of the end needs no pad.
+    const av::MediaTime step(1, av::MediaTime::kPreferredTimescale);
+    if (!(soundEnd < av::MediaTime::fromSeconds(timelineEnd) - step)) return av::kInvalidTrackID;
+    const av::MediaTimeRange range =
+        av::MediaTimeRange::fromStartEnd(av::MediaTime::zero(), av::MediaTime::fromSeconds(timelineEnd));
+    av::CompositionTrack* pad = makeTrack ? makeTrack(composition, av::MediaType::audio)
+                                          : composition.addMutableTrack(av::MediaType::audio);
+    if (!pad) throw StudioError(kSilencePadMessage);
+    pad->insertEmptyTimeRange(range);
+    return pad->trackID();
 }
 
 }  // namespace kavri::videoengine

@@ -349,17 +349,19 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
     for (const VideoRenderLayer& layer : instruction.layers()) {
         const bool readsFrames = !layer.stillAsset && !isAdjustmentLayer(layer);
         sources.push_back(readsFrames ? sourceFrame(layer.trackID) : std::nullopt);
+        // A black or see-through layer in place of the clip would pass for a picture.
+        if (readsFrames && (!sources.back() || sources.back()->isEmpty()))
+            throw StudioError(kMissingSourceFrameMessagePrefix + layer.clip.name);
     }
     token.throwIfCancelled();
 
     const bool standardRange =
         path == FramePath::fastest && instruction.colorMode() == VideoColorMode::rec709 &&
         std::ranges::all_of(instruction.layers(), isPlainMovieLayer) &&
-        std::ranges::all_of(sources, [](const auto& s) { return !s || s->isEmpty() || isStandardRangeFrame(*s); });
+        std::ranges::all_of(sources, [](const auto& s) { return !s || isStandardRangeFrame(*s); });
     if (standardRange) {
         std::vector<StandardRangeLayer> layers;
         for (std::size_t i = 0; i < sources.size(); ++i) {
-            if (!sources[i] || sources[i]->isEmpty()) continue;  // no picture delivered at this time
             const LayerPlacement placement = placeLayer(instruction.layers()[i], sources[i]->width(),
                                                         sources[i]->height(), time, context.width, context.height);
             layers.push_back({&*sources[i], placement.transform, static_cast<float>(placement.opacity)});
@@ -384,7 +386,6 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
             picture = stillPicture(layer, context.width, context.height);
             if (activeColorGraph(layer.clip)) picture = adjusted(picture, layer, local);
         } else {
-            if (!sources[i] || sources[i]->isEmpty()) continue;  // no picture delivered at this time
             imaging::Image source = isStandardRangeFrame(*sources[i])
                                         ? standardRangeWorkingImage(*sources[i], kVideoWorkingColorSpace)
                                         : images.image(bitmapOf(*sources[i]));

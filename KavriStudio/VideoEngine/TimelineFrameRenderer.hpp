@@ -20,6 +20,8 @@ namespace kavri::videoengine {
 // colour nodes, tracking): the frame fails instead of showing the layer wrongly.
 inline constexpr const char* kUnsupportedLayerMessage = "이 클립의 마스크·추적은 아직 영상으로 렌더링할 수 없습니다: ";
 inline constexpr const char* kStillRenderMessagePrefix = "타임라인 사진을 렌더링할 수 없습니다: ";
+// A movie layer whose source frame was not delivered (the pipeline could not decode it).
+inline constexpr const char* kMissingSourceFrameMessagePrefix = "필요한 영상 프레임을 디코딩할 수 없습니다: ";
 
 using SourceFrameLookup = std::function<std::optional<av::PixelBuffer>(av::TrackID)>;
 
@@ -66,7 +68,8 @@ public:
     // first, over opaque black, in the output colour of the instruction, at the render context's
     // size. Photos and titles come from their still pictures, adjustment layers adjust the
     // composite below them, per-clip adjustments go through the track's image engine. Throws
-    // StudioError for a layer it cannot render and dispatch::Cancelled when cancelled.
+    // StudioError for a layer it cannot render (a movie layer without its source frame among
+    // them) and dispatch::Cancelled when cancelled.
     av::PixelBuffer render(const VideoRenderInstruction& instruction, const SourceFrameLookup& sourceFrame, double time,
                            const av::VideoRenderContext& context, const dispatch::CancellationToken& token = {},
                            FramePath path = FramePath::fastest);

@@ -61,7 +61,7 @@ private:
             addStillLayer(clip, *asset, kStillTrackMessage);
             return;
         }
-        const av::MediaInfo& info = probe(*asset);
+        const av::MediaInfo& info = probe(clip, *asset);
         const double rate = clip.playbackRate.value_or(1);
         const double sourceSpan = clip.duration * rate;
         const double sourceDuration = info.duration.seconds();
@@ -77,13 +77,16 @@ private:
         if (clip.mediaRole != TimelineMediaRole::video) addSound(clip, *asset, info, sourceRange, rate);
     }
 
-    const av::MediaInfo& probe(const MediaAsset& asset) {
+    // A file that cannot be read fails as the track the clip reads first: the picture of a movie
+    // clip, otherwise the sound.
+    const av::MediaInfo& probe(const TimelineClip& clip, const MediaAsset& asset) {
         auto found = probes_.find(asset.id);
         if (found != probes_.end()) return found->second;
         try {
             return probes_.emplace(asset.id, av::probeMedia(asset.path)).first->second;
         } catch (const av::MediaError&) {
-            throw StudioError(kUnreadableVideoMessagePrefix + asset.name);
+            const bool picture = asset.kind == MediaKind::video && clip.mediaRole != TimelineMediaRole::audio;
+            throw StudioError((picture ? kUnreadableVideoMessagePrefix : kUnreadableSoundMessagePrefix) + asset.name);
         }
     }
 
@@ -228,7 +231,12 @@ private:
         if (needsVideoGapTrack_ && addStillCarrierTrack(*composition_, end) == av::kInvalidTrackID) {
             throw StudioError(kVideoGapMessage);
         }
-        addSilencePad(*composition_, end);
+        const av::TrackID pad = addSilencePad(*composition_, end);
+        if (pad != av::kInvalidTrackID) {
+            av::AudioMixInputParameters silent(pad);
+            silent.setVolume(0, av::MediaTime::zero());
+            mix_.inputParameters.push_back(std::move(silent));
+        }
         PreparedTimeline prepared{composition_, std::nullopt, std::move(mix_), layers_, std::move(meters_), std::move(leases_)};
         if (layers_.empty()) return prepared;
 

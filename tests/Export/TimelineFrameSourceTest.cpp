@@ -2,6 +2,8 @@
 
 #include "Export/TimelineFrameSource.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
+#include "Platform/Foundation/Errors.hpp"
+#include "support/MediaRemux.hpp"
 #include "support/MovieAssetFixture.hpp"
 
 namespace kavri {
@@ -38,6 +40,37 @@ TEST(TimelineFrameSource, ShowsEachClipsSourceFrameInOrderAcrossManyClips) {
             if (t + 1e-9 >= c.start && t < c.start + c.duration - 1e-9) expected.push_back(std::llround((t - c.start + c.inPoint) * 30));
     }
     EXPECT_EQ(shown, expected);
+}
+
+// The last packet of the movie is damaged, so its frame is lost: the export stops there with the
+// name of the clip instead of writing the frame without its picture.
+TEST(TimelineFrameSource, FailsAtAFrameItsClipCannotDecodeWithTheClipsName) {
+    testing::TempFolder folder;
+    const MediaAsset intact = testing::writeMovieAsset(folder, "intact.mp4", 64, 32, 15, false);
+    MediaAsset movie = intact;
+    movie.name = "damaged.mp4";
+    movie.path = folder.file("damaged.mp4");
+    testing::remuxMovie(intact.path, movie.path, testing::RemuxOptions::into("mp4").damagingVideoPacket(14));
+    StudioProject project;
+    project.workspace = Workspace::video;
+    project.canvasWidth = 64;
+    project.canvasHeight = 32;
+    project.assets = {movie};
+    TimelineClip clip = testing::timelineClip(movie.id, 0, 0, 0.5);
+    clip.name = "인터뷰";
+    project.clips = {clip};
+    const videoengine::PreparedTimeline prepared = videoengine::prepare(project);
+    ASSERT_TRUE(prepared.videoComposition);
+    TimelineFrameSource frames(prepared.composition, *prepared.videoComposition, 64, 32, 15);
+    int shown = 0;
+    try {
+        while (frames.next()) ++shown;
+        ADD_FAILURE() << "exported every frame";
+    } catch (const StudioError& e) {
+        EXPECT_EQ(e.message(), "필요한 영상 프레임을 디코딩할 수 없습니다: 인터뷰");
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, 15);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/AV/AudioMix.hpp"
+#include "Platform/Foundation/Errors.hpp"
 #include "VideoEngine/CarrierTracks.hpp"
 
 namespace kavri::videoengine {
@@ -33,15 +34,20 @@ TEST(CarrierTracks, GiveStillsABlankClockWithoutAnyFile) {
 TEST(CarrierTracks, PadSoundThatEndsEarlySoTheMixRunsToTheTimelineEnd) {
     struct Case {
         const char* why;
-        double soundEnd;  // 0: no sound track
+        av::MediaTime soundEnd;  // zero: no sound track
         double timelineEnd;
         bool padded;
     };
-    for (const Case& c : {Case{"sound ends early", 1, 3, true}, Case{"sound reaches the end", 3, 3, false},
-                          Case{"no sound", 0, 3, false}}) {
+    const av::MediaTime almost = av::MediaTime::fromSeconds(3) - av::MediaTime(1, 96000);
+    for (const Case& c : {Case{"sound ends early", av::MediaTime::fromSeconds(1), 3, true},
+                          Case{"sound reaches the end", av::MediaTime::fromSeconds(3), 3, false},
+                          Case{"sound ends within one step of the end", almost, 3, false},
+                          Case{"no sound", av::MediaTime::zero(), 3, false}}) {
         SCOPED_TRACE(c.why);
         auto composition = std::make_shared<av::Composition>();
-        if (c.soundEnd > 0) composition->addMutableTrack(av::MediaType::audio)->insertEmptyTimeRange(seconds(0, c.soundEnd));
+        if (c.soundEnd > av::MediaTime::zero())
+            composition->addMutableTrack(av::MediaType::audio)
+                ->insertEmptyTimeRange(av::MediaTimeRange::fromStartEnd(av::MediaTime::zero(), c.soundEnd));
         const av::TrackID pad = addSilencePad(*composition, c.timelineEnd);
         EXPECT_EQ(pad != av::kInvalidTrackID, c.padded);
         if (!c.padded) continue;
@@ -51,6 +57,21 @@ TEST(CarrierTracks, PadSoundThatEndsEarlySoTheMixRunsToTheTimelineEnd) {
         const std::vector<float> tail = mixer.mix(2 * 48000, 480);
         EXPECT_TRUE(std::all_of(tail.begin(), tail.end(), [](float s) { return s == 0; }));
     }
+}
+
+TEST(CarrierTracks, FailAPadWhoseTrackTheCompositionRefuses) {
+    av::Composition composition;
+    composition.addMutableTrack(av::MediaType::audio)->insertEmptyTimeRange(seconds(0, 1));
+    const auto refuse = [](av::Composition&, av::MediaType) -> av::CompositionTrack* { return nullptr; };
+    try {
+        addSilencePad(composition, 3, refuse);
+        ADD_FAILURE() << "padded";
+    } catch (const StudioError& e) {
+        EXPECT_EQ(e.message(), kSilencePadMessage);
+    }
+    EXPECT_EQ(composition.tracks().size(), 1u);
+    // Sound that needs no pad asks for no track.
+    EXPECT_EQ(addSilencePad(composition, 1, refuse), av::kInvalidTrackID);
 }
 
 }  // namespace

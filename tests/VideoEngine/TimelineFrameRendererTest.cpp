@@ -9,7 +9,13 @@
 #include "Platform/Imaging/ColorSpace.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
 #include "Platform/Imaging/ImagingTestSupport.hpp"
+#include "Platform/AV/Player.hpp"
+#include "Platform/AV/PlayerItem.hpp"
 #include "support/MediaFixtures.hpp"
+#include "support/MediaRemux.hpp"
+#include "support/MovieAssetFixture.hpp"
+#include "support/ScopedMainQueue.hpp"
+#include "VideoEngine/TimelinePreparation.hpp"
 #include "VideoEngine/TimelineFrameRenderer.hpp"
 #include "VideoEngine/TimelineVideoCompositor.hpp"
 
@@ -209,6 +215,37 @@ TEST(TimelineFrameRenderer, FailsAFrameWhoseLayerNeedsARendererNotYetBuilt) {
             ADD_FAILURE() << "rendered";
         } catch (const StudioError& e) {
             EXPECT_EQ(e.message(), std::string(kUnsupportedLayerMessage) + "clip");
+        }
+    }
+}
+
+TEST(TimelineFrameRenderer, FailsAFrameWhoseMovieLayerGotNoSourceFrameEvenOverFineLayers) {
+    // The top clip's frame is not delivered: its layer must not leave the one below showing.
+    struct Case {
+        const char* why;
+        std::optional<av::PixelBuffer> topFrame;
+        VideoColorMode mode;
+        bool topAdjusted;  // takes the exact path instead of the 8-bit one
+    };
+    const Case cases[] = {
+        {"no frame, 8-bit path", std::nullopt, VideoColorMode::rec709, false},
+        {"no frame, adjusted", std::nullopt, VideoColorMode::rec709, true},
+        {"no frame, HDR output", std::nullopt, VideoColorMode::pq, false},
+        {"an empty frame", av::PixelBuffer{}, VideoColorMode::rec709, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<VideoRenderLayer> layers{videoLayer(1, 0, 0, 5, "below"), videoLayer(2, 1, 0, 5, "top clip")};
+        if (c.topAdjusted) layers[1].clip.adjustments.exposure = 1;
+        auto instruction = makeInstruction(layers, c.mode, StudioProject{}, 0, 5);
+        const auto frames = [&c](av::TrackID id) -> std::optional<av::PixelBuffer> {
+            return id == 1 ? std::optional(solid(16, 8, 255, 0, 0)) : c.topFrame;
+        };
+        try {
+            renderTimelineFrame(*instruction, frames, 1, kCanvas);
+            ADD_FAILURE() << "rendered";
+        } catch (const StudioError& e) {
+            EXPECT_EQ(e.message(), "필요한 영상 프레임을 디코딩할 수 없습니다: top clip");
         }
     }
 }
@@ -503,6 +540,40 @@ bool samePixels(const av::PixelBuffer& a, const av::PixelBuffer& b) {
     for (int y = 0; y < a.height(); ++y)
         if (!std::equal(a.row(0, y), a.row(0, y) + 4 * a.width(), b.row(0, y))) return false;
     return true;
+}
+
+// A paused preview on the last frame of a movie whose last packet is damaged: the frame is lost,
+// and the item fails with the clip's name instead of showing black.
+TEST(TimelineVideoCompositor, FailsThePreviewOfAFrameTheMovieCannotDecodeWithTheClipsName) {
+    test::ScopedMainQueue queue;
+    testing::TempFolder folder;
+    const MediaAsset intact = testing::writeMovieAsset(folder, "intact.mp4", 64, 32, 15, false);
+    MediaAsset movie = intact;
+    movie.name = "damaged.mp4";
+    movie.path = folder.file("damaged.mp4");
+    testing::remuxMovie(intact.path, movie.path, testing::RemuxOptions::into("mp4").damagingVideoPacket(14));
+    StudioProject project;
+    project.workspace = Workspace::video;
+    project.canvasWidth = 64;
+    project.canvasHeight = 32;
+    project.assets = {movie};
+    TimelineClip clip = testing::timelineClip(movie.id, 0, 0, 0.5);
+    clip.name = "인터뷰";
+    project.clips = {clip};
+    const PreparedTimeline prepared = prepare(project);
+    auto item = std::make_shared<av::PlayerItem>(prepared.composition, prepared.videoComposition, prepared.audioMix);
+    av::Player player;
+    player.replaceCurrentItem(item);
+    bool done = false, finished = true;
+    player.seek(av::MediaTime(14, 30), [&](bool f) { done = true, finished = f; });
+    queue->advance(1);
+    while (!done) {
+        ASSERT_TRUE(queue->waitForWork());
+        queue->runUntilIdle();
+    }
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(item->status(), av::PlayerItemStatus::failed);
+    EXPECT_EQ(item->errorMessage(), "필요한 영상 프레임을 디코딩할 수 없습니다: 인터뷰");
 }
 
 TEST(TimelineVideoCompositor, ComposesTheSameFrameAsTheRendererAndEndsEveryRequestOnCancel) {

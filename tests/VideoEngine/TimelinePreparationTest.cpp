@@ -250,6 +250,27 @@ TEST(TimelinePreparation, PlaysUnprocessedSoundStraightFromItsSource) {
     EXPECT_EQ(prepared.audioMix.inputParameters.size(), 1u);
 }
 
+TEST(TimelinePreparation, PadsSoundThatEndsBeforeThePictureWithASilentInputAfterTheClips) {
+    SoundTimeline timeline;  // sound until 4 s
+    std::ofstream(timeline.folder.file("still.png")) << "picture";
+    MediaAsset photo;
+    photo.name = "still.png";
+    photo.path = timeline.folder.file("still.png");
+    photo.kind = MediaKind::image;
+    timeline.project.assets.push_back(photo);
+    timeline.project.clips.push_back(GeneratedTimeline::clip("photo", photo.id, 1, 2, 4));
+    const PreparedTimeline prepared = prepare(timeline.project);
+    const auto sound = prepared.composition->tracks(av::MediaType::audio);
+    ASSERT_EQ(sound.size(), 2u);
+    EXPECT_EQ(sound[1]->duration(), av::MediaTime::fromSeconds(6));
+    ASSERT_EQ(prepared.audioMix.inputParameters.size(), 2u);
+    EXPECT_EQ(prepared.audioMix.inputParameters[0].trackID(), sound[0]->trackID());
+    EXPECT_NEAR(prepared.audioMix.inputParameters[0].volumeAt(1), 1, 1e-6);
+    EXPECT_EQ(prepared.audioMix.inputParameters[1].trackID(), sound[1]->trackID());
+    EXPECT_EQ(prepared.audioMix.inputParameters[1].volumeAt(5), 0);
+    EXPECT_EQ(prepared.meterTracks.size(), 1u);
+}
+
 TEST(TimelinePreparation, RefusesSoundThatCannotBeProcessedOrRead) {
     struct Case {
         const char* why;
@@ -276,6 +297,23 @@ TEST(TimelinePreparation, RefusesSoundThatCannotBeProcessedOrRead) {
              c.mediaRole = TimelineMediaRole::audio;
          },
          true, std::string(kUnreadableSoundMessagePrefix) + "mute.mp4"},
+        {"a sound file that cannot be read",
+         [](SoundTimeline& t, RecordingProcessedSound&) {
+             MediaAsset voice;
+             voice.name = "voice.wav";
+             voice.path = t.folder.file("voice.wav");
+             voice.kind = MediaKind::audio;
+             std::ofstream(t.folder.file("voice.wav")) << "not a sound";
+             t.project.assets.push_back(voice);
+             t.project.clips.mutableAt(0).assetID = voice.id;
+         },
+         true, std::string(kUnreadableSoundMessagePrefix) + "voice.wav"},
+        {"the sound half of a linked pair on a movie that cannot be read",
+         [](SoundTimeline& t, RecordingProcessedSound&) {
+             std::ofstream(t.folder.file("long.mp4"), std::ios::trunc) << "text";
+             t.project.clips.mutableAt(0).mediaRole = TimelineMediaRole::audio;
+         },
+         true, std::string(kUnreadableSoundMessagePrefix) + "long.mp4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -261,6 +261,11 @@ void Player::decodeLoop(const std::shared_ptr<Run>& run, TrackID trackID, std::s
             d.next = run->nextTime(t, trackID, shown);
         } catch (const MediaCancelled&) {
             return;
+        } catch (const MediaError& e) {
+            // A composition's own compositor names the clip whose frame is missing; a plain
+            // movie has nobody else to say so.
+            const bool undecodable = e.kind() == MediaErrorKind::damaged || e.kind() == MediaErrorKind::decodeFailed;
+            if (run->followsSourceFrames || !undecodable) d.error = std::current_exception();
         } catch (...) {
             d.error = std::current_exception();
         }
