@@ -117,10 +117,19 @@ CanvasViewPoint CanvasViewportController::viewPoint(CanvasViewPoint p) const {
     return {(p.x + imageRect_.x) * z - o.x, (p.y + imageRect_.y) * z - o.y};
 }
 
+// Every new dimension renders the preview again, so it moves in steps: a resize by a few pixels
+// or a slow zoom keeps the picture already rendered.
+int CanvasViewportController::fittedPreviewDimension(double width, double height, double pixelRatio, double zoom) {
+    auto usable = [](double v) { return std::isfinite(v) && v > 0; };
+    if (!usable(width) || !usable(height) || !usable(pixelRatio) || !usable(zoom)) return kMinimumFittedDimension;
+    const double edge = std::min(std::max(width, height) * pixelRatio * zoom, double(kMaximumFittedDimension));
+    const double stepped = kFittedDimensionStep * std::ceil(edge / kFittedDimensionStep);
+    return static_cast<int>(std::clamp(stepped, double(kMinimumFittedDimension), double(kMaximumFittedDimension)));
+}
+
 void CanvasViewportController::updateRequestedDimension() {
-    const double edge = std::max(imageRect_.width, imageRect_.height) * *zoom * pixelRatio_;
-    if (!std::isfinite(edge) || edge <= 0) return;
-    const int wanted = static_cast<int>(std::clamp(std::ceil(edge), 1.0, double(kMaximumFittedDimension)));
+    if (!hasLayout_) return;
+    const int wanted = fittedPreviewDimension(imageRect_.width, imageRect_.height, pixelRatio_, *zoom);
     if (wanted != *requestedPreviewDimension) requestedPreviewDimension = wanted;
 }
 

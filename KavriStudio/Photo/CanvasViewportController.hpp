@@ -24,12 +24,19 @@ public:
     static constexpr double kMinimumZoom = 1;
     static constexpr double kMaximumZoom = 16;
     static constexpr int kMaximumFittedDimension = 8192;  // pixels of the long edge a view may ask for
+    static constexpr int kMinimumFittedDimension = 256;
+    static constexpr int kFittedDimensionStep = 64;
 
     Published<double> zoom{1.0};
     Published<CanvasViewPoint> center;
     Published<bool> isActualPixels{false};
     // The long edge in pixels the current view needs; the monitor hands it to the store's preview cap.
     Published<int> requestedPreviewDimension{1800};
+
+    // The long edge to render outside actual pixels for a photo shown `width` × `height` points at
+    // zoom 1: the edge in screen pixels at `zoom`, rounded up to a multiple of 64 within 256…8192;
+    // 256 when any input is not a finite number above 0.
+    static int fittedPreviewDimension(double width, double height, double pixelRatio, double zoom);
 
     // The view's size and the photo's rectangle in it at zoom 1; the view reports each new layout.
     void setLayout(double viewWidth, double viewHeight, Rect imageRect, double devicePixelRatio);

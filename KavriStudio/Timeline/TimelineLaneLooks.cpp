@@ -103,6 +103,17 @@ std::string clipAccessibilityValue(const StudioProject& project, const TimelineC
            " 라벨";
 }
 
+std::string gapAccessibilityLabel(const TimelineGap& gap) {
+    return std::string(gap.lane.kind == TimelineMediaRole::audio ? "A" : "V") +
+           std::to_string(static_cast<long long>(gap.lane.index) + 1) + " 빈 구간 선택됨";
+}
+
+std::string gapAccessibilityValue(const TimelineGap& gap) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%.3f초부터 %.3f초, 길이 %.3f초", gap.start, gap.end, gap.end - gap.start);
+    return text;
+}
+
 TrackSwitchText trackSwitchText(const TimelineLane& lane, bool enabled) {
     std::string name = lane.label();
     if (lane.role == TimelineMediaRole::video)

@@ -6,6 +6,7 @@
 
 #include "Model/StudioProject.hpp"
 #include "Model/TimelineClipLabel.hpp"
+#include "Timeline/TimelineGapSelection.hpp"
 #include "Timeline/TimelineGeometry.hpp"
 #include "Workspace/TimelineTool.hpp"
 
@@ -64,6 +65,10 @@ ClipLook clipLook(const StudioProject& project, const TimelineClip& clip, const 
 bool showsEdgeGrips(TimelineTool tool);
 // "V1, 3.50초 시작, 기본 라벨": what a screen reader says of a clip box.
 std::string clipAccessibilityValue(const StudioProject& project, const TimelineClip& clip);
+// "A2 빈 구간 선택됨" and "1.500초부터 3.125초, 길이 1.625초": what a screen reader says of the
+// selected gap.
+std::string gapAccessibilityLabel(const TimelineGap& gap);
+std::string gapAccessibilityValue(const TimelineGap& gap);
 
 struct TrackSwitchText {
     std::string help;

@@ -54,6 +54,13 @@ QColor withOpacity(Color c, double opacity) {
 
 QRectF qRect(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
+// The highlight of a gap in timeline points: its lane's row, at least a point wide.
+QRectF gapMark(const TimelineGeometry& g, const TimelineGap& gap, double width) {
+    QRectF row = qRect(g.laneFrame(gap.lane.kind, static_cast<int>(gap.lane.index), width));
+    const double w = std::max((gap.end - gap.start) * g.pixelsPerSecond, 1.0);
+    return {g.pixelsPerSecond * std::max(gap.start, 0.0), row.top(), w, row.height()};
+}
+
 // The symbols drawn in every box, rendered once at the size they are drawn (never scaled per box).
 const QPixmap& symbolPixmap(std::string_view symbol, int size) {
     static auto* cache = new std::map<std::pair<std::string, int>, QPixmap, std::less<>>();  // lives with the process
@@ -133,7 +140,12 @@ TimelineLanesView::TimelineLanesView(std::shared_ptr<StudioStore> store,
         viewport()->update();
     }));
     connections_.push_back(store_->selectedClip.subscribe([this](const auto&) { viewport()->update(); }));
-    connections_.push_back(store_->selectedTimelineGap.subscribe([this](const auto&) { viewport()->update(); }));
+    connections_.push_back(store_->selectedTimelineGap.subscribe([this](const auto&) {
+        // The selected gap comes and goes among the lanes' accessible children.
+        QAccessibleEvent changed(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&changed);
+        viewport()->update();
+    }));
     rebuildGeometry();
 }
 
@@ -153,6 +165,20 @@ QRect TimelineLanesView::clipBoxOnScreen(const Uuid& clipID) const {
         return QRect(viewport()->mapToGlobal(box.topLeft().toPoint()), box.size().toSize());
     }
     return {};
+}
+
+std::optional<TimelineGap> TimelineLanesView::shownGap() const {
+    std::optional<TimelineGap> gap = store_->currentTimelineGap();
+    if (!gap || !geometry().laneIndex(gap->lane.kind, static_cast<int>(gap->lane.index))) return std::nullopt;
+    return gap;
+}
+
+QRect TimelineLanesView::gapOnScreen() const {
+    std::optional<TimelineGap> gap = shownGap();
+    if (!gap) return {};
+    QRectF mark = gapMark(geometry(), *gap, contentWidth());
+    mark.moveTopLeft(viewportPoint(mark.topLeft()));
+    return QRect(viewport()->mapToGlobal(mark.topLeft().toPoint()), mark.size().toSize());
 }
 
 void TimelineLanesView::activateClip(const Uuid& clipID) {
@@ -646,24 +672,65 @@ private:
     Uuid clipID_;
 };
 
+// The selected gap as a screen reader meets it: its lane with "빈 구간 선택됨" as the name and its
+// stretch of time as the value. It stands for whichever gap is selected, and is gone without one.
+class GapAccessible : public QAccessibleInterface {
+public:
+    explicit GapAccessible(TimelineLanesView* lanes) : lanes_(lanes) {}
+    bool isValid() const override { return lanes_ && lanes_->shownGap(); }
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return lanes_ ? QAccessible::queryAccessibleInterface(lanes_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        std::optional<TimelineGap> gap = lanes_ ? lanes_->shownGap() : std::nullopt;
+        if (!gap) return {};
+        if (t == QAccessible::Name) return toQString(TimelineLaneLooks::gapAccessibilityLabel(*gap));
+        if (t == QAccessible::Value) return toQString(TimelineLaneLooks::gapAccessibilityValue(*gap));
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return lanes_ ? lanes_->gapOnScreen() : QRect(); }
+    QAccessible::Role role() const override { return QAccessible::Graphic; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.selectable = true;
+        s.selected = true;
+        return s;
+    }
+
+private:
+    QPointer<TimelineLanesView> lanes_;
+};
+
 // The lanes as a screen reader meets them: "타임라인", the playhead's timecode as the value, the
-// increase and decrease actions stepping the playhead by a frame, and the boxes in view as buttons
-// after the scroll area's own parts.
+// increase and decrease actions stepping the playhead by a frame, and after the scroll area's own
+// parts the selected gap (when there is one) and the boxes in view as buttons, in drawing order.
 class LanesAccessible : public QAccessibleWidget {
 public:
     explicit LanesAccessible(TimelineLanesView* lanes)
         : QAccessibleWidget(lanes, QAccessible::Pane, QStringLiteral("타임라인")), lanes_(lanes) {}
     ~LanesAccessible() override {
         for (const auto& [clip, id] : boxes_) QAccessible::deleteAccessibleInterface(id);
+        if (gap_) QAccessible::deleteAccessibleInterface(*gap_);
     }
     int childCount() const override {
-        return QAccessibleWidget::childCount() + static_cast<int>(lanes_->clipsInView().size());
+        return QAccessibleWidget::childCount() + gapCount() + static_cast<int>(lanes_->clipsInView().size());
     }
     QAccessibleInterface* child(int index) const override {
         const int own = QAccessibleWidget::childCount();
         if (index < own) return QAccessibleWidget::child(index);
+        const int gaps = gapCount();
+        if (index < own + gaps) {
+            if (!gap_) gap_ = QAccessible::registerAccessibleInterface(new GapAccessible(lanes_));
+            return QAccessible::accessibleInterface(*gap_);
+        }
         const std::vector<Uuid> clips = lanes_->clipsInView();
-        const auto i = static_cast<std::size_t>(index - own);
+        const auto i = static_cast<std::size_t>(index - own - gaps);
         if (i >= clips.size()) return nullptr;
         auto found = boxes_.find(clips[i]);
         if (found == boxes_.end())
@@ -675,8 +742,10 @@ public:
         if (auto* box = dynamic_cast<const ClipBoxAccessible*>(child)) {
             const std::vector<Uuid> clips = lanes_->clipsInView();
             auto it = std::find(clips.begin(), clips.end(), box->clipID());
-            return it == clips.end() ? -1 : QAccessibleWidget::childCount() + static_cast<int>(it - clips.begin());
+            return it == clips.end() ? -1
+                                     : QAccessibleWidget::childCount() + gapCount() + static_cast<int>(it - clips.begin());
         }
+        if (dynamic_cast<const GapAccessible*>(child)) return gapCount() ? QAccessibleWidget::childCount() : -1;
         return QAccessibleWidget::indexOfChild(child);
     }
     QString text(QAccessible::Text t) const override {
@@ -693,8 +762,11 @@ public:
     }
 
 private:
+    int gapCount() const { return lanes_->shownGap() ? 1 : 0; }
+
     TimelineLanesView* lanes_;
     mutable std::map<Uuid, QAccessible::Id> boxes_;  // registered once per clip, deleted with the lanes
+    mutable std::optional<QAccessible::Id> gap_;     // registered at the first selected gap
 };
 
 QAccessibleInterface* lanesAccessibleFactory(const QString&, QObject* object) {
@@ -803,15 +875,11 @@ void TimelineLanesView::paintLanes(QPainter& p, const QRectF& dirty) {
     }
 
     // The selected gap.
-    if (std::optional<TimelineGap> gap = store_->currentTimelineGap()) {
-        if (g.laneIndex(gap->lane.kind, static_cast<int>(gap->lane.index))) {
-            QRectF row = qRect(g.laneFrame(gap->lane.kind, static_cast<int>(gap->lane.index), W));
-            double w = std::max((gap->end - gap->start) * pps, 1.0);
-            QRectF mark(pps * std::max(gap->start, 0.0), row.top(), w, row.height());
-            p.fillRect(mark, withOpacity(kAccent, 0.16));
-            p.setPen(QPen(withOpacity(kAccent, 0.85), 1));
-            p.drawRect(mark.adjusted(0.5, 0.5, -0.5, -0.5));
-        }
+    if (std::optional<TimelineGap> gap = shownGap()) {
+        QRectF mark = gapMark(g, *gap, W);
+        p.fillRect(mark, withOpacity(kAccent, 0.16));
+        p.setPen(QPen(withOpacity(kAccent, 0.85), 1));
+        p.drawRect(mark.adjusted(0.5, 0.5, -0.5, -0.5));
     }
 
     // Clip boxes in list order, so that later clips lie on top as the hit test finds them.

@@ -19,6 +19,7 @@
 #include "Platform/Foundation/Signal.hpp"
 #include "Store/TimelineDragRouter.hpp"
 #include "Media/MediaTimelinePayload.hpp"
+#include "Timeline/TimelineGapSelection.hpp"
 #include "Timeline/TimelineGeometry.hpp"
 #include "Timeline/TimelineMediaPlacement.hpp"
 #include "Timeline/TimelineScrollController.hpp"
@@ -105,6 +106,10 @@ public:
     // A box's press for a screen reader: selects the clip and its media and moves the playhead to
     // the clip's start, pausing first.
     void activateClip(const Uuid& clipID);
+    // The selected gap while it is current and its lane is shown (what the highlight marks), and
+    // the highlight's place on the screen; screen readers read it among the lanes' children.
+    std::optional<TimelineGap> shownGap() const;
+    QRect gapOnScreen() const;
 
     // Paints the visible lanes into `painter` as the view does (also used by the benchmark).
     void paintLanes(QPainter& painter, const QRectF& viewportRect);

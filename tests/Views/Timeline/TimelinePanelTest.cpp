@@ -382,6 +382,54 @@ TEST(TimelinePanelLanes, ScreenReadersListTheBoxesInViewAndPressingOneSelectsIt)
     EXPECT_EQ(h.transport->pauses, 1);
 }
 
+// The lanes' accessible children that are not the scroll area's own parts nor clip boxes.
+std::vector<QAccessibleInterface*> gapChildren(TimelineLanesView& lanes) {
+    QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(&lanes);
+    std::vector<QAccessibleInterface*> found;
+    for (int i = 0; i < pane->childCount(); ++i)
+        if (QAccessibleInterface* child = pane->child(i); child && !child->object() && child->role() != QAccessible::Button)
+            found.push_back(child);
+    return found;
+}
+
+TEST(TimelinePanelLanes, ScreenReadersReadTheSelectedGapWithItsLaneAndStretch) {
+    struct Case {
+        TimelineTrackKey lane;
+        double time;
+        const char* name;
+        const char* value;
+    };
+    const Case cases[] = {
+        {{TimelineMediaRole::video, 0}, 5, "V1 빈 구간 선택됨", "4.000초부터 6.000초, 길이 2.000초"},
+        {{TimelineMediaRole::audio, 0}, 1, "A1 빈 구간 선택됨", "0.000초부터 6.000초, 길이 6.000초"},
+        {{TimelineMediaRole::audio, 1}, 2, "A2 빈 구간 선택됨", "1.500초부터 3.125초, 길이 1.625초"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sequence s;
+        s.f.clip(s.video, TimelineMediaRole::audio, 1, 0, 1.5);
+        s.f.clip(s.video, TimelineMediaRole::audio, 1, 3.125, 2);
+        PanelHarness h(s.f.project);
+        EXPECT_TRUE(gapChildren(h.lanes()).empty()) << "nothing is read out before a gap is selected";
+        ASSERT_TRUE(h.store->selectTimelineGap(c.lane, c.time));
+        std::vector<QAccessibleInterface*> gaps = gapChildren(h.lanes());
+        ASSERT_EQ(gaps.size(), 1u);
+        QAccessibleInterface* gap = gaps[0];
+        EXPECT_TRUE(gap->isValid());
+        EXPECT_EQ(gap->text(QAccessible::Name).toStdString(), c.name);
+        EXPECT_EQ(gap->text(QAccessible::Value).toStdString(), c.value);
+        EXPECT_TRUE(gap->state().selected);
+        EXPECT_FALSE(gap->rect().isEmpty());
+        QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(&h.lanes());
+        EXPECT_EQ(gap->parent(), pane);
+        EXPECT_EQ(pane->child(pane->indexOfChild(gap)), gap);
+
+        h.store->clearTimelineGapSelection();
+        EXPECT_TRUE(gapChildren(h.lanes()).empty()) << "a cleared selection is not read out";
+        EXPECT_FALSE(gap->isValid());
+    }
+}
+
 TEST(TimelinePanelHeaders, TheSwitchOfALaneFlipsItsTrackAsOneUndoStep) {
     Sequence s;
     PanelHarness h(s.f.project);
