@@ -98,8 +98,7 @@ void StudioWindowView::buildMenus() {
         [&s] { s.saveDocument(true); });
     addShortcutItem(file, EditorShortcutAction::exportMovie);
     file->addSeparator();
-    // The export key belongs to the keyboard controller's shortcut table; the items carry none.
-    add(file, QStringLiteral("내보내기…"), {}, [&s] { s.presentExportSettings(); });
+    // The export key belongs to the shortcut item above; these exports carry none.
     add(file, QStringLiteral("사진 일괄 내보내기…"), {}, [&s] { s.presentBatchExport(); });
     add(file, QStringLiteral("WAV 내보내기…"), {}, [this] {
         auto* sheet = new AudioWAVExportView(store_, this);

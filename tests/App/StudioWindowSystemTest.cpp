@@ -248,6 +248,19 @@ TEST(StudioWindowSystem, ShortcutActionsBecomeMenuItemsWithTheirBindings) {
 
     ASSERT_NE(action("내보내기"), nullptr);
     EXPECT_EQ(action("내보내기")->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+    QMenu* file = nullptr;
+    for (QAction* menu : w.menuBar()->actions())
+        if (menu->text() == QStringLiteral("파일")) file = menu->menu();
+    ASSERT_NE(file, nullptr);
+    QStringList exports;
+    for (QAction* item : file->actions())
+        if (item->text().startsWith(QStringLiteral("내보내기"))) exports << item->text();
+    EXPECT_EQ(exports, QStringList{QStringLiteral("내보내기")}) << "one export entry, with the export key";
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    action("내보내기")->trigger();  // as its key does in the editor window
+    EXPECT_TRUE(*store.showingExportSettings);
+    store.showingExportSettings = false;
     EXPECT_EQ(action("재생 헤드에서 선택 클립 분할")->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
     QAction* play = action("재생 / 일시 정지   Space");
     ASSERT_NE(play, nullptr) << "a key without Ctrl is shown after the title, not bound";
