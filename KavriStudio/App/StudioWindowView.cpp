@@ -236,8 +236,23 @@ void StudioWindowView::changeEvent(QEvent* event) {
 
 // The store's panels and alerts.
 
-QStringList StudioWindowServices::nameFilters(const std::vector<std::string>& extensions, bool otherTypes) {
+namespace {
+
+// "사진 (*.jpg *.png)"
+QString nameFilter(const QString& name, const QStringList& patterns) {
+    return name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
+}
+
+}  // namespace
+
+QStringList StudioWindowServices::nameFilters(const std::vector<std::string>& extensions, bool otherTypes,
+                                              const std::vector<FileTypeGroup>& groups) {
     QStringList filters;
+    for (const FileTypeGroup& group : groups) {
+        QStringList patterns;
+        for (const std::string& e : group.extensions) patterns << QStringLiteral("*.") + toQString(e);
+        filters << nameFilter(toQString(group.name), patterns);
+    }
     if (!extensions.empty()) {
         QStringList patterns;
         for (const std::string& e : extensions) {
@@ -246,8 +261,7 @@ QStringList StudioWindowServices::nameFilters(const std::vector<std::string>& ex
         }
         patterns.removeDuplicates();
         bool project = patterns.contains(QStringLiteral("*.kavri"));
-        filters << (project ? QStringLiteral("KAVRI 프로젝트") : QStringLiteral("지원하는 파일")) + QStringLiteral(" (") +
-                       patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
+        filters << nameFilter(project ? QStringLiteral("KAVRI 프로젝트") : QStringLiteral("지원하는 파일"), patterns);
     }
     if (otherTypes || extensions.empty()) filters << QStringLiteral("모든 파일 (*)");
     return filters;
@@ -258,7 +272,7 @@ std::vector<std::filesystem::path> StudioWindowServices::runOpenPanel(const Open
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (options.canChooseDirectories && !options.canChooseFiles) dialog.setFileMode(QFileDialog::Directory);
     else dialog.setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    dialog.setNameFilters(nameFilters(options.allowedExtensions, options.allowsOtherFileTypes));
+    dialog.setNameFilters(nameFilters(options.allowedExtensions, options.allowsOtherFileTypes, options.typeGroups));
     dialog.setWindowModality(Qt::WindowModal);
     std::vector<std::filesystem::path> chosen;
     if (dialog.exec() != QDialog::Accepted) return chosen;

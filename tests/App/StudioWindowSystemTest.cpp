@@ -15,6 +15,7 @@
 #include "App/StudioWindowView.hpp"
 #include "App/WorkspaceDocumentTabsView.hpp"
 #include "Media/MediaAssetProbe.hpp"
+#include "Media/MediaFileTypes.hpp"
 #include "Platform/Interface/SheetHistoryView.hpp"
 #include "Store/SourceMonitorController.hpp"
 #include "WidgetHarness.hpp"
@@ -291,6 +292,28 @@ TEST(StudioWindowSystem, ShortcutActionsBecomeMenuItemsWithTheirBindings) {
     w.refreshMenus();
     EXPECT_FALSE(action("타임라인 확대   =")->isEnabled()) << "timeline actions need a timeline workspace";
     EXPECT_TRUE(action("원본 비교")->isEnabled());
+}
+
+TEST(StudioWindowServices, PanelFiltersNameEachGroupThenTheAllowedTypesThenEveryFile) {
+    const std::vector<FileTypeGroup> groups = {{"영상", {"mov", "mp4"}}, {"RAW", {"dng"}}};
+    struct Case { std::vector<std::string> extensions; bool otherTypes; QStringList expected; const char* why; };
+    for (const Case& c : {
+             Case{{}, false, {"영상 (*.mov *.mp4)", "RAW (*.dng)", "모든 파일 (*)"}, "groups, and every file when no type is named"},
+             Case{{"cube"}, false, {"영상 (*.mov *.mp4)", "RAW (*.dng)", "지원하는 파일 (*.cube)"}, "groups before the allowed types"},
+             Case{{"json"}, true, {"영상 (*.mov *.mp4)", "RAW (*.dng)", "KAVRI 프로젝트 (*.json *.kavri)", "모든 파일 (*)"},
+                  "projects, other types allowed"},
+         }) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(StudioWindowServices::nameFilters(c.extensions, c.otherTypes, groups), c.expected);
+    }
+    EXPECT_EQ(StudioWindowServices::nameFilters({}, false), QStringList{QStringLiteral("모든 파일 (*)")});
+
+    const QStringList media = StudioWindowServices::nameFilters({}, false, mediaImportFileTypeGroups());
+    ASSERT_EQ(media.size(), 6);
+    EXPECT_TRUE(media[0].startsWith(QStringLiteral("지원하는 모든 미디어 (*.mov ")));
+    EXPECT_TRUE(media[1].startsWith(QStringLiteral("영상 (*.mov *.mp4")));
+    EXPECT_TRUE(media[3].startsWith(QStringLiteral("RAW (*.dng")));
+    EXPECT_EQ(media.back(), QStringLiteral("모든 파일 (*)")) << "the import reads files by their content";
 }
 
 TEST(StudioWindowSystem, KeysOfTheEditorWindowReachTheKeyboardController) {
