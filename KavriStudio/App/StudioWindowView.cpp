@@ -286,6 +286,7 @@ std::optional<std::filesystem::path> StudioWindowServices::runSavePanel(const Sa
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(nameFilters(options.allowedExtensions, options.allowsOtherFileTypes));
     if (!options.allowedExtensions.empty()) dialog.setDefaultSuffix(toQString(options.allowedExtensions.front()));
+    if (!options.directory.empty()) dialog.setDirectory(QString::fromStdString(options.directory.string()));
     dialog.selectFile(toQString(options.proposedName));
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

@@ -66,6 +66,7 @@ struct SavePanelOptions {
     std::vector<std::string> allowedExtensions;
     bool allowsOtherFileTypes = false;
     std::string proposedName;
+    std::filesystem::path directory{};  // the folder shown first; empty: the panel's own choice
 };
 
 enum class TextEditingEnd { noWindow, ended, refused };
