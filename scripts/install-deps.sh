@@ -10,6 +10,8 @@ packages=(
   python3
   # views, text layout, sound output
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-multimedia-dev libqt6opengl6-dev
+  # Qt's own texts (file dialogs, standard buttons) in Korean
+  qt6-translations-l10n
   # the display's colour profile on the X11 root window
   libxcb1-dev
   # media

@@ -98,8 +98,7 @@ void StudioWindowView::buildMenus() {
         [&s] { s.saveDocument(true); });
     addShortcutItem(file, EditorShortcutAction::exportMovie);
     file->addSeparator();
-    // The export key belongs to the keyboard controller's shortcut table; the items carry none.
-    add(file, QStringLiteral("내보내기…"), {}, [&s] { s.presentExportSettings(); });
+    // The export key belongs to the shortcut item above; these exports carry none.
     add(file, QStringLiteral("사진 일괄 내보내기…"), {}, [&s] { s.presentBatchExport(); });
     add(file, QStringLiteral("WAV 내보내기…"), {}, [this] {
         auto* sheet = new AudioWAVExportView(store_, this);
@@ -237,8 +236,23 @@ void StudioWindowView::changeEvent(QEvent* event) {
 
 // The store's panels and alerts.
 
-QStringList StudioWindowServices::nameFilters(const std::vector<std::string>& extensions, bool otherTypes) {
+namespace {
+
+// "사진 (*.jpg *.png)"
+QString nameFilter(const QString& name, const QStringList& patterns) {
+    return name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
+}
+
+}  // namespace
+
+QStringList StudioWindowServices::nameFilters(const std::vector<std::string>& extensions, bool otherTypes,
+                                              const std::vector<FileTypeGroup>& groups) {
     QStringList filters;
+    for (const FileTypeGroup& group : groups) {
+        QStringList patterns;
+        for (const std::string& e : group.extensions) patterns << QStringLiteral("*.") + toQString(e);
+        filters << nameFilter(toQString(group.name), patterns);
+    }
     if (!extensions.empty()) {
         QStringList patterns;
         for (const std::string& e : extensions) {
@@ -247,8 +261,7 @@ QStringList StudioWindowServices::nameFilters(const std::vector<std::string>& ex
         }
         patterns.removeDuplicates();
         bool project = patterns.contains(QStringLiteral("*.kavri"));
-        filters << (project ? QStringLiteral("KAVRI 프로젝트") : QStringLiteral("지원하는 파일")) + QStringLiteral(" (") +
-                       patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
+        filters << nameFilter(project ? QStringLiteral("KAVRI 프로젝트") : QStringLiteral("지원하는 파일"), patterns);
     }
     if (otherTypes || extensions.empty()) filters << QStringLiteral("모든 파일 (*)");
     return filters;
@@ -259,7 +272,7 @@ std::vector<std::filesystem::path> StudioWindowServices::runOpenPanel(const Open
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (options.canChooseDirectories && !options.canChooseFiles) dialog.setFileMode(QFileDialog::Directory);
     else dialog.setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    dialog.setNameFilters(nameFilters(options.allowedExtensions, options.allowsOtherFileTypes));
+    dialog.setNameFilters(nameFilters(options.allowedExtensions, options.allowsOtherFileTypes, options.typeGroups));
     dialog.setWindowModality(Qt::WindowModal);
     std::vector<std::filesystem::path> chosen;
     if (dialog.exec() != QDialog::Accepted) return chosen;
@@ -273,6 +286,7 @@ std::optional<std::filesystem::path> StudioWindowServices::runSavePanel(const Sa
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(nameFilters(options.allowedExtensions, options.allowsOtherFileTypes));
     if (!options.allowedExtensions.empty()) dialog.setDefaultSuffix(toQString(options.allowedExtensions.front()));
+    if (!options.directory.empty()) dialog.setDirectory(QString::fromStdString(options.directory.string()));
     dialog.selectFile(toQString(options.proposedName));
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

@@ -95,8 +95,10 @@ public:
     TextEditingEnd endTextEditing() override;
     std::optional<std::string> runTextPrompt(const std::string& title, const std::string& initialText) override;
 
-    // The file name filters of a panel; a project document counts as a JSON file.
-    static QStringList nameFilters(const std::vector<std::string>& extensions, bool otherTypes);
+    // The file name filters of a panel: the named groups, then the allowed types, then every file
+    // when other types are allowed; a project document counts as a JSON file.
+    static QStringList nameFilters(const std::vector<std::string>& extensions, bool otherTypes,
+                                   const std::vector<FileTypeGroup>& groups = {});
 
 private:
     std::function<QWidget*()> window_;

@@ -17,6 +17,20 @@ std::string fileNameWithinLimit(const std::string& name, const std::string& suff
     return name.substr(0, cut) + suffix;
 }
 
+std::filesystem::path exportPanelFolder(const std::optional<std::filesystem::path>& projectFile, const AppFolders& folders,
+                                        const std::function<bool(const std::filesystem::path&)>& isFolder) {
+    if (projectFile && isFolder(projectFile->parent_path())) return projectFile->parent_path();
+    if (isFolder(folders.videos)) return folders.videos;
+    return folders.home;
+}
+
+std::filesystem::path exportPanelFolder(const std::optional<std::filesystem::path>& projectFile, const AppFolders& folders) {
+    return exportPanelFolder(projectFile, folders, [](const std::filesystem::path& folder) {
+        std::error_code error;
+        return std::filesystem::is_directory(folder, error);
+    });
+}
+
 std::filesystem::path resolvedDestination(const std::filesystem::path& destination) {
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(destination, ec);

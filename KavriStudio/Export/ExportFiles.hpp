@@ -1,9 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "Model/StudioProject.hpp"
+#include "Platform/Foundation/AppFolders.hpp"
 
 namespace kavri {
 
@@ -13,6 +16,14 @@ inline constexpr std::size_t kMaximumFileNameBytes = 255;
 // `name` + `suffix` (the suffix holds the extension), with `name` cut at a UTF-8 character
 // boundary so that the whole stays within kMaximumFileNameBytes.
 std::string fileNameWithinLimit(const std::string& name, const std::string& suffix);
+
+// The folder an export's save panel opens in: the saved project's folder, else the user's Videos
+// folder, else the home folder; a folder that `isFolder` denies is passed over.
+std::filesystem::path exportPanelFolder(const std::optional<std::filesystem::path>& projectFile, const AppFolders& folders,
+                                        const std::function<bool(const std::filesystem::path&)>& isFolder);
+
+// The same with the folders that exist now.
+std::filesystem::path exportPanelFolder(const std::optional<std::filesystem::path>& projectFile, const AppFolders& folders);
 
 // The destination made absolute with its symbolic links resolved (the part that exists).
 std::filesystem::path resolvedDestination(const std::filesystem::path& destination);

@@ -1,13 +1,13 @@
 #include "Media/MediaAssetProbe.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <string_view>
 #include <sys/stat.h>
 
+#include "Media/MediaFileTypes.hpp"
 #include "Platform/AV/MediaProbe.hpp"
 #include "Platform/Foundation/FileURL.hpp"
 #include "Platform/Foundation/UnicodeScalars.hpp"
@@ -16,15 +16,6 @@
 namespace kavri {
 
 namespace {
-
-constexpr std::array<std::string_view, 11> kRawExtensions = {"dng", "arw", "cr2", "cr3", "nef", "nrw",
-                                                             "raf", "rw2", "orf", "pef", "srw"};
-
-// Extensions whose file type is a picture (the picture types the image engine reads and their
-// common spellings), for files whose content the image library does not recognise.
-constexpr std::array<std::string_view, 17> kImageExtensions = {"jpg", "jpeg", "jpe", "png", "tif", "tiff",
-                                                               "heic", "heif", "gif", "bmp", "webp", "jp2",
-                                                               "exr", "tga", "avif", "hdr", "psd"};
 
 std::string lowerCased(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -77,7 +68,8 @@ MediaAsset movieAsset(MediaAsset asset, const std::string& path) {
 }  // namespace
 
 bool isRawExtension(const std::string& lowerCaseExtension) {
-    return std::find(kRawExtensions.begin(), kRawExtensions.end(), lowerCaseExtension) != kRawExtensions.end();
+    const std::vector<std::string>& raw = rawFileExtensions();
+    return std::find(raw.begin(), raw.end(), lowerCaseExtension) != raw.end();
 }
 
 MediaAsset makeMediaAsset(const std::string& location, const PictureDecoder& decodePicture) {
@@ -92,8 +84,9 @@ MediaAsset makeMediaAsset(const std::string& location, const PictureDecoder& dec
     extension = lowerCased(extension.empty() ? extension : extension.substr(1));
     const bool isRaw = isRawExtension(extension);
     // Content first (a JPEG named ".jfif" or ".mov" is a picture), the name second.
+    const std::vector<std::string>& pictures = pictureFileExtensions();
     const bool isImage = !isRaw && (imaging::isPictureFile(*path) ||
-                                    std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) != kImageExtensions.end());
+                                    std::find(pictures.begin(), pictures.end(), extension) != pictures.end());
 
     MediaAsset asset;
     asset.id = Uuid::random();

@@ -17,6 +17,7 @@
 #include "Model/LiquifyStroke.hpp"
 #include "ImageEngine/ImageExportSettings.hpp"
 #include "ImageEngine/PhotoAutoToneService.hpp"
+#include "Media/MediaFileTypes.hpp"
 #include "Model/StudioProject.hpp"
 #include "Motion/MotionKeyframe.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
@@ -42,6 +43,8 @@ struct OpenPanelOptions {
     bool canChooseFiles = true;
     bool canCreateDirectories = false;
     bool allowsOtherFileTypes = false;
+    // Named choices of the panel's type list, offered first (the first one chosen at the start).
+    std::vector<FileTypeGroup> typeGroups{};
 };
 
 // The standard open panel: files of the given types, or folders (which may be created there);
@@ -63,6 +66,7 @@ struct SavePanelOptions {
     std::vector<std::string> allowedExtensions;
     bool allowsOtherFileTypes = false;
     std::string proposedName;
+    std::filesystem::path directory{};  // the folder shown first; empty: the panel's own choice
 };
 
 enum class TextEditingEnd { noWindow, ended, refused };

@@ -93,7 +93,9 @@ void StudioStore::revealSavedDocument() {
 
 void StudioStore::chooseAndImportMedia(std::optional<Uuid> identifier) {
     auto chosen = services_.interface->runOpenPanel(
-        OpenPanelOptions{.allowsMultipleSelection = true, .message = "사진 · RAW · 영상 · 오디오를 선택하세요"});
+        OpenPanelOptions{.allowsMultipleSelection = true,
+                         .message = "사진 · RAW · 영상 · 오디오를 선택하세요",
+                         .typeGroups = mediaImportFileTypeGroups()});
     if (chosen.empty()) return;
     services_.documents->importMedia(*this, chosen, identifier);
 }

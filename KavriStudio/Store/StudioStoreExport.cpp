@@ -101,7 +101,8 @@ void StudioStore::chooseExportDestination(const ExportSettings& settings) {
     const bool timeline = usesTimeline(project->workspace);
     const std::string extension = timeline ? fileExtension(settings.video.codec) : fileExtension(settings.image.format);
     std::optional<std::filesystem::path> url = services_.interface->runSavePanel(
-        SavePanelOptions{{extension}, false, fileNameWithinLimit(project->name, "." + extension)});
+        SavePanelOptions{{extension}, false, fileNameWithinLimit(project->name, "." + extension),
+                         exportPanelFolder(*saveURL, AppFolders::current())});
     if (url) exportTo(*url, settings);
 }
 

@@ -15,6 +15,7 @@
 #include "App/StudioWindowView.hpp"
 #include "App/WorkspaceDocumentTabsView.hpp"
 #include "Media/MediaAssetProbe.hpp"
+#include "Media/MediaFileTypes.hpp"
 #include "Platform/Interface/SheetHistoryView.hpp"
 #include "Store/SourceMonitorController.hpp"
 #include "WidgetHarness.hpp"
@@ -248,6 +249,19 @@ TEST(StudioWindowSystem, ShortcutActionsBecomeMenuItemsWithTheirBindings) {
 
     ASSERT_NE(action("내보내기"), nullptr);
     EXPECT_EQ(action("내보내기")->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+    QMenu* file = nullptr;
+    for (QAction* menu : w.menuBar()->actions())
+        if (menu->text() == QStringLiteral("파일")) file = menu->menu();
+    ASSERT_NE(file, nullptr);
+    QStringList exports;
+    for (QAction* item : file->actions())
+        if (item->text().startsWith(QStringLiteral("내보내기"))) exports << item->text();
+    EXPECT_EQ(exports, QStringList{QStringLiteral("내보내기")}) << "one export entry, with the export key";
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    action("내보내기")->trigger();  // as its key does in the editor window
+    EXPECT_TRUE(*store.showingExportSettings);
+    store.showingExportSettings = false;
     EXPECT_EQ(action("재생 헤드에서 선택 클립 분할")->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
     QAction* play = action("재생 / 일시 정지   Space");
     ASSERT_NE(play, nullptr) << "a key without Ctrl is shown after the title, not bound";
@@ -278,6 +292,28 @@ TEST(StudioWindowSystem, ShortcutActionsBecomeMenuItemsWithTheirBindings) {
     w.refreshMenus();
     EXPECT_FALSE(action("타임라인 확대   =")->isEnabled()) << "timeline actions need a timeline workspace";
     EXPECT_TRUE(action("원본 비교")->isEnabled());
+}
+
+TEST(StudioWindowServices, PanelFiltersNameEachGroupThenTheAllowedTypesThenEveryFile) {
+    const std::vector<FileTypeGroup> groups = {{"영상", {"mov", "mp4"}}, {"RAW", {"dng"}}};
+    struct Case { std::vector<std::string> extensions; bool otherTypes; QStringList expected; const char* why; };
+    for (const Case& c : {
+             Case{{}, false, {"영상 (*.mov *.mp4)", "RAW (*.dng)", "모든 파일 (*)"}, "groups, and every file when no type is named"},
+             Case{{"cube"}, false, {"영상 (*.mov *.mp4)", "RAW (*.dng)", "지원하는 파일 (*.cube)"}, "groups before the allowed types"},
+             Case{{"json"}, true, {"영상 (*.mov *.mp4)", "RAW (*.dng)", "KAVRI 프로젝트 (*.json *.kavri)", "모든 파일 (*)"},
+                  "projects, other types allowed"},
+         }) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(StudioWindowServices::nameFilters(c.extensions, c.otherTypes, groups), c.expected);
+    }
+    EXPECT_EQ(StudioWindowServices::nameFilters({}, false), QStringList{QStringLiteral("모든 파일 (*)")});
+
+    const QStringList media = StudioWindowServices::nameFilters({}, false, mediaImportFileTypeGroups());
+    ASSERT_EQ(media.size(), 6);
+    EXPECT_TRUE(media[0].startsWith(QStringLiteral("지원하는 모든 미디어 (*.mov ")));
+    EXPECT_TRUE(media[1].startsWith(QStringLiteral("영상 (*.mov *.mp4")));
+    EXPECT_TRUE(media[3].startsWith(QStringLiteral("RAW (*.dng")));
+    EXPECT_EQ(media.back(), QStringLiteral("모든 파일 (*)")) << "the import reads files by their content";
 }
 
 TEST(StudioWindowSystem, KeysOfTheEditorWindowReachTheKeyboardController) {

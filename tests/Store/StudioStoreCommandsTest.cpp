@@ -286,6 +286,7 @@ TEST(StudioStoreSheetCommands, RevealingAndChoosingMediaUseTheInterfaceServices)
     EXPECT_TRUE(h.documents->imports.empty()) << "a cancelled panel";
     const OpenPanelOptions& panel = h.interface->openPanels.back();
     EXPECT_TRUE(panel.allowedExtensions.empty());
+    EXPECT_EQ(panel.typeGroups, mediaImportFileTypeGroups()) << "the chooser names each kind the import reads";
     EXPECT_TRUE(panel.allowsMultipleSelection);
     EXPECT_FALSE(panel.canChooseDirectories);
     EXPECT_EQ(panel.message, "사진 · RAW · 영상 · 오디오를 선택하세요");

@@ -115,6 +115,7 @@ TEST(StudioStoreExport, ExportsTheTimelineThroughTheSavePanelAndReportsTheOutcom
         ASSERT_EQ(h.interface->savePanels.size(), 1u);
         EXPECT_EQ(h.interface->savePanels[0].allowedExtensions, std::vector<std::string>{c.extension});
         EXPECT_EQ(h.interface->savePanels[0].proposedName, "여행." + c.extension);
+        EXPECT_FALSE(h.interface->savePanels[0].directory.empty()) << "never the program's working folder";
         EXPECT_TRUE(*h.store->exportInProgress);
         EXPECT_EQ(*h.store->status, "내보내는 중…");
         h.finish();

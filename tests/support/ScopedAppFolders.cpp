@@ -8,6 +8,7 @@ ScopedAppFolders::ScopedAppFolders() {
     folders_.caches = root_.path() / "cache" / "KAVRI";
     folders_.configuration = root_.path() / "config" / "KAVRI Studio";
     folders_.desktop = folders_.home / "Desktop";
+    folders_.videos = folders_.home / "Videos";
     folders_.temporary = root_.path() / "tmp";
     for (const auto& p : {folders_.home, folders_.desktop, folders_.temporary}) std::filesystem::create_directories(p);
     AppFolders::setOverride(folders_);

@@ -57,26 +57,23 @@ std::optional<std::string> quotedValue(std::string_view s) {
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> desktopFromFile(const std::filesystem::path& configHome,
-                                                     const std::filesystem::path& home) {
+std::string userDirsText(const std::filesystem::path& configHome) {
     try {
-        Bytes text = readRegularFile(configHome / "user-dirs.dirs", kUserDirsLimit, "user-dirs.dirs is too large");
-        return desktopFolderFromUserDirs(text.view(), home);
+        return std::string(readRegularFile(configHome / "user-dirs.dirs", kUserDirsLimit, "user-dirs.dirs is too large").view());
     } catch (const std::exception&) {
-        return std::nullopt;  // no readable file: the default folder stands
+        return {};  // no readable file: the default folders stand
     }
 }
 
 }  // namespace
 
-std::optional<std::filesystem::path> desktopFolderFromUserDirs(std::string_view fileText,
-                                                               const std::filesystem::path& home) {
+std::optional<std::filesystem::path> userFolderFromUserDirs(std::string_view fileText, std::string_view key,
+                                                            const std::filesystem::path& home) {
     std::optional<std::filesystem::path> found;
     while (!fileText.empty()) {
         std::size_t end = fileText.find('\n');
         std::string_view line = trimmedLeft(fileText.substr(0, end));
         fileText = end == std::string_view::npos ? std::string_view() : fileText.substr(end + 1);
-        constexpr std::string_view key = "XDG_DESKTOP_DIR";
         if (line.substr(0, key.size()) != key) continue;
         line = trimmedLeft(line.substr(key.size()));
         if (line.empty() || line.front() != '=') continue;
@@ -95,6 +92,11 @@ std::optional<std::filesystem::path> desktopFolderFromUserDirs(std::string_view 
     return found;
 }
 
+std::optional<std::filesystem::path> desktopFolderFromUserDirs(std::string_view fileText,
+                                                               const std::filesystem::path& home) {
+    return userFolderFromUserDirs(fileText, "XDG_DESKTOP_DIR", home);
+}
+
 AppFolders AppFolders::fromEnvironment(const EnvironmentLookup& variable) {
     AppFolders f;
     f.home = absoluteVariable(variable, "HOME").value_or(accountHome());
@@ -104,7 +106,9 @@ AppFolders AppFolders::fromEnvironment(const EnvironmentLookup& variable) {
     f.applicationSupport = dataHome / "KAVRI Studio";
     f.caches = cacheHome / "KAVRI";
     f.configuration = configHome / "KAVRI Studio";
-    f.desktop = desktopFromFile(configHome, f.home).value_or(f.home / "Desktop");
+    const std::string userDirs = userDirsText(configHome);
+    f.desktop = desktopFolderFromUserDirs(userDirs, f.home).value_or(f.home / "Desktop");
+    f.videos = userFolderFromUserDirs(userDirs, "XDG_VIDEOS_DIR", f.home).value_or(f.home / "Videos");
     f.temporary = absoluteVariable(variable, "TMPDIR").value_or("/tmp");
     return f;
 }

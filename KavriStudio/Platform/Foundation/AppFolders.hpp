@@ -16,6 +16,7 @@ struct AppFolders {
     std::filesystem::path caches;              // $XDG_CACHE_HOME/KAVRI
     std::filesystem::path configuration;       // $XDG_CONFIG_HOME/KAVRI Studio (user defaults)
     std::filesystem::path desktop;             // XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop
+    std::filesystem::path videos;              // XDG_VIDEOS_DIR of user-dirs.dirs, else ~/Videos
     std::filesystem::path temporary;           // $TMPDIR, else /tmp
 
     friend bool operator==(const AppFolders&, const AppFolders&) = default;
@@ -33,8 +34,12 @@ struct AppFolders {
     static void setOverride(std::optional<AppFolders> folders);
 };
 
-// The desktop folder named by the text of a user-dirs.dirs file (XDG_DESKTOP_DIR="$HOME/…" or
-// an absolute path), if it names one.
+// The folder that a key of a user-dirs.dirs file names (XDG_VIDEOS_DIR="$HOME/…" or an
+// absolute path), if the text names one.
+std::optional<std::filesystem::path> userFolderFromUserDirs(std::string_view fileText, std::string_view key,
+                                                            const std::filesystem::path& home);
+
+// The desktop folder (XDG_DESKTOP_DIR) named by the text of a user-dirs.dirs file.
 std::optional<std::filesystem::path> desktopFolderFromUserDirs(std::string_view fileText,
                                                                const std::filesystem::path& home);
 

@@ -5,6 +5,7 @@
 #include <QStyleFactory>
 #include <QWidget>
 
+#include "Platform/Interface/QtKoreanTranslation.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
 
 namespace kavri {
@@ -63,6 +64,7 @@ QFont studioFont(double points, QFont::Weight weight) {
 
 void installStudioLook(QApplication& app) {
     installSymbolIconTheme();
+    installQtKoreanTranslation(app);
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
     QApplication::setPalette(studioQtPalette());
     QApplication::setFont(studioFont(13));

@@ -30,8 +30,9 @@ struct StudioPalette {
 // The interface font, Noto Sans CJK KR, at a size in points; a point is one logical pixel.
 QFont studioFont(double points, QFont::Weight weight = QFont::Normal);
 
-// The look every window shares: Fusion style with the dark palette, the interface font and the
-// Breeze icon theme. Call once after the application object exists (the widget tests too).
+// The look every window shares: Fusion style with the dark palette, the interface font, the
+// Breeze icon theme and Qt's own texts in Korean. Call once after the application object exists
+// (the widget tests too).
 void installStudioLook(QApplication& app);
 
 // Fills the widget's background with a colour of the kit.

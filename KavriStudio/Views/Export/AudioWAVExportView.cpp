@@ -133,7 +133,8 @@ void AudioWAVExportView::startExport() {
         return;
     }
     std::optional<std::filesystem::path> url =
-        store.services().interface->runSavePanel(SavePanelOptions{{"wav"}, false, fileNameWithinLimit(project.name, ".wav")});
+        store.services().interface->runSavePanel(SavePanelOptions{{"wav"}, false, fileNameWithinLimit(project.name, ".wav"),
+                                                                  exportPanelFolder(*store.saveURL, AppFolders::current())});
     if (!url || store.session != session || *store.isBusy) return;
     if (auto conflict = store.services().editor->exclusiveWorkConflictMessage()) {
         showMessage(*conflict);

@@ -25,14 +25,14 @@ TEST(AppFolders, FollowsTheXdgVariablesAndTheirDefaults) {
     struct Case { Environment environment; AppFolders expected; const char* why; };
     for (const Case& c : {
              Case{{{"HOME", h}},
-                  {h, h / ".local/share/KAVRI Studio", h / ".cache/KAVRI", h / ".config/KAVRI Studio", h / "Desktop", "/tmp"},
+                  {h, h / ".local/share/KAVRI Studio", h / ".cache/KAVRI", h / ".config/KAVRI Studio", h / "Desktop", h / "Videos", "/tmp"},
                   "defaults under the home folder"},
              Case{{{"HOME", h}, {"XDG_DATA_HOME", "/d"}, {"XDG_CACHE_HOME", "/c"}, {"XDG_CONFIG_HOME", h / "cfg"},
                    {"TMPDIR", "/var/tmp"}},
-                  {h, "/d/KAVRI Studio", "/c/KAVRI", h / "cfg/KAVRI Studio", h / "Desktop", "/var/tmp"},
+                  {h, "/d/KAVRI Studio", "/c/KAVRI", h / "cfg/KAVRI Studio", h / "Desktop", h / "Videos", "/var/tmp"},
                   "absolute variables"},
              Case{{{"HOME", h}, {"XDG_DATA_HOME", "relative/data"}, {"XDG_CACHE_HOME", ""}, {"TMPDIR", "tmp"}},
-                  {h, h / ".local/share/KAVRI Studio", h / ".cache/KAVRI", h / ".config/KAVRI Studio", h / "Desktop", "/tmp"},
+                  {h, h / ".local/share/KAVRI Studio", h / ".cache/KAVRI", h / ".config/KAVRI Studio", h / "Desktop", h / "Videos", "/tmp"},
                   "relative or empty variables are ignored"},
          }) {
         SCOPED_TRACE(c.why);
@@ -62,9 +62,13 @@ TEST(AppFolders, TakesTheDesktopFromTheUserDirsFile) {
     }
 
     testing::TemporaryFolder config;
-    config.write("user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+    config.write("user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_VIDEOS_DIR=\"$HOME/동영상\"\n");
     auto folders = foldersOf({{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", config.path().string()}});
     EXPECT_EQ(folders.desktop, home / "Bureau");
+    EXPECT_EQ(folders.videos, home / "동영상");
+    config.write("user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+    EXPECT_EQ(foldersOf({{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", config.path().string()}}).videos, home / "Videos")
+        << "a file without the key names the default";
 }
 
 TEST(AppFolders, AnOverrideReplacesTheProcessFoldersUntilItIsCleared) {

@@ -73,8 +73,11 @@ TEST(AudioWAVExportView, WritesTheChosenFormatAndReportsTheFile) {
     EXPECT_EQ(sheet.bitDepthPicker()->currentText(), QStringLiteral("24 bit"));
     EXPECT_EQ(sheet.closeButton()->text(), QStringLiteral("닫기"));
     w.panel->choice = std::filesystem::path(w.folder.file("mix.wav"));
+    const std::filesystem::path projectFile(w.folder.file("믹스.kavri"));
+    w.store->saveURL = projectFile;
     QTest::mouseClick(sheet.exportButton(), Qt::LeftButton);
     ASSERT_EQ(w.panel->panels.size(), 1u);
+    EXPECT_EQ(w.panel->panels[0].directory, projectFile.parent_path()) << "the panel opens beside the saved project";
     EXPECT_EQ(w.panel->panels[0].proposedName, "믹스.wav");
     EXPECT_EQ(w.panel->panels[0].allowedExtensions, std::vector<std::string>{"wav"});
     EXPECT_TRUE(sheet.isExporting());
