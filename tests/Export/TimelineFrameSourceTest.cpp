@@ -4,6 +4,7 @@
 #include "VideoEngine/TimelinePreparation.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "support/MediaRemux.hpp"
+#include "support/DamagedMovieProject.hpp"
 #include "support/MovieAssetFixture.hpp"
 
 namespace kavri {
@@ -46,19 +47,7 @@ TEST(TimelineFrameSource, ShowsEachClipsSourceFrameInOrderAcrossManyClips) {
 // name of the clip instead of writing the frame without its picture.
 TEST(TimelineFrameSource, FailsAtAFrameItsClipCannotDecodeWithTheClipsName) {
     testing::TempFolder folder;
-    const MediaAsset intact = testing::writeMovieAsset(folder, "intact.mp4", 64, 32, 15, false);
-    MediaAsset movie = intact;
-    movie.name = "damaged.mp4";
-    movie.path = folder.file("damaged.mp4");
-    testing::remuxMovie(intact.path, movie.path, testing::RemuxOptions::into("mp4").damagingVideoPacket(14));
-    StudioProject project;
-    project.workspace = Workspace::video;
-    project.canvasWidth = 64;
-    project.canvasHeight = 32;
-    project.assets = {movie};
-    TimelineClip clip = testing::timelineClip(movie.id, 0, 0, 0.5);
-    clip.name = "인터뷰";
-    project.clips = {clip};
+    const StudioProject project = testing::projectWithADamagedLastFrame(folder);
     const videoengine::PreparedTimeline prepared = videoengine::prepare(project);
     ASSERT_TRUE(prepared.videoComposition);
     TimelineFrameSource frames(prepared.composition, *prepared.videoComposition, 64, 32, 15);

@@ -13,6 +13,7 @@
 #include "Platform/AV/PlayerItem.hpp"
 #include "support/MediaFixtures.hpp"
 #include "support/MediaRemux.hpp"
+#include "support/DamagedMovieProject.hpp"
 #include "support/MovieAssetFixture.hpp"
 #include "support/ScopedMainQueue.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
@@ -547,19 +548,7 @@ bool samePixels(const av::PixelBuffer& a, const av::PixelBuffer& b) {
 TEST(TimelineVideoCompositor, FailsThePreviewOfAFrameTheMovieCannotDecodeWithTheClipsName) {
     test::ScopedMainQueue queue;
     testing::TempFolder folder;
-    const MediaAsset intact = testing::writeMovieAsset(folder, "intact.mp4", 64, 32, 15, false);
-    MediaAsset movie = intact;
-    movie.name = "damaged.mp4";
-    movie.path = folder.file("damaged.mp4");
-    testing::remuxMovie(intact.path, movie.path, testing::RemuxOptions::into("mp4").damagingVideoPacket(14));
-    StudioProject project;
-    project.workspace = Workspace::video;
-    project.canvasWidth = 64;
-    project.canvasHeight = 32;
-    project.assets = {movie};
-    TimelineClip clip = testing::timelineClip(movie.id, 0, 0, 0.5);
-    clip.name = "인터뷰";
-    project.clips = {clip};
+    const StudioProject project = testing::projectWithADamagedLastFrame(folder);
     const PreparedTimeline prepared = prepare(project);
     auto item = std::make_shared<av::PlayerItem>(prepared.composition, prepared.videoComposition, prepared.audioMix);
     av::Player player;

@@ -627,11 +627,10 @@ void installNativeDropTargets() {
 
 // One clip box as a screen reader meets it: a button named after the clip whose value gives its
 // lane, start and label, and whose press selects the clip and moves the playhead to its start.
-class ClipBoxAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+// A part of the lanes that a screen reader meets as a leaf under the lanes view.
+class LaneLeafAccessible : public QAccessibleInterface {
 public:
-    ClipBoxAccessible(TimelineLanesView* lanes, const Uuid& clipID) : lanes_(lanes), clipID_(clipID) {}
-    const Uuid& clipID() const { return clipID_; }
-    bool isValid() const override { return lanes_ && clip(); }
+    explicit LaneLeafAccessible(TimelineLanesView* lanes) : lanes_(lanes) {}
     QObject* object() const override { return nullptr; }
     QAccessibleInterface* parent() const override {
         return lanes_ ? QAccessible::queryAccessibleInterface(lanes_.data()) : nullptr;
@@ -640,6 +639,17 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+protected:
+    QPointer<TimelineLanesView> lanes_;
+};
+
+class ClipBoxAccessible : public LaneLeafAccessible, public QAccessibleActionInterface {
+public:
+    ClipBoxAccessible(TimelineLanesView* lanes, const Uuid& clipID) : LaneLeafAccessible(lanes), clipID_(clipID) {}
+    const Uuid& clipID() const { return clipID_; }
+    bool isValid() const override { return lanes_ && clip(); }
     QString text(QAccessible::Text t) const override {
         const TimelineClip* c = clip();
         if (!c) return {};
@@ -648,7 +658,6 @@ public:
             return toQString(TimelineLaneLooks::clipAccessibilityValue(*lanes_->store()->project, *c));
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override { return lanes_ ? lanes_->clipBoxOnScreen(clipID_) : QRect(); }
     QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override { return {}; }
@@ -668,24 +677,15 @@ private:
             if (c.id == clipID_) return &c;
         return nullptr;
     }
-    QPointer<TimelineLanesView> lanes_;
     Uuid clipID_;
 };
 
 // The selected gap as a screen reader meets it: its lane with "빈 구간 선택됨" as the name and its
 // stretch of time as the value. It stands for whichever gap is selected, and is gone without one.
-class GapAccessible : public QAccessibleInterface {
+class GapAccessible : public LaneLeafAccessible {
 public:
-    explicit GapAccessible(TimelineLanesView* lanes) : lanes_(lanes) {}
+    explicit GapAccessible(TimelineLanesView* lanes) : LaneLeafAccessible(lanes) {}
     bool isValid() const override { return lanes_ && lanes_->shownGap(); }
-    QObject* object() const override { return nullptr; }
-    QAccessibleInterface* parent() const override {
-        return lanes_ ? QAccessible::queryAccessibleInterface(lanes_.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
         std::optional<TimelineGap> gap = lanes_ ? lanes_->shownGap() : std::nullopt;
         if (!gap) return {};
@@ -693,7 +693,6 @@ public:
         if (t == QAccessible::Value) return toQString(TimelineLaneLooks::gapAccessibilityValue(*gap));
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override { return lanes_ ? lanes_->gapOnScreen() : QRect(); }
     QAccessible::Role role() const override { return QAccessible::Graphic; }
     QAccessible::State state() const override {
@@ -702,9 +701,6 @@ public:
         s.selected = true;
         return s;
     }
-
-private:
-    QPointer<TimelineLanesView> lanes_;
 };
 
 // The lanes as a screen reader meets them: "타임라인", the playhead's timecode as the value, the
