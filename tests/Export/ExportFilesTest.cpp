@@ -19,7 +19,7 @@ TEST(ExportPanelFolder, OpensBesideTheSavedProjectElseInVideosElseAtHome) {
         const char* why;
     };
     for (const Case& c : {
-             Case{"/work/여행/여행.kavri", {"/work/여행", "/home/u/동영상", "/home/u"}, "/work/여행", "a saved project"},
+             Case{"/projects/여행/여행.kavri", {"/projects/여행", "/home/u/동영상", "/home/u"}, "/projects/여행", "a saved project"},
              Case{std::nullopt, {"/home/u/동영상", "/home/u"}, "/home/u/동영상", "an unsaved project with a Videos folder"},
              Case{std::nullopt, {"/home/u"}, "/home/u", "no Videos folder"},
              Case{"/gone/여행.kavri", {"/home/u/동영상", "/home/u"}, "/home/u/동영상", "the project's folder was removed"},

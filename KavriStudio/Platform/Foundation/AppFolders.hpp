@@ -16,7 +16,7 @@ struct AppFolders {
     std::filesystem::path caches;              // $XDG_CACHE_HOME/KAVRI
     std::filesystem::path configuration;       // $XDG_CONFIG_HOME/KAVRI Studio (user defaults)
     std::filesystem::path desktop;             // XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop
-    std::filesystem::path videos;              // XDG_VIDEOS_DIR of user-dirs.dirs, else ~/Videos
+    std::filesystem::path videos;              // XDG_VIDEOS_DIR of user-dirs.dirs, else Videos in the home folder
     std::filesystem::path temporary;           // $TMPDIR, else /tmp
 
     friend bool operator==(const AppFolders&, const AppFolders&) = default;
