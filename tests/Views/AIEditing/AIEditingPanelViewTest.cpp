@@ -79,6 +79,8 @@ TEST(AIConnectionSheet, EditsOneProviderAndNeverShowsItsKey) {
     AssistHarness h;
     h.assistant->provider = AIProvider::gemini;
     AIConnectionSheet sheet(h.assistant);
+    EXPECT_FALSE(sheet.keyNote()->isHidden()) << "keys held for this run only are said to be so";
+    EXPECT_EQ(sheet.keyNote()->text().toStdString(), kAIKeysForThisRunMessage);
     EXPECT_EQ(sheet.provider(), AIProvider::gemini);
     EXPECT_FALSE(sheet.imageModelField()->isHidden());
     EXPECT_EQ(sheet.keyField()->text(), QString());
