@@ -123,8 +123,8 @@ constexpr SymbolIconName kSymbols[] = {
     {"circle.dashed", "tool_elliptical_selection"},
     {"pentagon", "tool_polygon"},
     {"square.on.circle", "edit-clone"},
-    {"sun.max", "brightness-high"},
-    {"drop.halffull", "brightness-low"},
+    {"sun.max", "high-brightness"},
+    {"drop.halffull", "low-brightness"},
     {"drop.triangle", "distortionfx"},
     {"square.on.square", "edit-copy"},
     // The face panel: unlinked eye pairs and the portrait reset.
