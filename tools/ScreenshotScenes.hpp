@@ -22,6 +22,10 @@ using Shot = std::function<Step(const std::string& name)>;
 // A width × height JPEG painted by `paint`, saved under `fileName` in the run's temporary folder;
 // its path. Photo scenes use one so that the canvas behind their panels shows a picture.
 std::string writeGeneratedPhoto(const char* fileName, int width, int height, const std::function<void(QPainter&)>& paint);
+// A width × height movie of `seconds` at 30 fps (a colour gradient that drifts, with a quiet tone
+// when `withSound`), written once under `fileName` in the run's temporary folder; its path. Scenes
+// whose sheets read their clips' files use one, so that no "missing file" alert covers them.
+std::string writeGeneratedMovie(const char* fileName, int width, int height, double seconds, bool withSound);
 
 // The export sheet (movie, photo, everything), the WAV export sheet and an export in progress.
 void addExportScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
