@@ -192,7 +192,7 @@ void CaptionTrackEditorView::apply() {
         updateControls();
         return;
     }
-    if (offset_ && offset_->hasFocus()) offset_->clearFocus();  // commits what was typed
+    if (offset_) offset_->commit();
     if (!selection_) return;
     if (!selection_->isCurrent(*store_->project)) {
         dropStaleSelection();
