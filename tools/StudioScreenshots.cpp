@@ -165,6 +165,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addCullingScenes(steps, store, shot);
         kavri::screenshots::addProgramMonitorScenes(steps, store, shot);
         kavri::screenshots::addCaptionScenes(steps, store, shot);
+        kavri::screenshots::addCaptionStyleScenes(steps, store, shot);
         kavri::screenshots::addCreativePanelScenes(steps, store, shot);
         kavri::screenshots::addPhotoClipboardScenes(steps, store, shot);
         kavri::screenshots::addPhotoPresetsScenes(steps, store, shot);

@@ -74,6 +74,7 @@ CaptionStyleMenuView::CaptionStyleMenuView(std::shared_ptr<StudioStore> store, B
     setAccessibleName(QStringLiteral("스타일"));
     setPopupMode(QToolButton::InstantPopup);
     setFont(studioFont(12.5));
+    setStyleSheet(QStringLiteral("QToolButton { padding: 2px 18px 2px 8px; }"));
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("captionStyleMenu"));
     setMenu(menu_);

@@ -186,6 +186,8 @@ CaptionTypographyControlsView::CaptionTypographyControlsView(std::shared_ptr<Stu
         button->setCheckable(true);
         button->setFont(studioFont(12.5));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setStyleSheet(QStringLiteral("QToolButton:checked { background: rgba(122, 163, 204, 0.38); "
+                                             "border: 1px solid rgba(122, 163, 204, 0.8); border-radius: 4px; }"));
         group->addButton(button);
         alignRow->addWidget(button, 1);
         const std::string v = value;
