@@ -544,6 +544,8 @@ void CaptionAppearanceInspectorView::rebuild() {
         store_, [this] { return currentStyle(); }, [this](const CaptionStyle& s, bool fromSlider) { writeStyle(s, fromSlider); },
         text, body);
     design->setEnabled(!creating_);
+    // A caption being composed is not in the project yet: its slider drags open no editing gesture.
+    if (m == Mode::composing) design->setEditingChanged([](bool) {});
     typography_ = design;
     column->addWidget(design);
 
