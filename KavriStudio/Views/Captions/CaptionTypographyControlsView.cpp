@@ -203,6 +203,18 @@ CaptionTypographyControlsView::CaptionTypographyControlsView(std::shared_ptr<Stu
     refresh();
 }
 
+CaptionStyle CaptionTypographyControlsView::withPickedColour(const CaptionStyle& style, RGBColor CaptionTypography::*colour,
+                                                             double CaptionTypography::*opacity, const QColor& picked) {
+    if (!picked.isValid()) return style;
+    const QColor srgb = picked.toRgb();
+    CaptionStyle changed = style;
+    CaptionTypography t = typographyOf(style);
+    t.*colour = {srgb.redF(), srgb.greenF(), srgb.blueF()};
+    t.*opacity = srgb.alphaF();
+    changed.typography = t;
+    return changed;
+}
+
 void CaptionTypographyControlsView::fillFontFamilies() {
     if (!family_) return;
     const bool wasRefreshing = refreshing_;
@@ -334,13 +346,7 @@ QWidget* CaptionTypographyControlsView::colourRow(RGBColor CaptionTypography::*c
         const QColor chosen = QColorDialog::getColor(qColor(t.*colour, t.*opacity), this, QStringLiteral("색상"),
                                                      QColorDialog::ShowAlphaChannel);
         if (!chosen.isValid()) return;
-        const QColor srgb = chosen.toRgb();
-        edit([&](CaptionStyle& s) {
-            CaptionTypography edited = typographyOf(s);
-            edited.*colour = {srgb.redF(), srgb.greenF(), srgb.blueF()};
-            edited.*opacity = srgb.alphaF();
-            s.typography = edited;
-        }, false);
+        edit([&](CaptionStyle& s) { s = withPickedColour(s, colour, opacity, chosen); }, false);
     });
     rows_.add([this, swatch, percent, colour, opacity] {
         const CaptionTypography t = typographyOf(get_());

@@ -12,6 +12,7 @@
 class QLineEdit;
 class QComboBox;
 class QLabel;
+class QColor;
 
 namespace kavri {
 
@@ -37,6 +38,11 @@ public:
 
     // Shows the style as `get` gives it now.
     void refresh();
+
+    // The style with a picked colour: its sRGB red, green and blue in the colour field and its
+    // alpha in the opacity field of the effective typography; unchanged for an invalid colour.
+    static CaptionStyle withPickedColour(const CaptionStyle& style, RGBColor CaptionTypography::*colour,
+                                         double CaptionTypography::*opacity, const QColor& picked);
 
 private:
     QWidget* section(const QString& title, bool open, const std::function<void(QWidget*)>& fill);

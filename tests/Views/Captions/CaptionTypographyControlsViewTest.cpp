@@ -114,5 +114,26 @@ TEST(CaptionTypographyControls, SliderDragsAreReportedOnceEachWay) {
     EXPECT_NEAR(*h.style.positionX, 0.6, 0.02) << "the slider runs in percent too";
 }
 
+TEST(CaptionTypographyControls, APickedColourCarriesItsOpacity) {
+    CaptionStyle style;
+    style.text = Text("자막");
+    const CaptionStyle picked = CaptionTypographyControlsView::withPickedColour(
+        style, &CaptionTypography::fill, &CaptionTypography::fillOpacity, QColor::fromRgbF(1, 0.5, 0, 0.5));
+    ASSERT_TRUE(picked.typography);
+    EXPECT_NEAR(picked.typography->fill.green, 0.5, 1e-3);
+    EXPECT_NEAR(picked.typography->fillOpacity, 0.5, 1e-3);
+    EXPECT_EQ(picked.typography->stroke, CaptionTypography{}.stroke) << "the rest stays the defaults";
+    EXPECT_EQ(CaptionTypographyControlsView::withPickedColour(style, &CaptionTypography::fill, &CaptionTypography::fillOpacity,
+                                                              QColor()),
+              style);
+
+    Controls h;
+    h.style = picked;
+    h.view->refresh();
+    bool shown = false;
+    for (QLabel* label : h.panel->findChildren<QLabel*>(QStringLiteral("opacity"))) shown = shown || label->text() == QStringLiteral("50%");
+    EXPECT_TRUE(shown);
+}
+
 }  // namespace
 }  // namespace kavri::test
