@@ -182,10 +182,16 @@ TEST(CaptionReadabilityNotice, ShowsUnderTheInspectorsCaptionWithTheCheckButton)
         if (n->isVisibleTo(h.panel.get())) notice = n;
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->text(), QStringLiteral("글자 크기 16.0 · 최소 24"));
-    bool button = false;
+    QPushButton* check = nullptr;
     for (QPushButton* b : h.panel->findChildren<QPushButton*>(QStringLiteral("가독성 검사…")))
-        button = button || b->isVisibleTo(h.panel.get());
-    EXPECT_TRUE(button);
+        if (b->isVisibleTo(h.panel.get())) check = b;
+    ASSERT_NE(check, nullptr);
+    check->click();
+    auto* sheet = h.panel->window()->findChild<CaptionReadabilityView*>(QStringLiteral("CaptionReadabilityView"));
+    ASSERT_NE(sheet, nullptr) << "the sheet opens over the window";
+    EXPECT_EQ(sheet->selection(), std::set<Uuid>{**h.store->selectedClip}) << "with the selected caption ticked";
+    EXPECT_EQ(sheet->rows().size(), 4u);
+    sheet->close();
 }
 
 }  // namespace

@@ -57,5 +57,19 @@ TEST(CaptionStylePreview, ShowsTheStylesMessageInPlaceOfThePicture) {
     EXPECT_FALSE(preview.failure());
 }
 
+TEST(CaptionStylePreview, DropsARenderThatANewerStyleOvertook) {
+    ScopedMainQueue queue;
+    CaptionStylePreviewView preview(styled("첫 모습"), 1920, 1080, false);
+    CaptionStyle broken = styled("틀린 모습");
+    broken.size = 500;
+    preview.show(broken, 1920, 1080, false);
+    preview.show(styled("마지막 모습"), 1080, 1920, false);
+    settle(queue, preview);
+    queue->runUntilIdle();
+    EXPECT_FALSE(preview.failure()) << "the refused style's message never shows";
+    EXPECT_EQ(preview.image().size(), QSize(360, 640)) << "the newest canvas";
+    EXPECT_EQ(preview.renders(), 3);
+}
+
 }  // namespace
 }  // namespace kavri::test
