@@ -45,6 +45,7 @@ struct Menu {
     CaptionStyle style;
     int applyRequests = 0;
     bool hasCaptions = false;
+    std::function<void(const std::string&)> protect;  // none: the project's rule
 
     Menu() {
         StudioStore::Options options;
@@ -61,7 +62,7 @@ struct Menu {
     void make() {
         window = std::make_unique<QWidget>();
         menu = new CaptionStyleMenuView(store, {[this] { return style; }, [this](const CaptionStyle& s) { style = s; },
-                                                [this] { return hasCaptions; }, [this] { ++applyRequests; }, {}},
+                                                [this] { return hasCaptions; }, [this] { ++applyRequests; }, protect},
                                         window.get());
         window->show();
     }
@@ -199,6 +200,17 @@ TEST(CaptionStyleMenu, ExportsTheCurrentStyleUnderTheTypedFileName) {
     h.panels->saveChoice.reset();
     h.menu->exportStyle("x", CaptionAppearance::of(h.style), true);
     EXPECT_TRUE(h.panels->alerts.empty()) << "a cancelled panel shows nothing";
+}
+
+TEST(CaptionStyleMenu, WritesNothingWhereTheOwnerRefuses) {
+    Menu h;
+    h.protect = [](const std::string&) { throw StudioError("프로젝트 파일 위에 저장할 수 없습니다."); };
+    h.make();
+    h.panels->saveChoice = h.folder / "막힌.kavricaptionstyle";
+    h.menu->exportStyle("막힌", CaptionAppearance::of(h.style), false);
+    EXPECT_FALSE(fs::exists(*h.panels->saveChoice));
+    ASSERT_EQ(h.panels->alerts.size(), 1u);
+    EXPECT_EQ(h.panels->alerts[0].informativeText, "프로젝트 파일 위에 저장할 수 없습니다.");
 }
 
 TEST(CaptionStyleManager, RenamesReplacesAndDeletesSavedStyles) {
