@@ -60,6 +60,9 @@ QDialog* sheetBase(QDialog* dialog, const QString& title) {
     return dialog;
 }
 
+// A saved style's name as a menu entry's title: "&" would otherwise mark a shortcut letter.
+QString entryTitle(const std::string& name) { return toQString(name).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
 std::string messageOf(const std::exception& e) {
     if (dynamic_cast<const UserFacingError*>(&e)) return e.what();
     return kUnreadableDocumentMessage.data();
@@ -112,7 +115,7 @@ void CaptionStyleMenuView::applySaved(const SavedCaptionAppearance& saved) {
 void CaptionStyleMenuView::fillMenu() {
     menu_->clear();
     for (const SavedCaptionAppearance& saved : presets_) {
-        QAction* entry = menu_->addAction(toQString(saved.name));
+        QAction* entry = menu_->addAction(entryTitle(saved.name));
         connect(entry, &QAction::triggered, this, [this, saved] { applySaved(saved); });
     }
     if (!presets_.empty()) menu_->addSeparator();
@@ -129,7 +132,7 @@ void CaptionStyleMenuView::fillMenu() {
             [this] { exportStyle(CaptionStyleFile::kDefaultBaseName, currentAppearance(), true); });
     if (!presets_.empty()) exports->addSeparator();
     for (const SavedCaptionAppearance& saved : presets_) {
-        connect(exports->addAction(toQString(saved.name)), &QAction::triggered, this,
+        connect(exports->addAction(entryTitle(saved.name)), &QAction::triggered, this,
                 [this, saved] { exportStyle(saved.name, saved.appearance, false); });
     }
     connect(menu_->addAction(QStringLiteral("스타일 관리…")), &QAction::triggered, this, [this] { openManager(); });

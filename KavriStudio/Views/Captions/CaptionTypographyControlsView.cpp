@@ -221,12 +221,18 @@ void CaptionTypographyControlsView::fillFontFamilies() {
     refreshing_ = true;
     const std::string current = typographyOf(get_()).fontFamily.str();
     const std::string search = fontSearch_ ? fontSearch_->text().toStdString() : std::string();
+    if (unavailable_) unavailable_->setVisible(isFontFamilyUnavailable(current));
+    // Refilling on every redraw would close an open list; only a new search or family changes it.
+    if (listedFamilies_ && *listedFamilies_ == std::pair(search, current)) {
+        refreshing_ = wasRefreshing;
+        return;
+    }
+    listedFamilies_ = std::pair(search, current);
     family_->clear();
     family_->addItem(QString::fromUtf8(kSystemFontTitle), QString());
     for (const std::string& name : filteredFontFamilies(sortedFontFamilies(), search, current))
         family_->addItem(toQString(name), toQString(name));
     family_->setCurrentIndex(std::max(family_->findData(toQString(current)), 0));
-    if (unavailable_) unavailable_->setVisible(isFontFamilyUnavailable(current));
     refreshing_ = wasRefreshing;
 }
 

@@ -5,6 +5,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "Captions/CaptionStyle.hpp"
 #include "Views/InspectorRows/InspectorRowControlsView.hpp"
@@ -63,6 +66,7 @@ private:
     QPointer<QLineEdit> fontSearch_;
     QPointer<QComboBox> family_;
     QPointer<QLabel> unavailable_;
+    std::optional<std::pair<std::string, std::string>> listedFamilies_;  // search and stored family shown
     bool refreshing_ = false;
 };
 

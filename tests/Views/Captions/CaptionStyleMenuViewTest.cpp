@@ -112,9 +112,10 @@ TEST(CaptionStyleMenu, AppliesASavedLookAndKeepsTheText) {
     CaptionTypography bold;
     bold.weight = CaptionTypographyWeight::bold;
     h.style.typography = bold;
-    h.library().save("기본", plain);
+    h.library().save("기본 & 굵게", plain);
     h.menu->reloadPresets();
-    h.entry(QStringLiteral("기본"))->trigger();
+    ASSERT_NE(h.entry(QStringLiteral("기본 && 굵게")), nullptr) << "a name's & is no shortcut mark";
+    h.entry(QStringLiteral("기본 && 굵게"))->trigger();
     EXPECT_EQ(h.style.text, "자막 문장");
     EXPECT_EQ(CaptionAppearance::of(h.style), plain) << "position and typography cleared too";
 }
