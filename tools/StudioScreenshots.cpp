@@ -165,7 +165,6 @@ int main(int argc, char** argv) {
         kavri::screenshots::addCullingScenes(steps, store, shot);
         kavri::screenshots::addProgramMonitorScenes(steps, store, shot);
         kavri::screenshots::addCaptionScenes(steps, store, shot);
-        kavri::screenshots::addCaptionStyleScenes(steps, store, shot);
         kavri::screenshots::addCreativePanelScenes(steps, store, shot);
         kavri::screenshots::addPhotoClipboardScenes(steps, store, shot);
         kavri::screenshots::addPhotoPresetsScenes(steps, store, shot);
@@ -185,6 +184,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addMotionScenes(steps, store, shot);
         kavri::screenshots::addMulticamScenes(steps, store, shot);
         kavri::screenshots::addScopeScenes(steps, store, shot);
+        kavri::screenshots::addCaptionStyleScenes(steps, store, shot);
         // Two windows in one workspace: the document tabs.
         steps.push_back([&windows, &store] {
             store.switchWorkspace(kavri::Workspace::video);
