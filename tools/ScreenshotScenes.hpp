@@ -108,6 +108,9 @@ void addEffectLibraryScenes(std::vector<Step>& steps, StudioStore& store, const 
 // The caption inspector on a caption clip drawn over a generated movie, then its composer of a
 // new caption with no clip selected.
 void addCaptionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// Captions hard to read on two tracks: the readability sheet with issues ticked, the whole-track
+// move and delete sheets, and the style menu with saved styles in an editor's header.
+void addCaptionStyleScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 // The motion area of a keyframed clip with quick motions: the keyframe editor, the quick motion
 // panel docked, and floating wide in its two-column layout.

@@ -184,6 +184,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addMotionScenes(steps, store, shot);
         kavri::screenshots::addMulticamScenes(steps, store, shot);
         kavri::screenshots::addScopeScenes(steps, store, shot);
+        kavri::screenshots::addCaptionStyleScenes(steps, store, shot);
         // Two windows in one workspace: the document tabs.
         steps.push_back([&windows, &store] {
             store.switchWorkspace(kavri::Workspace::video);
