@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/Interface/NativePanelDivider.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -46,8 +47,12 @@ QString timecode(double seconds, int frameRate) {
 
 }  // namespace
 
-StudioEditorAreaView::StudioEditorAreaView(std::shared_ptr<StudioStore> store, QWidget* parent)
-    : QWidget(parent), store_(std::move(store)), photoViewport_(std::make_shared<CanvasViewportController>()) {
+StudioEditorAreaView::StudioEditorAreaView(std::shared_ptr<StudioStore> store, QWidget* parent,
+                                           std::shared_ptr<double> scopeHeight)
+    : QWidget(parent),
+      store_(std::move(store)),
+      photoViewport_(std::make_shared<CanvasViewportController>()),
+      scopeHeight_(scopeHeight ? std::move(scopeHeight) : std::make_shared<double>(MonitorScopesLayout::kScopesMinimum)) {
     setMinimumWidth(320);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     monitorWindow_ = new MonitorWindowController(this);
@@ -110,9 +115,13 @@ void StudioEditorAreaView::showScopes() {
         scopeError_->setVisible(message.has_value());
         column->addWidget(scopeError_);
         scopes_->show();
+        scopesDivider_ = new NativePanelDivider(this);
+        scopesDivider_->show();
     } else if (!visible && scopes_) {
         scopes_->deleteLater();
         scopes_ = nullptr;
+        delete scopesDivider_;
+        scopesDivider_ = nullptr;
         scopesPanel_ = nullptr;
         scopeError_ = nullptr;
     }
@@ -179,12 +188,25 @@ void StudioEditorAreaView::layOutSlot() {
     const int slotWidth = std::max(width() - toolsWidth, 0);
     if (scopes_) {
         // The scopes take the bottom of the slot; the monitor keeps what lies above the divider.
-        const MonitorScopesLayout split = MonitorScopesLayout::make(height(), MonitorScopesLayout::kScopesMaximum, store_->project->workspace);
+        const MonitorScopesLayout split = MonitorScopesLayout::make(height(), *scopeHeight_, store_->project->workspace);
         const int monitorHeight = static_cast<int>(std::lround(split.monitorHeight));
         const int scopesTop = static_cast<int>(std::lround(split.monitorHeight + split.dividerHeight));
         if (monitor_) monitor_->setGeometry(0, 0, slotWidth, monitorHeight);
+        scopesDivider_->setGeometry(0, monitorHeight, slotWidth, scopesTop - monitorHeight);
+        scopesDivider_->raise();
         scopes_->setGeometry(0, scopesTop, slotWidth, std::max(height() - scopesTop, 0));
         scopes_->raise();
+        // Moving the divider up makes the scopes taller; the stored height is the one asked for,
+        // kept within the range of this layout by the divider and clamped again by the next one.
+        if (!followingDivider_)
+            scopesDivider_->configure({NativePanelDivider::Axis::height, split.scopesHeight, split.minScopesHeight,
+                                       split.maxScopesHeight, 1, MonitorScopesLayout::kScopesMinimum,
+                                       QStringLiteral("스코프 높이 조절"), [this](double height) {
+                                           *scopeHeight_ = height;
+                                           followingDivider_ = true;
+                                           layOutSlot();
+                                           followingDivider_ = false;
+                                       }});
     } else if (monitor_) {
         monitor_->setGeometry(0, 0, slotWidth, height());
     }

@@ -1,0 +1,166 @@
+# The licence texts of every third-party component the application links or ships, gathered
+# into one resource that the "오픈소스 라이선스" window shows.
+#
+# Each component below names files that belong to it (a library, a header, a data file); at
+# configure time the Debian package holding each file is looked up, and the build copies that
+# package's /usr/share/doc/<package>/copyright into the resource. The texts are read when the
+# application is built, never when it runs. Configuring fails when one of the application's
+# libraries links something no component lists, so a new library cannot land without its licence.
+find_program(KAVRI_DPKG_QUERY dpkg-query REQUIRED)
+
+set(kavri_third_party_components "")
+set(kavri_third_party_linked "")
+set(KAVRI_THIRD_PARTY_MANIFEST ${CMAKE_BINARY_DIR}/generated/third-party-components.cmake)
+set(KAVRI_THIRD_PARTY_LICENSES ${CMAKE_BINARY_DIR}/generated/licenses/third-party-licenses.txt)
+
+# The Debian package that installed `file` (following symbolic links; on a merged /usr the
+# package may have recorded the file under /lib).
+function(kavri_owning_package file out)
+  get_filename_component(real "${file}" REALPATH)
+  set(candidates "${real}")
+  if(real MATCHES "^/usr(/lib.*)$")
+    list(APPEND candidates "${CMAKE_MATCH_1}")
+  endif()
+  foreach(path ${candidates})
+    execute_process(COMMAND ${KAVRI_DPKG_QUERY} -S "${path}" OUTPUT_VARIABLE owners RESULT_VARIABLE failed
+                    ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT failed)
+      string(REGEX REPLACE "\n.*" "" owners "${owners}")
+      string(REGEX REPLACE "[:,].*" "" package "${owners}")
+      set(${out} "${package}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "No Debian package holds ${file} (${real}); its licence cannot be included.")
+endfunction()
+
+# kavri_third_party(<name> [LIBRARIES <names for find_library>] [HEADERS <include paths>]
+#                   [FILES <absolute paths or globs>] [LINKED <link items the build uses>])
+function(kavri_third_party name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBRARIES;HEADERS;FILES;LINKED")
+  string(MAKE_C_IDENTIFIER "${name}" id)
+  set(files "")
+  foreach(library ${arg_LIBRARIES})
+    find_library(KAVRI_LICENSE_LIBRARY_${id}_${library} NAMES ${library} REQUIRED NO_CACHE)
+    list(APPEND files "${KAVRI_LICENSE_LIBRARY_${id}_${library}}")
+  endforeach()
+  foreach(header ${arg_HEADERS})
+    find_file(KAVRI_LICENSE_HEADER_${id} NAMES ${header} REQUIRED NO_CACHE)
+    list(APPEND files "${KAVRI_LICENSE_HEADER_${id}}")
+    unset(KAVRI_LICENSE_HEADER_${id})
+  endforeach()
+  foreach(pattern ${arg_FILES})
+    file(GLOB matches LIST_DIRECTORIES false "${pattern}")
+    if(NOT matches)
+      message(FATAL_ERROR "The licence of ${name} is read from the package of ${pattern}, which is not installed.")
+    endif()
+    list(GET matches 0 first)
+    list(APPEND files "${first}")
+  endforeach()
+  set(packages "")
+  foreach(f ${files})
+    kavri_owning_package("${f}" package)
+    list(APPEND packages "${package}")
+  endforeach()
+  list(REMOVE_DUPLICATES packages)
+  set(entries "")
+  foreach(package ${packages})
+    execute_process(COMMAND ${KAVRI_DPKG_QUERY} -W "-f=\${Version}" "${package}" OUTPUT_VARIABLE version
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    set(copyright "/usr/share/doc/${package}/copyright")
+    if(NOT EXISTS "${copyright}")
+      message(FATAL_ERROR "The package ${package} of ${name} has no ${copyright}.")
+    endif()
+    list(APPEND entries "${package}|${version}|${copyright}")
+  endforeach()
+  set(kavri_third_party_components ${kavri_third_party_components} "${id}" PARENT_SCOPE)
+  set(kavri_third_party_name_${id} "${name}" PARENT_SCOPE)
+  set(kavri_third_party_packages_${id} "${entries}" PARENT_SCOPE)
+  set(kavri_third_party_linked ${kavri_third_party_linked} ${arg_LINKED} PARENT_SCOPE)
+endfunction()
+
+kavri_third_party("Qt 6" LIBRARIES Qt6Core Qt6Gui Qt6Widgets Qt6DBus
+                  LINKED Qt6::Core Qt6::Gui Qt6::Widgets Qt6::DBus)
+kavri_third_party("Qt 6 SVG" LIBRARIES Qt6Svg LINKED Qt6::Svg)
+kavri_third_party("Qt 6 Multimedia" LIBRARIES Qt6Multimedia LINKED Qt6::Multimedia)
+kavri_third_party("FFmpeg" LIBRARIES avformat avcodec avutil swscale swresample LINKED PkgConfig::FFMPEG)
+# The encoders FFmpeg writes H.264 and HEVC with.
+kavri_third_party("x264" FILES /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/libx264.so.*)
+kavri_third_party("x265" FILES /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/libx265.so.*)
+kavri_third_party("OpenCV" LIBRARIES opencv_core opencv_imgproc opencv_video opencv_objdetect opencv_dnn
+                  LINKED ${OpenCV_LIBS})
+kavri_third_party("oneTBB" LIBRARIES tbb LINKED TBB::tbb)
+kavri_third_party("OpenImageIO" LIBRARIES OpenImageIO LINKED OpenImageIO::OpenImageIO)
+kavri_third_party("LibRaw" LIBRARIES raw_r LINKED PkgConfig::LIBRAW)
+kavri_third_party("Little CMS 2 (lcms2)" LIBRARIES lcms2 LINKED PkgConfig::LCMS2)
+kavri_third_party("dlib" LIBRARIES dlib LINKED PkgConfig::DLIB)
+kavri_third_party("dlib 68-point face landmark model" FILES /usr/share/dlib/shape_predictor_68_face_landmarks.dat)
+kavri_third_party("ICU" LIBRARIES icuuc icui18n LINKED PkgConfig::ICU)
+kavri_third_party("nlohmann/json" HEADERS nlohmann/json.hpp LINKED nlohmann_json::nlohmann_json)
+kavri_third_party("libsodium" LIBRARIES sodium LINKED PkgConfig::SODIUM)
+kavri_third_party("libcurl" LIBRARIES curl LINKED PkgConfig::CURL)
+# The TLS library libcurl speaks HTTPS with.
+kavri_third_party("OpenSSL" FILES /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/libssl.so.*)
+kavri_third_party("zlib" LIBRARIES z LINKED PkgConfig::KAVRI_ZLIB)
+kavri_third_party("libsecret" LIBRARIES secret-1 LINKED PkgConfig::SECRET)
+kavri_third_party("libjpeg-turbo" LIBRARIES jpeg LINKED PkgConfig::LIBJPEG)
+kavri_third_party("libheif" LIBRARIES heif LINKED PkgConfig::LIBHEIF)
+kavri_third_party("SpeexDSP" LIBRARIES speexdsp LINKED PkgConfig::SPEEXDSP)
+kavri_third_party("stb_image_resize" HEADERS stb/stb_image_resize.h)
+if(XCB_FOUND)
+  kavri_third_party("libxcb" LIBRARIES xcb LINKED PkgConfig::XCB)
+endif()
+kavri_third_party("Noto Sans CJK" FILES /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc)
+kavri_third_party("Breeze icons" FILES /usr/share/icons/breeze/index.theme)
+
+# Every library the application's targets link must be one a component lists.
+function(kavri_check_third_party_coverage)
+  set(unlisted "")
+  foreach(target ${ARGN})
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    get_target_property(direct ${target} LINK_LIBRARIES)
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(item ${direct} ${interface})
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+      if(item MATCHES "-NOTFOUND$" OR item MATCHES "^kavri" OR item MATCHES "^\\$<" OR item STREQUAL "Threads::Threads")
+        continue()
+      endif()
+      if(NOT item IN_LIST kavri_third_party_linked)
+        list(APPEND unlisted "${item} (linked by ${target})")
+      endif()
+    endforeach()
+  endforeach()
+  if(unlisted)
+    list(REMOVE_DUPLICATES unlisted)
+    list(JOIN unlisted "\n  " shown)
+    message(FATAL_ERROR "These libraries have no licence entry in cmake/ThirdPartyLicenses.cmake:\n  ${shown}")
+  endif()
+endfunction()
+kavri_check_third_party_coverage(kavri_platform kavri_core kavri_core_store kavri_core_project kavri_ui kavri-studio)
+
+# The manifest the build reads; written only when it changes, so that an unchanged configure
+# rebuilds nothing.
+set(manifest "set(KAVRI_COMPONENTS \"${kavri_third_party_components}\")\n")
+set(copyright_files "")
+foreach(id ${kavri_third_party_components})
+  string(APPEND manifest "set(KAVRI_COMPONENT_NAME_${id} \"${kavri_third_party_name_${id}}\")\n")
+  string(APPEND manifest "set(KAVRI_COMPONENT_PACKAGES_${id} \"${kavri_third_party_packages_${id}}\")\n")
+  foreach(entry ${kavri_third_party_packages_${id}})
+    string(REGEX REPLACE "^.*\\|" "" copyright "${entry}")
+    list(APPEND copyright_files "${copyright}")
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES copyright_files)
+file(CONFIGURE OUTPUT ${KAVRI_THIRD_PARTY_MANIFEST} CONTENT "${manifest}" @ONLY)
+
+add_custom_command(OUTPUT ${KAVRI_THIRD_PARTY_LICENSES}
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${KAVRI_THIRD_PARTY_MANIFEST} -DOUTPUT=${KAVRI_THIRD_PARTY_LICENSES}
+          -P ${CMAKE_SOURCE_DIR}/cmake/WriteThirdPartyLicenses.cmake
+  DEPENDS ${KAVRI_THIRD_PARTY_MANIFEST} ${CMAKE_SOURCE_DIR}/cmake/WriteThirdPartyLicenses.cmake ${copyright_files}
+  COMMENT "Gathering the licence texts of the third-party components" VERBATIM)
+if(TARGET kavri_ui AND kavri_ui_sources)
+  qt_add_resources(kavri_ui kavri_third_party_licenses PREFIX "/kavri/licenses"
+                   BASE ${CMAKE_BINARY_DIR}/generated/licenses FILES ${KAVRI_THIRD_PARTY_LICENSES})
+endif()
