@@ -89,10 +89,10 @@ OpenSourceLicensesView::OpenSourceLicensesView(QWidget* parent) : QDialog(parent
     detail->addWidget(packages_);
     text_ = new QPlainTextEdit(this);
     text_->setReadOnly(true);
-    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QFont mono(QStringLiteral("Noto Sans Mono CJK KR"));
     mono.setStyleHint(QFont::Monospace);
-    mono.setPointSizeF(11);
+    mono.setPointSizeF(10);
     text_->setFont(mono);
     text_->setAccessibleName(QStringLiteral("라이선스 전문"));
     detail->addWidget(text_, 1);
