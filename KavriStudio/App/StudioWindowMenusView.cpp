@@ -158,9 +158,17 @@ void StudioWindowView::buildWorkspaceMenu() {
 void StudioWindowView::buildTimelineMenu() {
     QMenu* menu = menuBar_->addMenu(QStringLiteral("타임라인"));
     menu->setFont(studioFont(13));
+    QAction* multicam = menu->addAction(QStringLiteral("멀티캠 편집…"));
+    connect(multicam, &QAction::triggered, this, [this] { store_->openMulticamWindow(); });
+    actions_.push_back(multicam);
+    menu->addSeparator();
     for (A action : allEditorShortcutActions())
         if (!isOutsideTimelineMenu(action)) addShortcutItem(menu, action);
-    connect(menu, &QMenu::aboutToShow, this, [this] { refreshShortcutItems(); });
+    connect(menu, &QMenu::aboutToShow, this, [this, multicam] {
+        const StudioStore& s = *store_;
+        multicam->setEnabled(!*s.showingHome && !*s.isBusy && editsVideo(s.project->workspace));
+        refreshShortcutItems();
+    });
 }
 
 }  // namespace kavri

@@ -304,6 +304,31 @@ TEST(StudioWindowSystem, TheTimelinePlacementSubmenuDocksTheTimelineInTimelineWo
     EXPECT_FALSE(openedEnabled()) << "nothing to dock on the home screen";
 }
 
+TEST(StudioWindowSystem, TheMulticamItemLeadsTheTimelineMenuInTheVideoWorkspacesWhileIdle) {
+    Shell s;
+    StudioWindowView& w = s.startEditing(makeThreeClipProject());
+    StudioStore& store = w.store();
+    QMenu* timeline = topMenu(w, "타임라인");
+    ASSERT_NE(timeline, nullptr);
+    QAction* multicam = timeline->actions().front();
+    EXPECT_EQ(multicam->text(), QStringLiteral("멀티캠 편집…"));
+    EXPECT_TRUE(timeline->actions().at(1)->isSeparator());
+    struct Case { Workspace workspace; bool home, busy, enabled; const char* why; };
+    for (Case c : {Case{Workspace::video, false, false, true, "video, idle"},
+                   Case{Workspace::motion, false, false, true, "motion, idle"},
+                   Case{Workspace::audio, false, false, false, "audio edits no picture"},
+                   Case{Workspace::image, false, false, false, "no timeline"},
+                   Case{Workspace::video, false, true, false, "busy"},
+                   Case{Workspace::video, true, false, false, "home screen"}}) {
+        SCOPED_TRACE(c.why);
+        store.switchWorkspace(c.workspace);
+        store.showingHome = c.home;
+        store.isBusy = c.busy;
+        Q_EMIT timeline->aboutToShow();
+        EXPECT_EQ(multicam->isEnabled(), c.enabled);
+    }
+}
+
 TEST(StudioWindowSystem, EachPanelSubmenuShowsHidesAndDocksItsPanel) {
     Shell s;
     StudioWindowView& w = s.startEditing(makeThreeClipProject());
@@ -386,7 +411,7 @@ TEST(StudioWindowSystem, ShortcutActionsBecomeMenuItemsWithTheirBindings) {
     EXPECT_FALSE(items.contains(QStringLiteral("선택 레이어·클립 삭제   ⌦")));
     EXPECT_FALSE(items.contains(QStringLiteral("선택 도구   V")));
     EXPECT_EQ(items.back(), QStringLiteral("소스 범위 지우기   Alt+X"));
-    EXPECT_EQ(items.front(), QStringLiteral("재생 / 일시 정지   Space"));
+    EXPECT_EQ(items.mid(0, 3), (QStringList{"멀티캠 편집…", "", "재생 / 일시 정지   Space"}));
 
     EditorShortcutBindings changed = *s.system->app().shortcuts().bindings;
     changed.erase(EditorShortcutAction::playPause);
