@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QMenu>
+#include <QScrollArea>
 #include <QToolButton>
 
 #include <algorithm>
@@ -96,14 +97,27 @@ void StudioEditorAreaView::showScopes() {
         scopes_ = new QWidget(this);
         scopes_->setAutoFillBackground(true);
         fillBackground(*scopes_, StudioPalette::surface());
-        auto* column = new QVBoxLayout(scopes_);
+        auto* frame = new QVBoxLayout(scopes_);
+        frame->setContentsMargins(0, 0, 0, 0);
+        // Below their minimum the scopes keep a height of 220 and scroll.
+        auto* scroll = new QScrollArea(scopes_);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
+        frame->addWidget(scroll);
+        auto* content = new QWidget(scroll);
+        content->setAutoFillBackground(false);
+        content->setMinimumHeight(static_cast<int>(MonitorScopesLayout::kScopesMinimum));
+        scroll->setWidget(content);
+        auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        scopesPanel_ = new VideoScopesPanel(scopes_);
+        scopesPanel_ = new VideoScopesPanel(content);
         scopesPanel_->setOnClose([store = store_] { store->scopesVisible = false; });
         scopesPanel_->setSnapshot(*store_->scopeSnapshot);
         column->addWidget(scopesPanel_, 1);
-        scopeError_ = new QLabel(scopes_);
+        scopeError_ = new QLabel(content);
         scopeError_->setFont(studioFont(11.5));
         QPalette palette = scopeError_->palette();
         palette.setColor(QPalette::WindowText, StudioPalette::secondaryText());

@@ -11,6 +11,8 @@
 #include "Views/Color/VideoScopesPanel.hpp"
 #include "App/VideoProgramMonitorView.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include "Store/MonitorZoomRequest.hpp"
 #include "WidgetHarness.hpp"
@@ -329,6 +331,27 @@ TEST(StudioEditorAreaView, TheDividerBetweenMonitorAndScopesSetsTheScopesHeightW
     h.queue->runUntilIdle();
     ASSERT_NE(area.scopesDivider(), nullptr);
     EXPECT_DOUBLE_EQ(area.scopesDivider()->value(), 315);
+}
+
+TEST(StudioEditorAreaView, ScopesBelowTheirMinimumKeepTheirHeightAndScroll) {
+    ViewHarness h;
+    openEditor(*h.store, Workspace::video);
+    StudioEditorAreaView area(h.store);
+    area.resize(900, 300);
+    area.show();
+    h.store->scopesVisible = true;
+    h.queue->runUntilIdle();
+    // 292 points for both: monitor and scopes shrink in proportion, 146 each.
+    EXPECT_EQ(area.monitorView()->height(), 146);
+    EXPECT_EQ(area.scopesArea()->height(), 146);
+    EXPECT_EQ(area.scopesPanel()->height(), 220) << "the scopes keep their height inside the scroll view";
+    auto* scroll = area.scopesArea()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 220 - 146);
+
+    area.resize(900, 1000);
+    EXPECT_EQ(area.scopesArea()->height(), 220);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "nothing to scroll";
 }
 
 TEST(StudioEditorAreaView, TheScopesHeightAskedForOutlivesTheEditorArea) {
