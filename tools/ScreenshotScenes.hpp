@@ -137,6 +137,10 @@ void addAudioEffectsScenes(std::vector<Step>& steps, StudioStore& store, const S
 // The audio panel's clip timing, loudness and volume automation sections for a music clip with
 // manual points and a ducking curve under two narration clips.
 void addAudioSectionsScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The editor window's frame: an empty video project's import invitation, the title bar (saved
+// twice its size under `outFolder`), the workspace menu's timeline placements, the program monitor
+// with its transport row and the scopes under their divider, and the open-source licences.
+void addShellScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot, const std::string& outFolder);
 // The multicam window as it opens and prepared with a cut.
 void addMulticamScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 

@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addPhotoSelectionScenes(steps, store, shot);
         kavri::screenshots::addMaskCanvasScenes(steps, store, shot);
         kavri::screenshots::addNavigationScenes(steps, store, shot);
+        kavri::screenshots::addShellScenes(steps, store, shot, out.absolutePath().toStdString());
         kavri::screenshots::addMediaScenes(steps, store, shot);
         kavri::screenshots::addCullingScenes(steps, store, shot);
         kavri::screenshots::addProgramMonitorScenes(steps, store, shot);

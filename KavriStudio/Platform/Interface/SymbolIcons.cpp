@@ -107,6 +107,8 @@ constexpr SymbolIconName kSymbols[] = {
     {"backward.frame.fill", "media-seek-backward"},
     {"forward.frame.fill", "media-seek-forward"},
     {"backward.end.fill", "go-first"},
+    {"backward.end", "media-skip-backward"},
+    {"forward.end", "media-skip-forward"},
     {"forward.end.fill", "go-last"},
     {"plus.rectangle.on.rectangle", "kdenlive-add-clip"},
     {"eyedropper", "color-picker"},
