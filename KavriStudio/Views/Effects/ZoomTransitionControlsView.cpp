@@ -110,6 +110,7 @@ ZoomTransitionControlsView::ZoomTransitionControlsView(std::shared_ptr<StudioSto
     last->addStretch(1);
     auto* fit = new QPushButton(QStringLiteral("경계에 맞춤"), this);
     fit->setObjectName(QStringLiteral("zoomFitToClip"));
+    fit->setAccessibleName(fit->text());
     fit->setFont(studioFont(12.5));
     fit->setToolTip(QString::fromUtf8(kFitHelp));
     connect(fit, &QPushButton::clicked, this, [this] { fitToClip(); });
