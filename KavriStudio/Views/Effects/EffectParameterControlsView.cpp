@@ -133,35 +133,12 @@ QWidget* EffectParameterControlsView::control(const EffectParameter& parameter) 
 }
 
 QWidget* EffectParameterControlsView::group(const QString& title, const std::vector<EffectParameter>& list) {
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* disclosure = new QToolButton(box);
-    disclosure->setObjectName(QStringLiteral("groupDisclosure"));
-    disclosure->setText(title);
-    disclosure->setAccessibleName(title);
-    disclosure->setCheckable(true);
-    disclosure->setChecked(folds_->group);
-    disclosure->setAutoRaise(true);
-    disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    disclosure->setArrowType(folds_->group ? Qt::DownArrow : Qt::RightArrow);
-    disclosure->setFont(studioFont(12.5));
-    column->addWidget(disclosure);
-    auto* content = new QWidget(box);
-    content->setObjectName(QStringLiteral("groupContent"));
+    auto* content = new QWidget;
     auto* rows = new QVBoxLayout(content);
     rows->setContentsMargins(0, 10, 0, 0);
     rows->setSpacing(12);
     for (const EffectParameter& parameter : list) rows->addWidget(control(parameter));
-    content->setVisible(folds_->group);
-    column->addWidget(content);
-    QObject::connect(disclosure, &QToolButton::toggled, box, [this, disclosure, content](bool open) {
-        folds_->group = open;
-        disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        content->setVisible(open);
-    });
-    return box;
+    return makeEffectDisclosureGroup(title, &folds_->group, content, nullptr);
 }
 
 }  // namespace kavri

@@ -62,6 +62,8 @@ QWidget* makeEffectDisclosureGroup(const QString& title, bool* open, QWidget* co
     disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     disclosure->setArrowType(*open ? Qt::DownArrow : Qt::RightArrow);
     disclosure->setFont(studioFont(12.5));
+    // A heading, not a pressed button, whether the group is open or not.
+    disclosure->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px 0; }"));
     column->addWidget(disclosure);
     content->setParent(box);
     content->setObjectName(QStringLiteral("groupContent"));
