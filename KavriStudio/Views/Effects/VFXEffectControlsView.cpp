@@ -229,9 +229,10 @@ QWidget* VFXEffectControlsView::chromaKeyHeader() {
         const std::optional<EditorEffect> shown = effect();
         const ChromaKeySettings key = shown && shown->chromaKey ? *shown->chromaKey : ChromaKeySettings{};
         const QColor c = QColor::fromRgbF(float(key.color.red), float(key.color.green), float(key.color.blue));
-        colourWell_->setStyleSheet(
+        const QString look =
             QStringLiteral("QToolButton { background: %1; border: 1px solid rgba(255,255,255,60); border-radius: 3px; }")
-                .arg(c.name()));
+                .arg(c.name());
+        if (colourWell_->styleSheet() != look) colourWell_->setStyleSheet(look);  // a re-polish per change only
         colourWell_->setToolTip(QStringLiteral("R %1  G %2  B %3")
                                     .arg(key.color.red, 0, 'f', 3)
                                     .arg(key.color.green, 0, 'f', 3)
