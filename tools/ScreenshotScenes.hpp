@@ -105,6 +105,11 @@ void addTimelineScenes(std::vector<Step>& steps, StudioStore& store, const Shot&
 // tiles, the full list with one category open, and the key colour's eyedropper popup.
 void addEffectLibraryScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The effects panel floating over a movie clip with a chroma key (its matte clean-up group open,
+// then keyed with the matte shown),
+// a corner pin (its pad) and a zoom transition (its controls with the centre open).
+void addVFXControlsScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 // The caption inspector on a caption clip drawn over a generated movie, then its composer of a
 // new caption with no clip selected.
 void addCaptionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);

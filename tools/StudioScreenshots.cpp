@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addInspectorScenes(steps, store, shot);
         kavri::screenshots::addEffectsPanelScenes(steps, store, shot);
         kavri::screenshots::addEffectLibraryScenes(steps, store, shot);
+        kavri::screenshots::addVFXControlsScenes(steps, store, shot);
         kavri::screenshots::addImageEngineScenes(steps, store, shot);
         kavri::screenshots::addPhotoCropScenes(steps, store, shot);
         kavri::screenshots::addRetouchScenes(steps, store, shot);
