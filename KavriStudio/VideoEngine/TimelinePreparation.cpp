@@ -52,7 +52,10 @@ private:
     void prepareClip(const TimelineClip& clip) {
         // An effect whose kernel is missing fails the preview before anything plays without it.
         if (clip.effects) validateEffectRenderers(std::vector<EditorEffect>(clip.effects->begin(), clip.effects->end()));
+        // Automatic mattes follow a movie's own frames: other layers refuse them before any frame.
+        const bool automatic = !automaticMaskComponents(clip).empty();
         if (clip.isAdjustmentLayer.value_or(false)) {
+            if (automatic) throw StudioError(kAutomaticMaskOnAdjustmentMessage);
             addStillLayer(clip, std::nullopt, kAdjustmentTrackMessage);
             return;
         }
@@ -61,6 +64,7 @@ private:
         std::error_code ignored;
         if (!std::filesystem::is_regular_file(std::filesystem::path(static_cast<const std::string&>(asset->path)), ignored)) throw StudioError(kMissingFileMessagePrefix + asset->name);
         if (asset->kind == MediaKind::image || asset->kind == MediaKind::raw) {
+            if (automatic) throw StudioError(kAutomaticMaskOnPhotoMessage);
             addStillLayer(clip, *asset, kStillTrackMessage);
             return;
         }
@@ -117,6 +121,7 @@ private:
         layer.clip = clip;
         layer.sourceTransform = source.preferredTransform;
         layer.isVisible = enabled(clip, TimelineMediaRole::video);
+        layer.automaticComponents = automaticMaskComponents(clip);
         const av::MediaTimeRange available = source.timeRange.intersection(sourceRange);
         if (available.isValid() && available.duration > av::MediaTime::zero()) {
             const double offset = (available.start - sourceRange.start).seconds();

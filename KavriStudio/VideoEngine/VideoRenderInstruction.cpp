@@ -6,6 +6,22 @@
 #include "Audio/VolumeCurve.hpp"
 
 namespace kavri::videoengine {
+
+std::vector<MaskComponent> automaticMaskComponents(const TimelineClip& clip) {
+    std::vector<const LayerMask*> masks;
+    if (clip.masks)
+        for (const LayerMask& mask : *clip.masks)
+            if (mask.isEnabled) masks.push_back(&mask);
+    if (clip.colorGraph && clip.colorGraph->isEnabled)
+        for (const VideoColorNode& node : clip.colorGraph->nodes)
+            if (node.kind == VideoColorNodeKind::correction && node.isEnabled && node.mask && node.mask->isEnabled)
+                masks.push_back(&*node.mask);
+    std::vector<MaskComponent> components;
+    for (const LayerMask* mask : masks)
+        for (const MaskComponent& component : mask->components)
+            if (component.isEnabled.value_or(true) && component.automaticVideo) components.push_back(component);
+    return components;
+}
 namespace {
 
 // The automation curve may differ from the exact product by this linear gain.

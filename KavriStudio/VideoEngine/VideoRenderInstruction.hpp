@@ -41,6 +41,11 @@ struct VideoRenderLayer {
     friend bool operator==(const VideoRenderLayer&, const VideoRenderLayer&) = default;
 };
 
+// The clip's enabled automatic video mask components, for which mattes are computed per frame:
+// those of its enabled masks, then those of the enabled masks of the enabled correction nodes of
+// its enabled colour graph, in order (a component held by two masks is listed twice).
+std::vector<MaskComponent> automaticMaskComponents(const TimelineClip& clip);
+
 // What the compositor renders for one segment of the timeline: the layers seen in it, bottom of
 // the stack first, in the timeline's colour mode. Immutable, so render threads read it unlocked.
 class VideoRenderInstruction final : public av::VideoCompositionInstruction {

@@ -144,6 +144,57 @@ TEST(TimelinePreparation, RefusesClipsWhoseMediaCannotPlay) {
     }
 }
 
+// A mask whose one component is an automatic people matte.
+LayerMask automaticMask(bool maskEnabled = true, bool componentEnabled = true) {
+    MaskComponent people;
+    people.automaticVideo = VideoAutomaticMask{};
+    if (!componentEnabled) people.isEnabled = false;
+    LayerMask mask;
+    mask.isEnabled = maskEnabled;
+    mask.components = {people};
+    return mask;
+}
+
+TEST(TimelinePreparation, RefusesAutomaticMattesOnLayersWithoutFramesOfTheirOwnBeforeAnyFrame) {
+    struct Case {
+        const char* why;
+        std::size_t clip;  // 0 movie, 1 photo, 2 adjustment layer
+        std::function<void(TimelineClip&)> edit;
+        std::string expected;  // empty: prepared
+    };
+    const Case cases[] = {
+        {"adjustment layer", 2, [](TimelineClip& c) { c.masks = std::vector<LayerMask>{automaticMask()}; },
+         kAutomaticMaskOnAdjustmentMessage},
+        {"photo", 1, [](TimelineClip& c) { c.masks = std::vector<LayerMask>{automaticMask()}; }, kAutomaticMaskOnPhotoMessage},
+        {"photo, through a colour node's mask", 1,
+         [](TimelineClip& c) {
+             c.colorGraph = VideoColorGraph::startingFromClipCorrection(Adjustments{}, false);
+             c.colorGraph->nodes[1].mask = automaticMask();
+         },
+         kAutomaticMaskOnPhotoMessage},
+        {"photo, mask switched off", 1, [](TimelineClip& c) { c.masks = std::vector<LayerMask>{automaticMask(false)}; }, ""},
+        {"photo, component switched off", 1,
+         [](TimelineClip& c) { c.masks = std::vector<LayerMask>{automaticMask(true, false)}; }, ""},
+        {"movie", 0, [](TimelineClip& c) { c.masks = std::vector<LayerMask>{automaticMask()}; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        GeneratedTimeline timeline;
+        c.edit(timeline.project.clips.mutableAt(c.clip));
+        std::string message;
+        try {
+            const PreparedTimeline prepared = prepare(timeline.project);
+            if (c.clip == 0) {
+                ASSERT_FALSE(prepared.layers.empty());
+                EXPECT_EQ(prepared.layers.front().automaticComponents.size(), 1u) << "the movie's layer carries its matte";
+            }
+        } catch (const StudioError& e) {
+            message = e.message();
+        }
+        EXPECT_EQ(message, c.expected);
+    }
+}
+
 TEST(TimelinePreparation, FailsWithTheRendererCheckWhenAnEffectsKernelIsMissing) {
     GeneratedTimeline timeline;
     timeline.project.clips.mutableAt(1).effects = CowList<EditorEffect>{EditorEffect(EffectKind::neonLine)};
