@@ -22,6 +22,7 @@
 #include "Store/CaptionTargets.hpp"
 #include "Store/EditorTransport.hpp"
 #include "Store/StudioStore.hpp"
+#include "Views/Speech/LocalCaptionTranscriptionPanel.hpp"
 
 namespace kavri {
 
@@ -245,6 +246,11 @@ void CaptionAppearanceInspectorView::pickCaption(const Uuid& clipID) {
     storeChanged();
 }
 
+void CaptionAppearanceInspectorView::openAutomaticCaptions() {
+    CaptionStyle style = composing() ? newCaptionStyle_ : draft_;
+    openLocalCaptionTranscriptionPanel(this, store_, style);
+}
+
 void CaptionAppearanceInspectorView::addCaption() {
     if (creating_) return;
     settleSession();
@@ -373,6 +379,11 @@ void CaptionAppearanceInspectorView::rebuild() {
             detail->setToolTip(QStringLiteral("자막 편집기가 아직 없습니다."));
             header->addWidget(detail);
         }
+        auto* automatic = borderless(QStringLiteral("자동 자막…"), body);
+        automatic->setObjectName(QStringLiteral("자동 자막…"));
+        automatic->setToolTip(QStringLiteral("선택한 클립의 음성으로 자막을 만듭니다."));
+        connect(automatic, &QPushButton::clicked, this, [this] { openAutomaticCaptions(); });
+        header->addWidget(automatic);
     }
     column->addLayout(header);
 

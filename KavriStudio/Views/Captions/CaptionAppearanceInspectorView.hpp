@@ -46,6 +46,8 @@ public:
     void startNewCaption();
     void cancelNewCaption();
     void addCaption();
+    // "자동 자막…": the automatic-caption sheet, with the style new captions get.
+    void openAutomaticCaptions();
     void pickCaption(const Uuid& clipID);
     // Writes a style as the controls do (the text editor, a checkbox, a slider).
     void writeStyle(const CaptionStyle& style, bool fromSlider);
