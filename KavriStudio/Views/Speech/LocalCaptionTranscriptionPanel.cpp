@@ -45,7 +45,7 @@ QProgressBar* smallIndicator(QWidget* parent) {
     auto* indicator = new QProgressBar(parent);
     indicator->setRange(0, 0);
     indicator->setTextVisible(false);
-    indicator->setFixedSize(16, 16);
+    indicator->setFixedSize(72, 6);
     return indicator;
 }
 
