@@ -205,6 +205,43 @@ TEST_F(TranscriptionTest, RefusesBeforeAnythingRunsWhenAWorkerHoldsTheLockOrTheS
     EXPECT_EQ(failure(), kSpeechWorkerMissingMessage);
 }
 
+// A runtime that, while it transcribes, tries the worker lock named in its job as another process
+// would (a second open file) and says whether it was refused.
+constexpr const char* kLockProbingRuntime = R"PY(
+import fcntl, json, os
+
+
+class Segment:
+    def __init__(self, text):
+        self.start, self.end, self.text = 0.0, 1.0, text
+
+
+class WhisperModel:
+    def __init__(self, path, **_):
+        pass
+
+    def transcribe(self, audio, **_):
+        lock = json.load(open(os.path.join(os.getcwd(), "job.json")))["lockPath"]
+        probe = os.open(lock, os.O_RDWR)
+        try:
+            fcntl.flock(probe, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            text = "잠기지 않음"
+        except BlockingIOError:
+            text = "작업 중 잠김"
+        finally:
+            os.close(probe)
+        return iter([Segment(text)]), {}
+)PY";
+
+TEST_F(TranscriptionTest, TheShippedWorkerHoldsTheSharedLockWhileItRuns) {
+    fake.writeRuntime(kLockProbingRuntime);
+    request.configuration = LocalCaptionASRConfiguration::verified(fake.python, fake.model);
+    const LocalCaptionASRResult result = run();
+    ASSERT_EQ(result.segments.size(), 1u);
+    EXPECT_EQ(result.segments[0].text, "작업 중 잠김");
+    EXPECT_NO_THROW(LocalCaptionASRRunner::ensureNoRunningWorker(*setting.lockFile)) << "released at the end";
+}
+
 TEST_F(TranscriptionTest, TheShippedWorkerRunsTheEnvironmentsRuntimeAndRefusesClearlyWithoutIt) {
     const LocalCaptionASRResult result = run();
     ASSERT_FALSE(result.segments.empty());
