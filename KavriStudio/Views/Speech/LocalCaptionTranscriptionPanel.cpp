@@ -1,7 +1,6 @@
 #include "LocalCaptionTranscriptionPanel.hpp"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -16,6 +15,7 @@
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Speech/LocalCaptionPreflight.hpp"
+#include "Store/StoreServices.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -257,24 +257,19 @@ QWidget* LocalCaptionTranscriptionPanel::pathRow(const QString& label, PathRow r
     return line;
 }
 
+// The window's open panel: folders in both rows, files in the Python row only; links are not
+// resolved here (the confirmation examines what was chosen).
 void LocalCaptionTranscriptionPanel::choose(PathRow row) {
-    bool isFolder = true;
-    std::optional<std::string> picked;
-    if (chooser_) {
-        picked = chooser_(row, isFolder);
-    } else {
-        QFileDialog dialog(this, row == PathRow::python ? QStringLiteral("Python") : QStringLiteral("음성 모델"));
-        dialog.setFileMode(row == PathRow::python ? QFileDialog::ExistingFile : QFileDialog::Directory);
-        dialog.setOption(QFileDialog::DontResolveSymlinks);
-        if (row == PathRow::python) dialog.setFilter(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-            picked = dialog.selectedFiles().front().toStdString();
-            isFolder = QFileInfo(dialog.selectedFiles().front()).isDir();
-        }
-    }
-    if (!picked) return;
-    if (row == PathRow::python) pickPython(*picked, isFolder);
-    else pickModel(*picked);
+    OpenPanelOptions options;
+    options.message = row == PathRow::python ? "Python" : "음성 모델";
+    options.canChooseDirectories = true;
+    options.canChooseFiles = row == PathRow::python;
+    const std::vector<std::filesystem::path> chosen = store_->services().interface->runOpenPanel(options);
+    if (chosen.empty()) return;
+    std::error_code error;
+    const bool isFolder = std::filesystem::is_directory(chosen.front(), error);
+    if (row == PathRow::python) pickPython(chosen.front().string(), isFolder);
+    else pickModel(chosen.front().string());
 }
 
 void LocalCaptionTranscriptionPanel::pickPython(const std::string& path, bool isFolder) {

@@ -31,8 +31,6 @@ class StudioStore;
 class LocalCaptionTranscriptionPanel : public QDialog {
 public:
     enum class PathRow { python, model };
-    // Asks for a file or folder; none when the user cancels. `isFolder` tells what came back.
-    using Chooser = std::function<std::optional<std::string>(PathRow row, bool& isFolder)>;
 
     LocalCaptionTranscriptionPanel(std::shared_ptr<StudioStore> store, const CaptionStyle& style,
                                    LocalCaptionTranscriptionController::Options options = {}, QWidget* parent = nullptr);
@@ -45,7 +43,6 @@ public:
     bool settingsExpanded() const { return settingsExpanded_; }
     // The confirmed configuration matches the fields.
     bool isConfirmed() const;
-    void setChooser(Chooser chooser) { chooser_ = std::move(chooser); }
 
     // What "선택…" does once an item was picked.
     void pickPython(const std::string& path, bool isFolder);
@@ -72,7 +69,6 @@ private:
     std::string modelPath_;
     bool settingsExpanded_ = false;
     std::optional<std::string> selectionError_;
-    Chooser chooser_;
     std::vector<Connection> connections_;
     Uuid session_;
     bool filling_ = false;

@@ -97,9 +97,12 @@ TEST(LocalCaptionTranscriptionPanel, TurnsASpeechClipIntoCaptionClipsAsOneUndoSt
     EXPECT_FALSE(h.button("자막 만들기")->isEnabled());
     h.shoot("speech-1-open");
 
-    h.sheet->pickPython(h.fake.environment.string(), true);
-    h.sheet->pickModel(h.fake.model.string());
+    h.interface->openChoice = {h.fake.environment};  // the environment folder stands for its bin/python3
+    h.find<QPushButton>(QStringLiteral("Python 선택"))->click();
+    h.interface->openChoice = {h.fake.model};
+    h.find<QPushButton>(QStringLiteral("음성 모델 선택"))->click();
     EXPECT_EQ(h.sheet->pythonPath(), h.fake.python.string());
+    EXPECT_EQ(h.sheet->modelPath(), h.fake.model.string());
     h.button("확인 및 사용")->click();
     h.settle([&] { return !*h.sheet->controller().isCheckingConfiguration; });
     EXPECT_EQ(*h.sheet->controller().error, std::nullopt);
