@@ -136,6 +136,16 @@ TEST_F(TranscriptionTest, ChecksTheResultAgainstTheRequestItsSizeAndItsSegments)
     }
 }
 
+TEST_F(TranscriptionTest, ASourceTouchedWhileTheWorkerRanIsNotUsed) {
+    stub("t = os.stat(MEDIA).st_mtime + 5\nos.utime(MEDIA, (t, t))\n"
+         "answer('result.json', {'schema': 1, 'requestID': job['requestID'], 'segments': []})");
+    const std::string body = testing::readFileText(folder / "stub.py");
+    writeTextFile(folder / "stub.py", "MEDIA = " + json::encode(request.asset.path).dump() + "\n" + body);
+    setting.workerScript = folder / "stub.py";
+    EXPECT_EQ(failure(), kSpeechSourceChangedDuringMessage);
+    EXPECT_FALSE(jobFoldersLeft());
+}
+
 TEST_F(TranscriptionTest, NothingAWorkerLinksFromItsFolderIsReadOrRemoved) {
     const auto outside = folder / "precious";
     writeTextFile(outside / "keep.txt", "the user's file");
