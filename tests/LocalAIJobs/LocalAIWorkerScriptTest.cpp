@@ -75,6 +75,21 @@ TEST(LocalAIWorkerScript, DrawsTheTestPatternThroughTheWholeJobExchange) {
     EXPECT_NE(pictures[0], pictures[2]);
 }
 
+TEST(LocalAIWorkerScript, StopsAtTheCancelFlagAndReportsItself) {
+    ShippedWorker h;
+    h.useModel("KavriTestPattern");
+    LocalAIJobRequest r = h.request(3);
+    r.width = 1024;
+    r.height = 1024;  // long enough to be stopped while it draws
+    ASSERT_EQ(h.start(r), "(no error)");
+    h.jobs->cancel();
+    h.waitForJobEnd();
+    EXPECT_EQ(h.record().status.state, LocalAIJobState::cancelled);
+    EXPECT_EQ(h.record().status.stage, "취소됨") << "the worker's own report";
+    EXPECT_FALSE(std::filesystem::exists(h.record().folder / "result.json"));
+    EXPECT_FALSE(h.jobs->completedJobID->has_value());
+}
+
 TEST(LocalAIWorkerScript, RefusesClearlyWhenDiffusersIsNotInstalled) {
     ShippedWorker h;
     h.useModel("StableDiffusionPipeline");

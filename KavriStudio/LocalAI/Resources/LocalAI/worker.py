@@ -107,7 +107,7 @@ def model_class(model_path):
 
 def dimensions(request):
     width, height = int(request.get("width", 512)), int(request.get("height", 512))
-    if not (64 <= width <= 2048 and 64 <= height <= 2048):
+    if not (64 <= width <= 1024 and 64 <= height <= 1024):
         raise JobFailure("생성 또는 학습 수치를 확인하세요.")
     return width, height
 
