@@ -344,9 +344,11 @@ void LocalCaptionTranscriptionPanel::refresh() {
     for (int i = 0; i < spanPicker_->count(); ++i)
         if (spanPicker_->itemData(i).toInt() == options_.maximumMinutes) spanPicker_->setCurrentIndex(i);
 
-    pythonValue_->setText(lastComponent(pythonPath_));
+    // One line each, shortened in the middle; the whole path is the tool tip.
+    constexpr int kPathWidth = 250;
+    pythonValue_->setText(pythonValue_->fontMetrics().elidedText(lastComponent(pythonPath_), Qt::ElideMiddle, kPathWidth));
     pythonValue_->setToolTip(toQString(pythonPath_));
-    modelValue_->setText(lastComponent(modelPath_));
+    modelValue_->setText(modelValue_->fontMetrics().elidedText(lastComponent(modelPath_), Qt::ElideMiddle, kPathWidth));
     modelValue_->setToolTip(toQString(modelPath_));
     const bool checking = *c.isCheckingConfiguration;
     const bool confirmed = isConfirmed();
