@@ -25,6 +25,7 @@ set(kavri_layers
   "Documents"
   "Store"
   "LocalAIJobs Modules AIEditing"
+  "Speech"
   "Views"
   "App")
 

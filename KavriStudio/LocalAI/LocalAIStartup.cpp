@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "LocalAI/LocalAIStorage.hpp"
+#include "Platform/Foundation/Text.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 
 namespace kavri {
@@ -34,6 +36,24 @@ bool isRemovableMountPoint(const std::string& mount) {
     for (const char* root : {"/media/", "/run/media/", "/mnt/"})
         if (mount.rfind(root, 0) == 0 && mount.size() > std::string(root).size()) return true;
     return false;
+}
+
+std::string lowerCased(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The path with its links resolved, a link whose target is missing (an unplugged disk) included.
+std::optional<std::filesystem::path> resolvedThroughLinks(std::filesystem::path path) {
+    std::error_code error;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, error); ++hops) {
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error) return std::nullopt;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    if (error) return std::nullopt;
+    return resolved;
 }
 
 std::string volumeName(const std::string& mountPath) {
@@ -78,15 +98,21 @@ std::optional<LocalAIMountedVolume> mountedLocalAIVolume(const std::filesystem::
 
 void verifyLocalAIVolume(const std::filesystem::path& folder, const std::vector<LocalAIVolumeIdentity>& volumes,
                          const LocalAIVolumeLookup& lookup) {
-    const std::string path = folder.lexically_normal().string();
-    for (const LocalAIVolumeIdentity& volume : volumes) {
-        if (path != volume.mountPath && path.rfind(volume.mountPath + "/", 0) != 0) continue;
-        const std::optional<LocalAIMountedVolume> mounted = lookup(volume.mountPath);
-        if (!mounted || mounted->mountPath != volume.mountPath)
-            throw StudioError(kLocalAIConnectVolumeMessage + volumeName(volume.mountPath));
-        if (!volume.uuid.empty() && mounted->uuid != volume.uuid)
-            throw StudioError(kLocalAIOtherVolumeMessage + volumeName(volume.mountPath));
-    }
+    // The folder as given and, when it resolves, through its links: a link into a volume is
+    // checked against that volume.
+    std::vector<std::string> candidates{canonicalComposed(folder.lexically_normal().string())};
+    if (const auto resolved = resolvedThroughLinks(folder)) candidates.push_back(canonicalComposed(resolved->string()));
+    for (const std::string& path : candidates)
+        for (const LocalAIVolumeIdentity& volume : volumes) {
+            const std::string mount = canonicalComposed(volume.mountPath);
+            if (path != mount && path.rfind(mount + "/", 0) != 0) continue;
+            const std::optional<LocalAIMountedVolume> mounted = lookup(volume.mountPath);
+            if (!mounted || canonicalComposed(mounted->mountPath) != mount)
+                throw StudioError(kLocalAIConnectVolumeMessage + volumeName(volume.mountPath));
+            if (!volume.uuid.empty() && lowerCased(mounted->uuid) != lowerCased(volume.uuid))
+                throw StudioError(kLocalAIOtherVolumeMessage + volumeName(volume.mountPath));
+            break;
+        }
 }
 
 LocalAIConfiguration bindStorageVolumes(const LocalAIConfiguration& configuration, const LocalAIVolumeLookup& lookup) {
@@ -197,6 +223,16 @@ LocalAIStartup::Result loadLocalAIStartup(const LocalAIStartup::Input& input,
     LocalAIStartup::Result result;
     result.configuration = input.configuration;
     result.operations = {LocalAIOperation::image, LocalAIOperation::inpaint, LocalAIOperation::train};
+    if (input.migrateProfile) {
+        try {
+            result.configuration = LocalAIStorage::applyingProfile(input.configuration, input.base);
+        } catch (...) {
+            result.ready = false;
+            result.notice = std::string("저장소 설정을 읽을 수 없습니다. ") +
+                            userFacingMessage(std::current_exception(), "local AI storage profile");
+            return result;
+        }
+    }
     if (workerScript) {
         std::error_code error;
         if (std::filesystem::exists(workerScript->parent_path() / "video_inpaint.py", error))

@@ -25,6 +25,7 @@
 #include "Store/EditorTransport.hpp"
 #include "Store/StudioStore.hpp"
 #include "Views/Photo/PhotoTextEditor.hpp"
+#include "Views/Speech/LocalCaptionTranscriptionPanel.hpp"
 
 namespace kavri {
 
@@ -290,6 +291,11 @@ void CaptionAppearanceInspectorView::updateNotice() {
     }
 }
 
+void CaptionAppearanceInspectorView::openAutomaticCaptions() {
+    CaptionStyle style = composing() ? newCaptionStyle_ : draft_;
+    openLocalCaptionTranscriptionPanel(this, store_, style);
+}
+
 void CaptionAppearanceInspectorView::addCaption() {
     if (creating_) return;
     settleSession();
@@ -418,6 +424,11 @@ void CaptionAppearanceInspectorView::rebuild() {
             connect(detail, &QPushButton::clicked, this, [this] { openDetailEditor(); });
             header->addWidget(detail);
         }
+        auto* automatic = borderless(QStringLiteral("자동 자막…"), body);
+        automatic->setObjectName(QStringLiteral("자동 자막…"));
+        automatic->setToolTip(QStringLiteral("선택한 클립의 음성으로 자막을 만듭니다."));
+        connect(automatic, &QPushButton::clicked, this, [this] { openAutomaticCaptions(); });
+        header->addWidget(automatic);
     }
     column->addLayout(header);
 

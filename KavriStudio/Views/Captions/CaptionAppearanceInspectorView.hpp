@@ -50,6 +50,8 @@ public:
     void startNewCaption();
     void cancelNewCaption();
     void addCaption();
+    // "자동 자막…": the automatic-caption sheet, with the style new captions get.
+    void openAutomaticCaptions();
     void pickCaption(const Uuid& clipID);
     // Hands the composed or selected caption to the caption editor sheet through the store.
     void openDetailEditor();

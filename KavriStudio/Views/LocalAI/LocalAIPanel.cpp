@@ -110,6 +110,8 @@ LocalAISettingsPopover::LocalAISettingsPopover(std::shared_ptr<StudioStore> stor
     layout->addWidget(label(QStringLiteral("로컬 AI 설정"), 14.5, QFont::DemiBold, contentColour(), this));
     const QString titles[3] = {QStringLiteral("Python"), QStringLiteral("기본 모델"), QStringLiteral("SSD 작업 폴더")};
     const LocalAIConfiguration c = *jobs_->configuration;
+    draftBase_ = c;
+    storageVolumes_ = c.storageVolumes;
     const std::string values[3] = {c.pythonPath, c.modelPath, c.jobsPath};
     for (int i = 0; i < 3; ++i) {
         auto* line = new QWidget(this);
@@ -123,14 +125,15 @@ LocalAISettingsPopover::LocalAISettingsPopover(std::shared_ptr<StudioStore> stor
         QObject::connect(choose, &QToolButton::clicked, this, [this, i] { chooseFolder(i); });
         l->addWidget(choose);
         layout->addWidget(line);
+        pathRows_[i] = line;
     }
     auto* adaptersTitle = new QWidget(this);
     auto* at = row(adaptersTitle);
     at->addWidget(label(QStringLiteral("학습 모델"), 12.5, QFont::DemiBold, contentColour(), adaptersTitle));
     at->addStretch(1);
-    auto* add = new QPushButton(QStringLiteral("가져오기…"), adaptersTitle);
-    QObject::connect(add, &QPushButton::clicked, this, [this] { chooseFolder(3); });
-    at->addWidget(add);
+    import_ = new QPushButton(QStringLiteral("가져오기…"), adaptersTitle);
+    QObject::connect(import_, &QPushButton::clicked, this, [this] { chooseFolder(3); });
+    at->addWidget(import_);
     layout->addWidget(adaptersTitle);
     auto* adapterBox = new QWidget(this);
     adapterRows_ = new QVBoxLayout(adapterBox);
@@ -152,7 +155,26 @@ LocalAISettingsPopover::LocalAISettingsPopover(std::shared_ptr<StudioStore> stor
     b->addWidget(save_);
     layout->addWidget(buttons);
     connections_.push_back(jobs_->adapters.subscribe([this](const auto&) { rebuildAdapters(); }));
+    connections_.push_back(jobs_->current.subscribe([this](const auto&) { refreshEnabled(); }));
+    connections_.push_back(jobs_->configuration.subscribe([this](const LocalAIConfiguration& changed) { followStore(changed); }));
     rebuildAdapters();
+    refreshEnabled();
+}
+
+void LocalAISettingsPopover::refreshEnabled() {
+    const bool active = jobs_->isJobActive();
+    for (QWidget* row : pathRows_) row->setEnabled(!active);
+    import_->setEnabled(!active);
+    save_->setEnabled(!active);
+}
+
+void LocalAISettingsPopover::followStore(const LocalAIConfiguration& changed) {
+    const std::string before[3] = {draftBase_.pythonPath, draftBase_.modelPath, draftBase_.jobsPath};
+    const std::string after[3] = {changed.pythonPath, changed.modelPath, changed.jobsPath};
+    for (int i = 0; i < 3; ++i)
+        if (paths_[i]->text().toStdString() == before[i]) paths_[i]->setText(toQString(after[i]));
+    if (storageVolumes_ == draftBase_.storageVolumes) storageVolumes_ = changed.storageVolumes;
+    draftBase_ = changed;
 }
 
 void LocalAISettingsPopover::rebuildAdapters() {
@@ -205,7 +227,8 @@ void LocalAISettingsPopover::chooseFolder(int row) {
 }
 
 void LocalAISettingsPopover::saveConfiguration() {
-    LocalAIConfiguration edited = *jobs_->configuration;
+    LocalAIConfiguration edited;
+    edited.storageVolumes = storageVolumes_;
     edited.pythonPath = paths_[0]->text().toStdString();
     edited.modelPath = paths_[1]->text().toStdString();
     edited.jobsPath = paths_[2]->text().toStdString();

@@ -48,12 +48,22 @@ public:
     QLabel* errorLine() const { return error_; }
     void saveConfiguration();
 
+    QPushButton* importButton() const { return import_; }
+
 private:
     void chooseFolder(int row);
     void rebuildAdapters();
+    // Paths, import and saving are off while the store runs a job.
+    void refreshEnabled();
+    // The store's configuration changed while open: fields the user has not edited follow it.
+    void followStore(const LocalAIConfiguration& changed);
 
     std::shared_ptr<StudioStore> store_;
     std::shared_ptr<LocalAIJobStore> jobs_;
+    LocalAIConfiguration draftBase_;
+    std::optional<std::vector<LocalAIVolumeIdentity>> storageVolumes_;
+    QWidget* pathRows_[3] = {};
+    QPushButton* import_ = nullptr;
     QLineEdit* paths_[3] = {};
     QVBoxLayout* adapterRows_ = nullptr;
     QLabel* error_ = nullptr;

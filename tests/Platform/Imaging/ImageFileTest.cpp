@@ -233,10 +233,14 @@ TEST_F(ImageFiles, SixteenBitFilesKeepEveryCode) {
         o.bitsPerChannel = 16;
         writeImage(img, context_, path("first" + ext), o);
         writeImage(readImage(path("first" + ext)).image, context_, path("second" + ext), o);
-        // The file's bytes with the TIFF write time ("YYYY:MM:DD HH:MM:SS") blanked.
+        // The file's bytes with the write time blanked: TIFF's text ("YYYY:MM:DD HH:MM:SS") and a
+        // PNG's "tIME" chunk (7 bytes of time and 4 of checksum), either of which two writes a
+        // second apart differ in.
         auto timeless = [&](const std::string& name) {
             const std::vector<std::uint8_t> raw = readBytes(path(name));
-            const std::string bytes(raw.begin(), raw.end());
+            std::string bytes(raw.begin(), raw.end());
+            if (const std::size_t at = bytes.find("tIME"); at != std::string::npos && at + 15 <= bytes.size())
+                std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4), bytes.begin() + static_cast<std::ptrdiff_t>(at + 15), '\0');
             static const std::regex stamp("[0-9]{4}:[0-9]{2}:[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
             return std::regex_replace(bytes, stamp, "0000:00:00 00:00:00");
         };

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "Views/Captions/CaptionAppearanceInspectorView.hpp"
+#include "Views/Speech/LocalCaptionTranscriptionPanel.hpp"
 #include "Views/Inspector/InspectorHarness.hpp"
 #include "support/ScopedAppFolders.hpp"
 
@@ -102,6 +103,24 @@ TEST(CaptionAppearanceInspector, ShowsTheModeThatTheWorkspaceAndSelectionCallFor
     EXPECT_EQ(h.headline(), QStringLiteral("텍스트 디자인"));
     EXPECT_NE(h.find<QPlainTextEdit>(QStringLiteral("텍스트 내용")), nullptr);
     EXPECT_EQ(h.button(QStringLiteral("상세 수정…")), nullptr) << "titles have no detail editor";
+}
+
+TEST(CaptionAppearanceInspector, AutomaticCaptionsOpenTheTranscriptionSheetInTheVideoWorkspaces) {
+    CaptionPanel h;
+    h.open(withCaptions(), "자막");
+    QPushButton* automatic = h.button(QStringLiteral("자동 자막…"));
+    ASSERT_NE(automatic, nullptr);
+    automatic->click();
+    LocalCaptionTranscriptionPanel* sheet = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = dynamic_cast<LocalCaptionTranscriptionPanel*>(w); found && found->isVisible()) sheet = found;
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("자동 자막"));
+    sheet->close();
+    QApplication::processEvents();
+
+    h.open(photoProject(Workspace::image), "자막");
+    EXPECT_EQ(h.button(QStringLiteral("자동 자막…")), nullptr) << "photo text layers have no clip to transcribe";
 }
 
 TEST(CaptionAppearanceInspector, TypingEditsTheCaptionLiveAsOneUndoStep) {

@@ -207,5 +207,42 @@ TEST(LocalAIPanel, StoppingTheSelectionPreparationLeavesTheFormAsItWas) {
     EXPECT_EQ(r.height, 288);
 }
 
+TEST(LocalAISettingsPopover, IsSwitchedOffDuringAJobAndKeepsTheFieldsTheUserEdited) {
+    PanelHarness h;
+    LocalAIConfiguration c;
+    c.pythonPath = "/home/a/env/bin/python3";
+    c.modelPath = "/home/a/models/sdxl";
+    c.jobsPath = "/home/a/jobs";
+    h.jobs->configuration = c;
+    LocalAISettingsPopover popover(h.window, h.jobs);
+    EXPECT_TRUE(popover.saveButton()->isEnabled());
+
+    LocalAIJobRecord running{h.imageRequest(), h.files / "jobs/x", LocalAIJobStatus::initial(Uuid::random())};
+    running.status.state = LocalAIJobState::running;
+    h.jobs->current = running;
+    EXPECT_FALSE(popover.saveButton()->isEnabled());
+    EXPECT_FALSE(popover.importButton()->isEnabled());
+    for (int row = 0; row < 3; ++row) EXPECT_FALSE(popover.pathField(row)->isEnabledTo(&popover)) << row;
+    h.jobs->current = std::nullopt;
+    EXPECT_TRUE(popover.saveButton()->isEnabled());
+
+    // The start-up reading moves the folders while the user has typed a new interpreter.
+    popover.pathField(0)->setText(QStringLiteral("/home/a/other/bin/python3"));
+    LocalAIConfiguration moved = c;
+    moved.pythonPath = "/opt/env/bin/python3";
+    moved.modelPath = "/media/a/SSD/models/sdxl-base-1.0";
+    moved.jobsPath = "/media/a/SSD/jobs";
+    moved.storageVolumes = std::vector<LocalAIVolumeIdentity>{{"/media/a/SSD", "1234-ABCD"}};
+    h.jobs->configuration = moved;
+    EXPECT_EQ(popover.pathField(0)->text(), QStringLiteral("/home/a/other/bin/python3"));
+    EXPECT_EQ(popover.pathField(1)->text(), QStringLiteral("/media/a/SSD/models/sdxl-base-1.0"));
+    EXPECT_EQ(popover.pathField(2)->text(), QStringLiteral("/media/a/SSD/jobs"));
+
+    popover.pathField(2)->setText(QStringLiteral("relative/jobs"));
+    popover.saveConfiguration();
+    EXPECT_EQ(popover.errorLine()->text(), QStringLiteral("Python, 기본 모델, 작업 폴더를 선택하세요."));
+    EXPECT_EQ(*h.jobs->configuration, moved);
+}
+
 }  // namespace
 }  // namespace kavri::test

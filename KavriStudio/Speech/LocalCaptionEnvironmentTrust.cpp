@@ -1,0 +1,164 @@
+#include "Speech/LocalCaptionEnvironmentTrust.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+
+#include "LocalAI/LocalAIStartup.hpp"
+#include "Platform/Foundation/BoundedFileReader.hpp"
+#include "Platform/Foundation/Errors.hpp"
+#include "Platform/Foundation/UnicodeScalars.hpp"
+
+namespace kavri {
+
+namespace {
+
+constexpr std::uint64_t kInterpreterLimit = 536'870'912;
+constexpr std::int64_t kEnvironmentLimit = 16384;
+constexpr std::uint64_t kPackageFileLimit = 2'097'152;
+constexpr std::int64_t kModelConfigurationLimit = 16384;
+constexpr std::uint64_t kWeightsLimit = 17'179'869'184;  // a large-v3 model in float32 is about 6 GiB
+constexpr std::int64_t kVocabularyLimit = 8'388'608;
+constexpr std::size_t kLibraryFolderLimit = 8;
+
+bool isInterpreterName(const std::string& name) {
+    static const std::regex pattern("^python3(\\.[0-9]+)?$");
+    return name == "python" || std::regex_match(name, pattern);
+}
+
+std::string lowerCased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+bool isWholeNumberArray(const Json& value, std::size_t minimum, std::size_t maximum) {
+    if (!value.is_array() || value.size() < minimum || value.size() > maximum) return false;
+    for (const Json& element : value)
+        if (!element.is_number_integer() || element.get<std::int64_t>() < 0) return false;
+    return true;
+}
+
+// A Whisper model converted for the runtime: its "config.json" names the language tokens and the
+// suppressed tokens, and "alignment_heads" are pairs of whole numbers; a "tokenizer.json" lies
+// beside it so that the runtime never fetches one.
+void checkModelConfiguration(const Json& configuration) {
+    if (!configuration.is_object()) throw StudioError(kSpeechModelMessage);
+    if (!configuration.contains("lang_ids") || !isWholeNumberArray(configuration.at("lang_ids"), 1, 200))
+        throw StudioError(kSpeechModelMessage);
+    for (const char* key : {"suppress_ids", "suppress_ids_begin"})
+        if (!configuration.contains(key) || !isWholeNumberArray(configuration.at(key), 0, 1000))
+            throw StudioError(kSpeechModelMessage);
+    if (configuration.contains("alignment_heads")) {
+        const Json& heads = configuration.at("alignment_heads");
+        if (!heads.is_array() || heads.size() > 2048) throw StudioError(kSpeechModelMessage);
+        for (const Json& head : heads)
+            if (!isWholeNumberArray(head, 2, 2)) throw StudioError(kSpeechModelMessage);
+    }
+}
+
+void recordVolumes(const std::filesystem::path& path, std::map<std::string, std::string>& volumes) {
+    std::vector<std::filesystem::path> forms{path.lexically_normal()};
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    if (!error) forms.push_back(resolved);
+    for (const std::filesystem::path& form : forms)
+        if (const auto mounted = mountedLocalAIVolume(form); mounted && !mounted->uuid.empty())
+            volumes[mounted->mountPath] = mounted->uuid;
+}
+
+bool unicodeScalarsValid(std::string_view text) { return unicodeScalars(text).has_value(); }
+
+bool fileExists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+}  // namespace
+
+LocalCaptionASRTrust verifyEnvironmentTrust(const std::filesystem::path& python, const std::filesystem::path& model) {
+    // Interpreter shape.
+    if (!python.is_absolute() || !model.is_absolute() || !isInterpreterName(python.filename().string()) ||
+        python.parent_path().filename() != "bin" || ::access(python.c_str(), X_OK) != 0)
+        throw StudioError(kSpeechInterpreterMessage);
+    std::error_code typeError;
+    if (!std::filesystem::is_regular_file(python, typeError)) throw StudioError(kSpeechInterpreterMessage);
+
+    // Isolation.
+    const std::filesystem::path environment = python.parent_path().parent_path();
+    const Bytes configuration = readRegularFile((environment / "pyvenv.cfg").string(), kEnvironmentLimit,
+                                                kSpeechEnvironmentTooLargeMessage);
+    if (!unicodeScalarsValid(configuration.view()) ||
+        lowerCased(std::string(configuration.view())).find("include-system-site-packages = false") == std::string::npos)
+        throw StudioError(kSpeechIsolationMessage);
+
+    // Library folders.
+    static const std::regex libraryName("^python3\\.[0-9]+$");
+    std::vector<std::filesystem::path> candidates;
+    for (const auto& entry : std::filesystem::directory_iterator(environment / "lib"))
+        if (std::regex_match(entry.path().filename().string(), libraryName)) candidates.push_back(entry.path() / "site-packages");
+    if (candidates.size() > kLibraryFolderLimit) throw StudioError(kSpeechLibraryLayoutMessage);
+    std::sort(candidates.begin(), candidates.end());
+
+    // Package location and version.
+    std::vector<std::filesystem::path> holding;
+    for (const auto& candidate : candidates)
+        if (fileExists(candidate / kSpeechPackageLoader)) holding.push_back(candidate);
+    if (holding.size() != 1) throw StudioError(kSpeechPackageMissingMessage);
+    const std::filesystem::path sitePackages = holding.front();
+    const Bytes metadata = readRegularFile((sitePackages / kSpeechPackageMetadata).string(), std::int64_t(kPackageFileLimit),
+                                           kSpeechMetadataTooLargeMessage);
+    if (!unicodeScalarsValid(metadata.view()) ||
+        std::string(metadata.view()).find(std::string("Version: ") + kSpeechPackageVersion + "\n") == std::string::npos)
+        throw StudioError(kSpeechVersionMessage);
+
+    // Model configuration, vocabulary and weights.
+    const Bytes modelConfiguration = readRegularFile((model / "config.json").string(), kModelConfigurationLimit,
+                                                     kSpeechModelTooLargeMessage);
+    checkModelConfiguration(json::parse(modelConfiguration.view(), 16));
+    const Bytes vocabulary = readRegularFile((model / "tokenizer.json").string(), kVocabularyLimit, kSpeechModelTooLargeMessage);
+    if (vocabulary.empty()) throw StudioError(kSpeechModelMessage);
+    const std::filesystem::path weights = model / "model.bin";
+
+    // Volumes.
+    LocalCaptionASRTrust trust;
+    for (const auto& path : {python, model, weights}) recordVolumes(path, trust.volumeUUIDs);
+
+    // Identities.
+    trust.python = LocalCaptionFileIdentity::of(python, kInterpreterLimit);
+    trust.environment = LocalCaptionFileIdentity::of(environment / "pyvenv.cfg", kEnvironmentLimit);
+    trust.loader = LocalCaptionFileIdentity::of(sitePackages / kSpeechPackageLoader, kPackageFileLimit);
+    trust.metadata = LocalCaptionFileIdentity::of(sitePackages / kSpeechPackageMetadata, kPackageFileLimit);
+    trust.modelConfiguration = LocalCaptionFileIdentity::of(model / "config.json", kModelConfigurationLimit);
+    trust.weights = LocalCaptionFileIdentity::of(weights, kWeightsLimit);
+    trust.sitePackages = sitePackages.string();
+    return trust;
+}
+
+LocalCaptionASRConfiguration LocalCaptionASRConfiguration::verified(const std::string& pythonPath,
+                                                                    const std::string& modelFolderPath) {
+    LocalCaptionModelSelection selection = LocalCaptionModelSelection::resolving(modelFolderPath);
+    LocalCaptionASRConfiguration configuration;
+    configuration.pythonPath = pythonPath;
+    configuration.modelPath = selection.modelPath;
+    configuration.trust = verifyEnvironmentTrust(pythonPath, selection.modelPath);
+    selection.attachBookmark();
+    configuration.modelSelection = selection;
+    return configuration;
+}
+
+LocalCaptionASRConfiguration LocalCaptionASRConfiguration::reverify() const {
+    std::optional<LocalCaptionModelSelection::Access> access;
+    if (modelSelection) {
+        access = modelSelection->access();
+        if (modelSelection->modelPath != modelPath) throw StudioError(kSpeechModelFolderChangedMessage);
+        modelSelection->validateRepositoryLayout();
+    }
+    const LocalCaptionASRTrust fresh = verifyEnvironmentTrust(pythonPath, modelPath);
+    if (!trust || fresh != *trust) throw StudioError(kSpeechEnvironmentChangedMessage);
+    if (access) access->end();
+    return *this;
+}
+
+}  // namespace kavri
