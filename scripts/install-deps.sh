@@ -43,6 +43,8 @@ packages=(
   opencv-doc
   # a private sound server with a silent sink, for the sound playback test
   pulseaudio pulseaudio-utils
+  # spoken Korean for the transcription audio tests
+  espeak-ng
 )
 
 missing=()
