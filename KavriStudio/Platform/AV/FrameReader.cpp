@@ -68,11 +68,10 @@ struct FrameReader::Impl {
     // get, so asking for the same frame again converts it afresh.
     std::optional<Decoded> lastGiven;
     MediaTime lastDuration;
-    // The first frame the track gives when decoded from its start, once known: the one frame
-    // handed out for times before it. A damaged file can give another first frame after a seek
-    // than when read from the open; the earliest stands.
+    // The first frame the track gives when decoded from its start, fixed when the file is opened:
+    // the one frame handed out for times before it. A damaged file can give another first frame
+    // after a seek than when read from the open; answers never depend on what was asked before.
     MediaTime firstFrameTime = MediaTime::invalid();
-    bool fresh = true;  // nothing sought or handed out since the file was opened
     MediaTime trackEnd = MediaTime::invalid();
     bool cutShort = false;  // the file stops before its media does
 
@@ -92,6 +91,7 @@ struct FrameReader::Impl {
             throw MediaError(MediaErrorKind::unsupportedFormat, path + ": picture too large");
         if (info.timeRange.isValid() && info.timeRange.duration.isNumeric()) trackEnd = info.timeRange.end();
         chooseOutputSize();
+        if (Decoded* first = peek(0)) firstFrameTime = first->time;
     }
 
     void chooseOutputSize() {
@@ -174,11 +174,6 @@ struct FrameReader::Impl {
         avcodec_flush_buffers(decoder.get());
         queue.clear();
         demuxEnded = decoderEnded = false;
-        fresh = false;
-    }
-
-    void noteFirstFrame(const MediaTime& time) {
-        if (!firstFrameTime.isValid() || time < firstFrameTime) firstFrameTime = time;
     }
 
     // Seeks so that decoding gives a frame at or before time first. A container without an index
@@ -196,7 +191,6 @@ struct FrameReader::Impl {
             const bool beforeStart = target < trackStart;
             seekStream(ffmpeg::toTimestamp(target, stream->time_base), beforeStart);
             Decoded* first = peek(0);
-            if (beforeStart && first) noteFirstFrame(first->time);
             if ((first && first->time <= time) || beforeStart || attempt >= kMaxSteps) return;
             target = target - step;
             step = step * 2;
@@ -219,7 +213,6 @@ struct FrameReader::Impl {
     }
 
     VideoFrame takeFront() {
-        fresh = false;
         const MediaTime duration = frontDuration();
         Decoded current = std::move(queue.front());
         queue.pop_front();
@@ -241,8 +234,6 @@ struct FrameReader::Impl {
 
     VideoFrame frameAt(const MediaTime& time) {
         if (!time.isNumeric()) throw MediaError(MediaErrorKind::invalidArgument, "frame time");
-        if (fresh)
-            if (Decoded* first = peek(0)) noteFirstFrame(first->time);
         if (lastGiven && lastGiven->time <= time && time < lastGiven->time + lastDuration)
             return convert(lastGiven->frame.get(), lastGiven->time, lastDuration);
         if (!canDecodeOnTo(time)) seekTo(time);
