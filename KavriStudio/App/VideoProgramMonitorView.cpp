@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 #include "App/VideoMonitorTransformOverlay.hpp"
@@ -84,6 +86,13 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
     boundary_ = new SequenceCanvasBoundaryOverlay(canvas_);
     overlay_ = new VideoMonitorTransformOverlay(store_, canvas_);
     masks_ = new VideoMaskCanvasOverlay(store_, canvas_);
+    offline_ = studioLabel(QString(), 13, QFont::Medium, StudioPalette::primaryText(), canvas_);
+    offline_->setAlignment(Qt::AlignCenter);
+    offline_->setWordWrap(true);
+    offline_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    offline_->setStyleSheet(QStringLiteral("QLabel { background: rgba(20,20,20,0.88); border: 1px solid rgba(255,159,10,0.7);"
+                                           " border-radius: 6px; padding: 10px 14px; }"));
+    offline_->hide();
 
     caption_ = studioLabel(QString(), 11.5, QFont::Normal, StudioPalette::mutedText(), this);
     caption_->setAlignment(Qt::AlignHCenter);
@@ -96,6 +105,7 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
     auto refreshCaption = [this] { caption_->setText(caption()); };
     connections_.push_back(store_->project.subscribe([this, refreshCaption](const StudioProject&) {
         showProgramArea();
+        checkFiles();
         layoutPicture();
         refreshCaption();
         refreshTransport();
@@ -104,6 +114,7 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
         refreshCaption();
         refreshTransport();
         refreshCover();
+        refreshOffline();
     }));
     connections_.push_back(store_->shuttleRate.subscribe([this](double) {
         refreshTransport();
@@ -121,6 +132,7 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
     }));
     refreshCaption();
     showProgramArea();
+    checkFiles();
     refreshTransport();
     refreshCover();
 }
@@ -230,6 +242,44 @@ void VideoProgramMonitorView::layoutPicture() {
     boundary_->setCanvas(static_cast<double>(project.canvasWidth), static_cast<double>(project.canvasHeight));
     boundary_->setVisible(usesTimeline(project.workspace) && !project.clips.empty());
     boundary_->update();
+    refreshOffline();
+}
+
+void VideoProgramMonitorView::checkFiles() {
+    missingFiles_.clear();
+    const StudioProject& project = *store_->project;
+    for (const TimelineClip& clip : project.clips) {
+        if (clip.isAdjustmentLayer.value_or(false) || clip.caption || missingFiles_.count(clip.assetID)) continue;
+        const MediaAsset* asset = project.asset(clip.assetID);
+        std::error_code ignored;
+        if (asset && !std::filesystem::is_regular_file(std::filesystem::path(asset->path), ignored)) missingFiles_.insert(asset->id);
+    }
+    refreshOffline();
+}
+
+void VideoProgramMonitorView::refreshOffline() {
+    if (!offline_) return;
+    const StudioProject& project = *store_->project;
+    const double t = *store_->playheadTime;
+    std::vector<const TimelineClip*> shown;
+    for (const TimelineClip& clip : project.clips)
+        if (missingFiles_.count(clip.assetID) && clip.mediaRole != TimelineMediaRole::audio && clip.start <= t &&
+            t < clip.start + clip.duration)
+            shown.push_back(&clip);
+    std::stable_sort(shown.begin(), shown.end(), [](const TimelineClip* a, const TimelineClip* b) { return a->track > b->track; });
+    QStringList lines{QStringLiteral("⚠ 오프라인")};
+    for (const TimelineClip* clip : shown)
+        if (const MediaAsset* asset = project.asset(clip->assetID))
+            lines << QStringLiteral("원본 파일이 이동되었거나 없습니다: ") + toQString(asset->name);
+    const bool visible = !shown.empty() && canvas_->isVisibleTo(this) && editsVideo(project.workspace);
+    offline_->setVisible(visible);
+    if (!visible) return;
+    offline_->setText(lines.join(QLatin1Char('\n')));
+    const int width = std::min(canvas_->width() - 24, 460);
+    offline_->setFixedWidth(std::max(width, 120));
+    offline_->adjustSize();
+    offline_->move((canvas_->width() - offline_->width()) / 2, (canvas_->height() - offline_->height()) / 2);
+    offline_->raise();
 }
 
 bool VideoProgramMonitorView::showsCover() const {

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <set>
+
 #include <memory>
 #include <vector>
 
@@ -64,6 +66,9 @@ public:
     QWidget* importPlaceholder() const { return placeholder_; }
     QPushButton* importButton() const { return import_; }
     QWidget* renderingIndicator() const { return rendering_; }
+    // Over the picture while a clip at the playhead names a file that is not there: "⚠ 오프라인"
+    // and the missing file's message for each such clip, topmost first.
+    QLabel* offlineNotice() const { return offline_; }
 
     // The menu of view scales, with the stored one checked; choosing one stores it.
     static QMenu* makeScaleMenu(QWidget* parent);
@@ -88,6 +93,9 @@ private:
     // Picture and transport, or the placeholder, or the audio workspace's caption.
     void showProgramArea();
     void refreshTransport();
+    // Looks at the clips' files again (on every change of the project).
+    void checkFiles();
+    void refreshOffline();
 
     std::shared_ptr<StudioStore> store_;
     MonitorTitleControl* title_ = nullptr;
@@ -108,6 +116,8 @@ private:
     QWidget* importPrompt_ = nullptr;
     QPushButton* import_ = nullptr;
     QWidget* rendering_ = nullptr;
+    QLabel* offline_ = nullptr;
+    std::set<Uuid> missingFiles_;  // assets of the project's clips whose files are not there
     std::vector<Connection> connections_;
 };
 

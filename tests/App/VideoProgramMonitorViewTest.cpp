@@ -4,11 +4,14 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <fstream>
+
 #include "App/VideoProgramMonitorView.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
 #include "Store/EditorTransport.hpp"
 #include "WidgetHarness.hpp"
 #include "support/ModelFixtures.hpp"
+#include "support/TemporaryFolder.hpp"
 
 namespace kavri::test {
 namespace {
@@ -35,6 +38,35 @@ StudioProject emptyProject(Workspace workspace) {
     StudioProject p;
     p.workspace = workspace;
     return p;
+}
+
+TEST(VideoProgramMonitorView, SaysWhichFileIsOfflineWhereTheMissingClipWouldShow) {
+    testing::TemporaryFolder folder;
+    StudioProject project = makeThreeClipProject();  // v.mov (not there) on 0…15 s
+    MediaAsset present = project.assets[0];
+    present.id = Uuid::random();
+    present.name = "있음.mov";
+    present.path = (folder / "있음.mov").string();
+    std::ofstream(present.path) << "x";
+    project.assets.push_back(present);
+    project.clips.mutableAt(1).assetID = present.id;  // 5…10 s reads a file that exists
+    Monitor m(project);
+
+    struct Case { double time; bool shown; };
+    for (const Case& c : {Case{1, true}, Case{6, false}, Case{12, true}}) {
+        SCOPED_TRACE(c.time);
+        m.h.store->playheadTime = c.time;
+        EXPECT_EQ(m.view->offlineNotice()->isVisible(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(m.view->offlineNotice()->text(), QStringLiteral("⚠ 오프라인\n원본 파일이 이동되었거나 없습니다: v.mov"));
+        }
+    }
+    // The file comes back: the next change of the project looks again.
+    StudioProject moved = *m.h.store->project;
+    moved.assets.mutableAt(0).path = present.path;
+    m.h.store->project = moved;
+    m.h.store->playheadTime = 1;
+    EXPECT_FALSE(m.view->offlineNotice()->isVisible());
 }
 
 TEST(VideoProgramMonitorView, TheTransportRowStepsFramesAndShowsThePlayheadAgainstTheEnd) {
