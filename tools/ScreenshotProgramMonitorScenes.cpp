@@ -112,6 +112,16 @@ void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const
     steps.push_back([] {});
     steps.push_back(shot("editor-program-monitor-window.png"));
     steps.push_back([&store] { store.monitorPlacement = MonitorPlacement::docked; });
+    steps.push_back([&store] {
+        // The same clip after its file went away: the monitor says so where the picture was.
+        StudioProject project = *store.project;
+        project.assets.mutableAt(0).path = "/nowhere/바다 촬영 원본.mov";
+        project.assets.mutableAt(0).name = "바다 촬영 원본.mov";
+        store.applyDocumentEdit(std::move(project));
+        store.editorTransport().seek(1.0, true);
+    });
+    steps.push_back([&store] { store.error = std::nullopt; });
+    steps.push_back(shot("editor-program-monitor-offline.png"));
 }
 
 }  // namespace kavri::screenshots
