@@ -4,12 +4,14 @@
 #include "App/ProgramMonitorWindowView.hpp"
 #include "App/VideoProgramMonitorView.hpp"
 #include "Views/Color/VideoScopesPanel.hpp"
+#include "Views/Effects/EffectKeyframeEditor.hpp"
 #include "Views/Photo/CanvasImageView.hpp"
 #include "Views/Photo/PhotoPreviewCanvasView.hpp"
 #include "Views/Photo/PhotoToolPaletteView.hpp"
 
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QMenu>
 #include <QToolButton>
@@ -30,6 +32,7 @@ namespace {
 constexpr double kMargin = 36;
 constexpr double kHeaderHeight = 26;
 constexpr double kCaptionHeight = 30;
+constexpr int kKeyframeAreaHeight = 280;
 
 // Hours, minutes, seconds and frames of a time at the frame rate.
 QString timecode(double seconds, int frameRate) {
@@ -152,6 +155,22 @@ void StudioEditorAreaView::showMonitorOfWorkspace() {
         photoTools_->deleteLater();
         photoTools_ = nullptr;
     }
+    // The motion workspace edits the selected clip's keys beneath the monitor.
+    const bool keyframes = store_->project->workspace == Workspace::motion;
+    if (keyframes && !keyframes_) {
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("keyframeArea"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->setWidget(new EffectKeyframeEditor(store_));
+        keyframes_ = scroll;
+        keyframes_->show();
+    } else if (!keyframes && keyframes_) {
+        keyframes_->hide();
+        keyframes_->deleteLater();
+        keyframes_ = nullptr;
+    }
     layOutSlot();
     placeDockingMenu();
 }
@@ -177,16 +196,22 @@ void StudioEditorAreaView::resizeEvent(QResizeEvent* event) {
 void StudioEditorAreaView::layOutSlot() {
     const int toolsWidth = photoTools_ ? photoTools_->width() : 0;
     const int slotWidth = std::max(width() - toolsWidth, 0);
+    int slotHeight = height();
+    if (keyframes_) {
+        const int keyframeHeight = std::min(kKeyframeAreaHeight, slotHeight / 2);
+        slotHeight -= keyframeHeight;
+        keyframes_->setGeometry(0, slotHeight, slotWidth, keyframeHeight);
+    }
     if (scopes_) {
         // The scopes take the bottom of the slot; the monitor keeps what lies above the divider.
-        const MonitorScopesLayout split = MonitorScopesLayout::make(height(), MonitorScopesLayout::kScopesMaximum, store_->project->workspace);
+        const MonitorScopesLayout split = MonitorScopesLayout::make(slotHeight, MonitorScopesLayout::kScopesMaximum, store_->project->workspace);
         const int monitorHeight = static_cast<int>(std::lround(split.monitorHeight));
         const int scopesTop = static_cast<int>(std::lround(split.monitorHeight + split.dividerHeight));
         if (monitor_) monitor_->setGeometry(0, 0, slotWidth, monitorHeight);
-        scopes_->setGeometry(0, scopesTop, slotWidth, std::max(height() - scopesTop, 0));
+        scopes_->setGeometry(0, scopesTop, slotWidth, std::max(slotHeight - scopesTop, 0));
         scopes_->raise();
     } else if (monitor_) {
-        monitor_->setGeometry(0, 0, slotWidth, height());
+        monitor_->setGeometry(0, 0, slotWidth, slotHeight);
     }
     if (photoTools_) photoTools_->setGeometry(width() - toolsWidth, 0, toolsWidth, height());
 }

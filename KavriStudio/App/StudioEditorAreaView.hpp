@@ -46,6 +46,8 @@ public:
     // failed analysis below the panel.
     VideoScopesPanel* scopesPanel() const { return scopesPanel_; }
     QWidget* scopesArea() const { return scopes_; }
+    // Under the program monitor in the motion workspace: the keyframe page of the selected clip.
+    QWidget* keyframeArea() const { return keyframes_; }
 
 protected:
     void showEvent(QShowEvent*) override;
@@ -67,6 +69,7 @@ private:
     QToolButton* docking_ = nullptr;
     QPointer<QWidget> photoTools_;
     QPointer<QWidget> scopes_;
+    QPointer<QWidget> keyframes_;
     VideoScopesPanel* scopesPanel_ = nullptr;
     QLabel* scopeError_ = nullptr;
     std::vector<Connection> connections_;

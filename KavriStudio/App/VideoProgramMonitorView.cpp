@@ -14,6 +14,7 @@
 
 #include "App/VideoMonitorTransformOverlay.hpp"
 #include "App/VideoPreviewCoverView.hpp"
+#include "Views/Effects/TitleTypeOverlay.hpp"
 #include "Views/Masks/VideoMaskCanvasOverlay.hpp"
 #include "Platform/Interface/NativePlayerView.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
@@ -80,6 +81,8 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
     boundary_ = new SequenceCanvasBoundaryOverlay(canvas_);
     overlay_ = new VideoMonitorTransformOverlay(store_, canvas_);
     masks_ = new VideoMaskCanvasOverlay(store_, canvas_);
+    titles_ = new TitleTypeOverlay(store_, canvas_);
+    titles_->hide();
 
     caption_ = studioLabel(QString(), 11.5, QFont::Normal, StudioPalette::mutedText(), this);
     caption_->setAlignment(Qt::AlignHCenter);
@@ -95,6 +98,7 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
         refreshCover();
     }));
     connections_.push_back(store_->shuttleRate.subscribe([this](double) { refreshCover(); }));
+    connections_.push_back(store_->timelineTool.subscribe([this](TimelineTool) { refreshTitleOverlay(); }));
     preview_ = dynamic_cast<TimelinePreviewScheduler*>(store_->services().videoPreviewScheduler.get());
     if (preview_) {
         connections_.push_back(preview_->pausedPreviewFrame.subscribe(
@@ -135,11 +139,21 @@ void VideoProgramMonitorView::layoutPicture() {
     masks_->setGeometry(picture);
     masks_->setVisible(shown);
     masks_->raise();
+    titles_->setGeometry(picture);
+    refreshTitleOverlay();
     const StudioProject& project = *store_->project;
     boundary_->setGeometry(canvas_->rect());
     boundary_->setCanvas(static_cast<double>(project.canvasWidth), static_cast<double>(project.canvasHeight));
     boundary_->setVisible(usesTimeline(project.workspace) && !project.clips.empty());
     boundary_->update();
+}
+
+void VideoProgramMonitorView::refreshTitleOverlay() {
+    const Rect r = pictureRect();
+    const bool shown = *store_->timelineTool == TimelineTool::type && editsVideo(store_->project->workspace) &&
+                       r.width > 0 && r.height > 0;
+    if (shown) titles_->raise();
+    titles_->setVisible(shown);
 }
 
 bool VideoProgramMonitorView::showsCover() const {

@@ -22,6 +22,7 @@ class VideoMonitorTransformOverlay;
 class VideoMaskCanvasOverlay;
 class StudioStore;
 class MonitorTitleControl;
+class TitleTypeOverlay;
 
 // The program monitor of the timeline workspaces: the timeline's picture as the window's player
 // plays it, at the chosen view scale, under a title that chooses the scale, with the playhead's
@@ -39,6 +40,8 @@ public:
     VideoMonitorTransformOverlay* transformOverlay() const { return overlay_; }
     // The video-mask target's shapes and handles, above the transform overlay.
     VideoMaskCanvasOverlay* maskOverlay() const { return masks_; }
+    // Over everything while the type tool is chosen in a workspace that edits video.
+    TitleTypeOverlay* titleOverlay() const { return titles_; }
     // The sequence canvas's outline over the whole picture area, shown while the timeline has clips.
     SequenceCanvasBoundaryOverlay* canvasBoundary() const { return boundary_; }
     MonitorTitleControl* titleControl() const { return title_; }
@@ -66,6 +69,7 @@ protected:
 private:
     void layoutPicture();
     void refreshCover();
+    void refreshTitleOverlay();
 
     std::shared_ptr<StudioStore> store_;
     MonitorTitleControl* title_ = nullptr;
@@ -76,6 +80,7 @@ private:
     TimelinePreviewScheduler* preview_ = nullptr;  // the store's, when it is the window's timeline preview
     VideoMonitorTransformOverlay* overlay_ = nullptr;
     VideoMaskCanvasOverlay* masks_ = nullptr;
+    TitleTypeOverlay* titles_ = nullptr;
     QLabel* caption_ = nullptr;
     std::vector<Connection> connections_;
 };

@@ -1032,6 +1032,8 @@ public:
     // Ends typing: an untouched or emptied title is removed, otherwise its picture is rendered
     // again (off the main thread) into a new file beside the old one. `done` runs when it closed.
     void finishTitleEditing(const std::string& text, std::function<void()> done = {});
+    // Whether a title picture is being written.
+    bool isWritingTitlePicture() const { return !titleTasks_.empty(); }
 
     // ---- advanced colour settings and point-colour picking (StudioStoreAdvancedColor.cpp) ----
     // Set while point-colour picking is on; every assignment drops the sampling input and
