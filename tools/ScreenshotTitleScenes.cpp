@@ -14,8 +14,8 @@ using namespace kavri;
 template <class W>
 W* findVisible() {
     for (QWidget* top : QApplication::topLevelWidgets())
-        for (W* found : top->findChildren<W*>())
-            if (found->isVisible()) return found;
+        for (QWidget* widget : top->findChildren<QWidget*>())  // by dynamic type: the views declare no meta-object
+            if (auto* found = dynamic_cast<W*>(widget); found && widget->isVisible()) return found;
     return nullptr;
 }
 

@@ -32,7 +32,8 @@ namespace {
 constexpr double kMargin = 36;
 constexpr double kHeaderHeight = 26;
 constexpr double kCaptionHeight = 30;
-constexpr int kKeyframeAreaHeight = 280;
+constexpr int kKeyframeAreaHeight = 290;  // the keyframe page's header, strip, fields and curve
+constexpr int kMonitorMinimumHeight = 200;
 
 // Hours, minutes, seconds and frames of a time at the frame rate.
 QString timecode(double seconds, int frameRate) {
@@ -198,7 +199,7 @@ void StudioEditorAreaView::layOutSlot() {
     const int slotWidth = std::max(width() - toolsWidth, 0);
     int slotHeight = height();
     if (keyframes_) {
-        const int keyframeHeight = std::min(kKeyframeAreaHeight, slotHeight / 2);
+        const int keyframeHeight = std::min(kKeyframeAreaHeight, std::max(slotHeight - kMonitorMinimumHeight, slotHeight / 2));
         slotHeight -= keyframeHeight;
         keyframes_->setGeometry(0, slotHeight, slotWidth, keyframeHeight);
     }

@@ -35,7 +35,9 @@ public:
     ~EffectKeyframeEditor() override;
 
     static constexpr int kMinimumHeight = 240;
-    static constexpr int kLeftColumnWidth = 220;
+    // Two value fields side by side with their Korean labels ("불투명도" at 12.5 points) need this
+    // much; narrower, the labels would be cut.
+    static constexpr int kLeftColumnWidth = 340;
     static constexpr int kCurveColumnWidth = 200;
 
     // The selected clip's keys by time (equal times in stored order); empty without a clip.
