@@ -6,6 +6,7 @@
 
 #include "StoreHarness.hpp"
 #include "Timeline/TitleClips.hpp"
+#include "VideoEngine/TimelineValidation.hpp"
 #include "support/StudioErrorText.hpp"
 
 namespace kavri::test {
@@ -120,6 +121,17 @@ TEST_F(StudioStoreTitles, RefusesWithoutAFreeVideoTrackOrOutsideTheVideoWork) {
     photo.workspace = Workspace::image;
     s.project = photo;
     EXPECT_EQ(insert(0.5, 0.5).errorMessage(), kTitleWorkspaceMessage);
+}
+
+TEST_F(StudioStoreTitles, AProjectTheVideoEngineRefusesWithTheTitleGetsItsMessageAndNoFolder) {
+    StudioProject broken = *s.project;
+    broken.clips.mutableAt(0).opacity = 3;  // not a playable opacity
+    s.project = broken;
+    const std::string expected = kavri::testing::studioErrorText([&] { videoengine::validate(broken); });
+    ASSERT_NE(expected, "(no error)");
+    EXPECT_EQ(insert(0.5, 0.5).errorMessage(), expected);
+    EXPECT_EQ(*s.project, broken);
+    EXPECT_EQ(titleFolders(), 0u);
 }
 
 TEST_F(StudioStoreTitles, AnEditWhileThePictureIsWrittenRefusesTheInsertionAndLeavesNoFolder) {

@@ -160,6 +160,23 @@ TEST(EffectKeyframeEditor, ValueFieldsReadFullStopsWhateverTheLocaleAndShowWhatW
     QLocale::setDefault(before);
 }
 
+TEST(EffectKeyframeValueField, AValueArrivingWhileTheUserTypesLeavesTheTypingAlone) {
+    KeyframeEditorHarness h;
+    EffectKeyframeValueField field(P::opacity, 0.5, false, [](double v) { return std::optional<double>(v); }, h.panel.get());
+    field.show();
+    EXPECT_EQ(field.draft(), QStringLiteral("50.000"));
+    field.field()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(field.field()->hasFocus());
+    field.field()->setText(QStringLiteral("7"));
+    field.setValue(0.25);
+    EXPECT_EQ(field.draft(), QStringLiteral("7"));
+    field.field()->clearFocus();
+    EXPECT_EQ(field.draft(), QStringLiteral("7.000")) << "the commit's answer";
+    EffectKeyframeValueField locked(P::time, 0, true, nullptr, h.panel.get());
+    EXPECT_FALSE(locked.field()->isEnabled());
+}
+
 TEST(EffectKeyframeEditor, ACurveDragIsOneUndoStepAndAnotherActionClosesItFirst) {
     KeyframeEditorHarness h;
     h.store->addEffectKeyframe(h.context(), 2);
