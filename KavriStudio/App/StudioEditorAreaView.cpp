@@ -219,7 +219,9 @@ void StudioEditorAreaView::layOutSlot() {
 
 QRectF StudioEditorAreaView::canvasFrame() const {
     const StudioProject& project = *store_->project;
-    QRectF room = QRectF(rect()).adjusted(kMargin, kMargin + kHeaderHeight, -kMargin, -kMargin - kCaptionHeight);
+    QRectF slot = rect();
+    if (keyframes_) slot.setBottom(keyframes_->geometry().top());  // the keyframe page takes the bottom
+    QRectF room = slot.adjusted(kMargin, kMargin + kHeaderHeight, -kMargin, -kMargin - kCaptionHeight);
     if (room.width() <= 0 || room.height() <= 0 || project.canvasWidth <= 0 || project.canvasHeight <= 0) return {};
     double scale = std::min(room.width() / project.canvasWidth, room.height() / project.canvasHeight);
     QSizeF size(project.canvasWidth * scale, project.canvasHeight * scale);
