@@ -37,11 +37,10 @@ double displayScale(EffectKeyframeProperty property) {
 
 std::string keyframeValueDisplayText(double modelValue, EffectKeyframeProperty property) {
     const double shown = modelValue * displayScale(property);
-    char buffer[64];
-    // to_chars never consults the locale, unlike printf's "%.3f".
+    // to_chars never consults the locale, unlike printf's "%.3f"; the largest double has 309 digits.
+    char buffer[400];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, shown, std::chars_format::fixed, 3);
-    if (ec != std::errc()) return std::string(std::isnan(shown) ? "nan" : (shown < 0 ? "-inf" : "inf"));
-    return std::string(buffer, end);
+    return ec == std::errc() ? std::string(buffer, end) : std::string();
 }
 
 namespace {
