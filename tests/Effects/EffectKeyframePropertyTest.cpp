@@ -63,14 +63,16 @@ protected:
         const testing::ProgramOutput made = testing::runProgram({"localedef", "-i", "de_DE", "-f", "UTF-8", target});
         if (made.status != 0 && made.status != 1)
             GTEST_SKIP() << "localedef could not make de_DE.UTF-8 (the Debian package locales has its sources): " << made.err;
+        previous = std::setlocale(LC_ALL, nullptr);
         ::setenv("LOCPATH", folder.path().c_str(), 1);
         if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "the made locale did not load";
         switched = true;
     }
     void TearDown() override {
-        if (switched) std::setlocale(LC_ALL, "C");
+        if (switched) std::setlocale(LC_ALL, previous.c_str());
         ::unsetenv("LOCPATH");
     }
+    std::string previous;
     kavri::testing::TemporaryFolder folder;
     bool switched = false;
 };
