@@ -65,6 +65,9 @@ void addCullingScenes(std::vector<Step>& steps, StudioStore& store, const Shot& 
 // parade and the vectorscope (with the skin line, then single-tint at 2×); then the colour nodes
 // panel comparing a node ("노드 전") with the program monitor's scopes.
 void addScopeScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The motion workspace's keyframe page for the middle of three shots (its start key, then an
+// inner key), and a title inserted with the type tool being typed on the program monitor.
+void addTitleAndKeyframeScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The program monitor showing a frame of a generated clip, with the selected clip's outline.
 void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // Writes a three-second generated movie (1280 × 720, 30 fps) to the temporary folder and returns

@@ -4,12 +4,14 @@
 #include "App/ProgramMonitorWindowView.hpp"
 #include "App/VideoProgramMonitorView.hpp"
 #include "Views/Color/VideoScopesPanel.hpp"
+#include "Views/Effects/EffectKeyframeEditor.hpp"
 #include "Views/Photo/CanvasImageView.hpp"
 #include "Views/Photo/PhotoPreviewCanvasView.hpp"
 #include "Views/Photo/PhotoToolPaletteView.hpp"
 
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QMenu>
 #include <QScrollArea>
@@ -32,6 +34,8 @@ namespace {
 constexpr double kMargin = 36;
 constexpr double kHeaderHeight = 26;
 constexpr double kCaptionHeight = 30;
+constexpr int kKeyframeAreaHeight = 290;  // the keyframe page's header, strip, fields and curve
+constexpr int kMonitorMinimumHeight = 200;
 
 // Hours, minutes, seconds and frames of a time at the frame rate.
 QString timecode(double seconds, int frameRate) {
@@ -175,6 +179,22 @@ void StudioEditorAreaView::showMonitorOfWorkspace() {
         photoTools_->deleteLater();
         photoTools_ = nullptr;
     }
+    // The motion workspace edits the selected clip's keys beneath the monitor.
+    const bool keyframes = store_->project->workspace == Workspace::motion;
+    if (keyframes && !keyframes_) {
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("keyframeArea"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->setWidget(new EffectKeyframeEditor(store_));
+        keyframes_ = scroll;
+        keyframes_->show();
+    } else if (!keyframes && keyframes_) {
+        keyframes_->hide();
+        keyframes_->deleteLater();
+        keyframes_ = nullptr;
+    }
     layOutSlot();
     placeDockingMenu();
 }
@@ -200,15 +220,21 @@ void StudioEditorAreaView::resizeEvent(QResizeEvent* event) {
 void StudioEditorAreaView::layOutSlot() {
     const int toolsWidth = photoTools_ ? photoTools_->width() : 0;
     const int slotWidth = std::max(width() - toolsWidth, 0);
+    int slotHeight = height();
+    if (keyframes_) {
+        const int keyframeHeight = std::min(kKeyframeAreaHeight, std::max(slotHeight - kMonitorMinimumHeight, slotHeight / 2));
+        slotHeight -= keyframeHeight;
+        keyframes_->setGeometry(0, slotHeight, slotWidth, keyframeHeight);
+    }
     if (scopes_) {
         // The scopes take the bottom of the slot; the monitor keeps what lies above the divider.
-        const MonitorScopesLayout split = MonitorScopesLayout::make(height(), *scopeHeight_, store_->project->workspace);
+        const MonitorScopesLayout split = MonitorScopesLayout::make(slotHeight, *scopeHeight_, store_->project->workspace);
         const int monitorHeight = static_cast<int>(std::lround(split.monitorHeight));
         const int scopesTop = static_cast<int>(std::lround(split.monitorHeight + split.dividerHeight));
         if (monitor_) monitor_->setGeometry(0, 0, slotWidth, monitorHeight);
         scopesDivider_->setGeometry(0, monitorHeight, slotWidth, scopesTop - monitorHeight);
         scopesDivider_->raise();
-        scopes_->setGeometry(0, scopesTop, slotWidth, std::max(height() - scopesTop, 0));
+        scopes_->setGeometry(0, scopesTop, slotWidth, std::max(slotHeight - scopesTop, 0));
         scopes_->raise();
         // Moving the divider up makes the scopes taller; the stored height is the one asked for,
         // kept within the range of this layout by the divider and clamped again by the next one.
@@ -222,14 +248,16 @@ void StudioEditorAreaView::layOutSlot() {
                                            followingDivider_ = false;
                                        }});
     } else if (monitor_) {
-        monitor_->setGeometry(0, 0, slotWidth, height());
+        monitor_->setGeometry(0, 0, slotWidth, slotHeight);
     }
     if (photoTools_) photoTools_->setGeometry(width() - toolsWidth, 0, toolsWidth, height());
 }
 
 QRectF StudioEditorAreaView::canvasFrame() const {
     const StudioProject& project = *store_->project;
-    QRectF room = QRectF(rect()).adjusted(kMargin, kMargin + kHeaderHeight, -kMargin, -kMargin - kCaptionHeight);
+    QRectF slot = rect();
+    if (keyframes_) slot.setBottom(keyframes_->geometry().top());  // the keyframe page takes the bottom
+    QRectF room = slot.adjusted(kMargin, kMargin + kHeaderHeight, -kMargin, -kMargin - kCaptionHeight);
     if (room.width() <= 0 || room.height() <= 0 || project.canvasWidth <= 0 || project.canvasHeight <= 0) return {};
     double scale = std::min(room.width() / project.canvasWidth, room.height() / project.canvasHeight);
     QSizeF size(project.canvasWidth * scale, project.canvasHeight * scale);

@@ -18,6 +18,7 @@
 
 #include "App/VideoMonitorTransformOverlay.hpp"
 #include "App/VideoPreviewCoverView.hpp"
+#include "Views/Effects/TitleTypeOverlay.hpp"
 #include "Views/Masks/VideoMaskCanvasOverlay.hpp"
 #include "Platform/Interface/NativePlayerView.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
@@ -93,6 +94,8 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
     offline_->setStyleSheet(QStringLiteral("QLabel { background: rgba(20,20,20,0.88); border: 1px solid rgba(255,159,10,0.7);"
                                            " border-radius: 6px; padding: 10px 14px; }"));
     offline_->hide();
+    titles_ = new TitleTypeOverlay(store_, canvas_);
+    titles_->hide();
 
     caption_ = studioLabel(QString(), 11.5, QFont::Normal, StudioPalette::mutedText(), this);
     caption_->setAlignment(Qt::AlignHCenter);
@@ -121,6 +124,7 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
         refreshCover();
     }));
     connections_.push_back(store_->isRendering.subscribe([this](bool) { showProgramArea(); }));
+    connections_.push_back(store_->timelineTool.subscribe([this](TimelineTool) { refreshTitleOverlay(); }));
     preview_ = dynamic_cast<TimelinePreviewScheduler*>(store_->services().videoPreviewScheduler.get());
     if (preview_) {
         connections_.push_back(preview_->pausedPreviewFrame.subscribe(
@@ -237,6 +241,8 @@ void VideoProgramMonitorView::layoutPicture() {
     masks_->setGeometry(picture);
     masks_->setVisible(shown);
     masks_->raise();
+    titles_->setGeometry(picture);
+    refreshTitleOverlay();
     const StudioProject& project = *store_->project;
     boundary_->setGeometry(canvas_->rect());
     boundary_->setCanvas(static_cast<double>(project.canvasWidth), static_cast<double>(project.canvasHeight));
@@ -280,6 +286,14 @@ void VideoProgramMonitorView::refreshOffline() {
     offline_->adjustSize();
     offline_->move((canvas_->width() - offline_->width()) / 2, (canvas_->height() - offline_->height()) / 2);
     offline_->raise();
+}
+
+void VideoProgramMonitorView::refreshTitleOverlay() {
+    const Rect r = pictureRect();
+    const bool shown = *store_->timelineTool == TimelineTool::type && editsVideo(store_->project->workspace) &&
+                       r.width > 0 && r.height > 0;
+    if (shown) titles_->raise();
+    titles_->setVisible(shown);
 }
 
 bool VideoProgramMonitorView::showsCover() const {

@@ -26,6 +26,7 @@ class VideoMaskCanvasOverlay;
 class StudioStore;
 class MonitorTitleControl;
 class StudioToolbarButton;
+class TitleTypeOverlay;
 
 // The program monitor of the timeline workspaces: the timeline's picture as the window's player
 // plays it, at the chosen view scale, under a title that chooses the scale. In the video and
@@ -46,6 +47,8 @@ public:
     VideoMonitorTransformOverlay* transformOverlay() const { return overlay_; }
     // The video-mask target's shapes and handles, above the transform overlay.
     VideoMaskCanvasOverlay* maskOverlay() const { return masks_; }
+    // Over everything while the type tool is chosen in a workspace that edits video.
+    TitleTypeOverlay* titleOverlay() const { return titles_; }
     // The sequence canvas's outline over the whole picture area, shown while the timeline has clips.
     SequenceCanvasBoundaryOverlay* canvasBoundary() const { return boundary_; }
     MonitorTitleControl* titleControl() const { return title_; }
@@ -96,6 +99,7 @@ private:
     // Looks at the clips' files again (on every change of the project).
     void checkFiles();
     void refreshOffline();
+    void refreshTitleOverlay();
 
     std::shared_ptr<StudioStore> store_;
     MonitorTitleControl* title_ = nullptr;
@@ -106,6 +110,7 @@ private:
     TimelinePreviewScheduler* preview_ = nullptr;  // the store's, when it is the window's timeline preview
     VideoMonitorTransformOverlay* overlay_ = nullptr;
     VideoMaskCanvasOverlay* masks_ = nullptr;
+    TitleTypeOverlay* titles_ = nullptr;
     QLabel* caption_ = nullptr;
     QWidget* transport_ = nullptr;
     StudioToolbarButton* previousFrame_ = nullptr;

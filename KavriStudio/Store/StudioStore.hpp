@@ -21,6 +21,7 @@
 #include "Documents/WorkspacePresentation.hpp"
 #include "Effects/EditorEffect.hpp"
 #include "Effects/EffectDragPayload.hpp"
+#include "Effects/EffectKeyframeProperty.hpp"
 #include "Effects/EffectRecipe.hpp"
 #include "Export/ExportAllJob.hpp"
 #include "Inspector/InspectorColorPage.hpp"
@@ -994,6 +995,46 @@ public:
     void stopColorSampling();
     void endMaskGesture();
 
+    // ---- the keyframe page of the effect workspace (StudioStoreEffectKeyframes.cpp) ----
+    // The motion keys of the selected picture clip, edited as numbers in the motion workspace.
+    // Every edit carries the context its view drew with and is dropped silently once that is not
+    // the current one (another clip, project or session, an undo or redo) or while busy. A rule
+    // the edit breaks goes to `error`; each accepted change is one undo step (or part of the open
+    // gesture).
+    std::optional<EffectKeyframeContext> effectKeyframeContext() const;
+    bool isEffectKeyframeContextCurrent(const EffectKeyframeContext& context) const;
+    // Adds the start and end keys when missing and one at the clip time (absent: the playhead's);
+    // the key now at that time, or none.
+    std::optional<Uuid> addEffectKeyframe(const EffectKeyframeContext& context, std::optional<double> time = std::nullopt);
+    // `value` in model units (a time is snapped to the frame grid); false when refused.
+    bool setEffectKeyframeValue(const EffectKeyframeContext& context, const Uuid& keyframeID,
+                                EffectKeyframeProperty property, double value);
+    // The timing curve leaving the key; an invalid curve or the latest key is ignored.
+    void setEffectKeyframeCurve(const EffectKeyframeContext& context, const Uuid& keyframeID, double x1, double y1,
+                                double x2, double y2);
+    bool deleteEffectKeyframe(const EffectKeyframeContext& context, const Uuid& keyframeID);
+    // Pauses and seeks to the key (a key at the clip's end shows its last frame).
+    void seekToEffectKeyframe(const EffectKeyframeContext& context, const Uuid& keyframeID);
+
+    // ---- title clips typed over the program monitor (StudioStoreTitles.cpp) ----
+    // Points are fractions of the picture from its top-left corner. Inserting writes the title's
+    // picture off the main thread into "Title Media" of the recovery folder, then adds the title at
+    // the playhead on a free video track as one undo step and selects it; `done` gets its id or
+    // the refusal (StudioError). An edit of the project meanwhile refuses the insertion.
+    void insertTitle(double x, double y, std::function<void(dispatch::Outcome<Uuid>)> done);
+    // The topmost title playing at the playhead whose text lies under the point.
+    std::optional<Uuid> titleClipID(double x, double y) const;
+    // Typing into a title is one editing gesture: every accepted text change is applied at once,
+    // and the whole typing becomes one undo step when it ends.
+    void beginTitleEditing(const Uuid& clipID);
+    // Applies the typed text (blank or refused texts are ignored; the name follows the text).
+    void updateEditingTitleText(const std::string& text);
+    // Ends typing: an untouched or emptied title is removed, otherwise its picture is rendered
+    // again (off the main thread) into a new file beside the old one. `done` runs when it closed.
+    void finishTitleEditing(const std::string& text, std::function<void()> done = {});
+    // Whether a title picture is being written.
+    bool isWritingTitlePicture() const { return !titleTasks_.empty(); }
+
     // ---- advanced colour settings and point-colour picking (StudioStoreAdvancedColor.cpp) ----
     // Set while point-colour picking is on; every assignment drops the sampling input and
     // refreshes the preview.
@@ -1087,6 +1128,11 @@ private:
     bool editColorTarget(const std::function<void(Adjustments&)>& change);
     // Commits a changed copy of the selected clip.
     void commitSelectedClip(const TimelineClip& edited);
+    // Puts the changed clip of the keyframe page in place of the context's clip, as one undo step.
+    void applyEffectKeyframeClip(const EffectKeyframeContext& context, const TimelineClip& changed);
+    // The title picture writers in flight, by a running number; dropping one cancels it.
+    std::map<std::uint64_t, dispatch::Task<void>> titleTasks_;
+    std::uint64_t titleTaskCounter_ = 0;
     // Stores a mask in the video-mask target: appended to the clip's list or replacing its mask of
     // that id; a colour node's mask is set through a validated graph (refusals go to `error`).
     void commitVideoMask(const LayerMask& mask, bool appending);

@@ -5,6 +5,7 @@
 
 #include "App/VideoMonitorTransformOverlay.hpp"
 #include "App/VideoProgramMonitorView.hpp"
+#include "Views/Effects/TitleTypeOverlay.hpp"
 #include "Views/Timeline/SequenceCanvasBoundaryOverlay.hpp"
 #include "Platform/Interface/NativePlayerView.hpp"
 #include "Platform/Interface/NativeVideoMonitorInput.hpp"
@@ -197,6 +198,35 @@ TEST(NativeVideoMonitorInput, TakesLeftPressesInsideItsRectangleAndCancelsOnChan
         mouse(&input, QEvent::MouseButtonPress, {50, 60});
         EXPECT_EQ(r.events.size(), 1u);
     }
+}
+
+}  // namespace
+}  // namespace kavri::test
+
+namespace kavri::test {
+namespace {
+
+TEST(VideoProgramMonitorView, LaysTheTitleOverlayOverThePictureOnlyForTheTypeToolInVideoWork) {
+    ViewHarness h;
+    openClipProject(*h.store);
+    VideoProgramMonitorView monitor(h.store);
+    monitor.resize(1000, 700);
+    monitor.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(monitor.titleOverlay()->isVisible());
+    h.store->timelineTool = TimelineTool::type;
+    EXPECT_TRUE(monitor.titleOverlay()->isVisible());
+    const Rect picture = monitor.pictureRect();
+    EXPECT_EQ(monitor.titleOverlay()->geometry(), QRectF(picture.x, picture.y, picture.width, picture.height).toAlignedRect());
+    StudioProject photo = *h.store->project;
+    photo.workspace = Workspace::image;
+    h.store->project = photo;
+    EXPECT_FALSE(monitor.titleOverlay()->isVisible());
+    photo.workspace = Workspace::motion;
+    h.store->project = photo;
+    EXPECT_TRUE(monitor.titleOverlay()->isVisible());
+    h.store->timelineTool = TimelineTool::selection;
+    EXPECT_FALSE(monitor.titleOverlay()->isVisible());
 }
 
 }  // namespace

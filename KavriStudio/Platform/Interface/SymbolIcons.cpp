@@ -38,6 +38,9 @@ constexpr SymbolIconName kSymbols[] = {
     {"chevron.up", "arrow-up"},
     {"plus.square.on.square", "edit-copy"},
     {"trash", "edit-delete"},
+    // Stepping to the previous and next motion key.
+    {"backward.end", "media-skip-backward"},
+    {"forward.end", "media-skip-forward"},
     {"arrow.uturn.backward", "edit-undo"},
     {"arrow.uturn.forward", "edit-redo"},
     {"arrow.counterclockwise", "edit-reset"},
