@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "ChromaKeyColorPickerView.hpp"
+#include "EffectTimeRangeControlsView.hpp"
 #include "Views/InspectorRows/StoreContinuousSliderView.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
@@ -68,6 +69,7 @@ EffectParameterControlsView::EffectParameterControlsView(std::shared_ptr<StudioS
         }
         if (!fine.empty()) stack->addWidget(group(QStringLiteral("세부 조절"), fine));
     }
+    stack->addWidget(new EffectTimeRangeControlsView(store_, effect.id, false, this));
     refresh();
 }
 
