@@ -212,10 +212,10 @@ void EffectTimeRangeControlsView::endTextEditing() {
 // "구간" stores the whole clip as an explicit range; "전체" removes the range.
 void EffectTimeRangeControlsView::chooseMode(bool range) {
     const EffectPanelTarget built = shown_;
-    if (currentTarget() != built) return refresh();
+    if (currentTarget() != built) return;
     endTextEditing();
     store_->endEditing();
-    if (currentTarget() != built) return refresh();
+    if (currentTarget() != built) return;
     const std::optional<EffectClipClock> clipClock = clock();
     if (!clipClock) return refresh();
     store_->setEffectTimeRange(effectID_, range ? std::optional<EffectTimeRange>(EffectTimeRange{clipClock->clockStart, clipClock->clockEnd()})
@@ -224,7 +224,7 @@ void EffectTimeRangeControlsView::chooseMode(bool range) {
 }
 
 void EffectTimeRangeControlsView::commitEdge(EffectRangeEdge edge, double clipSeconds) {
-    if (currentTarget() != shown_ || !std::isfinite(clipSeconds)) return refresh();
+    if (currentTarget() != shown_ || !std::isfinite(clipSeconds)) return;
     storeEdge(edge, clipSeconds);
 }
 
@@ -240,10 +240,10 @@ void EffectTimeRangeControlsView::storeEdge(EffectRangeEdge edge, double clipSec
 // The playhead in clip seconds: before the clip it is negative, past it beyond the clip's length.
 void EffectTimeRangeControlsView::setEdgeFromPlayhead(EffectRangeEdge edge) {
     const EffectPanelTarget built = shown_;
-    if (currentTarget() != built) return refresh();
+    if (currentTarget() != built) return;
     endTextEditing();
     store_->endEditing();
-    if (currentTarget() != built) return refresh();
+    if (currentTarget() != built) return;
     const TimelineClip* clip = store_->selectedTimelineClip();
     if (!editsVideo(store_->project->workspace) || !store_->canEditEffects() || !clip) return refresh();
     const double v = store_->editorTransport().currentTime() - clip->start;
