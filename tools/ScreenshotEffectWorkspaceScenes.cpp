@@ -24,6 +24,8 @@ StudioProject threeShotProject(const std::string& moviePath) {
     b.duration = 2;
     EditorEffect vignette;
     vignette.kind = EffectKind::vignette;
+    vignette.amount = 0.6;
+    vignette.radius = 50;
     vignette.timeRange = EffectTimeRange{1.25, 2.5};
     b.effects = CowList<EditorEffect>{vignette};
     TimelineClip c = first;
@@ -63,7 +65,8 @@ void addEffectWorkspaceScenes(std::vector<Step>& steps, StudioStore& store, cons
         store.setEffectLoopEnabled(true);
         store.refreshPreview();
     });
-    steps.push_back([] {});  // the preview arrives from background work
+    // The preview arrives from background work.
+    for (int turn = 0; turn < 3; ++turn) steps.push_back([] {});
     steps.push_back(shot("effect-workspace-start-end.png"));
     steps.push_back([] { showPage(EffectWorkspaceView::kKeyframePage); });
     steps.push_back(shot("effect-workspace-keyframes.png"));

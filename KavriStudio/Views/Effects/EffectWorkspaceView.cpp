@@ -116,6 +116,8 @@ void EffectWorkspaceView::buildPage() {
     editorColumn_ = new QVBoxLayout(editorArea_);
     editorColumn_->setContentsMargins(0, 0, 0, 0);
     editorColumn_->setSpacing(0);
+    // The transport, when there is a shot, stands above this line; the page's editor below it.
+    editorColumn_->addWidget(hairline(editorArea_));
 
     stripLine_ = hairline(this);
     strip_ = new EffectClipStripView(store_, this);

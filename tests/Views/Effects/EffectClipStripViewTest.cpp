@@ -3,6 +3,8 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "Views/Effects/EffectClipDropTarget.hpp"
@@ -148,6 +150,39 @@ TEST(EffectClipStripView, AnEffectDraggedFromTheLibraryLandsOnTheTileUnderThePoi
     EXPECT_FALSE(target->accepts(blur)) << "the home screen shows";
     h.store->showingHome = false;
     EXPECT_TRUE(target->accepts(blur));
+}
+
+TEST(EffectClipStripView, TheRowKeepsTheCurrentShotsTileInTheMiddle) {
+    PanelHarness h;
+    StudioProject p = videoProject();
+    p.workspace = Workspace::motion;
+    const TimelineClip first = p.clips[0];
+    p.clips = {};
+    for (int i = 0; i < 100; ++i) {
+        TimelineClip clip = first;
+        clip.id = Uuid::random();
+        clip.name = Text("컷 " + std::to_string(i + 1));
+        clip.start = i;
+        clip.duration = 1;
+        p.clips.push_back(clip);
+    }
+    h.open(p, "색상", [](std::shared_ptr<StudioStore> s) { return new EffectClipStripView(s); });
+    h.panel->resize(600, 130);
+    QApplication::processEvents();
+    auto& strip = *static_cast<EffectClipStripView*>(h.panel.get());
+    EXPECT_EQ(strip.tiles().back()->accessibleName(), QStringLiteral("샷 100, 컷 100"));
+    h.store->selectEffectShot(h.store->project->clips[49].id);
+    QApplication::processEvents();
+    const EffectClipTileView* tile = strip.tile(h.store->project->clips[49].id);
+    const QPoint centre = tile->mapTo(strip.scrollArea()->viewport(), tile->rect().center());
+    EXPECT_NEAR(centre.x(), strip.scrollArea()->viewport()->width() / 2, 2);
+    // Without a current shot the row stays where it is.
+    const int position = strip.scrollArea()->horizontalScrollBar()->value();
+    StudioProject video = *h.store->project;
+    video.workspace = Workspace::video;
+    h.store->project = video;
+    EXPECT_EQ(strip.scrollArea()->horizontalScrollBar()->value(), position);
+    for (EffectClipTileView* t : strip.tiles()) EXPECT_FALSE(t->isSelectedShot());
 }
 
 // Effect data of a drag of the system, as another program would offer it.
