@@ -3,13 +3,14 @@
 
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"
+#include "Views/Effects/EffectTimeRangeControlsView.hpp"
 #include "Views/Effects/EffectWorkspaceView.hpp"
 
 namespace {
 
 using namespace kavri;
 
-// Three shots cut from the sample movie on V1, the second one with a vignette.
+// Three shots cut from the sample movie on V1, the second one with a vignette over part of it.
 StudioProject threeShotProject(const std::string& moviePath) {
     StudioProject p = screenshots::sampleMovieProject("Effect 편집", "street.mp4", "오프닝", moviePath);
     p.workspace = Workspace::motion;
@@ -44,6 +45,11 @@ EffectWorkspaceView* effectWorkspace() {
     return nullptr;
 }
 
+void expandTimeRanges(bool expanded) {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* group = dynamic_cast<EffectTimeRangeControlsView*>(widget)) group->setExpanded(expanded);
+}
+
 void showPage(const QString& page) {
     if (EffectWorkspaceView* view = effectWorkspace()) view->setPage(page);
 }
@@ -68,6 +74,9 @@ void addEffectWorkspaceScenes(std::vector<Step>& steps, StudioStore& store, cons
     // The preview arrives from background work.
     for (int turn = 0; turn < 3; ++turn) steps.push_back([] {});
     steps.push_back(shot("effect-workspace-start-end.png"));
+    steps.push_back([] { expandTimeRanges(true); });
+    steps.push_back(shot("effect-workspace-time-range.png"));
+    steps.push_back([] { expandTimeRanges(false); });
     steps.push_back([] { showPage(EffectWorkspaceView::kKeyframePage); });
     steps.push_back(shot("effect-workspace-keyframes.png"));
     steps.push_back([] { showPage(EffectWorkspaceView::kTimelinePage); });

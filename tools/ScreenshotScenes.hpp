@@ -110,7 +110,8 @@ void addCaptionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& 
 void addMotionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 // The Effect workspace over three shots of the sample movie, the second one current and looping:
-// the pages "시작·끝", "키프레임" and "전체 타임라인", each with the shot strip.
+// the pages "시작·끝" (also with the vignette's "적용 구간" unfolded in the effects panel),
+// "키프레임" and "전체 타임라인", each with the shot strip.
 void addEffectWorkspaceScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 // The colour nodes panel floating over a clip of the generated movie: offering to start, then a

@@ -74,13 +74,20 @@ EffectClipTileView::EffectClipTileView(std::shared_ptr<StudioStore> store, QWidg
 EffectClipTileView::~EffectClipTileView() = default;
 
 void EffectClipTileView::setShot(const TimelineClip& clip, const std::optional<MediaAsset>& asset, int ordinal, bool selected) {
+    // The strip renders on every playhead move; an unchanged tile stays as it is.
+    const bool enabled = !*store_->isBusy;
+    if (clip == clip_ && asset == asset_ && ordinal == ordinal_ && selected == selected_ && session_ == store_->session &&
+        enabled == isEnabled()) {
+        drop_->configure(store_, clip.id);
+        return;
+    }
     clip_ = clip;
     asset_ = asset;
     ordinal_ = ordinal;
     selected_ = selected;
     session_ = store_->session;
     setChecked(selected);
-    setEnabled(!*store_->isBusy);
+    setEnabled(enabled);
     const QString name = toQString(std::string(clip.name));
     setAccessibleName(QStringLiteral("샷 ") + QString::number(ordinal) + QStringLiteral(", ") + name);
     setAccessibleDescription(durationText(clip.duration, "초") + (selected ? QStringLiteral(", 선택됨") : QString()));
