@@ -64,11 +64,10 @@ EffectTimeRangeControlsView::EffectTimeRangeControlsView(std::shared_ptr<StudioS
     disclosure_ = new QToolButton(this);
     disclosure_->setText(QStringLiteral("적용 구간"));
     disclosure_->setAccessibleName(QStringLiteral("적용 구간"));
-    disclosure_->setCheckable(true);
     disclosure_->setAutoRaise(true);
     disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     disclosure_->setFont(studioFont(kFont));
-    connect(disclosure_, &QToolButton::toggled, this, [this](bool open) { setExpanded(open); });
+    connect(disclosure_, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
     label->addWidget(disclosure_);
     label->addStretch(1);
     outsideMark_ = new QLabel(this);
@@ -186,10 +185,7 @@ void EffectTimeRangeControlsView::refresh() {
     const std::optional<EffectTimeRange>& range = shownEffect->timeRange;
     const EffectClipLocalRange local = clipLocalRange(range, *clipClock);
     const bool outside = range && !rangeOverlapsClip(range, *clipClock);
-    {
-        const QSignalBlocker quiet(disclosure_);
-        disclosure_->setChecked(expanded_);
-    }
+    disclosure_->setAccessibleDescription(expanded_ ? QStringLiteral("펼침") : QStringLiteral("접힘"));
     disclosure_->setArrowType(expanded_ ? Qt::DownArrow : Qt::RightArrow);
     outsideMark_->setVisible(outside);
     summary_->setText(range ? localNumber(local.lo, 2) + QStringLiteral("–") + localNumber(local.hi, 2) + QStringLiteral("초")

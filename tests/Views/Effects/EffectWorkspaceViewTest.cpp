@@ -101,6 +101,19 @@ TEST(EffectWorkspaceView, PagesSwapTheEditorAreaForTheDockedTimelineAndKeepItsHe
     EXPECT_FALSE(v.timelineWorkspace()->panel()->isVisible());
 }
 
+TEST(EffectWorkspaceView, HeaderPutsThePagePickerUnderTheNavigatorWhenTheRowDoesNotFit) {
+    WorkspaceHarness h;
+    EffectWorkspaceView& v = h.view();
+    EXPECT_FALSE(v.isHeaderNarrow());
+    v.resize(260, 900);
+    QApplication::processEvents();
+    EXPECT_TRUE(v.isHeaderNarrow());
+    EXPECT_GT(v.pagePicker()->geometry().top(), v.shotMenuButton()->mapTo(v.header(), QPoint(0, 0)).y());
+    v.resize(1100, 900);
+    QApplication::processEvents();
+    EXPECT_FALSE(v.isHeaderNarrow());
+}
+
 TEST(EffectWorkspaceView, HeaderStepsThroughTheShotsInOrder) {
     WorkspaceHarness h;
     EffectWorkspaceView& v = h.view();
