@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "EffectClipDropTarget.hpp"
@@ -27,6 +28,9 @@ constexpr int kTilePadding = 3;
 constexpr int kPictureWidth = 112;
 constexpr int kPictureHeight = 60;
 constexpr int kRowHeight = 94;
+constexpr int kRowPadding = 10;
+constexpr int kRowBottomPadding = 3;
+constexpr int kTileSpacing = 8;
 
 QImage imageOf(const Thumbnail& thumbnail) {
     if (!thumbnail.rgba || thumbnail.width <= 0 || thumbnail.height <= 0) return {};
@@ -211,14 +215,12 @@ EffectClipStripView::EffectClipStripView(std::shared_ptr<StudioStore> store, QWi
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setWidgetResizable(false);
     scroll_->viewport()->setAutoFillBackground(false);
+    // The row places its tiles itself: a tile is made when it first scrolls into view.
     row_ = new QWidget(scroll_);
     row_->setAutoFillBackground(false);
-    rowLayout_ = new QHBoxLayout(row_);
-    rowLayout_->setContentsMargins(10, 0, 10, 3);
-    rowLayout_->setSpacing(8);
-    rowLayout_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    rowLayout_->setSizeConstraint(QLayout::SetFixedSize);
     scroll_->setWidget(row_);
+    connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { makeVisibleTiles(); });
+    scroll_->viewport()->installEventFilter(this);
     column->addWidget(scroll_);
 
     auto changed = [this](const auto&) { refresh(); };
@@ -240,36 +242,55 @@ EffectClipTileView* EffectClipStripView::tile(const Uuid& clipID) const {
 
 // Tiles keep their identity (their clip) across renderings, so loaded pictures stay.
 void EffectClipStripView::refresh() {
-    const StudioProject& project = *store_->project;
-    const std::vector<TimelineClip> shots = store_->effectShots();
+    shots_ = store_->effectShots();
     std::optional<EffectWorkRange> range = store_->currentEffectWorkRange();
     std::optional<Uuid> current = range ? std::optional<Uuid>(range->clipID) : std::nullopt;
+    current_ = current;
+    const int count = static_cast<int>(shots_.size());
+    row_->setFixedSize(count == 0 ? 0 : 2 * kRowPadding + count * kTileWidth + (count - 1) * kTileSpacing,
+                       kTileHeight + kRowBottomPadding);
     std::vector<EffectClipTileView*> kept;
-    for (std::size_t i = 0; i < shots.size(); ++i) {
-        const TimelineClip& shot = shots[i];
-        EffectClipTileView* t = tile(shot.id);
-        if (!t) {
-            t = new EffectClipTileView(store_, row_);
-            t->show();
-        }
-        const MediaAsset* asset = project.asset(shot.assetID);
-        t->setShot(shot, asset ? std::optional<MediaAsset>(*asset) : std::nullopt, static_cast<int>(i) + 1,
-                   current && *current == shot.id);
-        kept.push_back(t);
+    for (EffectClipTileView* t : tiles_) {
+        const bool listed = std::any_of(shots_.begin(), shots_.end(), [t](const TimelineClip& c) { return c.id == t->clip().id; });
+        if (listed) kept.push_back(t);
+        else t->deleteLater();
     }
-    for (EffectClipTileView* t : tiles_)
-        if (std::find(kept.begin(), kept.end(), t) == kept.end()) t->deleteLater();
-    const bool reordered = kept != tiles_;
     tiles_ = std::move(kept);
-    if (reordered) {
-        while (rowLayout_->count() > 0) rowLayout_->takeAt(0);
-        for (EffectClipTileView* t : tiles_) rowLayout_->addWidget(t);
-    }
-    count_->setText(QString::number(tiles_.size()));
-    if (current != current_ || reordered) {
-        current_ = current;
+    for (int i = 0; i < count; ++i)
+        if (EffectClipTileView* t = tile(shots_[static_cast<std::size_t>(i)].id)) place(t, i);
+    count_->setText(QString::number(count));
+    if (current != shownCurrent_) {
+        shownCurrent_ = current;
         scrollToCurrent();
     }
+    makeVisibleTiles();
+}
+
+void EffectClipStripView::place(EffectClipTileView* t, int index) {
+    const TimelineClip& shot = shots_[static_cast<std::size_t>(index)];
+    const MediaAsset* asset = store_->project->asset(shot.assetID);
+    t->setShot(shot, asset ? std::optional<MediaAsset>(*asset) : std::nullopt, index + 1, current_ && *current_ == shot.id);
+    t->move(kRowPadding + index * (kTileWidth + kTileSpacing), 0);
+}
+
+// Makes the tiles of the shots that lie in view (or within one tile of it).
+void EffectClipStripView::makeVisibleTiles() {
+    const int left = scroll_->horizontalScrollBar()->value() - kTileWidth;
+    const int right = left + scroll_->viewport()->width() + 2 * kTileWidth;
+    for (int i = 0; i < static_cast<int>(shots_.size()); ++i) {
+        const int x = kRowPadding + i * (kTileWidth + kTileSpacing);
+        if (x + kTileWidth < left || x > right || tile(shots_[static_cast<std::size_t>(i)].id)) continue;
+        auto* t = new EffectClipTileView(store_, row_);
+        tiles_.push_back(t);
+        place(t, i);
+        t->show();
+    }
+    std::sort(tiles_.begin(), tiles_.end(), [](const EffectClipTileView* a, const EffectClipTileView* b) { return a->ordinal() < b->ordinal(); });
+}
+
+bool EffectClipStripView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) makeVisibleTiles();
+    return QWidget::eventFilter(watched, event);
 }
 
 void EffectClipStripView::showEvent(QShowEvent* event) {
@@ -280,12 +301,12 @@ void EffectClipStripView::showEvent(QShowEvent* event) {
 // Centres the current shot's tile, without animation; no current shot keeps the position.
 void EffectClipStripView::scrollToCurrent() {
     if (!current_) return;
-    EffectClipTileView* t = tile(*current_);
-    if (!t) return;
-    row_->adjustSize();
-    QScrollBar* bar = scroll_->horizontalScrollBar();
-    const int centre = t->geometry().center().x();
-    bar->setValue(centre - scroll_->viewport()->width() / 2);
+    for (std::size_t i = 0; i < shots_.size(); ++i) {
+        if (shots_[i].id != *current_) continue;
+        const int centre = kRowPadding + static_cast<int>(i) * (kTileWidth + kTileSpacing) + kTileWidth / 2;
+        scroll_->horizontalScrollBar()->setValue(centre - scroll_->viewport()->width() / 2);
+        return;
+    }
 }
 
 }  // namespace kavri

@@ -16,7 +16,6 @@
 #include "Model/TimelineClip.hpp"
 #include "Platform/Foundation/Signal.hpp"
 
-class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 
@@ -88,7 +87,7 @@ public:
     explicit EffectClipStripView(std::shared_ptr<StudioStore> store, QWidget* parent = nullptr);
     ~EffectClipStripView() override;
 
-    // The tiles in shot order.
+    // The tiles made so far (those that have been in view), in shot order.
     std::vector<EffectClipTileView*> tiles() const { return tiles_; }
     EffectClipTileView* tile(const Uuid& clipID) const;
     QLabel* countLabel() const { return count_; }
@@ -96,18 +95,22 @@ public:
 
 protected:
     void showEvent(QShowEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
+    void place(EffectClipTileView* tile, int index);
+    void makeVisibleTiles();
     void scrollToCurrent();
 
     std::shared_ptr<StudioStore> store_;
     QLabel* count_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* row_ = nullptr;
-    QHBoxLayout* rowLayout_ = nullptr;
+    std::vector<TimelineClip> shots_;
     std::vector<EffectClipTileView*> tiles_;
     std::optional<Uuid> current_;
+    std::optional<Uuid> shownCurrent_;
     std::vector<Connection> connections_;
 };
 

@@ -170,7 +170,12 @@ TEST(EffectClipStripView, TheRowKeepsTheCurrentShotsTileInTheMiddle) {
     h.panel->resize(600, 130);
     QApplication::processEvents();
     auto& strip = *static_cast<EffectClipStripView*>(h.panel.get());
-    EXPECT_EQ(strip.tiles().back()->accessibleName(), QStringLiteral("샷 100, 컷 100"));
+    EXPECT_LT(strip.tiles().size(), 10u) << "tiles are made as they come into view";
+    EXPECT_EQ(strip.countLabel()->text(), QStringLiteral("100"));
+    h.store->selectEffectShot(h.store->project->clips[99].id);
+    QApplication::processEvents();
+    ASSERT_NE(strip.tile(h.store->project->clips[99].id), nullptr);
+    EXPECT_EQ(strip.tile(h.store->project->clips[99].id)->accessibleName(), QStringLiteral("샷 100, 컷 100"));
     h.store->selectEffectShot(h.store->project->clips[49].id);
     QApplication::processEvents();
     const EffectClipTileView* tile = strip.tile(h.store->project->clips[49].id);
