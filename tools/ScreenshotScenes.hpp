@@ -124,6 +124,11 @@ void addCaptionStyleScenes(std::vector<Step>& steps, StudioStore& store, const S
 // panel docked, and floating wide in its two-column layout.
 void addMotionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The Effect workspace over three shots of the sample movie, the second one current and looping:
+// the pages "시작·끝" (also with the vignette's "적용 구간" unfolded in the effects panel),
+// "키프레임" and "전체 타임라인", each with the shot strip.
+void addEffectWorkspaceScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 // The colour nodes panel floating over a clip of the generated movie: offering to start, then a
 // graded chain with a parallel branch, then the mix node with its input weights in the inspector.
 void addColorGraphScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);

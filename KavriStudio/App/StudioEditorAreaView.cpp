@@ -4,7 +4,6 @@
 #include "App/ProgramMonitorWindowView.hpp"
 #include "App/VideoProgramMonitorView.hpp"
 #include "Views/Color/VideoScopesPanel.hpp"
-#include "Views/Effects/EffectKeyframeEditor.hpp"
 #include "Views/Photo/CanvasImageView.hpp"
 #include "Views/Photo/PhotoPreviewCanvasView.hpp"
 #include "Views/Photo/PhotoToolPaletteView.hpp"
@@ -14,7 +13,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QMenu>
-#include <QScrollArea>
 #include <QToolButton>
 
 #include <algorithm>
@@ -34,8 +32,6 @@ namespace {
 constexpr double kMargin = 36;
 constexpr double kHeaderHeight = 26;
 constexpr double kCaptionHeight = 30;
-constexpr int kKeyframeAreaHeight = 290;  // the keyframe page's header, strip, fields and curve
-constexpr int kMonitorMinimumHeight = 200;
 
 // Hours, minutes, seconds and frames of a time at the frame rate.
 QString timecode(double seconds, int frameRate) {
@@ -179,22 +175,6 @@ void StudioEditorAreaView::showMonitorOfWorkspace() {
         photoTools_->deleteLater();
         photoTools_ = nullptr;
     }
-    // The motion workspace edits the selected clip's keys beneath the monitor.
-    const bool keyframes = store_->project->workspace == Workspace::motion;
-    if (keyframes && !keyframes_) {
-        auto* scroll = new QScrollArea(this);
-        scroll->setObjectName(QStringLiteral("keyframeArea"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        scroll->setWidget(new EffectKeyframeEditor(store_));
-        keyframes_ = scroll;
-        keyframes_->show();
-    } else if (!keyframes && keyframes_) {
-        keyframes_->hide();
-        keyframes_->deleteLater();
-        keyframes_ = nullptr;
-    }
     layOutSlot();
     placeDockingMenu();
 }
@@ -220,12 +200,7 @@ void StudioEditorAreaView::resizeEvent(QResizeEvent* event) {
 void StudioEditorAreaView::layOutSlot() {
     const int toolsWidth = photoTools_ ? photoTools_->width() : 0;
     const int slotWidth = std::max(width() - toolsWidth, 0);
-    int slotHeight = height();
-    if (keyframes_) {
-        const int keyframeHeight = std::min(kKeyframeAreaHeight, std::max(slotHeight - kMonitorMinimumHeight, slotHeight / 2));
-        slotHeight -= keyframeHeight;
-        keyframes_->setGeometry(0, slotHeight, slotWidth, keyframeHeight);
-    }
+    const int slotHeight = height();
     if (scopes_) {
         // The scopes take the bottom of the slot; the monitor keeps what lies above the divider.
         const MonitorScopesLayout split = MonitorScopesLayout::make(slotHeight, *scopeHeight_, store_->project->workspace);
@@ -256,7 +231,6 @@ void StudioEditorAreaView::layOutSlot() {
 QRectF StudioEditorAreaView::canvasFrame() const {
     const StudioProject& project = *store_->project;
     QRectF slot = rect();
-    if (keyframes_) slot.setBottom(keyframes_->geometry().top());  // the keyframe page takes the bottom
     QRectF room = slot.adjusted(kMargin, kMargin + kHeaderHeight, -kMargin, -kMargin - kCaptionHeight);
     if (room.width() <= 0 || room.height() <= 0 || project.canvasWidth <= 0 || project.canvasHeight <= 0) return {};
     double scale = std::min(room.width() / project.canvasWidth, room.height() / project.canvasHeight);

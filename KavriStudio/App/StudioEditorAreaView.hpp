@@ -54,8 +54,6 @@ public:
     // The bar between the monitor and the scopes that sets the scopes' height (null without scopes).
     NativePanelDivider* scopesDivider() const { return scopesDivider_; }
     double requestedScopeHeight() const { return *scopeHeight_; }
-    // Under the program monitor in the motion workspace: the keyframe page of the selected clip.
-    QWidget* keyframeArea() const { return keyframes_; }
 
 protected:
     void showEvent(QShowEvent*) override;
@@ -77,7 +75,6 @@ private:
     QToolButton* docking_ = nullptr;
     QPointer<QWidget> photoTools_;
     QPointer<QWidget> scopes_;
-    QPointer<QWidget> keyframes_;
     VideoScopesPanel* scopesPanel_ = nullptr;
     QLabel* scopeError_ = nullptr;
     NativePanelDivider* scopesDivider_ = nullptr;

@@ -34,6 +34,7 @@
 #include "App/StudioStatusBarView.hpp"
 #include "App/StudioTitleBarView.hpp"
 #include "App/StudioToolsRowView.hpp"
+#include "Views/Effects/EffectWorkspaceView.hpp"
 #include "Views/Timeline/TimelineWorkspaceView.hpp"
 #include "App/WorkspaceDocumentTabsView.hpp"
 #include "App/WorkspaceDocuments.hpp"
@@ -157,6 +158,7 @@ void StudioView::showState() {
     navigationRail_ = nullptr;
     mediaSidebar_ = nullptr;
     timelineWorkspace_ = nullptr;
+    effectWorkspace_ = nullptr;
     panelWorkspace_ = nullptr;
     inspector_ = nullptr;
     panelDocks_.clear();
@@ -184,8 +186,10 @@ void StudioView::showState() {
         monitorColumns->addWidget(editorArea_, 1);
         photoPanels_ = new PhotoWorkspacePanel(store_, monitorRow);
         monitorColumns->addWidget(photoPanels_);
-        timelineWorkspace_ = new TimelineWorkspaceView(store_, monitorRow, middle_);
-        panelWorkspace_ = new CreativePanelWorkspaceView(store_, timelineWorkspace_, middle_);
+        // The timeline docks around the monitor; in the motion workspace the effect page wraps both.
+        effectWorkspace_ = new EffectWorkspaceView(store_, monitorRow, middle_);
+        timelineWorkspace_ = effectWorkspace_->timelineWorkspace();
+        panelWorkspace_ = new CreativePanelWorkspaceView(store_, effectWorkspace_, middle_);
         panelDocks_ = panelWorkspace_->docks();
         inspector_ = panelWorkspace_->dock(TimelinePlacement::right)->adjustments();
         mediaSidebar_ = new MediaSidebarView(store_, panelWorkspace_, middle_);

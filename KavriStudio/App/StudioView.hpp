@@ -37,6 +37,7 @@ class StudioStore;
 class StudioTitleBarView;
 class StudioToolsRowView;
 class TimelineWorkspaceView;
+class EffectWorkspaceView;
 class WorkspaceDocuments;
 class WorkspaceDocumentTabsView;
 
@@ -81,6 +82,8 @@ public:
     MediaSidebarView* mediaSidebar() const { return mediaSidebar_; }
     // The editor area with the timeline docked beside it.
     TimelineWorkspaceView* timelineWorkspace() const { return timelineWorkspace_; }
+    // The monitor area with the docked timeline, and the effect page in the motion workspace.
+    EffectWorkspaceView* effectWorkspace() const { return effectWorkspace_; }
     // The inspector of the adjustments group in the right panel dock.
     InspectorPanel* inspector() const { return inspector_; }
     // The creative panel docks around the timeline and monitor; null on the home screen.
@@ -145,6 +148,7 @@ private:
     QPointer<SourceMonitorWindowView> sourceWindow_;
     QPointer<MulticamWindowView> multicamWindow_;
     TimelineWorkspaceView* timelineWorkspace_ = nullptr;
+    EffectWorkspaceView* effectWorkspace_ = nullptr;
     CreativePanelWorkspaceView* panelWorkspace_ = nullptr;
     InspectorPanel* inspector_ = nullptr;
     std::vector<CreativePanelDockView*> panelDocks_;

@@ -209,11 +209,13 @@ bool EditorEffect::isValid() const {
     if (neon && !validNeon(*neon)) return false;
     if (cameraShake && !cameraShake->isValid()) return false;
     if (rgbGlitch && !rgbGlitch->isValid()) return false;
-    if (timeRange && !(std::isfinite(timeRange->start) && std::isfinite(timeRange->end) && timeRange->start >= 0 &&
-                       timeRange->end <= 1000000 && timeRange->start < timeRange->end))
-        return false;
+    if (timeRange && !timeRange->isValid()) return false;
     if (proceduralTimeOffset && !within(*proceduralTimeOffset, -1000000, 1000000)) return false;
     return true;
+}
+
+bool EffectTimeRange::isValid() const {
+    return std::isfinite(start) && std::isfinite(end) && start >= 0 && start < end && end <= 1000000;
 }
 
 void to_json(Json& j, const EffectTimeRange& v) {

@@ -15,6 +15,8 @@ namespace kavri {
 struct EffectTimeRange {
     double start = 0;
     double end = 0;
+    // Finite, with 0 ≤ start < end ≤ 1,000,000.
+    bool isValid() const;
     friend bool operator==(const EffectTimeRange&, const EffectTimeRange&) = default;
 };
 

@@ -29,6 +29,12 @@ TransportPlayer::Token AVTransportPlayer::addPeriodicTimeObserver(double interva
                                             [block = std::move(block)](av::MediaTime t) { block(t.seconds()); });
 }
 
+TransportPlayer::Token AVTransportPlayer::addBoundaryTimeObserver(std::vector<double> times, std::function<void()> block) {
+    std::vector<av::MediaTime> boundaries;
+    for (double t : times) boundaries.push_back(av::MediaTime::fromSeconds(t, 60000));
+    return player_->addBoundaryTimeObserver(std::move(boundaries), std::move(block));
+}
+
 void AVTransportPlayer::removeTimeObserver(Token token) { player_->removeTimeObserver(token); }
 
 std::shared_ptr<videoengine::TimelineAudioMeterSource> AVTransportPlayer::audioMeterSource() const {

@@ -23,7 +23,9 @@ public:
     void pause() override;
     void seek(double seconds, std::function<void(bool finished)> completion) override;
     Token addPeriodicTimeObserver(double interval, std::function<void(double)> block) override;
+    Token addBoundaryTimeObserver(std::vector<double> times, std::function<void()> block) override;
     void removeTimeObserver(Token token) override;
+    void setPlayedToEndHandler(std::function<void()> handler) override { player_->setPlayedToEndHandler(std::move(handler)); }
     bool isMuted() const override { return player_->isMuted(); }
     std::shared_ptr<videoengine::TimelineAudioMeterSource> audioMeterSource() const override;
 

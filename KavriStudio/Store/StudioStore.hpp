@@ -53,6 +53,7 @@
 #include "Store/StoreMenuItem.hpp"
 #include "Store/StoreServices.hpp"
 #include "Store/WillSetPublished.hpp"
+#include "Timeline/EffectWorkRange.hpp"
 #include "Timeline/MulticamAngleChange.hpp"
 #include "Timeline/TimelineGapSelection.hpp"
 #include "Timeline/TimelineMediaPlacement.hpp"
@@ -562,6 +563,26 @@ public:
     // Ends whatever operation runs; its result is dropped without a message.
     void cancelTimelineImportOperation();
     bool hasTimelineImportTask() const { return timelineImportCancel_ != nullptr; }
+    // ---- the shots of the effect workspace and loop playback over one (StudioStoreEffectShots.cpp) ----
+    // The timeline's picture and caption clips in shot order (start, track, identifier text).
+    std::vector<TimelineClip> effectShots() const;
+    // In the motion workspace: the selected caption clip's span, else the span the selection or
+    // the playhead gives (EffectWorkRange::resolve); none elsewhere.
+    std::optional<EffectWorkRange> currentEffectWorkRange() const;
+    // The current shot while looping is on and the home screen is hidden; the transport loops over it.
+    std::optional<EffectWorkRange> effectLoopRange() const;
+    // Selects the shot's clip (motion workspace, not busy, a listed shot), pausing first, and
+    // brings a playhead outside the shot to its start.
+    void selectEffectShot(const Uuid& clipID);
+    // Selects the shot under the playhead, whatever is selected now.
+    void selectEffectShotAtPlayhead();
+    // Selects the shot `offset` places before (negative) or after the current one in the list.
+    void stepEffectShot(int offset);
+    // Loops over the current shot; turning it on without a current shot leaves it off.
+    void setEffectLoopEnabled(bool enabled);
+    // Moves the selection onto the current shot's clip when they differ.
+    void syncEffectSelectionToWorkRange();
+
     // ---- effects of the selected clip or layer, and effects dropped on clips (StudioStoreEffects.cpp) ----
     // Whether effect commands may change the target now: not busy; in timeline workspaces a
     // selected adjustment layer or picture clip whose asset exists; elsewhere a selected layer.

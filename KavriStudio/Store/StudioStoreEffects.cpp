@@ -292,9 +292,7 @@ void StudioStore::resyncZoomTransitionClock(const Uuid& effectID) {
 
 void StudioStore::setEffectTimeRange(const Uuid& effectID, const std::optional<EffectTimeRange>& range) {
     if (!editsVideo(project->workspace) || !canEditEffects() || !selectedTimelineClip()) return;
-    if (range && !(std::isfinite(range->start) && std::isfinite(range->end) && range->start >= 0 &&
-                   range->start < range->end && range->end <= 1000000))
-        return;
+    if (range && !range->isValid()) return;
     const std::vector<EditorEffect> list = targetEffects();
     const std::optional<std::size_t> at = positionOf(list, effectID);
     if (!at || list[*at].timeRange == range) return;

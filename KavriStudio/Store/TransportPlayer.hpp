@@ -30,7 +30,15 @@ public:
     virtual void seek(double seconds, std::function<void(bool finished)> completion) = 0;
 
     virtual Token addPeriodicTimeObserver(double interval, std::function<void(double)> block) = 0;
+    // Called each time playback passes one of the times; 0 when the player has no such observers.
+    virtual Token addBoundaryTimeObserver(std::vector<double> times, std::function<void()> block) {
+        (void)times;
+        (void)block;
+        return 0;
+    }
     virtual void removeTimeObserver(Token token) = 0;
+    // Called when the current item plays to its end; an empty handler removes it.
+    virtual void setPlayedToEndHandler(std::function<void()> handler) { (void)handler; }
 
     // What the timeline meter reads: whether the output is muted, the output volume (1 = as
     // mixed) and the meter source installed on the current item (null without one).

@@ -17,12 +17,34 @@
 #include "Views/ImageEngine/PhotoWorkspacePanel.hpp"
 #include "Views/Inspector/InspectorPanel.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
+#include "Views/Effects/EffectClipStripView.hpp"
+#include "Views/Effects/EffectWorkspaceView.hpp"
 #include "Views/Timeline/TimelinePanel.hpp"
 #include "Views/Timeline/TimelineWorkspaceView.hpp"
 #include "WidgetHarness.hpp"
 
 namespace kavri::test {
 namespace {
+
+TEST(StudioView, TheEffectWorkspaceWrapsTheMonitorInTheShotEditor) {
+    ViewHarness h;
+    StudioView view(h.store, nullptr);
+    view.resize(1440, 930);
+    view.show();
+    h.store->switchWorkspace(Workspace::motion);
+    QApplication::processEvents();
+    ASSERT_NE(view.effectWorkspace(), nullptr);
+    EXPECT_TRUE(view.effectWorkspace()->showsEffectPage());
+    EXPECT_TRUE(view.effectWorkspace()->header()->isVisible());
+    EXPECT_TRUE(view.effectWorkspace()->clipStrip()->isVisible());
+    EXPECT_TRUE(view.effectWorkspace()->isAncestorOf(view.editorArea())) << "the monitor area is its content";
+    EXPECT_FALSE(view.timelineWorkspace()->panel()->isVisible()) << "the page \"시작·끝\" hides the timeline";
+
+    h.store->switchWorkspace(Workspace::video);
+    QApplication::processEvents();
+    EXPECT_FALSE(view.effectWorkspace()->showsEffectPage());
+    EXPECT_TRUE(view.timelineWorkspace()->panel()->isVisible());
+}
 
 TEST(StudioView, ShowsTheHomeScreenOrTheEditorBetweenTheTitleAndStatusBars) {
     ViewHarness h;

@@ -85,6 +85,7 @@ void StudioToolbarButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setOpacity(isEnabled() ? 1.0 : 0.45);
     if (isDown() || (menu() && menu()->isVisible())) p.fillRect(rect(), StudioPalette::white(0.14));
+    else if (isChecked()) p.fillRect(rect(), StudioPalette::accent(0.3));  // a toggle that is on
     else if (underMouse()) p.fillRect(rect(), StudioPalette::white(0.06));
     QRect iconRect(QPoint(0, 0), iconSize());
     iconRect.moveCenter(rect().center());

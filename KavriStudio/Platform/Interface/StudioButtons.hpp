@@ -30,7 +30,7 @@ private:
 };
 
 // An icon-only button of the window's bars; its accessible name names it and its tool tip repeats
-// the name with the command's key.
+// the name with the command's key. A checkable one is a toggle, lit in the accent colour while on.
 class StudioToolbarButton : public QToolButton {
 public:
     StudioToolbarButton(std::string_view symbol, const QString& name, const QString& toolTip, QWidget* parent = nullptr);

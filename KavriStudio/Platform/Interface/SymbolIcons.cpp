@@ -143,6 +143,15 @@ constexpr SymbolIconName kSymbols[] = {
     // Scopes: counts of samples below 0 % and above 100 %.
     {"arrow.down.to.line", "go-bottom"},
     {"arrow.up.to.line", "go-top"},
+    // The effect workspace: shots, the shot transport, the strip's selection mark and the
+    // time range's playhead buttons.
+    {"square.stack.3d.up", "dialog-layers"},
+    {"scope", "crosshairs"},
+    {"backward.end", "go-first"},
+    {"forward.end", "go-last"},
+    {"repeat", "media-playlist-repeat"},
+    {"checkmark.circle.fill", "emblem-checked"},
+    {"playhead", "go-jump"},
 };
 
 }  // namespace

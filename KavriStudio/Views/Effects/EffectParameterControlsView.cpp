@@ -9,6 +9,8 @@
 #include <cmath>
 
 #include "EffectValueRowView.hpp"
+#include "ChromaKeyColorPickerView.hpp"
+#include "EffectTimeRangeControlsView.hpp"
 #include "Views/InspectorRows/StoreContinuousSliderView.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
@@ -71,6 +73,7 @@ EffectParameterControlsView::EffectParameterControlsView(std::shared_ptr<StudioS
         }
         if (!fine.empty()) stack->addWidget(group(QStringLiteral("세부 조절"), fine));
     }
+    stack->addWidget(new EffectTimeRangeControlsView(store_, effect.id, false, this));
     refresh();
 }
 

@@ -93,7 +93,13 @@ TimelineWorkspaceView::~TimelineWorkspaceView() {
     if (floating_) floating_->deleteLater();
 }
 
-bool TimelineWorkspaceView::showsTimeline() const { return usesTimeline(store_->project->workspace); }
+bool TimelineWorkspaceView::showsTimeline() const { return showTimeline_ && usesTimeline(store_->project->workspace); }
+
+void TimelineWorkspaceView::setShowTimeline(bool show) {
+    if (show == showTimeline_) return;
+    showTimeline_ = show;
+    arrange();
+}
 
 void TimelineWorkspaceView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -43,8 +43,10 @@ public:
     TimelineWorkspaceView(std::shared_ptr<StudioStore> store, QWidget* content, QWidget* parent = nullptr);
     ~TimelineWorkspaceView() override;
 
-    // The timeline shows only in the workspaces that edit a sequence.
+    // The timeline shows only in the workspaces that edit a sequence, and there while the owner
+    // asks for it (the effect workspace's pages hide it).
     bool showsTimeline() const;
+    void setShowTimeline(bool show);
     TimelinePanel* panel() const { return panel_; }
     QWidget* content() const { return content_; }
     NativePanelDivider* divider() const { return divider_; }
@@ -63,6 +65,7 @@ private:
     TimelinePanel* panel_ = nullptr;
     NativePanelDivider* divider_ = nullptr;
     QPointer<QWidget> floating_;
+    bool showTimeline_ = true;
     QWidget* overlay_ = nullptr;
     std::vector<TimelineDockTargetView*> targets_;
     std::vector<Connection> connections_;
