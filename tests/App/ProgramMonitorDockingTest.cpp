@@ -8,6 +8,7 @@
 
 #include "App/ProgramMonitorWindowView.hpp"
 #include "App/StudioEditorAreaView.hpp"
+#include "Views/Audio/AudioWorkspaceOverview.hpp"
 #include "Views/Color/VideoScopesPanel.hpp"
 #include "App/VideoProgramMonitorView.hpp"
 #include "Store/MonitorZoomRequest.hpp"
@@ -258,6 +259,18 @@ TEST(StudioEditorAreaView, TheScopesShowUnderTheMonitorWithTheStoreSnapshotAndEr
     EXPECT_FALSE(*h.store->scopesVisible);
     EXPECT_EQ(area.scopesPanel(), nullptr);
     EXPECT_EQ(area.monitorView()->height(), 700);
+}
+
+TEST(StudioEditorAreaView, TheAudioWorkspaceShowsItsOverviewInPlaceOfThePicture) {
+    ViewHarness h;
+    openEditor(*h.store, Workspace::audio);
+    StudioEditorAreaView area(h.store);
+    area.resize(900, 600);
+    area.show();
+    EXPECT_NE(dynamic_cast<AudioWorkspaceOverview*>(area.monitorView()), nullptr);
+    openEditor(*h.store, Workspace::video);
+    h.queue->runUntilIdle();
+    EXPECT_NE(dynamic_cast<VideoProgramMonitorView*>(area.monitorView()), nullptr);
 }
 
 }  // namespace

@@ -107,6 +107,7 @@ constexpr SymbolIconName kSymbols[] = {
     {"backward.frame.fill", "media-seek-backward"},
     {"forward.frame.fill", "media-seek-forward"},
     {"backward.end.fill", "go-first"},
+    {"stop.fill", "media-playback-stop"},
     {"forward.end.fill", "go-last"},
     {"plus.rectangle.on.rectangle", "kdenlive-add-clip"},
     {"eyedropper", "color-picker"},
