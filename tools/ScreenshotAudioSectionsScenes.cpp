@@ -151,6 +151,13 @@ void addAudioSectionsScenes(std::vector<Step>& steps, StudioStore& store, const 
     steps.push_back(shot("audio-sections-loudness-automation.png"));
     steps.push_back([] { scrollTo([](AudioEffectsPanel& p) -> QWidget* { return p.automationPanel()->duckingGroup(); }); });
     steps.push_back(shot("audio-sections-ducking.png"));
+    // The monitor of the audio workspace: the selected narration's source waveform and transport.
+    steps.push_back([&store] {
+        store.selectedClip = store.project->clips[1].id;
+        store.playheadTime = 4.5;
+    });
+    steps.push_back([] {});  // the waveform is decoded in the background
+    steps.push_back(shot("audio-overview.png"));
 }
 
 }  // namespace kavri::screenshots
