@@ -67,8 +67,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        // Every line is upright or level: drawn aliased, neighbouring bars meet without a moiré.
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const double W = width(), H = height(), mid = H / 2;
         p.setPen(QPen(StudioPalette::white(0.12), 1));
         p.drawLine(QPointF(0, mid), QPointF(W, mid));
@@ -82,7 +82,8 @@ protected:
                 bars.moveTo(x, mid - half * values[i]);
                 bars.lineTo(x, mid + half * values[i]);
             }
-            p.setPen(QPen(QColor::fromRgbF(0.45f, 0.74f, 0.68f), barWidth(W), Qt::SolidLine, Qt::FlatCap));
+            // Aliased bars are whole pixels wide: rounded up, neighbours overlap instead of leaving gaps.
+            p.setPen(QPen(QColor::fromRgbF(0.45f, 0.74f, 0.68f), std::ceil(barWidth(W)), Qt::SolidLine, Qt::FlatCap));
             p.drawPath(bars);
         }
         const std::optional<TimelineClip> clip = owner_->store_->audioTargetClip();
