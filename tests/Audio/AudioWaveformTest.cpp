@@ -10,6 +10,7 @@
 #include "Platform/AV/AudioFile.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "../Platform/Dispatch/Gate.hpp"
+#include "support/GeneratedMediaFiles.hpp"
 #include "support/ScopedMainQueue.hpp"
 #include "support/TemporaryFolder.hpp"
 
@@ -193,6 +194,11 @@ TEST(AudioWaveformService, DecodesASoundFileAt400BinsASecondAndRefusesWhatItCann
     dispatch::CancellationSource cancelled;
     cancelled.cancel();
     EXPECT_THROW(AudioWaveformService::decodeWaveform(wav, cancelled.token()), dispatch::Cancelled);
+
+    test::GeneratedMediaFiles media;
+    const AudioWaveform silent = AudioWaveformService::decodeWaveform(media.movie("silent.mp4", false), {});
+    EXPECT_NEAR(silent.duration, 0.5, 1e-3);
+    EXPECT_EQ(silent.levels, (std::vector<std::vector<float>>{{}})) << "a movie without sound has no bins";
 }
 
 TEST(AudioWaveformService, GivesUpADecodeStillRunningSixtySecondsAfterReadingBegan) {
