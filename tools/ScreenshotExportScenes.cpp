@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QDialog>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QWidget>
 
 #include "Views/Export/AudioWAVExportView.hpp"
@@ -21,36 +23,45 @@ Sheet* openSheet() {
     return nullptr;
 }
 
-// A timeline of a movie with sound and a photo over it, and a photo layer, so that every
-// section of the sheet has something to show. The files need not exist for the sheet.
+// A timeline of a movie with sound and a photo layer, so that every section of the sheet has
+// something to show; both files are made for the run, so the sheet's preview reads them.
 StudioProject exampleProject(Workspace workspace) {
     StudioProject p;
     p.name = "제주 여행";
     p.workspace = workspace;
     MediaAsset movie, photo;
     movie.name = "바다.mov";
-    movie.path = "/tmp/kavri-screenshots/바다.mov";
+    movie.path = writeGeneratedMovie("kavri-export-바다.mov", 640, 360, 12, true);
     movie.kind = MediaKind::video;
-    movie.width = 1920;
-    movie.height = 1080;
-    movie.duration = 95;
+    movie.width = 640;
+    movie.height = 360;
+    movie.duration = 12;
     movie.hasAudio = true;
     photo.name = "일출.jpg";
-    photo.path = "/tmp/kavri-screenshots/일출.jpg";
+    photo.path = writeGeneratedPhoto("kavri-export-일출.jpg", 1500, 1000, [](QPainter& painter) {
+        QLinearGradient sky(0, 0, 0, 1000);
+        sky.setColorAt(0, QColor(40, 60, 120));
+        sky.setColorAt(0.7, QColor(240, 150, 80));
+        sky.setColorAt(1, QColor(60, 40, 40));
+        painter.fillRect(0, 0, 1500, 1000, sky);
+        painter.setBrush(QColor(255, 220, 150));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(750, 700), 120, 120);
+    });
     photo.kind = MediaKind::image;
-    photo.width = 6000;
-    photo.height = 4000;
+    photo.width = 1500;
+    photo.height = 1000;
     p.assets = {movie, photo};
     TimelineClip clip;
     clip.assetID = movie.id;
     clip.name = "바다";
-    clip.duration = 95;
+    clip.duration = 12;
     p.clips = {clip};
     ImageLayer layer;
     layer.assetID = photo.id;
     layer.name = "일출";
     p.layers = {layer};
-    if (workspace == Workspace::image) p.canvasWidth = 6000, p.canvasHeight = 4000;
+    if (workspace == Workspace::image) p.canvasWidth = 1500, p.canvasHeight = 1000;
     return p;
 }
 

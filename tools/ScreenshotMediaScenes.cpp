@@ -89,7 +89,10 @@ void addMediaScenes(std::vector<Step>& steps, StudioStore& store, const Shot& sh
         store.importMedia(makeMedia(folder), std::nullopt);
     });
     for (int wait = 0; wait < 4; ++wait) steps.push_back([] {});  // the import reads the files
-    steps.push_back([&store] { store.error = std::nullopt; });
+    steps.push_back([&store] {
+        store.selectNavigationCategory(EditorNavigationCategory::media);
+        store.error = std::nullopt;
+    });
     steps.push_back(shot("media-panel.png"));
     steps.push_back([&store] {
         for (const MediaAsset& asset : store.project->assets)

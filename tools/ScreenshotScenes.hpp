@@ -22,6 +22,10 @@ using Shot = std::function<Step(const std::string& name)>;
 // A width × height JPEG painted by `paint`, saved under `fileName` in the run's temporary folder;
 // its path. Photo scenes use one so that the canvas behind their panels shows a picture.
 std::string writeGeneratedPhoto(const char* fileName, int width, int height, const std::function<void(QPainter&)>& paint);
+// A width × height movie of `seconds` at 30 fps (a colour gradient that drifts, with a quiet tone
+// when `withSound`), written once under `fileName` in the run's temporary folder; its path. Scenes
+// whose sheets read their clips' files use one, so that no "missing file" alert covers them.
+std::string writeGeneratedMovie(const char* fileName, int width, int height, double seconds, bool withSound);
 
 // The export sheet (movie, photo, everything), the WAV export sheet and an export in progress.
 void addExportScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
@@ -101,9 +105,17 @@ void addTimelineScenes(std::vector<Step>& steps, StudioStore& store, const Shot&
 // tiles, the full list with one category open, and the key colour's eyedropper popup.
 void addEffectLibraryScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The effects panel floating over a movie clip with a chroma key (its matte clean-up group open,
+// then keyed with the matte shown),
+// a corner pin (its pad) and a zoom transition (its controls with the centre open).
+void addVFXControlsScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 // The caption inspector on a caption clip drawn over a generated movie, then its composer of a
 // new caption with no clip selected.
 void addCaptionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// Captions hard to read on two tracks: the readability sheet with issues ticked, the whole-track
+// move and delete sheets, and the style menu with saved styles in an editor's header.
+void addCaptionStyleScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 // The motion area of a keyframed clip with quick motions: the keyframe editor, the quick motion
 // panel docked, and floating wide in its two-column layout.
@@ -130,6 +142,10 @@ void addAudioEffectsScenes(std::vector<Step>& steps, StudioStore& store, const S
 // The audio panel's clip timing, loudness and volume automation sections for a music clip with
 // manual points and a ducking curve under two narration clips.
 void addAudioSectionsScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The editor window's frame: an empty video project's import invitation, the title bar (saved
+// twice its size under `outFolder`), the workspace menu's timeline placements, the program monitor
+// with its transport row and the scopes under their divider, and the open-source licences.
+void addShellScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot, const std::string& outFolder);
 // The multicam window as it opens and prepared with a cut.
 void addMulticamScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 

@@ -18,11 +18,11 @@ StudioProject interviewProject() {
     p.workspace = Workspace::video;
     MediaAsset movie;
     movie.name = "인터뷰.mov";
-    movie.path = "/tmp/kavri-screenshots/인터뷰.mov";
+    movie.path = writeGeneratedMovie("kavri-sheet-인터뷰.mov", 640, 360, 40, true);
     movie.kind = MediaKind::video;
-    movie.width = 3840;
-    movie.height = 2160;
-    movie.duration = 120;
+    movie.width = 640;
+    movie.height = 360;
+    movie.duration = 40;
     movie.hasAudio = true;
     p.assets = {movie};
     TimelineClip first;

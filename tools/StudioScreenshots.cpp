@@ -155,12 +155,14 @@ int main(int argc, char** argv) {
         kavri::screenshots::addInspectorScenes(steps, store, shot);
         kavri::screenshots::addEffectsPanelScenes(steps, store, shot);
         kavri::screenshots::addEffectLibraryScenes(steps, store, shot);
+        kavri::screenshots::addVFXControlsScenes(steps, store, shot);
         kavri::screenshots::addImageEngineScenes(steps, store, shot);
         kavri::screenshots::addPhotoCropScenes(steps, store, shot);
         kavri::screenshots::addRetouchScenes(steps, store, shot);
         kavri::screenshots::addPhotoSelectionScenes(steps, store, shot);
         kavri::screenshots::addMaskCanvasScenes(steps, store, shot);
         kavri::screenshots::addNavigationScenes(steps, store, shot);
+        kavri::screenshots::addShellScenes(steps, store, shot, out.absolutePath().toStdString());
         kavri::screenshots::addMediaScenes(steps, store, shot);
         kavri::screenshots::addCullingScenes(steps, store, shot);
         kavri::screenshots::addProgramMonitorScenes(steps, store, shot);
@@ -184,6 +186,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addMotionScenes(steps, store, shot);
         kavri::screenshots::addMulticamScenes(steps, store, shot);
         kavri::screenshots::addScopeScenes(steps, store, shot);
+        kavri::screenshots::addCaptionStyleScenes(steps, store, shot);
         // Two windows in one workspace: the document tabs.
         steps.push_back([&windows, &store] {
             store.switchWorkspace(kavri::Workspace::video);

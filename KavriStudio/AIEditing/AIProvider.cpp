@@ -101,23 +101,35 @@ bool isWellFormedAPIKey(std::string_view key) {
     return true;
 }
 
-AIKeyStore::AIKeyStore() : folder_(AppFolders::current().configuration / "AI 키") {}
+namespace {
 
-AIKeyStore::AIKeyStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
+constexpr const char* kKeySchema = "kr.kavri.Studio.APIKey";
+
+std::string secretName(AIProvider provider) { return std::string(rawValue(provider)); }
+
+std::string secretLabel(AIProvider provider) { return "KAVRI Studio " + std::string(label(provider)) + " API 키"; }
+
+}  // namespace
+
+AIKeyStore::AIKeyStore()
+    : AIKeyStore(SecretStore::desktop(kKeySchema), AppFolders::current().configuration / "AI 키") {}
+
+AIKeyStore::AIKeyStore(std::shared_ptr<SecretStore> secrets, std::filesystem::path legacyFolder)
+    : secrets_(std::move(secrets)), folder_(std::move(legacyFolder)) {}
 
 std::filesystem::path AIKeyStore::file(AIProvider provider) const {
     return folder_ / (std::string(rawValue(provider)) + ".key");
 }
 
-std::optional<std::string> AIKeyStore::readKey(AIProvider provider) const {
+std::optional<std::string> AIKeyStore::takeLegacyKey(AIProvider provider) const {
     const int fd = ::open(file(provider).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         throw StudioError(kAIKeyReadPrefix + std::to_string(errno) + ").");
     }
     Bytes bytes;
     try {
-        bytes = readRegularDescriptor(fd, 4096, kAIKeyReadPrefix + std::string("0")+ ").");
+        bytes = readRegularDescriptor(fd, 4096, kAIKeyReadPrefix + std::string("0") + ").");
     } catch (const PosixError& e) {
         ::close(fd);
         throw StudioError(kAIKeyReadPrefix + std::to_string(e.errnoValue()) + ").");
@@ -127,30 +139,51 @@ std::optional<std::string> AIKeyStore::readKey(AIProvider provider) const {
     }
     ::close(fd);
     std::string text(bytes.view());
-    if (!unicodeScalars(text)) return std::nullopt;
-    return text;
+    std::optional<std::string> key;
+    if (unicodeScalars(text) && isWellFormedAPIKey(trimmedWhitespace(text))) key = trimmedWhitespace(text);
+    if (key) {
+        try {
+            secrets_->store(secretName(provider), secretLabel(provider), *key);
+        } catch (const SecretStoreError& e) {
+            throw StudioError(kAIKeySavePrefix + std::to_string(e.code()) + ").");
+        }
+    }
+    // The key now lives in the secret store (or was unusable): the clear copy goes.
+    ::unlink(file(provider).c_str());
+    ::rmdir(folder_.c_str());
+    return key;
+}
+
+std::optional<std::string> AIKeyStore::readKey(AIProvider provider) const {
+    if (auto moved = takeLegacyKey(provider)) return moved;
+    try {
+        std::optional<std::string> key = secrets_->lookup(secretName(provider));
+        if (key && !unicodeScalars(*key)) return std::nullopt;
+        return key;
+    } catch (const SecretStoreError& e) {
+        throw StudioError(kAIKeyReadPrefix + std::to_string(e.code()) + ").");
+    }
 }
 
 void AIKeyStore::saveKey(std::string_view key, AIProvider provider) const {
     const std::string trimmed = trimmedWhitespace(key);
     if (!isWellFormedAPIKey(trimmed)) throw StudioError(kAIInvalidKeyMessage);
-    std::error_code error;
-    std::filesystem::create_directories(folder_, error);
-    if (error || ::chmod(folder_.c_str(), 0700) != 0)
-        throw StudioError(kAIKeySavePrefix + std::to_string(error ? error.value() : errno) + ").");
     try {
-        // The folder admits only its owner, so the key is never readable by others while the
-        // new file still has its first permissions.
-        writeFileAtomically(file(provider), trimmed);
-    } catch (const PosixError& e) {
-        throw StudioError(kAIKeySavePrefix + std::to_string(e.errnoValue()) + ").");
+        secrets_->store(secretName(provider), secretLabel(provider), trimmed);
+    } catch (const SecretStoreError& e) {
+        throw StudioError(kAIKeySavePrefix + std::to_string(e.code()) + ").");
     }
-    if (::chmod(file(provider).c_str(), 0600) != 0) throw StudioError(kAIKeySavePrefix + std::to_string(errno) + ").");
+    ::unlink(file(provider).c_str());
 }
 
 void AIKeyStore::deleteKey(AIProvider provider) const {
-    if (::unlink(file(provider).c_str()) != 0 && errno != ENOENT)
+    if (::unlink(file(provider).c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
         throw StudioError(kAIKeyDeletePrefix + std::to_string(errno) + ").");
+    try {
+        secrets_->erase(secretName(provider));
+    } catch (const SecretStoreError& e) {
+        throw StudioError(kAIKeyDeletePrefix + std::to_string(e.code()) + ").");
+    }
 }
 
 }  // namespace kavri

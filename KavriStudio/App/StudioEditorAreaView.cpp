@@ -13,11 +13,13 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QMenu>
+#include <QScrollArea>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/Interface/NativePanelDivider.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -47,8 +49,12 @@ QString timecode(double seconds, int frameRate) {
 
 }  // namespace
 
-StudioEditorAreaView::StudioEditorAreaView(std::shared_ptr<StudioStore> store, QWidget* parent)
-    : QWidget(parent), store_(std::move(store)), photoViewport_(std::make_shared<CanvasViewportController>()) {
+StudioEditorAreaView::StudioEditorAreaView(std::shared_ptr<StudioStore> store, QWidget* parent,
+                                           std::shared_ptr<double> scopeHeight)
+    : QWidget(parent),
+      store_(std::move(store)),
+      photoViewport_(std::make_shared<CanvasViewportController>()),
+      scopeHeight_(scopeHeight ? std::move(scopeHeight) : std::make_shared<double>(MonitorScopesLayout::kScopesMinimum)) {
     setMinimumWidth(320);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     monitorWindow_ = new MonitorWindowController(this);
@@ -92,14 +98,27 @@ void StudioEditorAreaView::showScopes() {
         scopes_ = new QWidget(this);
         scopes_->setAutoFillBackground(true);
         fillBackground(*scopes_, StudioPalette::surface());
-        auto* column = new QVBoxLayout(scopes_);
+        auto* frame = new QVBoxLayout(scopes_);
+        frame->setContentsMargins(0, 0, 0, 0);
+        // Below their minimum the scopes keep a height of 220 and scroll.
+        auto* scroll = new QScrollArea(scopes_);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
+        frame->addWidget(scroll);
+        auto* content = new QWidget(scroll);
+        content->setAutoFillBackground(false);
+        content->setMinimumHeight(static_cast<int>(MonitorScopesLayout::kScopesMinimum));
+        scroll->setWidget(content);
+        auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        scopesPanel_ = new VideoScopesPanel(scopes_);
+        scopesPanel_ = new VideoScopesPanel(content);
         scopesPanel_->setOnClose([store = store_] { store->scopesVisible = false; });
         scopesPanel_->setSnapshot(*store_->scopeSnapshot);
         column->addWidget(scopesPanel_, 1);
-        scopeError_ = new QLabel(scopes_);
+        scopeError_ = new QLabel(content);
         scopeError_->setFont(studioFont(11.5));
         QPalette palette = scopeError_->palette();
         palette.setColor(QPalette::WindowText, StudioPalette::secondaryText());
@@ -111,9 +130,13 @@ void StudioEditorAreaView::showScopes() {
         scopeError_->setVisible(message.has_value());
         column->addWidget(scopeError_);
         scopes_->show();
+        scopesDivider_ = new NativePanelDivider(this);
+        scopesDivider_->show();
     } else if (!visible && scopes_) {
         scopes_->deleteLater();
         scopes_ = nullptr;
+        delete scopesDivider_;
+        scopesDivider_ = nullptr;
         scopesPanel_ = nullptr;
         scopeError_ = nullptr;
     }
@@ -184,12 +207,25 @@ void StudioEditorAreaView::layOutSlot() {
     const int slotWidth = std::max(width() - toolsWidth, 0);
     if (scopes_) {
         // The scopes take the bottom of the slot; the monitor keeps what lies above the divider.
-        const MonitorScopesLayout split = MonitorScopesLayout::make(height(), MonitorScopesLayout::kScopesMaximum, store_->project->workspace);
+        const MonitorScopesLayout split = MonitorScopesLayout::make(height(), *scopeHeight_, store_->project->workspace);
         const int monitorHeight = static_cast<int>(std::lround(split.monitorHeight));
         const int scopesTop = static_cast<int>(std::lround(split.monitorHeight + split.dividerHeight));
         if (monitor_) monitor_->setGeometry(0, 0, slotWidth, monitorHeight);
+        scopesDivider_->setGeometry(0, monitorHeight, slotWidth, scopesTop - monitorHeight);
+        scopesDivider_->raise();
         scopes_->setGeometry(0, scopesTop, slotWidth, std::max(height() - scopesTop, 0));
         scopes_->raise();
+        // Moving the divider up makes the scopes taller; the stored height is the one asked for,
+        // kept within the range of this layout by the divider and clamped again by the next one.
+        if (!followingDivider_)
+            scopesDivider_->configure({NativePanelDivider::Axis::height, split.scopesHeight, split.minScopesHeight,
+                                       split.maxScopesHeight, 1, MonitorScopesLayout::kScopesMinimum,
+                                       QStringLiteral("스코프 높이 조절"), [this](double height) {
+                                           *scopeHeight_ = height;
+                                           followingDivider_ = true;
+                                           layOutSlot();
+                                           followingDivider_ = false;
+                                       }});
     } else if (monitor_) {
         monitor_->setGeometry(0, 0, slotWidth, height());
     }

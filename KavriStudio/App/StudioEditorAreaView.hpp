@@ -14,19 +14,24 @@ class QToolButton;
 namespace kavri {
 
 class CanvasViewportController;
+class NativePanelDivider;
 class VideoScopesPanel;
 class MonitorWindowController;
 class StudioStore;
 
 // The editor row's area beside the navigation rail. Its centre is the monitor slot: the program
 // monitor in timeline workspaces, the photo canvas in the image and raw workspaces. While the
+// scopes are on they take the slot's bottom, under a divider that sets their height. While the
 // program monitor has a window of its own, the slot shows the sequence as an empty black frame
 // of the canvas size with the playhead's timecode. In the image workspace the photo tools stand
 // in a column on the slot's right. The media sidebar, the panel docks and the
 // timeline dock nest around the slot as their views arrive.
 class StudioEditorAreaView : public QWidget {
 public:
-    explicit StudioEditorAreaView(std::shared_ptr<StudioStore> store, QWidget* parent = nullptr);
+    // `scopeHeight` is the height the user asked of the scopes (the window's, so that it outlives
+    // the area); without one the area keeps its own, starting at 220.
+    explicit StudioEditorAreaView(std::shared_ptr<StudioStore> store, QWidget* parent = nullptr,
+                                  std::shared_ptr<double> scopeHeight = nullptr);
 
     // Places the view that shows the program or the photo in the monitor slot.
     void setMonitorView(QWidget* view);
@@ -46,6 +51,9 @@ public:
     // failed analysis below the panel.
     VideoScopesPanel* scopesPanel() const { return scopesPanel_; }
     QWidget* scopesArea() const { return scopes_; }
+    // The bar between the monitor and the scopes that sets the scopes' height (null without scopes).
+    NativePanelDivider* scopesDivider() const { return scopesDivider_; }
+    double requestedScopeHeight() const { return *scopeHeight_; }
 
 protected:
     void showEvent(QShowEvent*) override;
@@ -69,6 +77,9 @@ private:
     QPointer<QWidget> scopes_;
     VideoScopesPanel* scopesPanel_ = nullptr;
     QLabel* scopeError_ = nullptr;
+    NativePanelDivider* scopesDivider_ = nullptr;
+    std::shared_ptr<double> scopeHeight_;
+    bool followingDivider_ = false;  // the divider's own change: its range stays as configured
     std::vector<Connection> connections_;
 };
 

@@ -37,9 +37,7 @@ protected:
     }
 };
 
-QString nativeKeys(QKeySequence::StandardKey key) {
-    return QKeySequence(key).toString(QKeySequence::NativeText);
-}
+QString nativeKeys(const QKeySequence& keys) { return keys.toString(QKeySequence::NativeText); }
 
 bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
@@ -91,10 +89,18 @@ StudioTitleBarView::StudioTitleBarView(std::shared_ptr<StudioStore> store, QWidg
     buttonRow->setSpacing(3);
     openButton_ = new StudioToolbarButton("folder", QStringLiteral("프로젝트 열기"),
                                           QStringLiteral("프로젝트 열기 ") + nativeKeys(QKeySequence::Open), buttons);
+    importButton_ = new StudioToolbarButton("square.and.arrow.down", QStringLiteral("미디어 가져오기"),
+                                            QStringLiteral("미디어 가져오기 ") + nativeKeys(QKeySequence(Qt::CTRL | Qt::Key_I)),
+                                            buttons);
     saveButton_ = new StudioToolbarButton("externaldrive", QStringLiteral("프로젝트 저장"),
                                           QStringLiteral("프로젝트 저장 ") + nativeKeys(QKeySequence::Save), buttons);
-    buttonRow->addWidget(openButton_);
-    buttonRow->addWidget(saveButton_);
+    settingsButton_ = new StudioToolbarButton("slider.horizontal.3", QStringLiteral("설정"), QStringLiteral("설정 · 단축키"), buttons);
+    searchButton_ = new StudioToolbarButton("magnifyingglass", QStringLiteral("명령 검색"),
+                                            QStringLiteral("명령 검색 · ") +
+                                                nativeKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)),
+                                            buttons);
+    for (StudioToolbarButton* button : {openButton_, importButton_, saveButton_, settingsButton_, searchButton_})
+        buttonRow->addWidget(button);
     row_->addWidget(buttons);
 
     connect(openButton_, &QToolButton::clicked, this, [this] { store_->chooseAndOpenProject(); });
@@ -104,7 +110,12 @@ StudioTitleBarView::StudioTitleBarView(std::shared_ptr<StudioStore> store, QWidg
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(openButton_->mapToGlobal(at));
     });
+    connect(importButton_, &QToolButton::clicked, this, [this] { store_->chooseAndImportMedia(std::nullopt); });
     connect(saveButton_, &QToolButton::clicked, this, [this] { store_->saveDocument(false); });
+    connect(settingsButton_, &QToolButton::clicked, this, [this] {
+        if (openSettings) openSettings();
+    });
+    connect(searchButton_, &QToolButton::clicked, this, [this] { store_->showingCommandSearch = true; });
     connect(nameField_, &QLineEdit::textEdited, this, [this](const QString& text) { renameProject(text); });
     connect(nameField_, &QLineEdit::textChanged, this, [this] { fitNameField(); });
     connect(nameField_, &QLineEdit::editingFinished, this, [this] {

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "Platform/Interface/DigestText.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -25,14 +26,17 @@ StudioUpdateNoticeView::StudioUpdateNoticeView(const StudioUpdateNotice& notice,
     setWindowTitle(QStringLiteral("KAVRI Studio"));
     setTextFormat(Qt::PlainText);
     setText(toQString(notice.messageText()));
-    setInformativeText(toQString(notice.informativeText()));
+    // The digest reads in a short form; the details pane holds it whole, to be copied and checked.
+    const QString informative = toQString(notice.informativeText());
+    setInformativeText(withShortDigests(informative));
+    if (withShortDigests(informative) != informative) setDetailedText(informative);
     setIconPixmap(symbolIcon(notice.kind == StudioUpdateNotice::Kind::available ? "arrow.down.circle" : "info.circle")
                       .pixmap(40, 40));
     std::vector<std::string> titles = notice.buttons();
     // One role for all keeps the buttons in the order of the notice, whatever the style prefers.
     for (const std::string& title : titles) buttons_.push_back(addButton(toQString(title), QMessageBox::ActionRole));
-    // The notes come from the network and must not be read as markup; the digest line must not be
-    // cut, so the text is as wide as its longest line.
+    // The notes come from the network and must not be read as markup; no line may be cut, so the
+    // text is as wide as its longest line.
     for (QLabel* label : findChildren<QLabel*>()) {
         label->setTextFormat(Qt::PlainText);
         if (label->text() != informativeText()) continue;
@@ -41,7 +45,8 @@ StudioUpdateNoticeView::StudioUpdateNoticeView(const StudioUpdateNotice& notice,
             widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
         // A style sheet width is the one the message box's own sizing keeps.
         label->setStyleSheet(QStringLiteral("QLabel { min-width: %1px; }").arg(widest + 8));
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);  // the digest can be copied
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        if (informativeText() != informative) label->setToolTip(informative);
     }
     setDefaultButton(buttons_.front());
     setEscapeButton(buttons_.size() > 1 ? buttons_[1] : buttons_.front());

@@ -180,7 +180,7 @@ void StudioView::showState() {
         auto* monitorColumns = new QHBoxLayout(monitorRow);
         monitorColumns->setContentsMargins(0, 0, 0, 0);
         monitorColumns->setSpacing(1);
-        editorArea_ = new StudioEditorAreaView(store_, monitorRow);
+        editorArea_ = new StudioEditorAreaView(store_, monitorRow, scopeHeight_);
         monitorColumns->addWidget(editorArea_, 1);
         photoPanels_ = new PhotoWorkspacePanel(store_, monitorRow);
         monitorColumns->addWidget(photoPanels_);

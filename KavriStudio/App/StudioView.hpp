@@ -153,6 +153,8 @@ private:
     QPointer<ExportSettingsView> exportSheet_;
     QPointer<QMessageBox> alert_;
     QPointer<CarouselEditorView> carouselEditor_;
+    // The scopes' height the user asked for; it outlives the editor area, as long as the window.
+    std::shared_ptr<double> scopeHeight_ = std::make_shared<double>(220);
     std::vector<Connection> connections_;
     std::shared_ptr<StudioView*> life_ = std::make_shared<StudioView*>(this);
 };

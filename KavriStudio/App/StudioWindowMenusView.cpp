@@ -11,6 +11,7 @@
 #include "Platform/Interface/StudioText.hpp"
 #include "Store/SourceMonitorController.hpp"
 #include "Store/StudioStore.hpp"
+#include "Workspace/TimelineWorkspacePreferences.hpp"
 #include "Workspace/WorkspaceLabel.hpp"
 
 namespace kavri {
@@ -18,6 +19,9 @@ namespace kavri {
 namespace {
 
 using A = EditorShortcutAction;
+
+constexpr TimelinePlacement kTimelinePlacements[] = {TimelinePlacement::bottom, TimelinePlacement::left,
+                                                     TimelinePlacement::right, TimelinePlacement::floating};
 
 // The timeline menu lists every shortcut action except these, which live in other menus or have
 // no menu item.
@@ -114,6 +118,9 @@ void StudioWindowView::buildWorkspaceMenu() {
     });
     add(QStringLiteral("스코프 표시/숨기기"), {}, [&s] { s.scopesVisible = !*s.scopesVisible; });
     add(QStringLiteral("색관리 설정…"), {}, [&s] { s.showingColorSettings = true; });
+    timelinePlacementMenu_ = menu->addMenu(QStringLiteral("타임라인 배치"));
+    for (TimelinePlacement placement : kTimelinePlacements)
+        timelinePlacementMenu_->addAction(toQString(menuTitle(placement)), this, [&s, placement] { s.placeTimeline(placement); });
     menu->addSeparator();
     for (CreativePanelKind kind : {CreativePanelKind::adjustments, CreativePanelKind::layers, CreativePanelKind::masks,
                                    CreativePanelKind::effects, CreativePanelKind::aiEditing, CreativePanelKind::colorNodes,
@@ -127,6 +134,10 @@ void StudioWindowView::buildWorkspaceMenu() {
             layout.panels[kind] = state;
             s.creativePanelLayout = std::move(layout);
         });
+        panel->addSeparator();
+        for (TimelinePlacement placement : kTimelinePlacements)
+            panel->addAction(toQString(menuTitle(placement)), this,
+                             [&s, kind, placement] { s.placeCreativePanel(kind, placement); });
         panelMenus_.emplace_back(panel, kind);
     }
     menu->addSeparator();
@@ -134,6 +145,7 @@ void StudioWindowView::buildWorkspaceMenu() {
     connect(menu, &QMenu::aboutToShow, this, [this] {
         const StudioStore& st = *store_;
         if (QAction* scopes = menuAction(QStringLiteral("스코프 표시/숨기기"))) scopes->setEnabled(!*st.showingHome);
+        timelinePlacementMenu_->setEnabled(!*st.showingHome && usesTimeline(st.project->workspace));
         // Only the panels the workspace offers are listed.
         for (auto& [panel, kind] : panelMenus_) {
             const bool available = isAvailable(kind, st.project->workspace);
@@ -146,9 +158,17 @@ void StudioWindowView::buildWorkspaceMenu() {
 void StudioWindowView::buildTimelineMenu() {
     QMenu* menu = menuBar_->addMenu(QStringLiteral("타임라인"));
     menu->setFont(studioFont(13));
+    QAction* multicam = menu->addAction(QStringLiteral("멀티캠 편집…"));
+    connect(multicam, &QAction::triggered, this, [this] { store_->openMulticamWindow(); });
+    actions_.push_back(multicam);
+    menu->addSeparator();
     for (A action : allEditorShortcutActions())
         if (!isOutsideTimelineMenu(action)) addShortcutItem(menu, action);
-    connect(menu, &QMenu::aboutToShow, this, [this] { refreshShortcutItems(); });
+    connect(menu, &QMenu::aboutToShow, this, [this, multicam] {
+        const StudioStore& s = *store_;
+        multicam->setEnabled(!*s.showingHome && !*s.isBusy && editsVideo(s.project->workspace));
+        refreshShortcutItems();
+    });
 }
 
 }  // namespace kavri

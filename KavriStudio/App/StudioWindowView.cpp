@@ -23,6 +23,7 @@
 
 #include "App/EditorShortcutHostView.hpp"
 #include "App/LaunchEntranceOverlay.hpp"
+#include "App/OpenSourceLicensesView.hpp"
 #include "App/ShortcutSettingsView.hpp"
 #include "App/StudioMenusView.hpp"
 #include "App/StudioUpdateNoticeView.hpp"
@@ -57,6 +58,7 @@ StudioWindowView::StudioWindowView(const Uuid& entryID, std::shared_ptr<StudioSt
     layout->addWidget(content_);
     buildMenus();
     content_->titleBar()->setMenuBar(menuBar_);
+    content_->titleBar()->openSettings = [this] { system_.showShortcutSettings(); };
 
     auto refresh = [this](const auto&) { refreshMenus(); };
     connections_.push_back(store_->project.subscribe(refresh));
@@ -92,6 +94,7 @@ void StudioWindowView::buildMenus() {
     recentMenu_ = file->addMenu(QStringLiteral("최근 프로젝트"));
     connect(recentMenu_, &QMenu::aboutToShow, this, [this] { fillRecentProjects(); });
     add(file, QStringLiteral("프로젝트 폴더 보기"), {}, [&s] { s.revealSavedDocument(); });
+    add(file, QStringLiteral("미디어 가져오기…"), QKeySequence(Qt::CTRL | Qt::Key_I), [&s] { s.chooseAndImportMedia(std::nullopt); });
     file->addSeparator();
     add(file, QStringLiteral("프로젝트 저장"), QKeySequence::Save, [&s] { s.saveDocument(false); });
     add(file, QStringLiteral("다른 이름으로 저장…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
@@ -148,6 +151,8 @@ void StudioWindowView::buildMenus() {
     QAction* updateSettings = help->addAction(QStringLiteral("업데이트 설정…"));
     connect(updateSettings, &QAction::triggered, this, [this] { showUpdateSettings(); });
     updateSettings->setEnabled(system_.updates() != nullptr);
+    help->addSeparator();
+    add(help, QString::fromUtf8(OpenSourceLicensesView::kTitle), {}, [this] { system_.showOpenSourceLicenses(); });
     connect(help, &QMenu::aboutToShow, this, [this] { refreshUpdateItem(); });
     if (StudioUpdateController* updates = system_.updates())
         connections_.push_back(updates->isChecking.subscribe([this](bool) { refreshUpdateItem(); }));
@@ -412,8 +417,19 @@ void StudioWindowSystem::showShortcutSettings() {
     shortcutSettings_->activateWindow();
 }
 
+void StudioWindowSystem::showOpenSourceLicenses() {
+    if (!openSourceLicenses_) {
+        openSourceLicenses_ = new OpenSourceLicensesView();
+        openSourceLicenses_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    openSourceLicenses_->show();
+    openSourceLicenses_->raise();
+    openSourceLicenses_->activateWindow();
+}
+
 StudioWindowSystem::~StudioWindowSystem() {
     delete shortcutSettings_.data();
+    delete openSourceLicenses_.data();
     delete shortcutHost_;
     // Windows go first: they refer to the documents, which own the stores.
     if (notice_) delete notice_;

@@ -43,6 +43,7 @@ public:
     QAction* menuAction(const QString& title) const;
     // The menu states follow the store; this brings them up to date at once.
     void refreshMenus();
+    QMenu* workspaceMenu() const { return workspaceMenu_; }
 
     static constexpr QSize kDefaultSize{1440, 930};
     static constexpr QSize kMinimumSize{1120, 740};
@@ -77,6 +78,7 @@ private:
     std::vector<std::pair<QAction*, EditorShortcutAction>> shortcutItems_;
     std::vector<std::pair<QMenu*, CreativePanelKind>> panelMenus_;
     QMenu* workspaceMenu_ = nullptr;
+    QMenu* timelinePlacementMenu_ = nullptr;
     bool checking_ = false;
     bool closing_ = false;
     std::vector<Connection> connections_;
@@ -141,6 +143,10 @@ public:
     EditorShortcutHostView& shortcutHost() const { return *shortcutHost_; }
     // The keyboard shortcut settings window, made on first use.
     void showShortcutSettings();
+    QDialog* shortcutSettings() const { return shortcutSettings_; }
+    // The licence texts of the third-party components, one window for the application.
+    void showOpenSourceLicenses();
+    QDialog* openSourceLicenses() const { return openSourceLicenses_; }
 
     // The quit command: the delegate decides; a deferred answer comes through replyToTermination.
     void requestQuit();
@@ -170,6 +176,7 @@ private:
     QPointer<QMessageBox> notice_;
     EditorShortcutHostView* shortcutHost_ = nullptr;
     QPointer<QDialog> shortcutSettings_;
+    QPointer<QDialog> openSourceLicenses_;
     bool quitting_ = false;
     std::unique_ptr<StudioUpdateController> updates_;
     QString version_;

@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QProgressBar>
 #include <QTimer>
 #include <QApplication>
 #include <QVBoxLayout>
@@ -16,10 +18,12 @@
 #include "App/VideoPreviewCoverView.hpp"
 #include "Views/Masks/VideoMaskCanvasOverlay.hpp"
 #include "Platform/Interface/NativePlayerView.hpp"
+#include "Platform/Interface/StudioButtons.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/AVTransportPlayer.hpp"
+#include "Store/EditorTransport.hpp"
 #include "Store/MonitorZoomRequest.hpp"
 #include "Store/StudioStore.hpp"
 #include "Store/TimelinePreviewScheduler.hpp"
@@ -84,17 +88,28 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
     caption_ = studioLabel(QString(), 11.5, QFont::Normal, StudioPalette::mutedText(), this);
     caption_->setAlignment(Qt::AlignHCenter);
     column->addWidget(caption_);
+    buildTransportRow();
+    column->addWidget(transport_);
+    buildPlaceholder();
+    column->addWidget(placeholder_, 1);
 
     auto refreshCaption = [this] { caption_->setText(caption()); };
     connections_.push_back(store_->project.subscribe([this, refreshCaption](const StudioProject&) {
+        showProgramArea();
         layoutPicture();
         refreshCaption();
+        refreshTransport();
     }));
     connections_.push_back(store_->playheadTime.subscribe([this, refreshCaption](double) {
         refreshCaption();
+        refreshTransport();
         refreshCover();
     }));
-    connections_.push_back(store_->shuttleRate.subscribe([this](double) { refreshCover(); }));
+    connections_.push_back(store_->shuttleRate.subscribe([this](double) {
+        refreshTransport();
+        refreshCover();
+    }));
+    connections_.push_back(store_->isRendering.subscribe([this](bool) { showProgramArea(); }));
     preview_ = dynamic_cast<TimelinePreviewScheduler*>(store_->services().videoPreviewScheduler.get());
     if (preview_) {
         connections_.push_back(preview_->pausedPreviewFrame.subscribe(
@@ -105,10 +120,85 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
         layoutPicture();
     }));
     refreshCaption();
+    showProgramArea();
+    refreshTransport();
     refreshCover();
 }
 
 VideoProgramMonitorView::~VideoProgramMonitorView() { connections_.clear(); }
+
+// The keys named in the help texts are the editor's shortcuts; the row binds none itself.
+void VideoProgramMonitorView::buildTransportRow() {
+    transport_ = new QWidget(this);
+    auto* row = new QHBoxLayout(transport_);
+    row->setContentsMargins(0, 3, 0, 3);
+    row->setSpacing(10);
+    previousFrame_ = new StudioToolbarButton("backward.end", QStringLiteral("이전 프레임"), QStringLiteral("이전 프레임 · ←"), transport_);
+    playPause_ = new StudioToolbarButton("play.fill", QStringLiteral("재생/일시 정지"), QStringLiteral("재생/일시 정지 · Space"), transport_);
+    nextFrame_ = new StudioToolbarButton("forward.end", QStringLiteral("다음 프레임"), QStringLiteral("다음 프레임 · →"), transport_);
+    time_ = studioLabel(QString(), 11, QFont::Normal, StudioPalette::secondaryText(), transport_);
+    // Digits of the font are not all one width: a fixed width keeps the buttons from shifting.
+    time_->setMinimumWidth(QFontMetrics(time_->font()).horizontalAdvance(QStringLiteral("0000.00 / 0000.00 s")));
+    row->addStretch(1);
+    for (QWidget* item : {static_cast<QWidget*>(previousFrame_), static_cast<QWidget*>(playPause_),
+                          static_cast<QWidget*>(nextFrame_), static_cast<QWidget*>(time_)})
+        row->addWidget(item);
+    row->addStretch(1);
+    connect(previousFrame_, &QToolButton::clicked, this, [this] { store_->editorTransport().stepFrames(-1); });
+    connect(playPause_, &QToolButton::clicked, this, [this] { store_->editorTransport().togglePlayback(); });
+    connect(nextFrame_, &QToolButton::clicked, this, [this] { store_->editorTransport().stepFrames(+1); });
+}
+
+void VideoProgramMonitorView::buildPlaceholder() {
+    placeholder_ = new QWidget(this);
+    auto* centre = new QVBoxLayout(placeholder_);
+    centre->setContentsMargins(0, 0, 0, 0);
+    importPrompt_ = new QWidget(placeholder_);
+    auto* prompt = new QVBoxLayout(importPrompt_);
+    prompt->setContentsMargins(0, 0, 0, 0);
+    prompt->setSpacing(16);
+    QLabel* title = studioLabel(QStringLiteral("미디어 가져오기"), 15.5, QFont::Medium, StudioPalette::primaryText(), importPrompt_);
+    title->setAlignment(Qt::AlignCenter);
+    prompt->addWidget(title);
+    import_ = new StudioActionButton(QStringLiteral("가져오기…"), importPrompt_);
+    prompt->addWidget(import_, 0, Qt::AlignHCenter);
+    connect(import_, &QPushButton::clicked, this, [this] { store_->chooseAndImportMedia(std::nullopt); });
+    auto* spinner = new QProgressBar(placeholder_);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(120, 6);
+    spinner->setAccessibleName(QStringLiteral("타임라인 준비 중"));
+    rendering_ = spinner;
+    centre->addStretch(1);
+    centre->addWidget(importPrompt_, 0, Qt::AlignHCenter);
+    centre->addWidget(rendering_, 0, Qt::AlignHCenter);
+    centre->addStretch(1);
+}
+
+void VideoProgramMonitorView::showProgramArea() {
+    const StudioProject& project = *store_->project;
+    const bool video = editsVideo(project.workspace);
+    const bool empty = video && project.clips.empty();
+    canvas_->setVisible(!empty);
+    transport_->setVisible(video && !empty);
+    caption_->setVisible(!video);
+    placeholder_->setVisible(empty);
+    importPrompt_->setVisible(empty && !*store_->isRendering);
+    rendering_->setVisible(empty && *store_->isRendering);
+}
+
+const char* VideoProgramMonitorView::playPauseSymbol() const {
+    return *store_->shuttleRate == 0 ? "play.fill" : "pause.fill";
+}
+
+QString VideoProgramMonitorView::timeText() const {
+    return QString::asprintf("%.2f / %.2f s", *store_->playheadTime, store_->project->timelineDuration());
+}
+
+void VideoProgramMonitorView::refreshTransport() {
+    playPause_->setIcon(symbolIcon(playPauseSymbol()));
+    time_->setText(timeText());
+}
 
 Rect VideoProgramMonitorView::pictureRect() const {
     const StudioProject& project = *store_->project;

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QMenu;
+class QPushButton;
 class QTimer;
 
 namespace kavri {
@@ -22,10 +23,14 @@ class VideoMonitorTransformOverlay;
 class VideoMaskCanvasOverlay;
 class StudioStore;
 class MonitorTitleControl;
+class StudioToolbarButton;
 
 // The program monitor of the timeline workspaces: the timeline's picture as the window's player
-// plays it, at the chosen view scale, under a title that chooses the scale, with the playhead's
-// timecode and the sequence format beneath.
+// plays it, at the chosen view scale, under a title that chooses the scale. In the video and
+// motion workspaces the transport row stands under the picture (previous frame, play or pause,
+// next frame, the playhead against the sequence's end); while the timeline has no clips the
+// picture gives way to an invitation to import media, or to a spinner while the store renders.
+// In the audio workspace the playhead's timecode and the sequence format stand beneath instead.
 class VideoProgramMonitorView : public QWidget {
 public:
     explicit VideoProgramMonitorView(std::shared_ptr<StudioStore> store, QWidget* parent = nullptr);
@@ -47,6 +52,18 @@ public:
     Rect pictureRect() const;
     Rect visibleRect() const;
     QString caption() const;
+    QWidget* transportRow() const { return transport_; }
+    StudioToolbarButton* previousFrameButton() const { return previousFrame_; }
+    StudioToolbarButton* playPauseButton() const { return playPause_; }
+    StudioToolbarButton* nextFrameButton() const { return nextFrame_; }
+    // The symbol the play button shows: "play.fill" at rest, "pause.fill" while the transport moves.
+    const char* playPauseSymbol() const;
+    QLabel* timeLabel() const { return time_; }
+    // "1.25 / 3.00 s": the playhead and the sequence's end, in seconds.
+    QString timeText() const;
+    QWidget* importPlaceholder() const { return placeholder_; }
+    QPushButton* importButton() const { return import_; }
+    QWidget* renderingIndicator() const { return rendering_; }
 
     // The menu of view scales, with the stored one checked; choosing one stores it.
     static QMenu* makeScaleMenu(QWidget* parent);
@@ -66,6 +83,11 @@ protected:
 private:
     void layoutPicture();
     void refreshCover();
+    void buildTransportRow();
+    void buildPlaceholder();
+    // Picture and transport, or the placeholder, or the audio workspace's caption.
+    void showProgramArea();
+    void refreshTransport();
 
     std::shared_ptr<StudioStore> store_;
     MonitorTitleControl* title_ = nullptr;
@@ -77,6 +99,15 @@ private:
     VideoMonitorTransformOverlay* overlay_ = nullptr;
     VideoMaskCanvasOverlay* masks_ = nullptr;
     QLabel* caption_ = nullptr;
+    QWidget* transport_ = nullptr;
+    StudioToolbarButton* previousFrame_ = nullptr;
+    StudioToolbarButton* playPause_ = nullptr;
+    StudioToolbarButton* nextFrame_ = nullptr;
+    QLabel* time_ = nullptr;
+    QWidget* placeholder_ = nullptr;
+    QWidget* importPrompt_ = nullptr;
+    QPushButton* import_ = nullptr;
+    QWidget* rendering_ = nullptr;
     std::vector<Connection> connections_;
 };
 

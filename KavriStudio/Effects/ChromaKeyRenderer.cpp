@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Effects/EffectKernelRegistry.hpp"
 #include "Effects/EffectKernels.hpp"
 #include "Platform/Imaging/BlurFilters.hpp"
 
@@ -54,13 +55,17 @@ double chromaKeyDistance(Vec3 colour, Vec3 key) {
 }
 
 bool vfxKernelsAvailable() {
-    // The kernels are compiled into the program, so they are always there.
+    // In this order, stopping at the first one missing.
+    for (EffectKernel kernel : {EffectKernel::chromaMatte, EffectKernel::chromaCleanup, EffectKernel::chromaDespill,
+                                EffectKernel::keyComposite, EffectKernel::turbulence, EffectKernel::filmGrain})
+        if (!effectKernelAvailable(kernel)) return false;
     return true;
 }
 
 Image applyMatteCleanup(const Image& matte, double density, double fill, double blackCleanup, double contrast) {
     const ChromaMatteSettings values{density, fill, blackCleanup, contrast};
     if (!values.isValid() || (fill == 0 && blackCleanup == 0 && contrast == 0)) return matte;
+    if (!effectKernelAvailable(EffectKernel::chromaCleanup)) return matte;
     const float black = float(blackCleanup), lift = float(fill), steep = float(contrast);
     const float exponent = std::exp2(2 * steep);
     return imaging::applyColorKernel(
@@ -81,6 +86,8 @@ Image applyMatteCleanup(const Image& matte, double density, double fill, double 
 Image renderChromaKey(const Image& picture, const ChromaKeySettings& settings, imaging::ColorSpace workingSpace) {
     const imaging::Rect e = picture.extent();
     if (!settings.isValid() || !usable(e)) return picture;
+    if (!effectKernelAvailable(EffectKernel::chromaMatte) || !effectKernelAvailable(EffectKernel::keyComposite))
+        return picture;
     const double shorter = std::min(e.width, e.height);
     // The distance and the spill are measured on gamma-encoded sRGB, like the stored key colour.
     const Image keyed = imaging::convertFromWorkingSpace(picture, workingSpace, imaging::ColorSpace::extendedLinearSRGB);
@@ -108,7 +115,7 @@ Image renderChromaKey(const Image& picture, const ChromaKeySettings& settings, i
         matte = imaging::gaussianBlur(matte.clampedToExtent(), float(shorter * settings.feather / 100)).cropped(e);
 
     Image corrected = picture;
-    if (settings.despill > 0) {
+    if (settings.despill > 0 && effectKernelAvailable(EffectKernel::chromaDespill)) {
         const Vec3 chroma = withoutLuma(key);
         const double axisLength = length(chroma);
         if (axisLength >= 0.00001) {

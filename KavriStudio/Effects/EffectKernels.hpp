@@ -24,7 +24,8 @@ imaging::Image applyMatteCleanup(const imaging::Image& matte, double density, do
 // The distance between a colour and the key, both gamma-encoded sRGB: plain for a neutral key
 // (components within 0.05), else of hue and chroma alone.
 double chromaKeyDistance(std::array<double, 3> colour, std::array<double, 3> key);
-// Whether the kernels of the keying, turbulence and grain effects are ready (built into the program).
+// Whether the six kernels of the keying, turbulence and grain effects are in the kernel registry
+// (matte, clean-up, despill, composite, turbulence, grain, asked in that order).
 bool vfxKernelsAvailable();
 
 // The picture warped along fractal value noise that evolves with the time.

@@ -1,4 +1,5 @@
 #include "Effects/EffectRenderer.hpp"
+#include "Effects/EffectKernelRegistry.hpp"
 #include "Effects/EffectKernels.hpp"
 
 #include <algorithm>
@@ -57,6 +58,7 @@ Image shaken(const Image& w, const CameraShakeSettings& shake, const imaging::Re
 // whose tap lands on a clear pixel keeps its own value, and alpha never moves.
 Image glitched(const Image& w, const RGBGlitchSettings& g, const imaging::Rect& e, double time, imaging::ColorSpace space) {
     if (!g.isValid() || g.strength == 0 || (g.split == 0 && g.displacement == 0)) return w;
+    if (!effectKernelAvailable(EffectKernel::rgbGlitch)) return w;
     const std::vector<float> shifts = rgbGlitchBandShifts(g, time);
     if (shifts.empty()) return w;
     const double m = std::min(e.width, e.height);
@@ -244,8 +246,13 @@ void validateEffectRenderers(const std::vector<EditorEffect>& effects) {
             return effect.isEnabled && std::find(kinds.begin(), kinds.end(), effect.kind) != kinds.end();
         });
     };
-    // The glitch, neon and zoom kernels are compiled into the program; only the keying, turbulence
-    // and grain kernels are checked as a set.
+    if (any({EffectKind::rgbGlitch}) && !effectKernelAvailable(EffectKernel::rgbGlitch))
+        throw StudioError("RGB 글리치 효과를 초기화할 수 없습니다.");
+    if (any({EffectKind::neonLine}) && !effectKernelAvailable(EffectKernel::luminousSegment))
+        throw StudioError("네온 효과를 초기화할 수 없습니다.");
+    if (any({EffectKind::zoomTransition}) &&
+        (!effectKernelAvailable(EffectKernel::zoomBlurFilter) || !effectKernelAvailable(EffectKernel::zoomFade)))
+        throw StudioError("줌 효과를 초기화할 수 없습니다.");
     if (any({EffectKind::chromaKey, EffectKind::turbulentDisplace, EffectKind::filmGrain}) && !vfxKernelsAvailable())
         throw StudioError("VFX 효과를 초기화할 수 없습니다.");
 }

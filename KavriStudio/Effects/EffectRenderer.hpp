@@ -25,7 +25,8 @@ struct EffectRenderContext {
 imaging::Image renderEditorEffects(const imaging::Image& picture, const std::vector<EditorEffect>& effects,
                                    const EffectRenderContext& context);
 
-// Throws StudioError (Korean) when an enabled effect of the list needs a renderer this build lacks.
+// Throws StudioError (Korean) when an enabled effect of the list needs a kernel that the kernel
+// registry lacks: the glitch, then the neon, the zoom (blur filter and fade) and the VFX kernels.
 void validateEffectRenderers(const std::vector<EditorEffect>& effects);
 
 // The picture with transparent margins of the given percentages (top and bottom as seen); the

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "Effects/EffectKernelRegistry.hpp"
 #include "Effects/EffectKernels.hpp"
 #include "Effects/ZoomTransitionEvaluation.hpp"
 #include "Platform/Imaging/BlurFilters.hpp"
@@ -73,7 +74,7 @@ double vfxNoise(double x, double y, double z) {
 
 Image renderTurbulentDisplace(const Image& picture, const TurbulenceSettings& s, double time) {
     const imaging::Rect e = picture.extent();
-    if (!s.isValid() || !(s.amount > 0) || !usable(e)) return picture;
+    if (!s.isValid() || !(s.amount > 0) || !usable(e) || !effectKernelAvailable(EffectKernel::turbulence)) return picture;
     const double shorter = std::min(e.width, e.height);
     const double amplitude = s.amount * shorter / 100, scale = std::max(s.size * shorter / 100, 0.0001);
     const double z = clampedTime(time) * s.speed;
@@ -111,7 +112,7 @@ std::int64_t filmGrainFrameIndex(const EffectRenderContext& context) {
 
 Image renderFilmGrain(const Image& picture, const FilmGrainSettings& s, const EffectRenderContext& context) {
     const imaging::Rect e = picture.extent();
-    if (!s.isValid() || !(s.amount > 0) || !usable(e)) return picture;
+    if (!s.isValid() || !(s.amount > 0) || !usable(e) || !effectKernelAvailable(EffectKernel::filmGrain)) return picture;
     const double shorter = std::min(e.width, e.height);
     const double cell = std::max(s.size * shorter / 100, 0.0001);
     // Grain finer than a pixel is weakened in proportion.
@@ -166,6 +167,7 @@ std::array<double, 3> neonTint(double hue, double saturation) {
 Image renderNeonLine(const Image& picture, const NeonLineSettings& s, double time, imaging::ColorSpace workingSpace) {
     const imaging::Rect e = picture.extent();
     if (!validNeon(s) || !(s.intensity > 0) || !(s.reveal > 0) || !usable(e)) return picture;
+    if (!effectKernelAvailable(EffectKernel::luminousSegment)) return picture;
     const double shorter = std::min(e.width, e.height);
     const double sx = e.x + e.width * s.startX / 100, sy = e.y + e.height * s.startY / 100;
     const double fx = e.x + e.width * s.endX / 100, fy = e.y + e.height * s.endY / 100;
@@ -217,9 +219,10 @@ Image renderZoomTransition(const Image& picture, const ZoomTransitionSettings& s
     Image w = picture;
     const double k = 1 + at.strength * s.zoom;
     if (k != 1) w = w.transformed({k, 0, 0, k, centre.x * (1 - k), centre.y * (1 - k)}).cropped(e);
-    if (at.strength > 0 && s.blur > 0)
+    if (at.strength > 0 && s.blur > 0 && effectKernelAvailable(EffectKernel::zoomBlurFilter))
         w = imaging::zoomBlur(w.clampedToExtent(), centre, float(at.strength * s.blur)).cropped(e);
-    if (at.opacity < 1) {
+    // Without its fade kernel the transition still scales and blurs, unfaded.
+    if (at.opacity < 1 && effectKernelAvailable(EffectKernel::zoomFade)) {
         const float o = float(at.opacity);
         w = imaging::mapPixels(w, [o](Color c) { return c * o; }, e);
     }

@@ -8,6 +8,7 @@
 #include "Export/TimelineFrameSource.hpp"
 #include "Model/ProjectValidation.hpp"
 #include "Platform/AV/AudioMixReader.hpp"
+#include "Platform/AV/MediaProbe.hpp"
 #include "VideoEngine/AudioEffectsCache.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
 #include "VideoEngine/VideoColorSignal.hpp"
@@ -32,6 +33,24 @@ av::VideoCodec writerCodec(VideoExportCodec codec, VideoColorMode signal) {
         case VideoExportCodec::proRes422: return av::VideoCodec::proRes422;
         default: return av::VideoCodec::h264;
     }
+}
+
+// A 10-bit encoder is fed from half-float frames when the timeline is HDR or wide gamut, or when
+// one of its movies carries more than 8 bits: 8-bit frames would band its gradients. Everything
+// else keeps the 8-bit path, whose frames are exact for 8-bit output.
+bool composesInHalfFloats(const StudioProject& project, av::VideoCodec codec, VideoColorMode mode) {
+    if (codec != av::VideoCodec::hevcMain10 && codec != av::VideoCodec::proRes422) return false;
+    if (mode != VideoColorMode::rec709) return true;
+    for (const TimelineClip& clip : project.clips) {
+        const MediaAsset* asset = project.asset(clip.assetID);
+        if (!asset || asset->kind != MediaKind::video) continue;
+        try {
+            const av::MediaInfo info = av::probeMedia(asset->path);
+            if (std::ranges::any_of(info.videoTracks, [](const av::VideoTrackInfo& t) { return t.bitsPerComponent > 8; })) return true;
+        } catch (const av::MediaError&) {
+        }
+    }
+    return false;
 }
 
 class ProgressReporter {
@@ -173,7 +192,8 @@ void exportMovie(const StudioProject& project, const std::filesystem::path& dest
         av::VideoComposition video = *prepared.videoComposition;
         video.frameDuration = plan.frameDuration;
         const auto frameCount = static_cast<std::int64_t>(std::ceil(duration / video.frameDuration.seconds() - 1e-9));
-        TimelineFrameSource frames(prepared.composition, video, ws.width, ws.height, frameCount, token);
+        TimelineFrameSource frames(prepared.composition, video, ws.width, ws.height, frameCount, token,
+                                   composesInHalfFloats(plan.project, ws.codec, plan.colorMode));
         for (std::int64_t written = 1; std::optional<av::PixelBuffer> frame = frames.next(); ++written) {
             writer->appendVideoFrame(*frame);
             const av::MediaTime end = video.frameDuration * written;

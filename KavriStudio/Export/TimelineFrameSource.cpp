@@ -122,7 +122,8 @@ struct TimelineFrameSource::RequestSignal {
 };
 
 TimelineFrameSource::TimelineFrameSource(std::shared_ptr<const av::Composition> composition, av::VideoComposition video,
-                                         int width, int height, std::int64_t frameCount, dispatch::CancellationToken token)
+                                         int width, int height, std::int64_t frameCount, dispatch::CancellationToken token,
+                                         bool deep)
     : composition_(std::move(composition)),
       video_(std::move(video)),
       frameCount_(std::max<std::int64_t>(frameCount, 0)),
@@ -132,14 +133,15 @@ TimelineFrameSource::TimelineFrameSource(std::shared_ptr<const av::Composition> 
     // cores busy while the encoder takes the frames in order.
     const std::size_t count = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, kFramesInFlight);
     for (std::size_t i = 0; i < count; ++i) compositors_.push_back(video_.customVideoCompositorClass.make());
-    context_ = av::VideoRenderContext{width, height, compositors_.front()->outputPixelFormat(), video_.colorProperties,
-                                      video_.frameDuration};
+    const av::PixelFormat outputFormat = deep ? av::PixelFormat::rgbaHalf : compositors_.front()->outputPixelFormat();
+    const av::PixelFormat sourceFormat = deep ? av::PixelFormat::rgbaHalf : compositors_.front()->sourcePixelFormat();
+    context_ = av::VideoRenderContext{width, height, outputFormat, video_.colorProperties, video_.frameDuration};
     for (const auto& compositor : compositors_) compositor->renderContextChanged(context_);
     for (const auto& instruction : video_.instructions)
         for (av::TrackID id : instruction->requiredSourceTrackIDs()) {
             const av::CompositionTrack* track = composition_->track(id);
             if (track && track->mediaType() == av::MediaType::video && !decoders_.count(id))
-                decoders_.emplace(id, std::make_unique<TrackDecoder>(pool_, *composition_, video_, id, compositors_.front()->sourcePixelFormat(),
+                decoders_.emplace(id, std::make_unique<TrackDecoder>(pool_, *composition_, video_, id, sourceFormat,
                                                                       frameCount_));
         }
     wake_ = token_.onCancel([this] {

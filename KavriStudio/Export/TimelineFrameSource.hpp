@@ -22,8 +22,10 @@ namespace kavri {
 // one by one in order, so decoding, composing and encoding overlap.
 class TimelineFrameSource {
 public:
+    // `deep`: sources are decoded and frames composed in half floats (for 10-bit and HDR output)
+    // instead of the compositor's own formats, so that no 10-bit step is lost to 8 bits.
     TimelineFrameSource(std::shared_ptr<const av::Composition> composition, av::VideoComposition video, int width, int height,
-                        std::int64_t frameCount, dispatch::CancellationToken token = {});
+                        std::int64_t frameCount, dispatch::CancellationToken token = {}, bool deep = false);
     ~TimelineFrameSource();
     TimelineFrameSource(const TimelineFrameSource&) = delete;
     TimelineFrameSource& operator=(const TimelineFrameSource&) = delete;

@@ -12,8 +12,10 @@
 #include "Model/ManagedProjectPaths.hpp"
 #include "Model/ManagedSaveState.hpp"
 #include "Model/ManagedProjectStorage.hpp"
+#include "Platform/AV/MediaProbe.hpp"
 #include "Platform/Foundation/AtomicFile.hpp"
 #include "Platform/Foundation/FileURL.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
 
 namespace kavri {
 
@@ -111,6 +113,22 @@ void streamCopy(int from, int to, const dispatch::CancellationToken& cancellatio
 
 }  // namespace
 
+bool ManagedProjectStorage::isMediaOfKind(const std::string& path, MediaKind kind) {
+    try {
+        switch (kind) {
+        case MediaKind::image: return imaging::isPictureFile(path);
+        case MediaKind::raw:
+            if (!imaging::isRawFileName(path)) return false;
+            (void)imaging::readImageMetadata(path);
+            return true;
+        case MediaKind::video: return !av::probeMedia(path).videoTracks.empty();
+        case MediaKind::audio: return av::probeMedia(path).hasSound();
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
 bool ManagedProjectStorage::storedCopyIsIntact(const ManagedCopyRecord& record, const std::string& folder) {
     struct stat info {};
     std::string copy = joined(folder, record.relativePath);
@@ -174,7 +192,11 @@ void ManagedProjectStorage::placeAsset(std::size_t index, ManagedSaveState& stat
             break;
         }
         if (destination.empty()) {
-            if (!values.known || !values.isRegular) throw StudioError(kMediaSourceMissingMessage + asset.name.str());
+            // A document is outside input: it may name any file of the user's (a key, a password
+            // store), and the folder is made to be handed on. Only media of the asset's kind is copied.
+            bool isMedia = values.known && values.isRegular &&
+                           (sourceIsMedia ? sourceIsMedia(resolved, asset.kind) : isMediaOfKind(resolved, asset.kind));
+            if (!isMedia) throw StudioError(kMediaSourceMissingMessage + asset.name.str());
             std::string subfolder = joined(state.folder, mediaSubfolderName(asset.kind));
             destination = uniqueFileURL(joined(subfolder, copyFileName(resolved, asset)));
             requireInsideProjectFolder(destination, state.folder, asset.name.str());

@@ -24,6 +24,9 @@ struct ManagedProjectStorage {
     // Called with the source and the finished temporary copy before the copy is checked (tests
     // change the source here to show that such a copy is refused).
     std::function<void(const std::string& source, const std::string& temporaryCopy)> afterMediaCopied;
+    // Whether a file a document names is media of the asset's kind, asked before it is copied
+    // into the folder. Empty: the file's own headers decide (isMediaOfKind).
+    std::function<bool(const std::string& path, MediaKind kind)> sourceIsMedia;
 
     struct SavedProject {
         StudioProject project;  // the given project with media paths inside the folder
@@ -65,6 +68,10 @@ struct ManagedProjectStorage {
     // folder), else an intact recorded copy of its original, else the stored path.
     std::string locateMedia(const MediaAsset& asset, const std::optional<std::string>& movedFrom,
                             const std::string& folder, const ManagedProjectManifest& manifest) const;
+    // A probe of the file's headers says it is media of the kind: a movie with a picture track, a
+    // file with a sound track, a picture by its signature, a camera RAW file its reader opens.
+    // Never throws.
+    static bool isMediaOfKind(const std::string& path, MediaKind kind);
     static bool storedCopyIsIntact(const ManagedCopyRecord& record, const std::string& folder);
     // The path, else "base N.ext" (N = 2, 3, …) in the same folder: the first that does not exist.
     static std::string uniqueFileURL(const std::string& path);

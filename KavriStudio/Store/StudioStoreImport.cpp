@@ -86,6 +86,7 @@ void StudioStore::applyMediaImport(const Uuid& capturedSession, const std::optio
             if (!known) newAssets.push_back(std::move(*file.asset));
         }
     }
+    const bool timelineWasEmpty = project->clips.empty();
     MediaImportResult result = applyMediaImportTransaction(*project, newAssets, restoredIDs, binID);
     failures.insert(failures.end(), result.failures.begin(), result.failures.end());
     if (!(result.project == *project)) {
@@ -96,6 +97,8 @@ void StudioStore::applyMediaImport(const Uuid& capturedSession, const std::optio
         if (result.selectedLayer) selectedLayer = result.selectedLayer;
         showingHome = false;
         commitDocumentChange({.touchModified = true, .requestPreview = true});
+        // The first clips of a timeline are shown whole, as the fit control would show them.
+        if (timelineWasEmpty && !project->clips.empty()) timelineFitRevision = *timelineFitRevision + 1;
     }
     status = std::to_string(result.count) + kImportCountSuffix;
     if (!failures.empty()) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Model/AudioProcessingRange.hpp"
+#include "Platform/Dispatch/ThreadPool.hpp"
 #include "Platform/Foundation/AppFolders.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
@@ -57,10 +58,16 @@ std::int64_t AudioEffectsCache::requiredBytes(double durationSeconds, const Clip
 std::function<void()> AudioEffectsCache::releaseAction() const {
     std::weak_ptr<const AudioEffectsCache> weak = weak_from_this();
     return [weak] {
-        // A lease may end on any thread, the main one included: the folder is trimmed elsewhere.
-        std::thread([weak] {
-            if (auto cache = weak.lock()) cache->storage_.trimToBudget();
-        }).detach();
+        // A lease may end on any thread, the main one included: the folder is trimmed on the shared
+        // pool, once for all the releases that come before the trim starts.
+        auto cache = weak.lock();
+        if (!cache || cache->trimPending_.exchange(true)) return;
+        dispatch::ThreadPool::shared().async([weak] {
+            if (auto pending = weak.lock()) {
+                pending->trimPending_ = false;
+                pending->storage_.trimToBudget();
+            }
+        });
     };
 }
 
@@ -166,8 +173,9 @@ std::shared_ptr<const ProcessedSoundLease> AudioEffectsCache::renderedSoundLease
     } catch (const dispatch::Cancelled&) {
         throw;
     } catch (const std::exception&) {
-        // A file or system failure has no words for the user: name the clip instead.
-        throw StudioError(kUnreadableSourceSoundMessagePrefix + request.clipName);
+        // A file or system failure in the render: its cause in the user's words (a full disk, a
+        // folder without access), the technical text to the log.
+        throw StudioError(userFacingMessage(std::current_exception(), "audio effects"));
     }
 }
 

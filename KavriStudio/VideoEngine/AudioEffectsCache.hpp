@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <future>
@@ -74,6 +75,8 @@ private:
     void finishFlight(const std::string& key, const Uuid& flight);
 
     AudioEffectsCacheStorage storage_;
+    // A trim of the folder is waiting on the shared pool: releases meanwhile add none.
+    mutable std::atomic<bool> trimPending_{false};
     mutable std::mutex mutex_;
     std::map<std::string, InFlight> inFlight_;
 };

@@ -51,6 +51,4 @@ public:
                                                                   const dispatch::CancellationToken&) override;
 };
 
-inline constexpr const char* kUnreadableSourceSoundMessagePrefix = "배속 처리할 소리를 읽을 수 없습니다: ";
-
 }  // namespace kavri::videoengine

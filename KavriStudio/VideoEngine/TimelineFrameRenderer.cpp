@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Captions/CaptionRenderer.hpp"
 #include "Effects/EffectRenderer.hpp"
@@ -128,18 +129,24 @@ imaging::Image toneMappedToStandardRange(const imaging::Image& picture, av::Tran
     return imaging::toneMapHDRToSDR(scaled, peak * gain);
 }
 
-// BGRA frames become straight-order RGBA bitmaps; both are premultiplied.
+// BGRA frames become straight-order RGBA bitmaps, both premultiplied; half-float frames, already
+// in RGBA order, are copied row by row so that no bit of a deep source is lost.
 imaging::Bitmap bitmapOf(const av::PixelBuffer& frame) {
-    if (frame.format() != av::PixelFormat::bgra8) throw StudioError("영상 프레임 형식을 읽을 수 없습니다.");
+    const bool half = frame.format() == av::PixelFormat::rgbaHalf;
+    if (frame.format() != av::PixelFormat::bgra8 && !half) throw StudioError("영상 프레임 형식을 읽을 수 없습니다.");
     imaging::Bitmap bitmap;
     bitmap.width = frame.width();
     bitmap.height = frame.height();
-    bitmap.format = imaging::PixelFormat::rgba8;
+    bitmap.format = half ? imaging::PixelFormat::rgbaHalf : imaging::PixelFormat::rgba8;
     bitmap.colorSpace = sourceColorSpace(frame.colorTags);
     bitmap.data.resize(bitmap.bytesPerRow() * static_cast<std::size_t>(bitmap.height));
     for (int y = 0; y < frame.height(); ++y) {
         const std::uint8_t* s = frame.row(0, y);
         std::uint8_t* d = bitmap.row(y);
+        if (half) {
+            std::memcpy(d, s, static_cast<std::size_t>(frame.width()) * 8);
+            continue;
+        }
         for (int x = 0; x < frame.width(); ++x, s += 4, d += 4) {
             d[0] = s[2];
             d[1] = s[1];
@@ -150,10 +157,16 @@ imaging::Bitmap bitmapOf(const av::PixelBuffer& frame) {
     return bitmap;
 }
 
+// The bitmap's pixels into a frame of the same size: RGBA8 into BGRA, half floats as they are.
 void copyInto(const imaging::Bitmap& bitmap, av::PixelBuffer& frame) {
+    const bool half = frame.format() == av::PixelFormat::rgbaHalf;
     for (int y = 0; y < frame.height(); ++y) {
         const std::uint8_t* s = bitmap.row(y);
         std::uint8_t* d = frame.row(0, y);
+        if (half) {
+            std::memcpy(d, s, static_cast<std::size_t>(frame.width()) * 8);
+            continue;
+        }
         for (int x = 0; x < frame.width(); ++x, s += 4, d += 4) {
             d[0] = s[2];
             d[1] = s[1];
@@ -355,8 +368,10 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
     }
     token.throwIfCancelled();
 
+    // Frames of a deep context (half floats, for 10-bit and HDR output) never take the 8-bit path.
+    const bool deep = context.pixelFormat == av::PixelFormat::rgbaHalf;
     const bool standardRange =
-        path == FramePath::fastest && instruction.colorMode() == VideoColorMode::rec709 &&
+        path == FramePath::fastest && !deep && instruction.colorMode() == VideoColorMode::rec709 &&
         std::ranges::all_of(instruction.layers(), isPlainMovieLayer) &&
         std::ranges::all_of(sources, [](const auto& s) { return !s || isStandardRangeFrame(*s); });
     if (standardRange) {
@@ -422,6 +437,12 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
         frame = placed.composited(frame).cropped(canvas);
     }
     token.throwIfCancelled();
+    if (deep) {
+        av::PixelBuffer output(context.width, context.height, av::PixelFormat::rgbaHalf);
+        copyInto(images.render(frame, canvas, imaging::PixelFormat::rgbaHalf, videoColorSpace(instruction.colorMode())), output);
+        applyColorModeAttachments(output, instruction.colorMode());
+        return output;
+    }
     if (instruction.colorMode() == VideoColorMode::rec709) {
         // The canvas is opaque: encoded through the table as the render finishes each span, into a
         // kept buffer (every pixel is written).

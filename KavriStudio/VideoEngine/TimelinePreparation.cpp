@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "Effects/EffectRenderer.hpp"
 #include "Model/AudioProcessingRange.hpp"
 #include "Model/ClipAudioProcessing.hpp"
 #include "Platform/AV/MediaError.hpp"
@@ -49,6 +50,8 @@ private:
     }
 
     void prepareClip(const TimelineClip& clip) {
+        // An effect whose kernel is missing fails the preview before anything plays without it.
+        if (clip.effects) validateEffectRenderers(std::vector<EditorEffect>(clip.effects->begin(), clip.effects->end()));
         if (clip.isAdjustmentLayer.value_or(false)) {
             addStillLayer(clip, std::nullopt, kAdjustmentTrackMessage);
             return;

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "AIEditing/AIEditFixtures.hpp"
 #include "AIEditing/AIEditingSkill.hpp"
 #include "AIEditing/AIProvider.hpp"
@@ -17,9 +20,11 @@ unsigned modeOf(const std::filesystem::path& p) {
     return s.st_mode & 0777;
 }
 
-TEST(AIKeyStore, KeepsTrimmedKeysInOwnerOnlyFilesPerProvider) {
+TEST(AIKeyStore, KeepsTrimmedKeysInTheSecretStoreAndNothingOnDisk) {
     testing::TemporaryFolder folder;
-    const AIKeyStore keys(folder / "keys");
+    auto secrets = std::make_shared<MemorySecretStore>();
+    const AIKeyStore keys(secrets, folder / "keys");
+    EXPECT_FALSE(keys.keepsKeysAcrossRuns());
     EXPECT_EQ(keys.readKey(AIProvider::openAI), std::nullopt);
     keys.deleteKey(AIProvider::openAI);  // nothing stored: done
 
@@ -27,10 +32,10 @@ TEST(AIKeyStore, KeepsTrimmedKeysInOwnerOnlyFilesPerProvider) {
     keys.saveKey("sk-second", AIProvider::openAI);
     keys.saveKey("claude-key", AIProvider::claude);
     EXPECT_EQ(keys.readKey(AIProvider::openAI), "sk-second");
+    EXPECT_EQ(secrets->lookup("openAI"), "sk-second");
     EXPECT_EQ(keys.readKey(AIProvider::claude), "claude-key");
     EXPECT_EQ(keys.readKey(AIProvider::gemini), std::nullopt);
-    EXPECT_EQ(modeOf(folder / "keys"), 0700u);
-    for (const auto& entry : std::filesystem::directory_iterator(folder / "keys")) EXPECT_EQ(modeOf(entry.path()), 0600u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "keys")) << "no key file is written";
 
     for (const char* bad : {"sk key", "sk\tkey", "키", "", "   "}) {
         SCOPED_TRACE(bad);
@@ -43,12 +48,51 @@ TEST(AIKeyStore, KeepsTrimmedKeysInOwnerOnlyFilesPerProvider) {
     EXPECT_EQ(keys.readKey(AIProvider::claude), "claude-key");
 }
 
+TEST(AIKeyStore, MovesAKeyFileOfAnEarlierVersionIntoTheSecretStore) {
+    testing::TemporaryFolder folder;
+    std::filesystem::create_directories(folder / "keys");
+    std::ofstream(folder / "keys" / "gemini.key") << "gm-old-key\n";
+    std::ofstream(folder / "keys" / "openAI.key") << "not a key";
+    auto secrets = std::make_shared<MemorySecretStore>();
+    const AIKeyStore keys(secrets, folder / "keys");
+
+    EXPECT_EQ(keys.readKey(AIProvider::gemini), "gm-old-key");
+    EXPECT_EQ(secrets->lookup("gemini"), "gm-old-key");
+    EXPECT_FALSE(std::filesystem::exists(folder / "keys" / "gemini.key")) << "the clear copy is gone";
+    EXPECT_EQ(keys.readKey(AIProvider::gemini), "gm-old-key") << "read again from the secret store";
+
+    EXPECT_EQ(keys.readKey(AIProvider::openAI), std::nullopt) << "an unusable file is not a key";
+    EXPECT_FALSE(std::filesystem::exists(folder / "keys")) << "the emptied folder goes too";
+}
+
 TEST(AIKeyStore, RefusesAKeyFileThatIsALink) {
     testing::TemporaryFolder folder;
-    const AIKeyStore keys(folder / "keys");
-    keys.saveKey("sk-real", AIProvider::claude);
-    std::filesystem::create_symlink(folder / "keys" / "claude.key", folder / "keys" / "openAI.key");
+    std::filesystem::create_directories(folder / "keys");
+    std::ofstream(folder / "real.key") << "sk-real";
+    const AIKeyStore keys(std::make_shared<MemorySecretStore>(), folder / "keys");
+    std::filesystem::create_symlink(folder / "real.key", folder / "keys" / "openAI.key");
     EXPECT_NE(failureOf([&] { keys.readKey(AIProvider::openAI); }), "passed");
+}
+
+TEST(SecretStore, KeepsSecretsForThisRunOnlyWithoutASessionBus) {
+    struct SavedVariable {
+        const char* name;
+        std::optional<std::string> value;
+        explicit SavedVariable(const char* n) : name(n) {
+            if (const char* v = std::getenv(n)) value = v;
+            ::unsetenv(n);
+        }
+        ~SavedVariable() {
+            if (value) ::setenv(name, value->c_str(), 1);
+        }
+    };
+    const SavedVariable bus("DBUS_SESSION_BUS_ADDRESS"), runtime("XDG_RUNTIME_DIR");
+    auto store = SecretStore::desktop("kr.kavri.Studio.Test");
+    EXPECT_FALSE(store->keepsAcrossRuns());
+    store->store("a", "label", "secret");
+    EXPECT_EQ(store->lookup("a"), "secret");
+    store->erase("a");
+    EXPECT_EQ(store->lookup("a"), std::nullopt);
 }
 
 TEST(AIModelID, AllowsOnlyShortASCIIIdentifiers) {

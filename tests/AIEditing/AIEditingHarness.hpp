@@ -30,7 +30,7 @@ struct AssistHarness {
     testing::TemporaryFolder files;
     MemoryUserDefaults defaults;
     std::shared_ptr<StudioStore> window;
-    std::shared_ptr<AIKeyStore> keys = std::make_shared<AIKeyStore>(files / "keys");
+    std::shared_ptr<AIKeyStore> keys = std::make_shared<AIKeyStore>(std::make_shared<MemorySecretStore>(), files / "keys");
     std::vector<http::Request> sent;
     std::function<Json(const http::Request&)> answer = [](const http::Request&) {
         return openAIText(R"({"message":"변경 없음","actions":[]})");

@@ -11,6 +11,10 @@
 #include "Views/Audio/AudioWorkspaceOverview.hpp"
 #include "Views/Color/VideoScopesPanel.hpp"
 #include "App/VideoProgramMonitorView.hpp"
+#include "Platform/Interface/NativePanelDivider.hpp"
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include "Store/MonitorZoomRequest.hpp"
 #include "WidgetHarness.hpp"
 
@@ -259,6 +263,113 @@ TEST(StudioEditorAreaView, TheScopesShowUnderTheMonitorWithTheStoreSnapshotAndEr
     EXPECT_FALSE(*h.store->scopesVisible);
     EXPECT_EQ(area.scopesPanel(), nullptr);
     EXPECT_EQ(area.monitorView()->height(), 700);
+}
+
+TEST(StudioEditorAreaView, TheDividerBetweenMonitorAndScopesSetsTheScopesHeightWithinItsRange) {
+    ViewHarness h;
+    openEditor(*h.store, Workspace::video);
+    auto asked = std::make_shared<double>(220);
+    StudioEditorAreaView area(h.store, nullptr, asked);
+    area.resize(900, 1000);
+    area.show();
+    h.store->scopesVisible = true;
+    h.queue->runUntilIdle();
+    NativePanelDivider* divider = area.scopesDivider();
+    ASSERT_NE(divider, nullptr);
+    EXPECT_TRUE(divider->isVisible());
+    EXPECT_EQ(divider->accessibleName(), QStringLiteral("스코프 높이 조절"));
+    EXPECT_EQ(divider->configuration().axis, NativePanelDivider::Axis::height);
+    auto expectSplit = [&](int monitor, int scopes, const char* why) {
+        SCOPED_TRACE(why);
+        EXPECT_EQ(area.monitorView()->height(), monitor);
+        EXPECT_EQ(divider->geometry(), QRect(0, monitor, 900, 8));
+        EXPECT_EQ(area.scopesArea()->geometry(), QRect(0, monitor + 8, 900, scopes));
+        EXPECT_DOUBLE_EQ(divider->value(), scopes);
+    };
+    expectSplit(772, 220, "as the window opens");
+    EXPECT_DOUBLE_EQ(divider->configuration().lower, 220);
+    EXPECT_DOUBLE_EQ(divider->configuration().upper, 320);
+
+    // Up makes the scopes taller; the divider stops at its bounds, and the area asks no more.
+    const QPointF origin = divider->mapToGlobal(QPointF(450, 4));
+    auto pointer = [&](QEvent::Type type, double up, Qt::MouseButton button, Qt::MouseButtons held) {
+        const QPointF global = origin - QPointF(0, up);
+        QMouseEvent event(type, divider->mapFromGlobal(global), global, button, held, {});
+        QApplication::sendEvent(divider, &event);
+    };
+    pointer(QEvent::MouseButtonPress, 0, Qt::LeftButton, Qt::LeftButton);
+    pointer(QEvent::MouseMove, 60, Qt::NoButton, Qt::LeftButton);
+    expectSplit(712, 280, "dragged 60 up");
+    pointer(QEvent::MouseMove, 500, Qt::NoButton, Qt::LeftButton);
+    pointer(QEvent::MouseButtonRelease, 500, Qt::LeftButton, Qt::NoButton);
+    expectSplit(672, 320, "dragged past the top bound");
+    EXPECT_DOUBLE_EQ(*asked, 320);
+
+    QTest::mouseDClick(divider, Qt::LeftButton, {}, QPoint(450, 4));
+    expectSplit(772, 220, "a double click restores 220");
+    divider->setFocus();
+    QTest::keyClick(divider, Qt::Key_End);
+    expectSplit(672, 320, "End jumps to the top bound");
+    QTest::keyClick(divider, Qt::Key_Down, Qt::ShiftModifier);
+    expectSplit(677, 315, "Shift-down takes 5");
+
+    // A smaller area narrows the range; the height asked for is clamped, not forgotten.
+    area.resize(900, 600);
+    EXPECT_DOUBLE_EQ(divider->configuration().upper, 320);
+    area.resize(900, 500);
+    EXPECT_DOUBLE_EQ(divider->configuration().upper, 272);
+    EXPECT_DOUBLE_EQ(divider->value(), 272);
+    EXPECT_DOUBLE_EQ(*asked, 315);
+    area.resize(900, 1000);
+    EXPECT_DOUBLE_EQ(divider->value(), 315);
+
+    // Hiding the scopes takes the divider away; the height asked for stays for the next time.
+    h.store->scopesVisible = false;
+    h.queue->runUntilIdle();
+    EXPECT_EQ(area.scopesDivider(), nullptr);
+    EXPECT_EQ(area.monitorView()->height(), 1000);
+    h.store->scopesVisible = true;
+    h.queue->runUntilIdle();
+    ASSERT_NE(area.scopesDivider(), nullptr);
+    EXPECT_DOUBLE_EQ(area.scopesDivider()->value(), 315);
+}
+
+TEST(StudioEditorAreaView, ScopesBelowTheirMinimumKeepTheirHeightAndScroll) {
+    ViewHarness h;
+    openEditor(*h.store, Workspace::video);
+    StudioEditorAreaView area(h.store);
+    area.resize(900, 300);
+    area.show();
+    h.store->scopesVisible = true;
+    h.queue->runUntilIdle();
+    // 292 points for both: monitor and scopes shrink in proportion, 146 each.
+    EXPECT_EQ(area.monitorView()->height(), 146);
+    EXPECT_EQ(area.scopesArea()->height(), 146);
+    EXPECT_EQ(area.scopesPanel()->height(), 220) << "the scopes keep their height inside the scroll view";
+    auto* scroll = area.scopesArea()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 220 - 146);
+
+    area.resize(900, 1000);
+    EXPECT_EQ(area.scopesArea()->height(), 220);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "nothing to scroll";
+}
+
+TEST(StudioEditorAreaView, TheScopesHeightAskedForOutlivesTheEditorArea) {
+    ViewHarness h;
+    openEditor(*h.store, Workspace::video);
+    h.store->scopesVisible = true;
+    auto asked = std::make_shared<double>(220);
+    {
+        StudioEditorAreaView area(h.store, nullptr, asked);
+        area.resize(900, 1000);
+        area.show();
+        area.scopesDivider()->applyValue(300);
+    }
+    StudioEditorAreaView again(h.store, nullptr, asked);
+    again.resize(900, 1000);
+    again.show();
+    EXPECT_EQ(again.scopesArea()->height(), 300);
 }
 
 TEST(StudioEditorAreaView, TheAudioWorkspaceShowsItsOverviewInPlaceOfThePicture) {

@@ -122,5 +122,48 @@ TEST(StudioTitleBarView, TheOpenMenuOffersNewRecentAndTheProjectFolderOnlyOnceSa
     EXPECT_TRUE(*t.h.store->showingNewProject);
 }
 
+TEST(StudioTitleBarView, TheFiveButtonsStandInOrderWithTheirNamesAndKeys) {
+    TitleBar t;
+    auto keys = [](QKeySequence sequence) { return sequence.toString(QKeySequence::NativeText); };
+    struct Case { StudioToolbarButton* button; const char* name; QString toolTip; };
+    const Case cases[] = {
+        {t.bar.openButton(), "프로젝트 열기", QStringLiteral("프로젝트 열기 ") + keys(QKeySequence::Open)},
+        {t.bar.importButton(), "미디어 가져오기", QStringLiteral("미디어 가져오기 ") + keys(QKeySequence(Qt::CTRL | Qt::Key_I))},
+        {t.bar.saveButton(), "프로젝트 저장", QStringLiteral("프로젝트 저장 ") + keys(QKeySequence::Save)},
+        {t.bar.settingsButton(), "설정", QStringLiteral("설정 · 단축키")},
+        {t.bar.searchButton(), "명령 검색", QStringLiteral("명령 검색 · ") + keys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P))},
+    };
+    int left = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.button, nullptr);
+        EXPECT_EQ(c.button->accessibleName(), QString::fromUtf8(c.name));
+        EXPECT_EQ(c.button->toolTip(), c.toolTip);
+        EXPECT_TRUE(c.button->isVisible());
+        EXPECT_GT(c.button->mapTo(&t.bar, QPoint(0, 0)).x(), left) << "left to right in the table's order";
+        left = c.button->mapTo(&t.bar, QPoint(0, 0)).x();
+    }
+    t.h.store->isBusy = true;
+    t.h.store->showingHome = true;
+    for (const Case& c : cases) EXPECT_TRUE(c.button->isEnabled() && c.button->isVisible()) << c.name;
+}
+
+TEST(StudioTitleBarView, ImportSettingsAndSearchOpenTheirPanels) {
+    TitleBar t;
+    QTest::mouseClick(t.bar.importButton(), Qt::LeftButton);
+    ASSERT_EQ(t.h.interface->openPanels.size(), 1u) << "the media chooser, with no bin as the target";
+    EXPECT_TRUE(t.h.neighbours->imports.empty()) << "a cancelled chooser imports nothing";
+
+    int settingsOpened = 0;
+    QTest::mouseClick(t.bar.settingsButton(), Qt::LeftButton);  // no window to ask yet: nothing
+    t.bar.openSettings = [&settingsOpened] { ++settingsOpened; };
+    QTest::mouseClick(t.bar.settingsButton(), Qt::LeftButton);
+    EXPECT_EQ(settingsOpened, 1);
+
+    EXPECT_FALSE(*t.h.store->showingCommandSearch);
+    QTest::mouseClick(t.bar.searchButton(), Qt::LeftButton);
+    EXPECT_TRUE(*t.h.store->showingCommandSearch);
+}
+
 }  // namespace
 }  // namespace kavri::test

@@ -7,6 +7,7 @@
 
 #include "App/StudioUpdateNoticeView.hpp"
 #include "App/StudioWindowView.hpp"
+#include "Platform/Interface/DigestText.hpp"
 #include "WidgetHarness.hpp"
 
 namespace kavri::test {
@@ -35,7 +36,10 @@ TEST(StudioUpdateNoticeView, ShowsEachNoticeWithItsTextsAndButtons) {
         SCOPED_TRACE(c.text);
         StudioUpdateNoticeView view(c.notice, &window);
         EXPECT_EQ(view.text(), QString::fromUtf8(c.text));
-        EXPECT_EQ(view.informativeText().toStdString(), c.notice.informativeText());
+        const QString informative = QString::fromStdString(c.notice.informativeText());
+        EXPECT_EQ(view.informativeText(), withShortDigests(informative));
+        // The digest in full, to be copied, in the details pane.
+        EXPECT_EQ(view.detailedText(), informative.contains(QStringLiteral("SHA-256")) ? informative : QString());
         EXPECT_EQ(buttonTitles(view), c.buttons);
         EXPECT_EQ(view.windowModality(), Qt::WindowModal);
         EXPECT_EQ(view.choice(), StudioUpdateChoice::later) << "nothing chosen yet";
@@ -55,7 +59,8 @@ TEST(StudioUpdateNoticeView, TheClickedButtonDecidesTheChoiceAndNotesStayPlainTe
     }
     StudioUpdateNoticeView view(StudioUpdateNotice::available(release({"<b>굵게</b>"})), &window);
     EXPECT_TRUE(view.informativeText().contains(QStringLiteral("<b>굵게</b>")));
-    EXPECT_TRUE(view.informativeText().contains(QStringLiteral("SHA-256: cccc")));
+    EXPECT_TRUE(view.informativeText().contains(QStringLiteral("SHA-256: cccccccccccc…")));
+    EXPECT_FALSE(view.informativeText().contains(QString(64, QLatin1Char('c'))));
     for (QLabel* label : view.findChildren<QLabel*>()) EXPECT_NE(label->textFormat(), Qt::RichText);
     EXPECT_EQ(view.textFormat(), Qt::PlainText);
 }

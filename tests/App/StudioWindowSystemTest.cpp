@@ -10,7 +10,9 @@
 #include <QVBoxLayout>
 
 #include "App/SavedWindowSet.hpp"
+#include "App/StudioTitleBarView.hpp"
 #include "App/StudioToolsRowView.hpp"
+#include "Platform/Interface/StudioButtons.hpp"
 #include "App/StudioView.hpp"
 #include "App/StudioWindowView.hpp"
 #include "App/WorkspaceDocumentTabsView.hpp"
@@ -35,6 +37,13 @@ struct Shell {
     std::filesystem::path base = app.folders().applicationSupport / "Window Sessions";
     std::unique_ptr<StudioWindowSystem> system;
     int quits = 0;
+
+    // Views dropped during the test (a workspace switch replaces inspector bodies) wait for the
+    // event loop to delete them; they go before the settings they read do.
+    ~Shell() {
+        system.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     void start(const QStringList& locations = {}) {
         system.reset();
@@ -240,6 +249,131 @@ TEST(StudioWindowSystem, MenusOfferOnlyWhatTheWindowsStoreCanDoNow) {
     EXPECT_TRUE(*store.showingNewProject);
 }
 
+QMenu* topMenu(StudioWindowView& w, const char* title) {
+    for (QAction* menu : w.menuBar()->actions())
+        if (menu->text() == QString::fromUtf8(title)) return menu->menu();
+    return nullptr;
+}
+
+QMenu* submenu(QMenu* menu, const char* title) {
+    for (QAction* item : menu->actions())
+        if (item->menu() && item->text() == QString::fromUtf8(title)) return item->menu();
+    return nullptr;
+}
+
+QStringList itemTexts(const QMenu* menu) {
+    QStringList list;
+    for (QAction* a : menu->actions()) list << (a->isSeparator() ? QStringLiteral("—") : a->text());
+    return list;
+}
+
+TEST(StudioWindowSystem, TheTimelinePlacementSubmenuDocksTheTimelineInTimelineWorkspacesOnly) {
+    Shell s;
+    StudioWindowView& w = s.startEditing(makeThreeClipProject());
+    StudioStore& store = w.store();
+    QMenu* workspace = topMenu(w, "작업 공간");
+    ASSERT_NE(workspace, nullptr);
+    QMenu* placement = submenu(workspace, "타임라인 배치");
+    ASSERT_NE(placement, nullptr);
+    const QStringList entries = itemTexts(workspace);
+    EXPECT_EQ(entries.indexOf(QStringLiteral("타임라인 배치")), entries.indexOf(QStringLiteral("색관리 설정…")) + 1);
+    EXPECT_EQ(itemTexts(placement), (QStringList{"아래에 도킹", "왼쪽에 도킹", "오른쪽에 도킹", "별도 창으로 분리"}));
+
+    struct Case { int item; TimelinePlacement placement; const char* status; };
+    for (Case c : {Case{1, TimelinePlacement::left, "타임라인을 왼쪽에 배치했습니다"},
+                   Case{3, TimelinePlacement::floating, "타임라인을 별도 창으로 분리했습니다"},
+                   Case{2, TimelinePlacement::right, "타임라인을 오른쪽에 배치했습니다"},
+                   Case{0, TimelinePlacement::bottom, "타임라인을 아래에 배치했습니다"}}) {
+        SCOPED_TRACE(c.status);
+        placement->actions().at(c.item)->trigger();
+        EXPECT_EQ(*store.timelinePlacement, c.placement);
+        EXPECT_EQ(*store.status, c.status);
+    }
+
+    // Enabled states are read when the menu opens.
+    auto openedEnabled = [&] {
+        Q_EMIT workspace->aboutToShow();
+        return placement->isEnabled();
+    };
+    EXPECT_TRUE(openedEnabled());
+    store.switchWorkspace(Workspace::image);
+    EXPECT_FALSE(openedEnabled()) << "the image workspace has no timeline";
+    store.switchWorkspace(Workspace::audio);
+    EXPECT_TRUE(openedEnabled());
+    store.showingHome = true;
+    EXPECT_FALSE(openedEnabled()) << "nothing to dock on the home screen";
+}
+
+TEST(StudioWindowSystem, TheMulticamItemLeadsTheTimelineMenuInTheVideoWorkspacesWhileIdle) {
+    Shell s;
+    StudioWindowView& w = s.startEditing(makeThreeClipProject());
+    StudioStore& store = w.store();
+    QMenu* timeline = topMenu(w, "타임라인");
+    ASSERT_NE(timeline, nullptr);
+    QAction* multicam = timeline->actions().front();
+    EXPECT_EQ(multicam->text(), QStringLiteral("멀티캠 편집…"));
+    EXPECT_TRUE(timeline->actions().at(1)->isSeparator());
+    struct Case { Workspace workspace; bool home, busy, enabled; const char* why; };
+    for (Case c : {Case{Workspace::video, false, false, true, "video, idle"},
+                   Case{Workspace::motion, false, false, true, "motion, idle"},
+                   Case{Workspace::audio, false, false, false, "audio edits no picture"},
+                   Case{Workspace::image, false, false, false, "no timeline"},
+                   Case{Workspace::video, false, true, false, "busy"},
+                   Case{Workspace::video, true, false, false, "home screen"}}) {
+        SCOPED_TRACE(c.why);
+        store.switchWorkspace(c.workspace);
+        store.showingHome = c.home;
+        store.isBusy = c.busy;
+        Q_EMIT timeline->aboutToShow();
+        EXPECT_EQ(multicam->isEnabled(), c.enabled);
+    }
+}
+
+TEST(StudioWindowSystem, EachPanelSubmenuShowsHidesAndDocksItsPanel) {
+    Shell s;
+    StudioWindowView& w = s.startEditing(makeThreeClipProject());
+    StudioStore& store = w.store();
+    QMenu* workspace = topMenu(w, "작업 공간");
+    Q_EMIT workspace->aboutToShow();
+    QMenu* effects = submenu(workspace, "컨트롤");
+    ASSERT_NE(effects, nullptr);
+    EXPECT_EQ(itemTexts(effects), (QStringList{"표시", "숨기기", "—", "아래에 도킹", "왼쪽에 도킹", "오른쪽에 도킹", "별도 창으로 분리"}));
+    effects->actions().at(4)->trigger();
+    EXPECT_EQ(store.creativePanelLayout->state(CreativePanelKind::effects).placement, TimelinePlacement::left);
+    EXPECT_TRUE(store.creativePanelLayout->state(CreativePanelKind::effects).visible);
+    effects->actions().at(1)->trigger();
+    EXPECT_FALSE(store.creativePanelLayout->state(CreativePanelKind::effects).visible);
+    EXPECT_EQ(store.creativePanelLayout->state(CreativePanelKind::effects).placement, TimelinePlacement::left)
+        << "hiding keeps the panel's place";
+}
+
+TEST(StudioWindowSystem, TheSettingsButtonAndTheHelpMenuOpenTheirWindows) {
+    Shell s;
+    s.start();
+    StudioWindowView& w = s.main();
+    EXPECT_EQ(s.system->shortcutSettings(), nullptr);
+    w.content()->titleBar()->settingsButton()->click();
+    ASSERT_NE(s.system->shortcutSettings(), nullptr);
+    EXPECT_TRUE(s.system->shortcutSettings()->isVisible());
+    EXPECT_EQ(s.system->shortcutSettings()->windowTitle(), QStringLiteral("설정"));
+
+    QMenu* help = topMenu(w, "도움말");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(itemTexts(help).mid(itemTexts(help).size() - 2), (QStringList{"—", "오픈소스 라이선스"}));
+    EXPECT_EQ(s.system->openSourceLicenses(), nullptr);
+    w.menuAction(QStringLiteral("오픈소스 라이선스"))->trigger();
+    QDialog* licenses = s.system->openSourceLicenses();
+    ASSERT_NE(licenses, nullptr);
+    EXPECT_TRUE(licenses->isVisible());
+    EXPECT_EQ(licenses->windowTitle(), QStringLiteral("오픈소스 라이선스"));
+    w.menuAction(QStringLiteral("오픈소스 라이선스"))->trigger();
+    EXPECT_EQ(s.system->openSourceLicenses(), licenses) << "one window for the application";
+
+    QAction* import = w.menuAction(QStringLiteral("미디어 가져오기…"));
+    ASSERT_NE(import, nullptr);
+    EXPECT_EQ(import->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
+}
+
 TEST(StudioWindowSystem, ShortcutActionsBecomeMenuItemsWithTheirBindings) {
     Shell s;
     StudioWindowView& w = s.startEditing(makeThreeClipProject());
@@ -277,7 +411,7 @@ TEST(StudioWindowSystem, ShortcutActionsBecomeMenuItemsWithTheirBindings) {
     EXPECT_FALSE(items.contains(QStringLiteral("선택 레이어·클립 삭제   ⌦")));
     EXPECT_FALSE(items.contains(QStringLiteral("선택 도구   V")));
     EXPECT_EQ(items.back(), QStringLiteral("소스 범위 지우기   Alt+X"));
-    EXPECT_EQ(items.front(), QStringLiteral("재생 / 일시 정지   Space"));
+    EXPECT_EQ(items.mid(0, 3), (QStringList{"멀티캠 편집…", "", "재생 / 일시 정지   Space"}));
 
     EditorShortcutBindings changed = *s.system->app().shortcuts().bindings;
     changed.erase(EditorShortcutAction::playPause);

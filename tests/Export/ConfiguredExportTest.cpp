@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <set>
 
 #include "Export/ConfiguredExport.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
@@ -113,6 +115,75 @@ TEST(ConfiguredExport, WritesEachFormatWithItsCodecProfileTagsFramesAndSound) {
         }
         EXPECT_TRUE(testing::decodesWithoutErrors(path));
     }
+}
+
+// The luma codes of a movie's first frame, read back by ffmpeg as 10-bit samples.
+std::set<std::uint16_t> lumaCodesOfFirstFrame(const std::string& path, int width, int height) {
+    const testing::ProgramOutput o = testing::runProgram(
+        {"ffmpeg", "-v", "error", "-nostdin", "-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuv420p10le", "-"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::set<std::uint16_t> codes;
+    const std::size_t samples = static_cast<std::size_t>(width) * height;
+    if (o.out.size() < samples * 2) return codes;
+    for (std::size_t i = 0; i < samples; ++i)
+        codes.insert(static_cast<std::uint16_t>(static_cast<unsigned char>(o.out[2 * i]) |
+                                                (static_cast<unsigned char>(o.out[2 * i + 1]) << 8)));
+    return codes;
+}
+
+TEST(ConfiguredExport, KeepsTheTenBitStepsOfAnHDRGradient) {
+    if (!isAvailable(VideoExportCodec::hevc) || !videoengine::isHEVCMain10Available()) GTEST_SKIP() << "no HEVC Main10 encoder";
+    testing::TempFolder folder;
+    // A horizontal ramp over every limited-range luma code (64…940), tagged HLG, stored losslessly.
+    const std::string source = folder.file("ramp.mkv");
+    const testing::ProgramOutput made = testing::runProgram(
+        {"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+         "nullsrc=s=1024x64:d=0.2:r=30,format=yuv420p10le,geq=lum='64+X*876/1023':cb=512:cr=512", "-c:v", "ffv1",
+         "-color_primaries", "bt2020", "-color_trc", "arib-std-b67", "-colorspace", "bt2020nc", "-color_range", "tv", source});
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_EQ(lumaCodesOfFirstFrame(source, 1024, 64).size(), 877u);
+
+    MediaAsset ramp;
+    ramp.name = "ramp.mkv";
+    ramp.path = source;
+    ramp.kind = MediaKind::video;
+    ramp.width = 1024;
+    ramp.height = 64;
+    ramp.duration = 0.2;
+    StudioProject project;
+    project.workspace = Workspace::video;
+    project.canvasWidth = 1024;
+    project.canvasHeight = 64;
+    project.assets = {ramp};
+    project.clips = {testing::timelineClip(ramp.id, 0, 0, 0.2)};
+
+    VideoExportSettings s;
+    s.codec = VideoExportCodec::hevc;
+    s.colorMode = VideoColorMode::hlg;
+    s.bitRateMbps = 40;
+    s.includeAudio = false;
+    const std::string path = folder.file("hlg.mp4");
+    exportConfigured(project, path, s, av::MovieContainer::mp4, {});
+    const std::size_t distinct = lumaCodesOfFirstFrame(path, 1024, 64).size();
+    // 8-bit frames would leave at most 220 of them; the encoder's own rounding takes a few.
+    EXPECT_GE(distinct, 800u);
+    RecordProperty("distinctLumaCodes", static_cast<int>(distinct));
+
+    // Against ffmpeg's own 10-bit conversion of the same source: the same picture, to encoder noise.
+    const std::string theirs = folder.file("ffmpeg.mp4");
+    const testing::ProgramOutput encoded = testing::runProgram(
+        {"ffmpeg", "-v", "error", "-nostdin", "-y", "-i", source, "-c:v", "libx265", "-x265-params", "log-level=error",
+         "-pix_fmt", "yuv420p10le", "-b:v", "40M", theirs});
+    ASSERT_EQ(encoded.status, 0) << encoded.err;
+    const testing::ProgramOutput compared = testing::runProgram(
+        {"ffmpeg", "-v", "info", "-nostdin", "-i", path, "-i", theirs, "-lavfi", "[0:v]format=yuv420p10le[a];[1:v]format=yuv420p10le[b];[a][b]psnr",
+         "-f", "null", "-"});
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    const std::size_t at = compared.err.find("average:");
+    ASSERT_NE(at, std::string::npos) << compared.err;
+    const double psnr = std::strtod(compared.err.c_str() + at + 8, nullptr);
+    EXPECT_GE(psnr, 40.0) << compared.err.substr(at);
+    RecordProperty("psnrAgainstFFmpeg", std::to_string(psnr));
 }
 
 TEST(ConfiguredExport, RefusesUnsafeDestinationsAndMismatchedFormatsBeforeAnyWork) {

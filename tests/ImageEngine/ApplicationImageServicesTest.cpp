@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Color/AdvancedColorEngine.hpp"
+#include "Effects/EffectKernelRegistry.hpp"
 #include "ImageEngine/ApplicationImageServices.hpp"
 #include "ImageEngine/ImageEngine.hpp"
 #include "ImageEngineTestSupport.hpp"
@@ -96,6 +97,22 @@ TEST(ApplicationImageServices, PhotoLayersRenderThroughTheirMasks) {
     const imaging::WorkingPixels cut = render();
     expectNear(cut.at(14, 10), plain, 0.01f, "the selected half stays");
     expectNear(cut.at(25, 10), {0.4f, 0.4f, 0.4f, 1}, 0.01f, "the photo below shows through the rest");
+}
+
+TEST(ApplicationImageServices, APhotoLayerWhoseEffectLacksItsKernelIsRefusedWithTheCheckersMessage) {
+    kavri::testing::TemporaryFolder folder;
+    const MediaAsset photo = photoAsset(writePicture(folder / "p.png", 8, 8, [](int, int) { return solidColor(0.4f, 0.4f, 0.4f); }), 8, 8);
+    StudioProject project = photoProject(8, 8, {photo});
+    project.layers.mutableAt(0).effects = std::vector<EditorEffect>{EditorEffect(EffectKind::filmGrain)};
+    ImageEngine::Options options;
+    options.services = ApplicationImageServices::shared();
+    auto engine = ImageEngine::make(std::move(options));
+    EXPECT_EQ(testing::messageOf([&] { engine->renderCanvas(project, {}); }), "");
+    const auto previous = installEffectKernels(
+        std::make_shared<EffectKernelRegistry>([](EffectKernel k) { return k != EffectKernel::filmGrain; }));
+    const std::string message = testing::messageOf([&] { engine->renderCanvas(project, {}); });
+    installEffectKernels(previous);
+    EXPECT_EQ(message, "VFX 효과를 초기화할 수 없습니다.");
 }
 
 }  // namespace

@@ -243,7 +243,7 @@ TEST(LocalAIJobStore, InterpreterNameAndInterpreterThatCannotStart) {
     h.jobs->updateConfiguration(c);
     h.prepare(*h.jobs);
     const LocalAIJobRequest r = h.imageRequest();
-    EXPECT_EQ(h.launchMessage(r), kUnexpectedFailureMessage);
+    EXPECT_EQ(h.launchMessage(r), "실행할 수 없는 파일입니다.");
     ASSERT_TRUE(h.jobs->current->has_value());
     EXPECT_EQ((*h.jobs->current)->status.state, LocalAIJobState::failed);
     EXPECT_EQ((*h.jobs->current)->status.stage, "실행 실패");

@@ -4,6 +4,7 @@
 #include "Model/ManagedProjectStorage.hpp"
 #include "Model/ManagedProjectTestSupport.hpp"
 #include "Platform/Foundation/FileURL.hpp"
+#include "support/GeneratedMediaFiles.hpp"
 
 namespace kavri {
 namespace {
@@ -153,6 +154,49 @@ TEST_F(ManagedMediaCopyTest, RefusesSourcesThatAreNotRegularFilesWithoutWaiting)
         SCOPED_TRACE(path);
         EXPECT_EQ(messageOf([&] { storage.save(projectWith("Trip", {assetAt(path, MediaKind::video, "장치")}), std::nullopt); }),
                   std::string(kMediaSourceMissingMessage) + "장치");
+    }
+}
+
+TEST_F(ManagedMediaCopyTest, CopiesOnlyMediaOfTheAssetsKindWhateverTheDocumentNames) {
+    storage.sourceIsMedia = nullptr;  // the file's own headers decide
+    test::GeneratedMediaFiles media;
+    const std::string movie = media.movie("clip.mov"), tone = media.tone("voice.wav");
+    const std::string picture = media.picture("still.png"), raw = media.raw("shot.dng");
+    const std::string key = writeSource(".ssh/id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+    const std::string disguised = writeSource("secret.mov", "password=hunter2\n");
+    const std::string silentMovie = media.movie("silent.mov", false);
+
+    struct Case { std::string path; MediaKind kind; bool copied; };
+    const Case cases[] = {
+        {movie, MediaKind::video, true},
+        {tone, MediaKind::audio, true},
+        {movie, MediaKind::audio, true},  // the sound of a movie
+        {picture, MediaKind::image, true},
+        {raw, MediaKind::raw, true},
+        {key, MediaKind::video, false},
+        {disguised, MediaKind::video, false},
+        {"/etc/passwd", MediaKind::image, false},
+        {home() + "/Media/../Media/.ssh/id_ed25519", MediaKind::audio, false},
+        {tone, MediaKind::video, false},  // sound alone is no movie
+        {silentMovie, MediaKind::audio, false},
+        {picture, MediaKind::raw, false},
+        {movie, MediaKind::image, false},
+    };
+    const std::string folder = desktop() + "/Trip_Kavri";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " as " + std::string(toString(c.kind)));
+        std::string message = messageOf([&] { storage.save(projectWith("Trip", {assetAt(c.path, c.kind, "소스")}), std::nullopt); });
+        if (c.copied) {
+            EXPECT_EQ(message, "(no error)");
+            EXPECT_EQ(manifestIn(folder).copies.size(), 1u);
+        } else {
+            EXPECT_EQ(message, std::string(kMediaSourceMissingMessage) + "소스");
+            for (const char* sub : {"영상", "음원", "사진"}) EXPECT_EQ(entries(folder + "/" + sub), std::vector<std::string>{}) << sub;
+            if (fs::exists(folder / fs::path(kManifestFileName))) {
+                EXPECT_TRUE(manifestIn(folder).copies.empty());
+            }
+        }
+        fs::remove_all(folder);
     }
 }
 

@@ -265,6 +265,7 @@ TEST_F(ManagedProjectStorageTest, IsRootedInTheDesktopFolderAndCopesWithARootRea
     fs::create_directory_symlink(desktop(), home() + "/Desk link");
     ManagedProjectStorage linked;
     linked.root = home() + "/Desk link";
+    linked.sourceIsMedia = storage.sourceIsMedia;
     auto saved = linked.save(projectWith("Trip", {assetAt(source, MediaKind::video)}), std::nullopt);
     EXPECT_EQ(saved.url, desktop() + "/Trip_Kavri/Trip.kavri");
     EXPECT_EQ(saved.project.assets[0].path, desktop() + "/Trip_Kavri/영상/clip.mov");

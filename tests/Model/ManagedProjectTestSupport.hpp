@@ -17,7 +17,13 @@ namespace kavri::testing {
 // A desktop-rooted storage in temporary application folders, with media sources under home.
 struct ManagedProjectFixture {
     ScopedAppFolders scope;
-    ManagedProjectStorage storage = ManagedProjectStorage::onDesktop();
+    // The sources these tests write are a few placeholder bytes, so the storage takes any file
+    // for media here; the media check itself is tested with real files.
+    ManagedProjectStorage storage = [] {
+        ManagedProjectStorage s = ManagedProjectStorage::onDesktop();
+        s.sourceIsMedia = [](const std::string&, MediaKind) { return true; };
+        return s;
+    }();
 
     std::string desktop() const { return storage.root; }
     std::string home() const { return scope.folders().home.string(); }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "Model/ProjectDocument.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
+#include "Platform/Imaging/ImagingTestSupport.hpp"
 #include "Store/StudioStore.hpp"
 #include "StoreHarness.hpp"
 #include "support/ScopedAppFolders.hpp"
@@ -88,13 +90,18 @@ struct SessionHarness {
         store = std::make_unique<StudioStore>(std::move(options));
     }
 
-    // A photo project whose two pictures exist in the media folder.
+    // A photo project whose two pictures exist in the media folder (small PNGs of their own
+    // sizes, since a managed save copies only what reads as a picture).
     StudioProject photoProject() {
         StudioProject p = makePhotoProject();
         p.name = "여행";
         for (std::size_t i = 0; i < p.assets.size(); ++i) {
             auto path = media / p.assets[i].name.str();
-            writeFile(path, "picture " + p.assets[i].name.str());
+            std::filesystem::create_directories(path.parent_path());
+            imaging::ImageContext context;
+            imaging::ImageWriteOptions options;
+            options.format = imaging::ImageFileFormat::png;
+            imaging::writeImage(imaging::testing::rampImage(4 + static_cast<int>(i), 3), context, path.string(), options);
             p.assets.mutableAt(i).path = path.string();
         }
         return p;

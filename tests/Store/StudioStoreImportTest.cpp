@@ -47,7 +47,9 @@ TEST(StudioStoreImport, ImportsGeneratedMediaIntoTheFolderInTheStoredOrderAsOneU
                                          h.picture("shot3.png")};
     std::vector<std::string> statuses;
     auto watching = h.store->status.subscribe([&](const std::string& s) { statuses.push_back(s); });
+    const int fitBefore = *h.store->timelineFitRevision;
     h.import(files, bin.id);
+    EXPECT_EQ(*h.store->timelineFitRevision, fitBefore + 1) << "the first clips of the timeline are fitted into view";
 
     EXPECT_EQ(statuses, (std::vector<std::string>{"미디어 확인 중…", "4개 미디어 추가"}));
     EXPECT_EQ(*h.store->error, std::nullopt);
@@ -75,6 +77,8 @@ TEST(StudioStoreImport, ImportsGeneratedMediaIntoTheFolderInTheStoredOrderAsOneU
     EXPECT_EQ(*h.store->status, "0개 미디어 추가") << "files the project holds are skipped";
     EXPECT_EQ(h.store->project->assets.size(), 4u);
     EXPECT_EQ(h.undoCount(Workspace::video), 1u);
+    h.import({h.tone("more.wav")}, bin.id);
+    EXPECT_EQ(*h.store->timelineFitRevision, fitBefore + 1) << "later imports keep the user's zoom";
 }
 
 TEST(StudioStoreImport, ListsEveryFailureAndKeepsTheReadableFiles) {

@@ -460,6 +460,7 @@ TEST(StoreSaving, SavesADocumentWhereTheUserChoseAndThenWithoutAPanel) {
 TEST(StoreSaving, RefusesAnotherWindowsDocumentAndTheProjectsOwnMedia) {
     SessionHarness h(false);
     StudioProject p = h.photoProject();
+    const std::string picture = testing::readFileText(h.media / "a.jpg");
     ASSERT_TRUE(h.store->openProject(h.writeDocument(p), false));
     h.renameFirstLayer("x");
     struct Case {
@@ -479,7 +480,7 @@ TEST(StoreSaving, RefusesAnotherWindowsDocumentAndTheProjectsOwnMedia) {
         EXPECT_EQ(*h.store->saveURL, h.media / "여행.kavri");
         EXPECT_TRUE(*h.store->isDirty);
     }
-    EXPECT_EQ(testing::readFileText(h.media / "a.jpg"), "picture a.jpg");
+    EXPECT_EQ(testing::readFileText(h.media / "a.jpg"), picture) << "the picture is left as it was";
 }
 
 }  // namespace

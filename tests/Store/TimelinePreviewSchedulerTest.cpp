@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "Effects/EffectKernelRegistry.hpp"
 #include "Platform/AV/PlayerItem.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Store/AVTransportPlayer.hpp"
@@ -309,6 +310,21 @@ TEST(TimelinePreviewScheduler, ReportsAFailedPreparationToItsStoreInKorean) {
     fixture.finishLatest(*queue);
     EXPECT_EQ(*fixture.store->error, std::optional<std::string>("원본 파일이 이동되었거나 없습니다: m.mp4"));
     EXPECT_FALSE(*fixture.store->isRendering);
+    EXPECT_EQ(fixture.player->currentItem(), nullptr);
+}
+
+TEST(TimelinePreviewScheduler, ReportsAnEffectWhoseKernelIsMissingToItsStore) {
+    test::ScopedMainQueue queue;
+    StoreWithHeldPreparations fixture;
+    StudioProject glitched = fixture.movie.project;
+    glitched.clips.mutableAt(0).effects = CowList<EditorEffect>{EditorEffect(EffectKind::rgbGlitch)};
+    const auto previous = installEffectKernels(
+        std::make_shared<EffectKernelRegistry>([](EffectKernel k) { return k != EffectKernel::rgbGlitch; }));
+    fixture.store->project = glitched;
+    fixture.store->refreshPreview();
+    fixture.finishLatest(*queue);
+    installEffectKernels(previous);
+    EXPECT_EQ(*fixture.store->error, std::optional<std::string>("RGB 글리치 효과를 초기화할 수 없습니다."));
     EXPECT_EQ(fixture.player->currentItem(), nullptr);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 #include <vector>
@@ -185,6 +186,114 @@ TEST(AudioEffectsCache, SimultaneousRequestsShareOneRenderAndATouchedSourceRende
     std::filesystem::last_write_time(tone, std::filesystem::last_write_time(tone) + std::chrono::seconds(5));
     const auto again = cache->lease(tone, seconds(0, 2), settings, 1, true, std::nullopt);
     EXPECT_NE(again->path(), a->path()) << "a modified source is another key";
+}
+
+// Holds the process's render gate so that renders wait at their start while a test arranges
+// its waiters; released at the end of the scope at the latest.
+struct HeldRenderGate {
+    AudioEffectsRenderGate& gate = AudioEffectsRenderGate::shared();
+    Uuid ticket = gate.acquire({});
+    bool held = true;
+    void release() {
+        if (held) gate.release(ticket);
+        held = false;
+    }
+    void waitForRenders(std::size_t count) const {
+        while (gate.waitingCount() < count) std::this_thread::yield();
+    }
+    ~HeldRenderGate() { release(); }
+};
+
+TEST(AudioEffectsCache, WaitersShareOneRenderAndLeavingWithdrawsOnlyTheirInterest) {
+    testing::TempFolder folder;
+    const std::string tone = writeTone(folder, "tone.wav", 96000);
+    auto cache = AudioEffectsCache::make(folder.file("cache"));
+    ClipAudioSettings settings;
+    settings.lowGain = 3;
+    const auto request = [&](const dispatch::CancellationToken& token) {
+        return std::async(std::launch::async, [&, token] { return cache->lease(tone, seconds(0, 1), settings, 1, true, std::nullopt, token); });
+    };
+
+    {
+        SCOPED_TRACE("two waiters, one render, the same lease");
+        HeldRenderGate held;
+        auto a = request({});
+        held.waitForRenders(1);
+        auto b = request({});
+        while (cache->inFlightCount() != 1) std::this_thread::yield();
+        held.release();
+        const auto first = a.get(), second = b.get();
+        EXPECT_EQ(first.get(), second.get());
+        EXPECT_EQ(cacheFiles(folder.file("cache")), 1u);
+        EXPECT_EQ(cache->inFlightCount(), 0u);
+    }
+    settings.lowGain = 4;  // a key not rendered yet
+    {
+        SCOPED_TRACE("one of two waiters leaves: the render goes on for the other");
+        HeldRenderGate held;
+        dispatch::CancellationSource leaving;
+        auto a = request(leaving.token());
+        held.waitForRenders(1);
+        auto b = request({});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // b joins the render's waiters
+        leaving.cancel();
+        held.release();
+        EXPECT_THROW(a.get(), dispatch::Cancelled);
+        EXPECT_TRUE(b.get());
+        EXPECT_EQ(cacheFiles(folder.file("cache")), 2u);
+    }
+    settings.lowGain = 5;
+    {
+        SCOPED_TRACE("the only waiter leaves: the render is cancelled and leaves no file");
+        HeldRenderGate held;
+        dispatch::CancellationSource leaving;
+        auto a = request(leaving.token());
+        held.waitForRenders(1);
+        leaving.cancel();
+        EXPECT_THROW(a.get(), dispatch::Cancelled);
+        EXPECT_EQ(cache->inFlightCount(), 0u);
+        held.release();
+        EXPECT_EQ(cacheFiles(folder.file("cache")), 2u);
+        EXPECT_TRUE(cache->lease(tone, seconds(0, 1), settings, 1, true, std::nullopt)) << "the next request renders afresh";
+    }
+}
+
+TEST(AudioEffectsCache, PassesTheCauseOfAFailedRenderOnInTheUsersWords) {
+    testing::TempFolder folder;
+    const std::string tone = writeTone(folder, "tone.wav", 48000);
+    const MediaAsset silentMovie = testing::writeMovieAsset(folder, "silent.mp4", 32, 16, 30, /*withSound=*/false);
+    ClipAudioSettings settings;
+    settings.highGain = -3;
+    ProcessedSoundRequest base;
+    base.sourceRange = seconds(0, 0.5);
+    base.settings = settings;
+    base.rate = 1;
+    base.clipName = "대화";
+
+    auto cache = AudioEffectsCache::make(folder.file("cache"));
+    ProcessedSoundRequest noSound = base;
+    noSound.sourcePath = silentMovie.path;
+    EXPECT_EQ(testing::studioErrorText([&] { cache->renderedSoundLease(noSound, {}); }), kAudioNoTrackMessage);
+
+    ProcessedSoundRequest changing = base;
+    changing.sourcePath = tone;
+    {
+        HeldRenderGate held;
+        auto pending = std::async(std::launch::async, [&] { return cache->renderedSoundLease(changing, {}); });
+        held.waitForRenders(1);
+        std::filesystem::last_write_time(tone, std::filesystem::last_write_time(tone) + std::chrono::seconds(5));
+        held.release();
+        EXPECT_EQ(testing::studioErrorText([&] { pending.get(); }), kSourceChangedMessage);
+    }
+
+    // A cache folder that cannot be made: the file system's cause, not a speed-change message.
+    std::ofstream(folder.file("not-a-folder")) << "x";
+    auto blocked = AudioEffectsCache::make(std::filesystem::path(folder.file("not-a-folder")) / "cache");
+    ProcessedSoundRequest plain = base;
+    plain.sourcePath = tone;
+    const std::string message = testing::studioErrorText([&] { blocked->renderedSoundLease(plain, {}); });
+    EXPECT_EQ(message.find("배속"), std::string::npos) << message;
+    EXPECT_FALSE(message.empty());
 }
 
 TEST(AudioEffectsCache, ATimelineWithEffectsAndSpeedPreparesWithTheRenderedSound) {

@@ -130,6 +130,30 @@ TEST(TimelineFrameRenderer, TagsFramesForTheHDRModes) {
     EXPECT_EQ(timeline.render(1, VideoColorMode::hlg).colorTags, av::ColorTags::hlg());
 }
 
+TEST(TimelineFrameRenderer, ComposesHalfFloatFramesForADeepContextThatMatchTheEightBitOnes) {
+    const TwoLayerTimeline timeline;
+    av::VideoRenderContext deep = kCanvas;
+    deep.pixelFormat = av::PixelFormat::rgbaHalf;
+    for (VideoColorMode mode : {VideoColorMode::rec709, VideoColorMode::hlg, VideoColorMode::pq}) {
+        SCOPED_TRACE(std::string(toString(mode)));
+        auto instruction = makeInstruction(timeline.layers, mode, StudioProject{}, 0, 4);
+        const auto frameOf = [&](av::TrackID id) { return timeline.frames.at(id); };
+        const av::PixelBuffer eight = renderTimelineFrame(*instruction, frameOf, 1, kCanvas);
+        const av::PixelBuffer half = renderTimelineFrame(*instruction, frameOf, 1, deep);
+        ASSERT_EQ(eight.format(), av::PixelFormat::bgra8);
+        ASSERT_EQ(half.format(), av::PixelFormat::rgbaHalf);
+        EXPECT_EQ(half.colorTags, eight.colorTags);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const auto* h = reinterpret_cast<const std::uint16_t*>(half.row(0, y)) + 4 * x;
+                const Pixel p = pixelAt(eight, x, y);
+                const int codes[3] = {p.r, p.g, p.b};
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_NEAR(halfToFloat(h[c]) * 255, codes[c], 1.0) << x << "," << y << " channel " << c;
+            }
+    }
+}
+
 TEST(TimelineFrameRenderer, ToneMapsAnHDRSourceInAnSDRTimelineOnly) {
     // Grey columns of a PQ source at 203, 1,000 and 4,000 cd/m² (linear 1.0 is 100 cd/m²).
     const double nits[] = {203, 1000, 4000};

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "Effects/EffectKernelRegistry.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
 #include "VideoEngine/TimelineVideoCompositor.hpp"
@@ -141,6 +142,22 @@ TEST(TimelinePreparation, RefusesClipsWhoseMediaCannotPlay) {
             EXPECT_EQ(e.message(), c.expected);
         }
     }
+}
+
+TEST(TimelinePreparation, FailsWithTheRendererCheckWhenAnEffectsKernelIsMissing) {
+    GeneratedTimeline timeline;
+    timeline.project.clips.mutableAt(1).effects = CowList<EditorEffect>{EditorEffect(EffectKind::neonLine)};
+    EXPECT_NO_THROW(prepare(timeline.project));
+    const auto previous = installEffectKernels(
+        std::make_shared<EffectKernelRegistry>([](EffectKernel k) { return k != EffectKernel::luminousSegment; }));
+    std::string message;
+    try {
+        prepare(timeline.project);
+    } catch (const StudioError& e) {
+        message = e.message();
+    }
+    installEffectKernels(previous);
+    EXPECT_EQ(message, "네온 효과를 초기화할 수 없습니다.");
 }
 
 // Renders every request as silence of the expected length (or `shortBy` frames less) into a WAV

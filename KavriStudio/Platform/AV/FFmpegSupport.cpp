@@ -110,6 +110,23 @@ bool endsInsidePacket(AVFormatContext* input) {
     return size > 0 && size % 188 != 0 && size % 192 != 0 && size % 204 != 0;
 }
 
+bool indexRunsPastEnd(AVFormatContext* input) {
+    if (!input->pb) return false;
+    const std::int64_t size = avio_size(input->pb);
+    if (size <= 0) return false;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        AVStream* s = input->streams[i];
+        const AVMediaType type = s->codecpar->codec_type;
+        if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) continue;
+        const int count = avformat_index_get_entries_count(s);
+        for (int n = 0; n < count; ++n) {
+            const AVIndexEntry* entry = avformat_index_get_entry(s, n);
+            if (entry && entry->pos >= 0 && entry->size > 0 && entry->pos + entry->size > size) return true;
+        }
+    }
+    return false;
+}
+
 int nthStream(const AVFormatContext* input, AVMediaType type, int n) {
     int seen = 0;
     for (unsigned i = 0; i < input->nb_streams; ++i) {

@@ -54,6 +54,10 @@ InputPtr openInput(const std::string& path);
 // True when the file stops inside one of its container's fixed-size packets (an MPEG-TS cut
 // short): its last times are then where the file was cut, not where the media ends.
 bool endsInsidePacket(AVFormatContext* input);
+// True when the container's index places a sample of a track past the file's last byte: a file
+// whose index came first (an MP4 written for streaming) and whose data was cut short, as a
+// download stopped halfway leaves it.
+bool indexRunsPastEnd(AVFormatContext* input);
 
 // The stream index of the n-th video or audio stream (attached pictures skipped), or -1.
 int nthStream(const AVFormatContext* input, AVMediaType type, int n);

@@ -185,6 +185,8 @@ AudioTrackInfo audioTrack(const AVStream* s, const AVFormatContext* input, const
 
 MediaInfo probeMedia(const std::string& path) {
     ffmpeg::InputPtr input = ffmpeg::openInput(path);
+    // Taken whole, a movie cut short would play frozen past its last byte: it is refused.
+    if (ffmpeg::indexRunsPastEnd(input.get())) throw MediaError(MediaErrorKind::damaged, path + ": samples past the end of the file");
     std::vector<MediaTime> exactEnds = trackEndsFromLastPackets(input.get());
     const std::vector<MediaTime> editListEnds = videoEndsFromEditList(input.get());
     for (std::size_t i = 0; i < exactEnds.size(); ++i)

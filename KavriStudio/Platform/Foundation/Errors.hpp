@@ -35,8 +35,14 @@ public:
 // Shown for a failure that carries no message meant for users.
 inline constexpr const char* kUnexpectedFailureMessage = "작업을 완료하지 못했습니다.";
 
-// The text a user may read about a failure: a UserFacingError's own message; for anything else
-// kUnexpectedFailureMessage, while the technical text goes to the log under `where`.
+// The words for a failed file operation, by its errno ("저장 공간이 부족합니다." for ENOSPC);
+// kFileOperationFailedMessage for a cause users cannot act on.
+inline constexpr const char* kFileOperationFailedMessage = "파일 작업을 완료하지 못했습니다.";
+std::string fileSystemMessage(int errnoValue);
+
+// The text a user may read about a failure: a UserFacingError's own message; the words of
+// fileSystemMessage for an operating-system failure; for anything else kUnexpectedFailureMessage.
+// The technical text of the last two goes to the log under `where`.
 std::string userFacingMessage(const std::exception_ptr& failure, std::string_view where);
 
 }  // namespace kavri

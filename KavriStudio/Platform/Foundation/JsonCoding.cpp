@@ -9,32 +9,33 @@ std::string joinPath(std::string_view prefix, const std::string& path) {
     return std::string(prefix) + "." + path;
 }
 
-const char* kindName(JsonDecodingError::Kind k) {
+// Why a file could not be read, in words a user follows; the coding path follows it where there
+// is one; the decoder's own technical note stays in detail().
+const char* reasonOf(JsonDecodingError::Kind k) {
     switch (k) {
-        case JsonDecodingError::Kind::notAnObject: return "not an object";
-        case JsonDecodingError::Kind::missingKey: return "missing key";
-        case JsonDecodingError::Kind::nullValue: return "null value";
-        case JsonDecodingError::Kind::wrongType: return "wrong type";
-        case JsonDecodingError::Kind::unknownRawValue: return "unknown raw value";
-        case JsonDecodingError::Kind::malformedUuid: return "malformed UUID";
-        case JsonDecodingError::Kind::malformedBase64: return "malformed Base64";
-        case JsonDecodingError::Kind::tooDeep: return "nested too deeply";
-        case JsonDecodingError::Kind::malformedJson: return "malformed JSON";
-        case JsonDecodingError::Kind::dataCorrupted: return "data corrupted";
+        case JsonDecodingError::Kind::notAnObject: return "항목이 있어야 할 자리에 다른 값이 있습니다.";
+        case JsonDecodingError::Kind::missingKey: return "필요한 항목이 없습니다.";
+        case JsonDecodingError::Kind::nullValue: return "필요한 값이 비어 있습니다.";
+        case JsonDecodingError::Kind::wrongType: return "값의 종류가 맞지 않습니다.";
+        case JsonDecodingError::Kind::unknownRawValue: return "알 수 없는 값이 있습니다.";
+        case JsonDecodingError::Kind::malformedUuid: return "식별자의 형식이 잘못되었습니다.";
+        case JsonDecodingError::Kind::malformedBase64: return "저장된 데이터의 형식이 잘못되었습니다.";
+        case JsonDecodingError::Kind::tooDeep: return "내용이 너무 깊게 중첩되어 있습니다.";
+        case JsonDecodingError::Kind::malformedJson: return "파일이 손상되었거나 형식이 올바르지 않습니다.";
+        case JsonDecodingError::Kind::dataCorrupted: return "저장된 값이 서로 맞지 않습니다.";
     }
-    return "decoding error";
+    return "내용이 올바르지 않습니다.";
 }
 
-std::string describe(JsonDecodingError::Kind k, const std::string& path, const std::string& detail) {
-    std::string s = kindName(k);
-    if (!path.empty()) s += " at " + path;
-    if (!detail.empty()) s += " (" + detail + ")";
+std::string describe(JsonDecodingError::Kind k, const std::string& path) {
+    std::string s = std::string(kUnreadableContentMessage) + " " + reasonOf(k);
+    if (!path.empty()) s += " (위치: " + path + ")";
     return s;
 }
 }  // namespace
 
 JsonDecodingError::JsonDecodingError(Kind kind, std::string path, std::string detail)
-    : StudioError(describe(kind, path, detail)), kind_(kind), path_(std::move(path)), detail_(std::move(detail)) {}
+    : StudioError(describe(kind, path)), kind_(kind), path_(std::move(path)), detail_(std::move(detail)) {}
 
 JsonDecodingError JsonDecodingError::prefixed(std::string_view prefix) const {
     return JsonDecodingError(kind_, joinPath(prefix, path_), detail_);

@@ -38,7 +38,12 @@ namespace kavri {
 
 using Json = nlohmann::json;
 
+// Opens the message of every decoding failure: the file could not be read, then why in words and
+// the coding path of the key at fault.
+inline constexpr const char* kUnreadableContentMessage = "파일 내용을 읽을 수 없습니다.";
+
 // A decoding failure: its kind and the coding path of the key at fault ("clips[3].duration").
+// what() is the Korean sentence a user reads; detail() is the decoder's technical note.
 class JsonDecodingError : public StudioError {
 public:
     enum class Kind { notAnObject, missingKey, nullValue, wrongType, unknownRawValue, malformedUuid, malformedBase64, tooDeep, malformedJson,

@@ -1,6 +1,7 @@
 #include "Platform/Interface/DockDropTargetView.hpp"
 
 #include <QDragEnterEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -30,8 +31,18 @@ void DockDropTargetView::paintEvent(QPaintEvent*) {
     p.fillPath(shape, StudioPalette::accent(targeted_ ? tint_.targetedFill : tint_.fill));
     p.setPen(QPen(StudioPalette::accent(targeted_ ? 1 : 0.6), 1));
     p.drawPath(shape);
+    // The zone lies over a panel whose own heading shows through its tint: the title gets an
+    // opaque backing so that the two never read as one.
+    const QFont font = studioFont(12.5, QFont::Medium);
+    p.setFont(font);
+    const QFontMetricsF metrics(font);
+    const QSizeF text(metrics.horizontalAdvance(title_), metrics.height());
+    const QRectF backing(QPointF(width() / 2.0 - text.width() / 2 - 8, height() / 2.0 - text.height() / 2 - 3),
+                         QSizeF(text.width() + 16, text.height() + 6));
+    QPainterPath pill;
+    pill.addRoundedRect(backing.intersected(QRectF(rect()).adjusted(2, 2, -2, -2)), 5, 5);
+    p.fillPath(pill, StudioPalette::background());
     p.setPen(StudioPalette::primaryText());
-    p.setFont(studioFont(12.5, QFont::Medium));
     p.drawText(rect(), Qt::AlignCenter, title_);
 }
 

@@ -23,14 +23,14 @@ public:
 
     // The text of a value in the field's locale with 0 … fractionDigits decimals.
     QString textOf(double value) const;
+    // Commits what was typed, as Return does (sheets call it before reading the value).
+    void commit();
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void commit();
-
     int fractionDigits_;
     double value_ = 0;
     bool committing_ = false;

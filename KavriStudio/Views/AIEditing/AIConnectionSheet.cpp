@@ -91,6 +91,11 @@ AIConnectionSheet::AIConnectionSheet(std::shared_ptr<AIEditingStore> assistant, 
     connect(deleteKey_, &QPushButton::clicked, this, [this] { deleteKey(); });
     keyRow->addWidget(deleteKey_);
     column->addLayout(keyRow);
+    // Without a secret service the key is held for this run only: say so where it is typed.
+    keyNote_ = studioLabel(QString::fromUtf8(kAIKeysForThisRunMessage), 12, QFont::Normal, StudioPalette::secondaryText(), this);
+    keyNote_->setWordWrap(true);
+    keyNote_->setVisible(!assistant_->keys().keepsKeysAcrossRuns());
+    column->addWidget(keyNote_);
 
     auto* guide = new QPushButton(QStringLiteral("API 안내"), this);
     guide->setFlat(true);

@@ -38,6 +38,7 @@ public:
     QCheckBox* namesToggle() const { return names_; }
     QPushButton* resetButton() const { return reset_; }
     QLabel* statusLabel() const { return status_; }
+    QLabel* keyNote() const { return keyNote_; }
     bool keySaved() const { return keySaved_; }
 
 private:
@@ -58,6 +59,7 @@ private:
     QPushButton* deleteKey_ = nullptr;
     QCheckBox* names_ = nullptr;
     QPushButton* reset_ = nullptr;
+    QLabel* keyNote_ = nullptr;
     QLabel* status_ = nullptr;
     std::vector<Connection> connections_;
 };

@@ -12,6 +12,7 @@
 
 #include "Platform/Foundation/UnicodeScalars.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
+#include "Platform/Interface/DigestText.hpp"
 #include "Platform/Interface/StudioText.hpp"
 
 namespace kavri {
@@ -141,7 +142,7 @@ void AISkillsSheet::loadEditor(const AIEditingSkill* skill) {
     name_->setText(skill ? toQString(skill->name) : QString());
     instructions_->setPlainText(skill ? toQString(skill->instructions) : QString());
     sourceText_ = skill ? skill->source : kUserSkillSource;
-    source_->setText(toQString(sourceText_));
+    showSource();
     enabled_ = skill ? skill->enabled : true;
     setStatus({});
     rebuildList();
@@ -151,6 +152,13 @@ void AISkillsSheet::loadEditor(const AIEditingSkill* skill) {
 void AISkillsSheet::refreshButtons() {
     delete_->setEnabled(selected_.has_value());
     save_->setEnabled(!name_->text().isEmpty() && !instructions_->toPlainText().isEmpty());
+}
+
+void AISkillsSheet::showSource() {
+    // A built-in skill names the commit it came from: a short form in the sheet, the whole in the tooltip.
+    const QString full = toQString(sourceText_);
+    source_->setText(withShortDigests(full));
+    source_->setToolTip(source_->text() == full ? QString() : full);
 }
 
 void AISkillsSheet::setStatus(const QString& text) {
@@ -215,7 +223,7 @@ void AISkillsSheet::importMarkdown() {
     name_->setText(toQString(graphemePrefix(file->stem().string(), 80)));
     instructions_->setPlainText(toQString(text));
     sourceText_ = "사용자 가져오기: " + file->filename().string();
-    source_->setText(toQString(sourceText_));
+    showSource();
     setStatus(QStringLiteral("내용을 확인하고 스킬 저장을 누르세요."));
 }
 

@@ -46,6 +46,7 @@ public:
 
 private:
     void rebuildList();
+    void showSource();
     void setStatus(const QString& text);
     void refreshButtons();
 

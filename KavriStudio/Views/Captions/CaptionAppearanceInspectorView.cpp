@@ -13,6 +13,8 @@
 #include <cmath>
 
 #include "Captions/CaptionPicture.hpp"
+#include "CaptionReadabilityView.hpp"
+#include "CaptionStylePreviewView.hpp"
 #include "CaptionTypographyControlsView.hpp"
 #include "Platform/Foundation/UnicodeScalars.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
@@ -22,6 +24,7 @@
 #include "Store/CaptionTargets.hpp"
 #include "Store/EditorTransport.hpp"
 #include "Store/StudioStore.hpp"
+#include "Views/Photo/PhotoTextEditor.hpp"
 
 namespace kavri {
 
@@ -45,8 +48,9 @@ QLabel* secondary(const QString& text, QWidget* parent) {
 }
 }  // namespace
 
-CaptionAppearanceInspectorView::CaptionAppearanceInspectorView(std::shared_ptr<StudioStore> store, QWidget* parent)
-    : QWidget(parent), store_(std::move(store)) {
+CaptionAppearanceInspectorView::CaptionAppearanceInspectorView(std::shared_ptr<StudioStore> store, bool showsPreview,
+                                                               QWidget* parent)
+    : QWidget(parent), store_(std::move(store)), showsPreview_(showsPreview) {
     setObjectName(QStringLiteral("CaptionAppearanceInspector"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
@@ -110,6 +114,7 @@ void CaptionAppearanceInspectorView::writeStyle(const CaptionStyle& style, bool 
         newCaptionStyle_ = style;
         creationFailure_.reset();
         showFailure();
+        updateNotice();
         return;
     }
     draft_ = style;
@@ -245,6 +250,46 @@ void CaptionAppearanceInspectorView::pickCaption(const Uuid& clipID) {
     storeChanged();
 }
 
+void CaptionAppearanceInspectorView::openDetailEditor() {
+    settleSession();
+    CaptionEditorDraft draft{CaptionStyle{}, 0, 3, std::nullopt};
+    if (composing()) {
+        draft.style = newCaptionStyle_;
+        draft.start = newCaptionStart_.value_or(playhead());
+        draft.duration = newCaptionDuration_;
+    } else if (const TimelineClip* clip = store_->selectedTimelineClip(); clip && clip->caption) {
+        draft.selected = clip->id;
+        draft.style = *clip->caption;
+        draft.start = clip->start;
+        draft.duration = clip->duration;
+    }
+    store_->openCaptionEditor(draft);
+}
+
+void CaptionAppearanceInspectorView::openReadabilityCheck() {
+    settleSession();
+    CaptionReadabilityView::present(store_, window(), *store_->selectedClip);
+}
+
+void CaptionAppearanceInspectorView::openTextEditor() { PhotoTextEditor::present(store_, std::nullopt, window()); }
+
+double CaptionAppearanceInspectorView::noticeDuration() const {
+    if (composing()) return newCaptionDuration_;
+    const TimelineClip* clip = store_->selectedTimelineClip();
+    return clip ? clip->duration : 3;
+}
+
+void CaptionAppearanceInspectorView::updateNotice() {
+    const StudioProject& project = *store_->project;
+    if (notice_) notice_->show(currentStyle(), noticeDuration(), int(project.canvasWidth), int(project.canvasHeight));
+    if (preview_) {
+        const bool photo = !editsVideo(project.workspace) && project.workspace != Workspace::audio;
+        const std::int64_t width = photo && project.imageCanvas ? project.imageCanvas->width : project.canvasWidth;
+        const std::int64_t height = photo && project.imageCanvas ? project.imageCanvas->height : project.canvasHeight;
+        preview_->show(currentStyle(), width, height, editsText());
+    }
+}
+
 void CaptionAppearanceInspectorView::addCaption() {
     if (creating_) return;
     settleSession();
@@ -279,7 +324,7 @@ std::string CaptionAppearanceInspectorView::shapeKey() const {
     const Mode m = mode();
     std::string key = std::to_string(int(m)) + (editsText() ? "t" : "-") + (creating_ ? "c" : "-") +
                       (target_ ? "g" : "-") + std::string(toString(store_->project->workspace));
-    if (m == Mode::composing) key += store_->captionClips().empty() ? "0" : "1";
+    key += store_->captionClips().empty() ? "0" : "1";
     return key;
 }
 
@@ -307,6 +352,7 @@ void CaptionAppearanceInspectorView::refresh() {
     if (durationField_) durationField_->setValue(newCaptionDuration_);
     if (typography_) typography_->refresh();
     showFailure();
+    updateNotice();
     refreshing_ = false;
 }
 
@@ -328,6 +374,8 @@ void CaptionAppearanceInspectorView::rebuild() {
     startField_ = nullptr;
     durationField_ = nullptr;
     typography_ = nullptr;
+    notice_ = nullptr;
+    preview_ = nullptr;
 
     const Mode m = mode();
     const bool video = editsVideo(store_->project->workspace);
@@ -335,9 +383,7 @@ void CaptionAppearanceInspectorView::rebuild() {
         column->addWidget(studioLabel(QStringLiteral("텍스트 선택"), 14.5, QFont::DemiBold, StudioPalette::secondaryText(), body));
         auto* add = new StudioActionButton(QStringLiteral("텍스트 추가…"), body);
         add->setObjectName(QStringLiteral("텍스트 추가…"));
-        // Photo text layers are composed in the photo text editor, which this build does not have.
-        add->setEnabled(false);
-        add->setToolTip(QStringLiteral("사진 텍스트 편집기가 아직 없습니다."));
+        connect(add, &QPushButton::clicked, this, [this] { openTextEditor(); });
         column->addWidget(add, 0, Qt::AlignLeft);
         failureLabel_ = nullptr;
         column->addStretch(1);
@@ -368,13 +414,22 @@ void CaptionAppearanceInspectorView::rebuild() {
         if (!text) {
             auto* detail = borderless(QStringLiteral("상세 수정…"), body);
             detail->setAccessibleName(QStringLiteral("자막 상세 수정"));
-            // The caption editor sheet that this button hands the draft to is not in this build.
-            detail->setEnabled(false);
-            detail->setToolTip(QStringLiteral("자막 편집기가 아직 없습니다."));
+            detail->setEnabled(!creating_);
+            connect(detail, &QPushButton::clicked, this, [this] { openDetailEditor(); });
             header->addWidget(detail);
         }
     }
     column->addLayout(header);
+
+    // 2. Preview.
+    if (showsPreview_) {
+        auto* preview = new CaptionStylePreviewView(currentStyle(), store_->project->canvasWidth,
+                                                    store_->project->canvasHeight, text, body);
+        preview->setMinimumHeight(150);
+        preview->setMaximumHeight(230);
+        preview_ = preview;
+        column->addWidget(preview);
+    }
 
     // 3. Text.
     auto* editor = new QPlainTextEdit(body);
@@ -470,11 +525,27 @@ void CaptionAppearanceInspectorView::rebuild() {
         }
     }
 
+    // 5. Readability.
+    if (!text) {
+        auto* notice = new CaptionReadabilityNoticeView(body);
+        notice_ = notice;
+        column->addWidget(notice);
+        if (!store_->captionClips().empty()) {
+            auto* check = new StudioActionButton(QStringLiteral("가독성 검사…"), body);
+            check->setObjectName(QStringLiteral("가독성 검사…"));
+            check->setEnabled(!creating_);
+            connect(check, &QPushButton::clicked, this, [this] { openReadabilityCheck(); });
+            column->addWidget(check, 0, Qt::AlignLeft);
+        }
+    }
+
     // 6. Design.
     auto* design = new CaptionTypographyControlsView(
         store_, [this] { return currentStyle(); }, [this](const CaptionStyle& s, bool fromSlider) { writeStyle(s, fromSlider); },
         text, body);
     design->setEnabled(!creating_);
+    // A caption being composed is not in the project yet: its slider drags open no editing gesture.
+    if (m == Mode::composing) design->setEditingChanged([](bool) {});
     typography_ = design;
     column->addWidget(design);
 
@@ -485,6 +556,7 @@ void CaptionAppearanceInspectorView::rebuild() {
     failureLabel_ = failure;
     column->addWidget(failure);
     showFailure();
+    updateNotice();
     column->addStretch(1);
     body->show();
 }

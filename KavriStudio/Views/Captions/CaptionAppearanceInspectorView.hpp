@@ -22,6 +22,8 @@ namespace kavri {
 class StudioStore;
 class StudioNumberField;
 class CaptionTypographyControlsView;
+class CaptionReadabilityNoticeView;
+class CaptionStylePreviewView;
 
 // The inspector's "자막" tab: edits the text and design of the selected caption clip, title clip
 // or photo text layer live, and composes new caption clips in the video workspaces. Every change
@@ -32,7 +34,9 @@ class CaptionAppearanceInspectorView : public QWidget {
 public:
     enum class Mode { empty, editing, composing };
 
-    explicit CaptionAppearanceInspectorView(std::shared_ptr<StudioStore> store, QWidget* parent = nullptr);
+    // With `showsPreview`, a picture of the current style on the canvas sits under the header.
+    explicit CaptionAppearanceInspectorView(std::shared_ptr<StudioStore> store, bool showsPreview = false,
+                                            QWidget* parent = nullptr);
     ~CaptionAppearanceInspectorView() override;
 
     Mode mode() const;
@@ -47,6 +51,12 @@ public:
     void cancelNewCaption();
     void addCaption();
     void pickCaption(const Uuid& clipID);
+    // Hands the composed or selected caption to the caption editor sheet through the store.
+    void openDetailEditor();
+    // Opens the readability sheet over the window with the selected clip ticked.
+    void openReadabilityCheck();
+    // Opens the photo text editor for a new text layer.
+    void openTextEditor();
     // Writes a style as the controls do (the text editor, a checkbox, a slider).
     void writeStyle(const CaptionStyle& style, bool fromSlider);
 
@@ -70,6 +80,8 @@ private:
     double playhead() const;
     void showFailure();
     void updateAddButton();
+    void updateNotice();
+    double noticeDuration() const;
 
     std::shared_ptr<StudioStore> store_;
     std::vector<Connection> connections_;
@@ -81,6 +93,9 @@ private:
     QPointer<StudioNumberField> durationField_;
     QPointer<QLabel> failureLabel_;
     QPointer<CaptionTypographyControlsView> typography_;
+    QPointer<CaptionReadabilityNoticeView> notice_;
+    QPointer<CaptionStylePreviewView> preview_;
+    bool showsPreview_ = false;
     QTimer finishTimer_;
     std::string shape_;
     bool refreshing_ = false;

@@ -4,58 +4,60 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Captions/CaptionRenderer.hpp"
+#include <algorithm>
+#include <cstdio>
+
+#include "Captions/CaptionTypographyFields.hpp"
+#include "Platform/Interface/StudioNumberField.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
-#include "Platform/Text/TextLines.hpp"
+#include "Store/StudioStore.hpp"
+#include "Views/InspectorRows/StoreContinuousSliderView.hpp"
 
 namespace kavri {
 
 namespace {
-constexpr const char* kSystemFontTitle = "시스템 글꼴";
+constexpr const char* kSystemFontTitle = "시스템";
+constexpr const char* kUnavailableFontNotice = "사용할 수 없는 글꼴 · 시스템 대체";
 
 QLabel* rowLabel(const QString& text, QWidget* parent) {
-    return studioLabel(text, 13.5, QFont::Normal, StudioPalette::primaryText(), parent);
+    return studioLabel(text, 13, QFont::Normal, StudioPalette::primaryText(), parent);
 }
 
-QColor qColor(const RGBColor& c) {
+QColor qColor(const RGBColor& c, double opacity) {
     return QColor::fromRgbF(float(std::clamp(c.red, 0.0, 1.0)), float(std::clamp(c.green, 0.0, 1.0)),
-                            float(std::clamp(c.blue, 0.0, 1.0)));
+                            float(std::clamp(c.blue, 0.0, 1.0)), float(std::clamp(opacity, 0.0, 1.0)));
 }
 
-void paintSwatch(QPushButton* button, const RGBColor& colour) {
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid rgba(255,255,255,0.35); "
-                                         "border-radius: 4px; }")
-                              .arg(qColor(colour).name()));
+QFont digitFont() {
+    QFont font = studioFont(12.5);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+QString percentText(double fraction) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f%%", fraction * 100);
+    return QString::fromUtf8(text);
+}
+
+template <class T>
+void setTypography(CaptionStyle& style, T CaptionTypography::*field, T value) {
+    CaptionTypography t = typographyOf(style);
+    t.*field = value;
+    style.typography = t;
 }
 }  // namespace
 
 CaptionTypography typographyOf(const CaptionStyle& style) { return style.typography.value_or(CaptionTypography{}); }
-
-namespace {
-
-// Reads and writes one field of a style's typography (a style without one reads the defaults).
-template <class T>
-std::function<T(const CaptionStyle&)> readTypography(T CaptionTypography::*field) {
-    return [field](const CaptionStyle& style) { return typographyOf(style).*field; };
-}
-
-template <class T>
-std::function<void(CaptionStyle&, T)> writeTypography(T CaptionTypography::*field) {
-    return [field](CaptionStyle& style, T value) {
-        CaptionTypography t = typographyOf(style);
-        t.*field = value;
-        style.typography = t;
-    };
-}
-
-}  // namespace
 
 CaptionTypographyControlsView::CaptionTypographyControlsView(std::shared_ptr<StudioStore> store, Getter get, Setter set,
                                                              bool forTextLayer, QWidget* parent)
@@ -64,42 +66,55 @@ CaptionTypographyControlsView::CaptionTypographyControlsView(std::shared_ptr<Stu
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
+    using T = CaptionTypography;
 
     column->addWidget(section(QStringLiteral("글꼴"), true, [this](QWidget* box) {
         auto* layout = static_cast<QVBoxLayout*>(box->layout());
+        auto* search = new QLineEdit(box);
+        search->setObjectName(QStringLiteral("글꼴 검색"));
+        search->setPlaceholderText(QStringLiteral("글꼴 검색"));
+        search->setAccessibleName(QStringLiteral("글꼴 검색"));
+        search->setClearButtonEnabled(true);
+        search->setFont(studioFont(12.5));
+        fontSearch_ = search;
+        layout->addWidget(search);
+        connect(search, &QLineEdit::textChanged, this, [this] { fillFontFamilies(); });
+
         auto* familyRow = new QHBoxLayout;
-        familyRow->addWidget(rowLabel(QStringLiteral("서체"), box));
+        familyRow->setSpacing(8);
+        QLabel* familyLabel = rowLabel(QStringLiteral("글꼴"), box);
+        familyLabel->setFixedWidth(60);
+        familyRow->addWidget(familyLabel);
         auto* family = new QComboBox(box);
-        family->setObjectName(QStringLiteral("fontFamily"));
-        family->setAccessibleName(QStringLiteral("서체"));
-        family->addItem(QString::fromUtf8(kSystemFontTitle), QString());
-        for (const std::string& name : text::fontFamilies()) family->addItem(toQString(name), toQString(name));
+        family->setObjectName(QStringLiteral("글꼴"));
+        family->setAccessibleName(QStringLiteral("글꼴"));
+        family->setFont(studioFont(12.5));
+        family->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        family->setMinimumContentsLength(8);
+        family_ = family;
         familyRow->addWidget(family, 1);
         layout->addLayout(familyRow);
-        connect(family, &QComboBox::currentIndexChanged, this, [this, family](int index) {
+        connect(family, &QComboBox::activated, this, [this, family](int index) {
             if (refreshing_ || index < 0) return;
             const std::string name = family->itemData(index).toString().toStdString();
-            edit([&](CaptionStyle& s) {
-                CaptionTypography t = typographyOf(s);
-                t.fontFamily = Text(name);
-                s.typography = t;
-            }, false);
+            edit([&](CaptionStyle& s) { setTypography(s, &CaptionTypography::fontFamily, Text(name)); }, false);
         });
-        rows_.add([this, family] {
-            const std::string name = typographyOf(get_()).fontFamily.str();
-            int index = family->findData(toQString(name));
-            if (index < 0 && !name.empty()) {
-                family->addItem(toQString(name), toQString(name));
-                index = family->count() - 1;
-            }
-            family->setCurrentIndex(std::max(index, 0));
-        });
+        QLabel* notice = studioLabel(QString::fromUtf8(kUnavailableFontNotice), 11.5, QFont::Normal,
+                                     StudioPalette::secondaryText(), box);
+        notice->setObjectName(QStringLiteral("unavailableFont"));
+        unavailable_ = notice;
+        layout->addWidget(notice);
+        rows_.add([this] { fillFontFamilies(); });
 
         auto* weightRow = new QHBoxLayout;
-        weightRow->addWidget(rowLabel(QStringLiteral("굵기"), box));
+        weightRow->setSpacing(8);
+        QLabel* weightLabel = rowLabel(QStringLiteral("굵기"), box);
+        weightLabel->setFixedWidth(60);
+        weightRow->addWidget(weightLabel);
         auto* weight = new QComboBox(box);
-        weight->setObjectName(QStringLiteral("fontWeight"));
+        weight->setObjectName(QStringLiteral("굵기"));
         weight->setAccessibleName(QStringLiteral("굵기"));
+        weight->setFont(studioFont(12.5));
         const std::pair<const char*, CaptionTypographyWeight> weights[] = {
             {"보통", CaptionTypographyWeight::regular}, {"중간", CaptionTypographyWeight::medium},
             {"약간 굵게", CaptionTypographyWeight::semibold}, {"굵게", CaptionTypographyWeight::bold},
@@ -107,140 +122,118 @@ CaptionTypographyControlsView::CaptionTypographyControlsView(std::shared_ptr<Stu
         for (const auto& [title, value] : weights) weight->addItem(QString::fromUtf8(title), int(value));
         weightRow->addWidget(weight, 1);
         auto* italic = new QCheckBox(QStringLiteral("기울임"), box);
-        italic->setObjectName(QStringLiteral("italic"));
+        italic->setObjectName(QStringLiteral("기울임"));
+        italic->setFont(studioFont(12.5));
         weightRow->addWidget(italic);
         layout->addLayout(weightRow);
-        connect(weight, &QComboBox::currentIndexChanged, this, [this, weight](int index) {
+        connect(weight, &QComboBox::activated, this, [this, weight](int index) {
             if (refreshing_ || index < 0) return;
             const auto value = CaptionTypographyWeight(weight->itemData(index).toInt());
-            edit([&](CaptionStyle& s) {
-                CaptionTypography t = typographyOf(s);
-                t.weight = value;
-                s.typography = t;
-            }, false);
+            edit([&](CaptionStyle& s) { setTypography(s, &CaptionTypography::weight, value); }, false);
         });
         connect(italic, &QCheckBox::toggled, this, [this](bool on) {
             if (refreshing_) return;
-            edit([&](CaptionStyle& s) {
-                CaptionTypography t = typographyOf(s);
-                t.italic = on;
-                s.typography = t;
-            }, false);
+            edit([&](CaptionStyle& s) { setTypography(s, &CaptionTypography::italic, on); }, false);
         });
         rows_.add([this, weight, italic] {
             const CaptionTypography t = typographyOf(get_());
             weight->setCurrentIndex(std::max(weight->findData(int(t.weight)), 0));
             italic->setChecked(t.italic);
         });
-
-        layout->addWidget(sliderRow(QStringLiteral("크기"), 12, forTextLayer_ ? 720 : 180, QStringLiteral("pt"),
-                                    [](const CaptionStyle& s) { return s.size; },
-                                    [](CaptionStyle& s, double v) { s.size = v; }));
-        layout->addWidget(sliderRow(QStringLiteral("자간"), -20, 100, QString(),
-                                    readTypography(&CaptionTypography::tracking),
-                                    writeTypography(&CaptionTypography::tracking)));
-        layout->addWidget(sliderRow(QStringLiteral("줄 간격"), 0.8, 3, QStringLiteral("배"),
-                                    readTypography(&CaptionTypography::lineSpacing),
-                                    writeTypography(&CaptionTypography::lineSpacing)));
-        layout->addWidget(colourRow(QStringLiteral("글자 색"), [](const CaptionTypography& t) { return t.fill; },
-                                    [](CaptionTypography& t, RGBColor c) { t.fill = c; }));
-        layout->addWidget(sliderRow(QStringLiteral("글자 불투명도"), 0, 1, QString(),
-                                    readTypography(&CaptionTypography::fillOpacity),
-                                    writeTypography(&CaptionTypography::fillOpacity)));
+        for (const char* label : {"크기", "자간", "행간"}) layout->addWidget(sliderRow(QString::fromUtf8(label)));
+        layout->addWidget(colourRow(&T::fill, &T::fillOpacity));
     }));
 
     column->addWidget(section(QStringLiteral("외곽선"), false, [this](QWidget* box) {
         auto* layout = static_cast<QVBoxLayout*>(box->layout());
-        layout->addWidget(checkRow(QStringLiteral("외곽선 사용"), readTypography(&CaptionTypography::strokeEnabled),
-                                    writeTypography(&CaptionTypography::strokeEnabled)));
-        layout->addWidget(sliderRow(QStringLiteral("두께"), 0, 20, QStringLiteral("%"),
-                                    readTypography(&CaptionTypography::strokeWidth),
-                                    writeTypography(&CaptionTypography::strokeWidth)));
-        layout->addWidget(colourRow(QStringLiteral("외곽선 색"), [](const CaptionTypography& t) { return t.stroke; },
-                                    [](CaptionTypography& t, RGBColor c) { t.stroke = c; }));
-        layout->addWidget(sliderRow(QStringLiteral("외곽선 불투명도"), 0, 1, QString(),
-                                    readTypography(&CaptionTypography::strokeOpacity),
-                                    writeTypography(&CaptionTypography::strokeOpacity)));
+        layout->addWidget(toggle(QStringLiteral("외곽선"), [](const CaptionStyle& s) { return typographyOf(s).strokeEnabled; },
+                                 [](CaptionStyle& s, bool on) { setTypography(s, &CaptionTypography::strokeEnabled, on); }));
+        layout->addWidget(colourRow(&T::stroke, &T::strokeOpacity));
+        layout->addWidget(sliderRow(QStringLiteral("두께")));
     }));
 
     column->addWidget(section(QStringLiteral("그림자"), false, [this](QWidget* box) {
         auto* layout = static_cast<QVBoxLayout*>(box->layout());
-        layout->addWidget(checkRow(QStringLiteral("그림자 사용"), readTypography(&CaptionTypography::shadowEnabled),
-                                    writeTypography(&CaptionTypography::shadowEnabled)));
-        layout->addWidget(colourRow(QStringLiteral("그림자 색"), [](const CaptionTypography& t) { return t.shadow; },
-                                    [](CaptionTypography& t, RGBColor c) { t.shadow = c; }));
-        const struct {
-            const char* label;
-            double lower, upper;
-            double CaptionTypography::*field;
-        } sliders[] = {{"그림자 불투명도", 0, 1, &CaptionTypography::shadowOpacity},
-                       {"가로 거리", -100, 100, &CaptionTypography::shadowX},
-                       {"세로 거리", -100, 100, &CaptionTypography::shadowY},
-                       {"흐림", 0, 100, &CaptionTypography::shadowBlur}};
-        for (const auto& s : sliders) {
-            layout->addWidget(sliderRow(QString::fromUtf8(s.label), s.lower, s.upper, QString(),
-                                        readTypography(s.field), writeTypography(s.field)));
-        }
+        layout->addWidget(toggle(QStringLiteral("그림자"), [](const CaptionStyle& s) { return typographyOf(s).shadowEnabled; },
+                                 [](CaptionStyle& s, bool on) { setTypography(s, &CaptionTypography::shadowEnabled, on); }));
+        layout->addWidget(colourRow(&T::shadow, &T::shadowOpacity));
+        for (const char* label : {"가로", "세로", "흐림"}) layout->addWidget(sliderRow(QString::fromUtf8(label)));
     }));
 
     column->addWidget(section(QStringLiteral("배경"), false, [this](QWidget* box) {
         auto* layout = static_cast<QVBoxLayout*>(box->layout());
-        layout->addWidget(checkRow(QStringLiteral("줄 배경 상자"), [](const CaptionStyle& s) { return s.background; },
-                                   [](CaptionStyle& s, bool on) { s.background = on; }));
-        layout->addWidget(colourRow(QStringLiteral("배경 색"), [](const CaptionTypography& t) { return t.backgroundColor; },
-                                    [](CaptionTypography& t, RGBColor c) { t.backgroundColor = c; }));
-        const struct {
-            const char* label;
-            double lower, upper;
-            double CaptionTypography::*field;
-        } sliders[] = {{"배경 불투명도", 0, 1, &CaptionTypography::backgroundOpacity},
-                       {"여백", 0, 100, &CaptionTypography::backgroundPadding},
-                       {"모서리", 0, 100, &CaptionTypography::backgroundRadius}};
-        for (const auto& s : sliders) {
-            layout->addWidget(sliderRow(QString::fromUtf8(s.label), s.lower, s.upper, QString(),
-                                        readTypography(s.field), writeTypography(s.field)));
-        }
+        layout->addWidget(toggle(QStringLiteral("배경"), [](const CaptionStyle& s) { return s.background; },
+                                 [](CaptionStyle& s, bool on) { s.background = on; }));
+        layout->addWidget(colourRow(&T::backgroundColor, &T::backgroundOpacity));
+        for (const char* label : {"불투명도", "여백", "모서리"}) layout->addWidget(sliderRow(QString::fromUtf8(label)));
     }));
 
-    column->addWidget(section(QStringLiteral("위치"), true, [this](QWidget* box) {
-        auto* layout = static_cast<QVBoxLayout*>(box->layout());
-        auto* alignRow = new QHBoxLayout;
-        alignRow->setSpacing(4);
-        alignRow->addWidget(rowLabel(QStringLiteral("정렬"), box));
-        alignRow->addStretch(1);
-        auto* group = new QButtonGroup(box);
-        group->setExclusive(true);
-        const std::pair<const char*, const char*> alignments[] = {{"왼쪽", "left"}, {"가운데", "center"}, {"오른쪽", "right"}};
-        for (const auto& [title, value] : alignments) {
-            auto* button = new QToolButton(box);
-            button->setText(QString::fromUtf8(title));
-            button->setObjectName(QStringLiteral("align-") + QString::fromUtf8(value));
-            button->setAccessibleName(QStringLiteral("정렬 ") + QString::fromUtf8(title));
-            button->setCheckable(true);
-            button->setFont(studioFont(12.5));
-            group->addButton(button);
-            alignRow->addWidget(button);
-            const std::string v = value;
-            connect(button, &QToolButton::clicked, this, [this, v] {
-                if (refreshing_) return;
-                edit([&](CaptionStyle& s) { s.alignment = Text(v); }, false);
-            });
-            rows_.add([this, button, v] { button->setChecked(get_().alignment.str() == v); });
-        }
-        layout->addLayout(alignRow);
-        layout->addWidget(checkRow(QStringLiteral("가로 위치 지정"), [](const CaptionStyle& s) { return s.positionX.has_value(); },
-                                   [](CaptionStyle& s, bool on) {
-                                       if (on && !s.positionX) s.positionX = 0.5;
-                                       if (!on) s.positionX.reset();
-                                   }));
-        layout->addWidget(sliderRow(QStringLiteral("가로 위치"), 0, 1, QString(),
-                                    [](const CaptionStyle& s) { return s.positionX.value_or(0.5); },
-                                    [](CaptionStyle& s, double v) { s.positionX = v; }));
-        layout->addWidget(sliderRow(QStringLiteral("높이"), 0, forTextLayer_ ? 1.0 : 0.8, QString(),
-                                    [](const CaptionStyle& s) { return s.bottom; },
-                                    [](CaptionStyle& s, double v) { s.bottom = v; }));
-    }));
+    column->addWidget(InspectorRows::divider());
+
+    auto* alignRow = new QHBoxLayout;
+    alignRow->setSpacing(0);
+    QLabel* alignLabel = rowLabel(QStringLiteral("정렬"), this);
+    alignLabel->setFixedWidth(60);
+    alignRow->addWidget(alignLabel);
+    auto* group = new QButtonGroup(this);
+    group->setExclusive(true);
+    const std::pair<const char*, const char*> alignments[] = {{"왼쪽", "left"}, {"가운데", "center"}, {"오른쪽", "right"}};
+    for (const auto& [title, value] : alignments) {
+        auto* button = new QToolButton(this);
+        button->setText(QString::fromUtf8(title));
+        button->setObjectName(QStringLiteral("align-") + QString::fromUtf8(value));
+        button->setAccessibleName(QStringLiteral("정렬 ") + QString::fromUtf8(title));
+        button->setCheckable(true);
+        button->setFont(studioFont(12.5));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setStyleSheet(QStringLiteral("QToolButton:checked { background: rgba(122, 163, 204, 0.38); "
+                                             "border: 1px solid rgba(122, 163, 204, 0.8); border-radius: 4px; }"));
+        group->addButton(button);
+        alignRow->addWidget(button, 1);
+        const std::string v = value;
+        connect(button, &QToolButton::clicked, this, [this, v] {
+            if (refreshing_) return;
+            edit([&](CaptionStyle& s) { s.alignment = Text(v); }, false);
+        });
+        rows_.add([this, button, v] { button->setChecked(get_().alignment.str() == v); });
+    }
+    column->addLayout(alignRow);
+    column->addWidget(sliderRow(QStringLiteral("가로 위치")));
+    column->addWidget(sliderRow(QStringLiteral("높이")));
     refresh();
+}
+
+CaptionStyle CaptionTypographyControlsView::withPickedColour(const CaptionStyle& style, RGBColor CaptionTypography::*colour,
+                                                             double CaptionTypography::*opacity, const QColor& picked) {
+    if (!picked.isValid()) return style;
+    const QColor srgb = picked.toRgb();
+    CaptionStyle changed = style;
+    CaptionTypography t = typographyOf(style);
+    t.*colour = {srgb.redF(), srgb.greenF(), srgb.blueF()};
+    t.*opacity = srgb.alphaF();
+    changed.typography = t;
+    return changed;
+}
+
+void CaptionTypographyControlsView::fillFontFamilies() {
+    if (!family_) return;
+    const bool wasRefreshing = refreshing_;
+    refreshing_ = true;
+    const std::string current = typographyOf(get_()).fontFamily.str();
+    const std::string search = fontSearch_ ? fontSearch_->text().toStdString() : std::string();
+    if (unavailable_) unavailable_->setVisible(isFontFamilyUnavailable(current));
+    // Refilling on every redraw would close an open list; only a new search or family changes it.
+    if (listedFamilies_ && *listedFamilies_ == std::pair(search, current)) {
+        refreshing_ = wasRefreshing;
+        return;
+    }
+    listedFamilies_ = std::pair(search, current);
+    family_->clear();
+    family_->addItem(QString::fromUtf8(kSystemFontTitle), QString());
+    for (const std::string& name : filteredFontFamilies(sortedFontFamilies(), search, current))
+        family_->addItem(toQString(name), toQString(name));
+    family_->setCurrentIndex(std::max(family_->findData(toQString(current)), 0));
+    refreshing_ = wasRefreshing;
 }
 
 void CaptionTypographyControlsView::refresh() {
@@ -256,12 +249,21 @@ void CaptionTypographyControlsView::edit(const std::function<void(CaptionStyle&)
     refresh();
 }
 
+void CaptionTypographyControlsView::sliderEditing(bool dragging) {
+    if (editingChanged_) {
+        editingChanged_(dragging);
+        return;
+    }
+    if (dragging) store_->beginEditing();
+    else store_->finishSliderEditing();
+}
+
 QWidget* CaptionTypographyControlsView::section(const QString& title, bool open, const std::function<void(QWidget*)>& fill) {
     auto* box = new QWidget(this);
     box->setObjectName(title);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(0);
     auto* header = new QToolButton(box);
     header->setObjectName(QStringLiteral("sectionHeader"));
     header->setText(title);
@@ -276,7 +278,7 @@ QWidget* CaptionTypographyControlsView::section(const QString& title, bool open,
     auto* body = new QWidget(box);
     body->setObjectName(QStringLiteral("sectionBody"));
     auto* inner = new QVBoxLayout(body);
-    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setContentsMargins(0, 8, 0, 0);
     inner->setSpacing(10);
     fill(body);
     body->setVisible(open);
@@ -288,45 +290,85 @@ QWidget* CaptionTypographyControlsView::section(const QString& title, bool open,
     return box;
 }
 
-QWidget* CaptionTypographyControlsView::sliderRow(const QString& label, double lower, double upper, const QString& unit,
-                                                  std::function<double(const CaptionStyle&)> read,
-                                                  std::function<void(CaptionStyle&, double)> write) {
-    return rows_.sliderBlock(
-        store_, label, lower, upper, unit, [this, read] { return read(get_()); },
-        [this, write](double v) { edit([&](CaptionStyle& s) { write(s, v); }, true); }, {});
-}
-
-QWidget* CaptionTypographyControlsView::colourRow(const QString& label, std::function<RGBColor(const CaptionTypography&)> read,
-                                                  std::function<void(CaptionTypography&, RGBColor)> write) {
-    auto* row = new QWidget;
+QWidget* CaptionTypographyControlsView::sliderRow(const QString& label) {
+    const CaptionStyleField field = captionStyleField(captionStyleFields(forTextLayer_), label.toStdString());
+    auto* row = new QWidget(this);
     row->setObjectName(label);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(rowLabel(label, row));
-    line->addStretch(1);
-    auto* swatch = new QPushButton(row);
-    swatch->setAccessibleName(label);
-    swatch->setFixedSize(44, 20);
-    line->addWidget(swatch);
-    connect(swatch, &QPushButton::clicked, this, [this, read, write, label] {
-        const QColor chosen = QColorDialog::getColor(qColor(read(typographyOf(get_()))), this, label);
-        if (!chosen.isValid()) return;
-        const RGBColor colour{chosen.redF(), chosen.greenF(), chosen.blueF()};
-        edit([&](CaptionStyle& s) {
-            CaptionTypography t = typographyOf(s);
-            write(t, colour);
-            s.typography = t;
-        }, false);
+    line->setSpacing(8);
+    QLabel* title = rowLabel(label, row);
+    title->setFixedWidth(60);
+    line->addWidget(title);
+    auto* slider = new StoreContinuousSliderView(store_, field.lower, field.upper, row);
+    slider->setAccessibleName(label);
+    line->addWidget(slider, 1);
+    auto* number = new StudioNumberField(2, row);
+    number->setObjectName(label);
+    number->setAccessibleName(label);
+    number->setFixedWidth(56);
+    number->setAlignment(Qt::AlignCenter);
+    number->setFont(digitFont());
+    line->addWidget(number);
+    if (!field.unit.empty()) {
+        QLabel* unit = studioLabel(toQString(field.unit), 12, QFont::Normal, StudioPalette::secondaryText(), row);
+        unit->setFixedWidth(14);
+        line->addWidget(unit);
+    } else {
+        line->addSpacing(22);
+    }
+    slider->onValue = [this, field](double v) { edit([&](CaptionStyle& s) { field.write(s, v); }, true); };
+    slider->onEditingChanged = [this](bool dragging) { sliderEditing(dragging); };
+    number->onCommit = [this, field](double v) { edit([&](CaptionStyle& s) { field.write(s, v); }, false); };
+    rows_.add([this, field, slider, number] {
+        const double shown = field.shown(get_());
+        slider->setValue(shown);
+        number->setValue(shown);
     });
-    rows_.add([this, swatch, read] { paintSwatch(swatch, read(typographyOf(get_()))); });
     return row;
 }
 
-QWidget* CaptionTypographyControlsView::checkRow(const QString& label, std::function<bool(const CaptionStyle&)> read,
-                                                 std::function<void(CaptionStyle&, bool)> write) {
-    auto* check = new QCheckBox(label);
+QWidget* CaptionTypographyControlsView::colourRow(RGBColor CaptionTypography::*colour, double CaptionTypography::*opacity) {
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("색상"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    QLabel* title = rowLabel(QStringLiteral("색상"), row);
+    title->setFixedWidth(60);
+    line->addWidget(title);
+    auto* swatch = new QPushButton(row);
+    swatch->setObjectName(QStringLiteral("색상"));
+    swatch->setAccessibleName(QStringLiteral("색상"));
+    swatch->setFixedSize(44, 20);
+    line->addWidget(swatch);
+    line->addStretch(1);
+    QLabel* percent = studioLabel(QString(), 12.5, QFont::Normal, StudioPalette::secondaryText(), row);
+    percent->setObjectName(QStringLiteral("opacity"));
+    percent->setFont(digitFont());
+    line->addWidget(percent);
+    connect(swatch, &QPushButton::clicked, this, [this, colour, opacity] {
+        const CaptionTypography t = typographyOf(get_());
+        const QColor chosen = QColorDialog::getColor(qColor(t.*colour, t.*opacity), this, QStringLiteral("색상"),
+                                                     QColorDialog::ShowAlphaChannel);
+        if (!chosen.isValid()) return;
+        edit([&](CaptionStyle& s) { s = withPickedColour(s, colour, opacity, chosen); }, false);
+    });
+    rows_.add([this, swatch, percent, colour, opacity] {
+        const CaptionTypography t = typographyOf(get_());
+        swatch->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid rgba(255,255,255,0.35); "
+                                             "border-radius: 4px; }")
+                                  .arg(qColor(t.*colour, 1).name()));
+        percent->setText(percentText(t.*opacity));
+    });
+    return row;
+}
+
+QWidget* CaptionTypographyControlsView::toggle(const QString& label, std::function<bool(const CaptionStyle&)> read,
+                                               std::function<void(CaptionStyle&, bool)> write) {
+    auto* check = new QCheckBox(label, this);
     check->setObjectName(label);
-    check->setFont(studioFont(13.5));
+    check->setFont(studioFont(13));
     connect(check, &QCheckBox::toggled, this, [this, write](bool on) {
         if (refreshing_) return;
         edit([&](CaptionStyle& s) { write(s, on); }, false);

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ChromaKeyColorPickerView.hpp"
+#include "EffectValueRowView.hpp"
 #include "Views/InspectorRows/StoreContinuousSliderView.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
@@ -45,8 +45,8 @@ bool isMatteParameter(EffectParameterID id) { return among(kMatteParameters, id)
 bool isFineAdjustmentParameter(EffectParameterID id) { return among(kFineAdjustmentParameters, id); }
 
 EffectParameterControlsView::EffectParameterControlsView(std::shared_ptr<StudioStore> store, const EditorEffect& effect,
-                                                         bool* groupOpen, QWidget* parent)
-    : QWidget(parent), store_(std::move(store)), effect_(effect), groupOpen_(groupOpen) {
+                                                         EffectControlFolds* folds, QWidget* parent)
+    : QWidget(parent), store_(std::move(store)), effect_(effect), folds_(folds) {
     setObjectName(QStringLiteral("effectControls"));
     built_ = currentContext();
     setAccessibleName(QStringLiteral("선택한 효과: ") + toQString(title(effect.kind)));
@@ -56,7 +56,10 @@ EffectParameterControlsView::EffectParameterControlsView(std::shared_ptr<StudioS
     stack->setSpacing(12);
 
     const std::vector<EffectParameter>& list = parameters(effect.kind);
-    if (effect.kind == EffectKind::chromaKey) stack->addWidget(keyColorRow());
+    if (VFXEffectControlsView::servesKind(effect.kind)) {
+        vfx_ = new VFXEffectControlsView(store_, effect.id, &folds_->vfx, this);
+        stack->addWidget(vfx_);
+    }
     if (effect.kind == EffectKind::cornerPin) {
         stack->addWidget(group(QStringLiteral("좌표"), list));
     } else {
@@ -77,7 +80,10 @@ EffectParameterControlsView::EditContext EffectParameterControlsView::currentCon
     return {store_->project->id, store_->project->workspace, store_->session, store_->effectTargetID()};
 }
 
-void EffectParameterControlsView::refresh() { rows_.refresh(); }
+void EffectParameterControlsView::refresh() {
+    rows_.refresh();
+    if (vfx_) vfx_->refresh();
+}
 
 double EffectParameterControlsView::currentValue(EffectParameterID id) const {
     for (const EditorEffect& e : store_->targetEffects())
@@ -102,116 +108,37 @@ void EffectParameterControlsView::sliderEditingChanged(bool dragging) {
 }
 
 void EffectParameterControlsView::finishDrag() {
+    if (vfx_) vfx_->interruptGestures();
     if (!dragging_) return;
     dragging_ = false;
     if (store_->editing) store_->finishSliderEditing();
 }
 
 QWidget* EffectParameterControlsView::control(const EffectParameter& parameter) {
-    auto* box = new QWidget;
-    box->setObjectName(toQString(toString(parameter.id)));
-    box->setToolTip(effect_.kind == EffectKind::crop ? QString::fromUtf8(kCropHelp) : QString());
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(6);
     const QString name = toQString(parameter.title);
-    header->addWidget(studioLabel(name, 12.5, QFont::Normal, StudioPalette::primaryText(), box));
-    header->addStretch(1);
-    auto* field = new StudioNumberField(3, box);
-    field->setAccessibleName(name);
-    field->setFixedWidth(64);
-    field->setFrame(false);
-    field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont digits = studioFont(12.5);
-    digits.setStyleHint(QFont::Monospace);
-    field->setFont(digits);
-    field->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.035); padding: 2px 0;"));
-    header->addWidget(field);
-    if (!parameter.unit.empty()) {
-        QLabel* unit = studioLabel(toQString(parameter.unit), 12.5, QFont::Normal, StudioPalette::secondaryText(), box);
-        unit->setObjectName(QStringLiteral("unit"));
-        unit->setMinimumWidth(12);
-        unit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        header->addWidget(unit);
-    }
-    column->addLayout(header);
-
+    EffectValueRow row = EffectValueRow::make(store_, name, toQString(parameter.unit), parameter.range.lowerBound,
+                                              parameter.range.upperBound, nullptr);
+    row.box->setObjectName(toQString(toString(parameter.id)));
+    row.box->setToolTip(effect_.kind == EffectKind::crop ? QString::fromUtf8(kCropHelp) : QString());
     const EffectParameterID id = parameter.id;
-    auto* slider = new StoreContinuousSliderView(store_, parameter.range.lowerBound, parameter.range.upperBound, box);
-    slider->setAccessibleName(name);
-    slider->onValue = [this, id](double v) { write(id, v); };
-    slider->onEditingChanged = [this](bool dragging) { sliderEditingChanged(dragging); };
-    column->addWidget(slider);
-    field->onCommit = [this, id](double v) { write(id, v); };
-    rows_.add([this, id, field, slider] {
+    row.slider->onValue = [this, id](double v) { write(id, v); };
+    row.slider->onEditingChanged = [this](bool dragging) { sliderEditingChanged(dragging); };
+    row.field->onCommit = [this, id](double v) { write(id, v); };
+    rows_.add([this, id, field = row.field, slider = row.slider] {
         const double v = currentValue(id);
         field->setValue(v);
         slider->setValue(v);
     });
-    return box;
-}
-
-// The key colour as a swatch with its sRGB values, and the eyedropper that picks it from the
-// picture entering the effect.
-QWidget* EffectParameterControlsView::keyColorRow() {
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("keyColor"));
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(studioLabel(QStringLiteral("키 색상"), 12.5, QFont::Normal, StudioPalette::primaryText(), box));
-    row->addStretch(1);
-    auto* swatch = new QLabel(box);
-    swatch->setObjectName(QStringLiteral("keyColorSwatch"));
-    swatch->setFixedSize(18, 18);
-    row->addWidget(swatch);
-    row->addWidget(new ChromaKeyColorPicker(store_, effect_.id, box));
-    rows_.add([this, swatch] {
-        RGBColor colour = ChromaKeySettings{}.color;
-        for (const EditorEffect& e : store_->targetEffects())
-            if (e.id == effect_.id && e.chromaKey) colour = e.chromaKey->color;
-        const QColor c = QColor::fromRgbF(float(colour.red), float(colour.green), float(colour.blue));
-        swatch->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(c.name()));
-        swatch->setToolTip(QStringLiteral("R %1  G %2  B %3")
-                               .arg(colour.red, 0, 'f', 3)
-                               .arg(colour.green, 0, 'f', 3)
-                               .arg(colour.blue, 0, 'f', 3));
-    });
-    return box;
+    return row.box;
 }
 
 QWidget* EffectParameterControlsView::group(const QString& title, const std::vector<EffectParameter>& list) {
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* disclosure = new QToolButton(box);
-    disclosure->setObjectName(QStringLiteral("groupDisclosure"));
-    disclosure->setText(title);
-    disclosure->setAccessibleName(title);
-    disclosure->setCheckable(true);
-    disclosure->setChecked(*groupOpen_);
-    disclosure->setAutoRaise(true);
-    disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    disclosure->setArrowType(*groupOpen_ ? Qt::DownArrow : Qt::RightArrow);
-    disclosure->setFont(studioFont(12.5));
-    column->addWidget(disclosure);
-    auto* content = new QWidget(box);
-    content->setObjectName(QStringLiteral("groupContent"));
+    auto* content = new QWidget;
     auto* rows = new QVBoxLayout(content);
     rows->setContentsMargins(0, 10, 0, 0);
     rows->setSpacing(12);
     for (const EffectParameter& parameter : list) rows->addWidget(control(parameter));
-    content->setVisible(*groupOpen_);
-    column->addWidget(content);
-    QObject::connect(disclosure, &QToolButton::toggled, box, [this, disclosure, content](bool open) {
-        *groupOpen_ = open;
-        disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        content->setVisible(open);
-    });
-    return box;
+    return makeEffectDisclosureGroup(title, &folds_->group, content, nullptr);
 }
 
 }  // namespace kavri

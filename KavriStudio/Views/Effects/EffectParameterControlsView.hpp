@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Effects/EditorEffect.hpp"
+#include "VFXEffectControlsView.hpp"
 #include "Views/InspectorRows/InspectorRowControlsView.hpp"
 
 namespace kavri {
@@ -18,24 +19,30 @@ class StudioStore;
 bool isMatteParameter(EffectParameterID id);
 bool isFineAdjustmentParameter(EffectParameterID id);
 
-// The controls under the unfolded row of the effects panel: one titled number field and slider
-// per parameter of the kind's table, the fine adjustments (or a corner pin's coordinates) in a
-// folded group. Each control remembers the project, workspace, document session and effect
+// The folds of an unfolded effect's groups, kept by the panel while that effect stays unfolded.
+struct EffectControlFolds {
+    bool group = false;  // "세부 조절" or a corner pin's "좌표"
+    VFXEffectControlsView::Folds vfx;
+};
+
+// The controls under the unfolded row of the effects panel: the VFX block of a chroma key, corner
+// pin or zoom transition first, then one titled number field and slider per parameter of the
+// kind's table, the fine adjustments (or a corner pin's coordinates) in a folded group. Each control remembers the project, workspace, document session and effect
 // target it was built for and writes nothing once any of them changed; a slider drag holds one
 // editing gesture of the store open, so that it is one undo step.
 class EffectParameterControlsView : public QWidget {
 public:
-    // `groupOpen` is the fold state of the group, kept by the panel while this effect stays unfolded.
-    EffectParameterControlsView(std::shared_ptr<StudioStore> store, const EditorEffect& effect, bool* groupOpen,
+    EffectParameterControlsView(std::shared_ptr<StudioStore> store, const EditorEffect& effect, EffectControlFolds* folds,
                                 QWidget* parent = nullptr);
     ~EffectParameterControlsView() override;
 
     // Shows the store's current values.
     void refresh();
-    bool isDragging() const { return dragging_; }
-    // Closes the view's own slider gesture, when one is open, as one undo step (also when the
-    // target changed under the drag, so that no gesture stays open).
+    bool isDragging() const { return dragging_ || (vfx_ && vfx_->isDragging()); }
+    // Closes the view's own slider gesture and the VFX block's drags, when one is open, as one
+    // undo step (also when the target changed under the drag, so that no gesture stays open).
     void finishDrag();
+    VFXEffectControlsView* vfxControls() const { return vfx_; }
 
 private:
     struct EditContext {
@@ -50,13 +57,13 @@ private:
     void write(EffectParameterID id, double value);
     void sliderEditingChanged(bool dragging);
     QWidget* control(const EffectParameter& parameter);
-    QWidget* keyColorRow();
     QWidget* group(const QString& title, const std::vector<EffectParameter>& parameters);
 
     std::shared_ptr<StudioStore> store_;
     EditorEffect effect_;
     EditContext built_;
-    bool* groupOpen_;
+    EffectControlFolds* folds_;
+    VFXEffectControlsView* vfx_ = nullptr;
     bool dragging_ = false;
     InspectorRows rows_;
 };

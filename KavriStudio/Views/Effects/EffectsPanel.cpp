@@ -279,7 +279,7 @@ void EffectsPanel::rebuild() {
         current && isExpanded(current->id) ? std::optional<Uuid>(current->id) : std::nullopt;
     if (expanded != groupEffect_) {
         groupEffect_ = expanded;
-        groupOpen_ = false;
+        folds_ = {};
     }
     auto* layout = static_cast<QVBoxLayout*>(InspectorRows::replaceBody(column_, body_, this)->layout());
     if (!editsVideo(store_->project->workspace)) layout->addWidget(buildHeader());
@@ -473,7 +473,7 @@ QWidget* EffectsPanel::buildList() {
         const bool expanded = isExpanded(row.effect.id);
         column->addWidget(new EffectRowView(*this, row, current && current->id == row.effect.id, expanded, canEdit, built, list));
         if (expanded) {
-            controls_ = new EffectParameterControlsView(store_, row.effect, &groupOpen_, list);
+            controls_ = new EffectParameterControlsView(store_, row.effect, &folds_, list);
             column->addWidget(controls_);
         }
     }

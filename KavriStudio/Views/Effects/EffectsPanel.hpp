@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Effects/EffectControlList.hpp"
+#include "EffectParameterControlsView.hpp"
 #include "Platform/Foundation/Signal.hpp"
 #include "Platform/Foundation/Uuid.hpp"
 
@@ -80,9 +81,9 @@ private:
     std::shared_ptr<StudioStore> store_;
     std::string appliedQuery_;
     std::optional<Uuid> collapsedEffect_;
-    // The fold of the unfolded effect's parameter group, kept while that effect stays unfolded.
+    // The folds of the unfolded effect's groups, kept while that effect stays unfolded.
     std::optional<Uuid> groupEffect_;
-    bool groupOpen_ = false;
+    EffectControlFolds folds_;
     QVBoxLayout* column_ = nullptr;
     QPointer<QWidget> body_;
     QPointer<QLineEdit> search_;

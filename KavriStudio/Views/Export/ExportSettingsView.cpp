@@ -82,6 +82,10 @@ ExportSettingsView::ExportSettingsView(ExportSheetState state, UserDefaults& def
     presets_->setText(QStringLiteral("프리셋"));
     presets_->setPopupMode(QToolButton::InstantPopup);
     presets_->setFont(studioFont(13));
+    // The menu arrow gets room of its own to the right of the text instead of lying over it.
+    presets_->setStyleSheet(QStringLiteral("QToolButton { padding: 3px 20px 3px 8px; }"
+                                           "QToolButton::menu-indicator { subcontrol-origin: padding;"
+                                           " subcontrol-position: center right; right: 5px; }"));
     auto* menu = new QMenu(presets_);
     presets_->setMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, [this] { fillPresetsMenu(); });

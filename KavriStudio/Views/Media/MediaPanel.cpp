@@ -106,16 +106,39 @@ void MediaThumbnailView::paintEvent(QPaintEvent*) {
 
 // One row.
 
+QStringList mediaNameLines(const QString& name, const QFont& font, int width) {
+    if (width <= 0 || name.isEmpty()) return {name};
+    const QFontMetrics metrics(font);
+    QTextLayout layout(name, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(width);
+    int firstEnd = first.textStart() + first.textLength();
+    layout.endLayout();
+    if (firstEnd >= name.size()) return {name};
+    // A short extension ("wav", "mp4") goes whole onto the second line.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0 && name.size() - dot <= 8 && firstEnd > dot) firstEnd = static_cast<int>(dot);
+    return {name.left(firstEnd), metrics.elidedText(name.mid(firstEnd), Qt::ElideMiddle, width)};
+}
+
 namespace {
 
-// An asset's name in at most two lines, broken inside long words where it must and cut with an
-// ellipsis after the second line, so that a narrow list never pushes the row's mark out of view.
+// An asset's name in at most two lines, broken inside long words where it must, so that a narrow
+// list never pushes the row's mark out of view. The file extension is never split between the
+// lines, and a name too long for two lines loses its middle, not its extension.
 class MediaNameLabel final : public QLabel {
 public:
     using QLabel::QLabel;
 
     QSize minimumSizeHint() const override { return {0, lineHeight()}; }
     QSize sizeHint() const override { return {QLabel::sizeHint().width(), lineHeight() * lineCount(width())}; }
+
+    // The lines as drawn at the label's width.
+    QStringList shownLines() const { return linesAt(width()); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -129,48 +152,18 @@ protected:
         p.setFont(font());
         p.setPen(palette().color(QPalette::WindowText));
         const QFontMetrics metrics(font());
-        QTextLayout layout(text(), font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
         int y = 0;
-        for (int n = 0; n < 2; ++n) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid()) break;
-            line.setLineWidth(width());
-            const int end = line.textStart() + line.textLength();
-            if (n == 1 && end < text().size()) {
-                const QString rest = metrics.elidedText(text().mid(line.textStart()), Qt::ElideRight, width());
-                p.drawText(QPoint(0, y + metrics.ascent()), rest);
-                break;
-            }
-            p.drawText(QPoint(0, y + metrics.ascent()), text().mid(line.textStart(), line.textLength()));
+        for (const QString& line : shownLines()) {
+            p.drawText(QPoint(0, y + metrics.ascent()), line);
             y += lineHeight();
         }
-        layout.endLayout();
     }
 
 private:
-    int lineHeight() const { return QFontMetrics(font()).lineSpacing(); }
+    QStringList linesAt(int width) const { return mediaNameLines(text(), font(), width); }
 
-    int lineCount(int width) const {
-        if (width <= 0) return 1;
-        QTextLayout layout(text(), font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        int lines = 0;
-        while (lines < 2) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid()) break;
-            line.setLineWidth(width);
-            ++lines;
-        }
-        layout.endLayout();
-        return std::max(1, lines);
-    }
+    int lineHeight() const { return QFontMetrics(font()).lineSpacing(); }
+    int lineCount(int width) const { return static_cast<int>(linesAt(width).size()); }
 };
 
 }  // namespace

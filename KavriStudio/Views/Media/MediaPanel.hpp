@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFont>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -29,6 +31,11 @@ namespace kavri {
 
 class StudioStore;
 class MediaDragSourceView;
+
+// An asset's name as its row shows it in `width` pixels: one line when it fits, else two, broken
+// inside long words where it must but never inside a short file extension, the second line
+// losing its middle when the rest is still too long.
+QStringList mediaNameLines(const QString& name, const QFont& font, int width);
 
 // The picture cell of a media row: the file's thumbnail from the shared thumbnail service, or the
 // kind's symbol (a waveform for sound, which has no picture) while there is none.

@@ -248,7 +248,8 @@ TEST(MediaProbe, FailsCleanlyOnATruncatedMovie) {
         EXPECT_THROW(probeMedia(cut), MediaError);
     }
 
-    // With the header first, a cut leaves a readable start; reads past the cut fail as media errors.
+    // With the header first, a cut leaves an index that runs past the data, as a download stopped
+    // halfway does: taken whole it would play frozen past the cut, so every reader refuses it.
     MovieWriterSettings s = smallMovie();
     s.optimizeForNetworkUse = true;
     s.audio = AudioWriterSettings{};
@@ -256,28 +257,22 @@ TEST(MediaProbe, FailsCleanlyOnATruncatedMovie) {
     writeIndexMovie(fast, s, 30);
     std::ifstream fin(fast, std::ios::binary);
     std::string fastBytes((std::istreambuf_iterator<char>(fin)), {});
+    ASSERT_EQ(probeMedia(fast).videoTracks.size(), 1u) << "whole, it is a movie";
     const std::string cut = folder.file("fastcut.mp4");
     std::ofstream(cut, std::ios::binary).write(fastBytes.data(), static_cast<std::streamsize>(fastBytes.size() * 6 / 10));
-    ASSERT_EQ(probeMedia(cut).videoTracks.size(), 1u);
-    FrameReader reader(cut);
-    EXPECT_EQ(kavri::testing::readIndex(reader.frameAt(MediaTime::zero()).buffer), 0);
-    std::int64_t readable = 0;
-    for (std::int64_t i = 0; i < 30; ++i) {
-        try {
-            // A frame lost in the cut shows the frame before it, as a player would; nothing later.
-            VideoFrame f = reader.frameAt(MediaTime(1001, 30000) * i);
-            const std::int64_t shown = kavri::testing::readIndex(f.buffer);
-            EXPECT_LE(shown, i);
-            EXPECT_EQ(f.time, MediaTime(1001, 30000) * shown);
-            ++readable;
-        } catch (const MediaError& e) {
-            EXPECT_EQ(e.kind(), MediaErrorKind::damaged);
-        }
+    try {
+        probeMedia(cut);
+        ADD_FAILURE() << "took a cut-short movie whole";
+    } catch (const MediaError& e) {
+        EXPECT_EQ(e.kind(), MediaErrorKind::damaged);
+        EXPECT_STREQ(e.what(), "미디어 파일이 손상되었습니다.");
     }
-    EXPECT_GT(readable, 0);
-    EXPECT_LT(readable, 30);
-    SampleReader sound(cut);
-    EXPECT_THROW(sound.readAll(), MediaError);
+    try {
+        FrameReader reader(cut);
+        ADD_FAILURE() << "a frame reader opened it";
+    } catch (const MediaError& e) {
+        EXPECT_EQ(e.kind(), MediaErrorKind::damaged);
+    }
 }
 
 TEST(MediaProbe, NamesEveryCutShortContainerDamagedInEveryReader) {

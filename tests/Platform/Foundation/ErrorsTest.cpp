@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <future>
 #include <functional>
 #include <tuple>
 
@@ -31,8 +33,15 @@ TEST(UserFacingMessage, ShowsOnlyTextMeantForUsersAndLogsTheRest) {
              Case{[] { throw std::runtime_error("basic_string::_M_create"); }, kUnexpectedFailureMessage,
                   "basic_string::_M_create", "a library's English text"},
              Case{[] { std::ignore = Json::parse("{"); }, kUnexpectedFailureMessage, "parse error", "a JSON parser error"},
-             Case{[] { throw PosixError(ENOENT, "open"); }, kUnexpectedFailureMessage, "No such file",
+             Case{[] { throw PosixError(ENOENT, "open"); }, "파일이나 폴더를 찾을 수 없습니다.", "No such file",
                   "an operating-system error"},
+             Case{[] { throw PosixError(ENOSPC, "write"); }, "저장 공간이 부족합니다. 공간을 비운 뒤 다시 시도하세요.",
+                  "No space", "a full disk"},
+             Case{[] { throw std::filesystem::filesystem_error("rename", std::error_code(EACCES, std::generic_category())); },
+                  "파일이나 폴더에 접근할 권한이 없습니다.", "rename", "a file-system library error"},
+             Case{[] { throw PosixError(EXDEV, "link"); }, kFileOperationFailedMessage, "link", "a cause users cannot act on"},
+             Case{[] { throw std::system_error(std::make_error_code(std::future_errc::broken_promise)); },
+                  kUnexpectedFailureMessage, "romise", "a system error of another category"},
              Case{[] { throw 7; }, kUnexpectedFailureMessage, "not a standard exception", "not an exception type"},
          }) {
         SCOPED_TRACE(c.why);

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -104,6 +106,21 @@ TEST(JsonCoding, OptionalFieldsAreLeftOutWhenAbsentAndReadAsAbsentWhenNull) {
     EXPECT_FALSE(json::encode(back).contains("unknownFutureKey"));
 }
 
+// A decoding failure reads as a Korean sentence; the key path, where there is one, is the only
+// technical text in it.
+void expectReadableMessage(const JsonDecodingError& e, const std::string& path) {
+    std::string message = e.what();
+    EXPECT_EQ(message.rfind(kUnreadableContentMessage, 0), 0u) << message;
+    const std::string suffix = " (위치: " + path + ")";
+    if (!path.empty()) {
+        ASSERT_GE(message.size(), suffix.size());
+        EXPECT_EQ(message.substr(message.size() - suffix.size()), suffix);
+        message.resize(message.size() - suffix.size());
+    }
+    EXPECT_TRUE(std::none_of(message.begin(), message.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+        << message;
+}
+
 TEST(JsonCoding, RefusesWrongFormsAndNamesThePath) {
     struct Case {
         const char* key;
@@ -125,6 +142,21 @@ TEST(JsonCoding, RefusesWrongFormsAndNamesThePath) {
         } catch (const JsonDecodingError& e) {
             EXPECT_EQ(e.kind(), c.kind);
             EXPECT_EQ(e.path(), std::string("swatches[1].") + c.key);
+            expectReadableMessage(e, std::string("swatches[1].") + c.key);
+        }
+    }
+}
+
+TEST(JsonCoding, TellsUsersInKoreanWhyAFileCouldNotBeRead) {
+    const std::pair<const char*, std::string> texts[] = {
+        {"{\"swatches\": [", ""}, {"[1, 2]", ""}, {"{}", "swatches"}, {R"({"swatches": 3})", "swatches"}};
+    for (const auto& [text, path] : texts) {
+        SCOPED_TRACE(text);
+        try {
+            json::decodeText<Palette>(text);
+            FAIL() << "decoded";
+        } catch (const JsonDecodingError& e) {
+            expectReadableMessage(e, path);
         }
     }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QIcon>
+#include <QImage>
 
 #include <filesystem>
 #include <fstream>
@@ -46,6 +48,24 @@ TEST(SymbolIcons, EverySymbolInUseResolvesToABreezeIcon) {
         QIcon icon = symbolIcon(symbol);
         EXPECT_FALSE(icon.isNull());
         EXPECT_FALSE(icon.pixmap(16, 16).isNull());
+    }
+}
+
+// The interface is dark: an icon drawn dark on it is not seen. (A few icons of the dark theme are
+// drawn in the light theme's text colour.)
+TEST(SymbolIcons, EveryTableEntryShowsLightOnTheDarkInterface) {
+    for (const SymbolIconName& entry : symbolIconTable()) {
+        SCOPED_TRACE(std::string(entry.symbol));
+        const QImage image = symbolIcon(entry.symbol).pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+        double lightness = 0, coverage = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                lightness += c.alphaF() * c.lightnessF();
+                coverage += c.alphaF();
+            }
+        ASSERT_GT(coverage, 0);
+        EXPECT_GT(lightness / coverage, 0.35) << "drawn dark on dark";
     }
 }
 

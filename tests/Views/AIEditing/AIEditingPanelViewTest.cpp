@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include "Views/AIEditing/AIConnectionSheet.hpp"
@@ -79,6 +80,8 @@ TEST(AIConnectionSheet, EditsOneProviderAndNeverShowsItsKey) {
     AssistHarness h;
     h.assistant->provider = AIProvider::gemini;
     AIConnectionSheet sheet(h.assistant);
+    EXPECT_FALSE(sheet.keyNote()->isHidden()) << "keys held for this run only are said to be so";
+    EXPECT_EQ(sheet.keyNote()->text().toStdString(), kAIKeysForThisRunMessage);
     EXPECT_EQ(sheet.provider(), AIProvider::gemini);
     EXPECT_FALSE(sheet.imageModelField()->isHidden());
     EXPECT_EQ(sheet.keyField()->text(), QString());
@@ -116,6 +119,14 @@ TEST(AISkillsSheet, EditsSkillsThroughTheStore) {
     AssistHarness h;
     const auto markdown = h.files.write("cut.plan.md", "# 컷\n짧게 자르기");
     AISkillsSheet sheet(h.assistant, [&] { return std::optional(markdown); });
+    const AIEditingSkill builtIn = h.assistant->skills->front();
+    sheet.loadEditor(&builtIn);
+    const QString source = QString::fromStdString(builtIn.source);
+    ASSERT_TRUE(source.contains(QRegularExpression(QStringLiteral("[0-9a-f]{40}"))));
+    EXPECT_FALSE(sheet.sourceLabel()->text().contains(QRegularExpression(QStringLiteral("[0-9a-f]{13}"))))
+        << "the commit shows in a short form";
+    EXPECT_EQ(sheet.sourceLabel()->toolTip(), source) << "and whole in the tooltip";
+
     sheet.importMarkdown();
     EXPECT_EQ(sheet.nameField()->text(), QStringLiteral("cut.plan"));
     EXPECT_EQ(sheet.sourceLabel()->text(), QStringLiteral("사용자 가져오기: cut.plan.md"));

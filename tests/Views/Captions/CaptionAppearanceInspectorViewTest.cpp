@@ -168,5 +168,27 @@ TEST(CaptionAppearanceInspector, ComposesANewCaptionFromTheSelectedDesign) {
     EXPECT_EQ(h.view()->newCaptionStyle().text, "") << "the composer keeps the design, not the text";
 }
 
+TEST(CaptionAppearanceInspector, DraggingWhileComposingLeavesTheProjectAlone) {
+    CaptionPanel h;
+    h.open(withCaptions(), "자막");
+    ASSERT_EQ(h.view()->mode(), CaptionAppearanceInspectorView::Mode::composing);
+    const std::size_t undo = h.undoCount();
+    const bool dirty = *h.store->isDirty;
+    h.drag(QStringLiteral("크기"), {60, 90});
+    EXPECT_NEAR(h.view()->newCaptionStyle().size, 90, 2);
+    EXPECT_EQ(h.undoCount(), undo);
+    EXPECT_EQ(*h.store->isDirty, dirty);
+    EXPECT_FALSE(h.store->editing);
+}
+
+TEST(CaptionAppearanceInspector, TypingFiftyForThePositionCentresTheCaption) {
+    CaptionPanel h;
+    h.open(withCaptions(), "자막");
+    const Uuid caption = h.clipNamed("첫 자막");
+    h.store->selectClip(caption);
+    h.type(QStringLiteral("가로 위치"), QStringLiteral("50"));
+    EXPECT_EQ(h.clip(caption)->caption->positionX, 0.5);
+}
+
 }  // namespace
 }  // namespace kavri::test

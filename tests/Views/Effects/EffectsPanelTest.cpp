@@ -329,7 +329,10 @@ TEST(EffectsPanel, EachKindShowsItsParametersDirectlyOrInTheFoldedGroup) {
         };
         for (P id : c.direct) EXPECT_TRUE(shown(id)) << toString(id);
         for (P id : c.grouped) EXPECT_FALSE(shown(id)) << toString(id) << " is folded away";
-        auto* disclosure = controls->findChild<QToolButton*>(QStringLiteral("groupDisclosure"));
+        // The VFX block's own groups (a chroma key's "매트 정리") are not the parameter group.
+        QToolButton* disclosure = nullptr;
+        for (auto* button : controls->findChildren<QToolButton*>(QStringLiteral("groupDisclosure")))
+            if (!controls->vfxControls() || !controls->vfxControls()->isAncestorOf(button)) disclosure = button;
         ASSERT_EQ(disclosure != nullptr, c.group != nullptr);
         if (!disclosure) continue;
         EXPECT_EQ(disclosure->text(), QString::fromUtf8(c.group));

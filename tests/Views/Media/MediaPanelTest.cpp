@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
+#include "Platform/Interface/StudioPalette.hpp"
 #include "PointerInput.hpp"
 #include "Views/Media/MediaDragSourceView.hpp"
 #include "Views/Media/MediaPanel.hpp"
@@ -51,6 +53,31 @@ struct Library : MediaViewHarness {
         panel->resize(260, 600);
     }
 };
+
+TEST(MediaNameLines, KeepsTheExtensionWholeAndCutsTheMiddleOfNamesTooLongForTwoLines) {
+    const QFont font = studioFont(12);
+    const QFontMetrics metrics(font);
+    const QString name = QStringLiteral("배경음악_잔잔한.wav");
+    const int fits = metrics.horizontalAdvance(name) + 2;
+    // Just short of the whole name: the bare split would leave "v" alone on the second line.
+    const int tight = metrics.horizontalAdvance(QStringLiteral("배경음악_잔잔한.wa")) + 1;
+    struct Case { QString name; int width; QStringList expected; const char* why; };
+    const Case cases[] = {
+        {name, fits, {name}, "fits on one line"},
+        {name, tight, {QStringLiteral("배경음악_잔잔한"), QStringLiteral(".wav")}, "the extension moves whole"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(mediaNameLines(c.name, font, c.width), c.expected);
+    }
+    const QString longName = QStringLiteral("아주_긴_이름의_여행_영상_파일_처음부터_끝까지_전부_담은_원본_클립.mov");
+    const int narrow = metrics.horizontalAdvance(QStringLiteral("아주_긴_이름의"));
+    const QStringList lines = mediaNameLines(longName, font, narrow);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(".mov"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("…")));
+    for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), narrow);
+}
 
 TEST(MediaPanel, ListsFiltersSearchesAndSortsTheLibrary) {
     struct Case {

@@ -1,0 +1,28 @@
+# kavri_check_third_party_coverage(<listed link items> <target>...): fails configuring when one of
+# the targets links a library (an imported target or a library file) that is not among the listed
+# items, that is, one whose licence the application would not show. The C library's threads and
+# the project's own targets need no entry.
+function(kavri_check_third_party_coverage listed)
+  set(unlisted "")
+  foreach(target ${ARGN})
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    get_target_property(direct ${target} LINK_LIBRARIES)
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(item ${direct} ${interface})
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+      if(item MATCHES "-NOTFOUND$" OR item MATCHES "^kavri" OR item MATCHES "^\\$<" OR item STREQUAL "Threads::Threads")
+        continue()
+      endif()
+      if(NOT item IN_LIST listed)
+        list(APPEND unlisted "${item} (linked by ${target})")
+      endif()
+    endforeach()
+  endforeach()
+  if(unlisted)
+    list(REMOVE_DUPLICATES unlisted)
+    list(JOIN unlisted "\n  " shown)
+    message(FATAL_ERROR "These libraries have no licence entry in cmake/ThirdPartyLicenses.cmake:\n  ${shown}")
+  endif()
+endfunction()

@@ -1,0 +1,183 @@
+# The licence texts of every third-party component the application links or ships, gathered
+# into one resource that the "오픈소스 라이선스" window shows.
+#
+# Each component below names files that belong to it (a library, a header, a data file); at
+# configure time the Debian package holding each file is looked up, and the build copies that
+# package's /usr/share/doc/<package>/copyright into the resource. The texts are read when the
+# application is built, never when it runs. Configuring fails when one of the application's
+# libraries links something no component lists, so a new library cannot land without its licence.
+find_program(KAVRI_DPKG_QUERY dpkg-query REQUIRED)
+
+set(kavri_third_party_components "")
+set(kavri_third_party_linked "")
+set(KAVRI_THIRD_PARTY_MANIFEST ${CMAKE_BINARY_DIR}/generated/third-party-components.cmake)
+set(KAVRI_THIRD_PARTY_LICENSES ${CMAKE_BINARY_DIR}/generated/licenses/third-party-licenses.txt)
+
+# kavri_third_party(<name> [LIBRARIES <names for find_library>] [HEADERS <include paths>]
+#                   [FILES <absolute paths or globs>] [LINKED <link items the build uses>])
+function(kavri_third_party name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBRARIES;HEADERS;FILES;LINKED")
+  string(MAKE_C_IDENTIFIER "${name}" id)
+  set(files "")
+  foreach(library ${arg_LIBRARIES})
+    find_library(KAVRI_LICENSE_LIBRARY_${id}_${library} NAMES ${library} REQUIRED NO_CACHE)
+    list(APPEND files "${KAVRI_LICENSE_LIBRARY_${id}_${library}}")
+  endforeach()
+  foreach(header ${arg_HEADERS})
+    find_file(KAVRI_LICENSE_HEADER_${id} NAMES ${header} REQUIRED NO_CACHE)
+    list(APPEND files "${KAVRI_LICENSE_HEADER_${id}}")
+    unset(KAVRI_LICENSE_HEADER_${id})
+  endforeach()
+  foreach(pattern ${arg_FILES})
+    file(GLOB matches LIST_DIRECTORIES false "${pattern}")
+    if(NOT matches)
+      message(FATAL_ERROR "The licence of ${name} is read from the package of ${pattern}, which is not installed.")
+    endif()
+    list(GET matches 0 first)
+    list(APPEND files "${first}")
+  endforeach()
+  # The packages record the files themselves, not the links development packages add.
+  set(real_files "")
+  foreach(f ${files})
+    get_filename_component(real "${f}" REALPATH)
+    list(APPEND real_files "${real}")
+  endforeach()
+  set(kavri_third_party_components ${kavri_third_party_components} "${id}" PARENT_SCOPE)
+  set(kavri_third_party_name_${id} "${name}" PARENT_SCOPE)
+  set(kavri_third_party_files_${id} "${real_files}" PARENT_SCOPE)
+  set(kavri_third_party_linked ${kavri_third_party_linked} ${arg_LINKED} PARENT_SCOPE)
+endfunction()
+
+# Sets kavri_owner_<file as identifier> to the Debian package that installed each file, asking
+# dpkg once for all of them (each question reads the whole file database).
+macro(kavri_ask_owners files)
+  execute_process(COMMAND ${KAVRI_DPKG_QUERY} -S ${files} OUTPUT_VARIABLE owners ERROR_QUIET)
+  string(REPLACE "\n" ";" owner_lines "${owners}")
+  foreach(line ${owner_lines})
+    if(line MATCHES "^([^:, ]+)[^ ]*: (/.*)$")
+      string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_2}" key)
+      if(NOT DEFINED kavri_owner_${key})
+        set(kavri_owner_${key} "${CMAKE_MATCH_1}")
+      endif()
+    endif()
+  endforeach()
+endmacro()
+
+kavri_third_party("Qt 6" LIBRARIES Qt6Core Qt6Gui Qt6Widgets Qt6DBus
+                  LINKED Qt6::Core Qt6::Gui Qt6::Widgets Qt6::DBus)
+kavri_third_party("Qt 6 SVG" LIBRARIES Qt6Svg LINKED Qt6::Svg)
+kavri_third_party("Qt 6 Multimedia" LIBRARIES Qt6Multimedia LINKED Qt6::Multimedia)
+kavri_third_party("FFmpeg" LIBRARIES avformat avcodec avutil swscale swresample LINKED PkgConfig::FFMPEG)
+# The encoders FFmpeg writes H.264 and HEVC with.
+kavri_third_party("x264" FILES /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/libx264.so.*)
+kavri_third_party("x265" FILES /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/libx265.so.*)
+kavri_third_party("OpenCV" LIBRARIES opencv_core opencv_imgproc opencv_video opencv_objdetect opencv_dnn
+                  LINKED ${OpenCV_LIBS})
+kavri_third_party("oneTBB" LIBRARIES tbb LINKED TBB::tbb)
+kavri_third_party("OpenImageIO" LIBRARIES OpenImageIO LINKED OpenImageIO::OpenImageIO)
+kavri_third_party("LibRaw" LIBRARIES raw_r LINKED PkgConfig::LIBRAW)
+kavri_third_party("Little CMS 2 (lcms2)" LIBRARIES lcms2 LINKED PkgConfig::LCMS2)
+kavri_third_party("dlib" LIBRARIES dlib LINKED PkgConfig::DLIB)
+kavri_third_party("dlib 68-point face landmark model" FILES /usr/share/dlib/shape_predictor_68_face_landmarks.dat)
+kavri_third_party("ICU" LIBRARIES icuuc icui18n LINKED PkgConfig::ICU)
+kavri_third_party("nlohmann/json" HEADERS nlohmann/json.hpp LINKED nlohmann_json::nlohmann_json)
+kavri_third_party("libsodium" LIBRARIES sodium LINKED PkgConfig::SODIUM)
+kavri_third_party("libcurl" LIBRARIES curl LINKED PkgConfig::CURL)
+# The TLS library libcurl speaks HTTPS with.
+kavri_third_party("OpenSSL" FILES /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/libssl.so.*)
+kavri_third_party("zlib" LIBRARIES z LINKED PkgConfig::KAVRI_ZLIB)
+kavri_third_party("libsecret" LIBRARIES secret-1 LINKED PkgConfig::SECRET)
+kavri_third_party("libjpeg-turbo" LIBRARIES jpeg LINKED PkgConfig::LIBJPEG)
+kavri_third_party("libheif" LIBRARIES heif LINKED PkgConfig::LIBHEIF)
+kavri_third_party("SpeexDSP" LIBRARIES speexdsp LINKED PkgConfig::SPEEXDSP)
+kavri_third_party("stb_image_resize" HEADERS stb/stb_image_resize.h)
+if(XCB_FOUND)
+  kavri_third_party("libxcb" LIBRARIES xcb LINKED PkgConfig::XCB)
+endif()
+kavri_third_party("Noto Sans CJK" FILES /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc)
+kavri_third_party("Breeze icons" FILES /usr/share/icons/breeze/index.theme)
+
+# The packages of every component, with their versions and copyright files.
+set(kavri_third_party_files "")
+foreach(id ${kavri_third_party_components})
+  list(APPEND kavri_third_party_files ${kavri_third_party_files_${id}})
+endforeach()
+list(REMOVE_DUPLICATES kavri_third_party_files)
+kavri_ask_owners("${kavri_third_party_files}")
+# On a merged /usr a package may have recorded its file under /lib.
+set(kavri_unowned "")
+foreach(f ${kavri_third_party_files})
+  string(MAKE_C_IDENTIFIER "${f}" key)
+  if(NOT DEFINED kavri_owner_${key} AND f MATCHES "^/usr(/lib.*)$")
+    list(APPEND kavri_unowned "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+if(kavri_unowned)
+  kavri_ask_owners("${kavri_unowned}")
+endif()
+set(kavri_third_party_packages "")
+foreach(id ${kavri_third_party_components})
+  set(packages "")
+  foreach(f ${kavri_third_party_files_${id}})
+    string(MAKE_C_IDENTIFIER "${f}" key)
+    if(NOT DEFINED kavri_owner_${key} AND f MATCHES "^/usr(/lib.*)$")
+      string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_1}" key)
+    endif()
+    if(NOT DEFINED kavri_owner_${key})
+      message(FATAL_ERROR "No Debian package holds ${f}; the licence of ${kavri_third_party_name_${id}} cannot be included.")
+    endif()
+    list(APPEND packages "${kavri_owner_${key}}")
+  endforeach()
+  list(REMOVE_DUPLICATES packages)
+  set(kavri_third_party_packages_${id} "${packages}")
+  list(APPEND kavri_third_party_packages ${packages})
+endforeach()
+list(REMOVE_DUPLICATES kavri_third_party_packages)
+execute_process(COMMAND ${KAVRI_DPKG_QUERY} -W "-f=\${Package} \${Version}\n" ${kavri_third_party_packages}
+                OUTPUT_VARIABLE versions ERROR_QUIET)
+string(REPLACE "\n" ";" version_lines "${versions}")
+foreach(line ${version_lines})
+  if(line MATCHES "^([^ ]+) (.+)$")
+    set(kavri_version_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+foreach(id ${kavri_third_party_components})
+  set(entries "")
+  foreach(package ${kavri_third_party_packages_${id}})
+    set(copyright "/usr/share/doc/${package}/copyright")
+    if(NOT EXISTS "${copyright}")
+      message(FATAL_ERROR "The package ${package} of ${kavri_third_party_name_${id}} has no ${copyright}.")
+    endif()
+    list(APPEND entries "${package}|${kavri_version_${package}}|${copyright}")
+  endforeach()
+  set(kavri_third_party_packages_${id} "${entries}")
+endforeach()
+
+# Every library the application's targets link must be one a component lists.
+include(${CMAKE_CURRENT_LIST_DIR}/ThirdPartyLicenseCheck.cmake)
+kavri_check_third_party_coverage("${kavri_third_party_linked}" kavri_platform kavri_core kavri_core_store kavri_core_project kavri_ui kavri-studio)
+
+# The manifest the build reads; written only when it changes, so that an unchanged configure
+# rebuilds nothing.
+set(manifest "set(KAVRI_COMPONENTS \"${kavri_third_party_components}\")\n")
+set(copyright_files "")
+foreach(id ${kavri_third_party_components})
+  string(APPEND manifest "set(KAVRI_COMPONENT_NAME_${id} \"${kavri_third_party_name_${id}}\")\n")
+  string(APPEND manifest "set(KAVRI_COMPONENT_PACKAGES_${id} \"${kavri_third_party_packages_${id}}\")\n")
+  foreach(entry ${kavri_third_party_packages_${id}})
+    string(REGEX REPLACE "^.*\\|" "" copyright "${entry}")
+    list(APPEND copyright_files "${copyright}")
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES copyright_files)
+file(CONFIGURE OUTPUT ${KAVRI_THIRD_PARTY_MANIFEST} CONTENT "${manifest}" @ONLY)
+
+add_custom_command(OUTPUT ${KAVRI_THIRD_PARTY_LICENSES}
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${KAVRI_THIRD_PARTY_MANIFEST} -DOUTPUT=${KAVRI_THIRD_PARTY_LICENSES}
+          -P ${CMAKE_SOURCE_DIR}/cmake/WriteThirdPartyLicenses.cmake
+  DEPENDS ${KAVRI_THIRD_PARTY_MANIFEST} ${CMAKE_SOURCE_DIR}/cmake/WriteThirdPartyLicenses.cmake ${copyright_files}
+  COMMENT "Gathering the licence texts of the third-party components" VERBATIM)
+if(TARGET kavri_ui AND kavri_ui_sources)
+  qt_add_resources(kavri_ui kavri_third_party_licenses PREFIX "/kavri/licenses"
+                   BASE ${CMAKE_BINARY_DIR}/generated/licenses FILES ${KAVRI_THIRD_PARTY_LICENSES})
+endif()

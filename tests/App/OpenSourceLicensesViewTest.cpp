@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+
+#include "App/OpenSourceLicensesView.hpp"
+
+namespace kavri::test {
+namespace {
+
+const ThirdPartyComponent* find(const std::vector<ThirdPartyComponent>& components, const char* name) {
+    auto it = std::find_if(components.begin(), components.end(),
+                           [name](const ThirdPartyComponent& c) { return c.name == QString::fromUtf8(name); });
+    return it == components.end() ? nullptr : &*it;
+}
+
+TEST(OpenSourceLicensesView, TheEmbeddedResourceHoldsEveryLinkedComponentWithItsLicence) {
+    const std::vector<ThirdPartyComponent> components = OpenSourceLicensesView::bundledComponents();
+    // Each library the application links (or ships data of), the package its text comes from, and a
+    // phrase of its licence, so that a component with the wrong or an empty text fails too.
+    struct Case { const char* name; const char* package; const char* phrase; };
+    const Case cases[] = {
+        {"Qt 6", "libqt6core6 ", "LGPL"},
+        {"Qt 6 SVG", "libqt6svg6 ", "LGPL"},
+        {"Qt 6 Multimedia", "libqt6multimedia6 ", "LGPL"},
+        {"FFmpeg", "libavcodec", "Lesser General Public"},
+        {"x264", "libx264", "GPL"},
+        {"x265", "libx265", "GPL"},
+        {"OpenCV", "libopencv-core", "Apache"},
+        {"oneTBB", "libtbb", "Apache"},
+        {"OpenImageIO", "libopenimageio", "Apache"},
+        {"LibRaw", "libraw", "LGPL"},
+        {"Little CMS 2 (lcms2)", "liblcms2", "MIT"},
+        {"dlib", "libdlib", "Boost"},
+        {"dlib 68-point face landmark model", "libdlib-data", "Copyright"},
+        {"ICU", "libicu", "Unicode"},
+        {"nlohmann/json", "nlohmann-json3", "MIT"},
+        {"libsodium", "libsodium", "ISC"},
+        {"libcurl", "libcurl", "curl"},
+        {"OpenSSL", "libssl", "Apache"},
+        {"zlib", "zlib1g", "Jean-loup Gailly"},
+        {"libsecret", "libsecret", "LGPL"},
+        {"libjpeg-turbo", "libjpeg62-turbo", "IJG"},
+        {"libheif", "libheif", "LGPL"},
+        {"SpeexDSP", "libspeexdsp", "Xiph"},
+        {"stb_image_resize", "libstb", "public domain"},
+        {"Noto Sans CJK", "fonts-noto-cjk", "OFL"},
+        {"Breeze icons", "breeze-icon-theme", "LGPL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ThirdPartyComponent* component = find(components, c.name);
+        ASSERT_NE(component, nullptr);
+        ASSERT_FALSE(component->packages.isEmpty());
+        EXPECT_TRUE(std::ranges::any_of(component->packages, [&](const QString& p) { return p.startsWith(QLatin1String(c.package)); }))
+            << component->packages.join(u',').toStdString();
+        EXPECT_TRUE(component->text.contains(QLatin1String(c.phrase), Qt::CaseInsensitive));
+        EXPECT_FALSE(component->text.contains(QLatin1String("%%KAVRI-")));
+    }
+    for (const ThirdPartyComponent& component : components) {
+        SCOPED_TRACE(component.name.toStdString());
+        EXPECT_GT(component.text.size(), 200) << "a whole copyright file, not a stub";
+        for (const QString& package : component.packages)
+            EXPECT_EQ(package.split(u' ').size(), 2) << "package and version: " << package.toStdString();
+    }
+}
+
+TEST(OpenSourceLicensesView, ReadsComponentsPackagesAndTextsOfTheResourceForm) {
+    const QByteArray resource =
+        "ignored preamble\n"
+        "%%KAVRI-COMPONENT%% FFmpeg\n"
+        "%%KAVRI-PACKAGE%% libavformat59 7:5.1.6\n"
+        "%%KAVRI-PACKAGE%% libavcodec59 7:5.1.6\n"
+        "%%KAVRI-TEXT%%\n"
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+        "%%KAVRI-PACKAGE%% looks like a marker but is text\n"
+        "\n"
+        "%%KAVRI-COMPONENT%% 한글 이름\n"
+        "%%KAVRI-PACKAGE%% fonts-noto-cjk 1:20220127\n"
+        "%%KAVRI-TEXT%%\n"
+        "SIL OPEN FONT LICENSE\n";
+    const std::vector<ThirdPartyComponent> components = OpenSourceLicensesView::parseComponents(resource);
+    ASSERT_EQ(components.size(), 2u);
+    EXPECT_EQ(components[0].name, QStringLiteral("FFmpeg"));
+    EXPECT_EQ(components[0].packages, (QStringList{"libavformat59 7:5.1.6", "libavcodec59 7:5.1.6"}));
+    EXPECT_EQ(components[0].text, QStringLiteral("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+                                                 "%%KAVRI-PACKAGE%% looks like a marker but is text"));
+    EXPECT_EQ(components[1].name, QStringLiteral("한글 이름"));
+    EXPECT_EQ(components[1].text, QStringLiteral("SIL OPEN FONT LICENSE"));
+    EXPECT_TRUE(OpenSourceLicensesView::parseComponents(QByteArray()).empty());
+}
+
+TEST(OpenSourceLicensesView, ListsTheComponentsAndShowsTheChosenOnesText) {
+    OpenSourceLicensesView view;
+    ASSERT_FALSE(view.components().empty());
+    EXPECT_EQ(view.windowTitle(), QStringLiteral("오픈소스 라이선스"));
+    EXPECT_EQ(view.componentList()->count(), static_cast<int>(view.components().size()));
+    EXPECT_EQ(view.componentList()->currentRow(), 0);
+    EXPECT_EQ(view.licenseText()->toPlainText(), view.components().front().text);
+    EXPECT_TRUE(view.licenseText()->isReadOnly());
+
+    const int ffmpeg = static_cast<int>(std::distance(
+        view.components().begin(), std::find_if(view.components().begin(), view.components().end(),
+                                                [](const ThirdPartyComponent& c) { return c.name == QStringLiteral("FFmpeg"); })));
+    ASSERT_LT(ffmpeg, view.componentList()->count());
+    view.componentList()->setCurrentRow(ffmpeg);
+    EXPECT_EQ(view.licenseText()->toPlainText(), view.components()[static_cast<std::size_t>(ffmpeg)].text);
+    EXPECT_TRUE(view.packagesLabel()->text().startsWith(QStringLiteral("Debian 패키지 · libavformat")));
+}
+
+}  // namespace
+}  // namespace kavri::test
