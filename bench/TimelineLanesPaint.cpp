@@ -50,11 +50,13 @@ StudioProject laneProject() {
 struct Scene {
     test::ScopedMainQueue queue;
     MemoryUserDefaults defaults;
-    AudioWaveformService waveforms{[](const std::filesystem::path&) {
-        std::vector<float> bins(60000);
-        for (std::size_t i = 0; i < bins.size(); ++i) bins[i] = 0.2f + 0.7f * static_cast<float>((i * 7919) % 100) / 100;
-        return AudioWaveform::fromBins(std::move(bins), 100, 600);
-    }};
+    AudioWaveformService waveforms{[](const std::filesystem::path&, const dispatch::CancellationToken&) {
+                                       std::vector<float> bins(60000);
+                                       for (std::size_t i = 0; i < bins.size(); ++i)
+                                           bins[i] = 0.2f + 0.7f * static_cast<float>((i * 7919) % 100) / 100;
+                                       return AudioWaveform::fromBins(std::move(bins), 100, 600);
+                                   },
+                                   [](const std::filesystem::path& file) { return file.string(); }};
     std::shared_ptr<StudioStore> store;
     std::unique_ptr<TimelineLanesView> lanes;
     QImage image{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};

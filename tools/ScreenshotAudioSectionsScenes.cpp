@@ -20,7 +20,8 @@ namespace {
 
 using namespace kavri;
 
-std::string writeSampleSound(const char* name, double seconds, double amplitude) {
+// A 220 Hz tone; `phrases` shapes it into swells of about a second, as speech would be.
+std::string writeSampleSound(const char* name, double seconds, double amplitude, bool phrases = false) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
     const std::string path = QDir(folder).filePath(QString::fromUtf8(name)).toStdString();
     std::error_code ignored;
@@ -30,7 +31,8 @@ std::string writeSampleSound(const char* name, double seconds, double amplitude)
     std::vector<float> samples(frames * 2);
     for (std::size_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / 48000;
-        samples[2 * i] = samples[2 * i + 1] = static_cast<float>(amplitude * std::sin(2 * M_PI * 220 * t));
+        const double swell = phrases ? 0.15 + 0.85 * std::abs(std::sin(M_PI * 0.9 * t) * std::sin(M_PI * 2.3 * t)) : 1;
+        samples[2 * i] = samples[2 * i + 1] = static_cast<float>(amplitude * swell * std::sin(2 * M_PI * 220 * t));
     }
     writer.write(samples.data(), static_cast<std::int64_t>(frames));
     writer.close();
@@ -116,7 +118,7 @@ namespace kavri::screenshots {
 
 void addAudioSectionsScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {
     const std::string song = writeSampleSound("kavri-audio-sections-bgm.wav", 20, 0.2);
-    const std::string talk = writeSampleSound("kavri-audio-sections-talk.wav", 6, 0.4);
+    const std::string talk = writeSampleSound("kavri-audio-sections-talk.wav", 6, 0.8, true);
     steps.push_back([&store, song, talk] {
         store.error = std::nullopt;
         store.showingHome = false;
@@ -151,6 +153,13 @@ void addAudioSectionsScenes(std::vector<Step>& steps, StudioStore& store, const 
     steps.push_back(shot("audio-sections-loudness-automation.png"));
     steps.push_back([] { scrollTo([](AudioEffectsPanel& p) -> QWidget* { return p.automationPanel()->duckingGroup(); }); });
     steps.push_back(shot("audio-sections-ducking.png"));
+    // The monitor of the audio workspace: the selected narration's source waveform and transport.
+    steps.push_back([&store] {
+        store.selectedClip = store.project->clips[1].id;
+        store.playheadTime = 4.5;
+    });
+    steps.push_back([] {});  // the waveform is decoded in the background
+    steps.push_back(shot("audio-overview.png"));
 }
 
 }  // namespace kavri::screenshots

@@ -127,6 +127,17 @@ void addImageEngineScenes(std::vector<Step>& steps, StudioStore& store, const Sh
     steps.push_back([standIn] {
         if (*standIn) delete standIn->data();
     });
+    // The detail page with noise reduction, on a layer that has only the older single strength.
+    steps.push_back([&store] {
+        store.liquifyEnabled = false;
+        StudioProject project = *store.project;
+        project.layers.mutableAt(0).adjustments.noiseReduction = 0.6;
+        store.applyDocumentEdit(std::move(project));
+        store.inspectorColorPage = InspectorColorPage::detail;
+        store.showInspectorTab("색상");
+    });
+    steps.push_back(shot("photo-noise-reduction.png"));
+    steps.push_back([&store] { store.inspectorColorPage = InspectorColorPage::light; });
     // The photo on its blurred board, the side panels in the board's tone.
     steps.push_back([&store] {
         store.liquifyEnabled = false;

@@ -3,6 +3,7 @@
 #include "App/MonitorScopesLayout.hpp"
 #include "App/ProgramMonitorWindowView.hpp"
 #include "App/VideoProgramMonitorView.hpp"
+#include "Views/Audio/AudioWorkspaceOverview.hpp"
 #include "Views/Color/VideoScopesPanel.hpp"
 #include "Views/Photo/CanvasImageView.hpp"
 #include "Views/Photo/PhotoPreviewCanvasView.hpp"
@@ -159,13 +160,17 @@ void StudioEditorAreaView::showEvent(QShowEvent* event) {
 }
 
 void StudioEditorAreaView::showMonitorOfWorkspace() {
-    const bool timeline = usesTimeline(store_->project->workspace) && *store_->monitorPlacement == MonitorPlacement::docked;
+    // The audio workspace shows its clip's waveform and transport in place of the picture.
+    const bool audio = store_->project->workspace == Workspace::audio;
+    const bool timeline = !audio && usesTimeline(store_->project->workspace) && *store_->monitorPlacement == MonitorPlacement::docked;
     const bool photo = !usesTimeline(store_->project->workspace);
     const bool showingProgram = dynamic_cast<VideoProgramMonitorView*>(monitor_.data()) != nullptr;
     const bool showingPhoto = dynamic_cast<PhotoPreviewCanvasView*>(monitor_.data()) != nullptr;
-    if (timeline && !showingProgram) setMonitorView(new VideoProgramMonitorView(store_));
+    const bool showingAudio = dynamic_cast<AudioWorkspaceOverview*>(monitor_.data()) != nullptr;
+    if (audio && !showingAudio) setMonitorView(new AudioWorkspaceOverview(store_));
+    else if (timeline && !showingProgram) setMonitorView(new VideoProgramMonitorView(store_));
     else if (photo && !showingPhoto) setMonitorView(new PhotoPreviewCanvasView(store_, photoViewport_));
-    else if (!timeline && !photo && monitor_) setMonitorView(nullptr);
+    else if (!audio && !timeline && !photo && monitor_) setMonitorView(nullptr);
     // The photo tools stand in a column right of the canvas in the image workspace.
     const bool tools = store_->project->workspace == Workspace::image;
     if (tools && !photoTools_) {

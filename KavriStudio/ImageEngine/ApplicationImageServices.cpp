@@ -54,6 +54,11 @@ imaging::Image ApplicationImageServices::applyMasks(const imaging::Image& image,
     return masks_.applyMasks(image, masks);
 }
 
+imaging::Image ApplicationImageServices::applyMaskAdjustments(const imaging::Image& image,
+                                                              const MaskAdjustments& adjustments) const {
+    return masks_.adjustedImage(image, adjustments);
+}
+
 imaging::Image ApplicationImageServices::maskOverlay(const LayerMask& mask, const imaging::Image& picture,
                                                      const imaging::Rect& rect) const {
     return masks_.overlayImage(mask, picture, rect);

@@ -48,6 +48,7 @@ public:
     DetailRetouchEngine& detailEngine() const { return *detailEngine_; }
     // Photo layers' masks, through the photo mask engine (no mask clock, no automatic mattes).
     imaging::Image applyMasks(const imaging::Image& image, const std::vector<LayerMask>& masks) const override;
+    imaging::Image applyMaskAdjustments(const imaging::Image& image, const MaskAdjustments& adjustments) const override;
     imaging::Image maskOverlay(const LayerMask& mask, const imaging::Image& picture, const imaging::Rect& rect) const override;
 
 private:

@@ -7,8 +7,23 @@
 
 namespace kavri {
 
+// The picture a mask's colour grading receives: the masks before it in the list as the photo
+// render applies them, then the mask's other adjustments over the whole picture.
+imaging::Image ImageEngine::maskGradingInput(const ImageLayer& layer, const Uuid& maskID, const Image& picture) const {
+    const std::vector<LayerMask> masks = layer.masks ? layer.masks->toVector() : std::vector<LayerMask>{};
+    const auto mask = std::find_if(masks.begin(), masks.end(), [&](const LayerMask& m) { return m.id == maskID; });
+    if (mask == masks.end()) throw StudioError(kNoSelectedMaskMessage);
+    if (!services_->provides(ImageEngineServices::Feature::masks))
+        throw StudioError(std::string(kUnsupportedEditMessage) + featureName(ImageEngineServices::Feature::masks));
+    MaskAdjustments own = mask->adjustments;
+    own.advancedColor.reset();
+    const Image before = mask == masks.begin() ? picture : services_->applyMasks(picture, {masks.begin(), mask});
+    return services_->applyMaskAdjustments(before, own);
+}
+
 imaging::Image ImageEngine::renderColorSamplingInput(const StudioProject& project, const Uuid& projectID, const Uuid& layerID,
-                                                     int maxDimension, bool actualPixels, bool withRetouchAndEffects) {
+                                                     int maxDimension, bool actualPixels, bool withRetouchAndEffects,
+                                                     const std::optional<Uuid>& maskID) {
     const ImageLayer* layer = nullptr;
     if (projectID == project.id)
         for (const ImageLayer& l : project.layers)
@@ -20,7 +35,9 @@ imaging::Image ImageEngine::renderColorSamplingInput(const StudioProject& projec
     const MediaAsset* asset = project.asset(layer->assetID);
     const std::optional<int> dimension = asset ? layerDecodeSize(*asset, layer->crop, maxDimension) : std::optional<int>(maxDimension);
     const std::optional<std::int64_t> budget = actualPixels ? std::optional<std::int64_t>(kFullSizePixelBudget) : std::nullopt;
-    Image picture = applyImageCrop(layerImage(project, layer->id, dimension, withRetouchAndEffects, withRetouchAndEffects, budget), layer->crop);
+    Image picture = layerImage(project, layer->id, dimension, withRetouchAndEffects, withRetouchAndEffects, budget);
+    if (maskID) picture = maskGradingInput(*layer, *maskID, picture);
+    picture = applyImageCrop(picture, layer->crop);
 
     double s = std::clamp(maxDimension, 1, kMaxPictureSide) / std::max(project.canvasWidth, project.canvasHeight);
     if (!actualPixels && s >= 1) s = 1;

@@ -133,9 +133,13 @@ public:
     // canvas size unless actual pixels are shown), transparent around it. Throws
     // kNoLayerForColorMessage for another project or a missing layer, kColorPreviewTooLargeMessage
     // when actual pixels exceed the full-size budget, and the layer render's errors. Without
-    // `withRetouchAndEffects` the layer is taken before its retouch and effects.
+    // `withRetouchAndEffects` the layer is taken before its retouch and effects. With `maskID` the
+    // picture is what that mask's colour grading receives: the full render through the masks
+    // before it, then the mask's own adjustments without its advanced colour over the whole
+    // picture; kNoSelectedMaskMessage when the layer has no such mask.
     Image renderColorSamplingInput(const StudioProject& project, const Uuid& projectID, const Uuid& layerID, int maxDimension,
-                                   bool actualPixels, bool withRetouchAndEffects = true);
+                                   bool actualPixels, bool withRetouchAndEffects = true,
+                                   const std::optional<Uuid>& maskID = std::nullopt);
 
     // One layer's low or high band instead of the composite, fitted into the scaled canvas, as an
     // 8-bit bitmap in the preview colour space. Throws kFrequencyLayerMessage outside the image
@@ -154,6 +158,7 @@ private:
     Image decodeSource(const MediaAsset& asset, const std::string& path, std::optional<int> maxPixelSize,
                        const std::optional<Adjustments>& development, std::optional<std::int64_t> pixelBudget);
     void validateLayer(const StudioProject& project, const ImageLayer& layer, bool includeRetouch, bool includeEffects);
+    Image maskGradingInput(const ImageLayer& layer, const Uuid& maskID, const Image& picture) const;
     Image layerSource(const StudioProject& project, const ImageLayer& layer, const MediaAsset& asset,
                       std::optional<int> maxPixelSize, std::optional<std::int64_t> pixelBudget, bool showsOriginal,
                       int canvasPixelWidth, int canvasPixelHeight);
@@ -207,6 +212,7 @@ void adoptPhotoCanvasSize(StudioProject& project, const MediaAsset& asset);
 inline constexpr const char* kPictureSizeInvalidMessage = "사진 크기가 올바르지 않습니다.";
 inline constexpr const char* kNoLayerForColorMessage = "색상을 선택할 레이어가 없습니다.";
 inline constexpr const char* kColorPreviewTooLargeMessage = "색상 미리보기 크기가 지원 범위를 넘습니다.";
+inline constexpr const char* kNoSelectedMaskMessage = "선택한 마스크가 없습니다.";
 inline constexpr const char* kColorPickingPictureFailedMessage = "색상 선택 화면을 만들지 못했습니다.";
 inline constexpr const char* kNoPhotoLoadedMessage = "먼저 사진 또는 RAW 파일을 불러오세요.";
 inline constexpr const char* kActualPixelsTooLargeMessage = "100% 미리보기 크기가 지원 범위를 넘습니다.";

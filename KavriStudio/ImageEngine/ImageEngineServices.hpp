@@ -52,6 +52,8 @@ public:
     // Still pictures: time 0, no output size, 24 frames per second.
     virtual imaging::Image renderEffects(const imaging::Image& image, const std::vector<EditorEffect>&) const { return image; }
     virtual imaging::Image applyMasks(const imaging::Image& image, const std::vector<LayerMask>&) const { return image; }
+    // One mask's own adjustments applied to the whole picture.
+    virtual imaging::Image applyMaskAdjustments(const imaging::Image& image, const MaskAdjustments&) const { return image; }
     // The mask's overlay colour over `rect` where the mask selects the picture, clear elsewhere.
     virtual imaging::Image maskOverlay(const LayerMask&, const imaging::Image&, const imaging::Rect&) const {
         return imaging::Image::empty();

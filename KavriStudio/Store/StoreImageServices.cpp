@@ -82,18 +82,21 @@ std::shared_ptr<const VideoScopeSnapshot> StoreApplicationEditorService::analyze
 namespace {
 
 // What a colour pick reads: for the current adjustments the layer as their grading receives it,
-// without its advanced colour, retouch and effects. A range preview keeps the normal picture: its
-// dimmed selection is drawn by the colour engine.
+// without its advanced colour, retouch and effects; for a mask's colour the layer's full render as
+// that mask's grading receives it; for a mask range the full render. A range preview keeps the
+// normal picture: its dimmed selection is drawn by the colour engine.
 std::optional<imaging::Image> renderSamplingInput(ImageEngine& engine, const PhotoPreviewRequest& request) {
     const ColorPreviewRequest& colour = *request.colorRequest;
     if (colour.purpose == ColorPreviewPurpose::range) return std::nullopt;
-    const bool beforeGrading = colour.purpose == ColorPreviewPurpose::point && colour.target.isGlobal();
+    const bool point = colour.purpose == ColorPreviewPurpose::point;
+    const bool beforeGrading = point && colour.target.isGlobal();
     StudioProject project = request.project;
     if (beforeGrading)
         for (std::size_t i = 0; i < project.layers.size(); ++i)
             if (project.layers[i].id == colour.layerID) project.layers.mutableAt(i).adjustments.advancedColor.reset();
     return engine.renderColorSamplingInput(project, colour.projectID, colour.layerID, request.maxDimension,
-                                           request.context.actualPixels, !beforeGrading);
+                                           request.context.actualPixels, !beforeGrading,
+                                           point ? colour.target.maskID : std::nullopt);
 }
 
 }  // namespace

@@ -21,6 +21,11 @@ struct Bars {
     std::vector<double> halfHeight;  // matching x
 };
 
+// The part of its source that a clip plays, as waveforms slice it.
+inline AudioSourceSlice sourceSlice(const TimelineClip& clip) {
+    return AudioSourceSlice{clip.sourceIn, clip.duration, clip.playbackRate};
+}
+
 // The gain the box shows at `t` seconds into the clip (0 for a disabled or silent clip).
 double gain(const TimelineClip& clip, double t);
 // Bars over [visibleMinX, visibleMaxX) of a box `width` × `height` points (box coordinates).

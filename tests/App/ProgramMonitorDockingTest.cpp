@@ -8,6 +8,7 @@
 
 #include "App/ProgramMonitorWindowView.hpp"
 #include "App/StudioEditorAreaView.hpp"
+#include "Views/Audio/AudioWorkspaceOverview.hpp"
 #include "Views/Color/VideoScopesPanel.hpp"
 #include "App/VideoProgramMonitorView.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
@@ -369,6 +370,18 @@ TEST(StudioEditorAreaView, TheScopesHeightAskedForOutlivesTheEditorArea) {
     again.resize(900, 1000);
     again.show();
     EXPECT_EQ(again.scopesArea()->height(), 300);
+}
+
+TEST(StudioEditorAreaView, TheAudioWorkspaceShowsItsOverviewInPlaceOfThePicture) {
+    ViewHarness h;
+    openEditor(*h.store, Workspace::audio);
+    StudioEditorAreaView area(h.store);
+    area.resize(900, 600);
+    area.show();
+    EXPECT_NE(dynamic_cast<AudioWorkspaceOverview*>(area.monitorView()), nullptr);
+    openEditor(*h.store, Workspace::video);
+    h.queue->runUntilIdle();
+    EXPECT_NE(dynamic_cast<VideoProgramMonitorView*>(area.monitorView()), nullptr);
 }
 
 }  // namespace

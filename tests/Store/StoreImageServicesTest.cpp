@@ -297,5 +297,59 @@ TEST(StoreImageServices, APickForTheLayersOwnGradingReadsItBeforeItsAdvancedColo
               imaging::testing::pixelAt(s.store->colorSamplingInput->image, 15, 10).b);
 }
 
+// A mask that covers the whole layer and adjusts it.
+LayerMask everywhere(const std::string& name, const std::function<void(MaskAdjustments&)>& adjust) {
+    LayerMask mask;
+    mask.name = Text(name);
+    mask.inverted = true;  // no shapes, inverted: every pixel
+    adjust(mask.adjustments);
+    return mask;
+}
+
+TEST(StoreImageServices, APickForAMasksColourReadsWhatThatMasksGradingReceives) {
+    RealEngineStore s;
+    StudioProject p = s.twoLayers();
+    const Uuid top = p.layers[1].id;
+    AdvancedColorSettings greyed;
+    for (HSLBandAdjustment& band : greyed.mixer) band.saturation = -1;
+    const LayerMask darker = everywhere("darker", [](MaskAdjustments& a) { a.exposure = -1; });
+    const LayerMask picked = everywhere("picked", [&](MaskAdjustments& a) {
+        a.saturation = 0;
+        a.advancedColor = greyed;  // the grading the pick is for: not applied to its own input
+    });
+    const LayerMask later = everywhere("later", [](MaskAdjustments& a) { a.exposure = 2; });
+    p.layers.mutableAt(1).masks = std::vector<LayerMask>{darker, picked, later};
+
+    auto sample = [&](ColorPreviewRequest request) -> std::optional<imaging::Color> {
+        s.editor->colorRequest = request;
+        s.open(p);
+        s.settle();
+        if (!s.store->colorSamplingInput) return std::nullopt;
+        return imaging::testing::pixelAt(s.store->colorSamplingInput->image, 15, 10);
+    };
+    const std::optional<imaging::Color> full = sample(ColorPreviewRequest{p.id, top, ColorPreviewPurpose::maskRange});
+    ASSERT_TRUE(full);
+    EXPECT_GT(full->r, full->b + 0.3f) << "a range pick reads the layer's full render, orange here";
+
+    const std::optional<imaging::Color> mask =
+        sample(ColorPreviewRequest{p.id, top, ColorPreviewPurpose::point, ColorAdjustmentTarget::mask(picked.id), std::nullopt});
+    EXPECT_EQ(*s.store->error, std::nullopt);
+    ASSERT_TRUE(mask);
+    EXPECT_NEAR(mask->r, mask->b, 0.02f) << "the mask's own saturation applies, its advanced colour does not matter here";
+    const float fullLevel = 0.2126f * full->r + 0.7152f * full->g + 0.0722f * full->b;
+    EXPECT_NEAR(mask->g / fullLevel, 0.5f, 0.1f) << "the mask before it darkens by one stop, the one after it is left out";
+
+    p.layers.mutableAt(1).masks = std::vector<LayerMask>{everywhere("picked", [&](MaskAdjustments& a) { a.advancedColor = greyed; })};
+    const Uuid only = (*p.layers[1].masks)[0].id;
+    const std::optional<imaging::Color> ungraded =
+        sample(ColorPreviewRequest{p.id, top, ColorPreviewPurpose::point, ColorAdjustmentTarget::mask(only), std::nullopt});
+    ASSERT_TRUE(ungraded);
+    EXPECT_GT(ungraded->r, ungraded->b + 0.3f) << "the mask's advanced colour is what the pick is for, so it is left out";
+
+    EXPECT_FALSE(sample(ColorPreviewRequest{p.id, top, ColorPreviewPurpose::point, ColorAdjustmentTarget::mask(picked.id),
+                                            std::nullopt}));
+    EXPECT_EQ(*s.store->error, std::optional<std::string>("선택한 마스크가 없습니다."));
+}
+
 }  // namespace
 }  // namespace kavri::test

@@ -61,7 +61,7 @@ struct SampleReader::Impl {
 
     void open(const std::string& path) {
         if (options.sampleRate < 1000 || options.sampleRate > 384000 || options.channelCount < 1
-            || options.channelCount > 16 || options.framesPerBuffer < 1)
+            || options.channelCount > 32 || options.framesPerBuffer < 1)
             throw MediaError(MediaErrorKind::invalidArgument, "sample reader settings");
         MediaInfo media = probeMedia(path);
         if (options.audioTrack < 0 || static_cast<std::size_t>(options.audioTrack) >= media.audioTracks.size())

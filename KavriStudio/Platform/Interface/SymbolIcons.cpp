@@ -112,6 +112,7 @@ constexpr SymbolIconName kSymbols[] = {
     {"backward.end.fill", "go-first"},
     {"backward.end", "media-skip-backward"},
     {"forward.end", "media-skip-forward"},
+    {"stop.fill", "media-playback-stop"},
     {"forward.end.fill", "go-last"},
     {"plus.rectangle.on.rectangle", "kdenlive-add-clip"},
     {"eyedropper", "color-picker"},

@@ -18,6 +18,7 @@
 #include "Views/Color/AdvancedColorPanel.hpp"
 #include "Views/Color/VideoColorGraphPanel.hpp"
 #include "Views/ImageEngine/LiquifyPanel.hpp"
+#include "Views/ImageEngine/NoiseReductionPanel.hpp"
 #include "Views/Masks/MaskPanel.hpp"
 #include "Views/Effects/EffectsPanel.hpp"
 #include "Workspace/InspectorGroup.hpp"
@@ -197,7 +198,7 @@ QColor InspectorPanel::surfaceColor() const {
 std::string InspectorPanel::shapeKey() const {
     const StudioStore& s = *store_;
     const StudioProject& p = *s.project;
-    std::string key = std::string(toString(p.workspace)) + "|" + *s.inspectorTab + "|" +
+    std::string key = p.id.toString() + "|" + std::string(toString(p.workspace)) + "|" + *s.inspectorTab + "|" +
                       (*s.inspectorOverview ? "o" : "-") + "|" + std::string(toString(*s.inspectorColorPage)) + "|" +
                       (*s.isBusy ? "b" : "-") + (*s.compareOriginal ? "c" : "-") + (*s.scopesVisible ? "s" : "-");
     // The caption inspector follows its target and style itself: its edits rename the clip live.
@@ -582,6 +583,11 @@ QWidget* InspectorPanel::buildColorPage(InspectorColorPage page) {
                        [store = store_, field] { return adjustmentValue(store->activeAdjustments(), field); },
                        [store = store_, field](double v) { store->setActiveAdjustment(field, v); },
                        [this] { storeChanged(); }));
+    }
+    // Noise reduction belongs with the sharpness and texture of the detail page.
+    if (page == InspectorColorPage::detail) {
+        addTo(box, divider());
+        addTo(box, new NoiseReductionPanel(store_));
     }
     return box;
 }

@@ -37,9 +37,10 @@ struct PanelHarness {
     std::shared_ptr<RecordingTransport> transport = std::make_shared<RecordingTransport>();
     std::shared_ptr<StudioStore> store;
     // Waveforms come from silence made in code, never from files.
-    AudioWaveformService waveforms{[](const std::filesystem::path&) {
-        return AudioWaveform::fromBins(std::vector<float>(200, 0.5f), 100, 2);
-    }};
+    AudioWaveformService waveforms{[](const std::filesystem::path&, const dispatch::CancellationToken&) {
+                                       return AudioWaveform::fromBins(std::vector<float>(200, 0.5f), 100, 2);
+                                   },
+                                   [](const std::filesystem::path& file) { return file.string(); }};
     std::unique_ptr<TimelinePanel> panel;
 
     explicit PanelHarness(const StudioProject& project, int width = 1000, int height = 400) {
