@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "App/CommandSearchView.hpp"
+#include "Views/Captions/CaptionEditorView.hpp"
 #include "Views/Carousel/CarouselEditorView.hpp"
 #include "App/CreativePanelDockView.hpp"
 #include "App/CreativePanelWorkspaceView.hpp"
@@ -76,6 +77,7 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->showingColorSettings.subscribe([this](bool) { presentColorSettings(); }));
     connections_.push_back(store_->showingModuleManager.subscribe([this](bool) { presentModuleManager(); }));
     connections_.push_back(showingMogrtBridge.subscribe([this](bool) { presentMogrtBridge(); }));
+    connections_.push_back(store_->showingCaptionEditor.subscribe([this](bool) { presentCaptionEditor(); }));
     liveViews().push_back(this);
     connections_.push_back(store_->showingLocalAI.subscribe([this](bool) { presentLocalAI(); }));
     connections_.push_back(store_->sourceMonitor.subscribe([this](const std::shared_ptr<SourceMonitorController>& source) {
@@ -108,6 +110,7 @@ StudioView::~StudioView() {
     if (moduleManager_) moduleManager_->disconnect(this);
     if (exportSheet_) exportSheet_->disconnect(this);
     if (carouselEditor_) carouselEditor_->disconnect(this);
+    if (captionEditor_) captionEditor_->disconnect(this);
 }
 
 // The source monitor's own window belongs to this window's store: the documents know it, so its
@@ -312,6 +315,23 @@ MogrtConnectionView* StudioView::mogrtBridge() const { return mogrtBridge_; }
 void StudioView::presentMogrtBridge() {
     presentWhileFlagHolds(this, showingMogrtBridge, mogrtBridge_, [this] { return new MogrtConnectionView(store_, this); });
 }
+
+CaptionEditorView* StudioView::captionEditor() const { return captionEditor_; }
+
+// "MOGRT 템플릿…" closes the caption editor first; the bridge opens on the next turn of the queue.
+void StudioView::presentCaptionEditor() {
+    auto openMogrt = [life = std::weak_ptr<StudioView*>(life_)] {
+        dispatch::MainQueue::shared()->post([life] {
+            if (auto view = life.lock()) (*view)->showingMogrtBridge = true;
+        });
+    };
+    presentWhileFlagHolds(this, store_->showingCaptionEditor, captionEditor_, [this, openMogrt] {
+        return new CaptionEditorView(store_, openMogrt, captionEditorCompanions(), this);
+    });
+}
+
+// The caption features beside the editor that this window offers; the others' entries stay off.
+CaptionEditorCompanions StudioView::captionEditorCompanions() { return {}; }
 
 StudioView* StudioView::of(const StudioStore& store) {
     for (StudioView* view : liveViews())

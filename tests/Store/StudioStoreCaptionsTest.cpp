@@ -8,6 +8,7 @@
 #include "Store/ChromaKeyInput.hpp"
 #include "Store/CaptionTargets.hpp"
 #include "Store/StoreHarness.hpp"
+#include "support/RunMainQueue.hpp"
 #include "support/ScopedAppFolders.hpp"
 #include "support/StudioErrorText.hpp"
 
@@ -219,12 +220,15 @@ struct Added {
 
 Added add(StudioStore& s, const CaptionStyle& style, double start, double duration, std::optional<int> cancellation = {}) {
     Added result;
+    bool done = false;
     s.addCaption(style, start, duration, s.session, cancellation.value_or(*s.editingCancellationRevision),
                  [&](dispatch::Outcome<Uuid> outcome) {
                      if (outcome.hasValue()) result.clip = outcome.value();
                      result.failure = outcome.errorMessage();
                      result.cancelled = outcome.isCancelled();
+                     done = true;
                  });
+    runMainQueueUntil([&] { return done; });
     return result;
 }
 
@@ -332,9 +336,11 @@ TEST_F(StudioStoreCaptions, RestylesChosenCaptionsWithNewPicturesAsOneUndoStep) 
     const std::size_t assetsBefore = s.project->assets.size();
 
     std::vector<Uuid> result;
+    bool finished = false;
     updateCaptionStyles(
         s, [&](const StudioProject& snapshot) { return look.restyledClips(snapshot, std::set<Uuid>(chosen.begin(), chosen.end())); },
-        {}, [&](dispatch::Outcome<std::vector<Uuid>> outcome) { result = outcome.value(); });
+        {}, [&](dispatch::Outcome<std::vector<Uuid>> outcome) { result = outcome.value(); finished = true; });
+    runMainQueueUntil([&] { return finished; });
     EXPECT_EQ(result, chosen);
     ASSERT_EQ(s.project->assets.size(), assetsBefore + 3);
     const fs::path folder = fs::path(s.project->assets[assetsBefore].path).parent_path();
@@ -366,10 +372,12 @@ TEST_F(StudioStoreCaptions, RestylesChosenCaptionsWithNewPicturesAsOneUndoStep) 
 
     // A picture that cannot be written leaves nothing behind.
     std::string failure;
+    finished = false;
     updateCaptionStyles(
         s, [&](const StudioProject& snapshot) { return look.restyledClips(snapshot, std::set<Uuid>(chosen.begin(), chosen.end())); },
         [](const CaptionStyle&, int, int, const std::string&) { throw StudioError("텍스트 파일을 저장할 수 없습니다."); },
-        [&](dispatch::Outcome<std::vector<Uuid>> outcome) { failure = outcome.errorMessage(); });
+        [&](dispatch::Outcome<std::vector<Uuid>> outcome) { failure = outcome.errorMessage(); finished = true; });
+    runMainQueueUntil([&] { return finished; });
     EXPECT_EQ(failure, "텍스트 파일을 저장할 수 없습니다.");
     EXPECT_EQ(clipWithID(s, chosen[0]).caption->size, 52);
     std::size_t runs = 0;
