@@ -1,8 +1,5 @@
 #include "Media/MediaFileTypes.hpp"
 
-#include <algorithm>
-#include <cctype>
-
 namespace kavri {
 
 const std::vector<std::string>& movieFileExtensions() {
@@ -40,20 +37,6 @@ std::vector<FileTypeGroup> mediaImportFileTypeGroups() {
         all.extensions.insert(all.extensions.end(), kind.extensions.begin(), kind.extensions.end());
     kinds.insert(kinds.begin(), std::move(all));
     return kinds;
-}
-
-std::vector<FileTypeGroup> subtitleImportContentTypes() {
-    return {{"SRT 자막", {"srt"}}, {"WebVTT 자막", {"vtt"}}, {"일반 텍스트", {"txt", "text"}}};
-}
-
-bool isSubtitleImportFile(const std::string& fileName) {
-    const std::size_t dot = fileName.rfind('.');
-    if (dot == std::string::npos || fileName.find('/', dot) != std::string::npos) return false;
-    std::string extension = fileName.substr(dot + 1);
-    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    for (const FileTypeGroup& type : subtitleImportContentTypes())
-        if (std::ranges::find(type.extensions, extension) != type.extensions.end()) return true;
-    return false;
 }
 
 }  // namespace kavri

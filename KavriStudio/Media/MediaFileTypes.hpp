@@ -24,10 +24,4 @@ const std::vector<std::string>& soundFileExtensions();
 // 오디오 alone. The import reads by content, so the chooser still offers every file besides.
 std::vector<FileTypeGroup> mediaImportFileTypeGroups();
 
-// The types the subtitle import's chooser accepts, in this order: SRT, WebVTT, plain text.
-std::vector<FileTypeGroup> subtitleImportContentTypes();
-// Whether a file's name ends in one of the subtitle import's extensions (any letter case): what a
-// drop of files onto the caption editor takes.
-bool isSubtitleImportFile(const std::string& fileName);
-
 }  // namespace kavri

@@ -47,6 +47,7 @@ struct PictureRun : std::enable_shared_from_this<PictureRun> {
     }
 
     void fill() {
+        if (cancel.isCancelled()) stop(true);
         while (!stopped && next < jobs.size() && running.size() < parallel) launch(next++);
     }
 
@@ -55,7 +56,8 @@ struct PictureRun : std::enable_shared_from_this<PictureRun> {
         CaptionPictureWriter write = writer;
         auto self = shared_from_this();
         running.emplace(index, dispatch::Task<void>::run(
-                                   [job = std::move(job), write](const dispatch::CancellationToken& token) {
+                                   [job = std::move(job), write, whole = cancel](const dispatch::CancellationToken& token) {
+                                       whole.throwIfCancelled();
                                        write(job.style, job.width, job.height, job.path);
                                        token.throwIfCancelled();
                                    },

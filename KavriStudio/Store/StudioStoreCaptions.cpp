@@ -464,7 +464,7 @@ void StudioStore::exportSubtitles(bool asVTT) {
         cues.push_back({clip.start, clip.start + clip.duration, clip.caption->text.str()});
     if (cues.empty()) return;
     const std::optional<std::filesystem::path> destination = services_.interface->runSavePanel(
-        SavePanelOptions{.allowsOtherFileTypes = true, .proposedName = project->name.str() + (asVTT ? ".vtt" : ".srt")});
+        SavePanelOptions{.allowedExtensions = {}, .allowsOtherFileTypes = true, .proposedName = project->name.str() + (asVTT ? ".vtt" : ".srt")});
     if (!destination) return;
     runCommand([&] {
         ProjectDocument::checkSaveDestination(destination->string(), *project);

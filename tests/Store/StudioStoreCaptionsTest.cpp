@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "Store/CaptionRestyle.hpp"
 #include "Store/ChromaKeyInput.hpp"
@@ -391,6 +393,188 @@ TEST_F(StudioStoreCaptions, RestylesChosenCaptionsWithNewPicturesAsOneUndoStep) 
         [&](dispatch::Outcome<std::vector<Uuid>> outcome) { failure = outcome.errorMessage(); });
     EXPECT_EQ(failure, "영상 작업에서 자막을 적용하세요.");
     EXPECT_FALSE(asked);
+}
+
+std::size_t runFolders(const fs::path& captionMedia) {
+    if (!fs::exists(captionMedia)) return 0;
+    std::size_t runs = 0;
+    for (const auto& entry : fs::directory_iterator(captionMedia)) runs += entry.is_directory() ? 1 : 0;
+    return runs;
+}
+
+std::vector<SubtitleCue> manyCues(int count) {
+    std::vector<SubtitleCue> cues;
+    for (int i = 0; i < count; ++i) cues.push_back({10.0 + i, 10.5 + i, "자막 " + std::to_string(i + 1)});
+    return cues;
+}
+
+TEST_F(StudioStoreCaptions, ACaptionRunDrawsOffTheMainThreadAndAnythingThatChangesMeanwhileEndsIt) {
+    StoreHarness h;
+    h.open(withCaptions());
+    StudioStore& s = *h.store;
+    const fs::path captionMedia = folders.folders().applicationSupport / "Caption Media";
+    const StudioProject before = *s.project;
+    struct Result {
+        std::optional<dispatch::Outcome<std::vector<Uuid>>> outcome;
+    };
+
+    // The call returns before any picture is drawn; the pictures land as the queue runs.
+    Result done;
+    s.applyCaptionMedia(manyCues(30), styled(""), std::nullopt, {}, [&](auto o) { done.outcome = std::move(o); });
+    EXPECT_FALSE(done.outcome) << "nothing waits for the pictures";
+    EXPECT_EQ(*s.project, before);
+    runMainQueueUntil([&] { return done.outcome.has_value(); });
+    ASSERT_TRUE(done.outcome->hasValue()) << done.outcome->errorMessage();
+    EXPECT_EQ(done.outcome->value().size(), 30u);
+    EXPECT_EQ(h.undoCount(Workspace::video), 1u) << "the whole run is one undo step";
+    EXPECT_EQ(runFolders(captionMedia), 1u);
+
+    // Cancelled while drawing: no folder, no change.
+    const StudioProject applied = *s.project;
+    dispatch::CancellationSource stop;
+    Result cancelled;
+    s.applyCaptionMedia(manyCues(30), styled(""), std::nullopt, {}, [&](auto o) { cancelled.outcome = std::move(o); },
+                        stop.token());
+    h.queue->waitForWork();
+    stop.cancel();
+    runMainQueueUntil([&] { return cancelled.outcome.has_value(); });
+    EXPECT_TRUE(cancelled.outcome->isCancelled());
+    EXPECT_EQ(*s.project, applied);
+    EXPECT_EQ(runFolders(captionMedia), 1u) << "the cancelled run's pictures are gone";
+
+    // An edit made while the pictures are drawn wins; the run fails and leaves nothing.
+    Result overtaken;
+    s.applyCaptionMedia(manyCues(30), styled(""), std::nullopt, {}, [&](auto o) { overtaken.outcome = std::move(o); });
+    StudioProject moved = *s.project;
+    moved.clips.mutableAt(0).name = Text("바뀐 이름");
+    s.applyDocumentEdit(moved);
+    runMainQueueUntil([&] { return overtaken.outcome.has_value(); });
+    EXPECT_EQ(overtaken.outcome->errorMessage(), "프로젝트가 변경되었습니다. 다시 적용하세요.");
+    EXPECT_EQ(*s.project, moved);
+    EXPECT_EQ(runFolders(captionMedia), 1u);
+
+    // 500 cues are one run; 501 are refused before anything is drawn.
+    Result full, tooMany;
+    s.applyCaptionMedia(manyCues(501), styled(""), std::nullopt, {}, [&](auto o) { tooMany.outcome = std::move(o); });
+    ASSERT_TRUE(tooMany.outcome);
+    EXPECT_EQ(tooMany.outcome->errorMessage(), "자막은 한 번에 500개까지 적용할 수 있습니다.");
+    StudioProject roomy = *s.project;
+    roomy.canvasWidth = 64;  // small pictures keep the run short
+    roomy.canvasHeight = 36;
+    s.applyDocumentEdit(roomy);
+    s.applyCaptionMedia(manyCues(500), styled(""), std::nullopt, {}, [&](auto o) { full.outcome = std::move(o); });
+    runMainQueueUntil([&] { return full.outcome.has_value(); });
+    ASSERT_TRUE(full.outcome->hasValue()) << full.outcome->errorMessage();
+    EXPECT_EQ(full.outcome->value().size(), 500u);
+}
+
+TEST_F(StudioStoreCaptions, ExportsEveryCaptionButTitlesToTheChosenFile) {
+    StoreHarness h;
+    StudioProject p = withCaptions();
+    MediaAsset picture = p.assets[2];
+    TimelineClip second = makeClip(picture, 1, 2, "둘째");
+    second.track = 3;
+    second.caption = styled("둘째\n두 줄");
+    second.mediaRole = TimelineMediaRole::video;
+    TimelineClip early = makeClip(picture, 0.25, 0.5, "먼저");
+    early.track = 2;
+    early.caption = styled("먼저");
+    p.clips.push_back(second);
+    p.clips.push_back(early);
+    p.name = Text("인터뷰.srt");
+    h.open(p);
+    StudioStore& s = *h.store;
+    h.interface->saveChoice = h.folder / "나감.srt";
+
+    s.exportSubtitles(false);
+    ASSERT_EQ(h.interface->savePanels.size(), 1u);
+    EXPECT_EQ(h.interface->savePanels[0].proposedName, "인터뷰.srt.srt") << "the extension is always added";
+    EXPECT_TRUE(h.interface->savePanels[0].allowedExtensions.empty()) << "no file type imposed";
+    std::ifstream in(h.folder / "나감.srt", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(text,
+              "1\n00:00:00,250 --> 00:00:00,750\n먼저\n\n"
+              "2\n00:00:01,000 --> 00:00:04,000\n첫 자막\n\n"
+              "3\n00:00:01,000 --> 00:00:03,000\n둘째\n두 줄\n")
+        << "by start, equal starts in clip order, line breaks kept, the title left out";
+    EXPECT_EQ(SubtitleCue::parse(text).size(), 3u);
+
+    h.interface->saveChoice = h.folder / "나감.vtt";
+    s.exportSubtitles(true);
+    EXPECT_EQ(h.interface->savePanels.back().proposedName, "인터뷰.srt.vtt");
+    std::ifstream vtt(h.folder / "나감.vtt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(vtt), {}).substr(0, 8), "WEBVTT\n\n");
+
+    h.interface->saveChoice = fs::path(p.assets[0].path);  // over a source movie
+    s.exportSubtitles(false);
+    EXPECT_EQ(*s.error, std::optional<std::string>("원본 미디어와 같은 위치에는 저장할 수 없습니다. 다른 파일명을 선택해 주세요."));
+    s.error = std::nullopt;
+    h.interface->saveChoice = h.folder / "없는 폴더" / "나감.srt";
+    s.exportSubtitles(false);
+    EXPECT_EQ(*s.error, std::optional<std::string>("자막 파일을 저장할 수 없습니다."));
+
+    StudioProject titlesOnly = *s.project;
+    titlesOnly.clips = {};
+    for (const TimelineClip& c : s.project->clips)
+        if (!c.caption || c.isTitle.value_or(false)) titlesOnly.clips.push_back(c);
+    s.project = titlesOnly;
+    const std::size_t panels = h.interface->savePanels.size();
+    s.exportSubtitles(false);
+    EXPECT_EQ(h.interface->savePanels.size(), panels) << "no captions: no panel";
+}
+
+TEST_F(StudioStoreCaptions, RedrawsATextDesignAtItsCanvasSizeAndDropsAResultThatWasOvertaken) {
+    struct Case {
+        const char* why;
+        std::optional<ImageCanvas> canvas;
+        std::int64_t expectedWidth, expectedHeight;
+    };
+    for (const Case& c : {Case{"a large photo canvas", ImageCanvas{4000, 3000}, 2048, 1536},
+                          Case{"a small photo canvas", ImageCanvas{1000, 500}, 1000, 500},
+                          Case{"no photo canvas", std::nullopt, 1920, 1080}}) {
+        SCOPED_TRACE(c.why);
+        StoreHarness h;
+        StudioProject p = makePhotoProject();
+        p.imageCanvas = c.canvas;
+        p.canvasWidth = 1920;
+        p.canvasHeight = 1080;
+        p.layers.mutableAt(1).textRecipe = styled("사진 글자");
+        h.open(p);
+        const CaptionInspectorTarget target = CaptionInspectorTarget::layer(p.layers[1].id);
+        std::optional<dispatch::Outcome<void>> outcome;
+        h.store->refreshCaptionMedia(target, h.store->session, *h.store->editingCancellationRevision, {},
+                                     [&](dispatch::Outcome<void> o) { outcome = std::move(o); });
+        runMainQueueUntil([&] { return outcome.has_value(); });
+        ASSERT_TRUE(outcome->hasValue()) << outcome->errorMessage();
+        const MediaAsset& asset = h.store->project->assets.back();
+        EXPECT_EQ(asset.width, c.expectedWidth);
+        EXPECT_EQ(asset.height, c.expectedHeight);
+        EXPECT_EQ(asset.purpose, MediaAssetPurpose::textRender);
+        EXPECT_EQ(h.store->project->layers[1].assetID, asset.id);
+        EXPECT_EQ(h.undoCount(Workspace::image), 0u) << "no undo step of its own";
+    }
+
+    StoreHarness h;
+    h.open(withCaptions());
+    StudioStore& s = *h.store;
+    const Uuid caption = clipNamed(s, "첫 자막");
+    const CaptionInspectorTarget target = CaptionInspectorTarget::clip(caption);
+    const std::size_t assets = s.project->assets.size();
+    const std::size_t runs = runFolders(folders.folders().applicationSupport / "Caption Media");
+    std::optional<dispatch::Outcome<void>> outcome;
+    s.refreshCaptionMedia(target, s.session, *s.editingCancellationRevision, {},
+                          [&](dispatch::Outcome<void> o) { outcome = std::move(o); });
+    s.applyCaptionInspectorStyle(styled("다시 고침"), target);  // the text changes while the picture is drawn
+    runMainQueueUntil([&] { return outcome.has_value(); });
+    EXPECT_TRUE(outcome->isCancelled());
+    EXPECT_EQ(s.project->assets.size(), assets);
+    EXPECT_EQ(runFolders(folders.folders().applicationSupport / "Caption Media"), runs) << "its folder is removed";
+
+    outcome.reset();
+    s.refreshCaptionMedia(target, Uuid::random(), *s.editingCancellationRevision, {},
+                          [&](dispatch::Outcome<void> o) { outcome = std::move(o); });
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->isCancelled()) << "another document session writes nothing";
 }
 
 TEST_F(StudioStoreCaptions, TheKeyColourOfACaptionIsPickedFromTheCaptionDrawnAlone) {

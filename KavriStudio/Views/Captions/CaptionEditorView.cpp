@@ -25,7 +25,7 @@
 #include "CaptionTypographyControlsView.hpp"
 #include "Captions/CaptionRenderer.hpp"
 #include "Captions/SubtitleFile.hpp"
-#include "Media/MediaFileTypes.hpp"
+#include "Media/SubtitleFileTypes.hpp"
 #include "Model/ProjectDocument.hpp"
 #include "Platform/Foundation/UnicodeScalars.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
@@ -445,7 +445,7 @@ void CaptionEditorView::stopApplying() {
 void CaptionEditorView::importSubtitleFile() {
     if (applying_) return;
     OpenPanelOptions options;
-    options.typeGroups = subtitleImportContentTypes();
+    options.allowedContentTypes = subtitleImportContentTypes();
     options.message = "SRT · VTT 가져오기";
     const std::vector<std::filesystem::path> chosen = store_->services().interface->runOpenPanel(options);
     if (chosen.size() != 1) return;
