@@ -328,6 +328,37 @@ TEST(CaptionEditor, TheTemplateEntryClosesTheSheetFirstAndMissingSheetsStayOff) 
     EXPECT_EQ(trackTools, (std::vector<bool>{true, false}));
 }
 
+TEST(CaptionEditor, GivesTheDraftsLookToChosenCaptionsWhichKeepTheirTextAndAnotherProjectClosesTheSheet) {
+    EditorHarness h;
+    CaptionEditorView& view = h.open();
+    h.importBytes("three.srt", "1\n00:00:01,000 --> 00:00:02,000\n하나\n\n2\n00:00:03,000 --> 00:00:04,000\n둘\n\n"
+                               "3\n00:00:05,000 --> 00:00:06,000\n셋\n");
+    ASSERT_EQ(h.captions().size(), 3u);
+    const std::vector<TimelineClip> before = h.captions();
+    view.startNewCaption(std::nullopt);
+    CaptionStyle look = view.draft().style;
+    look.size = 90;
+    look.background = true;
+    view.setStyle(look);
+    const CaptionEditorDraft draft = view.draft();
+    view.applyStyleToCaptions({before[0].id, before[2].id});
+    EXPECT_TRUE(view.isApplying());
+    h.settle();
+    ASSERT_FALSE(view.failure()) << *view.failure();
+    const std::vector<TimelineClip> after = h.captions();
+    EXPECT_EQ(after[0].caption->size, 90);
+    EXPECT_EQ(after[0].caption->text, "하나") << "each caption keeps its own text";
+    EXPECT_NE(after[0].assetID, before[0].assetID) << "with a new picture";
+    EXPECT_EQ(after[1], before[1]) << "a caption not chosen stays";
+    EXPECT_EQ(after[2].caption->text, "셋");
+    EXPECT_EQ(view.draft(), draft) << "the draft does not change";
+
+    h.store->session = Uuid::random();  // what opening another project does
+    h.store->project = movieProject();
+    QApplication::processEvents();
+    EXPECT_FALSE(view.isVisible()) << "another project closes the sheet";
+}
+
 TEST(CaptionEditor, ADoubleClickOnARowOpensTheCaptionInTheInspector) {
     EditorHarness h;
     CaptionEditorView& view = h.open();
