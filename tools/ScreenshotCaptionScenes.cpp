@@ -6,6 +6,9 @@
 #include "ScreenshotScenes.hpp"
 #include "Store/EditorTransport.hpp"
 #include "Store/StudioStore.hpp"
+#include "Views/Captions/CaptionEditorView.hpp"
+
+#include <fstream>
 
 namespace {
 
@@ -119,6 +122,16 @@ void addCaptionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& 
     });
     steps.push_back([] {});
     steps.push_back(shot("caption-editor-long-list.png"));
+    // A subtitle file in another encoding is refused with its reason under the list.
+    steps.push_back([&store] {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+        const std::string path = QDir(folder).filePath(QStringLiteral("kavri-cp949.srt")).toStdString();
+        std::ofstream(path, std::ios::binary) << "1\r\n00:00:01,000 --> 00:00:02,000\r\n\xBE\xC8\xB3\xE7\r\n";
+        if (StudioView* window = StudioView::of(store))
+            if (CaptionEditorView* editor = window->captionEditor()) editor->importSubtitleFile(path);
+    });
+    steps.push_back([] {});
+    steps.push_back(shot("caption-editor-import-refused.png"));
     steps.push_back([&store] { store.showingCaptionEditor = false; });
 }
 

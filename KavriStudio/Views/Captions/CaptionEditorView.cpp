@@ -183,9 +183,9 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const int h = height();
-        const int w = std::min(width(), int(std::lround(h * aspect_)));
-        const QRect frame(0, 0, w, int(std::lround(w / aspect_)));
+        const int w = std::min(width(), int(std::lround(height() * aspect_)));
+        const int h = int(std::lround(w / aspect_));
+        const QRect frame((width() - w) / 2, (height() - h) / 2, w, h);
         painter.fillRect(frame, QColor(18, 18, 20));
         painter.setPen(StudioPalette::white(0.12));
         painter.drawRect(frame.adjusted(0, 0, -1, -1));
@@ -270,6 +270,8 @@ CaptionEditorView::~CaptionEditorView() {
     connections_.clear();
     handBackDraft();
 }
+
+QMenu* CaptionEditorView::fileMenu() const { return fileMenu_; }
 
 std::optional<TimelineClip> CaptionEditorView::selectedCaption() const {
     if (!draft_.selected) return std::nullopt;

@@ -82,7 +82,7 @@ public:
     const std::optional<std::string>& failure() const { return failure_; }
     std::optional<TimelineClip> selectedCaption() const;
     bool canApply() const;
-    QMenu* fileMenu() const { return fileMenu_; }
+    QMenu* fileMenu() const;
 
     // What the controls do.
     void startNewCaption(const std::optional<TimelineClip>& after);
