@@ -2,17 +2,24 @@
 
 #include <QGuiApplication>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
+#include "Captions/CaptionPicture.hpp"
+#include "Store/CaptionInspectorSession.hpp"
+#include "Store/CaptionPictureRun.hpp"
 #include "Store/CaptionRestyle.hpp"
 #include "Store/ChromaKeyInput.hpp"
 #include "Store/CaptionTargets.hpp"
 #include "Store/StoreHarness.hpp"
 #include "support/RunMainQueue.hpp"
 #include "support/ScopedAppFolders.hpp"
+#include "support/ScopedMainQueue.hpp"
 #include "support/StudioErrorText.hpp"
+#include "support/TemporaryFolder.hpp"
 
 namespace kavri::test {
 namespace {
@@ -593,6 +600,230 @@ TEST_F(StudioStoreCaptions, TheKeyColourOfACaptionIsPickedFromTheCaptionDrawnAlo
     EXPECT_EQ(frame.width, 320) << "the canvas size";
     EXPECT_EQ(frame.height, 180);
     EXPECT_FALSE(frame.sampleColor(0.01, 0.01).has_value()) << "nothing is drawn outside the caption";
+}
+
+// The picture runs and the inspector's edit session draw text too: they live here, after the
+// store tests that need no GUI application (a drawing that must fail without one).
+
+
+class CaptionPictureRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (QCoreApplication::instance()) return;
+        static int argc = 1;
+        static char name[] = "kavri-store-tests";
+        static char* argv[] = {name, nullptr};
+        static QGuiApplication app(argc, argv);
+    }
+    ScopedMainQueue queue;
+    testing::TemporaryFolder folder;
+
+    std::vector<CaptionPictureJob> jobs(int count) const {
+        std::vector<CaptionPictureJob> out;
+        for (int i = 0; i < count; ++i) {
+            CaptionStyle style;
+            style.text = Text("자막 " + std::to_string(i + 1) + "\n둘째 줄");
+            style.background = i % 2 == 0;
+            out.push_back({style, 320, 180, (folder / ("자막 " + std::to_string(i + 1) + ".png")).string()});
+        }
+        return out;
+    }
+    // Runs to the end; the outcome and how many times `written` ran.
+    std::pair<dispatch::Outcome<void>, std::vector<std::size_t>> run(std::vector<CaptionPictureJob> list, CaptionPictureWriter writer,
+                                                                     dispatch::CancellationToken cancel = {},
+                                                                     std::function<void(std::size_t)> check = {},
+                                                                     std::size_t parallel = 0) {
+        std::optional<dispatch::Outcome<void>> outcome;
+        std::vector<std::size_t> written;
+        writeCaptionPictures(
+            std::move(list), std::move(writer), cancel,
+            [&](std::size_t i) {
+                written.push_back(i);
+                if (check) check(i);
+            },
+            [&](dispatch::Outcome<void> o) { outcome = std::move(o); }, parallel);
+        runMainQueueUntil([&] { return outcome.has_value(); });
+        return {std::move(*outcome), written};
+    }
+};
+
+std::string bytesOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(CaptionPictureRun, DrawsTheSamePicturesOnTheWorkersAsOneAfterAnotherOnThisThread) {
+    const std::vector<CaptionPictureJob> list = jobs(12);
+    const auto [outcome, written] = run(list, {});
+    ASSERT_TRUE(outcome.hasValue()) << outcome.errorMessage();
+    EXPECT_EQ(std::set<std::size_t>(written.begin(), written.end()).size(), list.size()) << "each picture reported once";
+    for (const CaptionPictureJob& job : list) {
+        const fs::path serial = folder / "serial.png";
+        writeCaptionPNG(job.style, job.width, job.height, serial.string(), false);
+        EXPECT_EQ(bytesOf(job.path), bytesOf(serial)) << job.path;
+    }
+}
+
+TEST_F(CaptionPictureRun, EndsWithTheEarliestFailureAfterEveryPictureCameBack) {
+    std::atomic<int> inFlight{0}, mostInFlight{0};
+    auto writer = [&](const CaptionStyle& style, int, int, const std::string&) {
+        const int now = ++inFlight;
+        for (int seen = mostInFlight; now > seen && !mostInFlight.compare_exchange_weak(seen, now);) {}
+        const bool fails = style.text.str().starts_with("자막 3\n") || style.text.str().starts_with("자막 7\n");
+        --inFlight;
+        if (fails) throw StudioError("텍스트 파일을 저장할 수 없습니다.");
+    };
+    const auto [outcome, written] = run(jobs(9), writer, {}, {}, 2);
+    EXPECT_EQ(outcome.errorMessage(), "텍스트 파일을 저장할 수 없습니다.");
+    EXPECT_LE(mostInFlight.load(), 2) << "no more pictures at once than asked";
+    EXPECT_TRUE(std::ranges::none_of(written, [](std::size_t i) { return i == 2; }));
+
+    // A check on the main thread that throws ends the run with its own error.
+    const auto [changed, seen] =
+        run(jobs(6), [](const CaptionStyle&, int, int, const std::string&) {}, {},
+            [](std::size_t i) {
+                if (i == 1) throw StudioError("프로젝트가 변경되었습니다. 다시 적용하세요.");
+            },
+            1);
+    EXPECT_EQ(changed.errorMessage(), "프로젝트가 변경되었습니다. 다시 적용하세요.");
+    EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1})) << "nothing starts after the check refused";
+}
+
+TEST_F(CaptionPictureRun, ACancellationStopsThePicturesNotYetBegun) {
+    dispatch::CancellationSource source;
+    std::atomic<int> drawn{0};
+    auto writer = [&](const CaptionStyle&, int, int, const std::string&) { ++drawn; };
+    const auto [outcome, written] = run(jobs(40), writer, source.token(), [&](std::size_t) { source.cancel(); }, 2);
+    EXPECT_TRUE(outcome.isCancelled());
+    EXPECT_LE(drawn.load(), 4) << "at most the pictures already on the workers";
+
+    dispatch::CancellationSource early;
+    early.cancel();
+    const auto [before, none] = run(jobs(3), writer, early.token());
+    EXPECT_TRUE(before.isCancelled());
+    EXPECT_TRUE(none.empty());
+}
+
+
+
+class CaptionInspectorSessionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (QCoreApplication::instance()) return;
+        static int argc = 1;
+        static char name[] = "kavri-store-tests";
+        static char* argv[] = {name, nullptr};
+        static QGuiApplication app(argc, argv);
+    }
+
+    void SetUp() override {
+        StudioProject p = makeVideoProject();
+        p.canvasWidth = 320;
+        p.canvasHeight = 180;
+        MediaAsset picture = makeAsset(MediaKind::image, 320, 180, "자막.png");
+        picture.purpose = MediaAssetPurpose::captionRender;
+        p.assets.push_back(picture);
+        TimelineClip caption = makeClip(picture, 1, 3, "첫 자막");
+        caption.track = 1;
+        caption.caption = CaptionStyle{};
+        caption.caption->text = Text("첫 자막");
+        caption.mediaRole = TimelineMediaRole::video;
+        target = CaptionInspectorTarget::clip(caption.id);
+        p.clips.push_back(caption);
+        h.open(p);
+    }
+
+    CaptionStyle style() const { return *captionStyleFor(*h.store->project, target); }
+    CaptionStyle withText(const std::string& text) const {
+        CaptionStyle s = style();
+        s.text = Text(text);
+        return s;
+    }
+    Uuid assetID() const { return *captionAssetID(*h.store->project, target); }
+    // Lets virtual time pass and waits for the pictures that fall due meanwhile.
+    void wait(double seconds) {
+        h.queue->advance(seconds);
+        runMainQueueUntil([&] { return !session.isRefreshing(); });
+    }
+
+    kavri::testing::ScopedAppFolders folders;
+    StoreHarness h;
+    CaptionInspectorTarget target;
+    CaptionInspectorSession session;
+};
+
+TEST_F(CaptionInspectorSessionTest, ABurstOfChangesIsOneUndoStepAndOnePictureAfterThePause) {
+    StudioStore& s = *h.store;
+    const Uuid oldAsset = assetID();
+    const std::size_t assets = s.project->assets.size();
+    const std::size_t steps = h.undoCount(Workspace::video);
+    for (const char* text : {"첫", "첫 자", "첫 자막", "첫 자막 고", "첫 자막 고침"}) {
+        session.update(withText(text), target, s);
+        EXPECT_EQ(style().text, text) << "committed at once";
+        h.queue->advance(0.04);
+    }
+    EXPECT_TRUE(s.editing) << "one gesture holds the burst";
+    EXPECT_EQ(s.project->assets.size(), assets) << "no picture while typing";
+    wait(0.24);
+    EXPECT_EQ(s.project->assets.size(), assets + 1) << "one picture 0.24 s after the last change";
+    const MediaAsset& picture = s.project->assets.back();
+    EXPECT_EQ(assetID(), picture.id);
+    EXPECT_EQ(picture.name, "텍스트 · 첫 자막 고침");
+    EXPECT_EQ(picture.purpose, MediaAssetPurpose::captionRender);
+    EXPECT_EQ(fs::path(picture.path).filename(), "텍스트 디자인.png");
+    EXPECT_TRUE(fs::is_regular_file(picture.path));
+    EXPECT_FALSE(session.needsMediaRefresh());
+    wait(0.1);
+    EXPECT_FALSE(s.editing) << "the gesture ends 0.3 s after the last change";
+    EXPECT_EQ(h.undoCount(Workspace::video), steps + 1) << "and the picture adds no step of its own";
+
+    s.applyUndoRedo(false);
+    EXPECT_EQ(style().text, "첫 자막") << "undo brings the old text back";
+    EXPECT_EQ(assetID(), oldAsset) << "with its old picture";
+    s.applyUndoRedo(true);
+    EXPECT_EQ(assetID(), picture.id) << "redo brings the new picture with the new text";
+}
+
+TEST_F(CaptionInspectorSessionTest, IgnoresWhatChangesNothingAndShowsWhatIsRefused) {
+    StudioStore& s = *h.store;
+    const std::uint64_t revision = s.documentMutationRevision;
+    session.update(style(), target, s);
+    EXPECT_FALSE(s.editing);
+    EXPECT_EQ(s.documentMutationRevision, revision);
+
+    session.update(withText("고침"), target, s);
+    session.update(withText(" \n "), target, s);
+    EXPECT_EQ(*session.failure, std::optional<std::string>(kCaptionStyleMessage));
+    EXPECT_EQ(style().text, "고침") << "the last valid text stays";
+    wait(0.3);
+    EXPECT_FALSE(s.editing) << "the gesture of the valid changes still ends";
+
+    s.isBusy = true;
+    session.update(withText("바쁨"), target, s);
+    EXPECT_EQ(style().text, "고침") << "a busy store ignores the change";
+    s.isBusy = false;
+}
+
+TEST_F(CaptionInspectorSessionTest, AnUndoDuringThePauseEndsNothingAndResetDropsTheWaitingPicture) {
+    StudioStore& s = *h.store;
+    const std::size_t assets = s.project->assets.size();
+    session.update(withText("고침"), target, s);
+    h.queue->advance(0.1);
+    s.applyUndoRedo(false);  // closes the gesture and undoes it
+    EXPECT_EQ(style().text, "첫 자막");
+    session.reset();
+    EXPECT_FALSE(session.needsMediaRefresh());
+    wait(0.5);
+    EXPECT_EQ(s.project->assets.size(), assets) << "the waiting picture was dropped";
+    EXPECT_FALSE(s.editing);
+
+    session.update(withText("다시"), target, s);
+    EXPECT_TRUE(s.editing) << "the next change opens a gesture of its own";
+    EXPECT_TRUE(session.ownsEdit());
+    session.settle();
+    EXPECT_FALSE(s.editing) << "settling ends it at once";
+    runMainQueueUntil([&] { return !session.isRefreshing(); });
+    EXPECT_EQ(s.project->assets.size(), assets + 1) << "and draws the picture at once";
 }
 
 }  // namespace
