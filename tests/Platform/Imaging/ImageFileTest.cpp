@@ -192,6 +192,19 @@ TEST_F(ImageFiles, PNGAndTIFFRoundTripWithStraightAlpha) {
         }
 }
 
+TEST_F(ImageFiles, TheQuickPNGSettingKeepsEveryPixel) {
+    Image img = makeImage(64, 32, [](int i, int j) {
+        return premultiplied(Color{0.1f + 0.012f * i, 0.8f - 0.02f * j, 0.4f, i < 16 ? 0.0f : 0.25f + 0.01f * j});
+    });
+    ImageWriteOptions usual, quick;
+    quick.fastPNG = true;
+    writeImage(img, context_, path("usual.png"), usual);
+    writeImage(img, context_, path("quick.png"), quick);
+    const Bitmap a = context_.render(readImage(path("usual.png")).image, {0, 0, 64, 32}, PixelFormat::rgba8, ColorSpace::sRGB, false);
+    const Bitmap b = context_.render(readImage(path("quick.png")).image, {0, 0, 64, 32}, PixelFormat::rgba8, ColorSpace::sRGB, false);
+    EXPECT_EQ(a.data, b.data) << "only the compression differs";
+}
+
 TEST_F(ImageFiles, SemiTransparentPixelsKeepTheirColourWhateverTheAlphaKind) {
     // Colour (200, 100, 50) at alpha 32, stored straight or premultiplied, with or without a
     // profile (PNG has straight alpha only). It reads back as that colour, not white or darkened.
