@@ -1,10 +1,14 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "App/StudioView.hpp"
 #include "Captions/CaptionPicture.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/EditorTransport.hpp"
 #include "Store/StudioStore.hpp"
+#include "Views/Captions/CaptionEditorView.hpp"
+
+#include <fstream>
 
 namespace {
 
@@ -88,6 +92,47 @@ void addCaptionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& 
     });
     steps.push_back([] {});
     steps.push_back(shot("editor-caption-composer.png"));
+
+    // The caption editor over a long list: 40 more captions after the first, one of them selected.
+    steps.push_back([&store] {
+        StudioProject project = *store.project;
+        const TimelineClip first = project.clips[1];
+        const char* lines[] = {"안녕하세요, 오늘은 새로운 편집 기능을 소개합니다",
+                               "짧은 자막",
+                               "자막이 아주 길어서 목록에서 두 줄을 넘기면 끝이 말줄임표로 잘려 보여야 합니다",
+                               "두 줄로 쓴 자막의 첫 줄\n그리고 둘째 줄",
+                               "Subtitles imported from an SRT file"};
+        Uuid chosen;
+        for (int i = 0; i < 40; ++i) {
+            TimelineClip caption = first;
+            caption.id = Uuid::random();
+            caption.start = 2.0 + i * 2.5;
+            caption.duration = 2.25;
+            CaptionStyle style = *first.caption;
+            const std::string text = lines[i % 5];
+            style.text = Text(text);
+            caption.caption = style;
+            caption.name = Text(captionLabel(text));
+            if (i == 2) chosen = caption.id;
+            project.clips.push_back(caption);
+        }
+        store.applyDocumentEdit(std::move(project));
+        store.selectedClip = chosen;
+        store.showingCaptionEditor = true;
+    });
+    steps.push_back([] {});
+    steps.push_back(shot("caption-editor-long-list.png"));
+    // A subtitle file in another encoding is refused with its reason under the list.
+    steps.push_back([&store] {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+        const std::string path = QDir(folder).filePath(QStringLiteral("kavri-cp949.srt")).toStdString();
+        std::ofstream(path, std::ios::binary) << "1\r\n00:00:01,000 --> 00:00:02,000\r\n\xBE\xC8\xB3\xE7\r\n";
+        if (StudioView* window = StudioView::of(store))
+            if (CaptionEditorView* editor = window->captionEditor()) editor->importSubtitleFile(path);
+    });
+    steps.push_back([] {});
+    steps.push_back(shot("caption-editor-import-refused.png"));
+    steps.push_back([&store] { store.showingCaptionEditor = false; });
 }
 
 }  // namespace kavri::screenshots

@@ -13,6 +13,12 @@
 #include <vector>
 
 #include "App/CommandSearchView.hpp"
+#include "Views/Captions/CaptionEditorView.hpp"
+#include "Views/Captions/CaptionReadabilityView.hpp"
+#include "Views/Captions/CaptionStyleMenuView.hpp"
+#include "Views/Captions/CaptionStylePreviewView.hpp"
+#include "Views/Captions/CaptionTrackEditorView.hpp"
+#include "Views/Speech/LocalCaptionTranscriptionPanel.hpp"
 #include "Views/Carousel/CarouselEditorView.hpp"
 #include "App/CreativePanelDockView.hpp"
 #include "App/CreativePanelWorkspaceView.hpp"
@@ -77,6 +83,7 @@ StudioView::StudioView(std::shared_ptr<StudioStore> store, WorkspaceDocuments* d
     connections_.push_back(store_->showingColorSettings.subscribe([this](bool) { presentColorSettings(); }));
     connections_.push_back(store_->showingModuleManager.subscribe([this](bool) { presentModuleManager(); }));
     connections_.push_back(showingMogrtBridge.subscribe([this](bool) { presentMogrtBridge(); }));
+    connections_.push_back(store_->showingCaptionEditor.subscribe([this](bool) { presentCaptionEditor(); }));
     liveViews().push_back(this);
     connections_.push_back(store_->showingLocalAI.subscribe([this](bool) { presentLocalAI(); }));
     connections_.push_back(store_->sourceMonitor.subscribe([this](const std::shared_ptr<SourceMonitorController>& source) {
@@ -109,6 +116,7 @@ StudioView::~StudioView() {
     if (moduleManager_) moduleManager_->disconnect(this);
     if (exportSheet_) exportSheet_->disconnect(this);
     if (carouselEditor_) carouselEditor_->disconnect(this);
+    if (captionEditor_) captionEditor_->disconnect(this);
 }
 
 // The source monitor's own window belongs to this window's store: the documents know it, so its
@@ -315,6 +323,65 @@ MogrtConnectionView* StudioView::mogrtBridge() const { return mogrtBridge_; }
 
 void StudioView::presentMogrtBridge() {
     presentWhileFlagHolds(this, showingMogrtBridge, mogrtBridge_, [this] { return new MogrtConnectionView(store_, this); });
+}
+
+CaptionEditorView* StudioView::captionEditor() const { return captionEditor_; }
+
+// "MOGRT 템플릿…" closes the caption editor first; the bridge opens on the next turn of the queue.
+void StudioView::presentCaptionEditor() {
+    auto openMogrt = [life = std::weak_ptr<StudioView*>(life_)] {
+        dispatch::MainQueue::shared()->post([life] {
+            if (auto view = life.lock()) (*view)->showingMogrtBridge = true;
+        });
+    };
+    presentWhileFlagHolds(this, store_->showingCaptionEditor, captionEditor_, [this, openMogrt] {
+        return new CaptionEditorView(store_, openMogrt, captionEditorCompanions(), this);
+    });
+}
+
+// The caption features beside the editor that this window offers; the others' entries stay off.
+// The caption editor's companion pieces and sheets: the style menu and the target picker, the
+// preview and readability line, the readability, track and automatic-caption sheets.
+CaptionEditorCompanions StudioView::captionEditorCompanions() {
+    CaptionEditorCompanions c;
+    std::shared_ptr<StudioStore> store = store_;
+    c.styleMenu = [store](QWidget* parent, std::function<CaptionStyle()> get, std::function<void(const CaptionStyle&)> set,
+                          std::function<bool()> hasCaptions, std::function<void()> applyToCaptions) -> QWidget* {
+        return new CaptionStyleMenuView(store, {std::move(get), std::move(set), std::move(hasCaptions), std::move(applyToCaptions), {}},
+                                        parent);
+    };
+    c.preview = [](QWidget* parent) {
+        auto* view = new CaptionStylePreviewView(CaptionStyle{}, 1920, 1080, false, parent);
+        return CaptionEditorCompanions::Piece{view, [view](const CaptionEditorDraft& draft, std::int64_t w, std::int64_t h) {
+                                                  view->show(draft.style, w, h, false);
+                                              }};
+    };
+    c.readabilityNotice = [](QWidget* parent) {
+        auto* view = new CaptionReadabilityNoticeView(parent);
+        return CaptionEditorCompanions::Piece{view, [view](const CaptionEditorDraft& draft, std::int64_t w, std::int64_t h) {
+                                                  view->show(draft.style, draft.duration, int(w), int(h));
+                                              }};
+    };
+    c.checkReadability = [store](QWidget* parent, std::optional<Uuid> selection, std::function<void(const CaptionEditorCompanions::IDs&)> applied) {
+        CaptionReadabilityView::present(store, parent, selection, std::move(applied));
+    };
+    c.selectStyleTargets = [](QWidget* parent, std::vector<TimelineClip> captions, std::optional<Uuid> selection,
+                              std::function<void(const CaptionEditorCompanions::IDs&)> chosen) {
+        auto* sheet = new CaptionStyleTargetsView(std::move(captions), selection, std::move(chosen), parent);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    };
+    c.editTrack = [store](QWidget* parent, bool moves, std::optional<std::int64_t> track,
+                          std::function<void(const std::vector<Uuid>&)> committed) {
+        CaptionTrackEditorView::present(store, parent, moves ? CaptionTrackAction::move : CaptionTrackAction::remove, track,
+                                        std::move(committed));
+    };
+    c.transcribe = [store](QWidget* parent, const CaptionStyle& style, std::function<void()> closed) {
+        LocalCaptionTranscriptionPanel* panel = openLocalCaptionTranscriptionPanel(parent, store, style);
+        if (panel && closed) QObject::connect(panel, &QDialog::finished, panel, [closed] { closed(); });
+        else if (closed) closed();
+    };
+    return c;
 }
 
 StudioView* StudioView::of(const StudioStore& store) {

@@ -17,6 +17,8 @@ class QVBoxLayout;
 
 namespace kavri {
 
+class CaptionEditorView;
+struct CaptionEditorCompanions;
 class CarouselEditorView;
 class ColorManagementView;
 class CommandSearchView;
@@ -76,6 +78,8 @@ public:
     // The Premiere template bridge sheet is shown while this holds.
     Published<bool> showingMogrtBridge{false};
     MogrtConnectionView* mogrtBridge() const;
+    // The caption editor sheet while the store asks for it; null otherwise.
+    CaptionEditorView* captionEditor() const;
     // The main window showing the store; null when none does (menus reach their window by it).
     static StudioView* of(const StudioStore& store);
     LocalAISheet* localAISheet() const;
@@ -123,6 +127,8 @@ private:
     void presentColorSettings();
     void presentModuleManager();
     void presentMogrtBridge();
+    void presentCaptionEditor();
+    CaptionEditorCompanions captionEditorCompanions();
     void presentLocalAI();
     void presentExportSettings();
     void presentCarouselEditor();
@@ -143,6 +149,7 @@ private:
     QPointer<ColorManagementView> colorSettings_;
     QPointer<ModuleManagerView> moduleManager_;
     QPointer<MogrtConnectionView> mogrtBridge_;
+    QPointer<CaptionEditorView> captionEditor_;
     QPointer<LocalAISheet> localAI_;
     MediaSidebarView* mediaSidebar_ = nullptr;
     QPointer<SourceMonitorWindowView> sourceWindow_;

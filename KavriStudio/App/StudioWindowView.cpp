@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileDialog>
+#include <QMimeDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -272,12 +273,36 @@ QStringList StudioWindowServices::nameFilters(const std::vector<std::string>& ex
     return filters;
 }
 
+// One choice holding every allowed type first, then one per type, named in Korean where the
+// type is one of ours (the shared MIME database's own names are English here).
+QStringList StudioWindowServices::contentTypeFilters(const std::vector<std::string>& types) {
+    static const std::map<std::string, QString> names = {{"application/x-subrip", QStringLiteral("SRT 자막")},
+                                                         {"text/vtt", QStringLiteral("WebVTT 자막")},
+                                                         {"text/plain", QStringLiteral("일반 텍스트")}};
+    const QMimeDatabase database;
+    QStringList filters, all;
+    for (const std::string& type : types) {
+        const QStringList patterns = database.mimeTypeForName(toQString(type)).globPatterns();
+        if (patterns.isEmpty()) continue;
+        all << patterns;
+        const auto named = names.find(type);
+        filters << nameFilter(named != names.end() ? named->second : toQString(type), patterns);
+    }
+    all.removeDuplicates();
+    if (filters.size() > 1) filters.prepend(nameFilter(QStringLiteral("지원하는 파일"), all));
+    return filters;
+}
+
 std::vector<std::filesystem::path> StudioWindowServices::runOpenPanel(const OpenPanelOptions& options) {
     QFileDialog dialog(window_(), options.message.empty() ? QStringLiteral("열기") : toQString(options.message));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (options.canChooseDirectories && !options.canChooseFiles) dialog.setFileMode(QFileDialog::Directory);
     else dialog.setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    dialog.setNameFilters(nameFilters(options.allowedExtensions, options.allowsOtherFileTypes, options.typeGroups));
+    if (!options.allowedContentTypes.empty()) {
+        dialog.setNameFilters(contentTypeFilters(options.allowedContentTypes));
+    } else {
+        dialog.setNameFilters(nameFilters(options.allowedExtensions, options.allowsOtherFileTypes, options.typeGroups));
+    }
     dialog.setWindowModality(Qt::WindowModal);
     std::vector<std::filesystem::path> chosen;
     if (dialog.exec() != QDialog::Accepted) return chosen;

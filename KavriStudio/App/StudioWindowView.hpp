@@ -99,6 +99,7 @@ public:
 
     // The file name filters of a panel: the named groups, then the allowed types, then every file
     // when other types are allowed; a project document counts as a JSON file.
+    static QStringList contentTypeFilters(const std::vector<std::string>& types);
     static QStringList nameFilters(const std::vector<std::string>& extensions, bool otherTypes,
                                    const std::vector<FileTypeGroup>& groups = {});
 

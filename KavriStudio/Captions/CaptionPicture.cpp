@@ -15,7 +15,9 @@ void writeCaptionPNG(const CaptionStyle& style, int width, int height, const std
         CaptionRenderer::draw(layout, style.background, CaptionRect{0, 0, double(width), double(height)});
     const imaging::ImageContext context;
     try {
-        imaging::writeImage(context.image(bitmap), context, path, imaging::ImageWriteOptions{});
+        imaging::ImageWriteOptions options;
+        options.fastPNG = true;  // a run writes up to 500 of these, mostly transparent
+        imaging::writeImage(context.image(bitmap), context, path, options);
     } catch (const std::exception&) {
         throw StudioError(kCaptionPictureWriteMessage);
     }

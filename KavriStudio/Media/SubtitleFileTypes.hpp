@@ -18,4 +18,9 @@ std::vector<std::string> subtitleImportContentTypes(const ContentTypeLookup& loo
 // The same from the shared MIME database.
 std::vector<std::string> subtitleImportContentTypes();
 
+// Whether the content type of a file's name (by its extension) is one the subtitle chooser
+// accepts: what a drop of a file onto the caption editor takes.
+bool isSubtitleImportFile(const std::string& fileName, const ContentTypeLookup& lookup);
+bool isSubtitleImportFile(const std::string& fileName);
+
 }  // namespace kavri

@@ -30,84 +30,101 @@ StudioProject withRestyledClips(StudioProject project, const std::vector<MediaAs
 }  // namespace
 
 void updateCaptionStyles(StudioStore& store, std::function<std::vector<TimelineClip>(const StudioProject&)> updatedClips,
-                         CaptionPictureWriter renderCaption, std::function<void(dispatch::Outcome<std::vector<Uuid>>)> done) {
+                         CaptionPictureWriter renderCaption, std::function<void(dispatch::Outcome<std::vector<Uuid>>)> done,
+                         dispatch::CancellationToken cancel) {
     using Result = dispatch::Outcome<std::vector<Uuid>>;
     if (!editsVideo(store.project->workspace) || *store.isBusy)
         return done(Result::failure(std::make_exception_ptr(StudioError(kWorkspaceMessage))));
-    if (!renderCaption)
-        renderCaption = [](const CaptionStyle& style, int width, int height, const std::string& path) {
-            writeCaptionPNG(style, width, height, path, false);
-        };
+    if (!renderCaption) renderCaption = renderCaptionPNG;
     const Uuid firstSession = store.session;
     StudioStore* s = &store;
-    auto run = [s, firstSession, updatedClips, renderCaption, done](bool ready) {
+    const std::weak_ptr<StudioStore*> life = store.lifeHandle();
+    auto run = [s, life, firstSession, updatedClips, renderCaption, done, cancel](bool ready) {
+        if (life.expired()) return;
         StudioStore& store = *s;
         if (!ready) {
             const std::optional<std::string> text = *store.error;
             return done(Result::failure(std::make_exception_ptr(StudioError(text.value_or(kSaveFirstMessage)))));
         }
-        if (store.session != firstSession || !editsVideo(store.project->workspace) || *store.isBusy)
+        if (cancel.isCancelled() || store.session != firstSession || !editsVideo(store.project->workspace) ||
+            *store.isBusy)
             return done(Result::cancelled());
         store.endEditing();
         const Uuid session = store.session;
-        const StudioProject snapshot = *store.project;
+        auto snapshot = std::make_shared<const StudioProject>(*store.project);
         const std::uint64_t revision = store.documentMutationRevision;
-        std::vector<TimelineClip> clips;
+        auto clips = std::make_shared<std::vector<TimelineClip>>();
         try {
-            clips = updatedClips(snapshot);
+            *clips = updatedClips(*snapshot);
         } catch (...) {
             return done(Result::failure(std::current_exception()));
         }
-        if (clips.empty()) return done(Result::success({}));
+        if (clips->empty()) return done(Result::success({}));
 
         const std::filesystem::path folder = store.captionMediaFolder() / Uuid::random().toString();
         std::error_code made;
         std::filesystem::create_directories(folder, made);
         if (made) return done(Result::failure(std::make_exception_ptr(StudioError(kFolderMessage))));
-        const auto unchanged = [&] {
-            return store.session == session && store.documentMutationRevision == revision && *store.project == snapshot &&
-                   !*store.isBusy;
+        auto removeFolder = [folder] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
         };
-        std::vector<MediaAsset> assets;
-        std::map<Uuid, const TimelineClip*> changed;
-        try {
-            for (std::size_t i = 0; i < clips.size(); ++i) {
-                const std::filesystem::path file = folder / ("자막 스타일 " + std::to_string(i + 1) + ".png");
-                renderCaption(*clips[i].caption, int(snapshot.canvasWidth), int(snapshot.canvasHeight), file.string());
-                if (!unchanged()) throw StudioError(kChangedMessage);
-                MediaAsset asset;
-                asset.name = Text("자막 · " + clips[i].name);
-                asset.path = file.string();
-                asset.kind = MediaKind::image;
-                asset.width = snapshot.canvasWidth;
-                asset.height = snapshot.canvasHeight;
-                asset.purpose = MediaAssetPurpose::captionRender;
-                clips[i].assetID = asset.id;
-                assets.push_back(std::move(asset));
-            }
-            for (const TimelineClip& clip : clips) changed[clip.id] = &clip;
-            const StudioProject candidate = withRestyledClips(snapshot, assets, changed);
-            validate(candidate);
-            videoengine::validate(candidate);
-            if (!unchanged()) throw StudioError(kChangedMessage);
-        } catch (const dispatch::Cancelled&) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-            return done(Result::cancelled());
-        } catch (...) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-            return done(Result::failure(std::current_exception()));
-        }
+        auto unchanged = [s, session, revision, snapshot] {
+            return s->session == session && s->documentMutationRevision == revision && *s->project == *snapshot &&
+                   !*s->isBusy;
+        };
 
-        store.applyDocumentEdit(withRestyledClips(*store.project, assets, changed));
-        if (*store.selectedClip) {
-            const auto found = changed.find(**store.selectedClip);
-            if (found != changed.end()) store.selectedAsset = found->second->assetID;
+        auto assets = std::make_shared<std::vector<MediaAsset>>();
+        std::vector<CaptionPictureJob> jobs;
+        for (std::size_t i = 0; i < clips->size(); ++i) {
+            TimelineClip& clip = (*clips)[i];
+            const std::filesystem::path file = folder / ("자막 스타일 " + std::to_string(i + 1) + ".png");
+            MediaAsset asset;
+            asset.name = Text("자막 · " + clip.name);
+            asset.path = file.string();
+            asset.kind = MediaKind::image;
+            asset.width = snapshot->canvasWidth;
+            asset.height = snapshot->canvasHeight;
+            asset.purpose = MediaAssetPurpose::captionRender;
+            clip.assetID = asset.id;
+            jobs.push_back({*clip.caption, int(snapshot->canvasWidth), int(snapshot->canvasHeight), file.string()});
+            assets->push_back(std::move(asset));
         }
-        std::vector<Uuid> ids;
-        for (const TimelineClip& clip : clips) ids.push_back(clip.id);
-        done(Result::success(std::move(ids)));
+        auto written = [life, unchanged](std::size_t) {
+            if (life.expired()) throw dispatch::Cancelled();
+            if (!unchanged()) throw StudioError(kChangedMessage);
+        };
+        auto finished = [s, life, done, snapshot, clips, assets, unchanged, cancel,
+                         removeFolder](dispatch::Outcome<void> outcome) {
+            if (life.expired()) return removeFolder();
+            StudioStore& store = *s;
+            std::map<Uuid, const TimelineClip*> changed;
+            for (const TimelineClip& clip : *clips) changed[clip.id] = &clip;
+            try {
+                if (outcome.isCancelled() || cancel.isCancelled()) throw dispatch::Cancelled();
+                outcome.value();
+                const StudioProject candidate = withRestyledClips(*snapshot, *assets, changed);
+                validate(candidate);
+                videoengine::validate(candidate);
+                if (cancel.isCancelled()) throw dispatch::Cancelled();
+                if (!unchanged()) throw StudioError(kChangedMessage);
+            } catch (const dispatch::Cancelled&) {
+                removeFolder();
+                return done(Result::cancelled());
+            } catch (...) {
+                removeFolder();
+                return done(Result::failure(std::current_exception()));
+            }
+            store.applyDocumentEdit(withRestyledClips(*store.project, *assets, changed));
+            if (*store.selectedClip) {
+                const auto found = changed.find(**store.selectedClip);
+                if (found != changed.end()) store.selectedAsset = found->second->assetID;
+            }
+            std::vector<Uuid> ids;
+            for (const TimelineClip& clip : *clips) ids.push_back(clip.id);
+            done(Result::success(std::move(ids)));
+        };
+        writeCaptionPictures(std::move(jobs), renderCaption, cancel, written, finished);
     };
     if (store.managedStorage) store.confirmReadyToLeaveDocument(run);
     else run(true);

@@ -6,13 +6,11 @@
 
 #include "Model/StudioProject.hpp"
 #include "Platform/Dispatch/Outcome.hpp"
+#include "Store/CaptionPictureRun.hpp"
 
 namespace kavri {
 
 class StudioStore;
-
-// Writes the picture of one caption for a canvas of width × height pixels to a file.
-using CaptionPictureWriter = std::function<void(const CaptionStyle&, int width, int height, const std::string& path)>;
 
 // Gives many caption clips a new style at once: `updatedClips` computes the changed clips (each
 // with its new caption) from a snapshot of the project; each gets a new picture, written into a
@@ -20,8 +18,10 @@ using CaptionPictureWriter = std::function<void(const CaptionStyle&, int width, 
 // and the whole change is committed as one undo step. Earlier pictures and assets stay. `done`
 // gets the changed clips' identifiers (empty when none changed), a StudioError or a
 // cancellation; on failure the project is unchanged and the run's pictures are deleted. An empty
-// writer draws with the caption renderer.
+// writer draws with the caption renderer. The pictures are drawn on worker threads and `done`
+// runs later on the main queue; any change of the project meanwhile, or `cancel`, ends the run.
 void updateCaptionStyles(StudioStore& store, std::function<std::vector<TimelineClip>(const StudioProject&)> updatedClips,
-                         CaptionPictureWriter renderCaption, std::function<void(dispatch::Outcome<std::vector<Uuid>>)> done);
+                         CaptionPictureWriter renderCaption, std::function<void(dispatch::Outcome<std::vector<Uuid>>)> done,
+                         dispatch::CancellationToken cancel = {});
 
 }  // namespace kavri

@@ -45,6 +45,8 @@ struct OpenPanelOptions {
     bool allowsOtherFileTypes = false;
     // Named choices of the panel's type list, offered first (the first one chosen at the start).
     std::vector<FileTypeGroup> typeGroups{};
+    // When set, only files of these content types (MIME types) can be chosen, in the order given.
+    std::vector<std::string> allowedContentTypes{};
 };
 
 // The standard open panel: files of the given types, or folders (which may be created there);

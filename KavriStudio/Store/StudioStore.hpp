@@ -996,10 +996,21 @@ public:
     // the caption clips on the lowest free video track above the picture clips (or replaces one
     // caption clip), as one undo step; selects the first new clip. `done` gets the new clips'
     // identifiers in cue order, a StudioError or a cancellation; on failure nothing changes and
-    // the run's pictures are deleted. A project in a managed folder is saved first.
+    // the run's pictures are deleted. A project in a managed folder is saved first. The pictures
+    // are drawn on worker threads; any change of the project meanwhile, or `cancel`, ends the run.
     using CaptionMediaDone = std::function<void(dispatch::Outcome<std::vector<Uuid>>)>;
     void applyCaptionMedia(const std::vector<SubtitleCue>& cues, const CaptionStyle& style,
-                           std::optional<Uuid> replacing, std::function<bool()> isCurrent, CaptionMediaDone done);
+                           std::optional<Uuid> replacing, std::function<bool()> isCurrent, CaptionMediaDone done,
+                           dispatch::CancellationToken cancel = {});
+    // Draws the target's picture again for its current style off the main thread and points the
+    // target at the new picture asset, patching the undo history alike, so that no undo step of
+    // its own is recorded. `session` and `cancellation` are the store's when the edit began; a
+    // change of the document state or of the target meanwhile ends it as cancelled.
+    void refreshCaptionMedia(const CaptionInspectorTarget& target, const Uuid& session, int cancellation,
+                             dispatch::CancellationToken cancel, std::function<void(dispatch::Outcome<void>)> done);
+    // Writes every caption clip as one SRT (or WebVTT) file at a place the user chooses; failures
+    // go to `error`. Nothing happens without caption clips.
+    void exportSubtitles(bool asVTT);
     // Adds one caption from the inspector's composer and brings it into the inspector. `session`
     // and `cancellation` are the store's when the request began; a later undo, redo or another
     // document cancels it.

@@ -3,7 +3,10 @@
 #include <system_error>
 
 #include "Captions/CaptionPicture.hpp"
+#include "Model/ProjectDocument.hpp"
+#include "Platform/Foundation/AtomicFile.hpp"
 #include "Platform/Foundation/AppFolders.hpp"
+#include "Store/CaptionPictureRun.hpp"
 #include "Store/CaptionTargets.hpp"
 #include "Store/EditorTransport.hpp"
 #include "Store/StudioStore.hpp"
@@ -23,6 +26,7 @@ constexpr const char* kNoTrackMessage = "자막을 배치할 빈 영상 트랙�
 constexpr const char* kFolderMessage = "자막 그림 폴더를 만들 수 없습니다.";
 constexpr const char* kAddWorkspaceMessage = "영상 작업에서 자막을 추가하세요.";
 constexpr const char* kAddFailedMessage = "자막을 추가할 수 없습니다.";
+constexpr const char* kSubtitleWriteMessage = "자막 파일을 저장할 수 없습니다.";
 constexpr const char* kNoTargetMessage = "수정할 자막이나 텍스트를 선택하세요.";
 constexpr double kDaySeconds = 86400;
 constexpr std::int64_t kLastTrack = 15;
@@ -219,27 +223,31 @@ std::filesystem::path StudioStore::captionMediaFolder() const {
 }
 
 void StudioStore::applyCaptionMedia(const std::vector<SubtitleCue>& cues, const CaptionStyle& style,
-                                    std::optional<Uuid> replacing, std::function<bool()> isCurrent, CaptionMediaDone done) {
+                                    std::optional<Uuid> replacing, std::function<bool()> isCurrent, CaptionMediaDone done,
+                                    dispatch::CancellationToken cancel) {
     using Result = dispatch::Outcome<std::vector<Uuid>>;
     if (!editsVideo(project->workspace) || *isBusy) return done(Result::failure(studioError(kApplyWorkspaceMessage)));
     if (cues.empty() || cues.size() > kMaxSubtitleCues) return done(Result::failure(studioError(kApplyCountMessage)));
     const Uuid noted = session;
+    const std::weak_ptr<StudioStore*> life = lifeHandle();
 
-    auto run = [this, cues, style, replacing, isCurrent, done, noted](bool ready) {
+    auto run = [this, life, cues, style, replacing, isCurrent, done, noted, cancel](bool ready) {
+        if (life.expired()) return;
         if (!ready) {
             const std::optional<std::string> text = *error;
             done(Result::failure(std::make_exception_ptr(StudioError(text.value_or(kSaveFirstMessage)))));
             return;
         }
-        if (session != noted || !editsVideo(project->workspace) || *isBusy || (isCurrent && !isCurrent()))
+        if (cancel.isCancelled() || session != noted || !editsVideo(project->workspace) || *isBusy ||
+            (isCurrent && !isCurrent()))
             return done(Result::cancelled());
 
         endEditing();
-        const StudioProject snapshot = *project;
+        auto snapshot = std::make_shared<const StudioProject>(*project);
         const std::uint64_t revision = documentMutationRevision;
         const TimelineClip* replaced = nullptr;
         if (replacing) {
-            for (const TimelineClip& clip : snapshot.clips)
+            for (const TimelineClip& clip : snapshot->clips)
                 if (clip.id == *replacing) {
                     replaced = &clip;
                     break;
@@ -252,11 +260,18 @@ void StudioStore::applyCaptionMedia(const std::vector<SubtitleCue>& cues, const 
         std::error_code made;
         std::filesystem::create_directories(folder, made);
         if (made) return done(Result::failure(studioError(kFolderMessage)));
+        auto removeFolder = [folder] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        };
 
-        std::vector<MediaAsset> assets;
-        std::vector<TimelineClip> clips;
+        // Every cue is checked and placed before any picture is drawn: the placement depends on
+        // the snapshot and the earlier cues only, so a cue that cannot be placed costs no drawing.
+        auto assets = std::make_shared<std::vector<MediaAsset>>();
+        auto clips = std::make_shared<std::vector<TimelineClip>>();
+        std::vector<CaptionPictureJob> jobs;
         try {
-            StudioProject working = snapshot;
+            StudioProject working = *snapshot;
             if (replacing) removeClips(working, *replacing);
             for (std::size_t k = 0; k < cues.size(); ++k) {
                 const SubtitleCue& cue = cues[k];
@@ -266,22 +281,18 @@ void StudioStore::applyCaptionMedia(const std::vector<SubtitleCue>& cues, const 
                 CaptionStyle cueStyle = style;
                 cueStyle.text = Text(cue.text);
                 cueStyle.validate(false);
-                const std::filesystem::path file = folder / ("자막 " + std::to_string(k + 1) + ".png");
-                writeCaptionPNG(cueStyle, int(snapshot.canvasWidth), int(snapshot.canvasHeight), file.string(), false);
-                if (isCurrent && !isCurrent()) throw dispatch::Cancelled();
-                if (session != noted || documentMutationRevision != revision || *project != snapshot || *isBusy)
-                    throw StudioError(kChangedMessage);
                 const auto track =
                     freeCaptionTrack(working, cue.start, cue.end, replaced ? std::optional(replaced->track) : std::nullopt);
                 if (!track) throw StudioError(kNoTrackMessage);
+                const std::filesystem::path file = folder / ("자막 " + std::to_string(k + 1) + ".png");
 
                 const std::string label = captionLabel(cue.text);
                 MediaAsset asset;
                 asset.name = Text("자막 · " + label);
                 asset.path = file.string();
                 asset.kind = MediaKind::image;
-                asset.width = snapshot.canvasWidth;
-                asset.height = snapshot.canvasHeight;
+                asset.width = snapshot->canvasWidth;
+                asset.height = snapshot->canvasHeight;
                 asset.purpose = MediaAssetPurpose::captionRender;
                 TimelineClip clip = replaced ? refitted(*replaced, cue.start, cue.end - cue.start) : TimelineClip{};
                 clip.assetID = asset.id;
@@ -293,36 +304,176 @@ void StudioStore::applyCaptionMedia(const std::vector<SubtitleCue>& cues, const 
                 if (!replaced) clip.mediaRole = TimelineMediaRole::video;
                 working.assets.push_back(asset);
                 working.clips.push_back(clip);
-                assets.push_back(std::move(asset));
-                clips.push_back(std::move(clip));
+                jobs.push_back({cueStyle, int(snapshot->canvasWidth), int(snapshot->canvasHeight), file.string()});
+                assets->push_back(std::move(asset));
+                clips->push_back(std::move(clip));
             }
             videoengine::validate(working);
-            if (session != noted || documentMutationRevision != revision || *project != snapshot || *isBusy ||
-                (isCurrent && !isCurrent()))
-                throw dispatch::Cancelled();
-        } catch (const dispatch::Cancelled&) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-            return done(Result::cancelled());
         } catch (...) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
+            removeFolder();
             return done(Result::failure(std::current_exception()));
         }
 
-        StudioProject next = *project;
-        if (replacing) removeClips(next, *replacing);
-        for (const MediaAsset& asset : assets) next.assets.push_back(asset);
-        for (const TimelineClip& clip : clips) next.clips.push_back(clip);
-        applyDocumentEdit(std::move(next));
-        selectedClip = clips.front().id;
-        selectedAsset = clips.front().assetID;
-        std::vector<Uuid> ids;
-        for (const TimelineClip& clip : clips) ids.push_back(clip.id);
-        done(Result::success(std::move(ids)));
+        auto unchanged = [this, noted, revision, snapshot] {
+            return session == noted && documentMutationRevision == revision && *project == *snapshot && !*isBusy;
+        };
+        auto written = [life, isCurrent, unchanged](std::size_t) {
+            if (life.expired() || (isCurrent && !isCurrent())) throw dispatch::Cancelled();
+            if (!unchanged()) throw StudioError(kChangedMessage);
+        };
+        auto finished = [this, life, done, replacing, assets, clips, isCurrent, cancel, unchanged,
+                         removeFolder](dispatch::Outcome<void> outcome) {
+            if (life.expired()) return removeFolder();
+            if (outcome.isCancelled() || (outcome.hasValue() && (cancel.isCancelled() || !unchanged() ||
+                                                                 (isCurrent && !isCurrent())))) {
+                removeFolder();
+                return done(Result::cancelled());
+            }
+            if (outcome.hasError()) {
+                removeFolder();
+                return done(Result::failure(outcome.error()));
+            }
+            StudioProject next = *project;
+            if (replacing) removeClips(next, *replacing);
+            for (const MediaAsset& asset : *assets) next.assets.push_back(asset);
+            for (const TimelineClip& clip : *clips) next.clips.push_back(clip);
+            applyDocumentEdit(std::move(next));
+            selectedClip = clips->front().id;
+            selectedAsset = clips->front().assetID;
+            std::vector<Uuid> ids;
+            for (const TimelineClip& clip : *clips) ids.push_back(clip.id);
+            done(Result::success(std::move(ids)));
+        };
+        writeCaptionPictures(std::move(jobs), renderCaptionPNG, cancel, written, finished);
     };
     if (managedStorage) confirmReadyToLeaveDocument(run);
     else run(true);
+}
+
+namespace {
+struct PictureSize {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    friend bool operator==(const PictureSize&, const PictureSize&) = default;
+};
+
+// The size a text design is drawn against: the photo canvas for a text layer (the video canvas
+// when the project has none), the video canvas for a clip.
+PictureSize baseSize(const StudioProject& project, const CaptionInspectorTarget& target) {
+    if (target.isLayer() && project.imageCanvas) return {project.imageCanvas->width, project.imageCanvas->height};
+    return {project.canvasWidth, project.canvasHeight};
+}
+
+// Text-layer pictures are drawn at most 2048 pixels on their longer side; caption pictures at
+// the canvas size.
+PictureSize pictureSize(const PictureSize& base, bool layer) {
+    double scale = 1;
+    if (layer) scale = std::min(1.0, 2048.0 / double(std::max<std::int64_t>(1, std::max(base.width, base.height))));
+    return {std::max<std::int64_t>(1, std::llround(scale * double(base.width))),
+            std::max<std::int64_t>(1, std::llround(scale * double(base.height)))};
+}
+
+void pointTargetAt(StudioProject& project, const CaptionInspectorTarget& target, const MediaAsset& asset) {
+    project.assets.push_back(asset);
+    if (target.isLayer()) {
+        for (std::size_t i = 0; i < project.layers.size(); ++i)
+            if (project.layers[i].id == target.id) {
+                project.layers.mutableAt(i).assetID = asset.id;
+                return;
+            }
+        return;
+    }
+    for (std::size_t i = 0; i < project.clips.size(); ++i)
+        if (project.clips[i].id == target.id) {
+            project.clips.mutableAt(i).assetID = asset.id;
+            return;
+        }
+}
+}  // namespace
+
+void StudioStore::refreshCaptionMedia(const CaptionInspectorTarget& target, const Uuid& expectedSession, int cancellation,
+                                      dispatch::CancellationToken cancel, std::function<void(dispatch::Outcome<void>)> done) {
+    using Result = dispatch::Outcome<void>;
+    const std::optional<CaptionStyle> style = captionStyleFor(*project, target);
+    const std::optional<Uuid> oldAsset = captionAssetID(*project, target);
+    if (expectedSession != session || cancellation != *editingCancellationRevision ||
+        !targetMatchesWorkspace(*project, target) || !style || !oldAsset)
+        return done(Result::cancelled());
+    const Uuid projectID = project->id;
+    const bool textLayer = isTextTarget(*project, target);
+    const PictureSize base = baseSize(*project, target);
+    const PictureSize size = pictureSize(base, target.isLayer());
+
+    const std::filesystem::path folder = captionMediaFolder() / Uuid::random().toString();
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made) return done(Result::failure(studioError(kFolderMessage)));
+    const std::filesystem::path file = folder / "텍스트 디자인.png";
+    auto removeFolder = [folder] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    };
+    // What the picture was drawn for, in the project and in every snapshot it is patched into.
+    auto shows = [target, projectID, base, style, oldAsset](const StudioProject& p) {
+        return p.id == projectID && baseSize(p, target) == base && captionStyleFor(p, target) == style &&
+               captionAssetID(p, target) == oldAsset;
+    };
+    const std::weak_ptr<StudioStore*> life = lifeHandle();
+    auto finished = [this, life, target, expectedSession, cancellation, cancel, shows, removeFolder, style, file, size,
+                     done](Result outcome) {
+        if (life.expired()) return removeFolder();
+        if (outcome.hasError()) {
+            removeFolder();
+            return done(std::move(outcome));
+        }
+        if (outcome.isCancelled() || cancel.isCancelled() || session != expectedSession ||
+            *editingCancellationRevision != cancellation || !shows(*project)) {
+            removeFolder();
+            return done(Result::cancelled());
+        }
+        MediaAsset asset;
+        asset.name = Text("텍스트 · " + captionLabel(style->text.str()));
+        asset.path = file.string();
+        asset.kind = MediaKind::image;
+        asset.width = size.width;
+        asset.height = size.height;
+        asset.purpose = target.isLayer() ? MediaAssetPurpose::textRender : MediaAssetPurpose::captionRender;
+        StudioProject next = *project;
+        pointTargetAt(next, target, asset);
+        if (next != *project) {
+            workspaceHistory.updateSnapshots([&](StudioProject& snapshot) {
+                if (shows(snapshot)) pointTargetAt(snapshot, target, asset);
+            });
+            project = std::move(next);
+            reconcileSelection();
+            commitDocumentChange({.touchModified = true, .requestPreview = true});
+        }
+        done(Result::success());
+    };
+    writeCaptionPictures(
+        {{*style, int(size.width), int(size.height), file.string()}},
+        [textLayer](const CaptionStyle& s, int width, int height, const std::string& path) {
+            writeCaptionPNG(s, width, height, path, textLayer);
+        },
+        cancel, {}, finished);
+}
+
+void StudioStore::exportSubtitles(bool asVTT) {
+    std::vector<SubtitleCue> cues;
+    for (const TimelineClip& clip : captionClips())
+        cues.push_back({clip.start, clip.start + clip.duration, clip.caption->text.str()});
+    if (cues.empty()) return;
+    const std::optional<std::filesystem::path> destination = services_.interface->runSavePanel(
+        SavePanelOptions{.allowedExtensions = {}, .allowsOtherFileTypes = true, .proposedName = project->name.str() + (asVTT ? ".vtt" : ".srt")});
+    if (!destination) return;
+    runCommand([&] {
+        ProjectDocument::checkSaveDestination(destination->string(), *project);
+        try {
+            writeFileAtomically(*destination, SubtitleCue::exportText(std::move(cues), asVTT));
+        } catch (const PosixError&) {
+            throw StudioError(kSubtitleWriteMessage);
+        }
+    });
 }
 
 bool StudioStore::isCaptionRequestCurrent(const Uuid& expectedSession, const Uuid& projectID, Workspace workspace,

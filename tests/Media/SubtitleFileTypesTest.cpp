@@ -32,5 +32,23 @@ TEST(SubtitleFileTypes, EndsWithPlainTextOnThisSystem) {
     EXPECT_LE(types.size(), 3u);
 }
 
+TEST(SubtitleFileTypes, ADroppedFileCountsByTheContentTypeOfItsName) {
+    const std::map<std::string, std::string, std::less<>> known = {
+        {"srt", "application/x-subrip"}, {"vtt", "text/vtt"}, {"txt", "text/plain"}, {"mov", "video/quicktime"}};
+    const auto lookup = [&](std::string_view extension) -> std::optional<std::string> {
+        std::string lower(extension);
+        for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        auto found = known.find(lower);
+        return found == known.end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+    struct Case { const char* name; bool taken; };
+    for (const Case& c : {Case{"/home/a/인터뷰.srt", true}, Case{"/home/a/clip.VTT", true}, Case{"notes.txt", true},
+                          Case{"/home/a/movie.mov", false}, Case{"/home/a.srt/README", false}, Case{"자막.", false},
+                          Case{"자막.ass", false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isSubtitleImportFile(c.name, lookup), c.taken);
+    }
+}
+
 }  // namespace
 }  // namespace kavri

@@ -2,14 +2,24 @@
 
 #include <QGuiApplication>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 
+#include "Captions/CaptionPicture.hpp"
+#include "Store/CaptionInspectorSession.hpp"
+#include "Store/CaptionPictureRun.hpp"
 #include "Store/CaptionRestyle.hpp"
 #include "Store/ChromaKeyInput.hpp"
 #include "Store/CaptionTargets.hpp"
 #include "Store/StoreHarness.hpp"
+#include "support/RunMainQueue.hpp"
 #include "support/ScopedAppFolders.hpp"
+#include "support/ScopedMainQueue.hpp"
 #include "support/StudioErrorText.hpp"
+#include "support/TemporaryFolder.hpp"
 
 namespace kavri::test {
 namespace {
@@ -219,12 +229,15 @@ struct Added {
 
 Added add(StudioStore& s, const CaptionStyle& style, double start, double duration, std::optional<int> cancellation = {}) {
     Added result;
+    bool done = false;
     s.addCaption(style, start, duration, s.session, cancellation.value_or(*s.editingCancellationRevision),
                  [&](dispatch::Outcome<Uuid> outcome) {
                      if (outcome.hasValue()) result.clip = outcome.value();
                      result.failure = outcome.errorMessage();
                      result.cancelled = outcome.isCancelled();
+                     done = true;
                  });
+    runMainQueueUntil([&] { return done; });
     return result;
 }
 
@@ -332,9 +345,11 @@ TEST_F(StudioStoreCaptions, RestylesChosenCaptionsWithNewPicturesAsOneUndoStep) 
     const std::size_t assetsBefore = s.project->assets.size();
 
     std::vector<Uuid> result;
+    bool finished = false;
     updateCaptionStyles(
         s, [&](const StudioProject& snapshot) { return look.restyledClips(snapshot, std::set<Uuid>(chosen.begin(), chosen.end())); },
-        {}, [&](dispatch::Outcome<std::vector<Uuid>> outcome) { result = outcome.value(); });
+        {}, [&](dispatch::Outcome<std::vector<Uuid>> outcome) { result = outcome.value(); finished = true; });
+    runMainQueueUntil([&] { return finished; });
     EXPECT_EQ(result, chosen);
     ASSERT_EQ(s.project->assets.size(), assetsBefore + 3);
     const fs::path folder = fs::path(s.project->assets[assetsBefore].path).parent_path();
@@ -366,10 +381,12 @@ TEST_F(StudioStoreCaptions, RestylesChosenCaptionsWithNewPicturesAsOneUndoStep) 
 
     // A picture that cannot be written leaves nothing behind.
     std::string failure;
+    finished = false;
     updateCaptionStyles(
         s, [&](const StudioProject& snapshot) { return look.restyledClips(snapshot, std::set<Uuid>(chosen.begin(), chosen.end())); },
         [](const CaptionStyle&, int, int, const std::string&) { throw StudioError("텍스트 파일을 저장할 수 없습니다."); },
-        [&](dispatch::Outcome<std::vector<Uuid>> outcome) { failure = outcome.errorMessage(); });
+        [&](dispatch::Outcome<std::vector<Uuid>> outcome) { failure = outcome.errorMessage(); finished = true; });
+    runMainQueueUntil([&] { return finished; });
     EXPECT_EQ(failure, "텍스트 파일을 저장할 수 없습니다.");
     EXPECT_EQ(clipWithID(s, chosen[0]).caption->size, 52);
     std::size_t runs = 0;
@@ -383,6 +400,188 @@ TEST_F(StudioStoreCaptions, RestylesChosenCaptionsWithNewPicturesAsOneUndoStep) 
         [&](dispatch::Outcome<std::vector<Uuid>> outcome) { failure = outcome.errorMessage(); });
     EXPECT_EQ(failure, "영상 작업에서 자막을 적용하세요.");
     EXPECT_FALSE(asked);
+}
+
+std::size_t runFolders(const fs::path& captionMedia) {
+    if (!fs::exists(captionMedia)) return 0;
+    std::size_t runs = 0;
+    for (const auto& entry : fs::directory_iterator(captionMedia)) runs += entry.is_directory() ? 1 : 0;
+    return runs;
+}
+
+std::vector<SubtitleCue> manyCues(int count) {
+    std::vector<SubtitleCue> cues;
+    for (int i = 0; i < count; ++i) cues.push_back({10.0 + i, 10.5 + i, "자막 " + std::to_string(i + 1)});
+    return cues;
+}
+
+TEST_F(StudioStoreCaptions, ACaptionRunDrawsOffTheMainThreadAndAnythingThatChangesMeanwhileEndsIt) {
+    StoreHarness h;
+    h.open(withCaptions());
+    StudioStore& s = *h.store;
+    const fs::path captionMedia = folders.folders().applicationSupport / "Caption Media";
+    const StudioProject before = *s.project;
+    struct Result {
+        std::optional<dispatch::Outcome<std::vector<Uuid>>> outcome;
+    };
+
+    // The call returns before any picture is drawn; the pictures land as the queue runs.
+    Result done;
+    s.applyCaptionMedia(manyCues(30), styled(""), std::nullopt, {}, [&](auto o) { done.outcome = std::move(o); });
+    EXPECT_FALSE(done.outcome) << "nothing waits for the pictures";
+    EXPECT_EQ(*s.project, before);
+    runMainQueueUntil([&] { return done.outcome.has_value(); });
+    ASSERT_TRUE(done.outcome->hasValue()) << done.outcome->errorMessage();
+    EXPECT_EQ(done.outcome->value().size(), 30u);
+    EXPECT_EQ(h.undoCount(Workspace::video), 1u) << "the whole run is one undo step";
+    EXPECT_EQ(runFolders(captionMedia), 1u);
+
+    // Cancelled while drawing: no folder, no change.
+    const StudioProject applied = *s.project;
+    dispatch::CancellationSource stop;
+    Result cancelled;
+    s.applyCaptionMedia(manyCues(30), styled(""), std::nullopt, {}, [&](auto o) { cancelled.outcome = std::move(o); },
+                        stop.token());
+    h.queue->waitForWork();
+    stop.cancel();
+    runMainQueueUntil([&] { return cancelled.outcome.has_value(); });
+    EXPECT_TRUE(cancelled.outcome->isCancelled());
+    EXPECT_EQ(*s.project, applied);
+    EXPECT_EQ(runFolders(captionMedia), 1u) << "the cancelled run's pictures are gone";
+
+    // An edit made while the pictures are drawn wins; the run fails and leaves nothing.
+    Result overtaken;
+    s.applyCaptionMedia(manyCues(30), styled(""), std::nullopt, {}, [&](auto o) { overtaken.outcome = std::move(o); });
+    StudioProject moved = *s.project;
+    moved.clips.mutableAt(0).name = Text("바뀐 이름");
+    s.applyDocumentEdit(moved);
+    runMainQueueUntil([&] { return overtaken.outcome.has_value(); });
+    EXPECT_EQ(overtaken.outcome->errorMessage(), "프로젝트가 변경되었습니다. 다시 적용하세요.");
+    EXPECT_EQ(*s.project, moved);
+    EXPECT_EQ(runFolders(captionMedia), 1u);
+
+    // 500 cues are one run; 501 are refused before anything is drawn.
+    Result full, tooMany;
+    s.applyCaptionMedia(manyCues(501), styled(""), std::nullopt, {}, [&](auto o) { tooMany.outcome = std::move(o); });
+    ASSERT_TRUE(tooMany.outcome);
+    EXPECT_EQ(tooMany.outcome->errorMessage(), "자막은 한 번에 500개까지 적용할 수 있습니다.");
+    StudioProject roomy = *s.project;
+    roomy.canvasWidth = 64;  // small pictures keep the run short
+    roomy.canvasHeight = 36;
+    s.applyDocumentEdit(roomy);
+    s.applyCaptionMedia(manyCues(500), styled(""), std::nullopt, {}, [&](auto o) { full.outcome = std::move(o); });
+    runMainQueueUntil([&] { return full.outcome.has_value(); });
+    ASSERT_TRUE(full.outcome->hasValue()) << full.outcome->errorMessage();
+    EXPECT_EQ(full.outcome->value().size(), 500u);
+}
+
+TEST_F(StudioStoreCaptions, ExportsEveryCaptionButTitlesToTheChosenFile) {
+    StoreHarness h;
+    StudioProject p = withCaptions();
+    MediaAsset picture = p.assets[2];
+    TimelineClip second = makeClip(picture, 1, 2, "둘째");
+    second.track = 3;
+    second.caption = styled("둘째\n두 줄");
+    second.mediaRole = TimelineMediaRole::video;
+    TimelineClip early = makeClip(picture, 0.25, 0.5, "먼저");
+    early.track = 2;
+    early.caption = styled("먼저");
+    p.clips.push_back(second);
+    p.clips.push_back(early);
+    p.name = Text("인터뷰.srt");
+    h.open(p);
+    StudioStore& s = *h.store;
+    h.interface->saveChoice = h.folder / "나감.srt";
+
+    s.exportSubtitles(false);
+    ASSERT_EQ(h.interface->savePanels.size(), 1u);
+    EXPECT_EQ(h.interface->savePanels[0].proposedName, "인터뷰.srt.srt") << "the extension is always added";
+    EXPECT_TRUE(h.interface->savePanels[0].allowedExtensions.empty()) << "no file type imposed";
+    std::ifstream in(h.folder / "나감.srt", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(text,
+              "1\n00:00:00,250 --> 00:00:00,750\n먼저\n\n"
+              "2\n00:00:01,000 --> 00:00:04,000\n첫 자막\n\n"
+              "3\n00:00:01,000 --> 00:00:03,000\n둘째\n두 줄\n")
+        << "by start, equal starts in clip order, line breaks kept, the title left out";
+    EXPECT_EQ(SubtitleCue::parse(text).size(), 3u);
+
+    h.interface->saveChoice = h.folder / "나감.vtt";
+    s.exportSubtitles(true);
+    EXPECT_EQ(h.interface->savePanels.back().proposedName, "인터뷰.srt.vtt");
+    std::ifstream vtt(h.folder / "나감.vtt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(vtt), {}).substr(0, 8), "WEBVTT\n\n");
+
+    h.interface->saveChoice = fs::path(p.assets[0].path);  // over a source movie
+    s.exportSubtitles(false);
+    EXPECT_EQ(*s.error, std::optional<std::string>("원본 미디어와 같은 위치에는 저장할 수 없습니다. 다른 파일명을 선택해 주세요."));
+    s.error = std::nullopt;
+    h.interface->saveChoice = h.folder / "없는 폴더" / "나감.srt";
+    s.exportSubtitles(false);
+    EXPECT_EQ(*s.error, std::optional<std::string>("자막 파일을 저장할 수 없습니다."));
+
+    StudioProject titlesOnly = *s.project;
+    titlesOnly.clips = {};
+    for (const TimelineClip& c : s.project->clips)
+        if (!c.caption || c.isTitle.value_or(false)) titlesOnly.clips.push_back(c);
+    s.project = titlesOnly;
+    const std::size_t panels = h.interface->savePanels.size();
+    s.exportSubtitles(false);
+    EXPECT_EQ(h.interface->savePanels.size(), panels) << "no captions: no panel";
+}
+
+TEST_F(StudioStoreCaptions, RedrawsATextDesignAtItsCanvasSizeAndDropsAResultThatWasOvertaken) {
+    struct Case {
+        const char* why;
+        std::optional<ImageCanvas> canvas;
+        std::int64_t expectedWidth, expectedHeight;
+    };
+    for (const Case& c : {Case{"a large photo canvas", ImageCanvas{4000, 3000}, 2048, 1536},
+                          Case{"a small photo canvas", ImageCanvas{1000, 500}, 1000, 500},
+                          Case{"no photo canvas", std::nullopt, 1920, 1080}}) {
+        SCOPED_TRACE(c.why);
+        StoreHarness h;
+        StudioProject p = makePhotoProject();
+        p.imageCanvas = c.canvas;
+        p.canvasWidth = 1920;
+        p.canvasHeight = 1080;
+        p.layers.mutableAt(1).textRecipe = styled("사진 글자");
+        h.open(p);
+        const CaptionInspectorTarget target = CaptionInspectorTarget::layer(p.layers[1].id);
+        std::optional<dispatch::Outcome<void>> outcome;
+        h.store->refreshCaptionMedia(target, h.store->session, *h.store->editingCancellationRevision, {},
+                                     [&](dispatch::Outcome<void> o) { outcome = std::move(o); });
+        runMainQueueUntil([&] { return outcome.has_value(); });
+        ASSERT_TRUE(outcome->hasValue()) << outcome->errorMessage();
+        const MediaAsset& asset = h.store->project->assets.back();
+        EXPECT_EQ(asset.width, c.expectedWidth);
+        EXPECT_EQ(asset.height, c.expectedHeight);
+        EXPECT_EQ(asset.purpose, MediaAssetPurpose::textRender);
+        EXPECT_EQ(h.store->project->layers[1].assetID, asset.id);
+        EXPECT_EQ(h.undoCount(Workspace::image), 0u) << "no undo step of its own";
+    }
+
+    StoreHarness h;
+    h.open(withCaptions());
+    StudioStore& s = *h.store;
+    const Uuid caption = clipNamed(s, "첫 자막");
+    const CaptionInspectorTarget target = CaptionInspectorTarget::clip(caption);
+    const std::size_t assets = s.project->assets.size();
+    const std::size_t runs = runFolders(folders.folders().applicationSupport / "Caption Media");
+    std::optional<dispatch::Outcome<void>> outcome;
+    s.refreshCaptionMedia(target, s.session, *s.editingCancellationRevision, {},
+                          [&](dispatch::Outcome<void> o) { outcome = std::move(o); });
+    s.applyCaptionInspectorStyle(styled("다시 고침"), target);  // the text changes while the picture is drawn
+    runMainQueueUntil([&] { return outcome.has_value(); });
+    EXPECT_TRUE(outcome->isCancelled());
+    EXPECT_EQ(s.project->assets.size(), assets);
+    EXPECT_EQ(runFolders(folders.folders().applicationSupport / "Caption Media"), runs) << "its folder is removed";
+
+    outcome.reset();
+    s.refreshCaptionMedia(target, Uuid::random(), *s.editingCancellationRevision, {},
+                          [&](dispatch::Outcome<void> o) { outcome = std::move(o); });
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->isCancelled()) << "another document session writes nothing";
 }
 
 TEST_F(StudioStoreCaptions, TheKeyColourOfACaptionIsPickedFromTheCaptionDrawnAlone) {
@@ -401,6 +600,238 @@ TEST_F(StudioStoreCaptions, TheKeyColourOfACaptionIsPickedFromTheCaptionDrawnAlo
     EXPECT_EQ(frame.width, 320) << "the canvas size";
     EXPECT_EQ(frame.height, 180);
     EXPECT_FALSE(frame.sampleColor(0.01, 0.01).has_value()) << "nothing is drawn outside the caption";
+}
+
+// The picture runs and the inspector's edit session draw text too: they live here, after the
+// store tests that need no GUI application (a drawing that must fail without one).
+
+
+class CaptionPictureRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (QCoreApplication::instance()) return;
+        static int argc = 1;
+        static char name[] = "kavri-store-tests";
+        static char* argv[] = {name, nullptr};
+        static QGuiApplication app(argc, argv);
+    }
+    ScopedMainQueue queue;
+    testing::TemporaryFolder folder;
+
+    std::vector<CaptionPictureJob> jobs(int count) const {
+        std::vector<CaptionPictureJob> out;
+        for (int i = 0; i < count; ++i) {
+            CaptionStyle style;
+            style.text = Text("자막 " + std::to_string(i + 1) + "\n둘째 줄");
+            style.background = i % 2 == 0;
+            out.push_back({style, 320, 180, (folder / ("자막 " + std::to_string(i + 1) + ".png")).string()});
+        }
+        return out;
+    }
+    // Runs to the end; the outcome and how many times `written` ran.
+    std::pair<dispatch::Outcome<void>, std::vector<std::size_t>> run(std::vector<CaptionPictureJob> list, CaptionPictureWriter writer,
+                                                                     dispatch::CancellationToken cancel = {},
+                                                                     std::function<void(std::size_t)> check = {},
+                                                                     std::size_t parallel = 0) {
+        std::optional<dispatch::Outcome<void>> outcome;
+        std::vector<std::size_t> written;
+        writeCaptionPictures(
+            std::move(list), std::move(writer), cancel,
+            [&](std::size_t i) {
+                written.push_back(i);
+                if (check) check(i);
+            },
+            [&](dispatch::Outcome<void> o) { outcome = std::move(o); }, parallel);
+        runMainQueueUntil([&] { return outcome.has_value(); });
+        return {std::move(*outcome), written};
+    }
+};
+
+// A PNG file's bytes without its embedded colour profile, whose header records the second it was
+// made: two drawings a second apart differ there and nowhere else.
+std::string bytesOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    if (const std::size_t at = bytes.find("iCCP"); at != std::string::npos && at >= 4) {
+        const auto b = [&](std::size_t i) { return std::size_t(static_cast<unsigned char>(bytes[i])); };
+        const std::size_t length = b(at - 4) << 24 | b(at - 3) << 16 | b(at - 2) << 8 | b(at - 1);
+        if (at + 8 + length <= bytes.size()) bytes.erase(at - 4, length + 12);
+    }
+    return bytes;
+}
+
+TEST_F(CaptionPictureRun, DrawsTheSamePicturesOnTheWorkersAsOneAfterAnotherOnThisThread) {
+    const std::vector<CaptionPictureJob> list = jobs(12);
+    const auto [outcome, written] = run(list, {});
+    ASSERT_TRUE(outcome.hasValue()) << outcome.errorMessage();
+    EXPECT_EQ(std::set<std::size_t>(written.begin(), written.end()).size(), list.size()) << "each picture reported once";
+    for (const CaptionPictureJob& job : list) {
+        const fs::path serial = folder / "serial.png";
+        writeCaptionPNG(job.style, job.width, job.height, serial.string(), false);
+        EXPECT_EQ(bytesOf(job.path), bytesOf(serial)) << job.path;
+    }
+}
+
+TEST_F(CaptionPictureRun, EndsWithTheEarliestFailureAfterEveryPictureCameBack) {
+    std::atomic<int> inFlight{0}, mostInFlight{0};
+    auto writer = [&](const CaptionStyle& style, int, int, const std::string&) {
+        const int now = ++inFlight;
+        for (int seen = mostInFlight; now > seen && !mostInFlight.compare_exchange_weak(seen, now);) {}
+        const bool fails = style.text.str().starts_with("자막 3\n") || style.text.str().starts_with("자막 7\n");
+        --inFlight;
+        if (fails) throw StudioError("텍스트 파일을 저장할 수 없습니다.");
+    };
+    const auto [outcome, written] = run(jobs(9), writer, {}, {}, 2);
+    EXPECT_EQ(outcome.errorMessage(), "텍스트 파일을 저장할 수 없습니다.");
+    EXPECT_LE(mostInFlight.load(), 2) << "no more pictures at once than asked";
+    EXPECT_TRUE(std::ranges::none_of(written, [](std::size_t i) { return i == 2; }));
+
+    // A check on the main thread that throws ends the run with its own error.
+    const auto [changed, seen] =
+        run(jobs(6), [](const CaptionStyle&, int, int, const std::string&) {}, {},
+            [](std::size_t i) {
+                if (i == 1) throw StudioError("프로젝트가 변경되었습니다. 다시 적용하세요.");
+            },
+            1);
+    EXPECT_EQ(changed.errorMessage(), "프로젝트가 변경되었습니다. 다시 적용하세요.");
+    EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1})) << "nothing starts after the check refused";
+}
+
+TEST_F(CaptionPictureRun, ACancellationStopsThePicturesNotYetBegun) {
+    dispatch::CancellationSource source;
+    std::atomic<int> drawn{0};
+    auto writer = [&](const CaptionStyle&, int, int, const std::string&) { ++drawn; };
+    const auto [outcome, written] = run(jobs(40), writer, source.token(), [&](std::size_t) { source.cancel(); }, 2);
+    EXPECT_TRUE(outcome.isCancelled());
+    EXPECT_LE(drawn.load(), 4) << "at most the pictures already on the workers";
+
+    dispatch::CancellationSource early;
+    early.cancel();
+    const auto [before, none] = run(jobs(3), writer, early.token());
+    EXPECT_TRUE(before.isCancelled());
+    EXPECT_TRUE(none.empty());
+}
+
+
+
+class CaptionInspectorSessionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (QCoreApplication::instance()) return;
+        static int argc = 1;
+        static char name[] = "kavri-store-tests";
+        static char* argv[] = {name, nullptr};
+        static QGuiApplication app(argc, argv);
+    }
+
+    void SetUp() override {
+        StudioProject p = makeVideoProject();
+        p.canvasWidth = 320;
+        p.canvasHeight = 180;
+        MediaAsset picture = makeAsset(MediaKind::image, 320, 180, "자막.png");
+        picture.purpose = MediaAssetPurpose::captionRender;
+        p.assets.push_back(picture);
+        TimelineClip caption = makeClip(picture, 1, 3, "첫 자막");
+        caption.track = 1;
+        caption.caption = CaptionStyle{};
+        caption.caption->text = Text("첫 자막");
+        caption.mediaRole = TimelineMediaRole::video;
+        target = CaptionInspectorTarget::clip(caption.id);
+        p.clips.push_back(caption);
+        h.open(p);
+    }
+
+    CaptionStyle style() const { return *captionStyleFor(*h.store->project, target); }
+    CaptionStyle withText(const std::string& text) const {
+        CaptionStyle s = style();
+        s.text = Text(text);
+        return s;
+    }
+    Uuid assetID() const { return *captionAssetID(*h.store->project, target); }
+    // Lets virtual time pass and waits for the pictures that fall due meanwhile.
+    void wait(double seconds) {
+        h.queue->advance(seconds);
+        runMainQueueUntil([&] { return !session.isRefreshing(); });
+    }
+
+    kavri::testing::ScopedAppFolders folders;
+    StoreHarness h;
+    CaptionInspectorTarget target;
+    CaptionInspectorSession session;
+};
+
+TEST_F(CaptionInspectorSessionTest, ABurstOfChangesIsOneUndoStepAndOnePictureAfterThePause) {
+    StudioStore& s = *h.store;
+    const Uuid oldAsset = assetID();
+    const std::size_t assets = s.project->assets.size();
+    const std::size_t steps = h.undoCount(Workspace::video);
+    for (const char* text : {"첫", "첫 자", "첫 자막", "첫 자막 고", "첫 자막 고침"}) {
+        session.update(withText(text), target, s);
+        EXPECT_EQ(style().text, text) << "committed at once";
+        h.queue->advance(0.04);
+    }
+    EXPECT_TRUE(s.editing) << "one gesture holds the burst";
+    EXPECT_EQ(s.project->assets.size(), assets) << "no picture while typing";
+    wait(0.24);
+    EXPECT_EQ(s.project->assets.size(), assets + 1) << "one picture 0.24 s after the last change";
+    const MediaAsset& picture = s.project->assets.back();
+    EXPECT_EQ(assetID(), picture.id);
+    EXPECT_EQ(picture.name, "텍스트 · 첫 자막 고침");
+    EXPECT_EQ(picture.purpose, MediaAssetPurpose::captionRender);
+    EXPECT_EQ(fs::path(picture.path).filename(), "텍스트 디자인.png");
+    EXPECT_TRUE(fs::is_regular_file(picture.path));
+    EXPECT_FALSE(session.needsMediaRefresh());
+    wait(0.1);
+    EXPECT_FALSE(s.editing) << "the gesture ends 0.3 s after the last change";
+    EXPECT_EQ(h.undoCount(Workspace::video), steps + 1) << "and the picture adds no step of its own";
+
+    s.applyUndoRedo(false);
+    EXPECT_EQ(style().text, "첫 자막") << "undo brings the old text back";
+    EXPECT_EQ(assetID(), oldAsset) << "with its old picture";
+    s.applyUndoRedo(true);
+    EXPECT_EQ(assetID(), picture.id) << "redo brings the new picture with the new text";
+}
+
+TEST_F(CaptionInspectorSessionTest, IgnoresWhatChangesNothingAndShowsWhatIsRefused) {
+    StudioStore& s = *h.store;
+    const std::uint64_t revision = s.documentMutationRevision;
+    session.update(style(), target, s);
+    EXPECT_FALSE(s.editing);
+    EXPECT_EQ(s.documentMutationRevision, revision);
+
+    session.update(withText("고침"), target, s);
+    session.update(withText(" \n "), target, s);
+    EXPECT_EQ(*session.failure, std::optional<std::string>(kCaptionStyleMessage));
+    EXPECT_EQ(style().text, "고침") << "the last valid text stays";
+    wait(0.3);
+    EXPECT_FALSE(s.editing) << "the gesture of the valid changes still ends";
+
+    s.isBusy = true;
+    session.update(withText("바쁨"), target, s);
+    EXPECT_EQ(style().text, "고침") << "a busy store ignores the change";
+    s.isBusy = false;
+}
+
+TEST_F(CaptionInspectorSessionTest, AnUndoDuringThePauseEndsNothingAndResetDropsTheWaitingPicture) {
+    StudioStore& s = *h.store;
+    const std::size_t assets = s.project->assets.size();
+    session.update(withText("고침"), target, s);
+    h.queue->advance(0.1);
+    s.applyUndoRedo(false);  // closes the gesture and undoes it
+    EXPECT_EQ(style().text, "첫 자막");
+    session.reset();
+    EXPECT_FALSE(session.needsMediaRefresh());
+    wait(0.5);
+    EXPECT_EQ(s.project->assets.size(), assets) << "the waiting picture was dropped";
+    EXPECT_FALSE(s.editing);
+
+    session.update(withText("다시"), target, s);
+    EXPECT_TRUE(s.editing) << "the next change opens a gesture of its own";
+    EXPECT_TRUE(session.ownsEdit());
+    session.settle();
+    EXPECT_FALSE(s.editing) << "settling ends it at once";
+    runMainQueueUntil([&] { return !session.isRefreshing(); });
+    EXPECT_EQ(s.project->assets.size(), assets + 1) << "and draws the picture at once";
 }
 
 }  // namespace

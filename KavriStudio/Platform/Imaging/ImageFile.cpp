@@ -277,6 +277,10 @@ void writeImage(const Image& image, const ImageContext& context, const std::stri
         spec.attribute("ResolutionUnit", "in");
     }
     if (o.format == ImageFileFormat::tiff) spec.attribute("compression", "lzw");
+    if (o.format == ImageFileFormat::png && o.fastPNG) {
+        spec.attribute("png:compressionLevel", 1);
+        spec.attribute("png:filter", 0x08);  // PNG_FILTER_NONE
+    }
     if (o.cameraFacts) {
         const ImageMetadata& m = *o.cameraFacts;
         if (m.make) spec.attribute("Make", *m.make);

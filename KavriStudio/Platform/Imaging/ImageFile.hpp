@@ -114,6 +114,9 @@ struct ImageWriteOptions {
     int orientation = 1;         // EXIF orientation recorded with the pixels (JPEG and TIFF)
     bool writesAlpha = true;     // PNG and TIFF; JPEG never has alpha
     std::optional<double> dotsPerInch = std::nullopt;  // recorded as the resolution in both directions
+    // PNG only: the quick setting (light compression, no row filters) for pictures that are mostly
+    // empty and written often, such as caption frames; larger files, a fraction of the time.
+    bool fastPNG = false;
     // Camera and exposure facts recorded with the pixels (JPEG and TIFF): make, model, lens, ISO,
     // focal length, f-number and exposure time; the other fields are ignored.
     std::optional<ImageMetadata> cameraFacts = std::nullopt;

@@ -56,9 +56,10 @@ CaptionAppearanceInspectorView::CaptionAppearanceInspectorView(std::shared_ptr<S
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
-    finishTimer_.setSingleShot(true);
-    finishTimer_.setInterval(kFinishDelayMilliseconds);
-    connect(&finishTimer_, &QTimer::timeout, this, [this] { finishEdit(); });
+    connections_.push_back(edit_.failure.subscribe([this](const std::optional<std::string>& failure) {
+        sessionFailure_ = failure;
+        showFailure();
+    }));
 
     session_ = store_->session;
     cancellation_ = *store_->editingCancellationRevision;
@@ -120,34 +121,14 @@ void CaptionAppearanceInspectorView::writeStyle(const CaptionStyle& style, bool 
     }
     draft_ = style;
     if (!target_) return;
-    if (fromSlider) {
-        // The slider's own gesture is open; it closes with the drag.
-        finishTimer_.stop();
-    } else {
-        if (!store_->editing) {
-            store_->beginEditing();
-            gestureOpen_ = true;
-        }
-        finishTimer_.start();
-    }
-    try {
-        store_->applyCaptionInspectorStyle(style, *target_);
-        sessionFailure_.reset();
-    } catch (const StudioError& e) {
-        sessionFailure_ = e.what();
-    }
+    // A slider drag is a gesture of its own (the slider opens and closes it); the session only
+    // opens one for the other controls.
+    edit_.update(style, *target_, *store_);
+    sessionFailure_ = *edit_.failure;
     showFailure();
 }
 
-void CaptionAppearanceInspectorView::finishEdit() {
-    finishTimer_.stop();
-    if (gestureOpen_ && store_->editing) store_->endEditing();
-    gestureOpen_ = false;
-}
-
-void CaptionAppearanceInspectorView::settleSession() {
-    finishEdit();
-}
+void CaptionAppearanceInspectorView::settleSession() { edit_.settle(); }
 
 void CaptionAppearanceInspectorView::reloadDraft() {
     if (!target_) return;
@@ -163,8 +144,7 @@ void CaptionAppearanceInspectorView::targetChanged() {
 }
 
 void CaptionAppearanceInspectorView::editingCancelled() {
-    finishTimer_.stop();
-    gestureOpen_ = false;
+    edit_.reset();
     creating_ = false;
     creatingDraft_ = false;
     sessionFailure_.reset();
@@ -172,8 +152,7 @@ void CaptionAppearanceInspectorView::editingCancelled() {
 }
 
 void CaptionAppearanceInspectorView::sessionChanged() {
-    finishTimer_.stop();
-    gestureOpen_ = false;
+    edit_.reset();
     creating_ = false;
     creatingDraft_ = false;
     newCaptionStyle_ = CaptionStyle{};
@@ -251,18 +230,24 @@ void CaptionAppearanceInspectorView::pickCaption(const Uuid& clipID) {
     storeChanged();
 }
 
-void CaptionAppearanceInspectorView::openDetailEditor() {
+void CaptionAppearanceInspectorView::openEditor() {
+    if (creating_ || !editsVideo(store_->project->workspace)) return;
     settleSession();
-    CaptionEditorDraft draft{CaptionStyle{}, 0, 3, std::nullopt};
+    CaptionEditorDraft draft;
     if (composing()) {
         draft.style = newCaptionStyle_;
         draft.start = newCaptionStart_.value_or(playhead());
         draft.duration = newCaptionDuration_;
-    } else if (const TimelineClip* clip = store_->selectedTimelineClip(); clip && clip->caption) {
-        draft.selected = clip->id;
-        draft.style = *clip->caption;
-        draft.start = clip->start;
-        draft.duration = clip->duration;
+    } else {
+        if (!target_ || target_->isLayer()) return;
+        for (const TimelineClip& clip : store_->project->clips)
+            if (clip.id == target_->id) {
+                draft.style = clip.caption.value_or(draft_);
+                draft.start = clip.start;
+                draft.duration = clip.duration;
+                draft.selected = clip.id;
+            }
+        if (!draft.selected) return;
     }
     store_->openCaptionEditor(draft);
 }
@@ -421,7 +406,7 @@ void CaptionAppearanceInspectorView::rebuild() {
             auto* detail = borderless(QStringLiteral("상세 수정…"), body);
             detail->setAccessibleName(QStringLiteral("자막 상세 수정"));
             detail->setEnabled(!creating_);
-            connect(detail, &QPushButton::clicked, this, [this] { openDetailEditor(); });
+            connect(detail, &QPushButton::clicked, this, [this] { openEditor(); });
             header->addWidget(detail);
         }
         auto* automatic = borderless(QStringLiteral("자동 자막…"), body);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -11,6 +10,7 @@
 
 #include "Captions/CaptionInspectorTarget.hpp"
 #include "Platform/Foundation/Signal.hpp"
+#include "Store/CaptionInspectorSession.hpp"
 
 class QLabel;
 class QPlainTextEdit;
@@ -27,9 +27,10 @@ class CaptionStylePreviewView;
 
 // The inspector's "자막" tab: edits the text and design of the selected caption clip, title clip
 // or photo text layer live, and composes new caption clips in the video workspaces. Every change
-// to an existing caption is applied to the project at once inside one editing gesture, which
-// becomes one undo step 0.3 s after the last change (a slider drag at its end). It never writes
-// the project itself: the store's caption operations do.
+// to an existing caption goes through its CaptionInspectorSession: applied to the project at
+// once, one undo step per burst, the picture drawn again after a pause. "상세 수정…" hands the
+// draft to the caption editor sheet. It never writes the project itself: the store's caption
+// operations do.
 class CaptionAppearanceInspectorView : public QWidget {
 public:
     enum class Mode { empty, editing, composing };
@@ -53,16 +54,15 @@ public:
     // "자동 자막…": the automatic-caption sheet, with the style new captions get.
     void openAutomaticCaptions();
     void pickCaption(const Uuid& clipID);
-    // Hands the composed or selected caption to the caption editor sheet through the store.
-    void openDetailEditor();
+    // Hands the caption being edited or composed to the caption editor sheet.
+    void openEditor();
+    CaptionInspectorSession& editSession() { return edit_; }
     // Opens the readability sheet over the window with the selected clip ticked.
     void openReadabilityCheck();
     // Opens the photo text editor for a new text layer.
     void openTextEditor();
     // Writes a style as the controls do (the text editor, a checkbox, a slider).
     void writeStyle(const CaptionStyle& style, bool fromSlider);
-
-    static constexpr int kFinishDelayMilliseconds = 300;
 
 private:
     bool composing() const;
@@ -73,7 +73,6 @@ private:
     void refresh();
     void storeChanged();
     void settleSession();
-    void finishEdit();
     void reloadDraft();
     void targetChanged();
     void editingCancelled();
@@ -98,7 +97,7 @@ private:
     QPointer<CaptionReadabilityNoticeView> notice_;
     QPointer<CaptionStylePreviewView> preview_;
     bool showsPreview_ = false;
-    QTimer finishTimer_;
+    CaptionInspectorSession edit_;
     std::string shape_;
     bool refreshing_ = false;
 
@@ -111,7 +110,6 @@ private:
     std::optional<std::string> creationFailure_;
     std::optional<std::string> sessionFailure_;
     Uuid creationID_ = Uuid::random();
-    bool gestureOpen_ = false;  // this inspector opened the store's editing gesture
 
     std::optional<CaptionInspectorTarget> target_;
     std::optional<CaptionStyle> targetStyle_;

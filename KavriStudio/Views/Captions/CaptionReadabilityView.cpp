@@ -119,7 +119,7 @@ CaptionReadabilityView::CaptionReadabilityView(std::shared_ptr<StudioStore> stor
 
 CaptionReadabilityView::~CaptionReadabilityView() {
     connections_.clear();
-    if (cancelRun_) *cancelRun_ = true;
+    if (cancelRun_) cancelRun_->cancel();
 }
 
 CaptionReadabilityView* CaptionReadabilityView::present(std::shared_ptr<StudioStore> store, QWidget* window,
@@ -132,7 +132,7 @@ CaptionReadabilityView* CaptionReadabilityView::present(std::shared_ptr<StudioSt
 
 void CaptionReadabilityView::storeChanged() {
     if (store_->session != session_) {
-        if (cancelRun_) *cancelRun_ = true;
+        if (cancelRun_) cancelRun_->cancel();
         QDialog::reject();
         return;
     }
@@ -215,41 +215,34 @@ void CaptionReadabilityView::apply() {
     const Uuid session = store_->session;
     applying_ = true;
     failure_.reset();
-    cancelRun_ = std::make_shared<bool>(false);
+    cancelRun_ = std::make_shared<dispatch::CancellationSource>();
     updateControls();
-    const std::shared_ptr<bool> cancelled = cancelRun_;
+    const std::shared_ptr<dispatch::CancellationSource> cancel = cancelRun_;
     QPointer<CaptionReadabilityView> self(this);
     StudioStore* store = store_.get();
-    // The pictures are drawn in turn on this thread; between two the window takes its events, so
-    // that "중단" stops the run before the next picture.
-    CaptionPictureWriter writer = [cancelled](const CaptionStyle& style, int width, int height, const std::string& path) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (*cancelled) throw dispatch::Cancelled();
-        writeCaptionPNG(style, width, height, path, false);
-        QCoreApplication::processEvents();
-        if (*cancelled) throw dispatch::Cancelled();
-    };
+    // The pictures are drawn on worker threads while the sheet stays responsive; "중단" cancels.
     updateCaptionStyles(
         *store_, [chosen](const StudioProject& project) { return CaptionReadability::fittedClips(project, chosen); },
-        writer, [self, store, session, cancelled](dispatch::Outcome<std::vector<Uuid>> outcome) {
+        {}, [self, store, session, cancel](dispatch::Outcome<std::vector<Uuid>> outcome) {
             if (!self) return;
             CaptionReadabilityView& view = *self;
             if (outcome.hasValue()) {
                 if (store->session == session && view.onApplied_)
                     view.onApplied_(std::set<Uuid>(outcome.value().begin(), outcome.value().end()));
-            } else if (outcome.hasError() && !*cancelled && store->session == session) {
+            } else if (outcome.hasError() && !cancel->token().isCancelled() && store->session == session) {
                 view.failure_ = outcome.errorMessage();
             }
             view.applying_ = false;
             view.cancelRun_.reset();
             if (store->session == session) view.reload();
             else view.updateControls();
-        });
+        },
+        cancel->token());
 }
 
 void CaptionReadabilityView::stopOrClose() {
     if (applying_) {
-        if (cancelRun_) *cancelRun_ = true;
+        if (cancelRun_) cancelRun_->cancel();
         return;
     }
     QDialog::reject();

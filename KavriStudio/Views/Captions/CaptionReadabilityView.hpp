@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Model/StudioProject.hpp"
+#include "Platform/Dispatch/CancellationToken.hpp"
 #include "Platform/Foundation/Signal.hpp"
 #include "Timeline/CaptionReadability.hpp"
 
@@ -78,7 +79,7 @@ private:
     std::vector<Row> rows_;
     bool applying_ = false;
     std::optional<std::string> failure_;
-    std::shared_ptr<bool> cancelRun_;
+    std::shared_ptr<dispatch::CancellationSource> cancelRun_;
 
     QPointer<QVBoxLayout> list_;
     QPointer<QWidget> listBody_;

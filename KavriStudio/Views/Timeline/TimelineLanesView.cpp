@@ -117,6 +117,10 @@ TimelineLanesView::TimelineLanesView(std::shared_ptr<StudioStore> store,
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     setAccessibleName(QStringLiteral("타임라인"));
     router_.visibleWidth = [this] { return viewportWidth(); };
+    // A double click on a caption clip opens it in the caption inspector, within the desktop's
+    // own double-click interval.
+    router_.doubleClickInterval = QApplication::doubleClickInterval() / 1000.0;
+    router_.openCaption = [store = store_.get()](const Uuid& clipID) { store->focusCaptionClip(clipID); };
     scroll_->attach(this);
     mutableLiveLanes().push_back(this);
     installNativeDropTargets();

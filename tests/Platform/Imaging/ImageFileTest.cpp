@@ -192,6 +192,19 @@ TEST_F(ImageFiles, PNGAndTIFFRoundTripWithStraightAlpha) {
         }
 }
 
+TEST_F(ImageFiles, TheQuickPNGSettingKeepsEveryPixel) {
+    Image img = makeImage(64, 32, [](int i, int j) {
+        return premultiplied(Color{0.1f + 0.012f * i, 0.8f - 0.02f * j, 0.4f, i < 16 ? 0.0f : 0.25f + 0.01f * j});
+    });
+    ImageWriteOptions usual, quick;
+    quick.fastPNG = true;
+    writeImage(img, context_, path("usual.png"), usual);
+    writeImage(img, context_, path("quick.png"), quick);
+    const Bitmap a = context_.render(readImage(path("usual.png")).image, {0, 0, 64, 32}, PixelFormat::rgba8, ColorSpace::sRGB, false);
+    const Bitmap b = context_.render(readImage(path("quick.png")).image, {0, 0, 64, 32}, PixelFormat::rgba8, ColorSpace::sRGB, false);
+    EXPECT_EQ(a.data, b.data) << "only the compression differs";
+}
+
 TEST_F(ImageFiles, SemiTransparentPixelsKeepTheirColourWhateverTheAlphaKind) {
     // Colour (200, 100, 50) at alpha 32, stored straight or premultiplied, with or without a
     // profile (PNG has straight alpha only). It reads back as that colour, not white or darkened.
@@ -233,14 +246,20 @@ TEST_F(ImageFiles, SixteenBitFilesKeepEveryCode) {
         o.bitsPerChannel = 16;
         writeImage(img, context_, path("first" + ext), o);
         writeImage(readImage(path("first" + ext)).image, context_, path("second" + ext), o);
-        // The file's bytes with the write time blanked: TIFF's text ("YYYY:MM:DD HH:MM:SS") and a
-        // PNG's "tIME" chunk (7 bytes of time and 4 of checksum), either of which two writes a
-        // second apart differ in.
+        // The file's bytes with the write time left out: TIFF's text ("YYYY:MM:DD HH:MM:SS"), a
+        // PNG's "tIME" chunk and its embedded profile, any of which two writes a second apart
+        // differ in.
         auto timeless = [&](const std::string& name) {
             const std::vector<std::uint8_t> raw = readBytes(path(name));
             std::string bytes(raw.begin(), raw.end());
             if (const std::size_t at = bytes.find("tIME"); at != std::string::npos && at + 15 <= bytes.size())
                 std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4), bytes.begin() + static_cast<std::ptrdiff_t>(at + 15), '\0');
+            // The embedded colour profile's header records the second it was made, too.
+            if (const std::size_t at = bytes.find("iCCP"); at != std::string::npos && at >= 4) {
+                const auto b = [&](std::size_t i) { return std::size_t(static_cast<unsigned char>(bytes[i])); };
+                const std::size_t length = b(at - 4) << 24 | b(at - 3) << 16 | b(at - 2) << 8 | b(at - 1);
+                if (at + 8 + length <= bytes.size()) bytes.erase(at - 4, length + 12);
+            }
             static const std::regex stamp("[0-9]{4}:[0-9]{2}:[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
             return std::regex_replace(bytes, stamp, "0000:00:00 00:00:00");
         };

@@ -8,6 +8,7 @@
 #include "Views/Captions/CaptionAppearanceInspectorView.hpp"
 #include "Views/Speech/LocalCaptionTranscriptionPanel.hpp"
 #include "Views/Inspector/InspectorHarness.hpp"
+#include "support/RunMainQueue.hpp"
 #include "support/ScopedAppFolders.hpp"
 
 namespace kavri::test {
@@ -176,6 +177,7 @@ TEST(CaptionAppearanceInspector, ComposesANewCaptionFromTheSelectedDesign) {
     ASSERT_TRUE(add->isEnabled());
     const std::size_t clips = h.store->project->clips.size();
     add->click();
+    runMainQueueUntil([&] { return !h.view()->isCreating(); });
     ASSERT_EQ(h.store->project->clips.size(), clips + 1) << h.view()->failureText();
     const TimelineClip& added = h.store->project->clips.back();
     EXPECT_EQ(added.caption->text, "둘째 자막");

@@ -7,6 +7,7 @@
 #include "Views/Captions/CaptionAppearanceInspectorView.hpp"
 #include "Views/Captions/CaptionReadabilityView.hpp"
 #include "Views/Inspector/InspectorHarness.hpp"
+#include "support/RunMainQueue.hpp"
 #include "support/ScopedAppFolders.hpp"
 
 namespace kavri::test {
@@ -104,6 +105,7 @@ TEST(CaptionReadabilityView, AppliesTheFitOnlyWhenEveryTickedCaptionCanBeFitted)
 
     const std::size_t undo = h.undoCount();
     fit->click();
+    runMainQueueUntil([&] { return !h.sheet->isApplying(); });  // the pictures are drawn on worker threads
     ASSERT_EQ(h.applied.size(), 1u) << h.sheet->failure().value_or("");
     EXPECT_EQ(h.applied[0], std::set<Uuid>{h.clipNamed("작은 글씨")});
     const TimelineClip* fitted = nullptr;

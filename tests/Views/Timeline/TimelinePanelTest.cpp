@@ -227,6 +227,38 @@ TEST(TimelinePanelTools, TheRazorSplitsTheClickedClipAtTheFrameUnderThePointer) 
     EXPECT_EQ(h.store->project->clips.size(), 4u);
 }
 
+TEST(TimelinePanelTools, TwoQuickClicksOnACaptionClipOpenItInTheCaptionInspector) {
+    Sequence s;
+    s.f.project.clips.mutableAt(0).caption = CaptionStyle{};
+    s.f.project.clips.mutableAt(0).caption->text = Text("자막");
+    PanelHarness h(s.f.project);
+    const double interval = h.lanes().router().doubleClickInterval;
+    EXPECT_DOUBLE_EQ(interval, QApplication::doubleClickInterval() / 1000.0) << "the desktop's own interval";
+    struct Case { double pause; double secondX; const char* why; bool opens; };
+    for (const Case& c : {Case{0, 100, "at once on the same spot", true}, Case{interval + 0.05, 100, "too slow", false},
+                          Case{0, 110, "too far apart", false}}) {
+        SCOPED_TRACE(c.why);
+        h.store->inspectorTab = std::string("색상");
+        h.queue->advance(10);  // forget earlier clicks
+        h.press({100, kV1});
+        h.release({100, kV1});
+        h.queue->advance(c.pause);
+        h.press({c.secondX, kV1});
+        h.release({c.secondX, kV1});
+        EXPECT_EQ(*h.store->inspectorTab == "자막", c.opens);
+        if (c.opens) {
+            EXPECT_EQ(*h.store->selectedClip, s.a);
+        }
+    }
+    h.store->inspectorTab = std::string("색상");
+    h.queue->advance(10);
+    h.press({300, kV1});  // clip B carries no caption
+    h.release({300, kV1});
+    h.press({300, kV1});
+    h.release({300, kV1});
+    EXPECT_EQ(*h.store->inspectorTab, "색상");
+}
+
 TEST(TimelinePanelTools, TheHandPansTheLanes) {
     Sequence s;
     PanelHarness h(s.f.project);
