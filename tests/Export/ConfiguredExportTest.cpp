@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "Export/ConfiguredExport.hpp"
@@ -184,6 +185,57 @@ TEST(ConfiguredExport, KeepsTheTenBitStepsOfAnHDRGradient) {
     const double psnr = std::strtod(compared.err.c_str() + at + 8, nullptr);
     EXPECT_GE(psnr, 40.0) << compared.err.substr(at);
     RecordProperty("psnrAgainstFFmpeg", std::to_string(psnr));
+}
+
+// A larger export of the same timeline shows the same picture, only sharper: every effect sizes
+// itself by the picture, none by a count of canvas pixels.
+TEST(ConfiguredExport, ALargerExportLooksLikeTheSmallerOneScaledUp) {
+    testing::TempFolder folder;
+    const testing::ProgramOutput made = testing::runProgram(
+        {"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=1", "-c:v",
+         "libx264", "-crf", "12", "-pix_fmt", "yuv420p", folder.file("source.mp4")});
+    ASSERT_EQ(made.status, 0) << made.err;
+    MediaAsset movie;
+    movie.name = "source.mp4";
+    movie.path = folder.file("source.mp4");
+    movie.kind = MediaKind::video;
+    movie.width = 640;
+    movie.height = 360;
+    movie.duration = 1;
+    StudioProject project;
+    project.workspace = Workspace::video;
+    project.canvasWidth = 320;
+    project.canvasHeight = 180;
+    project.assets = {movie};
+    TimelineClip clip = testing::timelineClip(movie.id, 0, 0, 1);
+    clip.x = 24;  // canvas pixels: rescaled by the plan
+    clip.y = -10;
+    std::vector<EditorEffect> effects;
+    for (EffectKind kind : {EffectKind::gaussianBlur, EffectKind::vignette, EffectKind::bloom, EffectKind::directionalBlur,
+                            EffectKind::turbulentDisplace, EffectKind::rgbGlitch, EffectKind::cameraShake, EffectKind::neonLine})
+        effects.push_back(EditorEffect(kind));
+    clip.effects = CowList<EditorEffect>(effects);
+    project.clips = {clip};
+
+    std::map<int, std::string> exports;
+    for (int scale : {1, 2}) {
+        VideoExportSettings s;
+        s.codec = VideoExportCodec::h264;
+        s.bitRateMbps = 20;
+        s.includeAudio = false;
+        s.customSize = VideoExportCustomSize{320 * scale, 180 * scale};
+        exports[scale] = folder.file("export" + std::to_string(scale) + ".mp4");
+        exportConfigured(project, exports[scale], s, av::MovieContainer::mp4, {});
+    }
+    const testing::ProgramOutput compared = testing::runProgram(
+        {"ffmpeg", "-v", "info", "-nostdin", "-i", exports[2], "-i", exports[1], "-lavfi",
+         "[0:v]scale=320:180:flags=area,format=yuv420p[a];[1:v]format=yuv420p[b];[a][b]psnr", "-f", "null", "-"});
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    const std::size_t at = compared.err.find("average:");
+    ASSERT_NE(at, std::string::npos) << compared.err;
+    const double psnr = std::strtod(compared.err.c_str() + at + 8, nullptr);
+    EXPECT_GE(psnr, 35.0) << compared.err.substr(at);
+    RecordProperty("psnrScaledExport", std::to_string(psnr));
 }
 
 TEST(ConfiguredExport, RefusesUnsafeDestinationsAndMismatchedFormatsBeforeAnyWork) {
