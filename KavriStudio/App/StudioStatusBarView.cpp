@@ -53,7 +53,16 @@ StudioStatusBarView::StudioStatusBarView(std::shared_ptr<StudioStore> store, QWi
         else if (store_->timelineImportOperationID->has_value()) store_->services().timeline->cancelTimelineImportOperation(*store_);
     });
 
-    connections_.push_back(store_->status.subscribe([this](const std::string&) { refresh(); }));
+    announcing_.setSingleShot(true);
+    announcing_.setInterval(1500);
+    connect(&announcing_, &QTimer::timeout, this, [this] { setStatusColour(StudioPalette::secondaryText()); });
+    connections_.push_back(store_->status.subscribe([this](const std::string& text) {
+        if (!text.empty()) {
+            setStatusColour(StudioPalette::primaryText());
+            announcing_.start();
+        }
+        refresh();
+    }));
     connections_.push_back(store_->isRendering.subscribe([this](bool) { refresh(); }));
     connections_.push_back(store_->isBusy.subscribe([this](bool) { refresh(); }));
     connections_.push_back(store_->progress.subscribe([this](double) { refresh(); }));
@@ -61,6 +70,12 @@ StudioStatusBarView::StudioStatusBarView(std::shared_ptr<StudioStore> store, QWi
     connections_.push_back(store_->timelineImportOperationID.subscribe([this](const auto&) { refresh(); }));
     connections_.push_back(store_->project.subscribe([this](const StudioProject&) { refresh(); }));
     refresh();
+}
+
+void StudioStatusBarView::setStatusColour(const QColor& colour) {
+    QPalette palette = status_->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    status_->setPalette(palette);
 }
 
 QString StudioStatusBarView::statusText() const { return QString::fromStdString(*store_->status); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -24,6 +25,10 @@ public:
     explicit StudioStatusBarView(std::shared_ptr<StudioStore> store, QWidget* parent = nullptr);
 
     QString statusText() const;
+    QLabel* statusLabel() const { return status_; }
+    // True for a moment after each new status: the line shows in the bright text colour, so that
+    // a status written again (a save after a save) is still seen to arrive.
+    bool isAnnouncing() const { return announcing_.isActive(); }
     QLabel* renderingHint() const { return renderingHint_; }
     QProgressBar* progressBar() const { return progress_; }
     StudioToolbarButton* cancelButton() const { return cancel_; }
@@ -41,6 +46,7 @@ protected:
 
 private:
     void refresh();
+    void setStatusColour(const QColor& colour);
 
     std::shared_ptr<StudioStore> store_;
     QLabel* status_ = nullptr;
@@ -50,6 +56,7 @@ private:
     QLabel* size_ = nullptr;
     QLabel* exportProgress_ = nullptr;
     QElapsedTimer exportClock_;
+    QTimer announcing_;
     std::vector<Connection> connections_;
 };
 

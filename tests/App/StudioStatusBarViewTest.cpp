@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
 
 #include "App/StudioStatusBarView.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
@@ -32,6 +33,20 @@ TEST(StudioStatusBarView, ShowsOnlyTheStatusAndTheCanvasSizeWhileIdle) {
     p.canvasHeight = 1350;
     s.h.store->project = p;
     EXPECT_EQ(s.bar.canvasSize()->text(), QStringLiteral("1080 × 1350"));
+}
+
+TEST(StudioStatusBarView, EveryNewStatusArrivesBrightEvenWhenItReadsAsTheOneBefore) {
+    StatusBar s;
+    const QColor quiet = s.bar.statusLabel()->palette().color(QPalette::WindowText);
+    EXPECT_FALSE(s.bar.isAnnouncing());
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        s.h.store->status = std::string("자동 저장됨");  // a save after a save writes the same words
+        EXPECT_TRUE(s.bar.isAnnouncing());
+        EXPECT_NE(s.bar.statusLabel()->palette().color(QPalette::WindowText), quiet);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !s.bar.isAnnouncing(); }, 10000)) << "the line settles back";
+        EXPECT_EQ(s.bar.statusLabel()->palette().color(QPalette::WindowText), quiet);
+    }
 }
 
 TEST(StudioStatusBarView, ShowsBusyWorkWithProgressAndCancelsTheExportFirst) {
