@@ -377,16 +377,17 @@ StudioWindowSystem::StudioWindowSystem(Options options) : options_(std::move(opt
         s.addLuminanceRangeMask(operation, newMask);
     };
     masks.isColorSampling = [](const StudioStore& s) { return s.maskColorSampleTarget->has_value(); };
+    masks.beginColorSampling = [](StudioStore& s) { s.beginMaskColorSampling(); };
+    masks.clearColorSampling = [](StudioStore& s) { s.clearMaskColorSampling(); };
     // Subject and background selections need the segmentation model; without it the entries stay
     // disabled with their reason.
+    masks.subject = nullptr;
     if (subjectMaskModelInstalled()) {
         masks.subject = [](StudioStore& s, SubjectMaskSelection selection, MaskOperation operation, bool newMask,
                            dispatch::CancellationToken token, MaskSelectionServices::Completion done) {
             createSubjectMask(s, selection, operation, newMask, std::move(token), std::move(done));
         };
     }
-    masks.beginColorSampling = [](StudioStore& s) { s.beginMaskColorSampling(); };
-    masks.clearColorSampling = [](StudioStore& s) { s.clearMaskColorSampling(); };
     MediaPanel::setCullingSheetMaker([](std::shared_ptr<StudioStore> store, const PhotoCullingSession& culling, QWidget* parent) {
         return new PhotoCullingView(std::move(store), culling, parent);
     });
