@@ -60,8 +60,13 @@ ModelError::ModelError(Kind kind, std::string detail)
 
 ModelManifest ModelManifest::read(const std::filesystem::path& file) {
     Bytes bytes = readModelBytes(file, kByteLimit);
-    auto invalid = [&](const std::string& why) { return ModelError(ModelError::Kind::invalid, file.string() + ": " + why); };
-    nlohmann::json j = nlohmann::json::parse(bytes.view(), nullptr, false);
+    return parse(bytes.view(), file.string());
+}
+
+ModelManifest ModelManifest::parse(std::string_view bytes, const std::string& where) {
+    auto invalid = [&](const std::string& why) { return ModelError(ModelError::Kind::invalid, where + ": " + why); };
+    if (std::int64_t(bytes.size()) > kByteLimit) throw invalid("manifest too large");
+    nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
     if (j.is_discarded() || !j.is_object()) throw invalid("not a JSON object");
     if (!j.contains("version") || !j["version"].is_number_integer() || j["version"].get<std::int64_t>() != 1)
         throw invalid("unsupported version");

@@ -54,6 +54,8 @@ struct ModelManifest {
     // larger than kByteLimit, not of the form above, names a file with a folder part, or names a
     // model twice.
     static ModelManifest read(const std::filesystem::path& file);
+    // The same checks on a manifest's bytes; `where` names it in the error's detail.
+    static ModelManifest parse(std::string_view bytes, const std::string& where);
     const ModelManifestEntry* entry(std::string_view name) const;
 };
 
