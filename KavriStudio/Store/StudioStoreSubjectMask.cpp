@@ -60,7 +60,7 @@ void apply(StudioStore& store, const SubjectMaskSnapshot& snapshot, MaskComponen
     store.applyProjectEdit([&](StudioProject& p) { addMaskComponent(p, layerID, snapshot.targetMask, component, mask); });
     store.selectedMask = snapshot.targetMask.value_or(mask.id);
     store.selectedMaskComponent = component.id;
-    store.maskEditingEnabled = false;
+    store.setMaskEditingEnabled(false);
     store.showMaskOverlay = true;
     store.refreshPreview();
 }
