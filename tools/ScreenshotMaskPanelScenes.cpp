@@ -6,6 +6,7 @@
 #include "Views/Masks/MaskPanel.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"
+#include "Store/StudioStoreSubjectMask.hpp"
 
 namespace kavri::screenshots {
 namespace {
@@ -22,6 +23,30 @@ std::string writeMaskPhoto() {
         p.setBrush(QColor(255, 210, 120));
         p.setPen(Qt::NoPen);
         p.drawEllipse(QPoint(640, 330), 60, 60);
+    });
+}
+
+// A head-and-shoulders portrait in front of a grey-blue wall, for the subject selection.
+std::string writePortraitPhoto() {
+    return writeGeneratedPhoto("kavri-mask-portrait.jpg", 720, 960, [](QPainter& p) {
+        QLinearGradient wall(0, 0, 0, 960);
+        wall.setColorAt(0, QColor(150, 165, 185));
+        wall.setColorAt(1, QColor(180, 185, 178));
+        p.fillRect(QRect(0, 0, 720, 960), wall);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(60, 70, 120));
+        p.drawEllipse(QPointF(360, 980), 302, 384);
+        p.setBrush(QColor(205, 160, 130));
+        p.drawRect(QRectF(310, 340, 100, 300));
+        p.setBrush(QColor(225, 180, 150));
+        p.drawEllipse(QPointF(360, 346), 115, 144);
+        p.setBrush(QColor(45, 30, 25));
+        p.drawChord(QRectF(236, 180, 248, 190), 0, 180 * 16);
+        p.setBrush(QColor(40, 30, 30));
+        p.drawEllipse(QPointF(314, 332), 16, 11);
+        p.drawEllipse(QPointF(406, 332), 16, 11);
+        p.setBrush(QColor(150, 60, 60));
+        p.drawEllipse(QPointF(360, 418), 40, 10);
     });
 }
 
@@ -151,6 +176,35 @@ void addMaskPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot
     });
     steps.push_back([] {});
     steps.push_back(shot("mask-panel-component.png"));
+
+    // "피사체 선택" on a portrait: the person becomes a new mask, shown with the overlay.
+    const std::string portrait = writePortraitPhoto();
+    steps.push_back([&store, portrait, before] {
+        store.creativePanelLayout = *before;
+        StudioProject p = maskedPhotoProject(portrait);
+        p.name = "인물 보정";
+        p.canvasWidth = 720;
+        p.canvasHeight = 960;
+        MediaAsset& asset = p.assets.mutableAt(0);
+        asset.name = Text("인물.jpg");
+        asset.width = 720;
+        asset.height = 960;
+        ImageLayer& layer = p.layers.mutableAt(0);
+        layer.name = Text("인물.jpg");
+        layer.masks.reset();
+        store.project = p;
+        store.reconcileSelection();
+        store.selectedLayer = store.project->layers[0].id;
+        store.inspectorTab = std::string("마스크");
+        createSubjectMask(store, SubjectMaskSelection::subject, MaskOperation::add, true, {}, [&store](std::optional<std::string> failure) {
+            if (failure) store.error = *failure;
+        });
+    });
+    steps.push_back([] {});  // the selection and then the preview come from background work
+    steps.push_back([] {});
+    steps.push_back([] {});
+    steps.push_back([] {});
+    steps.push_back(shot("mask-panel-subject.png"));
 
     steps.push_back([&store, movie, before] {
         store.creativePanelLayout = *before;

@@ -2,6 +2,7 @@
 
 #include "Views/Media/MediaPanel.hpp"
 #include "Store/StudioStoreMaskPanel.hpp"
+#include "Store/StudioStoreSubjectMask.hpp"
 #include "Views/Photo/PhotoCullingView.hpp"
 #include "Views/Export/AudioWAVExportView.hpp"
 
@@ -403,6 +404,15 @@ StudioWindowSystem::StudioWindowSystem(Options options) : options_(std::move(opt
     masks.isColorSampling = [](const StudioStore& s) { return s.maskColorSampleTarget->has_value(); };
     masks.beginColorSampling = [](StudioStore& s) { s.beginMaskColorSampling(); };
     masks.clearColorSampling = [](StudioStore& s) { s.clearMaskColorSampling(); };
+    // Subject and background selections need the segmentation model; without it the entries stay
+    // disabled with their reason.
+    masks.subject = nullptr;
+    if (subjectMaskModelInstalled()) {
+        masks.subject = [](StudioStore& s, SubjectMaskSelection selection, MaskOperation operation, bool newMask,
+                           dispatch::CancellationToken token, MaskSelectionServices::Completion done) {
+            createSubjectMask(s, selection, operation, newMask, std::move(token), std::move(done));
+        };
+    }
     MediaPanel::setCullingSheetMaker([](std::shared_ptr<StudioStore> store, const PhotoCullingSession& culling, QWidget* parent) {
         return new PhotoCullingView(std::move(store), culling, parent);
     });

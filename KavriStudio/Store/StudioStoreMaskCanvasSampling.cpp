@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Store/ListLookup.hpp"
+#include "Store/MaskComponentEdits.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -23,22 +23,6 @@ MaskComponent rangeComponent(MaskOperation operation, const char* label) {
     c.opacity = 1;
     c.label = Text(label);
     return c;
-}
-
-// Appends the component to the layer's mask with maskID, or, without such a mask, adds newMask.
-void addMaskComponent(StudioProject& p, const Uuid& layerID, const std::optional<Uuid>& maskID,
-                      const MaskComponent& component, const LayerMask& newMask) {
-    const auto index = indexOfID(p.layers, layerID);
-    if (!index) return;
-    ImageLayer& layer = p.layers.mutableAt(*index);
-    if (maskID && layer.masks) {
-        if (const auto mask = indexOfID(*layer.masks, *maskID)) {
-            layer.masks->mutableAt(*mask).components.push_back(component);
-            return;
-        }
-    }
-    if (!layer.masks) layer.masks = CowList<LayerMask>{};
-    layer.masks->push_back(newMask);
 }
 
 bool isUnitChannel(double v) { return std::isfinite(v) && v >= 0 && v <= 1; }

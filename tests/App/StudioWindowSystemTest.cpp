@@ -24,6 +24,7 @@
 #include "support/GeneratedMediaFiles.hpp"
 #include "support/ModelFixtures.hpp"
 #include "Store/StudioStoreMaskPanel.hpp"
+#include "Store/StudioStoreSubjectMask.hpp"
 
 namespace kavri::test {
 namespace {
@@ -97,13 +98,14 @@ TEST(StudioWindowSystem, OpensADocumentHandedOnTheCommandLineInTheMainWindow) {
     EXPECT_EQ(s.main().minimumSize(), QSize(1120, 740));
 }
 
-TEST(StudioWindowSystem, TheMaskPanelsRangeEntriesAreSuppliedAtStart) {
+TEST(StudioWindowSystem, TheMaskPanelsRangeAndSubjectEntriesAreSuppliedAtStart) {
     Shell s;
     s.start({});
     const MaskSelectionServices& masks = MaskSelectionServices::shared();
     EXPECT_TRUE(masks.colorRange && masks.luminanceRange && masks.isColorSampling && masks.beginColorSampling &&
                 masks.clearColorSampling);
-    EXPECT_FALSE(masks.subject) << "no subject selection engine here";
+    EXPECT_EQ(static_cast<bool>(masks.subject), subjectMaskModelInstalled())
+        << "the subject selection exactly when the segmentation model is installed";
     StudioStore& store = s.main().store();
     EXPECT_FALSE(masks.isColorSampling(store));
 }

@@ -72,4 +72,16 @@ std::optional<GreyscalePngPixels> decodeGreyscalePng(const std::uint8_t* data, s
     return GreyscalePngPixels{spec.width, spec.height, std::move(pixels)};
 }
 
+std::optional<std::vector<std::uint8_t>> encodeGreyscalePng(const std::uint8_t* pixels, int width, int height) {
+    if (width < 1 || height < 1 || !pixels) return std::nullopt;
+    std::vector<unsigned char> bytes;
+    OIIO::Filesystem::IOVecOutput writer(bytes);
+    auto output = OIIO::ImageOutput::create("mask.png", &writer);
+    if (!output) return std::nullopt;
+    OIIO::ImageSpec spec(width, height, 1, OIIO::TypeDesc::UINT8);
+    if (!output->open("mask.png", spec) || !output->write_image(OIIO::TypeDesc::UINT8, pixels) || !output->close())
+        return std::nullopt;
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
 }  // namespace kavri::imaging

@@ -25,4 +25,8 @@ struct GreyscalePngPixels {
 };
 std::optional<GreyscalePngPixels> decodeGreyscalePng(const std::uint8_t* data, std::size_t size, int maxSide);
 
+// One 8-bit greyscale picture (width × height bytes, row 0 at the top) as PNG bytes; nothing when
+// the encoder fails.
+std::optional<std::vector<std::uint8_t>> encodeGreyscalePng(const std::uint8_t* pixels, int width, int height);
+
 }  // namespace kavri::imaging

@@ -1,0 +1,81 @@
+#include "LocalAI/OwnAIEngine.hpp"
+
+#include "LocalAI/OwnAIError.hpp"
+#include "Platform/Foundation/Log.hpp"
+#include "Platform/Foundation/StudioResourceAnchor.hpp"
+
+namespace kavri {
+
+namespace {
+
+constexpr const char* kManifestResource = "OwnAI/manifest.json";
+
+[[noreturn]] void rethrowAsOwnAIError(const vision::ModelError& e) {
+    logError("OwnAIEngine", e.detail());
+    throw OwnAIError(e.kind() == vision::ModelError::Kind::missing ? OwnAIError::Case::missingModels
+                                                                   : OwnAIError::Case::invalidModel);
+}
+
+}  // namespace
+
+OwnAIEngine::OwnAIEngine(std::filesystem::path resourceDirectory) : resourceDirectory_(std::move(resourceDirectory)) {}
+
+std::shared_ptr<vision::NeuralNetwork> OwnAIEngine::model(const std::string& name, const dispatch::CancellationToken& cancellation) {
+    std::lock_guard lock(mutex_);
+    if (auto it = models_.find(name); it != models_.end()) return it->second;
+    cancellation.throwIfCancelled();
+    try {
+        auto net = vision::NeuralNetwork::loadNamed(resourceDirectory_, name);
+        models_[name] = net;
+        return net;
+    } catch (const vision::ModelError& e) {
+        rethrowAsOwnAIError(e);
+    }
+}
+
+std::map<std::string, vision::Tensor> OwnAIEngine::predict(const std::string& name, const std::map<std::string, vision::Tensor>& inputs,
+                                                           const std::vector<std::string>& outputs,
+                                                           const dispatch::CancellationToken& cancellation) {
+    auto net = model(name, cancellation);
+    cancellation.throwIfCancelled();
+    try {
+        return net->run(inputs, outputs);
+    } catch (const vision::ModelError& e) {
+        rethrowAsOwnAIError(e);
+    }
+}
+
+vision::Tensor makeOwnMultiArray(std::vector<float> values, std::vector<int> shape) {
+    vision::Tensor t{std::move(shape), std::move(values)};
+    if (t.elementCount() == 0 || t.elementCount() != t.values.size()) throw OwnAIError(OwnAIError::Case::invalidModel);
+    return t;
+}
+
+OwnAIInput& OwnAIInput::shared() {
+    static OwnAIInput* instance = new OwnAIInput();
+    return *instance;
+}
+
+std::shared_ptr<OwnAIEngine> OwnAIInput::loadEngine() {
+    std::lock_guard lock(mutex_);
+    if (engine_) return engine_;
+    std::optional<std::filesystem::path> folder = chosenFolder_;
+    if (!folder) {
+        auto manifest = StudioResourceAnchor::resourceURL(kManifestResource);
+        if (!manifest) throw OwnAIError(OwnAIError::Case::missingModels);
+        folder = manifest->parent_path();
+    }
+    engine_ = std::make_shared<OwnAIEngine>(*folder);
+    return engine_;
+}
+
+void OwnAIInput::useModelFolder(const std::optional<std::filesystem::path>& folder) {
+    std::error_code ec;
+    if (folder && !std::filesystem::is_regular_file(*folder / "manifest.json", ec))
+        throw OwnAIError(OwnAIError::Case::missingModels);
+    std::lock_guard lock(mutex_);
+    chosenFolder_ = folder;
+    engine_.reset();
+}
+
+}  // namespace kavri

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Dispatch/CancellationToken.hpp"
+#include "Platform/Vision/NeuralNetwork.hpp"
+
+namespace kavri {
+
+// The on-device models of one folder: its "manifest.json" names each model's ONNX file and the
+// SHA-256 of its bytes. A model is read, checked and parsed on its first use and then kept until
+// the engine goes; one call runs at a time. Failures are OwnAIError: missingModels for an absent
+// manifest or model, invalidModel for a file that is not the one the manifest names or that the
+// engine cannot read.
+class OwnAIEngine {
+public:
+    static constexpr const char* kSegmentationModel = "SelfieSegmentation";
+
+    explicit OwnAIEngine(std::filesystem::path resourceDirectory);
+
+    const std::filesystem::path& resourceDirectory() const { return resourceDirectory_; }
+
+    // The loaded model; the same object on every later call.
+    std::shared_ptr<vision::NeuralNetwork> model(const std::string& name,
+                                                 const dispatch::CancellationToken& cancellation = {});
+    // Runs a loaded model, reporting the engine's refusals as invalidModel.
+    std::map<std::string, vision::Tensor> predict(const std::string& name, const std::map<std::string, vision::Tensor>& inputs,
+                                                  const std::vector<std::string>& outputs,
+                                                  const dispatch::CancellationToken& cancellation = {});
+
+private:
+    std::filesystem::path resourceDirectory_;
+    std::map<std::string, std::shared_ptr<vision::NeuralNetwork>> models_;
+    std::mutex mutex_;
+};
+
+// A model input: the values in order with that shape; invalidModel when the counts differ.
+vision::Tensor makeOwnMultiArray(std::vector<float> values, std::vector<int> shape);
+
+// The one engine of the application over the resource folder "OwnAI" (the folder holding
+// "OwnAI/manifest.json"), or over a folder the user chose.
+class OwnAIInput {
+public:
+    static OwnAIInput& shared();
+
+    // The engine, created on first success and kept; missingModels while no manifest is found
+    // (each call looks again).
+    std::shared_ptr<OwnAIEngine> loadEngine();
+    // Uses the models of that folder from now on (a folder without a manifest is refused with
+    // missingModels and changes nothing); nullopt returns to the application's own models.
+    void useModelFolder(const std::optional<std::filesystem::path>& folder);
+
+private:
+    OwnAIInput() = default;
+    std::mutex mutex_;
+    std::optional<std::filesystem::path> chosenFolder_;
+    std::shared_ptr<OwnAIEngine> engine_;
+};
+
+}  // namespace kavri

@@ -1,0 +1,233 @@
+#include "LocalAI/OwnImageResampling.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "LocalAI/OwnAIError.hpp"
+#include "Platform/Imaging/ImageContext.hpp"
+
+namespace kavri {
+
+namespace {
+
+void unpremultiply(std::vector<std::uint8_t>& rgba) {
+    for (std::size_t p = 0; p + 3 < rgba.size(); p += 4) {
+        unsigned a = rgba[p + 3];
+        if (a == 0 || a == 255) continue;
+        for (int c = 0; c < 3; ++c) rgba[p + c] = std::uint8_t(std::min(255u, (rgba[p + c] * 255u + a / 2) / a));
+    }
+}
+
+}  // namespace
+
+OwnRGBA8 ownReadRGBA8(const imaging::Bitmap& picture) {
+    const int w = picture.width, h = picture.height;
+    if (w < 1 || h < 1 || w > kOwnMaximumSide || h > kOwnMaximumSide || std::int64_t(w) * h > kOwnMaximumPixels)
+        throw OwnAIError(OwnAIError::Case::invalidImage);
+    if (picture.data.size() != picture.bytesPerRow() * std::size_t(h)) throw OwnAIError(OwnAIError::Case::invalidImage);
+    OwnRGBA8 out{w, h, {}};
+    if (picture.format == imaging::PixelFormat::rgba8 && picture.colorSpace == imaging::ColorSpace::sRGB && picture.premultiplied) {
+        out.bytes = picture.data;
+    } else {
+        imaging::ImageContext context;
+        imaging::Bitmap drawn = context.render(context.image(picture), imaging::Rect{0, 0, double(w), double(h)},
+                                               imaging::PixelFormat::rgba8, imaging::ColorSpace::sRGB, true);
+        if (drawn.width != w || drawn.height != h || drawn.data.size() != std::size_t(w) * h * 4)
+            throw OwnAIError(OwnAIError::Case::invalidImage);
+        out.bytes = std::move(drawn.data);
+    }
+    unpremultiply(out.bytes);
+    return out;
+}
+
+std::vector<std::uint8_t> ownDropAlpha(const std::vector<std::uint8_t>& rgba, int width, int height) {
+    const std::size_t n = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0));
+    std::vector<std::uint8_t> rgb(n * 3);
+    for (std::size_t i = 0; i < n && i * 4 + 2 < rgba.size(); ++i) {
+        rgb[i * 3] = rgba[i * 4];
+        rgb[i * 3 + 1] = rgba[i * 4 + 1];
+        rgb[i * 3 + 2] = rgba[i * 4 + 2];
+    }
+    return rgb;
+}
+
+namespace OwnImageResampling {
+
+namespace {
+
+double support(Filter f) {
+    switch (f) {
+        case Filter::box: return 0.5;
+        case Filter::triangle: return 1.0;
+        case Filter::lanczos3: return 3.0;
+    }
+    return 1.0;
+}
+
+double rawWeight(Filter f, double x) {
+    switch (f) {
+        case Filter::box: return (x > -0.5 && x <= 0.5) ? 1.0 : 0.0;
+        case Filter::triangle: return std::max(0.0, 1.0 - std::abs(x));
+        case Filter::lanczos3: {
+            if (x == 0) return 1.0;
+            if (x < -3.0 || x >= 3.0) return 0.0;
+            const double px = std::numbers::pi * x;
+            return std::sin(px) / px * (std::sin(px / 3.0) / (px / 3.0));
+        }
+    }
+    return 0.0;
+}
+
+// Weight w as the nearest multiple of 2^-22, halves away from zero.
+std::int64_t fixedPoint(double w) { return std::llround(w * double(1 << 22)); }
+
+std::uint8_t fixedPointSample(std::int64_t acc) { return std::uint8_t(std::clamp<std::int64_t>(acc >> 22, 0, 255)); }
+
+struct FixedWeights {
+    int start = 0;
+    std::vector<std::int64_t> values;
+};
+
+std::vector<FixedWeights> fixedWeights(int sourceCount, int destinationCount, Filter filter, std::optional<double> extent) {
+    std::vector<FixedWeights> out;
+    for (const Weights& w : weights(sourceCount, destinationCount, filter, extent)) {
+        FixedWeights f{w.start, {}};
+        for (double v : w.values) f.values.push_back(fixedPoint(v));
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<Weights> weights(int sourceCount, int destinationCount, Filter filter, std::optional<double> sourceExtent) {
+    std::vector<Weights> out;
+    if (sourceCount < 1 || destinationCount < 1) return out;
+    const double extent = double(float(sourceExtent.value_or(double(sourceCount))));
+    const double scale = extent / double(destinationCount);
+    const double s = support(filter);
+    const double e = scale >= 1.0 ? scale : 1.0;
+    out.reserve(std::size_t(destinationCount));
+    for (int i = 0; i < destinationCount; ++i) {
+        const double c = scale * (double(i) + 0.5);
+        // The window never starts past the last source sample, so that every output reads one.
+        int start = std::min(sourceCount - 1, std::max(0, int(std::trunc(c - s * e + 0.5))));
+        int end = std::max(start + 1, std::min(sourceCount, int(std::trunc(c + s * e + 0.5))));
+        Weights w{start, {}};
+        double sum = 0;
+        for (int m = start; m < end; ++m) {
+            double v = rawWeight(filter, (double(m) - c + 0.5) / e);
+            w.values.push_back(v);
+            sum += v;
+        }
+        for (double& v : w.values) v = sum == 0 ? 0.0 : v / sum;
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> resampleBytes(const std::vector<std::uint8_t>& bytes, int sourceWidth, int sourceHeight, int channels,
+                                        int destinationWidth, int destinationHeight, Filter filter,
+                                        std::optional<double> horizontalExtent, std::optional<double> verticalExtent) {
+    if (sourceWidth < 1 || sourceHeight < 1 || destinationWidth < 1 || destinationHeight < 1 || channels < 1 ||
+        bytes.size() != std::size_t(sourceWidth) * sourceHeight * channels)
+        throw OwnAIError(OwnAIError::Case::invalidImage);
+    std::vector<std::uint8_t> current = bytes;
+    int width = sourceWidth;
+    if (sourceWidth != destinationWidth || horizontalExtent) {
+        auto ws = fixedWeights(sourceWidth, destinationWidth, filter, horizontalExtent);
+        std::vector<std::uint8_t> next(std::size_t(destinationWidth) * sourceHeight * channels);
+        for (int y = 0; y < sourceHeight; ++y) {
+            const std::uint8_t* row = current.data() + std::size_t(y) * sourceWidth * channels;
+            std::uint8_t* outRow = next.data() + std::size_t(y) * destinationWidth * channels;
+            for (int x = 0; x < destinationWidth; ++x) {
+                const FixedWeights& w = ws[std::size_t(x)];
+                for (int ch = 0; ch < channels; ++ch) {
+                    std::int64_t acc = std::int64_t(1) << 21;
+                    for (std::size_t k = 0; k < w.values.size(); ++k) acc += w.values[k] * row[(std::size_t(w.start) + k) * channels + ch];
+                    outRow[std::size_t(x) * channels + ch] = fixedPointSample(acc);
+                }
+            }
+        }
+        current = std::move(next);
+        width = destinationWidth;
+    }
+    if (sourceHeight != destinationHeight || verticalExtent) {
+        auto ws = fixedWeights(sourceHeight, destinationHeight, filter, verticalExtent);
+        const std::size_t rowBytes = std::size_t(width) * channels;
+        std::vector<std::uint8_t> next(rowBytes * destinationHeight);
+        for (int y = 0; y < destinationHeight; ++y) {
+            const FixedWeights& w = ws[std::size_t(y)];
+            for (std::size_t i = 0; i < rowBytes; ++i) {
+                std::int64_t acc = std::int64_t(1) << 21;
+                for (std::size_t k = 0; k < w.values.size(); ++k) acc += w.values[k] * current[(std::size_t(w.start) + k) * rowBytes + i];
+                next[std::size_t(y) * rowBytes + i] = fixedPointSample(acc);
+            }
+        }
+        current = std::move(next);
+    }
+    return current;
+}
+
+std::vector<std::uint8_t> downsampleRGB(const std::vector<std::uint8_t>& rgb, int sourceWidth, int sourceHeight,
+                                        int destinationWidth, int destinationHeight) {
+    if (sourceWidth < 1 || sourceHeight < 1 || destinationWidth < 1 || destinationHeight < 1 ||
+        rgb.size() != std::size_t(sourceWidth) * sourceHeight * 3)
+        throw OwnAIError(OwnAIError::Case::invalidImage);
+    int bx = int(std::trunc(double(sourceWidth) / double(destinationWidth) * 0.5));
+    int by = int(std::trunc(double(sourceHeight) / double(destinationHeight) * 0.5));
+    if ((by <= 0 && bx <= 1) || (by == 1 && bx <= 1))
+        return resampleBytes(rgb, sourceWidth, sourceHeight, 3, destinationWidth, destinationHeight, Filter::lanczos3);
+    if (by <= 0) by = 1;
+    const int fx = std::max(bx, 1);
+    const int rw = (sourceWidth + fx - 1) / fx, rh = (sourceHeight + by - 1) / by;
+    std::vector<std::uint8_t> reduced(std::size_t(rw) * rh * 3);
+    for (int ry = 0; ry < rh; ++ry) {
+        const int y0 = ry * by, y1 = std::min(sourceHeight, y0 + by);
+        for (int rx = 0; rx < rw; ++rx) {
+            const int x0 = rx * fx, x1 = std::min(sourceWidth, x0 + fx);
+            const std::uint64_t n = std::uint64_t(x1 - x0) * std::uint64_t(y1 - y0);
+            const std::uint64_t k = std::uint64_t(4294967296.0f / float(256 * n));
+            for (int ch = 0; ch < 3; ++ch) {
+                std::uint64_t sum = 0;
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x) sum += rgb[(std::size_t(y) * sourceWidth + x) * 3 + ch];
+                reduced[(std::size_t(ry) * rw + rx) * 3 + ch] = std::uint8_t(std::min<std::uint64_t>(255, ((sum + n / 2) * k) >> 24));
+            }
+        }
+    }
+    return resampleBytes(reduced, rw, rh, 3, destinationWidth, destinationHeight, Filter::lanczos3,
+                         double(sourceWidth) / double(fx), double(sourceHeight) / double(by));
+}
+
+std::vector<float> resampleFloats(const std::vector<float>& values, int sourceWidth, int sourceHeight,
+                                  int destinationWidth, int destinationHeight) {
+    if (sourceWidth < 1 || sourceHeight < 1 || destinationWidth < 1 || destinationHeight < 1 ||
+        values.size() != std::size_t(sourceWidth) * sourceHeight)
+        throw OwnAIError(OwnAIError::Case::invalidImage);
+    auto wx = weights(sourceWidth, destinationWidth, Filter::triangle);
+    std::vector<float> horizontal(std::size_t(destinationWidth) * sourceHeight);
+    for (int y = 0; y < sourceHeight; ++y)
+        for (int x = 0; x < destinationWidth; ++x) {
+            const Weights& w = wx[std::size_t(x)];
+            double acc = 0;
+            for (std::size_t k = 0; k < w.values.size(); ++k) acc += w.values[k] * values[std::size_t(y) * sourceWidth + w.start + k];
+            horizontal[std::size_t(y) * destinationWidth + x] = float(acc);
+        }
+    auto wy = weights(sourceHeight, destinationHeight, Filter::triangle);
+    std::vector<float> out(std::size_t(destinationWidth) * destinationHeight);
+    for (int y = 0; y < destinationHeight; ++y) {
+        const Weights& w = wy[std::size_t(y)];
+        for (int x = 0; x < destinationWidth; ++x) {
+            double acc = 0;
+            for (std::size_t k = 0; k < w.values.size(); ++k) acc += w.values[k] * horizontal[(std::size_t(w.start) + k) * destinationWidth + x];
+            out[std::size_t(y) * destinationWidth + x] = float(acc);
+        }
+    }
+    return out;
+}
+
+}  // namespace OwnImageResampling
+
+}  // namespace kavri

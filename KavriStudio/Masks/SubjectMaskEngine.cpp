@@ -1,0 +1,128 @@
+#include "Masks/SubjectMaskEngine.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "LocalAI/OwnAIError.hpp"
+#include "LocalAI/OwnPersonSegmentation.hpp"
+#include "Masks/MaskRaster.hpp"
+#include "Platform/Imaging/GreyscalePng.hpp"
+#include "Platform/Vision/ForegroundCut.hpp"
+
+namespace kavri {
+
+namespace {
+
+constexpr double kMinimumCutShare = 0.01;
+constexpr double kMaximumCutShare = 0.90;
+// GrabCut's colour models need few pixels: it runs on a copy of at most this side.
+constexpr int kCutSide = 320;
+// Mean colours closer than this (8-bit levels) do not tell a subject from its surroundings.
+constexpr double kMinimumColourDistance = 24;
+
+double shareAtLeastHalf(const std::vector<std::uint8_t>& matte) {
+    if (matte.empty()) return 0;
+    return double(std::count_if(matte.begin(), matte.end(), [](std::uint8_t v) { return v >= 128; })) / double(matte.size());
+}
+
+OwnRGBA8 reduced(const OwnRGBA8& picture, int width, int height) {
+    if (picture.width == width && picture.height == height) return picture;
+    return {width, height,
+            OwnImageResampling::resampleBytes(picture.bytes, picture.width, picture.height, 4, width, height,
+                                              OwnImageResampling::Filter::triangle)};
+}
+
+// Whether the cut's foreground differs in mean colour from the rest: GrabCut keeps the whole
+// rectangle of an even picture, which has no subject.
+bool standsOut(const std::vector<std::uint8_t>& rgb, const std::vector<std::uint8_t>& cut) {
+    double sums[2][3] = {}, counts[2] = {};
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+        const int side = cut[i] ? 1 : 0;
+        counts[side] += 1;
+        for (int c = 0; c < 3; ++c) sums[side][c] += rgb[i * 3 + c];
+    }
+    if (counts[0] == 0 || counts[1] == 0) return false;
+    double distance = 0;
+    for (int c = 0; c < 3; ++c) {
+        const double d = sums[1][c] / counts[1] - sums[0][c] / counts[0];
+        distance += d * d;
+    }
+    return std::sqrt(distance) >= kMinimumColourDistance;
+}
+
+// GrabCut of the middle of the picture at a small size, its answer scaled back up.
+std::vector<std::uint8_t> cutSubject(const OwnRGBA8& working) {
+    const double s = std::min(1.0, double(kCutSide) / double(std::max(working.width, working.height)));
+    const int w = std::max(2, int(std::lround(working.width * s))), h = std::max(2, int(std::lround(working.height * s)));
+    OwnRGBA8 small = reduced(working, w, h);
+    const int mx = std::max(1, w / 10), my = std::max(1, h / 10);
+    std::vector<std::uint8_t> rgb = ownDropAlpha(small.bytes, w, h);
+    std::vector<std::uint8_t> cut = vision::grabCutForeground(rgb, w, h, mx, my, w - 2 * mx, h - 2 * my);
+    if (cut.empty() || !standsOut(rgb, cut)) return {};
+    std::vector<float> soft(cut.begin(), cut.end());
+    std::vector<float> up = OwnImageResampling::resampleFloats(soft, w, h, working.width, working.height);
+    std::vector<std::uint8_t> matte(up.size());
+    for (std::size_t i = 0; i < up.size(); ++i) matte[i] = std::uint8_t(std::clamp(std::lround(up[i]), 0L, 255L));
+    return matte;
+}
+
+}  // namespace
+
+SubjectMaskError::SubjectMaskError(Case c)
+    : UserFacingError(c == Case::noSubject ? "피사체를 찾지 못했습니다. 브러시나 그라디언트로 영역을 직접 선택해 주세요."
+                                           : "자동 선택용 마스크 이미지를 만들지 못했습니다."),
+      case_(c) {}
+
+SubjectMaskWorkingSize subjectMaskWorkingSize(int width, int height, int maxDimension) {
+    const double target = std::clamp(maxDimension, 1024, 2048);
+    const double s = target / double(std::max(width, height));
+    if (s >= 1) return {width, height};
+    return {std::max(int(std::floor(s * width)), 1), std::max(int(std::floor(s * height)), 1)};
+}
+
+SubjectMaskEngine::SubjectMaskEngine(std::shared_ptr<OwnAIEngine> models) : models_(std::move(models)) {}
+
+std::vector<std::uint8_t> SubjectMaskEngine::subjectMatte(const OwnRGBA8& working, const dispatch::CancellationToken& cancellation) {
+    OwnPersonMask people = ownPersonMask(*models_, working, cancellation);
+    std::vector<std::uint8_t> matte(people.values.size());
+    for (std::size_t i = 0; i < matte.size(); ++i) matte[i] = std::uint8_t(std::lround(people.values[i] * 255.0f));
+    if (shareAtLeastHalf(matte) >= kMinimumPersonShare) return matte;
+    cancellation.throwIfCancelled();
+    matte = cutSubject(working);
+    const double share = shareAtLeastHalf(matte);
+    if (share < kMinimumCutShare || share > kMaximumCutShare) throw SubjectMaskError(SubjectMaskError::Case::noSubject);
+    return matte;
+}
+
+MaskComponent SubjectMaskEngine::generate(const imaging::Bitmap& picture, SubjectMaskSelection selection, int maxDimension,
+                                          const dispatch::CancellationToken& cancellation) {
+    cancellation.throwIfCancelled();
+    OwnRGBA8 full;
+    try {
+        full = ownReadRGBA8(picture);
+    } catch (const OwnAIError&) {
+        throw SubjectMaskError(SubjectMaskError::Case::cannotRender);
+    }
+    const SubjectMaskWorkingSize size = subjectMaskWorkingSize(full.width, full.height, maxDimension);
+    OwnRGBA8 working = reduced(full, size.width, size.height);
+    cancellation.throwIfCancelled();
+    std::vector<std::uint8_t> matte = subjectMatte(working, cancellation);
+    cancellation.throwIfCancelled();
+    if (selection == SubjectMaskSelection::background)
+        for (std::uint8_t& v : matte) v = std::uint8_t(255 - v);
+    auto png = imaging::encodeGreyscalePng(matte.data(), working.width, working.height);
+    if (!png) throw SubjectMaskError(SubjectMaskError::Case::cannotRender);
+    MaskRaster raster = MaskRaster::fromPNG(Bytes(std::move(*png)), selection);
+    cancellation.throwIfCancelled();
+    MaskComponent c;
+    c.tool = MaskTool::brush;
+    c.operation = MaskOperation::add;
+    c.radius = 0.05;
+    c.hardness = 0.6;
+    c.opacity = 1;
+    c.raster = std::move(raster);
+    c.label = Text(selection == SubjectMaskSelection::subject ? "피사체" : "배경");
+    return c;
+}
+
+}  // namespace kavri

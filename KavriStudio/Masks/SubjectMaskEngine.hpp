@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "LocalAI/OwnAIEngine.hpp"
+#include "LocalAI/OwnImageResampling.hpp"
+#include "Masks/LayerMask.hpp"
+#include "Platform/Dispatch/CancellationToken.hpp"
+#include "Platform/Imaging/Bitmap.hpp"
+
+namespace kavri {
+
+// The failures of an automatic subject or background selection; what() is the Korean description.
+class SubjectMaskError : public UserFacingError {
+public:
+    enum class Case { noSubject, cannotRender };
+    explicit SubjectMaskError(Case c);
+    Case errorCase() const { return case_; }
+
+private:
+    Case case_;
+};
+
+// The working size of a picture: its longer side reduced to maxDimension limited to 1024…2048,
+// never enlarged.
+struct SubjectMaskWorkingSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const SubjectMaskWorkingSize&) const = default;
+};
+SubjectMaskWorkingSize subjectMaskWorkingSize(int width, int height, int maxDimension);
+
+// Turns a picture into a mask component selecting its subject (or everything else). The subject is
+// the people the segmentation network finds; where it finds nobody, GrabCut started from the
+// middle of the picture (its outer tenth on each side taken as background) picks the subject,
+// which counts only when it covers between 1 % and 90 % of the picture.
+class SubjectMaskEngine {
+public:
+    // The share of the picture the network must mark as a person for people to count.
+    static constexpr double kMinimumPersonShare = 0.005;
+
+    explicit SubjectMaskEngine(std::shared_ptr<OwnAIEngine> models);
+
+    // Throws SubjectMaskError, MaskRasterError, OwnAIError or dispatch::Cancelled.
+    MaskComponent generate(const imaging::Bitmap& picture, SubjectMaskSelection selection, int maxDimension,
+                           const dispatch::CancellationToken& cancellation = {});
+
+    // The 8-bit matte of the working picture, bright for the subject.
+    std::vector<std::uint8_t> subjectMatte(const OwnRGBA8& working, const dispatch::CancellationToken& cancellation = {});
+
+private:
+    std::shared_ptr<OwnAIEngine> models_;
+};
+
+}  // namespace kavri

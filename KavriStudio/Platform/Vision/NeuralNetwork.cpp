@@ -1,0 +1,165 @@
+#include "Platform/Vision/NeuralNetwork.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include <nlohmann/json.hpp>
+#include <opencv2/core.hpp>
+#include <opencv2/core/utils/logger.hpp>
+#include <opencv2/dnn.hpp>
+
+#include "Platform/Foundation/BoundedFileReader.hpp"
+#include "Platform/Foundation/Log.hpp"
+#include "Platform/Foundation/Sha256.hpp"
+
+namespace kavri::vision {
+
+namespace {
+
+constexpr const char* kMissingModelMessage = "모델 파일을 찾을 수 없습니다.";
+constexpr const char* kInvalidModelMessage = "모델 파일 형식을 읽을 수 없습니다.";
+
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+bool isLowerHexDigest(const std::string& text) {
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// A regular file's bytes; ModelError missing for an absent or non-regular file.
+Bytes readModelBytes(const std::filesystem::path& file, std::int64_t limit) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) throw ModelError(ModelError::Kind::missing, file.string());
+    try {
+        return readRegularFile(file.string(), limit, kInvalidModelMessage);
+    } catch (const PosixError& e) {
+        throw ModelError(ModelError::Kind::missing, file.string() + ": " + e.what());
+    } catch (const StudioError& e) {
+        throw ModelError(ModelError::Kind::invalid, file.string() + ": " + e.what());
+    }
+}
+
+}  // namespace
+
+std::size_t Tensor::elementCount() const {
+    if (shape.empty()) return 0;
+    std::size_t n = 1;
+    for (int d : shape) {
+        if (d < 0) return 0;
+        n *= std::size_t(d);
+    }
+    return n;
+}
+
+ModelError::ModelError(Kind kind, std::string detail)
+    : StudioError(kind == Kind::missing ? kMissingModelMessage : kInvalidModelMessage), kind_(kind), detail_(std::move(detail)) {}
+
+ModelManifest ModelManifest::read(const std::filesystem::path& file) {
+    Bytes bytes = readModelBytes(file, kByteLimit);
+    return parse(bytes.view(), file.string());
+}
+
+ModelManifest ModelManifest::parse(std::string_view bytes, const std::string& where) {
+    auto invalid = [&](const std::string& why) { return ModelError(ModelError::Kind::invalid, where + ": " + why); };
+    if (std::int64_t(bytes.size()) > kByteLimit) throw invalid("manifest too large");
+    nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) throw invalid("not a JSON object");
+    if (!j.contains("version") || !j["version"].is_number_integer() || j["version"].get<std::int64_t>() != 1)
+        throw invalid("unsupported version");
+    if (!j.contains("models") || !j["models"].is_array()) throw invalid("no model list");
+    ModelManifest manifest;
+    std::set<std::string> names;
+    for (const nlohmann::json& m : j["models"]) {
+        if (!m.is_object()) throw invalid("model entry is not an object");
+        ModelManifestEntry e;
+        for (auto [key, field] : {std::pair{"name", &e.name}, std::pair{"file", &e.file}, std::pair{"sha256", &e.sha256}}) {
+            if (!m.contains(key) || !m[key].is_string()) throw invalid(std::string("model entry without ") + key);
+            *field = m[key].get<std::string>();
+        }
+        if (e.name.empty() || !names.insert(e.name).second) throw invalid("empty or repeated model name");
+        if (!isPlainFileName(e.file)) throw invalid("model file outside the folder: " + e.file);
+        if (!isLowerHexDigest(e.sha256)) throw invalid("malformed digest of " + e.name);
+        manifest.models.push_back(std::move(e));
+    }
+    return manifest;
+}
+
+const ModelManifestEntry* ModelManifest::entry(std::string_view name) const {
+    for (const ModelManifestEntry& e : models)
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+struct NeuralNetwork::State {
+    cv::dnn::Net net;
+    std::mutex mutex;
+};
+
+NeuralNetwork::NeuralNetwork(std::unique_ptr<State> state) : state_(std::move(state)) {}
+NeuralNetwork::~NeuralNetwork() = default;
+
+std::shared_ptr<NeuralNetwork> NeuralNetwork::load(const std::filesystem::path& file, std::string_view sha256) {
+    Bytes bytes = readModelBytes(file, kByteLimit);
+    if (sha256Hex(bytes.data.data(), bytes.size()) != sha256)
+        throw ModelError(ModelError::Kind::invalid, file.string() + ": digest differs from the manifest");
+    // Refusals reach the caller as ModelError (and our log); OpenCV's own log would repeat them.
+    static const bool quiet = (cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT), true);
+    (void)quiet;
+    auto state = std::make_unique<State>();
+    try {
+        state->net = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(bytes.data.data()), bytes.size());
+        if (state->net.empty()) throw ModelError(ModelError::Kind::invalid, file.string() + ": empty network");
+        state->net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+        state->net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+    } catch (const cv::Exception& e) {
+        throw ModelError(ModelError::Kind::invalid, file.string() + ": " + e.what());
+    }
+    return std::shared_ptr<NeuralNetwork>(new NeuralNetwork(std::move(state)));
+}
+
+std::shared_ptr<NeuralNetwork> NeuralNetwork::loadNamed(const std::filesystem::path& folder, std::string_view name) {
+    ModelManifest manifest = ModelManifest::read(folder / "manifest.json");
+    const ModelManifestEntry* e = manifest.entry(name);
+    if (!e) throw ModelError(ModelError::Kind::missing, std::string(name) + " is not in the manifest of " + folder.string());
+    return load(folder / e->file, e->sha256);
+}
+
+std::map<std::string, Tensor> NeuralNetwork::run(const std::map<std::string, Tensor>& inputs,
+                                                 const std::vector<std::string>& outputNames) {
+    std::lock_guard lock(state_->mutex);
+    try {
+        for (const auto& [name, tensor] : inputs) {
+            if (tensor.elementCount() == 0 || tensor.elementCount() != tensor.values.size())
+                throw ModelError(ModelError::Kind::invalid, "input " + name + " does not fill its shape");
+            cv::Mat blob(int(tensor.shape.size()), tensor.shape.data(), CV_32F, const_cast<float*>(tensor.values.data()));
+            state_->net.setInput(blob.clone(), name);
+        }
+        std::vector<cv::Mat> blobs;
+        state_->net.forward(blobs, outputNames);
+        std::map<std::string, Tensor> result;
+        for (std::size_t i = 0; i < outputNames.size() && i < blobs.size(); ++i) {
+            cv::Mat m = blobs[i].isContinuous() ? blobs[i] : blobs[i].clone();
+            if (m.depth() != CV_32F) m.convertTo(m, CV_32F);
+            Tensor t;
+            for (int d = 0; d < m.dims; ++d) t.shape.push_back(m.size[d]);
+            t.values.assign(m.ptr<float>(), m.ptr<float>() + m.total() * m.channels());
+            result[outputNames[i]] = std::move(t);
+        }
+        if (result.size() != outputNames.size()) throw ModelError(ModelError::Kind::invalid, "missing outputs");
+        return result;
+    } catch (const cv::Exception& e) {
+        logError("vision", std::string("model pass failed: ") + e.what());
+        throw ModelError(ModelError::Kind::invalid, e.what());
+    }
+}
+
+std::vector<std::string> NeuralNetwork::outputNames() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->net.getUnconnectedOutLayersNames();
+}
+
+}  // namespace kavri::vision

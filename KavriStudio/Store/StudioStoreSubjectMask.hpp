@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Masks/LayerMask.hpp"
+#include "Masks/MaskRaster.hpp"
+#include "Platform/Dispatch/CancellationToken.hpp"
+
+namespace kavri {
+
+class StudioStore;
+
+// Selects the subject (or the background) of the selected photo layer as a raster component: the
+// layer alone, without its masks, is rendered and analysed off the main thread, and the result is
+// applied as one undoable edit only when the project, the layer, its picture and (when adding to
+// the selected mask) that mask are still what they were. `done` is called on the main thread with
+// none on success, on a silent stop or after a cancellation, else with the message to show.
+void createSubjectMask(StudioStore& store, SubjectMaskSelection selection, MaskOperation operation, bool newMask,
+                       dispatch::CancellationToken cancellation, std::function<void(std::optional<std::string>)> done);
+
+// Whether the segmentation model is installed with the application.
+bool subjectMaskModelInstalled();
+
+}  // namespace kavri

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stop_token>
+
+#include "LocalAI/OwnAIEngine.hpp"
+#include "LocalAI/OwnAIError.hpp"
+#include "LocalAI/OwnPersonSegmentation.hpp"
+#include "Platform/Foundation/StudioResourceAnchor.hpp"
+#include "support/OnnxModelBuilder.hpp"
+#include "support/TemporaryFolder.hpp"
+
+using namespace kavri;
+using namespace kavri::testing;
+
+namespace {
+
+// A stand-in for the segmentation network with its input and output names and sizes, whose
+// answer is known: 0.25 · red + 0.5 · green + 0.125 · blue of each input pixel.
+OnnxGraph channelMixGraph() {
+    OnnxGraph g;
+    g.inputs = {{"input", {1, 3, 256, 256}, {}}};
+    g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
+    g.initializers = {{"w", {1, 3, 1, 1}, {0.25f, 0.5f, 0.125f}}};
+    g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
+    return g;
+}
+
+OwnAIError::Case failureOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const OwnAIError& e) {
+        return e.errorCase();
+    }
+    ADD_FAILURE() << "no OwnAIError";
+    return OwnAIError::Case::encoding;
+}
+
+OwnRGBA8 picture(int w, int h, const std::function<std::array<std::uint8_t, 3>(int x, int y)>& colour) {
+    OwnRGBA8 p{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            auto c = colour(x, y);
+            std::uint8_t* px = &p.bytes[(std::size_t(y) * w + x) * 4];
+            px[0] = c[0], px[1] = c[1], px[2] = c[2], px[3] = 255;
+        }
+    return p;
+}
+
+}  // namespace
+
+TEST(OwnAIEngine, LoadsAModelOnceAndKeepsIt) {
+    TemporaryFolder folder;
+    writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "mix.onnx", channelMixGraph());
+    OwnAIEngine engine(folder.path());
+    auto first = engine.model(OwnAIEngine::kSegmentationModel);
+    // The files may go: the loaded model stays.
+    std::filesystem::remove_all(folder.path() / "mix.onnx");
+    EXPECT_EQ(engine.model(OwnAIEngine::kSegmentationModel), first);
+    EXPECT_EQ(failureOf([&] { engine.model("KavriFaceParts"); }), OwnAIError::Case::missingModels) << "a name the manifest lacks";
+}
+
+TEST(OwnAIEngine, ReportsTheErrorsOfItsModelsInKorean) {
+    TemporaryFolder folder;
+    EXPECT_EQ(failureOf([&] { OwnAIEngine(folder.path()).model(OwnAIEngine::kSegmentationModel); }), OwnAIError::Case::missingModels)
+        << "no manifest";
+    writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "mix.onnx", channelMixGraph());
+    folder.write("mix.onnx", "changed after the manifest was written");
+    OwnAIEngine engine(folder.path());
+    EXPECT_EQ(failureOf([&] { engine.model(OwnAIEngine::kSegmentationModel); }), OwnAIError::Case::invalidModel) << "digest differs";
+    // A failed load leaves nothing behind: once the right file is back, the next request loads it.
+    writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "mix.onnx", channelMixGraph());
+    EXPECT_NE(engine.model(OwnAIEngine::kSegmentationModel), nullptr);
+    EXPECT_EQ(failureOf([&] { engine.predict(OwnAIEngine::kSegmentationModel, {{"input", vision::Tensor{{1, 3, 2, 2}, {1, 2}}}}, {"segmentation"}); }),
+              OwnAIError::Case::invalidModel)
+        << "an input that does not fill its shape";
+
+    EXPECT_EQ(failureOf([] { makeOwnMultiArray(std::vector<float>(36863), {1, 9, 64, 64}); }), OwnAIError::Case::invalidModel);
+    EXPECT_EQ(makeOwnMultiArray(std::vector<float>(36864, 1.0f), {1, 9, 64, 64}).shape, (std::vector<int>{1, 9, 64, 64}));
+    EXPECT_EQ(OwnAIError(OwnAIError::Case::missingModels).message(), "카브리 AI 모델을 찾을 수 없습니다.");
+    EXPECT_EQ(OwnAIError(OwnAIError::Case::invalidModel).message(), "카브리 AI 모델 형식을 읽을 수 없습니다.");
+}
+
+TEST(OwnAIEngine, StopsBeforeFileWorkWhenCancelled) {
+    TemporaryFolder folder;
+    writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "mix.onnx", channelMixGraph());
+    std::stop_source stop;
+    stop.request_stop();
+    OwnAIEngine engine(folder.path());
+    EXPECT_THROW(engine.model(OwnAIEngine::kSegmentationModel, dispatch::CancellationToken(stop.get_token())), dispatch::Cancelled);
+    EXPECT_NE(engine.model(OwnAIEngine::kSegmentationModel), nullptr);
+}
+
+TEST(OwnAIInput, UsesAChosenModelFolderAndRefusesOneWithoutManifest) {
+    TemporaryFolder folder;
+    EXPECT_EQ(failureOf([&] { OwnAIInput::shared().useModelFolder(folder.path()); }), OwnAIError::Case::missingModels);
+    writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "mix.onnx", channelMixGraph());
+    OwnAIInput::shared().useModelFolder(folder.path());
+    auto engine = OwnAIInput::shared().loadEngine();
+    EXPECT_EQ(engine->resourceDirectory(), folder.path());
+    EXPECT_EQ(OwnAIInput::shared().loadEngine(), engine) << "the engine is kept";
+    OwnAIInput::shared().useModelFolder(std::nullopt);
+    // Back on the application's resources: the build tree ships the manifest.
+    if (StudioResourceAnchor::resourceURL("OwnAI/manifest.json")) {
+        EXPECT_EQ(OwnAIInput::shared().loadEngine()->resourceDirectory().filename(), "OwnAI");
+    }
+}
+
+TEST(OwnPersonSegmentation, FeedsPlanarUnitRGBAndResamplesTheAnswerBack) {
+    TemporaryFolder folder;
+    writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "mix.onnx", channelMixGraph());
+    OwnAIEngine engine(folder.path());
+
+    // At the network's own size nothing is resampled: every value is exact.
+    OwnRGBA8 square = picture(256, 256, [](int x, int y) { return std::array<std::uint8_t, 3>{std::uint8_t(x), std::uint8_t(y), 40}; });
+    OwnPersonMask mask = ownPersonMask(engine, square);
+    ASSERT_EQ(mask.values.size(), 256u * 256u);
+    for (int y : {0, 17, 255})
+        for (int x : {0, 99, 255}) {
+            float expected = 0.25f * (float(x) / 255.0f) + 0.5f * (float(y) / 255.0f) + 0.125f * (40.0f / 255.0f);
+            EXPECT_FLOAT_EQ(mask.values[std::size_t(y) * 256 + x], expected) << x << "," << y;
+        }
+
+    // Another size: a flat picture stays flat through both resamplers; the answer is limited to 0…1.
+    OwnRGBA8 wide = picture(640, 200, [](int, int) { return std::array<std::uint8_t, 3>{255, 255, 255}; });
+    OwnPersonMask wideMask = ownPersonMask(engine, wide);
+    EXPECT_EQ(wideMask.width, 640);
+    EXPECT_EQ(wideMask.height, 200);
+    for (float v : wideMask.values) ASSERT_FLOAT_EQ(v, 0.875f);
+}

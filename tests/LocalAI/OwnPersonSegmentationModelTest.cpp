@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "LocalAI/OwnAIEngine.hpp"
+#include "LocalAI/OwnPersonSegmentation.hpp"
+#include "Platform/Foundation/StudioResourceAnchor.hpp"
+#include "support/PortraitFixture.hpp"
+
+using namespace kavri;
+using namespace kavri::testing;
+
+// The real network, converted and installed by scripts/install-models.sh into the resources.
+TEST(OwnPersonSegmentationModel, FindsThePersonInAPortraitAndNobodyOnABareWall) {
+    auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
+    ASSERT_TRUE(manifest) << "the resource folder holds OwnAI/manifest.json";
+    if (!std::filesystem::exists(manifest->parent_path() / "selfie_segmentation.onnx"))
+        GTEST_SKIP() << "the segmentation model is not installed (scripts/install-models.sh)";
+    OwnAIEngine engine(manifest->parent_path());
+
+    PortraitFixture s = makePortrait(360, 480);
+    OwnPersonMask mask = ownPersonMask(engine, s.picture);
+    ASSERT_EQ(mask.values.size(), s.person.size());
+    double score = intersectionOverUnion(mask.values, s.person);
+    RecordProperty("iou", std::to_string(score));
+    EXPECT_GE(score, 0.95) << "IoU " << score;
+
+    PortraitFixture wall = makePortrait(360, 480);
+    for (std::size_t i = 0; i < wall.person.size(); ++i) {
+        std::uint8_t* p = &wall.picture.bytes[i * 4];
+        p[0] = 160, p[1] = 172, p[2] = 180;
+    }
+    OwnPersonMask empty = ownPersonMask(engine, wall.picture);
+    std::size_t covered = 0;
+    for (float v : empty.values) covered += v >= 0.5f;
+    EXPECT_LT(double(covered) / double(empty.values.size()), 0.02);
+}

@@ -1,0 +1,130 @@
+#include "support/OnnxModelBuilder.hpp"
+
+#include <cstring>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Foundation/Sha256.hpp"
+
+namespace kavri::testing {
+
+namespace {
+
+void varint(std::string& out, std::uint64_t v) {
+    while (v >= 0x80) {
+        out.push_back(char((v & 0x7f) | 0x80));
+        v >>= 7;
+    }
+    out.push_back(char(v));
+}
+
+void key(std::string& out, int field, int wireType) { varint(out, std::uint64_t(field) << 3 | std::uint64_t(wireType)); }
+void intField(std::string& out, int field, std::int64_t v) { key(out, field, 0), varint(out, std::uint64_t(v)); }
+void bytesField(std::string& out, int field, const std::string& bytes) {
+    key(out, field, 2);
+    varint(out, bytes.size());
+    out += bytes;
+}
+void floatField(std::string& out, int field, float v) {
+    key(out, field, 5);
+    char b[4];
+    std::memcpy(b, &v, 4);
+    out.append(b, 4);
+}
+
+std::string floatBytes(const std::vector<float>& values) {
+    std::string s(values.size() * 4, '\0');
+    std::memcpy(s.data(), values.data(), s.size());
+    return s;
+}
+
+std::string attribute(const OnnxAttribute& a) {
+    std::string m;
+    bytesField(m, 1, a.name);
+    switch (a.type) {
+        case OnnxAttribute::Type::floatValue: floatField(m, 2, a.f); break;
+        case OnnxAttribute::Type::intValue: intField(m, 3, a.i); break;
+        case OnnxAttribute::Type::stringValue: bytesField(m, 4, a.s); break;
+        case OnnxAttribute::Type::floats:
+            for (float f : a.floatList) floatField(m, 7, f);
+            break;
+        case OnnxAttribute::Type::ints:
+            for (std::int64_t i : a.intList) intField(m, 8, i);
+            break;
+    }
+    intField(m, 20, int(a.type));
+    return m;
+}
+
+std::string node(const OnnxNode& n, int index) {
+    std::string m;
+    for (const std::string& i : n.inputs) bytesField(m, 1, i);
+    for (const std::string& o : n.outputs) bytesField(m, 2, o);
+    bytesField(m, 3, n.opType + "_" + std::to_string(index));
+    bytesField(m, 4, n.opType);
+    for (const OnnxAttribute& a : n.attributes) bytesField(m, 5, attribute(a));
+    return m;
+}
+
+std::string initializer(const OnnxTensor& t) {
+    std::string m;
+    for (std::int64_t d : t.dims) intField(m, 1, d);
+    intField(m, 2, 1);  // FLOAT
+    bytesField(m, 8, t.name);
+    bytesField(m, 9, floatBytes(t.values));
+    return m;
+}
+
+std::string valueInfo(const OnnxTensor& t) {
+    std::string shape;
+    for (std::int64_t d : t.dims) {
+        std::string dim;
+        intField(dim, 1, d);
+        bytesField(shape, 1, dim);
+    }
+    std::string tensorType;
+    intField(tensorType, 1, 1);
+    bytesField(tensorType, 2, shape);
+    std::string type;
+    bytesField(type, 1, tensorType);
+    std::string m;
+    bytesField(m, 1, t.name);
+    bytesField(m, 2, type);
+    return m;
+}
+
+}  // namespace
+
+std::string encodeOnnxModel(const OnnxGraph& g) {
+    std::string graph;
+    for (std::size_t i = 0; i < g.nodes.size(); ++i) bytesField(graph, 1, node(g.nodes[i], int(i)));
+    bytesField(graph, 2, "test");
+    for (const OnnxTensor& t : g.initializers) bytesField(graph, 5, initializer(t));
+    for (const OnnxTensor& t : g.inputs) bytesField(graph, 11, valueInfo(t));
+    for (const OnnxTensor& t : g.outputs) bytesField(graph, 12, valueInfo(t));
+    std::string opset;
+    bytesField(opset, 1, "");
+    intField(opset, 2, g.opset);
+    std::string model;
+    intField(model, 1, 8);  // IR version 8
+    bytesField(model, 2, "kavri-tests");
+    bytesField(model, 7, graph);
+    bytesField(model, 8, opset);
+    return model;
+}
+
+std::filesystem::path writeOnnxModelWithManifest(const std::filesystem::path& folder, const std::string& name,
+                                                 const std::string& fileName, const OnnxGraph& graph) {
+    std::filesystem::create_directories(folder);
+    std::string bytes = encodeOnnxModel(graph);
+    std::filesystem::path file = folder / fileName;
+    std::ofstream(file, std::ios::binary) << bytes;
+    nlohmann::json manifest = {{"version", 1},
+                               {"models", {{{"name", name}, {"file", fileName},
+                                            {"sha256", sha256Hex(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())}}}}};
+    std::ofstream(folder / "manifest.json") << manifest.dump(2);
+    return file;
+}
+
+}  // namespace kavri::testing

@@ -1,0 +1,49 @@
+#include "support/PortraitFixture.hpp"
+
+#include <array>
+#include <cmath>
+
+namespace kavri::testing {
+
+PortraitFixture makePortrait(int w, int h) {
+    PortraitFixture s{{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)}, std::vector<bool>(std::size_t(w) * h)};
+    const double cx = w * 0.5, headY = h * 0.36, headRx = w * 0.16, headRy = h * 0.15;
+    auto inEllipse = [](double x, double y, double cx, double cy, double rx, double ry) {
+        return (x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry) <= 1.0;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double px = x + 0.5, py = y + 0.5;
+            std::array<double, 3> c{150 + 30.0 * py / h, 165 + 20.0 * py / h, 185 - 10.0 * px / w};
+            bool person = false;
+            bool shoulders = py > h * 0.62 && inEllipse(px, py, cx, h * 1.02, w * 0.42, h * 0.40);
+            bool neck = std::abs(px - cx) < w * 0.07 && py > headY && py < h * 0.66;
+            bool hair = inEllipse(px, py, cx, headY - headRy * 0.25, headRx * 1.08, headRy * 0.95) && py < headY - headRy * 0.3;
+            bool face = inEllipse(px, py, cx, headY, headRx, headRy);
+            if (shoulders) c = {60, 70, 120}, person = true;
+            if (neck) c = {205, 160, 130}, person = true;
+            if (face) c = {225, 180, 150}, person = true;
+            if (hair) c = {45, 30, 25}, person = true;
+            if (face && (inEllipse(px, py, cx - headRx * 0.4, headY - headRy * 0.1, headRx * 0.14, headRy * 0.08) ||
+                         inEllipse(px, py, cx + headRx * 0.4, headY - headRy * 0.1, headRx * 0.14, headRy * 0.08)))
+                c = {40, 30, 30};
+            if (face && inEllipse(px, py, cx, headY + headRy * 0.5, headRx * 0.35, headRy * 0.07)) c = {150, 60, 60};
+            std::uint8_t* p = &s.picture.bytes[(std::size_t(y) * w + x) * 4];
+            for (int k = 0; k < 3; ++k) p[k] = std::uint8_t(std::lround(c[std::size_t(k)]));
+            p[3] = 255;
+            s.person[std::size_t(y) * w + x] = person;
+        }
+    return s;
+}
+
+double intersectionOverUnion(const std::vector<float>& values, const std::vector<bool>& truth, float threshold) {
+    std::size_t both = 0, either = 0;
+    for (std::size_t i = 0; i < truth.size() && i < values.size(); ++i) {
+        bool m = values[i] >= threshold;
+        both += m && truth[i];
+        either += m || truth[i];
+    }
+    return either ? double(both) / double(either) : 0.0;
+}
+
+}  // namespace kavri::testing
