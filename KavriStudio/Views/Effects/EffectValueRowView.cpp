@@ -9,6 +9,7 @@
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
+#include "Store/StudioStore.hpp"
 
 namespace kavri {
 
@@ -75,6 +76,26 @@ QWidget* makeEffectDisclosureGroup(const QString& title, bool* open, QWidget* co
         content->setVisible(opened);
     });
     return box;
+}
+
+void EffectContextWatch::start(StudioStore& store, std::function<void()> moved) {
+    connections_.clear();
+    target_ = store.effectTargetID();
+    session_ = store.session;
+    cancellation_ = *store.editingCancellationRevision;
+    auto changed = [this, &store, moved = std::move(moved)](const auto&) {
+        const std::optional<Uuid> target = store.effectTargetID();
+        const int cancellation = *store.editingCancellationRevision;
+        const bool differs = target != target_ || store.session != session_ || cancellation != cancellation_;
+        target_ = target;
+        session_ = store.session;
+        cancellation_ = cancellation;
+        if (differs) moved();
+    };
+    connections_.push_back(store.project.subscribe(changed));
+    connections_.push_back(store.selectedClip.subscribe(changed));
+    connections_.push_back(store.selectedLayer.subscribe(changed));
+    connections_.push_back(store.editingCancellationRevision.subscribe(changed));
 }
 
 }  // namespace kavri

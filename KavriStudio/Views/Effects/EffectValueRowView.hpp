@@ -3,7 +3,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
+
+#include "Platform/Foundation/Signal.hpp"
+#include "Platform/Foundation/Uuid.hpp"
 
 namespace kavri {
 
@@ -26,5 +32,19 @@ struct EffectValueRow {
 // A folding group of the effect panels: a disclosure button with the title over `content`, which
 // shows while the group is open. `open` holds the fold and outlives the group.
 QWidget* makeEffectDisclosureGroup(const QString& title, bool* open, QWidget* content, QWidget* parent);
+
+// What an effect control edits, watched: `moved` runs when the effect's target, the document
+// session or the editing cancellation differs from what was seen when watching began, or last.
+class EffectContextWatch {
+public:
+    void start(StudioStore& store, std::function<void()> moved);
+    void stop() { connections_.clear(); }
+
+private:
+    std::optional<Uuid> target_;
+    Uuid session_;
+    int cancellation_ = 0;
+    std::vector<Connection> connections_;
+};
 
 }  // namespace kavri

@@ -122,9 +122,6 @@ VFXEffectControlsView::VFXEffectControlsView(std::shared_ptr<StudioStore> store,
     : QWidget(parent), store_(std::move(store)), effectID_(effectID), folds_(folds) {
     setObjectName(QStringLiteral("vfxControls"));
     built_ = currentContext();
-    seenTarget_ = built_.target;
-    seenSession_ = built_.session;
-    seenCancellation_ = *store_->editingCancellationRevision;
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
@@ -141,12 +138,12 @@ VFXEffectControlsView::VFXEffectControlsView(std::shared_ptr<StudioStore> store,
         zoom_ = new ZoomTransitionControlsView(store_, effectID_, &folds_->centre, this);
         stack->addWidget(zoom_);
     }
-    watchContext();
+    watch_.start(*store_, [this] { interruptGestures(); });
     refresh();
 }
 
 VFXEffectControlsView::~VFXEffectControlsView() {
-    connections_.clear();
+    watch_.stop();
     endCornerDrag();
     endMatteEditing();
 }
@@ -159,22 +156,6 @@ std::optional<EditorEffect> VFXEffectControlsView::effect() const {
     for (const EditorEffect& e : store_->targetEffects())
         if (e.id == effectID_) return e;
     return std::nullopt;
-}
-
-void VFXEffectControlsView::watchContext() {
-    auto changed = [this](const auto&) {
-        const std::optional<Uuid> target = store_->effectTargetID();
-        const int cancellation = *store_->editingCancellationRevision;
-        const bool moved = target != seenTarget_ || store_->session != seenSession_ || cancellation != seenCancellation_;
-        seenTarget_ = target;
-        seenSession_ = store_->session;
-        seenCancellation_ = cancellation;
-        if (moved) interruptGestures();
-    };
-    connections_.push_back(store_->project.subscribe(changed));
-    connections_.push_back(store_->selectedClip.subscribe(changed));
-    connections_.push_back(store_->selectedLayer.subscribe(changed));
-    connections_.push_back(store_->editingCancellationRevision.subscribe(changed));
 }
 
 void VFXEffectControlsView::refresh() {

@@ -12,6 +12,7 @@
 #include "Effects/CornerPinPad.hpp"
 #include "Effects/EditorEffect.hpp"
 #include "Platform/Foundation/Signal.hpp"
+#include "Views/Effects/EffectValueRowView.hpp"
 #include "Platform/Foundation/Uuid.hpp"
 #include "Values/ModelEnums.hpp"
 
@@ -100,7 +101,6 @@ private:
     };
     EditContext currentContext() const;
     std::optional<EditorEffect> effect() const;
-    void watchContext();
     QWidget* chromaKeyHeader();
     QWidget* matteGroup();
     QWidget* matteRow(const EffectParameter& parameter, QWidget* parent);
@@ -118,16 +118,13 @@ private:
     std::optional<Uuid> dragSession_;
     bool invalidated_ = false;
     bool editingMatte_ = false;
-    std::optional<Uuid> seenTarget_;
-    Uuid seenSession_;
-    int seenCancellation_ = 0;
 
     QToolButton* colourWell_ = nullptr;
     QCheckBox* showsMatte_ = nullptr;
     CornerPinPadView* pad_ = nullptr;
     ZoomTransitionControlsView* zoom_ = nullptr;
     std::vector<std::function<void()>> refreshers_;
-    std::vector<Connection> connections_;
+    EffectContextWatch watch_;
 };
 
 }  // namespace kavri

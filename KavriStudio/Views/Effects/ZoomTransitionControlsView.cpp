@@ -45,9 +45,8 @@ ZoomTransitionControlsView::ZoomTransitionControlsView(std::shared_ptr<StudioSto
                                                        bool* centreOpen, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), effectID_(effectID), centreOpen_(centreOpen) {
     setObjectName(QStringLiteral("zoomTransitionControls"));
-    builtTarget_ = seenTarget_ = store_->effectTargetID();
-    builtSession_ = seenSession_ = store_->session;
-    seenCancellation_ = *store_->editingCancellationRevision;
+    builtTarget_ = store_->effectTargetID();
+    builtSession_ = store_->session;
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -117,29 +116,13 @@ ZoomTransitionControlsView::ZoomTransitionControlsView(std::shared_ptr<StudioSto
     last->addWidget(fit);
     stack->addLayout(last);
 
-    watchContext();
+    watch_.start(*store_, [this] { abandonEditing(); });
     refresh();
 }
 
 ZoomTransitionControlsView::~ZoomTransitionControlsView() {
-    connections_.clear();
+    watch_.stop();
     finishEditing();
-}
-
-void ZoomTransitionControlsView::watchContext() {
-    auto changed = [this](const auto&) {
-        const std::optional<Uuid> target = store_->effectTargetID();
-        const int cancellation = *store_->editingCancellationRevision;
-        const bool moved = target != seenTarget_ || store_->session != seenSession_ || cancellation != seenCancellation_;
-        seenTarget_ = target;
-        seenSession_ = store_->session;
-        seenCancellation_ = cancellation;
-        if (moved) abandonEditing();
-    };
-    connections_.push_back(store_->project.subscribe(changed));
-    connections_.push_back(store_->selectedClip.subscribe(changed));
-    connections_.push_back(store_->selectedLayer.subscribe(changed));
-    connections_.push_back(store_->editingCancellationRevision.subscribe(changed));
 }
 
 ZoomTransitionSettings ZoomTransitionControlsView::currentSettings() const {

@@ -10,6 +10,7 @@
 
 #include "Effects/ZoomTransitionControlValues.hpp"
 #include "Platform/Foundation/Signal.hpp"
+#include "Views/Effects/EffectValueRowView.hpp"
 #include "Platform/Foundation/Uuid.hpp"
 
 class QAbstractButton;
@@ -55,7 +56,6 @@ public:
     void fitToClip();
 
 private:
-    void watchContext();
     void writeShown(ZoomTransitionField field, double shown);
     void write(const std::function<void(ZoomTransitionSettings&)>& change);
     QWidget* valueRow(ZoomTransitionField field, const QString& label, const QString& unit, QWidget* parent);
@@ -73,9 +73,6 @@ private:
     std::optional<Uuid> builtTarget_;
     Uuid builtSession_;
     // What the context handlers saw last.
-    std::optional<Uuid> seenTarget_;
-    Uuid seenSession_;
-    int seenCancellation_ = 0;
 
     std::array<QAbstractButton*, 3> phases_{};
     std::vector<QWidget*> entranceOnly_, exitOnly_;
@@ -83,7 +80,7 @@ private:
     QComboBox* exitCurve_ = nullptr;
     QCheckBox* fades_ = nullptr;
     std::vector<std::function<void()>> refreshers_;
-    std::vector<Connection> connections_;
+    EffectContextWatch watch_;
 };
 
 }  // namespace kavri
