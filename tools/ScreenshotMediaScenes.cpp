@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "Platform/AV/AudioFile.hpp"
 #include "Platform/AV/MovieWriter.hpp"
@@ -124,6 +125,32 @@ void addMediaScenes(std::vector<Step>& steps, StudioStore& store, const Shot& sh
     });
     steps.push_back(shot("media-panel-photos.png"));
     steps.push_back([&store] { store.switchWorkspace(Workspace::video); });
+    steps.push_back([&store] {
+        // A download that stopped at 60 %: its index came first and names samples past the end.
+        const std::filesystem::path folder =
+            QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString() + "/kavri-screenshot-damaged";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const auto whole = folder / "whole.mp4";
+        kavri::av::MovieWriterSettings settings;
+        settings.width = 320;
+        settings.height = 180;
+        settings.optimizeForNetworkUse = true;
+        kavri::av::MovieSource source;
+        source.frameCount = 60;
+        source.frameAt = [](std::int64_t i) { return barsFrame(i, 320, 180); };
+        kavri::av::writeMovie(whole.string(), settings, source);
+        const auto cut = folder / "여행 영상 (다운로드 중).mp4";
+        {
+            std::ifstream in(whole, std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+            std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() * 6 / 10));
+        }
+        store.importMedia({cut}, std::nullopt);
+    });
+    for (int wait = 0; wait < 4; ++wait) steps.push_back([] {});
+    steps.push_back(shot("media-import-damaged.png"));
+    steps.push_back([&store] { store.error = std::nullopt; });
 }
 
 }  // namespace kavri::screenshots
