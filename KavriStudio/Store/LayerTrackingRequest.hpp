@@ -38,7 +38,7 @@ struct LayerTrackingRequest {
     MediaAsset asset;
     double canvasWidth = 0;
     double canvasHeight = 0;
-    int frameRate = 30;
+    std::int64_t frameRate = 30;
     double lower = 0;  // source times the run may cover: the first to the last overlapping frame
     double upper = 0;
     double start = 0;  // source time of the start frame
