@@ -121,6 +121,10 @@ void addCaptionStyleScenes(std::vector<Step>& steps, StudioStore& store, const S
 // panel docked, and floating wide in its two-column layout.
 void addMotionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
+// The layer tracking sheet opened from the motion panel for a clip over the generated movie: a
+// point seed with its patch, then the four corners of a screen seed.
+void addTrackingScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+
 // The colour nodes panel floating over a clip of the generated movie: offering to start, then a
 // graded chain with a parallel branch, then the mix node with its input weights in the inspector.
 void addColorGraphScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);

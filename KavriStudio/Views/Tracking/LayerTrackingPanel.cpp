@@ -463,6 +463,7 @@ void LayerTrackingPanel::moveSelectedPoint(double x, double y) {
     if (!candidate.isValid()) return;
     seed_ = candidate;
     result_.reset();
+    refresh();
 }
 
 void LayerTrackingPanel::startTracking(bool backward) {
