@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 
 #include "Platform/Foundation/Errors.hpp"
 #include "Store/LayerTrackingRequest.hpp"
 #include "StoreHarness.hpp"
 #include "support/MovieAssetFixture.hpp"
+#include "support/SyntheticTrackingScene.hpp"
+#include "VideoEngine/TimelineFrameRenderer.hpp"
 
 namespace kavri {
 namespace {
@@ -146,6 +149,66 @@ TEST(LayerTrackingRequest, AppliesAsOneUndoStepOnlyWhileTheStoreAndTheFileAreUnc
     const LayerTrackingRequest again = LayerTrackingRequest::make(t.store(), t.sourceID, 0);
     std::ofstream(t.movie.path, std::ios::app) << "more bytes";
     EXPECT_EQ(messageOf([&] { again.apply(o, LayerTrackingMode::position, t.store()); }), kLayerTrackingFileChangedMessage);
+}
+
+}  // namespace
+}  // namespace kavri
+
+namespace kavri {
+namespace {
+
+// The whole road: track the moving patch of a generated movie, apply it to a small white clip
+// above it, and render frames: the clip's centre follows the patch's displacement.
+TEST(LayerTrackingRequest, ATrackedClipFollowsThePatchInTheRenderedFrames) {
+    testing::TempFolder media;
+    const testing::TrackingScene scene = testing::movingPatchScene(160, 90, 32, 30);
+    MediaAsset movie;
+    movie.name = "patch.mp4";
+    movie.path = media.file("patch.mp4");
+    movie.kind = MediaKind::video;
+    scene.write(movie.path, 30);
+    test::StoreHarness h;
+    StudioProject p;
+    p.workspace = Workspace::video;
+    p.canvasWidth = 1920;
+    p.canvasHeight = 1080;
+    p.assets = {movie};
+    TimelineClip source = testing::timelineClip(movie.id, 0, 0, 1);
+    TimelineClip target = testing::timelineClip(movie.id, 1, 0, 1);
+    target.scale = 0.1;
+    p.clips = {source, target};
+    h.open(p);
+    h.store->selectedClip = target.id;
+
+    const LayerTrackingRequest r = LayerTrackingRequest::make(*h.store, source.id, 0);
+    const testing::ScenePoint start = scene.pointAt(0, 16, 16);
+    const LayerTrackingSeed seed{LayerTrackingMode::position, {{start.x / 160, start.y / 90}}, 0.2};
+    const LayerTrackingObservations o =
+        VideoLayerTracker::track(movie.path, seed, r.analysisRate(), r.start, r.lower, r.upper, false);
+    r.apply(o, LayerTrackingMode::position, *h.store);
+    const TimelineClip tracked = h.store->project->clips[1];
+    ASSERT_TRUE(tracked.layerTracking);
+
+    videoengine::VideoRenderLayer layer;
+    layer.trackID = 1;
+    layer.clip = tracked;
+    const auto instruction = videoengine::makeInstruction({layer}, VideoColorMode::rec709, *h.store->project, 0, 1);
+    constexpr av::VideoRenderContext canvas{.width = 192, .height = 108};
+    av::PixelBuffer white(16, 9, av::PixelFormat::bgra8, av::ColorTags::rec709());
+    for (int y = 0; y < 9; ++y) std::memset(white.row(0, y), 255, 16 * 4);
+    for (std::int64_t i : {0, 10, 20, 28}) {
+        SCOPED_TRACE(i);
+        const av::PixelBuffer frame = videoengine::renderTimelineFrame(
+            *instruction, [&](av::TrackID) { return white; }, double(i) / 30 + 0.001, canvas);
+        double sx = 0, sy = 0, n = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                if (frame.row(0, y)[4 * x + 1] > 128) sx += x + 0.5, sy += y + 0.5, ++n;
+        ASSERT_GT(n, 0);
+        const testing::ScenePoint now = scene.pointAt(i, 16, 16);
+        EXPECT_NEAR(sx / n, 96 + (now.x - start.x) / 160 * 192, 1.5);
+        EXPECT_NEAR(sy / n, 54 + (now.y - start.y) / 90 * 108, 1.5);
+    }
 }
 
 }  // namespace
