@@ -130,16 +130,21 @@ int main(int argc, char** argv) {
     const std::string runs = "/iterations:1/repeats:3";
     const double decode = reporter("BM_DecodeAtTrackerSize" + runs);
     const double point = reporter("BM_TrackPoint" + runs), screen = reporter("BM_TrackScreenCorners" + runs);
-    const double realTime = kFrames / 30.0;
+    const double realTime = kFrames / 30.0 * 1000;  // milliseconds, as the runs report
     std::printf("point mode, 1080p30, 300 frames: mean error %.2f px, worst %.2f px (aim: mean <= 2)\n", pointErrors.mean(),
                 pointErrors.worst);
     std::printf("screen mode corners, 1080p30, 300 frames: mean error %.2f px, worst %.2f px (aim: mean <= 2)\n",
                 cornerErrors.mean(), cornerErrors.worst);
-    // The bar reaches the patch's left edge near frame 100 + x/12 and covers half of it ~10 frames later.
-    const double patchLeft = covered.pointAt(120, 0, 0).x;
-    std::printf("covered patch: %zu frames tracked before the stop (%s); the bar reaches the patch at frame ~%.0f\n",
+    // The first frame whose bar covers half of the patch.
+    std::int64_t half = 100;
+    while (half < kFrames) {
+        const double left = covered.pointAt(half, 0, 0).x, right = covered.pointAt(half, covered.planeWidth, 0).x;
+        if (12.0 * double(half - 100) >= (left + right) / 2) break;
+        ++half;
+    }
+    std::printf("covered patch: %zu frames tracked before the stop (%s); the bar covers half the patch from frame %lld\n",
                 coveredFrames, coveredReason ? std::string(kavri::toString(*coveredReason)).c_str() : "no stop",
-                100 + patchLeft / 12);
+                static_cast<long long>(half));
     if (point > 0 && screen > 0 && decode > 0) {
         std::printf("speed vs real time (median of 3): point %.2fx, screen %.2fx (aim >= 2x)\n", realTime / point,
                     realTime / screen);

@@ -254,16 +254,16 @@ LayerTrackingPanel::LayerTrackingPanel(std::shared_ptr<StudioStore> store, QWidg
     cornerRow->setContentsMargins(0, 0, 0, 0);
     cornerRow->setSpacing(0);
     cornerRow->addWidget(text(QStringLiteral("꼭짓점"), cornerPicker_));
+    cornerRow->addSpacing(6);
     corners_ = new QButtonGroup(cornerPicker_);
     for (int i = 0; i < 4; ++i) {
         auto* b = new QToolButton(cornerPicker_);
         b->setText(QString::number(i + 1));
         b->setCheckable(true);
-        b->setFixedWidth(30);
+        b->setFixedWidth(150 / 4);  // the four segments share 150 points
         corners_->addButton(b, i);
         cornerRow->addWidget(b);
     }
-    cornerPicker_->setFixedWidth(150 + 50);
     connect(corners_, &QButtonGroup::idClicked, this, [this](int id) {
         selectedCorner_ = id;
         refresh();
