@@ -261,6 +261,7 @@ LayerTrackingPanel::LayerTrackingPanel(std::shared_ptr<StudioStore> store, QWidg
         b->setText(QString::number(i + 1));
         b->setCheckable(true);
         b->setFixedWidth(150 / 4);  // the four segments share 150 points
+        b->setStyleSheet(QStringLiteral("QToolButton:checked { background: #0a84ff; color: white; }"));
         corners_->addButton(b, i);
         cornerRow->addWidget(b);
     }
