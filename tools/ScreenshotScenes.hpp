@@ -128,6 +128,9 @@ void addMotionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& s
 // the pages "시작·끝" (also with the vignette's "적용 구간" unfolded in the effects panel),
 // "키프레임" and "전체 타임라인", each with the shot strip.
 void addEffectWorkspaceScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The layer tracking sheet opened from the motion panel for a clip over the generated movie: a
+// point seed with its patch, then the four corners of a screen seed.
+void addTrackingScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 // The colour nodes panel floating over a clip of the generated movie: offering to start, then a
 // graded chain with a parallel branch, then the mix node with its input weights in the inspector.

@@ -186,6 +186,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addAudioSectionsScenes(steps, store, shot);
         kavri::screenshots::addMotionScenes(steps, store, shot);
         kavri::screenshots::addEffectWorkspaceScenes(steps, store, shot);
+        kavri::screenshots::addTrackingScenes(steps, store, shot);
         kavri::screenshots::addMulticamScenes(steps, store, shot);
         kavri::screenshots::addScopeScenes(steps, store, shot);
         kavri::screenshots::addCaptionStyleScenes(steps, store, shot);

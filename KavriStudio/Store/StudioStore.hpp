@@ -27,6 +27,7 @@
 #include "Inspector/InspectorColorPage.hpp"
 #include "InspectorRows/AdjustmentControls.hpp"
 #include "Masks/LayerMask.hpp"
+#include "Masks/VideoMaskTracker.hpp"
 #include "Masks/MaskColorSampleTarget.hpp"
 #include "Masks/PhotoSelectionState.hpp"
 #include "Media/MediaTimelinePayload.hpp"
@@ -1120,6 +1121,12 @@ public:
     // Changes one mask of the target (none: the selected one) as one undo step; a change that
     // leaves the mask invalid or equal is dropped.
     void updateVideoMask(const std::optional<Uuid>& maskID, const std::function<void(LayerMask&)>& transform);
+    // Makes the selected shape of the selected video mask follow the picture of the clip's source,
+    // forwards or backwards from the playhead, and stores the position-and-size samples in its
+    // animation as one undo step (StudioStoreVideoMaskTracking.cpp). Reports through status and
+    // error only. The returned task is the run (empty when nothing started); cancelling it stops
+    // the tracker and applies nothing. `finished` runs on the main queue once a started run ended.
+    dispatch::Task<VideoMaskTrackResult> trackVideoMask(bool backward, std::function<void()> finished = {});
 
     // ---- multicam (StudioStoreMulticam.cpp) ----
     // Switches a placed multicam cut to another angle of its session as one undo step, after checking

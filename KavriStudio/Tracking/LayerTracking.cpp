@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "Motion/MotionValue.hpp"
 #include "Platform/Foundation/Errors.hpp"
 
 namespace kavri {
@@ -37,15 +38,7 @@ bool isSourceValid(const LayerTrackingSource& s) {
 double cross(const NormalizedPoint& a, const NormalizedPoint& b) { return a.x * b.y - a.y * b.x; }
 NormalizedPoint edge(const NormalizedPoint& from, const NormalizedPoint& to) { return {to.x - from.x, to.y - from.y}; }
 
-// Strictly convex and wound top-left → top-right → bottom-right → bottom-left with y downwards.
-bool isConvexQuad(const std::vector<NormalizedPoint>& p) {
-    for (std::size_t i = 0; i < 4; ++i) {
-        const NormalizedPoint a = edge(p[i], p[(i + 1) % 4]);
-        const NormalizedPoint b = edge(p[(i + 1) % 4], p[(i + 2) % 4]);
-        if (!(cross(a, b) > kMinCornerTurn)) return false;
-    }
-    return true;
-}
+bool isConvexQuad(const std::vector<NormalizedPoint>& p) { return isClockwiseConvexQuad(p); }
 
 bool isSampleValid(const LayerTrackingSample& s, LayerTrackingMode mode) {
     if (!within(s.time, 0, kMaxSampleTime)) return false;
@@ -61,6 +54,68 @@ Date modificationDate(const struct stat& st) {
 }
 
 }  // namespace
+
+bool isClockwiseConvexQuad(const std::vector<NormalizedPoint>& p) {
+    if (p.size() != 4) return false;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const NormalizedPoint a = edge(p[i], p[(i + 1) % 4]);
+        const NormalizedPoint b = edge(p[(i + 1) % 4], p[(i + 2) % 4]);
+        if (!(cross(a, b) > kMinCornerTurn)) return false;
+    }
+    return true;
+}
+
+std::optional<LayerTrackingSample> LayerTracking::sample(double t) const {
+    const std::size_t n = samples.size();
+    if (!isEnabled || n < 2 || !std::isfinite(t)) return std::nullopt;
+    const LayerTrackingSample& first = samples.front();
+    const LayerTrackingSample& last = samples.back();
+    if (t < first.time - 1e-6) return std::nullopt;
+    if (last.endTime ? t >= *last.endTime - 1e-9 : t > last.time + 1e-6) return std::nullopt;
+    if (t <= first.time) return projectedSample(first, t);
+    if (t >= last.time) return projectedSample(last, t);
+    std::size_t lo = 0, hi = n - 1;
+    while (hi - lo > 1) {
+        const std::size_t mid = (lo + hi) / 2;
+        (t >= samples[mid].time ? lo : hi) = mid;
+    }
+    const LayerTrackingSample& a = samples[lo];
+    const LayerTrackingSample& b = samples[hi];
+    if (a.endTime) {
+        if (t < *a.endTime - 1e-9) return projectedSample(a, t);
+        return std::nullopt;  // a gap between observations
+    }
+    const std::size_t count = mode == LayerTrackingMode::position ? 1 : 4;
+    if (a.points.size() != count || b.points.size() != count) return std::nullopt;
+    const double f = (t - a.time) / (b.time - a.time);
+    if (!std::isfinite(f)) return std::nullopt;
+    LayerTrackingSample mixed{t, {}, std::min(a.confidence, b.confidence), std::nullopt};
+    for (std::size_t i = 0; i < count; ++i)
+        mixed.points.push_back({a.points[i].x + (b.points[i].x - a.points[i].x) * f,
+                                a.points[i].y + (b.points[i].y - a.points[i].y) * f});
+    if (mode == LayerTrackingMode::screen && !isClockwiseConvexQuad(mixed.points)) return std::nullopt;
+    return mixed;
+}
+
+LayerTrackingSample LayerTracking::projectedSample(const LayerTrackingSample& s, double t) const {
+    if (!projection) return s;
+    const LayerTrackingProjection& p = *projection;
+    const double u = (p.sourceTimeOffset + t * p.sourceTimeScale - source.sourceIn) / source.rate;
+    double x = source.x, y = source.y, scale = source.scale;
+    if (const std::optional<MotionValue> keyed = evaluateKeyframes(source.keyframes, u)) {
+        x = keyed->x;
+        y = keyed->y;
+        scale = keyed->scale;
+    }
+    const double fit = std::min(p.canvasWidth / p.sourceWidth, p.canvasHeight / p.sourceHeight);
+    const double f = fit * scale;
+    LayerTrackingSample placed = s;
+    for (NormalizedPoint& q : placed.points) {
+        q = {(x + p.sourceWidth * q.x * f + (p.canvasWidth - p.sourceWidth * f) * 0.5) / p.canvasWidth,
+             (y + p.sourceHeight * q.y * f + (p.canvasHeight - p.sourceHeight * f) * 0.5) / p.canvasHeight};
+    }
+    return placed;
+}
 
 bool LayerTrackingProjection::isValid() const {
     for (double v : {sourceWidth, sourceHeight, canvasWidth, canvasHeight})

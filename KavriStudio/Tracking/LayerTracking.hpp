@@ -112,9 +112,20 @@ struct LayerTracking {
     bool matchesTargetClockOf(const Clip& clip) const {
         return matchesTargetClock(clip.sourceIn, clip.start, clip.playbackRate, clip.maskTimeOffset);
     }
+    // The observation at a target-clock time, its points on the canvas: held until its end time,
+    // or interpolated toward the next sample when it has none; none where nothing was observed
+    // (before, after, in a gap, a folded interpolation) or when disabled.
+    std::optional<LayerTrackingSample> sample(double time) const;
+    // The sample's points mapped from the source picture to the canvas, as the source clip was
+    // placed (its keyframes evaluated) at `time`; unchanged without a projection.
+    LayerTrackingSample projectedSample(const LayerTrackingSample& sample, double time) const;
 
     friend bool operator==(const LayerTracking&, const LayerTracking&) = default;
 };
+
+// Strictly convex and wound top-left → top-right → bottom-right → bottom-left with y downwards:
+// each cross product of consecutive edges exceeds 1e-6.
+bool isClockwiseConvexQuad(const std::vector<NormalizedPoint>& corners);
 
 inline constexpr const char* kLayerTrackingInvalidMessage = "추적 경로가 올바르지 않습니다.";
 inline constexpr std::size_t kMinLayerTrackingSamples = 2;

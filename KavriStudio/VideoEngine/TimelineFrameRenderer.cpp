@@ -9,8 +9,10 @@
 #include "Motion/MotionValue.hpp"
 #include "ImageEngine/LocalDetail.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
+#include "Platform/Imaging/GeometryFilters.hpp"
 #include "Platform/Imaging/Compositing.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
+#include "VideoEngine/LayerTrackingPlacement.hpp"
 #include "VideoEngine/StandardRangeFrameComposer.hpp"
 #include "VideoEngine/VideoColorSignal.hpp"
 
@@ -78,7 +80,7 @@ bool needsAutomaticMattes(const TimelineClip& clip) {
 void requireRenderable(const VideoRenderLayer& layer) {
     const TimelineClip& clip = layer.clip;
     const bool unsupported = needsAutomaticMattes(clip) || hasAutomaticColorNodeMask(clip) ||
-                             (clip.layerTracking && clip.layerTracking->isEnabled) || !layer.automaticComponents.empty();
+                             !layer.automaticComponents.empty();
     if (unsupported) throw StudioError(kUnsupportedLayerMessage + clip.name);
     if (hasEnabledEffects(clip)) validateEffectRenderers(std::vector<EditorEffect>(clip.effects->begin(), clip.effects->end()));
 }
@@ -98,9 +100,12 @@ double maskTime(const TimelineClip& clip, double local) {
     return clip.sourceIn + local * clip.playbackRate.value_or(1) + clip.maskTimeOffset.value_or(0);
 }
 
+bool hasEnabledTracking(const TimelineClip& clip) { return clip.layerTracking && clip.layerTracking->isEnabled; }
+
 // A movie layer that needs nothing but placement and opacity.
 bool isPlainMovieLayer(const VideoRenderLayer& layer) {
-    return !layer.stillAsset && !isAdjustmentLayer(layer) && layer.clip.adjustments == Adjustments{} &&
+    return !layer.stillAsset && !isAdjustmentLayer(layer) && !hasEnabledTracking(layer.clip) &&
+           layer.clip.adjustments == Adjustments{} &&
            !activeColorGraph(layer.clip) && !hasEnabledEffects(layer.clip) && !hasEnabledMasks(layer.clip);
 }
 
@@ -431,9 +436,27 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
         const double width = isAdjustmentLayer(layer) ? canvas.width : extent.width;
         const double height = isAdjustmentLayer(layer) ? canvas.height : extent.height;
         const LayerPlacement placement = placeLayer(placedLayer, width, height, time, context.width, context.height);
+        imaging::Image positioned = picture.transformed(placement.transform);
+        if (hasEnabledTracking(layer.clip) && !isAdjustmentLayer(layer)) {
+            // Tracking acts after keyframes and quick motion, before opacity.
+            const Motion motion = clipMotion(layer.clip, local);
+            const LayerTrackingPlacement tracked = layerTrackingPlacement(layer.clip, local, canvas.width, canvas.height,
+                                                                          motion.x, motion.y, motion.scale);
+            if (tracked.kind == LayerTrackingPlacement::Kind::hidden) continue;
+            if (tracked.kind == LayerTrackingPlacement::Kind::moved)
+                positioned = picture.transformed(placement.transform.then(AffineTransform::translation(tracked.dx, tracked.dy)));
+            if (tracked.kind == LayerTrackingPlacement::Kind::warped) {
+                // The whole upright picture lands on the quadrilateral; no fitting takes place.
+                const imaging::Rect e = picture.extent();
+                const imaging::Rect turned = e.transformed(placedLayer.sourceTransform);
+                const imaging::Image upright = picture.transformed(
+                    placedLayer.sourceTransform.then(AffineTransform::translation(-turned.x, -turned.y)));
+                const auto& q = tracked.corners;
+                positioned = imaging::perspectiveTransform(upright, q[0], q[1], q[2], q[3]).cropped(canvas);
+            }
+        }
         // Opacity scales all four premultiplied channels; scaling alpha alone would brighten the layer.
-        const imaging::Image placed =
-            imaging::withOpacity(picture.transformed(placement.transform), static_cast<float>(placement.opacity));
+        const imaging::Image placed = imaging::withOpacity(positioned, static_cast<float>(placement.opacity));
         frame = placed.composited(frame).cropped(canvas);
     }
     token.throwIfCancelled();

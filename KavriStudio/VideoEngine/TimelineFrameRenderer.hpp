@@ -16,8 +16,8 @@
 
 namespace kavri::videoengine {
 
-// Shown when a layer needs a renderer that this build does not have yet (masks, the masks of
-// colour nodes, tracking): the frame fails instead of showing the layer wrongly.
+// Shown when a layer needs a renderer that this build does not have yet (automatic per-frame
+// mattes): the frame fails instead of showing the layer wrongly.
 inline constexpr const char* kUnsupportedLayerMessage = "이 클립의 마스크·추적은 아직 영상으로 렌더링할 수 없습니다: ";
 inline constexpr const char* kStillRenderMessagePrefix = "타임라인 사진을 렌더링할 수 없습니다: ";
 // A movie layer whose source frame was not delivered (the pipeline could not decode it).

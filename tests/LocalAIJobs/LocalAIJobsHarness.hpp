@@ -1,5 +1,4 @@
 #pragma once
-
 // A window's store with its local AI job store over temporary folders, the main queue under the
 // test's control, a start-up reader that answers what the test says, and a fake worker: a small
 // shell script named python3 that plays the interpreter running the worker.
@@ -7,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -164,8 +164,11 @@ struct LocalAIJobsHarness {
     }
 
     // Advances the poll until the current job is finished.
+    // Waits for the worker on the wall clock (a worker's interpreter can take seconds to start on a
+    // busy machine) while the store's polls run on virtual time.
     void waitForJobEnd() {
-        for (int i = 0; i < 400 && jobs->isJobActive(); ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (jobs->isJobActive() && std::chrono::steady_clock::now() < deadline) {
             queue->waitForWork(0.05);
             queue->runUntilIdle();
             queue->advance(LocalAIJobStore::kPollInterval);

@@ -179,6 +179,69 @@ TEST(LayerTracking, MatchesTheTargetClockAndTheSourceClip) {
     EXPECT_FALSE(t.source.matchesClip(keyed));
 }
 
+TEST(LayerTracking, LooksUpTheObservationAtATime) {
+    // Two held observations with a gap between them, then a last one ending at 1.0.
+    LayerTracking held = positionTracking(3);
+    held.samples[0] = {0.0, {{0.1, 0.1}}, 0.9, 0.2};
+    held.samples[1] = {0.4, {{0.2, 0.2}}, 0.8, 0.6};
+    held.samples[2] = {0.6, {{0.3, 0.3}}, 0.7, 1.0};
+    LayerTracking interpolated = positionTracking(2);
+    interpolated.samples[0] = {1.0, {{0.2, 0.4}}, 0.9, std::nullopt};
+    interpolated.samples[1] = {2.0, {{0.4, 0.8}}, 0.6, std::nullopt};
+    LayerTracking disabled = interpolated;
+    disabled.isEnabled = false;
+    LayerTracking folding = screenTracking();
+    folding.samples[0].time = 0;
+    folding.samples[1].time = 1;
+    folding.samples[1].points = {{0.8, 0.25}, {0.2, 0.2}, {0.25, 0.7}, {0.75, 0.8}};  // mirrored: folds half way
+    struct Case {
+        const LayerTracking* tracking;
+        double time;
+        std::optional<NormalizedPoint> point;
+        double confidence;
+        const char* why;
+    };
+    for (const Case& c : {Case{&held, 0.1, NormalizedPoint{0.1, 0.1}, 0.9, "held within its end time"},
+                          Case{&held, 0.3, std::nullopt, 0, "a gap between observations"},
+                          Case{&held, 0.6 - 1e-7, NormalizedPoint{0.2, 0.2}, 0.8, "the earlier one just before the next"},
+                          Case{&held, 1.0 - 0.5e-9, std::nullopt, 0, "gone 1e-9 before the last end time"},
+                          Case{&interpolated, 1.5, NormalizedPoint{0.3, 0.6}, 0.6, "interpolated with the lower confidence"},
+                          Case{&interpolated, 1.0 - 0.5e-6, NormalizedPoint{0.2, 0.4}, 0.9, "the first just before it"},
+                          Case{&interpolated, 1.0 - 2e-6, std::nullopt, 0, "nothing well before the first"},
+                          Case{&interpolated, 2.0 + 0.5e-6, NormalizedPoint{0.4, 0.8}, 0.6, "the last just after it"},
+                          Case{&interpolated, 2.0 + 2e-6, std::nullopt, 0, "nothing after the last without an end"},
+                          Case{&disabled, 1.5, std::nullopt, 0, "a disabled tracking observes nothing"}}) {
+        SCOPED_TRACE(c.why);
+        const std::optional<LayerTrackingSample> s = c.tracking->sample(c.time);
+        ASSERT_EQ(s.has_value(), c.point.has_value());
+        if (!s) continue;
+        EXPECT_NEAR(s->points.front().x, c.point->x, 1e-9);
+        EXPECT_NEAR(s->points.front().y, c.point->y, 1e-9);
+        EXPECT_DOUBLE_EQ(s->confidence, c.confidence);
+    }
+    EXPECT_TRUE(folding.sample(0.1));
+    EXPECT_FALSE(folding.sample(0.5));
+}
+
+TEST(LayerTracking, ProjectsSourcePointsOntoTheCanvasAsTheSourceClipIsPlacedThen) {
+    LayerTracking t = positionTracking();
+    // A 960 × 540 analysis of a source on a 1920 × 1080 canvas, the source clip shifted and keyed.
+    t.projection = LayerTrackingProjection{960, 540, 1920, 1080, 0, 1, 1, 0};
+    t.source.x = 100;
+    const LayerTrackingSample s{0, {{0.5, 0.5}}, 1, 1.0};
+    EXPECT_NEAR(t.projectedSample(s, 0).points[0].x, (100 + 960.0) / 1920, 1e-12);
+    EXPECT_NEAR(t.projectedSample(s, 0).points[0].y, 0.5, 1e-12);
+    MotionKeyframe a, b;
+    a.time = 0, b.time = 2;
+    a.scale = b.scale = 0.5;
+    b.x = 192;
+    t.source.keyframes = {a, b};
+    // At 1 s the keyframes give x = 96 and half size; the time looked up, not the sample's, counts.
+    EXPECT_NEAR(t.projectedSample(s, 1).points[0].x, (96 + 480 + 480) / 1920.0, 1e-9);
+    EXPECT_NEAR(t.projectedSample(s, 1).points[0].y, 0.5, 1e-12);
+    EXPECT_EQ(positionTracking().projectedSample(s, 1), s);
+}
+
 TEST(LayerTracking, DecodingNeedsEveryRequiredKeyAndKnownRawValues) {
     LayerTracking t = screenTracking();
     t.source.modified = Date(700'000'000.5);

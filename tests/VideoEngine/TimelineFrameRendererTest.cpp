@@ -228,7 +228,6 @@ TEST(TimelineFrameRenderer, FailsAFrameWhoseLayerNeedsARendererNotYetBuilt) {
              mask.components = {people};
              l.clip.colorGraph->nodes[1].mask = mask;
          }},
-        {"tracking", [](VideoRenderLayer& l) { l.clip.layerTracking = LayerTracking{}; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -241,6 +240,50 @@ TEST(TimelineFrameRenderer, FailsAFrameWhoseLayerNeedsARendererNotYetBuilt) {
         } catch (const StudioError& e) {
             EXPECT_EQ(e.message(), std::string(kUnsupportedLayerMessage) + "clip");
         }
+    }
+}
+
+LayerTracking trackingThrough(LayerTrackingMode mode, std::vector<NormalizedPoint> points, double from, double to) {
+    LayerTracking tracking;
+    tracking.mode = mode;
+    tracking.anchor = {0.5, 0.5};
+    tracking.samples = {LayerTrackingSample{from, points, 1, std::nullopt}, LayerTrackingSample{to, points, 0.9, std::nullopt}};
+    return tracking;
+}
+
+TEST(TimelineFrameRenderer, MovesWarpsOrHidesATrackedClipAndPlacesADisabledOnePlainly) {
+    constexpr av::VideoRenderContext canvas{.width = 32, .height = 16};
+    struct Case {
+        const char* why;
+        std::optional<LayerTracking> tracking;
+        double scale;
+        std::vector<std::pair<int, int>> white, black;
+    };
+    LayerTracking disabled = trackingThrough(LayerTrackingMode::position, {{0.75, 0.25}}, 0, 10);
+    disabled.isEnabled = false;
+    const std::vector<NormalizedPoint> quad{{0.25, 0.25}, {0.75, 0.25}, {0.75, 0.75}, {0.25, 0.75}};
+    const Case cases[] = {
+        {"plain: a quarter-size picture in the middle", std::nullopt, 0.25, {{16, 8}}, {{24, 4}, {4, 2}}},
+        {"disabled tracking places it plainly", disabled, 0.25, {{16, 8}}, {{24, 4}}},
+        {"moved by the point's displacement from the anchor",
+         trackingThrough(LayerTrackingMode::position, {{0.75, 0.25}}, 0, 10), 0.25, {{24, 4}}, {{16, 8}}},
+        {"hidden before the first observation", trackingThrough(LayerTrackingMode::position, {{0.75, 0.25}}, 5, 10), 0.25,
+         {}, {{16, 8}, {24, 4}}},
+        {"warped onto the tracked corners", trackingThrough(LayerTrackingMode::screen, quad, 0, 10), 1,
+         {{9, 5}, {22, 11}}, {{4, 2}, {28, 14}}},
+        {"scale 2 doubles the quadrilateral about its centre", trackingThrough(LayerTrackingMode::screen, quad, 0, 10), 2,
+         {{2, 1}, {29, 14}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        VideoRenderLayer layer = videoLayer(1, 0, 0, 10, "tracked");
+        layer.clip.scale = c.scale;
+        layer.clip.layerTracking = c.tracking;
+        auto instruction = makeInstruction({layer}, VideoColorMode::rec709, StudioProject{}, 0, 10);
+        const av::PixelBuffer frame =
+            renderTimelineFrame(*instruction, [](av::TrackID) { return solid(32, 16, 255, 255, 255); }, 1, canvas);
+        for (auto [x, y] : c.white) EXPECT_GT(pixelAt(frame, x, y).g, 240) << x << "," << y;
+        for (auto [x, y] : c.black) EXPECT_LT(pixelAt(frame, x, y).g, 15) << x << "," << y;
     }
 }
 

@@ -49,6 +49,8 @@ public:
         if (state_) state_->source.cancel();
     }
     bool isCancelled() const { return state_ && state_->source.isCancelled(); }
+    // True for a default handle: no work was started.
+    bool isEmpty() const { return !state_; }
     CancellationToken token() const { return state_ ? state_->source.token() : CancellationToken(); }
 
 private:

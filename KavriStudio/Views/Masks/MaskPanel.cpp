@@ -328,6 +328,7 @@ void MaskPanel::rebuildNow() {
     if (usesTimeline(store_->project->workspace)) {
         column->addWidget(label(QStringLiteral("마스크"), 15.5, QFont::DemiBold, StudioPalette::primaryText(), content_));
         column->addWidget(clipMaskList());
+        if (store_->videoMaskSelectionComponent()) column->addWidget(videoMaskTrackingRow());
         column_->addWidget(content_);
         shape_ = shapeKey();
         refreshValues();
@@ -1006,6 +1007,43 @@ QWidget* MaskPanel::maskOptions() {
 }
 
 // ---- the masks of a timeline clip ----
+
+QWidget* MaskPanel::videoMaskTrackingRow() {
+    auto* row = new QWidget(content_);
+    row->setObjectName(QStringLiteral("videoMaskTrackingRow"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    line->addWidget(label(QStringLiteral("추적"), 13, QFont::Normal, StudioPalette::primaryText(), row));
+    line->addStretch(1);
+    auto finished = [this] {
+        maskTrackingRunning_ = false;
+        rebuildNow();
+    };
+    if (maskTrackingRunning_) {
+        auto* stop = new QPushButton(QStringLiteral("중단"), row);
+        connect(stop, &QPushButton::clicked, this, [this] {
+            maskTracking_.cancel();
+            maskTracking_ = {};
+            maskTrackingRunning_ = false;
+            store_->status = std::string("마스크 추적 취소됨");
+            rebuildNow();
+        });
+        line->addWidget(stop);
+        return row;
+    }
+    for (bool backward : {true, false}) {
+        auto* button = new QPushButton(backward ? QStringLiteral("뒤로 추적") : QStringLiteral("앞으로 추적"), row);
+        button->setEnabled(store_->hasVideoMaskTarget());
+        connect(button, &QPushButton::clicked, this, [this, backward, finished] {
+            maskTracking_ = store_->trackVideoMask(backward, finished);
+            maskTrackingRunning_ = !maskTracking_.isEmpty();
+            rebuildNow();
+        });
+        line->addWidget(button);
+    }
+    return row;
+}
 
 QWidget* MaskPanel::clipMaskList() {
     const StudioStore& s = *store_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Signal.hpp"
+#include "Store/StudioStore.hpp"
 #include "Store/StudioStoreMaskPanel.hpp"
 
 class QMenu;
@@ -69,6 +70,8 @@ private:
     QWidget* addSubtractRow();
     // In the timeline workspaces: the masks of the selected clip (or colour node) with their menus.
     QWidget* clipMaskList();
+    // "뒤로 추적" / "앞으로 추적" for the selected shape, or "중단" while its run goes on.
+    QWidget* videoMaskTrackingRow();
     QWidget* overlayRow();
     QWidget* maskSettingsSection();
     QWidget* featherControl();
@@ -89,6 +92,8 @@ private:
     std::shared_ptr<StudioStore> store_;
     std::optional<Uuid> adjustedMaskID_;
     MaskAutomaticSelection automatic_;
+    dispatch::Task<VideoMaskTrackResult> maskTracking_;
+    bool maskTrackingRunning_ = false;
     QVBoxLayout* column_ = nullptr;
     QWidget* content_ = nullptr;
     std::string shape_;

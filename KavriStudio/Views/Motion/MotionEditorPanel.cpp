@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "Views/InspectorRows/ClipGeometryEffectControlsView.hpp"
+#include "Views/Tracking/LayerTrackingPanel.hpp"
 #include "MotionCurveGraphView.hpp"
 #include "MotionCurvePresetMenuView.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
@@ -153,6 +154,7 @@ void MotionEditorPanel::rebuild() {
     const TimelineClip shown = *clip;
     stack->addWidget(tabStrip(body_));
     stack->addWidget(new ClipGeometryEffectControlsView(store_, body_));
+    stack->addWidget(new LayerTrackingButton(store_, body_));
     stack->addWidget(keyframePage(body_, shown));
     stack->addStretch(1);
     body_->setEnabled(!*store_->isBusy);

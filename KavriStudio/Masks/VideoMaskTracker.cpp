@@ -1,0 +1,130 @@
+#include "Masks/VideoMaskTracker.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "Platform/AV/FrameReader.hpp"
+#include "Platform/Foundation/Errors.hpp"
+#include "Platform/Vision/PlanarTracker.hpp"
+
+namespace kavri {
+namespace {
+
+constexpr double kMinRegionSide = 0.015;
+constexpr double kMinConfidence = 0.45;
+constexpr double kMinBoxSide = 0.005;
+constexpr std::size_t kMaxFrames = 600;
+
+imaging::Bitmap greyOf(const av::PixelBuffer& frame) {
+    imaging::Bitmap grey;
+    grey.width = frame.width();
+    grey.height = frame.height();
+    grey.format = imaging::PixelFormat::gray8;
+    grey.data.resize(std::size_t(grey.width) * std::size_t(grey.height));
+    for (int y = 0; y < grey.height; ++y) {
+        const std::uint8_t* s = frame.row(0, y);
+        std::uint8_t* d = grey.data.data() + std::size_t(y) * std::size_t(grey.width);
+        for (int x = 0; x < grey.width; ++x, s += 4) d[x] = std::uint8_t((s[0] * 29 + s[1] * 150 + s[2] * 77) >> 8);
+    }
+    return grey;
+}
+
+int clampedRate(double rate) { return int(std::clamp(std::isfinite(rate) ? std::round(rate) : 1.0, 1.0, 30.0)); }
+
+}  // namespace
+
+std::vector<double> VideoMaskTracker::sampleTimes(double rate, bool backward, double start, double rangeStart,
+                                                  double rangeEnd) {
+    const double step = 1.0 / clampedRate(rate);
+    std::vector<double> times;
+    times.reserve(kMaxFrames);
+    for (std::size_t j = 0; j < kMaxFrames; ++j) {
+        const double t = backward ? start - double(j) * step : start + double(j) * step;
+        if (t < rangeStart || t > rangeEnd) break;
+        times.push_back(t);
+    }
+    return times;
+}
+
+VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rate, bool backward,
+                                             const VideoMaskRegion& r, double start, double rangeStart,
+                                             double rangeEnd, const dispatch::CancellationToken& token) {
+    const bool regionInside = r.width >= kMinRegionSide && r.height >= kMinRegionSide && r.x >= 0 && r.y >= 0 &&
+                              r.x + r.width <= 1 && r.y + r.height <= 1;
+    if (!regionInside || !std::isfinite(start) || !std::isfinite(rangeEnd) || !(rangeStart >= 0) || start < rangeStart ||
+        start > rangeEnd)
+        throw StudioError(kVideoMaskRegionMessage);
+    const std::vector<double> times = sampleTimes(rate, backward, start, rangeStart, rangeEnd);
+    VideoMaskTrackResult result;
+    result.origin = {r.x + r.width / 2, r.y + r.height / 2};
+
+    av::FrameReaderOptions options;
+    options.appliesPreferredTrackTransform = true;
+    options.maximumSize = 960;
+    std::optional<av::FrameReader> reader;
+    std::vector<av::VideoFrame> group;  // backward runs decode one group of pictures at a time
+    auto frameAt = [&](double t) -> av::VideoFrame {
+        if (!reader) reader.emplace(path, options, [token] { return token.isCancelled(); });
+        if (!backward) return reader->frameAt(av::MediaTime::fromSeconds(t));
+        for (const av::VideoFrame& f : group)
+            if (f.time.seconds() <= t + 1e-9 && t < f.time.seconds() + f.duration.seconds() - 1e-9) return f;
+        group = reader->framesBefore(av::MediaTime::fromSeconds(t + 0.004));
+        if (group.empty()) return reader->frameAt(av::MediaTime::fromSeconds(t));
+        for (const av::VideoFrame& f : group)
+            if (f.time.seconds() <= t + 1e-9 && t < f.time.seconds() + f.duration.seconds() - 1e-9) return f;
+        return group.front();
+    };
+
+    std::unique_ptr<vision::PlanarTracker> tracker;
+    bool completed = !times.empty();
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        token.throwIfCancelled();
+        const av::VideoFrame frame = frameAt(times[i]);
+        token.throwIfCancelled();
+        const double w = frame.buffer.width(), h = frame.buffer.height();
+        const imaging::Bitmap grey = greyOf(frame.buffer);
+        if (i == 0) {
+            // Mask coordinates count y upwards; the frame's rows count downwards.
+            const double left = r.x * w, right = (r.x + r.width) * w;
+            const double top = (1 - r.y - r.height) * h, bottom = (1 - r.y) * h;
+            try {
+                tracker = std::make_unique<vision::PlanarTracker>(
+                    vision::TrackerModel::box, grey,
+                    std::array<Point, 4>{Point{left, top}, Point{right, top}, Point{right, bottom}, Point{left, bottom}});
+            } catch (const StudioError&) {
+                throw StudioError(kVideoMaskUnstableMessage);
+            }
+            result.samples.push_back({times[i], result.origin, 1, 1, 1});
+            continue;
+        }
+        const std::optional<vision::TrackerObservation> seen = tracker->track(grey);
+        token.throwIfCancelled();
+        if (!seen || seen->confidence < kMinConfidence) {
+            completed = false;
+            break;
+        }
+        const double bw = (seen->corners[2].x - seen->corners[0].x) / w;
+        const double bh = (seen->corners[2].y - seen->corners[0].y) / h;
+        const NormalizedPoint centre{(seen->corners[0].x + seen->corners[2].x) / 2 / w,
+                                     1 - (seen->corners[0].y + seen->corners[2].y) / 2 / h};
+        const MaskTrackingSample sample{times[i], centre, bw / r.width, bh / r.height, std::clamp(seen->confidence, 0.0, 1.0)};
+        const bool usable = bw > kMinBoxSide && bh > kMinBoxSide && centre.x >= 0 && centre.x <= 1 && centre.y >= 0 &&
+                            centre.y <= 1 && sample.isValid();
+        if (!usable) {
+            completed = false;
+            break;
+        }
+        result.samples.push_back(sample);
+    }
+    token.throwIfCancelled();
+    if (result.samples.size() < 2) throw StudioError(kVideoMaskUnstableMessage);
+    std::ranges::sort(result.samples, {}, &MaskTrackingSample::time);
+    const double span = backward ? start - rangeStart : rangeEnd - start;
+    result.stoppedEarly = !completed || span > 599.0 / clampedRate(rate) + 1e-5;
+    return result;
+}
+
+}  // namespace kavri

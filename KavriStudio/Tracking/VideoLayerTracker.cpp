@@ -1,0 +1,231 @@
+#include "Tracking/VideoLayerTracker.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+
+#include "Platform/AV/FrameReader.hpp"
+#include "Platform/AV/MediaProbe.hpp"
+#include "Platform/Foundation/Errors.hpp"
+#include "Platform/Vision/PlanarTracker.hpp"
+
+namespace kavri {
+namespace {
+
+bool isUnit(double v) { return std::isfinite(v) && v >= 0 && v <= 1; }
+
+av::FrameReaderOptions trackerFrames() {
+    av::FrameReaderOptions options;
+    options.pixelFormat = av::PixelFormat::bgra8;
+    options.appliesPreferredTrackTransform = true;
+    options.maximumSize = kLayerTrackingFrameSide;
+    return options;
+}
+
+imaging::Bitmap greyOf(const av::PixelBuffer& frame) {
+    imaging::Bitmap grey;
+    grey.width = frame.width();
+    grey.height = frame.height();
+    grey.format = imaging::PixelFormat::gray8;
+    grey.data.resize(std::size_t(grey.width) * std::size_t(grey.height));
+    for (int y = 0; y < grey.height; ++y) {
+        const std::uint8_t* s = frame.row(0, y);
+        std::uint8_t* d = grey.data.data() + std::size_t(y) * std::size_t(grey.width);
+        for (int x = 0; x < grey.width; ++x, s += 4) d[x] = std::uint8_t((s[0] * 29 + s[1] * 150 + s[2] * 77) >> 8);
+    }
+    return grey;
+}
+
+// The followed square of a point seed, shifted to stay inside the frame (normalised, y down).
+struct SeedBox {
+    double left = 0, top = 0, side = 0;
+};
+
+SeedBox seedBox(const LayerTrackingSeed& seed) {
+    const double p = seed.patchSize;
+    const NormalizedPoint q = seed.points.front();
+    return {std::clamp(q.x - p / 2, 0.0, 1 - p), std::clamp(q.y - p / 2, 0.0, 1 - p), p};
+}
+
+// Decodes frames at source times, forwards through the reader's own order or backwards one
+// group of pictures at a time.
+class FrameSource {
+public:
+    FrameSource(const std::string& path, const dispatch::CancellationToken& token)
+        : reader_(path, trackerFrames(), [token] { return token.isCancelled(); }) {}
+
+    av::VideoFrame at(double seconds, bool backward) {
+        if (!backward) return reader_.frameAt(av::MediaTime::fromSeconds(seconds));
+        auto shown = [&]() -> const av::VideoFrame* {
+            for (const av::VideoFrame& f : cached_) {
+                const double start = f.time.seconds(), end = start + f.duration.seconds();
+                if (start <= seconds + 1e-9 && seconds < end - 1e-9) return &f;
+            }
+            return nullptr;
+        };
+        if (const av::VideoFrame* f = shown()) return *f;
+        // Frames starting before a point just after the time: the one shown then is among them
+        // (no frame lasts less than 1/120 s).
+        std::vector<av::VideoFrame> group = reader_.framesBefore(av::MediaTime::fromSeconds(seconds + 0.004));
+        if (group.empty()) return reader_.frameAt(av::MediaTime::fromSeconds(seconds));
+        cached_ = std::move(group);
+        if (const av::VideoFrame* f = shown()) return *f;
+        return cached_.front();  // latest frame starting before the time
+    }
+
+private:
+    av::FrameReader reader_;
+    std::vector<av::VideoFrame> cached_;
+};
+
+}  // namespace
+
+bool LayerTrackingSeed::isValid() const {
+    const std::size_t expected = mode == LayerTrackingMode::position ? 1 : 4;
+    if (points.size() != expected) return false;
+    if (!std::ranges::all_of(points, [](const NormalizedPoint& p) { return isUnit(p.x) && isUnit(p.y); })) return false;
+    if (!(std::isfinite(patchSize) && patchSize >= 0.03 && patchSize <= 0.5)) return false;
+    return mode == LayerTrackingMode::position || isClockwiseConvexQuad(points);
+}
+
+std::vector<double> VideoLayerTracker::sampleTimes(bool backward, double anchor, double lower, double upper, double fps) {
+    std::vector<double> times;
+    if (!std::isfinite(anchor) || !std::isfinite(lower) || !std::isfinite(upper) || anchor < lower || anchor > upper ||
+        !(std::isfinite(fps) && fps > 0))
+        return times;
+    const double step = fps >= 1 ? 1 / std::min(fps, kLayerTrackingMaxRate) : 1.0;
+    times.reserve(kMaxLayerTrackingSamples);
+    for (std::size_t j = 0; j < kMaxLayerTrackingSamples; ++j) {
+        const double t = backward ? anchor - double(j) * step : anchor + double(j) * step;
+        if (t < lower || t > upper) break;
+        times.push_back(t);
+    }
+    const double edge = backward ? lower : upper;
+    if (!times.empty() && times.size() < kMaxLayerTrackingSamples && std::fabs(times.back() - edge) > 1e-9)
+        times.push_back(edge);
+    return times;
+}
+
+LayerTrackingObservations VideoLayerTracker::track(const std::string& path, const LayerTrackingSeed& seed,
+                                                   double requestedRate, double anchorTime, double lower, double upper,
+                                                   bool backward, const Progress& progress,
+                                                   const dispatch::CancellationToken& token) {
+    if (!seed.isValid() || !(lower >= 0) || !std::isfinite(upper) || !std::isfinite(anchorTime) || anchorTime < lower ||
+        anchorTime > upper)
+        throw StudioError(kLayerTrackingArgumentsMessage);
+    const av::MediaInfo info = av::probeMedia(path);
+    if (info.videoTracks.empty()) throw StudioError(kLayerTrackingNoVideoMessage);
+    const double nominal = info.videoTracks.front().nominalFrameRate;
+    const double sourceRate = std::isfinite(nominal) && nominal > 0 ? nominal : 1;
+    token.throwIfCancelled();
+    const double rate = std::min(std::max({sourceRate, requestedRate, 1.0}), kLayerTrackingMaxRate);
+    const std::vector<double> times = sampleTimes(backward, anchorTime, lower, upper, rate);
+
+    LayerTrackingObservations result;
+    if (seed.mode == LayerTrackingMode::position) {
+        result.anchor = seed.points.front();
+    } else {
+        for (const NormalizedPoint& p : seed.points) result.anchor.x += p.x * 0.25, result.anchor.y += p.y * 0.25;
+    }
+    result.anchorTime = anchorTime;
+
+    FrameSource frames(path, token);
+    std::unique_ptr<vision::PlanarTracker> tracker;
+    const SeedBox box = seedBox(seed);
+    std::map<double, double> frameEnds;  // sample time → end of its source frame
+    bool ended = false;
+    for (std::size_t index = 0; index < times.size() && !ended; ++index) {
+        token.throwIfCancelled();
+        const av::VideoFrame frame = frames.at(times[index], backward);
+        const double t = frame.time.seconds();
+        if (!std::isfinite(t) || t < 0 || t > upper + 1e-6) continue;
+        if (!result.samples.empty() && std::fabs(t - result.samples.back().time) < 1e-6) continue;
+        const double w = frame.buffer.width(), h = frame.buffer.height();
+        const imaging::Bitmap grey = greyOf(frame.buffer);
+
+        LayerTrackingSample sample{t, {}, 1.0, std::nullopt};
+        if (!tracker) {
+            result.anchorTime = t;
+            result.sourceWidth = w;
+            result.sourceHeight = h;
+            std::array<Point, 4> region;
+            if (seed.mode == LayerTrackingMode::position) {
+                const double l = box.left * w, r = (box.left + box.side) * w;
+                const double top = box.top * h, bottom = (box.top + box.side) * h;
+                region = {Point{l, top}, Point{r, top}, Point{r, bottom}, Point{l, bottom}};
+            } else {
+                for (std::size_t k = 0; k < 4; ++k) region[k] = {seed.points[k].x * w, seed.points[k].y * h};
+            }
+            try {
+                tracker = std::make_unique<vision::PlanarTracker>(
+                    seed.mode == LayerTrackingMode::position ? vision::TrackerModel::box : vision::TrackerModel::quad, grey,
+                    region);
+            } catch (const StudioError&) {
+                throw StudioError(kLayerTrackingNoFeaturesMessage);
+            }
+            sample.points = seed.points;  // the first sample is exactly the seed
+        } else {
+            const std::optional<vision::TrackerObservation> seen = tracker->track(grey);
+            token.throwIfCancelled();
+            if (!seen || seen->confidence < kLayerTrackingMinConfidence) {
+                result.stoppedEarly = true;
+                result.stopReason = LayerTrackingStopReason::confidence;
+                break;
+            }
+            if (seed.mode == LayerTrackingMode::screen) {
+                for (const Point& c : seen->corners) sample.points.push_back({c.x / w, c.y / h});
+            } else {
+                // The point keeps the place within the box that it had within the seed box.
+                const Point& tl = seen->corners[0];
+                const Point& br = seen->corners[2];
+                const double bw = (br.x - tl.x) / w, bh = (br.y - tl.y) / h;
+                const NormalizedPoint s = seed.points.front();
+                sample.points.push_back({tl.x / w + (s.x - box.left) / box.side * bw,
+                                         tl.y / h + (s.y - box.top) / box.side * bh});
+            }
+            sample.confidence = std::clamp(seen->confidence, 0.0, 1.0);
+            const bool inside = std::ranges::all_of(sample.points, [](const NormalizedPoint& p) { return isUnit(p.x) && isUnit(p.y); });
+            bool sound = inside && (seed.mode == LayerTrackingMode::position || isClockwiseConvexQuad(sample.points));
+            const std::vector<NormalizedPoint>& last = result.samples.back().points;
+            for (std::size_t k = 0; sound && k < std::min(last.size(), sample.points.size()); ++k)
+                sound = std::hypot(sample.points[k].x - last[k].x, sample.points[k].y - last[k].y) <= kLayerTrackingMaxJump;
+            if (!sound) {
+                result.stoppedEarly = true;
+                result.stopReason = LayerTrackingStopReason::geometry;
+                break;
+            }
+        }
+        frameEnds[t] = t + frame.duration.seconds();
+        result.samples.push_back(std::move(sample));
+        if (progress) progress(double(index + 1) / double(std::max<std::size_t>(times.size(), 1)));
+    }
+    token.throwIfCancelled();
+    if (result.samples.size() < kMinLayerTrackingSamples) throw StudioError(kLayerTrackingNoFeaturesMessage);
+    if (!result.stoppedEarly && times.size() == kMaxLayerTrackingSamples &&
+        std::fabs(times.back() - (backward ? lower : upper)) > 1e-9) {
+        result.stoppedEarly = true;
+        result.stopReason = LayerTrackingStopReason::frameLimit;
+    }
+
+    std::ranges::sort(result.samples, {}, &LayerTrackingSample::time);
+    for (std::size_t i = 0; i + 1 < result.samples.size(); ++i) result.samples[i].endTime = result.samples[i + 1].time;
+    // The last pose holds until its source frame ends (within the file).
+    LayerTrackingSample& last = result.samples.back();
+    const double fileEnd = info.duration.seconds();
+    double end = frameEnds[last.time];
+    if (!(end > last.time)) end = last.time + 1 / sourceRate;
+    if (std::isfinite(fileEnd) && fileEnd > last.time) end = std::min(end, fileEnd);
+    last.endTime = end;
+    return result;
+}
+
+LayerTrackingFrame VideoLayerTracker::frame(const std::string& path, double time, const dispatch::CancellationToken& token) {
+    token.throwIfCancelled();
+    av::FrameReader reader(path, trackerFrames(), [token] { return token.isCancelled(); });
+    const av::VideoFrame frame = reader.frameAt(av::MediaTime::fromSeconds(time));
+    token.throwIfCancelled();
+    return {frame.buffer, frame.time.seconds()};
+}
+
+}  // namespace kavri

@@ -1,0 +1,62 @@
+#include "Masks/VideoMaskTracker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Platform/Foundation/Errors.hpp"
+#include "support/MediaFixtures.hpp"
+#include "support/SyntheticTrackingScene.hpp"
+
+namespace kavri {
+namespace {
+
+std::string messageOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const StudioError& e) {
+        return e.message();
+    }
+    return "no error";
+}
+
+TEST(VideoMaskTracker, SamplesAtTheRequestedRateWithinOneToThirtyAndAtMostSixHundredFrames) {
+    EXPECT_EQ(VideoMaskTracker::sampleTimes(60, false, 0, 0, 1).size(), 31u);
+    EXPECT_EQ(VideoMaskTracker::sampleTimes(0, false, 0, 0, 2.5).size(), 3u) << "one a second";
+    const std::vector<double> long_ = VideoMaskTracker::sampleTimes(30, false, 2, 0, 30);
+    ASSERT_EQ(long_.size(), 600u);
+    EXPECT_NEAR(long_.back(), 2 + 599 / 30.0, 1e-9);
+    EXPECT_EQ(VideoMaskTracker::sampleTimes(30, true, 1, 0, 5).back(), 1 - 30 / 30.0);
+}
+
+TEST(VideoMaskTracker, FollowsTheRegionOfAMovingPatchInMaskCoordinates) {
+    testing::TempFolder folder;
+    constexpr std::int64_t kFrames = 30;
+    const testing::TrackingScene scene = testing::movingPatchScene(320, 180, 48, kFrames);
+    const std::string path = folder.file("patch.mp4");
+    scene.write(path, kFrames);
+    // The patch's box at frame 0 with y counted upwards from the bottom edge.
+    const auto c = scene.cornersAt(0);
+    const VideoMaskRegion region{c[0].x / 320, 1 - c[2].y / 180, (c[1].x - c[0].x) / 320, (c[2].y - c[0].y) / 180};
+    const VideoMaskTrackResult r = VideoMaskTracker::track(path, 30, false, region, 0, 0, (kFrames - 1) / 30.0);
+    ASSERT_EQ(r.samples.size(), std::size_t(kFrames));
+    EXPECT_FALSE(r.stoppedEarly);
+    EXPECT_EQ(r.samples[0].center, r.origin);
+    EXPECT_EQ(r.samples[0].scaleX, 1);
+    for (std::int64_t i = 1; i < kFrames; ++i) {
+        const MaskTrackingSample& s = r.samples[std::size_t(i)];
+        const auto q = scene.cornersAt(i);
+        EXPECT_NEAR(s.center.x * 320, (q[0].x + q[1].x) / 2, 1.5) << i;
+        EXPECT_NEAR((1 - s.center.y) * 180, (q[0].y + q[2].y) / 2, 1.5) << i;
+        EXPECT_NEAR(s.scaleX, (q[1].x - q[0].x) / (c[1].x - c[0].x), 0.03) << i;
+    }
+    EXPECT_EQ(messageOf([&] { VideoMaskTracker::track(path, 30, false, {0.5, 0.5, 0.014, 0.2}, 0, 0, 1); }),
+              kVideoMaskRegionMessage);
+    EXPECT_EQ(messageOf([&] { VideoMaskTracker::track(path, 30, false, {0.9, 0.5, 0.1001, 0.2}, 0, 0, 1); }),
+              kVideoMaskRegionMessage);
+    EXPECT_EQ(messageOf([&] { VideoMaskTracker::track(path, 30, false, region, 0.5, 0, 0.5); }), kVideoMaskUnstableMessage)
+        << "a one-time list";
+}
+
+}  // namespace
+}  // namespace kavri

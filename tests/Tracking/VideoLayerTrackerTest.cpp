@@ -1,0 +1,160 @@
+#include "Tracking/VideoLayerTracker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Platform/Foundation/Errors.hpp"
+#include "support/MediaFixtures.hpp"
+#include "support/SyntheticTrackingScene.hpp"
+
+namespace kavri {
+namespace {
+
+using testing::TrackingScene;
+
+TEST(LayerTrackingSeed, AcceptsOnePointOrAClockwiseConvexQuadWithAPatchInRange) {
+    const std::vector<NormalizedPoint> quad{{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.8}};
+    struct Case {
+        LayerTrackingSeed seed;
+        bool valid;
+        const char* why;
+    };
+    for (const Case& c : {Case{{LayerTrackingMode::position, {{0.5, 0.5}}, 0.03}, true, "smallest patch"},
+                          Case{{LayerTrackingMode::position, {{0.5, 0.5}}, 0.5}, true, "largest patch"},
+                          Case{{LayerTrackingMode::position, {{0.5, 0.5}}, 0.02}, false, "patch too small"},
+                          Case{{LayerTrackingMode::position, {{0.5, 0.5}}, 0.51}, false, "patch too large"},
+                          Case{{LayerTrackingMode::position, {{1.0000001, 0.5}}, 0.1}, false, "point outside"},
+                          Case{{LayerTrackingMode::position, {{0.5, 0.5}, {0.6, 0.6}}, 0.1}, false, "two points"},
+                          Case{{LayerTrackingMode::screen, quad, 0.12}, true, "clockwise quad"},
+                          Case{{LayerTrackingMode::screen, {quad[0], quad[3], quad[2], quad[1]}, 0.12}, false,
+                               "counter-clockwise"},
+                          Case{{LayerTrackingMode::screen, {quad[0], quad[2], quad[1], quad[3]}, 0.12}, false, "bow-tie"}}) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(c.seed.isValid(), c.valid);
+    }
+}
+
+TEST(VideoLayerTracker, SamplesFromTheAnchorAtTheAnalysisRateUpToTheRangeEdgeOrSixHundredFrames) {
+    const std::vector<double> short_ = VideoLayerTracker::sampleTimes(false, 10, 10, 10.05, 30);
+    ASSERT_EQ(short_.size(), 3u);
+    EXPECT_DOUBLE_EQ(short_[1], 10 + 1 / 30.0);
+    EXPECT_DOUBLE_EQ(short_[2], 10.05);  // the edge is appended
+    const std::vector<double> long_ = VideoLayerTracker::sampleTimes(false, 10, 10, 40, 30);
+    ASSERT_EQ(long_.size(), 600u);
+    EXPECT_NEAR(long_.back(), 10 + 599 / 30.0, 1e-9);
+    const std::vector<double> back = VideoLayerTracker::sampleTimes(true, 2, 1, 3, 120);
+    EXPECT_DOUBLE_EQ(back.back(), 1);
+    EXPECT_NEAR(back[1], 2 - 1 / 120.0, 1e-12);
+    EXPECT_EQ(VideoLayerTracker::sampleTimes(false, 3, 1, 3, 30).size(), 1u);
+    EXPECT_TRUE(VideoLayerTracker::sampleTimes(false, 4, 1, 3, 30).empty());
+    EXPECT_TRUE(VideoLayerTracker::sampleTimes(false, 2, 1, 3, 0).empty());
+    EXPECT_EQ(VideoLayerTracker::sampleTimes(false, 0, 0, 1000, 200)[1], 1 / 120.0);
+}
+
+double pixelError(const NormalizedPoint& p, const testing::ScenePoint& truth, const TrackingScene& scene) {
+    return std::hypot(p.x * scene.width - truth.x, p.y * scene.height - truth.y);
+}
+
+class VideoLayerTrackerMovieTest : public ::testing::Test {
+protected:
+    testing::TempFolder folder;
+};
+
+TEST_F(VideoLayerTrackerMovieTest, FollowsAPatchPointAndThePerspectiveCornersOfAPlane) {
+    constexpr std::int64_t kFrames = 30;
+    const TrackingScene patch = testing::movingPatchScene(320, 180, 48, kFrames);
+    const TrackingScene plane = testing::perspectivePlaneScene(320, 180, kFrames);
+    const std::string patchPath = folder.file("patch.mp4"), planePath = folder.file("plane.mp4");
+    patch.write(patchPath, kFrames);
+    plane.write(planePath, kFrames);
+    const double end = (kFrames - 1) / 30.0;
+
+    // Position: the patch's centre, seeded on the first frame.
+    const testing::ScenePoint centre = patch.pointAt(0, 24, 24);
+    const LayerTrackingSeed point{LayerTrackingMode::position, {{centre.x / 320, centre.y / 180}}, 0.2};
+    std::vector<double> progress;
+    const LayerTrackingObservations moved =
+        VideoLayerTracker::track(patchPath, point, 30, 0, 0, end, false, [&](double f) { progress.push_back(f); });
+    ASSERT_EQ(moved.samples.size(), std::size_t(kFrames));
+    EXPECT_FALSE(moved.stoppedEarly);
+    EXPECT_EQ(moved.samples.front().points, point.points);
+    EXPECT_EQ(moved.sourceWidth, 320);
+    EXPECT_DOUBLE_EQ(progress.back(), 1);
+    double worst = 0;
+    for (std::int64_t i = 0; i < kFrames; ++i) {
+        const LayerTrackingSample& s = moved.samples[std::size_t(i)];
+        EXPECT_NEAR(s.time, double(i) / 30, 1e-6);
+        ASSERT_TRUE(s.endTime);
+        worst = std::max(worst, pixelError(s.points.front(), patch.pointAt(i, 24, 24), patch));
+    }
+    EXPECT_LT(worst, 2.0);
+    EXPECT_NEAR(*moved.samples.back().endTime, kFrames / 30.0, 1e-6);
+
+    // Screen: four corners seeded on the last frame, tracked backwards.
+    std::vector<NormalizedPoint> corners;
+    for (const testing::ScenePoint& c : plane.cornersAt(kFrames - 1)) corners.push_back({c.x / 320, c.y / 180});
+    const LayerTrackingSeed screen{LayerTrackingMode::screen, corners, 0.12};
+    const LayerTrackingObservations warped = VideoLayerTracker::track(planePath, screen, 30, end, 0, end, true);
+    ASSERT_EQ(warped.samples.size(), std::size_t(kFrames));
+    EXPECT_NEAR(warped.anchorTime, end, 1e-6);
+    worst = 0;
+    for (std::int64_t i = 0; i < kFrames; ++i) {
+        const LayerTrackingSample& s = warped.samples[std::size_t(i)];
+        EXPECT_NEAR(s.time, double(i) / 30, 1e-6);
+        for (std::size_t k = 0; k < 4; ++k) worst = std::max(worst, pixelError(s.points[k], plane.cornersAt(i)[k], plane));
+    }
+    EXPECT_LT(worst, 2.0);
+}
+
+TEST_F(VideoLayerTrackerMovieTest, StopsForLowConfidenceWhenTheFeatureIsCoveredAndKeepsWhatCameBefore) {
+    constexpr std::int64_t kFrames = 30;
+    TrackingScene scene = testing::movingPatchScene(320, 180, 48, kFrames);
+    scene.planeAt = [](std::int64_t i) { return testing::PlaneHomography{1, 0, 120 + 2.0 * double(i), 0, 1, 60, 0, 0, 1}; };
+    // From frame 10 a bar sweeps over the patch from the left, 8 pixels a frame.
+    scene.occluderAt = [](std::int64_t i) -> std::optional<std::array<double, 2>> {
+        if (i < 10) return std::nullopt;
+        return std::array<double, 2>{0, 130 + 8.0 * double(i - 10)};
+    };
+    const std::string path = folder.file("covered.mp4");
+    scene.write(path, kFrames);
+    const testing::ScenePoint centre = scene.pointAt(0, 24, 24);
+    const LayerTrackingSeed seed{LayerTrackingMode::position, {{centre.x / 320, centre.y / 180}}, 0.15};
+    const LayerTrackingObservations seen = VideoLayerTracker::track(path, seed, 30, 0, 0, (kFrames - 1) / 30.0, false);
+    EXPECT_TRUE(seen.stoppedEarly);
+    EXPECT_EQ(seen.stopReason, LayerTrackingStopReason::confidence);
+    EXPECT_GE(seen.samples.size(), 11u);
+    EXPECT_LT(seen.samples.size(), 20u);
+    for (std::size_t i = 0; i < 10; ++i)
+        EXPECT_LT(pixelError(seen.samples[i].points.front(), scene.pointAt(std::int64_t(i), 24, 24), scene), 2.0);
+}
+
+TEST_F(VideoLayerTrackerMovieTest, RefusesBadArgumentsAFlatPictureAndStopsWhenCancelled) {
+    TrackingScene flat = testing::movingPatchScene(64, 48, 16, 4);
+    const std::string path = folder.file("flat.mp4");
+    flat.planeAt = [](std::int64_t) { return testing::PlaneHomography{1, 0, -1000, 0, 1, 0, 0, 0, 1}; };
+    flat.write(path, 4);
+    const LayerTrackingSeed seed{LayerTrackingMode::position, {{0.5, 0.5}}, 0.1};
+    auto message = [&](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const StudioError& e) {
+            return e.message();
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message([&] { VideoLayerTracker::track(path, seed, 30, 0.5, 0, 0.1, false); }), kLayerTrackingArgumentsMessage);
+    EXPECT_EQ(message([&] { VideoLayerTracker::track(path, {LayerTrackingMode::position, {}, 0.1}, 30, 0, 0, 0.1, false); }),
+              kLayerTrackingArgumentsMessage);
+    // A one-time list (the anchor on the range end) cannot give two samples.
+    EXPECT_EQ(message([&] { VideoLayerTracker::track(path, seed, 30, 0.1, 0, 0.1, false); }), kLayerTrackingNoFeaturesMessage);
+    dispatch::CancellationSource cancel;
+    cancel.cancel();
+    EXPECT_THROW(VideoLayerTracker::track(path, seed, 30, 0, 0, 0.1, false, {}, cancel.token()), dispatch::Cancelled);
+    const LayerTrackingFrame frame = VideoLayerTracker::frame(path, 0.05);
+    EXPECT_EQ(frame.picture.width(), 64);
+    EXPECT_NEAR(frame.time, 1 / 30.0, 1e-6);
+}
+
+}  // namespace
+}  // namespace kavri
