@@ -25,6 +25,7 @@
 #include "MaskContextMenuView.hpp"
 #include "MaskThumbnailView.hpp"
 #include "RangeMaskControlsView.hpp"
+#include "VideoMaskAnimationControls.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -328,6 +329,8 @@ void MaskPanel::rebuildNow() {
     if (usesTimeline(store_->project->workspace)) {
         column->addWidget(label(QStringLiteral("마스크"), 15.5, QFont::DemiBold, StudioPalette::primaryText(), content_));
         column->addWidget(clipMaskList());
+        if (store_->hasVideoMaskTarget() && store_->videoMaskSelectionComponent())
+            column->addWidget(new VideoMaskAnimationControls(store_, content_));
         column_->addWidget(content_);
         shape_ = shapeKey();
         refreshValues();
