@@ -236,4 +236,57 @@ std::optional<VideoMaskMenuSubject> videoMaskCanvasMenuSubject(const StudioStore
     return VideoMaskMenuSubject{selected->id, *store.selectedMaskComponent};
 }
 
+namespace {
+
+// The selected component as shown at the playhead, when it is the one a field was built for.
+std::optional<MaskComponent> shownComponent(const StudioStore& store, const Uuid& componentID) {
+    const std::optional<MaskComponent> c = store.videoMaskSelectionComponent();
+    if (!c || c->id != componentID) return std::nullopt;
+    return c->evaluated(videoMaskTime(store));
+}
+
+double& axis(NormalizedPoint& p, bool y) { return y ? p.y : p.x; }
+double axis(const NormalizedPoint& p, bool y) { return y ? p.y : p.x; }
+
+}  // namespace
+
+double videoMaskPointValue(const StudioStore& store, const Uuid& componentID, std::size_t index, bool y) {
+    const std::optional<MaskComponent> c = shownComponent(store, componentID);
+    if (!c || index >= c->points.size()) return 0;
+    return axis(c->points[index], y) * 100;
+}
+
+void setVideoMaskPointValue(StudioStore& store, const Uuid& componentID, std::size_t index, bool y, double value) {
+    std::optional<MaskComponent> c = shownComponent(store, componentID);
+    if (!std::isfinite(value) || !c || index >= c->points.size()) return;
+    axis(c->points[index], y) = std::clamp(value / 100, -4.0, 5.0);
+    updateVideoMaskComponent(store, *c);
+}
+
+double videoMaskSizeValue(const StudioStore& store, const Uuid& componentID, bool y) {
+    const std::optional<MaskComponent> c = shownComponent(store, componentID);
+    if (!c || c->points.size() < 2) return 0;
+    return std::abs(axis(c->points[1], y) - axis(c->points[0], y)) * 200;
+}
+
+void setVideoMaskSizeValue(StudioStore& store, const Uuid& componentID, bool y, double value) {
+    std::optional<MaskComponent> c = shownComponent(store, componentID);
+    if (!std::isfinite(value) || !c || c->points.size() < 2) return;
+    const double centre = axis(c->points[0], y);
+    axis(c->points[1], y) = value >= 0.01 ? centre + std::min(value, 400.0) / 200 : centre + 0.00005;
+    updateVideoMaskComponent(store, *c);
+}
+
+double videoMaskHardnessValue(const StudioStore& store, const Uuid& componentID) {
+    const std::optional<MaskComponent> c = shownComponent(store, componentID);
+    return c ? c->hardness * 100 : 100;
+}
+
+void setVideoMaskHardnessValue(StudioStore& store, const Uuid& componentID, double value) {
+    std::optional<MaskComponent> c = shownComponent(store, componentID);
+    if (!std::isfinite(value) || !c) return;
+    c->hardness = std::clamp(value / 100, 0.0, 1.0);
+    updateVideoMaskComponent(store, *c);
+}
+
 }  // namespace kavri

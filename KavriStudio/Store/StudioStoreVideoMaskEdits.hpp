@@ -57,6 +57,20 @@ std::optional<double> videoMaskShapeKeyframeJumpTime(const StudioStore& store, b
 // Pauses and moves the playhead to that key.
 void jumpToVideoMaskShapeKeyframe(StudioStore& store, bool previous);
 
+// The numeric geometry of the selected component as shown at the playhead, in percent, for the
+// component a field was built for (another or no component reads 0 and ignores writes). Writes
+// go through updateVideoMaskComponent; numbers that are not finite are ignored.
+// A point's coordinate: written clamped to −400…500 %.
+double videoMaskPointValue(const StudioStore& store, const Uuid& componentID, std::size_t index, bool y);
+void setVideoMaskPointValue(StudioStore& store, const Uuid& componentID, std::size_t index, bool y, double value);
+// The full width (or height) of a radial or rectangle shape: twice the corner's offset from the
+// centre; written at most 400 %, and a size below 0.01 % becomes the smallest one.
+double videoMaskSizeValue(const StudioStore& store, const Uuid& componentID, bool y);
+void setVideoMaskSizeValue(StudioStore& store, const Uuid& componentID, bool y, double value);
+// Hardness: reads 100 without a selected component; written clamped to 0…100 %.
+double videoMaskHardnessValue(const StudioStore& store, const Uuid& componentID);
+void setVideoMaskHardnessValue(StudioStore& store, const Uuid& componentID, double value);
+
 // What a right click on the monitor's mask overlay opens the mask menu for: the handle nearest
 // the pointer (within the hit radius, in the press order), else the selected mask with the
 // selected component; none without a selected mask.

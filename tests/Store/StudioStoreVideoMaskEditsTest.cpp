@@ -316,6 +316,43 @@ TEST(VideoMaskShapeKeyframes, TheEditingRangeAndTheKeyJumpsFollowTheStore) {
     EXPECT_EQ(videoMaskShapeKeyframeJumpTime(r.s(), false), 11.0);
 }
 
+TEST(VideoMaskGeometryFields, ReadAndWriteTheShownShapeInPercentForTheirOwnComponent) {
+    EditStore t;
+    StudioStore& s = t.s();
+    const Uuid id = t.polygon.id;
+    EXPECT_DOUBLE_EQ(videoMaskPointValue(s, id, 0, false), 30);
+    EXPECT_EQ(videoMaskPointValue(s, id, 9, false), 0) << "no such vertex";
+    EXPECT_EQ(videoMaskPointValue(s, Uuid::random(), 0, false), 0) << "another component";
+    setVideoMaskPointValue(s, id, 0, true, 900);
+    EXPECT_DOUBLE_EQ(t.stored().points[0].y, 5) << "clamped to 500 %";
+    setVideoMaskPointValue(s, id, 0, false, std::nan(""));
+    setVideoMaskPointValue(s, Uuid::random(), 0, false, 10);
+    EXPECT_DOUBLE_EQ(t.stored().points[0].x, 0.3);
+    EXPECT_EQ(t.undoSteps(), 1u);
+
+    setVideoMaskHardnessValue(s, id, 150);
+    EXPECT_DOUBLE_EQ(t.stored().hardness, 1);
+    setVideoMaskHardnessValue(s, id, 40);
+    EXPECT_DOUBLE_EQ(videoMaskHardnessValue(s, id), 40);
+    EXPECT_DOUBLE_EQ(videoMaskHardnessValue(s, Uuid::random()), 100);
+
+    // The radial default: centre (0.5, 0.5), corner (0.8, 0.8): 60 % wide.
+    const Uuid radial = t.radialMask.components[0].id;
+    s.selectVideoMask(t.radialMask.id, radial);
+    EXPECT_NEAR(videoMaskSizeValue(s, radial, false), 60, 1e-9);
+    setVideoMaskSizeValue(s, radial, false, 1000);
+    EXPECT_NEAR(t.mask(1).components[0].points[1].x, 2.5, 1e-12) << "at most 400 %";
+    setVideoMaskSizeValue(s, radial, true, 0);
+    EXPECT_NEAR(t.mask(1).components[0].points[1].y, 0.50005, 1e-12) << "the smallest size";
+
+    // With the current frame chosen, a typed coordinate keys the shape at the playhead.
+    s.selectVideoMask(t.polygonMask.id, id);
+    s.videoMaskFrameEditing = true;
+    setVideoMaskPointValue(s, id, 1, false, 75);
+    EXPECT_EQ(t.keyTimes(), (std::vector<double>{0, 1}));
+    EXPECT_DOUBLE_EQ(t.stored().animation->shapeKeyframes[1].points[1].x, 0.75);
+}
+
 TEST(VideoMaskCanvasMenu, ARightClickNearAHandleNamesItsMaskElseTheSelectedMask) {
     EditStore t;
     StudioStore& s = t.s();

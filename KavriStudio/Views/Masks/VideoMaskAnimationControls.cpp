@@ -1,6 +1,7 @@
 #include "VideoMaskAnimationControls.hpp"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <algorithm>
 
 #include "MaskContextMenuView.hpp"
+#include "Platform/Interface/StudioNumberField.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -63,6 +65,7 @@ VideoMaskAnimationControls::VideoMaskAnimationControls(std::shared_ptr<StudioSto
     connections_.push_back(store_->videoMaskFrameEditing.subscribe([changed](bool) { changed(); }));
     connections_.push_back(store_->selectedClip.subscribe([changed](const auto&) { changed(); }));
     connections_.push_back(store_->videoMaskNodeID.subscribe([changed](const auto&) { changed(); }));
+    connections_.push_back(store_->playheadTime.subscribe([changed](double) { changed(); }));
     rebuild();
 }
 
@@ -72,12 +75,18 @@ std::string VideoMaskAnimationControls::stateKey() const {
     const std::optional<MaskComponent> c = store_->videoMaskSelectionComponent();
     if (!c) return "-";
     const std::size_t keys = c->animation ? c->animation->shapeKeyframes.size() : 0;
-    return c->id.toString() + std::to_string(int(c->tool)) + "/" + std::to_string(c->points.size()) + "/" +
+    const std::optional<LayerMask> m = store_->videoMaskSelectionMask();
+    return (m ? m->id.toString() + (m->effect == MaskEffect::visibility ? "v" : "a") : std::string("-")) +
+           c->id.toString() + std::to_string(int(c->tool)) + "/" + std::to_string(c->points.size()) + "/" +
            std::to_string(keys) + (*store_->videoMaskFrameEditing ? "f" : "r") + std::to_string(vertexIndex_);
 }
 
 void VideoMaskAnimationControls::refresh() {
-    if (stateKey() != key_) rebuild();
+    if (stateKey() != key_) {
+        rebuild();
+        return;
+    }
+    for (const auto& r : refreshers_) r();
 }
 
 void VideoMaskAnimationControls::rebuild() {
@@ -86,6 +95,7 @@ void VideoMaskAnimationControls::rebuild() {
         content_->deleteLater();
     }
     key_ = stateKey();
+    refreshers_.clear();
     content_ = new QWidget(this);
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -132,6 +142,182 @@ void VideoMaskAnimationControls::rebuild() {
     column->addWidget(tabBox);
     column->addWidget(keyframeRow());
     if (component->tool == MaskTool::polygon && !component->points.empty()) column->addWidget(vertexRow());
+    column->addWidget(geometryRows());
+    column->addWidget(maskValues());
+    for (const auto& r : refreshers_) r();
+}
+
+QWidget* VideoMaskAnimationControls::numberRow(const QString& text, std::function<double()> read,
+                                               std::function<void(double)> write) {
+    QHBoxLayout* line = nullptr;
+    QWidget* w = row(content_, &line);
+    line->addWidget(studioLabel(text, 12.5, QFont::Normal, StudioPalette::primaryText(), w));
+    line->addStretch(1);
+    auto* field = new StudioNumberField(3, w);
+    field->setAccessibleName(text);
+    field->setPlaceholderText(QStringLiteral("수치"));
+    field->setFixedWidth(58);
+    field->setAlignment(Qt::AlignRight);
+    field->setFont(studioFont(12.5));
+    field->onCommit = std::move(write);
+    line->addWidget(field);
+    refreshers_.push_back([field, read = std::move(read)] { field->setValue(read()); });
+    return w;
+}
+
+QWidget* VideoMaskAnimationControls::pointRow(const QString& text, std::function<double(bool)> read,
+                                              std::function<void(bool, double)> write) {
+    QHBoxLayout* line = nullptr;
+    QWidget* w = row(content_, &line);
+    line->addWidget(studioLabel(text, 12.5, QFont::Normal, StudioPalette::primaryText(), w));
+    line->addSpacing(4);
+    line->addStretch(1);
+    for (bool y : {false, true}) {
+        auto* field = new StudioNumberField(3, w);
+        field->setAccessibleName(text + (y ? QStringLiteral(" Y") : QStringLiteral(" X")));
+        field->setPlaceholderText(QStringLiteral("수치"));
+        field->setFixedWidth(58);
+        field->setAlignment(Qt::AlignRight);
+        field->setFont(studioFont(12.5));
+        field->onCommit = [write, y](double v) { write(y, v); };
+        line->addWidget(field);
+        refreshers_.push_back([field, read, y] { field->setValue(read(y)); });
+    }
+    return w;
+}
+
+QWidget* VideoMaskAnimationControls::geometryRows() {
+    const MaskComponent component = *store_->videoMaskSelectionComponent();
+    const Uuid id = component.id;
+    auto* w = new QWidget(content_);
+    w->setObjectName(QStringLiteral("videoMaskGeometry"));
+    auto* column = new QVBoxLayout(w);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto point = [&](const QString& text, std::size_t index) {
+        QWidget* r = pointRow(
+            text, [store = store_, id, index](bool y) { return videoMaskPointValue(*store, id, index, y); },
+            [store = store_, id, index](bool y, double v) { setVideoMaskPointValue(*store, id, index, y, v); });
+        r->setParent(w);
+        column->addWidget(r);
+    };
+    switch (component.tool) {
+    case MaskTool::linear:
+        point(QStringLiteral("시작 X / Y"), 0);
+        point(QStringLiteral("끝 X / Y"), 1);
+        break;
+    case MaskTool::radial:
+    case MaskTool::rectangle: {
+        point(QStringLiteral("중심 X / Y"), 0);
+        QWidget* size = pointRow(
+            QStringLiteral("너비 / 높이 %"), [store = store_, id](bool y) { return videoMaskSizeValue(*store, id, y); },
+            [store = store_, id](bool y, double v) { setVideoMaskSizeValue(*store, id, y, v); });
+        size->setParent(w);
+        column->addWidget(size);
+        break;
+    }
+    case MaskTool::polygon:
+        if (!component.points.empty())
+            point(QStringLiteral("점 X / Y %"), std::size_t(std::clamp(vertexIndex_, 0, int(component.points.size()) - 1)));
+        break;
+    case MaskTool::brush:
+        break;
+    }
+    QWidget* hardness = numberRow(
+        QStringLiteral("경도 %"), [store = store_, id] { return videoMaskHardnessValue(*store, id); },
+        [store = store_, id](double v) { setVideoMaskHardnessValue(*store, id, v); });
+    hardness->setParent(w);
+    column->addWidget(hardness);
+    return w;
+}
+
+QWidget* VideoMaskAnimationControls::maskValues() {
+    const std::optional<LayerMask> mask = store_->videoMaskSelectionMask();
+    auto* w = new QWidget(content_);
+    w->setObjectName(QStringLiteral("videoMaskValues"));
+    auto* column = new QVBoxLayout(w);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    if (!mask) return w;
+    const Uuid id = mask->id;
+
+    // What the mask does: hide the clip outside it, or limit its adjustments.
+    QHBoxLayout* effects = nullptr;
+    QWidget* effectBox = row(w, &effects);
+    effects->setSpacing(2);
+    effectBox->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 4px;"
+                                            " padding: 4px 0; } QPushButton:checked { background: %3; color: %4; }")
+                                 .arg(StudioPalette::white(0.04).name(QColor::HexArgb),
+                                      StudioPalette::white(0.6).name(QColor::HexArgb),
+                                      StudioPalette::white(0.22).name(QColor::HexArgb),
+                                      StudioPalette::white(1).name(QColor::HexArgb)));
+    auto* group = new QButtonGroup(effectBox);
+    const std::string current = mask->effect == MaskEffect::visibility ? "클립 가리기" : "부분 보정";
+    for (const char* item : {"클립 가리기", "부분 보정"}) {
+        auto* tab = new QPushButton(toQString(item), effectBox);
+        tab->setCheckable(true);
+        tab->setChecked(current == item);
+        tab->setFont(studioFont(12));
+        group->addButton(tab);
+        const std::string text = item;
+        connect(tab, &QPushButton::clicked, this, [store = store_, id, text] {
+            finishPendingEdits(*store);
+            setVideoMaskEffect(*store, text, id);
+        });
+        effects->addWidget(tab, 1);
+    }
+    group->setExclusive(true);
+    column->addWidget(effectBox);
+
+    auto* invert = new QCheckBox(QStringLiteral("반전"), w);
+    invert->setChecked(mask->inverted);
+    connect(invert, &QCheckBox::toggled, this, [store = store_, id](bool on) { setVideoMaskInverted(*store, on, id); });
+    refreshers_.push_back([store = store_, invert, id] {
+        const std::optional<LayerMask> m = store->videoMaskSelectionMask();
+        const QSignalBlocker quiet(invert);
+        invert->setChecked(m && m->id == id && m->inverted);
+    });
+    column->addWidget(invert);
+
+    // Values shown in percent; a binding acts only while its mask is still the selected one.
+    auto maskValue = [this, id, column, w](const QString& text, double LayerMask::*field, double upper) {
+        QWidget* r = numberRow(
+            text,
+            [store = store_, id, field] {
+                const std::optional<LayerMask> m = store->videoMaskSelectionMask();
+                return m && m->id == id ? (*m).*field * 100 : 0.0;
+            },
+            [store = store_, id, field, upper](double v) {
+                const std::optional<LayerMask> m = store->videoMaskSelectionMask();
+                if (!std::isfinite(v) || !m || m->id != id) return;
+                setVideoMaskValue(*store, std::clamp(v, 0.0, upper), field, 100, id);
+            });
+        r->setParent(w);
+        column->addWidget(r);
+    };
+    maskValue(QStringLiteral("페더 %"), &LayerMask::feather, 50);
+    maskValue(QStringLiteral("밀도 %"), &LayerMask::density, 100);
+    if (mask->effect == MaskEffect::adjustments) {
+        auto adjustment = [this, id, column, w](const QString& text, double MaskAdjustments::*field, double lower, double upper) {
+            QWidget* r = numberRow(
+                text,
+                [store = store_, id, field] {
+                    for (const LayerMask& m : store->videoMasks())
+                        if (m.id == id) return m.adjustments.*field;
+                    return MaskAdjustments{}.*field;
+                },
+                [store = store_, id, field, lower, upper](double v) {
+                    if (!std::isfinite(v)) return;
+                    setVideoMaskAdjustment(*store, std::clamp(v, lower, upper), field, id);
+                });
+            r->setParent(w);
+            column->addWidget(r);
+        };
+        adjustment(QStringLiteral("하이라이트"), &MaskAdjustments::highlights, 0, 1);
+        adjustment(QStringLiteral("섀도우"), &MaskAdjustments::shadows, -1, 1);
+        adjustment(QStringLiteral("선명도"), &MaskAdjustments::sharpness, 0, 2);
+    }
+    return w;
 }
 
 QWidget* VideoMaskAnimationControls::keyframeRow() {

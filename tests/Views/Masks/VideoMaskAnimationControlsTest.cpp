@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "Views/Inspector/InspectorHarness.hpp"
+#include "Platform/Interface/StudioNumberField.hpp"
 #include "Views/Masks/VideoMaskAnimationControls.hpp"
 
 namespace kavri::test {
@@ -85,6 +86,43 @@ TEST(VideoMaskAnimationControlsView, TheCurrentFrameTabKeysEditsAndTheRowsEditTh
     EXPECT_EQ(h.keyCount(), QStringLiteral("형상 키프레임 0"));
     h.button(QStringLiteral("전체 구간"))->click();
     EXPECT_FALSE(*h.store->videoMaskFrameEditing);
+}
+
+TEST(VideoMaskAnimationControlsView, NumericFieldsEditTheShownShapeAndTheMaskValues) {
+    AnimationHarness h;
+    auto field = [&](const QString& name) {
+        return h.find<StudioNumberField>([&](StudioNumberField* f) { return f->accessibleName() == name; });
+    };
+    auto type = [&](const QString& name, const QString& text) {
+        StudioNumberField* f = field(name);
+        ASSERT_TRUE(f) << name.toStdString();
+        f->setText(text);
+        f->setModified(true);  // as typing does
+        f->commit();
+        h.settle();
+    };
+    ASSERT_TRUE(field(QStringLiteral("점 X / Y % X")));
+    EXPECT_EQ(field(QStringLiteral("점 X / Y % X"))->value(), 30);
+    type(QStringLiteral("점 X / Y % X"), QStringLiteral("20"));
+    EXPECT_DOUBLE_EQ(h.stored().points[0].x, 0.2);
+    type(QStringLiteral("경도 %"), QStringLiteral("40"));
+    EXPECT_DOUBLE_EQ(h.stored().hardness, 0.4);
+    type(QStringLiteral("페더 %"), QStringLiteral("80"));
+    EXPECT_DOUBLE_EQ(h.store->project->clips[0].masks->at(0).feather, 0.5) << "at most 50 %";
+    type(QStringLiteral("섀도우"), QStringLiteral("-3"));
+    EXPECT_DOUBLE_EQ(h.store->project->clips[0].masks->at(0).adjustments.shadows, -1);
+
+    QAbstractButton* hide = h.button(QStringLiteral("클립 가리기"));
+    ASSERT_TRUE(hide);
+    hide->click();
+    h.settle();
+    EXPECT_EQ(h.store->project->clips[0].masks->at(0).effect, MaskEffect::visibility);
+    EXPECT_FALSE(field(QStringLiteral("섀도우"))) << "a hiding mask has no adjustments";
+    QAbstractButton* invert = h.button(QStringLiteral("반전"));
+    ASSERT_TRUE(invert);
+    invert->click();
+    h.settle();
+    EXPECT_TRUE(h.store->project->clips[0].masks->at(0).inverted);
 }
 
 }  // namespace
