@@ -31,6 +31,7 @@
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
+#include "Store/StudioStoreVideoMaskEdits.hpp"
 
 namespace kavri {
 
@@ -1063,6 +1064,19 @@ QWidget* MaskPanel::clipMaskList() {
         more->setFixedWidth(16);
         more->setAccessibleName(name->text() + QStringLiteral(" 메뉴"));
         line->addWidget(more);
+        auto* remove = new QToolButton(row);
+        remove->setObjectName(QStringLiteral("clipMaskDelete"));
+        remove->setAutoRaise(true);
+        remove->setIcon(symbolIcon("xmark"));
+        remove->setFixedSize(22, 26);
+        remove->setToolTip(QStringLiteral("마스크 삭제"));
+        remove->setAccessibleName(QStringLiteral("마스크 삭제"));
+        connect(remove, &QToolButton::clicked, this, [store = store_, id] {
+            resignKeyFocus();
+            store->endEditing();
+            deleteVideoMask(*store, id);
+        });
+        line->addWidget(remove);
         row->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(row, &QWidget::customContextMenuRequested, this, [this, row, id](const QPoint& at) {
             MaskContextMenu::popup(store_, id, std::nullopt, row->mapToGlobal(at), this);

@@ -8,6 +8,7 @@
 
 #include "Views/Inspector/InspectorHarness.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
+#include "Views/Masks/MaskPanel.hpp"
 #include "Views/Masks/VideoMaskAnimationControls.hpp"
 
 namespace kavri::test {
@@ -123,6 +124,23 @@ TEST(VideoMaskAnimationControlsView, NumericFieldsEditTheShownShapeAndTheMaskVal
     invert->click();
     h.settle();
     EXPECT_TRUE(h.store->project->clips[0].masks->at(0).inverted);
+}
+
+TEST(VideoMaskAnimationControlsView, TheClipMaskListDeletesARowsMaskAndShowsTheSelectedMasksControls) {
+    AnimationHarness h;
+    h.panel.reset(new MaskPanel(h.store));
+    h.panel->resize(330, 1400);
+    h.panel->show();
+    h.settle();
+    EXPECT_TRUE(h.find<VideoMaskAnimationControls>([](VideoMaskAnimationControls*) { return true; }));
+    QAbstractButton* remove = h.button(QStringLiteral("마스크 삭제"));
+    ASSERT_TRUE(remove);
+    remove->click();
+    h.settle();
+    EXPECT_TRUE(h.store->project->clips[0].masks->empty());
+    EXPECT_FALSE(*h.store->selectedMask);
+    EXPECT_FALSE(h.button(QStringLiteral("현재 프레임"))) << "nothing to edit without a mask";
+    EXPECT_FALSE(h.button(QStringLiteral("마스크 삭제")));
 }
 
 }  // namespace
