@@ -217,6 +217,23 @@ void addMaskPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot
     steps.push_back([] {});
     steps.push_back([] {});
     steps.push_back(shot("mask-panel-clip.png"));
+    // A polygon outline keyed at two times, edited on the current frame.
+    steps.push_back([&store] {
+        StudioProject p = *store.project;
+        LayerMask& outline = p.clips.mutableAt(0).masks->mutableAt(1);
+        MaskComponent polygon = MaskComponent::defaultVideoShape(MaskTool::polygon);
+        std::vector<NormalizedPoint> later = polygon.points;
+        for (NormalizedPoint& point : later) point.x += 0.1;
+        polygon.animation = MaskAnimation{{{0, polygon.points}, {2, later}}, {}, std::nullopt};
+        outline.components = {polygon};
+        store.project = p;
+        store.selectVideoMask(outline.id, polygon.id);
+        store.videoMaskFrameEditing = true;
+        store.playheadTime = 1;
+    });
+    steps.push_back([] {});
+    steps.push_back(shot("mask-panel-clip-frame.png"));
+    steps.push_back([&store] { store.videoMaskFrameEditing = false; });
     steps.push_back([&store, before] {
         store.maskEditingEnabled = false;
         store.showMaskOverlay = false;

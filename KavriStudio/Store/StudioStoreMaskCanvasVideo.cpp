@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Motion/MotionValue.hpp"
+#include "Store/StudioStoreVideoMaskEdits.hpp"
 
 namespace kavri {
 
@@ -147,10 +148,7 @@ void updateVideoMaskComponent(StudioStore& store, const MaskComponent& edited) {
             for (MaskShapeKeyframe& k : n.animation->shapeKeyframes) k.points = moved(k.points);
     }
     if (!n.isValid()) return;
-    store.updateVideoMask(std::nullopt, [&](LayerMask& m) {
-        const auto target = std::ranges::find(m.components, n.id, &MaskComponent::id);
-        if (target != m.components.end()) *target = n;
-    });
+    store.updateVideoMask(std::nullopt, [&](LayerMask& m) { replaceComponent(m, edited.id, n); });
 }
 
 std::optional<MaskCanvasDrag> beginVideoMaskCanvasDrag(StudioStore& store, const MaskCanvasControl& control,

@@ -2,6 +2,7 @@
 
 #include "Store/ListLookup.hpp"
 #include "Store/StudioStore.hpp"
+#include "Store/StudioStoreVideoMaskEdits.hpp"
 
 namespace kavri {
 
@@ -91,7 +92,7 @@ void StudioStore::updateVideoMask(const std::optional<Uuid>& maskID,
 }
 
 void StudioStore::appendVideoMaskComponent(const MaskComponent& component, const std::optional<Uuid>& maskID) {
-    updateVideoMask(maskID, [&](LayerMask& mask) { mask.components.push_back(component); });
+    updateVideoMask(maskID, [&](LayerMask& mask) { appendComponent(mask, component); });
 }
 
 std::optional<Uuid> StudioStore::addVideoMaskComponent(MaskTool tool, MaskOperation operation) {

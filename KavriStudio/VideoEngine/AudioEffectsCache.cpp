@@ -193,6 +193,13 @@ void AudioEffectsCache::finishFlight(const std::string& key, const Uuid& flight)
     if (found != inFlight_.end() && found->second.id == flight) inFlight_.erase(found);
 }
 
+std::size_t AudioEffectsCache::waitingRequestCount() const {
+    std::lock_guard lock(mutex_);
+    std::size_t waiting = 0;
+    for (const auto& [key, flight] : inFlight_) waiting += flight.waiters.size();
+    return waiting;
+}
+
 std::size_t AudioEffectsCache::inFlightCount() const {
     std::lock_guard lock(mutex_);
     return inFlight_.size();

@@ -58,8 +58,9 @@ public:
     static std::int64_t requiredBytes(double durationSeconds, const ClipAudioSettings& settings, bool speedChange,
                                       std::int64_t frameCount);
 
-    // Renders still running or not yet collected (for checks).
+    // Renders still running or not yet collected, and the requests waiting for them (for checks).
     std::size_t inFlightCount() const;
+    std::size_t waitingRequestCount() const;
 
 private:
     struct InFlight {

@@ -220,7 +220,7 @@ TEST(AudioEffectsCache, WaitersShareOneRenderAndLeavingWithdrawsOnlyTheirInteres
         auto a = request({});
         held.waitForRenders(1);
         auto b = request({});
-        while (cache->inFlightCount() != 1) std::this_thread::yield();
+        while (cache->waitingRequestCount() != 2) std::this_thread::yield();  // b joined a's render
         held.release();
         const auto first = a.get(), second = b.get();
         EXPECT_EQ(first.get(), second.get());
@@ -235,7 +235,7 @@ TEST(AudioEffectsCache, WaitersShareOneRenderAndLeavingWithdrawsOnlyTheirInteres
         auto a = request(leaving.token());
         held.waitForRenders(1);
         auto b = request({});
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // b joins the render's waiters
+        while (cache->waitingRequestCount() != 2) std::this_thread::yield();  // b joined the render
         leaving.cancel();
         held.release();
         EXPECT_THROW(a.get(), dispatch::Cancelled);

@@ -25,11 +25,13 @@
 #include "MaskContextMenuView.hpp"
 #include "MaskThumbnailView.hpp"
 #include "RangeMaskControlsView.hpp"
+#include "VideoMaskAnimationControls.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
+#include "Store/StudioStoreVideoMaskEdits.hpp"
 
 namespace kavri {
 
@@ -329,6 +331,8 @@ void MaskPanel::rebuildNow() {
         column->addWidget(label(QStringLiteral("마스크"), 15.5, QFont::DemiBold, StudioPalette::primaryText(), content_));
         column->addWidget(clipMaskList());
         if (store_->videoMaskSelectionComponent()) column->addWidget(videoMaskTrackingRow());
+        if (store_->hasVideoMaskTarget() && store_->videoMaskSelectionComponent())
+            column->addWidget(new VideoMaskAnimationControls(store_, content_));
         column_->addWidget(content_);
         shape_ = shapeKey();
         refreshValues();
@@ -1098,6 +1102,19 @@ QWidget* MaskPanel::clipMaskList() {
         more->setFixedWidth(16);
         more->setAccessibleName(name->text() + QStringLiteral(" 메뉴"));
         line->addWidget(more);
+        auto* remove = new QToolButton(row);
+        remove->setObjectName(QStringLiteral("clipMaskDelete"));
+        remove->setAutoRaise(true);
+        remove->setIcon(symbolIcon("xmark"));
+        remove->setFixedSize(22, 26);
+        remove->setToolTip(QStringLiteral("마스크 삭제"));
+        remove->setAccessibleName(QStringLiteral("마스크 삭제"));
+        connect(remove, &QToolButton::clicked, this, [store = store_, id] {
+            resignKeyFocus();
+            store->endEditing();
+            deleteVideoMask(*store, id);
+        });
+        line->addWidget(remove);
         row->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(row, &QWidget::customContextMenuRequested, this, [this, row, id](const QPoint& at) {
             MaskContextMenu::popup(store_, id, std::nullopt, row->mapToGlobal(at), this);

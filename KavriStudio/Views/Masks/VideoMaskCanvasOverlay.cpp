@@ -1,10 +1,14 @@
 #include "VideoMaskCanvasOverlay.hpp"
 
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "MaskCanvasOverlay.hpp"
+#include "MaskContextMenuView.hpp"
 #include "Store/StudioStore.hpp"
+#include "Store/StudioStoreVideoMaskEdits.hpp"
 
 namespace kavri {
 
@@ -12,6 +16,11 @@ VideoMaskCanvasOverlay::VideoMaskCanvasOverlay(std::shared_ptr<StudioStore> stor
     : QWidget(parent), store_(std::move(store)) {
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    // Switching to another application interrupts a drag like any other change it depends on.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive) interrupt();
+    });
     wasActive_ = videoMaskCanvasActive(*store_);
     auto interrupting = [this] {
         interrupt();
@@ -93,6 +102,7 @@ void VideoMaskCanvasOverlay::mousePressEvent(QMouseEvent* event) {
 }
 
 void VideoMaskCanvasOverlay::mouseMoveEvent(QMouseEvent* event) {
+    hover_ = Point{event->position().x(), event->position().y()};
     if (pressed_) send(VideoMaskPointerSession::Phase::changed, event->position());
 }
 
@@ -118,6 +128,24 @@ void VideoMaskCanvasOverlay::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     pressed_ = false;
     interrupt();
+}
+
+void VideoMaskCanvasOverlay::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    hover_.reset();
+}
+
+void VideoMaskCanvasOverlay::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Mouse) hover_ = Point{double(event->pos().x()), double(event->pos().y())};
+    const std::optional<VideoMaskGeometry> g = videoMaskGeometry(*store_, width(), height());
+    const std::optional<VideoMaskMenuSubject> subject =
+        g && videoMaskCanvasActive(*store_) ? videoMaskCanvasMenuSubject(*store_, *g, hover_) : std::nullopt;
+    if (!subject) {
+        event->ignore();
+        return;
+    }
+    MaskContextMenu::popup(store_, subject->maskID, subject->componentID, event->globalPos(), this);
+    event->accept();
 }
 
 }  // namespace kavri

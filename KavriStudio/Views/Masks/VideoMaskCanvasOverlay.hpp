@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Platform/Foundation/Signal.hpp"
@@ -29,6 +30,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void hideEvent(QHideEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void contextMenuEvent(QContextMenuEvent*) override;
 
 private:
     void refresh();
@@ -40,6 +43,7 @@ private:
     VideoMaskPointerSession pointer_;
     Point pressLocation_;
     bool pressed_ = false;
+    std::optional<Point> hover_;  // the pointer over the overlay; picks the context menu's target
     bool wasActive_ = false;
     std::vector<Connection> connections_;
 };
