@@ -397,7 +397,18 @@ TEST(PhotoPresetsPanel, TheAIColourRequestEndsQuietlyOnALayerChangeAndReportsAMi
     EXPECT_FALSE(h.adjustments().ownColor.has_value());
     EXPECT_EQ(*h.store->error, std::nullopt);
 
+    // A layer edited while the picture is analysed keeps its edit and gets no recipe.
     h.store->selectedLayer = h.a;
+    h.settle();
+    h.visible<QAbstractButton>(QStringLiteral("ownColorStart"))->click();
+    StudioProject faded = *h.store->project;
+    faded.layers.mutableAt(0).opacity = 0.5;
+    h.store->project = faded;
+    finishOwnColor(h);
+    EXPECT_FALSE(h.adjustments().ownColor.has_value());
+    EXPECT_EQ(h.store->project->layers[0].opacity, 0.5);
+    EXPECT_EQ(*h.store->error, std::nullopt);
+
     StudioProject p = *h.store->project;
     p.assets.mutableAt(0).path = Text((h.files / "gone.png").string());
     h.store->project = p;
