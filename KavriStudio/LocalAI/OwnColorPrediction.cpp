@@ -23,6 +23,8 @@ constexpr double kValidGammaMinimum = 0.03137255;
 [[noreturn]] void invalidImage() { throw OwnAIError(OwnAIError::Case::invalidImage); }
 [[noreturn]] void invalidModel() { throw OwnAIError(OwnAIError::Case::invalidModel); }
 
+// The exact curve in double precision, not the imaging module's fast approximation: the statistics
+// are the same on every machine.
 double srgbDecode(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 double srgbEncode(double v) { return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055; }
 

@@ -111,14 +111,14 @@ PhotoPresetsPanel::PhotoPresetsPanel(std::shared_ptr<StudioStore> store, std::ve
     column_->setSpacing(0);
     auto changed = [this](const auto&) { storeChanged(); };
     connections_.push_back(store_->project.subscribe(changed));
-    connections_.push_back(store_->selectedLayer.subscribe(changed));
-    // Another layer makes a running AI colour request moot.
+    // Another layer makes a running AI colour request moot; it ends before the panel redraws.
     shownLayer_ = *store_->selectedLayer;
     connections_.push_back(store_->selectedLayer.subscribe([this](const std::optional<Uuid>& layer) {
         if (layer == shownLayer_) return;
         shownLayer_ = layer;
         cancelOwnColor();
     }));
+    connections_.push_back(store_->selectedLayer.subscribe(changed));
     connections_.push_back(store_->selectedClip.subscribe(changed));
     connections_.push_back(store_->selectedColorNode.subscribe(changed));
     rebuild();
