@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,13 +22,15 @@
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
+#include "Store/StudioStoreOwnColor.hpp"
 
 namespace kavri {
 
 namespace {
 
-// The colour recipe model does not run in this application yet; the button says so.
-constexpr const char* kOwnColorUnavailable = "AI 색감 모델은 아직 이 앱에서 제공되지 않습니다";
+// What the button does, said plainly: the recipe is estimated from the photo's colour statistics.
+constexpr const char* kOwnColorHelp =
+    "사진의 색 분포로 화이트 밸런스, 노출과 톤 곡선을 추정해 적용합니다. 학습된 AI 모델이 아닌 색 통계에 따른 추정입니다.";
 
 // A plain row button: an optional strip of colour swatches, the title, and a checkmark when the
 // row is the current one. Hovering lightens it.
@@ -108,20 +111,35 @@ PhotoPresetsPanel::PhotoPresetsPanel(std::shared_ptr<StudioStore> store, std::ve
     column_->setSpacing(0);
     auto changed = [this](const auto&) { storeChanged(); };
     connections_.push_back(store_->project.subscribe(changed));
+    // Another layer makes a running AI colour request moot; it ends before the panel redraws.
+    shownLayer_ = *store_->selectedLayer;
+    connections_.push_back(store_->selectedLayer.subscribe([this](const std::optional<Uuid>& layer) {
+        if (layer == shownLayer_) return;
+        shownLayer_ = layer;
+        cancelOwnColor();
+    }));
     connections_.push_back(store_->selectedLayer.subscribe(changed));
     connections_.push_back(store_->selectedClip.subscribe(changed));
     connections_.push_back(store_->selectedColorNode.subscribe(changed));
     rebuild();
 }
 
-PhotoPresetsPanel::~PhotoPresetsPanel() { connections_.clear(); }
+PhotoPresetsPanel::~PhotoPresetsPanel() {
+    connections_.clear();
+    if (ownColorTask_) ownColorTask_->cancel();
+}
+
+void PhotoPresetsPanel::hideEvent(QHideEvent* event) {
+    cancelOwnColor();
+    QWidget::hideEvent(event);
+}
 
 std::string PhotoPresetsPanel::shapeKey() const {
     const StudioStore& s = *store_;
     std::string key = std::string(toString(s.project->workspace));
     if (const ImageLayer* layer = s.selectedImageLayer()) key += "|layer:" + layer->id.toString() + (layer->textRecipe ? "t" : "");
     const Adjustments active = s.activeAdjustments();
-    key += "|look:" + active.look + (active.ownColor ? "|own" : "");
+    key += "|look:" + active.look + (active.ownColor ? "|own" : "") + (ownColorWorking_ ? "|working" : "");
     for (const SavedPhotoPreset& preset : saved_) key += "|" + preset.id.toString() + ":" + preset.name;
     return key;
 }
@@ -203,9 +221,24 @@ QWidget* PhotoPresetsPanel::buildOwnColorBlock() {
     row->setContentsMargins(0, 0, 0, 0);
     auto* start = actionButton(QStringLiteral("AI 색감"));
     start->setObjectName(QStringLiteral("ownColorStart"));
-    start->setEnabled(false);
-    start->setToolTip(QString::fromUtf8(kOwnColorUnavailable));
+    const ImageLayer* layer = s.selectedImageLayer();
+    start->setEnabled(!ownColorWorking_ && layer && !layer->textRecipe);
+    start->setToolTip(QString::fromUtf8(kOwnColorHelp));
+    connect(start, &QPushButton::clicked, this, [this] { startOwnColor(); });
     row->addWidget(start);
+    if (ownColorWorking_) {
+        auto* indicator = new QProgressBar(block);
+        indicator->setObjectName(QStringLiteral("ownColorProgress"));
+        indicator->setRange(0, 0);
+        indicator->setTextVisible(false);
+        indicator->setFixedSize(48, 6);
+        row->addSpacing(6);
+        row->addWidget(indicator);
+        auto* cancel = actionButton(QStringLiteral("취소"));
+        cancel->setObjectName(QStringLiteral("ownColorCancel"));
+        connect(cancel, &QPushButton::clicked, this, [this] { cancelOwnColor(); });
+        row->addWidget(cancel);
+    }
     row->addStretch(1);
     if (recipe) {
         auto* remove = actionButton(QStringLiteral("제거"));
@@ -332,7 +365,34 @@ void PhotoPresetsPanel::deletePreset(const Uuid& id) {
     replacePresets(std::move(presets));
 }
 
+void PhotoPresetsPanel::startOwnColor() {
+    cancelOwnColor();
+    endPendingEdits();
+    auto task = std::make_shared<dispatch::CancellationSource>();
+    ownColorTask_ = task;
+    ownColorWorking_ = true;
+    storeChanged();
+    QPointer<PhotoPresetsPanel> self(this);
+    generateOwnColorRecipe(*store_, task->token(), [self, task](std::optional<std::string> failure) {
+        // A cancelled request was already cleared by whoever cancelled it.
+        if (!self || task->isCancelled() || self->ownColorTask_ != task) return;
+        if (failure) self->store_->error = *failure;
+        self->ownColorTask_.reset();
+        self->ownColorWorking_ = false;
+        self->storeChanged();
+    });
+}
+
+void PhotoPresetsPanel::cancelOwnColor() {
+    if (!ownColorTask_ && !ownColorWorking_) return;
+    if (ownColorTask_) ownColorTask_->cancel();
+    ownColorTask_.reset();
+    ownColorWorking_ = false;
+    storeChanged();
+}
+
 void PhotoPresetsPanel::removeOwnColor() {
+    cancelOwnColor();
     endPendingEdits();
     store_->removeOwnColorRecipe();
 }

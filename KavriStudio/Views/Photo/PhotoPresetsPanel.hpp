@@ -5,10 +5,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "InspectorRows/SavedPhotoPreset.hpp"
+#include "Platform/Dispatch/CancellationToken.hpp"
 #include "Platform/Foundation/Signal.hpp"
 
 class QMenu;
@@ -38,11 +40,20 @@ public:
     void apply(const SavedPhotoPreset& preset);
     void deletePreset(const Uuid& id);
     void removeOwnColor();
+    // Estimates an AI colour recipe for the selected photo layer (cancelling one still running);
+    // its failure goes to the store's `error`.
+    void startOwnColor();
+    // Drops the running request at once; its late end changes nothing.
+    void cancelOwnColor();
+    bool ownColorWorking() const { return ownColorWorking_; }
     // Writes the list as the library; on success it becomes the panel's list.
     bool replacePresets(std::vector<SavedPhotoPreset> presets);
 
     // The menu of a saved preset's row ("삭제").
     QMenu* makePresetMenu(const Uuid& id, QWidget* parent);
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void storeChanged();
@@ -60,6 +71,9 @@ private:
     std::string shape_;
     std::vector<std::function<void()>> refreshers_;
     std::vector<Connection> connections_;
+    std::shared_ptr<dispatch::CancellationSource> ownColorTask_;
+    bool ownColorWorking_ = false;
+    std::optional<Uuid> shownLayer_;
 };
 
 }  // namespace kavri

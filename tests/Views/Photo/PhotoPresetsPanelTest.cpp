@@ -12,6 +12,8 @@
 #include "Color/RepresentativeFilmLooks.hpp"
 #include "Views/Photo/PhotoPresetsPanel.hpp"
 #include "Platform/Interface/StudioText.hpp"
+#include "Platform/Imaging/ImageContext.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
 #include "Store/StudioStore.hpp"
 #include "support/ContinuousSliderPointer.hpp"
 #include "support/ScopedAppFolders.hpp"
@@ -284,7 +286,7 @@ TEST(PhotoPresetsPanel, TheAIColourBlockShowsInPhotoWorkspacesWithTheRecipesStre
     PresetsHarness h;
     h.show();
     ASSERT_NE(h.visible(QStringLiteral("ownColor")), nullptr);
-    EXPECT_FALSE(h.visible<QAbstractButton>(QStringLiteral("ownColorStart"))->isEnabled());
+    EXPECT_TRUE(h.visible<QAbstractButton>(QStringLiteral("ownColorStart"))->isEnabled());
     EXPECT_EQ(h.visible(QStringLiteral("ownColorRemove")), nullptr) << "no recipe";
     EXPECT_EQ(h.visible(QStringLiteral("ownColorStrength")), nullptr);
 
@@ -317,6 +319,105 @@ TEST(PhotoPresetsPanel, TheAIColourBlockShowsInPhotoWorkspacesWithTheRecipesStre
     h.store->project = video;
     h.settle();
     EXPECT_EQ(h.visible(QStringLiteral("ownColor")), nullptr) << "timeline workspaces have no AI colour";
+}
+
+// Layer A's picture is a warm, dark scene written as a real PNG file.
+void giveTheLayerAWarmDarkPicture(PresetsHarness& h) {
+    const std::filesystem::path file = h.files / "warm.png";
+    imaging::Bitmap b;
+    b.width = 400, b.height = 300, b.format = imaging::PixelFormat::rgba8, b.premultiplied = true;
+    b.data.resize(std::size_t(b.width) * std::size_t(b.height) * 4);
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) {
+            const double v = 40 + 60.0 * x / b.width + 20.0 * y / b.height;
+            std::uint8_t* px = b.row(y) + x * 4;
+            px[0] = std::uint8_t(v * 1.35), px[1] = std::uint8_t(v), px[2] = std::uint8_t(v * 0.7), px[3] = 255;
+        }
+    imaging::ImageContext context;
+    imaging::writeImage(context.image(b), context, file.string(), {});
+    StudioProject p = *h.store->project;
+    p.assets.mutableAt(0).path = Text(file.string());
+    h.store->project = p;
+}
+
+// Runs the main queue until the panel's AI colour request has ended.
+void finishOwnColor(PresetsHarness& h) {
+    for (int round = 0; round < 1000 && h.panel->ownColorWorking(); ++round) {
+        h.queue->runUntilIdle();
+        if (h.panel->ownColorWorking() && !h.queue->waitForWork()) break;
+    }
+    h.settle();
+}
+
+TEST(PhotoPresetsPanel, TheAIColourButtonEstimatesARecipeInOneUndoStep) {
+    PresetsHarness h;
+    giveTheLayerAWarmDarkPicture(h);
+    h.show();
+    auto* start = h.visible<QAbstractButton>(QStringLiteral("ownColorStart"));
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(start->toolTip().contains(QStringLiteral("학습된 AI 모델이 아닌"))) << "the help text says what it is";
+    const Adjustments before = h.adjustments();
+    const std::size_t undoBefore = h.undoCount();
+    start->click();
+    EXPECT_TRUE(h.panel->ownColorWorking());
+    h.settle();
+    EXPECT_NE(h.visible(QStringLiteral("ownColorProgress")), nullptr);
+    EXPECT_FALSE(h.visible<QAbstractButton>(QStringLiteral("ownColorStart"))->isEnabled()) << "one request at a time";
+    finishOwnColor(h);
+    EXPECT_FALSE(h.panel->ownColorWorking());
+    EXPECT_EQ(*h.store->error, std::nullopt);
+    ASSERT_TRUE(h.adjustments().ownColor.has_value());
+    const OwnColorRecipe& r = *h.adjustments().ownColor;
+    EXPECT_LT(r.controls[1], -0.05f) << "the warm cast is cooled";
+    EXPECT_GT(r.controls[0], 0.2f) << "the dark picture is brightened";
+    EXPECT_EQ(r.strength, 1.0);
+    EXPECT_EQ(h.adjustments().lutPath, before.lutPath) << "only the recipe changes";
+    EXPECT_EQ(h.undoCount(), undoBefore + 1);
+    EXPECT_EQ(h.visible(QStringLiteral("ownColorProgress")), nullptr);
+    EXPECT_NE(h.visible(QStringLiteral("ownColorStrength")), nullptr);
+
+    h.store->applyUndoRedo(false);
+    EXPECT_FALSE(h.adjustments().ownColor.has_value()) << "one undo takes the whole recipe away";
+}
+
+TEST(PhotoPresetsPanel, TheAIColourRequestEndsQuietlyOnALayerChangeAndReportsAMissingPicture) {
+    PresetsHarness h;
+    giveTheLayerAWarmDarkPicture(h);
+    h.show();
+    h.visible<QAbstractButton>(QStringLiteral("ownColorStart"))->click();
+    h.store->selectedLayer = h.text;
+    EXPECT_FALSE(h.panel->ownColorWorking()) << "another layer cancels at once";
+    h.settle();
+    EXPECT_EQ(h.visible(QStringLiteral("ownColorProgress")), nullptr);
+    EXPECT_FALSE(h.visible<QAbstractButton>(QStringLiteral("ownColorStart"))->isEnabled()) << "a text layer has no AI colour";
+    for (int round = 0; round < 20; ++round) {
+        h.queue->runUntilIdle();
+        if (!h.queue->waitForWork(0.2)) break;
+    }
+    EXPECT_FALSE(h.adjustments().ownColor.has_value());
+    EXPECT_EQ(*h.store->error, std::nullopt);
+
+    // A layer edited while the picture is analysed keeps its edit and gets no recipe.
+    h.store->selectedLayer = h.a;
+    h.settle();
+    h.visible<QAbstractButton>(QStringLiteral("ownColorStart"))->click();
+    StudioProject faded = *h.store->project;
+    faded.layers.mutableAt(0).opacity = 0.5;
+    h.store->project = faded;
+    finishOwnColor(h);
+    EXPECT_FALSE(h.adjustments().ownColor.has_value());
+    EXPECT_EQ(h.store->project->layers[0].opacity, 0.5);
+    EXPECT_EQ(*h.store->error, std::nullopt);
+
+    StudioProject p = *h.store->project;
+    p.assets.mutableAt(0).path = Text((h.files / "gone.png").string());
+    h.store->project = p;
+    h.settle();
+    h.visible<QAbstractButton>(QStringLiteral("ownColorStart"))->click();
+    finishOwnColor(h);
+    EXPECT_FALSE(h.adjustments().ownColor.has_value());
+    ASSERT_TRUE(h.store->error->has_value());
+    EXPECT_EQ(h.store->error->value(), "원본 파일을 찾지 못했습니다: A.jpg");
 }
 
 }  // namespace
