@@ -18,20 +18,6 @@ constexpr double kMinConfidence = 0.45;
 constexpr double kMinBoxSide = 0.005;
 constexpr std::size_t kMaxFrames = 600;
 
-imaging::Bitmap greyOf(const av::PixelBuffer& frame) {
-    imaging::Bitmap grey;
-    grey.width = frame.width();
-    grey.height = frame.height();
-    grey.format = imaging::PixelFormat::gray8;
-    grey.data.resize(std::size_t(grey.width) * std::size_t(grey.height));
-    for (int y = 0; y < grey.height; ++y) {
-        const std::uint8_t* s = frame.row(0, y);
-        std::uint8_t* d = grey.data.data() + std::size_t(y) * std::size_t(grey.width);
-        for (int x = 0; x < grey.width; ++x, s += 4) d[x] = std::uint8_t((s[0] * 29 + s[1] * 150 + s[2] * 77) >> 8);
-    }
-    return grey;
-}
-
 int clampedRate(double rate) { return int(std::clamp(std::isfinite(rate) ? std::round(rate) : 1.0, 1.0, 30.0)); }
 
 }  // namespace
@@ -85,7 +71,7 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
         const av::VideoFrame frame = frameAt(times[i]);
         token.throwIfCancelled();
         const double w = frame.buffer.width(), h = frame.buffer.height();
-        const imaging::Bitmap grey = greyOf(frame.buffer);
+        const imaging::Bitmap grey = vision::trackingGreyOf(frame.buffer);
         if (i == 0) {
             // Mask coordinates count y upwards; the frame's rows count downwards.
             const double left = r.x * w, right = (r.x + r.width) * w;

@@ -23,20 +23,6 @@ av::FrameReaderOptions trackerFrames() {
     return options;
 }
 
-imaging::Bitmap greyOf(const av::PixelBuffer& frame) {
-    imaging::Bitmap grey;
-    grey.width = frame.width();
-    grey.height = frame.height();
-    grey.format = imaging::PixelFormat::gray8;
-    grey.data.resize(std::size_t(grey.width) * std::size_t(grey.height));
-    for (int y = 0; y < grey.height; ++y) {
-        const std::uint8_t* s = frame.row(0, y);
-        std::uint8_t* d = grey.data.data() + std::size_t(y) * std::size_t(grey.width);
-        for (int x = 0; x < grey.width; ++x, s += 4) d[x] = std::uint8_t((s[0] * 29 + s[1] * 150 + s[2] * 77) >> 8);
-    }
-    return grey;
-}
-
 // The followed square of a point seed, shifted to stay inside the frame (normalised, y down).
 struct SeedBox {
     double left = 0, top = 0, side = 0;
@@ -142,7 +128,7 @@ LayerTrackingObservations VideoLayerTracker::track(const std::string& path, cons
         if (!std::isfinite(t) || t < 0 || t > upper + 1e-6) continue;
         if (!result.samples.empty() && std::fabs(t - result.samples.back().time) < 1e-6) continue;
         const double w = frame.buffer.width(), h = frame.buffer.height();
-        const imaging::Bitmap grey = greyOf(frame.buffer);
+        const imaging::Bitmap grey = vision::trackingGreyOf(frame.buffer);
 
         LayerTrackingSample sample{t, {}, 1.0, std::nullopt};
         if (!tracker) {

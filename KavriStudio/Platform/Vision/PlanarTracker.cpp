@@ -11,6 +11,21 @@
 #include "Platform/Foundation/Errors.hpp"
 
 namespace kavri::vision {
+
+imaging::Bitmap trackingGreyOf(const av::PixelBuffer& frame) {
+    imaging::Bitmap grey;
+    grey.width = frame.width();
+    grey.height = frame.height();
+    grey.format = imaging::PixelFormat::gray8;
+    grey.data.resize(std::size_t(grey.width) * std::size_t(grey.height));
+    for (int y = 0; y < grey.height; ++y) {
+        const std::uint8_t* s = frame.row(0, y);
+        std::uint8_t* d = grey.data.data() + std::size_t(y) * std::size_t(grey.width);
+        for (int x = 0; x < grey.width; ++x, s += 4) d[x] = std::uint8_t((s[0] * 29 + s[1] * 150 + s[2] * 77) >> 8);
+    }
+    return grey;
+}
+
 namespace {
 
 constexpr int kMaxFeatures = 400;

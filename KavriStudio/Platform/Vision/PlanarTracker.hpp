@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "Platform/AV/PixelBuffer.hpp"
 #include "Platform/Imaging/Bitmap.hpp"
 #include "Platform/Imaging/Rect.hpp"
 
@@ -26,6 +27,9 @@ struct TrackerObservation {
 // Each frame is first predicted from the previous one, then refined against the first frame
 // warped by the prediction, so small errors do not pile up over a long run. Frames are RGBA8 or
 // grey 8-bit bitmaps of one size. Not thread-safe; one tracker per run.
+// A decoded BGRA frame as the grey 8-bit bitmap the tracker reads (BT.601 weights).
+imaging::Bitmap trackingGreyOf(const av::PixelBuffer& frame);
+
 class PlanarTracker {
 public:
     // The region's corners in the first frame, in the order of TrackerObservation::corners.
