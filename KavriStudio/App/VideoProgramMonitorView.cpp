@@ -254,8 +254,9 @@ void VideoProgramMonitorView::layoutPicture() {
 void VideoProgramMonitorView::checkFiles() {
     missingFiles_.clear();
     const StudioProject& project = *store_->project;
+    std::set<Uuid> looked;  // each asset's file once, however many clips show it
     for (const TimelineClip& clip : project.clips) {
-        if (clip.isAdjustmentLayer.value_or(false) || clip.caption || missingFiles_.count(clip.assetID)) continue;
+        if (clip.isAdjustmentLayer.value_or(false) || clip.caption || !looked.insert(clip.assetID).second) continue;
         const MediaAsset* asset = project.asset(clip.assetID);
         std::error_code ignored;
         if (asset && !std::filesystem::is_regular_file(std::filesystem::path(asset->path), ignored)) missingFiles_.insert(asset->id);
