@@ -24,6 +24,8 @@ packages=(
   libopencv-core-dev libopencv-imgproc-dev libopencv-video-dev libopencv-objdetect-dev libopencv-dnn-dev
   # faces
   libdlib-dev libdlib-data
+  # run-time selection of the widest vector kernels (one binary for any x86-64)
+  libhwy-dev
   # parallel loops, JSON, hashing, HTTPS, secrets, resampler
   libtbb-dev nlohmann-json3-dev libsodium-dev libcurl4-openssl-dev libsecret-1-dev libstb-dev libfmt-dev libicu-dev
   # raw DEFLATE of module archives
