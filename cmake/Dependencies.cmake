@@ -26,6 +26,8 @@ if(_kavri_dlib_options)
   set_property(TARGET PkgConfig::DLIB APPEND PROPERTY INTERFACE_LINK_LIBRARIES ${_kavri_dlib_options})
 endif()
 # The display's ICC profile on the X11 root window; without xcb only colord is asked.
+# Vector kernels compiled for several instruction sets, the widest chosen at run time.
+pkg_check_modules(HWY REQUIRED IMPORTED_TARGET libhwy)
 pkg_check_modules(XCB IMPORTED_TARGET xcb)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)

@@ -78,6 +78,7 @@ kavri_third_party("OpenImageIO" LIBRARIES OpenImageIO LINKED OpenImageIO::OpenIm
 kavri_third_party("LibRaw" LIBRARIES raw_r LINKED PkgConfig::LIBRAW)
 kavri_third_party("Little CMS 2 (lcms2)" LIBRARIES lcms2 LINKED PkgConfig::LCMS2)
 kavri_third_party("dlib" LIBRARIES dlib LINKED PkgConfig::DLIB)
+kavri_third_party("Highway" LIBRARIES hwy LINKED PkgConfig::HWY)
 kavri_third_party("dlib 68-point face landmark model" FILES /usr/share/dlib/shape_predictor_68_face_landmarks.dat)
 kavri_third_party("ICU" LIBRARIES icuuc icui18n LINKED PkgConfig::ICU)
 kavri_third_party("nlohmann/json" HEADERS nlohmann/json.hpp LINKED nlohmann_json::nlohmann_json)
