@@ -3,6 +3,11 @@
 
 #include <memory>
 
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include "Platform/AV/MovieWriter.hpp"
 #include "Views/Masks/MaskPanel.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"
@@ -126,6 +131,43 @@ StudioProject maskedClipProject(const std::string& movie) {
     return p;
 }
 
+// A textured square drifting to the right and down over a quiet grey background, 640 × 360,
+// two seconds: something the mask tracker can follow.
+std::string writeTrackingMovie() {
+    const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                             .filePath(QStringLiteral("kavri-mask-tracking.mp4"));
+    QFile::remove(file);
+    av::MovieWriterSettings settings;
+    settings.width = 640;
+    settings.height = 360;
+    settings.quality = 16;
+    av::MovieSource source;
+    source.frameCount = 60;
+    source.frameAt = [](std::int64_t i) {
+        av::PixelBuffer frame(640, 360, av::PixelFormat::bgra8);
+        const int left = 180 + int(3 * i), top = 110 + int(i);
+        for (int y = 0; y < 360; ++y) {
+            std::uint8_t* row = frame.row(0, y);
+            for (int x = 0; x < 640; ++x) {
+                int value = 70 + 20 * y / 360;
+                const int u = x - left, v = y - top;
+                if (u >= 0 && v >= 0 && u < 120 && v < 120) {
+                    std::uint32_t h = std::uint32_t((u / 6) * 73856093) ^ std::uint32_t((v / 6) * 19349663);
+                    h = (h ^ (h >> 13)) * 1274126177u;
+                    value = 90 + int((h >> 24) & 127);
+                }
+                row[4 * x] = std::uint8_t(value);
+                row[4 * x + 1] = std::uint8_t(std::min(255, value + 10));
+                row[4 * x + 2] = std::uint8_t(std::min(255, value + 25));
+                row[4 * x + 3] = 255;
+            }
+        }
+        return frame;
+    };
+    av::writeMovie(file.toStdString(), settings, source);
+    return file.toStdString();
+}
+
 MaskPanel* shownMaskPanel() {
     for (QWidget* top : QApplication::topLevelWidgets())
         for (QWidget* child : top->findChildren<QWidget*>())
@@ -234,6 +276,47 @@ void addMaskPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot
     steps.push_back([] {});
     steps.push_back(shot("mask-panel-clip-frame.png"));
     steps.push_back([&store] { store.videoMaskFrameEditing = false; });
+    // A radial mask over the textured square, tracked forwards from the clip's start: the monitor
+    // shows the mask where the square went, the panel the keys and the tracking summary.
+    const std::string tracked = writeTrackingMovie();
+    steps.push_back([&store, tracked] {
+        StudioProject p = maskedClipProject(tracked);
+        p.name = "추적 마스크";
+        MediaAsset& asset = p.assets.mutableAt(0);
+        asset.name = Text("square.mp4");
+        asset.width = 640;
+        asset.height = 360;
+        asset.duration = 2;
+        TimelineClip& clip = p.clips.mutableAt(0);
+        clip.name = Text("움직이는 사각형");
+        clip.duration = 2;
+        LayerMask follow;
+        follow.name = Text("사각형 따라가기");
+        follow.effect = MaskEffect::adjustments;
+        follow.adjustments.exposure = 0.8;
+        // Mask points count y upwards: the square's centre (240, 170) of 640 × 360 at the start.
+        follow.components = {component(MaskTool::radial, {{0.375, 0.528}, {0.47, 0.70}})};
+        follow.components[0].animation = MaskAnimation{{{0, follow.components[0].points}}, {}, std::nullopt};
+        clip.masks = CowList<LayerMask>{follow};
+        store.project = p;
+        store.reconcileSelection();
+        store.selectedClip = store.project->clips[0].id;
+        store.playheadTime = 0;
+        store.selectVideoMask(follow.id, follow.components[0].id);
+        store.showMaskOverlay = true;
+        store.setMaskEditingEnabled(true);
+        // The run's handle outlives this step, so that its result is stored.
+        static dispatch::Task<VideoMaskTrackResult> run;
+        run = store.trackVideoMask(false);
+    });
+    for (int i = 0; i < 8; ++i) steps.push_back([] {});  // the tracker reads the movie off the main thread
+    steps.push_back([&store] {
+        store.playheadTime = 1.2;
+        store.refreshPreview();
+    });
+    steps.push_back([] {});
+    steps.push_back([] {});
+    steps.push_back(shot("mask-panel-clip-tracked.png"));
     steps.push_back([&store, before] {
         store.maskEditingEnabled = false;
         store.showMaskOverlay = false;

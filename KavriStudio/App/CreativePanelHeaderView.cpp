@@ -24,6 +24,7 @@
 #include "Views/Inspector/InspectorPanel.hpp"
 #include "Views/Layers/LayerPanel.hpp"
 #include "Views/Masks/MaskPanel.hpp"
+#include "Views/Masks/VideoMaskPanel.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -35,6 +36,52 @@ namespace kavri {
 namespace {
 
 QString titleOf(CreativePanelKind kind) { return toQString(title(kind)); }
+
+// The masks panel kind: the video mask panel while the workspace uses the timeline, the photo
+// mask panel in the image and raw workspaces; the body changes when the workspace does.
+class MasksPanelBody : public QWidget {
+public:
+    MasksPanelBody(std::shared_ptr<StudioStore> store, QWidget* parent) : QWidget(parent), store_(std::move(store)) {
+        setObjectName(QStringLiteral("masksPanelBody"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        connection_ = store_->project.subscribe([this](const StudioProject&) {
+            if (usesTimeline(store_->project->workspace) != timeline_) build();
+        });
+        build();
+    }
+
+private:
+    void build() {
+        timeline_ = usesTimeline(store_->project->workspace);
+        if (body_) {
+            body_->hide();
+            body_->deleteLater();
+        }
+        if (timeline_) {
+            body_ = new VideoMaskPanel(store_, this);
+        } else {
+            auto* scroll = new QScrollArea(this);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            auto* padded = new QWidget(scroll);
+            fillBackground(*padded, StudioPalette::surface());
+            auto* column = new QVBoxLayout(padded);
+            column->setContentsMargins(12, 12, 12, 12);
+            column->addWidget(new MaskPanel(store_, padded));
+            column->addStretch(1);
+            scroll->setWidget(padded);
+            body_ = scroll;
+        }
+        layout()->addWidget(body_);
+    }
+
+    std::shared_ptr<StudioStore> store_;
+    QWidget* body_ = nullptr;
+    bool timeline_ = false;
+    Connection connection_;
+};
 
 }  // namespace
 
@@ -239,20 +286,7 @@ QWidget* makeCreativePanelBody(const std::shared_ptr<StudioStore>& store, Creati
             return scroll;
         }
         case CreativePanelKind::layers: return new LayerPanel(store, parent);
-        case CreativePanelKind::masks: {
-            auto* scroll = new QScrollArea(parent);
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            auto* padded = new QWidget(scroll);
-            fillBackground(*padded, StudioPalette::surface());
-            auto* column = new QVBoxLayout(padded);
-            column->setContentsMargins(12, 12, 12, 12);
-            column->addWidget(new MaskPanel(store, padded));
-            column->addStretch(1);
-            scroll->setWidget(padded);
-            return scroll;
-        }
+        case CreativePanelKind::masks: return new MasksPanelBody(store, parent);
         case CreativePanelKind::effectLibrary: return new EffectLibraryPanel(store, parent);
         case CreativePanelKind::colorNodes: return new VideoColorGraphPanel(store, parent);
         case CreativePanelKind::aiEditing: return new AIEditingPanel(store, parent);

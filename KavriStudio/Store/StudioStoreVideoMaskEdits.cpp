@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "Store/ListLookup.hpp"
 #include "Store/StudioStoreMaskCanvasVideo.hpp"
@@ -35,6 +36,24 @@ void replaceComponent(LayerMask& mask, const Uuid& id, const MaskComponent& with
 }
 
 void replaceComponent(LayerMask& mask, const MaskComponent& component) { replaceComponent(mask, component.id, component); }
+
+void removeComponents(LayerMask& mask, const Uuid& id) { std::erase_if(mask.components, [&](const MaskComponent& c) { return c.id == id; }); }
+
+bool canTrackVideoMask(const StudioStore& store) {
+    const TimelineClip* clip = store.selectedTimelineClip();
+    const MediaAsset* asset = clip ? store.project->asset(clip->assetID) : nullptr;
+    if (!asset || asset->kind != MediaKind::video) return false;
+    const std::optional<MaskComponent> component = store.videoMaskSelectionComponent();
+    return component && component->evaluated(videoMaskTime(store)).trackingBounds().has_value();
+}
+
+std::optional<std::string> videoMaskTrackingSummary(const std::optional<MaskComponent>& component) {
+    if (!component || !component->animation || component->animation->tracking.empty()) return std::nullopt;
+    const auto& samples = component->animation->tracking;
+    char times[96];
+    std::snprintf(times, sizeof times, "%.2f–%.2f", samples.front().time, samples.back().time);
+    return "추적 " + std::to_string(samples.size()) + "프레임 · " + times + "초 (원본)";
+}
 
 void appendClipMask(StudioProject& project, const LayerMask& mask, const Uuid& clipID) {
     TimelineClip* clip = clipIn(project, clipID);

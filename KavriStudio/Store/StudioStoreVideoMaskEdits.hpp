@@ -16,6 +16,8 @@ void appendComponent(LayerMask& mask, const MaskComponent& component);
 // Replaces the first component with the id; nothing when none has it.
 void replaceComponent(LayerMask& mask, const Uuid& id, const MaskComponent& with);
 void replaceComponent(LayerMask& mask, const MaskComponent& component);
+// Removes every component with the id, keeping the others in their order.
+void removeComponents(LayerMask& mask, const Uuid& id);
 // In the first clip with the id: appends (an absent list becomes empty first), removes every
 // mask with the id, or replaces the first mask with the id.
 void appendClipMask(StudioProject& project, const LayerMask& mask, const Uuid& clipID);
@@ -46,6 +48,13 @@ void clearVideoMaskAnimation(StudioStore& store, bool trackingOnly);
 // Removes vertex `index` of the selected polygon (more than 3 remain) or inserts after it the
 // midpoint towards the next vertex (at most 64 in all); only on an outline without shape keys.
 void editVideoMaskPolygonPoint(StudioStore& store, int index, bool remove);
+
+// Whether the selected component can be tracked: the selected clip's media is a video, a
+// component is selected and its shape at the playhead has bounds to follow.
+bool canTrackVideoMask(const StudioStore& store);
+// "추적 <n>프레임 · <first>–<last>초 (원본)" over the component's tracking samples (mask times);
+// none without samples.
+std::optional<std::string> videoMaskTrackingSummary(const std::optional<MaskComponent>& component);
 
 // The editing range of mask edits: "현재 프레임" keys the shape at the playhead, "전체 구간"
 // moves the whole animation. Choosing one closes an open editing gesture first.

@@ -25,13 +25,11 @@
 #include "MaskContextMenuView.hpp"
 #include "MaskThumbnailView.hpp"
 #include "RangeMaskControlsView.hpp"
-#include "VideoMaskAnimationControls.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
-#include "Store/StudioStoreVideoMaskEdits.hpp"
 
 namespace kavri {
 
@@ -286,13 +284,6 @@ void MaskPanel::refreshValues() {
 std::string MaskPanel::shapeKey() const {
     const StudioStore& s = *store_;
     std::string key = s.project->id.toString() + std::string(toString(s.project->workspace));
-    if (usesTimeline(s.project->workspace)) {
-        key += s.selectedClip->has_value() ? (*s.selectedClip)->toString() : "-";
-        key += s.videoMaskNodeID->has_value() ? (*s.videoMaskNodeID)->toString() : "-";
-        for (const LayerMask& m : s.videoMasks()) key += "|" + m.id.toString() + m.name.str() + (m.isEnabled ? "e" : "h");
-        key += "#" + (s.selectedMask->has_value() ? (*s.selectedMask)->toString() : std::string("-")) + std::to_string(*s.isBusy);
-        return key;
-    }
     key += s.selectedLayer->has_value() ? (*s.selectedLayer)->toString() : "-";
     const std::optional<LayerMask> selected = s.selectedLayerMask();
     for (const LayerMask& m : selectedLayerMasks(s)) {
@@ -327,17 +318,6 @@ void MaskPanel::rebuildNow() {
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    if (usesTimeline(store_->project->workspace)) {
-        column->addWidget(label(QStringLiteral("마스크"), 15.5, QFont::DemiBold, StudioPalette::primaryText(), content_));
-        column->addWidget(clipMaskList());
-        if (store_->videoMaskSelectionComponent()) column->addWidget(videoMaskTrackingRow());
-        if (store_->hasVideoMaskTarget() && store_->videoMaskSelectionComponent())
-            column->addWidget(new VideoMaskAnimationControls(store_, content_));
-        column_->addWidget(content_);
-        shape_ = shapeKey();
-        refreshValues();
-        return;
-    }
     column->addWidget(header());
     column->addWidget(newMaskMenu());
     if (automatic_.isWorking()) column->addWidget(progressRow());
@@ -1008,120 +988,6 @@ QWidget* MaskPanel::maskOptions() {
     });
     column->addWidget(clear, 0, Qt::AlignLeft);
     return w;
-}
-
-// ---- the masks of a timeline clip ----
-
-QWidget* MaskPanel::videoMaskTrackingRow() {
-    auto* row = new QWidget(content_);
-    row->setObjectName(QStringLiteral("videoMaskTrackingRow"));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    line->addWidget(label(QStringLiteral("추적"), 13, QFont::Normal, StudioPalette::primaryText(), row));
-    line->addStretch(1);
-    auto finished = [this] {
-        maskTrackingRunning_ = false;
-        rebuildNow();
-    };
-    if (maskTrackingRunning_) {
-        auto* stop = new QPushButton(QStringLiteral("중단"), row);
-        connect(stop, &QPushButton::clicked, this, [this] {
-            maskTracking_.cancel();
-            maskTracking_ = {};
-            maskTrackingRunning_ = false;
-            store_->status = std::string("마스크 추적 취소됨");
-            rebuildNow();
-        });
-        line->addWidget(stop);
-        return row;
-    }
-    for (bool backward : {true, false}) {
-        auto* button = new QPushButton(backward ? QStringLiteral("뒤로 추적") : QStringLiteral("앞으로 추적"), row);
-        button->setEnabled(store_->hasVideoMaskTarget());
-        connect(button, &QPushButton::clicked, this, [this, backward, finished] {
-            maskTracking_ = store_->trackVideoMask(backward, finished);
-            maskTrackingRunning_ = !maskTracking_.isEmpty();
-            rebuildNow();
-        });
-        line->addWidget(button);
-    }
-    return row;
-}
-
-QWidget* MaskPanel::clipMaskList() {
-    const StudioStore& s = *store_;
-    const TimelineClip* clip = s.selectedTimelineClip();
-    if (!clip) return label(QStringLiteral("선택한 클립이 없습니다."), 12.5, QFont::Normal, StudioPalette::secondaryText(), content_);
-    const std::vector<LayerMask> masks = s.videoMasks().toVector();
-    if (masks.empty())
-        return label(QStringLiteral("이 클립에는 마스크가 없습니다."), 12.5, QFont::Normal, StudioPalette::secondaryText(), content_);
-    const MediaAsset* asset = s.project->asset(clip->assetID);
-    const double aspect = asset && asset->width > 0 && asset->height > 0
-                              ? static_cast<double>(asset->width) / static_cast<double>(asset->height)
-                              : static_cast<double>(s.project->canvasWidth) / static_cast<double>(s.project->canvasHeight);
-    QVBoxLayout* column = nullptr;
-    QWidget* list = vbox(content_, 5, &column);
-    list->setObjectName(QStringLiteral("clipMaskList"));
-    for (const LayerMask& m : masks) {
-        const Uuid id = m.id;
-        const bool selected = *s.selectedMask == id;
-        auto* row = new QFrame(list);
-        row->setObjectName(QStringLiteral("maskRow"));
-        row->setStyleSheet(selected ? QStringLiteral("#maskRow { background: rgba(0, 0, 0, 61); border-radius: 3px; }")
-                                    : QStringLiteral("#maskRow { background: transparent; }"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(8, 8, 8, 8);
-        line->setSpacing(7);
-        auto* select = new ClickableFrame(row);
-        select->setObjectName(QStringLiteral("maskSelectButton"));
-        select->setAccessibleName(toQString(m.name.str()));
-        auto* selectRow = new QHBoxLayout(select);
-        selectRow->setContentsMargins(0, 0, 0, 0);
-        selectRow->setSpacing(10);
-        auto* thumb = new MaskThumbnail(m, aspect, std::nullopt);
-        QWidget* framed = framedThumbnail(thumb, 48, StudioPalette::white(selected ? 0.8 : 0.2), 1.5, select);
-        refreshers_.push_back([this, id, thumb, aspect] {
-            for (const LayerMask& current : store_->videoMasks())
-                if (current.id == id) thumb->setInputs(current, aspect, std::nullopt);
-        });
-        setOpacity(framed, m.isEnabled ? 1 : 0.4);
-        selectRow->addWidget(framed);
-        QLabel* name = label(toQString(m.name.str()), 13.5, QFont::Normal,
-                             m.isEnabled ? StudioPalette::primaryText() : StudioPalette::secondaryText(), select);
-        name->setWordWrap(true);
-        selectRow->addWidget(name, 1);
-        select->clicked = [this, id] { selectListItem([store = store_, id] { store->selectVideoMask(id, std::nullopt); }); };
-        line->addWidget(select, 1);
-        auto fill = [store = store_, id](QMenu& menu) {
-            menu.clear();
-            if (const std::optional<MaskMenuTarget> target = maskMenuTarget(*store, id, std::nullopt))
-                MaskContextMenu(store, *target).fill(menu);
-        };
-        QToolButton* more = menuButton(QStringLiteral("ellipsis"), row, fill);
-        more->setFixedWidth(16);
-        more->setAccessibleName(name->text() + QStringLiteral(" 메뉴"));
-        line->addWidget(more);
-        auto* remove = new QToolButton(row);
-        remove->setObjectName(QStringLiteral("clipMaskDelete"));
-        remove->setAutoRaise(true);
-        remove->setIcon(symbolIcon("xmark"));
-        remove->setFixedSize(22, 26);
-        remove->setToolTip(QStringLiteral("마스크 삭제"));
-        remove->setAccessibleName(QStringLiteral("마스크 삭제"));
-        connect(remove, &QToolButton::clicked, this, [store = store_, id] {
-            resignKeyFocus();
-            store->endEditing();
-            deleteVideoMask(*store, id);
-        });
-        line->addWidget(remove);
-        row->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(row, &QWidget::customContextMenuRequested, this, [this, row, id](const QPoint& at) {
-            MaskContextMenu::popup(store_, id, std::nullopt, row->mapToGlobal(at), this);
-        });
-        column->addWidget(row);
-    }
-    return list;
 }
 
 // ---- building blocks ----

@@ -19,8 +19,7 @@ namespace kavri {
 
 class StudioStore;
 
-// The masks of the selected photo layer (in the timeline workspaces, the list of the selected
-// clip's masks with their context menus): the header with the show-all eye, the new-mask menu,
+// The masks of the selected photo layer (the timeline workspaces show VideoMaskPanel instead): the header with the show-all eye, the new-mask menu,
 // the progress of an automatic selection, the list of masks with their selection areas, the
 // overlay row with "끝내기", the settings of the selection or the drawing tool, the amount of the
 // selected mask, its local adjustments and the mask settings. Shown in the inspector's "마스크"
@@ -68,10 +67,6 @@ private:
     QWidget* componentRow(const LayerMask& mask, const MaskComponent& component, double aspect,
                           const std::optional<StudioProject>& source);
     QWidget* addSubtractRow();
-    // In the timeline workspaces: the masks of the selected clip (or colour node) with their menus.
-    QWidget* clipMaskList();
-    // "뒤로 추적" / "앞으로 추적" for the selected shape, or "중단" while its run goes on.
-    QWidget* videoMaskTrackingRow();
     QWidget* overlayRow();
     QWidget* maskSettingsSection();
     QWidget* featherControl();
@@ -92,8 +87,6 @@ private:
     std::shared_ptr<StudioStore> store_;
     std::optional<Uuid> adjustedMaskID_;
     MaskAutomaticSelection automatic_;
-    dispatch::Task<VideoMaskTrackResult> maskTracking_;
-    bool maskTrackingRunning_ = false;
     QVBoxLayout* column_ = nullptr;
     QWidget* content_ = nullptr;
     std::string shape_;
