@@ -251,6 +251,7 @@ void addMaskPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot
     steps.push_back([&store, movie, before] {
         store.creativePanelLayout = *before;
         store.switchWorkspace(Workspace::video);
+        store.error = std::nullopt;
         store.project = maskedClipProject(movie);
         store.reconcileSelection();
         store.selectedClip = store.project->clips[0].id;
@@ -311,11 +312,11 @@ void addMaskPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot
     });
     for (int i = 0; i < 8; ++i) steps.push_back([] {});  // the tracker reads the movie off the main thread
     steps.push_back([&store] {
+        store.error = std::nullopt;
         store.playheadTime = 1.2;
         store.refreshPreview();
     });
-    steps.push_back([] {});
-    steps.push_back([] {});
+    for (int i = 0; i < 4; ++i) steps.push_back([] {});  // the frame at the playhead is decoded off the main thread
     steps.push_back(shot("mask-panel-clip-tracked.png"));
     steps.push_back([&store, before] {
         store.maskEditingEnabled = false;
