@@ -454,8 +454,8 @@ void MaskPanel::fillSelectionMenu(QMenu& menu, MaskOperation operation, bool new
     }
     QMenu* ai = menu.addMenu(QStringLiteral("카브리 AI"));
     ai->setToolTipsVisible(true);
-    for (MaskFacePart part : kMaskFaceParts) {
-        QAction* a = ai->addAction(QString::fromUtf8(maskFacePartLabel(part)));
+    for (OwnAIRegion part : kOwnAIRegions) {
+        QAction* a = ai->addAction(QString::fromUtf8(ownAIRegionName(part)));
         a->setEnabled(static_cast<bool>(services.facePart));
         if (!services.facePart) a->setToolTip(QString::fromUtf8(kFacePartsUnavailable));
         connect(a, &QAction::triggered, this, [this, s, part, operation, newMask] {

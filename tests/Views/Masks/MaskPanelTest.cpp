@@ -151,6 +151,74 @@ TEST(MaskPanelView, TheSelectionMenuOffersFourToolsAndShowsMissingEnginesDisable
     EXPECT_FALSE(*h.store->showMaskOverlay);
 }
 
+TEST(MaskPanelView, TheFacePartsOfTheOnDeviceModelRunFromAllThreeMenusWithTheirOperation) {
+    MaskPanelHarness h;
+    MaskSelectionServices& services = MaskSelectionServices::shared();
+    const MaskSelectionServices saved = services;
+    auto aiMenu = [](QMenu& menu) -> QMenu* {
+        for (QAction* a : menu.actions())
+            if (a->text() == "카브리 AI") return a->menu();
+        return nullptr;
+    };
+
+    // Without a model the five parts are listed, disabled, with the reason.
+    services.facePart = nullptr;
+    QMenu plain;
+    h.mask().fillSelectionMenu(plain, MaskOperation::add, true);
+    ASSERT_NE(aiMenu(plain), nullptr);
+    EXPECT_EQ(actionTexts(*aiMenu(plain)), (std::vector<QString>{"인물", "얼굴 피부", "눈썹", "눈", "입술"}));
+    for (QAction* a : aiMenu(plain)->actions()) {
+        EXPECT_FALSE(a->isEnabled());
+        EXPECT_EQ(a->toolTip(), QString::fromUtf8(kFacePartsUnavailable));
+    }
+
+    struct Call { OwnAIRegion region; MaskOperation operation; bool newMask; };
+    std::vector<Call> calls;
+    MaskSelectionServices::Completion pending;
+    services.facePart = [&](StudioStore&, OwnAIRegion region, MaskOperation operation, bool newMask, dispatch::CancellationToken,
+                            MaskSelectionServices::Completion done) {
+        calls.push_back({region, operation, newMask});
+        pending = std::move(done);
+    };
+    struct Caller { const char* button; MaskOperation operation; bool newMask; OwnAIRegion pick; const char* label; const char* failure; };
+    for (const Caller& c : {Caller{"newMaskMenu", MaskOperation::add, true, OwnAIRegion::lips, "입술", "입술을 찾지 못했습니다."},
+                            Caller{"maskAddMenu", MaskOperation::add, false, OwnAIRegion::skin, "얼굴 피부", nullptr},
+                            Caller{"maskSubtractMenu", MaskOperation::subtract, false, OwnAIRegion::eyes, "눈", nullptr}}) {
+        SCOPED_TRACE(c.button);
+        auto* button = h.named<QPushButton>(c.button);
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button->menu(), nullptr);
+        emit button->menu()->aboutToShow();
+        QMenu* ai = aiMenu(*button->menu());
+        ASSERT_NE(ai, nullptr);
+        for (QAction* a : ai->actions()) {
+            EXPECT_TRUE(a->isEnabled());
+            if (a->text() == QString::fromUtf8(c.label)) a->trigger();
+        }
+        h.settle();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().region, c.pick);
+        EXPECT_EQ(calls.back().operation, c.operation);
+        EXPECT_EQ(calls.back().newMask, c.newMask);
+        // While it runs: the progress row, the menus blocked, "끝내기" open.
+        EXPECT_TRUE(h.mask().automaticWorking());
+        EXPECT_NE(h.named("maskAutomaticProgress"), nullptr);
+        EXPECT_FALSE(h.named<QPushButton>("newMaskMenu")->isEnabled());
+        EXPECT_FALSE(h.named("maskAddSubtractRow")->isEnabled());
+        EXPECT_TRUE(h.named<QPushButton>("maskFinishButton")->isEnabled());
+
+        h.store->error = std::nullopt;
+        pending(c.failure ? std::optional<std::string>(c.failure) : std::nullopt);
+        h.settle();
+        EXPECT_FALSE(h.mask().automaticWorking());
+        EXPECT_EQ(h.named("maskAutomaticProgress"), nullptr);
+        EXPECT_TRUE(h.named<QPushButton>("newMaskMenu")->isEnabled());
+        EXPECT_EQ(*h.store->error, c.failure ? std::optional<std::string>(c.failure) : std::nullopt);
+    }
+    EXPECT_EQ(calls.size(), 3u);
+    services = saved;
+}
+
 TEST(MaskPanelView, ContextMenuAndRenameSheetActOnTheRowsMask) {
     MaskPanelHarness h;
     std::unique_ptr<QMenu> menu(MaskContextMenu::make(h.store, h.sky.id, h.sky.components[0].id, h.panel.get()));
