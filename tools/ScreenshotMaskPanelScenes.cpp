@@ -68,13 +68,22 @@ std::string writeFacePhoto() {
     if (found.empty()) return {};
     // The face in the upper middle, a face width either side, down to the shoulders.
     const imaging::Rect box = found.front().boundingBox;
-    const double w = box.width * 3.2, h = w * 900.0 / 720.0;
-    const QRectF crop(box.x + box.width / 2 - w / 2, box.y - box.height * 0.9, w, h);
+    const double w = box.width * 2.6, h = w * 900.0 / 720.0;
+    const QRectF crop(box.x + box.width / 2 - w / 2, box.y - box.height * 0.8, w, h);
     return writeGeneratedPhoto("kavri-mask-face.jpg", 720, 900, [photo, crop](QPainter& p) {
         p.fillRect(QRect(0, 0, 720, 900), QColor(90, 120, 80));
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(QRectF(0, 0, 720, 900), photo, crop);
     });
+}
+
+MaskComponent component(MaskTool tool, std::vector<NormalizedPoint> points, MaskOperation operation = MaskOperation::add) {
+    MaskComponent c;
+    c.tool = tool;
+    c.points = std::move(points);
+    c.operation = operation;
+    c.hardness = 0.4;
+    return c;
 }
 
 // One photo layer with two masks: "하늘" (a gradient from the top, less a radial around the sun)

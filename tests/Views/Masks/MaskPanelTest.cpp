@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "App/CreativePanelHeaderView.hpp"
@@ -188,7 +189,7 @@ TEST(MaskPanelView, TheFacePartsOfTheOnDeviceModelRunFromAllThreeMenusWithTheirO
         auto* button = h.named<QPushButton>(c.button);
         ASSERT_NE(button, nullptr);
         ASSERT_NE(button->menu(), nullptr);
-        emit button->menu()->aboutToShow();
+        QMetaObject::invokeMethod(button->menu(), "aboutToShow");
         QMenu* ai = aiMenu(*button->menu());
         ASSERT_NE(ai, nullptr);
         for (QAction* a : ai->actions()) {
@@ -217,6 +218,29 @@ TEST(MaskPanelView, TheFacePartsOfTheOnDeviceModelRunFromAllThreeMenusWithTheirO
     }
     EXPECT_EQ(calls.size(), 3u);
     services = saved;
+}
+
+TEST(MaskPanelView, TheListScrollsToTheSelectedMask) {
+    MaskPanelHarness h;
+    StudioProject p = *h.store->project;
+    LayerMask last;
+    for (int i = 1; i <= 5; ++i) {
+        last = LayerMask{};
+        last.name = Text("AI 부위 " + std::to_string(i));
+        p.layers.mutableAt(0).masks->push_back(last);
+    }
+    h.store->project = p;
+    h.store->selectedMask = last.id;
+    h.settle();
+    auto* list = h.named<QScrollArea>("maskList");
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->verticalScrollBar()->value(), 0);
+    QWidget* row = nullptr;
+    for (QWidget* w : list->findChildren<QWidget*>("maskRow"))
+        if (w->property("maskID").toString() == QString::fromStdString(last.id.toString())) row = w;
+    ASSERT_NE(row, nullptr);
+    const QRect shown(row->mapTo(list->viewport(), QPoint(0, 0)), row->size());
+    EXPECT_TRUE(list->viewport()->rect().contains(shown)) << "the selected mask, added last, is in view";
 }
 
 TEST(MaskPanelView, ContextMenuAndRenameSheetActOnTheRowsMask) {
