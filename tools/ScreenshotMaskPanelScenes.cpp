@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QPainter>
 
+#include <filesystem>
 #include <memory>
 
 #include <QDir>
@@ -11,7 +12,9 @@
 #include "Views/Masks/MaskPanel.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"
+#include "Store/StudioStoreOwnAIFaceMask.hpp"
 #include "Store/StudioStoreSubjectMask.hpp"
+#include "Platform/Vision/FaceLandmarks.hpp"
 
 namespace kavri::screenshots {
 namespace {
@@ -55,6 +58,30 @@ std::string writePortraitPhoto() {
     });
 }
 
+// Debian's opencv-doc sample photograph, its player's head and shoulders enlarged into a 720 × 900
+// portrait, for the face parts; empty when the package or the landmark model is not installed.
+std::string writeFacePhoto() {
+    const char* sample = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
+    vision::DlibFaceLandmarkProvider faces;
+    if (!std::filesystem::exists(sample) || !faces.isModelAvailable()) return {};
+    const QImage photo = QImage(QString::fromUtf8(sample)).convertToFormat(QImage::Format_RGBA8888);
+    if (photo.isNull()) return {};
+    imaging::Bitmap bitmap{photo.width(), photo.height(), imaging::PixelFormat::rgba8, imaging::ColorSpace::sRGB, true, {}};
+    for (int y = 0; y < photo.height(); ++y)
+        bitmap.data.insert(bitmap.data.end(), photo.constScanLine(y), photo.constScanLine(y) + photo.width() * 4);
+    const std::vector<vision::FaceObservation> found = faces.detectFaces(bitmap);
+    if (found.empty()) return {};
+    // The face in the upper middle, a face width either side, down to the shoulders.
+    const imaging::Rect box = found.front().boundingBox;
+    const double w = box.width * 2.6, h = w * 900.0 / 720.0;
+    const QRectF crop(box.x + box.width / 2 - w / 2, box.y - box.height * 0.8, w, h);
+    return writeGeneratedPhoto("kavri-mask-face.jpg", 720, 900, [photo, crop](QPainter& p) {
+        p.fillRect(QRect(0, 0, 720, 900), QColor(90, 120, 80));
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(0, 0, 720, 900), photo, crop);
+    });
+}
+
 MaskComponent component(MaskTool tool, std::vector<NormalizedPoint> points, MaskOperation operation = MaskOperation::add) {
     MaskComponent c;
     c.tool = tool;
@@ -95,6 +122,22 @@ StudioProject maskedPhotoProject(const std::string& photo) {
     layer.masks = CowList<LayerMask>{sky, sand};
     p.layers = {layer};
     p.modified = Date::now();
+    return p;
+}
+
+// A portrait project of one photo layer without masks.
+StudioProject portraitProject(const std::string& photo, int width, int height) {
+    StudioProject p = maskedPhotoProject(photo);
+    p.name = "인물 보정";
+    p.canvasWidth = width;
+    p.canvasHeight = height;
+    MediaAsset& asset = p.assets.mutableAt(0);
+    asset.name = Text("인물.jpg");
+    asset.width = width;
+    asset.height = height;
+    ImageLayer& layer = p.layers.mutableAt(0);
+    layer.name = Text("인물.jpg");
+    layer.masks.reset();
     return p;
 }
 
@@ -166,6 +209,16 @@ std::string writeTrackingMovie() {
     };
     av::writeMovie(file.toStdString(), settings, source);
     return file.toStdString();
+}
+
+// The brows, the eyes and the lips as masks of their own, each started when the one before is in.
+void addFaceParts(StudioStore& store, std::size_t i) {
+    static constexpr OwnAIRegion kRegions[] = {OwnAIRegion::brows, OwnAIRegion::eyes, OwnAIRegion::lips};
+    if (i == std::size(kRegions)) return;
+    addOwnAIFaceMask(store, kRegions[i], MaskOperation::add, true, {}, [&store, i](std::optional<std::string> failure) {
+        if (failure) store.error = *failure;
+        else addFaceParts(store, i + 1);
+    });
 }
 
 MaskPanel* shownMaskPanel() {
@@ -247,6 +300,26 @@ void addMaskPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot
     steps.push_back([] {});
     steps.push_back([] {});
     steps.push_back(shot("mask-panel-subject.png"));
+
+    // The sample photograph: "피사체 선택" finds the player, then "카브리 AI" adds his lips, eyes and
+    // brows as masks of their own; the list shows them with the lips selected under the overlay.
+    const std::string face = writeFacePhoto();
+    if (!face.empty()) {
+        steps.push_back([&store, face] {
+            store.project = portraitProject(face, 720, 900);
+            store.reconcileSelection();
+            store.selectedLayer = store.project->layers[0].id;
+            store.inspectorTab = std::string("마스크");
+            createSubjectMask(store, SubjectMaskSelection::subject, MaskOperation::add, true, {}, [&store](std::optional<std::string> failure) {
+                if (failure) store.error = *failure;
+            });
+        });
+        for (int i = 0; i < 4; ++i) steps.push_back([] {});
+        steps.push_back(shot("mask-panel-subject-photo.png"));
+        steps.push_back([&store] { addFaceParts(store, 0); });
+        for (int i = 0; i < 16; ++i) steps.push_back([] {});
+        steps.push_back(shot("mask-panel-face-parts.png"));
+    }
 
     steps.push_back([&store, movie, before] {
         store.creativePanelLayout = *before;

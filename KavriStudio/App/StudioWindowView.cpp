@@ -2,6 +2,7 @@
 
 #include "Views/Media/MediaPanel.hpp"
 #include "Store/StudioStoreMaskPanel.hpp"
+#include "Store/StudioStoreOwnAIFaceMask.hpp"
 #include "Store/StudioStoreSubjectMask.hpp"
 #include "Views/Photo/PhotoCullingView.hpp"
 #include "Views/Export/AudioWAVExportView.hpp"
@@ -411,6 +412,15 @@ StudioWindowSystem::StudioWindowSystem(Options options) : options_(std::move(opt
         masks.subject = [](StudioStore& s, SubjectMaskSelection selection, MaskOperation operation, bool newMask,
                            dispatch::CancellationToken token, MaskSelectionServices::Completion done) {
             createSubjectMask(s, selection, operation, newMask, std::move(token), std::move(done));
+        };
+    }
+    // The face parts need the on-device face-parts model (or the segmentation network and the face
+    // landmark model that stand in for it).
+    masks.facePart = nullptr;
+    if (ownFacePartsInstalled()) {
+        masks.facePart = [](StudioStore& s, OwnAIRegion region, MaskOperation operation, bool newMask,
+                            dispatch::CancellationToken token, MaskSelectionServices::Completion done) {
+            addOwnAIFaceMask(s, region, operation, newMask, std::move(token), std::move(done));
         };
     }
     MediaPanel::setCullingSheetMaker([](std::shared_ptr<StudioStore> store, const PhotoCullingSession& culling, QWidget* parent) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -9,9 +10,13 @@
 #include <vector>
 
 #include "Platform/Dispatch/CancellationToken.hpp"
+#include "Platform/Imaging/Bitmap.hpp"
 #include "Platform/Vision/NeuralNetwork.hpp"
 
 namespace kavri {
+
+enum class OwnAIRegion;
+class OwnFacePartsModel;
 
 // The on-device models of one folder: its "manifest.json" names each model's ONNX file and the
 // SHA-256 of its bytes. A model is read, checked and parsed on its first use and then kept until
@@ -21,6 +26,7 @@ namespace kavri {
 class OwnAIEngine {
 public:
     static constexpr const char* kSegmentationModel = "SelfieSegmentation";
+    static constexpr const char* kFacePartsModel = "KavriFaceParts";
 
     explicit OwnAIEngine(std::filesystem::path resourceDirectory);
 
@@ -34,10 +40,22 @@ public:
                                                   const std::vector<std::string>& outputs,
                                                   const dispatch::CancellationToken& cancellation = {});
 
+    // One part of a portrait as a grey PNG (OwnFaceParts.hpp), one request at a time. The model is
+    // the manifest's "KavriFaceParts" when it names one, else the segmentation network with the
+    // face landmarks (missingModels when either is absent).
+    std::vector<std::uint8_t> facePartMask(const imaging::Bitmap& picture, OwnAIRegion region, int maxDimension,
+                                           const dispatch::CancellationToken& cancellation = {});
+    // Whether facePartMask has a model to run.
+    bool hasFacePartsModel() const;
+
 private:
+    OwnFacePartsModel& facePartsModel(const dispatch::CancellationToken& cancellation);
+
     std::filesystem::path resourceDirectory_;
     std::map<std::string, std::shared_ptr<vision::NeuralNetwork>> models_;
     std::mutex mutex_;
+    std::mutex facePartsRequest_;
+    std::shared_ptr<OwnFacePartsModel> faceParts_;
 };
 
 // A model input: the values in order with that shape; invalidModel when the counts differ.

@@ -465,17 +465,6 @@ void writeMaskAdvancedColor(StudioStore& store, const Uuid& maskID, const Advanc
 
 // ---- automatic selections ----
 
-const char* maskFacePartLabel(MaskFacePart part) {
-    switch (part) {
-        case MaskFacePart::person: return "인물";
-        case MaskFacePart::skin: return "얼굴 피부";
-        case MaskFacePart::brows: return "눈썹";
-        case MaskFacePart::eyes: return "눈";
-        case MaskFacePart::lips: return "입술";
-    }
-    return "";
-}
-
 MaskSelectionServices& MaskSelectionServices::shared() {
     static MaskSelectionServices services;
     return services;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "LocalAI/OwnFaceParts.hpp"
 #include "Masks/LayerMask.hpp"
 #include "Model/StudioProject.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
@@ -196,12 +197,6 @@ AdvancedColorSettings maskAdvancedColor(const StudioStore& store, const Uuid& ma
 
 // ---- automatic selections ----
 
-// The face parts the on-device model finds, in menu order.
-enum class MaskFacePart { person, skin, brows, eyes, lips };
-inline constexpr MaskFacePart kMaskFaceParts[] = {MaskFacePart::person, MaskFacePart::skin, MaskFacePart::brows,
-                                                  MaskFacePart::eyes, MaskFacePart::lips};
-const char* maskFacePartLabel(MaskFacePart part);
-
 // The selections the panel's selection menu can start besides the drawing tools. An entry whose
 // engine is not installed is shown disabled with `unavailableReason`.
 struct MaskSelectionServices {
@@ -209,7 +204,8 @@ struct MaskSelectionServices {
     // the message to show; a cancelled run calls `done` with none or not at all.
     using Completion = std::function<void(std::optional<std::string> failure)>;
     std::function<void(StudioStore&, SubjectMaskSelection, MaskOperation, bool newMask, dispatch::CancellationToken, Completion)> subject;
-    std::function<void(StudioStore&, MaskFacePart, MaskOperation, bool newMask, dispatch::CancellationToken, Completion)> facePart;
+    // The face parts of the on-device model (kOwnAIRegions, in menu order, labelled ownAIRegionName).
+    std::function<void(StudioStore&, OwnAIRegion, MaskOperation, bool newMask, dispatch::CancellationToken, Completion)> facePart;
     // Adds a colour or luminance range component (into a new mask when asked).
     std::function<void(StudioStore&, MaskOperation, bool newMask)> colorRange;
     std::function<void(StudioStore&, MaskOperation, bool newMask)> luminanceRange;

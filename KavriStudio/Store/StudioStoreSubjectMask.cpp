@@ -37,19 +37,6 @@ bool stillHolds(const StudioStore& store, const SubjectMaskSnapshot& s, bool new
     return newMask || *store.selectedMask == s.selectedMask;
 }
 
-StudioProject renderProjectOf(const StudioProject& project, const ImageLayer& layer, const MediaAsset& asset) {
-    StudioProject render = project;
-    ImageLayer alone = layer;
-    alone.masks.reset();
-    alone.isVisible = true;
-    alone.opacity = 1;
-    alone.blendMode = BlendMode::normal;
-    render.layers = CowList<ImageLayer>{alone};
-    render.canvasWidth = asset.width;
-    render.canvasHeight = asset.height;
-    return render;
-}
-
 void apply(StudioStore& store, const SubjectMaskSnapshot& snapshot, MaskComponent component, SubjectMaskSelection selection,
            MaskOperation operation) {
     component.operation = operation;
@@ -66,6 +53,19 @@ void apply(StudioStore& store, const SubjectMaskSnapshot& snapshot, MaskComponen
 }
 
 }  // namespace
+
+StudioProject automaticSelectionProject(const StudioProject& project, const ImageLayer& layer, const MediaAsset& asset) {
+    StudioProject render = project;
+    ImageLayer alone = layer;
+    alone.masks.reset();
+    alone.isVisible = true;
+    alone.opacity = 1;
+    alone.blendMode = BlendMode::normal;
+    render.layers = CowList<ImageLayer>{alone};
+    render.canvasWidth = asset.width;
+    render.canvasHeight = asset.height;
+    return render;
+}
 
 bool subjectMaskModelInstalled() {
     auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
@@ -85,7 +85,7 @@ void createSubjectMask(StudioStore& store, SubjectMaskSelection selection, MaskO
         store.project->id, store.project->workspace, *layer, *asset,
         newMask || !selected ? std::nullopt : std::optional<Uuid>(selected->id), *store.selectedMask});
     if (!newMask && !snapshot->targetMask) return done(std::nullopt);
-    auto render = std::make_shared<StudioProject>(renderProjectOf(*store.project, *layer, *asset));
+    auto render = std::make_shared<StudioProject>(automaticSelectionProject(*store.project, *layer, *asset));
     StudioStore* s = &store;
     dispatch::ThreadPool::shared().async([=] {
         std::optional<MaskComponent> component;

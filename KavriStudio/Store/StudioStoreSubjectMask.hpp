@@ -6,6 +6,7 @@
 
 #include "Masks/LayerMask.hpp"
 #include "Masks/MaskRaster.hpp"
+#include "Model/StudioProject.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
 
 namespace kavri {
@@ -19,6 +20,10 @@ class StudioStore;
 // none on success, on a silent stop or after a cancellation, else with the message to show.
 void createSubjectMask(StudioStore& store, SubjectMaskSelection selection, MaskOperation operation, bool newMask,
                        dispatch::CancellationToken cancellation, std::function<void(std::optional<std::string>)> done);
+
+// The picture an automatic selection of the layer is computed on: the layer alone, visible, opaque
+// and unblended, without its masks, on a canvas of its asset's size.
+StudioProject automaticSelectionProject(const StudioProject& project, const ImageLayer& layer, const MediaAsset& asset);
 
 // Whether the segmentation model is installed with the application.
 bool subjectMaskModelInstalled();

@@ -20,6 +20,7 @@
 #include "Media/MediaFileTypes.hpp"
 #include "Platform/Interface/SheetHistoryView.hpp"
 #include "Store/SourceMonitorController.hpp"
+#include "Store/StudioStoreOwnAIFaceMask.hpp"
 #include "WidgetHarness.hpp"
 #include "support/GeneratedMediaFiles.hpp"
 #include "support/ModelFixtures.hpp"
@@ -106,6 +107,8 @@ TEST(StudioWindowSystem, TheMaskPanelsRangeAndSubjectEntriesAreSuppliedAtStart) 
                 masks.clearColorSampling);
     EXPECT_EQ(static_cast<bool>(masks.subject), subjectMaskModelInstalled())
         << "the subject selection exactly when the segmentation model is installed";
+    EXPECT_EQ(static_cast<bool>(masks.facePart), ownFacePartsInstalled())
+        << "the face parts exactly when a face-parts model (or what stands in for it) is installed";
     StudioStore& store = s.main().store();
     EXPECT_FALSE(masks.isColorSampling(store));
 }

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -434,8 +435,8 @@ void MaskPanel::fillSelectionMenu(QMenu& menu, MaskOperation operation, bool new
     }
     QMenu* ai = menu.addMenu(QStringLiteral("카브리 AI"));
     ai->setToolTipsVisible(true);
-    for (MaskFacePart part : kMaskFaceParts) {
-        QAction* a = ai->addAction(QString::fromUtf8(maskFacePartLabel(part)));
+    for (OwnAIRegion part : kOwnAIRegions) {
+        QAction* a = ai->addAction(QString::fromUtf8(ownAIRegionName(part)));
         a->setEnabled(static_cast<bool>(services.facePart));
         if (!services.facePart) a->setToolTip(QString::fromUtf8(kFacePartsUnavailable));
         connect(a, &QAction::triggered, this, [this, s, part, operation, newMask] {
@@ -512,10 +513,22 @@ QWidget* MaskPanel::maskList(const std::vector<LayerMask>& masks) {
     QVBoxLayout* column = nullptr;
     QWidget* inner = vbox(scroll, 5, &column);
     inner->setAutoFillBackground(false);
-    for (const LayerMask& m : masks) column->addWidget(maskRow(m, selected && selected->id == m.id, aspect, source));
+    QWidget* selectedRow = nullptr;
+    for (const LayerMask& m : masks) {
+        const bool isSelected = selected && selected->id == m.id;
+        QWidget* row = maskRow(m, isSelected, aspect, source);
+        if (isSelected) selectedRow = row;
+        column->addWidget(row);
+    }
     column->addStretch(1);
     scroll->setWidget(inner);
     scroll->viewport()->setAutoFillBackground(false);
+    // The list is built anew on every change: once laid out, it scrolls to the selected mask (a
+    // mask just added sits at the end) instead of starting again from the top.
+    if (selectedRow)
+        QTimer::singleShot(0, scroll, [scroll, row = QPointer<QWidget>(selectedRow)] {
+            if (row) scroll->ensureWidgetVisible(row, 0, 0);
+        });
     return scroll;
 }
 

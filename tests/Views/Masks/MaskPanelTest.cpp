@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "App/CreativePanelHeaderView.hpp"
@@ -149,6 +150,97 @@ TEST(MaskPanelView, TheSelectionMenuOffersFourToolsAndShowsMissingEnginesDisable
     h.settle();
     EXPECT_FALSE(*h.store->maskEditingEnabled);
     EXPECT_FALSE(*h.store->showMaskOverlay);
+}
+
+TEST(MaskPanelView, TheFacePartsOfTheOnDeviceModelRunFromAllThreeMenusWithTheirOperation) {
+    MaskPanelHarness h;
+    MaskSelectionServices& services = MaskSelectionServices::shared();
+    const MaskSelectionServices saved = services;
+    auto aiMenu = [](QMenu& menu) -> QMenu* {
+        for (QAction* a : menu.actions())
+            if (a->text() == "카브리 AI") return a->menu();
+        return nullptr;
+    };
+
+    // Without a model the five parts are listed, disabled, with the reason.
+    services.facePart = nullptr;
+    QMenu plain;
+    h.mask().fillSelectionMenu(plain, MaskOperation::add, true);
+    ASSERT_NE(aiMenu(plain), nullptr);
+    EXPECT_EQ(actionTexts(*aiMenu(plain)), (std::vector<QString>{"인물", "얼굴 피부", "눈썹", "눈", "입술"}));
+    for (QAction* a : aiMenu(plain)->actions()) {
+        EXPECT_FALSE(a->isEnabled());
+        EXPECT_EQ(a->toolTip(), QString::fromUtf8(kFacePartsUnavailable));
+    }
+
+    struct Call { OwnAIRegion region; MaskOperation operation; bool newMask; };
+    std::vector<Call> calls;
+    MaskSelectionServices::Completion pending;
+    services.facePart = [&](StudioStore&, OwnAIRegion region, MaskOperation operation, bool newMask, dispatch::CancellationToken,
+                            MaskSelectionServices::Completion done) {
+        calls.push_back({region, operation, newMask});
+        pending = std::move(done);
+    };
+    struct Caller { const char* button; MaskOperation operation; bool newMask; OwnAIRegion pick; const char* label; const char* failure; };
+    for (const Caller& c : {Caller{"newMaskMenu", MaskOperation::add, true, OwnAIRegion::lips, "입술", "입술을 찾지 못했습니다."},
+                            Caller{"maskAddMenu", MaskOperation::add, false, OwnAIRegion::skin, "얼굴 피부", nullptr},
+                            Caller{"maskSubtractMenu", MaskOperation::subtract, false, OwnAIRegion::eyes, "눈", nullptr}}) {
+        SCOPED_TRACE(c.button);
+        auto* button = h.named<QPushButton>(c.button);
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button->menu(), nullptr);
+        QMetaObject::invokeMethod(button->menu(), "aboutToShow");
+        QMenu* ai = aiMenu(*button->menu());
+        ASSERT_NE(ai, nullptr);
+        for (QAction* a : ai->actions()) {
+            EXPECT_TRUE(a->isEnabled());
+            if (a->text() == QString::fromUtf8(c.label)) a->trigger();
+        }
+        h.settle();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().region, c.pick);
+        EXPECT_EQ(calls.back().operation, c.operation);
+        EXPECT_EQ(calls.back().newMask, c.newMask);
+        // While it runs: the progress row, the menus blocked, "끝내기" open.
+        EXPECT_TRUE(h.mask().automaticWorking());
+        EXPECT_NE(h.named("maskAutomaticProgress"), nullptr);
+        EXPECT_FALSE(h.named<QPushButton>("newMaskMenu")->isEnabled());
+        EXPECT_FALSE(h.named("maskAddSubtractRow")->isEnabled());
+        EXPECT_TRUE(h.named<QPushButton>("maskFinishButton")->isEnabled());
+
+        h.store->error = std::nullopt;
+        pending(c.failure ? std::optional<std::string>(c.failure) : std::nullopt);
+        h.settle();
+        EXPECT_FALSE(h.mask().automaticWorking());
+        EXPECT_EQ(h.named("maskAutomaticProgress"), nullptr);
+        EXPECT_TRUE(h.named<QPushButton>("newMaskMenu")->isEnabled());
+        EXPECT_EQ(*h.store->error, c.failure ? std::optional<std::string>(c.failure) : std::nullopt);
+    }
+    EXPECT_EQ(calls.size(), 3u);
+    services = saved;
+}
+
+TEST(MaskPanelView, TheListScrollsToTheSelectedMask) {
+    MaskPanelHarness h;
+    StudioProject p = *h.store->project;
+    LayerMask last;
+    for (int i = 1; i <= 5; ++i) {
+        last = LayerMask{};
+        last.name = Text("AI 부위 " + std::to_string(i));
+        p.layers.mutableAt(0).masks->push_back(last);
+    }
+    h.store->project = p;
+    h.store->selectedMask = last.id;
+    h.settle();
+    auto* list = h.named<QScrollArea>("maskList");
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->verticalScrollBar()->value(), 0);
+    QWidget* row = nullptr;
+    for (QWidget* w : list->findChildren<QWidget*>("maskRow"))
+        if (w->property("maskID").toString() == QString::fromStdString(last.id.toString())) row = w;
+    ASSERT_NE(row, nullptr);
+    const QRect shown(row->mapTo(list->viewport(), QPoint(0, 0)), row->size());
+    EXPECT_TRUE(list->viewport()->rect().contains(shown)) << "the selected mask, added last, is in view";
 }
 
 TEST(MaskPanelView, ContextMenuAndRenameSheetActOnTheRowsMask) {
