@@ -33,9 +33,11 @@ target_link_libraries(kavri_platform
           OpenImageIO::OpenImageIO ${OpenCV_LIBS})
 target_include_directories(kavri_platform SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
 
-# The look-up table's lookups are built for every vector width, the widest chosen at run time
-# (Highway), without fused multiply-add so that each width gives the plain loop's result.
-set_source_files_properties(${KAVRI_SRC}/ImageEngine/LutCubeLookups.cpp PROPERTIES COMPILE_OPTIONS "-O3;-ffp-contract=off")
+# The look-up table's lookups and the noise filter's plane conversions are built for every vector
+# width, the widest chosen at run time (Highway), without fused multiply-add so that each width
+# gives the plain loop's result.
+set_source_files_properties(${KAVRI_SRC}/ImageEngine/LutCubeLookups.cpp ${KAVRI_SRC}/ImageEngine/NoiseReductionPlanes.cpp
+                            PROPERTIES COMPILE_OPTIONS "-O3;-ffp-contract=off")
 
 # The per-pixel loops of the image engine's own kernels are written to vectorise; they get the
 # optimisation level that does it in every build type.
