@@ -182,8 +182,8 @@ LutCube readCubeFile(const std::string& path) {
 
 namespace {
 
-// The cube works on a span of unpremultiplied colour in three passes, in place, so that the two
-// passes of arithmetic vectorise and only the table lookups stay per pixel.
+// The cube works on a span of unpremultiplied colour in three passes, in place: the arithmetic on
+// either side vectorises, and the lookups between them gather from the table a vector at a time.
 
 // Working colour → table positions (matrix, extended sRGB encoding, domain).
 [[gnu::target_clones("avx512f", "avx2", "default")]] void cubePositions(float* __restrict r, float* __restrict g, float* __restrict b, int n,
