@@ -4,6 +4,7 @@
 // 8-bit preview bitmap; against one plain read-and-write pass over the same pixels with the same
 // threads. The ratio is pipeline time ÷ pass time; the preview frame's milliseconds are printed too.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
@@ -52,9 +53,16 @@ const std::shared_ptr<const WorkingPixels>& photo(int which) {
     return p;
 }
 
+// One file per process, removed at exit: two runs at once must not read each other's half-written table.
+struct CubeFile {
+    std::string path = (std::filesystem::temp_directory_path() / ("kavri-bench-look-" + std::to_string(getpid()) + ".cube")).string();
+    ~CubeFile() { std::filesystem::remove(path); }
+};
+
 const std::string& cubePath() {
+    static CubeFile cubeFile;
     static std::string path = [] {
-        std::string file = (std::filesystem::temp_directory_path() / "kavri-bench-look.cube").string();
+        std::string file = cubeFile.path;
         std::ofstream out(file);
         out << "LUT_3D_SIZE 33\n";
         for (int b = 0; b < 33; ++b)

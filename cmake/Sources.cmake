@@ -33,6 +33,12 @@ target_link_libraries(kavri_platform
           OpenImageIO::OpenImageIO ${OpenCV_LIBS})
 target_include_directories(kavri_platform SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
 
+# The look-up table's lookups and the noise filter's plane conversions are built for every vector
+# width, the widest chosen at run time (Highway), without fused multiply-add so that each width
+# gives the plain loop's result.
+set_source_files_properties(${KAVRI_SRC}/ImageEngine/LutCubeLookups.cpp ${KAVRI_SRC}/ImageEngine/NoiseReductionPlanes.cpp
+                            PROPERTIES COMPILE_OPTIONS "-O3;-ffp-contract=off")
+
 # The per-pixel loops of the image engine's own kernels are written to vectorise; they get the
 # optimisation level that does it in every build type.
 set_source_files_properties(${KAVRI_SRC}/ImageEngine/NoiseReduction.cpp ${KAVRI_SRC}/ImageEngine/LutCube.cpp
@@ -68,6 +74,9 @@ endforeach()
 add_library(kavri_core STATIC ${kavri_core_plain_sources} ${kavri_csupport_sources} ${kavri_core_group_objects})
 target_include_directories(kavri_core PUBLIC ${KAVRI_SRC} ${CMAKE_SOURCE_DIR}/csupport)
 target_link_libraries(kavri_core PUBLIC kavri_platform PRIVATE PkgConfig::SPEEXDSP)
+# Highway's headers are on the system include path and its one definition only marks Windows
+# DLL imports: linked alone, so that no other file's compile line changes.
+target_link_libraries(kavri_core PRIVATE $<LINK_ONLY:PkgConfig::HWY>)
 
 # The views parse the store's header nearly everywhere: it is precompiled once for them too. The
 # Interface helpers do not include it and skip it, since loading it costs more than they parse.

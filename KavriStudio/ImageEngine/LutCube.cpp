@@ -1,20 +1,12 @@
 #include "ImageEngine/LutCube.hpp"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-// The vector helpers below are inlined into functions of their own target, never called across the ABI.
-#pragma GCC diagnostic ignored "-Wpsabi"
-// The gathers start from the header's deliberately undefined vector, which GCC 12 reports.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <optional>
 
+#include "ImageEngine/LutCubeLookups.hpp"
 #include "ImageEngine/WorkingSRGB.hpp"
 #include "Platform/Imaging/FastMath.hpp"
 #include "Platform/Foundation/BoundedFileReader.hpp"
@@ -190,8 +182,8 @@ LutCube readCubeFile(const std::string& path) {
 
 namespace {
 
-// The cube works on a span of unpremultiplied colour in three passes, in place, so that the two
-// passes of arithmetic vectorise and only the table lookups stay per pixel.
+// The cube works on a span of unpremultiplied colour in three passes, in place: the arithmetic on
+// either side vectorises, and the lookups between them gather from the table a vector at a time.
 
 // Working colour → table positions (matrix, extended sRGB encoding, domain).
 [[gnu::target_clones("avx512f", "avx2", "default")]] void cubePositions(float* __restrict r, float* __restrict g, float* __restrict b, int n,
@@ -219,95 +211,6 @@ namespace {
     }
 }
 
-// Trilinear lookups. Only the cell is clamped: a weight outside 0…1 extends the slope of the edge cells.
-[[gnu::always_inline]] inline void cubeLookupsScalar(float* r, float* g, float* b, int n, const LutCube& cube, float top) {
-    const int size = cube.size;
-    const float* t = cube.table.front().data();
-    const std::size_t dg = 3 * std::size_t(size), db = 3 * std::size_t(size) * std::size_t(size);
-    for (int i = 0; i < n; ++i) {
-        float position[3] = {r[i], g[i], b[i]}, weight[3];
-        std::size_t base = 0;
-        const std::size_t strides[3] = {3, dg, db};
-        for (int c = 0; c < 3; ++c) {
-            float cell = std::floor(position[c]);
-            cell = std::clamp(std::isfinite(cell) ? cell : 0.0f, 0.0f, top);
-            weight[c] = position[c] - cell;
-            base += std::size_t(cell) * strides[c];
-        }
-        const float* c000 = t + base;
-        float out[3];
-        for (int k = 0; k < 3; ++k) {
-            auto mix = [](float x, float y, float w) { return x + (y - x) * w; };
-            const float low = mix(mix(c000[k], c000[3 + k], weight[0]), mix(c000[dg + k], c000[dg + 3 + k], weight[0]), weight[1]);
-            const float high = mix(mix(c000[db + k], c000[db + 3 + k], weight[0]), mix(c000[db + dg + k], c000[db + dg + 3 + k], weight[0]),
-                                   weight[1]);
-            out[k] = mix(low, high, weight[2]);
-        }
-        r[i] = out[0];
-        g[i] = out[1];
-        b[i] = out[2];
-    }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same lookups 16 pixels at a time with gathers; the remainder goes through the scalar loop.
-// A cell that is not finite becomes 0, as above.
-[[gnu::target("avx512f"), gnu::always_inline]] inline __m512 mix(__m512 x, __m512 y, __m512 w) {
-    return _mm512_add_ps(x, _mm512_mul_ps(_mm512_sub_ps(y, x), w));
-}
-
-[[gnu::target("avx512f")]] void cubeLookups512(float* r, float* g, float* b, int n, const LutCube& cube, float top) {
-    const int size = cube.size;
-    const float* t = cube.table.front().data();
-    const int dg = 3 * size, db = 3 * size * size;
-    const __m512 zero = _mm512_setzero_ps(), highest = _mm512_set1_ps(top);
-    const __m512 infinity = _mm512_set1_ps(std::numeric_limits<float>::infinity());
-    int i = 0;
-    for (; i + 16 <= n; i += 16) {
-        float* planes[3] = {r + i, g + i, b + i};
-        __m512 weight[3];
-        __m512i base = _mm512_setzero_si512();
-        const int strides[3] = {3, dg, db};
-        for (int c = 0; c < 3; ++c) {
-            const __m512 position = _mm512_loadu_ps(planes[c]);
-            __m512 cell = _mm512_roundscale_ps(position, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-            const __mmask16 finite = _mm512_cmp_ps_mask(_mm512_abs_ps(cell), infinity, _CMP_LT_OQ);
-            cell = _mm512_min_ps(_mm512_max_ps(_mm512_maskz_mov_ps(finite, cell), zero), highest);
-            weight[c] = _mm512_sub_ps(position, cell);
-            base = _mm512_add_epi32(base, _mm512_mullo_epi32(_mm512_cvttps_epi32(cell), _mm512_set1_epi32(strides[c])));
-        }
-        const int corners[8] = {0, 3, dg, dg + 3, db, db + 3, db + dg, db + dg + 3};
-        for (int k = 0; k < 3; ++k) {
-            __m512 v[8];
-            for (int q = 0; q < 8; ++q)
-                v[q] = _mm512_i32gather_ps(_mm512_add_epi32(base, _mm512_set1_epi32(corners[q] + k)), t, 4);
-            const __m512 low = mix(mix(v[0], v[1], weight[0]), mix(v[2], v[3], weight[0]), weight[1]);
-            const __m512 high = mix(mix(v[4], v[5], weight[0]), mix(v[6], v[7], weight[0]), weight[1]);
-            _mm512_storeu_ps(planes[k], mix(low, high, weight[2]));
-        }
-    }
-    cubeLookupsScalar(r + i, g + i, b + i, n - i, cube, top);
-}
-
-bool hasGathers512() {
-    static const bool kHas = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") != 0;
-    }();
-    return kHas;
-}
-#endif
-
-void cubeLookups(float* r, float* g, float* b, int n, const LutCube& cube, float top) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (hasGathers512()) {
-        cubeLookups512(r, g, b, n, cube, top);
-        return;
-    }
-#endif
-    cubeLookupsScalar(r, g, b, n, cube, top);
-}
-
 }  // namespace
 
 imaging::Image applyCube(const LutCube& cube, const imaging::Image& image) {
@@ -326,7 +229,7 @@ imaging::Image applyCube(std::shared_ptr<const LutCube> shared, const imaging::I
     const float top = float(cube.size - 2);
     return imaging::applyStraightSpan(image, [shared, matrices, minimum, scale, top](const imaging::PlanarSpan& s) {
         cubePositions(s.r, s.g, s.b, s.count, matrices.toSRGB.data(), minimum.data(), scale.data());
-        cubeLookups(s.r, s.g, s.b, s.count, *shared, top);
+        cubeLookups(s.r, s.g, s.b, s.count, shared->table.front().data(), shared->size, top);
         cubeColours(s.r, s.g, s.b, s.count, matrices.fromSRGB.data());
     });
 }

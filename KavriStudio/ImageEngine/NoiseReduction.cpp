@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ImageEngine/NoiseReductionPlanes.hpp"
 #include "ImageEngine/WorkingSRGB.hpp"
 
 namespace kavri {
@@ -25,7 +26,6 @@ namespace {
 
 bool inUnitRange(double v) { return std::isfinite(v) && v >= 0 && v <= 1; }
 
-constexpr float kR = 0.2126f, kG = 0.7152f, kB = 0.0722f;
 constexpr float kLog2e = 1.44269504088896341f;
 // Columns of the planes beyond a row's last pixel, so that whole vectors can be read at its end.
 constexpr int kPadding = 16;
@@ -156,39 +156,6 @@ RowFunction rowFunction() {
     return kChosen;
 }
 
-// Working-space pixels → unpremultiplied linear sRGB luminance, chroma and alpha planes.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void toPlanes(const Color* __restrict line, int n, float* __restrict Y,
-                                                                  float* __restrict Cr, float* __restrict Cg, float* __restrict Cb,
-                                                                  float* __restrict A, const float* __restrict to) {
-    for (int i = 0; i < n; ++i) {
-        const Color u = imaging::unpremultiplied(line[i]);
-        const float lr = to[0] * u.r + to[1] * u.g + to[2] * u.b;
-        const float lg = to[3] * u.r + to[4] * u.g + to[5] * u.b;
-        const float lb = to[6] * u.r + to[7] * u.g + to[8] * u.b;
-        const float y = kR * lr + kG * lg + kB * lb;
-        Y[i] = y;
-        Cr[i] = lr - y;
-        Cg[i] = lg - y;
-        Cb[i] = lb - y;
-        A[i] = u.a;
-    }
-}
-
-// Filtered luminance and chroma → premultiplied working-space pixels; a centre with alpha at most
-// 0.000001 comes back as it was.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void fromPlanes(const float* __restrict Y, const float* __restrict Cr,
-                                                                    const float* __restrict Cg, const float* __restrict Cb,
-                                                                    const float* __restrict A, const Color* __restrict source,
-                                                                    Color* __restrict out, int n, const float* __restrict from) {
-    for (int i = 0; i < n; ++i) {
-        const float a = A[i];
-        const float lr = (Y[i] + Cr[i]) * a, lg = (Y[i] + Cg[i]) * a, lb = (Y[i] + Cb[i]) * a;
-        const Color filtered{from[0] * lr + from[1] * lg + from[2] * lb, from[3] * lr + from[4] * lg + from[5] * lb,
-                             from[6] * lr + from[7] * lg + from[8] * lb, a};
-        out[i] = a <= 0.000001f ? source[i] : filtered;
-    }
-}
-
 // Planes and row results of one thread, kept between tiles and frames.
 struct TileScratch {
     Planes planes;
@@ -216,7 +183,7 @@ void filterTile(WorkingPixels& out, const WorkingPixels& source, const PixelRect
             line = scratch.line.data();
         }
         const std::size_t base = std::size_t(j) * std::size_t(rowLength);
-        toPlanes(line, width, &p.Y[base], &p.Cr[base], &p.Cg[base], &p.Cb[base], &p.A[base], matrices.toSRGB.data());
+        noiseReductionToPlanes(&line->r, width, &p.Y[base], &p.Cr[base], &p.Cg[base], &p.Cb[base], &p.A[base], matrices.toSRGB.data());
         for (auto* plane : {&p.Y, &p.Cr, &p.Cg, &p.Cb, &p.A})
             std::fill(plane->begin() + std::ptrdiff_t(base) + width, plane->begin() + std::ptrdiff_t(base) + rowLength, 0.0f);
     }
@@ -226,8 +193,8 @@ void filterTile(WorkingPixels& out, const WorkingPixels& source, const PixelRect
         const std::size_t centreRow = std::size_t(j + 2) * std::size_t(rowLength) + 2;
         filterRow(p, centreRow, r.width, values, scratch.y.data(), scratch.r.data(), scratch.g.data(), scratch.b.data());
         const int y = r.y + j;
-        fromPlanes(scratch.y.data(), scratch.r.data(), scratch.g.data(), scratch.b.data(), &p.A[centreRow],
-                   source.row(y) + (r.x - source.rect.x), out.row(y), r.width, matrices.fromSRGB.data());
+        noiseReductionFromPlanes(scratch.y.data(), scratch.r.data(), scratch.g.data(), scratch.b.data(), &p.A[centreRow],
+                                 &(source.row(y) + (r.x - source.rect.x))->r, &out.row(y)->r, r.width, matrices.fromSRGB.data());
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -132,6 +133,74 @@ TEST(AdjustmentPipeline, StepsRunInTheirFixedOrder) {
     Adjustments noir;
     noir.look = "noir";
     EXPECT_LT(difference(graded->applyAdjustments(p, noir), imaging::colorInvert(p)), 1e-6f);
+}
+
+// The chain as it was rendered stage by stage: the noise filter's input and result held whole as
+// explicit intermediates, every other step exactly as the pipeline builds it.
+Image stageByStage(ImageEngine& engine, const Image& input, const Adjustments& a, const std::string& cube) {
+    const imaging::Rect e = input.extent();
+    Image p = imaging::exposureAdjust(input, float(std::clamp(a.exposure, -8.0, 8.0)));
+    p = imaging::temperatureAndTint(p, {float(a.temperature), float(a.tint)}, {6500, 0});
+    p = imaging::colorControls(p, float(std::clamp(a.saturation, 0.0, 3.0)), 0, float(std::clamp(a.contrast, 0.0, 4.0)));
+    p = imaging::highlightShadowAdjust(p, float(a.highlights), float(a.shadows));
+    p = imaging::materialized(applyNoiseReduction(imaging::materialized(p), *a.noiseReductionSettings));
+    p = applyCube(engine.cube(cube), p);
+    const double S = std::min(e.width, e.height), halfDiagonal = std::hypot(e.width, e.height) / 2;
+    return imaging::vignette(p, float(std::min(a.vignette, 2.0)), float(S * 0.55 / halfDiagonal)).cropped(e);
+}
+
+TEST(AdjustmentPipeline, TheFusedChainGivesThePixelsOfTheChainRenderedStageByStage) {
+    testing::TemporaryFolder folder;
+    // A curved table over a widened domain: colours beyond it extend the edge slope.
+    std::string cube = "DOMAIN_MIN -0.1 0 0\nDOMAIN_MAX 1.1 1 1\nLUT_3D_SIZE 9\n";
+    for (int b = 0; b < 9; ++b)
+        for (int g = 0; g < 9; ++g)
+            for (int r = 0; r < 9; ++r)
+                cube += std::to_string(std::pow(r / 8.0, 1.3)) + " " + std::to_string(0.1 + 0.8 * g / 8.0) + " " + std::to_string(1 - b / 8.0) + "\n";
+    const std::string path = folder.write("curve.cube", cube).string();
+    auto engine = ImageEngine::make();
+    struct Case {
+        int width, height;
+        double exposure, contrast, saturation, highlights, shadows, vignette;
+        NoiseReductionSettings noise;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1, 1, 0.3, 1.1, 1.2, 0.8, 0.2, 0.4, {true, 0.35, 0.35, 0.5}, "a single pixel"},
+        {37, 5, 0.3, 1.1, 1.2, 0.8, 0.2, 0.4, {true, 0.35, 0.35, 0.5}, "rows that end in vector remainders"},
+        {1030, 141, 0.3, 1.1, 1.2, 0.8, 0.2, 0.4, {true, 0.35, 0.35, 0.5}, "strips that end inside the picture"},
+        {290, 7, 12, 5, -1, 0, -1, 3, {true, 1, 1, 0}, "clamped extremes, the widest filter"},
+        {3, 300, -8, 0, 3, 1, 1, 2, {true, 1, 0, 1}, "a tall strip, the narrowest filter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        // Grain, colours beyond 0…1, transparent and half-transparent pixels.
+        const Image picture = makeImage(c.width, c.height, [](int i, int j) {
+            const float grain = float((i * 7919 + j * 104729) % 97) / 97.0f * 0.08f - 0.04f;
+            const float a = (i + 2 * j) % 11 == 0 ? 0.0f : (i + j) % 4 == 0 ? 0.3f : 1.0f;
+            return imaging::premultiplied(Color{-0.05f + 0.012f * float(i % 100) + grain, 0.3f + 0.004f * float(j % 250) + grain,
+                                                float((i * 3 + j * 5) % 13) / 9.0f, a});
+        });
+        Adjustments a;
+        a.exposure = c.exposure;
+        a.contrast = c.contrast;
+        a.saturation = c.saturation;
+        a.temperature = 5200;
+        a.tint = 6;
+        a.highlights = c.highlights;
+        a.shadows = c.shadows;
+        a.vignette = c.vignette;
+        a.lutPath = Text(path);
+        a.noiseReductionSettings = c.noise;
+        const Image fused = engine->applyAdjustments(picture, a);
+        const Image expected = stageByStage(*engine, picture, a, path);
+        const imaging::PixelRect all{0, 0, c.width, c.height};
+        EXPECT_EQ(renderPixels(fused, all).pixels, renderPixels(expected, all).pixels);
+        for (auto space : {imaging::ColorSpace::displayP3, imaging::ColorSpace::sRGB}) {
+            const auto bytes = [&](const Image& i) { return engine->context().render(i, i.extent(), imaging::PixelFormat::rgba8, space).data; };
+            EXPECT_EQ(bytes(fused), bytes(expected)) << "8-bit previews";
+        }
+    }
 }
 
 TEST(AdjustmentPipeline, TheOwnColourRecipeStaysInFloat) {

@@ -3,13 +3,17 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "ImageEngine/ImageEngine.hpp"
 #include "ImageEngine/LutCube.hpp"
+#include "ImageEngine/LutCubeLookups.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
 #include "Platform/Imaging/ImagingTestSupport.hpp"
 #include "support/TemporaryFolder.hpp"
@@ -156,6 +160,71 @@ TEST(LutCube, LongRowsMatchTheLookupOfEachPixel) {
             SCOPED_TRACE(::testing::Message() << "pixel " << i << ", " << j);
             expectNear(encoded(out.at(i, j)), lookedUp(cube, value(i, j)), 2e-4f);
         }
+}
+
+// The lookups as plain scalar arithmetic: each mix rounded after its product and its sum.
+void lookupsOneByOne(float* r, float* g, float* b, int n, const LutCube& cube, float top) {
+    const float* t = cube.table.front().data();
+    const std::size_t dg = 3 * std::size_t(cube.size), db = dg * std::size_t(cube.size);
+    for (int i = 0; i < n; ++i) {
+        float position[3] = {r[i], g[i], b[i]}, weight[3];
+        std::size_t base = 0;
+        const std::size_t strides[3] = {3, dg, db};
+        for (int c = 0; c < 3; ++c) {
+            float cell = std::floor(position[c]);
+            cell = std::clamp(std::isfinite(cell) ? cell : 0.0f, 0.0f, top);
+            weight[c] = position[c] - cell;
+            base += std::size_t(cell) * strides[c];
+        }
+        const float* c000 = t + base;
+        float out[3];
+        for (int k = 0; k < 3; ++k) {
+            auto mix = [](float x, float y, float w) {
+                volatile float product = (y - x) * w;  // never fused with the sum, whatever the compiler's flags
+                return x + product;
+            };
+            const float low = mix(mix(c000[k], c000[3 + k], weight[0]), mix(c000[dg + k], c000[dg + 3 + k], weight[0]), weight[1]);
+            const float high = mix(mix(c000[db + k], c000[db + 3 + k], weight[0]), mix(c000[db + dg + k], c000[db + dg + 3 + k], weight[0]), weight[1]);
+            out[k] = mix(low, high, weight[2]);
+        }
+        r[i] = out[0];
+        g[i] = out[1];
+        b[i] = out[2];
+    }
+}
+
+TEST(LutCube, VectorLookupsGiveTheScalarResultBitForBit) {
+    LutCube cube;
+    cube.size = 6;
+    for (int b = 0; b < 6; ++b)
+        for (int g = 0; g < 6; ++g)
+            for (int r = 0; r < 6; ++r)
+                cube.table.push_back({float(std::pow(r / 5.0, 1.7)), float(0.2 + 0.6 * g / 5.0 + 0.1 * r / 5.0), float(1 - std::sqrt(b / 5.0))});
+    const float top = float(cube.size - 2);
+    const float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
+    // Positions inside the table, on cell edges, beyond both ends, and not finite; every count
+    // from one pixel to several whole vectors and a remainder.
+    for (int n = 1; n <= 41; ++n) {
+        SCOPED_TRACE(::testing::Message() << n << " positions");
+        std::vector<float> planes[2][3];
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < n; ++i) {
+                float v = -1.3f + 0.173f * float((i * 7 + c * 5) % 47);
+                if ((i + c) % 9 == 4) v = float((i + c) % 6);
+                if (i == 13 && c == 1) v = kNaN;
+                if (i == 17) v = c == 0 ? kInf : -kInf;
+                planes[0][c].push_back(v);
+            }
+        for (int c = 0; c < 3; ++c) planes[1][c] = planes[0][c];
+        cubeLookups(planes[0][0].data(), planes[0][1].data(), planes[0][2].data(), n, cube.table.front().data(), cube.size, top);
+        lookupsOneByOne(planes[1][0].data(), planes[1][1].data(), planes[1][2].data(), n, cube, top);
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < n; ++i) {
+                const float x = planes[0][c][std::size_t(i)], y = planes[1][c][std::size_t(i)];
+                EXPECT_TRUE(std::memcmp(&x, &y, sizeof x) == 0 || (std::isnan(x) && std::isnan(y)) || (x == 0 && y == 0))
+                    << "channel " << c << ", position " << i << ": " << x << " and " << y;
+            }
+    }
 }
 
 TEST(LutCube, FilesAreBoundedCachedAndReadAgainWhenTheyChange) {

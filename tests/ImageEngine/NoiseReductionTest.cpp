@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "ImageEngine/NoiseReduction.hpp"
+#include "ImageEngine/NoiseReductionPlanes.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
 #include "Platform/Imaging/ImagingTestSupport.hpp"
 
@@ -167,6 +170,62 @@ TEST(NoiseReduction, HighDetailKeepsAStrongEdge) {
     EXPECT_NEAR(kept.at(6, 1).r, 0.4f, 1e-4);
     auto soft = renderPixels(applyNoiseReduction(edge, true, 1, 1, 0), {0, 0, 12, 4});
     EXPECT_GT(soft.at(5, 1).r - 0.3f, 0.005f) << "with detail 0 the edge is smoothed";
+}
+
+// The conversions as plain scalar arithmetic, every product and sum rounded on its own.
+float product(float x, float y) {
+    volatile float p = x * y;  // never fused with a sum, whatever the compiler's flags
+    return p;
+}
+float mixed(const float* m, float x, float y, float z) { return product(m[0], x) + product(m[1], y) + product(m[2], z); }
+
+TEST(NoiseReduction, PlaneConversionsGiveThePlainLoopsResultBitForBit) {
+    const float to[9] = {1.2249f, -0.2247f, 0.0f, -0.0420f, 1.0419f, 0.0f, -0.0197f, -0.0786f, 1.0979f};
+    const float from[9] = {0.8225f, 0.1774f, 0.0f, 0.0332f, 0.9669f, 0.0f, 0.0171f, 0.0724f, 0.9108f};
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    // Opaque, half-transparent, nearly transparent (on both sides of the 0.000001 limit) and
+    // transparent pixels, colour beyond 0…1; every count from one pixel to several vectors and a remainder.
+    for (int n = 1; n <= 37; ++n) {
+        SCOPED_TRACE(::testing::Message() << n << " pixels");
+        std::vector<float> pixels, source;
+        for (int i = 0; i < n; ++i) {
+            const float alphas[] = {1, 0.3f, 0, 1e-7f, 2e-6f, 1, 0.75f, kNaN};
+            const float a = alphas[i % 8];
+            for (float v : {(-0.2f + 0.09f * float(i % 17)) * a, (0.4f + 0.05f * float(i % 5)) * a, (1.3f - 0.1f * float(i % 11)) * a, a})
+                pixels.push_back(v);
+            for (float v : {0.11f * float(i), 0.2f, -0.3f, 0.5f}) source.push_back(v);
+        }
+        std::vector<float> planes(std::size_t(5 * n)), expected(std::size_t(5 * n));
+        float* p[5] = {&planes[0], &planes[std::size_t(n)], &planes[std::size_t(2 * n)], &planes[std::size_t(3 * n)], &planes[std::size_t(4 * n)]};
+        float* e[5] = {&expected[0], &expected[std::size_t(n)], &expected[std::size_t(2 * n)], &expected[std::size_t(3 * n)],
+                       &expected[std::size_t(4 * n)]};
+        noiseReductionToPlanes(pixels.data(), n, p[0], p[1], p[2], p[3], p[4], to);
+        for (int i = 0; i < n; ++i) {
+            const float a = pixels[std::size_t(4 * i + 3)];
+            const float k = a > 0 ? 1.0f / (a > 1e-30f ? a : 1e-30f) : 0.0f;
+            const float r = pixels[std::size_t(4 * i)] * k, g = pixels[std::size_t(4 * i + 1)] * k, b = pixels[std::size_t(4 * i + 2)] * k;
+            const float lr = mixed(to, r, g, b), lg = mixed(to + 3, r, g, b), lb = mixed(to + 6, r, g, b);
+            const float weights[3] = {0.2126f, 0.7152f, 0.0722f};
+            const float y = mixed(weights, lr, lg, lb);
+            e[0][i] = y, e[1][i] = lr - y, e[2][i] = lg - y, e[3][i] = lb - y, e[4][i] = a;
+        }
+        auto sameBits = [](const std::vector<float>& x, const std::vector<float>& y) {
+            for (std::size_t i = 0; i < x.size(); ++i)
+                if (std::memcmp(&x[i], &y[i], sizeof(float)) != 0 && !(std::isnan(x[i]) && std::isnan(y[i]))) return false;
+            return x.size() == y.size();
+        };
+        EXPECT_TRUE(sameBits(planes, expected)) << "to planes";
+
+        std::vector<float> out(std::size_t(4 * n)), back(std::size_t(4 * n));
+        noiseReductionFromPlanes(p[0], p[1], p[2], p[3], p[4], source.data(), out.data(), n, from);
+        for (int i = 0; i < n; ++i) {
+            const float a = p[4][i];
+            const float lr = (p[0][i] + p[1][i]) * a, lg = (p[0][i] + p[2][i]) * a, lb = (p[0][i] + p[3][i]) * a;
+            const float filtered[4] = {mixed(from, lr, lg, lb), mixed(from + 3, lr, lg, lb), mixed(from + 6, lr, lg, lb), a};
+            for (int c = 0; c < 4; ++c) back[std::size_t(4 * i + c)] = a <= 0.000001f ? source[std::size_t(4 * i + c)] : filtered[c];
+        }
+        EXPECT_TRUE(sameBits(out, back)) << "back to pixels";
+    }
 }
 
 }  // namespace

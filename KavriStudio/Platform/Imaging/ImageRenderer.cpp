@@ -20,6 +20,13 @@ struct NodeInfo {
     PixelRect extentPixels;
     PixelRect needed;
     bool materialise = false;
+    // A general kernel read only through per-pixel and crop nodes on the way to the root: computed
+    // tile by tile as the root's tiles are, never held whole.
+    bool streamed = false;
+    // An input of streamed kernels only, with a small margin: evaluated over each tile's region.
+    bool perTile = false;
+    bool reachedOnlyByTiles = false;  // the root, or read only by nodes evaluated in the root's tiles
+    std::vector<const ImageNode*> users;
     std::shared_ptr<WorkingPixels> buffer;  // materialised pixels
     const WorkingPixels* readable = nullptr;  // materialised or source pixels
 };
@@ -55,10 +62,39 @@ struct TileBlock {
 thread_local std::vector<std::unique_ptr<WorkingPixels>> TileBlock::tiles;
 thread_local size_t TileBlock::depth = 0;
 
+// Several tiles from the same stack, given back together.
+class TileBlocks {
+public:
+    TileBlocks() = default;
+    TileBlocks(const TileBlocks&) = delete;
+    TileBlocks& operator=(const TileBlocks&) = delete;
+    ~TileBlocks() { TileBlock::depth -= count_; }
+    WorkingPixels& take() {
+        if (TileBlock::depth == TileBlock::tiles.size()) TileBlock::tiles.push_back(std::make_unique<WorkingPixels>());
+        ++count_;
+        return *TileBlock::tiles[TileBlock::depth++];
+    }
+
+private:
+    size_t count_ = 0;
+};
+
 struct ScratchBlock {
     Color* data = tScratch.take();
     ~ScratchBlock() { tScratch.give(); }
 };
+
+// The streamed kernels' pixels of the tile this thread is evaluating. A kernel that renders in turn
+// may run another tile on this thread before it returns, so each tile saves and restores it.
+struct StreamedTiles {
+    const void* plan = nullptr;
+    std::vector<std::pair<const ImageNode*, const WorkingPixels*>> tiles;
+};
+thread_local const StreamedTiles* tStreamed = nullptr;
+
+// How much larger than a tile an input's region may be for that input to be evaluated per tile
+// rather than held whole: the margin is computed twice, by the tiles on either side of it.
+constexpr double kPerTileMarginLimit = 1.25;
 
 // Pixel storage of finished renders, kept for the next render of the same size: a preview
 // renders the same sizes frame after frame, and fresh memory costs a page fault per 4 KiB.
@@ -119,6 +155,7 @@ public:
         NodeInfo& r = info_[root.node().get()];
         r.needed = rect.intersection(r.extentPixels);
         for (auto it = order_.rbegin(); it != order_.rend(); ++it) propagate(*it);
+        chooseStreamed(root.node().get());
         for (const ImageNode* n : order_) materialise(n);
     }
 
@@ -131,8 +168,8 @@ public:
 
     void evalSpan(const ImageNode* node, int x, int y, int n, Color* out) const {
         const NodeInfo& inf = info_.at(node);
-        if (inf.readable) {
-            inf.readable->readSpan(x, y, n, out);
+        if (const WorkingPixels* ready = readyPixels(node, inf)) {
+            ready->readSpan(x, y, n, out);
             return;
         }
         const PixelRect& e = node->kind == ImageNode::Kind::crop ? cropPixels(node, inf) : inf.extentPixels;
@@ -148,9 +185,102 @@ public:
 
     const NodeInfo& info(const ImageNode* n) const { return info_.at(n); }
 
+    // Runs f over the strips of rect on all cores, with the streamed kernels computed for each strip
+    // first. The strips are those of every render, so that steps that depend on where a span starts
+    // (a position computed from the span's first pixel) round as they always have.
+    template <class F>
+    void forEachRootTile(const PixelRect& rect, F f) const {
+        if (streamed_.empty()) {
+            forEachTile(rect, f);
+            return;
+        }
+        forEachTile(rect, [&](const PixelRect& t) {
+            TileBlocks blocks;
+            StreamedTiles tiles{this, {}};
+            const StreamedTiles* outer = tStreamed;
+            for (const ImageNode* g : streamed_) computeStreamed(g, t, blocks, tiles);
+            tStreamed = &tiles;
+            f(t);
+            tStreamed = outer;
+        });
+    }
+
 private:
     std::vector<const ImageNode*> order_;  // inputs before the nodes that use them
     std::unordered_map<const ImageNode*, NodeInfo> info_;
+    std::vector<const ImageNode*> streamed_;  // in order_'s order
+
+    const WorkingPixels* readyPixels(const ImageNode* node, const NodeInfo& inf) const {
+        if (inf.readable || !inf.streamed) return inf.readable;
+        static const WorkingPixels kNothing;
+        if (tStreamed && tStreamed->plan == this)
+            for (const auto& [n, pixels] : tStreamed->tiles)
+                if (n == node) return pixels;
+        return &kNothing;  // not needed by this tile
+    }
+
+    // Streaming pays where a general kernel is followed only by per-pixel steps and crops up to
+    // the root: its result then never goes to memory whole, and an input with a small margin (a
+    // chain of per-pixel steps before a small filter) is evaluated per tile instead of whole.
+    void chooseStreamed(const ImageNode* root) {
+        for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+            const ImageNode* n = *it;
+            NodeInfo& inf = info_[n];
+            inf.reachedOnlyByTiles = n == root || (!inf.users.empty() && std::all_of(inf.users.begin(), inf.users.end(), [&](const ImageNode* u) {
+                const NodeInfo& ui = info_[u];
+                return (u->kind == ImageNode::Kind::point || u->kind == ImageNode::Kind::crop) && !ui.materialise && ui.reachedOnlyByTiles;
+            }));
+        }
+        for (const ImageNode* n : order_) {
+            NodeInfo& inf = info_[n];
+            if (n->kind != ImageNode::Kind::general || !inf.reachedOnlyByTiles || inf.needed.isEmpty()) continue;
+            inf.streamed = true;
+            inf.materialise = false;
+            streamed_.push_back(n);
+        }
+        for (const ImageNode* g : streamed_) {
+            const NodeInfo& gi = info_[g];
+            const PixelRect sample{gi.needed.x, gi.needed.y, std::min(kStripWidth, gi.needed.width), std::min(kStripHeight, gi.needed.height)};
+            for (size_t i = 0; i < g->inputs.size(); ++i) {
+                const ImageNode* in = g->inputs[i].node().get();
+                NodeInfo& ii = info_[in];
+                if (ii.perTile || in->kind == ImageNode::Kind::source || in->kind == ImageNode::Kind::general) continue;
+                const bool onlyStreamedUsers = std::all_of(ii.users.begin(), ii.users.end(), [&](const ImageNode* u) { return info_[u].streamed; });
+                const double margin = double(PixelRect::enclosing(g->roi(int(i), sample.rect())).area()) / double(sample.area());
+                if (!onlyStreamedUsers || !(margin <= kPerTileMarginLimit)) continue;
+                ii.perTile = true;
+                ii.materialise = false;
+            }
+        }
+    }
+
+    // The streamed kernel g over tile t (clipped to what it is needed for), its per-tile inputs
+    // evaluated first; the pixels stay in blocks until the tile is done.
+    void computeStreamed(const ImageNode* g, const PixelRect& t, TileBlocks& blocks, StreamedTiles& tiles) const {
+        const NodeInfo& gi = info_.at(g);
+        const PixelRect r = t.intersection(gi.needed);
+        if (r.isEmpty()) return;
+        std::vector<const WorkingPixels*> inputs;
+        for (size_t i = 0; i < g->inputs.size(); ++i) {
+            const ImageNode* in = g->inputs[i].node().get();
+            const NodeInfo& ii = info_.at(in);
+            if (!ii.perTile) {
+                inputs.push_back(readable(in));
+                continue;
+            }
+            WorkingPixels& pixels = blocks.take();
+            pixels.rect = PixelRect::enclosing(g->roi(int(i), r.rect())).intersection(ii.needed);
+            pixels.pixels.resize(size_t(pixels.rect.area()));  // every pixel is written below
+            for (int y = pixels.rect.y; y < pixels.rect.maxY(); ++y) evalSpan(in, pixels.rect.x, y, pixels.rect.width, pixels.row(y));
+            inputs.push_back(&pixels);
+        }
+        WorkingPixels& out = blocks.take();
+        // Kernels may leave pixels unwritten (transparent), so the reused tile starts cleared.
+        out.rect = r;
+        out.pixels.assign(size_t(r.area()), Color{});
+        g->general(out, inputs);
+        tiles.tiles.emplace_back(g, &out);
+    }
 
     static PixelRect cropPixels(const ImageNode* node, const NodeInfo& inf) {
         return PixelRect::covering(node->cropRect).intersection(inf.extentPixels);
@@ -159,7 +289,10 @@ private:
     void visit(const ImageNode* n) {
         if (info_.count(n)) return;
         info_[n].extentPixels = extentPixels(n->extent);
-        for (const Image& in : n->inputs) visit(in.node().get());
+        for (const Image& in : n->inputs) {
+            visit(in.node().get());
+            info_[in.node().get()].users.push_back(n);
+        }
         order_.push_back(n);
     }
 
@@ -198,7 +331,7 @@ private:
             inf.readable = n->buffer.get();
             return;
         }
-        if (!inf.materialise || inf.needed.isEmpty()) return;
+        if (!inf.materialise || inf.needed.isEmpty() || inf.streamed || inf.perTile) return;
         std::shared_ptr<WorkingPixels> buffer = BufferPool::shared().take(inf.needed);
         if (n->kind == ImageNode::Kind::general) {
             std::vector<const WorkingPixels*> inputs;
@@ -257,7 +390,8 @@ private:
         const Color* ins[16];
         k = std::min<size_t>(k, 16);
         // A first input whose pixels lie ready in memory is read there, not copied into the span.
-        const WorkingPixels* ready = info_.at(node->inputs[0].node().get()).readable;
+        const ImageNode* first = node->inputs[0].node().get();
+        const WorkingPixels* ready = readyPixels(first, info_.at(first));
         if (ready && y >= ready->rect.y && y < ready->rect.maxY() && x >= ready->rect.x && x + n <= ready->rect.maxX()) {
             ins[0] = ready->row(y) + (x - ready->rect.x);
         } else {
@@ -301,7 +435,7 @@ void renderSpans(const Image& image, const PixelRect& rect, const SpanSink& sink
     if (rect.isEmpty()) return;
     Plan plan(image, rect);
     const ImageNode* root = image.node().get();
-    Plan::forEachTile(rect, [&](const PixelRect& t) {
+    plan.forEachRootTile(rect, [&](const PixelRect& t) {
         ScratchBlock block;
         for (int y = t.y; y < t.maxY(); ++y) {
             plan.evalSpan(root, t.x, y, t.width, block.data);
@@ -315,7 +449,7 @@ void renderInto(const Image& image, WorkingPixels& out) {
     if (rect.isEmpty()) return;
     Plan plan(image, rect);
     const ImageNode* root = image.node().get();
-    Plan::forEachTile(rect, [&](const PixelRect& t) {
+    plan.forEachRootTile(rect, [&](const PixelRect& t) {
         for (int y = t.y; y < t.maxY(); ++y) plan.evalSpan(root, t.x, y, t.width, out.row(y) + (t.x - rect.x));
     });
 }

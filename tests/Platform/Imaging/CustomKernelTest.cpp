@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include "ImagingTestSupport.hpp"
 #include "Platform/Imaging/BlurFilters.hpp"
 
@@ -81,6 +84,98 @@ TEST(CustomKernels, RendersOfTheSameSizeNeverSeeEachOthersPixels) {
     expectNear(second.at(35, 15), Color{}, 0, "the right half stays transparent");
     expectNear(second.at(5, 15), Color{0.1f, 0.2f, 0.3f, 0.5f}, 1e-5f);
     EXPECT_NE(first.pixels, second.pixels);
+}
+
+}  // namespace
+}  // namespace kavri::imaging
+
+namespace kavri::imaging {
+namespace {
+
+// A 3 × 3 box filter (one pixel of margin) that counts its calls and the input regions it got.
+struct BoxFilter {
+    std::shared_ptr<std::atomic<long long>> largestInput = std::make_shared<std::atomic<long long>>(0);
+
+    Image operator()(const Image& input) const {
+        return applyGeneralKernel([seen = largestInput](WorkingPixels& out, std::span<const WorkingPixels* const> in) {
+            long long area = in[0]->rect.area();
+            for (long long was = *seen; area > was && !seen->compare_exchange_weak(was, area);) {}
+            for (int y = out.rect.y; y < out.rect.maxY(); ++y)
+                for (int x = out.rect.x; x < out.rect.maxX(); ++x) {
+                    Color sum{};
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) sum = sum + in[0]->at(x + dx, y + dy);
+                    out.row(y)[x - out.rect.x] = sum * (1.0f / 9);
+                }
+        }, {input}, input.extent(), [](int, const Rect& r) { return r.insetBy(-1, -1); });
+    }
+};
+
+// Per-pixel steps before and after, as the adjustment chains have them.
+Image before(const Image& image) {
+    return mapStraightPixels(image, [](Color u) { return Color{u.r * 1.5f + 0.01f, u.g * u.g, u.b - 0.2f * u.r, u.a}; });
+}
+Image after(const Image& image) {
+    return mapPixels(mapStraightPixels(image, [](Color u) { return Color{u.g, u.b, u.r * 0.9f, u.a}; }),
+                     [](Color c) { return c * 0.75f; });
+}
+
+// The same chain with the kernel's input and result held whole, as explicit intermediates.
+Image heldWhole(const Image& source, const BoxFilter& box) {
+    return after(materialized(box(materialized(before(source))))).cropped(source.extent());
+}
+
+TEST(CustomKernels, AKernelBetweenPerPixelStepsRendersTileByTileAsWhenHeldWhole) {
+    struct Case {
+        int width, height, x, y;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 0, "a single pixel"},
+        {3, 2, 5, 7, "a small picture away from the origin"},
+        {37, 5, 0, 0, "rows that end in a vector remainder"},
+        {1100, 150, -3, 2, "several strips in each direction, strips that end mid-picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Image source = makeImage(c.width, c.height, [](int i, int j) {
+            float a = (i + j) % 5 == 0 ? 0.3f : (i * j) % 7 == 0 ? 0.0f : 1.0f;
+            return premultiplied(Color{0.1f + 0.01f * float(i % 50), 0.9f - 0.02f * float(j % 40), float((i * 13 + j * 7) % 17) / 16.0f, a});
+        }, c.x, c.y);
+        const BoxFilter box;
+        const Image streamed = after(box(before(source))).cropped(source.extent());
+        const PixelRect all = PixelRect::enclosing(source.extent());
+        const PixelRect around{all.x - 2, all.y - 2, all.width + 4, all.height + 4};
+        EXPECT_EQ(renderPixels(streamed, around).pixels, renderPixels(heldWhole(source, BoxFilter{}), around).pixels);
+        if (c.width > kStripWidth) {
+            EXPECT_LT(box.largestInput->load(), (kStripWidth + 2LL) * (kStripHeight + 2) + 1) << "the input is evaluated per strip, not whole";
+        }
+        const PixelRect part{all.x + c.width / 3, all.y + c.height / 2, std::max(1, c.width / 2), std::max(1, c.height / 3)};
+        EXPECT_EQ(renderPixels(streamed, part).pixels, renderPixels(heldWhole(source, BoxFilter{}), part).pixels) << "a part of the picture";
+    }
+}
+
+TEST(CustomKernels, KernelsReadTwiceOrRenderingInsideStillGiveTheirPixels) {
+    const Image source = rampImage(520, 270, 1, 1);
+    const BoxFilter box;
+    const Image filtered = box(before(source));
+    const PixelRect all{0, 0, 522, 272};
+    const WorkingPixels whole = renderPixels(materialized(filtered), all);
+    // Read by a warp as well as by per-pixel steps: the kernel's result is held whole for the warp.
+    const Image shifted = filtered.transformed(AffineTransform::translation(3, 0));
+    const Image both = mapPixels2(filtered, shifted, [](Color p, Color q) { return p + q * 0.5f; }, filtered.extent());
+    const Image expected = mapPixels2(Image::fromPixels(whole), Image::fromPixels(whole).transformed(AffineTransform::translation(3, 0)),
+                                      [](Color p, Color q) { return p + q * 0.5f; }, filtered.extent());
+    EXPECT_EQ(renderPixels(both, all).pixels, renderPixels(expected, all).pixels);
+    // A kernel whose tiles render another streamed chain: each tile keeps its own pixels.
+    const Image nested = applyGeneralKernel([&](WorkingPixels& out, std::span<const WorkingPixels* const> in) {
+        const WorkingPixels inner = renderPixels(after(box(before(source))), out.rect);
+        for (int y = out.rect.y; y < out.rect.maxY(); ++y)
+            for (int x = out.rect.x; x < out.rect.maxX(); ++x) out.row(y)[x - out.rect.x] = inner.at(x, y) + in[0]->at(x, y);
+    }, {after(filtered)}, filtered.extent(), [](int, const Rect& r) { return r; });
+    const Image nestedExpected =
+        mapPixels2(heldWhole(source, box), materialized(after(filtered)), [](Color p, Color q) { return p + q; }, filtered.extent());
+    EXPECT_EQ(renderPixels(mapPixels(nested, [](Color c) { return c; }), all).pixels, renderPixels(nestedExpected, all).pixels);
 }
 
 }  // namespace
