@@ -420,12 +420,13 @@ void pointStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRIC
         const VF weight = hn::Mul(hn::Mul(hueWeight, vWeightIn(d, hn::Abs(hn::Sub(hn::LoadU(d, ss + i), hn::Set(d, p.target.y))), p.ranges[1], p.ranges[3])),
                                   vWeightIn(d, hn::Abs(hn::Sub(hn::LoadU(d, sl + i), hn::Set(d, p.target.z))), p.ranges[2], p.ranges[3]));
         const VF amount = hn::IfThenZeroElse(hn::Lt(hn::LoadU(d, alpha + i), hn::Set(d, 0.000001f)), weight);
+        const MF change = hn::Gt(amount, hn::Zero(d));
+        if (hn::AllFalse(d, change)) continue;  // most colours lie outside a point's ranges
         const VF x0 = hn::LoadU(d, r + i), y0 = hn::LoadU(d, g + i), z0 = hn::LoadU(d, b + i);
         VF x = x0, y = y0, z = z0, h, s, l;
         vHSL(d, x, y, z, h, s, l);
         vEdited(d, x, y, z, h, s, l, hn::Mul(hn::Set(d, p.adjustment.x), amount), hn::Mul(hn::Set(d, p.adjustment.y), amount),
                 hn::Mul(hn::Set(d, p.adjustment.z), amount));
-        const MF change = hn::Gt(amount, hn::Zero(d));
         hn::StoreU(hn::IfThenElse(change, x, x0), d, r + i);
         hn::StoreU(hn::IfThenElse(change, y, y0), d, g + i);
         hn::StoreU(hn::IfThenElse(change, z, z0), d, b + i);
