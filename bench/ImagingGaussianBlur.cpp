@@ -1,6 +1,6 @@
 // Gaussian blur of σ = 20 on a 1080p RGBA float picture against OpenCV's GaussianBlur with the
 // same 121-tap kernel (3σ each side) and transparent borders, both on one core and both on all
-// cores; the ratios are OpenCV ÷ ours (target: at least 1).
+// cores; the ratios are OpenCV ÷ ours (target: at least 1.2 on one core, 1.5 on all).
 #include <benchmark/benchmark.h>
 #include <oneapi/tbb/global_control.h>
 #include <opencv2/core.hpp>
@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
         double cvTime = reporter(std::string("BM_OpenCVGaussianBlur/") + arg);
         double ours = reporter(std::string("BM_KavriGaussianBlur/") + arg);
         if (ours > 0)
-            std::printf("%s: ratio OpenCV / ours = %.2f (target >= 1.0)\n", arg[0] == '1' ? "one core" : "all cores", cvTime / ours);
+            std::printf("%s: ratio OpenCV / ours = %.2f (target >= %s)\n", arg[0] == '1' ? "one core" : "all cores", cvTime / ours,
+                        arg[0] == '1' ? "1.2" : "1.5");
     }
     return 0;
 }

@@ -32,6 +32,10 @@ target_link_libraries(kavri_platform
           PkgConfig::CURL PkgConfig::KAVRI_ZLIB PkgConfig::SECRET PkgConfig::DLIB PkgConfig::LIBJPEG PkgConfig::LIBHEIF
           OpenImageIO::OpenImageIO ${OpenCV_LIBS})
 target_include_directories(kavri_platform SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
+# Highway picks the widest vector kernels at run time (the blur's here, the colour stages' in the
+# core). Its headers sit on the system include path and its one compile definition only marks
+# Windows DLL imports, so it is linked without them: the other files' compile lines stay as they are.
+target_link_libraries(kavri_platform PRIVATE $<LINK_ONLY:PkgConfig::HWY>)
 
 # The look-up table's lookups and the noise filter's plane conversions are built for every vector
 # width, the widest chosen at run time (Highway), without fused multiply-add so that each width
@@ -47,8 +51,14 @@ set_source_files_properties(${KAVRI_SRC}/ImageEngine/NoiseReduction.cpp ${KAVRI_
 # The same for the 8-bit encoding of the platform's bitmaps and its colour filters.
 set_source_files_properties(${KAVRI_SRC}/Platform/Imaging/ImageContext.cpp ${KAVRI_SRC}/Platform/Imaging/ColorFilters.cpp
                             PROPERTIES COMPILE_OPTIONS "-O3")
-# And for the advanced colour stages, which run on every pixel of a graded picture.
-set_source_files_properties(${KAVRI_SRC}/Color/AdvancedColorEngine.cpp PROPERTIES COMPILE_OPTIONS "-O3")
+# And for the advanced colour stages, which run on every pixel of a graded picture. Their loops
+# choose between computed values instead of branching; without trapping and errno semantics the
+# compiler may turn those choices (and square roots) into vector selects. No contraction into
+# fused multiply-adds, so every vector width computes what the narrowest does.
+set_source_files_properties(${KAVRI_SRC}/Color/AdvancedColorEngine.cpp PROPERTIES COMPILE_OPTIONS
+                            "-O3;-ffp-contract=off;-fno-trapping-math;-fno-math-errno")
+# The mask shapes take square roots on every pixel; without errno those loops vectorise.
+set_source_files_properties(${KAVRI_SRC}/Masks/MaskEngine.cpp PROPERTIES COMPILE_OPTIONS "-fno-math-errno")
 
 # System code never sees Qt: kavri_core links no Qt target, so a Qt include fails to compile.
 # Its files are compiled in three groups, each with the header most of them parse precompiled

@@ -1,7 +1,15 @@
+// The per-pixel stages are compiled once per vector width (the library re-includes this file for
+// each) and the widest the processor has is picked on the first render. Everything else is
+// compiled once, in the part guarded here and after HWY_ONCE below.
+#ifndef KAVRI_ADVANCED_COLOR_ENGINE_SHARED
+#define KAVRI_ADVANCED_COLOR_ENGINE_SHARED
+
 #include "Color/AdvancedColorEngine.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "Platform/Foundation/Bytes.hpp"
@@ -25,7 +33,6 @@ float smoothstep(float e0, float e1, float v) {
     const float t = clamp01((v - e0) / (e1 - e0));
     return t * t * (3.0f - 2.0f * t);
 }
-float mix(float a, float b, float t) { return a + (b - a) * t; }
 
 // Hue (turns), saturation and lightness of a colour in 0…1.
 Vec3 rgbHSL(Vec3 c) {
@@ -51,25 +58,10 @@ Vec3 hslRGB(Vec3 h) {
             (hslChannel(h.x, 2.0f) - 0.5f) * chroma + h.z};
 }
 
-float moveValue(float v, float amount) { return amount >= 0 ? v + (1.0f - v) * amount : v * (1.0f + amount); }
-
 // HSL of a colour brought into 0…1 by its brightest channel, as the mixer and point colours see it.
 Vec3 scaledHSL(Vec3 rgb) {
     const float energy = std::max({1.0f, rgb.x, rgb.y, rgb.z});
     return rgbHSL({clamp01(rgb.x / energy), clamp01(rgb.y / energy), clamp01(rgb.z / energy)});
-}
-
-// Hue, saturation and lightness edited on the colour scaled into 0…1 (`hsl` is its scaledHSL):
-// values above 1 keep their ratio to the brightest channel, and negative components pass through
-// unchanged.
-Vec3 editHSL(Vec3 rgb, Vec3 hsl, Vec3 adjustment) {
-    const float energy = std::max({1.0f, rgb.x, rgb.y, rgb.z});
-    hsl.x = fract(hsl.x + adjustment.x + 1.0f);
-    hsl.y = moveValue(hsl.y, std::clamp(adjustment.y, -1.0f, 1.0f));
-    hsl.z = moveValue(hsl.z, std::clamp(adjustment.z, -1.0f, 1.0f));
-    const Vec3 out = hslRGB(hsl);
-    return {out.x * energy + std::min(rgb.x, 0.0f), out.y * energy + std::min(rgb.y, 0.0f),
-            out.z * energy + std::min(rgb.z, 0.0f)};
 }
 
 float circularDistance(float a, float b) { return std::abs(fract(a - b + 0.5f) - 0.5f); }
@@ -97,40 +89,7 @@ float selected(Vec3 rgb, float alpha, const Vec3& target, const std::array<float
 // up to 1.
 constexpr std::array<float, 9> kBandCentres{0.0f, 30.0f / 360, 60.0f / 360, 120.0f / 360, 180.0f / 360,
                                             240.0f / 360, 270.0f / 360, 300.0f / 360, 1.0f};
-constexpr std::array<int, 12> kBandOfSlot{0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 7, 7};
-
-Vec3 mixer(Vec3 rgb, const std::array<Vec3, 8>& bands) {
-    const Vec3 hsl = scaledHSL(rgb);
-    const float nearGrey = smoothstep(0.0f, 0.08f, hsl.y);  // near-grey pixels change little
-    if (nearGrey == 0) return rgb;
-    const int k = kBandOfSlot[std::size_t(std::clamp(int(hsl.x * 12.0f), 0, 11))];
-    const float start = kBandCentres[std::size_t(k)], end = kBandCentres[std::size_t(k) + 1];
-    const float t = clamp01((hsl.x - start) / (end - start));
-    const float next = t * t * (3.0f - 2.0f * t), own = 1.0f - next;
-    const Vec3& a = bands[std::size_t(k)];
-    const Vec3& b = bands[std::size_t(k + 1) % bands.size()];
-    const Vec3 delta{(a.x * own + b.x * next) * nearGrey, (a.y * own + b.y * next) * nearGrey, (a.z * own + b.z * next) * nearGrey};
-    if (delta.x == 0 && delta.y == 0 && delta.z == 0) return rgb;
-    return editHSL(rgb, hsl, delta);
-}
-
-// The table read with linear interpolation between entries; outside 0…1 the values continue
-// along the slopes of the first and last pair of entries.
-Vec3 curves(Vec3 rgb, const AdvancedColorEngine::CurveTable& table) {
-    constexpr int last = AdvancedColorEngine::CurveTable::kSize - 1;
-    const auto& e = table.entries;
-    auto lookup = [&](float v, int c) {
-        const float p = clamp01(v) * float(last);
-        const int i = std::min(int(p), last);
-        const int j = std::min(i + 1, last);
-        const float f = p - float(i);
-        const float mapped = e[std::size_t(i)][std::size_t(c)] * (1.0f - f) + e[std::size_t(j)][std::size_t(c)] * f;
-        const float lowSlope = (e[1][std::size_t(c)] - e[0][std::size_t(c)]) * float(last);
-        const float highSlope = (e[last][std::size_t(c)] - e[last - 1][std::size_t(c)]) * float(last);
-        return mapped + std::min(v, 0.0f) * lowSlope + std::max(v - 1.0f, 0.0f) * highSlope;
-    };
-    return {lookup(rgb.x, 0), lookup(rgb.y, 1), lookup(rgb.z, 2)};
-}
+constexpr std::int32_t kBandOfSlot32[12] = {0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 7, 7};
 
 struct Wheel {
     Vec3 tint;  // the wheel's colour at full saturation and half lightness
@@ -139,37 +98,10 @@ struct Wheel {
 
 constexpr float kRec709Luma[3] = {0.2126f, 0.7152f, 0.0722f};
 
-// The powers of two are the inline ones: the library's would switch instruction encodings on
-// every call, which costs more than the whole stage.
-Vec3 wheel(Vec3 rgb, const Wheel& w, float weight) {
-    using imaging::fastmath::exp2Limited;
-    if (weight == 0 || (w.saturation == 0 && w.luminance == 0)) return rgb;  // every gain is exactly 1
-    const float grey = w.tint.x * kRec709Luma[0] + w.tint.y * kRec709Luma[1] + w.tint.z * kRec709Luma[2];
-    const float exposure = exp2Limited(w.luminance * weight * 2.0f);
-    auto channel = [&](float v, float t) { return v * exp2Limited((t - grey) * w.saturation * weight * 2.0f) * exposure; };
-    return {channel(rgb.x, w.tint.x), channel(rgb.y, w.tint.y), channel(rgb.z, w.tint.z)};
-}
-
 struct Grading {
     Wheel shadows, midtones, highlights, global;
     float balance = 0, blending = 0.5f;
 };
-
-// The three tonal ranges overlap by `blending`; `balance` moves the split between them.
-Vec3 grade(Vec3 rgb, const Grading& g) {
-    const float luma = std::max(rgb.x, 0.0f) * kRec709Luma[0] + std::max(rgb.y, 0.0f) * kRec709Luma[1] +
-                       std::max(rgb.z, 0.0f) * kRec709Luma[2];
-    const float light = clamp01(luma - g.balance * 0.25f);
-    const float spread = 0.08f + g.blending * 0.30f;
-    const float s = 1.0f - smoothstep(0.35f - spread, 0.35f + spread, light);
-    const float h = smoothstep(0.65f - spread, 0.65f + spread, light);
-    const float m = std::max(0.0f, 1.0f - s - h);
-    const float total = std::max(0.0001f, s + m + h);
-    rgb = wheel(rgb, g.shadows, s / total);
-    rgb = wheel(rgb, g.midtones, m / total);
-    rgb = wheel(rgb, g.highlights, h / total);
-    return wheel(rgb, g.global, 1.0f);
-}
 
 struct PointStage {
     Vec3 target;                  // hue (turns), saturation and lightness of the sample
@@ -196,103 +128,7 @@ PointStage pointStage(const PointColorAdjustment& p) {
             {float(p.hue / 360), float(p.saturation), float(p.luminance)}};
 }
 
-// OKLab over linear sRGB, with the published matrices.
-Vec3 linearToLab(Vec3 c) {
-    auto cbrt = [](float v) { return std::copysign(std::cbrt(std::abs(v)), v); };
-    const float l = cbrt(0.4122214708f * c.x + 0.5363325363f * c.y + 0.0514459929f * c.z);
-    const float m = cbrt(0.2119034982f * c.x + 0.6806995451f * c.y + 0.1073969566f * c.z);
-    const float s = cbrt(0.0883024619f * c.x + 0.2817188376f * c.y + 0.6299787005f * c.z);
-    return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
-            1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
-            0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
-}
-
-Vec3 labToLinear(Vec3 lab) {
-    const float l = lab.x + 0.3963377774f * lab.y + 0.2158037573f * lab.z;
-    const float m = lab.x - 0.1055613458f * lab.y - 0.0638541728f * lab.z;
-    const float s = lab.x - 0.0894841775f * lab.y - 1.2914855480f * lab.z;
-    const float l3 = l * l * l, m3 = m * m * m, s3 = s * s * s;
-    return {4.0767416621f * l3 - 3.3077115913f * m3 + 0.2309699292f * s3,
-            -1.2684380046f * l3 + 2.6097574011f * m3 - 0.3413193965f * s3,
-            -0.0041960863f * l3 - 0.7034186147f * m3 + 1.7076147010f * s3};
-}
-
-// One test of the smallest and the largest channel, without branches: bisection steps go either
-// way at random, which a branch would mispredict half the time.
-bool insideSRGB(Vec3 c) {
-    const float lo = std::min(std::min(c.x, c.y), c.z), hi = std::max(std::max(c.x, c.y), c.z);
-    return (lo >= 0) & (hi <= 1);
-}
-
 constexpr int kChunk = 256;
-
-// Scales the OKLab chroma of up to kChunk straight linear sRGB colours in place and marks the
-// ones it changed (a colour without alpha, a neutral colour or an unchanged chroma stays as it
-// was). Three passes, so that the gamut bisection runs across pixels, where it vectorises.
-void perceptualChunk(float* r, float* g, float* b, const float* alpha, bool* changed, int n, float saturation,
-                     float compression) {
-    float lightness[kChunk], da[kChunk], db[kChunk], base[kChunk];
-    float kl[kChunk], km[kChunk], ks[kChunk], bisected[kChunk], low[kChunk], high[kChunk];
-    bool hasHue[kChunk], rolls[kChunk];
-    for (int i = 0; i < n; ++i) {
-        hasHue[i] = rolls[i] = false;
-        kl[i] = km[i] = ks[i] = 0;
-        bisected[i] = 0.5f;  // a harmless lightness for pixels that take no roll-off
-        low[i] = 0;
-        high[i] = 1;
-        if (alpha[i] <= 0) continue;
-        const float hi = std::max({r[i], g[i], b[i]}), lo = std::min({r[i], g[i], b[i]});
-        if (hi - lo <= 0.0000001f * std::max({1.0f, std::abs(hi), std::abs(lo)})) continue;
-        const Vec3 lab = linearToLab({r[i], g[i], b[i]});
-        base[i] = std::hypot(lab.y, lab.z);
-        if (base[i] <= 0.0000001f) continue;
-        hasHue[i] = true;
-        lightness[i] = lab.x;
-        da[i] = lab.y / base[i];
-        db[i] = lab.z / base[i];
-        rolls[i] = compression > 0 && lab.x > 0 && lab.x < 1;
-        if (!rolls[i]) continue;
-        // The cone responses along the hue are linear in the chroma c: L + k c.
-        bisected[i] = lab.x;
-        kl[i] = 0.3963377774f * da[i] + 0.2158037573f * db[i];
-        km[i] = -0.1055613458f * da[i] - 0.0638541728f * db[i];
-        ks[i] = -0.0894841775f * da[i] - 1.2914855480f * db[i];
-    }
-    if (compression > 0) {
-        // The largest chroma along each hue at its lightness that stays inside sRGB.
-        for (int step = 0; step < 18; ++step) {
-            for (int i = 0; i < n; ++i) {
-                const float c = (low[i] + high[i]) * 0.5f;
-                const float l = bisected[i] + kl[i] * c, m = bisected[i] + km[i] * c, q = bisected[i] + ks[i] * c;
-                const float l3 = l * l * l, m3 = m * m * m, q3 = q * q * q;
-                const Vec3 linear{4.0767416621f * l3 - 3.3077115913f * m3 + 0.2309699292f * q3,
-                                  -1.2684380046f * l3 + 2.6097574011f * m3 - 0.3413193965f * q3,
-                                  -0.0041960863f * l3 - 0.7034186147f * m3 + 1.7076147010f * q3};
-                const bool inside = insideSRGB(linear);
-                low[i] = inside ? c : low[i];
-                high[i] = inside ? high[i] : c;
-            }
-        }
-    }
-    for (int i = 0; i < n; ++i) {
-        if (!hasHue[i]) continue;
-        float chroma = base[i] * saturation;
-        if (rolls[i]) {
-            const float limit = low[i], knee = limit * 0.8f;
-            if (chroma > knee) {
-                const float rolled = imaging::fastmath::expNonPositive(-(chroma - knee) / (limit - knee));
-                const float compressed = limit > 0 ? knee + (limit - knee) * (1.0f - rolled) : 0.0f;
-                chroma = mix(chroma, compressed, compression);
-            }
-        }
-        if (chroma == base[i]) continue;
-        const Vec3 out = labToLinear({lightness[i], da[i] * chroma, db[i] * chroma});
-        r[i] = out.x;
-        g[i] = out.y;
-        b[i] = out.z;
-        changed[i] = true;
-    }
-}
 
 bool perceptualIsActive(const PerceptualColorSettings& p) {
     if (!std::isfinite(p.saturation) || p.saturation < 0 || p.saturation > 2) return false;
@@ -338,6 +174,7 @@ struct Plan {
     bool sRGBStages = false;  // any of mixer, curves, grading or point colours
     std::optional<std::array<Vec3, 8>> mixer;
     std::shared_ptr<const AdvancedColorEngine::CurveTable> curves;
+    std::array<std::vector<float>, 3> curvePlanes;  // the table's red, green and blue columns
     std::optional<Grading> grading;
     std::vector<PointStage> points;
     std::optional<std::array<float, 2>> perceptual;  // saturation, gamut compression
@@ -346,62 +183,442 @@ struct Plan {
     void run(imaging::PlanarSpan span) const;
 };
 
-void Plan::run(imaging::PlanarSpan span) const {
+}  // namespace
+}  // namespace kavri
+
+#endif  // KAVRI_ADVANCED_COLOR_ENGINE_SHARED
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "Color/AdvancedColorEngine.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace kavri {
+namespace HWY_NAMESPACE {
+
+// The stages as loops over planes of a chunk, one stage at a time and free of branches, so that
+// they run as vector code of this target's width: the compiler vectorises the plain loops, the
+// rest are written with the vector library. Both sides of every choice are computed and one is
+// selected, with the operations (and their order) the stages are defined with, so each lane gives
+// what a pixel-by-pixel evaluation gives.
+
+// std::max, std::min and std::clamp by value, which the vectoriser takes better than the
+// library's references.
+template <class T>
+[[gnu::always_inline]] inline T maxOf(T a, T b) { return a < b ? b : a; }
+template <class T>
+[[gnu::always_inline]] inline T minOf(T a, T b) { return b < a ? b : a; }
+template <class T>
+[[gnu::always_inline]] inline T clampOf(T v, T lo, T hi) { return v < lo ? lo : (hi < v ? hi : v); }
+
+[[gnu::always_inline]] inline float max3(float a, float b, float c) { return maxOf(maxOf(a, b), c); }
+[[gnu::always_inline]] inline float min3(float a, float b, float c) { return minOf(minOf(a, b), c); }
+[[gnu::always_inline]] inline float floorOf(float v) { return std::floor(v); }
+[[gnu::always_inline]] inline float fractOf(float v) { return v - floorOf(v); }
+[[gnu::always_inline]] inline float clampUnit(float v) { return minOf(maxOf(v, 0.0f), 1.0f); }
+[[gnu::always_inline]] inline float step(float e0, float e1, float v) {
+    const float t = clampUnit((v - e0) / (e1 - e0));
+    return t * t * (3.0f - 2.0f * t);
+}
+// rgbHSL of the colour brought into 0…1 by its brightest channel (scaledHSL).
+[[gnu::always_inline]] inline void hslOf(float x, float y, float z, float& h, float& s, float& l) {
+    const float energy = maxOf(1.0f, max3(x, y, z));
+    const float cx = clampUnit(x / energy), cy = clampUnit(y / energy), cz = clampUnit(z / energy);
+    const float hi = max3(cx, cy, cz), lo = min3(cx, cy, cz);
+    const float d = hi - lo;
+    l = (hi + lo) * 0.5f;
+    const float hx = (cy - cz) / d, hy = (cz - cx) / d + 2.0f, hz = (cx - cy) / d + 4.0f;
+    const float sector = hi == cx ? hx : (hi == cy ? hy : hz);
+    const float hue = fractOf(sector / 6.0f + 1.0f);
+    const float saturation = d / maxOf(0.000001f, 1.0f - std::abs(2.0f * l - 1.0f));
+    const bool grey = d < 0.000001f;
+    h = grey ? 0.0f : hue;
+    s = grey ? 0.0f : saturation;
+}
+
+void wheelStage(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict weight, int n, const Wheel& w) {
+    using imaging::fastmath::exp2Limited;
+    if (w.saturation == 0 && w.luminance == 0) return;  // every gain is exactly 1
+    const float grey = w.tint.x * kRec709Luma[0] + w.tint.y * kRec709Luma[1] + w.tint.z * kRec709Luma[2];
+    for (int i = 0; i < n; ++i) {
+        const float k = weight[i];
+        const float exposure = exp2Limited(w.luminance * k * 2.0f);
+        const float x = r[i] * exp2Limited((w.tint.x - grey) * w.saturation * k * 2.0f) * exposure;
+        const float y = g[i] * exp2Limited((w.tint.y - grey) * w.saturation * k * 2.0f) * exposure;
+        const float z = b[i] * exp2Limited((w.tint.z - grey) * w.saturation * k * 2.0f) * exposure;
+        const bool keep = k == 0;
+        r[i] = keep ? r[i] : x;
+        g[i] = keep ? g[i] : y;
+        b[i] = keep ? b[i] : z;
+    }
+}
+
+void gradeStage(float* __restrict r, float* __restrict g, float* __restrict b, int n, const Grading& grading) {
+    float shadows[kChunk], midtones[kChunk], highlights[kChunk], global[kChunk];
+    const float spread = 0.08f + grading.blending * 0.30f;
+    for (int i = 0; i < n; ++i) {
+        const float luma = maxOf(r[i], 0.0f) * kRec709Luma[0] + maxOf(g[i], 0.0f) * kRec709Luma[1] +
+                           maxOf(b[i], 0.0f) * kRec709Luma[2];
+        const float light = clampUnit(luma - grading.balance * 0.25f);
+        const float s = 1.0f - step(0.35f - spread, 0.35f + spread, light);
+        const float h = step(0.65f - spread, 0.65f + spread, light);
+        const float m = maxOf(0.0f, 1.0f - s - h);
+        const float total = maxOf(0.0001f, s + m + h);
+        shadows[i] = s / total;
+        midtones[i] = m / total;
+        highlights[i] = h / total;
+        global[i] = 1.0f;
+    }
+    wheelStage(r, g, b, shadows, n, grading.shadows);
+    wheelStage(r, g, b, midtones, n, grading.midtones);
+    wheelStage(r, g, b, highlights, n, grading.highlights);
+    wheelStage(r, g, b, global, n, grading.global);
+}
+
+// The stages that look values up in tables (the mixer's bands, the curve tables) and the point
+// colours, written with the vector library's operations: the compiler does not vectorise their
+// loops by itself. Each operation is the one the scalar helpers above use (no fused
+// multiply-add), so every lane gives what they give; n may end inside the last vector, whose
+// extra lanes are computed on the chunk buffers' spare values and never read.
+namespace hn = hwy::HWY_NAMESPACE;
+using DF = hn::ScalableTag<float>;
+using VF = hn::Vec<DF>;
+using MF = hn::Mask<DF>;
+using DI = hn::RebindToSigned<DF>;
+
+HWY_INLINE VF vClampUnit(DF d, VF v) { return hn::Min(hn::Max(v, hn::Zero(d)), hn::Set(d, 1.0f)); }
+HWY_INLINE VF vFract(VF v) { return hn::Sub(v, hn::Floor(v)); }
+HWY_INLINE VF vMax3(VF a, VF b, VF c) { return hn::Max(hn::Max(a, b), c); }
+HWY_INLINE VF vMin3(VF a, VF b, VF c) { return hn::Min(hn::Min(a, b), c); }
+HWY_INLINE VF vMoveBy(DF d, VF v, VF amount) {
+    const VF one = hn::Set(d, 1.0f);
+    const VF up = hn::Add(v, hn::Mul(hn::Sub(one, v), amount)), down = hn::Mul(v, hn::Add(one, amount));
+    return hn::IfThenElse(hn::Ge(amount, hn::Zero(d)), up, down);
+}
+HWY_INLINE VF vStep(DF d, float e0, float e1, VF v) {
+    const VF t = vClampUnit(d, hn::Div(hn::Sub(v, hn::Set(d, e0)), hn::Set(d, e1 - e0)));
+    return hn::Mul(hn::Mul(t, t), hn::Sub(hn::Set(d, 3.0f), hn::Mul(hn::Set(d, 2.0f), t)));
+}
+
+HWY_INLINE void vHSL(DF d, VF x, VF y, VF z, VF& h, VF& s, VF& l) {
+    const VF one = hn::Set(d, 1.0f);
+    const VF energy = hn::Max(one, vMax3(x, y, z));
+    const VF cx = vClampUnit(d, hn::Div(x, energy)), cy = vClampUnit(d, hn::Div(y, energy)), cz = vClampUnit(d, hn::Div(z, energy));
+    const VF hi = vMax3(cx, cy, cz), lo = vMin3(cx, cy, cz);
+    const VF dd = hn::Sub(hi, lo);
+    l = hn::Mul(hn::Add(hi, lo), hn::Set(d, 0.5f));
+    const VF hx = hn::Div(hn::Sub(cy, cz), dd);
+    const VF hy = hn::Add(hn::Div(hn::Sub(cz, cx), dd), hn::Set(d, 2.0f));
+    const VF hz = hn::Add(hn::Div(hn::Sub(cx, cy), dd), hn::Set(d, 4.0f));
+    const VF sector = hn::IfThenElse(hn::Eq(hi, cx), hx, hn::IfThenElse(hn::Eq(hi, cy), hy, hz));
+    const VF hue = vFract(hn::Add(hn::Div(sector, hn::Set(d, 6.0f)), one));
+    const VF sat = hn::Div(dd, hn::Max(hn::Set(d, 0.000001f), hn::Sub(one, hn::Abs(hn::Sub(hn::Mul(hn::Set(d, 2.0f), l), one)))));
+    const MF grey = hn::Lt(dd, hn::Set(d, 0.000001f));
+    h = hn::IfThenZeroElse(grey, hue);
+    s = hn::IfThenZeroElse(grey, sat);
+}
+
+HWY_INLINE VF vChannel(DF d, VF hue, float offset) {
+    const VF t = hn::Add(hn::Mul(hue, hn::Set(d, 6.0f)), hn::Set(d, offset));
+    const VF m = hn::Sub(t, hn::Mul(hn::Set(d, 6.0f), hn::Floor(hn::Div(t, hn::Set(d, 6.0f)))));
+    return vClampUnit(d, hn::Sub(hn::Abs(hn::Sub(m, hn::Set(d, 3.0f))), hn::Set(d, 1.0f)));
+}
+
+// editHSL on vectors.
+HWY_INLINE void vEdited(DF d, VF& x, VF& y, VF& z, VF h, VF s, VF l, VF dh, VF ds, VF dl) {
+    const VF one = hn::Set(d, 1.0f), minusOne = hn::Set(d, -1.0f), half = hn::Set(d, 0.5f);
+    const VF energy = hn::Max(one, vMax3(x, y, z));
+    h = vFract(hn::Add(hn::Add(h, dh), one));
+    s = vMoveBy(d, s, hn::Min(hn::Max(ds, minusOne), one));
+    l = vMoveBy(d, l, hn::Min(hn::Max(dl, minusOne), one));
+    const VF chroma = hn::Mul(hn::Sub(one, hn::Abs(hn::Sub(hn::Mul(hn::Set(d, 2.0f), l), one))), s);
+    const VF ox = hn::Add(hn::Mul(hn::Sub(vChannel(d, h, 0.0f), half), chroma), l);
+    const VF oy = hn::Add(hn::Mul(hn::Sub(vChannel(d, h, 4.0f), half), chroma), l);
+    const VF oz = hn::Add(hn::Mul(hn::Sub(vChannel(d, h, 2.0f), half), chroma), l);
+    const VF zero = hn::Zero(d);
+    x = hn::Add(hn::Mul(ox, energy), hn::Min(x, zero));
+    y = hn::Add(hn::Mul(oy, energy), hn::Min(y, zero));
+    z = hn::Add(hn::Mul(oz, energy), hn::Min(z, zero));
+}
+
+void mixerStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRICT b, int n, const std::array<Vec3, 8>& bands) {
+    const DF d;
+    const DI di;
+    const int N = int(hn::Lanes(d));
+    // Band values with the first band again at the end, for the pair around each hue.
+    float bh[9], bs[9], bl[9];
+    for (int k = 0; k < 9; ++k) {
+        bh[k] = bands[std::size_t(k % 8)].x;
+        bs[k] = bands[std::size_t(k % 8)].y;
+        bl[k] = bands[std::size_t(k % 8)].z;
+    }
+    const std::int32_t* slots = kBandOfSlot32;
+    for (int i = 0; i < n; i += N) {
+        const VF x = hn::LoadU(d, r + i), y = hn::LoadU(d, g + i), z = hn::LoadU(d, b + i);
+        VF h, s, l;
+        vHSL(d, x, y, z, h, s, l);
+        const VF nearGrey = vStep(d, 0.0f, 0.08f, s);
+        const auto slot = hn::Min(hn::Max(hn::ConvertTo(di, hn::Mul(h, hn::Set(d, 12.0f))), hn::Zero(di)), hn::Set(di, 11));
+        const auto k = hn::GatherIndex(di, slots, slot);
+        const auto k1 = hn::Add(k, hn::Set(di, 1));
+        const VF start = hn::GatherIndex(d, kBandCentres.data(), k), end = hn::GatherIndex(d, kBandCentres.data(), k1);
+        const VF t = vClampUnit(d, hn::Div(hn::Sub(h, start), hn::Sub(end, start)));
+        const VF next = hn::Mul(hn::Mul(t, t), hn::Sub(hn::Set(d, 3.0f), hn::Mul(hn::Set(d, 2.0f), t)));
+        const VF own = hn::Sub(hn::Set(d, 1.0f), next);
+        auto band = [&](const float* values) {
+            return hn::Mul(hn::Add(hn::Mul(hn::GatherIndex(d, values, k), own), hn::Mul(hn::GatherIndex(d, values, k1), next)), nearGrey);
+        };
+        const VF dh = band(bh), ds = band(bs), dl = band(bl);
+        const VF zero = hn::Zero(d);
+        const MF keep = hn::Or(hn::Eq(nearGrey, zero), hn::And(hn::And(hn::Eq(dh, zero), hn::Eq(ds, zero)), hn::Eq(dl, zero)));
+        VF ex = x, ey = y, ez = z;
+        vEdited(d, ex, ey, ez, h, s, l, dh, ds, dl);
+        hn::StoreU(hn::IfThenElse(keep, x, ex), d, r + i);
+        hn::StoreU(hn::IfThenElse(keep, y, ey), d, g + i);
+        hn::StoreU(hn::IfThenElse(keep, z, ez), d, b + i);
+    }
+}
+
+void curvesPlane(float* HWY_RESTRICT v, int n, const float* table) {
+    constexpr int last = AdvancedColorEngine::CurveTable::kSize - 1;
+    const DF d;
+    const DI di;
+    const int N = int(hn::Lanes(d));
+    const float lowSlope = (table[1] - table[0]) * float(last);
+    const float highSlope = (table[last] - table[last - 1]) * float(last);
+    const VF one = hn::Set(d, 1.0f), zero = hn::Zero(d);
+    for (int i = 0; i < n; i += N) {
+        const VF u = hn::LoadU(d, v + i);
+        const VF p = hn::Mul(vClampUnit(d, u), hn::Set(d, float(last)));
+        const auto at = hn::Min(hn::ConvertTo(di, p), hn::Set(di, last));
+        const auto after = hn::Min(hn::Add(at, hn::Set(di, 1)), hn::Set(di, last));
+        const VF f = hn::Sub(p, hn::ConvertTo(d, at));
+        const VF mapped = hn::Add(hn::Mul(hn::GatherIndex(d, table, at), hn::Sub(one, f)), hn::Mul(hn::GatherIndex(d, table, after), f));
+        const VF low = hn::Mul(hn::Min(u, zero), hn::Set(d, lowSlope));
+        const VF high = hn::Mul(hn::Max(hn::Sub(u, one), zero), hn::Set(d, highSlope));
+        hn::StoreU(hn::Add(hn::Add(mapped, low), high), d, v + i);
+    }
+}
+
+HWY_INLINE VF vWeightIn(DF d, VF distance, float width, float softness) {
+    const float edge = std::max(width, 0.0001f);
+    const float inner = edge * (1.0f - softness);
+    return hn::Sub(hn::Set(d, 1.0f), vStep(d, inner, std::max(inner + 0.00001f, edge), distance));
+}
+
+// sh, ss, sl: scaled HSL of the ungraded colours, which the point selects on.
+void pointStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRICT b, const float* HWY_RESTRICT sh,
+                const float* HWY_RESTRICT ss, const float* HWY_RESTRICT sl, const float* HWY_RESTRICT alpha, int n, const PointStage& p) {
+    const DF d;
+    const int N = int(hn::Lanes(d));
+    const bool everyHue = p.target.y < 0.02f || p.ranges[0] >= 0.49999f;
+    const VF half = hn::Set(d, 0.5f);
+    for (int i = 0; i < n; i += N) {
+        const VF hueDistance = hn::Abs(hn::Sub(vFract(hn::Add(hn::Sub(hn::LoadU(d, sh + i), hn::Set(d, p.target.x)), half)), half));
+        const VF hueWeight = everyHue ? hn::Set(d, 1.0f) : vWeightIn(d, hueDistance, p.ranges[0], p.ranges[3]);
+        const VF weight = hn::Mul(hn::Mul(hueWeight, vWeightIn(d, hn::Abs(hn::Sub(hn::LoadU(d, ss + i), hn::Set(d, p.target.y))), p.ranges[1], p.ranges[3])),
+                                  vWeightIn(d, hn::Abs(hn::Sub(hn::LoadU(d, sl + i), hn::Set(d, p.target.z))), p.ranges[2], p.ranges[3]));
+        const VF amount = hn::IfThenZeroElse(hn::Lt(hn::LoadU(d, alpha + i), hn::Set(d, 0.000001f)), weight);
+        const MF change = hn::Gt(amount, hn::Zero(d));
+        if (hn::AllFalse(d, change)) continue;  // most colours lie outside a point's ranges
+        const VF x0 = hn::LoadU(d, r + i), y0 = hn::LoadU(d, g + i), z0 = hn::LoadU(d, b + i);
+        VF x = x0, y = y0, z = z0, h, s, l;
+        vHSL(d, x, y, z, h, s, l);
+        vEdited(d, x, y, z, h, s, l, hn::Mul(hn::Set(d, p.adjustment.x), amount), hn::Mul(hn::Set(d, p.adjustment.y), amount),
+                hn::Mul(hn::Set(d, p.adjustment.z), amount));
+        hn::StoreU(hn::IfThenElse(change, x, x0), d, r + i);
+        hn::StoreU(hn::IfThenElse(change, y, y0), d, g + i);
+        hn::StoreU(hn::IfThenElse(change, z, z0), d, b + i);
+    }
+}
+
+// The real cube root to within a few units in the last place: a first guess from the exponent
+// bits, then Newton steps.
+[[gnu::always_inline]] inline float cubeRoot(float v) {
+    const float a = std::abs(v);
+    float y = std::bit_cast<float>(std::bit_cast<std::uint32_t>(a) / 3 + 0x2A5137A0u);
+    for (int k = 0; k < 3; ++k) y = y - (y * y * y - a) / (3.0f * y * y);
+    const float root = a > 0 ? y : 0.0f;
+    return std::copysign(root, v);
+}
+
+void perceptualStage(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict alpha, std::int32_t* __restrict changed,
+                     int n, float saturation, float compression) {
+    float lightness[kChunk], da[kChunk], db[kChunk], base[kChunk];
+    float kl[kChunk], km[kChunk], ks[kChunk], bisected[kChunk], low[kChunk], high[kChunk];
+    std::int32_t hasHue[kChunk], rolls[kChunk];  // 0 or 1, as wide as the colour lanes
+    const bool compresses = compression > 0;
+    for (int i = 0; i < n; ++i) {
+        const float x = r[i], y = g[i], z = b[i];
+        const float hi = max3(x, y, z), lo = min3(x, y, z);
+        const bool coloured = (alpha[i] > 0) & !(hi - lo <= 0.0000001f * max3(1.0f, std::abs(hi), std::abs(lo)));
+        const float cl = cubeRoot(0.4122214708f * x + 0.5363325363f * y + 0.0514459929f * z);
+        const float cm = cubeRoot(0.2119034982f * x + 0.6806995451f * y + 0.1073969566f * z);
+        const float cs = cubeRoot(0.0883024619f * x + 0.2817188376f * y + 0.6299787005f * z);
+        const float L = 0.2104542553f * cl + 0.7936177850f * cm - 0.0040720468f * cs;
+        const float A = 1.9779984951f * cl - 2.4285922050f * cm + 0.4505937099f * cs;
+        const float B = 0.0259040371f * cl + 0.7827717662f * cm - 0.8086757660f * cs;
+        const float chroma = std::sqrt(A * A + B * B);
+        const bool hue = coloured & !(chroma <= 0.0000001f);
+        const float safe = hue ? chroma : 1.0f;
+        base[i] = chroma;
+        hasHue[i] = std::int32_t(hue);
+        lightness[i] = L;
+        da[i] = A / safe;
+        db[i] = B / safe;
+        const bool roll = hue & compresses & (L > 0) & (L < 1);
+        rolls[i] = std::int32_t(roll);
+        bisected[i] = roll ? L : 0.5f;  // a harmless lightness for pixels that take no roll-off
+        kl[i] = roll ? 0.3963377774f * da[i] + 0.2158037573f * db[i] : 0.0f;
+        km[i] = roll ? -0.1055613458f * da[i] - 0.0638541728f * db[i] : 0.0f;
+        ks[i] = roll ? -0.0894841775f * da[i] - 1.2914855480f * db[i] : 0.0f;
+        low[i] = 0;
+        high[i] = 1;
+    }
+    if (compresses) {
+        // The largest chroma along each hue at its lightness that stays inside sRGB.
+        for (int stepIndex = 0; stepIndex < 18; ++stepIndex) {
+            for (int i = 0; i < n; ++i) {
+                const float c = (low[i] + high[i]) * 0.5f;
+                const float l = bisected[i] + kl[i] * c, m = bisected[i] + km[i] * c, q = bisected[i] + ks[i] * c;
+                const float l3 = l * l * l, m3 = m * m * m, q3 = q * q * q;
+                const float lx = 4.0767416621f * l3 - 3.3077115913f * m3 + 0.2309699292f * q3;
+                const float ly = -1.2684380046f * l3 + 2.6097574011f * m3 - 0.3413193965f * q3;
+                const float lz = -0.0041960863f * l3 - 0.7034186147f * m3 + 1.7076147010f * q3;
+                const float lo = min3(lx, ly, lz), hi = max3(lx, ly, lz);
+                const bool inside = (lo >= 0) & (hi <= 1);
+                low[i] = inside ? c : low[i];
+                high[i] = inside ? high[i] : c;
+            }
+        }
+    }
+    // The new chroma and the colour back from OKLab, in whole vectors; the lanes past n work on
+    // zeros and are never used.
+    const DF d;
+    const DI di;
+    const int N = int(hn::Lanes(d));
+    for (int i = n; i < (n + N - 1) / N * N; ++i) {
+        lightness[i] = da[i] = db[i] = base[i] = low[i] = 0;
+        hasHue[i] = rolls[i] = 0;
+    }
+    auto c = [&](float v) { return hn::Set(d, v); };
+    for (int i = 0; i < n; i += N) {
+        const VF base0 = hn::LoadU(d, base + i);
+        VF chroma = hn::Mul(base0, c(saturation));
+        const VF limit = hn::LoadU(d, low + i), knee = hn::Mul(limit, c(0.8f));
+        const VF room = hn::Sub(limit, knee);
+        const VF safeRoom = hn::IfThenElse(hn::Gt(room, hn::Zero(d)), room, c(1.0f));  // without room the roll-off is not used
+        // expNonPositive, operation by operation.
+        VF x = hn::Neg(hn::Div(hn::Sub(chroma, knee), safeRoom));
+        x = hn::Mul(c(0.5f), hn::Add(hn::Sub(x, c(87.0f)), hn::Abs(hn::Add(x, c(87.0f)))));
+        const VF t = hn::Mul(x, c(1.44269504088896341f));
+        const auto k = hn::ConvertTo(di, hn::Sub(c(0.5f), t));
+        const VF f = hn::Mul(hn::Add(t, hn::ConvertTo(d, k)), c(0.693147180559945309f));
+        VF poly = hn::Add(c(0.00833333333f), hn::Mul(f, c(0.00138888889f)));
+        poly = hn::Add(c(0.0416666667f), hn::Mul(f, poly));
+        poly = hn::Add(c(0.166666667f), hn::Mul(f, poly));
+        poly = hn::Add(c(0.5f), hn::Mul(f, poly));
+        poly = hn::Add(c(1.0f), hn::Mul(f, poly));
+        poly = hn::Add(c(1.0f), hn::Mul(f, poly));
+        const VF rolled = hn::Mul(poly, hn::BitCast(d, hn::ShiftLeft<23>(hn::Sub(hn::Set(di, 127), k))));
+        const VF compressed = hn::IfThenElseZero(hn::Gt(limit, hn::Zero(d)), hn::Add(knee, hn::Mul(room, hn::Sub(c(1.0f), rolled))));
+        const VF mixed = hn::Add(chroma, hn::Mul(hn::Sub(compressed, chroma), c(compression)));
+        const MF rolls0 = hn::RebindMask(d, hn::Ne(hn::LoadU(di, rolls + i), hn::Zero(di)));
+        chroma = hn::IfThenElse(hn::And(rolls0, hn::Gt(chroma, knee)), mixed, chroma);
+        const MF hue0 = hn::RebindMask(d, hn::Ne(hn::LoadU(di, hasHue + i), hn::Zero(di)));
+        const MF change = hn::And(hue0, hn::Ne(chroma, base0));
+        const VF A = hn::Mul(hn::LoadU(d, da + i), chroma), B = hn::Mul(hn::LoadU(d, db + i), chroma);
+        const VF L = hn::LoadU(d, lightness + i);
+        const VF l = hn::Add(hn::Add(L, hn::Mul(c(0.3963377774f), A)), hn::Mul(c(0.2158037573f), B));
+        const VF m = hn::Sub(hn::Sub(L, hn::Mul(c(0.1055613458f), A)), hn::Mul(c(0.0638541728f), B));
+        const VF q = hn::Sub(hn::Sub(L, hn::Mul(c(0.0894841775f), A)), hn::Mul(c(1.2914855480f), B));
+        const VF l3 = hn::Mul(hn::Mul(l, l), l), m3 = hn::Mul(hn::Mul(m, m), m), q3 = hn::Mul(hn::Mul(q, q), q);
+        const VF ox = hn::Add(hn::Sub(hn::Mul(c(4.0767416621f), l3), hn::Mul(c(3.3077115913f), m3)), hn::Mul(c(0.2309699292f), q3));
+        const VF oy = hn::Sub(hn::Add(hn::Mul(c(-1.2684380046f), l3), hn::Mul(c(2.6097574011f), m3)), hn::Mul(c(0.3413193965f), q3));
+        const VF oz = hn::Add(hn::Sub(hn::Mul(c(-0.0041960863f), l3), hn::Mul(c(0.7034186147f), m3)), hn::Mul(c(1.7076147010f), q3));
+        hn::StoreU(hn::IfThenElse(change, ox, hn::LoadU(d, r + i)), d, r + i);
+        hn::StoreU(hn::IfThenElse(change, oy, hn::LoadU(d, g + i)), d, g + i);
+        hn::StoreU(hn::IfThenElse(change, oz, hn::LoadU(d, b + i)), d, b + i);
+        const auto was = hn::LoadU(di, changed + i);
+        hn::StoreU(hn::IfThenElse(hn::RebindMask(di, change), hn::Set(di, 1), was), di, changed + i);
+    }
+}
+
+void RunPlan(const Plan& plan, const imaging::PlanarSpan& span) {
     using imaging::fastmath::srgbDecode;
     using imaging::fastmath::srgbEncode;
-    float r[kChunk], g[kChunk], b[kChunk];
+    // Whole vectors past n read and write these buffers only, so they start defined.
+    float r[kChunk] = {}, g[kChunk] = {}, b[kChunk] = {};
+    float sh[kChunk] = {}, ss[kChunk] = {}, sl[kChunk] = {}, alpha[kChunk] = {};
+    std::int32_t changed[kChunk] = {};
     for (int start = 0; start < span.count; start += kChunk) {
-        const int n = std::min(kChunk, span.count - start);
-        float* const outR = span.r + start;
-        float* const outG = span.g + start;
-        float* const outB = span.b + start;
-        const float* const alpha = span.a + start;
-        const Matrix& to = matrices.toSRGB;
+        const int n = minOf(kChunk, span.count - start);
+        float* const __restrict outR = span.r + start;
+        float* const __restrict outG = span.g + start;
+        float* const __restrict outB = span.b + start;
+        std::copy(span.a + start, span.a + start + n, alpha);
+        const Matrix& to = plan.matrices.toSRGB;
         for (int i = 0; i < n; ++i) {
             r[i] = to[0] * outR[i] + to[1] * outG[i] + to[2] * outB[i];
             g[i] = to[3] * outR[i] + to[4] * outG[i] + to[5] * outB[i];
             b[i] = to[6] * outR[i] + to[7] * outG[i] + to[8] * outB[i];
         }
-        if (sRGBStages) {
+        if (plan.sRGBStages) {
             for (int i = 0; i < n; ++i) {
                 r[i] = srgbEncode(r[i]);
                 g[i] = srgbEncode(g[i]);
                 b[i] = srgbEncode(b[i]);
             }
-            for (int i = 0; i < n; ++i) {
-                const Vec3 source{r[i], g[i], b[i]};  // points select on the ungraded colour
-                Vec3 c = source;
-                if (mixer) c = kavri::mixer(c, *mixer);
-                if (curves) c = kavri::curves(c, *curves);
-                if (grading) c = grade(c, *grading);
-                for (const PointStage& p : points) {
-                    const float amount = selected(source, alpha[i], p.target, p.ranges);
-                    if (amount > 0)
-                        c = editHSL(c, scaledHSL(c), {p.adjustment.x * amount, p.adjustment.y * amount, p.adjustment.z * amount});
-                }
-                r[i] = c.x;
-                g[i] = c.y;
-                b[i] = c.z;
+            if (!plan.points.empty())  // points select on the ungraded colour
+                for (int i = 0; i < n; ++i) hslOf(r[i], g[i], b[i], sh[i], ss[i], sl[i]);
+            if (plan.mixer) mixerStage(r, g, b, n, *plan.mixer);
+            if (plan.curves) {
+                curvesPlane(r, n, plan.curvePlanes[0].data());
+                curvesPlane(g, n, plan.curvePlanes[1].data());
+                curvesPlane(b, n, plan.curvePlanes[2].data());
             }
+            if (plan.grading) gradeStage(r, g, b, n, *plan.grading);
+            for (const PointStage& p : plan.points) pointStage(r, g, b, sh, ss, sl, alpha, n, p);
             for (int i = 0; i < n; ++i) {
                 r[i] = srgbDecode(r[i]);
                 g[i] = srgbDecode(g[i]);
                 b[i] = srgbDecode(b[i]);
             }
         }
-        bool changed[kChunk];
-        std::fill(changed, changed + n, sRGBStages);
-        if (perceptual) perceptualChunk(r, g, b, alpha, changed, n, (*perceptual)[0], (*perceptual)[1]);
-        const Matrix& from = matrices.fromSRGB;
-        for (int i = 0; i < n; ++i) {
-            if (!changed[i]) continue;  // untouched pixels keep their exact value
-            const Vec3 w = times(from, {r[i], g[i], b[i]});
-            outR[i] = w.x;
-            outG[i] = w.y;
-            outB[i] = w.z;
+        std::fill(changed, changed + n, std::int32_t(plan.sRGBStages));
+        if (plan.perceptual) perceptualStage(r, g, b, alpha, changed, n, (*plan.perceptual)[0], (*plan.perceptual)[1]);
+        const Matrix& from = plan.matrices.fromSRGB;
+        const DF d;
+        const DI di;
+        const int N = int(hn::Lanes(d));
+        for (int i = 0; i < n; i += N) {
+            // Untouched pixels keep their exact value; lanes past n are neither read nor written.
+            const std::size_t lanes = std::size_t(std::min(N, n - i));
+            const VF x = hn::LoadU(d, r + i), y = hn::LoadU(d, g + i), z = hn::LoadU(d, b + i);
+            const VF wx = hn::Add(hn::Add(hn::Mul(hn::Set(d, from[0]), x), hn::Mul(hn::Set(d, from[1]), y)), hn::Mul(hn::Set(d, from[2]), z));
+            const VF wy = hn::Add(hn::Add(hn::Mul(hn::Set(d, from[3]), x), hn::Mul(hn::Set(d, from[4]), y)), hn::Mul(hn::Set(d, from[5]), z));
+            const VF wz = hn::Add(hn::Add(hn::Mul(hn::Set(d, from[6]), x), hn::Mul(hn::Set(d, from[7]), y)), hn::Mul(hn::Set(d, from[8]), z));
+            const MF change = hn::RebindMask(d, hn::Ne(hn::LoadU(di, changed + i), hn::Zero(di)));
+            const MF write = hn::And(change, hn::FirstN(d, lanes));
+            hn::BlendedStore(wx, write, d, outR + i);
+            hn::BlendedStore(wy, write, d, outG + i);
+            hn::BlendedStore(wz, write, d, outB + i);
         }
     }
 }
+
+}  // namespace HWY_NAMESPACE
+}  // namespace kavri
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace kavri {
+namespace {
+
+HWY_EXPORT(RunPlan);
+
+void Plan::run(imaging::PlanarSpan span) const { HWY_DYNAMIC_DISPATCH(RunPlan)(*this, span); }
 
 Image render(std::shared_ptr<const Plan> plan, const Image& image) {
     const imaging::Rect extent = image.extent();
@@ -500,8 +717,11 @@ Image AdvancedColorEngine::apply(const std::optional<AdvancedColorSettings>& set
         if (any) plan->mixer = bands;
     }
     const ColorCurves& c = s.curves;
-    if (s.curvesEnabled && !(isDiagonal(c.master) && isDiagonal(c.red) && isDiagonal(c.green) && isDiagonal(c.blue)))
+    if (s.curvesEnabled && !(isDiagonal(c.master) && isDiagonal(c.red) && isDiagonal(c.green) && isDiagonal(c.blue))) {
         plan->curves = curveTable(c);
+        for (std::size_t k = 0; k < 3; ++k)
+            for (const auto& entry : plan->curves->entries) plan->curvePlanes[k].push_back(entry[k]);
+    }
     const ColorGrading& g = s.grading;
     if (s.gradingEnabled && (wheelIsActive(g.shadows) || wheelIsActive(g.midtones) || wheelIsActive(g.highlights) ||
                              wheelIsActive(g.global)))
@@ -536,3 +756,4 @@ Image AdvancedColorEngine::selectionMask(const PointColorAdjustment& point, cons
 }
 
 }  // namespace kavri
+#endif  // HWY_ONCE

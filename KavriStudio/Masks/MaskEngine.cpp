@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <tbb/parallel_for.h>
+
 #include "Color/AdvancedColorEngine.hpp"
 #include "Masks/MaskBrushFlow.hpp"
 #include "Masks/MaskShapes.hpp"
@@ -38,52 +40,56 @@ void putFlag(std::string& key, const std::optional<bool>& flag) { key += !flag ?
 // to the radii.
 Image shapeCoverage(bool ellipse, Point centre, double rx, double ry, double hardness, const imaging::Rect& extent) {
     const double inner = std::min(hardness, 0.9999);
-    return imaging::applyColorKernel(
-        [=](const Color*, Point p) {
-            const double qx = (p.x - centre.x) / rx, qy = (p.y - centre.y) / ry;
-            const double d = ellipse ? std::hypot(qx, qy) : std::max(std::abs(qx), std::abs(qy));
-            return coverageColor(float(1 - smoothstep(inner, 1, d)));
+    return imaging::applySpanKernel(
+        [=](Color* out, const Color* const*, int x, int y, int n) {
+            const double qy = (y + 0.5 - centre.y) / ry;
+            for (int i = 0; i < n; ++i) {
+                const double qx = (x + i + 0.5 - centre.x) / rx;
+                const double d = ellipse ? std::sqrt(qx * qx + qy * qy) : std::max(std::abs(qx), std::abs(qy));
+                out[i] = coverageColor(float(1 - smoothstep(inner, 1, d)));
+            }
         },
         {}, extent);
 }
 
+// One segment of a brush path and the pixels it can reach: x0 ≤ x < x1, y0 ≤ y < y1.
 struct Capsule {
     Point a, b;
+    int x0, x1, y0, y1;
 };
 
 // The brush stroke without flow: the per-pixel maximum of capsules of radius R around each
 // segment of the path (the first one a dot at the first point). Each capsule is drawn over the
-// pixels it can reach only.
+// pixels it can reach only, row by row with the rest of the mask.
 Image brushCoverage(const std::vector<Point>& path, double R, double hardness, const imaging::Rect& extent) {
     std::vector<Capsule> capsules;
     capsules.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) capsules.push_back({path[i == 0 ? 0 : i - 1], path[i]});
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const Point a = path[i == 0 ? 0 : i - 1], b = path[i];
+        capsules.push_back({a, b, int(std::floor(std::min(a.x, b.x) - R)), int(std::ceil(std::max(a.x, b.x) + R)),
+                            int(std::floor(std::min(a.y, b.y) - R)), int(std::ceil(std::max(a.y, b.y) + R))});
+    }
     const double inner = R * std::min(hardness, 0.9999);
-    return imaging::applyGeneralKernel(
-        [capsules = std::move(capsules), R, inner](imaging::WorkingPixels& out, std::span<const imaging::WorkingPixels* const>) {
-            std::fill(out.pixels.begin(), out.pixels.end(), coverageColor(0));
-            const imaging::PixelRect area = out.rect;
+    return imaging::applySpanKernel(
+        [capsules = std::move(capsules), R, inner](Color* out, const Color* const*, int x, int y, int n) {
+            std::fill(out, out + n, coverageColor(0));
             for (const Capsule& c : capsules) {
-                const int x0 = std::max(area.x, int(std::floor(std::min(c.a.x, c.b.x) - R)));
-                const int x1 = std::min(area.maxX(), int(std::ceil(std::max(c.a.x, c.b.x) + R)));
-                const int y0 = std::max(area.y, int(std::floor(std::min(c.a.y, c.b.y) - R)));
-                const int y1 = std::min(area.maxY(), int(std::ceil(std::max(c.a.y, c.b.y) + R)));
+                if (y < c.y0 || y >= c.y1) continue;
+                const int x0 = std::max(x, c.x0), x1 = std::min(x + n, c.x1);
                 const double abx = c.b.x - c.a.x, aby = c.b.y - c.a.y;
                 const double length2 = std::max(abx * abx + aby * aby, 0.00001);
-                for (int y = y0; y < y1; ++y) {
-                    Color* row = out.row(y);
-                    for (int x = x0; x < x1; ++x) {
-                        const double px = x + 0.5, py = y + 0.5;
-                        const double t = std::clamp(((px - c.a.x) * abx + (py - c.a.y) * aby) / length2, 0.0, 1.0);
-                        const double d = std::hypot(px - (c.a.x + t * abx), py - (c.a.y + t * aby));
-                        const float v = float(1 - smoothstep(inner, R, d));
-                        Color& pixel = row[x - area.x];
-                        if (v > pixel.r) pixel = coverageColor(v);
-                    }
+                const double py = y + 0.5;
+                for (int px = x0; px < x1; ++px) {
+                    const double fx = px + 0.5;
+                    const double t = std::clamp(((fx - c.a.x) * abx + (py - c.a.y) * aby) / length2, 0.0, 1.0);
+                    const double d = std::hypot(fx - (c.a.x + t * abx), py - (c.a.y + t * aby));
+                    const float v = float(1 - smoothstep(inner, R, d));
+                    Color& pixel = out[px - x];
+                    if (v > pixel.r) pixel = coverageColor(v);
                 }
             }
         },
-        {}, extent, [](int, const imaging::Rect& r) { return r; });
+        {}, extent);
 }
 
 // Fits a picture of any size onto the extent, stretched to cover it exactly. Its edge pixels
@@ -117,32 +123,63 @@ Image inverted(const Image& coverage, const imaging::Rect& extent) {
 // feathered coverage is smooth, so this keeps its look while the cost stops growing with it.
 constexpr double kFullSizeFeather = 8;
 
+// Block averages of n × n pixels of the coverage, its edge pixels repeated outwards beyond e. The
+// few output tiles are split by rows, so that all cores read the full-size coverage.
 Image shrunkCoverage(const Image& coverage, int n, const imaging::PixelRect& small, int x0, int y0) {
+    const imaging::PixelRect e = imaging::PixelRect::enclosing(coverage.extent());
+    const auto clampX = [e](int x) { return std::clamp(x, e.x, e.maxX() - 1); };
+    const auto clampY = [e](int y) { return std::clamp(y, e.y, e.maxY() - 1); };
     return imaging::applyGeneralKernel(
-        [n, x0, y0](imaging::WorkingPixels& out, std::span<const imaging::WorkingPixels* const> in) {
+        [n, x0, y0, clampX, clampY](imaging::WorkingPixels& out, std::span<const imaging::WorkingPixels* const> in) {
+            const imaging::WorkingPixels& src = *in[0];
             const float area = 1.0f / float(n * n);
-            for (int j = out.rect.y; j < out.rect.maxY(); ++j)
-                for (int i = out.rect.x; i < out.rect.maxX(); ++i) {
-                    float sum = 0;
-                    for (int y = 0; y < n; ++y)
-                        for (int x = 0; x < n; ++x) sum += in[0]->at(x0 + i * n + x, y0 + j * n + y).r;
-                    out.row(j)[i - out.rect.x] = coverageColor(sum * area);
+            const imaging::PixelRect& o = out.rect;
+            // Source columns of each output column, relative to the source buffer.
+            std::vector<int> columns(std::size_t(o.width) * std::size_t(n));
+            bool inside = true;
+            for (int i = 0; i < o.width; ++i)
+                for (int x = 0; x < n; ++x) {
+                    const int sx = clampX(x0 + (o.x + i) * n + x);
+                    inside = inside && sx >= src.rect.x && sx < src.rect.maxX();
+                    columns[std::size_t(i) * std::size_t(n) + std::size_t(x)] = sx - src.rect.x;
                 }
+            tbb::parallel_for(o.y, o.maxY(), [&](int j) {
+                imaging::Color* row = out.row(j);
+                for (int i = 0; i < o.width; ++i) {
+                    const int* cols = columns.data() + std::size_t(i) * std::size_t(n);
+                    float sum = 0;
+                    for (int y = 0; y < n; ++y) {
+                        const int sy = clampY(y0 + j * n + y);
+                        if (inside && sy >= src.rect.y && sy < src.rect.maxY()) {
+                            const imaging::Color* line = src.row(sy);
+                            for (int x = 0; x < n; ++x) sum += line[cols[x]].r;
+                        } else {
+                            for (int x = 0; x < n; ++x) sum += src.at(clampX(x0 + (o.x + i) * n + x), sy).r;
+                        }
+                    }
+                    row[i] = coverageColor(sum * area);
+                }
+            });
         },
-        {coverage}, small.rect(), [n, x0, y0](int, const imaging::Rect& r) {
-            return imaging::Rect{x0 + r.x * n, y0 + r.y * n, r.width * n, r.height * n};
+        {coverage}, small.rect(), [n, x0, y0, e](int, const imaging::Rect& r) {
+            // The pixels the blocks read once clamped to e.
+            const imaging::Rect blocks{x0 + r.x * n, y0 + r.y * n, r.width * n, r.height * n};
+            const double ax = std::clamp(blocks.x, double(e.x), double(e.maxX() - 1));
+            const double bx = std::clamp(blocks.maxX(), double(e.x + 1), double(e.maxX()));
+            const double ay = std::clamp(blocks.y, double(e.y), double(e.maxY() - 1));
+            const double by = std::clamp(blocks.maxY(), double(e.y + 1), double(e.maxY()));
+            return imaging::Rect::fromEdges(ax, ay, bx, by);
         });
 }
 
 // The Gaussian feather of radius r over the extent, edge pixels repeated outwards.
 Image feathered(const Image& coverage, double r, const imaging::Rect& extent) {
-    const Image clamped = coverage.clampedToExtent();
     const int n = int(std::floor(r / kFullSizeFeather));
-    if (n < 2) return imaging::gaussianBlur(clamped, float(r)).cropped(extent);
+    if (n < 2) return imaging::gaussianBlur(coverage.clampedToExtent(), float(r)).cropped(extent);
     const imaging::PixelRect whole = imaging::PixelRect::covering(extent);
     const imaging::PixelRect small{0, 0, (whole.width + n - 1) / n, (whole.height + n - 1) / n};
     const Image blurred =
-        imaging::gaussianBlur(shrunkCoverage(clamped, n, small, whole.x, whole.y).clampedToExtent(), float(r / n));
+        imaging::gaussianBlur(shrunkCoverage(coverage, n, small, whole.x, whole.y).clampedToExtent(), float(r / n));
     const AffineTransform up = AffineTransform::scale(n, n).then(AffineTransform::translation(whole.x, whole.y));
     return blurred.cropped(small.rect()).clampedToExtent().transformed(up).cropped(extent);
 }

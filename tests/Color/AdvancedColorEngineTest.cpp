@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cmath>
 #include <limits>
 
+#include "AdvancedColorReference.hpp"
 #include "Color/AdvancedColorEngine.hpp"
+#include "Platform/Imaging/ImageRenderer.hpp"
 #include "Platform/Imaging/ImagingTestSupport.hpp"
 
 namespace kavri {
@@ -395,6 +398,81 @@ TEST(AdvancedColorEngine, PerceptualRunsLastOrAlone) {
     const imaging::WorkingPixels out = imaging::renderPixels(AdvancedColorEngine::apply(both, row({{1, 0, 0}})), imaging::PixelRect{0, 0, 1, 1});
     EXPECT_NEAR(oklab(out.pixels[0]).chroma(), 0, 1e-5);
     EXPECT_NEAR(oklab(out.pixels[0]).L, oklab(workingFromSRGB({1, 0.5, 0})).L, 1e-4) << "the grey of the orange";
+}
+
+// Every stage against the pixel-by-pixel reference, for every vector width this processor runs:
+// rows that end inside a vector and inside a chunk, one pixel, transparent, translucent, grey,
+// negative and over-bright colours, and extreme settings.
+TEST(AdvancedColorEngine, EveryVectorWidthGivesWhatThePixelByPixelStagesGive) {
+    AdvancedColorSettings all;
+    for (HSLBandAdjustment& b : all.mixer) {
+        b.hue = 8;
+        b.saturation = -0.2;
+        b.luminance = 0.1;
+    }
+    all.mixer[3].hue = -180;
+    all.mixer[5].saturation = 1;
+    all.curves.master = {{0, 0.02}, {0.25, 0.2}, {0.75, 0.82}, {1, 1}};
+    all.curves.blue = {{0, 0.05}, {1, 0.95}};
+    all.curves.red = {{0, 0}, {0.5, 0.7}, {1, 1}};
+    all.grading.shadows = {210, 0.2, 0.05};
+    all.grading.midtones = {90, 1, -1};
+    all.grading.highlights = {40, 0.15, -0.05};
+    all.grading.global = {300, 0.05, 0.2};
+    all.grading.balance = 0.3;
+    PointColorAdjustment skin;
+    skin.sample = {0.85, 0.6, 0.45};
+    skin.saturation = -0.2;
+    PointColorAdjustment sky;
+    sky.sample = {0.3, 0.5, 0.9};
+    sky.hue = 10;
+    sky.luminance = 0.5;
+    sky.softness = 0;
+    PointColorAdjustment everyHue;
+    everyHue.sample = {0.5, 0.5, 0.5};
+    everyHue.hueRange = 180;
+    everyHue.saturation = 1;
+    all.pointColors = {skin, sky, everyHue};
+    all.perceptual = PerceptualColorSettings{1.2, 0.5};
+    AdvancedColorSettings mixerAlone;
+    mixerAlone.mixer[0].hue = 20;
+    mixerAlone.mixer[5].saturation = 0.3;
+    AdvancedColorSettings curvesAlone;
+    curvesAlone.curves.master = {{0, 0.1}, {1, 0.8}};
+    AdvancedColorSettings perceptualAlone;
+    perceptualAlone.perceptual = PerceptualColorSettings{2, 1};
+    AdvancedColorSettings desaturate;
+    desaturate.perceptual = PerceptualColorSettings{0, 0};
+    desaturate.mixer[1].luminance = -1;
+    const std::pair<const char*, AdvancedColorSettings> settings[] = {
+        {"every stage", all}, {"mixer", mixerAlone}, {"curves", curvesAlone}, {"perceptual", perceptualAlone}, {"grey", desaturate}};
+
+    auto picture = [](int width) {
+        return imaging::testing::makeImage(width, 3, [width](int x, int y) {
+            const float t = float(x) / float(std::max(width - 1, 1));
+            const float alpha = y == 0 ? 1.0f : (y == 1 ? 0.5f : (x % 3 == 0 ? 0.0f : 1.0f));
+            Color c{0.9f * t + 0.05f, 0.6f - 0.5f * t, 0.3f + 0.6f * t * t, alpha};
+            if (x % 7 == 3) c = {1.7f, 0.4f, -0.2f, alpha};   // beyond the sRGB gamut
+            if (x % 11 == 5) c = {0.4f, 0.4f, 0.4f, alpha};   // grey
+            if (x % 13 == 8) c = {-0.3f, 0.1f, 0.05f, alpha};  // negative
+            return imaging::premultiplied(c);
+        });
+    };
+    for (const std::uint32_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        for (const int width : {1, 7, 37, 257, 1030}) {
+            const Image input = picture(width);
+            const imaging::PixelRect all3{0, 0, width, 3};
+            for (const auto& [name, s] : settings) {
+                SCOPED_TRACE(std::string(hwy::TargetName(target)) + ", " + name + ", width " + std::to_string(width));
+                const imaging::WorkingPixels got = renderPixels(AdvancedColorEngine::apply(s, input), all3);
+                const imaging::WorkingPixels expected = renderPixels(reference::apply(s, input), all3);
+                EXPECT_LE(imaging::testing::maxDifference(got, expected), 1.0f / 1024);
+                EXPECT_LE(imaging::testing::maxDifference(got, expected), 1e-4f) << "the same arithmetic but for the cube roots";
+            }
+        }
+    }
+    hwy::SetSupportedTargetsForTest(0);
 }
 
 }  // namespace

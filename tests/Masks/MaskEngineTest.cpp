@@ -3,9 +3,13 @@
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 
+#include <algorithm>
 #include <cmath>
+#include <span>
+#include <string>
 
 #include "Masks/MaskEngine.hpp"
+#include "Masks/MaskShapes.hpp"
 #include "Platform/Imaging/BlurFilters.hpp"
 #include "Platform/Imaging/ColorFilters.hpp"
 #include "Platform/Imaging/ImageRenderer.hpp"
@@ -204,6 +208,125 @@ TEST(MaskEngine, AWideFeatherLooksLikeTheFullSizeBlur) {
         const imaging::WorkingPixels got = renderPixels(engine.maskImage(mask, std::nullopt, std::nullopt, {}, extent), all);
         EXPECT_LT(maxDifference(got, renderPixels(expected, all)), 0.03);
         EXPECT_EQ(got.rect, all);
+    }
+}
+
+// The mask pictures as they were drawn before shapes and strokes were evaluated row by row and the
+// feather's block averages read the coverage directly: a plain rebuild from the public kernels.
+namespace reference {
+
+using imaging::WorkingPixels;
+
+Image shape(bool ellipse, Point centre, double rx, double ry, double hardness, const imaging::Rect& extent) {
+    const double inner = std::min(hardness, 0.9999);
+    return imaging::applyColorKernel([=](const Color*, Point p) {
+        const double qx = (p.x - centre.x) / rx, qy = (p.y - centre.y) / ry;
+        const double d = ellipse ? std::hypot(qx, qy) : std::max(std::abs(qx), std::abs(qy));
+        return coverageColor(float(1 - smoothstep(inner, 1, d)));
+    }, {}, extent);
+}
+
+Image brush(const std::vector<Point>& path, double R, double hardness, const imaging::Rect& extent) {
+    const double inner = R * std::min(hardness, 0.9999);
+    return imaging::applyGeneralKernel([path, R, inner](WorkingPixels& out, std::span<const WorkingPixels* const>) {
+        std::fill(out.pixels.begin(), out.pixels.end(), coverageColor(0));
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            const Point a = path[i == 0 ? 0 : i - 1], b = path[i];
+            const double abx = b.x - a.x, aby = b.y - a.y, length2 = std::max(abx * abx + aby * aby, 0.00001);
+            for (int y = out.rect.y; y < out.rect.maxY(); ++y)
+                for (int x = out.rect.x; x < out.rect.maxX(); ++x) {
+                    const double px = x + 0.5, py = y + 0.5;
+                    const double t = std::clamp(((px - a.x) * abx + (py - a.y) * aby) / length2, 0.0, 1.0);
+                    const double d = std::hypot(px - (a.x + t * abx), py - (a.y + t * aby));
+                    if (d >= R + 2) continue;
+                    const float v = float(1 - smoothstep(inner, R, d));
+                    Color& pixel = out.row(y)[x - out.rect.x];
+                    if (v > pixel.r) pixel = coverageColor(v);
+                }
+        }
+    }, {}, extent, [](int, const imaging::Rect& r) { return r; });
+}
+
+Image feathered(const Image& coverage, double r, const imaging::Rect& extent) {
+    const Image clamped = coverage.clampedToExtent();
+    const int n = int(std::floor(r / 8));
+    if (n < 2) return imaging::gaussianBlur(clamped, float(r)).cropped(extent);
+    const imaging::PixelRect whole = imaging::PixelRect::covering(extent);
+    const imaging::PixelRect small{0, 0, (whole.width + n - 1) / n, (whole.height + n - 1) / n};
+    const int x0 = whole.x, y0 = whole.y;
+    const Image shrunk = imaging::applyGeneralKernel([n, x0, y0](WorkingPixels& out, std::span<const WorkingPixels* const> in) {
+        for (int j = out.rect.y; j < out.rect.maxY(); ++j)
+            for (int i = out.rect.x; i < out.rect.maxX(); ++i) {
+                float sum = 0;
+                for (int y = 0; y < n; ++y)
+                    for (int x = 0; x < n; ++x) sum += in[0]->at(x0 + i * n + x, y0 + j * n + y).r;
+                out.row(j)[i - out.rect.x] = coverageColor(sum * (1.0f / float(n * n)));
+            }
+    }, {clamped}, small.rect(), [n, x0, y0](int, const imaging::Rect& q) {
+        return imaging::Rect{x0 + q.x * n, y0 + q.y * n, q.width * n, q.height * n};
+    });
+    const Image blurred = imaging::gaussianBlur(shrunk.clampedToExtent(), float(r / n));
+    const AffineTransform up = AffineTransform::scale(n, n).then(AffineTransform::translation(whole.x, whole.y));
+    return blurred.cropped(small.rect()).clampedToExtent().transformed(up).cropped(extent);
+}
+
+// An ellipse, a rectangle, a brush stroke and a subtracted gradient, as the mask engine combines them.
+Image mask(const imaging::Rect& e, double feather, double strokeRadius) {
+    const Point centre = maskPixel({0.45, 0.55}, e);
+    Image running = blackCoverage(e);
+    auto add = [&](const Image& shape, bool subtract) {
+        running = imaging::mapPixels2(running, shape, [subtract](Color base, Color s) {
+            const float sv = std::clamp(s.r, 0.0f, 1.0f), b = std::clamp(base.r, 0.0f, 1.0f);
+            return coverageColor(subtract ? b * (1 - sv) : b + sv * (1 - b));
+        }, e);
+    };
+    // Shapes of a quarter pixel or less are not drawn.
+    auto addShape = [&](bool ellipse, Point c, double rx, double ry, double hardness) {
+        if (rx > 0.25 && ry > 0.25) add(shape(ellipse, c, rx, ry, hardness, e), false);
+    };
+    addShape(true, centre, 0.3 * e.width, 0.35 * e.height, 0.4);
+    addShape(false, maskPixel({0.7, 0.3}, e), 0.1 * e.width, 0.2 * e.height, 0.7);
+    std::vector<Point> path;
+    for (int i = 0; i <= 12; ++i) path.push_back(maskPixel({0.05 + 0.07 * i, 0.2 + 0.05 * (i % 4)}, e));
+    add(brush(path, std::max(strokeRadius * std::min(e.width, e.height), 0.25), 0.3, e), false);
+    add(Image::linearGradient(maskPixel({0.5, 0.1}, e), coverageColor(0), maskPixel({0.5, 0.7}, e), coverageColor(1)).cropped(e), true);
+    const double r = feather * std::min(e.width, e.height);
+    if (r > 0) running = feathered(running, r, e);
+    return running;
+}
+
+}  // namespace reference
+
+TEST(MaskEngine, DrawsAndFeathersAsThePlainKernelsDo) {
+    struct Case {
+        imaging::Rect extent;
+        double feather, strokeRadius;
+    };
+    const Case cases[] = {
+        {{0, 0, 1, 1}, 0, 0.3},          // one pixel
+        {{0, 0, 97, 61}, 0, 0.05},       // no feather: every shape at full size
+        {{2, 3, 53, 40}, 0.05, 0.08},    // a feather of 2 pixels, blurred at full size
+        {{0, 0, 101, 67}, 0.3, 0.04},    // 20 pixels: blocks of 2, the last column and row cut short
+        {{5, -4, 130, 83}, 0.5, 0.02},   // 41 pixels: blocks of 5, a stroke thinner than a pixel
+        {{0, 0, 640, 360}, 0.05, 0.03},  // the benchmark's proportions: blocks of 2, many tiles
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.extent.width) + "x" + std::to_string(c.extent.height) + " feather " + std::to_string(c.feather));
+        MaskComponent ellipse = shape(MaskTool::radial, {{0.45, 0.55}, {0.75, 0.9}}, 0.4);
+        MaskComponent box = shape(MaskTool::rectangle, {{0.7, 0.3}, {0.8, 0.5}}, 0.7);
+        MaskComponent stroke = shape(MaskTool::brush, {}, 0.3);
+        stroke.radius = c.strokeRadius;
+        for (int i = 0; i <= 12; ++i) stroke.points.push_back({0.05 + 0.07 * i, 0.2 + 0.05 * (i % 4)});
+        MaskComponent gradient = shape(MaskTool::linear, {{0.5, 0.1}, {0.5, 0.7}});
+        gradient.operation = MaskOperation::subtract;
+        LayerMask mask = maskOf({ellipse, box, stroke, gradient});
+        mask.feather = c.feather;
+        MaskEngine engine;
+        const imaging::PixelRect all = imaging::PixelRect::covering(c.extent);
+        const imaging::WorkingPixels got = renderPixels(engine.maskImage(mask, std::nullopt, std::nullopt, {}, c.extent), all);
+        const imaging::WorkingPixels expected = renderPixels(reference::mask(c.extent, c.feather, c.strokeRadius), all);
+        EXPECT_LE(maxDifference(got, expected), 1.0f / 1024);
+        EXPECT_LE(maxDifference(got, expected), 1e-6f) << "the same arithmetic, up to the last digits of the ellipse";
     }
 }
 

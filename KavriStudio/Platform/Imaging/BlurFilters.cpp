@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Platform/Imaging/ColorSpace.hpp"
+#include "Platform/Imaging/GaussianKernels.hpp"
 
 namespace kavri::imaging {
 namespace {
@@ -27,15 +28,7 @@ Image horizontalPass(const Image& image, std::shared_ptr<const std::vector<float
         const int n4 = t.width * 4;
         for (int y = t.y; y < t.maxY(); ++y) {
             readRow(*in[0], t.x - r, y, t.width + 2 * r, padded.data());
-            float* o = reinterpret_cast<float*>(out.row(y));
-            const float* c = padded.data() + 4 * r;
-            for (int i = 0; i < n4; ++i) o[i] = wk[0] * c[i];
-            for (int k = 1; k <= r; ++k) {
-                const float* a = c - 4 * k;
-                const float* b = c + 4 * k;
-                const float q = wk[k];
-                for (int i = 0; i < n4; ++i) o[i] += q * (a[i] + b[i]);
-            }
+            kernels::symmetricRow(padded.data() + 4 * r, reinterpret_cast<float*>(out.row(y)), n4, wk, r);
         }
     }, {image}, extent, [r](int, const Rect& rect) { return rect.insetBy(-r, 0); });
 }
@@ -55,25 +48,23 @@ Image verticalPass(const Image& image, std::shared_ptr<const std::vector<float>>
             rows.resize(size_t(rowsCount) * n4);
             for (int j = 0; j < rowsCount; ++j) readRow(src, t.x, rowsY0 + j, t.width, rows.data() + size_t(j) * n4);
         }
-        auto rowAt = [&](int y) -> const float* {
-            if (!direct) return rows.data() + size_t(y - rowsY0) * n4;
-            if (y < src.rect.y || y >= src.rect.maxY()) return nullptr;
-            return reinterpret_cast<const float*>(src.row(y) + (t.x - src.rect.x));
-        };
-        for (int y = t.y; y < t.maxY(); ++y) {
-            float* o = reinterpret_cast<float*>(out.row(y));
-            const float* c = rowAt(y);
-            if (c) for (int i = 0; i < n4; ++i) o[i] = wk[0] * c[i];
-            else std::fill(o, o + n4, 0.0f);
-            for (int k = 1; k <= r; ++k) {
-                const float* a = rowAt(y - k);
-                const float* b = rowAt(y + k);
-                const float q = wk[k];
-                if (a && b) for (int i = 0; i < n4; ++i) o[i] += q * (a[i] + b[i]);
-                else if (a) for (int i = 0; i < n4; ++i) o[i] += q * a[i];
-                else if (b) for (int i = 0; i < n4; ++i) o[i] += q * b[i];
+        // Rows above and below the input read as transparent.
+        std::vector<float> zeros;
+        std::vector<const float*> taps(static_cast<size_t>(rowsCount));
+        for (int j = 0; j < rowsCount; ++j) {
+            const int y = rowsY0 + j;
+            if (!direct) {
+                taps[size_t(j)] = rows.data() + size_t(j) * n4;
+            } else if (y < src.rect.y || y >= src.rect.maxY()) {
+                if (zeros.empty()) zeros.assign(size_t(n4), 0.0f);
+                taps[size_t(j)] = zeros.data();
+            } else {
+                taps[size_t(j)] = reinterpret_cast<const float*>(src.row(y) + (t.x - src.rect.x));
             }
         }
+        std::vector<float*> outRows(static_cast<size_t>(t.height));
+        for (int y = t.y; y < t.maxY(); ++y) outRows[size_t(y - t.y)] = reinterpret_cast<float*>(out.row(y));
+        kernels::symmetricColumns(taps.data(), outRows.data(), t.height, n4, wk, r);
     }, {image}, extent, [r](int, const Rect& rect) { return rect.insetBy(0, -r); });
 }
 

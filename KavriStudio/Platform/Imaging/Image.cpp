@@ -18,7 +18,21 @@ Color WorkingPixels::sample(double x, double y) const {
     double fu = std::floor(u), fv = std::floor(v);
     int i = int(fu), j = int(fv);
     float tx = float(u - fu), ty = float(v - fv);
-    Color c00 = at(i, j), c10 = at(i + 1, j), c01 = at(i, j + 1), c11 = at(i + 1, j + 1);
+    Color c00, c10, c01, c11;
+    if (i >= rect.x && j >= rect.y && i + 1 < rect.maxX() && j + 1 < rect.maxY()) {
+        // All four inside: read them straight from the two rows.
+        const Color* top = row(j) + (i - rect.x);
+        const Color* bottom = top + rect.width;
+        c00 = top[0];
+        c10 = top[1];
+        c01 = bottom[0];
+        c11 = bottom[1];
+    } else {
+        c00 = at(i, j);
+        c10 = at(i + 1, j);
+        c01 = at(i, j + 1);
+        c11 = at(i + 1, j + 1);
+    }
     Color top = c00 * (1 - tx) + c10 * tx;
     Color bottom = c01 * (1 - tx) + c11 * tx;
     return top * (1 - ty) + bottom * ty;

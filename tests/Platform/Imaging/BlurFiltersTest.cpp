@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
 
 #include "ImagingTestSupport.hpp"
 #include "Platform/Imaging/BlurFilters.hpp"
@@ -42,6 +48,60 @@ TEST(GaussianBlur, MatchesTheDirectSumAndGrowsTheExtent) {
     Image flat = Image::constant({0.3f, 0.2f, 0.1f, 1}).cropped(Rect{0, 0, 8, 8}).clampedToExtent();
     expectNear(pixelAt(gaussianBlur(flat, 4).cropped(Rect{0, 0, 8, 8}), 0, 0), {0.3f, 0.2f, 0.1f, 1}, 1e-5f);
     EXPECT_EQ(gaussianBlur(img, 0).node(), img.node());
+}
+
+// The vector kernels against the plain separable sum in double, for every vector width this
+// processor runs: pictures narrower and wider than a vector block (tails of every loop), a single
+// pixel, radii from one tap to far beyond the picture, negative and large values.
+TEST(GaussianBlur, EveryVectorWidthGivesThePlainSeparableSum) {
+    struct Case {
+        int width, height;
+        float sigma;
+    };
+    const Case cases[] = {{1, 1, 0.3f}, {1, 1, 20}, {3, 5, 1}, {9, 4, 2.5f}, {17, 13, 0.7f}, {37, 23, 8}, {64, 6, 20}, {5, 70, 3}};
+    for (const std::uint32_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(hwy::TargetName(target)) + " " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                         " sigma " + std::to_string(c.sigma));
+            const Image img = makeImage(c.width, c.height, [](int x, int y) {
+                return Color{float((x * 7 + y * 3) % 11) / 5 - 0.5f, float(y % 5) * 3, float(x % 3) / 2, 1};
+            });
+            const WorkingPixels src = renderPixels(img, PixelRect{0, 0, c.width, c.height});
+            const std::vector<float> w = gaussianWeights(c.sigma);
+            const int r = int(w.size()) - 1;
+            const PixelRect grown{-r, -r, c.width + 2 * r, c.height + 2 * r};
+            // Rows first, then columns, as the filter runs, in double.
+            std::vector<std::array<double, 4>> across(size_t(grown.width) * size_t(c.height));
+            for (int y = 0; y < c.height; ++y)
+                for (int x = grown.x; x < grown.maxX(); ++x) {
+                    std::array<double, 4> sum{};
+                    for (int k = -r; k <= r; ++k) {
+                        const Color p = src.at(x + k, y);
+                        const double q = w[size_t(std::abs(k))];
+                        sum = {sum[0] + q * p.r, sum[1] + q * p.g, sum[2] + q * p.b, sum[3] + q * p.a};
+                    }
+                    across[size_t(y) * size_t(grown.width) + size_t(x - grown.x)] = sum;
+                }
+            const WorkingPixels out = renderPixels(gaussianBlur(img, c.sigma), grown);
+            double worst = 0;
+            for (int y = grown.y; y < grown.maxY(); ++y)
+                for (int x = grown.x; x < grown.maxX(); ++x) {
+                    std::array<double, 4> sum{};
+                    for (int k = -r; k <= r; ++k) {
+                        const int row = y + k;
+                        if (row < 0 || row >= c.height) continue;
+                        const auto& p = across[size_t(row) * size_t(grown.width) + size_t(x - grown.x)];
+                        const double q = w[size_t(std::abs(k))];
+                        for (int ch = 0; ch < 4; ++ch) sum[size_t(ch)] += q * p[size_t(ch)];
+                    }
+                    const Color o = out.at(x, y);
+                    worst = std::max({worst, std::abs(o.r - sum[0]), std::abs(o.g - sum[1]), std::abs(o.b - sum[2]), std::abs(o.a - sum[3])});
+                }
+            EXPECT_LE(worst, 1e-5);
+        }
+    }
+    hwy::SetSupportedTargetsForTest(0);
 }
 
 TEST(GaussianBlur, RegionLimitedEvaluationEqualsFullEvaluation) {
