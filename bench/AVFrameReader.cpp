@@ -1,8 +1,9 @@
 // Decoding a 1080p H.264 movie through the frame reader (BGRA pictures, exact times) against
-// the ffmpeg command line decoding the same file to the null muxer with the same decoder threads:
-// as many as the decoder chooses on all cores (-threads 0, as the reader opens its decoder), then
-// one in a second pass of this program held to one core (-threads 1). Ratio = ffmpeg time / ours,
-// medians of five runs.
+// the ffmpeg command line decoding the same file and converting it to BGRA (-pix_fmt bgra) for
+// the null muxer with the same decoder threads: as many as the decoder chooses on all cores
+// (-threads 0, as the reader opens its decoder), then one in a second pass of this program held to
+// one core (-threads 1). Ratio = ffmpeg time / ours, medians of five runs. Decoding alone, without
+// the conversion, is shown beside it.
 #include "BenchSupport.hpp"
 #include "Platform/AV/FrameReader.hpp"
 #include "support/MediaFixtures.hpp"
@@ -34,6 +35,15 @@ void BM_FFmpegCommandLineToNull(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(kFrames * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+void BM_FFmpegCommandLineToBGRA(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::string threads = kavri::bench::holdsToOneCore() ? "1" : "0";
+        kavri::bench::runProgram(
+            {"ffmpeg", "-v", "error", "-threads", threads, "-i", moviePath, "-pix_fmt", "bgra", "-f", "null", "-"});
+    }
+    state.counters["fps"] = benchmark::Counter(kFrames * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 void readAll(benchmark::State& state, kavri::av::PixelFormat format) {
     for (auto _ : state) {
         kavri::av::FrameReaderOptions options;
@@ -52,6 +62,7 @@ void readAll(benchmark::State& state, kavri::av::PixelFormat format) {
 void BM_FrameReaderBGRA(benchmark::State& state) { readAll(state, kavri::av::PixelFormat::bgra8); }
 void BM_FrameReader10BitYUV(benchmark::State& state) { readAll(state, kavri::av::PixelFormat::yuv420Biplanar10); }
 
+BENCHMARK(BM_FFmpegCommandLineToBGRA)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FFmpegCommandLineToNull)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameReaderBGRA)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameReader10BitYUV)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -68,10 +79,13 @@ int main(int argc, char** argv) {
     kavri::bench::TimesByName reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string runs = "/iterations:1/repeats:5";
-    const double ffmpeg = reporter("BM_FFmpegCommandLineToNull" + runs);
+    const double toBGRA = reporter("BM_FFmpegCommandLineToBGRA" + runs), ffmpeg = reporter("BM_FFmpegCommandLineToNull" + runs);
     const double bgra = reporter("BM_FrameReaderBGRA" + runs), yuv = reporter("BM_FrameReader10BitYUV" + runs);
-    if (bgra > 0 && ffmpeg > 0) std::printf("ratio ffmpeg/FrameReader (BGRA, %s, median of 5): %.2f (target >= 0.8)\n", cores, ffmpeg / bgra);
-    if (yuv > 0 && ffmpeg > 0) std::printf("ratio ffmpeg/FrameReader (10-bit 4:2:0, %s, median of 5): %.2f\n", cores, ffmpeg / yuv);
+    if (bgra > 0 && toBGRA > 0)
+        std::printf("ratio ffmpeg -pix_fmt bgra/FrameReader (BGRA, %s, median of 5): %.2f (aim >= 1.0)\n", cores, toBGRA / bgra);
+    if (bgra > 0 && ffmpeg > 0)
+        std::printf("ratio ffmpeg decoding alone/FrameReader (BGRA, %s, median of 5): %.2f\n", cores, ffmpeg / bgra);
+    if (yuv > 0 && ffmpeg > 0) std::printf("ratio ffmpeg decoding alone/FrameReader (10-bit 4:2:0, %s, median of 5): %.2f\n", cores, ffmpeg / yuv);
     benchmark::Shutdown();
     delete folder;
     std::fflush(stdout);

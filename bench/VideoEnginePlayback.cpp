@@ -21,9 +21,10 @@ namespace {
 
 testing::TempFolder* folder = nullptr;
 std::string pathA, pathB;
+std::string pathA4K, pathB4K;  // made when the 4K run first needs them
 constexpr int kFrames = 150;  // 5 s at 30 frames per second
 constexpr double kFrameRate = 30;
-std::vector<double> timelineRuns, adjustedRuns, passthroughRuns, ffmpegRuns;  // frames per second of each repetition
+std::vector<double> timelineRuns, adjustedRuns, adjusted4KRuns, passthroughRuns, ffmpegRuns;  // frames per second of each repetition
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -32,16 +33,20 @@ double median(std::vector<double> v) {
 }
 std::shared_ptr<dispatch::ManualMainQueue> mainQueue;
 
-StudioProject twoLayerProject(bool adjusted = false) {
+StudioProject twoLayerProject(bool adjusted = false, bool fourK = false) {
     StudioProject p;
     p.workspace = Workspace::video;
-    for (const std::string& path : {pathA, pathB}) {
+    if (fourK) {
+        p.canvasWidth = 3840;
+        p.canvasHeight = 2160;
+    }
+    for (const std::string& path : fourK ? std::vector{pathA4K, pathB4K} : std::vector{pathA, pathB}) {
         MediaAsset a;
         a.name = path.substr(path.rfind('/') + 1);
         a.path = path;
         a.kind = MediaKind::video;
-        a.width = 1920;
-        a.height = 1080;
+        a.width = fourK ? 3840 : 1920;
+        a.height = fourK ? 2160 : 1080;
         a.duration = 5;
         a.hasAudio = true;
         p.assets.push_back(a);
@@ -60,8 +65,8 @@ StudioProject twoLayerProject(bool adjusted = false) {
     return p;
 }
 
-std::shared_ptr<PlayerItem> timelineItem(bool adjusted = false) {
-    videoengine::PreparedTimeline prepared = videoengine::prepare(twoLayerProject(adjusted));
+std::shared_ptr<PlayerItem> timelineItem(bool adjusted = false, bool fourK = false) {
+    videoengine::PreparedTimeline prepared = videoengine::prepare(twoLayerProject(adjusted, fourK));
     return std::make_shared<PlayerItem>(prepared.composition, prepared.videoComposition, prepared.audioMix);
 }
 
@@ -104,6 +109,24 @@ void BM_PlayTimelineWithAClipAdjustment(benchmark::State& state) {
     for (auto _ : state) adjustedRuns.push_back(play(state, timelineItem(true)));
 }
 
+// The same two layers from 3840 × 2160 movies onto a 4K canvas.
+void BM_Play4KTimelineWithAClipAdjustment(benchmark::State& state) {
+    if (bench::holdsToOneCore()) {
+        state.SkipWithError("all cores only: the exact path takes minutes on one core");
+        return;
+    }
+    if (pathA4K.empty()) {
+        pathA4K = folder->file("a-2160p.mp4");
+        pathB4K = folder->file("b-2160p.mp4");
+        for (const auto& [path, pattern] : {std::pair{pathA4K, "testsrc2"}, std::pair{pathB4K, "smptehdbars"}})
+            bench::runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", std::string(pattern) + "=size=3840x2160:rate=30", "-f",
+                               "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-frames:v", std::to_string(kFrames), "-t", "5",
+                               "-c:v", "libx264", "-preset", "veryfast", "-b:v", "40M", "-g", "60", "-pix_fmt", "yuv420p", "-c:a",
+                               "aac", "-ac", "2", path});
+    }
+    for (auto _ : state) adjusted4KRuns.push_back(play(state, timelineItem(true, true)));
+}
+
 void BM_PlaySameTracksThroughPassthrough(benchmark::State& state) {
     for (auto _ : state) passthroughRuns.push_back(play(state, passthroughItem()));
 }
@@ -126,7 +149,8 @@ void BM_FfmpegOverlaySameSources(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PlayTimelineThroughTimelineCompositor)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlayTimelineWithAClipAdjustment)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayTimelineWithAClipAdjustment)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Play4KTimelineWithAClipAdjustment)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfmpegOverlaySameSources)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlaySameTracksThroughPassthrough)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
@@ -150,8 +174,11 @@ int main(int argc, char** argv) {
         std::printf("[%s] timeline compositor, median: %.1f frames/s = %.2f x real time of the 30 fps sequence (aim >= 3)\n", cores,
                     timelineFps, timelineFps / kFrameRate);
     if (!adjustedRuns.empty())
-        std::printf("[%s] with an exposure adjustment on the top clip: %.1f frames/s = %.2f x real time\n", cores,
-                    median(adjustedRuns), median(adjustedRuns) / kFrameRate);
+        std::printf("[%s] with an exposure adjustment on the top clip, median: %.1f frames/s = %.2f x real time (aim >= 4)\n",
+                    cores, median(adjustedRuns), median(adjustedRuns) / kFrameRate);
+    if (!adjusted4KRuns.empty())
+        std::printf("[%s] the same at 4K, median: %.1f frames/s = %.2f x real time (aim >= 1.2)\n", cores,
+                    median(adjusted4KRuns), median(adjusted4KRuns) / kFrameRate);
     if (timelineFps > 0 && ffmpegFps > 0)
         std::printf("[%s] ratio timeline compositor/ffmpeg decode+overlay of the same files: %.2f\n", cores, timelineFps / ffmpegFps);
     if (timelineFps > 0 && passthroughFps > 0)

@@ -30,7 +30,7 @@ target_link_libraries(kavri_platform
   PRIVATE Qt6::Core Qt6::Gui Qt6::Multimedia PkgConfig::ICU
           PkgConfig::FFMPEG PkgConfig::LCMS2 PkgConfig::LIBRAW PkgConfig::SODIUM
           PkgConfig::CURL PkgConfig::KAVRI_ZLIB PkgConfig::SECRET PkgConfig::DLIB PkgConfig::LIBJPEG PkgConfig::LIBHEIF
-          OpenImageIO::OpenImageIO ${OpenCV_LIBS})
+          OpenImageIO::OpenImageIO ${OpenCV_LIBS} PkgConfig::HWY)
 target_include_directories(kavri_platform SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
 # Highway picks the widest vector kernels at run time (the blur's here, the colour stages' in the
 # core). Its headers sit on the system include path and its one compile definition only marks
@@ -42,6 +42,13 @@ target_link_libraries(kavri_platform PRIVATE $<LINK_ONLY:PkgConfig::HWY>)
 # gives the plain loop's result.
 set_source_files_properties(${KAVRI_SRC}/ImageEngine/LutCubeLookups.cpp ${KAVRI_SRC}/ImageEngine/NoiseReductionPlanes.cpp
                             PROPERTIES COMPILE_OPTIONS "-O3;-ffp-contract=off")
+
+# Kernels compiled once per vector width and picked at run time (Highway): the widths must give the
+# same pixels as the one-pixel loops beside them, so multiplies and adds are never fused.
+# They parse little, so they skip the precompiled headers their flags would not match.
+set(kavri_vector_kernels ${KAVRI_SRC}/Platform/AV/YuvToRgb.cpp ${KAVRI_SRC}/VideoEngine/StandardRangeKernels.cpp)
+set_source_files_properties(${kavri_vector_kernels} PROPERTIES COMPILE_OPTIONS "-O3;-ffp-contract=off"
+                            SKIP_PRECOMPILE_HEADERS ON)
 
 # The per-pixel loops of the image engine's own kernels are written to vectorise; they get the
 # optimisation level that does it in every build type.

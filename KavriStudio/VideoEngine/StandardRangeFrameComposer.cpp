@@ -10,12 +10,10 @@
 
 #include "Platform/Imaging/ColorSpace.hpp"
 #include "Platform/Imaging/ImageRenderer.hpp"
+#include "VideoEngine/StandardRangeKernels.hpp"
 
 namespace kavri::videoengine {
 namespace {
-
-// Linear values are quantised to 16 bits before encoding: below a hundredth of a code value.
-constexpr int kEncodeSteps = 65535;
 
 struct TransferTables {
     std::array<float, 256> bt709{};
@@ -39,22 +37,7 @@ const TransferTables& tables() {
     return shared;
 }
 
-struct Linear {
-    float r = 0, g = 0, b = 0, a = 0;
-};
-
-// A premultiplied BGRA texel in linear light, still premultiplied. Opaque texels (all of a
-// decoded movie) take the table alone.
-inline Linear linearTexel(const std::uint8_t* p, const float* decode, imaging::TransferFunction transfer) {
-    if (p[3] == 255) return {decode[p[2]], decode[p[1]], decode[p[0]], 1.0f};
-    if (p[3] == 0) return {};
-    const float alpha = p[3] / 255.0f;
-    const float k = 255.0f / p[3];
-    const auto channel = [&](std::uint8_t v) {
-        return imaging::decodeTransfer(transfer, std::min(1.0f, v * k / 255.0f)) * alpha;
-    };
-    return {channel(p[2]), channel(p[1]), channel(p[0]), alpha};
-}
+using Linear = LinearTexel;
 
 struct PreparedLayer {
     const av::PixelBuffer* frame;
@@ -184,9 +167,7 @@ void blendRow(const PreparedLayer& layer, int y, float* row) {
     }
 }
 
-inline std::uint8_t encoded(const std::uint8_t* table, float linear) {
-    return table[int(std::clamp(linear, 0.0f, 1.0f) * kEncodeSteps + 0.5f)];
-}
+inline std::uint8_t encoded(const std::uint8_t* table, float linear) { return encodedByte(table, linear); }
 
 }  // namespace
 
@@ -210,12 +191,7 @@ imaging::Image standardRangeWorkingImage(const av::PixelBuffer& frame, imaging::
             }
             std::fill(out, out + (from - x), imaging::Color{});
             std::fill(out + (to - x), out + count, imaging::Color{});
-            const std::uint8_t* p = source.row(0, y) + 4 * from;
-            for (int i = from; i < to; ++i, p += 4) {
-                const Linear c = linearTexel(p, decode, transfer);
-                out[i - x] = {m[0] * c.r + m[1] * c.g + m[2] * c.b, m[3] * c.r + m[4] * c.g + m[5] * c.b,
-                              m[6] * c.r + m[7] * c.g + m[8] * c.b, c.a};
-            }
+            decodeStandardRangeSpan(source.row(0, y) + 4 * from, to - from, decode, transfer, m.data(), out + (from - x));
         },
         {}, imaging::Rect{0, 0, static_cast<double>(width), static_cast<double>(height)});
 }
@@ -228,16 +204,7 @@ void encodeStandardRange(const imaging::Image& frame, imaging::ColorSpace workin
     // Each span is encoded as the render finishes it: no float copy of the whole frame.
     imaging::renderSpans(frame, imaging::PixelRect{0, 0, output.width(), output.height()},
                          [&](int x, int y, int count, const imaging::Color* pixels) {
-                             std::uint8_t* out = output.row(0, y) + 4 * x;
-                             for (int i = 0; i < count; ++i, out += 4) {
-                                 const imaging::Color c = pixels[i];
-                                 const float k = c.a > 0 ? 1 / c.a : 0;
-                                 const float r = c.r * k, g = c.g * k, b = c.b * k;
-                                 out[0] = encoded(encode, m[6] * r + m[7] * g + m[8] * b);
-                                 out[1] = encoded(encode, m[3] * r + m[4] * g + m[5] * b);
-                                 out[2] = encoded(encode, m[0] * r + m[1] * g + m[2] * b);
-                                 out[3] = 255;
-                             }
+                             encodeStandardRangeSpan(pixels, count, m.data(), encode, output.row(0, y) + 4 * x);
                          });
 }
 

@@ -1,11 +1,9 @@
 #include "Platform/AV/FFmpegSupport.hpp"
+#include "Platform/AV/YuvToRgb.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <optional>
 
 #include <tbb/blocked_range.h>
@@ -73,155 +71,24 @@ ChromaSiting chromaSiting(int location) {
     }
 }
 
-// The weights of the chroma samples before, at and after chroma sample j for the two luma
-// samples it spans (2j and 2j + 1), along one axis, for a siting offset of 0 (co-sited), 0.5
-// (centred) or 1: linear interpolation between the two nearest chroma samples.
-struct ChromaTaps {
-    float even[3], odd[3];
-};
-
-ChromaTaps chromaTaps(float siting) {
-    // Luma 2j + p sits at chroma j + (p - siting) / 2.
-    ChromaTaps t{};
-    for (int p = 0; p < 2; ++p) {
-        float* w = p == 0 ? t.even : t.odd;
-        const float c = (static_cast<float>(p) - siting) / 2;  // in (-0.5, 0.5]
-        if (c < 0) w[0] = -c, w[1] = 1 + c;
-        else w[1] = 1 - c, w[2] = c;
-    }
-    return t;
-}
-
-// The stages of one row of yuv420ToRGB, each over plain arrays that do not overlap (said with
-// __restrict), so the compiler vectorises them.
-template <typename Sample>
-void chromaDown(const Sample* __restrict above, const Sample* __restrict at, const Sample* __restrict below, float* __restrict out,
-                std::size_t count, const float* w, float mid) {
-    const float w0 = w[0], w1 = w[1], w2 = w[2];
-    for (std::size_t j = 0; j < count; ++j)
-        out[j] = w0 * static_cast<float>(above[j]) + w1 * static_cast<float>(at[j]) + w2 * static_cast<float>(below[j]) - mid;
-}
-
-// `padded` holds one chroma row with a sample of padding at each end.
-void chromaAcross(const float* __restrict padded, float* __restrict out, std::size_t count, const ChromaTaps& t) {
-    for (std::size_t j = 0; j < count; ++j) {
-        out[2 * j] = t.even[0] * padded[j] + t.even[1] * padded[j + 1] + t.even[2] * padded[j + 2];
-        out[2 * j + 1] = t.odd[0] * padded[j] + t.odd[1] * padded[j + 1] + t.odd[2] * padded[j + 2];
-    }
-}
-
-// What the colour differences add to R, G and B, on a scale where white is 255. Interpolation is
-// linear, so these are made at chroma resolution and interpolated in place of Cb and Cr.
-void chromaTerms(const float* __restrict cb, const float* __restrict cr, float* __restrict r, float* __restrict g,
-                 float* __restrict b, std::size_t count, float crR, float cbG, float crG, float cbB) {
-    for (std::size_t j = 0; j < count; ++j) {
-        r[j] = crR * cr[j];
-        g[j] = -cbG * cb[j] - crG * cr[j];
-        b[j] = cbB * cb[j];
-    }
-}
-
-// One row of pixels from Y' (scaled to 255 by `scale` after taking `offset`) and the chroma
-// terms of every pixel.
-struct LumaToRGB {
-    float scale, offset;
-};
-
-std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255)); }
-
-template <typename Sample>
-void storeBGRA(std::uint8_t* __restrict out, const Sample* __restrict lum, const float* __restrict r, const float* __restrict g,
-               const float* __restrict b, int width, LumaToRGB k) {
-    int x = 0;
-#if defined(__SSE2__)
-    // Eight pixels at a time; the saturating packs clamp to 0…255, the half added to Y' rounds.
-    const __m128 scale = _mm_set1_ps(k.scale), offset = _mm_set1_ps(k.offset * k.scale - 0.5f);
-    const __m128i zero = _mm_setzero_si128(), opaque = _mm_packs_epi32(_mm_set1_epi32(255), _mm_set1_epi32(255));
-    for (; x + 8 <= width; x += 8) {
-        __m128i wide;
-        if constexpr (sizeof(Sample) == 1) wide = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lum + x)), zero);
-        else wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lum + x));
-        const __m128 lo = _mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(wide, zero)), scale), offset);
-        const __m128 hi = _mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(wide, zero)), scale), offset);
-        auto channel = [&](const float* c) {
-            return _mm_packs_epi32(_mm_cvttps_epi32(_mm_add_ps(lo, _mm_loadu_ps(c + x))), _mm_cvttps_epi32(_mm_add_ps(hi, _mm_loadu_ps(c + x + 4))));
-        };
-        const __m128i bg = _mm_packus_epi16(channel(b), channel(g));  // b0…b7 g0…g7
-        const __m128i ra = _mm_packus_epi16(channel(r), opaque);     // r0…r7 a0…a7
-        const __m128i bgPairs = _mm_unpacklo_epi8(bg, _mm_srli_si128(bg, 8));
-        const __m128i raPairs = _mm_unpacklo_epi8(ra, _mm_srli_si128(ra, 8));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_unpacklo_epi16(bgPairs, raPairs));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 16), _mm_unpackhi_epi16(bgPairs, raPairs));
-    }
-#endif
-    for (; x < width; ++x) {
-        const float l = (static_cast<float>(lum[x]) - k.offset) * k.scale;
-        out[4 * x] = toByte(l + b[x]);
-        out[4 * x + 1] = toByte(l + g[x]);
-        out[4 * x + 2] = toByte(l + r[x]);
-        out[4 * x + 3] = 255;
-    }
-}
-
-template <typename Sample>
-void storeHalf(std::uint8_t* row, const Sample* lum, const float* r, const float* g, const float* b, int width, LumaToRGB k) {
-    auto* p = reinterpret_cast<std::uint16_t*>(row);
-    const std::uint16_t one = floatToHalf(1.0f);
-    auto unit = [](float v) { return floatToHalf(std::clamp(v / 255.0f, 0.0f, 1.0f)); };
-    for (int x = 0; x < width; ++x) {
-        const float l = (static_cast<float>(lum[x]) - k.offset) * k.scale;
-        p[4 * x] = unit(l + r[x]);
-        p[4 * x + 1] = unit(l + g[x]);
-        p[4 * x + 2] = unit(l + b[x]);
-        p[4 * x + 3] = one;
-    }
-}
-
 // 4:2:0 to RGB with the chroma interpolated linearly between its samples at their siting: the
-// one conversion behind both the 8-bit and the half-float pictures, which differ only in how the
-// result is stored.
-template <typename Sample>
-void yuv420ToRGB(const AVFrame* f, PixelBuffer& out, int depth, bool fullRange, int matrix) {
-    // Kr and Kb of the matrix; R = Y + (2 - 2Kr)·Cr, B = Y + (2 - 2Kb)·Cb, G from the rest.
-    float kr = 0.299f, kb = 0.114f;
-    if (matrix == AVCOL_SPC_BT709) kr = 0.2126f, kb = 0.0722f;
-    if (matrix == AVCOL_SPC_BT2020_NCL || matrix == AVCOL_SPC_BT2020_CL) kr = 0.2627f, kb = 0.0593f;
-    const float kg = 1 - kr - kb;
-    const float unit = static_cast<float>(1 << (depth - 8));
-    const float cScale = 255.0f / ((fullRange ? 255.0f : 224.0f) * unit);
-    const float mid = 128.0f * unit;
-    const float crR = (2 - 2 * kr) * cScale, cbG = 2 * kb * (1 - kb) / kg * cScale, crG = 2 * kr * (1 - kr) / kg * cScale;
-    const float cbB = (2 - 2 * kb) * cScale;
-    const LumaToRGB luma{255.0f / ((fullRange ? 255.0f : 219.0f) * unit), fullRange ? 0.0f : 16.0f * unit};
-    const bool half = out.format() == PixelFormat::rgbaHalf;
-    const int width = out.width(), height = out.height();
-    const int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+// one conversion behind both the 8-bit and the half-float pictures.
+void yuv420ToPicture(const AVFrame* f, PixelBuffer& out, const YuvLayout& layout, bool fullRange, int matrix) {
+    // Kr and Kb of the matrix.
+    YuvSignal signal{0.299f, 0.114f, fullRange};
+    if (matrix == AVCOL_SPC_BT709) signal.kr = 0.2126f, signal.kb = 0.0722f;
+    if (matrix == AVCOL_SPC_BT2020_NCL || matrix == AVCOL_SPC_BT2020_CL) signal.kr = 0.2627f, signal.kb = 0.0593f;
     const ChromaSiting siting = chromaSiting(storedNumber(f->chroma_location));
-    const ChromaTaps across = chromaTaps(siting.x), down = chromaTaps(siting.y);
-    auto planeRow = [&](int plane, int row) {
-        return reinterpret_cast<const Sample*>(f->data[plane] + static_cast<std::ptrdiff_t>(std::clamp(row, 0, chromaHeight - 1)) * f->linesize[plane]);
-    };
-    tbb::parallel_for(tbb::blocked_range<int>(0, height, 16), [&](const tbb::blocked_range<int>& rows) {
-        const std::size_t cw = static_cast<std::size_t>(chromaWidth);
-        // Chroma rows carry one sample of padding at each end, so the taps never leave the row.
-        std::vector<float> cb(cw), cr(cw), terms[3], full[3];
-        for (int c = 0; c < 3; ++c) terms[c].resize(cw + 2), full[c].resize(2 * cw);
-        for (int y = rows.begin(); y < rows.end(); ++y) {
-            const float* wy = (y & 1) ? down.odd : down.even;
-            const int row = y / 2;
-            chromaDown(planeRow(1, row - 1), planeRow(1, row), planeRow(1, row + 1), cb.data(), cw, wy, mid);
-            chromaDown(planeRow(2, row - 1), planeRow(2, row), planeRow(2, row + 1), cr.data(), cw, wy, mid);
-            chromaTerms(cb.data(), cr.data(), terms[0].data() + 1, terms[1].data() + 1, terms[2].data() + 1, cw, crR, cbG, crG, cbB);
-            for (int c = 0; c < 3; ++c) {
-                terms[c][0] = terms[c][1];
-                terms[c][cw + 1] = terms[c][cw];
-                chromaAcross(terms[c].data(), full[c].data(), cw, across);
-            }
-            const Sample* lum = reinterpret_cast<const Sample*>(f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0]);
-            if (half) storeHalf(out.row(0, y), lum, full[0].data(), full[1].data(), full[2].data(), width, luma);
-            else storeBGRA(out.row(0, y), lum, full[0].data(), full[1].data(), full[2].data(), width, luma);
-        }
-    });
+    signal.chromaX = siting.x;
+    signal.chromaY = siting.y;
+    Yuv420Planes planes;
+    for (int p = 0; p < 3; ++p) {
+        planes.data[p] = f->data[p];
+        planes.stride[p] = f->linesize[p];
+    }
+    planes.depth = layout.depth;
+    planes.wide = layout.wide;
+    yuv420ToRGB(planes, signal, out);
 }
 
 template <typename Sample>
@@ -255,8 +122,7 @@ bool convertDirect(const AVFrame* f, PixelBuffer& out, int matrix) {
     switch (out.format()) {
     case PixelFormat::bgra8:
     case PixelFormat::rgbaHalf:
-        if (layout->wide) yuv420ToRGB<std::uint16_t>(f, out, layout->depth, fullRange, matrix);
-        else yuv420ToRGB<std::uint8_t>(f, out, layout->depth, fullRange, matrix);
+        yuv420ToPicture(f, out, *layout, fullRange, matrix);
         return true;
     case PixelFormat::yuv420Biplanar10:
         if (fullRange) return false;
