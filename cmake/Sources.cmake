@@ -44,6 +44,11 @@ set_source_files_properties(${KAVRI_SRC}/Platform/Imaging/ImageContext.cpp ${KAV
 # And for the advanced colour stages, which run on every pixel of a graded picture.
 set_source_files_properties(${KAVRI_SRC}/Color/AdvancedColorEngine.cpp PROPERTIES COMPILE_OPTIONS "-O3")
 
+# The time stretcher's similarity search is built for every vector width, the widest chosen at
+# run time (Highway), without fused multiply-add so that each width gives the plain loop's sums.
+set_source_files_properties(${KAVRI_SRC}/Timeline/TimeStretchSearch.cpp PROPERTIES COMPILE_OPTIONS "-O3;-ffp-contract=off"
+                            SKIP_PRECOMPILE_HEADERS ON)
+
 # System code never sees Qt: kavri_core links no Qt target, so a Qt include fails to compile.
 # Its files are compiled in three groups, each with the header most of them parse precompiled
 # once: the store's files with the store's header, the files that work on whole projects with
@@ -68,6 +73,9 @@ endforeach()
 add_library(kavri_core STATIC ${kavri_core_plain_sources} ${kavri_csupport_sources} ${kavri_core_group_objects})
 target_include_directories(kavri_core PUBLIC ${KAVRI_SRC} ${CMAKE_SOURCE_DIR}/csupport)
 target_link_libraries(kavri_core PUBLIC kavri_platform PRIVATE PkgConfig::SPEEXDSP)
+# Highway's headers are on the system include path and its one definition only marks Windows
+# DLL imports: linked alone, so that no other file's compile line changes.
+target_link_libraries(kavri_core PRIVATE $<LINK_ONLY:PkgConfig::HWY>)
 
 # The views parse the store's header nearly everywhere: it is precompiled once for them too. The
 # Interface helpers do not include it and skip it, since loading it costs more than they parse.
