@@ -16,8 +16,9 @@ namespace {
 const MediaTime kForwardReach(1, 1);
 // Decoded frames kept for going back a little without decoding from the keyframe again: a
 // window around the newest frame decoded (the current group of pictures and the one before, as
-// far as this many bytes allow; at least the wanted frame itself).
-constexpr std::size_t kCacheBytes = std::size_t(96) << 20;
+// far as this many bytes allow: some 20 frames of 1080p, five of 4K; a player pools up to eight
+// readers).
+constexpr std::size_t kCacheBytes = std::size_t(64) << 20;
 // An exact seek decodes the wanted frame and this many frames shown before it in full, so that
 // stepping back from it finds them kept; earlier frames nothing refers to are left undecoded.
 constexpr std::size_t kFramesKeptBeforeTarget = 5;
