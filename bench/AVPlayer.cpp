@@ -2,7 +2,8 @@
 // layered picture needs) through the pass-through compositor to the null sound output, as fast
 // as the pipeline allows, against decoding the same two files one after the other with the frame
 // reader. Also the median time of an exact seek while paused, against the frame reader's exact
-// frame at the same times.
+// frame at the same times, and of stepping back one frame at a time while paused (three steps
+// from each of a few exact seeks), against one frame at 30 fps.
 #include "BenchSupport.hpp"
 #include "Platform/AV/FrameReader.hpp"
 #include "Platform/AV/Player.hpp"
@@ -22,7 +23,7 @@ kavri::testing::TempFolder* folder = nullptr;
 std::string pathA, pathB;
 constexpr int kFrames = 150;  // 5 s at 30 frames per second
 constexpr double kFrameRate = 30;
-double playerFps = 0, decodeFps = 0, seekMedian = 0, frameAtMedian = 0;
+double playerFps = 0, decodeFps = 0, seekMedian = 0, frameAtMedian = 0, stepBackMedian = 0, stepBackReaderMedian = 0;
 std::shared_ptr<kavri::dispatch::ManualMainQueue> mainQueue;
 
 std::shared_ptr<PlayerItem> makeItem() {
@@ -89,11 +90,21 @@ void BM_PlayTwoTrackComposition(benchmark::State& state) {
     }
 }
 
+// 21 different times from 0.1 s to 4.6 s in a scattered order (8 and 21 have no common factor),
+// each one to five frames into its frame so that rounding never moves it to a neighbour.
 std::vector<MediaTime> seekTimes() {
     std::vector<MediaTime> times;
-    for (int i = 0; i < 21; ++i) times.push_back(MediaTime::fromSeconds(0.1 + 4.7 * ((i * 7) % 21) / 21.0));
+    for (int i = 0; i < 21; ++i) times.push_back(MediaTime::fromSeconds(0.1 + 4.5 * ((i * 8) % 21) / 21.0 + 0.004));
     return times;
 }
+
+// Where the step-back runs start: inside groups of pictures and just after a keyframe (2 s).
+std::vector<MediaTime> stepBackStarts() {
+    std::vector<MediaTime> times;
+    for (double s : {1.7, 3.9, 0.8, 2.05, 4.5, 2.9}) times.push_back(MediaTime::fromSeconds(s + 0.004));
+    return times;
+}
+constexpr int kStepsBack = 3;
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -136,10 +147,57 @@ void BM_ExactFrameWithFrameReader(benchmark::State& state) {
     }
 }
 
+void BM_StepBackWhilePaused(benchmark::State& state) {
+    for (auto _ : state) {
+        Player player(PlayerOptions{std::make_shared<NullSoundOutput>(std::make_shared<SteppingPlaybackClock>()), nullptr});
+        player.replaceCurrentItem(makeItem());
+        std::vector<double> latencies;
+        double total = 0;
+        for (const MediaTime& start : stepBackStarts()) {
+            bool done = false;
+            player.seek(start, [&](bool) { done = true; });
+            kavri::bench::drainUntil(*mainQueue, [&] { return done; });
+            for (int step = 1; step <= kStepsBack; ++step) {
+                done = false;
+                auto begin = std::chrono::steady_clock::now();
+                player.seek(start - MediaTime(step, 30), [&](bool) { done = true; });
+                kavri::bench::drainUntil(*mainQueue, [&] { return done; });
+                latencies.push_back(kavri::bench::secondsSince(begin));
+                total += latencies.back();
+            }
+        }
+        state.SetIterationTime(total);
+        stepBackMedian = median(latencies);
+    }
+}
+
+void BM_StepBackWithFrameReader(benchmark::State& state) {
+    for (auto _ : state) {
+        FrameReader a(pathA), b(pathB);
+        std::vector<double> latencies;
+        double total = 0;
+        for (const MediaTime& start : stepBackStarts()) {
+            benchmark::DoNotOptimize(a.frameAt(start).buffer.data());
+            benchmark::DoNotOptimize(b.frameAt(start).buffer.data());
+            for (int step = 1; step <= kStepsBack; ++step) {
+                auto begin = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(a.frameAt(start - MediaTime(step, 30)).buffer.data());
+                benchmark::DoNotOptimize(b.frameAt(start - MediaTime(step, 30)).buffer.data());
+                latencies.push_back(kavri::bench::secondsSince(begin));
+                total += latencies.back();
+            }
+        }
+        state.SetIterationTime(total);
+        stepBackReaderMedian = median(latencies);
+    }
+}
+
 BENCHMARK(BM_DecodeBothFilesWithFrameReader)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayTwoTrackComposition)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExactFrameWithFrameReader)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExactSeekWhilePaused)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepBackWithFrameReader)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepBackWhilePaused)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -157,9 +215,17 @@ int main(int argc, char** argv) {
         std::printf("player: %.1f frames/s = %.2f x real time of the 30 fps file (target >= 4)\n", playerFps, playerFps / kFrameRate);
     if (playerFps > 0 && decodeFps > 0)
         std::printf("ratio player/frame-reader decode of both files (frames of the composition per second): %.2f\n", playerFps / decodeFps);
-    if (seekMedian > 0) std::printf("exact seek while paused, median: %.1f ms\n", seekMedian * 1000);
+    if (seekMedian > 0)
+        std::printf("exact seek while paused, median: %.1f ms = %.2f of one frame at 30 fps (target < 0.9)\n", seekMedian * 1000,
+                    seekMedian * kFrameRate);
     if (seekMedian > 0 && frameAtMedian > 0)
         std::printf("ratio frame-reader exact frames of both tracks/player seek (median): %.2f\n", frameAtMedian / seekMedian);
+    if (stepBackMedian > 0)
+        std::printf("step back one frame while paused, median: %.1f ms = %.2f of one frame at 30 fps (target < 0.45)\n",
+                    stepBackMedian * 1000, stepBackMedian * kFrameRate);
+    if (stepBackMedian > 0 && stepBackReaderMedian > 0)
+        std::printf("ratio frame-reader step back on both tracks/player step back (median): %.2f\n",
+                    stepBackReaderMedian / stepBackMedian);
     kavri::dispatch::MainQueue::install(previous);
     benchmark::Shutdown();
     delete folder;

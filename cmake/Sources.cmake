@@ -67,6 +67,11 @@ set_source_files_properties(${KAVRI_SRC}/Color/AdvancedColorEngine.cpp PROPERTIE
 # The mask shapes take square roots on every pixel; without errno those loops vectorise.
 set_source_files_properties(${KAVRI_SRC}/Masks/MaskEngine.cpp PROPERTIES COMPILE_OPTIONS "-fno-math-errno")
 
+# The time stretcher's similarity search is built for every vector width, the widest chosen at
+# run time (Highway), without fused multiply-add so that each width gives the plain loop's sums.
+set_source_files_properties(${KAVRI_SRC}/Timeline/TimeStretchSearch.cpp PROPERTIES COMPILE_OPTIONS "-O3;-ffp-contract=off"
+                            SKIP_PRECOMPILE_HEADERS ON)
+
 # System code never sees Qt: kavri_core links no Qt target, so a Qt include fails to compile.
 # Its files are compiled in three groups, each with the header most of them parse precompiled
 # once: the store's files with the store's header, the files that work on whole projects with

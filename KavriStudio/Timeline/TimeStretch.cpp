@@ -5,6 +5,7 @@
 
 #include "Model/AudioProcessingRange.hpp"
 #include "Platform/Foundation/Errors.hpp"
+#include "Timeline/TimeStretchSearch.hpp"
 
 namespace kavri {
 namespace {
@@ -16,16 +17,7 @@ constexpr double kPositionPenalty = 0.002;
 constexpr double kEnergyFloor = 1e-18;
 constexpr double kSilentScore = -2;
 
-// Eight partial sums so that the compiler keeps the loop in vector registers.
-float dot(const float* a, const float* b, int n) {
-    float partial[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (int l = 0; l < 8; ++l) partial[l] += a[i + l] * b[i + l];
-    float sum = ((partial[0] + partial[1]) + (partial[2] + partial[3])) + ((partial[4] + partial[5]) + (partial[6] + partial[7]));
-    for (; i < n; ++i) sum += a[i] * b[i];
-    return sum;
-}
+float dot(const float* a, const float* b, int n) { return stretchDot(a, b, n); }
 
 }  // namespace
 
@@ -65,8 +57,8 @@ TimeStretcher::TimeStretcher(double rate, std::int64_t outputFrames, WindowSourc
       sumWindow_(kFrameLength),
       searchLeft_(kSearchLength),
       searchRight_(kSearchLength),
-      previousLeft_(kFrameLength),
-      previousRight_(kFrameLength),
+      previousSearchLeft_(kSearchLength),
+      previousSearchRight_(kSearchLength),
       coarseLeft_(kSearchLength / kCoarseStep),
       coarseRight_(kSearchLength / kCoarseStep),
       coarseTailLeft_(overlap_ / kCoarseStep),
@@ -75,53 +67,67 @@ TimeStretcher::TimeStretcher(double rate, std::int64_t outputFrames, WindowSourc
         window_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * (i + 0.5) / kFrameLength));
 }
 
-// Similarity of candidate k with the previous frame's tail on a grid of `stride`, less the
-// position penalty; silent candidates score -2.
-double TimeStretcher::score(int k, int stride) const {
+// Similarity of candidates first, first + stride, … (count of them) with the previous frame's
+// tail on a grid of `stride`, less the position penalty, into scores_; silent candidates score -2.
+void TimeStretcher::score(int first, int count, int stride) {
     // The coarse grid reads the decimated copies, so that both grids are contiguous.
     const bool fine = stride == 1;
     const int n = fine ? overlap_ : overlap_ / kCoarseStep;
-    const float* l = fine ? searchLeft_.data() + k : coarseLeft_.data() + k / kCoarseStep;
-    const float* r = fine ? searchRight_.data() + k : coarseRight_.data() + k / kCoarseStep;
-    const float* tl = fine ? previousLeft_.data() + hop_ : coarseTailLeft_.data();
-    const float* tr = fine ? previousRight_.data() + hop_ : coarseTailRight_.data();
-    const double p = double(dot(tl, l, n)) + double(dot(tr, r, n));
-    const double e = double(dot(l, l, n)) + double(dot(r, r, n));
+    const float* l = fine ? searchLeft_.data() + first : coarseLeft_.data() + first / kCoarseStep;
+    const float* r = fine ? searchRight_.data() + first : coarseRight_.data() + first / kCoarseStep;
+    const float* tl = fine ? previousLeft() + hop_ : coarseTailLeft_.data();
+    const float* tr = fine ? previousRight() + hop_ : coarseTailRight_.data();
+    sums_.resize(static_cast<std::size_t>(4 * count));
+    scores_.resize(static_cast<std::size_t>(count));
+    stretchSimilaritySums(tl, tr, l, r, n, count, sums_.data());
     const double t = fine ? tailEnergy_ : coarseTailEnergy_;
-    if (e <= kEnergyFloor || t <= kEnergyFloor) return kSilentScore;
-    return p / std::sqrt(t * e) - kPositionPenalty * std::abs(k - kTolerance) / kTolerance;
+    for (int j = 0; j < count; ++j) {
+        const float* s = sums_.data() + 4 * j;
+        const double p = double(s[0]) + double(s[1]);
+        const double e = double(s[2]) + double(s[3]);
+        const int k = first + j * stride;
+        scores_[static_cast<std::size_t>(j)] = e <= kEnergyFloor || t <= kEnergyFloor
+            ? kSilentScore
+            : p / std::sqrt(t * e) - kPositionPenalty * std::abs(k - kTolerance) / kTolerance;
+    }
 }
 
 int TimeStretcher::chooseOffset() {
     if (!hasPrevious_) return kTolerance;
     // The coarse grid: every eighth sample of the search window and of the previous frame's tail.
     const int n = overlap_ / kCoarseStep;
+    const float* tailLeft = previousLeft() + hop_;
+    const float* tailRight = previousRight() + hop_;
     for (int j = 0; j < n; ++j) {
-        coarseTailLeft_[j] = previousLeft_[hop_ + j * kCoarseStep];
-        coarseTailRight_[j] = previousRight_[hop_ + j * kCoarseStep];
+        coarseTailLeft_[j] = tailLeft[j * kCoarseStep];
+        coarseTailRight_[j] = tailRight[j * kCoarseStep];
     }
     coarseTailEnergy_ = double(dot(coarseTailLeft_.data(), coarseTailLeft_.data(), n)) +
                         double(dot(coarseTailRight_.data(), coarseTailRight_.data(), n));
     if (coarseTailEnergy_ <= kEnergyFloor) return kTolerance;
-    tailEnergy_ = double(dot(previousLeft_.data() + hop_, previousLeft_.data() + hop_, overlap_)) +
-                  double(dot(previousRight_.data() + hop_, previousRight_.data() + hop_, overlap_));
+    tailEnergy_ = double(dot(tailLeft, tailLeft, overlap_)) + double(dot(tailRight, tailRight, overlap_));
     for (int m = 0; m < kSearchLength / kCoarseStep; ++m) {
         coarseLeft_[m] = searchLeft_[m * kCoarseStep];
         coarseRight_[m] = searchRight_[m * kCoarseStep];
     }
+    // Every candidate of a grid is scored in one pass; the choice goes through them in order.
     int best = kTolerance;
-    double bestScore = score(kTolerance, kCoarseStep);
+    score(0, 2 * kTolerance / kCoarseStep + 1, kCoarseStep);
+    double bestScore = scores_[kTolerance / kCoarseStep];
     for (int k = 0; k <= 2 * kTolerance; k += kCoarseStep) {
-        const double s = score(k, kCoarseStep);
+        const double s = scores_[static_cast<std::size_t>(k / kCoarseStep)];
         if (s > bestScore) {
             bestScore = s;
             best = k;
         }
     }
     const int coarse = best;
-    bestScore = score(coarse, 1);
-    for (int k = std::max(coarse - kRefineSpan, 0); k <= std::min(coarse + kRefineSpan, 2 * kTolerance); ++k) {
-        const double s = score(k, 1);
+    const int from = std::max(coarse - kRefineSpan, 0);
+    const int to = std::min(coarse + kRefineSpan, 2 * kTolerance);
+    score(from, to - from + 1, 1);
+    bestScore = scores_[static_cast<std::size_t>(coarse - from)];
+    for (int k = from; k <= to; ++k) {
+        const double s = scores_[static_cast<std::size_t>(k - from)];
         if (s == kSilentScore) continue;
         if (s > bestScore) {
             bestScore = s;
@@ -161,8 +167,10 @@ int TimeStretcher::next(float* left, float* right) {
         std::fill(sumLeft_.begin() + overlap_, sumLeft_.end(), 0.0f);
         std::fill(sumRight_.begin() + overlap_, sumRight_.end(), 0.0f);
         std::fill(sumWindow_.begin() + overlap_, sumWindow_.end(), 0.0f);
-        std::copy(searchLeft_.begin() + c, searchLeft_.begin() + c + kFrameLength, previousLeft_.begin());
-        std::copy(searchRight_.begin() + c, searchRight_.begin() + c + kFrameLength, previousRight_.begin());
+        // This frame's search window becomes the previous one; the next frame reads into the other.
+        std::swap(searchLeft_, previousSearchLeft_);
+        std::swap(searchRight_, previousSearchRight_);
+        previousOffset_ = c;
         hasPrevious_ = true;
         position_ += hop_;
         if (emitted > 0) return emitted;

@@ -49,7 +49,10 @@ public:
 
 private:
     int chooseOffset();
-    double score(int k, int stride) const;
+    void score(int first, int count, int stride);
+    // The previous frame, where it starts in the search window it was taken from.
+    const float* previousLeft() const { return previousSearchLeft_.data() + previousOffset_; }
+    const float* previousRight() const { return previousSearchRight_.data() + previousOffset_; }
 
     double rate_;
     std::int64_t outputFrames_;
@@ -62,7 +65,10 @@ private:
     double coarseTailEnergy_ = 0;  // the previous frame's tail on each grid, both channels
     double tailEnergy_ = 0;
     std::vector<float> window_, sumLeft_, sumRight_, sumWindow_;
-    std::vector<float> searchLeft_, searchRight_, previousLeft_, previousRight_;
+    std::vector<float> searchLeft_, searchRight_, previousSearchLeft_, previousSearchRight_;
+    int previousOffset_ = 0;
+    std::vector<float> sums_;  // of the candidates being scored
+    std::vector<double> scores_;
     std::vector<float> coarseLeft_, coarseRight_, coarseTailLeft_, coarseTailRight_;
 };
 

@@ -83,6 +83,11 @@ float decodeSample(const std::uint8_t* p, int bits, bool isFloat, bool bigEndian
     }
 }
 
+// 32-bit floats in this machine's byte order, which read as they are.
+bool storesNativeFloats(int bits, bool isFloat, bool bigEndian) {
+    return isFloat && bits == 32 && bigEndian == (std::endian::native == std::endian::big);
+}
+
 void encodeSample(float x, AudioSampleEncoding e, std::uint8_t* p) {
     auto quantise = [x](double scale) {
         const double v = std::nearbyint(static_cast<double>(std::isnan(x) ? 0.0f : x) * scale);
@@ -239,6 +244,13 @@ std::int64_t AudioFileReader::read(float* out, std::int64_t frames) {
     const int bytes = bitsPerSample_ / 8;
     while (done < frames && position_ < frameCount_) {
         const std::int64_t n = std::min({frames - done, frameCount_ - position_, kFramesPerPass});
+        if (storesNativeFloats(bitsPerSample_, isFloat_, bigEndian_) && bytesPerFrame_ == channels * 4) {
+            // Stored as this machine holds floats: read straight into place.
+            if (!readExactly(file_, out + done * channels, static_cast<std::size_t>(n * bytesPerFrame_))) damaged("samples cut short");
+            done += n;
+            position_ += n;
+            continue;
+        }
         raw_.resize(static_cast<std::size_t>(n * bytesPerFrame_));
         if (!readExactly(file_, raw_.data(), raw_.size())) damaged("samples cut short");
         for (std::int64_t i = 0; i < n * channels; ++i)
@@ -286,7 +298,15 @@ void AudioFileWriter::write(const float* interleaved, std::int64_t frames) {
     const int channels = format_.channelCount;
     for (std::int64_t done = 0; done < frames;) {
         const std::int64_t n = std::min(frames - done, kFramesPerPass);
-        raw_.resize(static_cast<std::size_t>(n * channels * bytes));
+        const std::size_t size = static_cast<std::size_t>(n * channels * bytes);
+        if (format_.encoding == AudioSampleEncoding::float32 && std::endian::native == std::endian::little) {
+            // Little-endian floats are what this machine holds: written as they are.
+            if (std::fwrite(interleaved + done * channels, 1, size, file_) != size) throw MediaError(MediaErrorKind::writeFailed, path_);
+            done += n;
+            frames_ += n;
+            continue;
+        }
+        raw_.resize(size);
         for (std::int64_t i = 0; i < n * channels; ++i) encodeSample(interleaved[done * channels + i], format_.encoding, raw_.data() + i * bytes);
         if (std::fwrite(raw_.data(), 1, raw_.size(), file_) != raw_.size()) throw MediaError(MediaErrorKind::writeFailed, path_);
         done += n;

@@ -293,6 +293,11 @@ void feedDecoder(AVFormatContext* input, const AVStream* stream, AVCodecContext*
     }
 }
 
+void sendPacket(AVCodecContext* decoder, const AVPacket* packet) {
+    const int rc = avcodec_send_packet(decoder, packet);
+    if (rc < 0 && !isDamagedPacket(rc)) throw MediaError(MediaErrorKind::decodeFailed, errorText(rc));
+}
+
 int receiveFrame(AVCodecContext* decoder, AVFrame* frame) {
     // A file of nothing but damaged packets ends with EOF; this bound only guards a decoder that
     // keeps reporting one failure.

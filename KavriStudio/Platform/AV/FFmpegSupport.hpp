@@ -70,6 +70,8 @@ CodecPtr openDecoder(const AVStream* stream, bool threaded);
 // the flush again.
 void feedDecoder(AVFormatContext* input, const AVStream* stream, AVCodecContext* decoder, AVPacket* packet,
                  bool& demuxEnded, bool flushAgain);
+// Sends one packet already read; a damaged packet is skipped as feedDecoder skips it.
+void sendPacket(AVCodecContext* decoder, const AVPacket* packet);
 // The next decoded frame: returns 0, AVERROR(EAGAIN) or AVERROR_EOF. A damaged packet that the
 // decoder reports here rather than to send_packet (frame threads report late, above all while
 // draining) is skipped the same way; other failures throw.

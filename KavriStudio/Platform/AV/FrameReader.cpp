@@ -5,12 +5,25 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
+#include <new>
+#include <utility>
 
 namespace kavri::av {
 namespace {
 
 // Frames this far ahead of the decoding position are reached by decoding on rather than seeking.
 const MediaTime kForwardReach(1, 1);
+// Decoded frames kept for going back a little without decoding from the keyframe again: a
+// window around the newest frame decoded (the current group of pictures and the one before, as
+// far as this many bytes allow: some 20 frames of 1080p, five of 4K; a player pools up to eight
+// readers).
+constexpr std::size_t kCacheBytes = std::size_t(64) << 20;
+// An exact seek decodes the wanted frame and this many frames shown before it in full, so that
+// stepping back from it finds them kept; earlier frames nothing refers to are left undecoded.
+constexpr std::size_t kFramesKeptBeforeTarget = 5;
+// Packets read ahead after a seek to find the frames that need not be decoded, at most.
+constexpr std::size_t kMaxPacketsAhead = 1024;
 // Larger pictures than any camera or export of ours makes are refused.
 constexpr int kMaxSide = 16384;
 constexpr std::int64_t kMaxPixels = 8192LL * 8192;
@@ -19,6 +32,34 @@ struct Decoded {
     ffmpeg::FramePtr frame;
     MediaTime time;
 };
+
+// A decoded frame kept after it was passed or handed out, with how long it is shown.
+struct Cached {
+    ffmpeg::FramePtr frame;
+    MediaTime time;
+    MediaTime duration;
+    std::size_t bytes = 0;
+};
+
+// A packet read ahead of the decoder; `skippable` when, should nothing refer to its frame, the
+// decoder may leave it out.
+struct Pending {
+    ffmpeg::PacketPtr packet;
+    bool skippable = false;
+};
+
+ffmpeg::FramePtr sharedCopy(const AVFrame* frame) {
+    ffmpeg::FramePtr copy(av_frame_clone(frame));
+    if (!copy) throw std::bad_alloc();
+    return copy;
+}
+
+std::size_t frameBytes(const AVFrame* frame) {
+    std::size_t bytes = 0;
+    for (const AVBufferRef* b : frame->buf)
+        if (b) bytes += b->size;
+    return bytes;
+}
 
 // Turns a picture as the track transform shows it: every output pixel centre is mapped back
 // through the inverse transform onto the stored picture. Only quarter turns and mirrors reach
@@ -68,6 +109,21 @@ struct FrameReader::Impl {
     // get, so asking for the same frame again converts it afresh.
     std::optional<Decoded> lastGiven;
     MediaTime lastDuration;
+    // Frames decoded lately (see kCacheBytes), in no order.
+    std::vector<Cached> cache;
+    std::size_t cacheBytes = 0;
+    // Set while the last frame handed out came from the cache rather than the decoder: where that
+    // frame ends, which is where nextFrame() goes on.
+    std::optional<MediaTime> cursorEnd;
+    // Packets read after a seek and not yet decoded, in file order; `aheadEnded` once the reading
+    // ahead met the end of the file.
+    std::deque<Pending> ahead;
+    bool aheadEnded = false;
+    // After a seek for one frame: that frame's time, to plan which packets may go undecoded.
+    std::optional<MediaTime> planFor;
+    // Set when frames before this time may have gone undecoded since the seek: the durations of
+    // those decoded then are not known (their successors may be missing), so they are not kept.
+    std::optional<MediaTime> decodedInFullFrom;
     // The first frame the track gives when decoded from its start, fixed when the file is opened:
     // the one frame handed out for times before it. A damaged file can give another first frame
     // after a seek than when read from the open; answers never depend on what was asked before.
@@ -136,7 +192,51 @@ struct FrameReader::Impl {
     }
 
     void feedDecoder() {
+        if (planFor) planSkips(*std::exchange(planFor, std::nullopt));
+        if (!ahead.empty()) {
+            Pending next = std::move(ahead.front());
+            ahead.pop_front();
+            decoder->skip_frame = next.skippable ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            ffmpeg::sendPacket(decoder.get(), next.packet.get());
+            return;
+        }
+        if (aheadEnded) demuxEnded = true;
+        decoder->skip_frame = AVDISCARD_DEFAULT;
         ffmpeg::feedDecoder(input.get(), stream, decoder.get(), packet.get(), demuxEnded, /*flushAgain=*/true);
+    }
+
+    // Reads the packets from the seek position up to the first one decoded after `time` (every
+    // later one is shown after it too). The frame shown at time and the few shown just before it
+    // decode in full; earlier frames may go undecoded where no other frame refers to them, which
+    // leaves every decoded picture as it would be otherwise. Without timestamps nothing is left out.
+    void planSkips(const MediaTime& time) {
+        const std::int64_t ts = ffmpeg::toTimestamp(time, stream->time_base);
+        bool timed = true, passed = false;
+        while (!passed && ahead.size() < kMaxPacketsAhead) {
+            ffmpeg::PacketPtr p = ffmpeg::makePacket();
+            const int rc = av_read_frame(input.get(), p.get());
+            if (rc == AVERROR_EOF) {
+                aheadEnded = true;
+                break;
+            }
+            if (rc < 0) throw MediaError(MediaErrorKind::damaged, ffmpeg::errorText(rc));
+            if (p->stream_index != stream->index) continue;
+            if (p->pts == AV_NOPTS_VALUE || p->dts == AV_NOPTS_VALUE) timed = false;
+            passed = timed && p->dts > ts;
+            ahead.push_back(Pending{std::move(p), false});
+        }
+        if (!timed || (!passed && !aheadEnded)) return;
+        // The frames that may be shown at or just before time: never past the track's end.
+        std::vector<std::int64_t> shown;
+        for (const Pending& p : ahead)
+            if (p.packet->pts <= ts &&
+                !(trackEnd.isNumeric() && ffmpeg::toMediaTime(p.packet->pts, stream->time_base) >= trackEnd))
+                shown.push_back(p.packet->pts);
+        if (shown.size() <= kFramesKeptBeforeTarget + 1) return;
+        std::nth_element(shown.begin(), shown.begin() + kFramesKeptBeforeTarget, shown.end(), std::greater<>());
+        const std::int64_t earliestKept = shown[kFramesKeptBeforeTarget];
+        for (Pending& p : ahead) p.skippable = p.packet->pts < earliestKept;
+        decodedInFullFrom = ffmpeg::toMediaTime(earliestKept, stream->time_base);
     }
 
     // The i-th decoded frame ahead, decoding as needed; null past the end of the track.
@@ -173,6 +273,10 @@ struct FrameReader::Impl {
         if (rc < 0) throw MediaError(MediaErrorKind::damaged, ffmpeg::errorText(rc));
         avcodec_flush_buffers(decoder.get());
         queue.clear();
+        ahead.clear();
+        aheadEnded = false;
+        planFor.reset();
+        decodedInFullFrom.reset();
         demuxEnded = decoderEnded = false;
     }
 
@@ -180,9 +284,10 @@ struct FrameReader::Impl {
     // (MPEG-TS) lands on any packet, and the decoder shows nothing before the next keyframe (or
     // nothing at all in the last group of pictures), so the seek steps further back until a frame
     // at or before time comes out, at last from before the track's start.
-    void seekTo(const MediaTime& time) {
+    void seekTo(const MediaTime& time, bool planned = false) {
         constexpr int kMaxSteps = 24;
         lastGiven.reset();
+        cursorEnd.reset();
         const MediaTime trackStart = info.timeRange.start.isNumeric() ? info.timeRange.start : MediaTime::zero();
         MediaTime target = time;
         MediaTime step(1, 1);
@@ -190,6 +295,7 @@ struct FrameReader::Impl {
             throwIfCancelled(isCancelled);
             const bool beforeStart = target < trackStart;
             seekStream(ffmpeg::toTimestamp(target, stream->time_base), beforeStart);
+            if (planned) planFor = time;
             Decoded* first = peek(0);
             if ((first && first->time <= time) || beforeStart || attempt >= kMaxSteps) return;
             target = target - step;
@@ -202,8 +308,40 @@ struct FrameReader::Impl {
         while (peek(0)) {
             Decoded* following = peek(1);
             if (!following || following->time > time) return;
+            remember(queue.front(), following->time - queue.front().time);
             queue.pop_front();
         }
+    }
+
+    // Keeps a decoded frame, then lets go of the kept frames farthest in time from it until the
+    // cache fits its bytes again.
+    void remember(const Decoded& d, const MediaTime& duration) {
+        if (decodedInFullFrom && d.time < *decodedInFullFrom) return;
+        if (std::any_of(cache.begin(), cache.end(), [&](const Cached& c) { return c.time == d.time; })) return;
+        Cached c{sharedCopy(d.frame.get()), d.time, duration, frameBytes(d.frame.get())};
+        cacheBytes += c.bytes;
+        cache.push_back(std::move(c));
+        while (cacheBytes > kCacheBytes && cache.size() > 1) {
+            auto farthest = std::max_element(cache.begin(), cache.end(), [&](const Cached& a, const Cached& b) {
+                return std::abs((a.time - d.time).seconds()) < std::abs((b.time - d.time).seconds());
+            });
+            cacheBytes -= farthest->bytes;
+            cache.erase(farthest);
+        }
+    }
+
+    // The kept frame shown at time, if any.
+    const Cached* cachedAt(const MediaTime& time) const {
+        for (const Cached& c : cache)
+            if (c.time <= time && time < c.time + c.duration) return &c;
+        return nullptr;
+    }
+
+    VideoFrame giveCached(const Cached& c) {
+        lastGiven = Decoded{sharedCopy(c.frame.get()), c.time};
+        lastDuration = c.duration;
+        cursorEnd = c.time + c.duration;
+        return convert(c.frame.get(), c.time, c.duration);
     }
 
     VideoFrame convert(const AVFrame* frame, const MediaTime& time, const MediaTime& duration) {
@@ -216,6 +354,7 @@ struct FrameReader::Impl {
         const MediaTime duration = frontDuration();
         Decoded current = std::move(queue.front());
         queue.pop_front();
+        remember(current, duration);
         VideoFrame frame = convert(current.frame.get(), current.time, duration);
         lastGiven = std::move(current);
         lastDuration = duration;
@@ -223,6 +362,17 @@ struct FrameReader::Impl {
     }
 
     std::optional<VideoFrame> next() {
+        if (cursorEnd) {
+            // Goes on after a kept frame: from the cache, or from the decoder placed there.
+            const MediaTime end = *cursorEnd;
+            for (const Cached& c : cache)
+                if (c.time == end) return giveCached(c);
+            cursorEnd.reset();
+            if (!(peek(0) && queue.front().time == end)) {
+                seekTo(end);
+                while (peek(0) && queue.front().time < end) queue.pop_front();
+            }
+        }
         if (!peek(0)) return std::nullopt;
         return takeFront();
     }
@@ -236,7 +386,9 @@ struct FrameReader::Impl {
         if (!time.isNumeric()) throw MediaError(MediaErrorKind::invalidArgument, "frame time");
         if (lastGiven && lastGiven->time <= time && time < lastGiven->time + lastDuration)
             return convert(lastGiven->frame.get(), lastGiven->time, lastDuration);
-        if (!canDecodeOnTo(time)) seekTo(time);
+        if (const Cached* c = cachedAt(time)) return giveCached(*c);
+        cursorEnd.reset();
+        if (!canDecodeOnTo(time)) seekTo(time, /*planned=*/true);
         skipTo(time);
         // Never a later frame than asked for, but for a time before the track's first frame.
         const bool early = peek(0) && queue.front().time > time && queue.front().time != firstFrameTime;
@@ -282,7 +434,7 @@ VideoFrame FrameReader::frameAt(const MediaTime& time) { return impl_->frameAt(t
 
 void FrameReader::seek(const MediaTime& time) {
     if (!time.isNumeric()) throw MediaError(MediaErrorKind::invalidArgument, "frame time");
-    impl_->seekTo(time);
+    impl_->seekTo(time, /*planned=*/true);
     impl_->skipTo(time);
 }
 

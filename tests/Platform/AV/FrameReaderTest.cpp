@@ -2,11 +2,13 @@
 
 #include "support/MediaFixtures.hpp"
 #include "support/MediaRemux.hpp"
+#include "support/ProgramOutput.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace kavri::av;
 using kavri::AffineTransform;
@@ -394,4 +396,86 @@ TEST(FrameReader, InterpolatesChromaAlikeInEightBitAndHalfFloatPictures) {
                 worst = std::max(worst, std::abs(eight.row(0, y)[4 * x + c] - static_cast<int>(std::lround(h * 255))));
             }
     EXPECT_LE(worst, 1);
+}
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const PixelBuffer& b) {
+    std::vector<std::uint8_t> bytes;
+    for (int y = 0; y < b.height(); ++y) bytes.insert(bytes.end(), b.row(0, y), b.row(0, y) + b.bytesPerRow(0));
+    return bytes;
+}
+
+// A moving test picture in groups of 30 pictures with B-frames (some referred to, some not), so
+// that a frame decoded from the wrong pictures would look different.
+std::string movingMovie(TempFolder& folder, const std::string& name, const std::vector<std::string>& codec) {
+    const std::string path = folder.file(name);
+    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                                     "testsrc2=size=96x64:rate=30:duration=3", "-g", "30", "-pix_fmt", "yuv420p"};
+    args.insert(args.end(), codec.begin(), codec.end());
+    args.push_back(path);
+    const kavri::testing::ProgramOutput o = kavri::testing::runProgram(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    return path;
+}
+
+}  // namespace
+
+// Exact seeks leave out pictures nothing refers to and keep recent pictures for stepping back;
+// whatever the order of the requests, every frame must be the one decoding from the start gives.
+TEST(FrameReader, GivesTheFramesOfAPlainDecodeInAnyOrderOfRequests) {
+    TempFolder folder;
+    for (const auto& codec : std::vector<std::vector<std::string>>{
+             {"-c:v", "libx264", "-preset", "veryfast", "-bf", "3", "-b_strategy", "0"},
+             {"-c:v", "libx265", "-x265-params", "log-level=error:bframes=4:b-pyramid=1"}}) {
+        SCOPED_TRACE(codec[1]);
+        const std::string path = movingMovie(folder, codec[1] + ".mp4", codec);
+        std::vector<VideoFrame> plain;
+        {
+            FrameReader reader(path);
+            while (std::optional<VideoFrame> f = reader.nextFrame()) plain.push_back(std::move(*f));
+        }
+        ASSERT_EQ(plain.size(), 90u);
+        const MediaTime frame(1, 30);
+        auto expectFrame = [&](const VideoFrame& f, std::size_t index, const char* how) {
+            SCOPED_TRACE(::testing::Message() << how << " frame " << index);
+            ASSERT_LT(index, plain.size());
+            EXPECT_EQ(f.time, plain[index].time);
+            EXPECT_EQ(f.duration, plain[index].duration);
+            EXPECT_TRUE(bytesOf(f.buffer) == bytesOf(plain[index].buffer));
+        };
+        FrameReader reader(path);
+        // Scattered jumps, then steps back one frame at a time (across the keyframe at 30 and
+        // to the first frame), a step forward, and the same frame twice.
+        const std::vector<int> order = {47, 12, 80, 29, 61, 35, 34, 33, 32, 31, 30, 29, 28, 27, 88, 89, 3, 2, 1, 0, 1, 59, 59, 58};
+        for (int index : order) {
+            // Inside the frame, a little after its start.
+            VideoFrame f = reader.frameAt(frame * index + MediaTime(1, 600));
+            expectFrame(f, static_cast<std::size_t>(index), "asked for");
+            // Drawing on a picture handed out leaves the kept one untouched.
+            std::memset(f.buffer.data(0), 0, f.buffer.bytesPerRow(0));
+        }
+        // Reading on after a frame given from what was kept, and after a seek.
+        reader.frameAt(frame * 50);
+        reader.frameAt(frame * 45);
+        for (std::size_t i = 46; i < 53; ++i) {
+            std::optional<VideoFrame> f = reader.nextFrame();
+            ASSERT_TRUE(f);
+            expectFrame(*f, i, "read on");
+        }
+        reader.seek(frame * 86);
+        for (std::size_t i = 86; i < 90; ++i) {
+            std::optional<VideoFrame> f = reader.nextFrame();
+            ASSERT_TRUE(f);
+            expectFrame(*f, i, "read on after a seek");
+        }
+        EXPECT_FALSE(reader.nextFrame());
+        reader.frameAt(frame * 89);
+        reader.frameAt(frame * 88);
+        std::optional<VideoFrame> last = reader.nextFrame();
+        ASSERT_TRUE(last);
+        expectFrame(*last, 89, "the last frame read on from a kept one");
+        EXPECT_FALSE(reader.nextFrame());
+        EXPECT_THROW(reader.frameAt(frame * 90), MediaError);
+    }
 }

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace kavri {
+
+// The four sums the time stretcher scores a candidate by, for `count` candidates one sample apart:
+// candidate j reads `left + j` and `right + j` against the previous frame's tail `tailLeft` and
+// `tailRight`, all `n` samples long, and gets
+//   sums[4j]     = Σ tailLeft·left,  sums[4j + 1] = Σ tailRight·right,
+//   sums[4j + 2] = Σ left·left,      sums[4j + 3] = Σ right·right,
+// each summed exactly as stretchDot() sums it, so that the results do not depend on the vector
+// width the machine offers (the widest is chosen at run time).
+void stretchSimilaritySums(const float* tailLeft, const float* tailRight, const float* left, const float* right, int n,
+                           int count, float* sums);
+
+// Σ a·b over n samples: eight running sums, one per lane of eight, added pairwise, then the last
+// n mod 8 products one by one.
+float stretchDot(const float* a, const float* b, int n);
+
+}  // namespace kavri
