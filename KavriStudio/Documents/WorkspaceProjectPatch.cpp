@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 #include <set>
 #include <unordered_set>
@@ -84,6 +85,24 @@ bool covers(const KeyPath& prefix, const KeyPath& path) {
 }
 
 namespace {
+
+// No identifier repeats; sorted in one block rather than hashed node by node, as pairs of words.
+template <class T>
+bool distinctIdentifiers(const CowList<T>& list) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ids;
+    ids.reserve(list.size());
+    for (const T& element : list) {
+        const Uuid::Bytes& b = element.id.bytes();
+        std::pair<std::uint64_t, std::uint64_t> words{0, 0};
+        for (int k = 0; k < 8; ++k) {
+            words.first = words.first << 8 | b[k];
+            words.second = words.second << 8 | b[k + 8];
+        }
+        ids.push_back(words);
+    }
+    std::sort(ids.begin(), ids.end());
+    return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+}
 
 // One list element's value, converted once per operation.
 template <class T>
@@ -306,17 +325,20 @@ template <class T>
 std::optional<KeyPaths> alignedListDiff(const CowList<T>& before, const CowList<T>& after, const char* key,
                                         ElementValues& elements) {
     if (before.size() != after.size()) return std::nullopt;
-    std::unordered_set<Uuid> seen;
-    seen.reserve(before.size());
-    KeyPaths out;
+    // A shared element is its own identity and adds no path, so only the changed ones are read;
+    // when nothing changed, the lists add no path whatever their identities.
+    std::vector<std::size_t> changed;
     for (std::size_t i = 0; i < before.size(); ++i) {
-        const T& a = before[i];
-        const T& b = after[i];
-        if (a.id != b.id || !seen.insert(a.id).second) return std::nullopt;
-        if (&a == &b) continue;
-        collectDiff(&elementValue(a, key, i, elements), &elementValue(b, key, i, elements),
-                    KeyPath{key, "id:" + a.id.toString()}, out);
+        if (&before[i] == &after[i]) continue;
+        if (before[i].id != after[i].id) return std::nullopt;
+        changed.push_back(i);
     }
+    KeyPaths out;
+    if (changed.empty()) return out;
+    if (!distinctIdentifiers(before)) return std::nullopt;
+    for (std::size_t i : changed)
+        collectDiff(&elementValue(before[i], key, i, elements), &elementValue(after[i], key, i, elements),
+                    KeyPath{key, "id:" + before[i].id.toString()}, out);
     return out;
 }
 
@@ -591,6 +613,203 @@ StudioProject readProject(const Value& merged, const StudioProject& from, const 
     return project;
 }
 
+template <class T>
+bool sameElements(const CowList<T>& a, const CowList<T>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (&a[i] != &b[i]) return false;
+    return true;
+}
+
+// What every merged project goes through: the current project's bookkeeping fields, the assets
+// and bins it references taken back, and validation, which hands back the current project.
+// With `sharingCurrent`, the records the result shares with the current project, which the
+// current project is taken to hold valid, are not checked one by one again.
+StudioProject finished(StudioProject result, const StudioProject& current, bool sharingCurrent) {
+    result.workspace = current.workspace;
+    result.modified = current.modified;
+    // Nothing can be missing when the result holds every asset and bin the current project holds.
+    const bool sameBins = result.mediaBins.has_value() == current.mediaBins.has_value() &&
+                          (!result.mediaBins || sameElements(*result.mediaBins, *current.mediaBins));
+    if (!sameElements(result.assets, current.assets) || !sameBins) {
+        restoreReferencedAssets(result, current);
+        restoreReferencedBins(result, current);
+    }
+    try {
+        if (sharingCurrent)
+            validateSharing(result, current);
+        else
+            validate(result);
+    } catch (const UserFacingError&) {
+        return current;
+    }
+    return result;
+}
+
+// ---- aligned lists ----
+//
+// Most steps take back or redo edits of list elements in place: the two snapshots hold the same
+// identifiers in the same order and share every element but the edited ones. The tree merge
+// then keeps every other element as the current project has it, so such a step merges just the
+// edited elements into the current project's lists (shared otherwise) and leaves the rest of the
+// project alone unless the step changed it too. The outcome is the tree merge's. Validation then
+// checks single records only where the result differs from the current project, whose records
+// are taken to be valid: a current project with a faulty record the step does not touch keeps it
+// either way, where the tree merge would also have refused the step.
+
+// The positions where two aligned lists hold different elements; nothing when the lists are not
+// aligned (another size, another identifier at a position, or a repeated identifier).
+template <class T>
+std::optional<std::vector<std::size_t>> alignedChanges(const CowList<T>& a, const CowList<T>& b) {
+    if (a.size() != b.size()) return std::nullopt;
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (&a[i] == &b[i]) continue;
+        if (a[i].id != b[i].id) return std::nullopt;
+        changed.push_back(i);
+    }
+    if (changed.empty()) return changed;
+    if (!distinctIdentifiers(a)) return std::nullopt;
+    return changed;
+}
+
+// The current list with the change at `changed` (positions in `from` and `to`) merged into the
+// elements of the same identifiers; an element the current list no longer holds stays out, as
+// in the tree merge. A merged element that is one of the three elements' values is that element,
+// shared. Nothing when an element merges to no value (the tree merge then decides).
+template <class T>
+std::optional<CowList<T>> mergeAlignedList(const CowList<T>& from, const CowList<T>& to, const CowList<T>& current,
+                                           const std::vector<std::size_t>& changed, const char* key,
+                                           const KeyPaths& protectedPaths, ElementValues& values) {
+    struct Replacement {
+        const CowList<T>* source = nullptr;  // shared from here, else `decoded`
+        std::size_t index = 0;
+        std::optional<T> decoded;
+    };
+    std::map<std::size_t, Replacement> replacements;  // by position in `current`
+    for (std::size_t i : changed) {
+        const T& a = from[i];
+        std::size_t at = i < current.size() && current[i].id == a.id ? i : current.size();
+        if (at == current.size())
+            for (std::size_t j = 0; j < current.size(); ++j)
+                if (current[j].id == a.id) {
+                    at = j;
+                    break;
+                }
+        if (at == current.size()) continue;
+        const Value& va = elementValue(a, key, i, values);
+        const Value& vb = elementValue(to[i], key, i, values);
+        const Value& vc = elementValue(current[at], key, at, values);
+        auto merged = mergeAt(&va, &vb, &vc, KeyPath{key, "id:" + a.id.toString()}, protectedPaths);
+        if (!merged) return std::nullopt;
+        const Value::Object* node = merged->object();
+        if (node && node == vc.object()) continue;
+        Replacement replacement;
+        if (node && node == vb.object()) {
+            replacement.source = &to;
+            replacement.index = i;
+        } else if (node && node == va.object()) {
+            replacement.source = &from;
+            replacement.index = i;
+        } else {
+            try {
+                replacement.decoded = json::decode<T>(toJson(*merged));
+            } catch (const JsonDecodingError& e) {
+                throw e.prefixed("[" + std::to_string(at) + "]").prefixed(key);
+            }
+        }
+        replacements.insert_or_assign(at, std::move(replacement));
+    }
+    if (replacements.empty()) return current;
+    CowList<T> list;
+    list.reserve(current.size());
+    auto next = replacements.begin();
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        if (next == replacements.end() || next->first != i) {
+            list.appendShared(current, i);
+            continue;
+        }
+        Replacement& replacement = next->second;
+        if (replacement.source)
+            list.appendShared(*replacement.source, replacement.index);
+        else
+            list.push_back(std::move(*replacement.decoded));
+        ++next;
+    }
+    return list;
+}
+
+// The project apart from its lists and bookkeeping fields; optional lists stay present (empty)
+// when they are, as the tree shows them.
+StudioProject withoutLists(const StudioProject& project) {
+    StudioProject rest = project;
+    rest.modified = Date::fromUnixSeconds(0);
+    rest.workspace = Workspace::video;
+    rest.assets = {};
+    rest.layers = {};
+    rest.clips = {};
+    if (rest.mediaBins) rest.mediaBins = CowList<MediaBin>();
+    if (rest.trackStates) rest.trackStates = CowList<TimelineTrackState>();
+    return rest;
+}
+
+Value restValue(const StudioProject& rest) {
+    Json json;
+    to_json(json, rest);
+    return fromJson(json);
+}
+
+// The merge of a step whose lists are all aligned; nothing when one is not, or when an optional
+// list is present in some of the three projects only.
+std::optional<StudioProject> applyAligned(const StudioProject& from, const StudioProject& to,
+                                          const StudioProject& current, const KeyPaths& protectedPaths,
+                                          ElementValues& values) {
+    const bool bins = from.mediaBins.has_value();
+    const bool tracks = from.trackStates.has_value();
+    if (to.mediaBins.has_value() != bins || current.mediaBins.has_value() != bins ||
+        to.trackStates.has_value() != tracks || current.trackStates.has_value() != tracks)
+        return std::nullopt;
+    if (tracks && !sameElements(*from.trackStates, *to.trackStates)) return std::nullopt;
+    auto assets = alignedChanges(from.assets, to.assets);
+    auto layers = alignedChanges(from.layers, to.layers);
+    auto clips = alignedChanges(from.clips, to.clips);
+    std::optional<std::vector<std::size_t>> binChanges;
+    if (bins) binChanges = alignedChanges(*from.mediaBins, *to.mediaBins);
+    if (!assets || !layers || !clips || (bins && !binChanges)) return std::nullopt;
+
+    // What lies outside the lists merges as one tree, when the step changed it at all.
+    StudioProject result = current;
+    const StudioProject fromRest = withoutLists(from);
+    const StudioProject toRest = withoutLists(to);
+    if (!(fromRest == toRest)) {
+        const Value a = restValue(fromRest);
+        const Value b = restValue(toRest);
+        const Value c = restValue(withoutLists(current));
+        auto merged = mergeAt(&a, &b, &c, {}, protectedPaths);
+        if (!merged) return std::nullopt;
+        if (!merged->object()) throw JsonDecodingError(JsonDecodingError::Kind::notAnObject, "");
+        result = StudioProject();
+        from_json(toJson(*merged), result);
+        if (tracks) result.trackStates = current.trackStates;
+    }
+
+    auto mergedAssets = mergeAlignedList(from.assets, to.assets, current.assets, *assets, "assets", protectedPaths, values);
+    auto mergedLayers = mergeAlignedList(from.layers, to.layers, current.layers, *layers, "layers", protectedPaths, values);
+    auto mergedClips = mergeAlignedList(from.clips, to.clips, current.clips, *clips, "clips", protectedPaths, values);
+    std::optional<CowList<MediaBin>> mergedBins;
+    if (bins) {
+        mergedBins = mergeAlignedList(*from.mediaBins, *to.mediaBins, *current.mediaBins, *binChanges, "mediaBins",
+                                      protectedPaths, values);
+        if (!mergedBins) return std::nullopt;
+    }
+    if (!mergedAssets || !mergedLayers || !mergedClips) return std::nullopt;
+    result.assets = std::move(*mergedAssets);
+    result.layers = std::move(*mergedLayers);
+    result.clips = std::move(*mergedClips);
+    if (bins) result.mediaBins = std::move(*mergedBins);
+    return finished(std::move(result), current, /*sharingCurrent=*/true);
+}
+
 }  // namespace
 
 StudioProject apply(const StudioProject& from, const StudioProject& to, const StudioProject& current,
@@ -605,6 +824,7 @@ StudioProject apply(const StudioProject& from, const StudioProject& to, const St
     // the current project's version of it whatever it is. Such elements stand as identity stubs
     // (read back as the elements themselves): an undo converts only what the change touched and
     // what the project holds apart from it.
+    if (auto aligned = applyAligned(from, to, current, protectedPaths, elements)) return std::move(*aligned);
     ElementValues values = elements;
     addSharedStubs(from.assets, to.assets, values);
     addSharedStubs(from.layers, to.layers, values);
@@ -613,17 +833,7 @@ StudioProject apply(const StudioProject& from, const StudioProject& to, const St
     auto merged = WorkspaceProjectPatch::merge(projectValue(from, values), projectValue(to, values),
                                                projectValue(current, values), {}, protectedPaths);
     if (!merged) return current;
-    StudioProject result = readProject(*merged, from, to, current, values);
-    result.workspace = current.workspace;
-    result.modified = current.modified;
-    restoreReferencedAssets(result, current);
-    restoreReferencedBins(result, current);
-    try {
-        validate(result);
-    } catch (const UserFacingError&) {
-        return current;
-    }
-    return result;
+    return finished(readProject(*merged, from, to, current, values), current, /*sharingCurrent=*/false);
 }
 
 }  // namespace kavri::WorkspaceProjectPatch

@@ -1,7 +1,9 @@
 #include "Model/ProjectValidation.hpp"
 #include "Platform/Foundation/ClosedRange.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,15 +40,23 @@ bool withinInt(std::int64_t v, std::int64_t lo, std::int64_t hi) { return v >= l
 bool finiteNotNegative(double v) { return std::isfinite(v) && v >= 0; }
 bool isTrackIndex(std::int64_t index) { return withinInt(index, 0, kTracksPerRole - 1); }
 
+// Sorted in one block rather than hashed node by node, as pairs of words: large lists cost one
+// allocation and a cheap comparison.
 template <class List, class Key>
 bool allDistinct(const List& list, Key key) {
-    std::unordered_set<Uuid> ids;
-    std::size_t count = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ids;
     for (const auto& element : list) {
-        ids.insert(key(element));
-        ++count;
+        const Uuid id = key(element);
+        const Uuid::Bytes& b = id.bytes();
+        std::pair<std::uint64_t, std::uint64_t> words{0, 0};
+        for (int k = 0; k < 8; ++k) {
+            words.first = words.first << 8 | b[k];
+            words.second = words.second << 8 | b[k + 8];
+        }
+        ids.push_back(words);
     }
-    return ids.size() == count;
+    std::sort(ids.begin(), ids.end());
+    return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
 }
 
 bool isAdjustmentLayer(const TimelineClip& clip) { return clip.isAdjustmentLayer.value_or(false); }
@@ -67,6 +77,68 @@ private:
     std::unordered_map<Uuid, const MediaAsset*> byID_;
 };
 
+// The records each check of single records looks at: every record, or only those a project does
+// not share with one whose records are known to pass. The checks that also look at the assets
+// look at every record unless the assets are shared too. Checks across records see the whole
+// project.
+struct Records {
+    std::vector<const MediaAsset*> assets;
+    std::vector<const ImageLayer*> layers;
+    std::vector<const TimelineClip*> clips;
+    std::vector<const ImageLayer*> layersWithAssets;
+    std::vector<const TimelineClip*> clipsWithAssets;
+};
+
+template <class T>
+std::vector<const T*> every(const CowList<T>& list) {
+    std::vector<const T*> out;
+    out.reserve(list.size());
+    for (const T& element : list) out.push_back(&element);
+    return out;
+}
+
+// The elements of `list` that `base` does not hold, in list order; for lists of one length, the
+// elements `base` does not hold at the same position (a few more, when elements moved).
+template <class T>
+std::vector<const T*> notSharedWith(const CowList<T>& list, const CowList<T>& base) {
+    std::vector<const T*> out;
+    if (list.size() == base.size()) {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (&list[i] != &base[i]) out.push_back(&list[i]);
+        return out;
+    }
+    std::unordered_set<const T*> held;
+    held.reserve(base.size());
+    for (const T& element : base) held.insert(&element);
+    for (const T& element : list)
+        if (!held.count(&element)) out.push_back(&element);
+    return out;
+}
+
+template <class T>
+bool sameElements(const CowList<T>& a, const CowList<T>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (&a[i] != &b[i]) return false;
+    return true;
+}
+
+Records everyRecord(const StudioProject& p) {
+    Records r{every(p.assets), every(p.layers), every(p.clips), {}, {}};
+    r.layersWithAssets = r.layers;
+    r.clipsWithAssets = r.clips;
+    return r;
+}
+
+Records recordsNotSharedWith(const StudioProject& p, const StudioProject& base) {
+    Records r{notSharedWith(p.assets, base.assets), notSharedWith(p.layers, base.layers),
+              notSharedWith(p.clips, base.clips), {}, {}};
+    const bool sameAssets = sameElements(p.assets, base.assets);
+    r.layersWithAssets = sameAssets ? r.layers : every(p.layers);
+    r.clipsWithAssets = sameAssets ? r.clips : every(p.clips);
+    return r;
+}
+
 void checkSchemaVersion(const StudioProject& p) {
     if (!withinInt(p.schemaVersion, kMinSchemaVersion, kMaxSchemaVersion))
         throw StudioError(kUnsupportedVersionPrefix + std::to_string(p.schemaVersion));
@@ -79,25 +151,25 @@ void checkCanvas(const StudioProject& p) {
     if (p.imageCanvas) p.imageCanvas->validate();
 }
 
-void checkCulling(const StudioProject& p) {
-    for (const MediaAsset& asset : p.assets) {
-        if (!asset.culling) continue;
-        const bool photo = asset.kind == MediaKind::image || asset.kind == MediaKind::raw;
-        if (!asset.culling->isValid() || !photo || isRendered(asset.purpose))
+void checkCulling(const Records& r) {
+    for (const MediaAsset* asset : r.assets) {
+        if (!asset->culling) continue;
+        const bool photo = asset->kind == MediaKind::image || asset->kind == MediaKind::raw;
+        if (!asset->culling->isValid() || !photo || isRendered(asset->purpose))
             fail(kCullingMessage);
     }
 }
 
-void checkLayerCropsAndIDs(const StudioProject& p) {
-    for (const ImageLayer& layer : p.layers)
-        if (layer.crop && !layer.crop->isValid()) fail(kLayerIDOrCropMessage);
+void checkLayerCropsAndIDs(const StudioProject& p, const Records& r) {
+    for (const ImageLayer* layer : r.layers)
+        if (layer->crop && !layer->crop->isValid()) fail(kLayerIDOrCropMessage);
     if (!allDistinct(p.layers, [](const ImageLayer& l) { return l.id; })) fail(kLayerIDOrCropMessage);
 }
 
-void checkAdjustmentLayers(const StudioProject& p) {
-    for (const TimelineClip& clip : p.clips) {
-        if (!isAdjustmentLayer(clip)) continue;
-        if (clip.mediaRole != TimelineMediaRole::video || clip.sourceIn != 0 || clip.linkID)
+void checkAdjustmentLayers(const Records& r) {
+    for (const TimelineClip* clip : r.clips) {
+        if (!isAdjustmentLayer(*clip)) continue;
+        if (clip->mediaRole != TimelineMediaRole::video || clip->sourceIn != 0 || clip->linkID)
             fail(kAdjustmentLayerMessage);
     }
 }
@@ -140,34 +212,34 @@ void checkClipIDsAndTrackStates(const StudioProject& p) {
     }
 }
 
-void checkClipRoles(const StudioProject& p, const AssetIndex& assets) {
-    for (const TimelineClip& clip : p.clips) {
-        const MediaAsset* asset = assets.find(clip.assetID);
-        if (!asset || !clip.mediaRole) continue;
-        const bool fits = *clip.mediaRole == TimelineMediaRole::audio
+void checkClipRoles(const Records& r, const AssetIndex& assets) {
+    for (const TimelineClip* clip : r.clipsWithAssets) {
+        const MediaAsset* asset = assets.find(clip->assetID);
+        if (!asset || !clip->mediaRole) continue;
+        const bool fits = *clip->mediaRole == TimelineMediaRole::audio
                               ? asset->kind == MediaKind::video || asset->kind == MediaKind::audio
                               : asset->kind != MediaKind::audio;
         if (!fits) fail(kClipRoleMessage);
     }
 }
 
-void checkLayerStylesAndRetouch(const StudioProject& p) {
-    for (const ImageLayer& layer : p.layers)
-        if (layer.layerStyles) layer.layerStyles->validate();
-    for (const ImageLayer& layer : p.layers) {
-        if (!layer.retouchStrokes) continue;
-        for (const RetouchStroke& stroke : *layer.retouchStrokes)
+void checkLayerStylesAndRetouch(const Records& r) {
+    for (const ImageLayer* layer : r.layers)
+        if (layer->layerStyles) layer->layerStyles->validate();
+    for (const ImageLayer* layer : r.layers) {
+        if (!layer->retouchStrokes) continue;
+        for (const RetouchStroke& stroke : *layer->retouchStrokes)
             if (stroke.selection) stroke.selection->validate();
     }
 }
 
-void checkTrackingMulticamAndAudioRanges(const StudioProject& p) {
-    for (const TimelineClip& clip : p.clips)
-        if (clip.layerTracking) clip.layerTracking->validate();
-    for (const TimelineClip& clip : p.clips)
-        if (clip.multicam) clip.multicam->validate(clip);
-    for (const TimelineClip& clip : p.clips)
-        if (clip.audioProcessingRange) clip.audioProcessingRange->validate();
+void checkTrackingMulticamAndAudioRanges(const Records& r) {
+    for (const TimelineClip* clip : r.clips)
+        if (clip->layerTracking) clip->layerTracking->validate();
+    for (const TimelineClip* clip : r.clips)
+        if (clip->multicam) clip->multicam->validate(*clip);
+    for (const TimelineClip* clip : r.clips)
+        if (clip->audioProcessingRange) clip->audioProcessingRange->validate();
 }
 
 // The seven portrait amounts within 0…1, then the face liquify values; one message for both.
@@ -175,22 +247,22 @@ void checkPortrait(const Adjustments& adjustments) {
     if (adjustments.portraitSettings) adjustments.portraitSettings->validate();
 }
 
-void checkLayerRecipes(const StudioProject& p) {
-    for (const ImageLayer& layer : p.layers) {
-        if (layer.adjustments.ownColor) layer.adjustments.ownColor->validate();
-        checkPortrait(layer.adjustments);
-        if (layer.textRecipe) layer.textRecipe->validate(/*usesTextLayerLimits=*/true);
+void checkLayerRecipes(const Records& r) {
+    for (const ImageLayer* layer : r.layers) {
+        if (layer->adjustments.ownColor) layer->adjustments.ownColor->validate();
+        checkPortrait(layer->adjustments);
+        if (layer->textRecipe) layer->textRecipe->validate(/*usesTextLayerLimits=*/true);
     }
 }
 
-void checkClipRecords(const StudioProject& p) {
-    for (const TimelineClip& clip : p.clips) {
-        checkPortrait(clip.adjustments);
-        if (clip.colorGraph) (void)clip.colorGraph->validated();
-        if (clip.audioEffects) clip.audioEffects->validate();
-        if (clip.audioAutomation) clip.audioAutomation->validate(clip.duration);
-        if (clip.caption) clip.caption->validate(/*usesTextLayerLimits=*/clip.isTitle.value_or(false));
-        if (clip.quickMotion) clip.quickMotion->validate();
+void checkClipRecords(const Records& r) {
+    for (const TimelineClip* clip : r.clips) {
+        checkPortrait(clip->adjustments);
+        if (clip->colorGraph) (void)clip->colorGraph->validated();
+        if (clip->audioEffects) clip->audioEffects->validate();
+        if (clip->audioAutomation) clip->audioAutomation->validate(clip->duration);
+        if (clip->caption) clip->caption->validate(/*usesTextLayerLimits=*/clip->isTitle.value_or(false));
+        if (clip->quickMotion) clip->quickMotion->validate();
     }
 }
 
@@ -200,34 +272,34 @@ bool hasValidColorRanges(const Adjustments& a) {
     return !a.noiseReductionSettings || a.noiseReductionSettings->isValid();
 }
 
-void checkColorRanges(const StudioProject& p) {
-    for (const ImageLayer& layer : p.layers)
-        if (!hasValidColorRanges(layer.adjustments)) fail(kColorRangeMessage);
-    for (const TimelineClip& clip : p.clips)
-        if (!hasValidColorRanges(clip.adjustments)) fail(kColorRangeMessage);
+void checkColorRanges(const Records& r) {
+    for (const ImageLayer* layer : r.layers)
+        if (!hasValidColorRanges(layer->adjustments)) fail(kColorRangeMessage);
+    for (const TimelineClip* clip : r.clips)
+        if (!hasValidColorRanges(clip->adjustments)) fail(kColorRangeMessage);
 }
 
-void checkMediaReferences(const StudioProject& p) {
+void checkMediaReferences(const StudioProject& p, const Records& r) {
     std::unordered_set<Uuid> ids;
     for (const MediaAsset& asset : p.assets) ids.insert(asset.id);
     if (ids.size() != p.assets.size()) fail(kMediaReferenceMessage);
-    for (const ImageLayer& layer : p.layers)
-        if (!ids.contains(layer.assetID)) fail(kMediaReferenceMessage);
-    for (const TimelineClip& clip : p.clips)
-        if (!isAdjustmentLayer(clip) && !ids.contains(clip.assetID)) fail(kMediaReferenceMessage);
+    for (const ImageLayer* layer : r.layersWithAssets)
+        if (!ids.contains(layer->assetID)) fail(kMediaReferenceMessage);
+    for (const TimelineClip* clip : r.clipsWithAssets)
+        if (!isAdjustmentLayer(*clip) && !ids.contains(clip->assetID)) fail(kMediaReferenceMessage);
 }
 
-void checkMasks(const StudioProject& p) {
-    for (const ImageLayer& layer : p.layers) {
-        if (!layer.masks) continue;
-        for (const LayerMask& mask : *layer.masks)
+void checkMasks(const StudioProject& p, const Records& r) {
+    for (const ImageLayer* layer : r.layers) {
+        if (!layer->masks) continue;
+        for (const LayerMask& mask : *layer->masks)
             if (!mask.isValid()) fail(kLayerMaskMessage);
     }
-    for (const TimelineClip& clip : p.clips) {
-        if (!clip.masks) continue;
-        for (const LayerMask& mask : *clip.masks)
+    for (const TimelineClip* clip : r.clips) {
+        if (!clip->masks) continue;
+        for (const LayerMask& mask : *clip->masks)
             if (!mask.isValid()) fail(kClipMaskMessage);
-        if (!allDistinct(*clip.masks, [](const LayerMask& m) { return m.id; })) fail(kClipMaskMessage);
+        if (!allDistinct(*clip->masks, [](const LayerMask& m) { return m.id; })) fail(kClipMaskMessage);
     }
     // One identifier names one layer mask in the whole project; clip masks are not counted.
     std::unordered_set<Uuid> layerMaskIDs;
@@ -238,68 +310,74 @@ void checkMasks(const StudioProject& p) {
     }
 }
 
-void checkLiquifyAndEffects(const StudioProject& p) {
-    for (const ImageLayer& layer : p.layers)
-        if (layer.liquifyAmount && !within(*layer.liquifyAmount, 0, 1)) fail(kLiquifyAmountMessage);
-    for (const ImageLayer& layer : p.layers) {
-        if (!layer.effects) continue;
-        if (!EditorEffect::isValidList(*layer.effects)) fail(kEffectMessage);
-        for (const EditorEffect& effect : *layer.effects)
+void checkLiquifyAndEffects(const Records& r) {
+    for (const ImageLayer* layer : r.layers)
+        if (layer->liquifyAmount && !within(*layer->liquifyAmount, 0, 1)) fail(kLiquifyAmountMessage);
+    for (const ImageLayer* layer : r.layers) {
+        if (!layer->effects) continue;
+        if (!EditorEffect::isValidList(*layer->effects)) fail(kEffectMessage);
+        for (const EditorEffect& effect : *layer->effects)
             if (effect.kind == EffectKind::zoomTransition) fail(kEffectMessage);
     }
-    for (const TimelineClip& clip : p.clips)
-        if (clip.effects && !EditorEffect::isValidList(*clip.effects)) fail(kEffectMessage);
+    for (const TimelineClip* clip : r.clips)
+        if (clip->effects && !EditorEffect::isValidList(*clip->effects)) fail(kEffectMessage);
 }
 
-void checkClipSpeed(const StudioProject& p, const AssetIndex& assets) {
-    for (const TimelineClip& clip : p.clips) {
-        if (clip.playbackRate && !within(*clip.playbackRate, kMinPlaybackRate, kMaxPlaybackRate)) fail(kClipSpeedMessage);
-        const double rate = clip.playbackRate.value_or(1);
-        if (!std::isfinite(rate * clip.duration)) fail(kClipSpeedMessage);
+void checkClipSpeed(const Records& r, const AssetIndex& assets) {
+    for (const TimelineClip* clip : r.clipsWithAssets) {
+        if (clip->playbackRate && !within(*clip->playbackRate, kMinPlaybackRate, kMaxPlaybackRate)) fail(kClipSpeedMessage);
+        const double rate = clip->playbackRate.value_or(1);
+        if (!std::isfinite(rate * clip->duration)) fail(kClipSpeedMessage);
         if (rate == 1) continue;
-        const MediaAsset* asset = assets.find(clip.assetID);
+        const MediaAsset* asset = assets.find(clip->assetID);
         const bool timedMedia = asset && (asset->kind == MediaKind::video || asset->kind == MediaKind::audio);
-        if (isAdjustmentLayer(clip) || clip.caption || !timedMedia) fail(kClipSpeedMessage);
+        if (isAdjustmentLayer(*clip) || clip->caption || !timedMedia) fail(kClipSpeedMessage);
     }
 }
 
-void checkClipTiming(const StudioProject& p) {
-    for (const TimelineClip& clip : p.clips) {
-        const double rate = clip.playbackRate.value_or(1);
-        const double offset = clip.maskTimeOffset.value_or(0);
-        const double maskStart = offset + clip.sourceIn;  // the mask clock at the clip's first instant
-        const bool ok = finiteNotNegative(clip.start) && finiteNotNegative(clip.sourceIn) &&
-                        std::isfinite(clip.duration) && clip.duration > 0 && std::isfinite(offset) &&
-                        finiteNotNegative(maskStart) && std::isfinite(maskStart + clip.duration * rate) &&
-                        isTrackIndex(clip.track);
+void checkClipTiming(const Records& r) {
+    for (const TimelineClip* clip : r.clips) {
+        const double rate = clip->playbackRate.value_or(1);
+        const double offset = clip->maskTimeOffset.value_or(0);
+        const double maskStart = offset + clip->sourceIn;  // the mask clock at the clip's first instant
+        const bool ok = finiteNotNegative(clip->start) && finiteNotNegative(clip->sourceIn) &&
+                        std::isfinite(clip->duration) && clip->duration > 0 && std::isfinite(offset) &&
+                        finiteNotNegative(maskStart) && std::isfinite(maskStart + clip->duration * rate) &&
+                        isTrackIndex(clip->track);
         if (!ok) fail(kClipTimingMessage);
     }
 }
 
-}  // namespace
-
 // The order is part of the contract: only the first failure is reported.
-void validate(const StudioProject& project) {
+void validateRecords(const StudioProject& project, const Records& records) {
     const AssetIndex assets(project);
     checkSchemaVersion(project);
     checkCanvas(project);
-    checkCulling(project);
+    checkCulling(records);
     if (project.carousel) project.carousel->validate(project.assets);
-    checkLayerCropsAndIDs(project);
-    checkAdjustmentLayers(project);
+    checkLayerCropsAndIDs(project, records);
+    checkAdjustmentLayers(records);
     checkMediaBins(project);
     checkClipIDsAndTrackStates(project);
-    checkClipRoles(project, assets);
-    checkLayerStylesAndRetouch(project);
-    checkTrackingMulticamAndAudioRanges(project);
-    checkLayerRecipes(project);
-    checkClipRecords(project);
-    checkColorRanges(project);
-    checkMediaReferences(project);
-    checkMasks(project);
-    checkLiquifyAndEffects(project);
-    checkClipSpeed(project, assets);
-    checkClipTiming(project);
+    checkClipRoles(records, assets);
+    checkLayerStylesAndRetouch(records);
+    checkTrackingMulticamAndAudioRanges(records);
+    checkLayerRecipes(records);
+    checkClipRecords(records);
+    checkColorRanges(records);
+    checkMediaReferences(project, records);
+    checkMasks(project, records);
+    checkLiquifyAndEffects(records);
+    checkClipSpeed(records, assets);
+    checkClipTiming(records);
+}
+
+}  // namespace
+
+void validate(const StudioProject& project) { validateRecords(project, everyRecord(project)); }
+
+void validateSharing(const StudioProject& project, const StudioProject& base) {
+    validateRecords(project, recordsNotSharedWith(project, base));
 }
 
 }  // namespace kavri

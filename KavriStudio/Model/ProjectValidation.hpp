@@ -9,6 +9,12 @@ namespace kavri {
 // failure in a fixed order of checks, so a project with two faults always reports the earlier
 // one. Errors of the records' own validators pass through unchanged. Never changes the project.
 void validate(const StudioProject& project);
+// The verdict of validate(project) for a project that shares list elements (the same elements,
+// not equal ones) with `base`, whose elements are known to pass the checks of single records:
+// those checks run only on the elements `base` does not hold (on every layer and clip for the
+// checks that also look at assets, unless the asset list is shared as well); the checks across
+// records run on the whole project.
+void validateSharing(const StudioProject& project, const StudioProject& base);
 
 // Limits the checks use.
 inline constexpr int kMaxFrameRate = 120;     // frames per second

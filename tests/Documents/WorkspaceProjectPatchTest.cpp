@@ -277,5 +277,155 @@ TEST(WorkspaceProjectPatch, ApplyKeepsLaterEditsOfElementsTheChangeDidNotTouch) 
     EXPECT_EQ(&undone.assets[0], &current.assets[0]);
 }
 
+// The merge of whole value trees as the model's coding gives them, read back by decoding: the
+// reference every step must equal (the fixtures need no assets or bins taken back).
+StudioProject treeApply(const StudioProject& from, const StudioProject& to, const StudioProject& current,
+                        const KeyPaths& protectedPaths) {
+    auto merged = patch::merge(patch::projectValue(from), patch::projectValue(to), patch::projectValue(current), {},
+                               protectedPaths);
+    if (!merged) return current;
+    StudioProject result;
+    from_json(patch::toJson(*merged), result);
+    result.workspace = current.workspace;
+    result.modified = current.modified;
+    try {
+        validate(result);
+    } catch (const UserFacingError&) {
+        return current;
+    }
+    return result;
+}
+
+// The three-clip project with a folder pair, a photo layer, track states and a clip carrying
+// keyframes, a mask, effects and colour settings: every list a step can change, valid.
+StudioProject stepProject() {
+    StudioProject p = makeThreeClipProject();
+    MediaBin footage;
+    footage.name = "촬영본";
+    MediaBin day;
+    day.name = "1일차";
+    day.parentID = footage.id;
+    p.mediaBins = CowList<MediaBin>{footage, day};
+    p.assets.mutableAt(0).binID = day.id;
+    MediaAsset photo = p.assets[0];
+    photo.id = Uuid::random();
+    photo.name = "사진.jpg";
+    photo.path = "/media/photo.jpg";
+    photo.kind = MediaKind::image;
+    photo.duration = 0;
+    photo.binID.reset();
+    p.assets.push_back(photo);
+    for (const char* name : {"사진", "사본"}) {
+        ImageLayer layer;
+        layer.assetID = photo.id;
+        layer.name = name;
+        p.layers.push_back(layer);
+    }
+    TimelineClip& rich = p.clips.mutableAt(0);
+    for (int k = 0; k < 3; ++k) {
+        MotionKeyframe key;
+        key.time = k;
+        key.x = 10.0 * k;
+        rich.keyframes.push_back(key);
+    }
+    rich.masks = std::vector<LayerMask>{LayerMask{}};
+    rich.effects = std::vector<EditorEffect>{EditorEffect(EffectKind::gaussianBlur)};
+    rich.adjustments.advancedColor = AdvancedColorSettings{};
+    p.trackStates = CowList<TimelineTrackState>{{TimelineMediaRole::video, 0, true}};
+    return p;
+}
+
+std::string encoded(const StudioProject& project) { return json::writeDocument(json::encode(project)); }
+
+TEST(WorkspaceProjectPatch, StepsOfElementsChangedInPlaceMergeAsTheWholeTreesDo) {
+    // Each case changes elements in place between the snapshots (the lists stay aligned), then
+    // makes the current project as later work left it; undo and redo must give what the merge of
+    // the whole trees gives, to the byte.
+    struct Case {
+        const char* why;
+        std::function<void(StudioProject& after)> edit;
+        std::function<void(StudioProject& current, const StudioProject& before)> later;
+        std::function<KeyPaths(const StudioProject& before)> protect;
+    };
+    auto none = [](StudioProject&, const StudioProject&) {};
+    auto noPaths = [](const StudioProject&) { return KeyPaths{}; };
+    auto bedVolume = [](StudioProject& p) { p.clips.mutableAt(1).volume = 0.7; };
+    const std::vector<Case> cases = {
+        {"one clip edit", bedVolume, none, noPaths},
+        {"another field of that clip changed since", bedVolume,
+         [](StudioProject& c, const StudioProject&) { c.clips.mutableAt(1).opacity = 0.3; }, noPaths},
+        {"the same field changed again since", bedVolume,
+         [](StudioProject& c, const StudioProject&) { c.clips.mutableAt(1).volume = 0.9; }, noPaths},
+        {"the field protected", bedVolume, none,
+         [](const StudioProject& b) { return KeyPaths{{"clips", clipKey(b.clips[1]), "volume"}}; }},
+        {"the clip list protected", bedVolume, none, [](const StudioProject&) { return KeyPaths{KeyPath{"clips"}}; }},
+        {"everything protected", bedVolume, none, [](const StudioProject&) { return KeyPaths{KeyPath{}}; }},
+        {"the clip removed since", bedVolume,
+         [](StudioProject& c, const StudioProject&) { c.clips.erase(c.clips.begin() + 1); }, noPaths},
+        {"the clips reordered since", bedVolume,
+         [](StudioProject& c, const StudioProject&) {
+             TimelineClip first = c.clips[0];
+             c.clips.erase(c.clips.begin());
+             c.clips.push_back(first);
+         },
+         noPaths},
+        {"an asset, a layer, a bin and the name together",
+         [](StudioProject& p) {
+             p.assets.mutableAt(1).name = "B002.mov";
+             p.layers.mutableAt(0).opacity = 0.25;
+             p.mediaBins->mutableAt(1).name = "2일차";
+             p.name = "여름 여행";
+             p.canvasWidth = 1920;
+         },
+         [](StudioProject& c, const StudioProject&) { c.name = "가을 여행"; }, noPaths},
+        {"keyframes and masks of the rich clip",
+         [](StudioProject& p) {
+             TimelineClip& clip = p.clips.mutableAt(0);
+             clip.keyframes.pop_back();
+             if (clip.masks && !clip.masks->empty()) clip.masks->mutableAt(0).feather = 0.2;
+             clip.adjustments.exposure = 0.75;
+         },
+         [](StudioProject& c, const StudioProject&) { c.clips.mutableAt(0).adjustments.contrast = 1.2; }, noPaths},
+        {"a step into an invalid project", [](StudioProject& p) { p.clips.mutableAt(2).duration = -1; },
+         [](StudioProject& c, const StudioProject&) { c.clips.mutableAt(2).duration = -1; }, noPaths},
+        {"nothing left to change", bedVolume,
+         [](StudioProject& c, const StudioProject& b) { c.clips.mutableAt(1).volume = b.clips[1].volume; }, noPaths},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.why);
+        StudioProject before = stepProject();
+        ASSERT_NO_THROW(validate(before));
+        StudioProject after = before;
+        k.edit(after);
+        StudioProject current = after;
+        current.modified = after.modified.addingSeconds(5);
+        k.later(current, before);
+        const KeyPaths paths = k.protect(before);
+        for (bool redo : {false, true}) {
+            SCOPED_TRACE(redo ? "redo" : "undo");
+            const StudioProject& from = redo ? before : after;
+            const StudioProject& to = redo ? after : before;
+            const StudioProject stepped = patch::apply(from, to, current, paths);
+            const StudioProject reference = treeApply(from, to, current, paths);
+            EXPECT_EQ(encoded(stepped), encoded(reference));
+            EXPECT_EQ(stepped, reference);
+        }
+    }
+}
+
+TEST(WorkspaceProjectPatch, AnUndoInPlaceSharesEverythingButTheElementItRestores) {
+    StudioProject before = stepProject();
+    StudioProject after = before;
+    after.clips.mutableAt(1).volume = 0.7;
+    const StudioProject current = after;
+    const StudioProject undone = patch::apply(after, before, current, {});
+    ASSERT_EQ(undone.clips.size(), current.clips.size());
+    for (std::size_t i = 0; i < undone.clips.size(); ++i)
+        EXPECT_EQ(&undone.clips[i], i == 1 ? &before.clips[1] : &current.clips[i]) << i;
+    EXPECT_EQ(&undone.assets[0], &current.assets[0]);
+    EXPECT_EQ(&undone.layers[0], &current.layers[0]);
+    EXPECT_EQ(undone.clips[1].volume, before.clips[1].volume);
+}
+
 }  // namespace
 }  // namespace kavri

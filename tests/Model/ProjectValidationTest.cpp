@@ -218,6 +218,63 @@ TEST(ProjectValidation, ReportsTheEarliestBrokenRule) {
     }
 }
 
+// The message validateSharing throws for `project` against `base`, or "" when it passes.
+std::string sharingFailureOf(const StudioProject& project, const StudioProject& base) {
+    try {
+        validateSharing(project, base);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// Against a valid project it shares the untouched records with, the shortened check gives every
+// rule's verdict, and the earliest broken rule still wins.
+TEST(ProjectValidation, ValidationAgainstASharingValidProjectGivesTheFullVerdict) {
+    const std::vector<Rule> rules = rulesInOrder();
+    for (const Rule& rule : rules) {
+        SCOPED_TRACE(rule.name);
+        Fixture f;
+        const StudioProject base = f.project;
+        rule.breakIt(f);
+        EXPECT_EQ(sharingFailureOf(f.project, base), failureOf(f.project));
+        EXPECT_EQ(sharingFailureOf(f.project, base), rule.message);
+    }
+    Fixture f;
+    const StudioProject base = f.project;
+    EXPECT_EQ(sharingFailureOf(f.project, base), "");
+    for (auto rule = rules.rbegin(); rule != rules.rend(); ++rule) {
+        SCOPED_TRACE(rule->name);
+        rule->breakIt(f);
+        EXPECT_EQ(sharingFailureOf(f.project, base), rule->message);
+    }
+}
+
+TEST(ProjectValidation, ValidationAgainstASharingProjectChecksWhatTheAssetsTouch) {
+    // A changed asset list puts every clip back under the checks that read assets, shared or not.
+    Fixture f;
+    const StudioProject base = f.project;
+    const Uuid soundAsset = f.soundClip().assetID;
+    for (std::size_t i = 0; i < f.project.assets.size(); ++i)
+        if (f.project.assets[i].id == soundAsset) f.project.assets.mutableAt(i).kind = MediaKind::image;
+    EXPECT_EQ(sharingFailureOf(f.project, base), failureOf(f.project));
+    EXPECT_NE(failureOf(f.project), "");
+
+    // Checks across records see shared records too: a second copy of a shared clip repeats its id.
+    Fixture g;
+    const StudioProject other = g.project;
+    g.project.clips.push_back(g.project.clips[0]);
+    EXPECT_EQ(sharingFailureOf(g.project, other), "클립 ID 또는 트랙 설정이 올바르지 않습니다.");
+
+    // Records shared with the base are taken as the base holds them: its fault is not looked at again.
+    Fixture h;
+    h.pictureClip().duration = 0;
+    const StudioProject faulty = h.project;
+    h.project.name = "다른 이름";
+    EXPECT_EQ(sharingFailureOf(h.project, faulty), "");
+    EXPECT_NE(failureOf(h.project), "");
+}
+
 TEST(ProjectValidation, DoesNotChangeTheProject) {
     Fixture f;
     f.pictureClip().duration = 0;
