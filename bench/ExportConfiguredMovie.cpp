@@ -1,30 +1,27 @@
-// Exporting a two-track 1080p30 timeline (a movie with sound under a second one, scaled down at
-// 70 % opacity, also with sound) to H.264 and to HEVC 10-bit (HLG) with AAC sound, against the
-// ffmpeg command line encoding the same composed frames and the same mixed sound, pre-rendered to
-// raw files, with the same encoder settings (20 Mbit/s, keyframes every 2 s, 192 kbit/s AAC,
-// fast start) and threads. The timeline repeats a 2 s pattern, so 2 s of raw frames looped by
-// ffmpeg are exactly the exported frames without 15 GB of raw picture on disk. Figure: seconds of
-// video per second of work; ratio = ours / ffmpeg's. All cores on 60 s; the one-core pass (every
-// thread on one CPU, -threads 1) exports 4 s. Medians of three runs.
+// Exporting a two-track 1080p30 timeline (a movie with sound under a second one, scaled down to
+// half size at 70 % opacity, also with sound) to H.264, to HEVC 10-bit (HLG) and to ProRes 422,
+// with AAC sound, against the ffmpeg command line doing the same work: decoding the same two
+// sources (looped as the timeline repeats them), scaling the upper one, overlaying it at 70 %,
+// mixing both sounds and encoding with the same encoder settings (20 Mbit/s, keyframes every 2 s,
+// 192 kbit/s AAC, fast start for MPEG-4) and threads. ffmpeg composes in its decoders' YUV; for
+// HEVC it only converts to 10 bits and tags the result, without our HLG conversion. Figure:
+// seconds of video per second of work; ratio = ours / ffmpeg's. All cores on 60 s; the one-core
+// pass (every thread on one CPU, -threads 1) exports 4 s. Medians of three runs.
 #include "BenchSupport.hpp"
 #include "Export/ConfiguredExport.hpp"
-#include "Export/TimelineFrameSource.hpp"
-#include "Platform/AV/AudioMixReader.hpp"
-#include "VideoEngine/TimelinePreparation.hpp"
-#include "VideoEngine/VideoExportRenderPlan.hpp"
 #include "support/MediaFixtures.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
 constexpr double kPeriod = 2;  // seconds of the repeating pattern
 kavri::testing::TempFolder* folder = nullptr;
 kavri::StudioProject project;
+std::string sourceA, sourceB;
 double seconds = 60;
 int run = 0;
 
@@ -32,17 +29,21 @@ struct Codec {
     kavri::VideoExportCodec codec;
     std::optional<kavri::VideoColorMode> mode;
     const char* name;
+    const char* pixelFormat;  // what ffmpeg's composed frames are converted to for its encoder
+    kavri::av::MovieContainer container;
     std::vector<std::string> ffmpegArguments;
 };
 
 const std::vector<Codec>& codecs() {
     static const std::vector<Codec> all = {
-        {kavri::VideoExportCodec::h264, std::nullopt, "H.264",
-         {"-c:v", "libx264", "-profile:v", "high", "-pix_fmt", "yuv420p", "-color_primaries", "bt709", "-color_trc", "bt709",
-          "-colorspace", "bt709"}},
-        {kavri::VideoExportCodec::hevc, kavri::VideoColorMode::hlg, "HEVC 10-bit",
-         {"-c:v", "libx265", "-pix_fmt", "yuv420p10le", "-tag:v", "hvc1", "-x265-params", "log-level=error", "-color_primaries",
-          "bt2020", "-color_trc", "arib-std-b67", "-colorspace", "bt2020nc"}},
+        {kavri::VideoExportCodec::h264, std::nullopt, "H.264", "yuv420p", kavri::av::MovieContainer::mp4,
+         {"-c:v", "libx264", "-profile:v", "high", "-b:v", "20M", "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace",
+          "bt709", "-movflags", "+faststart"}},
+        {kavri::VideoExportCodec::hevc, kavri::VideoColorMode::hlg, "HEVC 10-bit", "yuv420p10le", kavri::av::MovieContainer::mp4,
+         {"-c:v", "libx265", "-b:v", "20M", "-tag:v", "hvc1", "-x265-params", "log-level=error", "-color_primaries", "bt2020",
+          "-color_trc", "arib-std-b67", "-colorspace", "bt2020nc", "-movflags", "+faststart"}},
+        {kavri::VideoExportCodec::proRes422, std::nullopt, "ProRes 422", "yuv422p10le", kavri::av::MovieContainer::mov,
+         {"-c:v", "prores_ks", "-profile:v", "standard", "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709"}},
     };
     return all;
 }
@@ -78,29 +79,14 @@ kavri::MediaAsset asset(const std::string& path) {
     return a;
 }
 
-// The raw frames and sound of one period, as the export composes and mixes them.
-void preRender(const Codec& c) {
-    const kavri::VideoExportSettings s = settingsFor(c);
-    auto plan = kavri::videoengine::VideoExportRenderPlan::make(project, {1920, 1080, s.colorMode, 0, false});
-    kavri::StudioProject period = plan.project;
-    period.clips = {plan.project.clips[0], plan.project.clips[1]};
-    auto prepared = kavri::videoengine::prepare(period);
-    kavri::av::VideoComposition video = *prepared.videoComposition;
-    video.frameDuration = plan.frameDuration;
-    kavri::TimelineFrameSource frames(prepared.composition, video, 1920, 1080, static_cast<std::int64_t>(kPeriod * 30));
-    std::ofstream raw(folder->file(std::string(c.name) + ".bgra"), std::ios::binary);
-    while (std::optional<kavri::av::PixelBuffer> f = frames.next())
-        for (int y = 0; y < f->height(); ++y) raw.write(reinterpret_cast<const char*>(f->row(0, y)), 1920 * 4);
-    kavri::av::AudioMixReader mix(prepared.composition, prepared.audioMix, 48000, 2);
-    const std::vector<float> sound = mix.read(static_cast<std::int64_t>(kPeriod * 48000));
-    std::ofstream(folder->file("sound.f32"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(sound.data()), std::streamsize(sound.size() * sizeof(float)));
-}
+const char* extension(const Codec& c) { return c.container == kavri::av::MovieContainer::mov ? ".mov" : ".mp4"; }
 
 void prepare() {
     folder = new kavri::testing::TempFolder;
     if (kavri::bench::holdsToOneCore()) seconds = 4;
-    const kavri::MediaAsset a = asset(source("a.mp4", "testsrc2", 440)), b = asset(source("b.mp4", "mandelbrot", 660));
+    sourceA = source("a.mp4", "testsrc2", 440);
+    sourceB = source("b.mp4", "mandelbrot", 660);
+    const kavri::MediaAsset a = asset(sourceA), b = asset(sourceB);
     project.workspace = kavri::Workspace::video;
     project.name = "bench";
     project.assets = {a, b};
@@ -114,20 +100,25 @@ void prepare() {
             if (m == &b) c.scale = 0.5, c.opacity = 0.7;
             project.clips.push_back(c);
         }
-    for (const Codec& c : codecs()) preRender(c);
 }
 
 void BM_FFmpegCommandLine(benchmark::State& state) {
     const Codec& c = codecs()[static_cast<std::size_t>(state.range(0))];
     const std::string threads = std::to_string(encoderThreads());
+    const std::string filterThreads = threads == "0" ? std::to_string(std::thread::hardware_concurrency()) : "1";
     const std::string loops = std::to_string(static_cast<int>(seconds / kPeriod) - 1);
+    // The upper clip at half size in the middle at 70 % opacity over the lower one; the two sounds
+    // added as the export's mix adds them.
+    const std::string graph = std::string("[1:v]scale=960:540,format=yuva420p,colorchannelmixer=aa=0.7[top];") +
+                              "[0:v][top]overlay=x=480:y=270,format=" + c.pixelFormat + "[v];" +
+                              "[0:a][1:a]amix=inputs=2:duration=first:normalize=0[a]";
     for (auto _ : state) {
-        const std::string out = folder->file("cli" + std::to_string(run++) + ".mp4");
-        std::vector<std::string> args = {"ffmpeg", "-v", "error", "-stream_loop", loops, "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
-                                         "1920x1080", "-r", "30", "-i", folder->file(std::string(c.name) + ".bgra"), "-stream_loop",
-                                         loops, "-f", "f32le", "-ar", "48000", "-ac", "2", "-i", folder->file("sound.f32"), "-threads",
-                                         threads, "-filter_threads", threads == "0" ? "0" : "1", "-g", "60", "-b:v", "20M",
-                                         "-color_range", "tv", "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart"};
+        const std::string out = folder->file("cli" + std::to_string(run++) + extension(c));
+        std::vector<std::string> args = {"ffmpeg", "-v", "error", "-filter_complex_threads", filterThreads, "-threads", threads,
+                                         "-stream_loop", loops, "-i", sourceA, "-threads", threads, "-stream_loop", loops, "-i",
+                                         sourceB, "-filter_complex", graph, "-map", "[v]", "-map", "[a]", "-threads", threads,
+                                         "-r", "30", "-frames:v", std::to_string(static_cast<int>(seconds * 30)), "-g", "60", "-color_range", "tv", "-c:a", "aac", "-b:a", "192k", "-ar", "48000",
+                                         "-ac", "2"};
         args.insert(args.end(), c.ffmpegArguments.begin(), c.ffmpegArguments.end());
         args.push_back(out);
         kavri::bench::runProgram(args);
@@ -142,8 +133,8 @@ void BM_FFmpegCommandLine(benchmark::State& state) {
 void BM_ExportConfigured(benchmark::State& state) {
     const Codec& c = codecs()[static_cast<std::size_t>(state.range(0))];
     for (auto _ : state) {
-        const std::string out = folder->file("export" + std::to_string(run++) + ".mp4");
-        kavri::exportConfigured(project, out, settingsFor(c), kavri::av::MovieContainer::mp4, {}, {},
+        const std::string out = folder->file("export" + std::to_string(run++) + extension(c));
+        kavri::exportConfigured(project, out, settingsFor(c), c.container, {}, {},
                                 kavri::ConfiguredExportTuning{encoderThreads()});
         state.PauseTiming();
         std::filesystem::remove(out);
@@ -162,7 +153,7 @@ int repeats() {
 void registerBenchmarks() {
     for (auto* b : {benchmark::RegisterBenchmark("BM_FFmpegCommandLine", BM_FFmpegCommandLine),
                     benchmark::RegisterBenchmark("BM_ExportConfigured", BM_ExportConfigured)})
-        b->DenseRange(0, 1)->Iterations(1)->Repetitions(repeats())->UseRealTime()->Unit(benchmark::kMillisecond);
+        b->DenseRange(0, static_cast<int>(codecs().size()) - 1)->Iterations(1)->Repetitions(repeats())->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
