@@ -10,6 +10,7 @@
 
 #include "Platform/Imaging/FastMath.hpp"
 #include "Platform/Imaging/ImageRenderer.hpp"
+#include "Platform/Imaging/LargePages.hpp"
 
 namespace kavri::imaging {
 
@@ -106,6 +107,7 @@ Bitmap ImageContext::render(const Image& image, const Rect& rect, PixelFormat fo
     PixelRect r = PixelRect::covering(rect);
     Bitmap bm{r.width, r.height, format, colorSpace, premultiplied, {}};
     if (r.isEmpty()) return {0, 0, format, colorSpace, premultiplied, {}};
+    reserveInLargePages(bm.data, bm.bytesPerRow() * size_t(r.height));
     bm.data.resize(bm.bytesPerRow() * size_t(r.height));
     if (format == PixelFormat::rgba8 && transferFunction(colorSpace) == TransferFunction::sRGB) {
         renderSRGBBytes(image, r, colorSpace, premultiplied, bm);

@@ -1,6 +1,7 @@
 #include "Platform/Imaging/ImageRenderer.hpp"
 
 #include "Platform/Imaging/ImageNode.hpp"
+#include "Platform/Imaging/LargePages.hpp"
 
 #include "Platform/Foundation/HalfFloat.hpp"
 
@@ -120,6 +121,7 @@ public:
                 return pixels;
             }
         }
+        reserveInLargePages(pixels->pixels, count);
         pixels->pixels.resize(count);
         return pixels;
     }
