@@ -30,7 +30,7 @@ target_link_libraries(kavri_platform
   PRIVATE Qt6::Core Qt6::Gui Qt6::Multimedia PkgConfig::ICU
           PkgConfig::FFMPEG PkgConfig::LCMS2 PkgConfig::LIBRAW PkgConfig::SODIUM
           PkgConfig::CURL PkgConfig::KAVRI_ZLIB PkgConfig::SECRET PkgConfig::DLIB PkgConfig::LIBJPEG PkgConfig::LIBHEIF
-          OpenImageIO::OpenImageIO ${OpenCV_LIBS} PkgConfig::HWY)
+          OpenImageIO::OpenImageIO ${OpenCV_LIBS})
 target_include_directories(kavri_platform SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
 # Highway picks the widest vector kernels at run time (the blur's here, the colour stages' in the
 # core). Its headers sit on the system include path and its one compile definition only marks
