@@ -1,15 +1,15 @@
 #include <QApplication>
-#include <QPainter>
-
-#include <memory>
-
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QStandardPaths>
+
+#include <memory>
 
 #include "Platform/AV/MovieWriter.hpp"
 #include "Views/Masks/MaskPanel.hpp"
 #include "ScreenshotScenes.hpp"
+#include "Store/EditorTransport.hpp"
 #include "Store/StudioStore.hpp"
 #include "Store/StudioStoreSubjectMask.hpp"
 
@@ -272,7 +272,7 @@ void addMaskPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot
         store.project = p;
         store.selectVideoMask(outline.id, polygon.id);
         store.videoMaskFrameEditing = true;
-        store.playheadTime = 1;
+        store.editorTransport().seek(1.0, true);
     });
     steps.push_back([] {});
     steps.push_back(shot("mask-panel-clip-frame.png"));
@@ -313,8 +313,7 @@ void addMaskPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot
     for (int i = 0; i < 8; ++i) steps.push_back([] {});  // the tracker reads the movie off the main thread
     steps.push_back([&store] {
         store.error = std::nullopt;
-        store.playheadTime = 1.2;
-        store.refreshPreview();
+        store.editorTransport().seek(1.2, true);
     });
     for (int i = 0; i < 4; ++i) steps.push_back([] {});  // the frame at the playhead is decoded off the main thread
     steps.push_back(shot("mask-panel-clip-tracked.png"));
