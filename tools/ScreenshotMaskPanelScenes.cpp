@@ -1,16 +1,16 @@
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
+#include <QStandardPaths>
 
 #include <filesystem>
 #include <memory>
 
-#include <QDir>
-#include <QFile>
-#include <QStandardPaths>
-
 #include "Platform/AV/MovieWriter.hpp"
 #include "Views/Masks/MaskPanel.hpp"
 #include "ScreenshotScenes.hpp"
+#include "Store/EditorTransport.hpp"
 #include "Store/StudioStore.hpp"
 #include "Store/StudioStoreOwnAIFaceMask.hpp"
 #include "Store/StudioStoreSubjectMask.hpp"
@@ -345,7 +345,7 @@ void addMaskPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot
         store.project = p;
         store.selectVideoMask(outline.id, polygon.id);
         store.videoMaskFrameEditing = true;
-        store.playheadTime = 1;
+        store.editorTransport().seek(1.0, true);
     });
     steps.push_back([] {});
     steps.push_back(shot("mask-panel-clip-frame.png"));
@@ -386,8 +386,7 @@ void addMaskPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot
     for (int i = 0; i < 8; ++i) steps.push_back([] {});  // the tracker reads the movie off the main thread
     steps.push_back([&store] {
         store.error = std::nullopt;
-        store.playheadTime = 1.2;
-        store.refreshPreview();
+        store.editorTransport().seek(1.2, true);
     });
     for (int i = 0; i < 4; ++i) steps.push_back([] {});  // the frame at the playhead is decoded off the main thread
     steps.push_back(shot("mask-panel-clip-tracked.png"));

@@ -26,6 +26,7 @@
 #include "Views/Inspector/InspectorPanel.hpp"
 #include "Views/Layers/LayerPanel.hpp"
 #include "Views/Masks/MaskPanel.hpp"
+#include "Views/Masks/VideoMaskPanel.hpp"
 #include "Photo/PhotoBackdropState.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -308,6 +309,7 @@ TEST(CreativePanelWorkspaceView, EveryPanelWithABodyOpensDocksAndFloats) {
     for (const Case& c : {Case{K::adjustments, Workspace::image, showsPanel<InspectorPanel>, true, "adjustments"},
                           Case{K::layers, Workspace::image, showsPanel<LayerPanel>, true, "layers"},
                           Case{K::masks, Workspace::image, showsPanel<MaskPanel>, true, "masks"},
+                          Case{K::masks, Workspace::video, showsPanel<VideoMaskPanel>, true, "video masks"},
                           Case{K::effects, Workspace::video, showsPanel<EffectsPanel>, true, "effect controls"},
                           Case{K::aiEditing, Workspace::video, showsPanel<AIEditingPanel>, true, "AI editing"},
                           Case{K::colorNodes, Workspace::video, showsPanel<VideoColorGraphPanel>, true, "colour nodes"},
