@@ -21,7 +21,6 @@ int nearest(double v) { return int(std::nearbyint(v)); }
 
 [[noreturn]] void invalidModel() { throw OwnAIError(OwnAIError::Case::invalidModel); }
 
-using kavri::Point;
 
 Point mean(const std::vector<Point>& points) {
     Point m;
@@ -79,23 +78,6 @@ std::vector<Point> widenedEye(const std::vector<Point>& eye) {
 }
 
 }  // namespace
-
-std::string_view toString(OwnAIRegion region) {
-    switch (region) {
-        case OwnAIRegion::person: return "person";
-        case OwnAIRegion::skin: return "skin";
-        case OwnAIRegion::brows: return "brows";
-        case OwnAIRegion::eyes: return "eyes";
-        case OwnAIRegion::lips: return "lips";
-    }
-    return {};
-}
-
-std::optional<OwnAIRegion> ownAIRegionFromString(std::string_view raw) {
-    for (OwnAIRegion r : kOwnAIRegions)
-        if (toString(r) == raw) return r;
-    return std::nullopt;
-}
 
 const char* ownAIRegionName(OwnAIRegion region) {
     switch (region) {

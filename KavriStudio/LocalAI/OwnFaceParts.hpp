@@ -11,18 +11,17 @@
 
 #include "LocalAI/OwnAIEngine.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
+#include "Platform/Foundation/JsonCoding.hpp"
 #include "Platform/Imaging/Bitmap.hpp"
 #include "Platform/Vision/FaceLandmarks.hpp"
 
 namespace kavri {
 
-// The part of a portrait a face-parts mask covers.
+// The part of a portrait a face-parts mask covers (kOwnAIRegionRawValues lists them in order).
 enum class OwnAIRegion { person, skin, brows, eyes, lips };
-inline constexpr OwnAIRegion kOwnAIRegions[] = {OwnAIRegion::person, OwnAIRegion::skin, OwnAIRegion::brows, OwnAIRegion::eyes,
-                                                OwnAIRegion::lips};
+KAVRI_ENUM(OwnAIRegion, {OwnAIRegion::person, "person"}, {OwnAIRegion::skin, "skin"}, {OwnAIRegion::brows, "brows"},
+           {OwnAIRegion::eyes, "eyes"}, {OwnAIRegion::lips, "lips"})
 
-std::string_view toString(OwnAIRegion region);
-std::optional<OwnAIRegion> ownAIRegionFromString(std::string_view raw);
 // The Korean name: "인물", "얼굴 피부", "눈썹", "눈", "입술".
 const char* ownAIRegionName(OwnAIRegion region);
 

@@ -204,7 +204,7 @@ struct MaskSelectionServices {
     // the message to show; a cancelled run calls `done` with none or not at all.
     using Completion = std::function<void(std::optional<std::string> failure)>;
     std::function<void(StudioStore&, SubjectMaskSelection, MaskOperation, bool newMask, dispatch::CancellationToken, Completion)> subject;
-    // The face parts of the on-device model (kOwnAIRegions, in menu order, labelled ownAIRegionName).
+    // The face parts of the on-device model (kOwnAIRegionRawValues, in menu order, labelled ownAIRegionName).
     std::function<void(StudioStore&, OwnAIRegion, MaskOperation, bool newMask, dispatch::CancellationToken, Completion)> facePart;
     // Adds a colour or luminance range component (into a new mask when asked).
     std::function<void(StudioStore&, MaskOperation, bool newMask)> colorRange;

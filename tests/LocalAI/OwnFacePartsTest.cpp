@@ -74,16 +74,18 @@ TEST(OwnAIRegion, NamesRawValuesAndClassesFollowTheModelTable) {
                           Case{OwnAIRegion::eyes, "eyes", "눈", {5, 6}}, Case{OwnAIRegion::lips, "lips", "입술", {7}}}) {
         SCOPED_TRACE(c.raw);
         EXPECT_EQ(toString(c.region), c.raw);
-        EXPECT_EQ(ownAIRegionFromString(c.raw), c.region);
+        EXPECT_EQ(fromString<OwnAIRegion>(c.raw), c.region);
+        EXPECT_EQ(json::decode<OwnAIRegion>(Json(c.raw)), c.region);
         EXPECT_STREQ(ownAIRegionName(c.region), c.name);
         std::vector<int> in;
         for (int id = 0; id < kOwnFacePartsClassCount; ++id)
             if (ownAIRegionContains(c.region, id)) in.push_back(id);
         EXPECT_EQ(in, c.classes);
     }
-    EXPECT_EQ(ownAIRegionFromString("nose"), std::nullopt);
-    EXPECT_EQ(std::vector<OwnAIRegion>(std::begin(kOwnAIRegions), std::end(kOwnAIRegions)),
-              (std::vector<OwnAIRegion>{OwnAIRegion::person, OwnAIRegion::skin, OwnAIRegion::brows, OwnAIRegion::eyes, OwnAIRegion::lips}));
+    EXPECT_EQ(fromString<OwnAIRegion>("nose"), std::nullopt);
+    std::vector<OwnAIRegion> order;
+    for (const auto& entry : kOwnAIRegionRawValues) order.push_back(entry.first);
+    EXPECT_EQ(order, (std::vector<OwnAIRegion>{OwnAIRegion::person, OwnAIRegion::skin, OwnAIRegion::brows, OwnAIRegion::eyes, OwnAIRegion::lips}));
 }
 
 TEST(OwnFacePartMask, LetterboxesWithRepeatedEdgesAndReadsOnlyTheFittedArea) {

@@ -435,7 +435,8 @@ void MaskPanel::fillSelectionMenu(QMenu& menu, MaskOperation operation, bool new
     }
     QMenu* ai = menu.addMenu(QStringLiteral("카브리 AI"));
     ai->setToolTipsVisible(true);
-    for (OwnAIRegion part : kOwnAIRegions) {
+    for (const auto& entry : kOwnAIRegionRawValues) {
+        const OwnAIRegion part = entry.first;
         QAction* a = ai->addAction(QString::fromUtf8(ownAIRegionName(part)));
         a->setEnabled(static_cast<bool>(services.facePart));
         if (!services.facePart) a->setToolTip(QString::fromUtf8(kFacePartsUnavailable));
