@@ -329,6 +329,8 @@ void MaskPanel::rebuildNow() {
     column->setSpacing(12);
     if (usesTimeline(store_->project->workspace)) {
         column->addWidget(label(QStringLiteral("마스크"), 15.5, QFont::DemiBold, StudioPalette::primaryText(), content_));
+        column->addWidget(videoNewMaskMenu());
+        if (videoAutomatic_.isRunning()) column->addWidget(videoAutomaticProgressRow());
         column->addWidget(clipMaskList());
         if (store_->videoMaskSelectionComponent()) column->addWidget(videoMaskTrackingRow());
         if (store_->hasVideoMaskTarget() && store_->videoMaskSelectionComponent())
@@ -1047,6 +1049,50 @@ QWidget* MaskPanel::videoMaskTrackingRow() {
         line->addWidget(button);
     }
     return row;
+}
+
+QWidget* MaskPanel::videoNewMaskMenu() {
+    auto* button = new QPushButton(content_);
+    button->setObjectName(QStringLiteral("videoNewMaskMenu"));
+    button->setFlat(true);
+    button->setAccessibleName(QStringLiteral("새 마스크"));
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; } QPushButton::menu-indicator { image: none; width: 0; }"));
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(10);
+    row->addWidget(new PlusDisc(button));
+    row->addWidget(label(QStringLiteral("새 마스크"), 14.5, QFont::Medium, StudioPalette::primaryText(), button));
+    row->addStretch(1);
+    button->setMinimumHeight(36);
+    auto* menu = new QMenu(button);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        menu->clear();
+        fillAutomaticVideoMaskMenu(*menu, *store_, videoAutomatic_, std::nullopt, [this] { rebuildNow(); });
+    });
+    button->setMenu(menu);
+    button->setEnabled(store_->hasVideoMaskTarget());
+    return button;
+}
+
+QWidget* MaskPanel::videoAutomaticProgressRow() {
+    QHBoxLayout* row = nullptr;
+    QWidget* w = hbox(content_, 8, &row);
+    w->setObjectName(QStringLiteral("videoMaskAutomaticProgress"));
+    auto* bar = new QProgressBar(w);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(48, 6);
+    row->addWidget(bar);
+    row->addWidget(label(QStringLiteral("자동 선택 중"), 12.5, QFont::Normal, StudioPalette::primaryText(), w));
+    row->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("취소"), w);
+    cancel->setFlat(true);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        videoAutomatic_.cancel();
+        rebuildNow();
+    });
+    row->addWidget(cancel);
+    return w;
 }
 
 QWidget* MaskPanel::clipMaskList() {

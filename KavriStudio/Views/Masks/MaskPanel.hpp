@@ -11,6 +11,7 @@
 #include "Platform/Foundation/Signal.hpp"
 #include "Store/StudioStore.hpp"
 #include "Store/StudioStoreMaskPanel.hpp"
+#include "Views/Masks/AutomaticVideoMaskMenu.hpp"
 
 class QMenu;
 class QVBoxLayout;
@@ -72,6 +73,9 @@ private:
     QWidget* clipMaskList();
     // "뒤로 추적" / "앞으로 추적" for the selected shape, or "중단" while its run goes on.
     QWidget* videoMaskTrackingRow();
+    // "새 마스크": the automatic contour masks of the clip, and "자동 선택 중" while one is found.
+    QWidget* videoNewMaskMenu();
+    QWidget* videoAutomaticProgressRow();
     QWidget* overlayRow();
     QWidget* maskSettingsSection();
     QWidget* featherControl();
@@ -93,6 +97,7 @@ private:
     std::optional<Uuid> adjustedMaskID_;
     MaskAutomaticSelection automatic_;
     dispatch::Task<VideoMaskTrackResult> maskTracking_;
+    AutomaticVideoMaskRequest videoAutomatic_;
     bool maskTrackingRunning_ = false;
     QVBoxLayout* column_ = nullptr;
     QWidget* content_ = nullptr;
