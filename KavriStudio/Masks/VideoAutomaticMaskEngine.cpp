@@ -110,14 +110,18 @@ std::string videoAutomaticMaskSourceID(const std::filesystem::path& file) {
 
 imaging::Image VideoAutomaticMaskEngine::Matte::image() const {
     const auto bytes = grey;
-    const int w = width;
-    auto fill = [bytes, w](imaging::WorkingPixels& out, std::span<const imaging::WorkingPixels* const>) {
+    const int w = width, h = height;
+    auto fill = [bytes, w, h](imaging::WorkingPixels& out, std::span<const imaging::WorkingPixels* const>) {
         const imaging::PixelRect r = out.rect;
         for (int y = r.y; y < r.maxY(); ++y) {
             imaging::Color* row = out.row(y);
-            const std::uint8_t* source = bytes->data() + std::size_t(y) * w;
             for (int x = r.x; x < r.maxX(); ++x) {
-                const float v = float(source[x]) / 255.0f;
+                // Outside the matte the picture is transparent, like any image beyond its extent.
+                if (x < 0 || y < 0 || x >= w || y >= h) {
+                    row[x - r.x] = {};
+                    continue;
+                }
+                const float v = float((*bytes)[std::size_t(y) * w + x]) / 255.0f;
                 row[x - r.x] = {v, v, v, 1};
             }
         }
