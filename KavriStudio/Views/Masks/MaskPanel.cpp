@@ -332,9 +332,16 @@ void MaskPanel::rebuildNow() {
         column->addWidget(videoNewMaskMenu());
         if (videoAutomatic_.isRunning()) column->addWidget(videoAutomaticProgressRow());
         column->addWidget(clipMaskList());
-        if (store_->videoMaskSelectionComponent()) column->addWidget(videoMaskTrackingRow());
-        if (store_->hasVideoMaskTarget() && store_->videoMaskSelectionComponent())
-            column->addWidget(new VideoMaskAnimationControls(store_, content_));
+        const std::optional<MaskComponent> selected = store_->videoMaskSelectionComponent();
+        if (selected && selected->automaticVideo) {
+            // A per-frame matte has no shape to track or keyframe.
+            QLabel* automatic = label(QStringLiteral("프레임별 자동"), 12.5, QFont::Normal, StudioPalette::secondaryText(), content_);
+            automatic->setToolTip(QStringLiteral("원본의 현재 프레임을 분석합니다. 가림·빠른 움직임·복잡한 경계는 수동 마스크로 보완할 수 있습니다."));
+            column->addWidget(automatic);
+        } else {
+            if (selected) column->addWidget(videoMaskTrackingRow());
+            if (store_->hasVideoMaskTarget() && selected) column->addWidget(new VideoMaskAnimationControls(store_, content_));
+        }
         column_->addWidget(content_);
         shape_ = shapeKey();
         refreshValues();
