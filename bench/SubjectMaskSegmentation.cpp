@@ -3,7 +3,11 @@
 // OpenCV runs the pass on its own threads in both, the resamplers run on one core, so the ratio
 // shows what the pre- and post-processing add. Also reports the mask IoU of the network on 20
 // portraits and of the GrabCut fallback on 20 centred subjects. (Measured here: 38.5 ms against
-// 11.5 ms, IoU 0.995 and 0.95: a 36-frame matte takes about 1.4 s.)
+// 11.5 ms, IoU 0.995 and 0.95: a 36-frame matte takes about 1.4 s.) The 36-frame automatic video
+// matte through VideoAutomaticMaskEngine (each frame rendered for analysis at 1536 × 864, the
+// network, the 8-bit matte) is set beside the bare person matte of the same frames, and once
+// more from the frame cache. (Measured on 15 shared cores under heavy load: 6.5 s against 3.2 s,
+// 0.03 ms cached.)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
