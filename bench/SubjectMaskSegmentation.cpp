@@ -3,15 +3,23 @@
 // OpenCV runs the pass on its own threads in both, the resamplers run on one core, so the ratio
 // shows what the pre- and post-processing add. Also reports the mask IoU of the network on 20
 // portraits and of the GrabCut fallback on 20 centred subjects. (Measured here: 38.5 ms against
-// 11.5 ms, IoU 0.995 and 0.95: a 36-frame matte takes about 1.4 s.)
+// 11.5 ms, IoU 0.995 and 0.95: a 36-frame matte takes about 1.4 s.) The 36-frame automatic video
+// matte through VideoAutomaticMaskEngine (each frame rendered for analysis at 1536 × 864, the
+// network, the 8-bit matte) is set beside the bare person matte of the same frames, and once
+// more from the frame cache. (Measured on 15 shared cores under heavy load: 6.5 s against 3.2 s,
+// 0.03 ms cached.)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "LocalAI/OwnAIEngine.hpp"
 #include "LocalAI/OwnPersonSegmentation.hpp"
 #include "Masks/SubjectMaskEngine.hpp"
+#include "Masks/VideoAutomaticMaskEngine.hpp"
+#include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "Platform/Imaging/GreyscalePng.hpp"
 #include "support/PortraitFixture.hpp"
@@ -97,8 +105,72 @@ void BM_FallbackIoU(benchmark::State& state) {
     state.counters["meanIoU"] = sum / 20;
 }
 
+// 36 different 1080p frames (the figure moves a little each frame) as the video compositor hands
+// them in, in its linear working space.
+const std::vector<imaging::Image>& videoFrames() {
+    static const std::vector<imaging::Image> frames = [] {
+        std::vector<imaging::Image> made;
+        const kavri::testing::PortraitFixture portrait = kavri::testing::makePortrait(1920, 1080);
+        const imaging::ImageContext context(imaging::ColorSpace::extendedLinearBT2020);
+        for (int i = 0; i < 36; ++i) {
+            imaging::Bitmap b;
+            b.width = 1920, b.height = 1080, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
+            b.data.resize(std::size_t(1920) * 1080 * 4);
+            for (int y = 0; y < 1080; ++y)
+                for (int x = 0; x < 1920; ++x) {
+                    const int sx = std::clamp(x - 4 * i, 0, 1919);  // 4 pixels further right each frame
+                    std::memcpy(&b.data[(std::size_t(y) * 1920 + x) * 4], &portrait.picture.bytes[(std::size_t(y) * 1920 + sx) * 4], 4);
+                }
+            made.push_back(context.image(b));
+        }
+        return made;
+    }();
+    return frames;
+}
+
+// Baseline: the person matte of the same 36 frames at full size straight from their bytes.
+void BM_PersonMatteOf36Frames(benchmark::State& state) {
+    if (skipWithoutModel(state)) return;
+    const kavri::testing::PortraitFixture portrait = kavri::testing::makePortrait(1920, 1080);
+    for (auto _ : state)
+        for (int i = 0; i < 36; ++i) benchmark::DoNotOptimize(ownPersonMask(*installedEngine(), portrait.picture));
+}
+
+// A 36-frame automatic people matte through the video engine's matte engine: rendering each frame
+// for analysis (at most 1536 on a side), the network, the 8-bit matte; every frame misses the cache.
+void BM_VideoPeopleMatteOf36Frames(benchmark::State& state) {
+    if (skipWithoutModel(state)) return;
+    const std::vector<imaging::Image>& frames = videoFrames();
+    for (auto _ : state) {
+        VideoAutomaticMaskEngine::FrameCache cache;
+        VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearBT2020, installedEngine(), cache);
+        VideoAutomaticMaskCancellation token;
+        for (int i = 0; i < 36; ++i)
+            benchmark::DoNotOptimize(engine.segmentationMatte(frames[i], "bench", VideoAutomaticMaskSelection::people, 1,
+                                                              token, i / 12.0));
+    }
+}
+
+// The same 36 frames played again (paused re-renders, scrubbing back): all from the frame cache.
+void BM_VideoPeopleMatteOf36CachedFrames(benchmark::State& state) {
+    if (skipWithoutModel(state)) return;
+    const std::vector<imaging::Image>& frames = videoFrames();
+    VideoAutomaticMaskEngine::FrameCache cache;
+    VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearBT2020, installedEngine(), cache);
+    VideoAutomaticMaskCancellation token;
+    for (int i = 0; i < 36; ++i)
+        engine.segmentationMatte(frames[i], "bench", VideoAutomaticMaskSelection::people, 1, token, i / 12.0);
+    for (auto _ : state)
+        for (int i = 0; i < 36; ++i)
+            benchmark::DoNotOptimize(engine.segmentationMatte(frames[i], "bench", VideoAutomaticMaskSelection::people, 1,
+                                                              token, i / 12.0));
+}
+
 }  // namespace
 
+BENCHMARK(BM_PersonMatteOf36Frames)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_VideoPeopleMatteOf36Frames)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_VideoPeopleMatteOf36CachedFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NetworkPassAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PersonMatteOf1080pFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PortraitIoU)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -87,6 +87,52 @@ StudioProject monitorProject(const std::string& moviePath) {
     return p;
 }
 
+// A head-and-shoulders figure in front of a soft wall, moving slowly to the right: what an
+// interview clip gives the automatic people matte.
+std::string writePersonMovie() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    QString file = QDir(folder).filePath(QStringLiteral("kavri-monitor-person.mp4"));
+    QFile::remove(file);
+    av::MovieWriterSettings settings;
+    settings.width = 1280;
+    settings.height = 720;
+    av::MovieWriter writer(file.toStdString(), settings);
+    for (int frame = 0; frame < 60; ++frame) {
+        av::PixelBuffer picture(settings.width, settings.height, av::PixelFormat::bgra8);
+        const double cx = 560 + 2.0 * frame;
+        for (int y = 0; y < settings.height; ++y) {
+            std::uint8_t* row = picture.row(0, y);
+            for (int x = 0; x < settings.width; ++x) {
+                // Wall, then shirt, neck, hair and face over it (BGRA).
+                int b = 150 + 40 * y / settings.height, g = 135 + 30 * x / settings.width, r = 120;
+                const double fx = (x - cx) / 105.0, fy = (y - 250) / 135.0;
+                const double hx = (x - cx) / 118.0, hy = (y - 228) / 150.0;
+                const double sx = (x - cx) / 330.0, sy = (y - 720) / 250.0;
+                const bool shirt = sx * sx + sy * sy <= 1 && y > 470;
+                const bool neck = std::abs(x - cx) < 48 && y > 340 && y < 500;
+                const bool hair = hx * hx + hy * hy <= 1 && y < 230;
+                const bool face = fx * fx + fy * fy <= 1;
+                if (shirt) b = 70, g = 50, r = 40;
+                if (neck) b = 120, g = 150, r = 200;
+                if (hair) b = 30, g = 35, r = 45;
+                if (face && !hair) {
+                    b = 140, g = 170, r = 225;
+                    const double ex = std::abs(x - cx) - 38, ey = y - 235;
+                    if (ex * ex + ey * ey < 90) b = 40, g = 40, r = 40;
+                    if (std::abs(x - cx) < 30 && std::abs(y - 310) < 6) b = 90, g = 90, r = 170;
+                }
+                row[4 * x + 0] = static_cast<std::uint8_t>(b);
+                row[4 * x + 1] = static_cast<std::uint8_t>(g);
+                row[4 * x + 2] = static_cast<std::uint8_t>(r);
+                row[4 * x + 3] = 255;
+            }
+        }
+        writer.appendVideoFrame(picture);
+    }
+    writer.finish();
+    return file.toStdString();
+}
+
 }  // namespace
 
 namespace kavri::screenshots {
@@ -122,6 +168,32 @@ void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const
     });
     steps.push_back([&store] { store.error = std::nullopt; });
     steps.push_back(shot("editor-program-monitor-offline.png"));
+    steps.push_back([&store] {
+        // An interview clip cut out by its automatic people matte, the masks panel beside it.
+        StudioProject project = screenshots::sampleMovieProject("자동 윤곽", "인터뷰.mp4", "인터뷰", writePersonMovie());
+        project.assets.mutableAt(0).duration = 2;
+        TimelineClip& clip = project.clips.mutableAt(0);
+        clip.duration = 2;
+        MaskComponent people;
+        people.automaticVideo = VideoAutomaticMask{VideoAutomaticMaskSelection::people, 1};
+        LayerMask mask;
+        mask.name = Text("인물 자동 1");
+        mask.effect = MaskEffect::visibility;
+        mask.components = {people};
+        clip.masks = CowList<LayerMask>{mask};
+        const Uuid clipID = clip.id;
+        const Uuid maskID = mask.id;
+        store.error = std::nullopt;
+        store.applyDocumentEdit(std::move(project));
+        store.selectedClip = clipID;
+        store.normalizeVideoMaskSelection();
+        store.selectVideoMask(maskID, std::nullopt);
+        store.editorTransport().seek(1.0, true);
+    });
+    steps.push_back([&store] { store.editorTransport().seek(1.0, true); });
+    // The first matte of a frame takes one inference off the main thread.
+    for (int i = 0; i < 6; ++i) steps.push_back([] {});
+    steps.push_back(shot("editor-program-monitor-automatic-matte.png"));
 }
 
 }  // namespace kavri::screenshots

@@ -50,7 +50,8 @@ std::vector<MaskCanvasControl> MaskCanvasControl::controls(const std::vector<Lay
     std::vector<MaskCanvasControl> result;
     for (const LayerMask& mask : masks) {
         for (const MaskComponent& c : mask.components) {
-            if (!c.isValid() || c.hasRangeMask()) continue;
+            // Ranges and per-frame mattes have no shape to drag.
+            if (!c.isValid() || c.hasRangeMask() || c.automaticVideo) continue;
             const bool selected = selectedMask == mask.id && selectedComponent == c.id;
             const NormalizedPoint first = c.points.empty() ? NormalizedPoint{0.5, 0.5} : c.points.front();
             const NormalizedPoint last = c.points.empty() ? NormalizedPoint{0.5, 0.5} : c.points.back();

@@ -26,6 +26,7 @@
 #include "Export/ExportAllJob.hpp"
 #include "Inspector/InspectorColorPage.hpp"
 #include "InspectorRows/AdjustmentControls.hpp"
+#include "LocalAI/LocalAIRecords.hpp"
 #include "Masks/LayerMask.hpp"
 #include "Masks/VideoMaskTracker.hpp"
 #include "Masks/MaskColorSampleTarget.hpp"
@@ -1106,6 +1107,8 @@ public:
     // Whether masks can be edited now: a timeline workspace, not busy, a selected adjustment layer
     // or picture clip with a sized asset, and a correction node when a node is the target.
     bool hasVideoMaskTarget() const;
+    // Whether the target clip's picture comes from a movie that automatic masks can analyse.
+    bool videoMaskSourceIsVideo() const;
     CowList<LayerMask> videoMasks() const;
     // The selected mask and component of the target, falling back to the first ones.
     std::optional<LayerMask> videoMaskSelectionMask() const;
@@ -1127,6 +1130,31 @@ public:
     // error only. The returned task is the run (empty when nothing started); cancelling it stops
     // the tracker and applies nothing. `finished` runs on the main queue once a started run ended.
     dispatch::Task<VideoMaskTrackResult> trackVideoMask(bool backward, std::function<void()> finished = {});
+    // Gives the video clip (or its colour node) a mask that follows the people or the foreground
+    // subject frame by frame, once the frame under the playhead proves the subject is there
+    // (StudioStoreAutomaticVideoMask.cpp). Without an operation a clip gets a new mask; with one,
+    // or on a node, the component joins the selected mask. One undo step; reports through status
+    // and error only. The returned task is the validation (empty when nothing started); cancelling
+    // it adds nothing. `finished` runs on the main queue once a started validation ended.
+    dispatch::Task<void> addAutomaticVideoMask(VideoAutomaticMaskSelection selection,
+                                               std::optional<MaskOperation> operation,
+                                               std::function<void()> finished = {});
+
+    // ---- local AI selection inputs (StudioStoreLocalAISelection.cpp) ----
+    using LocalAISelectionCompletion = std::function<void(dispatch::Outcome<LocalAISelectionInput>)>;
+    // The selected photo layer and its selected mask written into a new folder inside `folder`
+    // ("source.png", "mask.png"). Throws StudioError kPhotoSelectionTargetMessage at once when there
+    // is nothing to export; otherwise `done` gets the input, the export's error, or a cancellation
+    // when the layer, mask or document changed meanwhile (the pictures are then removed).
+    dispatch::Task<LocalAISelectionInput> prepareLocalAIPhotoSelection(const std::filesystem::path& folder,
+                                                                       LocalAISelectionCompletion done);
+    // The selected clip's selected video mask written frame by frame from the playhead (at most 3 s
+    // at 12 frames per second) into a new folder inside `folder`. Throws StudioError
+    // kVideoSelectionTargetMessage at once when there is nothing to export; a target changed
+    // meanwhile gives kSelectionChangedMessage and removes the pictures.
+    dispatch::Task<LocalAISelectionInput> prepareLocalAIVideoSelection(const std::filesystem::path& folder,
+                                                                       std::function<void(double)> progress,
+                                                                       LocalAISelectionCompletion done);
 
     // ---- multicam (StudioStoreMulticam.cpp) ----
     // Switches a placed multicam cut to another angle of its session as one undo step, after checking

@@ -12,6 +12,7 @@
 #include "Platform/Imaging/GeometryFilters.hpp"
 #include "Platform/Imaging/Compositing.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
+#include "Masks/VideoAutomaticMaskEngine.hpp"
 #include "VideoEngine/LayerTrackingPlacement.hpp"
 #include "VideoEngine/StandardRangeFrameComposer.hpp"
 #include "VideoEngine/VideoColorSignal.hpp"
@@ -49,39 +50,16 @@ const VideoColorGraph* activeColorGraph(const TimelineClip& clip) {
     return clip.colorGraph && clip.colorGraph->isEnabled ? &*clip.colorGraph : nullptr;
 }
 
-bool usesAutomaticMattes(const LayerMask& mask) {
-    return mask.isEnabled && std::ranges::any_of(mask.components, [](const MaskComponent& c) {
-               return c.automaticVideo && c.isEnabled.value_or(true);
-           });
-}
-
-// Whether an enabled correction node of the clip's graph limits its grade with an enabled mask
-// that relies on automatic per-frame mattes.
-bool hasAutomaticColorNodeMask(const TimelineClip& clip) {
-    const VideoColorGraph* graph = activeColorGraph(clip);
-    return graph && std::ranges::any_of(graph->nodes, [](const VideoColorNode& node) {
-               return node.kind == VideoColorNodeKind::correction && node.isEnabled && node.mask &&
-                      usesAutomaticMattes(*node.mask);
-           });
-}
-
 bool hasEnabledMasks(const TimelineClip& clip) {
     return clip.masks && std::ranges::any_of(*clip.masks, &LayerMask::isEnabled);
 }
 
-// Automatic per-frame mattes are not computed for the compositor: a mask that relies on one would
-// show nothing, so such a clip is refused instead.
-bool needsAutomaticMattes(const TimelineClip& clip) {
-    if (!clip.masks) return false;
-    return std::ranges::any_of(*clip.masks, usesAutomaticMattes);
-}
-
-// Layers whose look depends on an area that renders them later fail instead of rendering wrongly.
+// Layers whose look depends on an area that renders them later fail instead of rendering wrongly:
+// automatic mattes follow a movie's own frames, so a photo or adjustment layer cannot have them.
 void requireRenderable(const VideoRenderLayer& layer) {
     const TimelineClip& clip = layer.clip;
-    const bool unsupported = needsAutomaticMattes(clip) || hasAutomaticColorNodeMask(clip) ||
-                             !layer.automaticComponents.empty();
-    if (unsupported) throw StudioError(kUnsupportedLayerMessage + clip.name);
+    const bool movie = !layer.stillAsset && !isAdjustmentLayer(layer);
+    if (!movie && !automaticMaskComponents(clip).empty()) throw StudioError(kUnsupportedLayerMessage + clip.name);
     if (hasEnabledEffects(clip)) validateEffectRenderers(std::vector<EditorEffect>(clip.effects->begin(), clip.effects->end()));
 }
 
@@ -258,7 +236,7 @@ ImageEngine& TimelineFrameRenderer::engineFor(av::TrackID track) {
 
 // The engine works in linear Display P3: the picture crosses over and comes back to BT.2020.
 imaging::Image TimelineFrameRenderer::adjusted(const imaging::Image& picture, const VideoRenderLayer& layer,
-                                               double localTime) {
+                                               double localTime, const std::map<Uuid, imaging::Image>& mattes) {
     if (const VideoColorGraph* graph = activeColorGraph(layer.clip)) {
         auto& renderer = graphs_[layer.trackID];
         if (!renderer) {
@@ -276,7 +254,7 @@ imaging::Image TimelineFrameRenderer::adjusted(const imaging::Image& picture, co
         const TimelineClip& clip = layer.clip;
         const double maskTime =
             clip.sourceIn + localTime * clip.playbackRate.value_or(1) + clip.maskTimeOffset.value_or(0);
-        return renderer->render(picture, *graph, maskTime, {}, localTime, kVideoWorkingColorSpace);
+        return renderer->render(picture, *graph, maskTime, mattes, localTime, kVideoWorkingColorSpace);
     }
     const Adjustments& adjustments = layer.clip.adjustments;
     if (adjustments == Adjustments{}) return picture;
@@ -290,12 +268,32 @@ imaging::Image TimelineFrameRenderer::adjusted(const imaging::Image& picture, co
 
 // Masks work in the image engine's space: the picture crosses over and comes back, like adjustments.
 imaging::Image TimelineFrameRenderer::masked(const imaging::Image& picture, const VideoRenderLayer& layer,
-                                             double localTime) const {
+                                             double localTime, const std::map<Uuid, imaging::Image>& mattes) const {
     const std::vector<LayerMask> masks(layer.clip.masks->begin(), layer.clip.masks->end());
     const imaging::ColorSpace space = masks_.workingColorSpace();
     const imaging::Image crossed = imaging::convertFromWorkingSpace(picture, kVideoWorkingColorSpace, space);
-    const imaging::Image result = masks_.applyMasks(crossed, masks, maskTime(layer.clip, localTime));
+    const MaskEngine::AutomaticMattes byComponent(mattes.begin(), mattes.end());
+    const imaging::Image result = masks_.applyMasks(crossed, masks, maskTime(layer.clip, localTime), byComponent);
     return imaging::convertToWorkingSpace(result, space, kVideoWorkingColorSpace);
+}
+
+std::map<Uuid, imaging::Image> TimelineFrameRenderer::automaticMattes(const imaging::Image& upright,
+                                                                      const VideoRenderLayer& layer, double localTime,
+                                                                      const dispatch::CancellationToken& token) {
+    std::map<Uuid, imaging::Image> mattes;
+    const std::vector<MaskComponent> components = automaticMaskComponents(layer.clip);
+    if (components.empty()) return mattes;
+    if (!layer.automaticSourceID) throw StudioError(kAutomaticMaskFrameMessage);
+    // The frame's time in its file; a cancelled frame stops its running inference.
+    const double sourceTime = layer.clip.sourceIn + localTime * layer.clip.playbackRate.value_or(1);
+    VideoAutomaticMaskCancellation cancellation;
+    const dispatch::CancellationRegistration stop = token.onCancel([&cancellation] { cancellation.cancel(); });
+    for (const MaskComponent& c : components) {
+        if (mattes.contains(c.id)) continue;
+        mattes[c.id] = automaticMasks_.segmentationMask(upright, *layer.automaticSourceID, c.automaticVideo->selection,
+                                                        c.automaticVideo->revision, cancellation, sourceTime);
+    }
+    return mattes;
 }
 
 const imaging::Image& TimelineFrameRenderer::stillPicture(const VideoRenderLayer& layer, double canvasWidth,
@@ -400,6 +398,7 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
         const VideoRenderLayer& layer = instruction.layers()[i];
         const double local = time - layer.clip.start;
         imaging::Image picture;
+        std::map<Uuid, imaging::Image> mattes;
         if (isAdjustmentLayer(layer)) {
             picture = adjusted(frame, layer, local);
         } else if (layer.stillAsset) {
@@ -411,7 +410,17 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
                                         : images.image(bitmapOf(*sources[i]));
             if (instruction.colorMode() == VideoColorMode::rec709 && isHighDynamicRange(sources[i]->colorTags))
                 source = toneMappedToStandardRange(source, sources[i]->colorTags.transfer);
-            picture = adjusted(source, layer, local);
+            if (!automaticMaskComponents(layer.clip).empty()) {
+                // Mattes are found in the unadjusted source as it shows upright.
+                imaging::Image upright = source;
+                if (!(layer.sourceTransform == AffineTransform{})) {
+                    const imaging::Rect turned = source.extent().transformed(layer.sourceTransform);
+                    upright = source.transformed(
+                        layer.sourceTransform.then(AffineTransform::translation(-turned.x, -turned.y)));
+                }
+                mattes = automaticMattes(upright, layer, local, token);
+            }
+            picture = adjusted(source, layer, local, mattes);
         }
         if (hasEnabledEffects(layer.clip)) {
             const imaging::Rect e = picture.extent();
@@ -430,7 +439,7 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
                 picture = picture.transformed(layer.sourceTransform.then(AffineTransform::translation(-turned.x, -turned.y)));
                 placedLayer.sourceTransform = AffineTransform{};
             }
-            picture = masked(picture, layer, local);
+            picture = masked(picture, layer, local, mattes);
         }
         const imaging::Rect extent = picture.extent();
         const double width = isAdjustmentLayer(layer) ? canvas.width : extent.width;

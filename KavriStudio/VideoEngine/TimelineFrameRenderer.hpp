@@ -8,16 +8,18 @@
 #include "Captions/CaptionStyle.hpp"
 #include "ImageEngine/ImageEngine.hpp"
 #include "Masks/MaskEngine.hpp"
+#include "Masks/VideoAutomaticMaskEngine.hpp"
 #include "Platform/AV/PixelBuffer.hpp"
 #include "Platform/AV/VideoCompositionRequest.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
 #include "VideoEngine/VideoColorGraphRenderer.hpp"
+#include "VideoEngine/VideoColorSignal.hpp"
 #include "VideoEngine/VideoRenderInstruction.hpp"
 
 namespace kavri::videoengine {
 
-// Shown when a layer needs a renderer that this build does not have yet (automatic per-frame
-// mattes): the frame fails instead of showing the layer wrongly.
+// Shown when a layer asks for what its kind cannot have (automatic per-frame mattes on a photo or
+// an adjustment layer): the frame fails instead of showing the layer wrongly.
 inline constexpr const char* kUnsupportedLayerMessage = "이 클립의 마스크·추적은 아직 영상으로 렌더링할 수 없습니다: ";
 inline constexpr const char* kStillRenderMessagePrefix = "타임라인 사진을 렌더링할 수 없습니다: ";
 // A movie layer whose source frame was not delivered (the pipeline could not decode it).
@@ -97,8 +99,13 @@ private:
     ImageEngine& engineFor(av::TrackID track);
     av::PixelBuffer outputBuffer(int width, int height);
     const imaging::Image& stillPicture(const VideoRenderLayer& layer, double canvasWidth, double canvasHeight);
-    imaging::Image adjusted(const imaging::Image& picture, const VideoRenderLayer& layer, double localTime);
-    imaging::Image masked(const imaging::Image& picture, const VideoRenderLayer& layer, double localTime) const;
+    imaging::Image adjusted(const imaging::Image& picture, const VideoRenderLayer& layer, double localTime,
+                            const std::map<Uuid, imaging::Image>& mattes = {});
+    imaging::Image masked(const imaging::Image& picture, const VideoRenderLayer& layer, double localTime,
+                          const std::map<Uuid, imaging::Image>& mattes) const;
+    // The automatic mattes of a movie layer's upright source frame, by component id.
+    std::map<Uuid, imaging::Image> automaticMattes(const imaging::Image& upright, const VideoRenderLayer& layer,
+                                                   double localTime, const dispatch::CancellationToken& token);
 
     EngineMaker makeEngine_;
     std::map<av::TrackID, std::shared_ptr<ImageEngine>> engines_;
@@ -107,6 +114,7 @@ private:
     std::size_t stillBuilds_ = 0;
     std::vector<av::PixelBuffer> outputs_;  // SDR frames handed out, reused once nobody holds them
     MaskEngine masks_;                      // clips' masks, in the image engine's working space
+    VideoAutomaticMaskEngine automaticMasks_{kVideoWorkingColorSpace};  // people and foreground mattes
 };
 
 // One frame with a renderer of its own (no state kept between calls).

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "Effects/EffectRenderer.hpp"
+#include "Masks/VideoAutomaticMaskEngine.hpp"
 #include "Model/AudioProcessingRange.hpp"
 #include "Model/ClipAudioProcessing.hpp"
 #include "Platform/AV/MediaError.hpp"
@@ -122,6 +123,14 @@ private:
         layer.sourceTransform = source.preferredTransform;
         layer.isVisible = enabled(clip, TimelineMediaRole::video);
         layer.automaticComponents = automaticMaskComponents(clip);
+        if (!layer.automaticComponents.empty()) {
+            // Mattes are cached by the file's identity, so an edited or replaced file is analysed anew.
+            try {
+                layer.automaticSourceID = Text(videoAutomaticMaskSourceID(static_cast<const std::string&>(asset.path)));
+            } catch (const PosixError&) {
+                throw StudioError(kMissingFileMessagePrefix + asset.name);
+            }
+        }
         const av::MediaTimeRange available = source.timeRange.intersection(sourceRange);
         if (available.isValid() && available.duration > av::MediaTime::zero()) {
             const double offset = (available.start - sourceRange.start).seconds();

@@ -16,6 +16,11 @@
 #include "support/DamagedMovieProject.hpp"
 #include "support/MovieAssetFixture.hpp"
 #include "support/ScopedMainQueue.hpp"
+#include "LocalAI/OwnAIEngine.hpp"
+#include "Platform/Foundation/StudioResourceAnchor.hpp"
+#include "support/OnnxModelBuilder.hpp"
+#include "support/PortraitFixture.hpp"
+#include "support/TemporaryFolder.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
 #include "VideoEngine/TimelineFrameRenderer.hpp"
 #include "VideoEngine/TimelineVideoCompositor.hpp"
@@ -206,41 +211,102 @@ TEST(TimelineFrameRenderer, PlacesAQuarterTurnedPhoneClipUpright) {
     EXPECT_LT(bottom.g, 50);
 }
 
-TEST(TimelineFrameRenderer, FailsAFrameWhoseLayerNeedsARendererNotYetBuilt) {
+// A segmentation network that sees a person wherever the picture is red (its answer is the red
+// channel of its input), installed as the application's models for the life of the fixture.
+struct RedIsAPersonModels {
+    kavri::testing::TemporaryFolder folder;
+    RedIsAPersonModels() {
+        kavri::testing::OnnxGraph g;
+        g.inputs = {{"input", {1, 3, 256, 256}, {}}};
+        g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
+        g.initializers = {{"w", {1, 3, 1, 1}, {1.0f, 0.0f, 0.0f}}};
+        g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {kavri::testing::OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
+        kavri::testing::writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "red.onnx", g);
+        OwnAIInput::shared().useModelFolder(folder.path());
+    }
+    ~RedIsAPersonModels() { OwnAIInput::shared().useModelFolder(std::nullopt); }
+};
+
+LayerMask peopleVisibilityMask() {
+    MaskComponent people;
+    people.automaticVideo = VideoAutomaticMask{VideoAutomaticMaskSelection::people, 1};
+    LayerMask mask;
+    mask.effect = MaskEffect::visibility;
+    mask.components = {people};
+    return mask;
+}
+
+TEST(TimelineFrameRenderer, ShowsOnlyThePeopleOfAMovieLayerMaskedByItsAutomaticMatte) {
+    const RedIsAPersonModels models;
+    // 32 × 16, teal (no red at all) with a red block over columns 8…23 and rows 4…11.
+    av::PixelBuffer frame = solid(32, 16, 0, 90, 90);
+    for (int y = 4; y < 12; ++y)
+        for (int x = 8; x < 24; ++x) frame.row(0, y)[4 * x + 0] = 0, frame.row(0, y)[4 * x + 1] = 0, frame.row(0, y)[4 * x + 2] = 255;
+    VideoRenderLayer layer = videoLayer(1, 0, 0, 5, "clip");
+    layer.clip.masks = std::vector<LayerMask>{peopleVisibilityMask()};
+    layer.automaticComponents = automaticMaskComponents(layer.clip);
+    layer.automaticSourceID = Text("renderer-test|" + Uuid::random().toString());
+    constexpr av::VideoRenderContext canvas{.width = 32, .height = 16};
+    auto instruction = makeInstruction({layer}, VideoColorMode::rec709, StudioProject{}, 0, 5);
+    TimelineFrameRenderer renderer;
+    const av::PixelBuffer shown = renderer.render(*instruction, [&](av::TrackID) { return frame; }, 1, canvas);
+    EXPECT_GT(pixelAt(shown, 16, 8).r, 230) << "the person shows";
+    EXPECT_LT(pixelAt(shown, 2, 2).g, 10) << "the rest is cut away to the black canvas";
+    EXPECT_LT(pixelAt(shown, 29, 13).g, 10);
+
     struct Case {
         const char* why;
         std::function<void(VideoRenderLayer&)> edit;
+        std::string message;
     };
-    const Case cases[] = {
-        {"mask on automatic mattes", [](VideoRenderLayer& l) {
-             MaskComponent people;
-             people.automaticVideo = VideoAutomaticMask{};
-             LayerMask mask;
-             mask.components = {people};
-             l.clip.masks = std::vector<LayerMask>{mask};
-         }},
-        {"colour node masked by automatic mattes",
-         [](VideoRenderLayer& l) {
-             l.clip.colorGraph = VideoColorGraph::startingFromClipCorrection(Adjustments{}, false);
-             MaskComponent people;
-             people.automaticVideo = VideoAutomaticMask{};
-             LayerMask mask;
-             mask.components = {people};
-             l.clip.colorGraph->nodes[1].mask = mask;
-         }},
+    const Case refusals[] = {
+        {"an adjustment layer has no frames of its own",
+         [](VideoRenderLayer& l) { l.clip.isAdjustmentLayer = true; }, std::string(kUnsupportedLayerMessage) + "clip"},
+        {"a layer not prepared from its file", [](VideoRenderLayer& l) { l.automaticSourceID.reset(); },
+         kAutomaticMaskFrameMessage},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : refusals) {
         SCOPED_TRACE(c.why);
-        VideoRenderLayer layer = videoLayer(1, 0, 0, 5, "clip");
-        c.edit(layer);
-        auto instruction = makeInstruction({layer}, VideoColorMode::rec709, StudioProject{}, 0, 5);
+        VideoRenderLayer refused = layer;
+        c.edit(refused);
+        auto refusedInstruction = makeInstruction({refused}, VideoColorMode::rec709, StudioProject{}, 0, 5);
         try {
-            renderTimelineFrame(*instruction, [](av::TrackID) { return solid(4, 4, 1, 2, 3); }, 1, kCanvas);
+            renderTimelineFrame(*refusedInstruction, [&](av::TrackID) { return frame; }, 1, canvas);
             ADD_FAILURE() << "rendered";
         } catch (const StudioError& e) {
-            EXPECT_EQ(e.message(), std::string(kUnsupportedLayerMessage) + "clip");
+            EXPECT_EQ(e.message(), c.message);
         }
     }
+}
+
+TEST(TimelineFrameRenderer, CutsTheInstalledModelsPersonOutOfAPortraitFrame) {
+    auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
+    if (!manifest || !std::filesystem::exists(manifest->parent_path() / "selfie_segmentation.onnx"))
+        GTEST_SKIP() << "the person segmentation model is not installed";
+    const kavri::testing::PortraitFixture portrait = kavri::testing::makePortrait(320, 180);
+    av::PixelBuffer frame(320, 180, av::PixelFormat::bgra8, av::ColorTags::rec709());
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const std::uint8_t* s = &portrait.picture.bytes[(std::size_t(y) * 320 + x) * 4];
+            std::uint8_t* d = frame.row(0, y) + 4 * x;
+            d[0] = s[2], d[1] = s[1], d[2] = s[0], d[3] = 255;
+        }
+    VideoRenderLayer layer = videoLayer(1, 0, 0, 5, "portrait");
+    layer.clip.masks = std::vector<LayerMask>{peopleVisibilityMask()};
+    layer.automaticSourceID = Text("portrait-test|" + Uuid::random().toString());
+    constexpr av::VideoRenderContext canvas{.width = 320, .height = 180};
+    auto instruction = makeInstruction({layer}, VideoColorMode::rec709, StudioProject{}, 0, 5);
+    const av::PixelBuffer shown = renderTimelineFrame(*instruction, [&](av::TrackID) { return frame; }, 1, canvas);
+    std::size_t personShown = 0, person = 0, wallHidden = 0, wall = 0;
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const Pixel p = pixelAt(shown, x, y);
+            const bool visible = p.r + p.g + p.b > 30;
+            if (portrait.person[std::size_t(y) * 320 + x]) ++person, personShown += visible;
+            else ++wall, wallHidden += !visible;
+        }
+    EXPECT_GT(double(personShown) / double(person), 0.85);
+    EXPECT_GT(double(wallHidden) / double(wall), 0.85);
 }
 
 LayerTracking trackingThrough(LayerTrackingMode mode, std::vector<NormalizedPoint> points, double from, double to) {

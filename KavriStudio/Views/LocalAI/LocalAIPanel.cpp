@@ -797,47 +797,69 @@ void LocalAIPanel::importResult() {
 
 void LocalAIPanel::retryPreparation() { jobs_->prepare(); }
 
+LocalAIPanel::SelectionMaker LocalAIPanel::editorSelectionMaker() {
+    return [](const std::filesystem::path& folder, StudioStore& store, LocalAIOperation operation, SelectionCompletion done) {
+        if (operation == LocalAIOperation::video_inpaint)
+            return store.prepareLocalAIVideoSelection(folder, {}, std::move(done));
+        return store.prepareLocalAIPhotoSelection(folder, std::move(done));
+    };
+}
+
 void LocalAIPanel::useCurrentSelection() {
     if (!selectionMaker_) return;
     if (preparation_) preparation_->cancel();
+    preparationTask_ = {};
     preparing_ = true;
     message_.reset();
     const Uuid session = store_->session;
     auto source = std::make_shared<dispatch::CancellationSource>();
     preparation_ = source;
     refresh();
-    // The export works on the main thread; it runs after the current event so that "중단" can
-    // still arrive before it starts.
+    // The export starts after the current event, so that "중단" can still arrive before it; it runs
+    // off the main thread and comes back through finishPreparation.
     QPointer<LocalAIPanel> self(this);
     dispatch::MainQueue::shared()->post([self, session, source] {
         if (!self || self->preparation_ != source) return;
         try {
             const std::filesystem::path folder = self->jobs_->makeSelectionFolder();
-            LocalAISelectionInput input = self->selectionMaker_(folder, *self->store_);
-            if (source->isCancelled()) throw dispatch::Cancelled();
-            if (self->store_->session == session) {
-                self->selection_ = input;
-                self->inputPath_ = input.inputURL.string();
-                self->maskPath_ = input.maskURL ? std::optional(input.maskURL->string()) : std::nullopt;
-                if (input.width > 0 && input.height > 0) {
-                    auto [w, h] = fittedSize(input.width, input.height);
-                    self->width_ = w;
-                    self->height_ = h;
-                }
-            }
+            self->preparationTask_ = self->selectionMaker_(
+                folder, *self->store_, self->operation_, [self, session, source](dispatch::Outcome<LocalAISelectionInput> outcome) {
+                    if (!self || self->preparation_ != source) return;
+                    if (source->isCancelled()) outcome = dispatch::Outcome<LocalAISelectionInput>::cancelled();
+                    self->finishPreparation(std::move(outcome), session);
+                });
         } catch (...) {
-            if (!isCancellation(std::current_exception())) self->message_ = messageOf(std::current_exception());
+            self->finishPreparation(dispatch::Outcome<LocalAISelectionInput>::failure(std::current_exception()), session);
         }
-        self->preparing_ = false;
-        self->preparation_.reset();
-        self->refresh();
     });
+}
+
+void LocalAIPanel::finishPreparation(dispatch::Outcome<LocalAISelectionInput> outcome, const Uuid& session) {
+    if (outcome.hasValue() && store_->session == session) {
+        const LocalAISelectionInput& input = outcome.value();
+        selection_ = input;
+        inputPath_ = input.inputURL.string();
+        maskPath_ = input.maskURL ? std::optional(input.maskURL->string()) : std::nullopt;
+        if (input.width > 0 && input.height > 0) {
+            auto [w, h] = fittedSize(input.width, input.height);
+            width_ = w;
+            height_ = h;
+        }
+    } else if (outcome.hasError() && !isCancellation(outcome.error())) {
+        message_ = messageOf(outcome.error());
+    }
+    preparing_ = false;
+    preparation_.reset();
+    preparationTask_ = {};  // its delivery holds its own state, so the handle may go here
+    refresh();
 }
 
 void LocalAIPanel::stop() {
     if (preparing_ && preparation_) {
         preparation_->cancel();
         preparation_.reset();
+        preparationTask_.cancel();
+        preparationTask_ = {};
         preparing_ = false;
     } else if (launch_) {
         launch_->cancel();
@@ -873,6 +895,7 @@ void LocalAIPanel::documentChanged() {
     shownSession_ = store_->session;
     if (preparation_) preparation_->cancel();
     preparation_.reset();
+    preparationTask_ = {};
     preparing_ = false;
     if (launch_) launch_->cancel();
     selection_.reset();

@@ -73,9 +73,15 @@ private:
 
 class LocalAIPanel : public QWidget {
 public:
-    // Prepares the source and mask of the editor's current selection into a folder; absent while
-    // the editor offers no selection export.
-    using SelectionMaker = std::function<LocalAISelectionInput(const std::filesystem::path& folder, StudioStore&)>;
+    // Starts preparing the source and mask of the editor's current selection into a folder and
+    // calls `done` once, on the main queue or at once, with the input, an error or a cancellation;
+    // cancelling the returned task stops it. Absent while the editor offers no selection export.
+    using SelectionCompletion = std::function<void(dispatch::Outcome<LocalAISelectionInput>)>;
+    using SelectionMaker = std::function<dispatch::Task<LocalAISelectionInput>(
+        const std::filesystem::path& folder, StudioStore&, LocalAIOperation, SelectionCompletion done)>;
+    // The editor's own export: the video selection for video inpainting, the photo selection
+    // otherwise.
+    static SelectionMaker editorSelectionMaker();
 
     LocalAIPanel(std::shared_ptr<StudioStore> store, std::shared_ptr<LocalAIJobStore> jobs, QWidget* parent = nullptr);
     ~LocalAIPanel() override;
@@ -174,6 +180,8 @@ private:
     int trainSteps_ = 100;
     bool preparing_ = false;
     std::shared_ptr<dispatch::CancellationSource> preparation_;
+    dispatch::Task<LocalAISelectionInput> preparationTask_;
+    void finishPreparation(dispatch::Outcome<LocalAISelectionInput> outcome, const Uuid& session);
     std::shared_ptr<dispatch::CancellationSource> launch_;
     std::optional<std::string> message_;
     Uuid shownSession_;

@@ -12,6 +12,7 @@ LocalAISheet::LocalAISheet(std::shared_ptr<StudioStore> store, std::shared_ptr<L
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     panel_ = new LocalAIPanel(std::move(store), std::move(jobs), this);
+    panel_->setSelectionMaker(LocalAIPanel::editorSelectionMaker());
     layout->addWidget(panel_);
     resize(440, 620);
 }

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -265,7 +266,7 @@ std::string VideoMaskPanel::shapeKey() const {
     const std::optional<LayerMask> mask = s.videoMaskSelectionMask();
     const std::optional<MaskComponent> component = s.videoMaskSelectionComponent();
     key += "#" + (mask ? mask->id.toString() : std::string("-")) + "#" + (component ? component->id.toString() : std::string("-"));
-    key += std::to_string(geometryExpanded) + std::to_string(toneExpanded);
+    key += std::to_string(geometryExpanded) + std::to_string(toneExpanded) + (automatic_.isRunning() ? "A" : "-");
     return key;
 }
 
@@ -282,6 +283,7 @@ void VideoMaskPanel::rebuildNow() {
     shape_ = shapeKey();
 
     column->addWidget(header());
+    if (automatic_.isRunning()) column->addWidget(automaticProgressRow());
     if (!store_->hasVideoMaskTarget()) {
         column->addWidget(text(QStringLiteral("선택된 클립 없음"), StudioPalette::secondaryText(), content_));
     } else if (store_->videoMasks().empty()) {
@@ -375,7 +377,21 @@ void VideoMaskPanel::runToolAction(const std::function<void()>& action) {
 
 std::vector<VideoMaskPanel::CreationEntry> VideoMaskPanel::creationEntries(std::optional<MaskOperation> operation) {
     std::vector<CreationEntry> entries;
-    // The automatic contour selections ("인물 자동", "피사체 자동") come first, then a divider.
+    // The automatic contour selections come first, then a divider.
+    const bool automaticAvailable = store_->videoMaskSourceIsVideo() && !automatic_.isRunning();
+    for (const AutomaticVideoMaskEntry& a : automaticVideoMaskEntries()) {
+        CreationEntry e;
+        e.title = QString::fromUtf8(a.title);
+        e.symbol = QStringLiteral("person.crop.rectangle");
+        e.help = QString::fromUtf8(a.help);
+        e.enabled = automaticAvailable;
+        e.action = [this, selection = a.selection, operation] {
+            resignKeyFocus();
+            automatic_.start(*store_, selection, operation, [this] { scheduleUpdate(); });
+        };
+        entries.push_back(std::move(e));
+    }
+    if (!entries.empty()) entries.back().dividerAfter = true;
     for (MaskTool tool : tools()) {
         CreationEntry e;
         e.title = toolName(tool);
@@ -720,6 +736,30 @@ void VideoMaskPanel::cancelTracking() {
         for (const auto& r : childRefreshers_) r();
 }
 
-void VideoMaskPanel::cancelRequests() { cancelTracking(); }
+void VideoMaskPanel::cancelRequests() {
+    cancelTracking();
+    if (automatic_.isRunning()) automatic_.cancel();
+}
+
+QWidget* VideoMaskPanel::automaticProgressRow() {
+    QHBoxLayout* line = nullptr;
+    QWidget* w = hbox(content_, 8, &line);
+    w->setObjectName(QStringLiteral("videoMaskAutomaticProgress"));
+    auto* bar = new QProgressBar(w);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(48, 6);
+    line->addWidget(bar);
+    line->addWidget(text(QStringLiteral("자동 선택 중"), StudioPalette::primaryText(), w));
+    line->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("취소"), w);
+    cancel->setFlat(true);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        automatic_.cancel();
+        scheduleUpdate();
+    });
+    line->addWidget(cancel);
+    return w;
+}
 
 }  // namespace kavri

@@ -13,6 +13,7 @@
 #include "Platform/Foundation/Signal.hpp"
 #include "Platform/Foundation/Uuid.hpp"
 #include "Store/StudioStore.hpp"
+#include "Views/Masks/AutomaticVideoMaskMenu.hpp"
 
 class QMenu;
 class QVBoxLayout;
@@ -55,6 +56,7 @@ public:
     bool geometryExpanded = true;
     bool toneExpanded = false;
     bool isTracking() const { return tracking_; }
+    bool isSelectingAutomatically() const { return automatic_.isRunning(); }
     int vertexIndex() const { return vertexIndex_; }
 
     // "뒤로 추적" / "앞으로 추적": tracks the selected shape through the clip's source; the row
@@ -88,6 +90,8 @@ private:
                              double upper);
     QWidget* disclosure(const QString& title, bool& expanded, const std::function<QWidget*()>& content);
     QWidget* shapeSection(const LayerMask& mask);
+    // "자동 선택 중" with "취소" while an automatic contour selection runs.
+    QWidget* automaticProgressRow();
     void fillMenu(QMenu& menu, std::optional<MaskOperation> operation);
 
     std::shared_ptr<StudioStore> store_;
@@ -98,6 +102,8 @@ private:
     bool tracking_ = false;
     std::optional<Uuid> trackingRequestID_;
     int vertexIndex_ = 0;
+    // The automatic contour selection under way, if any.
+    AutomaticVideoMaskRequest automatic_;
 
     QVBoxLayout* column_ = nullptr;
     QWidget* content_ = nullptr;

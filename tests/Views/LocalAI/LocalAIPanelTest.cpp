@@ -178,14 +178,16 @@ TEST(LocalAIPanel, StoppingTheSelectionPreparationLeavesTheFormAsItWas) {
     h.panel->setOperation(LocalAIOperation::inpaint);
     EXPECT_FALSE(h.panel->useSelectionButton()->isEnabled()) << "no selection export installed";
     bool exported = false;
-    h.panel->setSelectionMaker([&](const std::filesystem::path& folder, StudioStore&) {
+    h.panel->setSelectionMaker([&](const std::filesystem::path& folder, StudioStore&, LocalAIOperation,
+                                   LocalAIPanel::SelectionCompletion done) {
         exported = true;
         LocalAISelectionInput input;
         input.inputURL = folder / "source.png";
         input.maskURL = folder / "mask.png";
         input.width = 1920;
         input.height = 1080;
-        return input;
+        done(dispatch::Outcome<LocalAISelectionInput>::success(input));
+        return dispatch::Task<LocalAISelectionInput>{};
     });
     h.jobs->configuration = LocalAIConfiguration::defaults(h.files.path());
     EXPECT_TRUE(h.panel->useSelectionButton()->isEnabled());

@@ -111,8 +111,18 @@ TEST(VideoMaskPanelView, AnEmptyClipOffersTheShapeToolsAndAToolAddsAHidingMaskWi
     QStringList rows;
     for (QPushButton* b : h.panel->findChildren<QPushButton*>())
         if (b->parentWidget() && b->parentWidget()->objectName() == QStringLiteral("videoMaskCreationList")) rows << b->accessibleName();
-    EXPECT_EQ(rows, (QStringList{"사각형", "방사형", "선형", "다각형"}));
+    EXPECT_EQ(rows, (QStringList{"인물 자동", "피사체 자동", "사각형", "방사형", "선형", "다각형"}));
     EXPECT_EQ(h.menuItems(h.menuTitled(QStringLiteral("새 마스크"))), rows) << "the header menu offers the same";
+    // The automatic selections come first, behind a divider, and only for a movie's clip.
+    const std::vector<VideoMaskPanel::CreationEntry> entries = h.videoPanel().creationEntries(std::nullopt);
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_TRUE(entries[1].dividerAfter);
+    EXPECT_EQ(entries[0].enabled, h.store->videoMaskSourceIsVideo());
+    EXPECT_EQ(entries[1].enabled, h.store->videoMaskSourceIsVideo());
+    EXPECT_FALSE(entries[0].help.isEmpty());
+    const std::vector<VideoMaskPanel::CreationEntry> added = h.videoPanel().creationEntries(MaskOperation::subtract);
+    ASSERT_EQ(added.size(), 6u) << "\"더하기\" and \"빼기\" offer them too";
+    EXPECT_EQ(added[1].title, QStringLiteral("피사체 자동"));
 
     ASSERT_TRUE(h.first<QPushButton>([](QPushButton* b) { return b->accessibleName() == QStringLiteral("사각형"); }));
     h.first<QPushButton>([](QPushButton* b) { return b->accessibleName() == QStringLiteral("사각형"); })->click();

@@ -1,0 +1,305 @@
+#include "Masks/VideoAutomaticMaskEngine.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numeric>
+
+#include "LocalAI/OwnAIError.hpp"
+#include "LocalAI/OwnPersonSegmentation.hpp"
+#include "Masks/SubjectMaskEngine.hpp"
+#include "Platform/AV/FrameReader.hpp"
+#include "Platform/AV/MediaError.hpp"
+
+namespace kavri {
+
+namespace {
+
+// A double as its shortest exact text, with ".0" on whole numbers (90000.0, 1712000000.5).
+std::string doubleText(double v) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    std::string text(buffer, result.ptr);
+    if (std::isfinite(v) && text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
+bool isUsableFrame(const imaging::Rect& e) {
+    return !e.isInfinite() && std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.width) &&
+           std::isfinite(e.height) && e.width > 0 && e.height > 0;
+}
+
+// A decoded BGRA frame as a bitmap the image context can read (video frames are Rec. 709).
+imaging::Bitmap bitmapOfFrame(const av::PixelBuffer& frame) {
+    imaging::Bitmap bitmap;
+    bitmap.width = frame.width();
+    bitmap.height = frame.height();
+    bitmap.format = imaging::PixelFormat::rgba8;
+    bitmap.colorSpace = imaging::ColorSpace::bt709;
+    bitmap.data.resize(bitmap.bytesPerRow() * std::size_t(bitmap.height));
+    for (int y = 0; y < frame.height(); ++y) {
+        const std::uint8_t* s = frame.row(0, y);
+        std::uint8_t* d = bitmap.row(y);
+        for (int x = 0; x < frame.width(); ++x, s += 4, d += 4) {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+            d[3] = s[3];
+        }
+    }
+    return bitmap;
+}
+
+std::vector<std::uint8_t> greyOf(const std::vector<float>& values) {
+    std::vector<std::uint8_t> grey(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        grey[i] = std::uint8_t(std::clamp(std::lround(values[i] * 255.0f), 0L, 255L));
+    return grey;
+}
+
+}  // namespace
+
+// ---- cancellation ----
+
+void VideoAutomaticMaskCancellation::registerRequest(std::shared_ptr<dispatch::CancellationSource> request) {
+    bool cancelled = false;
+    {
+        std::lock_guard lock(lock_);
+        request_ = request;
+        cancelled = cancelled_;
+    }
+    if (cancelled && request) request->cancel();
+}
+
+void VideoAutomaticMaskCancellation::detachRequest() {
+    std::lock_guard lock(lock_);
+    request_.reset();
+}
+
+void VideoAutomaticMaskCancellation::cancel() {
+    std::shared_ptr<dispatch::CancellationSource> request;
+    {
+        std::lock_guard lock(lock_);
+        cancelled_ = true;
+        request = request_;
+    }
+    if (request) request->cancel();
+}
+
+bool VideoAutomaticMaskCancellation::isCancelled() const {
+    std::lock_guard lock(lock_);
+    return cancelled_;
+}
+
+// ---- source identity ----
+
+std::string videoAutomaticMaskSourceID(const std::filesystem::path& file) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::canonical(file, error);
+    if (error) resolved = std::filesystem::absolute(file).lexically_normal();
+    struct stat info {};
+    if (::stat(resolved.c_str(), &info) != 0) throwPosixError(resolved.string());
+    const double modified = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
+    return resolved.string() + "|" + std::to_string(std::int64_t(info.st_size)) + "|" + doubleText(modified) + "|" +
+           std::to_string(std::uint64_t(info.st_dev)) + ":" + std::to_string(std::uint64_t(info.st_ino));
+}
+
+// ---- mattes and their cache ----
+
+imaging::Image VideoAutomaticMaskEngine::Matte::image() const {
+    const auto bytes = grey;
+    const int w = width, h = height;
+    auto fill = [bytes, w, h](imaging::WorkingPixels& out, std::span<const imaging::WorkingPixels* const>) {
+        const imaging::PixelRect r = out.rect;
+        for (int y = r.y; y < r.maxY(); ++y) {
+            imaging::Color* row = out.row(y);
+            for (int x = r.x; x < r.maxX(); ++x) {
+                // Outside the matte the picture is transparent, like any image beyond its extent.
+                if (x < 0 || y < 0 || x >= w || y >= h) {
+                    row[x - r.x] = {};
+                    continue;
+                }
+                const float v = float((*bytes)[std::size_t(y) * w + x]) / 255.0f;
+                row[x - r.x] = {v, v, v, 1};
+            }
+        }
+    };
+    const imaging::Rect extent{0, 0, double(width), double(height)};
+    return imaging::applyGeneralKernel(fill, {}, extent, [](int, const imaging::Rect& r) { return r; }).cropped(extent);
+}
+
+double VideoAutomaticMaskEngine::Matte::average() const {
+    if (!grey || grey->empty()) return 0;
+    const std::uint64_t sum = std::accumulate(grey->begin(), grey->end(), std::uint64_t(0));
+    return double(sum) / 255.0 / double(grey->size());
+}
+
+VideoAutomaticMaskEngine::FrameCache& VideoAutomaticMaskEngine::FrameCache::shared() {
+    static FrameCache cache;
+    return cache;
+}
+
+std::optional<VideoAutomaticMaskEngine::Matte> VideoAutomaticMaskEngine::FrameCache::matte(const std::string& key) {
+    std::lock_guard lock(lock_);
+    const auto found = entries_.find(key);
+    if (found == entries_.end()) return std::nullopt;
+    order_.remove(key);
+    order_.push_back(key);
+    return found->second;
+}
+
+void VideoAutomaticMaskEngine::FrameCache::insert(const Matte& matte, const std::string& key, std::size_t cost) {
+    if (cost > kByteLimit) return;
+    std::lock_guard lock(lock_);
+    if (const auto old = entries_.find(key); old != entries_.end()) {
+        bytes_ -= old->second.cost;
+        entries_.erase(old);
+        order_.remove(key);
+    }
+    while (!order_.empty() && (bytes_ + cost > kByteLimit || order_.size() >= kEntryLimit)) {
+        const auto oldest = entries_.find(order_.front());
+        if (oldest != entries_.end()) {
+            bytes_ -= oldest->second.cost;
+            entries_.erase(oldest);
+        }
+        order_.pop_front();
+    }
+    Matte kept = matte;
+    kept.cost = cost;
+    entries_.emplace(key, std::move(kept));
+    order_.push_back(key);
+    bytes_ += cost;
+}
+
+std::size_t VideoAutomaticMaskEngine::FrameCache::count() const {
+    std::lock_guard lock(lock_);
+    return entries_.size();
+}
+
+std::size_t VideoAutomaticMaskEngine::FrameCache::bytes() const {
+    std::lock_guard lock(lock_);
+    return bytes_;
+}
+
+// ---- the engine ----
+
+VideoAutomaticMaskEngine::VideoAutomaticMaskEngine(imaging::ColorSpace frameSpace, std::shared_ptr<OwnAIEngine> models,
+                                                   FrameCache& cache)
+    : context_(frameSpace), models_(std::move(models)), cache_(cache) {}
+
+std::shared_ptr<OwnAIEngine> VideoAutomaticMaskEngine::models() {
+    if (!models_) models_ = OwnAIInput::shared().loadEngine();
+    return models_;
+}
+
+std::string VideoAutomaticMaskEngine::frameKey(const std::string& sourceID, double sourceTime, double width, double height,
+                                               VideoAutomaticMaskSelection selection, std::int64_t revision) {
+    return sourceID + "|" + doubleText(std::round(sourceTime * 60000)) + "|" + doubleText(width) + "x" +
+           doubleText(height) + "|" + std::string(toString(selection)) + "|" + std::to_string(revision);
+}
+
+imaging::Image VideoAutomaticMaskEngine::segmentationMask(const imaging::Image& frame, const std::string& sourceID,
+                                                          VideoAutomaticMaskSelection selection, std::int64_t revision,
+                                                          VideoAutomaticMaskCancellation& cancellation,
+                                                          double sourceTime) {
+    return segmentationMatte(frame, sourceID, selection, revision, cancellation, sourceTime).image();
+}
+
+VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
+    const imaging::Image& frame, const std::string& sourceID, VideoAutomaticMaskSelection selection, std::int64_t revision,
+    VideoAutomaticMaskCancellation& cancellation, double sourceTime) {
+    if (cancellation.isCancelled()) throw dispatch::Cancelled();
+    const imaging::Rect e = frame.extent();
+    if (revision != 1 || !std::isfinite(sourceTime) || sourceTime < 0 || !isUsableFrame(e))
+        throw StudioError(kAutomaticMaskFrameMessage);
+    const std::string key = frameKey(sourceID, sourceTime, e.width, e.height, selection, revision);
+    if (std::optional<Matte> kept = cache_.matte(key)) return *kept;
+
+    // The analysed picture: the frame moved to the origin and reduced to at most 1536 on a side.
+    const double s = std::min(double(kAnalysisSide) / std::max(e.width, e.height), 1.0);
+    const int w = std::max(int(std::floor(s * e.width)), 1), h = std::max(int(std::floor(s * e.height)), 1);
+    const imaging::Image placed =
+        frame.transformed(AffineTransform::translation(-e.x, -e.y).then(AffineTransform::scale(s, s)));
+    OwnRGBA8 analysed;
+    try {
+        const imaging::Bitmap bitmap =
+            context_.render(placed, imaging::Rect{0, 0, double(w), double(h)}, imaging::PixelFormat::rgba8,
+                            imaging::ColorSpace::sRGB, false);
+        analysed = ownReadRGBA8(bitmap);
+    } catch (const OwnAIError&) {
+        throw SubjectMaskError(SubjectMaskError::Case::cannotRender);
+    }
+    ++inferenceCount_;
+
+    auto request = std::make_shared<dispatch::CancellationSource>();
+    cancellation.registerRequest(request);
+    std::vector<std::uint8_t> grey;
+    try {
+        const std::shared_ptr<OwnAIEngine> engine = models();
+        if (selection == VideoAutomaticMaskSelection::people) {
+            grey = greyOf(ownPersonMask(*engine, analysed, request->token()).values);
+        } else {
+            try {
+                grey = SubjectMaskEngine(engine).subjectMatte(analysed, request->token());
+            } catch (const SubjectMaskError& error) {
+                if (error.errorCase() != SubjectMaskError::Case::noSubject) throw;
+                grey.assign(std::size_t(w) * std::size_t(h), 0);  // nothing in front: the matte is black
+            }
+        }
+    } catch (...) {
+        cancellation.detachRequest();
+        if (cancellation.isCancelled()) throw dispatch::Cancelled();
+        throw;
+    }
+    cancellation.detachRequest();
+    if (cancellation.isCancelled()) throw dispatch::Cancelled();
+    if (grey.size() != std::size_t(w) * std::size_t(h)) throw SubjectMaskError(SubjectMaskError::Case::cannotRender);
+
+    Matte matte;
+    matte.width = w;
+    matte.height = h;
+    matte.cost = grey.size();
+    matte.grey = std::make_shared<const std::vector<std::uint8_t>>(std::move(grey));
+    if (cancellation.isCancelled()) throw dispatch::Cancelled();
+    cache_.insert(matte, key, matte.cost);
+    return matte;
+}
+
+// ---- validation ----
+
+dispatch::SerialQueue& VideoAutomaticMaskEngine::validationQueue() {
+    static dispatch::SerialQueue queue("app.kavri.video-mask-selection");
+    return queue;
+}
+
+void VideoAutomaticMaskEngine::validateSource(const std::filesystem::path& file, double sourceTime,
+                                              const VideoAutomaticMask& settings, const dispatch::CancellationToken& token) {
+    auto cancellation = std::make_shared<VideoAutomaticMaskCancellation>();
+    // The reader asks between packets, so cancelling the token also ends a frame being decoded.
+    const dispatch::CancellationRegistration registration = token.onCancel([cancellation] { cancellation->cancel(); });
+    if (token.isCancelled()) throw dispatch::Cancelled();
+
+    av::FrameReaderOptions options;
+    options.appliesPreferredTrackTransform = true;
+    options.maximumSize = kAnalysisSide;
+    av::VideoFrame frame;
+    try {
+        av::FrameReader reader(file.string(), options, [cancellation] { return cancellation->isCancelled(); });
+        frame = reader.frameAt(av::MediaTime::fromSeconds(sourceTime, av::MediaTime::kPreferredTimescale));
+    } catch (...) {
+        if (cancellation->isCancelled()) throw dispatch::Cancelled();
+        throw;
+    }
+    const std::string sourceID = videoAutomaticMaskSourceID(file);
+
+    const imaging::ImageContext frames;
+    VideoAutomaticMaskEngine engine(frames.workingColorSpace());
+    const Matte matte = engine.segmentationMatte(frames.image(bitmapOfFrame(frame.buffer)), sourceID, settings.selection,
+                                                 settings.revision, *cancellation, sourceTime);
+    if (cancellation->isCancelled() || token.isCancelled()) throw dispatch::Cancelled();
+    if (!(matte.average() > 0.0001)) throw SubjectMaskError(SubjectMaskError::Case::noSubject);
+}
+
+}  // namespace kavri

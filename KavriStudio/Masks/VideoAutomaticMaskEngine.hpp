@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "LocalAI/OwnAIEngine.hpp"
+#include "Masks/LayerMask.hpp"
+#include "Platform/Dispatch/CancellationToken.hpp"
+#include "Platform/Dispatch/SerialQueue.hpp"
+#include "Platform/Imaging/ImageContext.hpp"
+
+namespace kavri {
+
+inline constexpr const char* kAutomaticMaskFrameMessage = "자동 마스크의 원본 프레임을 읽을 수 없습니다.";
+
+// The stop switch of one automatic matte run, shared by the run, the inference it starts and
+// whoever may cancel it. A token is never reset: once cancelled it stays cancelled.
+class VideoAutomaticMaskCancellation {
+public:
+    // Attaches the inference now running under this token; an inference attached after the token
+    // was cancelled is stopped at once, so it never runs to its end.
+    void registerRequest(std::shared_ptr<dispatch::CancellationSource> request);
+    void detachRequest();
+    // Marks the token cancelled and stops its running inference (outside the lock).
+    void cancel();
+    bool isCancelled() const;
+
+private:
+    mutable std::mutex lock_;
+    bool cancelled_ = false;
+    std::shared_ptr<dispatch::CancellationSource> request_;
+};
+
+// The identity of a source file as one text: canonical path | size | modification time (seconds
+// since 1970, a double's text) | device and file number, "nil" when unknown. Editing or replacing
+// the file changes it. Throws PosixError when the file cannot be examined.
+std::string videoAutomaticMaskSourceID(const std::filesystem::path& file);
+
+// The per-frame people or foreground matte of a clip's source frames. People come from the person
+// segmentation network; the foreground is the subject engine's subject (people, else the middle
+// subject GrabCut finds), black where it finds none. Mattes are kept in one cache per process, so
+// a frame seen again (a paused re-render, scrubbing back) costs no inference. One engine serves
+// one thread at a time; it takes no lock of its own.
+class VideoAutomaticMaskEngine {
+public:
+    static constexpr int kAnalysisSide = 1536;
+
+    // An 8-bit grey matte, rows top to bottom, its top-left pixel at (0, 0).
+    struct Matte {
+        int width = 0;
+        int height = 0;
+        std::shared_ptr<const std::vector<std::uint8_t>> grey;
+        std::size_t cost = 0;  // bytes per row × rows
+
+        // The matte as a coverage picture over (0, 0, width, height).
+        imaging::Image image() const;
+        double average() const;
+    };
+
+    // Least recently used mattes by frame key, at most 160 of them and 96 MiB together.
+    class FrameCache {
+    public:
+        static constexpr std::size_t kByteLimit = 100'663'296;
+        static constexpr std::size_t kEntryLimit = 160;
+
+        static FrameCache& shared();
+
+        std::optional<Matte> matte(const std::string& key);
+        void insert(const Matte& matte, const std::string& key, std::size_t cost);
+        std::size_t count() const;
+        std::size_t bytes() const;
+
+    private:
+        mutable std::mutex lock_;
+        std::unordered_map<std::string, Matte> entries_;
+        std::list<std::string> order_;  // least recently used first
+        std::size_t bytes_ = 0;
+    };
+
+    // `frameSpace` is the working space of the frames handed in; `models` is the application's
+    // on-device engine unless given.
+    explicit VideoAutomaticMaskEngine(imaging::ColorSpace frameSpace = imaging::ColorSpace::extendedLinearDisplayP3,
+                                      std::shared_ptr<OwnAIEngine> models = nullptr,
+                                      FrameCache& cache = FrameCache::shared());
+
+    // The matte of one source frame at `sourceTime` seconds of the file named by `sourceID`.
+    // The frame is analysed at most 1536 pixels on its longer side; the matte has the analysed
+    // size and the mask engine scales it onto the frame. Blocks for one inference. Throws
+    // dispatch::Cancelled, StudioError kAutomaticMaskFrameMessage (revision other than 1, a
+    // negative or non-finite time, an unusable frame), SubjectMaskError cannotRender and the
+    // model's OwnAIError.
+    imaging::Image segmentationMask(const imaging::Image& frame, const std::string& sourceID,
+                                    VideoAutomaticMaskSelection selection, std::int64_t revision,
+                                    VideoAutomaticMaskCancellation& cancellation, double sourceTime);
+    Matte segmentationMatte(const imaging::Image& frame, const std::string& sourceID,
+                            VideoAutomaticMaskSelection selection, std::int64_t revision,
+                            VideoAutomaticMaskCancellation& cancellation, double sourceTime);
+
+    // The cache key of a frame: identity | time × 60000 | width x height | selection | revision.
+    static std::string frameKey(const std::string& sourceID, double sourceTime, double width, double height,
+                                VideoAutomaticMaskSelection selection, std::int64_t revision);
+
+    // Proves on the exact frame at `sourceTime` (decoded upright, at most 1536 on a side) that the
+    // selection finds something; throws SubjectMaskError noSubject when it does not, and the
+    // reader's, identity's or engine's error otherwise. Run it on validationQueue(), so that
+    // validations never overlap.
+    static void validateSource(const std::filesystem::path& file, double sourceTime, const VideoAutomaticMask& settings,
+                               const dispatch::CancellationToken& token = {});
+    static dispatch::SerialQueue& validationQueue();
+
+    int inferenceCount() const { return inferenceCount_; }
+
+private:
+    std::shared_ptr<OwnAIEngine> models();
+
+    imaging::ImageContext context_;
+    std::shared_ptr<OwnAIEngine> models_;
+    FrameCache& cache_;
+    int inferenceCount_ = 0;
+};
+
+}  // namespace kavri

@@ -1,0 +1,39 @@
+#include "Views/Masks/AutomaticVideoMaskMenu.hpp"
+
+#include "Store/StudioStore.hpp"
+
+namespace kavri {
+
+void AutomaticVideoMaskRequest::start(StudioStore& store, VideoAutomaticMaskSelection selection,
+                                      std::optional<MaskOperation> operation, std::function<void()> changed) {
+    cancel();
+    const std::uint64_t id = ++counter_;
+    id_ = id;
+    task_ = store.addAutomaticVideoMask(selection, operation, [this, id, changed] {
+        if (id_ != id) return;
+        id_.reset();
+        if (changed) changed();
+    });
+    if (task_.isEmpty()) id_.reset();
+    if (changed) changed();
+}
+
+void AutomaticVideoMaskRequest::cancel() {
+    if (!id_) return;
+    id_.reset();
+    // The store reports the cancellation when the validation comes back.
+    dispatch::Task<void> running = std::move(task_);
+    running.cancel();
+    task_ = std::move(running);
+}
+
+const std::vector<AutomaticVideoMaskEntry>& automaticVideoMaskEntries() {
+    static const std::vector<AutomaticVideoMaskEntry> entries = {
+        {VideoAutomaticMaskSelection::people, "인물 자동", "모든 인물의 윤곽을 프레임마다 선택합니다. 첫 계산에는 시간이 걸릴 수 있습니다."},
+        {VideoAutomaticMaskSelection::foreground, "피사체 자동",
+         "주요 전경 피사체의 윤곽을 프레임마다 선택합니다. 특정 개체의 신원 추적은 지원하지 않습니다."},
+    };
+    return entries;
+}
+
+}  // namespace kavri

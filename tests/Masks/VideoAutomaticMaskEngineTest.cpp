@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "LocalAI/OwnAIEngine.hpp"
+#include "Masks/SubjectMaskEngine.hpp"
+#include "Masks/VideoAutomaticMaskEngine.hpp"
+#include "Platform/Foundation/Errors.hpp"
+#include "Platform/Imaging/ImageContext.hpp"
+#include "support/OnnxModelBuilder.hpp"
+#include "support/TemporaryFolder.hpp"
+
+using namespace kavri;
+using namespace kavri::testing;
+
+namespace {
+
+// A segmentation network that sees a person wherever the picture is red: its answer is the red
+// channel of its input (0…1), so every matte is known.
+std::shared_ptr<OwnAIEngine> redIsAPerson(const TemporaryFolder& folder) {
+    OnnxGraph g;
+    g.inputs = {{"input", {1, 3, 256, 256}, {}}};
+    g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
+    g.initializers = {{"w", {1, 3, 1, 1}, {1.0f, 0.0f, 0.0f}}};
+    g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
+    writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "red.onnx", g);
+    return std::make_shared<OwnAIEngine>(folder.path());
+}
+
+// A grey picture with a red square over its middle half (rows and columns).
+imaging::Image redSquare(int width, int height) {
+    imaging::Bitmap b;
+    b.width = width, b.height = height, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::sRGB;
+    b.data.resize(std::size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool inside = x >= width / 4 && x < width * 3 / 4 && y >= height / 4 && y < height * 3 / 4;
+            std::uint8_t* p = &b.data[(std::size_t(y) * width + x) * 4];
+            p[0] = inside ? 255 : 0, p[1] = inside ? 0 : 0, p[2] = inside ? 0 : 0, p[3] = 255;
+        }
+    return imaging::ImageContext().image(b);
+}
+
+std::uint8_t greyAt(const VideoAutomaticMaskEngine::Matte& m, int x, int y) { return (*m.grey)[std::size_t(y) * m.width + x]; }
+
+VideoAutomaticMaskEngine::Matte matteOf(int width, int height, std::uint8_t value = 0) {
+    VideoAutomaticMaskEngine::Matte m;
+    m.width = width, m.height = height, m.cost = std::size_t(width) * height;
+    m.grey = std::make_shared<const std::vector<std::uint8_t>>(m.cost, value);
+    return m;
+}
+
+}  // namespace
+
+TEST(VideoAutomaticMaskFrameCache, EvictsTheLeastRecentlyUsedBeyond160MattesOr96MiB) {
+    VideoAutomaticMaskEngine::FrameCache cache;
+    for (int i = 0; i < 160; ++i) cache.insert(matteOf(4, 4), "k" + std::to_string(i), 16);
+    EXPECT_EQ(cache.count(), 160u);
+    EXPECT_TRUE(cache.matte("k0")) << "looking k0 up makes it the most recently used";
+    cache.insert(matteOf(4, 4), "k160", 16);
+    EXPECT_EQ(cache.count(), 160u);
+    EXPECT_TRUE(cache.matte("k0"));
+    EXPECT_FALSE(cache.matte("k1")) << "the least recently used went";
+
+    cache.insert(matteOf(4, 4), "k2", 16);  // the same key replaces its entry
+    EXPECT_EQ(cache.count(), 160u);
+    EXPECT_EQ(cache.bytes(), 160u * 16);
+
+    const std::size_t limit = VideoAutomaticMaskEngine::FrameCache::kByteLimit;
+    cache.insert(matteOf(1, 1), "whole budget", limit);
+    EXPECT_EQ(cache.count(), 1u) << "room for the budget's worth evicts everything else";
+    cache.insert(matteOf(1, 1), "too large", limit + 1);
+    EXPECT_FALSE(cache.matte("too large")) << "a matte larger than the budget is never kept";
+    EXPECT_TRUE(cache.matte("whole budget"));
+}
+
+TEST(VideoAutomaticMaskEngine, NamesFramesByFileTimeSizeSelectionAndRevision) {
+    EXPECT_EQ(VideoAutomaticMaskEngine::frameKey("id", 1.5, 1920, 1080, VideoAutomaticMaskSelection::foreground, 1),
+              "id|90000.0|1920.0x1080.0|foreground|1");
+    EXPECT_EQ(VideoAutomaticMaskEngine::frameKey("id", 1.0 / 120000, 2, 3, VideoAutomaticMaskSelection::people, 1),
+              "id|1.0|2.0x3.0|people|1")
+        << "half a step rounds away from zero";
+
+    TemporaryFolder folder;
+    const std::filesystem::path file = folder.path() / "clip.mov";
+    std::ofstream(file) << "one";
+    const std::string first = videoAutomaticMaskSourceID(folder.path() / "." / "clip.mov");
+    EXPECT_EQ(first.rfind(std::filesystem::canonical(file).string() + "|3|", 0), 0u) << first;
+    std::ofstream(file) << "longer";
+    EXPECT_NE(videoAutomaticMaskSourceID(file), first) << "an edited file is another source";
+    EXPECT_THROW(videoAutomaticMaskSourceID(folder.path() / "missing.mov"), PosixError);
+}
+
+TEST(VideoAutomaticMaskEngine, MattesTheAnalysedFrameAndReusesItFromTheCache) {
+    TemporaryFolder folder;
+    VideoAutomaticMaskEngine::FrameCache cache;
+    VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearDisplayP3, redIsAPerson(folder), cache);
+    VideoAutomaticMaskCancellation token;
+
+    struct Case { int w, h, analysedW, analysedH; };
+    for (const Case& c : {Case{3840, 2160, 1536, 864}, Case{1000, 800, 1000, 800}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const VideoAutomaticMaskEngine::Matte m =
+            engine.segmentationMatte(redSquare(c.w, c.h), "clip", VideoAutomaticMaskSelection::people, 1, token, 2.0);
+        ASSERT_EQ(m.width, c.analysedW);
+        ASSERT_EQ(m.height, c.analysedH);
+        EXPECT_GT(greyAt(m, c.analysedW / 2, c.analysedH / 2), 240) << "the red middle is the person";
+        EXPECT_LT(greyAt(m, 5, 5), 15);
+        EXPECT_LT(greyAt(m, c.analysedW - 5, c.analysedH - 5), 15);
+    }
+    EXPECT_EQ(engine.inferenceCount(), 2);
+    const imaging::Image again =
+        engine.segmentationMask(redSquare(1000, 800), "clip", VideoAutomaticMaskSelection::people, 1, token, 2.0);
+    EXPECT_EQ(engine.inferenceCount(), 2) << "the same file, time, size and selection come from the cache";
+    EXPECT_EQ(again.extent(), (imaging::Rect{0, 0, 1000, 800}));
+    engine.segmentationMask(redSquare(1000, 800), "clip", VideoAutomaticMaskSelection::people, 1, token, 2.0 + 1.0 / 30);
+    EXPECT_EQ(engine.inferenceCount(), 3) << "another frame is analysed";
+
+    engine.segmentationMask(redSquare(1000, 800), "clip", VideoAutomaticMaskSelection::people, 1, token, -0.0);
+    for (auto [revision, time] : {std::pair{2, 1.0}, std::pair{1, -0.001}, std::pair{1, double(NAN)}}) {
+        try {
+            engine.segmentationMask(redSquare(8, 8), "clip", VideoAutomaticMaskSelection::people, revision, token, time);
+            ADD_FAILURE() << "accepted revision " << revision << " at " << time;
+        } catch (const StudioError& e) {
+            EXPECT_EQ(e.message(), kAutomaticMaskFrameMessage);
+        }
+    }
+}
+
+TEST(VideoAutomaticMaskEngine, GivesABlackForegroundWhereNothingStandsOut) {
+    TemporaryFolder folder;
+    VideoAutomaticMaskEngine::FrameCache cache;
+    VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearDisplayP3, redIsAPerson(folder), cache);
+    VideoAutomaticMaskCancellation token;
+    imaging::Bitmap grey;
+    grey.width = 320, grey.height = 180, grey.format = imaging::PixelFormat::rgba8;
+    grey.data.assign(std::size_t(320) * 180 * 4, 60);  // too little red for a person, nothing stands out
+    for (std::size_t i = 3; i < grey.data.size(); i += 4) grey.data[i] = 255;
+    const VideoAutomaticMaskEngine::Matte m = engine.segmentationMatte(imaging::ImageContext().image(grey), "wall",
+                                                                       VideoAutomaticMaskSelection::foreground, 1, token, 0);
+    EXPECT_EQ(m.width, 320);
+    EXPECT_EQ(m.height, 180);
+    EXPECT_EQ(m.average(), 0) << "no subject: the component selects nothing in this frame";
+
+    const VideoAutomaticMaskEngine::Matte red =
+        engine.segmentationMatte(redSquare(320, 180), "square", VideoAutomaticMaskSelection::foreground, 1, token, 0);
+    EXPECT_GT(greyAt(red, 160, 90), 240) << "a person is the foreground";
+}
+
+TEST(VideoAutomaticMaskEngine, StopsACancelledRunWithoutCachingIt) {
+    TemporaryFolder folder;
+    VideoAutomaticMaskEngine::FrameCache cache;
+    VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearDisplayP3, redIsAPerson(folder), cache);
+
+    VideoAutomaticMaskCancellation cancelled;
+    cancelled.cancel();
+    EXPECT_THROW(engine.segmentationMask(redSquare(64, 64), "c", VideoAutomaticMaskSelection::people, 1, cancelled, 0),
+                 dispatch::Cancelled);
+    EXPECT_EQ(engine.inferenceCount(), 0);
+    EXPECT_EQ(cache.count(), 0u);
+
+    auto late = std::make_shared<dispatch::CancellationSource>();
+    cancelled.registerRequest(late);
+    EXPECT_TRUE(late->isCancelled()) << "a request registered after cancelling never runs to its end";
+
+    VideoAutomaticMaskCancellation token;
+    auto running = std::make_shared<dispatch::CancellationSource>();
+    token.registerRequest(running);
+    token.cancel();
+    EXPECT_TRUE(running->isCancelled());
+    EXPECT_TRUE(token.isCancelled()) << "a token stays cancelled";
+}
+

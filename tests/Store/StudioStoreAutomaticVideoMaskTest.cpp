@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "LocalAI/OwnAIEngine.hpp"
+#include "Platform/AV/MovieWriter.hpp"
+#include "StoreHarness.hpp"
+#include "support/MovieAssetFixture.hpp"
+#include "support/OnnxModelBuilder.hpp"
+
+namespace kavri::test {
+namespace {
+
+// The application's models replaced by a network that sees a person wherever the picture is red.
+struct RedIsAPersonModels {
+    testing::TemporaryFolder folder;
+    RedIsAPersonModels() {
+        testing::OnnxGraph g;
+        g.inputs = {{"input", {1, 3, 256, 256}, {}}};
+        g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
+        g.initializers = {{"w", {1, 3, 1, 1}, {1.0f, 0.0f, 0.0f}}};
+        g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {testing::OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
+        testing::writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "red.onnx", g);
+        OwnAIInput::shared().useModelFolder(folder.path());
+    }
+    ~RedIsAPersonModels() { OwnAIInput::shared().useModelFolder(std::nullopt); }
+};
+
+// A 1 s movie of grey frames; with `person`, a red block stands in the middle of each.
+MediaAsset writePersonMovie(const testing::TempFolder& media, const std::string& name, bool person) {
+    av::MovieWriterSettings settings;
+    settings.width = 160;
+    settings.height = 96;
+    av::MovieSource source;
+    source.frameCount = 30;
+    source.frameAt = [person](std::int64_t) {
+        av::PixelBuffer frame(160, 96, av::PixelFormat::bgra8, av::ColorTags::rec709());
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 160; ++x) {
+                const bool red = person && x >= 48 && x < 112 && y >= 24 && y < 72;
+                std::uint8_t* p = frame.row(0, y) + 4 * x;
+                p[0] = red ? 0 : 110, p[1] = red ? 0 : 110, p[2] = red ? 255 : 0, p[3] = 255;  // no red outside the person
+            }
+        return frame;
+    };
+    av::writeMovie(media.file(name), settings, source);
+    MediaAsset movie;
+    movie.name = name;
+    movie.path = media.file(name);
+    movie.kind = MediaKind::video;
+    movie.width = 160;
+    movie.height = 96;
+    movie.duration = 1;
+    return movie;
+}
+
+struct AutomaticMaskHarness {
+    RedIsAPersonModels models;
+    testing::TempFolder media;
+    StoreHarness h;
+    Uuid clipID;
+    bool finished = false;
+
+    explicit AutomaticMaskHarness(bool person = true, int existingMasks = 0) {
+        const MediaAsset movie = writePersonMovie(media, "people.mp4", person);
+        StudioProject p;
+        p.workspace = Workspace::video;
+        p.assets = {movie};
+        TimelineClip clip = testing::timelineClip(movie.id, 0, 0, 1);
+        if (existingMasks > 0) {
+            std::vector<LayerMask> masks;
+            for (int i = 0; i < existingMasks; ++i) {
+                LayerMask m;
+                m.components = {MaskComponent::defaultVideoShape(MaskTool::rectangle)};
+                masks.push_back(m);
+            }
+            clip.masks = CowList<LayerMask>(masks);
+        }
+        clipID = clip.id;
+        p.clips = {clip};
+        h.open(p);
+        h.store->selectedClip = clipID;
+    }
+    dispatch::Task<void> start(VideoAutomaticMaskSelection selection, std::optional<MaskOperation> operation = std::nullopt) {
+        finished = false;
+        return h.store->addAutomaticVideoMask(selection, operation, [this] { finished = true; });
+    }
+    void waitUntilFinished() {
+        for (int i = 0; i < 400 && !finished; ++i) {
+            h.queue->waitForWork(5);
+            h.queue->runUntilIdle();
+        }
+        ASSERT_TRUE(finished);
+    }
+    const TimelineClip& clip() const { return h.store->project->clips[0]; }
+};
+
+TEST(StudioStoreAutomaticVideoMask, AddsAMaskThatFollowsThePeopleAsOneUndoStep) {
+    AutomaticMaskHarness t(true, 2);
+    t.h.store->playheadTime = 5.0;  // beyond the clip: its last frame is analysed and shown again
+    const std::size_t steps = t.h.undoCount(Workspace::video);
+    dispatch::Task<void> run = t.start(VideoAutomaticMaskSelection::people);
+    ASSERT_FALSE(run.isEmpty());
+    t.waitUntilFinished();
+    EXPECT_EQ(*t.h.store->status, "자동 윤곽 마스크 적용됨");
+    EXPECT_FALSE(*t.h.store->error);
+    ASSERT_EQ(t.clip().masks->size(), 3u);
+    const LayerMask& added = (*t.clip().masks)[2];
+    EXPECT_EQ(added.name.str(), "인물 자동 3");
+    EXPECT_EQ(added.effect, MaskEffect::visibility);
+    ASSERT_EQ(added.components.size(), 1u);
+    const MaskComponent& c = added.components[0];
+    EXPECT_EQ(c.automaticVideo, (VideoAutomaticMask{VideoAutomaticMaskSelection::people, 1}));
+    EXPECT_TRUE(c.points.empty());
+    EXPECT_TRUE(c.isValid());
+    EXPECT_EQ(*t.h.store->selectedMask, added.id);
+    EXPECT_EQ(*t.h.store->selectedMaskComponent, c.id);
+    EXPECT_EQ(t.h.undoCount(Workspace::video), steps + 1);
+    EXPECT_NEAR(*t.h.store->playheadTime, 1 - 1.0 / 30, 1e-9);
+
+    // With the mask selected and an operation, the next selection joins it.
+    run = t.start(VideoAutomaticMaskSelection::foreground, MaskOperation::subtract);
+    t.waitUntilFinished();
+    ASSERT_EQ(t.clip().masks->size(), 3u);
+    ASSERT_EQ((*t.clip().masks)[2].components.size(), 2u);
+    EXPECT_EQ((*t.clip().masks)[2].components[1].operation, MaskOperation::subtract);
+    EXPECT_EQ((*t.clip().masks)[2].components[1].automaticVideo->selection, VideoAutomaticMaskSelection::foreground);
+}
+
+TEST(StudioStoreAutomaticVideoMask, RefusesAFrameWithoutItsSubjectACancelledRunAndAChangedTarget) {
+    {
+        AutomaticMaskHarness t(false);
+        for (auto [selection, word] : {std::pair{VideoAutomaticMaskSelection::people, "인물"},
+                                       std::pair{VideoAutomaticMaskSelection::foreground, "피사체"}}) {
+            dispatch::Task<void> run = t.start(selection);
+            t.waitUntilFinished();
+            EXPECT_EQ(*t.h.store->error, std::string("현재 프레임에서 ") + word + "을 찾지 못했습니다.");
+            EXPECT_FALSE(t.clip().masks);
+        }
+    }
+    AutomaticMaskHarness t;
+    dispatch::Task<void> run = t.start(VideoAutomaticMaskSelection::people);
+    run.cancel();
+    t.waitUntilFinished();
+    EXPECT_EQ(*t.h.store->status, "자동 선택 취소됨");
+    EXPECT_FALSE(t.clip().masks);
+
+    run = t.start(VideoAutomaticMaskSelection::people);
+    StudioProject edited = *t.h.store->project;
+    edited.clips.mutableAt(0).opacity = 0.5;  // the clip changes while the frame is analysed
+    t.h.store->project = edited;
+    t.waitUntilFinished();
+    EXPECT_EQ(*t.h.store->status, "편집 대상이 변경되어 마스크를 적용하지 않았습니다.");
+    EXPECT_FALSE(t.clip().masks);
+}
+
+}  // namespace
+}  // namespace kavri::test
