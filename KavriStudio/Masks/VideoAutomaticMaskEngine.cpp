@@ -12,6 +12,7 @@
 #include "Masks/SubjectMaskEngine.hpp"
 #include "Platform/AV/FrameReader.hpp"
 #include "Platform/AV/MediaError.hpp"
+#include "Platform/Vision/FrameBitmap.hpp"
 
 namespace kavri {
 
@@ -29,27 +30,6 @@ std::string doubleText(double v) {
 bool isUsableFrame(const imaging::Rect& e) {
     return !e.isInfinite() && std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.width) &&
            std::isfinite(e.height) && e.width > 0 && e.height > 0;
-}
-
-// A decoded BGRA frame as a bitmap the image context can read (video frames are Rec. 709).
-imaging::Bitmap bitmapOfFrame(const av::PixelBuffer& frame) {
-    imaging::Bitmap bitmap;
-    bitmap.width = frame.width();
-    bitmap.height = frame.height();
-    bitmap.format = imaging::PixelFormat::rgba8;
-    bitmap.colorSpace = imaging::ColorSpace::bt709;
-    bitmap.data.resize(bitmap.bytesPerRow() * std::size_t(bitmap.height));
-    for (int y = 0; y < frame.height(); ++y) {
-        const std::uint8_t* s = frame.row(0, y);
-        std::uint8_t* d = bitmap.row(y);
-        for (int x = 0; x < frame.width(); ++x, s += 4, d += 4) {
-            d[0] = s[2];
-            d[1] = s[1];
-            d[2] = s[0];
-            d[3] = s[3];
-        }
-    }
-    return bitmap;
 }
 
 std::vector<std::uint8_t> greyOf(const std::vector<float>& values) {
@@ -296,7 +276,7 @@ void VideoAutomaticMaskEngine::validateSource(const std::filesystem::path& file,
 
     const imaging::ImageContext frames;
     VideoAutomaticMaskEngine engine(frames.workingColorSpace());
-    const Matte matte = engine.segmentationMatte(frames.image(bitmapOfFrame(frame.buffer)), sourceID, settings.selection,
+    const Matte matte = engine.segmentationMatte(frames.image(vision::rgbaBitmapOfFrame(frame.buffer)), sourceID, settings.selection,
                                                  settings.revision, *cancellation, sourceTime);
     if (cancellation->isCancelled() || token.isCancelled()) throw dispatch::Cancelled();
     if (!(matte.average() > 0.0001)) throw SubjectMaskError(SubjectMaskError::Case::noSubject);

@@ -12,6 +12,7 @@
 #include "Platform/AV/MediaError.hpp"
 #include "Platform/Imaging/GreyscalePng.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
+#include "Platform/Vision/FrameBitmap.hpp"
 
 namespace kavri {
 
@@ -72,26 +73,6 @@ void writeGreyPng(const std::vector<std::uint8_t>& grey, int width, int height, 
     out.write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
     out.close();
     if (!out) throw finishFailure();
-}
-
-imaging::Bitmap bitmapOfFrame(const av::PixelBuffer& frame) {
-    imaging::Bitmap bitmap;
-    bitmap.width = frame.width();
-    bitmap.height = frame.height();
-    bitmap.format = imaging::PixelFormat::rgba8;
-    bitmap.colorSpace = imaging::ColorSpace::bt709;
-    bitmap.data.resize(bitmap.bytesPerRow() * std::size_t(bitmap.height));
-    for (int y = 0; y < frame.height(); ++y) {
-        const std::uint8_t* s = frame.row(0, y);
-        std::uint8_t* d = bitmap.row(y);
-        for (int x = 0; x < frame.width(); ++x, s += 4, d += 4) {
-            d[0] = s[2];
-            d[1] = s[1];
-            d[2] = s[0];
-            d[3] = s[3];
-        }
-    }
-    return bitmap;
 }
 
 char* frameName(char (&buffer)[32], int index) {
@@ -202,7 +183,7 @@ std::pair<LocalAISelectionInput, std::filesystem::path> exportLocalAIVideoSelect
             if (cancellation.isCancelled() || token.isCancelled()) throw dispatch::Cancelled();
             throw;
         }
-        const imaging::Image picture = context.image(bitmapOfFrame(frame.buffer));
+        const imaging::Image picture = context.image(vision::rgbaBitmapOfFrame(frame.buffer));
         MaskEngine::AutomaticMattes mattes;
         for (const MaskComponent& c : components)
             if (!mattes.contains(c.id))
