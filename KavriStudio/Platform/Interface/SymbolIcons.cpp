@@ -11,6 +11,7 @@ namespace {
 
 constexpr SymbolIconName kSymbols[] = {
     {"film", "kdenlive-show-video"},
+    {"person.crop.rectangle", "user-identity"},
     {"sparkles.rectangle.stack", "kdenlive-custom-effect"},
     {"square.3.layers.3d", "dialog-layers"},
     {"camera.aperture", "camera-photo"},

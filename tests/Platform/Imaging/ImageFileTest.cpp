@@ -260,6 +260,9 @@ TEST_F(ImageFiles, SixteenBitFilesKeepEveryCode) {
                 const std::size_t length = b(at - 4) << 24 | b(at - 3) << 16 | b(at - 2) << 8 | b(at - 1);
                 if (at + 8 + length <= bytes.size()) bytes.erase(at - 4, length + 12);
             }
+            // A TIFF keeps the profile as it is: its creation date sits 12 bytes before "acsp".
+            for (std::size_t at = bytes.find("acsp"); at != std::string::npos && at >= 12; at = bytes.find("acsp", at + 4))
+                std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at - 12), bytes.begin() + static_cast<std::ptrdiff_t>(at), '\0');
             static const std::regex stamp("[0-9]{4}:[0-9]{2}:[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
             return std::regex_replace(bytes, stamp, "0000:00:00 00:00:00");
         };

@@ -175,7 +175,7 @@ TEST(VideoMaskPanelView, TheMaskListSelectsEnablesAndDeletesMasksAndTheComponent
 
     // "빼기" adds a subtracting shape to the selected mask, shown in "도형 · 위치".
     QToolButton* subtract = h.menuTitled(QStringLiteral("빼기"));
-    EXPECT_EQ(h.menuItems(subtract), (QStringList{"사각형", "방사형", "선형", "다각형"}));
+    EXPECT_EQ(h.menuItems(subtract), (QStringList{"인물 자동", "피사체 자동", "사각형", "방사형", "선형", "다각형"}));
     h.choose(subtract, QStringLiteral("선형"));
     ASSERT_EQ(h.storedMask(1).components.size(), 2u);
     EXPECT_EQ(h.storedMask(1).components[1].operation, MaskOperation::subtract);
