@@ -16,18 +16,6 @@ namespace {
 
 constexpr double kDefaultStretch = 1800;  // without a stored range, the first 30 minutes
 
-bool isCancellation(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const dispatch::Cancelled&) {
-        return true;
-    } catch (const av::MediaCancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // A clip counts as video unless its role, or (without a role) its asset, says audio.
 bool isVideoClip(const StudioProject& project, const TimelineClip& clip) {
     if (clip.mediaRole) return *clip.mediaRole == TimelineMediaRole::video;
@@ -512,7 +500,7 @@ void MulticamController::finishPreparation(const std::shared_ptr<Run>& run, bool
 void MulticamController::fail(const Uuid& token, std::exception_ptr failure, const std::shared_ptr<Run>&) {
     if (!runIsCurrent(token)) return;
     cancelPreparation();
-    if (!isCancellation(failure)) error = userFacingMessage(failure, "multicam preparation");
+    if (!av::isCancellation(failure)) error = userFacingMessage(failure, "multicam preparation");
 }
 
 // Window.

@@ -41,20 +41,8 @@ double analysedOffset(const AutomaticMaskTarget& t) {
     return std::min(std::max(t.playhead - t.clip.start, 0.0), std::max(t.clip.duration - 1 / t.frameRate, 0.0));
 }
 
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const dispatch::Cancelled&) {
-        return true;
-    } catch (const av::MediaCancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 void reportFailure(StudioStore& store, const std::exception_ptr& error, VideoAutomaticMaskSelection selection) {
-    if (isCancellation(error)) {
+    if (av::isCancellation(error)) {
         store.status = std::string(kCancelledStatus);
         return;
     }

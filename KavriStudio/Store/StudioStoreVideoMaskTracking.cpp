@@ -26,18 +26,6 @@ FileState fileState(const std::string& path) {
     return {s.size, s.modified};
 }
 
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const dispatch::Cancelled&) {
-        return true;
-    } catch (const av::MediaCancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // What the result must still find when it comes back.
 struct TrackTarget {
     TimelineClip clip;
@@ -57,7 +45,7 @@ NormalizedPoint tracked(const NormalizedPoint& p, const MaskTrackingSample& s, c
 
 // Stores a finished run in the selected shape once the edit target proves unchanged.
 void adoptTrackedMask(StudioStore& store, dispatch::Outcome<VideoMaskTrackResult>& outcome, const TrackTarget& target) {
-    if (outcome.isCancelled() || (outcome.hasError() && isCancellation(outcome.error()))) {
+    if (outcome.isCancelled() || (outcome.hasError() && av::isCancellation(outcome.error()))) {
         store.status = std::string(kCancelledStatus);
         return;
     }

@@ -1,5 +1,7 @@
 #include "Platform/AV/MediaError.hpp"
 
+#include "Platform/Dispatch/CancellationToken.hpp"
+
 namespace kavri::av {
 
 MediaError::MediaError(MediaErrorKind kind, std::string detail)
@@ -20,6 +22,18 @@ std::string MediaError::messageFor(MediaErrorKind kind) {
     case MediaErrorKind::invalidArgument: return "미디어 설정이 올바르지 않습니다.";
     }
     return "미디어 파일을 열 수 없습니다.";
+}
+
+bool isCancellation(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const dispatch::Cancelled&) {
+        return true;
+    } catch (const MediaCancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace kavri::av

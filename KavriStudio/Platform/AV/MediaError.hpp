@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Errors.hpp"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -51,5 +52,8 @@ using CancelCheck = std::function<bool()>;
 inline void throwIfCancelled(const CancelCheck& isCancelled) {
     if (isCancelled && isCancelled()) throw MediaCancelled();
 }
+
+// True when `error` is a cancelled task or a cancelled media operation rather than a failure.
+bool isCancellation(const std::exception_ptr& error);
 
 }  // namespace kavri::av

@@ -65,18 +65,6 @@ QImage imageOf(const av::PixelBuffer& frame) {
     return image;
 }
 
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const dispatch::Cancelled&) {
-        return true;
-    } catch (const av::MediaCancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 QDoubleSpinBox* numberField(const QString& title, double low, double high, int width, QWidget* parent) {
     auto* field = new QDoubleSpinBox(parent);
     field->setAccessibleName(title);
@@ -415,7 +403,7 @@ void LayerTrackingPanel::openFrame() {
         [this, generation](dispatch::Outcome<LayerTrackingFrame> outcome) {
             if (generation != generation_ || outcome.isCancelled()) return;
             if (outcome.hasError()) {
-                if (!isCancellation(outcome.error()))
+                if (!av::isCancellation(outcome.error()))
                     failure_ = userFacingMessage(outcome.error(), "layer tracking frame");
                 refresh();
                 return;
@@ -504,7 +492,7 @@ void LayerTrackingPanel::startTracking(bool backward) {
                 } catch (...) {
                     failure_ = userFacingMessage(std::current_exception(), "layer tracking file check");
                 }
-            } else if (outcome.hasError() && !isCancellation(outcome.error())) {
+            } else if (outcome.hasError() && !av::isCancellation(outcome.error())) {
                 failure_ = userFacingMessage(outcome.error(), "layer tracking");
             }
             refresh();
