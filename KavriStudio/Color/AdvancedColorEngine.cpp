@@ -90,6 +90,12 @@ float selected(Vec3 rgb, float alpha, const Vec3& target, const std::array<float
 constexpr std::array<float, 9> kBandCentres{0.0f, 30.0f / 360, 60.0f / 360, 120.0f / 360, 180.0f / 360,
                                             240.0f / 360, 270.0f / 360, 300.0f / 360, 1.0f};
 constexpr std::int32_t kBandOfSlot32[12] = {0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 7, 7};
+// 1 / (centre k + 1 − centre k), so that the place between two centres takes no division.
+constexpr std::array<float, 8> kBandSpanInverse = [] {
+    std::array<float, 8> out{};
+    for (std::size_t k = 0; k < out.size(); ++k) out[k] = 1.0f / (kBandCentres[k + 1] - kBandCentres[k]);
+    return out;
+}();
 
 struct Wheel {
     Vec3 tint;  // the wheel's colour at full saturation and half lightness
@@ -129,6 +135,36 @@ PointStage pointStage(const PointColorAdjustment& p) {
 }
 
 constexpr int kChunk = 256;
+
+// Tables for the sRGB transfer's powers. A positive value is 2^e · b · (1 + f) with b = 1 + j/8
+// (the top three mantissa bits) and 0 ≤ f < 1/8, so v^p = 2^(p e) · b^p · (1 + f)^p. Writing p e
+// as a whole power of two q plus a remainder of r twelfths (encoding, p = 5/12) or fifths
+// (decoding, p = 12/5), the tables hold 2^(remainder) · b^p by [r · 8 + j], and (1 + f)^p is a
+// short binomial series (to f⁵; the next term is below 10⁻⁷).
+struct TransferTables {
+    std::array<float, 96> encode{};      // 2^(r/12) · b^(5/12), r < 12
+    std::array<float, 40> decode{};      // 2^(r/5) · b^(12/5), r < 5
+    std::array<float, 8> baseInverse{};  // 1 / b
+    std::array<float, 6> encodeSeries{}, decodeSeries{};  // binomial coefficients of p, f⁰ … f⁵
+};
+
+const TransferTables kTransfer = [] {
+    TransferTables t;
+    for (int j = 0; j < 8; ++j) {
+        const double b = 1 + j / 8.0;
+        t.baseInverse[std::size_t(j)] = float(1 / b);
+        for (int r = 0; r < 12; ++r) t.encode[std::size_t(r * 8 + j)] = float(std::exp2(r / 12.0) * std::pow(b, 5.0 / 12));
+        for (int r = 0; r < 5; ++r) t.decode[std::size_t(r * 8 + j)] = float(std::exp2(r / 5.0) * std::pow(b, 12.0 / 5));
+    }
+    double e = 1, d = 1;
+    for (std::size_t k = 0; k < 6; ++k) {
+        t.encodeSeries[k] = float(e);
+        t.decodeSeries[k] = float(d);
+        e *= (5.0 / 12 - double(k)) / double(k + 1);
+        d *= (12.0 / 5 - double(k)) / double(k + 1);
+    }
+    return t;
+}();
 
 bool perceptualIsActive(const PerceptualColorSettings& p) {
     if (!std::isfinite(p.saturation) || p.saturation < 0 || p.saturation > 2) return false;
@@ -200,8 +236,10 @@ namespace HWY_NAMESPACE {
 // The stages as loops over planes of a chunk, one stage at a time and free of branches, so that
 // they run as vector code of this target's width: the compiler vectorises the plain loops, the
 // rest are written with the vector library. Both sides of every choice are computed and one is
-// selected, with the operations (and their order) the stages are defined with, so each lane gives
-// what a pixel-by-pixel evaluation gives.
+// selected. Each lane gives what a pixel-by-pixel evaluation of the stages gives to within a few
+// units in the last place: divisions that share a divisor use one reciprocal, the sRGB powers
+// come from tables, the grading wheels are one gain per channel and the gamut search evaluates
+// its cubics in Horner form.
 
 // std::max, std::min and std::clamp by value, which the vectoriser takes better than the
 // library's references.
@@ -218,44 +256,23 @@ template <class T>
 [[gnu::always_inline]] inline float fractOf(float v) { return v - floorOf(v); }
 [[gnu::always_inline]] inline float clampUnit(float v) { return minOf(maxOf(v, 0.0f), 1.0f); }
 [[gnu::always_inline]] inline float step(float e0, float e1, float v) {
-    const float t = clampUnit((v - e0) / (e1 - e0));
+    const float t = clampUnit((v - e0) * (1.0f / (e1 - e0)));
     return t * t * (3.0f - 2.0f * t);
 }
-// rgbHSL of the colour brought into 0…1 by its brightest channel (scaledHSL).
-[[gnu::always_inline]] inline void hslOf(float x, float y, float z, float& h, float& s, float& l) {
-    const float energy = maxOf(1.0f, max3(x, y, z));
-    const float cx = clampUnit(x / energy), cy = clampUnit(y / energy), cz = clampUnit(z / energy);
-    const float hi = max3(cx, cy, cz), lo = min3(cx, cy, cz);
-    const float d = hi - lo;
-    l = (hi + lo) * 0.5f;
-    const float hx = (cy - cz) / d, hy = (cz - cx) / d + 2.0f, hz = (cx - cy) / d + 4.0f;
-    const float sector = hi == cx ? hx : (hi == cy ? hy : hz);
-    const float hue = fractOf(sector / 6.0f + 1.0f);
-    const float saturation = d / maxOf(0.000001f, 1.0f - std::abs(2.0f * l - 1.0f));
-    const bool grey = d < 0.000001f;
-    h = grey ? 0.0f : hue;
-    s = grey ? 0.0f : saturation;
-}
-
-void wheelStage(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict weight, int n, const Wheel& w) {
-    using imaging::fastmath::exp2Limited;
-    if (w.saturation == 0 && w.luminance == 0) return;  // every gain is exactly 1
-    const float grey = w.tint.x * kRec709Luma[0] + w.tint.y * kRec709Luma[1] + w.tint.z * kRec709Luma[2];
-    for (int i = 0; i < n; ++i) {
-        const float k = weight[i];
-        const float exposure = exp2Limited(w.luminance * k * 2.0f);
-        const float x = r[i] * exp2Limited((w.tint.x - grey) * w.saturation * k * 2.0f) * exposure;
-        const float y = g[i] * exp2Limited((w.tint.y - grey) * w.saturation * k * 2.0f) * exposure;
-        const float z = b[i] * exp2Limited((w.tint.z - grey) * w.saturation * k * 2.0f) * exposure;
-        const bool keep = k == 0;
-        r[i] = keep ? r[i] : x;
-        g[i] = keep ? g[i] : y;
-        b[i] = keep ? b[i] : z;
-    }
-}
-
+// The wheels are gains, 2^(2k ((tint − grey) saturation + luminance)) per channel with k the
+// wheel's tonal weight, and their weights all come from the colour before grading; so the four
+// wheels are one gain per channel, 2 to the sum of their exponents. A wheel without saturation or
+// luminance adds an exponent of exactly 0, and so does a weight of 0.
 void gradeStage(float* __restrict r, float* __restrict g, float* __restrict b, int n, const Grading& grading) {
-    float shadows[kChunk], midtones[kChunk], highlights[kChunk], global[kChunk];
+    using imaging::fastmath::exp2Limited;
+    float exponent[4][3];  // shadows, midtones, highlights, global; red, green, blue
+    const Wheel* wheels[4] = {&grading.shadows, &grading.midtones, &grading.highlights, &grading.global};
+    for (int w = 0; w < 4; ++w) {
+        const Wheel& wheel = *wheels[w];
+        const float grey = wheel.tint.x * kRec709Luma[0] + wheel.tint.y * kRec709Luma[1] + wheel.tint.z * kRec709Luma[2];
+        const float tint[3] = {wheel.tint.x, wheel.tint.y, wheel.tint.z};
+        for (int c = 0; c < 3; ++c) exponent[w][c] = 2.0f * ((tint[c] - grey) * wheel.saturation + wheel.luminance);
+    }
     const float spread = 0.08f + grading.blending * 0.30f;
     for (int i = 0; i < n; ++i) {
         const float luma = maxOf(r[i], 0.0f) * kRec709Luma[0] + maxOf(g[i], 0.0f) * kRec709Luma[1] +
@@ -264,23 +281,18 @@ void gradeStage(float* __restrict r, float* __restrict g, float* __restrict b, i
         const float s = 1.0f - step(0.35f - spread, 0.35f + spread, light);
         const float h = step(0.65f - spread, 0.65f + spread, light);
         const float m = maxOf(0.0f, 1.0f - s - h);
-        const float total = maxOf(0.0001f, s + m + h);
-        shadows[i] = s / total;
-        midtones[i] = m / total;
-        highlights[i] = h / total;
-        global[i] = 1.0f;
+        const float share = 1.0f / maxOf(0.0001f, s + m + h);
+        const float ks = s * share, km = m * share, kh = h * share;
+        r[i] *= exp2Limited(ks * exponent[0][0] + km * exponent[1][0] + kh * exponent[2][0] + exponent[3][0]);
+        g[i] *= exp2Limited(ks * exponent[0][1] + km * exponent[1][1] + kh * exponent[2][1] + exponent[3][1]);
+        b[i] *= exp2Limited(ks * exponent[0][2] + km * exponent[1][2] + kh * exponent[2][2] + exponent[3][2]);
     }
-    wheelStage(r, g, b, shadows, n, grading.shadows);
-    wheelStage(r, g, b, midtones, n, grading.midtones);
-    wheelStage(r, g, b, highlights, n, grading.highlights);
-    wheelStage(r, g, b, global, n, grading.global);
 }
 
 // The stages that look values up in tables (the mixer's bands, the curve tables) and the point
 // colours, written with the vector library's operations: the compiler does not vectorise their
-// loops by itself. Each operation is the one the scalar helpers above use (no fused
-// multiply-add), so every lane gives what they give; n may end inside the last vector, whose
-// extra lanes are computed on the chunk buffers' spare values and never read.
+// loops by itself. n may end inside the last vector, whose extra lanes are computed on the chunk
+// buffers' spare values and never read.
 namespace hn = hwy::HWY_NAMESPACE;
 using DF = hn::ScalableTag<float>;
 using VF = hn::Vec<DF>;
@@ -296,32 +308,42 @@ HWY_INLINE VF vMoveBy(DF d, VF v, VF amount) {
     const VF up = hn::Add(v, hn::Mul(hn::Sub(one, v), amount)), down = hn::Mul(v, hn::Add(one, amount));
     return hn::IfThenElse(hn::Ge(amount, hn::Zero(d)), up, down);
 }
+// The smooth step with the width's reciprocal taken once, not a division per lane.
 HWY_INLINE VF vStep(DF d, float e0, float e1, VF v) {
-    const VF t = vClampUnit(d, hn::Div(hn::Sub(v, hn::Set(d, e0)), hn::Set(d, e1 - e0)));
+    const VF t = vClampUnit(d, hn::Mul(hn::Sub(v, hn::Set(d, e0)), hn::Set(d, 1.0f / (e1 - e0))));
     return hn::Mul(hn::Mul(t, t), hn::Sub(hn::Set(d, 3.0f), hn::Mul(hn::Set(d, 2.0f), t)));
 }
 
+// Three divisions where the plain form has eight: one reciprocal of the energy and one of the
+// channel spread serve all three channels (a unit in the last place apart, and exact for colours
+// within 0…1, whose energy is 1).
 HWY_INLINE void vHSL(DF d, VF x, VF y, VF z, VF& h, VF& s, VF& l) {
     const VF one = hn::Set(d, 1.0f);
     const VF energy = hn::Max(one, vMax3(x, y, z));
-    const VF cx = vClampUnit(d, hn::Div(x, energy)), cy = vClampUnit(d, hn::Div(y, energy)), cz = vClampUnit(d, hn::Div(z, energy));
+    const VF down = hn::Div(one, energy);
+    const VF cx = vClampUnit(d, hn::Mul(x, down)), cy = vClampUnit(d, hn::Mul(y, down)), cz = vClampUnit(d, hn::Mul(z, down));
     const VF hi = vMax3(cx, cy, cz), lo = vMin3(cx, cy, cz);
     const VF dd = hn::Sub(hi, lo);
     l = hn::Mul(hn::Add(hi, lo), hn::Set(d, 0.5f));
-    const VF hx = hn::Div(hn::Sub(cy, cz), dd);
-    const VF hy = hn::Add(hn::Div(hn::Sub(cz, cx), dd), hn::Set(d, 2.0f));
-    const VF hz = hn::Add(hn::Div(hn::Sub(cx, cy), dd), hn::Set(d, 4.0f));
+    // A sixth of a turn per unit of the sector, taken into the spread's reciprocal.
+    const VF sixth = hn::Div(hn::Set(d, 1.0f / 6.0f), dd);
+    const VF hx = hn::Mul(hn::Sub(cy, cz), sixth);
+    const VF hy = hn::Add(hn::Mul(hn::Sub(cz, cx), sixth), hn::Set(d, 2.0f / 6.0f));
+    const VF hz = hn::Add(hn::Mul(hn::Sub(cx, cy), sixth), hn::Set(d, 4.0f / 6.0f));
     const VF sector = hn::IfThenElse(hn::Eq(hi, cx), hx, hn::IfThenElse(hn::Eq(hi, cy), hy, hz));
-    const VF hue = vFract(hn::Add(hn::Div(sector, hn::Set(d, 6.0f)), one));
+    const VF hue = vFract(hn::Add(sector, one));
     const VF sat = hn::Div(dd, hn::Max(hn::Set(d, 0.000001f), hn::Sub(one, hn::Abs(hn::Sub(hn::Mul(hn::Set(d, 2.0f), l), one)))));
     const MF grey = hn::Lt(dd, hn::Set(d, 0.000001f));
     h = hn::IfThenZeroElse(grey, hue);
     s = hn::IfThenZeroElse(grey, sat);
 }
 
+// hslChannel on vectors. The hue lies in 0…1 and the offset in 0…4, so t − 6 floor(t / 6) is t
+// or t − 6 (exact), chosen by a comparison in place of a division.
 HWY_INLINE VF vChannel(DF d, VF hue, float offset) {
-    const VF t = hn::Add(hn::Mul(hue, hn::Set(d, 6.0f)), hn::Set(d, offset));
-    const VF m = hn::Sub(t, hn::Mul(hn::Set(d, 6.0f), hn::Floor(hn::Div(t, hn::Set(d, 6.0f)))));
+    const VF six = hn::Set(d, 6.0f);
+    const VF t = hn::Add(hn::Mul(hue, six), hn::Set(d, offset));
+    const VF m = hn::IfThenElse(hn::Ge(t, six), hn::Sub(t, six), t);
     return vClampUnit(d, hn::Sub(hn::Abs(hn::Sub(m, hn::Set(d, 3.0f))), hn::Set(d, 1.0f)));
 }
 
@@ -362,8 +384,8 @@ void mixerStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRIC
         const auto slot = hn::Min(hn::Max(hn::ConvertTo(di, hn::Mul(h, hn::Set(d, 12.0f))), hn::Zero(di)), hn::Set(di, 11));
         const auto k = hn::GatherIndex(di, slots, slot);
         const auto k1 = hn::Add(k, hn::Set(di, 1));
-        const VF start = hn::GatherIndex(d, kBandCentres.data(), k), end = hn::GatherIndex(d, kBandCentres.data(), k1);
-        const VF t = vClampUnit(d, hn::Div(hn::Sub(h, start), hn::Sub(end, start)));
+        const VF start = hn::GatherIndex(d, kBandCentres.data(), k);
+        const VF t = vClampUnit(d, hn::Mul(hn::Sub(h, start), hn::GatherIndex(d, kBandSpanInverse.data(), k)));
         const VF next = hn::Mul(hn::Mul(t, t), hn::Sub(hn::Set(d, 3.0f), hn::Mul(hn::Set(d, 2.0f), t)));
         const VF own = hn::Sub(hn::Set(d, 1.0f), next);
         auto band = [&](const float* values) {
@@ -433,20 +455,117 @@ void pointStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRIC
     }
 }
 
-// The real cube root to within a few units in the last place: a first guess from the exponent
-// bits, then Newton steps.
+// The real cube root to within a few units in the last place, without a division: Newton steps
+// toward the reciprocal cube root r (r ← r (4 − a r³) / 3, from a first guess taken from the
+// exponent bits), then a r². At 0 the guess only grows and a r² stays 0.
 [[gnu::always_inline]] inline float cubeRoot(float v) {
     const float a = std::abs(v);
-    float y = std::bit_cast<float>(std::bit_cast<std::uint32_t>(a) / 3 + 0x2A5137A0u);
-    for (int k = 0; k < 3; ++k) y = y - (y * y * y - a) / (3.0f * y * y);
-    const float root = a > 0 ? y : 0.0f;
-    return std::copysign(root, v);
+    float r = std::bit_cast<float>(0x54A21D2Au - std::bit_cast<std::uint32_t>(a) / 3);
+    for (int k = 0; k < 3; ++k) r = r * (4.0f - a * r * r * r) * (1.0f / 3.0f);
+    return std::copysign(a * r * r, v);
+}
+
+// v^p for positive normal v with the transfer tables (see TransferTables): p = numerator / parts,
+// 5/12 or 12/5.
+HWY_INLINE VF vPower(DF d, VF v, const float* table, const float* series, int parts, int numerator) {
+    const DI di;
+    const auto bits = hn::BitCast(di, v);
+    const auto e = hn::Sub(hn::ShiftRight<23>(bits), hn::Set(di, 127));
+    const auto j = hn::And(hn::ShiftRight<20>(bits), hn::Set(di, 7));
+    const VF m = hn::BitCast(d, hn::Or(hn::And(bits, hn::Set(di, 0x7FFFFF)), hn::Set(di, 0x3F800000)));
+    const VF b = hn::BitCast(d, hn::Or(hn::And(bits, hn::Set(di, 0x700000)), hn::Set(di, 0x3F800000)));
+    const VF f = hn::Mul(hn::Sub(m, b), hn::GatherIndex(d, kTransfer.baseInverse.data(), j));  // m − b is exact
+    // numerator · e = parts · q + r with 0 ≤ r < parts, from a count made positive by an offset.
+    const int offset = parts * (numerator * 128 / parts + 1);
+    const auto t = hn::Add(hn::Mul(e, hn::Set(di, numerator)), hn::Set(di, offset));
+    const auto q0 = hn::ConvertTo(di, hn::Mul(hn::ConvertTo(d, t), hn::Set(d, 1.0f / float(parts))));
+    const auto r = hn::Sub(t, hn::Mul(q0, hn::Set(di, parts)));
+    const auto q = hn::Min(hn::Max(hn::Sub(q0, hn::Set(di, offset / parts)), hn::Set(di, -126)), hn::Set(di, 127));
+    const VF scale = hn::BitCast(d, hn::ShiftLeft<23>(hn::Add(q, hn::Set(di, 127))));
+    const VF base = hn::GatherIndex(d, table, hn::Add(hn::Mul(r, hn::Set(di, 8)), j));
+    VF sum = hn::Set(d, series[5]);
+    for (int k = 4; k >= 0; --k) sum = hn::MulAdd(sum, f, hn::Set(d, series[k]));
+    return hn::Mul(hn::Mul(sum, base), scale);
+}
+
+// The sRGB transfer and its inverse, mirrored for negative values, as imaging::fastmath has them
+// (same branch points and formulas) but with the powers from tables: a few units in the last
+// place from the exact powers, closer than the series there.
+HWY_INLINE VF vSRGBEncode(DF d, VF u) {
+    const VF a = hn::Abs(u);
+    const VF p = vPower(d, a, kTransfer.encode.data(), kTransfer.encodeSeries.data(), 12, 5);
+    const VF power = hn::Add(p, hn::Mul(hn::Set(d, 0.055f), hn::Sub(p, hn::Set(d, 1.0f))));
+    const VF linear = hn::Mul(hn::Set(d, 12.92f), a);
+    return hn::CopySign(hn::IfThenElse(hn::Ge(a, hn::Set(d, 0.0031308f)), power, linear), u);
+}
+
+HWY_INLINE VF vSRGBDecode(DF d, VF v) {
+    const VF a = hn::Abs(v);
+    const VF y = hn::Mul(hn::Add(a, hn::Set(d, 0.055f)), hn::Set(d, 1.0f / 1.055f));
+    const VF power = vPower(d, y, kTransfer.decode.data(), kTransfer.decodeSeries.data(), 5, 12);
+    const VF linear = hn::Mul(a, hn::Set(d, 1.0f / 12.92f));
+    return hn::CopySign(hn::IfThenElse(hn::Ge(a, hn::Set(d, 0.04045f)), power, linear), v);
+}
+
+// The largest chroma along each hue at its lightness that stays inside sRGB, by 18 bisection
+// steps from 0…1, for n colours of lightness L and OKLab direction (kl, km, ks) taken into LMS.
+// Along the chroma c each linear channel is a cubic, Σ M (L + k c)³, so its four coefficients are
+// found once and every step evaluates three cubics in Horner form. Each step runs across the
+// whole chunk, so that the steps of different pixels overlap instead of waiting on each other.
+HWY_INLINE void bisectGamut(DF d, const float* HWY_RESTRICT lightness, const float* HWY_RESTRICT kl, const float* HWY_RESTRICT km,
+                            const float* HWY_RESTRICT ks, float* HWY_RESTRICT low, int n) {
+    static constexpr float M[3][3] = {{4.0767416621f, -3.3077115913f, 0.2309699292f},
+                                      {-1.2684380046f, 2.6097574011f, -0.3413193965f},
+                                      {-0.0041960863f, -0.7034186147f, 1.7076147010f}};
+    HWY_ALIGN float k[12][kChunk];  // per channel: c⁰, c¹, c², c³
+    HWY_ALIGN float high[kChunk];
+    const int N = int(hn::Lanes(d));
+    auto c = [&](float v) { return hn::Set(d, v); };
+    for (int i = 0; i < n; i += N) {
+        const VF L = hn::LoadU(d, lightness + i), p = hn::LoadU(d, kl + i), q = hn::LoadU(d, km + i), w = hn::LoadU(d, ks + i);
+        const VF L2 = hn::Mul(L, L), L3 = hn::Mul(L2, L), L2x3 = hn::Mul(L2, c(3.0f)), Lx3 = hn::Mul(L, c(3.0f));
+        const VF p2 = hn::Mul(p, p), q2 = hn::Mul(q, q), w2 = hn::Mul(w, w);
+        const VF p3 = hn::Mul(p2, p), q3 = hn::Mul(q2, q), w3 = hn::Mul(w2, w);
+        for (int row = 0; row < 3; ++row) {
+            const VF m0 = c(M[row][0]), m1 = c(M[row][1]), m2 = c(M[row][2]);
+            auto dot = [&](VF a, VF b, VF e) { return hn::Add(hn::Add(hn::Mul(m0, a), hn::Mul(m1, b)), hn::Mul(m2, e)); };
+            hn::Store(hn::Mul(L3, c(M[row][0] + M[row][1] + M[row][2])), d, k[4 * row] + i);
+            hn::Store(hn::Mul(L2x3, dot(p, q, w)), d, k[4 * row + 1] + i);
+            hn::Store(hn::Mul(Lx3, dot(p2, q2, w2)), d, k[4 * row + 2] + i);
+            hn::Store(dot(p3, q3, w3), d, k[4 * row + 3] + i);
+        }
+        hn::StoreU(hn::Zero(d), d, low + i);
+        hn::Store(c(1.0f), d, high + i);
+    }
+    auto cubic = [](VF c0, VF c1, VF c2, VF c3, VF x) { return hn::MulAdd(hn::MulAdd(hn::MulAdd(c3, x, c2), x, c1), x, c0); };
+    auto channel = [&](int row, int i, VF x) {
+        return cubic(hn::Load(d, k[4 * row] + i), hn::Load(d, k[4 * row + 1] + i), hn::Load(d, k[4 * row + 2] + i),
+                     hn::Load(d, k[4 * row + 3] + i), x);
+    };
+    auto inside = [&](int i, VF x) {
+        const VF r0 = channel(0, i, x), r1 = channel(1, i, x), r2 = channel(2, i, x);
+        return hn::And(hn::Ge(vMin3(r0, r1, r2), hn::Zero(d)), hn::Le(vMax3(r0, r1, r2), c(1.0f)));
+    };
+    auto bisect = [&](int i, VF& lo, VF& hi) {
+        const VF mid = hn::Mul(hn::Add(lo, hi), c(0.5f));
+        const MF in = inside(i, mid);
+        lo = hn::IfThenElse(in, mid, lo);
+        hi = hn::IfThenElse(in, hi, mid);
+    };
+    for (int step = 0; step < 18; ++step) {
+        for (int i = 0; i < n; i += N) {
+            VF lo = hn::LoadU(d, low + i), hi = hn::Load(d, high + i);
+            bisect(i, lo, hi);
+            hn::StoreU(lo, d, low + i);
+            hn::Store(hi, d, high + i);
+        }
+    }
 }
 
 void perceptualStage(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict alpha, std::int32_t* __restrict changed,
                      int n, float saturation, float compression) {
     float lightness[kChunk], da[kChunk], db[kChunk], base[kChunk];
-    float kl[kChunk], km[kChunk], ks[kChunk], bisected[kChunk], low[kChunk], high[kChunk];
+    float kl[kChunk], km[kChunk], ks[kChunk], bisected[kChunk], low[kChunk];
     std::int32_t hasHue[kChunk], rolls[kChunk];  // 0 or 1, as wide as the colour lanes
     const bool compresses = compression > 0;
     for (int i = 0; i < n; ++i) {
@@ -461,12 +580,12 @@ void perceptualStage(float* __restrict r, float* __restrict g, float* __restrict
         const float B = 0.0259040371f * cl + 0.7827717662f * cm - 0.8086757660f * cs;
         const float chroma = std::sqrt(A * A + B * B);
         const bool hue = coloured & !(chroma <= 0.0000001f);
-        const float safe = hue ? chroma : 1.0f;
+        const float unit = 1.0f / (hue ? chroma : 1.0f);
         base[i] = chroma;
         hasHue[i] = std::int32_t(hue);
         lightness[i] = L;
-        da[i] = A / safe;
-        db[i] = B / safe;
+        da[i] = A * unit;
+        db[i] = B * unit;
         const bool roll = hue & compresses & (L > 0) & (L < 1);
         rolls[i] = std::int32_t(roll);
         bisected[i] = roll ? L : 0.5f;  // a harmless lightness for pixels that take no roll-off
@@ -474,34 +593,19 @@ void perceptualStage(float* __restrict r, float* __restrict g, float* __restrict
         km[i] = roll ? -0.1055613458f * da[i] - 0.0638541728f * db[i] : 0.0f;
         ks[i] = roll ? -0.0894841775f * da[i] - 1.2914855480f * db[i] : 0.0f;
         low[i] = 0;
-        high[i] = 1;
     }
-    if (compresses) {
-        // The largest chroma along each hue at its lightness that stays inside sRGB.
-        for (int stepIndex = 0; stepIndex < 18; ++stepIndex) {
-            for (int i = 0; i < n; ++i) {
-                const float c = (low[i] + high[i]) * 0.5f;
-                const float l = bisected[i] + kl[i] * c, m = bisected[i] + km[i] * c, q = bisected[i] + ks[i] * c;
-                const float l3 = l * l * l, m3 = m * m * m, q3 = q * q * q;
-                const float lx = 4.0767416621f * l3 - 3.3077115913f * m3 + 0.2309699292f * q3;
-                const float ly = -1.2684380046f * l3 + 2.6097574011f * m3 - 0.3413193965f * q3;
-                const float lz = -0.0041960863f * l3 - 0.7034186147f * m3 + 1.7076147010f * q3;
-                const float lo = min3(lx, ly, lz), hi = max3(lx, ly, lz);
-                const bool inside = (lo >= 0) & (hi <= 1);
-                low[i] = inside ? c : low[i];
-                high[i] = inside ? high[i] : c;
-            }
-        }
-    }
-    // The new chroma and the colour back from OKLab, in whole vectors; the lanes past n work on
-    // zeros and are never used.
     const DF d;
     const DI di;
     const int N = int(hn::Lanes(d));
+    // The lanes past n work on harmless values and are never used.
     for (int i = n; i < (n + N - 1) / N * N; ++i) {
         lightness[i] = da[i] = db[i] = base[i] = low[i] = 0;
+        bisected[i] = 0.5f;
+        kl[i] = km[i] = ks[i] = 0;
         hasHue[i] = rolls[i] = 0;
     }
+    if (compresses) bisectGamut(d, bisected, kl, km, ks, low, n);
+    // The new chroma and the colour back from OKLab, in whole vectors.
     auto c = [&](float v) { return hn::Set(d, v); };
     for (int i = 0; i < n; i += N) {
         const VF base0 = hn::LoadU(d, base + i);
@@ -546,8 +650,6 @@ void perceptualStage(float* __restrict r, float* __restrict g, float* __restrict
 }
 
 void RunPlan(const Plan& plan, const imaging::PlanarSpan& span) {
-    using imaging::fastmath::srgbDecode;
-    using imaging::fastmath::srgbEncode;
     // Whole vectors past n read and write these buffers only, so they start defined.
     float r[kChunk] = {}, g[kChunk] = {}, b[kChunk] = {};
     float sh[kChunk] = {}, ss[kChunk] = {}, sl[kChunk] = {}, alpha[kChunk] = {};
@@ -565,13 +667,22 @@ void RunPlan(const Plan& plan, const imaging::PlanarSpan& span) {
             b[i] = to[6] * outR[i] + to[7] * outG[i] + to[8] * outB[i];
         }
         if (plan.sRGBStages) {
-            for (int i = 0; i < n; ++i) {
-                r[i] = srgbEncode(r[i]);
-                g[i] = srgbEncode(g[i]);
-                b[i] = srgbEncode(b[i]);
+            for (int i = 0; i < n; i += int(hn::Lanes(DF()))) {
+                const DF d;
+                hn::StoreU(vSRGBEncode(d, hn::LoadU(d, r + i)), d, r + i);
+                hn::StoreU(vSRGBEncode(d, hn::LoadU(d, g + i)), d, g + i);
+                hn::StoreU(vSRGBEncode(d, hn::LoadU(d, b + i)), d, b + i);
             }
-            if (!plan.points.empty())  // points select on the ungraded colour
-                for (int i = 0; i < n; ++i) hslOf(r[i], g[i], b[i], sh[i], ss[i], sl[i]);
+            if (!plan.points.empty()) {  // points select on the ungraded colour
+                const DF d;
+                for (int i = 0; i < n; i += int(hn::Lanes(d))) {
+                    VF h, s, l;
+                    vHSL(d, hn::LoadU(d, r + i), hn::LoadU(d, g + i), hn::LoadU(d, b + i), h, s, l);
+                    hn::StoreU(h, d, sh + i);
+                    hn::StoreU(s, d, ss + i);
+                    hn::StoreU(l, d, sl + i);
+                }
+            }
             if (plan.mixer) mixerStage(r, g, b, n, *plan.mixer);
             if (plan.curves) {
                 curvesPlane(r, n, plan.curvePlanes[0].data());
@@ -580,10 +691,11 @@ void RunPlan(const Plan& plan, const imaging::PlanarSpan& span) {
             }
             if (plan.grading) gradeStage(r, g, b, n, *plan.grading);
             for (const PointStage& p : plan.points) pointStage(r, g, b, sh, ss, sl, alpha, n, p);
-            for (int i = 0; i < n; ++i) {
-                r[i] = srgbDecode(r[i]);
-                g[i] = srgbDecode(g[i]);
-                b[i] = srgbDecode(b[i]);
+            for (int i = 0; i < n; i += int(hn::Lanes(DF()))) {
+                const DF d;
+                hn::StoreU(vSRGBDecode(d, hn::LoadU(d, r + i)), d, r + i);
+                hn::StoreU(vSRGBDecode(d, hn::LoadU(d, g + i)), d, g + i);
+                hn::StoreU(vSRGBDecode(d, hn::LoadU(d, b + i)), d, b + i);
             }
         }
         std::fill(changed, changed + n, std::int32_t(plan.sRGBStages));

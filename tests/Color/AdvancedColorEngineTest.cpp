@@ -468,8 +468,73 @@ TEST(AdvancedColorEngine, EveryVectorWidthGivesWhatThePixelByPixelStagesGive) {
                 const imaging::WorkingPixels got = renderPixels(AdvancedColorEngine::apply(s, input), all3);
                 const imaging::WorkingPixels expected = renderPixels(reference::apply(s, input), all3);
                 EXPECT_LE(imaging::testing::maxDifference(got, expected), 1.0f / 1024);
-                EXPECT_LE(imaging::testing::maxDifference(got, expected), 1e-4f) << "the same arithmetic but for the cube roots";
+                EXPECT_LE(imaging::testing::maxDifference(got, expected), 1e-4f) << "the same stages but for rounding";
             }
+        }
+    }
+    hwy::SetSupportedTargetsForTest(0);
+}
+
+// The gamut search, the reciprocals, the table powers and the cube roots against the
+// pixel-by-pixel reference over a dense lattice of colours: inside and far outside sRGB, near
+// black and near white (where the in-gamut chroma is tiny), greys, and lightness at and above 1.
+// The reference's sRGB powers are series good to about 10⁻⁵ of the value and the engine's tables
+// to about 2·10⁻⁷; with strong settings that difference grows past 10⁻⁴ on the brightest colours,
+// so there the bound is the float tolerance of 1/1024. The perceptual stage alone uses no sRGB
+// powers and keeps 10⁻⁴.
+TEST(AdvancedColorEngine, EveryColourOfALatticeGivesWhatThePixelByPixelStagesGive) {
+    constexpr int kSteps = 17;  // channel values −0.2 … 1.4 in linear Display P3
+    std::vector<Color> colours;
+    for (int r = 0; r < kSteps; ++r)
+        for (int g = 0; g < kSteps; ++g)
+            for (int b = 0; b < kSteps; ++b)
+                colours.push_back({-0.2f + 1.6f * float(r) / (kSteps - 1), -0.2f + 1.6f * float(g) / (kSteps - 1),
+                                   -0.2f + 1.6f * float(b) / (kSteps - 1), 1});
+    for (const float v : {0.0001f, 0.001f, 0.002f, 0.98f, 0.995f, 0.9999f, 1.0f, 1.001f}) {
+        colours.push_back({v, v * 0.9f, v * 0.8f, 1});  // nearly grey, nearly black or white
+        colours.push_back({v, v * 0.2f, v * 0.95f, 1});
+        colours.push_back({v * 0.1f, v, v * 0.3f, 1});
+    }
+    const int width = int(colours.size());
+    const Image input = imaging::testing::makeImage(width, 1, [&](int i, int) { return colours[std::size_t(i)]; });
+
+    AdvancedColorSettings mixer;
+    for (HSLBandAdjustment& b : mixer.mixer) {
+        b.hue = -25;
+        b.saturation = 0.6;
+        b.luminance = -0.4;
+    }
+    AdvancedColorSettings points;
+    PointColorAdjustment wide;
+    wide.sample = {0.2, 0.7, 0.3};
+    wide.hueRange = 90;
+    wide.softness = 1;
+    wide.hue = 40;
+    wide.saturation = -0.5;
+    wide.luminance = 0.3;
+    points.pointColors = {wide};
+    points.grading.midtones = {150, 0.6, 0.4};
+    points.grading.blending = 1;
+    const struct {
+        const char* name;
+        PerceptualColorSettings perceptual;
+        const AdvancedColorSettings* stages;
+        float tolerance;
+    } cases[] = {{"full roll-off", {1, 1}, nullptr, 1e-4f},
+                 {"more chroma, half roll-off", {1.8, 0.5}, nullptr, 1e-4f},
+                 {"less chroma, roll-off", {0.4, 1}, nullptr, 1e-4f},
+                 {"mixer then roll-off", {1.3, 0.7}, &mixer, 1.0f / 1024},
+                 {"points and a wheel, then roll-off", {2, 1}, &points, 1.0f / 1024}};
+    const imaging::PixelRect rect{0, 0, width, 1};
+    for (const std::uint32_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(hwy::TargetName(target)) + ", " + c.name);
+            AdvancedColorSettings s = c.stages ? *c.stages : AdvancedColorSettings{};
+            s.perceptual = c.perceptual;
+            const imaging::WorkingPixels got = renderPixels(AdvancedColorEngine::apply(s, input), rect);
+            const imaging::WorkingPixels expected = renderPixels(reference::apply(s, input), rect);
+            EXPECT_LE(imaging::testing::maxDifference(got, expected), c.tolerance);
         }
     }
     hwy::SetSupportedTargetsForTest(0);
