@@ -89,11 +89,17 @@ float selected(Vec3 rgb, float alpha, const Vec3& target, const std::array<float
 // up to 1.
 constexpr std::array<float, 9> kBandCentres{0.0f, 30.0f / 360, 60.0f / 360, 120.0f / 360, 180.0f / 360,
                                             240.0f / 360, 270.0f / 360, 300.0f / 360, 1.0f};
-constexpr std::int32_t kBandOfSlot32[12] = {0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 7, 7};
-// 1 / (centre k + 1 − centre k), so that the place between two centres takes no division.
-constexpr std::array<float, 8> kBandSpanInverse = [] {
-    std::array<float, 8> out{};
-    for (std::size_t k = 0; k < out.size(); ++k) out[k] = 1.0f / (kBandCentres[k + 1] - kBandCentres[k]);
+// Slots 0…11 start bands 0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 7, 7. For the vector kernels: the first 8
+// centres and 1 / (centre k + 1 − centre k), so that the place between two centres takes no
+// division, in 16 entries so that a whole vector of the widest target holds them.
+constexpr std::array<float, 16> kBandStarts = [] {
+    std::array<float, 16> out{};
+    for (std::size_t k = 0; k < 8; ++k) out[k] = kBandCentres[k];
+    return out;
+}();
+constexpr std::array<float, 16> kBandSpanInverse = [] {
+    std::array<float, 16> out{};
+    for (std::size_t k = 0; k < 8; ++k) out[k] = 1.0f / (kBandCentres[k + 1] - kBandCentres[k]);
     return out;
 }();
 
@@ -144,7 +150,6 @@ constexpr int kChunk = 256;
 struct TransferTables {
     std::array<float, 96> encode{};      // 2^(r/12) · b^(5/12), r < 12
     std::array<float, 40> decode{};      // 2^(r/5) · b^(12/5), r < 5
-    std::array<float, 8> baseInverse{};  // 1 / b
     std::array<float, 6> encodeSeries{}, decodeSeries{};  // binomial coefficients of p, f⁰ … f⁵
 };
 
@@ -152,7 +157,6 @@ const TransferTables kTransfer = [] {
     TransferTables t;
     for (int j = 0; j < 8; ++j) {
         const double b = 1 + j / 8.0;
-        t.baseInverse[std::size_t(j)] = float(1 / b);
         for (int r = 0; r < 12; ++r) t.encode[std::size_t(r * 8 + j)] = float(std::exp2(r / 12.0) * std::pow(b, 5.0 / 12));
         for (int r = 0; r < 5; ++r) t.decode[std::size_t(r * 8 + j)] = float(std::exp2(r / 5.0) * std::pow(b, 12.0 / 5));
     }
@@ -364,32 +368,43 @@ HWY_INLINE void vEdited(DF d, VF& x, VF& y, VF& z, VF h, VF s, VF l, VF dh, VF d
     z = hn::Add(hn::Mul(oz, energy), hn::Min(z, zero));
 }
 
+// Entry `index` (0…7) of an 8-entry table held in 16 floats: one permutation of a vector where
+// vectors hold 8 lanes or more, a gather where they hold fewer.
+HWY_INLINE VF vLookup8(DF d, const float* table, hn::Vec<DI> index) {
+#if HWY_MAX_BYTES >= 32
+    return hn::TableLookupLanes(hn::LoadU(d, table), hn::IndicesFromVec(d, index));
+#else
+    return hn::GatherIndex(d, table, index);
+#endif
+}
+
 void mixerStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRICT b, int n, const std::array<Vec3, 8>& bands) {
     const DF d;
     const DI di;
     const int N = int(hn::Lanes(d));
-    // Band values with the first band again at the end, for the pair around each hue.
-    float bh[9], bs[9], bl[9];
-    for (int k = 0; k < 9; ++k) {
-        bh[k] = bands[std::size_t(k % 8)].x;
-        bs[k] = bands[std::size_t(k % 8)].y;
-        bl[k] = bands[std::size_t(k % 8)].z;
+    HWY_ALIGN float bh[16] = {}, bs[16] = {}, bl[16] = {};
+    for (std::size_t k = 0; k < 8; ++k) {
+        bh[k] = bands[k].x;
+        bs[k] = bands[k].y;
+        bl[k] = bands[k].z;
     }
-    const std::int32_t* slots = kBandOfSlot32;
     for (int i = 0; i < n; i += N) {
         const VF x = hn::LoadU(d, r + i), y = hn::LoadU(d, g + i), z = hn::LoadU(d, b + i);
         VF h, s, l;
         vHSL(d, x, y, z, h, s, l);
         const VF nearGrey = vStep(d, 0.0f, 0.08f, s);
         const auto slot = hn::Min(hn::Max(hn::ConvertTo(di, hn::Mul(h, hn::Set(d, 12.0f))), hn::Zero(di)), hn::Set(di, 11));
-        const auto k = hn::GatherIndex(di, slots, slot);
-        const auto k1 = hn::Add(k, hn::Set(di, 1));
-        const VF start = hn::GatherIndex(d, kBandCentres.data(), k);
-        const VF t = vClampUnit(d, hn::Mul(hn::Sub(h, start), hn::GatherIndex(d, kBandSpanInverse.data(), k)));
+        // The band starting the slot: the slot itself up to 1, (slot + 2) / 2 up to 8, then slot − 3 up to 7.
+        const auto middle = hn::ShiftRight<1>(hn::Add(slot, hn::Set(di, 2)));
+        const auto late = hn::Min(hn::Sub(slot, hn::Set(di, 3)), hn::Set(di, 7));
+        const auto k = hn::IfThenElse(hn::Lt(slot, hn::Set(di, 2)), slot, hn::IfThenElse(hn::Lt(slot, hn::Set(di, 9)), middle, late));
+        const auto k1 = hn::And(hn::Add(k, hn::Set(di, 1)), hn::Set(di, 7));  // after the last band comes the first
+        const VF start = vLookup8(d, kBandStarts.data(), k);
+        const VF t = vClampUnit(d, hn::Mul(hn::Sub(h, start), vLookup8(d, kBandSpanInverse.data(), k)));
         const VF next = hn::Mul(hn::Mul(t, t), hn::Sub(hn::Set(d, 3.0f), hn::Mul(hn::Set(d, 2.0f), t)));
         const VF own = hn::Sub(hn::Set(d, 1.0f), next);
         auto band = [&](const float* values) {
-            return hn::Mul(hn::Add(hn::Mul(hn::GatherIndex(d, values, k), own), hn::Mul(hn::GatherIndex(d, values, k1), next)), nearGrey);
+            return hn::Mul(hn::Add(hn::Mul(vLookup8(d, values, k), own), hn::Mul(vLookup8(d, values, k1), next)), nearGrey);
         };
         const VF dh = band(bh), ds = band(bs), dl = band(bl);
         const VF zero = hn::Zero(d);
@@ -474,7 +489,11 @@ HWY_INLINE VF vPower(DF d, VF v, const float* table, const float* series, int pa
     const auto j = hn::And(hn::ShiftRight<20>(bits), hn::Set(di, 7));
     const VF m = hn::BitCast(d, hn::Or(hn::And(bits, hn::Set(di, 0x7FFFFF)), hn::Set(di, 0x3F800000)));
     const VF b = hn::BitCast(d, hn::Or(hn::And(bits, hn::Set(di, 0x700000)), hn::Set(di, 0x3F800000)));
-    const VF f = hn::Mul(hn::Sub(m, b), hn::GatherIndex(d, kTransfer.baseInverse.data(), j));  // m − b is exact
+    // 1 / b from the approximate reciprocal and one Newton step (to about 10⁻⁷), cheaper than a
+    // second table read; m − b is exact.
+    const VF guess = hn::ApproximateReciprocal(b);
+    const VF inverse = hn::Mul(guess, hn::NegMulAdd(b, guess, hn::Set(d, 2.0f)));
+    const VF f = hn::Mul(hn::Sub(m, b), inverse);
     // numerator · e = parts · q + r with 0 ≤ r < parts, from a count made positive by an offset.
     const int offset = parts * (numerator * 128 / parts + 1);
     const auto t = hn::Add(hn::Mul(e, hn::Set(di, numerator)), hn::Set(di, offset));
