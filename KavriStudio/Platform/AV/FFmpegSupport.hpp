@@ -112,8 +112,10 @@ public:
     // Into a frame whose format and size are set and whose buffers are allocated; target gives the
     // matrix and range used when the source is RGB.
     void toFrame(const PixelBuffer& source, AVFrame* destination, const ColorTags& target);
-    // A new buffer of the format and size from a decoded frame; the frame's colour tags go along.
-    PixelBuffer fromFrame(const AVFrame* source, PixelFormat format, int width, int height);
+    // A buffer of the format and size from a decoded frame; the frame's colour tags go along.
+    // `reuse`, when nobody else holds it and it has that format and size, is written over rather
+    // than a new buffer taken (whose pages the system would clear first).
+    PixelBuffer fromFrame(const AVFrame* source, PixelFormat format, int width, int height, PixelBuffer reuse = {});
 
 private:
     SwsContext* scaler(int sw, int sh, AVPixelFormat sf, int dw, int dh, AVPixelFormat df, int srcMatrix,

@@ -101,6 +101,9 @@ struct FrameReader::Impl {
     VideoTrackInfo info;
     ffmpeg::PacketPtr packet = ffmpeg::makePacket();
     ffmpeg::PixelConverter converter;
+    // The picture converted last; written over for the next one once whoever it went to has let
+    // go of it, so that reading on does not take (and clear) fresh memory for every frame.
+    PixelBuffer lastPicture;
     int outWidth = 0, outHeight = 0;     // after scaling, before turning
     bool turned = false;
     bool demuxEnded = false, decoderEnded = false;
@@ -119,8 +122,18 @@ struct FrameReader::Impl {
     // ahead met the end of the file.
     std::deque<Pending> ahead;
     bool aheadEnded = false;
-    // After a seek for one frame: that frame's time, to plan which packets may go undecoded.
+    // After a seek for one frame: that frame's time, to plan which packets may go undecoded, and
+    // whether the frame is shown alone (see stopsAfter).
     std::optional<MediaTime> planFor;
+    bool planStill = false;
+    // A frame shown alone needs itself and the frame after it (which ends it), nothing later: the
+    // decoder is given the packets up to that next frame, then drained, and frames timed after it
+    // are dropped. Feeding it on instead would decode as many later pictures as it runs threads
+    // before handing out the one asked for. Once `stopped`, going on seeks again.
+    std::optional<MediaTime> stopsAfter;
+    bool stopped = false;
+    MediaTime stopFor = MediaTime::invalid();      // the time asked for when the stop was planned
+    MediaTime lastDecoded = MediaTime::invalid();  // the latest frame the decoder gave since the seek
     // Set when frames before this time may have gone undecoded since the seek: the durations of
     // those decoded then are not known (their successors may be missing), so they are not kept.
     std::optional<MediaTime> decodedInFullFrom;
@@ -177,14 +190,16 @@ struct FrameReader::Impl {
                 const std::int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
                 const MediaTime time = ffmpeg::toMediaTime(pts, stream->time_base);
                 // A frame timed past the track's end is a damaged time: it is never shown.
-                if (!time.isNumeric() || (trackEnd.isNumeric() && time >= trackEnd)) {
+                if (!time.isNumeric() || (trackEnd.isNumeric() && time >= trackEnd) || (stopsAfter && time > *stopsAfter)) {
                     av_frame_unref(frame.get());
                     continue;
                 }
+                lastDecoded = time;
                 return Decoded{std::move(frame), time};
             }
             if (rc == AVERROR_EOF) {
-                decoderEnded = true;
+                if (stopsAfter) stopped = true;
+                else decoderEnded = true;
                 return std::nullopt;
             }
             feedDecoder();
@@ -192,12 +207,17 @@ struct FrameReader::Impl {
     }
 
     void feedDecoder() {
-        if (planFor) planSkips(*std::exchange(planFor, std::nullopt));
+        if (planFor) planSkips(*std::exchange(planFor, std::nullopt), std::exchange(planStill, false));
         if (!ahead.empty()) {
             Pending next = std::move(ahead.front());
             ahead.pop_front();
             decoder->skip_frame = next.skippable ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             ffmpeg::sendPacket(decoder.get(), next.packet.get());
+            return;
+        }
+        if (stopsAfter) {
+            decoder->skip_frame = AVDISCARD_DEFAULT;
+            ffmpeg::sendPacket(decoder.get(), nullptr);
             return;
         }
         if (aheadEnded) demuxEnded = true;
@@ -209,40 +229,95 @@ struct FrameReader::Impl {
     // later one is shown after it too). The frame shown at time and the few shown just before it
     // decode in full; earlier frames may go undecoded where no other frame refers to them, which
     // leaves every decoded picture as it would be otherwise. Without timestamps nothing is left out.
-    void planSkips(const MediaTime& time) {
+    // For a frame shown alone (`still`), reading goes on to the frame shown next and the packets
+    // after it are left unread (see stopsAfter).
+    void planSkips(const MediaTime& time, bool still) {
         const std::int64_t ts = ffmpeg::toTimestamp(time, stream->time_base);
         bool timed = true, passed = false;
-        while (!passed && ahead.size() < kMaxPacketsAhead) {
+        while (!passed && ahead.size() < kMaxPacketsAhead && readAhead()) {
+            const AVPacket* p = ahead.back().packet.get();
+            if (p->pts == AV_NOPTS_VALUE || p->dts == AV_NOPTS_VALUE) timed = false;
+            passed = timed && p->dts > ts;
+        }
+        if (!timed || (!passed && !aheadEnded)) return;
+        if (still) planStop(ts, time);
+        // The frames that may be shown at or just before time: never past the track's end.
+        std::vector<std::int64_t> shown;
+        for (const Pending& p : ahead)
+            if (p.packet->pts <= ts && !pastTrackEnd(p.packet->pts)) shown.push_back(p.packet->pts);
+        if (shown.size() <= kFramesKeptBeforeTarget + 1) return;
+        std::nth_element(shown.begin(), shown.begin() + kFramesKeptBeforeTarget, shown.end(), std::greater<>());
+        const std::int64_t earliestKept = shown[kFramesKeptBeforeTarget];
+        for (Pending& p : ahead) p.skippable = p.skippable || p.packet->pts < earliestKept;
+        decodedInFullFrom = ffmpeg::toMediaTime(earliestKept, stream->time_base);
+    }
+
+    // Reads the next packet of the track into `ahead`; false at the end of the file.
+    bool readAhead() {
+        for (;;) {
             ffmpeg::PacketPtr p = ffmpeg::makePacket();
             const int rc = av_read_frame(input.get(), p.get());
             if (rc == AVERROR_EOF) {
                 aheadEnded = true;
-                break;
+                return false;
             }
             if (rc < 0) throw MediaError(MediaErrorKind::damaged, ffmpeg::errorText(rc));
             if (p->stream_index != stream->index) continue;
-            if (p->pts == AV_NOPTS_VALUE || p->dts == AV_NOPTS_VALUE) timed = false;
-            passed = timed && p->dts > ts;
             ahead.push_back(Pending{std::move(p), false});
+            return true;
         }
-        if (!timed || (!passed && !aheadEnded)) return;
-        // The frames that may be shown at or just before time: never past the track's end.
-        std::vector<std::int64_t> shown;
-        for (const Pending& p : ahead)
-            if (p.packet->pts <= ts &&
-                !(trackEnd.isNumeric() && ffmpeg::toMediaTime(p.packet->pts, stream->time_base) >= trackEnd))
-                shown.push_back(p.packet->pts);
-        if (shown.size() <= kFramesKeptBeforeTarget + 1) return;
-        std::nth_element(shown.begin(), shown.begin() + kFramesKeptBeforeTarget, shown.end(), std::greater<>());
-        const std::int64_t earliestKept = shown[kFramesKeptBeforeTarget];
-        for (Pending& p : ahead) p.skippable = p.packet->pts < earliestKept;
-        decodedInFullFrom = ffmpeg::toMediaTime(earliestKept, stream->time_base);
+    }
+
+    bool pastTrackEnd(std::int64_t pts) const {
+        return trackEnd.isNumeric() && ffmpeg::toMediaTime(pts, stream->time_base) >= trackEnd;
+    }
+
+    // Reads on to the frame shown first after ts (the earliest time after it among the packets, sure
+    // once a packet is decoded after that time), keeps the packets up to there, and marks those
+    // shown after it as skippable. Without such a frame inside the track nothing changes: the
+    // decoder then meets the track's end as it would reading on.
+    void planStop(std::int64_t ts, const MediaTime& time) {
+        std::optional<std::int64_t> next;
+        std::size_t firstUnneeded = 0;
+        for (std::size_t i = 0;; ++i) {
+            if (i == ahead.size() && (ahead.size() >= kMaxPacketsAhead || !readAhead())) return;
+            const AVPacket* p = ahead[i].packet.get();
+            if (p->pts == AV_NOPTS_VALUE || p->dts == AV_NOPTS_VALUE) return;
+            if (next && p->dts > *next) {
+                firstUnneeded = i;
+                break;
+            }
+            if (p->pts > ts && (!next || p->pts < *next)) next = p->pts;
+        }
+        if (pastTrackEnd(*next)) return;
+        ahead.erase(ahead.begin() + static_cast<std::ptrdiff_t>(firstUnneeded), ahead.end());
+        for (Pending& p : ahead) p.skippable = p.packet->pts > *next;
+        stopsAfter = ffmpeg::toMediaTime(*next, stream->time_base);
+        stopFor = time;
+    }
+
+    // After a stop: seeks again to the last frame decoded and decodes on past it, behind the
+    // frames still queued (or, should the decoder have given nothing, to the time asked for).
+    void goOnAfterStop() {
+        std::deque<Decoded> kept = std::move(queue);
+        const MediaTime after = lastDecoded;
+        std::optional<Decoded> given = std::move(lastGiven);
+        const std::optional<MediaTime> end = cursorEnd;
+        seekTo(after.isNumeric() ? after : stopFor, /*planned=*/true);
+        lastGiven = std::move(given);
+        cursorEnd = end;
+        while (after.isNumeric() && peek(0) && queue.front().time <= after) queue.pop_front();
+        for (auto it = kept.rbegin(); it != kept.rend(); ++it) queue.push_front(std::move(*it));
     }
 
     // The i-th decoded frame ahead, decoding as needed; null past the end of the track.
     Decoded* peek(std::size_t i) {
         while (queue.size() <= i) {
             if (decoderEnded) return nullptr;
+            if (stopped) {
+                goOnAfterStop();
+                continue;
+            }
             std::optional<Decoded> d = decodeNext();
             if (!d) return nullptr;
             queue.push_back(std::move(*d));
@@ -276,15 +351,18 @@ struct FrameReader::Impl {
         ahead.clear();
         aheadEnded = false;
         planFor.reset();
+        planStill = false;
         decodedInFullFrom.reset();
-        demuxEnded = decoderEnded = false;
+        stopsAfter.reset();
+        demuxEnded = decoderEnded = stopped = false;
+        lastDecoded = MediaTime::invalid();
     }
 
     // Seeks so that decoding gives a frame at or before time first. A container without an index
     // (MPEG-TS) lands on any packet, and the decoder shows nothing before the next keyframe (or
     // nothing at all in the last group of pictures), so the seek steps further back until a frame
     // at or before time comes out, at last from before the track's start.
-    void seekTo(const MediaTime& time, bool planned = false) {
+    void seekTo(const MediaTime& time, bool planned = false, bool still = false) {
         constexpr int kMaxSteps = 24;
         lastGiven.reset();
         cursorEnd.reset();
@@ -295,7 +373,7 @@ struct FrameReader::Impl {
             throwIfCancelled(isCancelled);
             const bool beforeStart = target < trackStart;
             seekStream(ffmpeg::toTimestamp(target, stream->time_base), beforeStart);
-            if (planned) planFor = time;
+            if (planned) planFor = time, planStill = still;
             Decoded* first = peek(0);
             if ((first && first->time <= time) || beforeStart || attempt >= kMaxSteps) return;
             target = target - step;
@@ -345,7 +423,8 @@ struct FrameReader::Impl {
     }
 
     VideoFrame convert(const AVFrame* frame, const MediaTime& time, const MediaTime& duration) {
-        PixelBuffer buffer = converter.fromFrame(frame, options.pixelFormat, outWidth, outHeight);
+        PixelBuffer buffer = converter.fromFrame(frame, options.pixelFormat, outWidth, outHeight, std::move(lastPicture));
+        lastPicture = buffer;
         if (turned) buffer = applyTransform(buffer, info.preferredTransform);
         return VideoFrame{time, duration, std::move(buffer)};
     }
@@ -377,18 +456,24 @@ struct FrameReader::Impl {
         return takeFront();
     }
 
+    // Whether a frame shown alone at time lies past those the decoder stopped after (more than a
+    // frame past the last), so that it is sought again on its own rather than decoded on to.
+    bool stoppedShort(const MediaTime& time) const {
+        return stopsAfter && !queue.empty() && info.frameDuration.isNumeric() && time - queue.back().time >= info.frameDuration;
+    }
+
     bool canDecodeOnTo(const MediaTime& time) {
         Decoded* front = peek(0);
         return front && front->time <= time && time - front->time <= kForwardReach;
     }
 
-    VideoFrame frameAt(const MediaTime& time) {
+    VideoFrame frameAt(const MediaTime& time, bool still) {
         if (!time.isNumeric()) throw MediaError(MediaErrorKind::invalidArgument, "frame time");
         if (lastGiven && lastGiven->time <= time && time < lastGiven->time + lastDuration)
             return convert(lastGiven->frame.get(), lastGiven->time, lastDuration);
         if (const Cached* c = cachedAt(time)) return giveCached(*c);
         cursorEnd.reset();
-        if (!canDecodeOnTo(time)) seekTo(time, /*planned=*/true);
+        if (!canDecodeOnTo(time) || (still && stoppedShort(time))) seekTo(time, /*planned=*/true, still);
         skipTo(time);
         // Never a later frame than asked for, but for a time before the track's first frame.
         const bool early = peek(0) && queue.front().time > time && queue.front().time != firstFrameTime;
@@ -430,7 +515,9 @@ int FrameReader::outputHeight() const {
     return swap ? impl_->outWidth : impl_->outHeight;
 }
 
-VideoFrame FrameReader::frameAt(const MediaTime& time) { return impl_->frameAt(time); }
+VideoFrame FrameReader::frameAt(const MediaTime& time) { return impl_->frameAt(time, false); }
+
+VideoFrame FrameReader::stillFrameAt(const MediaTime& time) { return impl_->frameAt(time, true); }
 
 void FrameReader::seek(const MediaTime& time) {
     if (!time.isNumeric()) throw MediaError(MediaErrorKind::invalidArgument, "frame time");

@@ -35,6 +35,9 @@ public:
     // time before the track). Seeks to the keyframe before and decodes forward, unless the
     // frame lies just ahead of the current position. Throws MediaError past the last frame.
     VideoFrame frameAt(const MediaTime& time);
+    // The same frame, for a picture shown alone (a paused player): a seek decodes no picture past
+    // the frame that follows it, so it comes sooner, and reading on from there seeks again.
+    VideoFrame stillFrameAt(const MediaTime& time);
     // Places the reader so that nextFrame() returns the frame shown at time.
     void seek(const MediaTime& time);
     // The frames in display order after the last one handed out; empty after the last frame.

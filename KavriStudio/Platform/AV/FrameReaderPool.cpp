@@ -41,11 +41,11 @@ FrameReaderLease::~FrameReaderLease() {
         if (r) pool_.giveBack(std::move(r));
 }
 
-VideoFrame FrameReaderLease::frameAt(const std::string& path, int index, const MediaTime& time, std::stop_token stop) {
+VideoFrame FrameReaderLease::frameAt(const std::string& path, int index, const MediaTime& time, std::stop_token stop, bool still) {
     PooledFrameReader& used = reader(path, index);
     *used.stop = std::move(stop);
     try {
-        return used.reader->frameAt(time);
+        return still ? used.reader->stillFrameAt(time) : used.reader->frameAt(time);
     } catch (...) {
         std::erase_if(readers_, [&](const auto& r) { return r.get() == &used; });
         throw;

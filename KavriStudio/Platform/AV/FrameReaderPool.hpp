@@ -52,8 +52,8 @@ public:
     FrameReaderLease& operator=(const FrameReaderLease&) = delete;
 
     // The frame of the track shown at time, with its own time and duration; `stop` cancels the
-    // read with MediaCancelled.
-    VideoFrame frameAt(const std::string& path, int index, const MediaTime& time, std::stop_token stop);
+    // read with MediaCancelled. A `still` frame is shown alone (see FrameReader::stillFrameAt).
+    VideoFrame frameAt(const std::string& path, int index, const MediaTime& time, std::stop_token stop, bool still = false);
 
 private:
     PooledFrameReader& reader(const std::string& path, int index);

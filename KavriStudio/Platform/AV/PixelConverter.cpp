@@ -267,10 +267,13 @@ void PixelConverter::toFrame(const PixelBuffer& source, AVFrame* destination, co
     if (rc < 0) throw MediaError(MediaErrorKind::encodeFailed, errorText(rc));
 }
 
-PixelBuffer PixelConverter::fromFrame(const AVFrame* source, PixelFormat format, int width, int height) {
+PixelBuffer PixelConverter::fromFrame(const AVFrame* source, PixelFormat format, int width, int height, PixelBuffer reuse) {
     const int range = storedNumber(source->color_range), colorspace = knownMatrix(storedNumber(source->colorspace));
     ColorTags tags = colorTagsOf(storedNumber(source->color_primaries), storedNumber(source->color_trc), colorspace, range);
-    PixelBuffer out = PixelBuffer::uninitialized(width, height, format, tags);
+    const bool fits = !reuse.isEmpty() && !reuse.isShared() && reuse.format() == format && reuse.width() == width &&
+                      reuse.height() == height;
+    PixelBuffer out = fits ? std::move(reuse) : PixelBuffer::uninitialized(width, height, format, tags);
+    out.colorTags = tags;
     if (isRGB(format)) out.colorTags.range = ColorRange::full;
     const bool srcFull = range == AVCOL_RANGE_JPEG;
     const int srcMatrix = colorspace == AVCOL_SPC_UNSPECIFIED ? (source->height > 576 ? SWS_CS_ITU709 : SWS_CS_DEFAULT) : colorspace;

@@ -48,7 +48,8 @@ std::optional<VideoFrame> Player::Run::sourceFrame(TrackID trackID, const MediaT
     const CompositionTrack* track = composition->track(trackID);
     const CompositionSegment* segment = track ? track->segmentAt(at) : nullptr;
     if (!segment || segment->isEmpty() || std::find(needed.begin(), needed.end(), trackID) == needed.end()) return std::nullopt;
-    return readers.frameAt(segment->source->path, segment->source->index, segment->sourceTime(at), std::move(stop));
+    // A paused run shows one frame: nothing after it is decoded.
+    return readers.frameAt(segment->source->path, segment->source->index, segment->sourceTime(at), std::move(stop), !playing);
 }
 
 MediaTime Player::Run::nextTime(const MediaTime& t, TrackID trackID, const std::optional<VideoFrame>& shown) const {

@@ -46,6 +46,15 @@ struct LumaRow {
     std::uint8_t* out;   // BGRA
 };
 
+// One row straight from its chroma terms to BGRA: the terms spread across (as chromaAcross
+// does) a few vectors at a time, each group stored and read back while it is in the first-level
+// cache, instead of through three full rows of spread values.
+struct TermsRow {
+    const float* terms[3];  // padded R, G and B terms (see chromaAcross)
+    float even[3], odd[3];
+    LumaRow luma;           // its r, g and b go unused
+};
+
 inline std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255)); }
 
 // The vector form for one pixel: truncated, then saturated to 0…255.
@@ -69,7 +78,12 @@ void chromaTermsOf(const ChromaRow& a) {
     const auto w0 = hn::Set(df, a.w[0]), w1 = hn::Set(df, a.w[1]), w2 = hn::Set(df, a.w[2]), mid = hn::Set(df, a.mid);
     const auto crR = hn::Set(df, a.crR), negCbG = hn::Set(df, -a.cbG), crG = hn::Set(df, a.crG), cbB = hn::Set(df, a.cbB);
     const auto load = [&](const Sample* p) { return hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(ds, p))); };
+    // A row weighted 0 adds exactly +0 (samples are never negative), so it is left unread: the
+    // sum is the same to the bit.
+    const bool lastUnweighted = a.w[2] == 0, firstUnweighted = !lastUnweighted && a.w[0] == 0;
     const auto down = [&](const Sample* const* rows, std::size_t j) {
+        if (lastUnweighted) return hn::Sub(hn::Add(hn::Mul(w0, load(rows[0] + j)), hn::Mul(w1, load(rows[1] + j))), mid);
+        if (firstUnweighted) return hn::Sub(hn::Add(hn::Mul(w1, load(rows[1] + j)), hn::Mul(w2, load(rows[2] + j))), mid);
         return hn::Sub(hn::Add(hn::Add(hn::Mul(w0, load(rows[0] + j)), hn::Mul(w1, load(rows[1] + j))), hn::Mul(w2, load(rows[2] + j))), mid);
     };
     std::size_t j = 0;
@@ -115,45 +129,82 @@ void chromaAcross(const float* padded, float* out, std::size_t count, const floa
 }
 
 template <typename Sample>
-void storeBGRAOf(const LumaRow& a) {
+void spreadAndStoreBGRAOf(const TermsRow& t) {
     const hn::ScalableTag<float> df;
     const hn::RebindToSigned<decltype(df)> di;
     const hn::RebindToUnsigned<decltype(df)> du;
     const hn::Rebind<Sample, decltype(df)> ds;
     const std::size_t n = hn::Lanes(df);
+    const LumaRow& a = t.luma;
     const Sample* lum = static_cast<const Sample*>(a.luma);
     const auto scale = hn::Set(df, a.scale), offset = hn::Set(df, a.scaledOffset);
     const auto zero = hn::Zero(di), top = hn::Set(di, 255);
     const auto opaque = hn::Set(du, 0xFF000000u);
+    const auto e0 = hn::Set(df, t.even[0]), e1 = hn::Set(df, t.even[1]), e2 = hn::Set(df, t.even[2]);
+    const auto o0 = hn::Set(df, t.odd[0]), o1 = hn::Set(df, t.odd[1]), o2 = hn::Set(df, t.odd[2]);
     const auto body = static_cast<std::size_t>(a.body);
     const auto byteOf = [&](decltype(offset) v) { return hn::BitCast(du, hn::Min(hn::Max(hn::ConvertTo(di, v), zero), top)); };
+    // A tap weighted 0 changes a sum only in the sign of a zero, which no byte shows, so it is
+    // left out; a lone tap of 1 is a copy.
+    enum class Form { copy, firstTwo, lastTwo, all };
+    const auto formOf = [](const float* w) {
+        if (w[0] == 0 && w[1] == 1 && w[2] == 0) return Form::copy;
+        if (w[2] == 0) return Form::firstTwo;
+        return w[0] == 0 ? Form::lastTwo : Form::all;
+    };
+    const Form evenForm = formOf(t.even), oddForm = formOf(t.odd);
+    const auto tapsOf = [](Form form, auto w0, auto w1, auto w2, auto p0, auto p1, auto p2) {
+        switch (form) {
+        case Form::copy: return p1;
+        case Form::firstTwo: return hn::Add(hn::Mul(w0, p0), hn::Mul(w1, p1));
+        case Form::lastTwo: return hn::Add(hn::Mul(w1, p1), hn::Mul(w2, p2));
+        case Form::all: break;
+        }
+        return hn::Add(hn::Add(hn::Mul(w0, p0), hn::Mul(w1, p1)), hn::Mul(w2, p2));
+    };
+    // Two vectors of pixels per step: one vector of chroma samples spread to both.
+    HWY_ALIGN float spread[3][2 * HWY_MAX_BYTES / sizeof(float)];
     std::size_t x = 0;
-    for (; x + n <= body; x += n) {
-        const auto l = hn::Sub(hn::Mul(hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(ds, lum + x))), scale), offset);
-        const auto b = byteOf(hn::Add(l, hn::LoadU(df, a.b + x)));
-        const auto g = byteOf(hn::Add(l, hn::LoadU(df, a.g + x)));
-        const auto r = byteOf(hn::Add(l, hn::LoadU(df, a.r + x)));
-        const auto bgra = hn::Or(hn::Or(b, hn::ShiftLeft<8>(g)), hn::Or(hn::ShiftLeft<16>(r), opaque));
-        hn::StoreU(bgra, du, reinterpret_cast<std::uint32_t*>(a.out + 4 * x));  // rows start on whole pixels
+    for (; x + 2 * n <= body; x += 2 * n) {
+        const std::size_t j = x / 2;
+        for (int c = 0; c < 3; ++c) {
+            const float* p = t.terms[c];
+            const auto p0 = hn::LoadU(df, p + j), p1 = hn::LoadU(df, p + j + 1), p2 = hn::LoadU(df, p + j + 2);
+            hn::StoreInterleaved2(tapsOf(evenForm, e0, e1, e2, p0, p1, p2), tapsOf(oddForm, o0, o1, o2, p0, p1, p2), df, spread[c]);
+        }
+        for (std::size_t half = 0; half < 2; ++half) {
+            const std::size_t at = x + half * n;
+            const auto l = hn::Sub(hn::Mul(hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(ds, lum + at))), scale), offset);
+            const auto r = byteOf(hn::Add(l, hn::Load(df, spread[0] + half * n)));
+            const auto g = byteOf(hn::Add(l, hn::Load(df, spread[1] + half * n)));
+            const auto b = byteOf(hn::Add(l, hn::Load(df, spread[2] + half * n)));
+            const auto bgra = hn::Or(hn::Or(b, hn::ShiftLeft<8>(g)), hn::Or(hn::ShiftLeft<16>(r), opaque));
+            hn::StoreU(bgra, du, reinterpret_cast<std::uint32_t*>(a.out + 4 * at));
+        }
     }
+    const auto across = [&](int c, std::size_t px) {
+        const float* p = t.terms[c] + px / 2;
+        const float* w = (px & 1) ? t.odd : t.even;
+        return w[0] * p[0] + w[1] * p[1] + w[2] * p[2];
+    };
     for (; x < body; ++x) {
         const float l = static_cast<float>(lum[x]) * a.scale - a.scaledOffset;
-        a.out[4 * x] = truncatedByte(l + a.b[x]);
-        a.out[4 * x + 1] = truncatedByte(l + a.g[x]);
-        a.out[4 * x + 2] = truncatedByte(l + a.r[x]);
+        a.out[4 * x] = truncatedByte(l + across(2, x));
+        a.out[4 * x + 1] = truncatedByte(l + across(1, x));
+        a.out[4 * x + 2] = truncatedByte(l + across(0, x));
         a.out[4 * x + 3] = 255;
     }
     for (; x < static_cast<std::size_t>(a.width); ++x) {
         const float l = (static_cast<float>(lum[x]) - a.offset) * a.scale;
-        a.out[4 * x] = toByte(l + a.b[x]);
-        a.out[4 * x + 1] = toByte(l + a.g[x]);
-        a.out[4 * x + 2] = toByte(l + a.r[x]);
+        a.out[4 * x] = toByte(l + across(2, x));
+        a.out[4 * x + 1] = toByte(l + across(1, x));
+        a.out[4 * x + 2] = toByte(l + across(0, x));
         a.out[4 * x + 3] = 255;
     }
 }
 
-void storeBGRA8(const LumaRow& a) { storeBGRAOf<std::uint8_t>(a); }
-void storeBGRA16(const LumaRow& a) { storeBGRAOf<std::uint16_t>(a); }
+void spreadAndStoreBGRA8(const TermsRow& t) { spreadAndStoreBGRAOf<std::uint8_t>(t); }
+void spreadAndStoreBGRA16(const TermsRow& t) { spreadAndStoreBGRAOf<std::uint16_t>(t); }
 
 }  // namespace kavri::av::yuvrows::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -170,8 +221,8 @@ namespace yuvrows {
 HWY_EXPORT(chromaTerms8);
 HWY_EXPORT(chromaTerms16);
 HWY_EXPORT(chromaAcross);
-HWY_EXPORT(storeBGRA8);
-HWY_EXPORT(storeBGRA16);
+HWY_EXPORT(spreadAndStoreBGRA8);
+HWY_EXPORT(spreadAndStoreBGRA16);
 
 namespace {
 
@@ -232,13 +283,13 @@ void yuv420ToRGB(const Yuv420Planes& planes, const YuvSignal& signal, PixelBuffe
         return planes.data[plane] + static_cast<std::ptrdiff_t>(std::clamp(row, 0, chromaHeight - 1)) * planes.stride[plane];
     };
     auto* const terms = planes.wide ? HWY_DYNAMIC_DISPATCH(chromaTerms16) : HWY_DYNAMIC_DISPATCH(chromaTerms8);
-    auto* const store = planes.wide ? HWY_DYNAMIC_DISPATCH(storeBGRA16) : HWY_DYNAMIC_DISPATCH(storeBGRA8);
+    auto* const store = planes.wide ? HWY_DYNAMIC_DISPATCH(spreadAndStoreBGRA16) : HWY_DYNAMIC_DISPATCH(spreadAndStoreBGRA8);
     auto* const spread = HWY_DYNAMIC_DISPATCH(chromaAcross);
     tbb::parallel_for(tbb::blocked_range<int>(0, height, 16), [&](const tbb::blocked_range<int>& rows) {
         const std::size_t cw = static_cast<std::size_t>(chromaWidth);
         // Chroma rows carry one sample of padding at each end, so the taps never leave the row.
         std::vector<float> chroma[3], full[3];
-        for (int c = 0; c < 3; ++c) chroma[c].resize(cw + 2), full[c].resize(2 * cw);
+        for (int c = 0; c < 3; ++c) chroma[c].resize(cw + 2), full[c].resize(half ? 2 * cw : 0);
         for (int y = rows.begin(); y < rows.end(); ++y) {
             const float* wy = (y & 1) ? down.odd : down.even;
             const int row = y / 2;
@@ -258,16 +309,23 @@ void yuv420ToRGB(const Yuv420Planes& planes, const YuvSignal& signal, PixelBuffe
             for (int c = 0; c < 3; ++c) {
                 chroma[c][0] = chroma[c][1];
                 chroma[c][cw + 1] = chroma[c][cw];
-                spread(chroma[c].data(), full[c].data(), cw, across.even, across.odd);
+                if (half) spread(chroma[c].data(), full[c].data(), cw, across.even, across.odd);
             }
             const std::uint8_t* lum = planes.data[0] + static_cast<std::ptrdiff_t>(y) * planes.stride[0];
             // Whole groups of eight pixels from the left round in the vector form, the last few in the
             // plain one, as they always have.
             LumaRow lumaRow{lum,        full[0].data(), full[1].data(), full[2].data(), width, width / 8 * 8,
                             lumaScale,  lumaOffset,     scaledOffset,   out.row(0, y)};
-            if (!half) store(lumaRow);
-            else if (planes.wide) storeHalf<std::uint16_t>(lumaRow);
-            else storeHalf<std::uint8_t>(lumaRow);
+            if (!half) {
+                store(TermsRow{{chroma[0].data(), chroma[1].data(), chroma[2].data()},
+                               {across.even[0], across.even[1], across.even[2]},
+                               {across.odd[0], across.odd[1], across.odd[2]},
+                               lumaRow});
+            } else if (planes.wide) {
+                storeHalf<std::uint16_t>(lumaRow);
+            } else {
+                storeHalf<std::uint8_t>(lumaRow);
+            }
         }
     });
 }

@@ -422,7 +422,9 @@ std::string movingMovie(TempFolder& folder, const std::string& name, const std::
 }  // namespace
 
 // Exact seeks leave out pictures nothing refers to and keep recent pictures for stepping back;
-// whatever the order of the requests, every frame must be the one decoding from the start gives.
+// a frame asked for alone stops decoding after the frame following it. Whatever the order of the
+// requests, and whether frames are asked for alone or read on, every frame must be the one
+// decoding from the start gives.
 TEST(FrameReader, GivesTheFramesOfAPlainDecodeInAnyOrderOfRequests) {
     TempFolder folder;
     for (const auto& codec : std::vector<std::vector<std::string>>{
@@ -444,38 +446,50 @@ TEST(FrameReader, GivesTheFramesOfAPlainDecodeInAnyOrderOfRequests) {
             EXPECT_EQ(f.duration, plain[index].duration);
             EXPECT_TRUE(bytesOf(f.buffer) == bytesOf(plain[index].buffer));
         };
-        FrameReader reader(path);
-        // Scattered jumps, then steps back one frame at a time (across the keyframe at 30 and
-        // to the first frame), a step forward, and the same frame twice.
-        const std::vector<int> order = {47, 12, 80, 29, 61, 35, 34, 33, 32, 31, 30, 29, 28, 27, 88, 89, 3, 2, 1, 0, 1, 59, 59, 58};
-        for (int index : order) {
-            // Inside the frame, a little after its start.
-            VideoFrame f = reader.frameAt(frame * index + MediaTime(1, 600));
-            expectFrame(f, static_cast<std::size_t>(index), "asked for");
-            // Drawing on a picture handed out leaves the kept one untouched.
-            std::memset(f.buffer.data(0), 0, f.buffer.bytesPerRow(0));
+        for (const bool still : {false, true}) {
+            SCOPED_TRACE(still ? "frames alone" : "frames read on");
+            FrameReader reader(path);
+            auto frameAt = [&](const MediaTime& t) { return still ? reader.stillFrameAt(t) : reader.frameAt(t); };
+            // Scattered jumps, steps back one frame at a time (across the keyframe at 30 and to
+            // the first frame), steps forward one and two frames, and the same frame twice.
+            const std::vector<int> order = {47, 12, 80, 29, 61, 35, 34, 33, 32, 31, 30, 29, 28, 27, 88, 89, 3,  2,
+                                            1,  0,  1,  59, 59, 58, 18, 19, 20, 22, 24, 25, 70, 72, 73, 40};
+            for (int index : order) {
+                // Inside the frame, a little after its start.
+                VideoFrame f = frameAt(frame * index + MediaTime(1, 600));
+                expectFrame(f, static_cast<std::size_t>(index), "asked for");
+                // Drawing on a picture handed out leaves the kept one untouched.
+                std::memset(f.buffer.data(0), 0, f.buffer.bytesPerRow(0));
+            }
+            // Reading on after a frame given from what was kept, and after a seek.
+            frameAt(frame * 50);
+            frameAt(frame * 45);
+            for (std::size_t i = 46; i < 53; ++i) {
+                std::optional<VideoFrame> f = reader.nextFrame();
+                ASSERT_TRUE(f);
+                expectFrame(*f, i, "read on");
+            }
+            // Reading on straight after a frame asked for at the start of its own seek.
+            expectFrame(frameAt(frame * 5), 5, "asked for");
+            for (std::size_t i = 6; i < 9; ++i) {
+                std::optional<VideoFrame> f = reader.nextFrame();
+                ASSERT_TRUE(f);
+                expectFrame(*f, i, "read on after a seek for one frame");
+            }
+            reader.seek(frame * 86);
+            for (std::size_t i = 86; i < 90; ++i) {
+                std::optional<VideoFrame> f = reader.nextFrame();
+                ASSERT_TRUE(f);
+                expectFrame(*f, i, "read on after a seek");
+            }
+            EXPECT_FALSE(reader.nextFrame());
+            frameAt(frame * 89);
+            frameAt(frame * 88);
+            std::optional<VideoFrame> last = reader.nextFrame();
+            ASSERT_TRUE(last);
+            expectFrame(*last, 89, "the last frame read on from a kept one");
+            EXPECT_FALSE(reader.nextFrame());
+            EXPECT_THROW(frameAt(frame * 90), MediaError);
         }
-        // Reading on after a frame given from what was kept, and after a seek.
-        reader.frameAt(frame * 50);
-        reader.frameAt(frame * 45);
-        for (std::size_t i = 46; i < 53; ++i) {
-            std::optional<VideoFrame> f = reader.nextFrame();
-            ASSERT_TRUE(f);
-            expectFrame(*f, i, "read on");
-        }
-        reader.seek(frame * 86);
-        for (std::size_t i = 86; i < 90; ++i) {
-            std::optional<VideoFrame> f = reader.nextFrame();
-            ASSERT_TRUE(f);
-            expectFrame(*f, i, "read on after a seek");
-        }
-        EXPECT_FALSE(reader.nextFrame());
-        reader.frameAt(frame * 89);
-        reader.frameAt(frame * 88);
-        std::optional<VideoFrame> last = reader.nextFrame();
-        ASSERT_TRUE(last);
-        expectFrame(*last, 89, "the last frame read on from a kept one");
-        EXPECT_FALSE(reader.nextFrame());
-        EXPECT_THROW(reader.frameAt(frame * 90), MediaError);
     }
 }

@@ -154,7 +154,8 @@ struct Case {
 };
 
 TEST(YuvToRgbTest, PicturesMatchThePlainPerPixelConversionExactly) {
-    // Sizes: one pixel, odd sides, tails of every vector width (up to 16 lanes) and a full HD row;
+    // Sizes: one pixel, odd sides, tails of every vector width (up to 16 lanes, and of steps of two
+    // vectors) and a full HD row;
     // signals: each matrix, both ranges, all six chroma sitings.
     const YuvSignal bt709{0.2126f, 0.0722f, false, 0, 0.5f};
     const YuvSignal bt601Full{0.299f, 0.114f, true, 0.5f, 0.5f};
@@ -165,7 +166,8 @@ TEST(YuvToRgbTest, PicturesMatchThePlainPerPixelConversionExactly) {
         {15, 4, 8, {0.2126f, 0.0722f, false, 0.5f, 1}}, {17, 7, 8, bt709}, {31, 3, 8, bt601Full},
         {33, 6, 8, bt2020},         {47, 5, 8, bt709},         {1920, 4, 8, bt709},        {1, 1, 10, bt2020},
         {5, 3, 10, bt709},          {17, 9, 10, bt601Full},    {33, 4, 10, {0.2627f, 0.0593f, true, 0.5f, 1}},
-        {1281, 3, 10, bt2020},
+        {1281, 3, 10, bt2020},      {64, 3, 8, bt709},         {71, 2, 8, {0.2126f, 0.0722f, false, 0.5f, 0}},
+        {97, 5, 10, bt709},         {127, 3, 8, {0.299f, 0.114f, true, 0, 1}},
     };
     for (const Case& c : cases) {
         for (PixelFormat format : {PixelFormat::bgra8, PixelFormat::rgbaHalf}) {
