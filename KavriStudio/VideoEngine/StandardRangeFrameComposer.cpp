@@ -191,6 +191,12 @@ imaging::Image standardRangeWorkingImage(const av::PixelBuffer& frame, imaging::
             }
             std::fill(out, out + (from - x), imaging::Color{});
             std::fill(out + (to - x), out + count, imaging::Color{});
+            // Renders go down a strip row by row: the same columns of the next row are asked for
+            // while this one is decoded, so that the frame streams in from memory ahead of use.
+            if (y + 1 < height) {
+                const std::uint8_t* next = source.row(0, y + 1) + 4 * from;
+                for (int byte = 0; byte < 4 * (to - from); byte += 64) __builtin_prefetch(next + byte);
+            }
             decodeStandardRangeSpan(source.row(0, y) + 4 * from, to - from, decode, transfer, m.data(), out + (from - x));
         },
         {}, imaging::Rect{0, 0, static_cast<double>(width), static_cast<double>(height)});

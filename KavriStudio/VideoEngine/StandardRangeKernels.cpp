@@ -13,42 +13,37 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 void decodeSpan(const std::uint8_t* bgra, int count, const float* decode, imaging::TransferFunction transfer,
                 const float* m, imaging::Color* out) {
-    const hn::ScalableTag<float> df;
-    const hn::RebindToSigned<decltype(df)> di;
-    const hn::RebindToUnsigned<decltype(df)> du;
-    const int n = static_cast<int>(hn::Lanes(df));
-    const auto opaque = hn::Set(du, 255u), low = hn::Set(du, 255u);
-    const auto one = hn::Set(df, 1.0f);
-    const auto m0 = hn::Set(df, m[0]), m1 = hn::Set(df, m[1]), m2 = hn::Set(df, m[2]);
-    const auto m3 = hn::Set(df, m[3]), m4 = hn::Set(df, m[4]), m5 = hn::Set(df, m[5]);
-    const auto m6 = hn::Set(df, m[6]), m7 = hn::Set(df, m[7]), m8 = hn::Set(df, m[8]);
-    int i = 0;
-    for (; i + n <= count; i += n) {
-        // Rows and spans start on whole pixels, so the texels are read as 32-bit words.
-        const auto px = hn::LoadU(du, reinterpret_cast<const std::uint32_t*>(bgra + 4 * i));
-        float* o = &out[i].r;
-        if (!hn::AllTrue(du, hn::Eq(hn::ShiftRight<24>(px), opaque))) {
-            // Some texel here lets the picture below show: one at a time through the transfer.
-            for (int k = 0; k < n; ++k) {
-                const LinearTexel c = linearTexel(bgra + 4 * (i + k), decode, transfer);
-                out[i + k] = {m[0] * c.r + m[1] * c.g + m[2] * c.b, m[3] * c.r + m[4] * c.g + m[5] * c.b,
-                              m[6] * c.r + m[7] * c.g + m[8] * c.b, c.a};
-            }
-            continue;
-        }
-        const auto r = hn::GatherIndex(df, decode, hn::BitCast(di, hn::And(hn::ShiftRight<16>(px), low)));
-        const auto g = hn::GatherIndex(df, decode, hn::BitCast(di, hn::And(hn::ShiftRight<8>(px), low)));
-        const auto b = hn::GatherIndex(df, decode, hn::BitCast(di, hn::And(px, low)));
-        const auto outR = hn::Add(hn::Add(hn::Mul(m0, r), hn::Mul(m1, g)), hn::Mul(m2, b));
-        const auto outG = hn::Add(hn::Add(hn::Mul(m3, r), hn::Mul(m4, g)), hn::Mul(m5, b));
-        const auto outB = hn::Add(hn::Add(hn::Mul(m6, r), hn::Mul(m7, g)), hn::Mul(m8, b));
-        hn::StoreInterleaved4(outR, outG, outB, one, df, o);
-    }
-    for (; i < count; ++i) {
+    // One pixel per 128-bit vector, its channels in the lanes: the three table values are
+    // broadcast and weighted by the matrix's columns, so each lane sums m[3k]·r + m[3k+1]·g + m[3k+2]·b
+    // in that order, as the one-pixel form does. Table reads are plain loads (gathers are slow on
+    // some processors and this is the frame's first read).
+#if HWY_TARGET == HWY_SCALAR
+    for (int i = 0; i < count; ++i) {
         const LinearTexel c = linearTexel(bgra + 4 * i, decode, transfer);
         out[i] = {m[0] * c.r + m[1] * c.g + m[2] * c.b, m[3] * c.r + m[4] * c.g + m[5] * c.b,
                   m[6] * c.r + m[7] * c.g + m[8] * c.b, c.a};
     }
+#else
+    const hn::Full128<float> d;
+    HWY_ALIGN const float column0[4] = {m[0], m[3], m[6], 0}, column1[4] = {m[1], m[4], m[7], 0},
+                          column2[4] = {m[2], m[5], m[8], 0};
+    const auto c0 = hn::Load(d, column0), c1 = hn::Load(d, column1), c2 = hn::Load(d, column2);
+    const auto colour = hn::FirstN(d, 3);
+    const auto one = hn::Set(d, 1.0f);
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* p = bgra + 4 * i;
+        if (p[3] != 255) {
+            // A texel that lets the picture below show goes through the transfer itself.
+            const LinearTexel c = linearTexel(p, decode, transfer);
+            out[i] = {m[0] * c.r + m[1] * c.g + m[2] * c.b, m[3] * c.r + m[4] * c.g + m[5] * c.b,
+                      m[6] * c.r + m[7] * c.g + m[8] * c.b, c.a};
+            continue;
+        }
+        const auto r = hn::Set(d, decode[p[2]]), g = hn::Set(d, decode[p[1]]), b = hn::Set(d, decode[p[0]]);
+        const auto v = hn::Add(hn::Add(hn::Mul(c0, r), hn::Mul(c1, g)), hn::Mul(c2, b));
+        hn::StoreU(hn::IfThenElse(colour, v, one), d, &out[i].r);
+    }
+#endif
 }
 
 void encodeSpan(const imaging::Color* pixels, int count, const float* m, const std::uint8_t* table, std::uint8_t* bgra) {

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace kavri::imaging {
 
 ColorMatrix3 ColorMatrix3::operator*(const ColorMatrix3& o) const {
@@ -184,6 +188,49 @@ struct Matrix3f {
     }
 };
 
+// The matrix alone over the planes (a conversion between linear spaces), four or eight pixels at a
+// time: each lane computes m.apply's sums in its order, without fused multiply-adds, so every
+// width gives the one-pixel result.
+void applyMatrixToPlanes(const Matrix3f& m, const PlanarSpan& s) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 m0 = _mm_set1_ps(m.m[0]), m1 = _mm_set1_ps(m.m[1]), m2 = _mm_set1_ps(m.m[2]);
+    const __m128 m3 = _mm_set1_ps(m.m[3]), m4 = _mm_set1_ps(m.m[4]), m5 = _mm_set1_ps(m.m[5]);
+    const __m128 m6 = _mm_set1_ps(m.m[6]), m7 = _mm_set1_ps(m.m[7]), m8 = _mm_set1_ps(m.m[8]);
+    for (; i + 4 <= s.count; i += 4) {
+        const __m128 r = _mm_loadu_ps(s.r + i), g = _mm_loadu_ps(s.g + i), b = _mm_loadu_ps(s.b + i);
+        _mm_storeu_ps(s.r + i, _mm_add_ps(_mm_add_ps(_mm_mul_ps(m0, r), _mm_mul_ps(m1, g)), _mm_mul_ps(m2, b)));
+        _mm_storeu_ps(s.g + i, _mm_add_ps(_mm_add_ps(_mm_mul_ps(m3, r), _mm_mul_ps(m4, g)), _mm_mul_ps(m5, b)));
+        _mm_storeu_ps(s.b + i, _mm_add_ps(_mm_add_ps(_mm_mul_ps(m6, r), _mm_mul_ps(m7, g)), _mm_mul_ps(m8, b)));
+    }
+#endif
+    for (; i < s.count; ++i) m.apply(s.r[i], s.g[i], s.b[i]);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] void applyMatrixToPlanes256(const Matrix3f& m, const PlanarSpan& s) {
+    const __m256 m0 = _mm256_set1_ps(m.m[0]), m1 = _mm256_set1_ps(m.m[1]), m2 = _mm256_set1_ps(m.m[2]);
+    const __m256 m3 = _mm256_set1_ps(m.m[3]), m4 = _mm256_set1_ps(m.m[4]), m5 = _mm256_set1_ps(m.m[5]);
+    const __m256 m6 = _mm256_set1_ps(m.m[6]), m7 = _mm256_set1_ps(m.m[7]), m8 = _mm256_set1_ps(m.m[8]);
+    int i = 0;
+    for (; i + 8 <= s.count; i += 8) {
+        const __m256 r = _mm256_loadu_ps(s.r + i), g = _mm256_loadu_ps(s.g + i), b = _mm256_loadu_ps(s.b + i);
+        _mm256_storeu_ps(s.r + i, _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0, r), _mm256_mul_ps(m1, g)), _mm256_mul_ps(m2, b)));
+        _mm256_storeu_ps(s.g + i, _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m3, r), _mm256_mul_ps(m4, g)), _mm256_mul_ps(m5, b)));
+        _mm256_storeu_ps(s.b + i, _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m6, r), _mm256_mul_ps(m7, g)), _mm256_mul_ps(m8, b)));
+    }
+    applyMatrixToPlanes(m, PlanarSpan{s.r + i, s.g + i, s.b + i, s.a + i, s.count - i});
+}
+#endif
+
+// The matrix step for the widest vectors there are.
+StraightSpanFunction matrixStep(const Matrix3f& m) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (detail::hasWideVectors()) return [m](const PlanarSpan& s) { applyMatrixToPlanes256(m, s); };
+#endif
+    return [m](const PlanarSpan& s) { applyMatrixToPlanes(m, s); };
+}
+
 }  // namespace
 
 // Both conversions are steps on straight colour, so that they run in one pass with the straight
@@ -192,6 +239,7 @@ Image convertFromWorkingSpace(const Image& image, ColorSpace workingSpace, Color
     Matrix3f m(conversionMatrix(workingSpace, to));
     TransferFunction f = transferFunction(to);
     bool limit = !isExtended(to);
+    if (f == TransferFunction::linear && !limit) return applyStraightSpan(image, matrixStep(m));
     return applyStraightSpan(image, [m, f, limit](const PlanarSpan& s) {
         for (int i = 0; i < s.count; ++i) {
             float r = s.r[i], g = s.g[i], b = s.b[i];
@@ -210,6 +258,7 @@ Image convertFromWorkingSpace(const Image& image, ColorSpace workingSpace, Color
 Image convertToWorkingSpace(const Image& image, ColorSpace from, ColorSpace workingSpace) {
     Matrix3f m(conversionMatrix(from, workingSpace));
     TransferFunction f = transferFunction(from);
+    if (f == TransferFunction::linear) return applyStraightSpan(image, matrixStep(m));
     return applyStraightSpan(image, [m, f](const PlanarSpan& s) {
         for (int i = 0; i < s.count; ++i) {
             float r = s.r[i], g = s.g[i], b = s.b[i];

@@ -3,6 +3,7 @@
 #include "Platform/Imaging/ImageNode.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -133,6 +134,9 @@ Image Image::transformed(const AffineTransform& t, Sampling sampling) const {
     n->warp = [inv](int x, int y, int count, Point* pts) {
         for (int i = 0; i < count; ++i) pts[i] = inv.apply(Point{x + i + 0.5, y + 0.5});
     };
+    n->axisAligned = inv.b == 0 && inv.c == 0 && std::isfinite(inv.a) && std::isfinite(inv.d) && std::isfinite(inv.tx) &&
+                     std::isfinite(inv.ty);
+    n->inverse = inv;
     n->roi = [inv](int, const Rect& r) { return r.transformed(inv).insetBy(-1, -1); };
     return Image(std::move(n));
 }
@@ -167,9 +171,48 @@ Image Image::clampedToExtent() const {
     return Image(std::move(n));
 }
 
+namespace {
+
+// Source over, c = s + b·(1 − αs), one pixel per 128-bit vector (two per 256-bit one): the same
+// operations on every channel as the per-pixel formula.
+void sourceOverSpan(Color* out, const Color* source, const Color* background, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (; i < n; ++i) {
+        const __m128 s = _mm_loadu_ps(&source[i].r);
+        const __m128 keep = _mm_sub_ps(one, _mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3)));
+        _mm_storeu_ps(&out[i].r, _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(&background[i].r), keep)));
+    }
+#endif
+    for (; i < n; ++i) out[i] = source[i] + background[i] * (1 - source[i].a);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] void sourceOverSpan256(Color* out, const Color* source, const Color* background, int n) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m256 s = _mm256_loadu_ps(&source[i].r);
+        const __m256 keep = _mm256_sub_ps(one, _mm256_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3)));
+        _mm256_storeu_ps(&out[i].r, _mm256_add_ps(s, _mm256_mul_ps(_mm256_loadu_ps(&background[i].r), keep)));
+    }
+    sourceOverSpan(out + i, source + i, background + i, n - i);
+}
+#endif
+
+}  // namespace
+
 Image Image::composited(const Image& background) const {
-    return mapPixels2(*this, background, [](Color s, Color b) { return s + b * (1 - s.a); },
-                      extent().unionWith(background.extent()));
+    // The output span may be the source's (inputs may alias out for the first input): each pixel
+    // is read before it is written.
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (detail::hasWideVectors())
+        return applySpanKernel([](Color* out, const Color* const* in, int, int, int n) { sourceOverSpan256(out, in[0], in[1], n); },
+                               {*this, background}, extent().unionWith(background.extent()));
+#endif
+    return applySpanKernel([](Color* out, const Color* const* in, int, int, int n) { sourceOverSpan(out, in[0], in[1], n); },
+                           {*this, background}, extent().unionWith(background.extent()));
 }
 
 namespace {
@@ -276,13 +319,73 @@ PlanarConversion planarConversion() {
 
 }  // namespace
 
+namespace {
+
+// Whether a crop keeps every pixel its input has, as the crop that ends an adjustment chain does.
+bool keepsAllOfItsInput(const ImageNode* crop) {
+    const Rect inner = crop->inputs[0].extent();
+    if (inner.isEmpty() || inner.isInfinite()) return false;
+    const PixelRect kept = PixelRect::covering(crop->cropRect), needed = PixelRect::enclosing(inner);
+    return kept.intersection(needed) == needed;
+}
+
+// What premultiplying a span and unpremultiplying it again gives, operation for operation as the
+// two conversions above do, so that straight steps on either side of a crop that keeps everything
+// run in one pass with the pixels they had in two.
+void premultiplyAndBack(const PlanarSpan& p) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 tiny = _mm_set1_ps(1e-30f), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    for (; i + 4 <= p.count; i += 4) {
+        const __m128 a = _mm_loadu_ps(p.a + i);
+        const __m128 k = _mm_and_ps(_mm_cmpgt_ps(a, zero), _mm_div_ps(one, _mm_max_ps(a, tiny)));
+        _mm_storeu_ps(p.r + i, _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(p.r + i), a), k));
+        _mm_storeu_ps(p.g + i, _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(p.g + i), a), k));
+        _mm_storeu_ps(p.b + i, _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(p.b + i), a), k));
+    }
+#endif
+    for (; i < p.count; ++i) {
+        const Color u = unpremultiplied(Color{p.r[i] * p.a[i], p.g[i] * p.a[i], p.b[i] * p.a[i], p.a[i]});
+        p.r[i] = u.r;
+        p.g[i] = u.g;
+        p.b[i] = u.b;
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] void premultiplyAndBack256(const PlanarSpan& p) {
+    const __m256 tiny = _mm256_set1_ps(1e-30f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    int i = 0;
+    for (; i + 8 <= p.count; i += 8) {
+        const __m256 a = _mm256_loadu_ps(p.a + i);
+        const __m256 k = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_div_ps(one, _mm256_max_ps(a, tiny)));
+        _mm256_storeu_ps(p.r + i, _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(p.r + i), a), k));
+        _mm256_storeu_ps(p.g + i, _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(p.g + i), a), k));
+        _mm256_storeu_ps(p.b + i, _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(p.b + i), a), k));
+    }
+    premultiplyAndBack(PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i});
+}
+#endif
+
+StraightSpanFunction premultiplyAndBackStep() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (detail::hasWideVectors()) return premultiplyAndBack256;
+#endif
+    return premultiplyAndBack;
+}
+
+}  // namespace
+
 Image applyStraightSpan(const Image& input, StraightSpanFunction step) {
     const ImageNode* in = input.node().get();
     std::vector<StraightSpanFunction> steps;
     Image source = input;
-    if (in->kind == ImageNode::Kind::point && !in->straightSteps.empty()) {
-        steps = in->straightSteps;
-        source = in->inputs[0];
+    const bool throughCrop = in->kind == ImageNode::Kind::crop && keepsAllOfItsInput(in);
+    const ImageNode* chain = throughCrop ? in->inputs[0].node().get() : in;
+    if (chain->kind == ImageNode::Kind::point && !chain->straightSteps.empty()) {
+        steps = chain->straightSteps;
+        source = chain->inputs[0];
+        if (throughCrop) steps.push_back(premultiplyAndBackStep());
     }
     steps.push_back(std::move(step));
     auto n = makeNode(ImageNode::Kind::point, input.extent(), {source});

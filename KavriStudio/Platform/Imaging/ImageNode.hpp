@@ -26,6 +26,10 @@ struct ImageNode {
     Rect cropRect;                               // crop
     WarpFunction warp;                           // warp
     Sampling sampling = Sampling::bilinear;      // warp
+    // warp made by Image::transformed: it samples at inverse(pixel centre). Without rotation or
+    // shear each row reads two input rows at one weight, and every row the same columns.
+    bool axisAligned = false;
+    AffineTransform inverse;
     RoiFunction roi;                             // warp (index 0) and general
     GeneralFunction general;                     // general
 };

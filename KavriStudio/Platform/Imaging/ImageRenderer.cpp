@@ -8,11 +8,13 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace kavri::imaging {
 namespace {
@@ -144,6 +146,69 @@ private:
     std::deque<std::vector<Color>> free_;
     size_t bytes_ = 0;
 };
+
+// Where one span of an axis-aligned warp samples its input: for each pixel the left column and
+// its weight, computed as WorkingPixels::sample computes them from the warp's point. Kept per
+// thread, since the rows of a strip share them.
+struct WarpColumns {
+    double a = 0, c = 0, tx = 0;
+    int x = 0, count = -1;
+    std::vector<int> left;
+    std::vector<float> weight;
+
+    void prepare(const AffineTransform& inv, int spanX, int n, double centreY) {
+        if (count == n && x == spanX && a == inv.a && c == inv.c && tx == inv.tx) return;
+        a = inv.a, c = inv.c, tx = inv.tx, x = spanX, count = n;
+        left.resize(size_t(n));
+        weight.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            // c is zero, so c·y adds nothing whatever the row: every row gets the same columns.
+            const double u = inv.apply(Point{spanX + i + 0.5, centreY}).x - 0.5;
+            const double fu = std::floor(u);
+            left[size_t(i)] = int(fu);
+            weight[size_t(i)] = float(u - fu);
+        }
+    }
+};
+
+// The bilinear samples of a warp without rotation or shear over count pixels of row y from x:
+// the same texels, weights and arithmetic as WorkingPixels::sample at each pixel's point, but
+// the row and its weight are found once (b is zero, so every pixel of the row gets them) and
+// the columns once per strip.
+void sampleAxisAligned(const AffineTransform& inv, const WorkingPixels& in, int x, int y, int n, Color* out) {
+    thread_local WarpColumns columns;
+    const double centreY = y + 0.5;
+    columns.prepare(inv, x, n, centreY);
+    const double v = inv.apply(Point{x + 0.5, centreY}).y - 0.5;
+    const double fv = std::floor(v);
+    const int j = int(fv);
+    const float ty = float(v - fv);
+    const PixelRect& r = in.rect;
+    const Color* top = j >= r.y && j < r.maxY() ? in.row(j) - r.x : nullptr;
+    const Color* bottom = j + 1 >= r.y && j + 1 < r.maxY() ? in.row(j + 1) - r.x : nullptr;
+    const int* left = columns.left.data();
+    const float* weight = columns.weight.data();
+    const auto texel = [&](const Color* row, int i) { return row && i >= r.x && i < r.maxX() ? row[i] : Color{}; };
+    for (int k = 0; k < n; ++k) {
+        const int i = left[k];
+        const float tx = weight[k];
+        Color c00, c10, c01, c11;
+        if (top && bottom && i >= r.x && i + 1 < r.maxX()) {
+            c00 = top[i];
+            c10 = top[i + 1];
+            c01 = bottom[i];
+            c11 = bottom[i + 1];
+        } else {
+            c00 = texel(top, i);
+            c10 = texel(top, i + 1);
+            c01 = texel(bottom, i);
+            c11 = texel(bottom, i + 1);
+        }
+        const Color upper = c00 * (1 - tx) + c10 * tx;
+        const Color lower = c01 * (1 - tx) + c11 * tx;
+        out[k] = upper * (1 - ty) + lower * ty;
+    }
+}
 
 PixelRect extentPixels(const Rect& extent) {
     if (extent.isEmpty()) return {};
@@ -410,9 +475,13 @@ private:
     }
 
     void evalWarp(const ImageNode* node, int x, int y, int n, Color* out) const {
+        const WorkingPixels* in = readable(node->inputs[0].node().get());
+        if (node->axisAligned && node->sampling == Sampling::bilinear) {
+            sampleAxisAligned(node->inverse, *in, x, y, n, out);
+            return;
+        }
         thread_local std::unique_ptr<Point[]> pts = std::make_unique<Point[]>(kStripWidth);
         node->warp(x, y, n, pts.get());
-        const WorkingPixels* in = readable(node->inputs[0].node().get());
         if (node->sampling == Sampling::nearest) {
             for (int i = 0; i < n; ++i) out[i] = in->at(int(std::floor(pts[i].x)), int(std::floor(pts[i].y)));
         } else {

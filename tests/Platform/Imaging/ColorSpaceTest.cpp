@@ -116,3 +116,40 @@ TEST(ColorSpace, ICCProfilesDescribeTheirSpaceForLCMS) {
     for (ColorSpace s : {ColorSpace::displayP3, ColorSpace::adobeRGB1998, ColorSpace::bt709, ColorSpace::bt2100PQ})
         EXPECT_FALSE(iccProfileData(s).empty());
 }
+
+TEST(ColorSpace, ConversionsBetweenLinearSpacesMatchThePerPixelMatrixBitForBit) {
+    // The matrix runs over whole vectors of pixels with a tail; each pixel must be the straight
+    // colour through the float matrix, premultiplied again, whatever its alpha.
+    const float alphas[] = {1, 0.5f, 0, 1e-31f, 0.25f, 1.5f};
+    const auto pixel = [&](int i, int j) {
+        const float a = alphas[(i + j) % 6];
+        return Color{(0.9f - 0.002f * i) * a, (0.1f + 0.01f * j) * a, (1.4f - 0.003f * i) * a, a};
+    };
+    const Image source = makeImage(1037, 2, pixel);
+    struct Case {
+        const char* name;
+        bool toWorking;
+        ColorSpace working, other;
+    };
+    const Case cases[] = {{"from BT.2020 to P3", false, ColorSpace::extendedLinearBT2020, ColorSpace::extendedLinearDisplayP3},
+                          {"from P3 back to BT.2020", true, ColorSpace::extendedLinearBT2020, ColorSpace::extendedLinearDisplayP3},
+                          {"from P3 to sRGB primaries", false, ColorSpace::extendedLinearDisplayP3, ColorSpace::extendedLinearSRGB}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ColorMatrix3 matrix = c.toWorking ? conversionMatrix(c.other, c.working) : conversionMatrix(c.working, c.other);
+        float m[9];
+        for (int i = 0; i < 9; ++i) m[i] = float(matrix.m[i]);
+        const Image converted = c.toWorking ? convertToWorkingSpace(source, c.other, c.working)
+                                            : convertFromWorkingSpace(source, c.working, c.other);
+        const WorkingPixels got = renderPixels(converted, PixelRect{0, 0, 1037, 2});
+        int mismatches = 0;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 1037; ++x) {
+                const Color u = unpremultiplied(pixel(x, y));
+                const Color expected = premultiplied(Color{m[0] * u.r + m[1] * u.g + m[2] * u.b, m[3] * u.r + m[4] * u.g + m[5] * u.b,
+                                                           m[6] * u.r + m[7] * u.g + m[8] * u.b, u.a});
+                if (!(got.at(x, y) == expected) && ++mismatches <= 3) ADD_FAILURE() << "pixel " << x << ", " << y;
+            }
+        EXPECT_EQ(mismatches, 0);
+    }
+}

@@ -166,3 +166,108 @@ TEST(ImageRendering, FusedStraightStepsMatchThePerPixelFormulaBitForBit) {
     }
     EXPECT_EQ(mismatches, 0);
 }
+
+namespace {
+
+// Pixels with every kind of alpha (zero, below the division guard, partial, above one), so that a
+// step that reorders arithmetic shows in the last bit.
+Color variedPixel(int i, int j) {
+    const float alphas[] = {1, 0.5f, 0, 1e-31f, 2e-30f, 0.25f, 1.5f};
+    const float a = alphas[(i + 3 * j) % 7];
+    return Color{(0.3f + 0.001f * i) * a, (-0.2f + 0.01f * j) * a, (0.7f + 0.05f * float((i * j) % 5)) * a, a};
+}
+
+}  // namespace
+
+TEST(ImageTransform, PlacementsWithoutRotationSampleExactlyWhereTheGeneralWarpDoes) {
+    // Scales, mirrors and fractional shifts read each row once with one weight; the pixels must be
+    // those of the bilinear sample at each pixel's own point, bit for bit, edges and tails included.
+    struct Case {
+        const char* name;
+        int width, height;
+        AffineTransform transform;
+    };
+    const AffineTransform halfAboutCentre = AffineTransform::translation(-18.5, -2.5)
+                                                .then(AffineTransform::scale(0.5, 0.5))
+                                                .then(AffineTransform::translation(40, 30));
+    const Case cases[] = {
+        {"half size about the centre", 37, 5, halfAboutCentre},
+        {"twice the size, across strips", 700, 70, AffineTransform::scale(2, 2)},
+        {"odd scales with a fractional shift", 37, 5, {0.37, 0, 0, 1.9, 3.25, -1.75}},
+        {"mirrored", 37, 5, {-1, 0, 0, 1, 40, 0}},
+        {"fractional shift only", 37, 5, AffineTransform::translation(3.25, -1.5)},
+        {"one pixel blown up", 1, 1, {7, 0, 0, 7, 0.5, 0.25}},
+        {"shrunk to almost nothing", 37, 5, {1e-3, 0, 0, 1e-3, 2, 2}},
+        {"turned (the general warp itself)", 37, 5, AffineTransform::rotation(0.3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkingPixels source(PixelRect{-3, 2, c.width, c.height});
+        for (int j = 0; j < c.height; ++j)
+            for (int i = 0; i < c.width; ++i) source.row(2 + j)[i] = variedPixel(i, j);
+        const Image placed = Image::fromPixels(source).transformed(c.transform);
+        const PixelRect shown = PixelRect::enclosing(placed.extent());
+        const PixelRect r{shown.x - 2, shown.y - 2, shown.width + 4, shown.height + 4};
+        const WorkingPixels got = renderPixels(placed, r);
+        const AffineTransform inverse = c.transform.inverted();
+        int mismatches = 0;
+        for (int y = r.y; y < r.maxY(); ++y) {
+            for (int x = r.x; x < r.maxX(); ++x) {
+                const bool inside = x >= shown.x && x < shown.maxX() && y >= shown.y && y < shown.maxY();
+                const Color expected = inside ? source.sample(inverse.apply(Point{x + 0.5, y + 0.5}).x,
+                                                              inverse.apply(Point{x + 0.5, y + 0.5}).y)
+                                              : Color{};
+                if (!(got.at(x, y) == expected) && ++mismatches <= 3) ADD_FAILURE() << "pixel " << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+TEST(ImageRendering, StraightStepsAroundACropThatKeepsEverythingGiveThePixelsOfTwoPasses) {
+    // An adjustment chain ends in a crop to its own extent; the steps after it join the pass
+    // before it and must give what the two passes gave (premultiplied in between), bit for bit.
+    // A crop that cuts pixels keeps cutting them.
+    auto first = [](Color u) { return Color{u.r * 1.7f + 0.1f, u.g - u.b * 0.3f, u.b / (1 + u.r * u.r), u.a * 0.9f}; };
+    auto second = [](Color u) { return Color{u.g * 0.8f, u.r + 0.01f, u.b * u.b - 0.25f, u.a}; };
+    const Image source = makeImage(1037, 3, variedPixel, -2, 1);
+    struct Case {
+        const char* name;
+        kavri::imaging::Rect crop;
+    };
+    const Case cases[] = {{"keeps everything", source.extent()},
+                          {"keeps more than everything", {-10, -10, 2000, 20}},
+                          {"cuts a column and a row", {-1, 1, 1000, 2}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Image cropped = mapStraightPixels(source, first).cropped(c.crop);
+        const Image onePass = mapStraightPixels(cropped, second);
+        const Image twoPasses = mapStraightPixels(materialized(cropped), second);
+        const PixelRect r{-3, 0, 1041, 5};
+        const WorkingPixels got = renderPixels(onePass, r), expected = renderPixels(twoPasses, r);
+        int mismatches = 0;
+        for (int y = r.y; y < r.maxY(); ++y)
+            for (int x = r.x; x < r.maxX(); ++x)
+                if (!(got.at(x, y) == expected.at(x, y)) && ++mismatches <= 3) ADD_FAILURE() << "pixel " << x << ", " << y;
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(onePass.extent(), twoPasses.extent());
+    }
+}
+
+TEST(ImageCompositing, SourceOverOfWideSpansMatchesThePremultipliedFormulaBitForBit) {
+    // Odd widths leave a pixel after the pairs; the source covers only part of the background.
+    for (int width : {1, 2, 1037}) {
+        SCOPED_TRACE(width);
+        const Image top = makeImage(width, 3, variedPixel, 1, 0);
+        const Image bottom = makeImage(width + 2, 4, [](int i, int j) { return variedPixel(j, i + 1); });
+        const WorkingPixels got = renderPixels(top.composited(bottom), PixelRect{0, 0, width + 2, 4});
+        const WorkingPixels s = renderPixels(top, PixelRect{0, 0, width + 2, 4}), b = renderPixels(bottom, PixelRect{0, 0, width + 2, 4});
+        int mismatches = 0;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < width + 2; ++x) {
+                const Color expected = s.at(x, y) + b.at(x, y) * (1 - s.at(x, y).a);
+                if (!(got.at(x, y) == expected) && ++mismatches <= 3) ADD_FAILURE() << "pixel " << x << ", " << y;
+            }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
