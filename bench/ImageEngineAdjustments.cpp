@@ -3,6 +3,8 @@
 // size (2560 pixels on the long side, as the preview decodes it) and at full size, rendered to the
 // 8-bit preview bitmap; against one plain read-and-write pass over the same pixels with the same
 // threads. The ratio is pipeline time ÷ pass time; the preview frame's milliseconds are printed too.
+// The pipeline rows render every frame from scratch; the drag rows move one slider a frame, so a
+// slider after the noise filter reads the engine's kept filtered picture.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <tbb/parallel_for.h>
@@ -103,6 +105,13 @@ void BM_PlainReadWritePass(benchmark::State& state) {
     });
 }
 
+void renderFrame(ImageEngine& engine, const imaging::Image& source, const Adjustments& adjustments) {
+    imaging::Image adjusted = engine.applyAdjustments(source, adjustments);
+    imaging::Bitmap frame = engine.context().render(adjusted, adjusted.extent(), imaging::PixelFormat::rgba8, imaging::ColorSpace::displayP3);
+    benchmark::DoNotOptimize(frame.data.data());
+}
+
+// Every frame from scratch: the engine's kept noise-filtered pictures are dropped before each one.
 void BM_AdjustmentPipeline(benchmark::State& state) {
     auto engine = ImageEngine::make();
     imaging::Image source = imaging::Image::fromPixels(photo(int(state.range(0))));
@@ -110,10 +119,50 @@ void BM_AdjustmentPipeline(benchmark::State& state) {
     engine->cube(cubePath());
     withThreads(int(state.range(1)), [&] {
         for (auto _ : state) {
-            imaging::Image adjusted = engine->applyAdjustments(source, adjustments);
-            imaging::Bitmap frame = engine->context().render(adjusted, adjusted.extent(), imaging::PixelFormat::rgba8,
-                                                             imaging::ColorSpace::displayP3);
-            benchmark::DoNotOptimize(frame.data.data());
+            engine->clearStageCache();
+            renderFrame(*engine, source, adjustments);
+        }
+    });
+}
+
+// A slider dragged: one value changes every frame, everything else stays. range(2): 0 = exposure
+// (before the noise filter, which then runs every frame), 1 = vignette (after it: the filtered
+// picture is kept from the second frame on), 2 = nothing (the same frame rendered again).
+void BM_AdjustmentPipelineDrag(benchmark::State& state) {
+    auto engine = ImageEngine::make();
+    imaging::Image source = imaging::Image::fromPixels(photo(int(state.range(0))));
+    const int slider = int(state.range(2));
+    Adjustments adjustments = fullAdjustments();
+    engine->cube(cubePath());
+    int frame = 0;
+    withThreads(int(state.range(1)), [&] {
+        // The drag's first two frames, untimed: the first streams through the filter, the second
+        // keeps the filtered picture (BM_AdjustmentPipelineKeepingFrame times that one).
+        renderFrame(*engine, source, adjustments);
+        renderFrame(*engine, source, adjustments);
+        for (auto _ : state) {
+            const double step = 0.01 * (frame++ % 50);
+            if (slider == 0) adjustments.exposure = 0.3 + step;
+            if (slider == 1) adjustments.vignette = 0.4 + step;
+            renderFrame(*engine, source, adjustments);
+        }
+    });
+}
+
+// The second frame with the same settings before the filter, which renders the filtered picture
+// whole and keeps it: what the first step of a drag costs.
+void BM_AdjustmentPipelineKeepingFrame(benchmark::State& state) {
+    auto engine = ImageEngine::make();
+    imaging::Image source = imaging::Image::fromPixels(photo(int(state.range(0))));
+    const Adjustments adjustments = fullAdjustments();
+    engine->cube(cubePath());
+    withThreads(int(state.range(1)), [&] {
+        for (auto _ : state) {
+            state.PauseTiming();
+            engine->clearStageCache();
+            renderFrame(*engine, source, adjustments);
+            state.ResumeTiming();
+            renderFrame(*engine, source, adjustments);
         }
     });
 }
@@ -124,6 +173,9 @@ void BM_AdjustmentPipeline(benchmark::State& state) {
 BENCHMARK(BM_PlainReadWritePass)->ArgNames({"size", "threads"})->ArgsProduct({{0, 1}, {0, 1}})->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 // A warm-up first: the first frames of a size fill the render memory that later frames reuse.
 BENCHMARK(BM_AdjustmentPipeline)->ArgNames({"size", "threads"})->ArgsProduct({{0, 1}, {0, 1}})->MinWarmUpTime(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AdjustmentPipelineKeepingFrame)->ArgNames({"size", "threads"})->ArgsProduct({{0}, {0, 1}})->MinWarmUpTime(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+// range(2): the dragged slider, 0 = exposure, 1 = vignette, 2 = none.
+BENCHMARK(BM_AdjustmentPipelineDrag)->ArgNames({"size", "threads", "slider"})->ArgsProduct({{0}, {0, 1}, {0, 1, 2}})->MinWarmUpTime(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -146,5 +198,18 @@ int main(int argc, char** argv) {
                             size[0] == '0' ? "preview 2560 x 1707" : "full 6000 x 4000", threads[0] == '0' ? "all cores" : "one core",
                             pipeline, pass, pipeline / pass);
         }
+    for (const char* threads : {"0", "1"}) {
+        const double pass = reporter.median[std::string("BM_PlainReadWritePass/size:0/threads:") + threads];
+        const double keeping = reporter.median[std::string("BM_AdjustmentPipelineKeepingFrame/size:0/threads:") + threads];
+        if (pass > 0 && keeping > 0)
+            std::printf("preview 2560 x 1707, %s, the frame that keeps the filtered picture: %.1f ms, ratio %.1f (median)\n",
+                        threads[0] == '0' ? "all cores" : "one core", keeping, keeping / pass);
+        for (auto [slider, name] : {std::pair{"0", "exposure"}, std::pair{"1", "vignette"}, std::pair{"2", "nothing"}}) {
+            const double drag = reporter.median[std::string("BM_AdjustmentPipelineDrag/size:0/threads:") + threads + "/slider:" + slider];
+            if (pass > 0 && drag > 0)
+                std::printf("preview 2560 x 1707, %s, dragging %s: %.1f ms a frame, ratio %.1f (median)\n",
+                            threads[0] == '0' ? "all cores" : "one core", name, drag, drag / pass);
+        }
+    }
     return 0;
 }

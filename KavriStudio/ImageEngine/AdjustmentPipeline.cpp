@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "Platform/Imaging/FastMath.hpp"
+#include "ImageEngine/AdjustmentStageCache.hpp"
 #include "ImageEngine/ImageEngine.hpp"
 #include "ImageEngine/LocalDetail.hpp"
 #include "ImageEngine/WorkingSRGB.hpp"
@@ -90,6 +93,35 @@ PortraitAmounts portraitAmounts(const Adjustments& a) {
     return p;
 }
 
+// Every setting the stages up to and including noise reduction read, exactly.
+std::string upstreamSettings(const Adjustments& a) {
+    std::string key;
+    char number[40];
+    auto add = [&](double v) {
+        std::snprintf(number, sizeof number, "%a,", v);
+        key += number;
+    };
+    if (a.ownColor && !ownColorIsNeutral(*a.ownColor) && a.ownColor->isValid()) {
+        key += "own:";
+        add(a.ownColor->strength);
+        for (float v : a.ownColor->controls) add(v);
+        for (const std::vector<float>& curve : a.ownColor->curves) {
+            key += '/';
+            for (float v : curve) add(v);
+        }
+    }
+    key += "|";
+    for (double v : {a.exposure, a.temperature, a.tint, a.contrast, a.saturation, a.highlights, a.shadows}) add(v);
+    if (const std::optional<NoiseReductionSettings>& n = a.noiseReductionSettings) {
+        key += n->isEnabled ? "nr:" : "off:";
+        for (double v : {n->luminance, n->color, n->detail}) add(v);
+    } else {
+        key += "legacy:";
+        add(a.noiseReduction);
+    }
+    return key;
+}
+
 bool advancedColorChangesPicture(const Adjustments& a) {
     return a.advancedColor && a.advancedColor->isValid() && !a.advancedColor->isNeutral();
 }
@@ -124,10 +156,15 @@ Image ImageEngine::applyAdjustments(const Image& input, const Adjustments& a, co
         picture = imaging::colorControls(picture, float(clampOr(a.saturation, 0, 3, 1)), 0, float(clampOr(a.contrast, 0, 4, 1)));
     if (a.highlights != 1 || a.shadows != 0)
         picture = imaging::highlightShadowAdjust(picture, float(clampOr(a.highlights, 0, 1, 1)), float(clampOr(a.shadows, -1, 1, 0)));
-    if (a.noiseReductionSettings) {
-        picture = applyNoiseReduction(picture, *a.noiseReductionSettings);
-    } else if (a.noiseReduction > 0) {
-        picture = imaging::noiseReduction(picture, float(cappedPositive(a.noiseReduction, 1) * 0.1), 0.4f);
+    if (a.noiseReductionSettings || a.noiseReduction > 0) {
+        const Image unfiltered = picture;
+        auto filter = [&] {
+            if (a.noiseReductionSettings) return applyNoiseReduction(unfiltered, *a.noiseReductionSettings);
+            return imaging::noiseReduction(unfiltered, float(cappedPositive(a.noiseReduction, 1) * 0.1), 0.4f);
+        };
+        // The filter is the chain's costliest stage: while only later sliders move, its result is reused.
+        if (Image filtered = filter(); filtered.node() != unfiltered.node())
+            picture = stageCache_->stage(input, upstreamSettings(a), [&] { return filtered; });
     }
     if (a.sharpness > 0)
         picture = imaging::unsharpMask(picture.clampedToExtent(), 1.5f, float(cappedPositive(a.sharpness, 2))).cropped(e);

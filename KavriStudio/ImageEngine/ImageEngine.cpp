@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ImageEngine/AdjustmentStageCache.hpp"
 #include "Model/ProjectDocument.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
 
@@ -67,9 +68,15 @@ ImageEngine::ImageEngine(Options options)
       faceModel_(faceProvider_->modelIdentifier()),
       sourceCache_(kSourceCacheCountLimit, kSourceCacheCostLimit),
       cubeCache_(kCubeCacheCountLimit),
+      stageCache_(std::make_unique<AdjustmentStageCache>(kStageCacheCountLimit, kStageCacheCostLimit)),
       liquifyRegion_(options.liquifyRegion),
       liquifyPreparation_(kLiquifyPreparationDelay, std::move(options.liquifyPreparationArm)),
       services_(options.services ? std::move(options.services) : std::make_shared<const ImageEngineServices>()) {}
+
+ImageEngine::~ImageEngine() = default;
+
+std::size_t ImageEngine::cachedStageCount() const { return stageCache_->count(); }
+void ImageEngine::clearStageCache() { stageCache_->clear(); }
 
 // Sizes and limits.
 

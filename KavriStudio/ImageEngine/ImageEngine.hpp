@@ -21,6 +21,8 @@
 
 namespace kavri {
 
+class AdjustmentStageCache;
+
 // Renders photos and clip adjustments. Pictures are lazy images in linear extended Display P3
 // (the context's working space) with y running downwards and their extent at the origin;
 // positions stored in documents (liquify and retouch points, crops, canvas clicks) run upwards
@@ -39,6 +41,9 @@ public:
     static constexpr std::size_t kSourceCacheCountLimit = 12;
     static constexpr std::size_t kSourceCacheCostLimit = 201'326'592;
     static constexpr std::size_t kCubeCacheCountLimit = 8;
+    // Noise-filtered pictures kept while later sliders move (a 2560-pixel preview is about 70 MB).
+    static constexpr std::size_t kStageCacheCountLimit = 4;
+    static constexpr std::size_t kStageCacheCostLimit = 201'326'592;
     static constexpr double kLiquifyPreparationDelay = 0.2;
 
     struct Options {
@@ -55,6 +60,7 @@ public:
     static std::shared_ptr<ImageEngine> make(Options options);
     ImageEngine();
     explicit ImageEngine(Options options);
+    ~ImageEngine();
     ImageEngine(const ImageEngine&) = delete;
     ImageEngine& operator=(const ImageEngine&) = delete;
 
@@ -66,6 +72,9 @@ public:
     const ImageEngineServices& services() const { return *services_; }
     std::size_t cachedSourceCount() const { return sourceCache_.count(); }
     std::size_t cachedCubeCount() const { return cubeCache_.count(); }
+    std::size_t cachedStageCount() const;
+    // Drops the kept noise-filtered pictures, so that the next renders filter again.
+    void clearStageCache();
 
     // A photo or RAW asset decoded with its extent at the origin: at most `maxPixelSize` on its
     // longer side (clamped to 1…16384; none: full size) and at most `pixelBudget` pixels. RAW files
@@ -170,6 +179,7 @@ private:
     std::string faceModel_;
     LruCache<std::string, Image> sourceCache_;
     LruCache<std::string, std::shared_ptr<const Cube>> cubeCache_;
+    std::unique_ptr<AdjustmentStageCache> stageCache_;
     LiquifyEngine::SamplingRegion liquifyRegion_;
     LiquifyPreviewCache liquifyPreviewCache_;
     LiquifyPreparationQueue liquifyPreparation_;

@@ -203,6 +203,77 @@ TEST(AdjustmentPipeline, TheFusedChainGivesThePixelsOfTheChainRenderedStageBySta
     }
 }
 
+TEST(AdjustmentPipeline, AKeptNoiseFilteredPictureGivesThePixelsOfAFreshRender) {
+    testing::TemporaryFolder folder;
+    std::string cube = "LUT_3D_SIZE 5\n";
+    for (int b = 0; b < 5; ++b)
+        for (int g = 0; g < 5; ++g)
+            for (int r = 0; r < 5; ++r) cube += std::to_string(std::pow(r / 4.0, 1.2)) + " " + std::to_string(g / 4.0) + " " + std::to_string(b / 4.0) + "\n";
+    const std::string path = folder.write("look.cube", cube).string();
+    auto base = [&] {
+        Adjustments a;
+        a.exposure = 0.3;
+        a.contrast = 1.1;
+        a.temperature = 5200;
+        a.highlights = 0.8;
+        a.vignette = 0.4;
+        a.lutPath = Text(path);
+        a.noiseReductionSettings = NoiseReductionSettings{true, 0.35, 0.35, 0.5};
+        return a;
+    };
+    // Each step renders the picture with the settings as changed so far and says how many filtered
+    // pictures the engine keeps afterwards.
+    struct Step {
+        std::function<void(Adjustments&)> change;
+        std::size_t kept;
+        const char* why;
+    };
+    const std::vector<Step> steps = {
+        {[](Adjustments&) {}, 0, "a first render streams through the filter"},
+        {[](Adjustments&) {}, 1, "the same picture and settings again: the filtered picture is kept"},
+        {[](Adjustments& a) { a.vignette = 1.5; }, 1, "a slider after the filter reuses it"},
+        {[](Adjustments& a) { a.lutPath.reset(); }, 1, "so does dropping the table"},
+        {[](Adjustments& a) { a.exposure = -0.7; }, 1, "a slider before the filter filters again"},
+        {[](Adjustments& a) { a.exposure = -0.6; }, 1, "and keeps nothing while it moves"},
+        {[](Adjustments&) {}, 2, "until it stops: the same settings twice in a row"},
+        {[](Adjustments& a) { a.noiseReductionSettings->detail = 0.9; }, 2, "the filter's own settings count as before it"},
+        {[](Adjustments&) {}, 3, ""},
+        {[](Adjustments& a) { a.exposure = 0.3; a.noiseReductionSettings->detail = 0.5; a.sharpness = 0.6; }, 3,
+         "back to the first settings with sharpening after the filter"},
+        {[](Adjustments& a) { a.noiseReductionSettings.reset(); a.noiseReduction = 0.5; }, 3, "the older single noise amount"},
+        {[](Adjustments&) {}, 4, ""},
+    };
+    for (auto [width, height] : {std::pair{1, 1}, std::pair{37, 5}, std::pair{1030, 141}}) {
+        SCOPED_TRACE(width);
+        const Image picture = makeImage(width, height, [](int i, int j) {
+            const float grain = float((i * 7919 + j * 104729) % 97) / 97.0f * 0.08f - 0.04f;
+            const float a = (i + 2 * j) % 11 == 0 ? 0.0f : (i + j) % 4 == 0 ? 0.3f : 1.0f;
+            return imaging::premultiplied(Color{0.05f + 0.009f * float(i % 100) + grain, 0.3f + 0.004f * float(j % 250) + grain, 1.1f - 0.01f * float(i % 90), a});
+        });
+        auto engine = ImageEngine::make();
+        Adjustments a = base();
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.why);
+            step.change(a);
+            const Image adjusted = engine->applyAdjustments(picture, a);
+            const Image fresh = ImageEngine::make()->applyAdjustments(picture, a);
+            EXPECT_EQ(engine->cachedStageCount(), step.kept);
+            const imaging::PixelRect all{0, 0, width, height};
+            EXPECT_EQ(renderPixels(adjusted, all).pixels, renderPixels(fresh, all).pixels);
+            const auto bytes = [&](const Image& i) { return engine->context().render(i, i.extent(), imaging::PixelFormat::rgba8, imaging::ColorSpace::displayP3).data; };
+            EXPECT_EQ(bytes(adjusted), bytes(fresh)) << "8-bit previews";
+        }
+        // Another picture with the same pixels is not the kept one; clearing drops everything.
+        const Image copy = imaging::materialized(picture);
+        engine->applyAdjustments(copy, a);
+        EXPECT_EQ(engine->cachedStageCount(), steps.back().kept);
+        engine->clearStageCache();
+        EXPECT_EQ(engine->cachedStageCount(), 0u);
+        engine->applyAdjustments(picture, a);
+        EXPECT_EQ(engine->cachedStageCount(), 0u) << "the first render after clearing streams again";
+    }
+}
+
 TEST(AdjustmentPipeline, TheOwnColourRecipeStaysInFloat) {
     auto engine = ImageEngine::make();
     OwnColorRecipe recipe;
