@@ -22,7 +22,7 @@ void combineRow(float* running, const float* shape, int n, float opacity, bool s
 void coverageRow(const float* v, float scale, int n, float* out);
 // Coverage pixels of (upper[i] × (1 − t) + lower[i] × t) × scale: one row between two rows.
 void mixedCoverageRow(const float* upper, const float* lower, float t, float scale, int n, float* out);
-// RGBA pixels f × w + b × (1 − w), w = clamp(red of m, 0, 1); out may be f.
+// RGBA pixels f × w + b × (1 − w), w = clamp(red of m, 0, 1); out may be m.
 void blendRow(const float* f, const float* b, const float* m, int n, float* out);
 
 // Coverage pixels of block averages: pixel i gets (Σ over y < n of Σ over x < n of

@@ -496,10 +496,11 @@ Image MaskEngine::overlayImage(const LayerMask& mask, const std::optional<Image>
 Image MaskEngine::blendThroughMask(const Image& foreground, const Image& background, const Image& mask) {
     const imaging::Rect e = background.extent();
     return imaging::applySpanKernel(
+        // The mask first: when its pixels lie ready (a feathered mask), they are read where they are.
         [](Color* out, const Color* const* in, int, int, int n) {
-            maskkernels::blendRow(&in[0][0].r, &in[1][0].r, &in[2][0].r, n, &out[0].r);
+            maskkernels::blendRow(&in[1][0].r, &in[2][0].r, &in[0][0].r, n, &out[0].r);
         },
-        {foreground, background, mask}, e);
+        {mask, foreground, background}, e);
 }
 
 Image MaskEngine::adjustedImage(const Image& image, const MaskAdjustments& a) const {
