@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
@@ -92,31 +94,29 @@ public:
         const int first = base_ ? 1 : 0;
         const bool hasBase = bool(base_);
         return imaging::applySpanKernel(
-            [steps = steps_, first, hasBase, invert, density](Color* out, const Color* const* in, int x, int y, int n) {
+            [steps = std::make_shared<const std::vector<Step>>(steps_), first, hasBase, invert, density](Color* out, const Color* const* in, int x, int y, int n) {
                 thread_local std::vector<float> buffers;
                 if (buffers.size() < 2 * std::size_t(n)) buffers.resize(2 * std::size_t(n));
                 float* running = buffers.data();
-                float* shape = running + n;
                 if (hasBase) for (int i = 0; i < n; ++i) running[i] = in[0][i].r;
                 else std::fill(running, running + n, 0.0f);
-                for (const Step& s : steps) {
-                    switch (s.kind) {
-                    case Kind::shape: drawShape(s.shape, x, y, n, shape); break;
-                    case Kind::stroke: drawStroke(s.stroke, x, y, n, shape); break;
-                    case Kind::gradient: drawGradient(s.gradient, x, y, n, shape); break;
-                    case Kind::picture: {
-                        const Color* p = in[first + s.picture];
-                        for (int i = 0; i < n; ++i) shape[i] = p[i].r;
-                        break;
-                    }
-                    }
-                    if (s.inverted) for (int i = 0; i < n; ++i) shape[i] = 1 - shape[i];
-                    maskkernels::combineRow(running, shape, n, s.opacity, s.subtract);
-                }
-                if (invert) for (int i = 0; i < n; ++i) running[i] = 1 - running[i];
+                run(*steps, in + first, invert, x, y, n, running, running + n);
                 maskkernels::coverageRow(running, density.value_or(1.0f), n, &out[0].r);
             },
             std::move(inputs), extent_);
+    }
+
+    // Draws rows of the coverage's red channel (inverted at the end when asked) without a renderer:
+    // for programs of drawn steps only, or none.
+    using RowDrawer = std::function<void(int x, int y, int n, float* out)>;
+    std::optional<RowDrawer> rowDrawer(bool invert) const {
+        if (base_ || !pictures_.empty()) return std::nullopt;
+        return [steps = std::make_shared<const std::vector<Step>>(steps_), invert](int x, int y, int n, float* out) {
+            thread_local std::vector<float> shape;
+            if (shape.size() < std::size_t(n)) shape.resize(std::size_t(n));
+            std::fill(out, out + n, 0.0f);
+            run(*steps, nullptr, invert, x, y, n, out, shape.data());
+        };
     }
 
 private:
@@ -133,6 +133,27 @@ private:
     };
 
     void push(Step s) { steps_.push_back(std::move(s)); }
+
+    // The steps over running (the coverage before them), pictures[i] being the picture of step i's
+    // kind picture; shape is room for one row.
+    static void run(const std::vector<Step>& steps, const Color* const* pictures, bool invert, int x, int y, int n, float* running,
+                    float* shape) {
+        for (const Step& s : steps) {
+            switch (s.kind) {
+            case Kind::shape: drawShape(s.shape, x, y, n, shape); break;
+            case Kind::stroke: drawStroke(s.stroke, x, y, n, shape); break;
+            case Kind::gradient: drawGradient(s.gradient, x, y, n, shape); break;
+            case Kind::picture: {
+                const Color* p = pictures[s.picture];
+                for (int i = 0; i < n; ++i) shape[i] = p[i].r;
+                break;
+            }
+            }
+            if (s.inverted) for (int i = 0; i < n; ++i) shape[i] = 1 - shape[i];
+            maskkernels::combineRow(running, shape, n, s.opacity, s.subtract);
+        }
+        if (invert) for (int i = 0; i < n; ++i) running[i] = 1 - running[i];
+    }
 
     // Beyond one radius along either axis the distance is at least 1 and the coverage exactly 0,
     // so only the pixels within the radii (and a margin of two) are computed.
@@ -194,10 +215,11 @@ constexpr int kShrinkBandRows = 64;
 // Block averages of n × n pixels of the coverage, its edge pixels repeated outwards beyond its
 // extent. The coverage is drawn here band by band of block rows, on all cores, and only its red
 // channel is kept: the full-size coverage never goes to memory.
-Image shrunkCoverage(const Image& coverage, int n, const imaging::PixelRect& small, int x0, int y0) {
+Image shrunkCoverage(const Image& coverage, const std::optional<CoverageProgram::RowDrawer>& drawer, int n,
+                     const imaging::PixelRect& small, int x0, int y0) {
     const imaging::PixelRect e = imaging::PixelRect::enclosing(coverage.extent());
     return imaging::applyGeneralKernel(
-        [coverage, n, x0, y0, e](imaging::WorkingPixels& out, std::span<const imaging::WorkingPixels* const>) {
+        [coverage, drawer, n, x0, y0, e](imaging::WorkingPixels& out, std::span<const imaging::WorkingPixels* const>) {
             const imaging::PixelRect& o = out.rect;
             const auto clampX = [e](int x) { return std::clamp(x, e.x, e.maxX() - 1); };
             const auto clampY = [e](int y) { return std::clamp(y, e.y, e.maxY() - 1); };
@@ -217,12 +239,16 @@ Image shrunkCoverage(const Image& coverage, int n, const imaging::PixelRect& sma
                 thread_local std::vector<float> kept;
                 std::vector<float>& values = kept;  // this thread's, also where other threads draw into it
                 values.resize(std::size_t(w) * std::size_t(sy1 - sy0));
-                tbb::this_task_arena::isolate([&] {
-                    imaging::renderSpans(coverage, {cx0, sy0, w, sy1 - sy0}, [&](int x, int y, int count, const Color* px) {
-                        float* line = values.data() + std::size_t(y - sy0) * std::size_t(w) + std::size_t(x - cx0);
-                        for (int i = 0; i < count; ++i) line[i] = px[i].r;
+                if (drawer) {
+                    for (int y = sy0; y < sy1; ++y) (*drawer)(cx0, y, w, values.data() + std::size_t(y - sy0) * std::size_t(w));
+                } else {
+                    tbb::this_task_arena::isolate([&] {
+                        imaging::renderSpans(coverage, {cx0, sy0, w, sy1 - sy0}, [&](int x, int y, int count, const Color* px) {
+                            float* line = values.data() + std::size_t(y - sy0) * std::size_t(w) + std::size_t(x - cx0);
+                            for (int i = 0; i < count; ++i) line[i] = px[i].r;
+                        });
                     });
-                });
+                }
                 std::vector<const float*> rows(static_cast<std::size_t>(n));
                 for (int j = j0; j < j1; ++j) {
                     for (int y = 0; y < n; ++y)
@@ -295,7 +321,9 @@ Image upsampled(const Image& blurred, int n, const imaging::PixelRect& small, in
 }
 
 // The Gaussian feather of radius r over the extent, edge pixels repeated outwards, times density.
-Image feathered(const Image& coverage, double r, float density, const imaging::Rect& extent) {
+// A coverage of drawn steps only is drawn straight into the block averages' rows by drawer.
+Image feathered(const Image& coverage, const std::optional<CoverageProgram::RowDrawer>& drawer, double r, float density,
+                const imaging::Rect& extent) {
     const int n = int(std::floor(r / kFullSizeFeather));
     if (n < 2) {
         const Image blurred = imaging::gaussianBlur(coverage.clampedToExtent(), float(r)).cropped(extent);
@@ -304,7 +332,7 @@ Image feathered(const Image& coverage, double r, float density, const imaging::R
     const imaging::PixelRect whole = imaging::PixelRect::covering(extent);
     const imaging::PixelRect small{0, 0, (whole.width + n - 1) / n, (whole.height + n - 1) / n};
     const Image blurred =
-        imaging::gaussianBlur(shrunkCoverage(coverage, n, small, whole.x, whole.y).clampedToExtent(), float(r / n));
+        imaging::gaussianBlur(shrunkCoverage(coverage, drawer, n, small, whole.x, whole.y).clampedToExtent(), float(r / n));
     return upsampled(blurred, n, small, whole.x, whole.y, density, extent);
 }
 
@@ -481,7 +509,7 @@ Image MaskEngine::maskImage(const LayerMask& mask, const std::optional<Image>& s
     }
     const double r = m.feather * std::min(extent.width, extent.height);
     const float density = float(m.density);
-    Image running = r > 0 ? feathered(program.image(m.inverted, std::nullopt), r, density, extent)
+    Image running = r > 0 ? feathered(program.image(m.inverted, std::nullopt), program.rowDrawer(m.inverted), r, density, extent)
                           : program.image(m.inverted, density);
     if (key) cache_.insert(*key, running);
     return running;
