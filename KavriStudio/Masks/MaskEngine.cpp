@@ -134,8 +134,8 @@ private:
 
     void push(Step s) { steps_.push_back(std::move(s)); }
 
-    // The steps over running (the coverage before them), pictures[i] being the picture of step i's
-    // kind picture; shape is room for one row.
+    // The steps over running (the coverage before them, changed in place); a picture step reads
+    // pictures[its index]; shape is room for one row.
     static void run(const std::vector<Step>& steps, const Color* const* pictures, bool invert, int x, int y, int n, float* running,
                     float* shape) {
         for (const Step& s : steps) {
@@ -336,8 +336,8 @@ Image feathered(const Image& coverage, const std::optional<CoverageProgram::RowD
     return upsampled(blurred, n, small, whole.x, whole.y, density, extent);
 }
 
-// The step of a shape, a stroke without flow or a gradient component: shapes too small to draw
-// add nothing. The brush stroke is the per-pixel maximum of capsules of radius R around each
+// Adds the step of a shape, a stroke without flow or a gradient component (added); shapes too
+// small to draw add nothing (tooSmall); other components are drawn from their pictures (elsewhere). The brush stroke is the per-pixel maximum of capsules of radius R around each
 // segment of the path (the first one a dot at the first point), each drawn over the pixels it
 // can reach only.
 enum class Drawing { added, tooSmall, elsewhere };
