@@ -66,6 +66,9 @@ set_source_files_properties(${KAVRI_SRC}/Color/AdvancedColorEngine.cpp PROPERTIE
                             "-O3;-ffp-contract=off;-fno-trapping-math;-fno-math-errno")
 # The mask shapes take square roots on every pixel; without errno those loops vectorise.
 set_source_files_properties(${KAVRI_SRC}/Masks/MaskEngine.cpp PROPERTIES COMPILE_OPTIONS "-fno-math-errno")
+# Its drawing loops are built for every vector width (Highway), without fused multiply-adds so that
+# every width draws what the plain loop in double precision draws.
+set_source_files_properties(${KAVRI_SRC}/Masks/MaskCoverageKernels.cpp PROPERTIES COMPILE_OPTIONS "-O3;-ffp-contract=off;-fno-math-errno")
 
 # The time stretcher's similarity search is built for every vector width, the widest chosen at
 # run time (Highway), without fused multiply-add so that each width gives the plain loop's sums.

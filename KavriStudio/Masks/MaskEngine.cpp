@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include "Color/AdvancedColorEngine.hpp"
 #include "Masks/MaskBrushFlow.hpp"
+#include "Masks/MaskCoverageKernels.hpp"
 #include "Masks/MaskShapes.hpp"
 #include "Masks/PolygonCoverage.hpp"
 #include "Masks/RangeMaskRenderer.hpp"
@@ -15,6 +19,7 @@
 #include "Platform/Imaging/ColorFilters.hpp"
 #include "Platform/Imaging/Compositing.hpp"
 #include "Platform/Imaging/GreyscalePng.hpp"
+#include "Platform/Imaging/ImageRenderer.hpp"
 
 namespace kavri {
 
@@ -36,61 +41,157 @@ void putNumber(std::string& key, double value) {
 
 void putFlag(std::string& key, const std::optional<bool>& flag) { key += !flag ? "-," : (*flag ? "1," : "0,"); }
 
-// Coverage of an ellipse (radial) or a rectangle around centre, ramping from hardness × radii out
-// to the radii.
-Image shapeCoverage(bool ellipse, Point centre, double rx, double ry, double hardness, const imaging::Rect& extent) {
-    const double inner = std::min(hardness, 0.9999);
-    return imaging::applySpanKernel(
-        [=](Color* out, const Color* const*, int x, int y, int n) {
-            const double qy = (y + 0.5 - centre.y) / ry;
-            for (int i = 0; i < n; ++i) {
-                const double qx = (x + i + 0.5 - centre.x) / rx;
-                const double d = ellipse ? std::sqrt(qx * qx + qy * qy) : std::max(std::abs(qx), std::abs(qy));
-                out[i] = coverageColor(float(1 - smoothstep(inner, 1, d)));
-            }
-        },
-        {}, extent);
-}
-
 // One segment of a brush path and the pixels it can reach: x0 ≤ x < x1, y0 ≤ y < y1.
 struct Capsule {
     Point a, b;
     int x0, x1, y0, y1;
 };
 
-// The brush stroke without flow: the per-pixel maximum of capsules of radius R around each
-// segment of the path (the first one a dot at the first point). Each capsule is drawn over the
-// pixels it can reach only, row by row with the rest of the mask.
-Image brushCoverage(const std::vector<Point>& path, double R, double hardness, const imaging::Rect& extent) {
-    std::vector<Capsule> capsules;
-    capsules.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        const Point a = path[i == 0 ? 0 : i - 1], b = path[i];
-        capsules.push_back({a, b, int(std::floor(std::min(a.x, b.x) - R)), int(std::ceil(std::max(a.x, b.x) + R)),
-                            int(std::floor(std::min(a.y, b.y) - R)), int(std::ceil(std::max(a.y, b.y) + R))});
+// The components of a mask drawn and combined in one pass per span, on one channel: the shapes,
+// strokes and gradients are computed here, the other components (rasters, polygons, flowing
+// strokes, mattes, ranges) are read from their pictures. Each step is what combining the
+// component's own picture with the running coverage computes, in the same arithmetic.
+class CoverageProgram {
+public:
+    struct Shape {
+        bool ellipse;
+        Point centre;
+        double rx, ry, inner;
+    };
+    struct Stroke {
+        std::vector<Capsule> capsules;
+        double R, inner;
+    };
+    struct Gradient {
+        Point p0;
+        double dx, dy, length2;
+        imaging::PixelRect keep;  // the pixels of the cropped gradient; 0 elsewhere
+    };
+
+    // Steps read at most this many pictures; a longer mask continues in a second program.
+    static constexpr std::size_t kMaxPictures = imaging::kMaxColorKernelInputs - 1;
+
+    explicit CoverageProgram(const imaging::Rect& extent) : extent_(extent) {}
+
+    bool isFull() const { return pictures_.size() >= kMaxPictures; }
+    // The running coverage so far, as a picture: what a following program starts from.
+    void startFrom(const Image& running) { base_ = running; }
+    void add(Shape s, bool inverted, double opacity, bool subtract) { push({Kind::shape, inverted, float(opacity), subtract, s, {}, {}, 0}); }
+    void add(Stroke s, bool inverted, double opacity, bool subtract) {
+        push({Kind::stroke, inverted, float(opacity), subtract, {}, std::move(s), {}, 0});
     }
-    const double inner = R * std::min(hardness, 0.9999);
-    return imaging::applySpanKernel(
-        [capsules = std::move(capsules), R, inner](Color* out, const Color* const*, int x, int y, int n) {
-            std::fill(out, out + n, coverageColor(0));
-            for (const Capsule& c : capsules) {
-                if (y < c.y0 || y >= c.y1) continue;
-                const int x0 = std::max(x, c.x0), x1 = std::min(x + n, c.x1);
-                const double abx = c.b.x - c.a.x, aby = c.b.y - c.a.y;
-                const double length2 = std::max(abx * abx + aby * aby, 0.00001);
-                const double py = y + 0.5;
-                for (int px = x0; px < x1; ++px) {
-                    const double fx = px + 0.5;
-                    const double t = std::clamp(((fx - c.a.x) * abx + (py - c.a.y) * aby) / length2, 0.0, 1.0);
-                    const double d = std::hypot(fx - (c.a.x + t * abx), py - (c.a.y + t * aby));
-                    const float v = float(1 - smoothstep(inner, R, d));
-                    Color& pixel = out[px - x];
-                    if (v > pixel.r) pixel = coverageColor(v);
-                }
+    void add(Gradient g, bool inverted, double opacity, bool subtract) { push({Kind::gradient, inverted, float(opacity), subtract, {}, {}, g, 0}); }
+    void add(const Image& picture, bool inverted, double opacity, bool subtract) {
+        pictures_.push_back(picture);
+        push({Kind::picture, inverted, float(opacity), subtract, {}, {}, {}, int(pictures_.size()) - 1});
+    }
+
+    // The coverage over the extent; inverted at the end when asked, then times density when given.
+    Image image(bool invert, std::optional<float> density) const {
+        std::vector<Image> inputs;
+        if (base_) inputs.push_back(*base_);
+        inputs.insert(inputs.end(), pictures_.begin(), pictures_.end());
+        const int first = base_ ? 1 : 0;
+        const bool hasBase = bool(base_);
+        return imaging::applySpanKernel(
+            [steps = std::make_shared<const std::vector<Step>>(steps_), first, hasBase, invert, density](Color* out, const Color* const* in, int x, int y, int n) {
+                thread_local std::vector<float> buffers;
+                if (buffers.size() < 2 * std::size_t(n)) buffers.resize(2 * std::size_t(n));
+                float* running = buffers.data();
+                if (hasBase) for (int i = 0; i < n; ++i) running[i] = in[0][i].r;
+                else std::fill(running, running + n, 0.0f);
+                run(*steps, in + first, invert, x, y, n, running, running + n);
+                maskkernels::coverageRow(running, density.value_or(1.0f), n, &out[0].r);
+            },
+            std::move(inputs), extent_);
+    }
+
+    // Draws rows of the coverage's red channel (inverted at the end when asked) without a renderer:
+    // for programs of drawn steps only, or none.
+    using RowDrawer = std::function<void(int x, int y, int n, float* out)>;
+    std::optional<RowDrawer> rowDrawer(bool invert) const {
+        if (base_ || !pictures_.empty()) return std::nullopt;
+        return [steps = std::make_shared<const std::vector<Step>>(steps_), invert](int x, int y, int n, float* out) {
+            thread_local std::vector<float> shape;
+            if (shape.size() < std::size_t(n)) shape.resize(std::size_t(n));
+            std::fill(out, out + n, 0.0f);
+            run(*steps, nullptr, invert, x, y, n, out, shape.data());
+        };
+    }
+
+private:
+    enum class Kind { shape, stroke, gradient, picture };
+    struct Step {
+        Kind kind;
+        bool inverted;
+        float opacity;
+        bool subtract;
+        Shape shape;
+        Stroke stroke;
+        Gradient gradient;
+        int picture;
+    };
+
+    void push(Step s) { steps_.push_back(std::move(s)); }
+
+    // The steps over running (the coverage before them, changed in place); a picture step reads
+    // pictures[its index]; shape is room for one row.
+    static void run(const std::vector<Step>& steps, const Color* const* pictures, bool invert, int x, int y, int n, float* running,
+                    float* shape) {
+        for (const Step& s : steps) {
+            switch (s.kind) {
+            case Kind::shape: drawShape(s.shape, x, y, n, shape); break;
+            case Kind::stroke: drawStroke(s.stroke, x, y, n, shape); break;
+            case Kind::gradient: drawGradient(s.gradient, x, y, n, shape); break;
+            case Kind::picture: {
+                const Color* p = pictures[s.picture];
+                for (int i = 0; i < n; ++i) shape[i] = p[i].r;
+                break;
             }
-        },
-        {}, extent);
-}
+            }
+            if (s.inverted) for (int i = 0; i < n; ++i) shape[i] = 1 - shape[i];
+            maskkernels::combineRow(running, shape, n, s.opacity, s.subtract);
+        }
+        if (invert) for (int i = 0; i < n; ++i) running[i] = 1 - running[i];
+    }
+
+    // Beyond one radius along either axis the distance is at least 1 and the coverage exactly 0,
+    // so only the pixels within the radii (and a margin of two) are computed.
+    static void drawShape(const Shape& s, int x, int y, int n, float* out) {
+        const double qy = (y + 0.5 - s.centre.y) / s.ry;
+        const double left = std::floor(s.centre.x - s.rx - 0.5) - 2, right = std::ceil(s.centre.x + s.rx - 0.5) + 2;
+        const int i0 = qy <= -1 || qy >= 1 ? n : int(std::clamp(left - x, 0.0, double(n)));
+        const int i1 = std::max(i0, int(std::clamp(right + 1 - x, 0.0, double(n))));
+        std::fill(out, out + i0, 0.0f);
+        std::fill(out + i1, out + n, 0.0f);
+        if (i1 > i0) maskkernels::shapeRow(s.ellipse, s.centre.x, s.centre.y, s.rx, s.ry, s.inner, x + i0, y, i1 - i0, out + i0);
+    }
+
+    static void drawStroke(const Stroke& s, int x, int y, int n, float* out) {
+        std::fill(out, out + n, 0.0f);
+        for (const Capsule& c : s.capsules) {
+            if (y < c.y0 || y >= c.y1) continue;
+            const int x0 = std::max(x, c.x0), x1 = std::min(x + n, c.x1);
+            if (x1 <= x0) continue;
+            const double abx = c.b.x - c.a.x, aby = c.b.y - c.a.y;
+            const double length2 = std::max(abx * abx + aby * aby, 0.00001);
+            maskkernels::capsuleRow(c.a.x, c.a.y, abx, aby, length2, s.R, s.inner, x0, y, x1 - x0, out + (x0 - x));
+        }
+    }
+
+    static void drawGradient(const Gradient& g, int x, int y, int n, float* out) {
+        const bool rowKept = y >= g.keep.y && y < g.keep.maxY() && g.length2 > 0;
+        const int i0 = rowKept ? std::clamp(g.keep.x - x, 0, n) : n, i1 = rowKept ? std::clamp(g.keep.maxX() - x, i0, n) : n;
+        std::fill(out, out + i0, 0.0f);
+        std::fill(out + i1, out + n, 0.0f);
+        if (i1 > i0) maskkernels::gradientRow(g.p0.x, g.p0.y, g.dx, g.dy, g.length2, x + i0, y, i1 - i0, out + i0);
+    }
+
+    imaging::Rect extent_;
+    std::optional<Image> base_;
+    std::vector<Image> pictures_;
+    std::vector<Step> steps_;
+};
 
 // Fits a picture of any size onto the extent, stretched to cover it exactly. Its edge pixels
 // repeat outwards first, so that sampling at the border does not fade the selection.
@@ -102,86 +203,186 @@ Image fitted(const Image& picture, double width, double height, const imaging::R
     return picture.clampedToExtent().transformed(t).cropped(extent);
 }
 
-// The combination of one component's coverage with the running coverage: its opacity, then
-// union or subtraction.
-Image combined(const Image& running, const Image& shape, double opacity, bool subtract, const imaging::Rect& extent) {
-    const float o = float(opacity);
-    return imaging::mapPixels2(running, shape, [o, subtract](Color base, Color s) {
-        const float sv = std::clamp(s.r * o, 0.0f, 1.0f);
-        const float b = std::clamp(base.r, 0.0f, 1.0f);
-        return coverageColor(subtract ? b * (1 - sv) : b + sv * (1 - b));
-    }, extent);
-}
-
-// 1 − v on the coverage channels (alpha stays 1).
-Image inverted(const Image& coverage, const imaging::Rect& extent) {
-    return imaging::mapPixels(coverage, [](Color c) { return coverageColor(1 - c.r); }, extent);
-}
-
 // Blur radii up to this many pixels run at full size; larger ones on a picture shrunk by a whole
 // factor (block averages) so that the radius there is about this size, then scaled back up. A
 // feathered coverage is smooth, so this keeps its look while the cost stops growing with it.
 constexpr double kFullSizeFeather = 8;
 
-// Block averages of n × n pixels of the coverage, its edge pixels repeated outwards beyond e. The
-// few output tiles are split by rows, so that all cores read the full-size coverage.
-Image shrunkCoverage(const Image& coverage, int n, const imaging::PixelRect& small, int x0, int y0) {
+// Source rows drawn at once for the block averages: enough to keep the drawing's setup small,
+// few enough that a band's coverage stays in the core's cache.
+constexpr int kShrinkBandRows = 64;
+
+// Block averages of n × n pixels of the coverage, its edge pixels repeated outwards beyond its
+// extent. The coverage is drawn here band by band of block rows, on all cores, and only its red
+// channel is kept: the full-size coverage never goes to memory.
+Image shrunkCoverage(const Image& coverage, const std::optional<CoverageProgram::RowDrawer>& drawer, int n,
+                     const imaging::PixelRect& small, int x0, int y0) {
     const imaging::PixelRect e = imaging::PixelRect::enclosing(coverage.extent());
-    const auto clampX = [e](int x) { return std::clamp(x, e.x, e.maxX() - 1); };
-    const auto clampY = [e](int y) { return std::clamp(y, e.y, e.maxY() - 1); };
     return imaging::applyGeneralKernel(
-        [n, x0, y0, clampX, clampY](imaging::WorkingPixels& out, std::span<const imaging::WorkingPixels* const> in) {
-            const imaging::WorkingPixels& src = *in[0];
-            const float area = 1.0f / float(n * n);
+        [coverage, drawer, n, x0, y0, e](imaging::WorkingPixels& out, std::span<const imaging::WorkingPixels* const>) {
             const imaging::PixelRect& o = out.rect;
-            // Source columns of each output column, relative to the source buffer.
+            const auto clampX = [e](int x) { return std::clamp(x, e.x, e.maxX() - 1); };
+            const auto clampY = [e](int y) { return std::clamp(y, e.y, e.maxY() - 1); };
+            // The source columns of the tile, clamped to e, and the x-th column of each block.
+            const int cx0 = clampX(x0 + o.x * n), cx1 = clampX(x0 + o.maxX() * n - 1) + 1, w = cx1 - cx0;
             std::vector<int> columns(std::size_t(o.width) * std::size_t(n));
-            bool inside = true;
-            for (int i = 0; i < o.width; ++i)
-                for (int x = 0; x < n; ++x) {
-                    const int sx = clampX(x0 + (o.x + i) * n + x);
-                    inside = inside && sx >= src.rect.x && sx < src.rect.maxX();
-                    columns[std::size_t(i) * std::size_t(n) + std::size_t(x)] = sx - src.rect.x;
+            for (int x = 0; x < n; ++x)
+                for (int i = 0; i < o.width; ++i)
+                    columns[std::size_t(x) * std::size_t(o.width) + std::size_t(i)] = clampX(x0 + (o.x + i) * n + x) - cx0;
+            const int blockRows = std::max(1, kShrinkBandRows / n);
+            const int bands = (o.height + blockRows - 1) / blockRows;
+            const float area = 1.0f / float(n * n);
+            tbb::parallel_for(0, bands, [&](int band) {
+                const int j0 = o.y + band * blockRows, j1 = std::min(o.maxY(), j0 + blockRows);
+                const int sy0 = clampY(y0 + j0 * n), sy1 = clampY(y0 + j1 * n - 1) + 1;
+                // Kept per thread: a band runs to its end on its thread before that thread takes another.
+                thread_local std::vector<float> kept;
+                std::vector<float>& values = kept;  // this thread's, also where other threads draw into it
+                values.resize(std::size_t(w) * std::size_t(sy1 - sy0));
+                if (drawer) {
+                    for (int y = sy0; y < sy1; ++y) (*drawer)(cx0, y, w, values.data() + std::size_t(y - sy0) * std::size_t(w));
+                } else {
+                    tbb::this_task_arena::isolate([&] {
+                        imaging::renderSpans(coverage, {cx0, sy0, w, sy1 - sy0}, [&](int x, int y, int count, const Color* px) {
+                            float* line = values.data() + std::size_t(y - sy0) * std::size_t(w) + std::size_t(x - cx0);
+                            for (int i = 0; i < count; ++i) line[i] = px[i].r;
+                        });
+                    });
                 }
-            tbb::parallel_for(o.y, o.maxY(), [&](int j) {
-                imaging::Color* row = out.row(j);
-                for (int i = 0; i < o.width; ++i) {
-                    const int* cols = columns.data() + std::size_t(i) * std::size_t(n);
-                    float sum = 0;
-                    for (int y = 0; y < n; ++y) {
-                        const int sy = clampY(y0 + j * n + y);
-                        if (inside && sy >= src.rect.y && sy < src.rect.maxY()) {
-                            const imaging::Color* line = src.row(sy);
-                            for (int x = 0; x < n; ++x) sum += line[cols[x]].r;
-                        } else {
-                            for (int x = 0; x < n; ++x) sum += src.at(clampX(x0 + (o.x + i) * n + x), sy).r;
-                        }
-                    }
-                    row[i] = coverageColor(sum * area);
+                std::vector<const float*> rows(static_cast<std::size_t>(n));
+                for (int j = j0; j < j1; ++j) {
+                    for (int y = 0; y < n; ++y)
+                        rows[std::size_t(y)] = values.data() + std::size_t(clampY(y0 + j * n + y) - sy0) * std::size_t(w);
+                    maskkernels::blockAverageRow(rows.data(), columns.data(), n, o.width, area, &out.row(j)[0].r);
                 }
             });
         },
-        {coverage}, small.rect(), [n, x0, y0, e](int, const imaging::Rect& r) {
-            // The pixels the blocks read once clamped to e.
-            const imaging::Rect blocks{x0 + r.x * n, y0 + r.y * n, r.width * n, r.height * n};
-            const double ax = std::clamp(blocks.x, double(e.x), double(e.maxX() - 1));
-            const double bx = std::clamp(blocks.maxX(), double(e.x + 1), double(e.maxX()));
-            const double ay = std::clamp(blocks.y, double(e.y), double(e.maxY() - 1));
-            const double by = std::clamp(blocks.maxY(), double(e.y + 1), double(e.maxY()));
-            return imaging::Rect::fromEdges(ax, ay, bx, by);
+        {}, small.rect(), [](int, const imaging::Rect& r) { return r; });
+}
+
+// Where pixel centres of the full-size picture fall between those of the shrunk one: the first of
+// the two pixels to mix (clamped to the shrunk picture, as its edge pixels repeat outwards), the
+// second, and the weight of the second. inverse and offset map a full-size coordinate onto the
+// shrunk picture, as the inverse of the scaling does.
+struct Between {
+    int first, second;
+    float weight;
+};
+Between between(int p, double inverse, double offset, int size) {
+    const double u = inverse * (p + 0.5) + offset - 0.5;
+    const double fu = std::floor(u);
+    const int i = int(fu);
+    return {std::clamp(i, 0, size - 1), std::clamp(i + 1, 0, size - 1), float(u - fu)};
+}
+
+// The blurred block averages (over small, whose pixels start at (0, 0)) scaled back up by n onto
+// the extent, bilinear with their edge pixels repeated outwards, times density. Only the red
+// channel is read; the weights of a tile's columns are found once.
+Image upsampled(const Image& blurred, int n, const imaging::PixelRect& small, int wx, int wy, float density,
+                const imaging::Rect& extent) {
+    const AffineTransform inv =
+        AffineTransform::scale(n, n).then(AffineTransform::translation(wx, wy)).inverted();
+    const double ix = inv.a, ox = inv.tx, iy = inv.d, oy = inv.ty;
+    return imaging::applyGeneralKernel(
+        [ix, ox, iy, oy, small, density](imaging::WorkingPixels& out, std::span<const imaging::WorkingPixels* const> in) {
+            const imaging::WorkingPixels& src = *in[0];
+            const imaging::PixelRect& o = out.rect;
+            std::vector<Between> columns(std::size_t(o.width));
+            for (int i = 0; i < o.width; ++i) {
+                Between b = between(o.x + i, ix, ox, small.width);
+                b.first -= src.rect.x;
+                b.second -= src.rect.x;
+                columns[std::size_t(i)] = b;
+            }
+            // Each shrunk row the tile reads, mixed across once for all the output rows that use it.
+            const int j0 = between(o.y, iy, oy, small.height).first, j1 = between(o.maxY() - 1, iy, oy, small.height).second;
+            std::vector<float> across(std::size_t(j1 - j0 + 1) * std::size_t(o.width));
+            for (int j = j0; j <= j1; ++j) {
+                const imaging::Color* line = src.row(j);
+                float* mixed = across.data() + std::size_t(j - j0) * std::size_t(o.width);
+                for (int i = 0; i < o.width; ++i) {
+                    const Between& c = columns[std::size_t(i)];
+                    mixed[i] = line[c.first].r * (1 - c.weight) + line[c.second].r * c.weight;
+                }
+            }
+            for (int y = o.y; y < o.maxY(); ++y) {
+                const Between r = between(y, iy, oy, small.height);
+                const float* upper = across.data() + std::size_t(r.first - j0) * std::size_t(o.width);
+                const float* lower = across.data() + std::size_t(r.second - j0) * std::size_t(o.width);
+                maskkernels::mixedCoverageRow(upper, lower, r.weight, density, o.width, &out.row(y)[0].r);
+            }
+        },
+        {blurred.cropped(small.rect())}, extent, [ix, ox, iy, oy, small](int, const imaging::Rect& r) {
+            const imaging::PixelRect p = imaging::PixelRect::enclosing(r);
+            const int i0 = between(p.x, ix, ox, small.width).first, i1 = between(p.maxX() - 1, ix, ox, small.width).second;
+            const int j0 = between(p.y, iy, oy, small.height).first, j1 = between(p.maxY() - 1, iy, oy, small.height).second;
+            return imaging::Rect::fromEdges(i0, j0, i1 + 1, j1 + 1);
         });
 }
 
-// The Gaussian feather of radius r over the extent, edge pixels repeated outwards.
-Image feathered(const Image& coverage, double r, const imaging::Rect& extent) {
+// The Gaussian feather of radius r over the extent, edge pixels repeated outwards, times density.
+// A coverage of drawn steps only is drawn straight into the block averages' rows by drawer.
+Image feathered(const Image& coverage, const std::optional<CoverageProgram::RowDrawer>& drawer, double r, float density,
+                const imaging::Rect& extent) {
     const int n = int(std::floor(r / kFullSizeFeather));
-    if (n < 2) return imaging::gaussianBlur(coverage.clampedToExtent(), float(r)).cropped(extent);
+    if (n < 2) {
+        const Image blurred = imaging::gaussianBlur(coverage.clampedToExtent(), float(r)).cropped(extent);
+        return imaging::mapPixels(blurred, [density](Color c) { return coverageColor(c.r * density); }, extent);
+    }
     const imaging::PixelRect whole = imaging::PixelRect::covering(extent);
     const imaging::PixelRect small{0, 0, (whole.width + n - 1) / n, (whole.height + n - 1) / n};
     const Image blurred =
-        imaging::gaussianBlur(shrunkCoverage(coverage, n, small, whole.x, whole.y).clampedToExtent(), float(r / n));
-    const AffineTransform up = AffineTransform::scale(n, n).then(AffineTransform::translation(whole.x, whole.y));
-    return blurred.cropped(small.rect()).clampedToExtent().transformed(up).cropped(extent);
+        imaging::gaussianBlur(shrunkCoverage(coverage, drawer, n, small, whole.x, whole.y).clampedToExtent(), float(r / n));
+    return upsampled(blurred, n, small, whole.x, whole.y, density, extent);
+}
+
+// Adds the step of a shape, a stroke without flow or a gradient component (added); shapes too
+// small to draw add nothing (tooSmall); other components are drawn from their pictures (elsewhere). The brush stroke is the per-pixel maximum of capsules of radius R around each
+// segment of the path (the first one a dot at the first point), each drawn over the pixels it
+// can reach only.
+enum class Drawing { added, tooSmall, elsewhere };
+
+Drawing addDrawing(CoverageProgram& program, const MaskComponent& c, const imaging::Rect& extent, bool inverted, double opacity,
+                   bool subtract) {
+    if (c.raster) return Drawing::elsewhere;
+    if (c.points.empty()) return Drawing::tooSmall;
+    const NormalizedPoint& first = c.points.front();
+    const NormalizedPoint& last = c.points.back();
+    const double dx = (last.x - first.x) * extent.width, dy = (last.y - first.y) * extent.height;
+    switch (c.tool) {
+    case MaskTool::radial:
+    case MaskTool::rectangle: {
+        const double rx = std::abs(dx), ry = std::abs(dy);
+        if (rx <= 0.25 || ry <= 0.25) return Drawing::tooSmall;
+        program.add(CoverageProgram::Shape{c.tool == MaskTool::radial, maskPixel(first, extent), rx, ry, std::min(c.hardness, 0.9999)},
+                    inverted, opacity, subtract);
+        return Drawing::added;
+    }
+    case MaskTool::brush: {
+        if (c.flow) return Drawing::elsewhere;
+        const double R = std::max(c.radius * std::min(extent.width, extent.height), 0.25);
+        CoverageProgram::Stroke stroke{{}, R, R * std::min(c.hardness, 0.9999)};
+        stroke.capsules.reserve(c.points.size());
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            const Point a = maskPixel(c.points[i == 0 ? 0 : i - 1], extent), b = maskPixel(c.points[i], extent);
+            stroke.capsules.push_back({a, b, int(std::floor(std::min(a.x, b.x) - R)), int(std::ceil(std::max(a.x, b.x) + R)),
+                                       int(std::floor(std::min(a.y, b.y) - R)), int(std::ceil(std::max(a.y, b.y) + R))});
+        }
+        program.add(std::move(stroke), inverted, opacity, subtract);
+        return Drawing::added;
+    }
+    case MaskTool::linear: {
+        if (std::hypot(dx, dy) <= 0.25) return Drawing::tooSmall;
+        // From black at the first point to white at the last, held beyond both, cropped to the extent.
+        const Point p0 = maskPixel(first, extent), p1 = maskPixel(last, extent);
+        const double gx = p1.x - p0.x, gy = p1.y - p0.y;
+        program.add(CoverageProgram::Gradient{p0, gx, gy, gx * gx + gy * gy, imaging::PixelRect::covering(extent)}, inverted, opacity,
+                    subtract);
+        return Drawing::added;
+    }
+    case MaskTool::polygon: return Drawing::elsewhere;
+    }
+    return Drawing::elsewhere;
 }
 
 }  // namespace
@@ -247,32 +448,14 @@ std::optional<Image> MaskEngine::componentImage(const MaskComponent& c, const im
         if (!picture) return std::nullopt;
         return fitted(*picture, c.raster->width(), c.raster->height(), extent);
     }
-    if (c.points.empty()) return std::nullopt;
-    const NormalizedPoint& first = c.points.front();
-    const NormalizedPoint& last = c.points.back();
-    const double dx = (last.x - first.x) * extent.width, dy = (last.y - first.y) * extent.height;
-    switch (c.tool) {
-    case MaskTool::radial:
-    case MaskTool::rectangle: {
-        const double rx = std::abs(dx), ry = std::abs(dy);
-        if (rx <= 0.25 || ry <= 0.25) return std::nullopt;
-        return shapeCoverage(c.tool == MaskTool::radial, maskPixel(first, extent), rx, ry, c.hardness, extent);
+    CoverageProgram program(extent);
+    switch (addDrawing(program, c, extent, false, 1, false)) {
+    case Drawing::added: return program.image(false, std::nullopt);
+    case Drawing::tooSmall: return std::nullopt;
+    case Drawing::elsewhere: break;
     }
-    case MaskTool::polygon: return polygonCoverageImage(c, extent);
-    case MaskTool::brush: {
-        if (c.flow) return MaskBrushFlow::coverageImage(c, extent);
-        const double R = std::max(c.radius * std::min(extent.width, extent.height), 0.25);
-        std::vector<Point> path;
-        path.reserve(c.points.size());
-        for (const NormalizedPoint& p : c.points) path.push_back(maskPixel(p, extent));
-        return brushCoverage(path, R, c.hardness, extent);
-    }
-    case MaskTool::linear: {
-        if (std::hypot(dx, dy) <= 0.25) return std::nullopt;
-        return Image::linearGradient(maskPixel(first, extent), coverageColor(0), maskPixel(last, extent), coverageColor(1))
-            .cropped(extent);
-    }
-    }
+    if (c.tool == MaskTool::polygon) return polygonCoverageImage(c, extent);
+    if (c.tool == MaskTool::brush && c.flow) return MaskBrushFlow::coverageImage(c, extent);
     return std::nullopt;
 }
 
@@ -301,9 +484,10 @@ Image MaskEngine::maskImage(const LayerMask& mask, const std::optional<Image>& s
             if (auto kept = cache_.get(*key)) return *kept;
     }
 
-    Image running = blackCoverage(extent);
+    CoverageProgram program(extent);
     for (const MaskComponent& c : m.components) {
         if (!isEnabled(c)) continue;
+        const bool invertedShape = c.inverted.value_or(false), subtract = c.operation == MaskOperation::subtract;
         std::optional<Image> shape;
         if (c.automaticVideo) {
             const Image& matte = mattes.at(c.id);
@@ -312,17 +496,21 @@ Image MaskEngine::maskImage(const LayerMask& mask, const std::optional<Image>& s
         } else if (c.hasRangeMask()) {
             shape = RangeMaskRenderer::image(c, *source, extent, workingSpace_);
         } else if (c.raster || !c.points.empty()) {
+            if (addDrawing(program, c, extent, invertedShape, c.opacity, subtract) != Drawing::elsewhere) continue;
             shape = componentImage(c, extent);
         }
         if (!shape) continue;
-        if (c.inverted.value_or(false)) *shape = inverted(*shape, extent);
-        running = combined(running, *shape, c.opacity, c.operation == MaskOperation::subtract, extent);
+        if (program.isFull()) {
+            const Image part = program.image(false, std::nullopt);
+            program = CoverageProgram(extent);
+            program.startFrom(part);
+        }
+        program.add(*shape, invertedShape, c.opacity, subtract);
     }
-    if (m.inverted) running = inverted(running, extent);
     const double r = m.feather * std::min(extent.width, extent.height);
-    if (r > 0) running = feathered(running, r, extent);
     const float density = float(m.density);
-    running = imaging::mapPixels(running, [density](Color c) { return coverageColor(c.r * density); }, extent);
+    Image running = r > 0 ? feathered(program.image(m.inverted, std::nullopt), program.rowDrawer(m.inverted), r, density, extent)
+                          : program.image(m.inverted, density);
     if (key) cache_.insert(*key, running);
     return running;
 }
@@ -336,16 +524,11 @@ Image MaskEngine::overlayImage(const LayerMask& mask, const std::optional<Image>
 Image MaskEngine::blendThroughMask(const Image& foreground, const Image& background, const Image& mask) {
     const imaging::Rect e = background.extent();
     return imaging::applySpanKernel(
+        // The mask first: when its pixels lie ready (a feathered mask), they are read where they are.
         [](Color* out, const Color* const* in, int, int, int n) {
-            const Color* f = in[0];
-            const Color* b = in[1];
-            const Color* m = in[2];
-            for (int i = 0; i < n; ++i) {
-                const float w = std::clamp(m[i].r, 0.0f, 1.0f);
-                out[i] = f[i] * w + b[i] * (1 - w);
-            }
+            maskkernels::blendRow(&in[1][0].r, &in[2][0].r, &in[0][0].r, n, &out[0].r);
         },
-        {foreground, background, mask}, e);
+        {mask, foreground, background}, e);
 }
 
 Image MaskEngine::adjustedImage(const Image& image, const MaskAdjustments& a) const {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
@@ -271,7 +272,7 @@ Image feathered(const Image& coverage, double r, const imaging::Rect& extent) {
 }
 
 // An ellipse, a rectangle, a brush stroke and a subtracted gradient, as the mask engine combines them.
-Image mask(const imaging::Rect& e, double feather, double strokeRadius) {
+Image mask(const imaging::Rect& e, double feather, double strokeRadius, double density) {
     const Point centre = maskPixel({0.45, 0.55}, e);
     Image running = blackCoverage(e);
     auto add = [&](const Image& shape, bool subtract) {
@@ -292,7 +293,8 @@ Image mask(const imaging::Rect& e, double feather, double strokeRadius) {
     add(Image::linearGradient(maskPixel({0.5, 0.1}, e), coverageColor(0), maskPixel({0.5, 0.7}, e), coverageColor(1)).cropped(e), true);
     const double r = feather * std::min(e.width, e.height);
     if (r > 0) running = feathered(running, r, e);
-    return running;
+    const float d = float(density);
+    return imaging::mapPixels(running, [d](Color c) { return coverageColor(c.r * d); }, e);
 }
 
 }  // namespace reference
@@ -300,18 +302,24 @@ Image mask(const imaging::Rect& e, double feather, double strokeRadius) {
 TEST(MaskEngine, DrawsAndFeathersAsThePlainKernelsDo) {
     struct Case {
         imaging::Rect extent;
-        double feather, strokeRadius;
+        double feather, strokeRadius, density = 1;
     };
     const Case cases[] = {
-        {{0, 0, 1, 1}, 0, 0.3},          // one pixel
-        {{0, 0, 97, 61}, 0, 0.05},       // no feather: every shape at full size
-        {{2, 3, 53, 40}, 0.05, 0.08},    // a feather of 2 pixels, blurred at full size
-        {{0, 0, 101, 67}, 0.3, 0.04},    // 20 pixels: blocks of 2, the last column and row cut short
-        {{5, -4, 130, 83}, 0.5, 0.02},   // 41 pixels: blocks of 5, a stroke thinner than a pixel
-        {{0, 0, 640, 360}, 0.05, 0.03},  // the benchmark's proportions: blocks of 2, many tiles
+        {{0, 0, 1, 1}, 0, 0.3},                // one pixel
+        {{0, 0, 1, 1}, 0.5, 0.3, 0.7},         // one pixel, feathered
+        {{0, 0, 97, 61}, 0, 0.05},             // no feather: every shape at full size
+        {{2, 3, 53, 40}, 0.05, 0.08, 0.4},     // a feather of 2 pixels, blurred at full size
+        {{0, 0, 101, 67}, 0.3, 0.04},          // 20 pixels: blocks of 2, the last column and row cut short
+        {{5, -4, 130, 83}, 0.5, 0.02, 0.75},   // 41 pixels: blocks of 5, a stroke thinner than a pixel
+        {{0, 0, 640, 360}, 0.05, 0.03},        // the benchmark's proportions: blocks of 2, many tiles
+        {{-7, 11, 1201, 703}, 0.5, 0.05, 0.3}, // 351 pixels: blocks of 43, one block row per band
+        {{0, 0, 2051, 90}, 0.3, 0.1},          // a wide strip: blocks of 3 over several tiles of columns
     };
+    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets())
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.extent.width) + "x" + std::to_string(c.extent.height) + " feather " + std::to_string(c.feather));
+        hwy::SetSupportedTargetsForTest(target);
+        SCOPED_TRACE(std::string(hwy::TargetName(target)) + " " + std::to_string(c.extent.width) + "x" +
+                     std::to_string(c.extent.height) + " feather " + std::to_string(c.feather));
         MaskComponent ellipse = shape(MaskTool::radial, {{0.45, 0.55}, {0.75, 0.9}}, 0.4);
         MaskComponent box = shape(MaskTool::rectangle, {{0.7, 0.3}, {0.8, 0.5}}, 0.7);
         MaskComponent stroke = shape(MaskTool::brush, {}, 0.3);
@@ -321,13 +329,77 @@ TEST(MaskEngine, DrawsAndFeathersAsThePlainKernelsDo) {
         gradient.operation = MaskOperation::subtract;
         LayerMask mask = maskOf({ellipse, box, stroke, gradient});
         mask.feather = c.feather;
+        mask.density = c.density;
         MaskEngine engine;
         const imaging::PixelRect all = imaging::PixelRect::covering(c.extent);
         const imaging::WorkingPixels got = renderPixels(engine.maskImage(mask, std::nullopt, std::nullopt, {}, c.extent), all);
-        const imaging::WorkingPixels expected = renderPixels(reference::mask(c.extent, c.feather, c.strokeRadius), all);
+        const imaging::WorkingPixels expected =
+            renderPixels(reference::mask(c.extent, c.feather, c.strokeRadius, c.density), all);
         EXPECT_LE(maxDifference(got, expected), 1.0f / 1024);
         EXPECT_LE(maxDifference(got, expected), 1e-6f) << "the same arithmetic, up to the last digits of the ellipse";
     }
+    hwy::SetSupportedTargetsForTest(0);
+}
+
+// More components read from pictures than one drawing pass takes: the mask goes on in a second
+// pass from the first one's result, combining exactly as one component after another does.
+TEST(MaskEngine, CombinesManyPictureComponentsInOrder) {
+    const Image source = makeImage(23, 9, [](int i, int j) {
+        const float v = float((i * 5 + j * 3) % 17) / 16;
+        return Color{v, v, v, 1};
+    });
+    const imaging::Rect extent = source.extent();
+    MaskComponent range;
+    range.luminanceRange = LuminanceRangeMask{0.3, 0.8, 0.2};
+    MaskEngine engine;
+    const imaging::PixelRect all = imaging::PixelRect::covering(extent);
+    const imaging::WorkingPixels one = renderPixels(engine.maskImage(maskOf({range}), source, std::nullopt, {}, extent), all);
+    std::vector<MaskComponent> components;
+    for (int k = 0; k < 37; ++k) {
+        MaskComponent c = range;
+        c.id = Uuid::random();
+        c.opacity = 0.2 + 0.02 * k;
+        c.operation = k % 5 == 4 ? MaskOperation::subtract : MaskOperation::add;
+        c.inverted = k % 7 == 3;
+        components.push_back(c);
+    }
+    LayerMask mask = maskOf(components);
+    mask.density = 0.9;
+    const imaging::WorkingPixels got = renderPixels(engine.maskImage(mask, source, std::nullopt, {}, extent), all);
+    float worst = 0;
+    for (std::size_t p = 0; p < one.pixels.size(); ++p) {
+        float b = 0;
+        for (const MaskComponent& c : components) {
+            const float s = c.inverted.value_or(false) ? 1 - one.pixels[p].r : one.pixels[p].r;
+            const float sv = std::clamp(s * float(c.opacity), 0.0f, 1.0f), base = std::clamp(b, 0.0f, 1.0f);
+            b = c.operation == MaskOperation::subtract ? base * (1 - sv) : base + sv * (1 - base);
+        }
+        worst = std::max(worst, std::abs(got.pixels[p].r - b * 0.9f));
+        EXPECT_EQ(got.pixels[p].a, 1);
+    }
+    EXPECT_EQ(worst, 0);
+}
+
+// Foreground and background mixed through the mask's red channel (clamped to 0…1), for every
+// vector width: rows shorter and longer than a vector, masks below 0 and above 1.
+TEST(MaskEngine, BlendsThroughTheMaskAsThePlainMixDoes) {
+    const auto value = [](int i, int j, int k) { return float((i * 7 + j * 11 + k * 5) % 23) / 9 - 0.6f; };
+    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets())
+        for (const int width : {1, 2, 3, 5, 8, 13, 33}) {
+            hwy::SetSupportedTargetsForTest(target);
+            SCOPED_TRACE(std::string(hwy::TargetName(target)) + " width " + std::to_string(width));
+            const Image f = makeImage(width, 3, [&](int i, int j) { return Color{value(i, j, 0), value(i, j, 1), value(i, j, 2), value(i, j, 3)}; });
+            const Image b = makeImage(width, 3, [&](int i, int j) { return Color{value(j, i, 4), value(j, i, 5), value(i, i, 6), 0.5f}; });
+            const Image m = makeImage(width, 3, [&](int i, int j) { return Color{value(i, j, 7) * 1.5f, 9, -3, 0}; });
+            const imaging::PixelRect all{0, 0, width, 3};
+            const imaging::WorkingPixels got = renderPixels(MaskEngine::blendThroughMask(f, b, m), all);
+            const imaging::WorkingPixels fp = renderPixels(f, all), bp = renderPixels(b, all), mp = renderPixels(m, all);
+            for (std::size_t p = 0; p < got.pixels.size(); ++p) {
+                const float w = std::clamp(mp.pixels[p].r, 0.0f, 1.0f);
+                EXPECT_EQ(got.pixels[p], fp.pixels[p] * w + bp.pixels[p] * (1 - w)) << p;
+            }
+        }
+    hwy::SetSupportedTargetsForTest(0);
 }
 
 TEST(MaskEngine, KeepsAnUnchangedMaskAndMissesOnAnyChange) {
