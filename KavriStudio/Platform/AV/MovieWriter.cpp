@@ -37,8 +37,9 @@ EncoderChoice encoderFor(VideoCodec codec) {
 // Converted pictures waiting for the encoder; more would only hold memory, since the encoder
 // takes them no faster.
 constexpr std::size_t kFramesQueued = 3;
-// Sent pictures kept for reuse once the encoder lets go of them.
-constexpr std::size_t kSpareFrames = 16;
+// Sent pictures kept for reuse once the encoder lets go of them: as many as a frame-threaded
+// encoder holds at once, so that none is given up while still held and a new one made instead.
+constexpr std::size_t kSpareFrames = 48;
 
 bool isHEVC(VideoCodec c) { return c == VideoCodec::hevc || c == VideoCodec::hevcMain10; }
 
