@@ -47,6 +47,7 @@ set_source_files_properties(${KAVRI_SRC}/ImageEngine/LutCubeLookups.cpp ${KAVRI_
 # same pixels as the one-pixel loops beside them, so multiplies and adds are never fused.
 # They parse little, so they skip the precompiled headers their flags would not match.
 set(kavri_vector_kernels ${KAVRI_SRC}/Platform/AV/YuvToRgb.cpp ${KAVRI_SRC}/VideoEngine/StandardRangeKernels.cpp)
+list(APPEND kavri_vector_kernels ${KAVRI_SRC}/Platform/AV/RgbToYuv.cpp)
 set_source_files_properties(${kavri_vector_kernels} PROPERTIES COMPILE_OPTIONS "-O3;-ffp-contract=off"
                             SKIP_PRECOMPILE_HEADERS ON)
 

@@ -9,8 +9,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <condition_variable>
 #include <ctime>
+#include <deque>
+#include <exception>
 #include <mutex>
+#include <thread>
 
 namespace kavri::av {
 namespace {
@@ -29,6 +33,13 @@ EncoderChoice encoderFor(VideoCodec codec) {
     }
     return {"libx264", AV_PIX_FMT_YUV420P};
 }
+
+// Converted pictures waiting for the encoder; more would only hold memory, since the encoder
+// takes them no faster.
+constexpr std::size_t kFramesQueued = 3;
+// Sent pictures kept for reuse once the encoder lets go of them: as many as a frame-threaded
+// encoder holds at once, so that none is given up while still held and a new one made instead.
+constexpr std::size_t kSpareFrames = 48;
 
 bool isHEVC(VideoCodec c) { return c == VideoCodec::hevc || c == VideoCodec::hevcMain10; }
 
@@ -69,8 +80,9 @@ struct MovieWriter::Impl {
     ffmpeg::CodecPtr audio;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
-    ffmpeg::PacketPtr packet = ffmpeg::makePacket();
-    ffmpeg::FramePtr videoFrame = ffmpeg::makeFrame();
+    ffmpeg::PacketPtr packet = ffmpeg::makePacket();       // the sound's, and the picture's once its thread ends
+    ffmpeg::PacketPtr videoPacket = ffmpeg::makePacket();  // on the picture's thread
+    ffmpeg::FramePtr videoFrame = ffmpeg::makeFrame();     // the encoder's format, size and tags
     ffmpeg::PixelConverter converter;
     std::vector<float> pendingAudio;
     std::int64_t audioSamplesSent = 0;
@@ -79,9 +91,39 @@ struct MovieWriter::Impl {
     bool headerWritten = false;
     bool done = false;
 
+    // Pictures are converted on the caller's thread and encoded on a thread of their own, so that
+    // the caller composes, converts and mixes sound while the encoder takes the previous picture.
+    // The muxer takes packets from both threads, one at a time.
+    std::mutex muxMutex;
+    std::mutex queueMutex;
+    std::condition_variable queueChanged;
+    std::deque<ffmpeg::FramePtr> toEncode;  // converted, in order
+    std::deque<ffmpeg::FramePtr> spare;     // sent; reused once the encoder holds no reference
+    std::exception_ptr videoError;
+    std::int64_t framesEncoded = 0;  // on the picture's thread
+    bool closing = false;
+    std::thread videoThread;
+
     ~Impl() { discard(); }
 
+    // Ends the picture's thread after the queued pictures are sent; rethrows its error.
+    void endVideoThread() {
+        if (videoThread.joinable()) {
+            {
+                std::lock_guard lock(queueMutex);
+                closing = true;
+            }
+            queueChanged.notify_all();
+            videoThread.join();
+        }
+        if (videoError) std::rethrow_exception(videoError);
+    }
+
     void discard() {
+        try {
+            endVideoThread();
+        } catch (...) {
+        }
         if (output) {
             if (output->pb) avio_closep(&output->pb);
             avformat_free_context(output);
@@ -194,34 +236,88 @@ struct MovieWriter::Impl {
         audioStream->time_base = c->time_base;
     }
 
-    void drain(AVCodecContext* codec, AVStream* stream) {
+    void drain(AVCodecContext* codec, AVStream* stream, AVPacket* out) {
         for (;;) {
-            int rc = avcodec_receive_packet(codec, packet.get());
+            int rc = avcodec_receive_packet(codec, out);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
             if (rc < 0) throw MediaError(MediaErrorKind::encodeFailed, ffmpeg::errorText(rc));
             // libx265 leaves the decode time unset when fewer frames than its B-frame delay were
             // encoded; such short runs are not reordered, so the decode time is the display time.
-            if (stream == videoStream && isHEVC(settings.codec) && frames < 3) packet->dts = packet->pts;
-            if (packet->pts == AV_NOPTS_VALUE) throw MediaError(MediaErrorKind::encodeFailed, "packet without time");
-            av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            rc = av_interleaved_write_frame(output, packet.get());
+            if (stream == videoStream && isHEVC(settings.codec) && framesEncoded < 3) out->dts = out->pts;
+            if (out->pts == AV_NOPTS_VALUE) throw MediaError(MediaErrorKind::encodeFailed, "packet without time");
+            av_packet_rescale_ts(out, codec->time_base, stream->time_base);
+            out->stream_index = stream->index;
+            std::lock_guard lock(muxMutex);
+            rc = av_interleaved_write_frame(output, out);
             if (rc < 0) throw MediaError(MediaErrorKind::writeFailed, "packet: " + ffmpeg::errorText(rc));
         }
     }
 
-    void send(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
+    void send(AVCodecContext* codec, AVStream* stream, AVFrame* frame, AVPacket* out) {
         int rc = avcodec_send_frame(codec, frame);
         if (rc < 0) throw MediaError(MediaErrorKind::encodeFailed, ffmpeg::errorText(rc));
-        drain(codec, stream);
+        drain(codec, stream, out);
+    }
+
+    void encodeQueuedVideo() {
+        for (;;) {
+            ffmpeg::FramePtr frame;
+            {
+                std::unique_lock lock(queueMutex);
+                queueChanged.wait(lock, [&] { return !toEncode.empty() || closing; });
+                if (toEncode.empty()) return;
+                frame = std::move(toEncode.front());
+                toEncode.pop_front();
+            }
+            queueChanged.notify_all();
+            try {
+                send(video.get(), videoStream, frame.get(), videoPacket.get());
+                ++framesEncoded;
+            } catch (...) {
+                std::lock_guard lock(queueMutex);
+                videoError = std::current_exception();
+                toEncode.clear();
+                queueChanged.notify_all();
+                return;
+            }
+            std::lock_guard lock(queueMutex);
+            spare.push_back(std::move(frame));
+            if (spare.size() > kSpareFrames) spare.pop_front();
+        }
+    }
+
+    // A picture of the encoder's format to convert into: one the encoder has let go of, else a
+    // new one. Waits while enough pictures are queued.
+    ffmpeg::FramePtr frameToFill() {
+        ffmpeg::FramePtr frame;
+        {
+            std::unique_lock lock(queueMutex);
+            queueChanged.wait(lock, [&] { return toEncode.size() < kFramesQueued || videoError; });
+            if (videoError) std::rethrow_exception(videoError);
+            for (auto it = spare.begin(); it != spare.end(); ++it)
+                if (av_frame_is_writable(it->get())) {
+                    frame = std::move(*it);
+                    spare.erase(it);
+                    break;
+                }
+        }
+        if (frame) return frame;
+        frame = ffmpeg::makeFrame();
+        if (av_frame_ref(frame.get(), videoFrame.get()) < 0 || av_frame_make_writable(frame.get()) < 0) throw std::bad_alloc();
+        return frame;
     }
 
     void appendVideo(const PixelBuffer& buffer) {
         if (!video) throw MediaError(MediaErrorKind::invalidArgument, "sound-only file");
-        if (av_frame_make_writable(videoFrame.get()) < 0) throw std::bad_alloc();
-        converter.toFrame(buffer, videoFrame.get(), settings.colorTags);
-        videoFrame->pts = frames;
-        send(video.get(), videoStream, videoFrame.get());
+        ffmpeg::FramePtr frame = frameToFill();
+        converter.toFrame(buffer, frame.get(), settings.colorTags);
+        frame->pts = frames;
+        if (!videoThread.joinable()) videoThread = std::thread([this] { encodeQueuedVideo(); });
+        {
+            std::lock_guard lock(queueMutex);
+            toEncode.push_back(std::move(frame));
+        }
+        queueChanged.notify_all();
         ++frames;
     }
 
@@ -240,7 +336,7 @@ struct MovieWriter::Impl {
         pendingAudio.erase(pendingAudio.begin(), pendingAudio.begin() + count * channels);
         f->pts = audioSamplesSent;
         audioSamplesSent += count;
-        send(audio.get(), audioStream, f.get());
+        send(audio.get(), audioStream, f.get(), packet.get());
     }
 
     void appendAudio(const float* samples, std::int64_t count) {
@@ -252,12 +348,13 @@ struct MovieWriter::Impl {
     }
 
     void finish() {
+        endVideoThread();
         if (audio) {
             const std::int64_t left = static_cast<std::int64_t>(pendingAudio.size()) / settings.audio->channelCount;
             if (left > 0) sendAudioFrame(left);
-            send(audio.get(), audioStream, nullptr);
+            send(audio.get(), audioStream, nullptr, packet.get());
         }
-        if (video) send(video.get(), videoStream, nullptr);
+        if (video) send(video.get(), videoStream, nullptr, packet.get());
         int rc = av_write_trailer(output);
         if (rc < 0) throw MediaError(MediaErrorKind::writeFailed, "trailer: " + ffmpeg::errorText(rc));
         rc = avio_closep(&output->pb);

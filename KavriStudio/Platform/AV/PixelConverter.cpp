@@ -1,4 +1,5 @@
 #include "Platform/AV/FFmpegSupport.hpp"
+#include "Platform/AV/RgbToYuv.hpp"
 #include "Platform/AV/YuvToRgb.hpp"
 
 #include <algorithm>
@@ -135,11 +136,7 @@ bool convertDirect(const AVFrame* f, PixelBuffer& out, int matrix) {
 
 // The scales and offsets of a Y'CbCr signal of the tags at a sample depth; values are rounded
 // by truncating after the half added to the offsets.
-struct YuvCoefficients {
-    float wr, wg, wb, yScale, yOffset, cbScale, crScale, cOffset, maxValue;
-};
-
-YuvCoefficients yuvCoefficients(const ColorTags& target, int depth) {
+YuvEncoding yuvCoefficients(const ColorTags& target, int depth) {
     double kr = 0.2126, kb = 0.0722;
     if (target.matrix == YCbCrMatrix::bt2020) kr = 0.2627, kb = 0.0593;
     if (target.matrix == YCbCrMatrix::smpte170m || target.matrix == YCbCrMatrix::bt470bg) kr = 0.299, kb = 0.114;
@@ -152,53 +149,25 @@ YuvCoefficients yuvCoefficients(const ColorTags& target, int depth) {
             static_cast<float>(128.0 * unit + 0.5), static_cast<float>((1 << depth) - 1)};
 }
 
-// BGRA rows into planar Y'CbCr whose chroma covers two columns and ChromaRows rows; each chroma
-// sample is the mean of the colour differences it covers.
-template <typename Sample, int ChromaRows>
-void bgraToPlanarYuv(const PixelBuffer& src, AVFrame* f, const YuvCoefficients& k) {
-    const int width = src.width(), height = src.height(), chromaWidth = (width + 1) / 2;
-    const int chromaHeight = (height + ChromaRows - 1) / ChromaRows;
-    auto store = [&](float v) { return static_cast<Sample>(std::clamp(v, 0.0f, k.maxValue)); };
-    auto rowOf = [&](int plane, int y) { return reinterpret_cast<Sample*>(f->data[plane] + static_cast<std::ptrdiff_t>(y) * f->linesize[plane]); };
-    tbb::parallel_for(tbb::blocked_range<int>(0, chromaHeight, 8), [&](const tbb::blocked_range<int>& rows) {
-        std::vector<float> sumB(static_cast<std::size_t>(chromaWidth)), sumR(sumB.size()), sumY(sumB.size());
-        for (int cy = rows.begin(); cy < rows.end(); ++cy) {
-            std::fill(sumB.begin(), sumB.end(), 0.0f);
-            std::fill(sumR.begin(), sumR.end(), 0.0f);
-            std::fill(sumY.begin(), sumY.end(), 0.0f);
-            const int firstRow = cy * ChromaRows, rowCount = std::min(ChromaRows, height - firstRow);
-            for (int y = firstRow; y < firstRow + rowCount; ++y) {
-                const std::uint8_t* p = src.row(0, y);
-                Sample* luma = rowOf(0, y);
-                for (int x = 0; x < width; ++x) {
-                    const float b = p[4 * x], g = p[4 * x + 1], r = p[4 * x + 2];
-                    const float l = k.wr * r + k.wg * g + k.wb * b;
-                    luma[x] = store(l * k.yScale + k.yOffset);
-                    sumB[static_cast<std::size_t>(x >> 1)] += b;
-                    sumR[static_cast<std::size_t>(x >> 1)] += r;
-                    sumY[static_cast<std::size_t>(x >> 1)] += l;
-                }
-            }
-            Sample* cb = rowOf(1, cy);
-            Sample* cr = rowOf(2, cy);
-            for (int cx = 0; cx < chromaWidth; ++cx) {
-                const float inv = 1.0f / static_cast<float>(std::min(2, width - 2 * cx) * rowCount);
-                const std::size_t i = static_cast<std::size_t>(cx);
-                cb[cx] = store((sumB[i] - sumY[i]) * inv * k.cbScale + k.cOffset);
-                cr[cx] = store((sumR[i] - sumY[i]) * inv * k.crScale + k.cOffset);
-            }
-        }
-    });
-}
-
 // BGRA pictures into the encoders' planar 4:2:0 or 4:2:2 formats on all cores (same size only);
 // false leaves the picture to the scaler.
 bool convertDirectToFrame(const PixelBuffer& src, AVFrame* f, const ColorTags& target) {
     if (src.format() != PixelFormat::bgra8 || src.width() != f->width || src.height() != f->height) return false;
+    YuvPlanesOut planes;
+    for (int p = 0; p < 3; ++p) {
+        planes.data[p] = f->data[p];
+        planes.stride[p] = f->linesize[p];
+    }
     switch (f->format) {
-    case AV_PIX_FMT_YUV420P: bgraToPlanarYuv<std::uint8_t, 2>(src, f, yuvCoefficients(target, 8)); return true;
-    case AV_PIX_FMT_YUV420P10LE: bgraToPlanarYuv<std::uint16_t, 2>(src, f, yuvCoefficients(target, 10)); return true;
-    case AV_PIX_FMT_YUV422P10LE: bgraToPlanarYuv<std::uint16_t, 1>(src, f, yuvCoefficients(target, 10)); return true;
+    case AV_PIX_FMT_YUV420P: bgraToPlanarYuv(src, planes, yuvCoefficients(target, 8), 2); return true;
+    case AV_PIX_FMT_YUV420P10LE:
+        planes.wide = true;
+        bgraToPlanarYuv(src, planes, yuvCoefficients(target, 10), 2);
+        return true;
+    case AV_PIX_FMT_YUV422P10LE:
+        planes.wide = true;
+        bgraToPlanarYuv(src, planes, yuvCoefficients(target, 10), 1);
+        return true;
     default: return false;
     }
 }
@@ -245,12 +214,14 @@ void PixelConverter::toFrame(const PixelBuffer& source, AVFrame* destination, co
     if (source.format() == PixelFormat::rgbaHalf) {
         // Half floats become 16-bit integers (0…1 clamped) for the scaler.
         scratch_.resize(static_cast<std::size_t>(w) * h * 4);
-        for (int y = 0; y < h; ++y) {
-            const auto* in = reinterpret_cast<const std::uint16_t*>(source.row(0, y));
-            std::uint16_t* out = scratch_.data() + static_cast<std::size_t>(y) * w * 4;
-            for (int i = 0; i < w * 4; ++i)
-                out[i] = static_cast<std::uint16_t>(std::clamp(halfToFloat(in[i]), 0.0f, 1.0f) * 65535.0f + 0.5f);
-        }
+        tbb::parallel_for(tbb::blocked_range<int>(0, h, 16), [&](const tbb::blocked_range<int>& rows) {
+            for (int y = rows.begin(); y < rows.end(); ++y) {
+                const auto* in = reinterpret_cast<const std::uint16_t*>(source.row(0, y));
+                std::uint16_t* out = scratch_.data() + static_cast<std::size_t>(y) * w * 4;
+                for (int i = 0; i < w * 4; ++i)
+                    out[i] = static_cast<std::uint16_t>(std::clamp(halfToFloat(in[i]), 0.0f, 1.0f) * 65535.0f + 0.5f);
+            }
+        });
         planes[0] = reinterpret_cast<std::uint8_t*>(scratch_.data());
         strides[0] = w * 8;
     }

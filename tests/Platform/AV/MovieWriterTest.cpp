@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 #include <thread>
 
@@ -47,4 +48,77 @@ TEST(MovieWriter, EncodesOnAsManyThreadsAsTheEncoderUses) {
     bad.height = 48;
     bad.encoderThreadCount = -1;
     EXPECT_THROW(MovieWriter(folder.file("bad.mp4"), bad), MediaError);
+}
+
+namespace {
+
+// A picture of coloured noise over a gradient that moves with the index, so that every frame
+// differs from the one before and after it.
+PixelBuffer noisyFrame(std::int64_t index, int width, int height) {
+    PixelBuffer b(width, height, PixelFormat::bgra8, ColorTags::rec709());
+    std::uint32_t state = static_cast<std::uint32_t>(index) * 2654435761u + 1;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = b.row(0, y);
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            row[4 * x] = static_cast<std::uint8_t>((x * 3 + index * 7) & 0xFF);
+            row[4 * x + 1] = static_cast<std::uint8_t>((y * 2 + (state >> 28)) & 0xFF);
+            row[4 * x + 2] = static_cast<std::uint8_t>(state >> 24);
+            row[4 * x + 3] = 255;
+        }
+    }
+    return b;
+}
+
+enum class Pace { soundAfterEachFrame, waitAfterEachFrame, allFramesThenSound };
+
+// Frames and sound appended as an export does (each frame, then the sound up to its end), with
+// the caller waiting after each frame, or with every frame before any sound.
+void writePaced(const std::string& path, const MovieWriterSettings& s, std::int64_t frames, Pace pace) {
+    MovieWriter writer(path, s);
+    const int rate = s.audio->sampleRate, channels = s.audio->channelCount;
+    std::int64_t soundDone = 0;
+    auto soundUpTo = [&](std::int64_t end) {
+        const std::vector<float> samples = kavri::testing::tone(soundDone, end - soundDone, channels, rate);
+        writer.appendAudioSamples(samples.data(), end - soundDone);
+        soundDone = end;
+    };
+    for (std::int64_t i = 0; i < frames; ++i) {
+        writer.appendVideoFrame(noisyFrame(i, s.width, s.height));
+        if (pace == Pace::waitAfterEachFrame) std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        if (pace != Pace::allFramesThenSound) soundUpTo(*(s.frameDuration * (i + 1)).samplePosition(rate));
+    }
+    soundUpTo(*(s.frameDuration * frames).samplePosition(rate));
+    writer.finish();
+    EXPECT_EQ(writer.framesWritten(), frames);
+}
+
+}  // namespace
+
+// Pictures are encoded on a thread of their own while the caller goes on; however the caller
+// paces frames and sound, the file holds the same bytes (so no picture is changed or lost while
+// the encoder still reads it, and packets interleave by time alone).
+TEST(MovieWriter, WritesTheSameFileHoweverTheCallerPacesFramesAndSound) {
+    kavri::testing::TempFolder folder;
+    struct Case { VideoCodec codec; MovieContainer container; bool fastStart; };
+    int n = 0;
+    for (const Case& c : {Case{VideoCodec::h264, MovieContainer::mp4, true}, Case{VideoCodec::proRes422, MovieContainer::mov, false}}) {
+        SCOPED_TRACE(c.codec == VideoCodec::h264 ? "H.264" : "ProRes 422");
+        MovieWriterSettings s;
+        s.codec = c.codec;
+        s.container = c.container;
+        s.optimizeForNetworkUse = c.fastStart;
+        s.width = 318;  // not a whole number of macroblocks or vector lanes
+        s.height = 180;
+        s.bitRate = 4'000'000;
+        s.audio = AudioWriterSettings{};
+        std::vector<std::string> files;
+        for (Pace pace : {Pace::soundAfterEachFrame, Pace::waitAfterEachFrame, Pace::allFramesThenSound}) {
+            files.push_back(folder.file("paced" + std::to_string(n++) + (c.container == MovieContainer::mov ? ".mov" : ".mp4")));
+            writePaced(files.back(), s, 45, pace);
+        }
+        const std::string first = kavri::testing::readFileText(files[0]);
+        EXPECT_GT(first.size(), 10'000u);
+        for (std::size_t i = 1; i < files.size(); ++i) EXPECT_TRUE(kavri::testing::readFileText(files[i]) == first) << files[i];
+    }
 }

@@ -1,0 +1,163 @@
+// BGRA to planar Y'CbCr for the encoders. The row loops are compiled once per vector width (SSE4,
+// AVX2, AVX-512…) and the widest the processor runs is picked at the first call. Every lane does
+// the same multiplies and adds in the same order as the one-pixel loop beside them (this file is
+// built without contracting them into fused multiply-adds), so all widths give the same samples.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "Platform/AV/RgbToYuv.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "Platform/AV/RgbToYuv.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#ifndef KAVRI_RGB_TO_YUV_ROWS
+#define KAVRI_RGB_TO_YUV_ROWS
+namespace kavri::av::rgbrows {
+
+// One chroma row: the one or two picture rows it covers and where their samples go.
+struct ChromaRowJob {
+    const std::uint8_t* bgra[2];
+    void* luma[2];
+    void* cb;
+    void* cr;
+    int rowCount;  // 1 or 2
+    int width;     // pixels
+    int from;      // first chroma sample to convert
+    YuvEncoding k;
+};
+
+// Chroma samples [from, width + 1) / 2 of a row, one pixel at a time: luma of every pixel, then
+// the colour differences summed row by row, left to right, and averaged.
+template <typename Sample>
+void chromaRowPlain(const ChromaRowJob& a) {
+    const YuvEncoding& k = a.k;
+    auto store = [&](float v) { return static_cast<Sample>(std::clamp(v, 0.0f, k.maxValue)); };
+    const int chromaWidth = (a.width + 1) / 2;
+    for (int cx = a.from; cx < chromaWidth; ++cx) {
+        float sumB = 0, sumR = 0, sumY = 0;
+        const int columns = std::min(2, a.width - 2 * cx);
+        for (int r = 0; r < a.rowCount; ++r)
+            for (int x = 2 * cx; x < 2 * cx + columns; ++x) {
+                const std::uint8_t* p = a.bgra[r] + 4 * x;
+                const float b = p[0], g = p[1], red = p[2];
+                const float l = k.wr * red + k.wg * g + k.wb * b;
+                static_cast<Sample*>(a.luma[r])[x] = store(l * k.yScale + k.yOffset);
+                sumB += b;
+                sumR += red;
+                sumY += l;
+            }
+        const float inv = 1.0f / static_cast<float>(columns * a.rowCount);
+        static_cast<Sample*>(a.cb)[cx] = store((sumB - sumY) * inv * k.cbScale + k.cOffset);
+        static_cast<Sample*>(a.cr)[cx] = store((sumR - sumY) * inv * k.crScale + k.cOffset);
+    }
+}
+
+}  // namespace kavri::av::rgbrows
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace kavri::av::rgbrows::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+#if HWY_TARGET == HWY_SCALAR
+// One lane has no pairs to take apart: the plain loop.
+template <typename Sample>
+void chromaRowOf(const ChromaRowJob& a) {
+    chromaRowPlain<Sample>(a);
+}
+#else
+// Whole groups of lane-count chroma samples (twice as many pixels) in vectors, the rest plain.
+template <typename Sample>
+void chromaRowOf(const ChromaRowJob& a) {
+    const hn::ScalableTag<float> df;
+    const hn::RebindToSigned<decltype(df)> di;
+    const hn::RebindToUnsigned<decltype(df)> du;
+    const hn::Rebind<Sample, decltype(di)> ds;
+    const std::size_t n = hn::Lanes(df);
+    const YuvEncoding& k = a.k;
+    const auto wr = hn::Set(df, k.wr), wg = hn::Set(df, k.wg), wb = hn::Set(df, k.wb);
+    const auto yScale = hn::Set(df, k.yScale), yOffset = hn::Set(df, k.yOffset);
+    const auto cbScale = hn::Set(df, k.cbScale), crScale = hn::Set(df, k.crScale), cOffset = hn::Set(df, k.cOffset);
+    const auto zero = hn::Zero(df), top = hn::Set(df, k.maxValue);
+    const auto inv = hn::Set(df, 1.0f / static_cast<float>(2 * a.rowCount));
+    const auto byteMask = hn::Set(du, 0xFFu);
+    const auto code = [&](decltype(zero) v) { return hn::DemoteTo(ds, hn::ConvertTo(di, hn::Min(hn::Max(v, zero), top))); };
+    const auto channel = [&](decltype(byteMask) px, int shift) {
+        return hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRightSame(px, shift), byteMask)));
+    };
+    const std::size_t pairs = static_cast<std::size_t>(a.width / 2);
+    std::size_t j = 0;
+    for (; j + n <= pairs; j += n) {
+        auto sumB = zero, sumR = zero, sumY = zero;
+        for (int r = 0; r < a.rowCount; ++r) {
+            const auto* px = reinterpret_cast<const std::uint32_t*>(a.bgra[r] + 8 * j);  // rows start on whole pixels
+            const auto lo = hn::LoadU(du, px), hi = hn::LoadU(du, px + n);
+            const auto bLo = channel(lo, 0), gLo = channel(lo, 8), rLo = channel(lo, 16);
+            const auto bHi = channel(hi, 0), gHi = channel(hi, 8), rHi = channel(hi, 16);
+            const auto lLo = hn::Add(hn::Add(hn::Mul(wr, rLo), hn::Mul(wg, gLo)), hn::Mul(wb, bLo));
+            const auto lHi = hn::Add(hn::Add(hn::Mul(wr, rHi), hn::Mul(wg, gHi)), hn::Mul(wb, bHi));
+            Sample* luma = static_cast<Sample*>(a.luma[r]) + 2 * j;
+            hn::StoreU(code(hn::Add(hn::Mul(lLo, yScale), yOffset)), ds, luma);
+            hn::StoreU(code(hn::Add(hn::Mul(lHi, yScale), yOffset)), ds, luma + n);
+            // Left then right pixel of each pair, row after row, as the plain loop adds them.
+            sumB = hn::Add(hn::Add(sumB, hn::ConcatEven(df, bHi, bLo)), hn::ConcatOdd(df, bHi, bLo));
+            sumR = hn::Add(hn::Add(sumR, hn::ConcatEven(df, rHi, rLo)), hn::ConcatOdd(df, rHi, rLo));
+            sumY = hn::Add(hn::Add(sumY, hn::ConcatEven(df, lHi, lLo)), hn::ConcatOdd(df, lHi, lLo));
+        }
+        hn::StoreU(code(hn::Add(hn::Mul(hn::Mul(hn::Sub(sumB, sumY), inv), cbScale), cOffset)), ds, static_cast<Sample*>(a.cb) + j);
+        hn::StoreU(code(hn::Add(hn::Mul(hn::Mul(hn::Sub(sumR, sumY), inv), crScale), cOffset)), ds, static_cast<Sample*>(a.cr) + j);
+    }
+    ChromaRowJob rest = a;
+    rest.from = static_cast<int>(j);
+    chromaRowPlain<Sample>(rest);
+}
+#endif
+
+void chromaRow8(const ChromaRowJob& a) { chromaRowOf<std::uint8_t>(a); }
+void chromaRow16(const ChromaRowJob& a) { chromaRowOf<std::uint16_t>(a); }
+
+}  // namespace kavri::av::rgbrows::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+namespace kavri::av {
+namespace rgbrows {
+
+HWY_EXPORT(chromaRow8);
+HWY_EXPORT(chromaRow16);
+
+}  // namespace rgbrows
+
+void bgraToPlanarYuv(const PixelBuffer& bgra, const YuvPlanesOut& out, const YuvEncoding& encoding, int chromaRows) {
+    using namespace rgbrows;
+    const int width = bgra.width(), height = bgra.height();
+    const int rowsPer = std::clamp(chromaRows, 1, 2);
+    const int chromaHeight = (height + rowsPer - 1) / rowsPer;
+    auto* const convert = out.wide ? HWY_DYNAMIC_DISPATCH(chromaRow16) : HWY_DYNAMIC_DISPATCH(chromaRow8);
+    tbb::parallel_for(tbb::blocked_range<int>(0, chromaHeight, 8), [&](const tbb::blocked_range<int>& rows) {
+        for (int cy = rows.begin(); cy < rows.end(); ++cy) {
+            const int first = cy * rowsPer, count = std::min(rowsPer, height - first);
+            ChromaRowJob job{};
+            for (int r = 0; r < count; ++r) {
+                job.bgra[r] = bgra.row(0, first + r);
+                job.luma[r] = out.data[0] + static_cast<std::ptrdiff_t>(first + r) * out.stride[0];
+            }
+            job.cb = out.data[1] + static_cast<std::ptrdiff_t>(cy) * out.stride[1];
+            job.cr = out.data[2] + static_cast<std::ptrdiff_t>(cy) * out.stride[2];
+            job.rowCount = count;
+            job.width = width;
+            job.from = 0;
+            job.k = encoding;
+            convert(job);
+        }
+    });
+}
+
+}  // namespace kavri::av
+#endif  // HWY_ONCE

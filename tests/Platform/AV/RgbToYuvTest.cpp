@@ -1,0 +1,153 @@
+#include "Platform/AV/RgbToYuv.hpp"
+
+#include <gtest/gtest.h>
+#include <hwy/targets.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace kavri::av;
+
+namespace {
+
+// The conversion as the plain loop it was before the row loops used vectors: luma per pixel,
+// the colour differences summed into per-column sums row after row, left to right, then
+// averaged. The samples must not change by a single code value.
+template <typename Sample>
+void reference(const PixelBuffer& src, const YuvPlanesOut& out, const YuvEncoding& k, int chromaRows) {
+    const int width = src.width(), height = src.height(), chromaWidth = (width + 1) / 2;
+    const int chromaHeight = (height + chromaRows - 1) / chromaRows;
+    auto store = [&](float v) { return static_cast<Sample>(std::clamp(v, 0.0f, k.maxValue)); };
+    auto rowOf = [&](int plane, int y) { return reinterpret_cast<Sample*>(out.data[plane] + y * out.stride[plane]); };
+    std::vector<float> sumB(static_cast<std::size_t>(chromaWidth)), sumR(sumB.size()), sumY(sumB.size());
+    for (int cy = 0; cy < chromaHeight; ++cy) {
+        std::fill(sumB.begin(), sumB.end(), 0.0f);
+        std::fill(sumR.begin(), sumR.end(), 0.0f);
+        std::fill(sumY.begin(), sumY.end(), 0.0f);
+        const int firstRow = cy * chromaRows, rowCount = std::min(chromaRows, height - firstRow);
+        for (int y = firstRow; y < firstRow + rowCount; ++y) {
+            const std::uint8_t* p = src.row(0, y);
+            Sample* luma = rowOf(0, y);
+            for (int x = 0; x < width; ++x) {
+                const float b = p[4 * x], g = p[4 * x + 1], r = p[4 * x + 2];
+                const float l = k.wr * r + k.wg * g + k.wb * b;
+                luma[x] = store(l * k.yScale + k.yOffset);
+                sumB[static_cast<std::size_t>(x >> 1)] += b;
+                sumR[static_cast<std::size_t>(x >> 1)] += r;
+                sumY[static_cast<std::size_t>(x >> 1)] += l;
+            }
+        }
+        Sample* cb = rowOf(1, cy);
+        Sample* cr = rowOf(2, cy);
+        for (int cx = 0; cx < chromaWidth; ++cx) {
+            const float inv = 1.0f / static_cast<float>(std::min(2, width - 2 * cx) * rowCount);
+            const auto i = static_cast<std::size_t>(cx);
+            cb[cx] = store((sumB[i] - sumY[i]) * inv * k.cbScale + k.cOffset);
+            cr[cx] = store((sumR[i] - sumY[i]) * inv * k.crScale + k.cOffset);
+        }
+    }
+}
+
+// Three planes with rows padded past the picture, filled with a marker that must survive.
+struct Planes {
+    static constexpr std::uint8_t kMarker = 0xA5;
+    std::vector<std::uint8_t> bytes[3];
+    YuvPlanesOut out;
+    int widths[3], heights[3], sampleBytes;
+
+    Planes(int width, int height, int chromaRows, bool wide) : sampleBytes(wide ? 2 : 1) {
+        out.wide = wide;
+        for (int p = 0; p < 3; ++p) {
+            widths[p] = p == 0 ? width : (width + 1) / 2;
+            heights[p] = p == 0 ? height : (height + chromaRows - 1) / chromaRows;
+            out.stride[p] = (widths[p] * sampleBytes + 45) & ~7;
+            bytes[p].assign(static_cast<std::size_t>(out.stride[p]) * heights[p], kMarker);
+            out.data[p] = bytes[p].data();
+        }
+    }
+
+    // The first difference of the samples (and of the padding after them), or nothing.
+    std::string differenceFrom(const Planes& other) const {
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < heights[p]; ++y)
+                for (std::ptrdiff_t i = 0; i < out.stride[p]; ++i) {
+                    const std::size_t at = static_cast<std::size_t>(y * out.stride[p] + i);
+                    if (bytes[p][at] != other.bytes[p][at])
+                        return "plane " + std::to_string(p) + " row " + std::to_string(y) + " byte " + std::to_string(i) + ": " +
+                               std::to_string(bytes[p][at]) + " vs " + std::to_string(other.bytes[p][at]);
+                }
+        return {};
+    }
+};
+
+// Random pixels with the ends of every channel (0 and 255) and flat grey and white runs mixed in.
+PixelBuffer testPicture(int width, int height, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    PixelBuffer picture(width, height, PixelFormat::bgra8);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* p = picture.row(0, y);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t r = random();
+            for (int c = 0; c < 4; ++c) p[4 * x + c] = static_cast<std::uint8_t>(r >> (8 * c));
+            if (r % 7 == 0) std::memset(p + 4 * x, 0, 3);
+            if (r % 11 == 0) std::memset(p + 4 * x, 255, 3);
+            if (r % 13 == 0) p[4 * x + (r >> 8) % 3] = 0;
+        }
+    }
+    return picture;
+}
+
+// The encodings the encoders use: each matrix in both ranges at 8 and 10 bits.
+YuvEncoding encoding(double kr, double kb, bool full, int depth) {
+    const double unit = 1 << (depth - 8);
+    const double cScale = (full ? 255.0 : 224.0) * unit / 255.0;
+    return {static_cast<float>(kr), static_cast<float>(1 - kr - kb), static_cast<float>(kb),
+            static_cast<float>((full ? 255.0 : 219.0) * unit / 255.0), static_cast<float>((full ? 0.0 : 16.0) * unit + 0.5),
+            static_cast<float>(cScale / (2 * (1 - kb))), static_cast<float>(cScale / (2 * (1 - kr))),
+            static_cast<float>(128.0 * unit + 0.5), static_cast<float>((1 << depth) - 1)};
+}
+
+struct Case {
+    int width, height, chromaRows;
+    bool wide;
+    YuvEncoding k;
+};
+
+TEST(RgbToYuv, EveryVectorWidthGivesThePlainLoopsSamplesExactly) {
+    const YuvEncoding bt709 = encoding(0.2126, 0.0722, false, 8), bt709Ten = encoding(0.2126, 0.0722, false, 10);
+    const YuvEncoding bt601Full = encoding(0.299, 0.114, true, 8), bt2020Ten = encoding(0.2627, 0.0593, false, 10);
+    const YuvEncoding bt2020FullTen = encoding(0.2627, 0.0593, true, 10);
+    // One pixel, odd sides (a last chroma column or row of one pixel), the tails of every vector
+    // width up to 16 lanes (32 pixels), a full HD row, and 4:2:0 and 4:2:2 at both depths.
+    const Case cases[] = {
+        {1, 1, 2, false, bt709},        {2, 1, 2, false, bt709},       {3, 3, 2, false, bt601Full},
+        {7, 2, 2, false, bt709},        {8, 5, 2, false, bt709},       {16, 3, 2, false, bt601Full},
+        {17, 4, 2, false, bt709},       {31, 7, 2, false, bt709},      {33, 2, 2, false, bt601Full},
+        {64, 3, 2, false, bt709},       {65, 6, 2, false, bt709},      {1920, 4, 2, false, bt709},
+        {1, 1, 2, true, bt2020Ten},     {9, 3, 2, true, bt2020FullTen}, {33, 5, 2, true, bt709Ten},
+        {1, 1, 1, true, bt709Ten},      {2, 2, 1, true, bt709Ten},     {15, 3, 1, true, bt709Ten},
+        {32, 2, 1, true, bt2020Ten},    {47, 5, 1, true, bt709Ten},    {1920, 3, 1, true, bt709Ten},
+        {6, 3, 1, false, bt709},        {322, 181, 2, false, bt709},   {322, 181, 1, true, bt709Ten},
+    };
+    std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
+    ASSERT_FALSE(targets.empty());
+    for (std::int64_t target : targets) {
+        hwy::SetSupportedTargetsForTest(target);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(hwy::TargetName(target)) + ", " + std::to_string(c.width) + "×" + std::to_string(c.height) +
+                         (c.chromaRows == 2 ? " 4:2:0" : " 4:2:2") + (c.wide ? " 16-bit" : " 8-bit"));
+            const PixelBuffer picture = testPicture(c.width, c.height, static_cast<std::uint32_t>(c.width * 97 + c.height));
+            Planes expected(c.width, c.height, c.chromaRows, c.wide), actual(c.width, c.height, c.chromaRows, c.wide);
+            if (c.wide) reference<std::uint16_t>(picture, expected.out, c.k, c.chromaRows);
+            else reference<std::uint8_t>(picture, expected.out, c.k, c.chromaRows);
+            bgraToPlanarYuv(picture, actual.out, c.k, c.chromaRows);
+            EXPECT_EQ(expected.differenceFrom(actual), "");
+        }
+    }
+    hwy::SetSupportedTargetsForTest(0);
+}
+
+}  // namespace
