@@ -37,8 +37,10 @@ void WorkspaceHistory::record(const StudioProject& current, const WorkspaceHisto
 void WorkspaceHistory::retire(Workspace workspace, const Entry& entry) {
     WorkspaceProjectPatch::KeyPaths paths;
     try {
-        paths = WorkspaceProjectPatch::changedKeyPaths(entry.before, entry.after);
+        WorkspaceProjectPatch::ElementValues elements;
+        paths = WorkspaceProjectPatch::changedKeyPaths(entry.before, entry.after, elements, retiredDistinctClips_);
     } catch (const std::exception&) {
+        retiredDistinctClips_.reset();
         return;  // an entry that cannot be converted owns nothing
     }
     auto& owned = retiredOwnership[workspace];

@@ -98,6 +98,10 @@ struct WorkspaceHistory {
 
 private:
     void retire(Workspace workspace, const Entry& entry);
+
+    // The clips of the last retired entry, when their identifiers are known not to repeat: the
+    // next entry to retire usually starts from these very elements and need not check them again.
+    std::optional<CowList<TimelineClip>> retiredDistinctClips_;
 };
 
 }  // namespace kavri

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <set>
+#include <type_traits>
 #include <unordered_set>
 
 #include "Model/ProjectValidation.hpp"
@@ -118,6 +119,59 @@ const Value& elementValue(const T& element, const char* key, std::size_t i, Elem
         known = elements.emplace(&element, fromJson(json)).first;
     }
     return known->second;
+}
+
+// One list element's value, converted anew (for a version of it that lives only for one diff).
+template <class T>
+Value convertedElement(const T& element, const char* key, std::size_t i) {
+    try {
+        return fromJson(json::encode(element));
+    } catch (const JsonEncodingError& e) {
+        throw e.prefixed("[" + std::to_string(i) + "]").prefixed(key);
+    }
+}
+
+// Two versions of one clip with the members they hold equal set back to their defaults in both.
+// Every member codes as a key of its own, so an equal member adds no path either way, and the
+// large ones (effects, masks, keyframes, colour graph) then cost no conversion.
+void leaveOutEqualMembers(TimelineClip& a, TimelineClip& b) {
+    auto drop = [](auto& x, auto& y) {
+        if (x == y) {
+            x = std::remove_cvref_t<decltype(x)>{};
+            y = std::remove_cvref_t<decltype(y)>{};
+        }
+    };
+    drop(a.adjustments, b.adjustments);
+    drop(a.keyframes, b.keyframes);
+    drop(a.quickMotion, b.quickMotion);
+    drop(a.effects, b.effects);
+    drop(a.masks, b.masks);
+    drop(a.audioEffects, b.audioEffects);
+    drop(a.audioAutomation, b.audioAutomation);
+    drop(a.audioProcessingRange, b.audioProcessingRange);
+    drop(a.layerTracking, b.layerTracking);
+    drop(a.multicam, b.multicam);
+    drop(a.caption, b.caption);
+    drop(a.colorGraph, b.colorGraph);
+}
+
+void collectDiff(const Value* a, const Value* b, const KeyPath& path, KeyPaths& out);
+
+// The paths where two versions of one list element (same identifier) differ.
+template <class T>
+void collectElementDiff(const T& a, const T& b, const char* key, std::size_t i, ElementValues& elements, KeyPaths& out) {
+    collectDiff(&elementValue(a, key, i, elements), &elementValue(b, key, i, elements),
+                KeyPath{key, "id:" + a.id.toString()}, out);
+}
+
+void collectElementDiff(const TimelineClip& a, const TimelineClip& b, const char* key, std::size_t i, ElementValues&,
+                        KeyPaths& out) {
+    TimelineClip x = a;
+    TimelineClip y = b;
+    leaveOutEqualMembers(x, y);
+    const Value vx = convertedElement(x, key, i);
+    const Value vy = convertedElement(y, key, i);
+    collectDiff(&vx, &vy, KeyPath{key, "id:" + a.id.toString()}, out);
 }
 
 template <class T>
@@ -322,8 +376,22 @@ namespace {
 // the result is what the general array diff gives for such lists. None when the list does not
 // have that shape (added, removed, moved or duplicated identities).
 template <class T>
+bool sameElements(const CowList<T>& a, const CowList<T>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (&a[i] != &b[i]) return false;
+    return true;
+}
+
+// `distinct`, when given, holds a list whose identifiers are known not to repeat (or nothing); it
+// is left holding `after` when its identifiers are known distinct, nothing otherwise.
+template <class T>
 std::optional<KeyPaths> alignedListDiff(const CowList<T>& before, const CowList<T>& after, const char* key,
-                                        ElementValues& elements) {
+                                        ElementValues& elements, std::optional<CowList<T>>* distinct = nullptr) {
+    // The elements of a list another holds too are never written in place, so the very elements
+    // of a list known distinct carry their identifiers unchanged.
+    const bool known = distinct && *distinct && sameElements(**distinct, before);
+    if (distinct) distinct->reset();
     if (before.size() != after.size()) return std::nullopt;
     // A shared element is its own identity and adds no path, so only the changed ones are read;
     // when nothing changed, the lists add no path whatever their identities.
@@ -334,32 +402,54 @@ std::optional<KeyPaths> alignedListDiff(const CowList<T>& before, const CowList<
         changed.push_back(i);
     }
     KeyPaths out;
-    if (changed.empty()) return out;
-    if (!distinctIdentifiers(before)) return std::nullopt;
-    for (std::size_t i : changed)
-        collectDiff(&elementValue(before[i], key, i, elements), &elementValue(after[i], key, i, elements),
-                    KeyPath{key, "id:" + before[i].id.toString()}, out);
+    if (changed.empty()) {
+        if (known) *distinct = after;  // the same identifiers in the same places
+        return out;
+    }
+    if (!known && !distinctIdentifiers(before)) return std::nullopt;
+    if (distinct) *distinct = after;  // the same identifiers in the same places
+    for (std::size_t i : changed) collectElementDiff(before[i], after[i], key, i, elements, out);
     return out;
 }
 
 }  // namespace
 
 KeyPaths changedKeyPaths(const StudioProject& before, const StudioProject& after, ElementValues& elements) {
+    std::optional<CowList<TimelineClip>> distinctClips;
+    return changedKeyPaths(before, after, elements, distinctClips);
+}
+
+KeyPaths changedKeyPaths(const StudioProject& before, const StudioProject& after, ElementValues& elements,
+                         std::optional<CowList<TimelineClip>>& distinctClips) {
     KeyPaths out;
     ComparedLists compared;
     ElementValues stubs;
-    auto compare = [&](const auto& a, const auto& b, const char* key) {
-        if (auto paths = alignedListDiff(a, b, key, elements)) {
+    auto compare = [&](const auto& a, const auto& b, const char* key, auto* distinct) {
+        if (auto paths = alignedListDiff(a, b, key, elements, distinct)) {
             out.insert(paths->begin(), paths->end());
             compared.insert(key);
         } else {
             addSharedStubs(a, b, stubs);
         }
     };
-    compare(before.assets, after.assets, "assets");
-    compare(before.layers, after.layers, "layers");
-    compare(before.clips, after.clips, "clips");
-    if (before.mediaBins && after.mediaBins) compare(*before.mediaBins, *after.mediaBins, "mediaBins");
+    compare(before.assets, after.assets, "assets", static_cast<std::optional<CowList<MediaAsset>>*>(nullptr));
+    compare(before.layers, after.layers, "layers", static_cast<std::optional<CowList<ImageLayer>>*>(nullptr));
+    compare(before.clips, after.clips, "clips", &distinctClips);
+    if (before.mediaBins && after.mediaBins)
+        compare(*before.mediaBins, *after.mediaBins, "mediaBins", static_cast<std::optional<CowList<MediaBin>>*>(nullptr));
+    // The rest of the two projects, when equal (their dates and workspaces aside), adds no path and
+    // needs no conversion: equal values code alike.
+    StudioProject x = before;
+    StudioProject y = after;
+    for (StudioProject* p : {&x, &y}) {
+        p->modified = Date::fromUnixSeconds(0);
+        p->workspace = Workspace::video;
+        if (compared.count("assets")) p->assets = {};
+        if (compared.count("layers")) p->layers = {};
+        if (compared.count("clips")) p->clips = {};
+        if (compared.count("mediaBins")) p->mediaBins = CowList<MediaBin>();
+    }
+    if (x == y) return out;
     KeyPaths rest = diff(projectValue(before, elements, &stubs, &compared), projectValue(after, elements, &stubs, &compared), {});
     out.insert(rest.begin(), rest.end());
     return out;
@@ -611,14 +701,6 @@ StudioProject readProject(const Value& merged, const StudioProject& from, const 
             *v, "trackStates", {optionalList(current.trackStates), optionalList(to.trackStates), optionalList(from.trackStates)},
             elements);
     return project;
-}
-
-template <class T>
-bool sameElements(const CowList<T>& a, const CowList<T>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (&a[i] != &b[i]) return false;
-    return true;
 }
 
 // What every merged project goes through: the current project's bookkeeping fields, the assets

@@ -79,6 +79,11 @@ KeyPaths diff(const std::optional<Value>& before, const std::optional<Value>& af
 // The diff of two projects' trees; throws the conversion error.
 KeyPaths changedKeyPaths(const StudioProject& before, const StudioProject& after);
 KeyPaths changedKeyPaths(const StudioProject& before, const StudioProject& after, ElementValues& elements);
+// With clips whose identifiers are known not to repeat: when `before` holds the very elements of
+// `distinctClips`, its clips are not checked again. Leaves there `after`'s clips once their
+// identifiers are known distinct, or nothing when they are not known.
+KeyPaths changedKeyPaths(const StudioProject& before, const StudioProject& after, ElementValues& elements,
+                         std::optional<CowList<TimelineClip>>& distinctClips);
 
 // Carries the change from `from` to `to` into `current` at `path`, leaving protected paths (and
 // everything below them) as `current` has them. Absent means "no value here".

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -100,6 +102,60 @@ void resolveRelativePaths(StudioProject& project, const fs::path& documentFolder
     }
 }
 
+// `text`, a value printed on its own, as it stands `depth` levels deep in a document: every line
+// after the first indented by two more spaces per level. Printed text never holds a raw line
+// break inside a string (the writer escapes it), so every break starts a line of the document.
+void appendIndented(std::string& out, const std::string& text, std::size_t depth) {
+    const std::size_t width = 2 * depth;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1) {
+        out.append(text, from, at + 1 - from);
+        out.append(width, ' ');
+    }
+    out.append(text, from, std::string::npos);
+}
+
+std::string printed(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::strict); }
+
+// The document text json::writeDocument(json::encode(project)) gives, made without the tree of
+// the whole document: the project is encoded with its clips left out and printed key by key, and
+// each clip is encoded and printed in its place, one at a time, so that every tree built stays
+// small. Nothing when the project cannot be written: the whole-document writer then names why.
+std::optional<std::string> streamedDocumentText(const StudioProject& project) {
+    StudioProject rest = project;
+    rest.clips = {};
+    try {
+        const Json head = json::encode(rest);
+        if (!head.is_object() || head.empty()) return std::nullopt;
+        std::string out = "{\n";
+        bool first = true;
+        for (const auto& [key, value] : head.get_ref<const Json::object_t&>()) {
+            if (!first) out += ",\n";
+            first = false;
+            out += "  ";
+            out += Json(key).dump(-1, ' ', false, Json::error_handler_t::strict);
+            out += ": ";
+            if (key != "clips" || project.clips.empty()) {
+                appendIndented(out, printed(value), 1);
+                continue;
+            }
+            out += "[\n";
+            for (std::size_t i = 0; i < project.clips.size(); ++i) {
+                if (i > 0) out += ",\n";
+                out += "    ";
+                appendIndented(out, printed(json::encode(project.clips[i])), 2);
+            }
+            out += "\n  ]";
+        }
+        out += "\n}";
+        return out;
+    } catch (const JsonEncodingError&) {
+        return std::nullopt;
+    } catch (const Json::type_error&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 StudioProject ProjectDocument::read(const std::string& path) {
@@ -118,7 +174,8 @@ void ProjectDocument::write(StudioProject project, const std::string& destinatio
     checkSaveDestination(destination, project);
     raiseSchemaVersion(project);
     if (mediaRoot) storeRelativeToDocument(project, *mediaRoot, destination);
-    const std::string text = json::writeDocument(json::encode(project));
+    std::optional<std::string> streamed = streamedDocumentText(project);
+    const std::string text = streamed ? std::move(*streamed) : json::writeDocument(json::encode(project));
     writeFileAtomically(fs::path(destination), std::string_view(text));
 }
 

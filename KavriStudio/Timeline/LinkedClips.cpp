@@ -108,8 +108,8 @@ void EditedClipsCheck::operator()(const StudioProject& validProject, const CowLi
     StudioProject changed = validProject;
     changed.clips = {};
     for (std::size_t i = 0; i < clips.size(); ++i) {
-        if (unchanged_.count(&clips[i])) continue;
         if (shifted[i] && std::isfinite(clips[i].start) && clips[i].start >= 0) continue;
+        if (unchanged_.count(&clips[i])) continue;
         changed.clips.appendShared(clips, i);
     }
     validate(changed);

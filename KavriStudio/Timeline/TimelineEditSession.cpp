@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <mutex>
 
 #include "Model/ProjectValidation.hpp"
 #include "Motion/MotionValue.hpp"
@@ -64,13 +66,27 @@ struct TimelineEditSession::Step {
     std::optional<int> frameRate() const { return freeMode ? std::nullopt : std::optional<int>(fps); }
 };
 
+// Copies of base clips that a step only moves in time, kept for the steps that follow. A drag
+// moves the same clips at every step, so a copy that no result holds any more takes the new
+// start in place instead of copying the whole record again; a copy still held by a result (or by
+// the caller's own list) is copied on write as before, so no result handed out ever changes.
+// Two rounds alternate, because the caller usually keeps the previous step's result while it
+// asks for the next one.
+struct TimelineEditSession::MovedCopies {
+    std::mutex mutex;
+    CowList<TimelineClip> copies[2];
+    std::vector<std::int32_t> positions[2];  // by base position: the copy's position, or -1
+    int round = 0;
+};
+
 TimelineEditSession::TimelineEditSession(StudioProject project, const Uuid& clipID, TimelineEditOperation operation,
                                          double playhead, TimelineEditTimingPolicy timingPolicy)
     : project_(std::move(project)),
       clipID_(clipID),
       operation_(operation),
       playhead_(std::isfinite(playhead) ? playhead : 0),
-      timingPolicy_(timingPolicy) {
+      timingPolicy_(timingPolicy),
+      movedCopies_(std::make_shared<MovedCopies>()) {
     for (std::size_t i = 0; i < project_.clips.size(); ++i) {
         const TimelineClip& clip = project_.clips[i];
         if (clip.linkID && !splitLinkIDs_.count(*clip.linkID)) splitLinkIDs_.emplace(*clip.linkID, Uuid::random());
@@ -371,6 +387,18 @@ CowList<TimelineClip> TimelineEditSession::withPieces(const CowList<TimelineClip
     CowList<TimelineClip> out;
     out.reserve(base.size() + 8);
     std::unordered_set<Uuid> moved;
+    // Copies of the session's own clips are reused from earlier steps (one round of them each step).
+    std::unique_lock<std::mutex> lock;
+    CowList<TimelineClip>* copies = nullptr;
+    std::vector<std::int32_t>* positions = nullptr;
+    if (movedCopies_ && &base == &project_.clips) {
+        lock = std::unique_lock<std::mutex>(movedCopies_->mutex);
+        const int round = movedCopies_->round;
+        movedCopies_->round = 1 - round;
+        copies = &movedCopies_->copies[round];
+        positions = &movedCopies_->positions[round];
+        if (positions->size() != base.size()) positions->assign(base.size(), -1);
+    }
     for (std::size_t i = 0; i < base.size(); ++i) {
         const TimelineClip& clip = base[i];
         if ((excluded && excluded->count(clip.id)) || endOf(clip) <= cutA + kEpsilon) {
@@ -380,9 +408,21 @@ CowList<TimelineClip> TimelineEditSession::withPieces(const CowList<TimelineClip
         if (clip.start >= cutB - kEpsilon) {
             if (clip.linkID) moved.insert(clip.id);  // only linked clips can divide a link
             if (shifted) shifted->push_back(out.size());
-            // Copied straight into the list: a clip record is large, so no second, moved copy.
-            TimelineClip& shiftedClip = out.emplace_back(clip);
-            shiftedClip.start = removing ? std::max(clip.start - shift, 0.0) : clip.start + shift;
+            const double start = removing ? std::max(clip.start - shift, 0.0) : clip.start + shift;
+            if (!copies) {
+                // Copied straight into the list: a clip record is large, so no second, moved copy.
+                out.emplace_back(clip).start = start;
+                continue;
+            }
+            std::int32_t& position = (*positions)[i];
+            if (position < 0) {
+                position = static_cast<std::int32_t>(copies->size());
+                copies->push_back(clip);
+            }
+            // The copy differs from the base clip in its start alone; written in place when no
+            // result holds it, copied first otherwise.
+            copies->mutableAt(static_cast<std::size_t>(position)).start = start;
+            out.appendShared(*copies, static_cast<std::size_t>(position));
             continue;
         }
         const double t = clip.start;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -81,6 +82,7 @@ public:
 
 private:
     struct Step;
+    struct MovedCopies;
     TimelineEditResult trimStep(Step& step) const;
     TimelineEditResult rippleStep(Step& step) const;
     TimelineEditResult rollStep(Step& step) const;
@@ -105,6 +107,7 @@ private:
     std::unordered_map<Uuid, std::size_t> indexByID_;
     std::exception_ptr baseFailure_;  // the base project's validation failure, found once
     std::optional<EditedClipsCheck> resultCheck_;  // made once the base is known to validate
+    std::shared_ptr<MovedCopies> movedCopies_;     // copies of base clips that steps move in time
 };
 
 inline constexpr const char* kEditClipMissingMessage = "편집할 클립을 찾을 수 없습니다.";

@@ -120,6 +120,37 @@ TEST(WorkspaceProjectPatch, ChangedKeyPathsOfSharingSnapshotsMatchTheFullDiff) {
              p.assets.erase(p.assets.begin() + static_cast<std::ptrdiff_t>(p.assets.size() - 1));
          }},
         {"an identity changed in place", [](StudioProject& p) { p.layers.mutableAt(0).id = Uuid::random(); }},
+        // One clip's large members, each changed while the others stay equal.
+        {"a keyframe moved", [](StudioProject& p) { p.clips.mutableAt(0).keyframes.at(1).time += 0.5; }},
+        {"a keyframe added and the name changed", [](StudioProject& p) {
+             TimelineClip& clip = p.clips.mutableAt(0);
+             clip.keyframes.push_back(clip.keyframes.front());
+             clip.keyframes.back().id = Uuid::random();
+             clip.name = "새 \"이름\"";
+         }},
+        {"the effects removed", [](StudioProject& p) { p.clips.mutableAt(0).effects.reset(); }},
+        {"a mask dropped", [](StudioProject& p) {
+             CowList<LayerMask>& masks = *p.clips.mutableAt(0).masks;
+             masks.erase(masks.begin());
+         }},
+        {"the colour graph removed and automation cleared", [](StudioProject& p) {
+             TimelineClip& clip = p.clips.mutableAt(0);
+             clip.colorGraph.reset();
+             clip.audioAutomation = ClipAudioAutomation{};
+         }},
+        {"a caption style given to one clip and taken from another", [](StudioProject& p) {
+             p.clips.mutableAt(2).caption = p.clips[p.clips.size() - 1].caption;
+             p.clips.mutableAt(p.clips.size() - 1).caption.reset();
+         }},
+        {"adjustments differing only by the sign of a zero", [](StudioProject& p) {
+             TimelineClip& clip = p.clips.mutableAt(0);
+             clip.adjustments.exposure = clip.adjustments.exposure == 0 ? -0.0 : clip.adjustments.exposure;
+             clip.opacity = 0.75;
+         }},
+        {"two clips with different members changed", [](StudioProject& p) {
+             p.clips.mutableAt(0).adjustments.contrast += 0.25;
+             p.clips.mutableAt(1).volume = 0.5;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -127,6 +158,46 @@ TEST(WorkspaceProjectPatch, ChangedKeyPathsOfSharingSnapshotsMatchTheFullDiff) {
         c.change(after);
         KeyPaths full = patch::diff(patch::projectValue(before), patch::projectValue(after), {});
         EXPECT_EQ(patch::changedKeyPaths(before, after), full);
+    }
+}
+
+// A chain of history entries, each starting from the clips the one before ended with: carrying
+// the knowledge that those clips' identifiers do not repeat must give the very paths the full diff
+// gives, also when a later entry starts from clips that do repeat an identifier.
+TEST(WorkspaceProjectPatch, ChangedKeyPathsCarryingDistinctClipsMatchTheFullDiff) {
+    struct Step {
+        const char* why;
+        std::function<void(StudioProject&)> start;  // makes the entry's before from the last after
+        std::function<void(StudioProject&)> change;
+        bool knownAfter;                            // the after's identifiers are then known distinct
+    };
+    auto fade = [](std::size_t i) { return [i](StudioProject& p) { p.clips.mutableAt(i).opacity *= 0.5; }; };
+    auto same = [](StudioProject&) {};
+    const Step steps[] = {
+        {"first entry", same, fade(0), true},
+        {"an entry starting where the last ended", same, fade(1), true},
+        {"nothing but the name changed", same, [](StudioProject& p) { p.name = "다른 이름"; }, true},
+        {"a start repeating an identifier", [](StudioProject& p) { p.clips.mutableAt(1).id = p.clips[0].id; }, fade(2),
+         false},
+        {"a start with the repeat mended", [](StudioProject& p) { p.clips.mutableAt(1).id = Uuid::random(); }, fade(0),
+         true},
+        {"a start from copies of every clip", [](StudioProject& p) { p.clips = CowList<TimelineClip>(p.clips.toVector()); },
+         fade(1), true},
+        {"a clip added", same, [](StudioProject& p) { p.clips.push_back(p.clips[0]); }, false},
+    };
+    StudioProject last = makeRichProject();
+    std::optional<CowList<TimelineClip>> distinct;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.why);
+        StudioProject before = last;
+        step.start(before);
+        StudioProject after = before;
+        step.change(after);
+        patch::ElementValues elements;
+        EXPECT_EQ(patch::changedKeyPaths(before, after, elements, distinct),
+                  patch::diff(patch::projectValue(before), patch::projectValue(after), {}));
+        EXPECT_EQ(distinct.has_value(), step.knownAfter);
+        last = after;
     }
 }
 

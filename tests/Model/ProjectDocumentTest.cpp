@@ -3,10 +3,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "Model/ProjectDocument.hpp"
 #include "Model/ProjectValidation.hpp"
+#include "Model/SchemaVersion.hpp"
 #include "support/ModelFixtures.hpp"
 #include "support/TemporaryFolder.hpp"
 
@@ -100,6 +103,71 @@ TEST(ProjectDocument, WritesASortedPrettyDocumentAndReadsTheSameProjectBack) {
     EXPECT_EQ(text, json::writeDocument(json::encode(project))) << "pretty-printed with sorted keys";
     EXPECT_NE(text.find("\n  \"assets\""), std::string::npos);
     EXPECT_EQ(ProjectDocument::read(document.string()), project);
+}
+
+// The writer prints the document clip by clip; what reaches the disk, or the refusal, must be what
+// printing the whole encoded document gives, whatever the clips hold.
+TEST(ProjectDocument, WritesTheBytesOfTheWholeEncodedDocumentOrItsRefusal) {
+    // The fixture with its clips replaced by copies of its music clip under the given names.
+    auto withClips = [](std::vector<std::string> names) {
+        StudioProject project = validRichProject();
+        std::vector<TimelineClip> clips;
+        for (std::string& name : names) {
+            TimelineClip clip = project.clips[2];
+            clip.id = Uuid::random();
+            clip.name = std::move(name);
+            clip.start = 40.0 * static_cast<double>(clips.size());
+            clips.push_back(std::move(clip));
+        }
+        project.clips = CowList<TimelineClip>(clips);
+        return project;
+    };
+    struct Case {
+        const char* why;
+        StudioProject project;
+        bool refused = false;
+    };
+    StudioProject notFinite = validRichProject();
+    notFinite.clips.mutableAt(1).volume = std::numeric_limits<double>::infinity();
+    StudioProject notUtf8 = withClips({"소리 \xFF", "둘째"});
+    StudioProject notUtf8Asset = validRichProject();
+    notUtf8Asset.assets.mutableAt(0).name = "\xC3";
+    const Case cases[] = {
+        {"every record", validRichProject()},
+        {"no clips", withClips({})},
+        {"one clip", withClips({"하나"})},
+        {"quotes, backslashes, controls and line breaks",
+         withClips({"\"따옴표\" \\ 역슬래시\t탭\n줄\r\x01\x1F\x7F", "{\n  \"clips\": []\n}"})},
+        {"unicode beyond the first plane", withClips({"이모지 \xF0\x9F\x8E\xAC 와 \xE2\x80\xA8 구분"})},
+        {"a number that is not finite", notFinite, true},
+        {"a clip name that is not UTF-8", notUtf8, true},
+        {"an asset name that is not UTF-8", notUtf8Asset, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        // Today's writer: validated, version raised, the whole document encoded and printed.
+        std::string expected;
+        try {
+            validate(c.project);
+            StudioProject raised = c.project;
+            raiseSchemaVersion(raised);
+            expected = json::writeDocument(json::encode(raised));
+        } catch (const std::exception& e) {
+            expected = std::string("refused: ") + e.what();
+        }
+        Folder folder;
+        const fs::path document = folder.file("Doc.kavri", "previous");
+        std::string written;
+        try {
+            ProjectDocument::write(c.project, document.string());
+            written = readFileText(document);
+        } catch (const std::exception& e) {
+            written = std::string("refused: ") + e.what();
+            EXPECT_EQ(readFileText(document), "previous");
+        }
+        EXPECT_EQ(written, expected);
+        EXPECT_EQ(expected.rfind("refused: ", 0) == 0, c.refused) << expected.substr(0, 200);
+    }
 }
 
 TEST(ProjectDocument, RaisesTheWrittenVersionToTheContentWithoutChangingTheCaller) {

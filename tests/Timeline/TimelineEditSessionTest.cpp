@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "Model/ProjectValidation.hpp"
 #include "Timeline/LinkedClips.hpp"
@@ -369,6 +372,95 @@ TEST(TimelineEditSession, RippleLengtheningOpensAGapAndGrowsTheWholeGroup) {
         EXPECT_NEAR(tail->start, 5 + c.gap, 1e-9);
         EXPECT_NEAR(tail->sourceIn, 2, 1e-9);
         EXPECT_NEAR(result.playhead, 7 + c.gap, 1e-9);
+    }
+}
+
+// The clips with the identifiers a session draws when it is made (pieces, divided links, keyframes
+// at cut points) put back to what they were drawn for, so that two sessions' results compare.
+std::vector<TimelineClip> withDrawnIDsUndone(const CowList<TimelineClip>& clips, const TimelineEditSession& session) {
+    std::unordered_map<Uuid, Uuid> back;
+    for (const auto& [base, split] : session.splitIDs()) back[split] = base;
+    for (const auto& [link, split] : session.splitLinkIDs()) back[split] = link;
+    for (const auto& [clip, ids] : session.boundaryIDs()) {
+        back[ids.first] = Uuid();
+        back[ids.second] = Uuid();
+    }
+    auto undone = [&](Uuid& id) {
+        if (auto it = back.find(id); it != back.end()) id = it->second;
+    };
+    std::vector<TimelineClip> out = clips.toVector();
+    for (TimelineClip& clip : out) {
+        undone(clip.id);
+        if (clip.linkID) undone(*clip.linkID);
+        for (MotionKeyframe& key : clip.keyframes) undone(key.id);
+    }
+    return out;
+}
+
+// A drag applies one session many times while the caller still holds earlier results, and may
+// change a result it holds. Every step must give what a new session gives for the offset, and no
+// step may change a result handed out before.
+TEST(TimelineEditSession, RippleDragStepsMatchANewSessionAndLeaveHeldResultsAlone) {
+    TimelineFixture f(25);
+    const Uuid media = f.asset(MediaKind::video, 600);
+    const Uuid edited = f.clip(media, TimelineMediaRole::video, 0, 10, 5, 5);
+    f.clip(media, TimelineMediaRole::video, 1, 2, 1);                    // before the edit: stays shared
+    f.clip(media, TimelineMediaRole::video, 1, 13, 4, 1);                // crossing the edit point
+    for (int i = 0; i < 12; ++i) f.clip(media, TimelineMediaRole::video, 2 + i % 3, 16 + i, 1, 0);  // follow
+    f.edit(edited).keyframes = {MotionKeyframe{}};
+
+    enum class Holding { previousOnly, everything, nothing, changedByTheCaller };
+    struct Case {
+        const char* name;
+        Op operation;
+        Holding holding;
+    };
+    const Case cases[] = {
+        {"end edge, the previous result held", Op::ripple(Edge::end), Holding::previousOnly},
+        {"end edge, every result held", Op::ripple(Edge::end), Holding::everything},
+        {"end edge, no result held", Op::ripple(Edge::end), Holding::nothing},
+        {"start edge, the previous result held", Op::ripple(Edge::start), Holding::previousOnly},
+        {"start edge, held results changed", Op::ripple(Edge::start), Holding::changedByTheCaller},
+    };
+    // Back and forth by a frame, still, lengthening and shortening again, repeats.
+    const double offsets[] = {-1, -1.04, -1, -1.04, 0, 0.48, 0.52, -2, -2, -1.04, 1, -1, -0.04, -1.04};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TimelineEditSession session(f.project, edited, c.operation, 12, kFrames);
+        // Today's step: a session of its own for the offset, its drawn identifiers set aside.
+        auto fresh = [&](double offset) {
+            const TimelineEditSession own(f.project, edited, c.operation, 12, kFrames);
+            TimelineEditResult result = own.apply(offset);
+            return std::pair{withDrawnIDsUndone(result.clips, own), result.playhead};
+        };
+        std::vector<std::pair<double, CowList<TimelineClip>>> held;
+        for (double offset : offsets) {
+            SCOPED_TRACE(offset);
+            TimelineEditResult result = session.apply(offset);
+            const auto [expectedClips, expectedPlayhead] = fresh(offset);
+            EXPECT_EQ(withDrawnIDsUndone(result.clips, session), expectedClips);
+            EXPECT_DOUBLE_EQ(result.playhead, expectedPlayhead);
+            switch (c.holding) {
+                case Holding::previousOnly: held.clear(); [[fallthrough]];
+                case Holding::everything: held.emplace_back(offset, result.clips); break;
+                case Holding::nothing: break;
+                case Holding::changedByTheCaller:
+                    // The caller writes into its own copy of every moved clip.
+                    for (std::size_t i = 0; i < result.clips.size(); ++i)
+                        if (result.clips[i].start >= 15) result.clips.mutableAt(i).start += 100;
+                    held.emplace_back(offset, result.clips);
+                    break;
+            }
+        }
+        if (c.holding == Holding::changedByTheCaller) {
+            for (const auto& [offset, clips] : held)
+                for (const TimelineClip& clip : clips) EXPECT_FALSE(clip.start >= 15 && clip.start < 100);
+            continue;
+        }
+        for (const auto& [offset, clips] : held) {
+            SCOPED_TRACE(offset);
+            EXPECT_EQ(withDrawnIDsUndone(clips, session), fresh(offset).first);
+        }
     }
 }
 
