@@ -145,21 +145,24 @@ constexpr int kChunk = 256;
 // Tables for the sRGB transfer's powers. A positive value is 2^e · b · (1 + f) with b = 1 + j/8
 // (the top three mantissa bits) and 0 ≤ f < 1/8, so v^p = 2^(p e) · b^p · (1 + f)^p. Writing p e
 // as a whole power of two q plus a remainder of r twelfths (encoding, p = 5/12) or fifths
-// (decoding, p = 12/5), the tables hold 2^(remainder) · b^p by [r · 8 + j], and (1 + f)^p is a
-// short binomial series (to f⁵; the next term is below 10⁻⁷).
+// (decoding, p = 12/5), the tables hold 2^(remainder) by r and b^p by j, each in 16 entries so
+// that the kernels read them by permuting vectors, and (1 + f)^p is a short binomial series (to
+// f⁵; the next term is below 10⁻⁷).
 struct TransferTables {
-    std::array<float, 96> encode{};      // 2^(r/12) · b^(5/12), r < 12
-    std::array<float, 40> decode{};      // 2^(r/5) · b^(12/5), r < 5
-    std::array<float, 6> encodeSeries{}, decodeSeries{};  // binomial coefficients of p, f⁰ … f⁵
+    std::array<float, 16> encodeTwos{}, encodeMantissas{};  // 2^(r/12), r < 12; b^(5/12)
+    std::array<float, 16> decodeTwos{}, decodeMantissas{};  // 2^(r/5), r < 5; b^(12/5)
+    std::array<float, 6> encodeSeries{}, decodeSeries{};    // binomial coefficients of p, f⁰ … f⁵
 };
 
 const TransferTables kTransfer = [] {
     TransferTables t;
     for (int j = 0; j < 8; ++j) {
         const double b = 1 + j / 8.0;
-        for (int r = 0; r < 12; ++r) t.encode[std::size_t(r * 8 + j)] = float(std::exp2(r / 12.0) * std::pow(b, 5.0 / 12));
-        for (int r = 0; r < 5; ++r) t.decode[std::size_t(r * 8 + j)] = float(std::exp2(r / 5.0) * std::pow(b, 12.0 / 5));
+        t.encodeMantissas[std::size_t(j)] = float(std::pow(b, 5.0 / 12));
+        t.decodeMantissas[std::size_t(j)] = float(std::pow(b, 12.0 / 5));
     }
+    for (int r = 0; r < 12; ++r) t.encodeTwos[std::size_t(r)] = float(std::exp2(r / 12.0));
+    for (int r = 0; r < 5; ++r) t.decodeTwos[std::size_t(r)] = float(std::exp2(r / 5.0));
     double e = 1, d = 1;
     for (std::size_t k = 0; k < 6; ++k) {
         t.encodeSeries[k] = float(e);
@@ -480,9 +483,25 @@ void pointStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRIC
     return std::copysign(a * r * r, v);
 }
 
+// Entry `index` (0…15) of a 16-entry table: one permutation where vectors hold 16 lanes, two and
+// a choice where they hold 8, a gather where they hold fewer.
+HWY_INLINE VF vLookup16(DF d, const float* table, hn::Vec<DI> index) {
+#if HWY_MAX_BYTES >= 64
+    return hn::TableLookupLanes(hn::LoadU(d, table), hn::IndicesFromVec(d, index));
+#elif HWY_MAX_BYTES >= 32
+    const DI di;
+    const auto low = hn::And(index, hn::Set(di, 7));
+    const VF first = hn::TableLookupLanes(hn::LoadU(d, table), hn::IndicesFromVec(d, low));
+    const VF second = hn::TableLookupLanes(hn::LoadU(d, table + 8), hn::IndicesFromVec(d, low));
+    return hn::IfThenElse(hn::RebindMask(d, hn::Gt(index, hn::Set(di, 7))), second, first);
+#else
+    return hn::GatherIndex(d, table, index);
+#endif
+}
+
 // v^p for positive normal v with the transfer tables (see TransferTables): p = numerator / parts,
 // 5/12 or 12/5.
-HWY_INLINE VF vPower(DF d, VF v, const float* table, const float* series, int parts, int numerator) {
+HWY_INLINE VF vPower(DF d, VF v, const float* twos, const float* mantissas, const float* series, int parts, int numerator) {
     const DI di;
     const auto bits = hn::BitCast(di, v);
     const auto e = hn::Sub(hn::ShiftRight<23>(bits), hn::Set(di, 127));
@@ -501,7 +520,8 @@ HWY_INLINE VF vPower(DF d, VF v, const float* table, const float* series, int pa
     const auto r = hn::Sub(t, hn::Mul(q0, hn::Set(di, parts)));
     const auto q = hn::Min(hn::Max(hn::Sub(q0, hn::Set(di, offset / parts)), hn::Set(di, -126)), hn::Set(di, 127));
     const VF scale = hn::BitCast(d, hn::ShiftLeft<23>(hn::Add(q, hn::Set(di, 127))));
-    const VF base = hn::GatherIndex(d, table, hn::Add(hn::Mul(r, hn::Set(di, 8)), j));
+    const VF two = parts > 8 ? vLookup16(d, twos, r) : vLookup8(d, twos, r);
+    const VF base = hn::Mul(two, vLookup8(d, mantissas, j));
     VF sum = hn::Set(d, series[5]);
     for (int k = 4; k >= 0; --k) sum = hn::MulAdd(sum, f, hn::Set(d, series[k]));
     return hn::Mul(hn::Mul(sum, base), scale);
@@ -512,7 +532,7 @@ HWY_INLINE VF vPower(DF d, VF v, const float* table, const float* series, int pa
 // place from the exact powers, closer than the series there.
 HWY_INLINE VF vSRGBEncode(DF d, VF u) {
     const VF a = hn::Abs(u);
-    const VF p = vPower(d, a, kTransfer.encode.data(), kTransfer.encodeSeries.data(), 12, 5);
+    const VF p = vPower(d, a, kTransfer.encodeTwos.data(), kTransfer.encodeMantissas.data(), kTransfer.encodeSeries.data(), 12, 5);
     const VF power = hn::Add(p, hn::Mul(hn::Set(d, 0.055f), hn::Sub(p, hn::Set(d, 1.0f))));
     const VF linear = hn::Mul(hn::Set(d, 12.92f), a);
     return hn::CopySign(hn::IfThenElse(hn::Ge(a, hn::Set(d, 0.0031308f)), power, linear), u);
@@ -521,13 +541,16 @@ HWY_INLINE VF vSRGBEncode(DF d, VF u) {
 HWY_INLINE VF vSRGBDecode(DF d, VF v) {
     const VF a = hn::Abs(v);
     const VF y = hn::Mul(hn::Add(a, hn::Set(d, 0.055f)), hn::Set(d, 1.0f / 1.055f));
-    const VF power = vPower(d, y, kTransfer.decode.data(), kTransfer.decodeSeries.data(), 5, 12);
+    const VF power = vPower(d, y, kTransfer.decodeTwos.data(), kTransfer.decodeMantissas.data(), kTransfer.decodeSeries.data(), 5, 12);
     const VF linear = hn::Mul(a, hn::Set(d, 1.0f / 12.92f));
     return hn::CopySign(hn::IfThenElse(hn::Ge(a, hn::Set(d, 0.04045f)), power, linear), v);
 }
 
-// The largest chroma along each hue at its lightness that stays inside sRGB, by 18 bisection
-// steps from 0…1, for n colours of lightness L and OKLab direction (kl, km, ks) taken into LMS.
+// Halvings of the gamut search's bracket before the straight-line step that ends it.
+constexpr int kGamutSteps = 9;
+
+// The largest chroma along each hue at its lightness that stays inside sRGB, by bisection steps
+// from 0…1 and a last straight-line step, for n colours of lightness L and OKLab direction (kl, km, ks) taken into LMS.
 // Along the chroma c each linear channel is a cubic, Σ M (L + k c)³, so its four coefficients are
 // found once and every step evaluates three cubics in Horner form. Each step runs across the
 // whole chunk, so that the steps of different pixels overlap instead of waiting on each other.
@@ -571,13 +594,46 @@ HWY_INLINE void bisectGamut(DF d, const float* HWY_RESTRICT lightness, const flo
         lo = hn::IfThenElse(in, mid, lo);
         hi = hn::IfThenElse(in, hi, mid);
     };
-    for (int step = 0; step < 18; ++step) {
+    for (int step = 0; step < kGamutSteps; ++step) {
         for (int i = 0; i < n; i += N) {
             VF lo = hn::LoadU(d, low + i), hi = hn::Load(d, high + i);
             bisect(i, lo, hi);
             hn::StoreU(lo, d, low + i);
             hn::Store(hi, d, high + i);
         }
+    }
+    // The edge lies between lo (inside) and hi (outside, or 1 never tried), 2^−steps apart: the
+    // first place where a channel that has left 0…1 at hi crosses its bound, on the straight line
+    // through that channel's values at lo and hi, then one Newton step on that channel's cubic.
+    // The reciprocal's 12 bits are plenty for a share of so short a bracket.
+    const VF zero = hn::Zero(d), one = c(1.0f);
+    for (int i = 0; i < n; i += N) {
+        const VF lo = hn::LoadU(d, low + i), hi = hn::Load(d, high + i);
+        VF share = one;  // of the bracket; 1 when no channel has left at hi
+        VF k0 = zero, k1 = zero, k2 = zero, k3 = zero;  // the crossing channel's cubic, less its bound
+        for (int row = 0; row < 3; ++row) {
+            const VF c0 = hn::Load(d, k[4 * row] + i), c1 = hn::Load(d, k[4 * row + 1] + i);
+            const VF c2 = hn::Load(d, k[4 * row + 2] + i), c3 = hn::Load(d, k[4 * row + 3] + i);
+            const VF a = cubic(c0, c1, c2, c3, lo), b = cubic(c0, c1, c2, c3, hi);
+            const VF toZero = hn::IfThenElse(hn::Lt(b, zero), hn::Mul(a, hn::ApproximateReciprocal(hn::Sub(a, b))), one);
+            const MF firstZero = hn::Lt(toZero, share);
+            share = hn::IfThenElse(firstZero, toZero, share);
+            k0 = hn::IfThenElse(firstZero, c0, k0);
+            const VF toOne = hn::IfThenElse(hn::Gt(b, one), hn::Mul(hn::Sub(one, a), hn::ApproximateReciprocal(hn::Sub(b, a))), one);
+            const MF firstOne = hn::Lt(toOne, share);
+            share = hn::IfThenElse(firstOne, toOne, share);
+            k0 = hn::IfThenElse(firstOne, hn::Sub(c0, one), k0);
+            const MF chosen = hn::Or(firstZero, firstOne);
+            k1 = hn::IfThenElse(chosen, c1, k1);
+            k2 = hn::IfThenElse(chosen, c2, k2);
+            k3 = hn::IfThenElse(chosen, c3, k3);
+        }
+        const VF guess = hn::MulAdd(hn::Sub(hi, lo), share, lo);
+        const VF slope = hn::MulAdd(hn::MulAdd(hn::Mul(k3, c(3.0f)), guess, hn::Mul(k2, c(2.0f))), guess, k1);
+        const VF newton = hn::Sub(guess, hn::Div(cubic(k0, k1, k2, k3, guess), slope));
+        const VF edge = hn::Min(hn::Max(newton, lo), hi);
+        // Without a crossing the search keeps halving toward hi, as 18 steps from 0…1 would.
+        hn::StoreU(hn::IfThenElse(hn::Lt(share, one), edge, hn::Sub(hi, c(1.0f / 262144))), d, low + i);
     }
 }
 
@@ -731,6 +787,14 @@ void RunPlan(const Plan& plan, const imaging::PlanarSpan& span) {
             const VF wy = hn::Add(hn::Add(hn::Mul(hn::Set(d, from[3]), x), hn::Mul(hn::Set(d, from[4]), y)), hn::Mul(hn::Set(d, from[5]), z));
             const VF wz = hn::Add(hn::Add(hn::Mul(hn::Set(d, from[6]), x), hn::Mul(hn::Set(d, from[7]), y)), hn::Mul(hn::Set(d, from[8]), z));
             const MF change = hn::RebindMask(d, hn::Ne(hn::LoadU(di, changed + i), hn::Zero(di)));
+            if (lanes == std::size_t(N)) {
+                // A whole vector: the old values written back where nothing changed, which costs
+                // far less than a masked store.
+                hn::StoreU(hn::IfThenElse(change, wx, hn::LoadU(d, outR + i)), d, outR + i);
+                hn::StoreU(hn::IfThenElse(change, wy, hn::LoadU(d, outG + i)), d, outG + i);
+                hn::StoreU(hn::IfThenElse(change, wz, hn::LoadU(d, outB + i)), d, outB + i);
+                continue;
+            }
             const MF write = hn::And(change, hn::FirstN(d, lanes));
             hn::BlendedStore(wx, write, d, outR + i);
             hn::BlendedStore(wy, write, d, outG + i);

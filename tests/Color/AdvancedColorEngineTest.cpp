@@ -6,6 +6,7 @@
 
 #include "AdvancedColorReference.hpp"
 #include "Color/AdvancedColorEngine.hpp"
+#include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImageRenderer.hpp"
 #include "Platform/Imaging/ImagingTestSupport.hpp"
 
@@ -538,6 +539,60 @@ TEST(AdvancedColorEngine, EveryColourOfALatticeGivesWhatThePixelByPixelStagesGiv
         }
     }
     hwy::SetSupportedTargetsForTest(0);
+}
+
+// A photo-like picture, as the preview shows it: every stage against the pixel-by-pixel reference
+// in float, and the 8-bit preview bitmap of both. A float difference within the tolerance may
+// flip a code that sat on a rounding boundary; that stays rare and is never more than one code.
+TEST(AdvancedColorEngine, PreviewBitmapOfEveryStageMatchesThePixelByPixelStages) {
+    constexpr int kWidth = 613, kHeight = 211;  // odd sizes: tails of vectors, chunks and tiles
+    const Image input = imaging::testing::makeImage(kWidth, kHeight, [](int x, int y) {
+        const float grain = float((x * 7919 + y * 104729) % 97) / 97.0f * 0.04f - 0.02f;
+        const float t = float(x) / kWidth, l = 0.02f + 1.1f * float(y) / kHeight;
+        return Color{l * (0.5f + 0.5f * t) + grain, l * (1.0f - 0.6f * t) + grain, l * (0.3f + 0.6f * t * t) + grain, 1};
+    });
+    AdvancedColorSettings photo;
+    for (HSLBandAdjustment& b : photo.mixer) {
+        b.hue = 8;
+        b.saturation = -0.2;
+        b.luminance = 0.1;
+    }
+    photo.curves.master = {{0, 0.02}, {0.25, 0.2}, {0.75, 0.82}, {1, 1}};
+    photo.curves.blue = {{0, 0.05}, {1, 0.95}};
+    photo.grading.shadows = {210, 0.2, 0.05};
+    photo.grading.highlights = {40, 0.15, -0.05};
+    PointColorAdjustment skin;
+    skin.sample = {0.85, 0.6, 0.45};
+    skin.saturation = -0.2;
+    PointColorAdjustment sky;
+    sky.sample = {0.3, 0.5, 0.9};
+    sky.hue = 10;
+    photo.pointColors = {skin, sky};
+    photo.perceptual = PerceptualColorSettings{1.2, 0.5};
+    AdvancedColorSettings strong = photo;
+    strong.perceptual = PerceptualColorSettings{2, 1};
+    AdvancedColorSettings rollOffAlone;
+    rollOffAlone.perceptual = PerceptualColorSettings{1.6, 1};
+
+    const imaging::ImageContext context;
+    const imaging::PixelRect rect{0, 0, kWidth, kHeight};
+    for (const auto& [name, s] : {std::pair{"photo", photo}, std::pair{"strong roll-off", strong}, std::pair{"roll-off alone", rollOffAlone}}) {
+        SCOPED_TRACE(name);
+        const Image got = AdvancedColorEngine::apply(s, input), expected = reference::apply(s, input);
+        EXPECT_LE(imaging::testing::maxDifference(renderPixels(got, rect), renderPixels(expected, rect)), 1e-4f);
+        const imaging::Bitmap a = context.render(got, got.extent(), imaging::PixelFormat::rgba8, ColorSpace::displayP3);
+        const imaging::Bitmap b = context.render(expected, expected.extent(), imaging::PixelFormat::rgba8, ColorSpace::displayP3);
+        ASSERT_EQ(a.data.size(), b.data.size());
+        std::size_t flipped = 0;
+        int largest = 0;
+        for (std::size_t i = 0; i < a.data.size(); ++i) {
+            const int difference = std::abs(int(a.data[i]) - int(b.data[i]));
+            flipped += difference != 0;
+            largest = std::max(largest, difference);
+        }
+        EXPECT_LE(largest, 1) << "a flipped code moves by one";
+        EXPECT_LE(double(flipped), 0.001 * double(a.data.size())) << flipped << " of " << a.data.size() << " codes flipped";
+    }
 }
 
 }  // namespace
