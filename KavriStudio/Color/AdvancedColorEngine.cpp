@@ -555,7 +555,7 @@ constexpr int kGamutSteps = 9;
 // found once and every step evaluates three cubics in Horner form. Each step runs across the
 // whole chunk, so that the steps of different pixels overlap instead of waiting on each other.
 HWY_INLINE void bisectGamut(DF d, const float* HWY_RESTRICT lightness, const float* HWY_RESTRICT kl, const float* HWY_RESTRICT km,
-                            const float* HWY_RESTRICT ks, float* HWY_RESTRICT low, int n) {
+                            const float* HWY_RESTRICT ks, const float* HWY_RESTRICT wanted, float* HWY_RESTRICT low, int n) {
     static constexpr float M[3][3] = {{4.0767416621f, -3.3077115913f, 0.2309699292f},
                                       {-1.2684380046f, 2.6097574011f, -0.3413193965f},
                                       {-0.0041960863f, -0.7034186147f, 1.7076147010f}};
@@ -594,20 +594,31 @@ HWY_INLINE void bisectGamut(DF d, const float* HWY_RESTRICT lightness, const flo
         lo = hn::IfThenElse(in, mid, lo);
         hi = hn::IfThenElse(in, hi, mid);
     };
+    // The edge only matters to a pixel whose new chroma passes the knee, 0.8 of the edge; lo only
+    // grows and stays below the edge, so a vector whose chromas are all within 0.8 lo is done.
+    int active[kChunk];
+    int count = 0;
+    for (int i = 0; i < n; i += N) active[count++] = i;
     for (int step = 0; step < kGamutSteps; ++step) {
-        for (int i = 0; i < n; i += N) {
+        int kept = 0;
+        for (int a = 0; a < count; ++a) {
+            const int i = active[a];
             VF lo = hn::LoadU(d, low + i), hi = hn::Load(d, high + i);
             bisect(i, lo, hi);
             hn::StoreU(lo, d, low + i);
             hn::Store(hi, d, high + i);
+            active[kept] = i;
+            kept += step < 2 || !hn::AllFalse(d, hn::Gt(hn::LoadU(d, wanted + i), hn::Mul(lo, c(0.8f))));
         }
+        count = kept;
     }
     // The edge lies between lo (inside) and hi (outside, or 1 never tried), 2^−steps apart: the
     // first place where a channel that has left 0…1 at hi crosses its bound, on the straight line
     // through that channel's values at lo and hi, then one Newton step on that channel's cubic.
     // The reciprocal's 12 bits are plenty for a share of so short a bracket.
     const VF zero = hn::Zero(d), one = c(1.0f);
-    for (int i = 0; i < n; i += N) {
+    for (int a = 0; a < count; ++a) {
+        const int i = active[a];
         const VF lo = hn::LoadU(d, low + i), hi = hn::Load(d, high + i);
         VF share = one;  // of the bracket; 1 when no channel has left at hi
         VF k0 = zero, k1 = zero, k2 = zero, k3 = zero;  // the crossing channel's cubic, less its bound
@@ -641,6 +652,7 @@ void perceptualStage(float* __restrict r, float* __restrict g, float* __restrict
                      int n, float saturation, float compression) {
     float lightness[kChunk], da[kChunk], db[kChunk], base[kChunk];
     float kl[kChunk], km[kChunk], ks[kChunk], bisected[kChunk], low[kChunk];
+    float wanted[kChunk];  // the new chroma of pixels that take the roll-off, 0 for the others
     std::int32_t hasHue[kChunk], rolls[kChunk];  // 0 or 1, as wide as the colour lanes
     const bool compresses = compression > 0;
     for (int i = 0; i < n; ++i) {
@@ -668,6 +680,7 @@ void perceptualStage(float* __restrict r, float* __restrict g, float* __restrict
         km[i] = roll ? -0.1055613458f * da[i] - 0.0638541728f * db[i] : 0.0f;
         ks[i] = roll ? -0.0894841775f * da[i] - 1.2914855480f * db[i] : 0.0f;
         low[i] = 0;
+        wanted[i] = roll ? chroma * saturation : 0.0f;
     }
     const DF d;
     const DI di;
@@ -676,10 +689,10 @@ void perceptualStage(float* __restrict r, float* __restrict g, float* __restrict
     for (int i = n; i < (n + N - 1) / N * N; ++i) {
         lightness[i] = da[i] = db[i] = base[i] = low[i] = 0;
         bisected[i] = 0.5f;
-        kl[i] = km[i] = ks[i] = 0;
+        kl[i] = km[i] = ks[i] = wanted[i] = 0;
         hasHue[i] = rolls[i] = 0;
     }
-    if (compresses) bisectGamut(d, bisected, kl, km, ks, low, n);
+    if (compresses) bisectGamut(d, bisected, kl, km, ks, wanted, low, n);
     // The new chroma and the colour back from OKLab, in whole vectors.
     auto c = [&](float v) { return hn::Set(d, v); };
     for (int i = 0; i < n; i += N) {
