@@ -246,7 +246,8 @@ namespace HWY_NAMESPACE {
 // selected. Each lane gives what a pixel-by-pixel evaluation of the stages gives to within a few
 // units in the last place: divisions that share a divisor use one reciprocal, the sRGB powers
 // come from tables, the grading wheels are one gain per channel and the gamut search evaluates
-// its cubics in Horner form.
+// its cubics in Horner form and ends with a straight-line and a Newton step (within a few 10⁻⁵ of
+// 18 halvings).
 
 // std::max, std::min and std::clamp by value, which the vectoriser takes better than the
 // library's references.
@@ -546,14 +547,18 @@ HWY_INLINE VF vSRGBDecode(DF d, VF v) {
     return hn::CopySign(hn::IfThenElse(hn::Ge(a, hn::Set(d, 0.04045f)), power, linear), v);
 }
 
-// Halvings of the gamut search's bracket before the straight-line step that ends it.
+// Halvings of the gamut search's bracket before the straight-line and Newton step that end it:
+// 9 leave the edge within a few 10⁻⁵ of the channel values that 18 halvings reach.
 constexpr int kGamutSteps = 9;
 
-// The largest chroma along each hue at its lightness that stays inside sRGB, by bisection steps
-// from 0…1 and a last straight-line step, for n colours of lightness L and OKLab direction (kl, km, ks) taken into LMS.
-// Along the chroma c each linear channel is a cubic, Σ M (L + k c)³, so its four coefficients are
-// found once and every step evaluates three cubics in Horner form. Each step runs across the
-// whole chunk, so that the steps of different pixels overlap instead of waiting on each other.
+// The largest chroma along each hue at its lightness that stays inside sRGB, for n colours of
+// lightness L and OKLab direction (kl, km, ks) taken into LMS: bisection from 0…1, then a
+// straight-line and a Newton step inside the last bracket. Along the chroma c each linear channel
+// is a cubic, Σ M (L + k c)³, so its four coefficients are found once and every step evaluates
+// three cubics in Horner form. Each step runs across the vectors of the chunk still searched, so
+// that the steps of different pixels overlap instead of waiting on each other. `wanted` is each
+// pixel's new chroma (0 where no roll-off applies); vectors where it stays within the knee of
+// what is known to be inside leave the search, with a value that the roll-off does not use.
 HWY_INLINE void bisectGamut(DF d, const float* HWY_RESTRICT lightness, const float* HWY_RESTRICT kl, const float* HWY_RESTRICT km,
                             const float* HWY_RESTRICT ks, const float* HWY_RESTRICT wanted, float* HWY_RESTRICT low, int n) {
     static constexpr float M[3][3] = {{4.0767416621f, -3.3077115913f, 0.2309699292f},
