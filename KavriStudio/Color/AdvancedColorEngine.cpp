@@ -704,27 +704,31 @@ void perceptualStage(float* __restrict r, float* __restrict g, float* __restrict
         const VF base0 = hn::LoadU(d, base + i);
         VF chroma = hn::Mul(base0, c(saturation));
         const VF limit = hn::LoadU(d, low + i), knee = hn::Mul(limit, c(0.8f));
-        const VF room = hn::Sub(limit, knee);
-        const VF safeRoom = hn::IfThenElse(hn::Gt(room, hn::Zero(d)), room, c(1.0f));  // without room the roll-off is not used
-        // expNonPositive, operation by operation.
-        VF x = hn::Neg(hn::Div(hn::Sub(chroma, knee), safeRoom));
-        x = hn::Mul(c(0.5f), hn::Add(hn::Sub(x, c(87.0f)), hn::Abs(hn::Add(x, c(87.0f)))));
-        const VF t = hn::Mul(x, c(1.44269504088896341f));
-        const auto k = hn::ConvertTo(di, hn::Sub(c(0.5f), t));
-        const VF f = hn::Mul(hn::Add(t, hn::ConvertTo(d, k)), c(0.693147180559945309f));
-        VF poly = hn::Add(c(0.00833333333f), hn::Mul(f, c(0.00138888889f)));
-        poly = hn::Add(c(0.0416666667f), hn::Mul(f, poly));
-        poly = hn::Add(c(0.166666667f), hn::Mul(f, poly));
-        poly = hn::Add(c(0.5f), hn::Mul(f, poly));
-        poly = hn::Add(c(1.0f), hn::Mul(f, poly));
-        poly = hn::Add(c(1.0f), hn::Mul(f, poly));
-        const VF rolled = hn::Mul(poly, hn::BitCast(d, hn::ShiftLeft<23>(hn::Sub(hn::Set(di, 127), k))));
-        const VF compressed = hn::IfThenElseZero(hn::Gt(limit, hn::Zero(d)), hn::Add(knee, hn::Mul(room, hn::Sub(c(1.0f), rolled))));
-        const VF mixed = hn::Add(chroma, hn::Mul(hn::Sub(compressed, chroma), c(compression)));
         const MF rolls0 = hn::RebindMask(d, hn::Ne(hn::LoadU(di, rolls + i), hn::Zero(di)));
-        chroma = hn::IfThenElse(hn::And(rolls0, hn::Gt(chroma, knee)), mixed, chroma);
+        const MF past = hn::And(rolls0, hn::Gt(chroma, knee));
+        if (!hn::AllFalse(d, past)) {  // the roll-off, where a pixel's chroma passes the knee
+            const VF room = hn::Sub(limit, knee);
+            const VF safeRoom = hn::IfThenElse(hn::Gt(room, hn::Zero(d)), room, c(1.0f));  // without room the roll-off is not used
+            // expNonPositive, operation by operation.
+            VF x = hn::Neg(hn::Div(hn::Sub(chroma, knee), safeRoom));
+            x = hn::Mul(c(0.5f), hn::Add(hn::Sub(x, c(87.0f)), hn::Abs(hn::Add(x, c(87.0f)))));
+            const VF t = hn::Mul(x, c(1.44269504088896341f));
+            const auto k = hn::ConvertTo(di, hn::Sub(c(0.5f), t));
+            const VF f = hn::Mul(hn::Add(t, hn::ConvertTo(d, k)), c(0.693147180559945309f));
+            VF poly = hn::Add(c(0.00833333333f), hn::Mul(f, c(0.00138888889f)));
+            poly = hn::Add(c(0.0416666667f), hn::Mul(f, poly));
+            poly = hn::Add(c(0.166666667f), hn::Mul(f, poly));
+            poly = hn::Add(c(0.5f), hn::Mul(f, poly));
+            poly = hn::Add(c(1.0f), hn::Mul(f, poly));
+            poly = hn::Add(c(1.0f), hn::Mul(f, poly));
+            const VF rolled = hn::Mul(poly, hn::BitCast(d, hn::ShiftLeft<23>(hn::Sub(hn::Set(di, 127), k))));
+            const VF compressed = hn::IfThenElseZero(hn::Gt(limit, hn::Zero(d)), hn::Add(knee, hn::Mul(room, hn::Sub(c(1.0f), rolled))));
+            const VF mixed = hn::Add(chroma, hn::Mul(hn::Sub(compressed, chroma), c(compression)));
+            chroma = hn::IfThenElse(past, mixed, chroma);
+        }
         const MF hue0 = hn::RebindMask(d, hn::Ne(hn::LoadU(di, hasHue + i), hn::Zero(di)));
         const MF change = hn::And(hue0, hn::Ne(chroma, base0));
+        if (hn::AllFalse(d, change)) continue;
         const VF A = hn::Mul(hn::LoadU(d, da + i), chroma), B = hn::Mul(hn::LoadU(d, db + i), chroma);
         const VF L = hn::LoadU(d, lightness + i);
         const VF l = hn::Add(hn::Add(L, hn::Mul(c(0.3963377774f), A)), hn::Mul(c(0.2158037573f), B));
