@@ -413,6 +413,7 @@ void mixerStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRIC
         const VF dh = band(bh), ds = band(bs), dl = band(bl);
         const VF zero = hn::Zero(d);
         const MF keep = hn::Or(hn::Eq(nearGrey, zero), hn::And(hn::And(hn::Eq(dh, zero), hn::Eq(ds, zero)), hn::Eq(dl, zero)));
+        if (hn::AllTrue(d, keep)) continue;  // greys, or hues whose bands do not move
         VF ex = x, ey = y, ez = z;
         vEdited(d, ex, ey, ez, h, s, l, dh, ds, dl);
         hn::StoreU(hn::IfThenElse(keep, x, ex), d, r + i);
@@ -480,7 +481,11 @@ void pointStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRIC
 [[gnu::always_inline]] inline float cubeRoot(float v) {
     const float a = std::abs(v);
     float r = std::bit_cast<float>(0x54A21D2Au - std::bit_cast<std::uint32_t>(a) / 3);
-    for (int k = 0; k < 3; ++k) r = r * (4.0f - a * r * r * r) * (1.0f / 3.0f);
+    const float third = a * (1.0f / 3.0f);
+    for (int k = 0; k < 3; ++k) {
+        const float r2 = r * r;
+        r = std::fma(-(third * r2), r2, r * (4.0f / 3.0f));  // (4 r − a r⁴) / 3
+    }
     return std::copysign(a * r * r, v);
 }
 
