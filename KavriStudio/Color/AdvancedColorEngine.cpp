@@ -635,12 +635,12 @@ HWY_INLINE void bisectGamut(DF d, const float* HWY_RESTRICT lightness, const flo
         for (int row = 0; row < 3; ++row) {
             const VF c0 = hn::Load(d, k[4 * row] + i), c1 = hn::Load(d, k[4 * row + 1] + i);
             const VF c2 = hn::Load(d, k[4 * row + 2] + i), c3 = hn::Load(d, k[4 * row + 3] + i);
-            const VF a = cubic(c0, c1, c2, c3, lo), b = cubic(c0, c1, c2, c3, hi);
-            const VF toZero = hn::IfThenElse(hn::Lt(b, zero), hn::Mul(a, hn::ApproximateReciprocal(hn::Sub(a, b))), one);
+            const VF atLo = cubic(c0, c1, c2, c3, lo), atHi = cubic(c0, c1, c2, c3, hi);
+            const VF toZero = hn::IfThenElse(hn::Lt(atHi, zero), hn::Mul(atLo, hn::ApproximateReciprocal(hn::Sub(atLo, atHi))), one);
             const MF firstZero = hn::Lt(toZero, share);
             share = hn::IfThenElse(firstZero, toZero, share);
             k0 = hn::IfThenElse(firstZero, c0, k0);
-            const VF toOne = hn::IfThenElse(hn::Gt(b, one), hn::Mul(hn::Sub(one, a), hn::ApproximateReciprocal(hn::Sub(b, a))), one);
+            const VF toOne = hn::IfThenElse(hn::Gt(atHi, one), hn::Mul(hn::Sub(one, atLo), hn::ApproximateReciprocal(hn::Sub(atHi, atLo))), one);
             const MF firstOne = hn::Lt(toOne, share);
             share = hn::IfThenElse(firstOne, toOne, share);
             k0 = hn::IfThenElse(firstOne, hn::Sub(c0, one), k0);
