@@ -71,10 +71,8 @@ struct RowFilter {
     }
     [[gnu::always_inline]] static void store(float* p, Vec v) { std::memcpy(p, &v, sizeof v); }
     [[gnu::always_inline]] static Vec splat(float x) { return Vec{} + x; }
-    [[gnu::always_inline]] static Vec select(Ints mask, Vec yes, Vec no) {
-        return (Vec)((mask & (Ints)yes) | (~mask & (Ints)no));
-    }
-    [[gnu::always_inline]] static Vec maximum(Vec a, Vec b) { return select(a > b, a, b); }
+    // b where a is not a number: one maximum instruction.
+    [[gnu::always_inline]] static Vec maximum(Vec a, Vec b) { return a > b ? a : b; }
     [[gnu::always_inline]] static Vec absolute(Vec a) { return (Vec)((Ints)a & 0x7FFFFFFF); }
 
     // 2^x for x ≤ 0 (below −126 it gives 2^−126), relative error under 4·10⁻⁶ (the weights need
