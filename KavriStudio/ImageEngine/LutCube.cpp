@@ -183,12 +183,12 @@ LutCube readCubeFile(const std::string& path) {
 namespace {
 
 // The cube works on a span of unpremultiplied colour in three passes, in place: the arithmetic on
-// either side vectorises, and the lookups between them gather from the table a vector at a time.
+// either side vectorises, and the lookups between them read the table a pixel at a time.
 
 // Working colour → table positions (matrix, extended sRGB encoding, domain).
-[[gnu::target_clones("avx512f", "avx2", "default")]] void cubePositions(float* __restrict r, float* __restrict g, float* __restrict b, int n,
-                                                             const float* __restrict to, const float* __restrict minimum,
-                                                             const float* __restrict scale) {
+[[gnu::always_inline]] inline void positionsOf(float* __restrict r, float* __restrict g, float* __restrict b, int n,
+                                               const float* __restrict to, const float* __restrict minimum,
+                                               const float* __restrict scale) {
     for (int i = 0; i < n; ++i) {
         const float x = to[0] * r[i] + to[1] * g[i] + to[2] * b[i];
         const float y = to[3] * r[i] + to[4] * g[i] + to[5] * b[i];
@@ -200,8 +200,8 @@ namespace {
 }
 
 // Encoded table outputs → working colour.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void cubeColours(float* __restrict r, float* __restrict g, float* __restrict b, int n,
-                                                           const float* __restrict from) {
+[[gnu::always_inline]] inline void coloursOf(float* __restrict r, float* __restrict g, float* __restrict b, int n,
+                                             const float* __restrict from) {
     for (int i = 0; i < n; ++i) {
         const float x = imaging::fastmath::srgbDecode(r[i]), y = imaging::fastmath::srgbDecode(g[i]),
                     z = imaging::fastmath::srgbDecode(b[i]);
@@ -209,6 +209,51 @@ namespace {
         g[i] = from[3] * x + from[4] * y + from[5] * z;
         b[i] = from[6] * x + from[7] * y + from[8] * z;
     }
+}
+
+using PositionsFunction = void (*)(float*, float*, float*, int, const float*, const float*, const float*);
+using ColoursFunction = void (*)(float*, float*, float*, int, const float*);
+
+// The series of the encoding and decoding are chains of products and sums: with fused
+// multiply-adds they take half the instructions (each rounds once instead of twice, a change far
+// below the float tolerance).
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2,fma")]] void cubePositions256(float* r, float* g, float* b, int n, const float* to, const float* minimum,
+                                                  const float* scale) {
+    positionsOf(r, g, b, n, to, minimum, scale);
+}
+[[gnu::target("avx2,fma")]] void cubeColours256(float* r, float* g, float* b, int n, const float* from) { coloursOf(r, g, b, n, from); }
+#endif
+void cubePositions128(float* r, float* g, float* b, int n, const float* to, const float* minimum, const float* scale) {
+    positionsOf(r, g, b, n, to, minimum, scale);
+}
+void cubeColours128(float* r, float* g, float* b, int n, const float* from) { coloursOf(r, g, b, n, from); }
+
+// Whether the processor and the system give 256-bit vectors with fused multiply-adds (checked once).
+bool hasFusedWideVectors() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool kHas = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    }();
+    return kHas;
+#else
+    return false;
+#endif
+}
+
+PositionsFunction cubePositions() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasFusedWideVectors()) return &cubePositions256;
+#endif
+    return &cubePositions128;
+}
+
+ColoursFunction cubeColours() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasFusedWideVectors()) return &cubeColours256;
+#endif
+    return &cubeColours128;
 }
 
 }  // namespace
@@ -227,10 +272,12 @@ imaging::Image applyCube(std::shared_ptr<const LutCube> shared, const imaging::I
         scale[c] = float((cube.size - 1) / (cube.maximum[c] - cube.minimum[c]));
     }
     const float top = float(cube.size - 2);
-    return imaging::applyStraightSpan(image, [shared, matrices, minimum, scale, top](const imaging::PlanarSpan& s) {
-        cubePositions(s.r, s.g, s.b, s.count, matrices.toSRGB.data(), minimum.data(), scale.data());
+    const PositionsFunction positions = cubePositions();
+    const ColoursFunction colours = cubeColours();
+    return imaging::applyStraightSpan(image, [shared, matrices, minimum, scale, top, positions, colours](const imaging::PlanarSpan& s) {
+        positions(s.r, s.g, s.b, s.count, matrices.toSRGB.data(), minimum.data(), scale.data());
         cubeLookups(s.r, s.g, s.b, s.count, shared->table.front().data(), shared->size, top);
-        cubeColours(s.r, s.g, s.b, s.count, matrices.fromSRGB.data());
+        colours(s.r, s.g, s.b, s.count, matrices.fromSRGB.data());
     });
 }
 

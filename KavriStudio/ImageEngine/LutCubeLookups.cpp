@@ -6,6 +6,7 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include <cstdint>
 
 #include "ImageEngine/LutCubeLookups.hpp"
 
@@ -19,16 +20,16 @@ HWY_INLINE V mixOf(D, V x, V y, V w) {
     return hn::Add(x, hn::Mul(hn::Sub(y, x), w));
 }
 
-// One vector of positions: r, g and b hold whole vectors.
+// The cells and weights of one vector of positions: r, g and b hold whole vectors. `base` is the
+// index in the table of each position's lowest corner.
 template <class D>
-HWY_INLINE void lookupVector(D d, float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRICT b, const float* HWY_RESTRICT t,
-                             int dg, int db, float top) {
+HWY_INLINE void cellsOf(D d, const float* HWY_RESTRICT r, const float* HWY_RESTRICT g, const float* HWY_RESTRICT b, int dg, int db,
+                        float top, hn::Vec<hn::RebindToSigned<D>>& base, hn::Vec<D> weight[3]) {
     const hn::RebindToSigned<D> di;
     const auto zero = hn::Zero(d), highest = hn::Set(d, top);
-    float* planes[3] = {r, g, b};
+    const float* planes[3] = {r, g, b};
     const int strides[3] = {3, dg, db};
-    hn::Vec<D> weight[3];
-    auto base = hn::Zero(di);
+    base = hn::Zero(di);
     for (int c = 0; c < 3; ++c) {
         const auto position = hn::LoadU(d, planes[c]);
         auto cell = hn::Floor(position);
@@ -37,6 +38,18 @@ HWY_INLINE void lookupVector(D d, float* HWY_RESTRICT r, float* HWY_RESTRICT g, 
         weight[c] = hn::Sub(position, cell);
         base = hn::Add(base, hn::Mul(hn::ConvertTo(di, cell), hn::Set(di, strides[c])));
     }
+}
+
+#if HWY_TARGET == HWY_SCALAR
+// One vector of positions, each corner's channel gathered a vector at a time.
+template <class D>
+HWY_INLINE void lookupVector(D d, float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRICT b, const float* HWY_RESTRICT t,
+                             int dg, int db, float top) {
+    const hn::RebindToSigned<D> di;
+    hn::Vec<decltype(di)> base;
+    hn::Vec<D> weight[3];
+    cellsOf(d, r, g, b, dg, db, top, base, weight);
+    float* planes[3] = {r, g, b};
     const int corners[8] = {0, 3, dg, dg + 3, db, db + 3, db + dg, db + dg + 3};
     for (int k = 0; k < 3; ++k) {
         hn::Vec<D> v[8];
@@ -46,6 +59,44 @@ HWY_INLINE void lookupVector(D d, float* HWY_RESTRICT r, float* HWY_RESTRICT g, 
         hn::StoreU(mixOf(d, low, high, weight[2]), d, planes[k]);
     }
 }
+#else
+// One vector of positions, a pixel at a time: each corner's colour is one 4-float load (gathers are
+// slow on many processors, and the table is small enough to stay in cache), the three channels mix
+// side by side with the pixel's weights, so each lane rounds as the gathered planes do. The
+// corners of the lower blue layer are read from their red onwards, those of the upper layer from
+// one float before it (the last colour of the table ends the table), so no load leaves the table.
+template <class D>
+HWY_INLINE void lookupVector(D d, float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRICT b, const float* HWY_RESTRICT t,
+                             int dg, int db, float top) {
+    const hn::RebindToSigned<D> di;
+    const hn::Full128<float> d4;
+    constexpr int kMaxLanes = HWY_MAX_BYTES / sizeof(float);
+    hn::Vec<decltype(di)> base;
+    hn::Vec<D> weight[3];
+    cellsOf(d, r, g, b, dg, db, top, base, weight);
+    HWY_ALIGN std::int32_t bases[kMaxLanes];
+    HWY_ALIGN float w[3][kMaxLanes];
+    HWY_ALIGN float mixed[4 * kMaxLanes];
+    hn::Store(base, di, bases);
+    for (int c = 0; c < 3; ++c) hn::Store(weight[c], d, w[c]);
+    const int lanes = int(hn::Lanes(d));
+    for (int i = 0; i < lanes; ++i) {
+        const float* p = t + bases[i];
+        const auto w0 = hn::Set(d4, w[0][i]), w1 = hn::Set(d4, w[1][i]), w2 = hn::Set(d4, w[2][i]);
+        const auto low = mixOf(d4, mixOf(d4, hn::LoadU(d4, p), hn::LoadU(d4, p + 3), w0),
+                               mixOf(d4, hn::LoadU(d4, p + dg), hn::LoadU(d4, p + dg + 3), w0), w1);
+        const float* q = p + db - 1;
+        const auto high = mixOf(d4, mixOf(d4, hn::LoadU(d4, q), hn::LoadU(d4, q + 3), w0),
+                                mixOf(d4, hn::LoadU(d4, q + dg), hn::LoadU(d4, q + dg + 3), w0), w1);
+        hn::Store(mixOf(d4, low, hn::Shuffle0321(high), w2), d4, mixed + 4 * i);
+    }
+    hn::Vec<D> outR, outG, outB, unused;
+    hn::LoadInterleaved4(d, mixed, outR, outG, outB, unused);
+    hn::StoreU(outR, d, r);
+    hn::StoreU(outG, d, g);
+    hn::StoreU(outB, d, b);
+}
+#endif
 
 void CubeLookups(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRICT b, int n, const float* HWY_RESTRICT table, int size,
                  float top) {

@@ -71,21 +71,20 @@ struct RowFilter {
     }
     [[gnu::always_inline]] static void store(float* p, Vec v) { std::memcpy(p, &v, sizeof v); }
     [[gnu::always_inline]] static Vec splat(float x) { return Vec{} + x; }
-    [[gnu::always_inline]] static Vec select(Ints mask, Vec yes, Vec no) {
-        return (Vec)((mask & (Ints)yes) | (~mask & (Ints)no));
-    }
-    [[gnu::always_inline]] static Vec maximum(Vec a, Vec b) { return select(a > b, a, b); }
+    // b where a is not a number: one maximum instruction.
+    [[gnu::always_inline]] static Vec maximum(Vec a, Vec b) { return a > b ? a : b; }
     [[gnu::always_inline]] static Vec absolute(Vec a) { return (Vec)((Ints)a & 0x7FFFFFFF); }
 
-    // 2^x for x ≤ 0 (below −126 it gives 2^−126), relative error about 2·10⁻⁷: 2^k × 2^f with k
-    // the whole number nearest to x and f in [−0.5, 0.5] by the degree-6 series of 2^f.
+    // 2^x for x ≤ 0 (below −126 it gives 2^−126), relative error under 4·10⁻⁶ (the weights need
+    // about 10⁻⁵): 2^k × 2^f with k the whole number nearest to x and f in [−0.5, 0.5] by a degree-4
+    // polynomial through 2^f at its Chebyshev nodes. 2^0 is exactly 1.
     [[gnu::always_inline]] static Vec exp2NonPositive(Vec x) {
         x = maximum(x, splat(-126.0f));
-        const Vec shifted = x + 12582912.0f;  // 1.5 × 2²³: rounds x to a whole number in the low bits
-        const Ints k = (Ints)shifted - 0x4B400000;
+        const Vec shifted = x + 12582912.0f;  // 1.5 × 2²³: rounds x to a whole number k in the low bits
         const Vec f = x - (shifted - 12582912.0f);
-        const Vec p = 1.0f + f * (0.693147181f + f * (0.240226507f + f * (0.0555041087f + f * (0.00961812911f + f * (0.00133335581f + f * 0.000154035304f)))));
-        return (Vec)((Ints)p + (k << 23));
+        const Vec p = 1.0f + f * (0.693121016f + f * (0.240223497f + f * (0.0559219755f + f * 0.00966636837f)));
+        // The bits of `shifted` are 0x4B400000 + k: shifted left by 23 only k << 23 remains.
+        return (Vec)((Ints)p + ((Ints)shifted << 23));
     }
 
     [[gnu::always_inline]] static void run(const Planes& p, std::size_t centre, int n, const FilterValues& v, float* outY,
@@ -103,10 +102,12 @@ struct RowFilter {
             for (int tap = 0; tap < 25; ++tap) {
                 const std::size_t at = c + std::size_t(tap / 5 - 2) * stride + std::size_t(tap % 5 - 2);
                 const Vec Yn = load(&p.Y[at]), Rn = load(&p.Cr[at]), Gn = load(&p.Cg[at]), Bn = load(&p.Cb[at]), An = load(&p.A[at]);
+                // The centre differs from itself by nothing: both its range weights are 1.
+                const bool centreTap = tap == 12;
                 const Vec dy = Yn - yc;
-                const Vec wl = (v.spatial[std::size_t(tap)] * An) * exp2NonPositive(dy * dy * ky);
+                const Vec wl = centreTap ? v.spatial[12] * An : (v.spatial[std::size_t(tap)] * An) * exp2NonPositive(dy * dy * ky);
                 const Vec er = Rn - cr, eg = Gn - cg, eb = Bn - cb;
-                const Vec wc = wl * exp2NonPositive((er * er + eg * eg + eb * eb) * kc);
+                const Vec wc = centreTap ? wl : wl * exp2NonPositive((er * er + eg * eg + eb * eb) * kc);
                 sumY += Yn * wl;
                 weightY += wl;
                 sumR += Rn * wc;

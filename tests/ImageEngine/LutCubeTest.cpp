@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "ImageEngine/LutCube.hpp"
 #include "ImageEngine/LutCubeLookups.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
+#include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImagingTestSupport.hpp"
 #include "support/TemporaryFolder.hpp"
 
@@ -160,6 +162,56 @@ TEST(LutCube, LongRowsMatchTheLookupOfEachPixel) {
             SCOPED_TRACE(::testing::Message() << "pixel " << i << ", " << j);
             expectNear(encoded(out.at(i, j)), lookedUp(cube, value(i, j)), 2e-4f);
         }
+}
+
+// A curved 33³ table over a picture of every tone, some beyond 0…1, on a width that leaves vector
+// tails: against the exact encoding, lookup and decoding in double precision, the float result stays
+// far inside the tolerance, and the 8-bit preview differs only on rare codes that sat on a rounding
+// boundary, by one.
+TEST(LutCube, ATableKeepsTheFloatResultAndAlmostEveryPreviewCode) {
+    LutCube cube;
+    cube.size = 33;
+    for (int b = 0; b < 33; ++b)
+        for (int g = 0; g < 33; ++g)
+            for (int r = 0; r < 33; ++r)
+                cube.table.push_back({float(std::pow(r / 32.0, 1.1)), float(g / 32.0 * 0.9 + 0.05 * b / 32.0), float(std::pow(b / 32.0, 0.9))});
+    const int width = 301, height = 97;
+    auto value = [](int i, int j) {
+        return Color{-0.05f + 1.1f * float(i) / width, float((i * 37 + j * 11) % 101) / 100.0f, float(j) / height, 1};
+    };
+    const imaging::PixelRect all{0, 0, width, height};
+    const imaging::Image picture = makeImage(width, height, [&](int i, int j) { return working(value(i, j)); });
+    const imaging::Image looked = applyCube(cube, picture);
+    const auto out = renderPixels(looked, all);
+    imaging::WorkingPixels exact(all);
+    float worst = 0;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) {
+            const Color e = working(lookedUp(cube, encoded(renderPixels(picture, {i, j, 1, 1}).at(i, j)))), got = out.at(i, j);
+            exact.row(j)[i] = e;
+            for (int k = 0; k < 3; ++k)
+                worst = std::max(worst, std::abs((&got.r)[k] - (&e.r)[k]) / std::max(1.0f, std::abs((&e.r)[k])));
+        }
+    const imaging::ImageContext context;
+    const auto bytes = [&](const imaging::Image& i) {
+        return context.render(i, i.extent(), imaging::PixelFormat::rgba8, imaging::ColorSpace::displayP3).data;
+    };
+    const auto ours = bytes(looked), theirs = bytes(imaging::Image::fromPixels(exact));
+    ASSERT_EQ(ours.size(), theirs.size());
+    std::size_t flipped = 0;
+    int worstCode = 0;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        const int d = std::abs(int(ours[i]) - int(theirs[i]));
+        worstCode = std::max(worstCode, d);
+        flipped += d != 0;
+    }
+    RecordProperty("worst_float_difference", ::testing::PrintToString(worst));
+    RecordProperty("flipped_codes", ::testing::PrintToString(flipped) + " of " + ::testing::PrintToString(ours.size()));
+    std::printf("table against exact arithmetic: worst float difference %.3g, %zu of %zu preview codes flipped (%.4f %%)\n", double(worst),
+                flipped, ours.size(), 100.0 * double(flipped) / double(ours.size()));
+    EXPECT_LT(worst, 1e-4f);
+    EXPECT_LE(worstCode, 1);
+    EXPECT_LT(double(flipped), 0.001 * double(ours.size()));
 }
 
 // The lookups as plain scalar arithmetic: each mix rounded after its product and its sum.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -11,6 +12,7 @@
 #include "ImageEngine/NoiseReduction.hpp"
 #include "ImageEngine/NoiseReductionPlanes.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
+#include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImagingTestSupport.hpp"
 
 namespace kavri {
@@ -160,6 +162,71 @@ TEST(NoiseReduction, EveryPixelMatchesTheFilterComputedFromItsDefinition) {
             }
         EXPECT_LT(worst, 2e-5f);
     }
+}
+
+// The range weights come from a short polynomial for 2^x: against the filter's definition the
+// result stays far inside the float tolerance, and the 8-bit preview rendered from it differs from
+// the one rendered from the exact filter only where a value sat on a rounding boundary, by one code.
+TEST(NoiseReduction, ApproximateWeightsKeepTheFloatResultAndAlmostEveryPreviewCode) {
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> noise(-0.08f, 0.08f), level(0, 1);
+    struct Picture {
+        int width, height;
+        const char* why;
+    };
+    struct Settings {
+        double luminance, color, detail;
+    };
+    const imaging::ImageContext context;
+    std::size_t codes = 0, flipped = 0;
+    float worstFloat = 0;
+    int worstCode = 0;
+    for (const Picture& shape : {Picture{1, 1, "one pixel"}, Picture{203, 157, "odd size, vector tails"}, Picture{9, 2, "two rows"}}) {
+        // Grain over gradients, colour beyond 0…1, soft and zero alpha.
+        const Image picture = makeImage(shape.width, shape.height, [&](int i, int j) {
+            const float a = (i * 13 + j * 7) % 53 == 0 ? 0.0f : (i % 11 == 3 ? 0.35f : 1.0f);
+            const float n = noise(random);
+            const float base = float(i) / float(shape.width) + (j % 40 == 0 ? 0.6f : 0.0f);
+            return imaging::premultiplied(Color{base + n + 0.1f * level(random), 0.3f + noise(random) * 2, 1.1f - base + n, a});
+        }, 5, -3);
+        const imaging::PixelRect all{5, -3, shape.width, shape.height};
+        const auto source = renderPixels(picture, all);
+        for (const Settings& c : {Settings{1, 1, 0}, Settings{1, 1, 1}, Settings{0.5, 0.9, 0.6}}) {
+            SCOPED_TRACE(::testing::Message() << shape.why << ", detail " << c.detail);
+            const Image filtered = applyNoiseReduction(picture, true, c.luminance, c.color, c.detail);
+            const auto out = renderPixels(filtered, all);
+            imaging::WorkingPixels exact(all);
+            for (int y = all.y; y < all.maxY(); ++y)
+                for (int x = all.x; x < all.maxX(); ++x) {
+                    const Color e = referenceFilter(source, x, y, c.luminance, c.color, c.detail), got = out.at(x, y);
+                    exact.row(y)[x - all.x] = e;
+                    const Color u = imaging::unpremultiplied(e);
+                    for (int k = 0; k < 3; ++k) {
+                        const float scale = std::max(1.0f, std::abs((&u.r)[k]));
+                        worstFloat = std::max(worstFloat, std::abs((&got.r)[k] - (&e.r)[k]) / std::max(e.a, 1e-6f) / scale);
+                    }
+                }
+            const Image exactImage = Image::fromPixels(exact);
+            const auto bytes = [&](const Image& i) {
+                return context.render(i, i.extent(), imaging::PixelFormat::rgba8, imaging::ColorSpace::displayP3).data;
+            };
+            const auto ours = bytes(filtered), theirs = bytes(exactImage);
+            ASSERT_EQ(ours.size(), theirs.size());
+            for (std::size_t i = 0; i < ours.size(); ++i) {
+                const int d = std::abs(int(ours[i]) - int(theirs[i]));
+                worstCode = std::max(worstCode, d);
+                flipped += d != 0;
+            }
+            codes += ours.size();
+        }
+    }
+    RecordProperty("worst_float_difference", ::testing::PrintToString(worstFloat));
+    RecordProperty("flipped_codes", ::testing::PrintToString(flipped) + " of " + ::testing::PrintToString(codes));
+    std::printf("noise filter against its definition: worst float difference %.3g, %zu of %zu preview codes flipped (%.4f %%)\n",
+                double(worstFloat), flipped, codes, 100.0 * double(flipped) / double(codes));
+    EXPECT_LT(worstFloat, 1e-4f);
+    EXPECT_LE(worstCode, 1);
+    EXPECT_LT(double(flipped), 0.0005 * double(codes));
 }
 
 TEST(NoiseReduction, HighDetailKeepsAStrongEdge) {
