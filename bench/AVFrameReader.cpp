@@ -3,7 +3,10 @@
 // the null muxer with the same decoder threads: as many as the decoder chooses on all cores
 // (-threads 0, as the reader opens its decoder), then one in a second pass of this program held to
 // one core (-threads 1). Ratio = ffmpeg time / ours, medians of five runs. Decoding alone, without
-// the conversion, is shown beside it.
+// the conversion, is shown beside it. Each ffmpeg run is a new process, whose start (loading and
+// linking its libraries) is a fixed cost our runs inside this program do not pay: both sides also
+// read a one-frame movie, and a second ratio compares the frames after the first, with the fixed
+// costs of both (start, opening, first frame) taken off.
 #include "BenchSupport.hpp"
 #include "Platform/AV/FrameReader.hpp"
 #include "support/MediaFixtures.hpp"
@@ -11,20 +14,24 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
+#include <utility>
 
 namespace {
 
 kavri::testing::TempFolder* folder = nullptr;
-std::string moviePath;
+std::string moviePath, oneFramePath;
 constexpr int kFrames = 150;
 
 
 void makeMovie() {
     folder = new kavri::testing::TempFolder;
     moviePath = folder->file("source-1080p.mp4");
-    kavri::bench::runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30",
-                              "-frames:v", std::to_string(kFrames), "-c:v", "libx264", "-preset", "veryfast",
-                              "-b:v", "12M", "-g", "60", "-pix_fmt", "yuv420p", moviePath});
+    oneFramePath = folder->file("one-frame-1080p.mp4");
+    for (const auto& [path, frames] : {std::pair{moviePath, kFrames}, std::pair{oneFramePath, 1}})
+        kavri::bench::runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30",
+                                  "-frames:v", std::to_string(frames), "-c:v", "libx264", "-preset", "veryfast",
+                                  "-b:v", "12M", "-g", "60", "-pix_fmt", "yuv420p", path});
 }
 
 void BM_FFmpegCommandLineToNull(benchmark::State& state) {
@@ -35,37 +42,42 @@ void BM_FFmpegCommandLineToNull(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(kFrames * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void BM_FFmpegCommandLineToBGRA(benchmark::State& state) {
+void ffmpegToBGRA(benchmark::State& state, const std::string& path, int movieFrames) {
     for (auto _ : state) {
         const std::string threads = kavri::bench::holdsToOneCore() ? "1" : "0";
-        kavri::bench::runProgram(
-            {"ffmpeg", "-v", "error", "-threads", threads, "-i", moviePath, "-pix_fmt", "bgra", "-f", "null", "-"});
+        kavri::bench::runProgram({"ffmpeg", "-v", "error", "-threads", threads, "-i", path, "-pix_fmt", "bgra", "-f", "null", "-"});
     }
-    state.counters["fps"] = benchmark::Counter(kFrames * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["fps"] = benchmark::Counter(movieFrames * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void readAll(benchmark::State& state, kavri::av::PixelFormat format) {
+void BM_FFmpegCommandLineToBGRA(benchmark::State& state) { ffmpegToBGRA(state, moviePath, kFrames); }
+void BM_FFmpegCommandLineToBGRAOneFrame(benchmark::State& state) { ffmpegToBGRA(state, oneFramePath, 1); }
+
+void readAll(benchmark::State& state, kavri::av::PixelFormat format, const std::string& path = moviePath, int movieFrames = kFrames) {
     for (auto _ : state) {
         kavri::av::FrameReaderOptions options;
         options.pixelFormat = format;
-        kavri::av::FrameReader reader(moviePath, options);
+        kavri::av::FrameReader reader(path, options);
         int frames = 0;
         while (std::optional<kavri::av::VideoFrame> f = reader.nextFrame()) {
             benchmark::DoNotOptimize(f->buffer.data());
             ++frames;
         }
-        if (frames != kFrames) state.SkipWithError("wrong frame count");
+        if (frames != movieFrames) state.SkipWithError("wrong frame count");
     }
-    state.counters["fps"] = benchmark::Counter(kFrames * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["fps"] = benchmark::Counter(movieFrames * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void BM_FrameReaderBGRA(benchmark::State& state) { readAll(state, kavri::av::PixelFormat::bgra8); }
+void BM_FrameReaderBGRAOneFrame(benchmark::State& state) { readAll(state, kavri::av::PixelFormat::bgra8, oneFramePath, 1); }
 void BM_FrameReader10BitYUV(benchmark::State& state) { readAll(state, kavri::av::PixelFormat::yuv420Biplanar10); }
 
 BENCHMARK(BM_FFmpegCommandLineToBGRA)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FFmpegCommandLineToNull)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameReaderBGRA)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameReader10BitYUV)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FFmpegCommandLineToBGRAOneFrame)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameReaderBGRAOneFrame)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -81,8 +93,13 @@ int main(int argc, char** argv) {
     const std::string runs = "/iterations:1/repeats:5";
     const double toBGRA = reporter("BM_FFmpegCommandLineToBGRA" + runs), ffmpeg = reporter("BM_FFmpegCommandLineToNull" + runs);
     const double bgra = reporter("BM_FrameReaderBGRA" + runs), yuv = reporter("BM_FrameReader10BitYUV" + runs);
+    const double toBGRAOne = reporter("BM_FFmpegCommandLineToBGRAOneFrame" + runs), bgraOne = reporter("BM_FrameReaderBGRAOneFrame" + runs);
     if (bgra > 0 && toBGRA > 0)
         std::printf("ratio ffmpeg -pix_fmt bgra/FrameReader (BGRA, %s, median of 5): %.2f (aim >= 1.0)\n", cores, toBGRA / bgra);
+    if (bgra > bgraOne && bgraOne > 0 && toBGRAOne > 0)
+        std::printf("ratio ffmpeg -pix_fmt bgra/FrameReader, the %d frames after the first (fixed costs taken off both; ffmpeg's "
+                    "one-frame run %.0f ms, ours %.0f ms), %s: %.2f\n",
+                    kFrames - 1, toBGRAOne, bgraOne, cores, (toBGRA - toBGRAOne) / (bgra - bgraOne));
     if (bgra > 0 && ffmpeg > 0)
         std::printf("ratio ffmpeg decoding alone/FrameReader (BGRA, %s, median of 5): %.2f\n", cores, ffmpeg / bgra);
     if (yuv > 0 && ffmpeg > 0) std::printf("ratio ffmpeg decoding alone/FrameReader (10-bit 4:2:0, %s, median of 5): %.2f\n", cores, ffmpeg / yuv);

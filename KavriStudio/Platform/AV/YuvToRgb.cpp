@@ -46,9 +46,8 @@ struct LumaRow {
     std::uint8_t* out;   // BGRA
 };
 
-// One row straight from its chroma terms to BGRA: the terms spread across (as chromaAcross
-// does) a few vectors at a time, each group stored and read back while it is in the first-level
-// cache, instead of through three full rows of spread values.
+// One row straight from its chroma terms to BGRA, the terms weighted across (as chromaAcross
+// does) one vector of chroma samples at a time and never stored at the full width.
 struct TermsRow {
     const float* terms[3];  // padded R, G and B terms (see chromaAcross)
     float even[3], odd[3];
@@ -67,42 +66,56 @@ HWY_BEFORE_NAMESPACE();
 namespace kavri::av::yuvrows::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-template <typename Sample>
-void chromaTermsOf(const ChromaRow& a) {
+// Which of the three chroma rows a row's weights use. A row weighted 0 adds exactly +0 (samples
+// are never negative), so it is left unread: the sum is the same to the bit.
+enum class Rows { firstTwo, lastTwo, all };
+
+template <typename Sample, Rows rows>
+void chromaTermsRowsOf(const ChromaRow& a) {
     const hn::ScalableTag<float> df;
     const hn::RebindToSigned<decltype(df)> di;
     const hn::Rebind<Sample, decltype(df)> ds;
-    const std::size_t n = hn::Lanes(df);
-    const Sample* cb[3] = {static_cast<const Sample*>(a.cb[0]), static_cast<const Sample*>(a.cb[1]), static_cast<const Sample*>(a.cb[2])};
-    const Sample* cr[3] = {static_cast<const Sample*>(a.cr[0]), static_cast<const Sample*>(a.cr[1]), static_cast<const Sample*>(a.cr[2])};
+    const std::size_t n = hn::Lanes(df), count = a.count;
+    const Sample* const cb0 = static_cast<const Sample*>(a.cb[0]);
+    const Sample* const cb1 = static_cast<const Sample*>(a.cb[1]);
+    const Sample* const cb2 = static_cast<const Sample*>(a.cb[2]);
+    const Sample* const cr0 = static_cast<const Sample*>(a.cr[0]);
+    const Sample* const cr1 = static_cast<const Sample*>(a.cr[1]);
+    const Sample* const cr2 = static_cast<const Sample*>(a.cr[2]);
+    float* const outR = a.r;
+    float* const outG = a.g;
+    float* const outB = a.b;
     const auto w0 = hn::Set(df, a.w[0]), w1 = hn::Set(df, a.w[1]), w2 = hn::Set(df, a.w[2]), mid = hn::Set(df, a.mid);
     const auto crR = hn::Set(df, a.crR), negCbG = hn::Set(df, -a.cbG), crG = hn::Set(df, a.crG), cbB = hn::Set(df, a.cbB);
     const auto load = [&](const Sample* p) { return hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(ds, p))); };
-    // A row weighted 0 adds exactly +0 (samples are never negative), so it is left unread: the
-    // sum is the same to the bit.
-    const bool lastUnweighted = a.w[2] == 0, firstUnweighted = !lastUnweighted && a.w[0] == 0;
-    const auto down = [&](const Sample* const* rows, std::size_t j) {
-        if (lastUnweighted) return hn::Sub(hn::Add(hn::Mul(w0, load(rows[0] + j)), hn::Mul(w1, load(rows[1] + j))), mid);
-        if (firstUnweighted) return hn::Sub(hn::Add(hn::Mul(w1, load(rows[1] + j)), hn::Mul(w2, load(rows[2] + j))), mid);
-        return hn::Sub(hn::Add(hn::Add(hn::Mul(w0, load(rows[0] + j)), hn::Mul(w1, load(rows[1] + j))), hn::Mul(w2, load(rows[2] + j))), mid);
+    const auto down = [&](const Sample* r0, const Sample* r1, const Sample* r2, std::size_t j) {
+        if constexpr (rows == Rows::firstTwo) return hn::Sub(hn::Add(hn::Mul(w0, load(r0 + j)), hn::Mul(w1, load(r1 + j))), mid);
+        else if constexpr (rows == Rows::lastTwo) return hn::Sub(hn::Add(hn::Mul(w1, load(r1 + j)), hn::Mul(w2, load(r2 + j))), mid);
+        else return hn::Sub(hn::Add(hn::Add(hn::Mul(w0, load(r0 + j)), hn::Mul(w1, load(r1 + j))), hn::Mul(w2, load(r2 + j))), mid);
     };
     std::size_t j = 0;
-    for (; j + n <= a.count; j += n) {
-        const auto vb = down(cb, j), vr = down(cr, j);
-        hn::StoreU(hn::Mul(crR, vr), df, a.r + j);
-        hn::StoreU(hn::Sub(hn::Mul(negCbG, vb), hn::Mul(crG, vr)), df, a.g + j);
-        hn::StoreU(hn::Mul(cbB, vb), df, a.b + j);
+    for (; j + n <= count; j += n) {
+        const auto vb = down(cb0, cb1, cb2, j), vr = down(cr0, cr1, cr2, j);
+        hn::StoreU(hn::Mul(crR, vr), df, outR + j);
+        hn::StoreU(hn::Sub(hn::Mul(negCbG, vb), hn::Mul(crG, vr)), df, outG + j);
+        hn::StoreU(hn::Mul(cbB, vb), df, outB + j);
     }
-    for (; j < a.count; ++j) {
-        const auto one = [&](const Sample* const* rows) {
-            return a.w[0] * static_cast<float>(rows[0][j]) + a.w[1] * static_cast<float>(rows[1][j]) +
-                   a.w[2] * static_cast<float>(rows[2][j]) - a.mid;
+    for (; j < count; ++j) {
+        const auto one = [&](const Sample* r0, const Sample* r1, const Sample* r2) {
+            return a.w[0] * static_cast<float>(r0[j]) + a.w[1] * static_cast<float>(r1[j]) + a.w[2] * static_cast<float>(r2[j]) - a.mid;
         };
-        const float vb = one(cb), vr = one(cr);
-        a.r[j] = a.crR * vr;
-        a.g[j] = -a.cbG * vb - a.crG * vr;
-        a.b[j] = a.cbB * vb;
+        const float vb = one(cb0, cb1, cb2), vr = one(cr0, cr1, cr2);
+        outR[j] = a.crR * vr;
+        outG[j] = -a.cbG * vb - a.crG * vr;
+        outB[j] = a.cbB * vb;
     }
+}
+
+template <typename Sample>
+void chromaTermsOf(const ChromaRow& a) {
+    if (a.w[2] == 0) return chromaTermsRowsOf<Sample, Rows::firstTwo>(a);
+    if (a.w[0] == 0) return chromaTermsRowsOf<Sample, Rows::lastTwo>(a);
+    chromaTermsRowsOf<Sample, Rows::all>(a);
 }
 
 void chromaTerms8(const ChromaRow& a) { chromaTermsOf<std::uint8_t>(a); }
@@ -128,60 +141,121 @@ void chromaAcross(const float* padded, float* out, std::size_t count, const floa
     }
 }
 
-template <typename Sample>
-void spreadAndStoreBGRAOf(const TermsRow& t) {
+// Which taps of a three-tap weighting count. A tap weighted 0 changes a sum only in the sign of a
+// zero, which no byte shows, so it is left out; a lone tap of 1 is a copy.
+enum class Taps { copy, firstTwo, lastTwo, all };
+
+template <Taps form, class V>
+HWY_INLINE V tapped(V w0, V w1, V w2, V p0, V p1, V p2) {
+    if constexpr (form == Taps::copy) return p1;
+    else if constexpr (form == Taps::firstTwo) return hn::Add(hn::Mul(w0, p0), hn::Mul(w1, p1));
+    else if constexpr (form == Taps::lastTwo) return hn::Add(hn::Mul(w1, p1), hn::Mul(w2, p2));
+    else return hn::Add(hn::Add(hn::Mul(w0, p0), hn::Mul(w1, p1)), hn::Mul(w2, p2));
+}
+
+// Toward zero. The sums converted here stay far inside the int32 range (even 16-bit samples
+// with every bit set give only tens of thousands), so the processor's conversion needs none of
+// the overflow handling of the general one.
+template <class DI, class VF>
+HWY_INLINE hn::Vec<DI> truncated(DI di, VF v) {
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    (void)di;
+    return hn::Vec<DI>{_mm512_cvttps_epi32(v.raw)};
+#elif HWY_TARGET == HWY_AVX2
+    (void)di;
+    return hn::Vec<DI>{_mm256_cvttps_epi32(v.raw)};
+#elif HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+    (void)di;
+    return hn::Vec<DI>{_mm_cvttps_epi32(v.raw)};
+#else
+    return hn::ConvertTo(di, v);
+#endif
+}
+
+// Whole-number B, G and R (any int32) to BGRA words, each saturated to 0…255, lanes in order.
+// On x86 the saturating packs do the clamping: to 16 bits signed, then to bytes unsigned, which
+// saturates the same as clamping to 0…255 at once; a byte shuffle per block then turns the
+// blocks' four B, four G, four R and four A bytes into four pixels.
+template <class DU, class VI>
+HWY_INLINE hn::Vec<DU> bgraWords(DU du, VI b, VI g, VI r) {
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || \
+    HWY_TARGET == HWY_SSSE3
+    const hn::Repartition<std::uint8_t, DU> d8;
+    alignas(16) static constexpr std::uint8_t kPixels[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
+    const auto order = hn::LoadDup128(d8, kPixels);
+    const hn::RebindToSigned<DU> di;
+    const auto alpha = hn::Set(di, 255);
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    const auto planar = decltype(order){_mm512_packus_epi16(_mm512_packs_epi32(b.raw, g.raw), _mm512_packs_epi32(r.raw, alpha.raw))};
+#elif HWY_TARGET == HWY_AVX2
+    const auto planar = decltype(order){_mm256_packus_epi16(_mm256_packs_epi32(b.raw, g.raw), _mm256_packs_epi32(r.raw, alpha.raw))};
+#else
+    const auto planar = decltype(order){_mm_packus_epi16(_mm_packs_epi32(b.raw, g.raw), _mm_packs_epi32(r.raw, alpha.raw))};
+#endif
+    return hn::BitCast(du, hn::TableLookupBytes(planar, order));
+#else
+    const hn::RebindToSigned<DU> di;
+    const auto zero = hn::Zero(di), top = hn::Set(di, 255);
+    const auto byteOf = [&](VI v) { return hn::BitCast(du, hn::Min(hn::Max(v, zero), top)); };
+    return hn::Or(hn::Or(byteOf(b), hn::ShiftLeft<8>(byteOf(g))), hn::Or(hn::ShiftLeft<16>(byteOf(r)), hn::Set(du, 0xFF000000u)));
+#endif
+}
+
+// One row to BGRA from its chroma terms, as far as whole steps of two vectors of pixels go
+// within the body; returns the pixels done. Each step takes one vector of chroma samples: their
+// terms weighted across for the even and for the odd pixels they span, the luma of the two
+// vectors of pixels split into even and odd ones to meet them, and the two halves of the
+// pixels put back in order only as whole BGRA words. Every pixel gets the same multiplies and
+// adds as in the one-pixel loops of bgraRowOf.
+template <typename Sample, Taps evenForm, Taps oddForm>
+std::size_t bgraVectorsOf(const TermsRow& t) {
+#if HWY_TARGET == HWY_SCALAR
+    (void)t;
+    return 0;  // one lane: the plain loops do it all
+#else
     const hn::ScalableTag<float> df;
     const hn::RebindToSigned<decltype(df)> di;
     const hn::RebindToUnsigned<decltype(df)> du;
     const hn::Rebind<Sample, decltype(df)> ds;
+    using VF = hn::Vec<decltype(df)>;
     const std::size_t n = hn::Lanes(df);
     const LumaRow& a = t.luma;
     const Sample* lum = static_cast<const Sample*>(a.luma);
-    const auto scale = hn::Set(df, a.scale), offset = hn::Set(df, a.scaledOffset);
-    const auto zero = hn::Zero(di), top = hn::Set(di, 255);
-    const auto opaque = hn::Set(du, 0xFF000000u);
-    const auto e0 = hn::Set(df, t.even[0]), e1 = hn::Set(df, t.even[1]), e2 = hn::Set(df, t.even[2]);
-    const auto o0 = hn::Set(df, t.odd[0]), o1 = hn::Set(df, t.odd[1]), o2 = hn::Set(df, t.odd[2]);
+    auto* out = reinterpret_cast<std::uint32_t*>(a.out);
+    const VF scale = hn::Set(df, a.scale), offset = hn::Set(df, a.scaledOffset);
+    const VF e0 = hn::Set(df, t.even[0]), e1 = hn::Set(df, t.even[1]), e2 = hn::Set(df, t.even[2]);
+    const VF o0 = hn::Set(df, t.odd[0]), o1 = hn::Set(df, t.odd[1]), o2 = hn::Set(df, t.odd[2]);
     const auto body = static_cast<std::size_t>(a.body);
-    const auto byteOf = [&](decltype(offset) v) { return hn::BitCast(du, hn::Min(hn::Max(hn::ConvertTo(di, v), zero), top)); };
-    // A tap weighted 0 changes a sum only in the sign of a zero, which no byte shows, so it is
-    // left out; a lone tap of 1 is a copy.
-    enum class Form { copy, firstTwo, lastTwo, all };
-    const auto formOf = [](const float* w) {
-        if (w[0] == 0 && w[1] == 1 && w[2] == 0) return Form::copy;
-        if (w[2] == 0) return Form::firstTwo;
-        return w[0] == 0 ? Form::lastTwo : Form::all;
+    const auto lumaAt = [&](std::size_t at) {
+        return hn::Sub(hn::Mul(hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(ds, lum + at))), scale), offset);
     };
-    const Form evenForm = formOf(t.even), oddForm = formOf(t.odd);
-    const auto tapsOf = [](Form form, auto w0, auto w1, auto w2, auto p0, auto p1, auto p2) {
-        switch (form) {
-        case Form::copy: return p1;
-        case Form::firstTwo: return hn::Add(hn::Mul(w0, p0), hn::Mul(w1, p1));
-        case Form::lastTwo: return hn::Add(hn::Mul(w1, p1), hn::Mul(w2, p2));
-        case Form::all: break;
-        }
-        return hn::Add(hn::Add(hn::Mul(w0, p0), hn::Mul(w1, p1)), hn::Mul(w2, p2));
+    const auto pixelsOf = [&](VF l, const VF* c) {
+        return bgraWords(du, truncated(di, hn::Add(l, c[2])), truncated(di, hn::Add(l, c[1])), truncated(di, hn::Add(l, c[0])));
     };
-    // Two vectors of pixels per step: one vector of chroma samples spread to both.
-    HWY_ALIGN float spread[3][2 * HWY_MAX_BYTES / sizeof(float)];
     std::size_t x = 0;
     for (; x + 2 * n <= body; x += 2 * n) {
         const std::size_t j = x / 2;
+        VF even[3], odd[3];
         for (int c = 0; c < 3; ++c) {
             const float* p = t.terms[c];
-            const auto p0 = hn::LoadU(df, p + j), p1 = hn::LoadU(df, p + j + 1), p2 = hn::LoadU(df, p + j + 2);
-            hn::StoreInterleaved2(tapsOf(evenForm, e0, e1, e2, p0, p1, p2), tapsOf(oddForm, o0, o1, o2, p0, p1, p2), df, spread[c]);
+            const VF p0 = hn::LoadU(df, p + j), p1 = hn::LoadU(df, p + j + 1), p2 = hn::LoadU(df, p + j + 2);
+            even[c] = tapped<evenForm>(e0, e1, e2, p0, p1, p2);
+            odd[c] = tapped<oddForm>(o0, o1, o2, p0, p1, p2);
         }
-        for (std::size_t half = 0; half < 2; ++half) {
-            const std::size_t at = x + half * n;
-            const auto l = hn::Sub(hn::Mul(hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(ds, lum + at))), scale), offset);
-            const auto r = byteOf(hn::Add(l, hn::Load(df, spread[0] + half * n)));
-            const auto g = byteOf(hn::Add(l, hn::Load(df, spread[1] + half * n)));
-            const auto b = byteOf(hn::Add(l, hn::Load(df, spread[2] + half * n)));
-            const auto bgra = hn::Or(hn::Or(b, hn::ShiftLeft<8>(g)), hn::Or(hn::ShiftLeft<16>(r), opaque));
-            hn::StoreU(bgra, du, reinterpret_cast<std::uint32_t*>(a.out + 4 * at));
-        }
+        const VF first = lumaAt(x), second = lumaAt(x + n);
+        hn::StoreInterleaved2(pixelsOf(hn::ConcatEven(df, second, first), even), pixelsOf(hn::ConcatOdd(df, second, first), odd), du,
+                              out + x);
     }
+    return x;
+#endif
+}
+
+template <typename Sample, Taps evenForm, Taps oddForm>
+void bgraRowOf(const TermsRow& t) {
+    const LumaRow& a = t.luma;
+    const Sample* lum = static_cast<const Sample*>(a.luma);
+    const auto body = static_cast<std::size_t>(a.body);
+    std::size_t x = bgraVectorsOf<Sample, evenForm, oddForm>(t);
     const auto across = [&](int c, std::size_t px) {
         const float* p = t.terms[c] + px / 2;
         const float* w = (px & 1) ? t.odd : t.even;
@@ -201,6 +275,27 @@ void spreadAndStoreBGRAOf(const TermsRow& t) {
         a.out[4 * x + 2] = toByte(l + across(0, x));
         a.out[4 * x + 3] = 255;
     }
+}
+
+template <Taps form>
+constexpr bool isForm(const float* w) {
+    switch (form) {
+    case Taps::copy: return w[0] == 0 && w[1] == 1 && w[2] == 0;
+    case Taps::firstTwo: return w[2] == 0;
+    case Taps::lastTwo: return w[0] == 0;
+    case Taps::all: return true;
+    }
+    return true;
+}
+
+// The pairs of forms the chroma sitings give (co-sited, centred, or a row from both sides) have
+// their own loops; any other weighting takes all three taps.
+template <typename Sample>
+void spreadAndStoreBGRAOf(const TermsRow& t) {
+    if (isForm<Taps::copy>(t.even) && isForm<Taps::lastTwo>(t.odd)) return bgraRowOf<Sample, Taps::copy, Taps::lastTwo>(t);
+    if (isForm<Taps::firstTwo>(t.even) && isForm<Taps::lastTwo>(t.odd)) return bgraRowOf<Sample, Taps::firstTwo, Taps::lastTwo>(t);
+    if (isForm<Taps::firstTwo>(t.even) && isForm<Taps::copy>(t.odd)) return bgraRowOf<Sample, Taps::firstTwo, Taps::copy>(t);
+    bgraRowOf<Sample, Taps::all, Taps::all>(t);
 }
 
 void spreadAndStoreBGRA8(const TermsRow& t) { spreadAndStoreBGRAOf<std::uint8_t>(t); }

@@ -1,6 +1,7 @@
 #include "Platform/AV/YuvToRgb.hpp"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <algorithm>
 #include <cstring>
@@ -156,7 +157,8 @@ struct Case {
 TEST(YuvToRgbTest, PicturesMatchThePlainPerPixelConversionExactly) {
     // Sizes: one pixel, odd sides, tails of every vector width (up to 16 lanes, and of steps of two
     // vectors) and a full HD row;
-    // signals: each matrix, both ranges, all six chroma sitings.
+    // signals: each matrix, both ranges, all six chroma sitings and one between them;
+    // on every vector width built that this processor runs.
     const YuvSignal bt709{0.2126f, 0.0722f, false, 0, 0.5f};
     const YuvSignal bt601Full{0.299f, 0.114f, true, 0.5f, 0.5f};
     const YuvSignal bt2020{0.2627f, 0.0593f, false, 0, 0};
@@ -168,20 +170,27 @@ TEST(YuvToRgbTest, PicturesMatchThePlainPerPixelConversionExactly) {
         {5, 3, 10, bt709},          {17, 9, 10, bt601Full},    {33, 4, 10, {0.2627f, 0.0593f, true, 0.5f, 1}},
         {1281, 3, 10, bt2020},      {64, 3, 8, bt709},         {71, 2, 8, {0.2126f, 0.0722f, false, 0.5f, 0}},
         {97, 5, 10, bt709},         {127, 3, 8, {0.299f, 0.114f, true, 0, 1}},
+        {66, 4, 8, {0.2126f, 0.0722f, false, 0.25f, 0.75f}},     {95, 3, 10, {0.2126f, 0.0722f, false, 1, 0.5f}},
     };
-    for (const Case& c : cases) {
-        for (PixelFormat format : {PixelFormat::bgra8, PixelFormat::rgbaHalf}) {
-            SCOPED_TRACE(std::to_string(c.width) + "×" + std::to_string(c.height) + " at " + std::to_string(c.depth) +
-                         " bits, " + (format == PixelFormat::bgra8 ? "bgra8" : "half"));
-            const TestPicture picture(c.width, c.height, c.depth, static_cast<std::uint32_t>(c.width * 131 + c.height));
-            PixelBuffer expected(c.width, c.height, format), actual(c.width, c.height, format);
-            if (picture.planes.wide) Reference::convert<std::uint16_t>(picture.planes, c.signal, expected);
-            else Reference::convert<std::uint8_t>(picture.planes, c.signal, expected);
-            yuv420ToRGB(picture.planes, c.signal, actual);
-            std::string where;
-            EXPECT_TRUE(samePixels(expected, actual, &where)) << where;
+    const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
+    ASSERT_FALSE(targets.empty());
+    for (std::int64_t target : targets) {
+        hwy::SetSupportedTargetsForTest(target);
+        for (const Case& c : cases) {
+            for (PixelFormat format : {PixelFormat::bgra8, PixelFormat::rgbaHalf}) {
+                SCOPED_TRACE(std::string(hwy::TargetName(target)) + ", " + std::to_string(c.width) + "×" + std::to_string(c.height) +
+                             " at " + std::to_string(c.depth) + " bits, " + (format == PixelFormat::bgra8 ? "bgra8" : "half"));
+                const TestPicture picture(c.width, c.height, c.depth, static_cast<std::uint32_t>(c.width * 131 + c.height));
+                PixelBuffer expected(c.width, c.height, format), actual(c.width, c.height, format);
+                if (picture.planes.wide) Reference::convert<std::uint16_t>(picture.planes, c.signal, expected);
+                else Reference::convert<std::uint8_t>(picture.planes, c.signal, expected);
+                yuv420ToRGB(picture.planes, c.signal, actual);
+                std::string where;
+                EXPECT_TRUE(samePixels(expected, actual, &where)) << where;
+            }
         }
     }
+    hwy::SetSupportedTargetsForTest(0);
 }
 
 // Many rows, so that the rows are split between threads and each keeps its own chroma rows.
