@@ -319,6 +319,8 @@ struct FrameReader::Impl {
                 continue;
             }
             std::optional<Decoded> d = decodeNext();
+            // Meeting the stop goes on past it, as it does once the stop is known.
+            if (!d && stopped) continue;
             if (!d) return nullptr;
             queue.push_back(std::move(*d));
         }

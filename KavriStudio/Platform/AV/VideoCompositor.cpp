@@ -84,14 +84,21 @@ VideoCompositorClass PassthroughVideoCompositor::compositorClass() {
 }
 
 PixelBuffer PassthroughVideoCompositor::compose(const VideoCompositionRequest& request, const dispatch::CancellationToken&) {
-    PixelBuffer out = request.renderContext().newPixelBuffer();
+    const VideoRenderContext& context = request.renderContext();
     for (TrackID id : request.videoCompositionInstruction().requiredSourceTrackIDs()) {
         if (std::optional<PixelBuffer> frame = request.sourceFrameByTrackID(id)) {
+            // A picture of the render size is shown as it is: the request's copy of it is handed
+            // on rather than cleared and copied into a new picture.
+            if (frame->width() == context.width && frame->height() == context.height && frame->format() == context.pixelFormat) {
+                frame->colorTags = context.colorTags;
+                return std::move(*frame);
+            }
+            PixelBuffer out = context.newPixelBuffer();
             copyScaled(*frame, out);
-            break;
+            return out;
         }
     }
-    return out;
+    return context.newPixelBuffer();
 }
 
 }  // namespace kavri::av

@@ -446,10 +446,16 @@ TEST(FrameReader, GivesTheFramesOfAPlainDecodeInAnyOrderOfRequests) {
             EXPECT_EQ(f.duration, plain[index].duration);
             EXPECT_TRUE(bytesOf(f.buffer) == bytesOf(plain[index].buffer));
         };
-        for (const bool still : {false, true}) {
-            SCOPED_TRACE(still ? "frames alone" : "frames read on");
+        // Frames alone and frames read on asked for in turn: reading on past a stop (a frame alone
+        // at 70, then 72 read on) decodes on from there.
+        for (const int mode : {0, 1, 2}) {
+            SCOPED_TRACE(mode == 0 ? "frames read on" : mode == 1 ? "frames alone" : "frames alone and read on in turn");
             FrameReader reader(path);
-            auto frameAt = [&](const MediaTime& t) { return still ? reader.stillFrameAt(t) : reader.frameAt(t); };
+            std::size_t asked = 0;
+            auto frameAt = [&](const MediaTime& t) {
+                const bool still = mode == 1 || (mode == 2 && asked++ % 2 == 0);
+                return still ? reader.stillFrameAt(t) : reader.frameAt(t);
+            };
             // Scattered jumps, steps back one frame at a time (across the keyframe at 30 and to
             // the first frame), steps forward one and two frames, and the same frame twice.
             const std::vector<int> order = {47, 12, 80, 29, 61, 35, 34, 33, 32, 31, 30, 29, 28, 27, 88, 89, 3,  2,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -127,6 +128,35 @@ TEST(VideoCompositor, CancelWaitsForTheFrameInProgressAndCancelsTheQueuedOnes) {
     compositor.startVideoCompositionRequest(after);
     recorder.waitFor(5);
     EXPECT_EQ(after->outcome(), VideoCompositionRequest::Outcome::frame);
+}
+
+// Every pixel of the shown picture is the source's (a nearest-neighbour copy when the sizes differ,
+// the same picture when they match), tagged as the render context says; the request's own source
+// keeps its tags.
+TEST(PassthroughVideoCompositor, ShowsEveryPixelOfTheSourceInTheRenderContextsColourSignal) {
+    auto compositor = PassthroughVideoCompositor::compositorClass().make();
+    Recorder recorder;
+    std::size_t count = 0;
+    for (const auto& [sw, sh, rw, rh] : std::vector<std::array<int, 4>>{{5, 3, 5, 3}, {1, 1, 1, 1}, {3, 2, 7, 5}, {7, 5, 3, 2}}) {
+        SCOPED_TRACE(::testing::Message() << sw << "x" << sh << " shown at " << rw << "x" << rh);
+        PixelBuffer source(sw, sh, PixelFormat::bgra8, ColorTags::hlg());
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < 4 * sw; ++x) source.row(0, y)[x] = static_cast<std::uint8_t>(17 * y + 3 * x + 1);
+        auto r = std::make_shared<VideoCompositionRequest>(instruction({2}), std::map<TrackID, PixelBuffer>{{2, source}}, MediaTime(0, 1),
+                                                           context(rw, rh), recorder.completion());
+        compositor->startVideoCompositionRequest(r);
+        recorder.waitFor(++count);
+        ASSERT_EQ(r->outcome(), VideoCompositionRequest::Outcome::frame);
+        const PixelBuffer out = *r->composedFrame();
+        ASSERT_EQ(out.width(), rw);
+        ASSERT_EQ(out.height(), rh);
+        EXPECT_EQ(out.colorTags, ColorTags::rec709());
+        EXPECT_EQ(r->sourceFrameByTrackID(2)->colorTags, ColorTags::hlg());
+        for (int y = 0; y < rh; ++y)
+            for (int x = 0; x < rw; ++x)
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_EQ(out.row(0, y)[4 * x + c], source.row(0, y * sh / rh)[4 * (x * sw / rw) + c]) << x << "," << y;
+    }
 }
 
 TEST(PassthroughVideoCompositor, ShowsTheFirstDeliveredRequiredTrackScaledToTheRenderSize) {
