@@ -73,7 +73,12 @@ struct RowFilter {
     // b where a is not a number: one maximum instruction, which the compiler only emits for the
     // select when told that neither signed zeros nor NaNs need other handling (both give what the
     // instruction gives: b on a NaN, the second of two zeros); otherwise it is a compare and a blend.
-    [[gnu::always_inline, gnu::optimize("finite-math-only,no-signed-zeros")]] static Vec maximum(Vec a, Vec b) {
+#if defined(__clang__)
+    [[gnu::always_inline]]
+#else
+    [[gnu::always_inline, gnu::optimize("finite-math-only,no-signed-zeros")]]
+#endif
+    static Vec maximum(Vec a, Vec b) {
         return a > b ? a : b;
     }
     [[gnu::always_inline]] static Vec absolute(Vec a) { return (Vec)((Ints)a & 0x7FFFFFFF); }
