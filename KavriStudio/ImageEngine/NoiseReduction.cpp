@@ -30,14 +30,14 @@ constexpr float kLog2e = 1.44269504088896341f;
 // Columns of the planes beyond a row's last pixel, so that whole vectors can be read at its end.
 constexpr int kPadding = 16;
 
-// exp(−(dx² + dy²) ÷ 3.125): a Gaussian of σ = 1.25 pixels, in tap order (dy outer, dx inner).
-std::array<float, 25> spatialWeights() {
+// log2 of exp(−(dx² + dy²) ÷ 3.125), a Gaussian of σ = 1.25 pixels, in tap order (dy outer, dx inner).
+constexpr std::array<float, 25> kSpatialExponents = [] {
     std::array<float, 25> w{};
     int k = 0;
     for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) w[std::size_t(k++)] = float(std::exp(-double(dx * dx + dy * dy) / 3.125));
+        for (int dx = -2; dx <= 2; ++dx) w[std::size_t(k++)] = float(-double(dx * dx + dy * dy) / 3.125 * 1.4426950408889634);
     return w;
-}
+}();
 
 // Unpremultiplied linear sRGB of a tile and its 2-pixel margin, as planes of luminance, chroma
 // and alpha; each row holds `stride` values (the tile's width, the margins and padding).
@@ -54,7 +54,6 @@ struct Planes {
 // What the filter needs besides the planes.
 struct FilterValues {
     float luminanceAmount, colorAmount, sigmaY0, sigmaC0;
-    std::array<float, 25> spatial;
 };
 
 // The filter over `n` centres of one row, `Lanes` at a time. The sums stay in registers across
@@ -71,8 +70,17 @@ struct RowFilter {
     }
     [[gnu::always_inline]] static void store(float* p, Vec v) { std::memcpy(p, &v, sizeof v); }
     [[gnu::always_inline]] static Vec splat(float x) { return Vec{} + x; }
-    // b where a is not a number: one maximum instruction.
-    [[gnu::always_inline]] static Vec maximum(Vec a, Vec b) { return a > b ? a : b; }
+    // b where a is not a number: one maximum instruction, which the compiler only emits for the
+    // select when told that neither signed zeros nor NaNs need other handling (both give what the
+    // instruction gives: b on a NaN, the second of two zeros); otherwise it is a compare and a blend.
+#if defined(__clang__)
+    [[gnu::always_inline]]
+#else
+    [[gnu::always_inline, gnu::optimize("finite-math-only,no-signed-zeros")]]
+#endif
+    static Vec maximum(Vec a, Vec b) {
+        return a > b ? a : b;
+    }
     [[gnu::always_inline]] static Vec absolute(Vec a) { return (Vec)((Ints)a & 0x7FFFFFFF); }
 
     // 2^x for x ≤ 0 (below −126 it gives 2^−126), relative error under 4·10⁻⁶ (the weights need
@@ -87,40 +95,59 @@ struct RowFilter {
         return (Vec)((Ints)p + ((Ints)shifted << 23));
     }
 
+    // Per tap the luminance weight is A × 2^xl with xl = log2(spatial) + dy² × ky, and the chroma
+    // weight A × 2^(xl + |dc|² × kc): the same as the product of the spatial and the two range
+    // weights. Two passes over the taps, luminance then chroma, keep each one's sums and constants
+    // in registers; the second reads the first's exponents. The sums are of the centre minus each
+    // neighbour, so that a neighbour's value is read once, straight from memory into the subtraction.
     [[gnu::always_inline]] static void run(const Planes& p, std::size_t centre, int n, const FilterValues& v, float* outY,
                                            float* outR, float* outG, float* outB) {
         const std::size_t stride = std::size_t(p.stride);
+        const float* const Y = p.Y.data();
+        const float* const R = p.Cr.data();
+        const float* const G = p.Cg.data();
+        const float* const B = p.Cb.data();
+        const float* const A = p.A.data();
         for (int i = 0; i < n; i += Lanes) {
             const std::size_t c = centre + std::size_t(i);
-            const Vec yc = load(&p.Y[c]), cr = load(&p.Cr[c]), cg = load(&p.Cg[c]), cb = load(&p.Cb[c]);
+            const Vec yc = load(Y + c);
             const Vec scale = 1.0f + 0.5f * absolute(yc);
             const Vec sy = v.sigmaY0 * scale, sc = v.sigmaC0 * scale;
             // Range weights as powers of 2: exp(−d² ÷ 2σ²) = 2^(d² × (−log2 e ÷ 2σ²)).
             const Vec ky = -kLog2e / (2.0f * sy * sy), kc = -kLog2e / (2.0f * sc * sc);
-            Vec sumY{}, weightY{}, sumR{}, sumG{}, sumB{}, weightC{};
+            Vec exponents[25];
+            // The centre differs from itself by nothing and has spatial weight 1: its weights are its alpha.
+            const Vec ac = load(A + c);
+            Vec sumY{}, weightY = ac;
 #pragma GCC unroll 25
             for (int tap = 0; tap < 25; ++tap) {
+                if (tap == 12) continue;
                 const std::size_t at = c + std::size_t(tap / 5 - 2) * stride + std::size_t(tap % 5 - 2);
-                const Vec Yn = load(&p.Y[at]), Rn = load(&p.Cr[at]), Gn = load(&p.Cg[at]), Bn = load(&p.Cb[at]), An = load(&p.A[at]);
-                // The centre differs from itself by nothing: both its range weights are 1.
-                const bool centreTap = tap == 12;
-                const Vec dy = Yn - yc;
-                const Vec wl = centreTap ? v.spatial[12] * An : (v.spatial[std::size_t(tap)] * An) * exp2NonPositive(dy * dy * ky);
-                const Vec er = Rn - cr, eg = Gn - cg, eb = Bn - cb;
-                const Vec wc = centreTap ? wl : wl * exp2NonPositive((er * er + eg * eg + eb * eb) * kc);
-                sumY += Yn * wl;
+                const Vec dy = yc - load(Y + at);
+                const Vec xl = (dy * ky) * dy + kSpatialExponents[tap];
+                exponents[tap] = xl;
+                const Vec wl = load(A + at) * exp2NonPositive(xl);
+                sumY += dy * wl;
                 weightY += wl;
-                sumR += Rn * wc;
-                sumG += Gn * wc;
-                sumB += Bn * wc;
+            }
+            const Vec cr = load(R + c), cg = load(G + c), cb = load(B + c);
+            Vec sumR{}, sumG{}, sumB{}, weightC = ac;
+#pragma GCC unroll 25
+            for (int tap = 0; tap < 25; ++tap) {
+                if (tap == 12) continue;
+                const std::size_t at = c + std::size_t(tap / 5 - 2) * stride + std::size_t(tap % 5 - 2);
+                const Vec er = cr - load(R + at), eg = cg - load(G + at), eb = cb - load(B + at);
+                const Vec wc = load(A + at) * exp2NonPositive((er * er + eg * eg + eb * eb) * kc + exponents[tap]);
+                sumR += er * wc;
+                sumG += eg * wc;
+                sumB += eb * wc;
                 weightC += wc;
             }
-            const Vec yf = sumY / maximum(weightY, splat(0.000001f));
             const Vec wC = maximum(weightC, splat(0.000001f));
-            store(outY + i, yc + (yf - yc) * v.luminanceAmount);
-            store(outR + i, cr + (sumR / wC - cr) * v.colorAmount);
-            store(outG + i, cg + (sumG / wC - cg) * v.colorAmount);
-            store(outB + i, cb + (sumB / wC - cb) * v.colorAmount);
+            store(outY + i, yc - (sumY / maximum(weightY, splat(0.000001f))) * v.luminanceAmount);
+            store(outR + i, cr - (sumR / wC) * v.colorAmount);
+            store(outG + i, cg - (sumG / wC) * v.colorAmount);
+            store(outB + i, cb - (sumB / wC) * v.colorAmount);
         }
     }
 };
@@ -208,9 +235,8 @@ Image applyNoiseReduction(const Image& image, bool isEnabled, double luminance, 
     if (!isEnabled || (luminance == 0 && color == 0)) return image;
     const Rect e = image.extent();
     if (e.isEmpty() || e.isInfinite()) return image;
-    static const std::array<float, 25> kSpatial = spatialWeights();
     const float d = float(detail);
-    const FilterValues values{float(luminance), float(color), 0.12f + (0.015f - 0.12f) * d, 0.20f + (0.025f - 0.20f) * d, kSpatial};
+    const FilterValues values{float(luminance), float(color), 0.12f + (0.015f - 0.12f) * d, 0.20f + (0.025f - 0.20f) * d};
     const PixelRect bounds = PixelRect::enclosing(e);
     Image filtered = imaging::applyGeneralKernel(
         [bounds, values](WorkingPixels& out, std::span<const WorkingPixels* const> inputs) { filterTile(out, *inputs[0], bounds, values); },

@@ -173,6 +173,7 @@ TEST(NoiseReduction, ApproximateWeightsKeepTheFloatResultAndAlmostEveryPreviewCo
     struct Picture {
         int width, height;
         const char* why;
+        float gain = 1;  // scales the colour: highlights far above 1 widen the ranges and stretch the exponents
     };
     struct Settings {
         double luminance, color, detail;
@@ -181,13 +182,15 @@ TEST(NoiseReduction, ApproximateWeightsKeepTheFloatResultAndAlmostEveryPreviewCo
     std::size_t codes = 0, flipped = 0;
     float worstFloat = 0;
     int worstCode = 0;
-    for (const Picture& shape : {Picture{1, 1, "one pixel"}, Picture{203, 157, "odd size, vector tails"}, Picture{9, 2, "two rows"}}) {
+    for (const Picture& shape : {Picture{1, 1, "one pixel"}, Picture{203, 157, "odd size, vector tails"}, Picture{9, 2, "two rows"},
+                                 Picture{37, 23, "highlights up to 40", 32}}) {
         // Grain over gradients, colour beyond 0…1, soft and zero alpha.
         const Image picture = makeImage(shape.width, shape.height, [&](int i, int j) {
             const float a = (i * 13 + j * 7) % 53 == 0 ? 0.0f : (i % 11 == 3 ? 0.35f : 1.0f);
             const float n = noise(random);
             const float base = float(i) / float(shape.width) + (j % 40 == 0 ? 0.6f : 0.0f);
-            return imaging::premultiplied(Color{base + n + 0.1f * level(random), 0.3f + noise(random) * 2, 1.1f - base + n, a});
+            const float g = shape.gain;
+            return imaging::premultiplied(Color{g * (base + n + 0.1f * level(random)), g * (0.3f + noise(random) * 2), g * (1.1f - base + n), a});
         }, 5, -3);
         const imaging::PixelRect all{5, -3, shape.width, shape.height};
         const auto source = renderPixels(picture, all);
