@@ -267,36 +267,6 @@ template <class T>
     const float t = clampUnit((v - e0) * (1.0f / (e1 - e0)));
     return t * t * (3.0f - 2.0f * t);
 }
-// The wheels are gains, 2^(2k ((tint − grey) saturation + luminance)) per channel with k the
-// wheel's tonal weight, and their weights all come from the colour before grading; so the four
-// wheels are one gain per channel, 2 to the sum of their exponents. A wheel without saturation or
-// luminance adds an exponent of exactly 0, and so does a weight of 0.
-void gradeStage(float* __restrict r, float* __restrict g, float* __restrict b, int n, const Grading& grading) {
-    using imaging::fastmath::exp2Limited;
-    float exponent[4][3];  // shadows, midtones, highlights, global; red, green, blue
-    const Wheel* wheels[4] = {&grading.shadows, &grading.midtones, &grading.highlights, &grading.global};
-    for (int w = 0; w < 4; ++w) {
-        const Wheel& wheel = *wheels[w];
-        const float grey = wheel.tint.x * kRec709Luma[0] + wheel.tint.y * kRec709Luma[1] + wheel.tint.z * kRec709Luma[2];
-        const float tint[3] = {wheel.tint.x, wheel.tint.y, wheel.tint.z};
-        for (int c = 0; c < 3; ++c) exponent[w][c] = 2.0f * ((tint[c] - grey) * wheel.saturation + wheel.luminance);
-    }
-    const float spread = 0.08f + grading.blending * 0.30f;
-    for (int i = 0; i < n; ++i) {
-        const float luma = maxOf(r[i], 0.0f) * kRec709Luma[0] + maxOf(g[i], 0.0f) * kRec709Luma[1] +
-                           maxOf(b[i], 0.0f) * kRec709Luma[2];
-        const float light = clampUnit(luma - grading.balance * 0.25f);
-        const float s = 1.0f - step(0.35f - spread, 0.35f + spread, light);
-        const float h = step(0.65f - spread, 0.65f + spread, light);
-        const float m = maxOf(0.0f, 1.0f - s - h);
-        const float share = 1.0f / maxOf(0.0001f, s + m + h);
-        const float ks = s * share, km = m * share, kh = h * share;
-        r[i] *= exp2Limited(ks * exponent[0][0] + km * exponent[1][0] + kh * exponent[2][0] + exponent[3][0]);
-        g[i] *= exp2Limited(ks * exponent[0][1] + km * exponent[1][1] + kh * exponent[2][1] + exponent[3][1]);
-        b[i] *= exp2Limited(ks * exponent[0][2] + km * exponent[1][2] + kh * exponent[2][2] + exponent[3][2]);
-    }
-}
-
 // The stages that look values up in tables (the mixer's bands, the curve tables) and the point
 // colours, written with the vector library's operations: the compiler does not vectorise their
 // loops by itself. n may end inside the last vector, whose extra lanes are computed on the chunk
@@ -320,6 +290,59 @@ HWY_INLINE VF vMoveBy(DF d, VF v, VF amount) {
 HWY_INLINE VF vStep(DF d, float e0, float e1, VF v) {
     const VF t = vClampUnit(d, hn::Mul(hn::Sub(v, hn::Set(d, e0)), hn::Set(d, 1.0f / (e1 - e0))));
     return hn::Mul(hn::Mul(t, t), hn::Sub(hn::Set(d, 3.0f), hn::Mul(hn::Set(d, 2.0f), t)));
+}
+
+// 2^y as imaging::fastmath::exp2Limited has it (y limited to −126…127, the whole power nearest
+// to y and a degree-6 series for the rest), its series in fused multiply-adds.
+HWY_INLINE VF vExp2Limited(DF d, VF y) {
+    const hn::RebindToSigned<DF> di;
+    y = hn::Min(hn::Max(y, hn::Set(d, -126.0f)), hn::Set(d, 127.0f));
+    const auto k = hn::Sub(hn::ConvertTo(di, hn::Add(y, hn::Set(d, 1024.5f))), hn::Set(di, 1024));
+    const VF f = hn::Mul(hn::Sub(y, hn::ConvertTo(d, k)), hn::Set(d, 0.693147180559945309f));
+    VF p = hn::MulAdd(f, hn::Set(d, 0.00138888889f), hn::Set(d, 0.00833333333f));
+    p = hn::MulAdd(f, p, hn::Set(d, 0.0416666667f));
+    p = hn::MulAdd(f, p, hn::Set(d, 0.166666667f));
+    p = hn::MulAdd(f, p, hn::Set(d, 0.5f));
+    p = hn::MulAdd(f, p, hn::Set(d, 1.0f));
+    p = hn::MulAdd(f, p, hn::Set(d, 1.0f));
+    return hn::Mul(p, hn::BitCast(d, hn::ShiftLeft<23>(hn::Add(k, hn::Set(di, 127)))));
+}
+
+// The wheels are gains, 2^(2k ((tint − grey) saturation + luminance)) per channel with k the
+// wheel's tonal weight, and their weights all come from the colour before grading; so the four
+// wheels are one gain per channel, 2 to the sum of their exponents. A wheel without saturation or
+// luminance adds an exponent of exactly 0, and so does a weight of 0.
+void gradeStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRICT b, int n, const Grading& grading) {
+    float exponent[4][3];  // shadows, midtones, highlights, global; red, green, blue
+    const Wheel* wheels[4] = {&grading.shadows, &grading.midtones, &grading.highlights, &grading.global};
+    for (int w = 0; w < 4; ++w) {
+        const Wheel& wheel = *wheels[w];
+        const float grey = wheel.tint.x * kRec709Luma[0] + wheel.tint.y * kRec709Luma[1] + wheel.tint.z * kRec709Luma[2];
+        const float tint[3] = {wheel.tint.x, wheel.tint.y, wheel.tint.z};
+        for (int c = 0; c < 3; ++c) exponent[w][c] = 2.0f * ((tint[c] - grey) * wheel.saturation + wheel.luminance);
+    }
+    const float spread = 0.08f + grading.blending * 0.30f;
+    const DF d;
+    const int N = int(hn::Lanes(d));
+    const VF zero = hn::Zero(d), one = hn::Set(d, 1.0f);
+    float* const planes[3] = {r, g, b};
+    for (int i = 0; i < n; i += N) {
+        const VF x = hn::LoadU(d, r + i), y = hn::LoadU(d, g + i), z = hn::LoadU(d, b + i);
+        const VF luma = hn::MulAdd(hn::Max(z, zero), hn::Set(d, kRec709Luma[2]),
+                                   hn::MulAdd(hn::Max(y, zero), hn::Set(d, kRec709Luma[1]), hn::Mul(hn::Max(x, zero), hn::Set(d, kRec709Luma[0]))));
+        const VF light = vClampUnit(d, hn::Sub(luma, hn::Set(d, grading.balance * 0.25f)));
+        const VF s = hn::Sub(one, vStep(d, 0.35f - spread, 0.35f + spread, light));
+        const VF h = vStep(d, 0.65f - spread, 0.65f + spread, light);
+        const VF m = hn::Max(zero, hn::Sub(hn::Sub(one, s), h));
+        const VF share = hn::Div(one, hn::Max(hn::Set(d, 0.0001f), hn::Add(hn::Add(s, m), h)));
+        const VF ks = hn::Mul(s, share), km = hn::Mul(m, share), kh = hn::Mul(h, share);
+        for (int c = 0; c < 3; ++c) {
+            const VF e = hn::MulAdd(kh, hn::Set(d, exponent[2][c]),
+                                    hn::MulAdd(km, hn::Set(d, exponent[1][c]), hn::MulAdd(ks, hn::Set(d, exponent[0][c]), hn::Set(d, exponent[3][c]))));
+            const VF v = c == 0 ? x : (c == 1 ? y : z);
+            hn::StoreU(hn::Mul(v, vExp2Limited(d, e)), d, planes[c] + i);
+        }
+    }
 }
 
 // Three divisions where the plain form has eight: one reciprocal of the energy and one of the
