@@ -405,7 +405,10 @@ HWY_INLINE VF vLookup8(DF d, const float* table, hn::Vec<DI> index) {
 #endif
 }
 
-void mixerStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRICT b, int n, const std::array<Vec3, 8>& bands) {
+// hsl: the scaled HSL of these very colours where the point colours have it already (three planes
+// of kChunk), or null.
+void mixerStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRICT b, const float (*hsl)[kChunk], int n,
+                const std::array<Vec3, 8>& bands) {
     const DF d;
     const DI di;
     const int N = int(hn::Lanes(d));
@@ -418,7 +421,13 @@ void mixerStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRIC
     for (int i = 0; i < n; i += N) {
         const VF x = hn::LoadU(d, r + i), y = hn::LoadU(d, g + i), z = hn::LoadU(d, b + i);
         VF h, s, l;
-        vHSL(d, x, y, z, h, s, l);
+        if (hsl) {
+            h = hn::LoadU(d, hsl[0] + i);
+            s = hn::LoadU(d, hsl[1] + i);
+            l = hn::LoadU(d, hsl[2] + i);
+        } else {
+            vHSL(d, x, y, z, h, s, l);
+        }
         const VF nearGrey = vStep(d, 0.0f, 0.08f, s);
         const auto slot = hn::Min(hn::Max(hn::ConvertTo(di, hn::Mul(h, hn::Set(d, 12.0f))), hn::Zero(di)), hn::Set(di, 11));
         // The band starting the slot: the slot itself up to 1, (slot + 2) / 2 up to 8, then slot − 3 up to 7.
@@ -777,7 +786,11 @@ void perceptualStage(float* __restrict r, float* __restrict g, float* __restrict
 void RunPlan(const Plan& plan, const imaging::PlanarSpan& span) {
     // Whole vectors past n read and write these buffers only, so they start defined.
     float r[kChunk] = {}, g[kChunk] = {}, b[kChunk] = {};
-    float sh[kChunk] = {}, ss[kChunk] = {}, sl[kChunk] = {}, alpha[kChunk] = {};
+    HWY_ALIGN float hsl[3][kChunk] = {};  // scaled HSL of the ungraded colours, for the points and the mixer
+    float* const sh = hsl[0];
+    float* const ss = hsl[1];
+    float* const sl = hsl[2];
+    float alpha[kChunk] = {};
     std::int32_t changed[kChunk] = {};
     for (int start = 0; start < span.count; start += kChunk) {
         const int n = minOf(kChunk, span.count - start);
@@ -808,7 +821,8 @@ void RunPlan(const Plan& plan, const imaging::PlanarSpan& span) {
                     hn::StoreU(l, d, sl + i);
                 }
             }
-            if (plan.mixer) mixerStage(r, g, b, n, *plan.mixer);
+            // The mixer comes first, so it sees the very colours the points select on.
+            if (plan.mixer) mixerStage(r, g, b, plan.points.empty() ? nullptr : hsl, n, *plan.mixer);
             if (plan.curves) {
                 curvesPlane(r, n, plan.curvePlanes[0].data());
                 curvesPlane(g, n, plan.curvePlanes[1].data());
