@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "Platform/Foundation/Bytes.hpp"
@@ -217,7 +218,9 @@ struct Plan {
     bool sRGBStages = false;  // any of mixer, curves, grading or point colours
     std::optional<std::array<Vec3, 8>> mixer;
     std::shared_ptr<const AdvancedColorEngine::CurveTable> curves;
-    std::array<std::vector<float>, 3> curvePlanes;  // the table's red, green and blue columns
+    // The table's red, green and blue columns as pairs of neighbouring entries (entry k, entry
+    // k + 1, the last entry twice at the end), so that one 64-bit read gives both ends of a span.
+    std::array<std::vector<std::uint64_t>, 3> curvePairs;
     std::optional<Grading> grading;
     std::vector<PointStage> points;
     std::optional<std::array<float, 2>> perceptual;  // saturation, gamut compression
@@ -454,24 +457,45 @@ void mixerStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRIC
     }
 }
 
-void curvesPlane(float* HWY_RESTRICT v, int n, const float* table) {
+// The table's entries are read one pair per pixel by plain loads, which cost far less than the
+// vector gathers they replace, and split into the two ends of each span by whole vectors.
+void curvesPlane(float* HWY_RESTRICT v, int n, const std::uint64_t* HWY_RESTRICT pairs) {
     constexpr int last = AdvancedColorEngine::CurveTable::kSize - 1;
     const DF d;
     const DI di;
     const int N = int(hn::Lanes(d));
-    const float lowSlope = (table[1] - table[0]) * float(last);
-    const float highSlope = (table[last] - table[last - 1]) * float(last);
-    const VF one = hn::Set(d, 1.0f), zero = hn::Zero(d);
+    HWY_ALIGN std::int32_t at[hn::MaxLanes(d)];
+    HWY_ALIGN std::uint64_t ends[hn::MaxLanes(d)];
+    float first[2], end[2];
+    std::memcpy(first, pairs, sizeof first);
+    std::memcpy(end, pairs + last - 1, sizeof end);
+    const float lowSlope = (first[1] - first[0]) * float(last);
+    const float highSlope = (end[1] - end[0]) * float(last);
+    const VF one = hn::Set(d, 1.0f), zero = hn::Zero(d), scale = hn::Set(d, float(last));
     for (int i = 0; i < n; i += N) {
         const VF u = hn::LoadU(d, v + i);
-        const VF p = hn::Mul(vClampUnit(d, u), hn::Set(d, float(last)));
-        const auto at = hn::Min(hn::ConvertTo(di, p), hn::Set(di, last));
-        const auto after = hn::Min(hn::Add(at, hn::Set(di, 1)), hn::Set(di, last));
-        const VF f = hn::Sub(p, hn::ConvertTo(d, at));
-        const VF mapped = hn::Add(hn::Mul(hn::GatherIndex(d, table, at), hn::Sub(one, f)), hn::Mul(hn::GatherIndex(d, table, after), f));
-        const VF low = hn::Mul(hn::Min(u, zero), hn::Set(d, lowSlope));
-        const VF high = hn::Mul(hn::Max(hn::Sub(u, one), zero), hn::Set(d, highSlope));
-        hn::StoreU(hn::Add(hn::Add(mapped, low), high), d, v + i);
+        const VF p = hn::Mul(vClampUnit(d, u), scale);
+        const auto index = hn::Min(hn::ConvertTo(di, p), hn::Set(di, last));
+        hn::Store(index, di, at);
+        for (int lane = 0; lane < N; ++lane) {
+            std::int32_t k = at[lane];
+            asm("" : "+r"(k));  // one load per pixel: kept out of the vectoriser, which would gather
+            ends[lane] = pairs[k];
+        }
+        const VF f = hn::Sub(p, hn::ConvertTo(d, index));
+#if HWY_TARGET == HWY_SCALAR
+        float split[2];
+        std::memcpy(split, ends, sizeof split);
+        const VF value = hn::Set(d, split[0]), next = hn::Set(d, split[1]);
+#else
+        const hn::Repartition<std::uint64_t, DF> du;
+        const VF low = hn::BitCast(d, hn::Load(du, ends)), high = hn::BitCast(d, hn::Load(du, ends + N / 2));
+        const VF value = hn::ConcatEven(d, high, low), next = hn::ConcatOdd(d, high, low);
+#endif
+        const VF mapped = hn::Add(hn::Mul(value, hn::Sub(one, f)), hn::Mul(next, f));
+        const VF below = hn::Mul(hn::Min(u, zero), hn::Set(d, lowSlope));
+        const VF above = hn::Mul(hn::Max(hn::Sub(u, one), zero), hn::Set(d, highSlope));
+        hn::StoreU(hn::Add(hn::Add(mapped, below), above), d, v + i);
     }
 }
 
@@ -824,9 +848,9 @@ void RunPlan(const Plan& plan, const imaging::PlanarSpan& span) {
             // The mixer comes first, so it sees the very colours the points select on.
             if (plan.mixer) mixerStage(r, g, b, plan.points.empty() ? nullptr : hsl, n, *plan.mixer);
             if (plan.curves) {
-                curvesPlane(r, n, plan.curvePlanes[0].data());
-                curvesPlane(g, n, plan.curvePlanes[1].data());
-                curvesPlane(b, n, plan.curvePlanes[2].data());
+                curvesPlane(r, n, plan.curvePairs[0].data());
+                curvesPlane(g, n, plan.curvePairs[1].data());
+                curvesPlane(b, n, plan.curvePairs[2].data());
             }
             if (plan.grading) gradeStage(r, g, b, n, *plan.grading);
             for (const PointStage& p : plan.points) pointStage(r, g, b, sh, ss, sl, alpha, n, p);
@@ -978,8 +1002,12 @@ Image AdvancedColorEngine::apply(const std::optional<AdvancedColorSettings>& set
     const ColorCurves& c = s.curves;
     if (s.curvesEnabled && !(isDiagonal(c.master) && isDiagonal(c.red) && isDiagonal(c.green) && isDiagonal(c.blue))) {
         plan->curves = curveTable(c);
+        const auto& entries = plan->curves->entries;
         for (std::size_t k = 0; k < 3; ++k)
-            for (const auto& entry : plan->curves->entries) plan->curvePlanes[k].push_back(entry[k]);
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                const float pair[2] = {entries[i][k], entries[std::min(i + 1, entries.size() - 1)][k]};
+                plan->curvePairs[k].push_back(std::bit_cast<std::uint64_t>(pair));
+            }
     }
     const ColorGrading& g = s.grading;
     if (s.gradingEnabled && (wheelIsActive(g.shadows) || wheelIsActive(g.midtones) || wheelIsActive(g.highlights) ||
