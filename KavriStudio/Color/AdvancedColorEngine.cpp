@@ -533,14 +533,16 @@ void pointStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRIC
 
 // The real cube root to within a few units in the last place, without a division: Newton steps
 // toward the reciprocal cube root r (r ← r (4 − a r³) / 3, from a first guess taken from the
-// exponent bits), then a r². At 0 the guess only grows and a r² stays 0.
+// exponent bits, whose third is taken in float: no whole-number division in vectors, and a guess
+// within 10⁻⁵ of the exact third's), then a r². At 0 the guess only grows and a r² stays 0.
 [[gnu::always_inline]] inline float cubeRoot(float v) {
     const float a = std::abs(v);
-    float r = std::bit_cast<float>(0x54A21D2Au - std::bit_cast<std::uint32_t>(a) / 3);
-    const float third = a * (1.0f / 3.0f);
+    const auto third = std::uint32_t(std::int32_t(float(std::bit_cast<std::int32_t>(a)) * (1.0f / 3.0f)));
+    float r = std::bit_cast<float>(0x54A21D2Au - third);
+    const float aThird = a * (1.0f / 3.0f);
     for (int k = 0; k < 3; ++k) {
         const float r2 = r * r;
-        r = std::fma(-(third * r2), r2, r * (4.0f / 3.0f));  // (4 r − a r⁴) / 3
+        r = std::fma(-(aThird * r2), r2, r * (4.0f / 3.0f));  // (4 r − a r⁴) / 3
     }
     return std::copysign(a * r * r, v);
 }
@@ -642,8 +644,10 @@ HWY_INLINE void bisectGamut(DF d, const float* HWY_RESTRICT lightness, const flo
             hn::Store(hn::Mul(Lx3, dot(p2, q2, w2)), d, k[4 * row + 2] + i);
             hn::Store(dot(p3, q3, w3), d, k[4 * row + 3] + i);
         }
+        // The first halving's outcome is known: no colour of sRGB has an OKLab chroma above
+        // 0.33, so the middle of 0…1 is outside at every lightness and hue.
         hn::StoreU(hn::Zero(d), d, low + i);
-        hn::Store(c(1.0f), d, high + i);
+        hn::Store(c(0.5f), d, high + i);
     }
     auto cubic = [](VF c0, VF c1, VF c2, VF c3, VF x) { return hn::MulAdd(hn::MulAdd(hn::MulAdd(c3, x, c2), x, c1), x, c0); };
     auto channel = [&](int row, int i, VF x) {
@@ -665,7 +669,7 @@ HWY_INLINE void bisectGamut(DF d, const float* HWY_RESTRICT lightness, const flo
     int active[kChunk];
     int count = 0;
     for (int i = 0; i < n; i += N) active[count++] = i;
-    for (int step = 0; step < kGamutSteps; ++step) {
+    for (int step = 1; step < kGamutSteps; ++step) {
         int kept = 0;
         for (int a = 0; a < count; ++a) {
             const int i = active[a];
