@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "Platform/Foundation/Bytes.hpp"
@@ -217,7 +218,9 @@ struct Plan {
     bool sRGBStages = false;  // any of mixer, curves, grading or point colours
     std::optional<std::array<Vec3, 8>> mixer;
     std::shared_ptr<const AdvancedColorEngine::CurveTable> curves;
-    std::array<std::vector<float>, 3> curvePlanes;  // the table's red, green and blue columns
+    // The table's red, green and blue columns as pairs of neighbouring entries (entry k, entry
+    // k + 1, the last entry twice at the end), so that one 64-bit read gives both ends of a span.
+    std::array<std::vector<std::uint64_t>, 3> curvePairs;
     std::optional<Grading> grading;
     std::vector<PointStage> points;
     std::optional<std::array<float, 2>> perceptual;  // saturation, gamut compression
@@ -267,36 +270,6 @@ template <class T>
     const float t = clampUnit((v - e0) * (1.0f / (e1 - e0)));
     return t * t * (3.0f - 2.0f * t);
 }
-// The wheels are gains, 2^(2k ((tint − grey) saturation + luminance)) per channel with k the
-// wheel's tonal weight, and their weights all come from the colour before grading; so the four
-// wheels are one gain per channel, 2 to the sum of their exponents. A wheel without saturation or
-// luminance adds an exponent of exactly 0, and so does a weight of 0.
-void gradeStage(float* __restrict r, float* __restrict g, float* __restrict b, int n, const Grading& grading) {
-    using imaging::fastmath::exp2Limited;
-    float exponent[4][3];  // shadows, midtones, highlights, global; red, green, blue
-    const Wheel* wheels[4] = {&grading.shadows, &grading.midtones, &grading.highlights, &grading.global};
-    for (int w = 0; w < 4; ++w) {
-        const Wheel& wheel = *wheels[w];
-        const float grey = wheel.tint.x * kRec709Luma[0] + wheel.tint.y * kRec709Luma[1] + wheel.tint.z * kRec709Luma[2];
-        const float tint[3] = {wheel.tint.x, wheel.tint.y, wheel.tint.z};
-        for (int c = 0; c < 3; ++c) exponent[w][c] = 2.0f * ((tint[c] - grey) * wheel.saturation + wheel.luminance);
-    }
-    const float spread = 0.08f + grading.blending * 0.30f;
-    for (int i = 0; i < n; ++i) {
-        const float luma = maxOf(r[i], 0.0f) * kRec709Luma[0] + maxOf(g[i], 0.0f) * kRec709Luma[1] +
-                           maxOf(b[i], 0.0f) * kRec709Luma[2];
-        const float light = clampUnit(luma - grading.balance * 0.25f);
-        const float s = 1.0f - step(0.35f - spread, 0.35f + spread, light);
-        const float h = step(0.65f - spread, 0.65f + spread, light);
-        const float m = maxOf(0.0f, 1.0f - s - h);
-        const float share = 1.0f / maxOf(0.0001f, s + m + h);
-        const float ks = s * share, km = m * share, kh = h * share;
-        r[i] *= exp2Limited(ks * exponent[0][0] + km * exponent[1][0] + kh * exponent[2][0] + exponent[3][0]);
-        g[i] *= exp2Limited(ks * exponent[0][1] + km * exponent[1][1] + kh * exponent[2][1] + exponent[3][1]);
-        b[i] *= exp2Limited(ks * exponent[0][2] + km * exponent[1][2] + kh * exponent[2][2] + exponent[3][2]);
-    }
-}
-
 // The stages that look values up in tables (the mixer's bands, the curve tables) and the point
 // colours, written with the vector library's operations: the compiler does not vectorise their
 // loops by itself. n may end inside the last vector, whose extra lanes are computed on the chunk
@@ -320,6 +293,59 @@ HWY_INLINE VF vMoveBy(DF d, VF v, VF amount) {
 HWY_INLINE VF vStep(DF d, float e0, float e1, VF v) {
     const VF t = vClampUnit(d, hn::Mul(hn::Sub(v, hn::Set(d, e0)), hn::Set(d, 1.0f / (e1 - e0))));
     return hn::Mul(hn::Mul(t, t), hn::Sub(hn::Set(d, 3.0f), hn::Mul(hn::Set(d, 2.0f), t)));
+}
+
+// 2^y as imaging::fastmath::exp2Limited has it (y limited to −126…127, the whole power nearest
+// to y and a degree-6 series for the rest), its series in fused multiply-adds.
+HWY_INLINE VF vExp2Limited(DF d, VF y) {
+    const hn::RebindToSigned<DF> di;
+    y = hn::Min(hn::Max(y, hn::Set(d, -126.0f)), hn::Set(d, 127.0f));
+    const auto k = hn::Sub(hn::ConvertTo(di, hn::Add(y, hn::Set(d, 1024.5f))), hn::Set(di, 1024));
+    const VF f = hn::Mul(hn::Sub(y, hn::ConvertTo(d, k)), hn::Set(d, 0.693147180559945309f));
+    VF p = hn::MulAdd(f, hn::Set(d, 0.00138888889f), hn::Set(d, 0.00833333333f));
+    p = hn::MulAdd(f, p, hn::Set(d, 0.0416666667f));
+    p = hn::MulAdd(f, p, hn::Set(d, 0.166666667f));
+    p = hn::MulAdd(f, p, hn::Set(d, 0.5f));
+    p = hn::MulAdd(f, p, hn::Set(d, 1.0f));
+    p = hn::MulAdd(f, p, hn::Set(d, 1.0f));
+    return hn::Mul(p, hn::BitCast(d, hn::ShiftLeft<23>(hn::Add(k, hn::Set(di, 127)))));
+}
+
+// The wheels are gains, 2^(2k ((tint − grey) saturation + luminance)) per channel with k the
+// wheel's tonal weight, and their weights all come from the colour before grading; so the four
+// wheels are one gain per channel, 2 to the sum of their exponents. A wheel without saturation or
+// luminance adds an exponent of exactly 0, and so does a weight of 0.
+void gradeStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRICT b, int n, const Grading& grading) {
+    float exponent[4][3];  // shadows, midtones, highlights, global; red, green, blue
+    const Wheel* wheels[4] = {&grading.shadows, &grading.midtones, &grading.highlights, &grading.global};
+    for (int w = 0; w < 4; ++w) {
+        const Wheel& wheel = *wheels[w];
+        const float grey = wheel.tint.x * kRec709Luma[0] + wheel.tint.y * kRec709Luma[1] + wheel.tint.z * kRec709Luma[2];
+        const float tint[3] = {wheel.tint.x, wheel.tint.y, wheel.tint.z};
+        for (int c = 0; c < 3; ++c) exponent[w][c] = 2.0f * ((tint[c] - grey) * wheel.saturation + wheel.luminance);
+    }
+    const float spread = 0.08f + grading.blending * 0.30f;
+    const DF d;
+    const int N = int(hn::Lanes(d));
+    const VF zero = hn::Zero(d), one = hn::Set(d, 1.0f);
+    float* const planes[3] = {r, g, b};
+    for (int i = 0; i < n; i += N) {
+        const VF x = hn::LoadU(d, r + i), y = hn::LoadU(d, g + i), z = hn::LoadU(d, b + i);
+        const VF luma = hn::MulAdd(hn::Max(z, zero), hn::Set(d, kRec709Luma[2]),
+                                   hn::MulAdd(hn::Max(y, zero), hn::Set(d, kRec709Luma[1]), hn::Mul(hn::Max(x, zero), hn::Set(d, kRec709Luma[0]))));
+        const VF light = vClampUnit(d, hn::Sub(luma, hn::Set(d, grading.balance * 0.25f)));
+        const VF s = hn::Sub(one, vStep(d, 0.35f - spread, 0.35f + spread, light));
+        const VF h = vStep(d, 0.65f - spread, 0.65f + spread, light);
+        const VF m = hn::Max(zero, hn::Sub(hn::Sub(one, s), h));
+        const VF share = hn::Div(one, hn::Max(hn::Set(d, 0.0001f), hn::Add(hn::Add(s, m), h)));
+        const VF ks = hn::Mul(s, share), km = hn::Mul(m, share), kh = hn::Mul(h, share);
+        for (int c = 0; c < 3; ++c) {
+            const VF e = hn::MulAdd(kh, hn::Set(d, exponent[2][c]),
+                                    hn::MulAdd(km, hn::Set(d, exponent[1][c]), hn::MulAdd(ks, hn::Set(d, exponent[0][c]), hn::Set(d, exponent[3][c]))));
+            const VF v = c == 0 ? x : (c == 1 ? y : z);
+            hn::StoreU(hn::Mul(v, vExp2Limited(d, e)), d, planes[c] + i);
+        }
+    }
 }
 
 // Three divisions where the plain form has eight: one reciprocal of the energy and one of the
@@ -382,7 +408,10 @@ HWY_INLINE VF vLookup8(DF d, const float* table, hn::Vec<DI> index) {
 #endif
 }
 
-void mixerStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRICT b, int n, const std::array<Vec3, 8>& bands) {
+// hsl: the scaled HSL of these very colours where the point colours have it already (three planes
+// of kChunk), or null.
+void mixerStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRICT b, const float (*hsl)[kChunk], int n,
+                const std::array<Vec3, 8>& bands) {
     const DF d;
     const DI di;
     const int N = int(hn::Lanes(d));
@@ -395,7 +424,13 @@ void mixerStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRIC
     for (int i = 0; i < n; i += N) {
         const VF x = hn::LoadU(d, r + i), y = hn::LoadU(d, g + i), z = hn::LoadU(d, b + i);
         VF h, s, l;
-        vHSL(d, x, y, z, h, s, l);
+        if (hsl) {
+            h = hn::LoadU(d, hsl[0] + i);
+            s = hn::LoadU(d, hsl[1] + i);
+            l = hn::LoadU(d, hsl[2] + i);
+        } else {
+            vHSL(d, x, y, z, h, s, l);
+        }
         const VF nearGrey = vStep(d, 0.0f, 0.08f, s);
         const auto slot = hn::Min(hn::Max(hn::ConvertTo(di, hn::Mul(h, hn::Set(d, 12.0f))), hn::Zero(di)), hn::Set(di, 11));
         // The band starting the slot: the slot itself up to 1, (slot + 2) / 2 up to 8, then slot − 3 up to 7.
@@ -422,24 +457,45 @@ void mixerStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRIC
     }
 }
 
-void curvesPlane(float* HWY_RESTRICT v, int n, const float* table) {
+// The table's entries are read one pair per pixel by plain loads, which cost far less than the
+// vector gathers they replace, and split into the two ends of each span by whole vectors.
+void curvesPlane(float* HWY_RESTRICT v, int n, const std::uint64_t* HWY_RESTRICT pairs) {
     constexpr int last = AdvancedColorEngine::CurveTable::kSize - 1;
     const DF d;
     const DI di;
     const int N = int(hn::Lanes(d));
-    const float lowSlope = (table[1] - table[0]) * float(last);
-    const float highSlope = (table[last] - table[last - 1]) * float(last);
-    const VF one = hn::Set(d, 1.0f), zero = hn::Zero(d);
+    HWY_ALIGN std::int32_t at[hn::MaxLanes(d)];
+    HWY_ALIGN std::uint64_t ends[hn::MaxLanes(d)];
+    float first[2], end[2];
+    std::memcpy(first, pairs, sizeof first);
+    std::memcpy(end, pairs + last - 1, sizeof end);
+    const float lowSlope = (first[1] - first[0]) * float(last);
+    const float highSlope = (end[1] - end[0]) * float(last);
+    const VF one = hn::Set(d, 1.0f), zero = hn::Zero(d), scale = hn::Set(d, float(last));
     for (int i = 0; i < n; i += N) {
         const VF u = hn::LoadU(d, v + i);
-        const VF p = hn::Mul(vClampUnit(d, u), hn::Set(d, float(last)));
-        const auto at = hn::Min(hn::ConvertTo(di, p), hn::Set(di, last));
-        const auto after = hn::Min(hn::Add(at, hn::Set(di, 1)), hn::Set(di, last));
-        const VF f = hn::Sub(p, hn::ConvertTo(d, at));
-        const VF mapped = hn::Add(hn::Mul(hn::GatherIndex(d, table, at), hn::Sub(one, f)), hn::Mul(hn::GatherIndex(d, table, after), f));
-        const VF low = hn::Mul(hn::Min(u, zero), hn::Set(d, lowSlope));
-        const VF high = hn::Mul(hn::Max(hn::Sub(u, one), zero), hn::Set(d, highSlope));
-        hn::StoreU(hn::Add(hn::Add(mapped, low), high), d, v + i);
+        const VF p = hn::Mul(vClampUnit(d, u), scale);
+        const auto index = hn::Min(hn::ConvertTo(di, p), hn::Set(di, last));
+        hn::Store(index, di, at);
+        for (int lane = 0; lane < N; ++lane) {
+            std::int32_t k = at[lane];
+            asm("" : "+r"(k));  // one load per pixel: kept out of the vectoriser, which would gather
+            ends[lane] = pairs[k];
+        }
+        const VF f = hn::Sub(p, hn::ConvertTo(d, index));
+#if HWY_TARGET == HWY_SCALAR
+        float split[2];
+        std::memcpy(split, ends, sizeof split);
+        const VF value = hn::Set(d, split[0]), next = hn::Set(d, split[1]);
+#else
+        const hn::Repartition<std::uint64_t, DF> du;
+        const VF low = hn::BitCast(d, hn::Load(du, ends)), high = hn::BitCast(d, hn::Load(du, ends + N / 2));
+        const VF value = hn::ConcatEven(d, high, low), next = hn::ConcatOdd(d, high, low);
+#endif
+        const VF mapped = hn::Add(hn::Mul(value, hn::Sub(one, f)), hn::Mul(next, f));
+        const VF below = hn::Mul(hn::Min(u, zero), hn::Set(d, lowSlope));
+        const VF above = hn::Mul(hn::Max(hn::Sub(u, one), zero), hn::Set(d, highSlope));
+        hn::StoreU(hn::Add(hn::Add(mapped, below), above), d, v + i);
     }
 }
 
@@ -477,14 +533,16 @@ void pointStage(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRIC
 
 // The real cube root to within a few units in the last place, without a division: Newton steps
 // toward the reciprocal cube root r (r ← r (4 − a r³) / 3, from a first guess taken from the
-// exponent bits), then a r². At 0 the guess only grows and a r² stays 0.
+// exponent bits, whose third is taken in float: no whole-number division in vectors, and a guess
+// within 10⁻⁵ of the exact third's), then a r². At 0 the guess only grows and a r² stays 0.
 [[gnu::always_inline]] inline float cubeRoot(float v) {
     const float a = std::abs(v);
-    float r = std::bit_cast<float>(0x54A21D2Au - std::bit_cast<std::uint32_t>(a) / 3);
-    const float third = a * (1.0f / 3.0f);
+    const auto third = std::uint32_t(std::int32_t(float(std::bit_cast<std::int32_t>(a)) * (1.0f / 3.0f)));
+    float r = std::bit_cast<float>(0x54A21D2Au - third);
+    const float aThird = a * (1.0f / 3.0f);
     for (int k = 0; k < 3; ++k) {
         const float r2 = r * r;
-        r = std::fma(-(third * r2), r2, r * (4.0f / 3.0f));  // (4 r − a r⁴) / 3
+        r = std::fma(-(aThird * r2), r2, r * (4.0f / 3.0f));  // (4 r − a r⁴) / 3
     }
     return std::copysign(a * r * r, v);
 }
@@ -586,8 +644,10 @@ HWY_INLINE void bisectGamut(DF d, const float* HWY_RESTRICT lightness, const flo
             hn::Store(hn::Mul(Lx3, dot(p2, q2, w2)), d, k[4 * row + 2] + i);
             hn::Store(dot(p3, q3, w3), d, k[4 * row + 3] + i);
         }
+        // The first halving's outcome is known: no colour of sRGB has an OKLab chroma above
+        // 0.33, so the middle of 0…1 is outside at every lightness and hue.
         hn::StoreU(hn::Zero(d), d, low + i);
-        hn::Store(c(1.0f), d, high + i);
+        hn::Store(c(0.5f), d, high + i);
     }
     auto cubic = [](VF c0, VF c1, VF c2, VF c3, VF x) { return hn::MulAdd(hn::MulAdd(hn::MulAdd(c3, x, c2), x, c1), x, c0); };
     auto channel = [&](int row, int i, VF x) {
@@ -609,7 +669,7 @@ HWY_INLINE void bisectGamut(DF d, const float* HWY_RESTRICT lightness, const flo
     int active[kChunk];
     int count = 0;
     for (int i = 0; i < n; i += N) active[count++] = i;
-    for (int step = 0; step < kGamutSteps; ++step) {
+    for (int step = 1; step < kGamutSteps; ++step) {
         int kept = 0;
         for (int a = 0; a < count; ++a) {
             const int i = active[a];
@@ -754,7 +814,11 @@ void perceptualStage(float* __restrict r, float* __restrict g, float* __restrict
 void RunPlan(const Plan& plan, const imaging::PlanarSpan& span) {
     // Whole vectors past n read and write these buffers only, so they start defined.
     float r[kChunk] = {}, g[kChunk] = {}, b[kChunk] = {};
-    float sh[kChunk] = {}, ss[kChunk] = {}, sl[kChunk] = {}, alpha[kChunk] = {};
+    HWY_ALIGN float hsl[3][kChunk] = {};  // scaled HSL of the ungraded colours, for the points and the mixer
+    float* const sh = hsl[0];
+    float* const ss = hsl[1];
+    float* const sl = hsl[2];
+    float alpha[kChunk] = {};
     std::int32_t changed[kChunk] = {};
     for (int start = 0; start < span.count; start += kChunk) {
         const int n = minOf(kChunk, span.count - start);
@@ -785,11 +849,12 @@ void RunPlan(const Plan& plan, const imaging::PlanarSpan& span) {
                     hn::StoreU(l, d, sl + i);
                 }
             }
-            if (plan.mixer) mixerStage(r, g, b, n, *plan.mixer);
+            // The mixer comes first, so it sees the very colours the points select on.
+            if (plan.mixer) mixerStage(r, g, b, plan.points.empty() ? nullptr : hsl, n, *plan.mixer);
             if (plan.curves) {
-                curvesPlane(r, n, plan.curvePlanes[0].data());
-                curvesPlane(g, n, plan.curvePlanes[1].data());
-                curvesPlane(b, n, plan.curvePlanes[2].data());
+                curvesPlane(r, n, plan.curvePairs[0].data());
+                curvesPlane(g, n, plan.curvePairs[1].data());
+                curvesPlane(b, n, plan.curvePairs[2].data());
             }
             if (plan.grading) gradeStage(r, g, b, n, *plan.grading);
             for (const PointStage& p : plan.points) pointStage(r, g, b, sh, ss, sl, alpha, n, p);
@@ -941,8 +1006,12 @@ Image AdvancedColorEngine::apply(const std::optional<AdvancedColorSettings>& set
     const ColorCurves& c = s.curves;
     if (s.curvesEnabled && !(isDiagonal(c.master) && isDiagonal(c.red) && isDiagonal(c.green) && isDiagonal(c.blue))) {
         plan->curves = curveTable(c);
+        const auto& entries = plan->curves->entries;
         for (std::size_t k = 0; k < 3; ++k)
-            for (const auto& entry : plan->curves->entries) plan->curvePlanes[k].push_back(entry[k]);
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                const float pair[2] = {entries[i][k], entries[std::min(i + 1, entries.size() - 1)][k]};
+                plan->curvePairs[k].push_back(std::bit_cast<std::uint64_t>(pair));
+            }
     }
     const ColorGrading& g = s.grading;
     if (s.gradingEnabled && (wheelIsActive(g.shadows) || wheelIsActive(g.midtones) || wheelIsActive(g.highlights) ||

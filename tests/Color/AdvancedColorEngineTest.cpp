@@ -476,6 +476,62 @@ TEST(AdvancedColorEngine, EveryVectorWidthGivesWhatThePixelByPixelStagesGive) {
     hwy::SetSupportedTargetsForTest(0);
 }
 
+// The curve tables read pair by pair and the wheels' gains, at every entry of the table: each
+// red value on an entry, green halfway to the next and blue from the far end, then black, white,
+// just below white, and values past both ends where the curves continue along their end slopes,
+// in a row that ends inside a vector; steep curves and the strongest wheels, whose exponents
+// reach the limits of the powers of two.
+TEST(AdvancedColorEngine, EveryCurveEntryAndStrongWheelsGiveWhatThePixelByPixelStagesGive) {
+    constexpr int kLast = AdvancedColorEngine::CurveTable::kSize - 1;
+    std::vector<SRGB> colours;
+    for (int k = 0; k <= kLast; ++k)
+        colours.push_back({double(k) / kLast, (k + 0.5) / kLast, double(kLast - k) / kLast});
+    for (const double v : {0.0, 1.0, 0.9999, 0.0005, -0.3, 1.6, 3.0})
+        colours.push_back({v, 1 - v, v * 0.5});
+    const Image input = row(colours);
+    const imaging::PixelRect rect{0, 0, int(colours.size()), 1};
+
+    AdvancedColorSettings steep;
+    steep.curves.master = {{0, 0.3}, {0.1, 0.05}, {0.12, 0.9}, {1, 0.7}};
+    steep.curves.red = {{0, 1}, {1, 0}};
+    steep.curves.green = {{0, 0}, {0.5, 0.02}, {0.51, 0.98}, {1, 1}};
+    AdvancedColorSettings wheels;
+    wheels.grading.shadows = {0, 1, 1};
+    wheels.grading.midtones = {120, 1, -1};
+    wheels.grading.highlights = {240, 1, 1};
+    wheels.grading.global = {60, 1, 1};
+    wheels.grading.blending = 1;
+    AdvancedColorSettings gentle;
+    gentle.curves.master = {{0, 0.02}, {0.25, 0.2}, {0.75, 0.82}, {1, 1}};
+    gentle.curves.blue = {{0, 0.05}, {1, 0.95}};
+    gentle.grading.shadows = {210, 0.2, 0.05};
+    // The reference's sRGB powers are series good to about 10⁻⁵ of the value: a curve that climbs
+    // forty times as fast as the diagonal, or gains of up to 2⁶, carry that past 10⁻⁴.
+    const struct {
+        const char* name;
+        AdvancedColorSettings settings;
+        float tolerance;
+    } cases[] = {{"gentle curves and a wheel", gentle, 1e-4f}, {"steep curves", steep, 1.0f / 1024}, {"strong wheels", wheels, 1.0f / 1024}};
+    for (const std::uint32_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(hwy::TargetName(target)) + ", " + c.name);
+            const AdvancedColorSettings& s = c.settings;
+            ASSERT_TRUE(s.isValid());
+            const imaging::WorkingPixels got = renderPixels(AdvancedColorEngine::apply(s, input), rect);
+            const imaging::WorkingPixels expected = renderPixels(reference::apply(s, input), rect);
+            float worst = 0;  // absolute within 0…1, relative above
+            for (std::size_t i = 0; i < got.pixels.size(); ++i) {
+                const Color a = got.pixels[i], e = expected.pixels[i];
+                for (const auto& [x, y] : {std::pair{a.r, e.r}, std::pair{a.g, e.g}, std::pair{a.b, e.b}})
+                    worst = std::max(worst, std::abs(x - y) / std::max(1.0f, std::abs(y)));
+            }
+            EXPECT_LE(worst, c.tolerance);
+        }
+    }
+    hwy::SetSupportedTargetsForTest(0);
+}
+
 // The gamut search, the reciprocals, the table powers and the cube roots against the
 // pixel-by-pixel reference over a dense lattice of colours: inside and far outside sRGB, near
 // black and near white (where the in-gamut chroma is tiny), greys, and lightness at and above 1.
