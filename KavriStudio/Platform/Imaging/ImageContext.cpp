@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <bit>
 
 #include "Platform/Imaging/FastMath.hpp"
 #include "Platform/Imaging/ImageRenderer.hpp"
@@ -72,11 +73,15 @@ template <bool Limit, bool Premultiply>
             y *= a;
             z *= a;
         }
-        out[4 * i] = std::uint8_t(unit(x) * 255.0f + 0.5f);
-        out[4 * i + 1] = std::uint8_t(unit(y) * 255.0f + 0.5f);
-        out[4 * i + 2] = std::uint8_t(unit(z) * 255.0f + 0.5f);
-        out[4 * i + 3] = std::uint8_t(unit(a) * 255.0f + 0.5f);
+        // The four bytes as one little-endian word: a whole vector of words is stored at once
+        // instead of every byte being taken out of its vector on its own.
+        const std::uint32_t word = std::uint32_t(std::uint8_t(unit(x) * 255.0f + 0.5f)) |
+                                   std::uint32_t(std::uint8_t(unit(y) * 255.0f + 0.5f)) << 8 |
+                                   std::uint32_t(std::uint8_t(unit(z) * 255.0f + 0.5f)) << 16 |
+                                   std::uint32_t(std::uint8_t(unit(a) * 255.0f + 0.5f)) << 24;
+        std::memcpy(out + 4 * i, &word, 4);
     }
+    static_assert(std::endian::native == std::endian::little, "the bytes are stored as little-endian words");
 }
 
 [[gnu::target_clones("avx512f", "avx2", "default")]] void encodeSRGBSpan(const float* __restrict rgba, std::uint8_t* __restrict out, int n,
