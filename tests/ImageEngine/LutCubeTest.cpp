@@ -4,6 +4,7 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,9 @@
 #include "ImageEngine/ImageEngine.hpp"
 #include "ImageEngine/LutCube.hpp"
 #include "ImageEngine/LutCubeLookups.hpp"
+#include "ImageEngine/LutCubeTransfer.hpp"
+#include "ImageEngine/WorkingSRGB.hpp"
+#include "Platform/Imaging/FastMath.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImagingTestSupport.hpp"
@@ -212,6 +216,162 @@ TEST(LutCube, ATableKeepsTheFloatResultAndAlmostEveryPreviewCode) {
     EXPECT_LT(worst, 1e-4f);
     EXPECT_LE(worstCode, 1);
     EXPECT_LT(double(flipped), 0.001 * double(ours.size()));
+}
+
+// The table stage's own sRGB curve against the exact one in double precision and against the
+// shared fast curve the stage used before: within a few millionths on 0…1 (where previews live),
+// within 10⁻⁴ relative beyond it, mirrored for negatives, and zero, tiny, huge and not-a-number
+// values kept as the shared curve keeps them.
+TEST(LutCube, TheTableCurveFollowsTheExactSRGBCurve) {
+    auto exactEncode = [](double u) {
+        const double a = std::abs(u);
+        return std::copysign(a <= 0.0031308 ? 12.92 * a : 1.055 * std::pow(a, 1 / 2.4) - 0.055, u);
+    };
+    auto exactDecode = [](double v) {
+        const double a = std::abs(v);
+        return std::copysign(a <= 0.04045 ? a / 12.92 : std::pow((a + 0.055) / 1.055, 2.4), v);
+    };
+    struct Range {
+        float from, to;
+        double within;
+    };
+    // Each range is walked through every 61st float.
+    for (const Range& range : {Range{0.0f, 1.0f, 4e-6}, Range{1.0f, 1000.0f, 1e-4}}) {
+        double worst[2] = {0, 0}, worstAgainstShared[2] = {0, 0};
+        for (float x = range.from; x <= range.to; x = std::bit_cast<float>(std::bit_cast<std::int32_t>(x) + 61)) {
+            // The two segments meet with a step of a few millionths; right at the seam either side is right.
+            if (std::abs(x - 0.0031308f) < 1e-6f || std::abs(x - 0.04045f) < 1e-5f) continue;
+            for (float v : {x, -x}) {
+                const float ours[2] = {lutcube::srgbEncode(v), lutcube::srgbDecode(v)};
+                const float shared[2] = {imaging::fastmath::srgbEncode(v), imaging::fastmath::srgbDecode(v)};
+                const double exact[2] = {exactEncode(v), exactDecode(v)};
+                for (int k = 0; k < 2; ++k) {
+                    ASSERT_EQ(std::signbit(ours[k]), std::signbit(v)) << v;
+                    worst[k] = std::max(worst[k], std::abs(ours[k] - exact[k]) / std::max(1.0, std::abs(exact[k])));
+                    worstAgainstShared[k] =
+                        std::max(worstAgainstShared[k], double(std::abs(ours[k] - shared[k])) / std::max(1.0, double(std::abs(shared[k]))));
+                }
+            }
+        }
+        std::printf("table curve on %g…%g: against exact encode %.3g decode %.3g; against the shared curve encode %.3g decode %.3g\n",
+                    double(range.from), double(range.to), worst[0], worst[1], worstAgainstShared[0], worstAgainstShared[1]);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_LT(worst[k], range.within) << (k ? "decode" : "encode") << " from " << range.from;
+            EXPECT_LT(worstAgainstShared[k], range.within) << (k ? "decode" : "encode") << " from " << range.from;
+        }
+    }
+    const float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
+    // Decoding past 2^52 both curves stop at a scale of their own: there only finiteness must agree.
+    for (float v : {0.0f, -0.0f, 1e-40f, -1e-40f, 1.0f, 3e15f, -3e15f, 3e38f, -3e38f, kInf, kNaN}) {
+        SCOPED_TRACE(::testing::Message() << "value " << v);
+        const float pairs[2][2] = {{lutcube::srgbEncode(v), imaging::fastmath::srgbEncode(v)},
+                                   {lutcube::srgbDecode(v), imaging::fastmath::srgbDecode(v)}};
+        for (const auto& p : pairs) {
+            EXPECT_EQ(std::isnan(p[0]), std::isnan(p[1]));
+            EXPECT_EQ(std::isfinite(p[0]), std::isfinite(p[1]));
+            if (std::isfinite(p[1]) && std::abs(v) < 1e16f) {
+                EXPECT_NEAR(p[0], p[1], 1e-5f * std::max(1.0f, std::abs(p[1])));
+            }
+        }
+    }
+}
+
+// The stage as it was written before it had a curve of its own: positions by the shared curve,
+// the same lookups, colours by the shared curve.
+imaging::Image cubeBySharedCurve(const LutCube& cube, const imaging::Image& image) {
+    const WorkingSRGBMatrices m = WorkingSRGBMatrices::make();
+    std::array<float, 3> minimum{}, scale{};
+    for (int c = 0; c < 3; ++c) {
+        minimum[c] = float(cube.minimum[c]);
+        scale[c] = float((cube.size - 1) / (cube.maximum[c] - cube.minimum[c]));
+    }
+    const float top = float(cube.size - 2);
+    return imaging::applyStraightSpan(image, [&cube, m, minimum, scale, top](const imaging::PlanarSpan& s) {
+        const float* to = m.toSRGB.data();
+        const float* from = m.fromSRGB.data();
+        for (int i = 0; i < s.count; ++i) {
+            const float x = to[0] * s.r[i] + to[1] * s.g[i] + to[2] * s.b[i];
+            const float y = to[3] * s.r[i] + to[4] * s.g[i] + to[5] * s.b[i];
+            const float z = to[6] * s.r[i] + to[7] * s.g[i] + to[8] * s.b[i];
+            s.r[i] = (imaging::fastmath::srgbEncode(x) - minimum[0]) * scale[0];
+            s.g[i] = (imaging::fastmath::srgbEncode(y) - minimum[1]) * scale[1];
+            s.b[i] = (imaging::fastmath::srgbEncode(z) - minimum[2]) * scale[2];
+        }
+        cubeLookups(s.r, s.g, s.b, s.count, cube.table.front().data(), cube.size, top);
+        for (int i = 0; i < s.count; ++i) {
+            const float x = imaging::fastmath::srgbDecode(s.r[i]), y = imaging::fastmath::srgbDecode(s.g[i]),
+                        z = imaging::fastmath::srgbDecode(s.b[i]);
+            s.r[i] = from[0] * x + from[1] * y + from[2] * z;
+            s.g[i] = from[3] * x + from[4] * y + from[5] * z;
+            s.b[i] = from[6] * x + from[7] * y + from[8] * z;
+        }
+    });
+}
+
+// Against the stage before it had its own curve, on pictures of one pixel, of vector tails and of
+// every tone (highlights up to 8, negatives, soft alpha), through a plain and a widened table:
+// the float result moves by under 10⁻⁴, alpha not at all, and the 8-bit preview differs only on
+// rare codes that sat on a rounding boundary, by one.
+TEST(LutCube, TheTableCurveKeepsTheStageResultAndAlmostEveryPreviewCode) {
+    LutCube plain, widened;
+    plain.size = 33;
+    for (int b = 0; b < 33; ++b)
+        for (int g = 0; g < 33; ++g)
+            for (int r = 0; r < 33; ++r)
+                plain.table.push_back({float(std::pow(r / 32.0, 1.1)), float(g / 32.0 * 0.9 + 0.05 * b / 32.0), float(std::pow(b / 32.0, 0.9))});
+    widened.size = 9;
+    widened.minimum = {-0.2, 0, -0.1};
+    widened.maximum = {1.5, 3, 1.2};
+    for (int b = 0; b < 9; ++b)
+        for (int g = 0; g < 9; ++g)
+            for (int r = 0; r < 9; ++r)
+                widened.table.push_back({float(1.4 * r / 8.0 - 0.1), float(std::sqrt(g / 8.0) * 2.5), float(1 - b / 8.0)});
+    struct Size {
+        int width, height;
+    };
+    std::size_t flipped = 0, codes = 0;
+    float worst = 0;
+    int worstCode = 0;
+    const imaging::ImageContext context;
+    for (const LutCube* cube : {&plain, &widened})
+        for (const Size size : {Size{1, 1}, Size{17, 3}, Size{301, 97}}) {
+            SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height << ", table of " << cube->size);
+            auto value = [&](int i, int j) {
+                const float t = float(i) / float(size.width), u = float(j) / float(size.height);
+                if (size.width == 1) return Color{0.5f, 0.25f, 0.75f, 1};
+                return Color{-0.1f + 1.3f * t, float((i * 37 + j * 11) % 101) / 100.0f, (i + j) % 13 == 0 ? 8.0f * u : u,
+                             j % 5 == 0 ? 0.5f : 1.0f};
+            };
+            const imaging::Image picture = makeImage(size.width, size.height, value);
+            const imaging::Image ours = applyCube(*cube, picture), before = cubeBySharedCurve(*cube, picture);
+            const imaging::PixelRect all{0, 0, size.width, size.height};
+            const auto a = renderPixels(ours, all), b = renderPixels(before, all);
+            for (int j = 0; j < size.height; ++j)
+                for (int i = 0; i < size.width; ++i) {
+                    const Color x = a.at(i, j), y = b.at(i, j);
+                    ASSERT_EQ(x.a, y.a);
+                    for (int k = 0; k < 3; ++k)
+                        worst = std::max(worst, std::abs((&x.r)[k] - (&y.r)[k]) / std::max(1.0f, std::abs((&y.r)[k])));
+                }
+            const auto bytes = [&](const imaging::Image& i) {
+                return context.render(i, i.extent(), imaging::PixelFormat::rgba8, imaging::ColorSpace::displayP3).data;
+            };
+            const auto p = bytes(ours), q = bytes(before);
+            ASSERT_EQ(p.size(), q.size());
+            for (std::size_t i = 0; i < p.size(); ++i) {
+                const int d = std::abs(int(p[i]) - int(q[i]));
+                worstCode = std::max(worstCode, d);
+                flipped += d != 0;
+            }
+            codes += p.size();
+        }
+    RecordProperty("worst_float_difference", ::testing::PrintToString(worst));
+    RecordProperty("flipped_codes", ::testing::PrintToString(flipped) + " of " + ::testing::PrintToString(codes));
+    std::printf("table curve against the shared curve: worst float difference %.3g, %zu of %zu preview codes flipped (%.4f %%)\n",
+                double(worst), flipped, codes, 100.0 * double(flipped) / double(codes));
+    EXPECT_LT(worst, 1e-4f);
+    EXPECT_LE(worstCode, 1);
+    EXPECT_LT(double(flipped), 0.001 * double(codes));
 }
 
 // The lookups as plain scalar arithmetic: each mix rounded after its product and its sum.
