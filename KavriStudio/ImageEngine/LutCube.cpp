@@ -229,31 +229,22 @@ void cubePositions128(float* r, float* g, float* b, int n, const float* to, cons
 }
 void cubeColours128(float* r, float* g, float* b, int n, const float* from) { coloursOf(r, g, b, n, from); }
 
-// Whether the processor and the system give 256-bit vectors with fused multiply-adds (checked once).
-bool hasFusedWideVectors() {
+// The encoding and decoding for this processor: 256-bit vectors with fused multiply-adds where it
+// has them (checked once), otherwise the plain build.
+struct CubeSteps {
+    PositionsFunction positions;
+    ColoursFunction colours;
+};
+
+CubeSteps cubeSteps() {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool kHas = [] {
+    static const bool kFusedWide = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     }();
-    return kHas;
-#else
-    return false;
+    if (kFusedWide) return {&cubePositions256, &cubeColours256};
 #endif
-}
-
-PositionsFunction cubePositions() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (hasFusedWideVectors()) return &cubePositions256;
-#endif
-    return &cubePositions128;
-}
-
-ColoursFunction cubeColours() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (hasFusedWideVectors()) return &cubeColours256;
-#endif
-    return &cubeColours128;
+    return {&cubePositions128, &cubeColours128};
 }
 
 }  // namespace
@@ -272,12 +263,11 @@ imaging::Image applyCube(std::shared_ptr<const LutCube> shared, const imaging::I
         scale[c] = float((cube.size - 1) / (cube.maximum[c] - cube.minimum[c]));
     }
     const float top = float(cube.size - 2);
-    const PositionsFunction positions = cubePositions();
-    const ColoursFunction colours = cubeColours();
-    return imaging::applyStraightSpan(image, [shared, matrices, minimum, scale, top, positions, colours](const imaging::PlanarSpan& s) {
-        positions(s.r, s.g, s.b, s.count, matrices.toSRGB.data(), minimum.data(), scale.data());
+    const CubeSteps steps = cubeSteps();
+    return imaging::applyStraightSpan(image, [shared, matrices, minimum, scale, top, steps](const imaging::PlanarSpan& s) {
+        steps.positions(s.r, s.g, s.b, s.count, matrices.toSRGB.data(), minimum.data(), scale.data());
         cubeLookups(s.r, s.g, s.b, s.count, shared->table.front().data(), shared->size, top);
-        colours(s.r, s.g, s.b, s.count, matrices.fromSRGB.data());
+        steps.colours(s.r, s.g, s.b, s.count, matrices.fromSRGB.data());
     });
 }
 
