@@ -57,8 +57,9 @@ struct FilterValues {
 };
 
 // The filter over `n` centres of one row, `Lanes` at a time. The sums stay in registers across
-// the 25 taps; the planes' padding lets the last vector read past the row's end.
-template <int Lanes>
+// the 25 taps; the planes' padding lets the last vector read past the row's end. `Opaque` is for
+// tiles whose every alpha is exactly 1: the alpha factors are left out, which changes nothing.
+template <int Lanes, bool Opaque>
 struct RowFilter {
     typedef float Vec __attribute__((vector_size(Lanes * sizeof(float))));
     typedef std::int32_t Ints __attribute__((vector_size(Lanes * sizeof(float))));
@@ -117,7 +118,7 @@ struct RowFilter {
             const Vec ky = -kLog2e / (2.0f * sy * sy), kc = -kLog2e / (2.0f * sc * sc);
             Vec exponents[25];
             // The centre differs from itself by nothing and has spatial weight 1: its weights are its alpha.
-            const Vec ac = load(A + c);
+            const Vec ac = Opaque ? splat(1.0f) : load(A + c);
             Vec sumY{}, weightY = ac;
 #pragma GCC unroll 25
             for (int tap = 0; tap < 25; ++tap) {
@@ -126,7 +127,7 @@ struct RowFilter {
                 const Vec dy = yc - load(Y + at);
                 const Vec xl = (dy * ky) * dy + kSpatialExponents[tap];
                 exponents[tap] = xl;
-                const Vec wl = load(A + at) * exp2NonPositive(xl);
+                const Vec wl = Opaque ? exp2NonPositive(xl) : load(A + at) * exp2NonPositive(xl);
                 sumY += dy * wl;
                 weightY += wl;
             }
@@ -137,7 +138,8 @@ struct RowFilter {
                 if (tap == 12) continue;
                 const std::size_t at = c + std::size_t(tap / 5 - 2) * stride + std::size_t(tap % 5 - 2);
                 const Vec er = cr - load(R + at), eg = cg - load(G + at), eb = cb - load(B + at);
-                const Vec wc = load(A + at) * exp2NonPositive((er * er + eg * eg + eb * eb) * kc + exponents[tap]);
+                const Vec wc0 = exp2NonPositive((er * er + eg * eg + eb * eb) * kc + exponents[tap]);
+                const Vec wc = Opaque ? wc0 : load(A + at) * wc0;
                 sumR += er * wc;
                 sumG += eg * wc;
                 sumB += eb * wc;
@@ -155,31 +157,38 @@ struct RowFilter {
 using RowFunction = void (*)(const Planes&, std::size_t, int, const FilterValues&, float*, float*, float*, float*);
 
 #if defined(__x86_64__) && defined(__GNUC__)
+template <bool Opaque>
 [[gnu::target("avx512f,avx512dq,avx512bw,avx512vl,avx2,fma")]] void filterRow512(const Planes& p, std::size_t c, int n,
                                                                               const FilterValues& v, float* y, float* r,
                                                                               float* g, float* b) {
-    RowFilter<16>::run(p, c, n, v, y, r, g, b);
+    RowFilter<16, Opaque>::run(p, c, n, v, y, r, g, b);
 }
+template <bool Opaque>
 [[gnu::target("avx2,fma")]] void filterRow256(const Planes& p, std::size_t c, int n, const FilterValues& v, float* y, float* r,
                                               float* g, float* b) {
-    RowFilter<8>::run(p, c, n, v, y, r, g, b);
+    RowFilter<8, Opaque>::run(p, c, n, v, y, r, g, b);
 }
 #endif
+template <bool Opaque>
 void filterRow128(const Planes& p, std::size_t c, int n, const FilterValues& v, float* y, float* r, float* g, float* b) {
-    RowFilter<4>::run(p, c, n, v, y, r, g, b);
+    RowFilter<4, Opaque>::run(p, c, n, v, y, r, g, b);
 }
 
-// The widest vectors the processor and the system give (checked once).
-RowFunction rowFunction() {
-    static const RowFunction kChosen = [] {
+// The widest vectors the processor and the system give (checked once), for tiles with and without
+// transparency.
+struct RowFunctions {
+    RowFunction general, opaque;
+};
+RowFunctions rowFunctions() {
+    static const RowFunctions kChosen = []() -> RowFunctions {
 #if defined(__x86_64__) && defined(__GNUC__)
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw") &&
             __builtin_cpu_supports("avx512vl"))
-            return &filterRow512;
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return &filterRow256;
+            return {&filterRow512<false>, &filterRow512<true>};
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return {&filterRow256<false>, &filterRow256<true>};
 #endif
-        return &filterRow128;
+        return {&filterRow128<false>, &filterRow128<true>};
     }();
     return kChosen;
 }
@@ -202,6 +211,7 @@ void filterTile(WorkingPixels& out, const WorkingPixels& source, const PixelRect
     scratch.line.resize(std::size_t(width));
     const WorkingSRGBMatrices matrices = WorkingSRGBMatrices::make();
     const bool inside = r.x - 2 >= bounds.x && r.x + r.width + 2 <= bounds.maxX();
+    bool opaque = true;
     for (int j = 0; j < r.height + 4; ++j) {
         const int sy = std::clamp(r.y - 2 + j, bounds.y, bounds.maxY() - 1);
         const Color* row = source.row(sy) - source.rect.x;
@@ -211,12 +221,13 @@ void filterTile(WorkingPixels& out, const WorkingPixels& source, const PixelRect
             line = scratch.line.data();
         }
         const std::size_t base = std::size_t(j) * std::size_t(rowLength);
-        noiseReductionToPlanes(&line->r, width, &p.Y[base], &p.Cr[base], &p.Cg[base], &p.Cb[base], &p.A[base], matrices.toSRGB.data());
+        opaque &= noiseReductionToPlanes(&line->r, width, &p.Y[base], &p.Cr[base], &p.Cg[base], &p.Cb[base], &p.A[base], matrices.toSRGB.data());
         for (auto* plane : {&p.Y, &p.Cr, &p.Cg, &p.Cb, &p.A})
             std::fill(plane->begin() + std::ptrdiff_t(base) + width, plane->begin() + std::ptrdiff_t(base) + rowLength, 0.0f);
     }
     for (auto* v : {&scratch.y, &scratch.r, &scratch.g, &scratch.b}) v->resize(std::size_t(r.width + kPadding));
-    const RowFunction filterRow = rowFunction();
+    const RowFunctions functions = rowFunctions();
+    const RowFunction filterRow = opaque ? functions.opaque : functions.general;
     for (int j = 0; j < r.height; ++j) {
         const std::size_t centreRow = std::size_t(j + 2) * std::size_t(rowLength) + 2;
         filterRow(p, centreRow, r.width, values, scratch.y.data(), scratch.r.data(), scratch.g.data(), scratch.b.data());

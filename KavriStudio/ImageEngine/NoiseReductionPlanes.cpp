@@ -15,7 +15,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 constexpr float kR = 0.2126f, kG = 0.7152f, kB = 0.0722f;
 
-void ToPlanes(const float* HWY_RESTRICT pixels, int n, float* HWY_RESTRICT Y, float* HWY_RESTRICT Cr, float* HWY_RESTRICT Cg,
+bool ToPlanes(const float* HWY_RESTRICT pixels, int n, float* HWY_RESTRICT Y, float* HWY_RESTRICT Cr, float* HWY_RESTRICT Cg,
               float* HWY_RESTRICT Cb, float* HWY_RESTRICT A, const float* HWY_RESTRICT to) {
     const hn::ScalableTag<float> d;
     const int lanes = int(hn::Lanes(d));
@@ -23,15 +23,19 @@ void ToPlanes(const float* HWY_RESTRICT pixels, int n, float* HWY_RESTRICT Y, fl
     const auto lumR = hn::Set(d, kR), lumG = hn::Set(d, kG), lumB = hn::Set(d, kB);
     hn::Vec<decltype(d)> m[9];
     for (int k = 0; k < 9; ++k) m[k] = hn::Set(d, to[k]);
+    bool opaque = true;
     int i = 0;
     for (; i + lanes <= n; i += lanes) {
         hn::Vec<decltype(d)> r, g, b, a;
         hn::LoadInterleaved4(d, pixels + 4 * i, r, g, b, a);
-        // Unpremultiplied: transparent pixels give black.
-        const auto k = hn::IfThenElseZero(hn::Gt(a, zero), hn::Div(one, hn::IfThenElse(hn::Gt(a, tiny), a, tiny)));
-        r = hn::Mul(r, k);
-        g = hn::Mul(g, k);
-        b = hn::Mul(b, k);
+        // Unpremultiplied: transparent pixels give black. Where every alpha is 1 that changes nothing.
+        if (!hn::AllTrue(d, hn::Eq(a, one))) {
+            opaque = false;
+            const auto k = hn::IfThenElseZero(hn::Gt(a, zero), hn::Div(one, hn::IfThenElse(hn::Gt(a, tiny), a, tiny)));
+            r = hn::Mul(r, k);
+            g = hn::Mul(g, k);
+            b = hn::Mul(b, k);
+        }
         const auto lr = hn::Add(hn::Add(hn::Mul(m[0], r), hn::Mul(m[1], g)), hn::Mul(m[2], b));
         const auto lg = hn::Add(hn::Add(hn::Mul(m[3], r), hn::Mul(m[4], g)), hn::Mul(m[5], b));
         const auto lb = hn::Add(hn::Add(hn::Mul(m[6], r), hn::Mul(m[7], g)), hn::Mul(m[8], b));
@@ -45,6 +49,7 @@ void ToPlanes(const float* HWY_RESTRICT pixels, int n, float* HWY_RESTRICT Y, fl
     for (; i < n; ++i) {
         const float* p = pixels + 4 * i;
         const float a = p[3];
+        opaque &= a == 1.0f;
         const float safe = a > 1e-30f ? a : 1e-30f;
         const float inverse = 1.0f / safe;
         const float k = a > 0 ? inverse : 0.0f;
@@ -59,6 +64,7 @@ void ToPlanes(const float* HWY_RESTRICT pixels, int n, float* HWY_RESTRICT Y, fl
         Cb[i] = lb - y;
         A[i] = a;
     }
+    return opaque;
 }
 
 void FromPlanes(const float* HWY_RESTRICT Y, const float* HWY_RESTRICT Cr, const float* HWY_RESTRICT Cg, const float* HWY_RESTRICT Cb,
@@ -115,8 +121,8 @@ namespace kavri {
 HWY_EXPORT(ToPlanes);
 HWY_EXPORT(FromPlanes);
 
-void noiseReductionToPlanes(const float* pixels, int n, float* Y, float* Cr, float* Cg, float* Cb, float* A, const float* to) {
-    HWY_DYNAMIC_DISPATCH(ToPlanes)(pixels, n, Y, Cr, Cg, Cb, A, to);
+bool noiseReductionToPlanes(const float* pixels, int n, float* Y, float* Cr, float* Cg, float* Cb, float* A, const float* to) {
+    return HWY_DYNAMIC_DISPATCH(ToPlanes)(pixels, n, Y, Cr, Cg, Cb, A, to);
 }
 
 void noiseReductionFromPlanes(const float* Y, const float* Cr, const float* Cg, const float* Cb, const float* A, const float* source,

@@ -170,10 +170,12 @@ TEST(NoiseReduction, EveryPixelMatchesTheFilterComputedFromItsDefinition) {
 TEST(NoiseReduction, ApproximateWeightsKeepTheFloatResultAndAlmostEveryPreviewCode) {
     std::mt19937 random(23);
     std::uniform_real_distribution<float> noise(-0.08f, 0.08f), level(0, 1);
+    enum class Alpha { mixed, opaque, opaqueButAPatch };
     struct Picture {
         int width, height;
         const char* why;
         float gain = 1;  // scales the colour: highlights far above 1 widen the ranges and stretch the exponents
+        Alpha alpha = Alpha::mixed;
     };
     struct Settings {
         double luminance, color, detail;
@@ -183,10 +185,16 @@ TEST(NoiseReduction, ApproximateWeightsKeepTheFloatResultAndAlmostEveryPreviewCo
     float worstFloat = 0;
     int worstCode = 0;
     for (const Picture& shape : {Picture{1, 1, "one pixel"}, Picture{203, 157, "odd size, vector tails"}, Picture{9, 2, "two rows"},
-                                 Picture{37, 23, "highlights up to 40", 32}}) {
+                                 Picture{37, 23, "highlights up to 40", 32},
+                                 // Several tiles, so that some lie on the picture's edges and some inside it; opaque
+                                 // tiles take the filter's path without alpha, the patch puts one tile back on the other.
+                                 Picture{300, 270, "opaque, several tiles", 1, Alpha::opaque},
+                                 Picture{300, 270, "opaque but one soft patch", 1.5f, Alpha::opaqueButAPatch}}) {
         // Grain over gradients, colour beyond 0…1, soft and zero alpha.
         const Image picture = makeImage(shape.width, shape.height, [&](int i, int j) {
-            const float a = (i * 13 + j * 7) % 53 == 0 ? 0.0f : (i % 11 == 3 ? 0.35f : 1.0f);
+            float a = (i * 13 + j * 7) % 53 == 0 ? 0.0f : (i % 11 == 3 ? 0.35f : 1.0f);
+            if (shape.alpha == Alpha::opaque) a = 1;
+            if (shape.alpha == Alpha::opaqueButAPatch) a = i >= 280 && j >= 250 ? 0.6f : 1.0f;
             const float n = noise(random);
             const float base = float(i) / float(shape.width) + (j % 40 == 0 ? 0.6f : 0.0f);
             const float g = shape.gain;
@@ -254,13 +262,16 @@ TEST(NoiseReduction, PlaneConversionsGiveThePlainLoopsResultBitForBit) {
     const float from[9] = {0.8225f, 0.1774f, 0.0f, 0.0332f, 0.9669f, 0.0f, 0.0171f, 0.0724f, 0.9108f};
     const float kNaN = std::numeric_limits<float>::quiet_NaN();
     // Opaque, half-transparent, nearly transparent (on both sides of the 0.000001 limit) and
-    // transparent pixels, colour beyond 0…1; every count from one pixel to several vectors and a remainder.
-    for (int n = 1; n <= 37; ++n) {
-        SCOPED_TRACE(::testing::Message() << n << " pixels");
+    // transparent pixels, colour beyond 0…1; every count from one pixel to several vectors and a
+    // remainder; and rows opaque throughout, but for one pixel somewhere or none.
+    for (int n = 1, variant = 0; n <= 37; variant = (variant + 1) % 3, n += variant == 0) {
+        SCOPED_TRACE(::testing::Message() << n << " pixels, variant " << variant);
         std::vector<float> pixels, source;
+        bool opaque = true;
         for (int i = 0; i < n; ++i) {
             const float alphas[] = {1, 0.3f, 0, 1e-7f, 2e-6f, 1, 0.75f, kNaN};
-            const float a = alphas[i % 8];
+            const float a = variant == 0 ? alphas[i % 8] : variant == 1 || i != (n * 5) / 7 ? 1.0f : 0.999f;
+            opaque &= a == 1.0f;
             for (float v : {(-0.2f + 0.09f * float(i % 17)) * a, (0.4f + 0.05f * float(i % 5)) * a, (1.3f - 0.1f * float(i % 11)) * a, a})
                 pixels.push_back(v);
             for (float v : {0.11f * float(i), 0.2f, -0.3f, 0.5f}) source.push_back(v);
@@ -269,7 +280,7 @@ TEST(NoiseReduction, PlaneConversionsGiveThePlainLoopsResultBitForBit) {
         float* p[5] = {&planes[0], &planes[std::size_t(n)], &planes[std::size_t(2 * n)], &planes[std::size_t(3 * n)], &planes[std::size_t(4 * n)]};
         float* e[5] = {&expected[0], &expected[std::size_t(n)], &expected[std::size_t(2 * n)], &expected[std::size_t(3 * n)],
                        &expected[std::size_t(4 * n)]};
-        noiseReductionToPlanes(pixels.data(), n, p[0], p[1], p[2], p[3], p[4], to);
+        EXPECT_EQ(noiseReductionToPlanes(pixels.data(), n, p[0], p[1], p[2], p[3], p[4], to), opaque);
         for (int i = 0; i < n; ++i) {
             const float a = pixels[std::size_t(4 * i + 3)];
             const float k = a > 0 ? 1.0f / (a > 1e-30f ? a : 1e-30f) : 0.0f;
