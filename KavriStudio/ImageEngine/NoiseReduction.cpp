@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ImageEngine/NoiseReductionPlanes.hpp"
-#include "ImageEngine/WorkingSRGB.hpp"
+#include "Platform/Imaging/ColorSpace.hpp"
 
 namespace kavri {
 
@@ -39,15 +39,65 @@ constexpr std::array<float, 25> kSpatialExponents = [] {
     return w;
 }();
 
-// Unpremultiplied linear sRGB of a tile and its 2-pixel margin, as planes of luminance, chroma
-// and alpha; each row holds `stride` values (the tile's width, the margins and padding).
+// Unpremultiplied linear sRGB of a tile and its 2-pixel margin, as planes of luminance, the two
+// chroma coordinates and alpha; each row holds `stride` values (the tile's width, the margins and
+// padding).
 struct Planes {
     int stride = 0;
-    std::vector<float> Y, Cr, Cg, Cb, A;
+    std::vector<float> Y, U, V, A;
 
     void resize(int rowLength, int rows) {
         stride = rowLength;
-        for (auto* v : {&Y, &Cr, &Cg, &Cb, &A}) v->resize(std::size_t(rowLength) * std::size_t(rows));
+        for (auto* v : {&Y, &U, &V, &A}) v->resize(std::size_t(rowLength) * std::size_t(rows));
+    }
+};
+
+// The chroma (each linear sRGB channel minus the luminance) has no luminance of its own, since the
+// luminance weights add up to 1: it lies in a plane, and is kept as its two coordinates in an
+// orthonormal basis of that plane. Lengths, and so the chroma distance, stay what they are.
+// `to`: unpremultiplied working pixel → (luminance, u, v); `from`: (luminance, u, v) → working.
+struct LuminanceChromaMatrices {
+    std::array<float, 9> to{}, from{};
+
+    static const LuminanceChromaMatrices& shared() {
+        static const LuminanceChromaMatrices kMatrices = [] {
+            const auto toSRGB = imaging::conversionMatrix(imaging::ColorSpace::extendedLinearDisplayP3, imaging::ColorSpace::extendedLinearSRGB);
+            const auto fromSRGB = toSRGB.inverted();
+            const std::array<double, 3> w{0.2126, 0.7152, 0.0722};
+            auto normalised = [](std::array<double, 3> v) {
+                const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                return std::array<double, 3>{v[0] / length, v[1] / length, v[2] / length};
+            };
+            const auto e1 = normalised({w[1], -w[0], 0});
+            const auto e2 = normalised({w[1] * e1[2] - w[2] * e1[1], w[2] * e1[0] - w[0] * e1[2], w[0] * e1[1] - w[1] * e1[0]});
+            // sRGB → (luminance, u, v): u = e1 · (rgb − luminance) = (e1 − (e1 · 1) w) · rgb, v alike.
+            double rows[9];
+            for (int k = 0; k < 3; ++k) {
+                rows[k] = w[std::size_t(k)];
+                rows[3 + k] = e1[std::size_t(k)] - (e1[0] + e1[1] + e1[2]) * w[std::size_t(k)];
+                rows[6 + k] = e2[std::size_t(k)] - (e2[0] + e2[1] + e2[2]) * w[std::size_t(k)];
+            }
+            // (luminance, u, v) → sRGB: luminance × (1, 1, 1) + u e1 + v e2.
+            double columns[9];
+            for (int k = 0; k < 3; ++k) {
+                columns[3 * k] = 1;
+                columns[3 * k + 1] = e1[std::size_t(k)];
+                columns[3 * k + 2] = e2[std::size_t(k)];
+            }
+            LuminanceChromaMatrices m;
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) {
+                    double t = 0, f = 0;
+                    for (int k = 0; k < 3; ++k) {
+                        t += rows[3 * i + k] * toSRGB.m[std::size_t(3 * k + j)];
+                        f += fromSRGB.m[std::size_t(3 * i + k)] * columns[3 * k + j];
+                    }
+                    m.to[std::size_t(3 * i + j)] = float(t);
+                    m.from[std::size_t(3 * i + j)] = float(f);
+                }
+            return m;
+        }();
+        return kMatrices;
     }
 };
 
@@ -102,12 +152,11 @@ struct RowFilter {
     // in registers; the second reads the first's exponents. The sums are of the centre minus each
     // neighbour, so that a neighbour's value is read once, straight from memory into the subtraction.
     [[gnu::always_inline]] static void run(const Planes& p, std::size_t centre, int n, const FilterValues& v, float* outY,
-                                           float* outR, float* outG, float* outB) {
+                                           float* outU, float* outV) {
         const std::size_t stride = std::size_t(p.stride);
         const float* const Y = p.Y.data();
-        const float* const R = p.Cr.data();
-        const float* const G = p.Cg.data();
-        const float* const B = p.Cb.data();
+        const float* const U = p.U.data();
+        const float* const V = p.V.data();
         const float* const A = p.A.data();
         for (int i = 0; i < n; i += Lanes) {
             const std::size_t c = centre + std::size_t(i);
@@ -131,47 +180,45 @@ struct RowFilter {
                 sumY += dy * wl;
                 weightY += wl;
             }
-            const Vec cr = load(R + c), cg = load(G + c), cb = load(B + c);
-            Vec sumR{}, sumG{}, sumB{}, weightC = ac;
+            const Vec cu = load(U + c), cv = load(V + c);
+            Vec sumU{}, sumV{}, weightC = ac;
 #pragma GCC unroll 25
             for (int tap = 0; tap < 25; ++tap) {
                 if (tap == 12) continue;
                 const std::size_t at = c + std::size_t(tap / 5 - 2) * stride + std::size_t(tap % 5 - 2);
-                const Vec er = cr - load(R + at), eg = cg - load(G + at), eb = cb - load(B + at);
-                const Vec wc0 = exp2NonPositive((er * er + eg * eg + eb * eb) * kc + exponents[tap]);
+                const Vec eu = cu - load(U + at), ev = cv - load(V + at);
+                const Vec wc0 = exp2NonPositive((eu * eu + ev * ev) * kc + exponents[tap]);
                 const Vec wc = Opaque ? wc0 : load(A + at) * wc0;
-                sumR += er * wc;
-                sumG += eg * wc;
-                sumB += eb * wc;
+                sumU += eu * wc;
+                sumV += ev * wc;
                 weightC += wc;
             }
             const Vec wC = maximum(weightC, splat(0.000001f));
             store(outY + i, yc - (sumY / maximum(weightY, splat(0.000001f))) * v.luminanceAmount);
-            store(outR + i, cr - (sumR / wC) * v.colorAmount);
-            store(outG + i, cg - (sumG / wC) * v.colorAmount);
-            store(outB + i, cb - (sumB / wC) * v.colorAmount);
+            store(outU + i, cu - (sumU / wC) * v.colorAmount);
+            store(outV + i, cv - (sumV / wC) * v.colorAmount);
         }
     }
 };
 
-using RowFunction = void (*)(const Planes&, std::size_t, int, const FilterValues&, float*, float*, float*, float*);
+using RowFunction = void (*)(const Planes&, std::size_t, int, const FilterValues&, float*, float*, float*);
 
 #if defined(__x86_64__) && defined(__GNUC__)
 template <bool Opaque>
 [[gnu::target("avx512f,avx512dq,avx512bw,avx512vl,avx2,fma")]] void filterRow512(const Planes& p, std::size_t c, int n,
-                                                                              const FilterValues& v, float* y, float* r,
-                                                                              float* g, float* b) {
-    RowFilter<16, Opaque>::run(p, c, n, v, y, r, g, b);
+                                                                              const FilterValues& v, float* y, float* u,
+                                                                              float* w) {
+    RowFilter<16, Opaque>::run(p, c, n, v, y, u, w);
 }
 template <bool Opaque>
-[[gnu::target("avx2,fma")]] void filterRow256(const Planes& p, std::size_t c, int n, const FilterValues& v, float* y, float* r,
-                                              float* g, float* b) {
-    RowFilter<8, Opaque>::run(p, c, n, v, y, r, g, b);
+[[gnu::target("avx2,fma")]] void filterRow256(const Planes& p, std::size_t c, int n, const FilterValues& v, float* y, float* u,
+                                              float* w) {
+    RowFilter<8, Opaque>::run(p, c, n, v, y, u, w);
 }
 #endif
 template <bool Opaque>
-void filterRow128(const Planes& p, std::size_t c, int n, const FilterValues& v, float* y, float* r, float* g, float* b) {
-    RowFilter<4, Opaque>::run(p, c, n, v, y, r, g, b);
+void filterRow128(const Planes& p, std::size_t c, int n, const FilterValues& v, float* y, float* u, float* w) {
+    RowFilter<4, Opaque>::run(p, c, n, v, y, u, w);
 }
 
 // The widest vectors the processor and the system give (checked once), for tiles with and without
@@ -196,7 +243,7 @@ RowFunctions rowFunctions() {
 // Planes and row results of one thread, kept between tiles and frames.
 struct TileScratch {
     Planes planes;
-    std::vector<float> y, r, g, b;
+    std::vector<float> y, u, v;
     std::vector<Color> line;
 };
 
@@ -209,7 +256,7 @@ void filterTile(WorkingPixels& out, const WorkingPixels& source, const PixelRect
     Planes& p = scratch.planes;
     p.resize(rowLength, r.height + 4);
     scratch.line.resize(std::size_t(width));
-    const WorkingSRGBMatrices matrices = WorkingSRGBMatrices::make();
+    const LuminanceChromaMatrices& matrices = LuminanceChromaMatrices::shared();
     const bool inside = r.x - 2 >= bounds.x && r.x + r.width + 2 <= bounds.maxX();
     bool opaque = true;
     for (int j = 0; j < r.height + 4; ++j) {
@@ -221,19 +268,19 @@ void filterTile(WorkingPixels& out, const WorkingPixels& source, const PixelRect
             line = scratch.line.data();
         }
         const std::size_t base = std::size_t(j) * std::size_t(rowLength);
-        opaque &= noiseReductionToPlanes(&line->r, width, &p.Y[base], &p.Cr[base], &p.Cg[base], &p.Cb[base], &p.A[base], matrices.toSRGB.data());
-        for (auto* plane : {&p.Y, &p.Cr, &p.Cg, &p.Cb, &p.A})
+        opaque &= noiseReductionToPlanes(&line->r, width, &p.Y[base], &p.U[base], &p.V[base], &p.A[base], matrices.to.data());
+        for (auto* plane : {&p.Y, &p.U, &p.V, &p.A})
             std::fill(plane->begin() + std::ptrdiff_t(base) + width, plane->begin() + std::ptrdiff_t(base) + rowLength, 0.0f);
     }
-    for (auto* v : {&scratch.y, &scratch.r, &scratch.g, &scratch.b}) v->resize(std::size_t(r.width + kPadding));
+    for (auto* v : {&scratch.y, &scratch.u, &scratch.v}) v->resize(std::size_t(r.width + kPadding));
     const RowFunctions functions = rowFunctions();
     const RowFunction filterRow = opaque ? functions.opaque : functions.general;
     for (int j = 0; j < r.height; ++j) {
         const std::size_t centreRow = std::size_t(j + 2) * std::size_t(rowLength) + 2;
-        filterRow(p, centreRow, r.width, values, scratch.y.data(), scratch.r.data(), scratch.g.data(), scratch.b.data());
+        filterRow(p, centreRow, r.width, values, scratch.y.data(), scratch.u.data(), scratch.v.data());
         const int y = r.y + j;
-        noiseReductionFromPlanes(scratch.y.data(), scratch.r.data(), scratch.g.data(), scratch.b.data(), &p.A[centreRow],
-                                 &(source.row(y) + (r.x - source.rect.x))->r, &out.row(y)->r, r.width, matrices.fromSRGB.data());
+        noiseReductionFromPlanes(scratch.y.data(), scratch.u.data(), scratch.v.data(), &p.A[centreRow],
+                                 &(source.row(y) + (r.x - source.rect.x))->r, &out.row(y)->r, r.width, matrices.from.data());
     }
 }
 

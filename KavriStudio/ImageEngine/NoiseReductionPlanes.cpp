@@ -13,14 +13,11 @@ namespace kavri {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-constexpr float kR = 0.2126f, kG = 0.7152f, kB = 0.0722f;
-
-bool ToPlanes(const float* HWY_RESTRICT pixels, int n, float* HWY_RESTRICT Y, float* HWY_RESTRICT Cr, float* HWY_RESTRICT Cg,
-              float* HWY_RESTRICT Cb, float* HWY_RESTRICT A, const float* HWY_RESTRICT to) {
+bool ToPlanes(const float* HWY_RESTRICT pixels, int n, float* HWY_RESTRICT Y, float* HWY_RESTRICT U, float* HWY_RESTRICT V,
+              float* HWY_RESTRICT A, const float* HWY_RESTRICT to) {
     const hn::ScalableTag<float> d;
     const int lanes = int(hn::Lanes(d));
     const auto tiny = hn::Set(d, 1e-30f), zero = hn::Zero(d), one = hn::Set(d, 1.0f);
-    const auto lumR = hn::Set(d, kR), lumG = hn::Set(d, kG), lumB = hn::Set(d, kB);
     hn::Vec<decltype(d)> m[9];
     for (int k = 0; k < 9; ++k) m[k] = hn::Set(d, to[k]);
     bool opaque = true;
@@ -36,14 +33,9 @@ bool ToPlanes(const float* HWY_RESTRICT pixels, int n, float* HWY_RESTRICT Y, fl
             g = hn::Mul(g, k);
             b = hn::Mul(b, k);
         }
-        const auto lr = hn::Add(hn::Add(hn::Mul(m[0], r), hn::Mul(m[1], g)), hn::Mul(m[2], b));
-        const auto lg = hn::Add(hn::Add(hn::Mul(m[3], r), hn::Mul(m[4], g)), hn::Mul(m[5], b));
-        const auto lb = hn::Add(hn::Add(hn::Mul(m[6], r), hn::Mul(m[7], g)), hn::Mul(m[8], b));
-        const auto y = hn::Add(hn::Add(hn::Mul(lumR, lr), hn::Mul(lumG, lg)), hn::Mul(lumB, lb));
-        hn::StoreU(y, d, Y + i);
-        hn::StoreU(hn::Sub(lr, y), d, Cr + i);
-        hn::StoreU(hn::Sub(lg, y), d, Cg + i);
-        hn::StoreU(hn::Sub(lb, y), d, Cb + i);
+        hn::StoreU(hn::Add(hn::Add(hn::Mul(m[0], r), hn::Mul(m[1], g)), hn::Mul(m[2], b)), d, Y + i);
+        hn::StoreU(hn::Add(hn::Add(hn::Mul(m[3], r), hn::Mul(m[4], g)), hn::Mul(m[5], b)), d, U + i);
+        hn::StoreU(hn::Add(hn::Add(hn::Mul(m[6], r), hn::Mul(m[7], g)), hn::Mul(m[8], b)), d, V + i);
         hn::StoreU(a, d, A + i);
     }
     for (; i < n; ++i) {
@@ -54,22 +46,16 @@ bool ToPlanes(const float* HWY_RESTRICT pixels, int n, float* HWY_RESTRICT Y, fl
         const float inverse = 1.0f / safe;
         const float k = a > 0 ? inverse : 0.0f;
         const float r = p[0] * k, g = p[1] * k, b = p[2] * k;
-        const float lr = to[0] * r + to[1] * g + to[2] * b;
-        const float lg = to[3] * r + to[4] * g + to[5] * b;
-        const float lb = to[6] * r + to[7] * g + to[8] * b;
-        const float y = kR * lr + kG * lg + kB * lb;
-        Y[i] = y;
-        Cr[i] = lr - y;
-        Cg[i] = lg - y;
-        Cb[i] = lb - y;
+        Y[i] = to[0] * r + to[1] * g + to[2] * b;
+        U[i] = to[3] * r + to[4] * g + to[5] * b;
+        V[i] = to[6] * r + to[7] * g + to[8] * b;
         A[i] = a;
     }
     return opaque;
 }
 
-void FromPlanes(const float* HWY_RESTRICT Y, const float* HWY_RESTRICT Cr, const float* HWY_RESTRICT Cg, const float* HWY_RESTRICT Cb,
-                const float* HWY_RESTRICT A, const float* HWY_RESTRICT source, float* HWY_RESTRICT out, int n,
-                const float* HWY_RESTRICT from) {
+void FromPlanes(const float* HWY_RESTRICT Y, const float* HWY_RESTRICT U, const float* HWY_RESTRICT V, const float* HWY_RESTRICT A,
+                const float* HWY_RESTRICT source, float* HWY_RESTRICT out, int n, const float* HWY_RESTRICT from) {
     const hn::ScalableTag<float> d;
     const int lanes = int(hn::Lanes(d));
     const auto least = hn::Set(d, 0.000001f);
@@ -77,13 +63,11 @@ void FromPlanes(const float* HWY_RESTRICT Y, const float* HWY_RESTRICT Cr, const
     for (int k = 0; k < 9; ++k) m[k] = hn::Set(d, from[k]);
     int i = 0;
     for (; i + lanes <= n; i += lanes) {
-        const auto a = hn::LoadU(d, A + i), y = hn::LoadU(d, Y + i);
-        const auto lr = hn::Mul(hn::Add(y, hn::LoadU(d, Cr + i)), a);
-        const auto lg = hn::Mul(hn::Add(y, hn::LoadU(d, Cg + i)), a);
-        const auto lb = hn::Mul(hn::Add(y, hn::LoadU(d, Cb + i)), a);
-        auto r = hn::Add(hn::Add(hn::Mul(m[0], lr), hn::Mul(m[1], lg)), hn::Mul(m[2], lb));
-        auto g = hn::Add(hn::Add(hn::Mul(m[3], lr), hn::Mul(m[4], lg)), hn::Mul(m[5], lb));
-        auto b = hn::Add(hn::Add(hn::Mul(m[6], lr), hn::Mul(m[7], lg)), hn::Mul(m[8], lb));
+        const auto a = hn::LoadU(d, A + i);
+        const auto y = hn::Mul(hn::LoadU(d, Y + i), a), u = hn::Mul(hn::LoadU(d, U + i), a), v = hn::Mul(hn::LoadU(d, V + i), a);
+        auto r = hn::Add(hn::Add(hn::Mul(m[0], y), hn::Mul(m[1], u)), hn::Mul(m[2], v));
+        auto g = hn::Add(hn::Add(hn::Mul(m[3], y), hn::Mul(m[4], u)), hn::Mul(m[5], v));
+        auto b = hn::Add(hn::Add(hn::Mul(m[6], y), hn::Mul(m[7], u)), hn::Mul(m[8], v));
         auto alpha = a;
         const auto keep = hn::Le(a, least);
         if (!hn::AllFalse(d, keep)) {
@@ -98,15 +82,15 @@ void FromPlanes(const float* HWY_RESTRICT Y, const float* HWY_RESTRICT Cr, const
     }
     for (; i < n; ++i) {
         const float a = A[i];
-        const float lr = (Y[i] + Cr[i]) * a, lg = (Y[i] + Cg[i]) * a, lb = (Y[i] + Cb[i]) * a;
+        const float y = Y[i] * a, u = U[i] * a, v = V[i] * a;
         float* o = out + 4 * i;
         if (a <= 0.000001f) {
             for (int k = 0; k < 4; ++k) o[k] = source[4 * i + k];
             continue;
         }
-        o[0] = from[0] * lr + from[1] * lg + from[2] * lb;
-        o[1] = from[3] * lr + from[4] * lg + from[5] * lb;
-        o[2] = from[6] * lr + from[7] * lg + from[8] * lb;
+        o[0] = from[0] * y + from[1] * u + from[2] * v;
+        o[1] = from[3] * y + from[4] * u + from[5] * v;
+        o[2] = from[6] * y + from[7] * u + from[8] * v;
         o[3] = a;
     }
 }
@@ -121,13 +105,13 @@ namespace kavri {
 HWY_EXPORT(ToPlanes);
 HWY_EXPORT(FromPlanes);
 
-bool noiseReductionToPlanes(const float* pixels, int n, float* Y, float* Cr, float* Cg, float* Cb, float* A, const float* to) {
-    return HWY_DYNAMIC_DISPATCH(ToPlanes)(pixels, n, Y, Cr, Cg, Cb, A, to);
+bool noiseReductionToPlanes(const float* pixels, int n, float* Y, float* U, float* V, float* A, const float* to) {
+    return HWY_DYNAMIC_DISPATCH(ToPlanes)(pixels, n, Y, U, V, A, to);
 }
 
-void noiseReductionFromPlanes(const float* Y, const float* Cr, const float* Cg, const float* Cb, const float* A, const float* source,
-                              float* out, int n, const float* from) {
-    HWY_DYNAMIC_DISPATCH(FromPlanes)(Y, Cr, Cg, Cb, A, source, out, n, from);
+void noiseReductionFromPlanes(const float* Y, const float* U, const float* V, const float* A, const float* source, float* out, int n,
+                              const float* from) {
+    HWY_DYNAMIC_DISPATCH(FromPlanes)(Y, U, V, A, source, out, n, from);
 }
 
 }  // namespace kavri

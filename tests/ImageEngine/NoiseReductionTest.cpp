@@ -258,8 +258,9 @@ float product(float x, float y) {
 float mixed(const float* m, float x, float y, float z) { return product(m[0], x) + product(m[1], y) + product(m[2], z); }
 
 TEST(NoiseReduction, PlaneConversionsGiveThePlainLoopsResultBitForBit) {
-    const float to[9] = {1.2249f, -0.2247f, 0.0f, -0.0420f, 1.0419f, 0.0f, -0.0197f, -0.0786f, 1.0979f};
-    const float from[9] = {0.8225f, 0.1774f, 0.0f, 0.0332f, 0.9669f, 0.0f, 0.0171f, 0.0724f, 0.9108f};
+    // Working pixel → luminance and two chroma coordinates, and back (rounded, of the kind the filter uses).
+    const float to[9] = {0.2279f, 0.7016f, 0.0705f, 0.6913f, -0.5829f, -0.1084f, 0.1852f, 0.3207f, -0.5059f};
+    const float from[9] = {1.0f, 0.8225f, 0.3311f, 1.0f, -0.1774f, 0.5342f, 1.0f, 0.0724f, -1.4632f};
     const float kNaN = std::numeric_limits<float>::quiet_NaN();
     // Opaque, half-transparent, nearly transparent (on both sides of the 0.000001 limit) and
     // transparent pixels, colour beyond 0…1; every count from one pixel to several vectors and a
@@ -276,19 +277,15 @@ TEST(NoiseReduction, PlaneConversionsGiveThePlainLoopsResultBitForBit) {
                 pixels.push_back(v);
             for (float v : {0.11f * float(i), 0.2f, -0.3f, 0.5f}) source.push_back(v);
         }
-        std::vector<float> planes(std::size_t(5 * n)), expected(std::size_t(5 * n));
-        float* p[5] = {&planes[0], &planes[std::size_t(n)], &planes[std::size_t(2 * n)], &planes[std::size_t(3 * n)], &planes[std::size_t(4 * n)]};
-        float* e[5] = {&expected[0], &expected[std::size_t(n)], &expected[std::size_t(2 * n)], &expected[std::size_t(3 * n)],
-                       &expected[std::size_t(4 * n)]};
-        EXPECT_EQ(noiseReductionToPlanes(pixels.data(), n, p[0], p[1], p[2], p[3], p[4], to), opaque);
+        std::vector<float> planes(std::size_t(4 * n)), expected(std::size_t(4 * n));
+        float* p[4] = {&planes[0], &planes[std::size_t(n)], &planes[std::size_t(2 * n)], &planes[std::size_t(3 * n)]};
+        float* e[4] = {&expected[0], &expected[std::size_t(n)], &expected[std::size_t(2 * n)], &expected[std::size_t(3 * n)]};
+        EXPECT_EQ(noiseReductionToPlanes(pixels.data(), n, p[0], p[1], p[2], p[3], to), opaque);
         for (int i = 0; i < n; ++i) {
             const float a = pixels[std::size_t(4 * i + 3)];
             const float k = a > 0 ? 1.0f / (a > 1e-30f ? a : 1e-30f) : 0.0f;
             const float r = pixels[std::size_t(4 * i)] * k, g = pixels[std::size_t(4 * i + 1)] * k, b = pixels[std::size_t(4 * i + 2)] * k;
-            const float lr = mixed(to, r, g, b), lg = mixed(to + 3, r, g, b), lb = mixed(to + 6, r, g, b);
-            const float weights[3] = {0.2126f, 0.7152f, 0.0722f};
-            const float y = mixed(weights, lr, lg, lb);
-            e[0][i] = y, e[1][i] = lr - y, e[2][i] = lg - y, e[3][i] = lb - y, e[4][i] = a;
+            e[0][i] = mixed(to, r, g, b), e[1][i] = mixed(to + 3, r, g, b), e[2][i] = mixed(to + 6, r, g, b), e[3][i] = a;
         }
         auto sameBits = [](const std::vector<float>& x, const std::vector<float>& y) {
             for (std::size_t i = 0; i < x.size(); ++i)
@@ -298,11 +295,11 @@ TEST(NoiseReduction, PlaneConversionsGiveThePlainLoopsResultBitForBit) {
         EXPECT_TRUE(sameBits(planes, expected)) << "to planes";
 
         std::vector<float> out(std::size_t(4 * n)), back(std::size_t(4 * n));
-        noiseReductionFromPlanes(p[0], p[1], p[2], p[3], p[4], source.data(), out.data(), n, from);
+        noiseReductionFromPlanes(p[0], p[1], p[2], p[3], source.data(), out.data(), n, from);
         for (int i = 0; i < n; ++i) {
-            const float a = p[4][i];
-            const float lr = (p[0][i] + p[1][i]) * a, lg = (p[0][i] + p[2][i]) * a, lb = (p[0][i] + p[3][i]) * a;
-            const float filtered[4] = {mixed(from, lr, lg, lb), mixed(from + 3, lr, lg, lb), mixed(from + 6, lr, lg, lb), a};
+            const float a = p[3][i];
+            const float y = product(p[0][i], a), u = product(p[1][i], a), v = product(p[2][i], a);
+            const float filtered[4] = {mixed(from, y, u, v), mixed(from + 3, y, u, v), mixed(from + 6, y, u, v), a};
             for (int c = 0; c < 4; ++c) back[std::size_t(4 * i + c)] = a <= 0.000001f ? source[std::size_t(4 * i + c)] : filtered[c];
         }
         EXPECT_TRUE(sameBits(out, back)) << "back to pixels";
