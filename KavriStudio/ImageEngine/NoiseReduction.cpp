@@ -247,7 +247,6 @@ RowFunctions rowFunctions() {
 struct TileScratch {
     Planes planes;
     std::vector<float> y, u, v;
-    std::vector<Color> line;
 };
 
 // The filter over out.rect. `source` holds the working-space picture over at least out.rect grown
@@ -258,22 +257,32 @@ void filterTile(WorkingPixels& out, const WorkingPixels& source, const PixelRect
     const int rowLength = r.width + 4 + kPadding, width = r.width + 4;
     Planes& p = scratch.planes;
     p.resize(rowLength, r.height + 4);
-    scratch.line.resize(std::size_t(width));
     const LuminanceChromaMatrices& matrices = LuminanceChromaMatrices::shared();
-    const bool inside = r.x - 2 >= bounds.x && r.x + r.width + 2 <= bounds.maxX();
+    // The picture's columns the tile reads, and how many of its margin's columns lie left of them.
+    const int first = std::max(r.x - 2, bounds.x), count = std::min(r.x + r.width + 2, bounds.maxX()) - first;
+    const int left = first - (r.x - 2);
     bool opaque = true;
+    int previousRow = 0;
     for (int j = 0; j < r.height + 4; ++j) {
         const int sy = std::clamp(r.y - 2 + j, bounds.y, bounds.maxY() - 1);
-        const Color* row = source.row(sy) - source.rect.x;
-        const Color* line = row + (r.x - 2);
-        if (!inside) {
-            for (int i = 0; i < width; ++i) scratch.line[std::size_t(i)] = row[std::clamp(r.x - 2 + i, bounds.x, bounds.maxX() - 1)];
-            line = scratch.line.data();
-        }
         const std::size_t base = std::size_t(j) * std::size_t(rowLength);
-        opaque &= noiseReductionToPlanes(&line->r, width, &p.Y[base], &p.U[base], &p.V[base], &p.A[base], matrices.to.data());
-        for (auto* plane : {&p.Y, &p.U, &p.V, &p.A})
-            std::fill(plane->begin() + std::ptrdiff_t(base) + width, plane->begin() + std::ptrdiff_t(base) + rowLength, 0.0f);
+        if (j > 0 && sy == previousRow) {
+            // A row repeated above or below the picture: the same planes as the row before.
+            for (auto* plane : {&p.Y, &p.U, &p.V, &p.A})
+                std::copy_n(plane->begin() + std::ptrdiff_t(base - std::size_t(rowLength)), rowLength, plane->begin() + std::ptrdiff_t(base));
+            continue;
+        }
+        previousRow = sy;
+        const Color* row = source.row(sy) + (first - source.rect.x);
+        opaque &= noiseReductionToPlanes(&row->r, count, &p.Y[base + std::size_t(left)], &p.U[base + std::size_t(left)],
+                                         &p.V[base + std::size_t(left)], &p.A[base + std::size_t(left)], matrices.to.data());
+        // Columns beyond the picture's sides repeat its edge pixels; the padding after them reads as 0.
+        for (auto* plane : {&p.Y, &p.U, &p.V, &p.A}) {
+            const auto at = plane->begin() + std::ptrdiff_t(base);
+            std::fill(at, at + left, at[left]);
+            std::fill(at + left + count, at + width, at[left + count - 1]);
+            std::fill(at + width, at + rowLength, 0.0f);
+        }
     }
     for (auto* v : {&scratch.y, &scratch.u, &scratch.v}) v->resize(std::size_t(r.width + kPadding));
     const RowFunctions functions = rowFunctions();
