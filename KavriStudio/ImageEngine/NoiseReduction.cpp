@@ -138,7 +138,7 @@ struct RowFilter {
     // the whole number nearest to x and f in [−0.5, 0.5] by a cubic fitted to 2^f for the least
     // largest relative error, keeping 2^0 exactly 1. The weights enter a normalised weighted mean,
     // so a relative error ε in them moves the result by at most ε × the spread of the values that
-    // carry weight: a few 10⁻⁶ on photos, far inside the float tolerance.
+    // carry weight: well under 10⁻⁶ on a photo's grain, about 2·10⁻⁵ at the hardest synthetic edges.
     [[gnu::always_inline]] static Vec exp2NonPositive(Vec x) {
         x = maximum(x, splat(-126.0f));
         const Vec shifted = x + 12582912.0f;  // 1.5 × 2²³: rounds x to a whole number k in the low bits
