@@ -244,6 +244,29 @@ namespace {
     }
 }
 
+// The same factor k on planes of unpremultiplied colour, for a vignette that joins a chain of
+// straight steps: colour times k, alpha kept, as the span above does with premultiplied colour.
+[[gnu::always_inline]] inline void vignettePlanes(const PlanarSpan& s, float firstDx, float step, float dy2, float scale) {
+    float* __restrict r = s.r;
+    float* __restrict g = s.g;
+    float* __restrict b = s.b;
+    for (int i = 0; i < s.count; ++i) {
+        const float dx = firstDx + step * float(i);
+        const float v = 1 - scale * (dx * dx + dy2);
+        const float k = 0.5f * (v + std::abs(v));
+        r[i] *= k;
+        g[i] *= k;
+        b[i] *= k;
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Over 256-bit vectors without fused multiply-adds, so that k is the span's k bit for bit.
+[[gnu::target("avx2")]] void vignettePlanes256(const PlanarSpan& s, float firstDx, float step, float dy2, float scale) {
+    vignettePlanes(s, firstDx, step, dy2, scale);
+}
+#endif
+
 }  // namespace
 
 Image vignette(const Image& image, float intensity, float radius) {
@@ -252,6 +275,17 @@ Image vignette(const Image& image, float intensity, float radius) {
     double cx = e.x + e.width / 2, cy = e.y + e.height / 2, half = std::hypot(e.width, e.height) / 2;
     float r = std::max(radius, 1e-3f);
     const float scale = intensity / (r * r);
+    // After straight steps (the 3D table's) the vignette runs on their planes, in the same pass.
+    if (endsInStraightSteps(image)) {
+        auto planes = vignettePlanes;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (detail::hasWideVectors()) planes = vignettePlanes256;
+#endif
+        return applyStraightSpan(image, [=](const PlanarSpan& s) {
+            const double dy = (s.y + 0.5 - cy) / half;
+            planes(s, float((s.x + 0.5 - cx) / half), float(1 / half), float(dy * dy), scale);
+        });
+    }
     return applySpanKernel([=](Color* out, const Color* const* in, int x, int y, int n) {
         const double dy = (y + 0.5 - cy) / half;
         // Inputs and output may be the same span: each pixel is read before it is written.

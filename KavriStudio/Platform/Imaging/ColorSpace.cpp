@@ -219,7 +219,7 @@ void applyMatrixToPlanes(const Matrix3f& m, const PlanarSpan& s) {
         _mm256_storeu_ps(s.g + i, _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m3, r), _mm256_mul_ps(m4, g)), _mm256_mul_ps(m5, b)));
         _mm256_storeu_ps(s.b + i, _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m6, r), _mm256_mul_ps(m7, g)), _mm256_mul_ps(m8, b)));
     }
-    applyMatrixToPlanes(m, PlanarSpan{s.r + i, s.g + i, s.b + i, s.a + i, s.count - i});
+    applyMatrixToPlanes(m, PlanarSpan{s.r + i, s.g + i, s.b + i, s.a + i, s.count - i, s.x + i, s.y});
 }
 #endif
 

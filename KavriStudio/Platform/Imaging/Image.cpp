@@ -284,7 +284,7 @@ void fromPlanarStraight(const PlanarSpan& p, Color* out) {
         _mm256_storeu_ps(p.b + i, _mm256_mul_ps(b, k));
         _mm256_storeu_ps(p.a + i, a);
     }
-    toPlanarStraight(src + i, PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i});
+    toPlanarStraight(src + i, PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i, p.x + i, p.y});
 }
 
 [[gnu::target("avx2")]] void fromPlanarStraight256(const PlanarSpan& p, Color* out) {
@@ -299,7 +299,7 @@ void fromPlanarStraight(const PlanarSpan& p, Color* out) {
         _mm256_storeu_ps(&out[i + 4].r, _mm256_permute2f128_ps(r, g, 0x31));
         _mm256_storeu_ps(&out[i + 6].r, _mm256_permute2f128_ps(b, a, 0x31));
     }
-    fromPlanarStraight(PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i}, out + i);
+    fromPlanarStraight(PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i, p.x + i, p.y}, out + i);
 }
 
 #endif
@@ -363,7 +363,7 @@ void premultiplyAndBack(const PlanarSpan& p) {
         _mm256_storeu_ps(p.g + i, _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(p.g + i), a), k));
         _mm256_storeu_ps(p.b + i, _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(p.b + i), a), k));
     }
-    premultiplyAndBack(PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i});
+    premultiplyAndBack(PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i, p.x + i, p.y});
 }
 #endif
 
@@ -375,6 +375,12 @@ StraightSpanFunction premultiplyAndBackStep() {
 }
 
 }  // namespace
+
+bool endsInStraightSteps(const Image& image) {
+    const ImageNode* in = image.node().get();
+    const ImageNode* chain = in->kind == ImageNode::Kind::crop && keepsAllOfItsInput(in) ? in->inputs[0].node().get() : in;
+    return chain->kind == ImageNode::Kind::point && !chain->straightSteps.empty();
+}
 
 Image applyStraightSpan(const Image& input, StraightSpanFunction step) {
     const ImageNode* in = input.node().get();
@@ -390,13 +396,13 @@ Image applyStraightSpan(const Image& input, StraightSpanFunction step) {
     steps.push_back(std::move(step));
     auto n = makeNode(ImageNode::Kind::point, input.extent(), {source});
     n->straightSteps = steps;
-    n->span = [steps, convert = planarConversion()](Color* out, const Color* const* inputs, int, int, int count) {
+    n->span = [steps, convert = planarConversion()](Color* out, const Color* const* inputs, int x, int y, int count) {
         // Planes a little more than a span apart, so that they do not alias the span 4 KiB apart.
         thread_local std::vector<float> planes;
         const size_t stride = size_t(count) + 48;
         if (planes.size() < stride * 4 + 48) planes.resize(stride * 4 + 48);
         float* base = planes.data() + 40;
-        PlanarSpan p{base, base + stride, base + 2 * stride, base + 3 * stride, count};
+        PlanarSpan p{base, base + stride, base + 2 * stride, base + 3 * stride, count, x, y};
         convert.toPlanar(inputs[0], p);
         for (const StraightSpanFunction& s : steps) s(p);
         convert.fromPlanar(p, out);

@@ -70,6 +70,7 @@ struct PlanarSpan {
     float* b;
     float* a;
     int count;
+    int x = 0, y = 0;  // where the span starts in the picture
 };
 // A step on unpremultiplied colour (alpha may change); consecutive steps share one
 // unpremultiply and one premultiply.
@@ -145,6 +146,9 @@ Image mapPixels(const Image& input, F f) { return mapPixels(input, std::move(f),
 
 // Appends a step on unpremultiplied colour; a chain of such steps runs as one node.
 Image applyStraightSpan(const Image& input, StraightSpanFunction step);
+// Whether a step appended to this image joins a chain of such steps (instead of starting one, with
+// its own conversion to planes and back).
+bool endsInStraightSteps(const Image& image);
 
 namespace detail {
 

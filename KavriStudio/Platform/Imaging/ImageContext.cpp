@@ -60,9 +60,9 @@ template <bool Limit, bool Premultiply>
         const float a = rgba[4 * i + 3];
         const float inverse = 1.0f / atLeast(a, 1e-30f);  // transparent pixels hold 0 colour anyway
         const float r = rgba[4 * i] * inverse, g = rgba[4 * i + 1] * inverse, b = rgba[4 * i + 2] * inverse;
-        float x = fastmath::srgbEncode(k[0] * r + k[1] * g + k[2] * b);
-        float y = fastmath::srgbEncode(k[3] * r + k[4] * g + k[5] * b);
-        float z = fastmath::srgbEncode(k[6] * r + k[7] * g + k[8] * b);
+        float x = fastmath::srgbEncodeWithoutLog(k[0] * r + k[1] * g + k[2] * b);
+        float y = fastmath::srgbEncodeWithoutLog(k[3] * r + k[4] * g + k[5] * b);
+        float z = fastmath::srgbEncodeWithoutLog(k[6] * r + k[7] * g + k[8] * b);
         if constexpr (Limit) {
             x = unit(x);
             y = unit(y);
@@ -84,12 +84,37 @@ template <bool Limit, bool Premultiply>
     static_assert(std::endian::native == std::endian::little, "the bytes are stored as little-endian words");
 }
 
-[[gnu::target_clones("avx512f", "avx2", "default")]] void encodeSRGBSpan(const float* __restrict rgba, std::uint8_t* __restrict out, int n,
-                                                              const float* __restrict k, bool limit, bool premultiply) {
-    if (limit && premultiply) encodeSRGBPixels<true, true>(rgba, out, n, k);
-    else if (limit) encodeSRGBPixels<true, false>(rgba, out, n, k);
-    else if (premultiply) encodeSRGBPixels<false, true>(rgba, out, n, k);
-    else encodeSRGBPixels<false, false>(rgba, out, n, k);
+template <bool Limit, bool Premultiply>
+void encodeSRGBBase(const float* __restrict rgba, std::uint8_t* __restrict out, int n, const float* __restrict k) {
+    encodeSRGBPixels<Limit, Premultiply>(rgba, out, n, k);
+}
+
+using EncodeSpan = void (*)(const float*, std::uint8_t*, int, const float*);
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop over 256-bit vectors with fused multiply-adds (the curve's series and the matrix).
+template <bool Limit, bool Premultiply>
+[[gnu::target("avx2,fma")]] void encodeSRGB256(const float* __restrict rgba, std::uint8_t* __restrict out, int n,
+                                               const float* __restrict k) {
+    encodeSRGBPixels<Limit, Premultiply>(rgba, out, n, k);
+}
+#endif
+
+// The span encoder for the limit and premultiply choices, for the widest vectors the processor has
+// (checked once).
+EncodeSpan encodeSRGBSpan(bool limit, bool premultiply) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool kWide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    }();
+    if (kWide) {
+        if (limit) return premultiply ? encodeSRGB256<true, true> : encodeSRGB256<true, false>;
+        return premultiply ? encodeSRGB256<false, true> : encodeSRGB256<false, false>;
+    }
+#endif
+    if (limit) return premultiply ? encodeSRGBBase<true, true> : encodeSRGBBase<true, false>;
+    return premultiply ? encodeSRGBBase<false, true> : encodeSRGBBase<false, false>;
 }
 
 }  // namespace
@@ -101,10 +126,8 @@ void ImageContext::renderSRGBBytes(const Image& image, const PixelRect& r, Color
     const ColorMatrix3 m = conversionMatrix(workingSpace_, colorSpace);
     float k[9];
     for (int i = 0; i < 9; ++i) k[i] = float(m.m[i]);
-    const bool limit = !isExtended(colorSpace);
-    renderSpans(image, r, [&](int x, int y, int n, const Color* px) {
-        encodeSRGBSpan(&px[0].r, bm.row(y - r.y) + size_t(x - r.x) * 4, n, k, limit, premultiplied);
-    });
+    const EncodeSpan encode = encodeSRGBSpan(!isExtended(colorSpace), premultiplied);
+    renderSpans(image, r, [&](int x, int y, int n, const Color* px) { encode(&px[0].r, bm.row(y - r.y) + size_t(x - r.x) * 4, n, k); });
 }
 
 Bitmap ImageContext::render(const Image& image, const Rect& rect, PixelFormat format, ColorSpace colorSpace,

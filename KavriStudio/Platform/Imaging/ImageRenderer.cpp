@@ -526,7 +526,12 @@ void renderInto(const Image& image, WorkingPixels& out) {
 }
 
 WorkingPixels renderPixels(const Image& image, const PixelRect& rect) {
-    WorkingPixels out(rect);
+    // A whole picture's pixels (the adjustment chain's kept filter result) are fresh memory: their
+    // pages are faulted in on all cores first.
+    WorkingPixels out;
+    out.rect = rect;
+    reserveInLargePages(out.pixels, size_t(std::max(rect.area(), 0LL)));
+    out.pixels.resize(size_t(std::max(rect.area(), 0LL)));
     renderInto(image, out);
     return out;
 }

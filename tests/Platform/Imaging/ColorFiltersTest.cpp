@@ -156,6 +156,35 @@ TEST(ColorFilters, VignettesDarkenByDistance) {
     expectNear(pixelAt(e, 28, 10), {k, k, k, 1}, 1e-5f);
 }
 
+// A vignette after straight steps runs on their planes in the same pass: its pixels are those of the
+// vignette over the steps' rendered result, to float rounding, wherever the picture lies and
+// whatever its alpha (spans that start mid-picture, a span tail, transparent pixels).
+TEST(ColorFilters, AVignetteJoinedToStraightStepsGivesTheVignettesPixels) {
+    for (const PixelRect& r : {PixelRect{0, 0, 1, 1}, PixelRect{-7, 3, 1301, 37}, PixelRect{40, -20, 203, 157}}) {
+        SCOPED_TRACE(r.width);
+        const Image picture = makeImage(r.width, r.height, [&](int i, int j) {
+            const float a = (i + j) % 5 == 0 ? 0.0f : 0.2f + 0.8f * float((i * 3 + j) % 7) / 6.0f;
+            return premultiplied(Color{0.05f + 1.4f * float(i) / float(r.width), 0.9f - 0.7f * float(j) / float(r.height), 0.4f, a});
+        }, r.x, r.y);
+        const Image steps = exposureAdjust(picture, 0.4f);
+        const Image joined = vignette(steps, 0.7f, 0.6f);
+        const Image alone = vignette(materialized(steps), 0.7f, 0.6f);
+        const WorkingPixels a = renderPixels(joined, r), b = renderPixels(alone, r);
+        float worst = 0;
+        for (size_t k = 0; k < a.pixels.size(); ++k)
+            for (auto [x, y] : {std::pair{a.pixels[k].r, b.pixels[k].r}, std::pair{a.pixels[k].g, b.pixels[k].g},
+                                std::pair{a.pixels[k].b, b.pixels[k].b}, std::pair{a.pixels[k].a, b.pixels[k].a}})
+                worst = std::max(worst, std::abs(x - y) / std::max(1.0f, std::abs(y)));
+        EXPECT_LT(worst, 1e-6f);
+        // The corners darken, or the test would pass with the vignette lost.
+        if (r.width > 1) {
+            const WorkingPixels before = renderPixels(steps, r);
+            const size_t corner = size_t(r.width) * size_t(r.height - 1) + 1;  // bottom left, opaque
+            EXPECT_LT(a.pixels[corner].r, 0.9f * before.pixels[corner].r);
+        }
+    }
+}
+
 TEST(ColorFilters, ColorCubeInterpolatesInItsColourSpace) {
     // Identity cube of size 2 in sRGB: output equals input (within float error).
     std::vector<float> identity;

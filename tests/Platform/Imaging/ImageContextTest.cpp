@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "ImagingTestSupport.hpp"
+#include "Platform/Imaging/FastMath.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 
 using namespace kavri::imaging;
@@ -70,4 +74,63 @@ TEST(ImageContext, BitmapsRoundTripThroughImages) {
     // Out-of-range rect gives transparent pixels, not a failure.
     Bitmap outside = ctx.render(img, Rect{100, 100, 2, 2}, PixelFormat::rgba8, ColorSpace::sRGB);
     EXPECT_EQ(outside.data, std::vector<std::uint8_t>(16, 0));
+}
+
+namespace {
+
+double exactSRGB(double u) {
+    const double a = std::abs(u);
+    const double e = a <= 0.0031308 ? 12.92 * a : 1.055 * std::pow(a, 1 / 2.4) - 0.055;
+    return std::copysign(e, u);
+}
+
+// The 8-bit encode as it was computed before its curve lost the logarithm: unpremultiply, matrix,
+// shared fast curve, limit, premultiply, round.
+std::uint8_t earlierCode(float v, float a) {
+    const float limited = std::clamp(fastmath::srgbEncode(v), 0.0f, 1.0f) * a;
+    return std::uint8_t(std::clamp(limited, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+}  // namespace
+
+// The preview encode's curve moved to one without logarithm or division: every byte stays within one
+// code of the earlier encode and of the exact curve, and almost every byte is the earlier one.
+TEST(ImageContext, TheEightBitEncodeKeepsAlmostEveryCodeOfTheEarlierCurve) {
+    ImageContext ctx;
+    // Dense linear values from below 0 to above 1 (each code's rounding edge is crossed many times),
+    // opaque, soft and transparent alpha, and a width that leaves a span tail.
+    const int w = 509, h = 331;
+    const Image picture = makeImage(w, h, [](int i, int j) {
+        const float a = j < 250 ? 1.0f : j < 330 ? float(j - 249) / 81.0f : 0.0f;
+        const float u = -0.05f + 1.3f * float(i * h + j) / float(w * h);
+        return premultiplied(Color{u, std::fmod(u * 7.3f + 0.1f * float(j), 1.2f) - 0.1f, 1.1f - u, a});
+    });
+    const WorkingPixels pixels = renderPixels(picture, PixelRect{0, 0, w, h});
+    long flipped = 0, total = 0;
+    for (ColorSpace space : {ColorSpace::displayP3, ColorSpace::sRGB})
+        for (bool premultipliedBytes : {true, false}) {
+            const Bitmap bm = ctx.render(picture, picture.extent(), PixelFormat::rgba8, space, premultipliedBytes);
+            ASSERT_EQ(bm.data.size(), size_t(w) * h * 4);
+            const ColorMatrix3 m = conversionMatrix(ctx.workingColorSpace(), space);
+            for (int j = 0; j < h; ++j)
+                for (int i = 0; i < w; ++i) {
+                    const Color p = pixels.row(j)[i];
+                    const float inverse = 1.0f / std::max(p.a, 1e-30f);
+                    const float straight[3] = {p.r * inverse, p.g * inverse, p.b * inverse};
+                    const float scale = premultipliedBytes ? p.a : 1.0f;
+                    for (int c = 0; c < 3; ++c) {
+                        const float v = float(m.m[3 * c]) * straight[0] + float(m.m[3 * c + 1]) * straight[1] + float(m.m[3 * c + 2]) * straight[2];
+                        const double linear = m.m[3 * c] * straight[0] + m.m[3 * c + 1] * straight[1] + m.m[3 * c + 2] * straight[2];
+                        const long exact = std::lround(std::clamp(exactSRGB(linear), 0.0, 1.0) * scale * 255);
+                        const int code = bm.data[(size_t(j) * w + i) * 4 + c], earlier = earlierCode(v, scale);
+                        ASSERT_LE(std::abs(code - earlier), 1) << i << "," << j << " channel " << c;
+                        ASSERT_LE(std::abs(code - exact), 1) << i << "," << j << " channel " << c;
+                        flipped += code != earlier;
+                        ++total;
+                    }
+                    EXPECT_EQ(bm.data[(size_t(j) * w + i) * 4 + 3], std::uint8_t(std::clamp(p.a, 0.0f, 1.0f) * 255.0f + 0.5f));
+                }
+        }
+    std::printf("8-bit codes that differ from the earlier encode: %ld of %ld\n", flipped, total);
+    EXPECT_LT(double(flipped), 0.001 * double(total));
 }
