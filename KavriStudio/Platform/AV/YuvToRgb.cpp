@@ -216,7 +216,6 @@ std::size_t bgraVectorsOf(const TermsRow& t) {
     const hn::ScalableTag<float> df;
     const hn::RebindToSigned<decltype(df)> di;
     const hn::RebindToUnsigned<decltype(df)> du;
-    const hn::Rebind<Sample, decltype(df)> ds;
     using VF = hn::Vec<decltype(df)>;
     const std::size_t n = hn::Lanes(df);
     const LumaRow& a = t.luma;
@@ -226,9 +225,19 @@ std::size_t bgraVectorsOf(const TermsRow& t) {
     const VF e0 = hn::Set(df, t.even[0]), e1 = hn::Set(df, t.even[1]), e2 = hn::Set(df, t.even[2]);
     const VF o0 = hn::Set(df, t.odd[0]), o1 = hn::Set(df, t.odd[1]), o2 = hn::Set(df, t.odd[2]);
     const auto body = static_cast<std::size_t>(a.body);
-    const auto lumaAt = [&](std::size_t at) {
-        return hn::Sub(hn::Mul(hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(ds, lum + at))), scale), offset);
+    // Two vectors of luma samples at once as pairs in 32-bit words (little-endian: the even sample
+    // low, the odd one high), so that masking and shifting split them into the even and the odd
+    // pixels in order, with no shuffles across the vector.
+    const hn::Repartition<std::uint16_t, decltype(df)> d16;
+    const hn::Rebind<Sample, decltype(d16)> dPairs;
+    const auto lumaPairsAt = [&](std::size_t at) {
+        if constexpr (sizeof(Sample) == 1) return hn::BitCast(du, hn::PromoteTo(d16, hn::LoadU(dPairs, lum + at)));
+        else return hn::BitCast(du, hn::LoadU(d16, lum + at));
     };
+    const auto lumaOf = [&](hn::Vec<decltype(du)> samples) {
+        return hn::Sub(hn::Mul(hn::ConvertTo(df, hn::BitCast(di, samples)), scale), offset);
+    };
+    const auto low = hn::Set(du, 0xFFFFu);
     const auto pixelsOf = [&](VF l, const VF* c) {
         return bgraWords(du, truncated(di, hn::Add(l, c[2])), truncated(di, hn::Add(l, c[1])), truncated(di, hn::Add(l, c[0])));
     };
@@ -242,9 +251,8 @@ std::size_t bgraVectorsOf(const TermsRow& t) {
             even[c] = tapped<evenForm>(e0, e1, e2, p0, p1, p2);
             odd[c] = tapped<oddForm>(o0, o1, o2, p0, p1, p2);
         }
-        const VF first = lumaAt(x), second = lumaAt(x + n);
-        hn::StoreInterleaved2(pixelsOf(hn::ConcatEven(df, second, first), even), pixelsOf(hn::ConcatOdd(df, second, first), odd), du,
-                              out + x);
+        const auto pairs = lumaPairsAt(x);
+        hn::StoreInterleaved2(pixelsOf(lumaOf(hn::And(pairs, low)), even), pixelsOf(lumaOf(hn::ShiftRight<16>(pairs)), odd), du, out + x);
     }
     return x;
 #endif
