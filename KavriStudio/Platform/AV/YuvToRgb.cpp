@@ -70,6 +70,30 @@ namespace hn = hwy::HWY_NAMESPACE;
 // are never negative), so it is left unread: the sum is the same to the bit.
 enum class Rows { firstTwo, lastTwo, all };
 
+// The three chroma rows' samples weighted down to one luma row, less the zero of Cb and Cr.
+template <Rows rows, class V>
+HWY_INLINE V weightedDown(V w0, V w1, V w2, V r0, V r1, V r2, V mid) {
+    if constexpr (rows == Rows::firstTwo) return hn::Sub(hn::Add(hn::Mul(w0, r0), hn::Mul(w1, r1)), mid);
+    else if constexpr (rows == Rows::lastTwo) return hn::Sub(hn::Add(hn::Mul(w1, r1), hn::Mul(w2, r2)), mid);
+    else return hn::Sub(hn::Add(hn::Add(hn::Mul(w0, r0), hn::Mul(w1, r1)), hn::Mul(w2, r2)), mid);
+}
+
+// The terms of the chroma samples from `from` on, one at a time.
+template <typename Sample>
+void chromaTermsTail(const ChromaRow& a, std::size_t from) {
+    const Sample* const cb[3] = {static_cast<const Sample*>(a.cb[0]), static_cast<const Sample*>(a.cb[1]), static_cast<const Sample*>(a.cb[2])};
+    const Sample* const cr[3] = {static_cast<const Sample*>(a.cr[0]), static_cast<const Sample*>(a.cr[1]), static_cast<const Sample*>(a.cr[2])};
+    for (std::size_t j = from; j < a.count; ++j) {
+        const auto one = [&](const Sample* const* r) {
+            return a.w[0] * static_cast<float>(r[0][j]) + a.w[1] * static_cast<float>(r[1][j]) + a.w[2] * static_cast<float>(r[2][j]) - a.mid;
+        };
+        const float vb = one(cb), vr = one(cr);
+        a.r[j] = a.crR * vr;
+        a.g[j] = -a.cbG * vb - a.crG * vr;
+        a.b[j] = a.cbB * vb;
+    }
+}
+
 template <typename Sample, Rows rows>
 void chromaTermsRowsOf(const ChromaRow& a) {
     const hn::ScalableTag<float> df;
@@ -88,10 +112,10 @@ void chromaTermsRowsOf(const ChromaRow& a) {
     const auto w0 = hn::Set(df, a.w[0]), w1 = hn::Set(df, a.w[1]), w2 = hn::Set(df, a.w[2]), mid = hn::Set(df, a.mid);
     const auto crR = hn::Set(df, a.crR), negCbG = hn::Set(df, -a.cbG), crG = hn::Set(df, a.crG), cbB = hn::Set(df, a.cbB);
     const auto load = [&](const Sample* p) { return hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(ds, p))); };
+    const auto zero = hn::Zero(df);
     const auto down = [&](const Sample* r0, const Sample* r1, const Sample* r2, std::size_t j) {
-        if constexpr (rows == Rows::firstTwo) return hn::Sub(hn::Add(hn::Mul(w0, load(r0 + j)), hn::Mul(w1, load(r1 + j))), mid);
-        else if constexpr (rows == Rows::lastTwo) return hn::Sub(hn::Add(hn::Mul(w1, load(r1 + j)), hn::Mul(w2, load(r2 + j))), mid);
-        else return hn::Sub(hn::Add(hn::Add(hn::Mul(w0, load(r0 + j)), hn::Mul(w1, load(r1 + j))), hn::Mul(w2, load(r2 + j))), mid);
+        const auto above = rows == Rows::lastTwo ? zero : load(r0 + j), below = rows == Rows::firstTwo ? zero : load(r2 + j);
+        return weightedDown<rows>(w0, w1, w2, above, load(r1 + j), below, mid);
     };
     std::size_t j = 0;
     for (; j + n <= count; j += n) {
@@ -100,15 +124,7 @@ void chromaTermsRowsOf(const ChromaRow& a) {
         hn::StoreU(hn::Sub(hn::Mul(negCbG, vb), hn::Mul(crG, vr)), df, outG + j);
         hn::StoreU(hn::Mul(cbB, vb), df, outB + j);
     }
-    for (; j < count; ++j) {
-        const auto one = [&](const Sample* r0, const Sample* r1, const Sample* r2) {
-            return a.w[0] * static_cast<float>(r0[j]) + a.w[1] * static_cast<float>(r1[j]) + a.w[2] * static_cast<float>(r2[j]) - a.mid;
-        };
-        const float vb = one(cb0, cb1, cb2), vr = one(cr0, cr1, cr2);
-        outR[j] = a.crR * vr;
-        outG[j] = -a.cbG * vb - a.crG * vr;
-        outB[j] = a.cbB * vb;
-    }
+    chromaTermsTail<Sample>(a, j);
 }
 
 template <typename Sample>
@@ -120,6 +136,63 @@ void chromaTermsOf(const ChromaRow& a) {
 
 void chromaTerms8(const ChromaRow& a) { chromaTermsOf<std::uint8_t>(a); }
 void chromaTerms16(const ChromaRow& a) { chromaTermsOf<std::uint16_t>(a); }
+
+// The terms of the two luma rows of a pair, which weight the same three chroma rows (row 2k and
+// row 2k + 1 both lie between chroma rows k - 1 and k + 1): each chroma sample is loaded and
+// converted once for both. Each row gets the multiplies and adds chromaTermsRowsOf gives it.
+template <typename Sample, Rows upper, Rows lower>
+void chromaTermsPairOf(const ChromaRow& a, const ChromaRow& b) {
+    const hn::ScalableTag<float> df;
+    const hn::RebindToSigned<decltype(df)> di;
+    const hn::Rebind<Sample, decltype(df)> ds;
+    using VF = hn::Vec<decltype(df)>;
+    const std::size_t n = hn::Lanes(df), count = a.count;
+    constexpr bool readsAbove = upper != Rows::lastTwo || lower != Rows::lastTwo;
+    constexpr bool readsBelow = upper != Rows::firstTwo || lower != Rows::firstTwo;
+    const Sample* const cb0 = static_cast<const Sample*>(a.cb[0]);
+    const Sample* const cb1 = static_cast<const Sample*>(a.cb[1]);
+    const Sample* const cb2 = static_cast<const Sample*>(a.cb[2]);
+    const Sample* const cr0 = static_cast<const Sample*>(a.cr[0]);
+    const Sample* const cr1 = static_cast<const Sample*>(a.cr[1]);
+    const Sample* const cr2 = static_cast<const Sample*>(a.cr[2]);
+    const auto mid = hn::Set(df, a.mid);
+    const auto crR = hn::Set(df, a.crR), negCbG = hn::Set(df, -a.cbG), crG = hn::Set(df, a.crG), cbB = hn::Set(df, a.cbB);
+    const VF aw0 = hn::Set(df, a.w[0]), aw1 = hn::Set(df, a.w[1]), aw2 = hn::Set(df, a.w[2]);
+    const VF bw0 = hn::Set(df, b.w[0]), bw1 = hn::Set(df, b.w[1]), bw2 = hn::Set(df, b.w[2]);
+    const auto load = [&](const Sample* p) { return hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(ds, p))); };
+    const auto zero = hn::Zero(df);
+    const auto store = [&](const ChromaRow& row, VF vb, VF vr, std::size_t j) {
+        hn::StoreU(hn::Mul(crR, vr), df, row.r + j);
+        hn::StoreU(hn::Sub(hn::Mul(negCbG, vb), hn::Mul(crG, vr)), df, row.g + j);
+        hn::StoreU(hn::Mul(cbB, vb), df, row.b + j);
+    };
+    std::size_t j = 0;
+    for (; j + n <= count; j += n) {
+        const VF b0 = readsAbove ? load(cb0 + j) : zero, b1 = load(cb1 + j), b2 = readsBelow ? load(cb2 + j) : zero;
+        const VF r0 = readsAbove ? load(cr0 + j) : zero, r1 = load(cr1 + j), r2 = readsBelow ? load(cr2 + j) : zero;
+        store(a, weightedDown<upper>(aw0, aw1, aw2, b0, b1, b2, mid), weightedDown<upper>(aw0, aw1, aw2, r0, r1, r2, mid), j);
+        store(b, weightedDown<lower>(bw0, bw1, bw2, b0, b1, b2, mid), weightedDown<lower>(bw0, bw1, bw2, r0, r1, r2, mid), j);
+    }
+    if (j < count) {
+        chromaTermsTail<Sample>(a, j);
+        chromaTermsTail<Sample>(b, j);
+    }
+}
+
+template <typename Sample>
+void chromaTermsPairOf(const ChromaRow& a, const ChromaRow& b) {
+    // The pairs the chroma sitings give: between two rows (centred), on the upper row (co-sited),
+    // on the lower one; any other weighting reads all three rows for both.
+    const bool aFirst = a.w[2] == 0, aLast = !aFirst && a.w[0] == 0;
+    const bool bFirst = b.w[2] == 0, bLast = !bFirst && b.w[0] == 0;
+    if (aFirst && bLast) return chromaTermsPairOf<Sample, Rows::firstTwo, Rows::lastTwo>(a, b);
+    if (aFirst && bFirst) return chromaTermsPairOf<Sample, Rows::firstTwo, Rows::firstTwo>(a, b);
+    if (aLast && bLast) return chromaTermsPairOf<Sample, Rows::lastTwo, Rows::lastTwo>(a, b);
+    chromaTermsPairOf<Sample, Rows::all, Rows::all>(a, b);
+}
+
+void chromaTermsPair8(const ChromaRow& a, const ChromaRow& b) { chromaTermsPairOf<std::uint8_t>(a, b); }
+void chromaTermsPair16(const ChromaRow& a, const ChromaRow& b) { chromaTermsPairOf<std::uint16_t>(a, b); }
 
 // `padded` holds `count` chroma values with one of padding at each end; `out` gets 2 · count
 // values, the even and odd luma samples each chroma sample spans.
@@ -216,7 +289,6 @@ std::size_t bgraVectorsOf(const TermsRow& t) {
     const hn::ScalableTag<float> df;
     const hn::RebindToSigned<decltype(df)> di;
     const hn::RebindToUnsigned<decltype(df)> du;
-    const hn::Rebind<Sample, decltype(df)> ds;
     using VF = hn::Vec<decltype(df)>;
     const std::size_t n = hn::Lanes(df);
     const LumaRow& a = t.luma;
@@ -226,25 +298,36 @@ std::size_t bgraVectorsOf(const TermsRow& t) {
     const VF e0 = hn::Set(df, t.even[0]), e1 = hn::Set(df, t.even[1]), e2 = hn::Set(df, t.even[2]);
     const VF o0 = hn::Set(df, t.odd[0]), o1 = hn::Set(df, t.odd[1]), o2 = hn::Set(df, t.odd[2]);
     const auto body = static_cast<std::size_t>(a.body);
-    const auto lumaAt = [&](std::size_t at) {
-        return hn::Sub(hn::Mul(hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(ds, lum + at))), scale), offset);
+    // Two vectors of luma samples at once as pairs in 32-bit words (little-endian: the even sample
+    // low, the odd one high), so that masking and shifting split them into the even and the odd
+    // pixels in order, with no shuffles across the vector.
+    const hn::Repartition<std::uint16_t, decltype(df)> d16;
+    const hn::Rebind<Sample, decltype(d16)> dPairs;
+    const auto lumaPairsAt = [&](std::size_t at) {
+        if constexpr (sizeof(Sample) == 1) return hn::BitCast(du, hn::PromoteTo(d16, hn::LoadU(dPairs, lum + at)));
+        else return hn::BitCast(du, hn::LoadU(d16, lum + at));
     };
+    const auto lumaOf = [&](hn::Vec<decltype(du)> samples) {
+        return hn::Sub(hn::Mul(hn::ConvertTo(df, hn::BitCast(di, samples)), scale), offset);
+    };
+    const auto low = hn::Set(du, 0xFFFFu);
     const auto pixelsOf = [&](VF l, const VF* c) {
         return bgraWords(du, truncated(di, hn::Add(l, c[2])), truncated(di, hn::Add(l, c[1])), truncated(di, hn::Add(l, c[0])));
     };
+    // Held here: the stores through `out` could otherwise be taken to change them.
+    const float* const terms[3] = {t.terms[0], t.terms[1], t.terms[2]};
     std::size_t x = 0;
     for (; x + 2 * n <= body; x += 2 * n) {
         const std::size_t j = x / 2;
         VF even[3], odd[3];
         for (int c = 0; c < 3; ++c) {
-            const float* p = t.terms[c];
+            const float* p = terms[c];
             const VF p0 = hn::LoadU(df, p + j), p1 = hn::LoadU(df, p + j + 1), p2 = hn::LoadU(df, p + j + 2);
             even[c] = tapped<evenForm>(e0, e1, e2, p0, p1, p2);
             odd[c] = tapped<oddForm>(o0, o1, o2, p0, p1, p2);
         }
-        const VF first = lumaAt(x), second = lumaAt(x + n);
-        hn::StoreInterleaved2(pixelsOf(hn::ConcatEven(df, second, first), even), pixelsOf(hn::ConcatOdd(df, second, first), odd), du,
-                              out + x);
+        const auto pairs = lumaPairsAt(x);
+        hn::StoreInterleaved2(pixelsOf(lumaOf(hn::And(pairs, low)), even), pixelsOf(lumaOf(hn::ShiftRight<16>(pairs)), odd), du, out + x);
     }
     return x;
 #endif
@@ -315,6 +398,8 @@ namespace yuvrows {
 
 HWY_EXPORT(chromaTerms8);
 HWY_EXPORT(chromaTerms16);
+HWY_EXPORT(chromaTermsPair8);
+HWY_EXPORT(chromaTermsPair16);
 HWY_EXPORT(chromaAcross);
 HWY_EXPORT(spreadAndStoreBGRA8);
 HWY_EXPORT(spreadAndStoreBGRA16);
@@ -378,33 +463,36 @@ void yuv420ToRGB(const Yuv420Planes& planes, const YuvSignal& signal, PixelBuffe
         return planes.data[plane] + static_cast<std::ptrdiff_t>(std::clamp(row, 0, chromaHeight - 1)) * planes.stride[plane];
     };
     auto* const terms = planes.wide ? HWY_DYNAMIC_DISPATCH(chromaTerms16) : HWY_DYNAMIC_DISPATCH(chromaTerms8);
+    auto* const termsPair = planes.wide ? HWY_DYNAMIC_DISPATCH(chromaTermsPair16) : HWY_DYNAMIC_DISPATCH(chromaTermsPair8);
     auto* const store = planes.wide ? HWY_DYNAMIC_DISPATCH(spreadAndStoreBGRA16) : HWY_DYNAMIC_DISPATCH(spreadAndStoreBGRA8);
     auto* const spread = HWY_DYNAMIC_DISPATCH(chromaAcross);
     tbb::parallel_for(tbb::blocked_range<int>(0, height, 16), [&](const tbb::blocked_range<int>& rows) {
         const std::size_t cw = static_cast<std::size_t>(chromaWidth);
-        // Chroma rows carry one sample of padding at each end, so the taps never leave the row.
-        std::vector<float> chroma[3], full[3];
-        for (int c = 0; c < 3; ++c) chroma[c].resize(cw + 2), full[c].resize(half ? 2 * cw : 0);
-        for (int y = rows.begin(); y < rows.end(); ++y) {
+        // Chroma rows carry one sample of padding at each end, so the taps never leave the row;
+        // a second set holds the lower row of a pair.
+        std::vector<float> chroma[2][3], full[3];
+        for (int c = 0; c < 3; ++c) chroma[0][c].resize(cw + 2), chroma[1][c].resize(cw + 2), full[c].resize(half ? 2 * cw : 0);
+        const auto chromaRowOf = [&](int y, std::vector<float>* terms) {
             const float* wy = (y & 1) ? down.odd : down.even;
             const int row = y / 2;
-            const ChromaRow chromaRow{{planeRow(1, row - 1), planeRow(1, row), planeRow(1, row + 1)},
-                                      {planeRow(2, row - 1), planeRow(2, row), planeRow(2, row + 1)},
-                                      cw,
-                                      {wy[0], wy[1], wy[2]},
-                                      mid,
-                                      crR,
-                                      cbG,
-                                      crG,
-                                      cbB,
-                                      chroma[0].data() + 1,
-                                      chroma[1].data() + 1,
-                                      chroma[2].data() + 1};
-            terms(chromaRow);
+            return ChromaRow{{planeRow(1, row - 1), planeRow(1, row), planeRow(1, row + 1)},
+                             {planeRow(2, row - 1), planeRow(2, row), planeRow(2, row + 1)},
+                             cw,
+                             {wy[0], wy[1], wy[2]},
+                             mid,
+                             crR,
+                             cbG,
+                             crG,
+                             cbB,
+                             terms[0].data() + 1,
+                             terms[1].data() + 1,
+                             terms[2].data() + 1};
+        };
+        const auto storeRow = [&](int y, std::vector<float>* terms) {
             for (int c = 0; c < 3; ++c) {
-                chroma[c][0] = chroma[c][1];
-                chroma[c][cw + 1] = chroma[c][cw];
-                if (half) spread(chroma[c].data(), full[c].data(), cw, across.even, across.odd);
+                terms[c][0] = terms[c][1];
+                terms[c][cw + 1] = terms[c][cw];
+                if (half) spread(terms[c].data(), full[c].data(), cw, across.even, across.odd);
             }
             const std::uint8_t* lum = planes.data[0] + static_cast<std::ptrdiff_t>(y) * planes.stride[0];
             // Whole groups of eight pixels from the left round in the vector form, the last few in the
@@ -412,7 +500,7 @@ void yuv420ToRGB(const Yuv420Planes& planes, const YuvSignal& signal, PixelBuffe
             LumaRow lumaRow{lum,        full[0].data(), full[1].data(), full[2].data(), width, width / 8 * 8,
                             lumaScale,  lumaOffset,     scaledOffset,   out.row(0, y)};
             if (!half) {
-                store(TermsRow{{chroma[0].data(), chroma[1].data(), chroma[2].data()},
+                store(TermsRow{{terms[0].data(), terms[1].data(), terms[2].data()},
                                {across.even[0], across.even[1], across.even[2]},
                                {across.odd[0], across.odd[1], across.odd[2]},
                                lumaRow});
@@ -420,6 +508,16 @@ void yuv420ToRGB(const Yuv420Planes& planes, const YuvSignal& signal, PixelBuffe
                 storeHalf<std::uint16_t>(lumaRow);
             } else {
                 storeHalf<std::uint8_t>(lumaRow);
+            }
+        };
+        for (int y = rows.begin(); y < rows.end(); ++y) {
+            if (y % 2 == 0 && y + 1 < rows.end()) {
+                termsPair(chromaRowOf(y, chroma[0]), chromaRowOf(y + 1, chroma[1]));
+                storeRow(y, chroma[0]);
+                storeRow(++y, chroma[1]);
+            } else {
+                terms(chromaRowOf(y, chroma[0]));
+                storeRow(y, chroma[0]);
             }
         }
     });

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 using namespace kavri::av;
 using kavri::AffineTransform;
@@ -497,5 +500,85 @@ TEST(FrameReader, GivesTheFramesOfAPlainDecodeInAnyOrderOfRequests) {
             EXPECT_FALSE(reader.nextFrame());
             EXPECT_THROW(frameAt(frame * 90), MediaError);
         }
+    }
+}
+
+namespace {
+
+// Holds the calling thread to one processor while it lives, so that a decoder opened meanwhile
+// decodes on one thread.
+class OneProcessor {
+public:
+    OneProcessor() {
+        CPU_ZERO(&saved_);
+        EXPECT_EQ(sched_getaffinity(0, sizeof saved_, &saved_), 0);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &saved_)) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+                return;
+            }
+    }
+    ~OneProcessor() { sched_setaffinity(0, sizeof saved_, &saved_); }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+
+private:
+    cpu_set_t saved_;
+};
+
+}  // namespace
+
+// The reader keeps decoded pictures for stepping back (some 20 of this size) while its decoder
+// goes on drawing into memory given back by the pictures let go of, with frame threads and on one
+// thread. What is kept, and each picture handed out, must stay as decoding gave it: reading on,
+// stepping back over every frame (across the keyframe at 32, and past what is kept) and reading
+// on again to the end give the frames of a plain decode, and a picture held all along is untouched.
+TEST(FrameReader, KeepsPicturesIntactWhileTheDecoderReusesTheirMemory) {
+    TempFolder folder;
+    const std::string path = folder.file("large.mp4");
+    const kavri::testing::ProgramOutput o = kavri::testing::runProgram(
+        {"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-frames:v", "64", "-g", "32",
+         "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast", "-bf", "3", path});
+    ASSERT_EQ(o.status, 0) << o.err;
+    // Small pictures out of full-size decoded ones, so that the frames of a plain decode fit in memory.
+    FrameReaderOptions options;
+    options.maximumSize = 192;
+    std::vector<VideoFrame> plain;
+    {
+        FrameReader reader(path, options);
+        while (std::optional<VideoFrame> f = reader.nextFrame()) plain.push_back(std::move(*f));
+    }
+    ASSERT_EQ(plain.size(), 64u);
+    const MediaTime frame(1, 30);
+    auto expectFrame = [&](const VideoFrame& f, std::size_t index, const char* how) {
+        SCOPED_TRACE(::testing::Message() << how << " frame " << index);
+        EXPECT_EQ(f.time, plain[index].time);
+        EXPECT_EQ(f.duration, plain[index].duration);
+        EXPECT_TRUE(bytesOf(f.buffer) == bytesOf(plain[index].buffer));
+    };
+    for (const bool oneThread : {false, true}) {
+        SCOPED_TRACE(oneThread ? "decoding on one thread" : "decoding on all processors");
+        std::optional<OneProcessor> oneProcessor;
+        if (oneThread) oneProcessor.emplace();
+        FrameReader reader(path, options);
+        const VideoFrame held = reader.frameAt(frame * 10 + MediaTime(1, 600));
+        const std::vector<std::uint8_t> heldBytes = bytesOf(held.buffer);
+        EXPECT_TRUE(heldBytes == bytesOf(plain[10].buffer));
+        for (std::size_t i = 11; i < 48; ++i) {
+            std::optional<VideoFrame> f = reader.nextFrame();
+            ASSERT_TRUE(f);
+            expectFrame(*f, i, "read on");
+        }
+        for (int i = 46; i >= 0; --i) expectFrame(reader.frameAt(frame * i + MediaTime(1, 600)), static_cast<std::size_t>(i), "stepped back to");
+        for (std::size_t i = 1; i < plain.size(); ++i) {
+            std::optional<VideoFrame> f = reader.nextFrame();
+            ASSERT_TRUE(f);
+            expectFrame(*f, i, "read on again");
+        }
+        EXPECT_FALSE(reader.nextFrame());
+        EXPECT_TRUE(bytesOf(held.buffer) == heldBytes);
     }
 }
