@@ -7,11 +7,12 @@
 #include <optional>
 
 #include "ImageEngine/LutCubeLookups.hpp"
-#include "ImageEngine/LutCubeTransfer.hpp"
 #include "ImageEngine/WorkingSRGB.hpp"
 #include "Platform/Foundation/BoundedFileReader.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
+#include "Platform/Imaging/FastMath.hpp"
+#include "Platform/Imaging/Image.hpp"
 
 namespace kavri {
 
@@ -193,9 +194,9 @@ namespace {
         const float x = to[0] * r[i] + to[1] * g[i] + to[2] * b[i];
         const float y = to[3] * r[i] + to[4] * g[i] + to[5] * b[i];
         const float z = to[6] * r[i] + to[7] * g[i] + to[8] * b[i];
-        r[i] = (lutcube::srgbEncode(x) - minimum[0]) * scale[0];
-        g[i] = (lutcube::srgbEncode(y) - minimum[1]) * scale[1];
-        b[i] = (lutcube::srgbEncode(z) - minimum[2]) * scale[2];
+        r[i] = (imaging::fastmath::srgbEncodeWithoutLog(x) - minimum[0]) * scale[0];
+        g[i] = (imaging::fastmath::srgbEncodeWithoutLog(y) - minimum[1]) * scale[1];
+        b[i] = (imaging::fastmath::srgbEncodeWithoutLog(z) - minimum[2]) * scale[2];
     }
 }
 
@@ -203,8 +204,8 @@ namespace {
 [[gnu::always_inline]] inline void coloursOf(float* __restrict r, float* __restrict g, float* __restrict b, int n,
                                              const float* __restrict from) {
     for (int i = 0; i < n; ++i) {
-        const float x = lutcube::srgbDecode(r[i]), y = lutcube::srgbDecode(g[i]),
-                    z = lutcube::srgbDecode(b[i]);
+        const float x = imaging::fastmath::srgbDecodeWithoutLog(r[i]), y = imaging::fastmath::srgbDecodeWithoutLog(g[i]),
+                    z = imaging::fastmath::srgbDecodeWithoutLog(b[i]);
         r[i] = from[0] * x + from[1] * y + from[2] * z;
         g[i] = from[3] * x + from[4] * y + from[5] * z;
         b[i] = from[6] * x + from[7] * y + from[8] * z;
@@ -238,11 +239,7 @@ struct CubeSteps {
 
 CubeSteps cubeSteps() {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool kFusedWide = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    }();
-    if (kFusedWide) return {&cubePositions256, &cubeColours256};
+    if (imaging::detail::hasFusedWideVectors()) return {&cubePositions256, &cubeColours256};
 #endif
     return {&cubePositions128, &cubeColours128};
 }

@@ -13,6 +13,7 @@
 
 #include "ImageEngine/NoiseReductionPlanes.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
+#include "Platform/Imaging/Image.hpp"
 
 namespace kavri {
 
@@ -236,7 +237,7 @@ RowFunctions rowFunctions() {
         if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw") &&
             __builtin_cpu_supports("avx512vl"))
             return {&filterRow512<false>, &filterRow512<true>};
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return {&filterRow256<false>, &filterRow256<true>};
+        if (imaging::detail::hasFusedWideVectors()) return {&filterRow256<false>, &filterRow256<true>};
 #endif
         return {&filterRow128<false>, &filterRow128<true>};
     }();

@@ -16,7 +16,6 @@
 #include "ImageEngine/ImageEngine.hpp"
 #include "ImageEngine/LutCube.hpp"
 #include "ImageEngine/LutCubeLookups.hpp"
-#include "ImageEngine/LutCubeTransfer.hpp"
 #include "ImageEngine/WorkingSRGB.hpp"
 #include "Platform/Imaging/FastMath.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
@@ -242,7 +241,7 @@ TEST(LutCube, TheTableCurveFollowsTheExactSRGBCurve) {
             // The two segments meet with a step of a few millionths; right at the seam either side is right.
             if (std::abs(x - 0.0031308f) < 1e-6f || std::abs(x - 0.04045f) < 1e-5f) continue;
             for (float v : {x, -x}) {
-                const float ours[2] = {lutcube::srgbEncode(v), lutcube::srgbDecode(v)};
+                const float ours[2] = {imaging::fastmath::srgbEncodeWithoutLog(v), imaging::fastmath::srgbDecodeWithoutLog(v)};
                 const float shared[2] = {imaging::fastmath::srgbEncode(v), imaging::fastmath::srgbDecode(v)};
                 const double exact[2] = {exactEncode(v), exactDecode(v)};
                 for (int k = 0; k < 2; ++k) {
@@ -264,8 +263,8 @@ TEST(LutCube, TheTableCurveFollowsTheExactSRGBCurve) {
     // Decoding past 2^52 both curves stop at a scale of their own: there only finiteness must agree.
     for (float v : {0.0f, -0.0f, 1e-40f, -1e-40f, 1.0f, 3e15f, -3e15f, 3e38f, -3e38f, kInf, kNaN}) {
         SCOPED_TRACE(::testing::Message() << "value " << v);
-        const float pairs[2][2] = {{lutcube::srgbEncode(v), imaging::fastmath::srgbEncode(v)},
-                                   {lutcube::srgbDecode(v), imaging::fastmath::srgbDecode(v)}};
+        const float pairs[2][2] = {{imaging::fastmath::srgbEncodeWithoutLog(v), imaging::fastmath::srgbEncode(v)},
+                                   {imaging::fastmath::srgbDecodeWithoutLog(v), imaging::fastmath::srgbDecode(v)}};
         for (const auto& p : pairs) {
             EXPECT_EQ(std::isnan(p[0]), std::isnan(p[1]));
             EXPECT_EQ(std::isfinite(p[0]), std::isfinite(p[1]));

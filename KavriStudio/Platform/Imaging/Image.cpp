@@ -64,6 +64,18 @@ bool hasWideVectors() {
 #endif
 }
 
+bool hasFusedWideVectors() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool kFused = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    }();
+    return kFused;
+#else
+    return false;
+#endif
+}
+
 }  // namespace detail
 
 namespace {

@@ -167,6 +167,8 @@ template <class F>
 
 // Whether the processor and the system give 256-bit vectors (checked once).
 bool hasWideVectors();
+// Whether they also give fused multiply-adds on them (checked once).
+bool hasFusedWideVectors();
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same loop over 256-bit vectors. That target has no fused multiply-add, so it computes

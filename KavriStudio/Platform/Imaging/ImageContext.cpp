@@ -104,11 +104,7 @@ template <bool Limit, bool Premultiply>
 // (checked once).
 EncodeSpan encodeSRGBSpan(bool limit, bool premultiply) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool kWide = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    }();
-    if (kWide) {
+    if (detail::hasFusedWideVectors()) {
         if (limit) return premultiply ? encodeSRGB256<true, true> : encodeSRGB256<true, false>;
         return premultiply ? encodeSRGB256<false, true> : encodeSRGB256<false, false>;
     }
