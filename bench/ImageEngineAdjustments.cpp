@@ -1,8 +1,8 @@
 // The full adjustment pipeline (exposure, contrast, saturation, white balance, highlights and
 // shadows, vignette, a 33³ LUT and detailed noise reduction) on a 24-megapixel photo, at preview
 // size (2560 pixels on the long side, as the preview decodes it) and at full size, rendered to the
-// 8-bit preview bitmap; against one plain read-and-write pass over the same pixels with the same
-// threads. The ratio is pipeline time ÷ pass time; the preview frame's milliseconds are printed too.
+// 8-bit preview bitmap (drawn over the frame before last, as the preview does); against one plain
+// read-and-write pass over the same pixels with the same threads. The ratio is pipeline time ÷ pass time; the preview frame's milliseconds are printed too.
 // The pipeline rows render every frame from scratch; the drag rows move one slider a frame, so a
 // slider after the noise filter reads the engine's kept filtered picture.
 #include <benchmark/benchmark.h>
@@ -105,10 +105,20 @@ void BM_PlainReadWritePass(benchmark::State& state) {
     });
 }
 
-void renderFrame(ImageEngine& engine, const imaging::Image& source, const Adjustments& adjustments) {
+// The preview's last two frames: the canvas shows the latest while the next one is drawn, over the
+// bytes of the one before, as the photo preview renderer hands them back (the plain pass, too,
+// writes into memory it has already).
+struct Frames {
+    imaging::Bitmap shown, before;
+};
+
+void renderFrame(ImageEngine& engine, const imaging::Image& source, const Adjustments& adjustments, Frames& frames) {
     imaging::Image adjusted = engine.applyAdjustments(source, adjustments);
-    imaging::Bitmap frame = engine.context().render(adjusted, adjusted.extent(), imaging::PixelFormat::rgba8, imaging::ColorSpace::displayP3);
+    imaging::Bitmap frame = engine.context().render(adjusted, adjusted.extent(), imaging::PixelFormat::rgba8, imaging::ColorSpace::displayP3,
+                                                    true, std::move(frames.before.data));
     benchmark::DoNotOptimize(frame.data.data());
+    frames.before = std::move(frames.shown);
+    frames.shown = std::move(frame);
 }
 
 // Every frame from scratch: the engine's kept noise-filtered pictures are dropped before each one.
@@ -117,10 +127,13 @@ void BM_AdjustmentPipeline(benchmark::State& state) {
     imaging::Image source = imaging::Image::fromPixels(photo(int(state.range(0))));
     const Adjustments adjustments = fullAdjustments();
     engine->cube(cubePath());
+    Frames frames;
     withThreads(int(state.range(1)), [&] {
+        // Untimed: the first two frames of a preview take fresh memory, the later ones draw over them.
+        for (int i = 0; i < 2; ++i) renderFrame(*engine, source, adjustments, frames);
         for (auto _ : state) {
             engine->clearStageCache();
-            renderFrame(*engine, source, adjustments);
+            renderFrame(*engine, source, adjustments, frames);
         }
     });
 }
@@ -135,16 +148,17 @@ void BM_AdjustmentPipelineDrag(benchmark::State& state) {
     Adjustments adjustments = fullAdjustments();
     engine->cube(cubePath());
     int frame = 0;
+    Frames frames;
     withThreads(int(state.range(1)), [&] {
         // The drag's first two frames, untimed: the first streams through the filter, the second
         // keeps the filtered picture (BM_AdjustmentPipelineKeepingFrame times that one).
-        renderFrame(*engine, source, adjustments);
-        renderFrame(*engine, source, adjustments);
+        renderFrame(*engine, source, adjustments, frames);
+        renderFrame(*engine, source, adjustments, frames);
         for (auto _ : state) {
             const double step = 0.01 * (frame++ % 50);
             if (slider == 0) adjustments.exposure = 0.3 + step;
             if (slider == 1) adjustments.vignette = 0.4 + step;
-            renderFrame(*engine, source, adjustments);
+            renderFrame(*engine, source, adjustments, frames);
         }
     });
 }
@@ -156,13 +170,14 @@ void BM_AdjustmentPipelineKeepingFrame(benchmark::State& state) {
     imaging::Image source = imaging::Image::fromPixels(photo(int(state.range(0))));
     const Adjustments adjustments = fullAdjustments();
     engine->cube(cubePath());
+    Frames frames;
     withThreads(int(state.range(1)), [&] {
         for (auto _ : state) {
             state.PauseTiming();
             engine->clearStageCache();
-            renderFrame(*engine, source, adjustments);
+            renderFrame(*engine, source, adjustments, frames);
             state.ResumeTiming();
-            renderFrame(*engine, source, adjustments);
+            renderFrame(*engine, source, adjustments, frames);
         }
     });
 }

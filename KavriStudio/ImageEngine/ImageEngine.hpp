@@ -131,7 +131,10 @@ public:
     };
     // The photo preview: the canvas (the liquify cache reused only for a named visible layer),
     // with the overlay of one mask, as an 8-bit RGBA bitmap in the project's preview colour space.
-    imaging::Bitmap renderProject(const StudioProject& project, const ProjectOptions& options);
+    // `reused` may hold the bytes of an earlier preview nobody shows any more, written over when
+    // they have room for this one (see ImageContext::render).
+    imaging::Bitmap renderProject(const StudioProject& project, const ProjectOptions& options,
+                                  std::vector<std::uint8_t> reused = {});
 
     // The edited (or original) composite of the visible layers scaled to at most `maxSide`
     // pixels on its longer side, without overlay: what the histogram and scopes analyse.

@@ -182,7 +182,7 @@ Image ImageEngine::renderCanvas(const StudioProject& project, const CanvasOption
     return canvas;
 }
 
-imaging::Bitmap ImageEngine::renderProject(const StudioProject& project, const ProjectOptions& o) {
+imaging::Bitmap ImageEngine::renderProject(const StudioProject& project, const ProjectOptions& o, std::vector<std::uint8_t> reused) {
     std::optional<Uuid> liquifyLayer;
     if (!o.showsOriginal && o.maxPixelSize && o.liquifyLayerID) {
         for (const ImageLayer& l : project.layers)
@@ -236,7 +236,7 @@ imaging::Bitmap ImageEngine::renderProject(const StudioProject& project, const P
         }
     }
     imaging::Rect e = canvas.extent();
-    imaging::Bitmap bitmap = context_.render(canvas, e, imaging::PixelFormat::rgba8, previewColorSpace(project));
+    imaging::Bitmap bitmap = context_.render(canvas, e, imaging::PixelFormat::rgba8, previewColorSpace(project), true, std::move(reused));
     if (bitmap.width <= 0 || bitmap.height <= 0) throw StudioError(kPhotoRenderFailedMessage);
     return bitmap;
 }

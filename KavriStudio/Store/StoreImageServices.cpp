@@ -7,6 +7,9 @@
 #include "Store/StudioStore.hpp"
 #include "VideoEngine/VideoColorSignal.hpp"
 
+#include <atomic>
+#include <utility>
+
 namespace kavri {
 
 void PhotoPreviewRenderer::attach(StudioStore& store) {
@@ -101,6 +104,18 @@ std::optional<imaging::Image> renderSamplingInput(ImageEngine& engine, const Pho
 
 }  // namespace
 
+std::vector<std::uint8_t> PhotoPreviewRenderer::takeUnshownBytes() {
+    for (std::shared_ptr<PhotoPreviewImage>& picture : handedOut_) {
+        if (!picture || picture.use_count() != 1) continue;
+        // The last other holder let go with a release; this pairs with it before the bytes are reused.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        std::vector<std::uint8_t> bytes = std::move(picture->bitmap.data);
+        picture.reset();
+        return bytes;
+    }
+    return {};
+}
+
 PhotoPreviewResult PhotoPreviewRenderer::render(const PhotoPreviewRequest& request) {
     bool scopes = request.wantsScopes, histogram = request.wantsHistogram;
     if (request.interactive && request.requestedAt - lastAnalysisAt_ < kInteractiveAnalysisInterval) scopes = histogram = false;
@@ -125,8 +140,9 @@ PhotoPreviewResult PhotoPreviewRenderer::render(const PhotoPreviewRequest& reque
                                                     previewColorSpace(request.project));
         if (picture->bitmap.width <= 0 || picture->bitmap.height <= 0) throw StudioError(kColorPickingPictureFailedMessage);
     } else {
-        picture->bitmap = engine_->renderProject(request.project, options);
+        picture->bitmap = engine_->renderProject(request.project, options, takeUnshownBytes());
     }
+    handedOut_[1] = std::exchange(handedOut_[0], picture);
     result.image = std::move(picture);
     if (scopes || histogram) {
         imaging::Image analysis = engine_->renderAnalysisImage(request.project, scopes ? 512 : 256, request.original);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "ImageEngine/ImageEngine.hpp"
 #include "ImageEngine/ImageLayerCanvasHitTester.hpp"
@@ -100,9 +103,15 @@ public:
     PhotoPreviewResult render(const PhotoPreviewRequest& request);
 
 private:
+    // The bytes of a picture handed out earlier that nobody holds any more, to be written over.
+    std::vector<std::uint8_t> takeUnshownBytes();
+
     std::shared_ptr<ImageEngine> engine_;
     PhotoHistogramEngine histogramEngine_;
     double lastAnalysisAt_ = -1e300;  // touched on the image queue only
+    // The last two pictures handed out (on the image queue only). While the canvas shows one, the
+    // one before it is let go by the store and the canvas, and the next frame is drawn over it.
+    std::array<std::shared_ptr<PhotoPreviewImage>, 2> handedOut_;
     std::unique_ptr<dispatch::LatestWinsWorker<PhotoPreviewRequest, PhotoPreviewResult>> worker_;
 };
 

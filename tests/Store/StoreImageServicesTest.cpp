@@ -167,6 +167,45 @@ TEST(StoreImageServices, TheNewestRequestWinsAndStaleResultsAreDropped) {
 
 }
 
+// The canvas shows one frame while the next is drawn. A new frame is drawn over the bytes of the
+// frame before last once nothing holds it any more, and comes out as a fresh render would; a
+// frame something still holds is never written over.
+TEST(StoreImageServices, ThePreviewDrawsOverTheFrameBeforeLastOnceNothingShowsIt) {
+    RealEngineStore s;
+    StudioProject p = s.twoLayers();
+    auto frameWithExposure = [&](double exposure) {
+        p.layers.mutableAt(0).adjustments.exposure = exposure;
+        s.store->applyDocumentEdit(p);
+        s.settle();
+        return *s.store->photoPreviewImage;
+    };
+    s.open(p);
+    s.settle();
+    const std::uint8_t* first = (*s.store->photoPreviewImage)->bitmap.data.data();
+    frameWithExposure(0.5);  // the store lets go of the first frame
+    const std::shared_ptr<const PhotoPreviewImage> third = frameWithExposure(1.0);
+    EXPECT_EQ(third->bitmap.data.data(), first) << "drawn over the first frame's bytes";
+
+    // Held by someone (as the canvas holds what it shows): left alone while two more are drawn.
+    const std::vector<std::uint8_t> thirdBytes = third->bitmap.data;
+    const std::shared_ptr<const PhotoPreviewImage> fourth = frameWithExposure(-0.5);
+    const std::shared_ptr<const PhotoPreviewImage> fifth = frameWithExposure(-1.0);
+    EXPECT_EQ(third->bitmap.data, thirdBytes);
+    EXPECT_NE(fifth->bitmap.data.data(), third->bitmap.data.data());
+    EXPECT_NE(fifth->bitmap.data.data(), fourth->bitmap.data.data());
+
+    // Every frame is the picture a fresh store renders for the same project.
+    RealEngineStore fresh;
+    fresh.open(p);
+    fresh.settle();
+    EXPECT_EQ((*fresh.store->photoPreviewImage)->bitmap, fifth->bitmap);
+    p.layers.mutableAt(0).adjustments.exposure = 1.0;
+    RealEngineStore freshThird;
+    freshThird.open(p);
+    freshThird.settle();
+    EXPECT_EQ((*freshThird.store->photoPreviewImage)->bitmap.data, thirdBytes);
+}
+
 // Holds every render whose bottom layer has the look "gate" until the test lets it through.
 struct GatedLooks : ImageEngineServices {
     std::shared_ptr<dispatch::test::Gate> gate = std::make_shared<dispatch::test::Gate>();

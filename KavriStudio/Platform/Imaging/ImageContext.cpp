@@ -128,11 +128,19 @@ void ImageContext::renderSRGBBytes(const Image& image, const PixelRect& r, Color
 
 Bitmap ImageContext::render(const Image& image, const Rect& rect, PixelFormat format, ColorSpace colorSpace,
                             bool premultiplied) const {
+    return render(image, rect, format, colorSpace, premultiplied, {});
+}
+
+Bitmap ImageContext::render(const Image& image, const Rect& rect, PixelFormat format, ColorSpace colorSpace, bool premultiplied,
+                            std::vector<std::uint8_t> reused) const {
     PixelRect r = PixelRect::covering(rect);
     Bitmap bm{r.width, r.height, format, colorSpace, premultiplied, {}};
     if (r.isEmpty()) return {0, 0, format, colorSpace, premultiplied, {}};
-    reserveInLargePages(bm.data, bm.bytesPerRow() * size_t(r.height));
-    bm.data.resize(bm.bytesPerRow() * size_t(r.height));
+    // Every pixel of the rect is written below, so bytes of an earlier frame never show through.
+    const size_t bytes = bm.bytesPerRow() * size_t(r.height);
+    if (reused.capacity() >= bytes && reused.capacity() / 2 < bytes) bm.data = std::move(reused);
+    else reserveInLargePages(bm.data, bytes);
+    bm.data.resize(bytes);
     if (format == PixelFormat::rgba8 && transferFunction(colorSpace) == TransferFunction::sRGB) {
         renderSRGBBytes(image, r, colorSpace, premultiplied, bm);
         return bm;

@@ -19,6 +19,12 @@ public:
     // limited to 0...1 unless the space is extended, then premultiplied again when asked.
     Bitmap render(const Image& image, const Rect& rect, PixelFormat format, ColorSpace colorSpace,
                   bool premultiplied = true) const;
+    // The same, written over `reused`: the bytes of a bitmap nobody reads any more (a preview's
+    // frame before last). They are kept when they hold room enough and not twice as much, so that a
+    // frame like the one before takes no fresh memory, which the system clears page by page and
+    // the bitmap would clear again; otherwise they are let go and fresh memory is taken.
+    Bitmap render(const Image& image, const Rect& rect, PixelFormat format, ColorSpace colorSpace, bool premultiplied,
+                  std::vector<std::uint8_t> reused) const;
 
     // The bitmap as a working-space image with its top-left pixel at origin.
     Image image(const Bitmap& bitmap, Point origin = {}) const;
