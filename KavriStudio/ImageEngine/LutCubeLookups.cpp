@@ -59,6 +59,45 @@ HWY_INLINE void lookupVector(D d, float* HWY_RESTRICT r, float* HWY_RESTRICT g, 
         hn::StoreU(mixOf(d, low, high, weight[2]), d, planes[k]);
     }
 }
+#elif HWY_TARGET == HWY_AVX2
+// Lanes of a vector of 8 weights, each repeated over the half of a 256-bit vector that holds its
+// pixel: pixels 2k and 2k + 1 side by side.
+HWY_ALIGN constexpr std::int32_t kPixelPairLanes[4][8] = {
+    {0, 0, 0, 0, 1, 1, 1, 1}, {2, 2, 2, 2, 3, 3, 3, 3}, {4, 4, 4, 4, 5, 5, 5, 5}, {6, 6, 6, 6, 7, 7, 7, 7}};
+
+// As the form below, two pixels at a time: each half of a 256-bit vector holds one pixel's corner
+// colour, loaded, mixed and stored exactly as that form does it, so each lane rounds the same.
+template <class D>
+HWY_INLINE void lookupVector(D d, float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRICT b, const float* HWY_RESTRICT t,
+                             int dg, int db, float top) {
+    static_assert(hn::MaxLanes(D()) == 8, "eight lanes of 32 bits in a 256-bit vector");
+    const hn::RebindToSigned<D> di;
+    const hn::Half<D> d4;
+    hn::Vec<decltype(di)> base;
+    hn::Vec<D> weight[3];
+    cellsOf(d, r, g, b, dg, db, top, base, weight);
+    HWY_ALIGN std::int32_t bases[8];
+    HWY_ALIGN float mixed[32];
+    hn::Store(base, di, bases);
+    const auto pair = [&](const float* first, const float* second) { return hn::Combine(d, hn::LoadU(d4, second), hn::LoadU(d4, first)); };
+    for (int k = 0; k < 4; ++k) {
+        const auto lanes = hn::SetTableIndices(d, kPixelPairLanes[k]);
+        const auto w0 = hn::TableLookupLanes(weight[0], lanes), w1 = hn::TableLookupLanes(weight[1], lanes),
+                   w2 = hn::TableLookupLanes(weight[2], lanes);
+        const float* p = t + bases[2 * k];
+        const float* P = t + bases[2 * k + 1];
+        const auto low = mixOf(d, mixOf(d, pair(p, P), pair(p + 3, P + 3), w0), mixOf(d, pair(p + dg, P + dg), pair(p + dg + 3, P + dg + 3), w0), w1);
+        const float* q = p + db - 1;
+        const float* Q = P + db - 1;
+        const auto high = mixOf(d, mixOf(d, pair(q, Q), pair(q + 3, Q + 3), w0), mixOf(d, pair(q + dg, Q + dg), pair(q + dg + 3, Q + dg + 3), w0), w1);
+        hn::Store(mixOf(d, low, hn::Shuffle0321(high), w2), d, mixed + 8 * k);
+    }
+    hn::Vec<D> outR, outG, outB, unused;
+    hn::LoadInterleaved4(d, mixed, outR, outG, outB, unused);
+    hn::StoreU(outR, d, r);
+    hn::StoreU(outG, d, g);
+    hn::StoreU(outB, d, b);
+}
 #else
 // One vector of positions, a pixel at a time: each corner's colour is one 4-float load (gathers are
 // slow on many processors, and the table is small enough to stay in cache), the three channels mix
