@@ -250,8 +250,9 @@ struct TileScratch {
     std::vector<float> y, u, v;
 };
 
-// The filter over out.rect. `source` holds the working-space picture over at least out.rect grown
-// by 2 pixels and clipped to `bounds`; reads beyond the bounds repeat the edge pixels.
+// The filter over out.rect, every pixel of it written. `source` holds the working-space picture
+// over at least out.rect grown by 2 pixels and clipped to `bounds`; reads beyond the bounds repeat
+// the edge pixels.
 void filterTile(WorkingPixels& out, const WorkingPixels& source, const PixelRect& bounds, const FilterValues& values) {
     thread_local TileScratch scratch;
     const PixelRect& r = out.rect;
@@ -311,7 +312,7 @@ Image applyNoiseReduction(const Image& image, bool isEnabled, double luminance, 
     const PixelRect bounds = PixelRect::enclosing(e);
     Image filtered = imaging::applyGeneralKernel(
         [bounds, values](WorkingPixels& out, std::span<const WorkingPixels* const> inputs) { filterTile(out, *inputs[0], bounds, values); },
-        {image}, e, [](int, const Rect& r) { return Rect{r.x - 2, r.y - 2, r.width + 4, r.height + 4}; });
+        {image}, e, [](int, const Rect& r) { return Rect{r.x - 2, r.y - 2, r.width + 4, r.height + 4}; }, /*writesEveryPixel=*/true);
     return filtered.cropped(e);
 }
 

@@ -455,10 +455,11 @@ Image applyWarpKernel(const std::function<Point(Point)>& f, const Image& input, 
     return Image(std::move(n));
 }
 
-Image applyGeneralKernel(GeneralFunction f, std::vector<Image> inputs, const Rect& extent, RoiFunction roi) {
+Image applyGeneralKernel(GeneralFunction f, std::vector<Image> inputs, const Rect& extent, RoiFunction roi, bool writesEveryPixel) {
     auto n = makeNode(ImageNode::Kind::general, extent, std::move(inputs));
     n->general = std::move(f);
     n->roi = std::move(roi);
+    n->writesEveryPixel = writesEveryPixel;
     return Image(std::move(n));
 }
 

@@ -127,7 +127,10 @@ Image applyColorKernel(const ColorKernelFunction& f, std::vector<Image> inputs, 
 Image applyWarpKernel(const std::function<Point(Point)>& f, const Image& input, const Rect& extent,
                       std::function<Rect(const Rect&)> roi, Sampling sampling = Sampling::bilinear);
 // General kernel: f(out, inputs) computes out.rect; roi(index, rect) names what each input needs.
-Image applyGeneralKernel(GeneralFunction f, std::vector<Image> inputs, const Rect& extent, RoiFunction roi);
+// out comes cleared (transparent), unless the kernel says it writes every pixel of out.rect: then
+// out may hold an earlier tile's pixels when f starts.
+Image applyGeneralKernel(GeneralFunction f, std::vector<Image> inputs, const Rect& extent, RoiFunction roi,
+                         bool writesEveryPixel = false);
 
 // Per-pixel kernel over spans of its inputs, run in one loop per tile with the per-pixel kernels
 // around it.

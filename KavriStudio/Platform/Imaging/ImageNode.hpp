@@ -32,6 +32,7 @@ struct ImageNode {
     AffineTransform inverse;
     RoiFunction roi;                             // warp (index 0) and general
     GeneralFunction general;                     // general
+    bool writesEveryPixel = false;               // general: out needs no clearing first
 };
 
 }  // namespace kavri::imaging

@@ -34,6 +34,13 @@ struct NodeInfo {
     const WorkingPixels* readable = nullptr;  // materialised or source pixels
 };
 
+// A general kernel's reused tile made `count` pixels long: cleared first unless the kernel writes
+// every pixel, when an earlier tile's pixels may stay in it.
+void clearUnlessWrittenWhole(const ImageNode* kernel, std::vector<Color>& pixels, size_t count) {
+    if (kernel->writesEveryPixel) pixels.resize(count);
+    else pixels.assign(count, Color{});
+}
+
 // Span buffers of one thread, taken and given back in stack order while a span is evaluated.
 class Scratch {
 public:
@@ -342,9 +349,10 @@ private:
             inputs.push_back(&pixels);
         }
         WorkingPixels& out = blocks.take();
-        // Kernels may leave pixels unwritten (transparent), so the reused tile starts cleared.
+        // Kernels may leave pixels unwritten (transparent), so the reused tile starts cleared,
+        // unless the kernel writes every one.
         out.rect = r;
-        out.pixels.assign(size_t(r.area()), Color{});
+        clearUnlessWrittenWhole(g, out.pixels, size_t(r.area()));
         g->general(out, inputs);
         tiles.tiles.emplace_back(g, &out);
     }
@@ -406,9 +414,10 @@ private:
             forEachTile(inf.needed, [&](const PixelRect& t) {
                 TileBlock block;
                 WorkingPixels& tile = *block.tile;
-                // Kernels may leave pixels unwritten (transparent), so the reused tile starts cleared.
+                // Kernels may leave pixels unwritten (transparent), so the reused tile starts cleared,
+                // unless the kernel writes every one.
                 tile.rect = t;
-                tile.pixels.assign(size_t(t.area()), Color{});
+                clearUnlessWrittenWhole(n, tile.pixels, size_t(t.area()));
                 n->general(tile, inputs);
                 for (int y = t.y; y < t.maxY(); ++y)
                     std::memcpy(buffer->row(y) + (t.x - inf.needed.x), tile.row(y), sizeof(Color) * size_t(t.width));

@@ -84,6 +84,31 @@ TEST(CustomKernels, RendersOfTheSameSizeNeverSeeEachOthersPixels) {
     expectNear(second.at(35, 15), Color{}, 0, "the right half stays transparent");
     expectNear(second.at(5, 15), Color{0.1f, 0.2f, 0.3f, 0.5f}, 1e-5f);
     EXPECT_NE(first.pixels, second.pixels);
+
+    // A kernel that writes every pixel gets its tiles uncleared: streamed to the root and
+    // materialised for a blur, each render still has only its own pixels.
+    auto wholeWriter = [&extent](float level) {
+        return applyGeneralKernel(
+            [level](WorkingPixels& out, std::span<const WorkingPixels* const>) {
+                for (int y = out.rect.y; y < out.rect.maxY(); ++y)
+                    for (int x = out.rect.x; x < out.rect.maxX(); ++x)
+                        out.row(y)[x - out.rect.x] = Color{level * float(x) / 40, level, float(y) / 30, 1};
+            },
+            {}, extent, [](int, const Rect& r) { return r; }, /*writesEveryPixel=*/true);
+    };
+    for (const float level : {0.9f, 0.3f}) {
+        const WorkingPixels streamed = renderPixels(mapPixels(wholeWriter(level), [](Color c) { return c * 0.5f; }).cropped(extent),
+                                                    PixelRect{0, 0, 40, 30});
+        const WorkingPixels blurred = renderPixels(gaussianBlur(wholeWriter(level), 1.5f).cropped(extent), PixelRect{0, 0, 40, 30});
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                expectNear(streamed.at(x, y), Color{level * float(x) / 40, level, float(y) / 30, 1} * 0.5f, 1e-6f, "streamed");
+                // Away from the edges, where the blur reaches past the picture, its green stays level.
+                if (x >= 6 && x < 34 && y >= 6 && y < 24) {
+                    EXPECT_NEAR(blurred.at(x, y).g, level, 1e-5f) << x << ", " << y;
+                }
+            }
+    }
 }
 
 }  // namespace
