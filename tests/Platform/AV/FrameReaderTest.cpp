@@ -321,12 +321,18 @@ TEST_F(FrameReaderTest, StartsWhereAFreshOpenStartsAfterReadingTheLastPacketsFor
     // first frame is decoded: reading on from the open must still begin with the first frame.
     TempFolder folder;
     struct Case { std::vector<std::string> copy; const char* name; };
-    for (const Case& c : {Case{{"-movflags", "frag_keyframe+empty_moov"}, "fragmented.mp4"},
-                          Case{{"-f", "matroska"}, "copy.mkv"},
-                          Case{{}, "copy.mov"}}) {
+    // A sound track longer than the pictures makes the MP4's video end uncertain too.
+    const std::vector<std::string> longerSound = {"-f", "lavfi", "-i", "sine=duration=2", "-c:v", "copy", "-c:a", "aac"};
+    auto with = [](std::vector<std::string> args, const std::vector<std::string>& more) {
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    for (const Case& c : {Case{with(longerSound, {"-movflags", "frag_keyframe+empty_moov"}), "fragmented.mp4"},
+                          Case{{"-c", "copy", "-f", "matroska"}, "copy.mkv"},
+                          Case{{"-c", "copy"}, "copy.mov"}}) {
         SCOPED_TRACE(c.name);
         const std::string copy = folder.file(c.name);
-        std::vector<std::string> args = {"ffmpeg", "-v", "error", "-nostdin", "-y", "-i", path_, "-c", "copy"};
+        std::vector<std::string> args = {"ffmpeg", "-v", "error", "-nostdin", "-y", "-i", path_};
         args.insert(args.end(), c.copy.begin(), c.copy.end());
         args.push_back(copy);
         const kavri::testing::ProgramOutput o = kavri::testing::runProgram(args);
