@@ -127,6 +127,15 @@ bool indexRunsPastEnd(AVFormatContext* input) {
     return false;
 }
 
+bool rewindToFirstSample(AVFormatContext* input, AVStream* stream) {
+    if (!input->iformat || std::strncmp(input->iformat->name, "mov,", 4) != 0) return false;
+    const AVIndexEntry* first = avformat_index_get_entry(stream, 0);
+    if (!first || first->timestamp == INT64_MIN) return false;
+    // A time before the first sample places the track on that sample: a seek to the first
+    // sample's own time would take the last of several samples sharing it.
+    return av_seek_frame(input, stream->index, first->timestamp - 1, AVSEEK_FLAG_BACKWARD) >= 0;
+}
+
 int nthStream(const AVFormatContext* input, AVMediaType type, int n) {
     int seen = 0;
     for (unsigned i = 0; i < input->nb_streams; ++i) {

@@ -59,6 +59,12 @@ bool endsInsidePacket(AVFormatContext* input);
 // download stopped halfway leaves it.
 bool indexRunsPastEnd(AVFormatContext* input);
 
+// Puts an input that openInput opened, and whose packets were read since, back where reading
+// started after the open, for the packets of `stream`: the same packets with the same times, as
+// a fresh open gives them. Only containers whose index lists every sample (the MP4/MOV family)
+// can; false, and the input left anywhere, for the others.
+bool rewindToFirstSample(AVFormatContext* input, AVStream* stream);
+
 // The stream index of the n-th video or audio stream (attached pictures skipped), or -1.
 int nthStream(const AVFormatContext* input, AVMediaType type, int n);
 // Opens a decoder for a stream; frame threads when asked.

@@ -1,6 +1,7 @@
 #include "Platform/AV/FrameReader.hpp"
 
 #include "Platform/AV/FFmpegSupport.hpp"
+#include "Platform/AV/MediaProbeInput.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -148,11 +149,16 @@ struct FrameReader::Impl {
         input = ffmpeg::openInput(path);
         const int index = ffmpeg::nthStream(input.get(), AVMEDIA_TYPE_VIDEO, options.videoTrack);
         if (index < 0) throw MediaError(MediaErrorKind::noVideoTrack, path);
+        // The track is probed on the input just opened. Where that read the last packets for the
+        // track ends, reading is put back at the first sample, or else the file is opened again:
+        // the first frames are always those a fresh open gives.
+        bool readPackets = false;
+        info = ffmpeg::probeInput(input.get(), path, readPackets).videoTracks.at(static_cast<std::size_t>(options.videoTrack));
+        if (readPackets && !ffmpeg::rewindToFirstSample(input.get(), input->streams[index])) input = ffmpeg::openInput(path);
         stream = input->streams[index];
         cutShort = ffmpeg::endsInsidePacket(input.get());
         for (unsigned i = 0; i < input->nb_streams; ++i)
             if (static_cast<int>(i) != index) input->streams[i]->discard = AVDISCARD_ALL;
-        info = probeMedia(path).videoTracks.at(static_cast<std::size_t>(options.videoTrack));
         decoder = ffmpeg::openDecoder(stream, true);
         if (info.width <= 0 || info.height <= 0) throw MediaError(MediaErrorKind::damaged, path + ": no picture size");
         // The header's size is checked before any picture is decoded.

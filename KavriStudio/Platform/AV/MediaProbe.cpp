@@ -1,6 +1,6 @@
 #include "Platform/AV/MediaProbe.hpp"
 
-#include "Platform/AV/FFmpegSupport.hpp"
+#include "Platform/AV/MediaProbeInput.hpp"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -41,7 +41,7 @@ MediaTimeRange trackRange(const AVStream* s, const AVFormatContext* input, const
 // zero even where its sound starts earlier). The ends are taken here from the parsed packets
 // near the file's end instead, reading further back until every track has shown one. Packet
 // times more than a minute from FFmpeg's estimate are damaged ones and left out, as FFmpeg does.
-std::vector<MediaTime> trackEndsFromLastPackets(AVFormatContext* input) {
+std::vector<MediaTime> trackEndsFromLastPackets(AVFormatContext* input, bool& readPackets) {
     std::vector<MediaTime> ends(input->nb_streams, MediaTime::invalid());
     auto isTrack = [](const AVStream* s) {
         const AVMediaType type = s->codecpar->codec_type;
@@ -62,6 +62,7 @@ std::vector<MediaTime> trackEndsFromLastPackets(AVFormatContext* input) {
     }
     const MediaTime kPlausible(60, 1);
     ffmpeg::PacketPtr packet = ffmpeg::makePacket();
+    readPackets = true;
     // Two seconds back cover the last packets of every track in files as muxers write them;
     // further back only for odd interleaving, and never the whole of a long file.
     for (std::int64_t window = 2 * AV_TIME_BASE; window <= 128LL * AV_TIME_BASE; window *= 4) {
@@ -98,7 +99,7 @@ std::vector<MediaTime> trackEndsFromLastPackets(AVFormatContext* input) {
 // FFmpeg counts the track's duration in decode times, so a track whose frames are reordered
 // (B-frames) and unevenly timed loses its last frame or more from the end. The end is taken here
 // from the presentation ends of the last packets, never past the movie's edit-listed duration.
-std::vector<MediaTime> videoEndsFromEditList(AVFormatContext* input) {
+std::vector<MediaTime> videoEndsFromEditList(AVFormatContext* input, bool& readPackets) {
     std::vector<MediaTime> ends(input->nb_streams, MediaTime::invalid());
     if (input->duration == AV_NOPTS_VALUE || input->duration <= 0 || (input->iformat->flags & AVFMT_TS_DISCONT)) return ends;
     const MediaTime fileStart = input->start_time != AV_NOPTS_VALUE ? MediaTime(input->start_time, AV_TIME_BASE) : MediaTime::zero();
@@ -115,6 +116,7 @@ std::vector<MediaTime> videoEndsFromEditList(AVFormatContext* input) {
     }
     if (earliest == movieEnd) return ends;
     ffmpeg::PacketPtr packet = ffmpeg::makePacket();
+    readPackets = true;
     // Reordering reaches a few frames back; reading from two seconds before the stored end covers it.
     const MediaTime back = earliest - MediaTime(2, 1);
     const std::int64_t target = back > fileStart ? back.convertScale(AV_TIME_BASE, MediaTimeRounding::down).value : INT64_MIN;
@@ -183,12 +185,14 @@ AudioTrackInfo audioTrack(const AVStream* s, const AVFormatContext* input, const
 
 }  // namespace
 
-MediaInfo probeMedia(const std::string& path) {
-    ffmpeg::InputPtr input = ffmpeg::openInput(path);
+namespace ffmpeg {
+
+MediaInfo probeInput(AVFormatContext* input, const std::string& path, bool& readPackets) {
+    readPackets = false;
     // Taken whole, a movie cut short would play frozen past its last byte: it is refused.
-    if (ffmpeg::indexRunsPastEnd(input.get())) throw MediaError(MediaErrorKind::damaged, path + ": samples past the end of the file");
-    std::vector<MediaTime> exactEnds = trackEndsFromLastPackets(input.get());
-    const std::vector<MediaTime> editListEnds = videoEndsFromEditList(input.get());
+    if (ffmpeg::indexRunsPastEnd(input)) throw MediaError(MediaErrorKind::damaged, path + ": samples past the end of the file");
+    std::vector<MediaTime> exactEnds = trackEndsFromLastPackets(input, readPackets);
+    const std::vector<MediaTime> editListEnds = videoEndsFromEditList(input, readPackets);
     for (std::size_t i = 0; i < exactEnds.size(); ++i)
         if (!exactEnds[i].isNumeric() && editListEnds[i].isNumeric()) exactEnds[i] = editListEnds[i];
     MediaInfo info;
@@ -198,9 +202,9 @@ MediaInfo probeMedia(const std::string& path) {
         const AVStream* s = input->streams[i];
         const AVMediaType type = s->codecpar->codec_type;
         if (type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            info.videoTracks.push_back(videoTrack(s, input.get(), exactEnds[i]));
+            info.videoTracks.push_back(videoTrack(s, input, exactEnds[i]));
         else if (type == AVMEDIA_TYPE_AUDIO)
-            info.audioTracks.push_back(audioTrack(s, input.get(), exactEnds[i]));
+            info.audioTracks.push_back(audioTrack(s, input, exactEnds[i]));
         else
             continue;
         const MediaTimeRange& r = type == AVMEDIA_TYPE_VIDEO ? info.videoTracks.back().timeRange : info.audioTracks.back().timeRange;
@@ -216,6 +220,14 @@ MediaInfo probeMedia(const std::string& path) {
     if (const AVDictionaryEntry* e = av_dict_get(input->metadata, "creation_time", nullptr, 0))
         info.creationDate = parseCreationTime(e->value);
     return info;
+}
+
+}  // namespace ffmpeg
+
+MediaInfo probeMedia(const std::string& path) {
+    ffmpeg::InputPtr input = ffmpeg::openInput(path);
+    bool readPackets = false;
+    return ffmpeg::probeInput(input.get(), path, readPackets);
 }
 
 std::vector<MediaTime> readVideoFrameTimes(const std::string& path, int videoTrack) {

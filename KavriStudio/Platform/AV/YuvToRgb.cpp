@@ -462,6 +462,10 @@ void yuv420ToRGB(const Yuv420Planes& planes, const YuvSignal& signal, PixelBuffe
     auto planeRow = [&](int plane, int row) -> const void* {
         return planes.data[plane] + static_cast<std::ptrdiff_t>(std::clamp(row, 0, chromaHeight - 1)) * planes.stride[plane];
     };
+    // Until a target is chosen, the dispatch tables hold a stub that detects the processor on
+    // every call (slow where that traps, as in a virtual machine). The pointers taken below are
+    // called for every row, so the choice is made before they are taken.
+    if (!hwy::GetChosenTarget().IsInitialized()) hwy::GetChosenTarget().Update(hwy::SupportedTargets());
     auto* const terms = planes.wide ? HWY_DYNAMIC_DISPATCH(chromaTerms16) : HWY_DYNAMIC_DISPATCH(chromaTerms8);
     auto* const termsPair = planes.wide ? HWY_DYNAMIC_DISPATCH(chromaTermsPair16) : HWY_DYNAMIC_DISPATCH(chromaTermsPair8);
     auto* const store = planes.wide ? HWY_DYNAMIC_DISPATCH(spreadAndStoreBGRA16) : HWY_DYNAMIC_DISPATCH(spreadAndStoreBGRA8);

@@ -316,6 +316,47 @@ TEST_F(FrameReaderTest, FindsExactFramesInMPEGTSWhichHasNoIndex) {
     }
 }
 
+TEST_F(FrameReaderTest, StartsWhereAFreshOpenStartsAfterReadingTheLastPacketsForTheTrackEnd) {
+    // Where the headers leave the track's end open, it is read from the last packets before the
+    // first frame is decoded: reading on from the open must still begin with the first frame.
+    TempFolder folder;
+    struct Case { std::vector<std::string> copy; const char* name; };
+    // A sound track longer than the pictures makes the MP4's video end uncertain too.
+    const std::vector<std::string> longerSound = {"-f", "lavfi", "-i", "sine=duration=2", "-c:v", "copy", "-c:a", "aac"};
+    auto with = [](std::vector<std::string> args, const std::vector<std::string>& more) {
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    for (const Case& c : {Case{with(longerSound, {"-movflags", "frag_keyframe+empty_moov"}), "fragmented.mp4"},
+                          Case{{"-c", "copy", "-f", "matroska"}, "copy.mkv"},
+                          Case{{"-c", "copy"}, "copy.mov"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string copy = folder.file(c.name);
+        std::vector<std::string> args = {"ffmpeg", "-v", "error", "-nostdin", "-y", "-i", path_};
+        args.insert(args.end(), c.copy.begin(), c.copy.end());
+        args.push_back(copy);
+        const kavri::testing::ProgramOutput o = kavri::testing::runProgram(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        // Matroska keeps times in milliseconds: the packets' own times are the reference.
+        const std::vector<MediaTime> times = readVideoFrameTimes(copy);
+        ASSERT_EQ(times.size(), static_cast<std::size_t>(kFrames));
+        FrameReader reader(copy);
+        const MediaTime end = reader.track().timeRange.end();
+        std::size_t i = 0;
+        while (std::optional<VideoFrame> f = reader.nextFrame()) {
+            SCOPED_TRACE(i);
+            ASSERT_LT(i, times.size());
+            EXPECT_EQ(readIndex(f->buffer), static_cast<std::int64_t>(i));
+            EXPECT_EQ(f->time, times[i]);
+            EXPECT_EQ(f->duration, (i + 1 < times.size() ? times[i + 1] : end) - times[i]);
+            ++i;
+        }
+        EXPECT_EQ(i, times.size());
+        EXPECT_EQ(readIndex(FrameReader(copy).frameAt(times[0]).buffer), 0);
+        EXPECT_EQ(readIndex(FrameReader(copy).frameAt(times[2]).buffer), 2);
+    }
+}
+
 TEST_F(FrameReaderTest, SkipsADamagedPacketWhereverTheDecoderReportsIt) {
     // Frame threads report a damaged packet when its frame is due, from receive_frame, and while
     // draining at the end; in the middle it comes back from send_packet.
