@@ -53,6 +53,11 @@ namespace {
 [[gnu::always_inline]] inline float atMost(float v, float hi) { return 0.5f * (v + hi - std::abs(v - hi)); }
 [[gnu::always_inline]] inline float unit(float v) { return atMost(atLeast(v, 0.0f), 1.0f); }
 
+// v in 0…1 → its code: v·255 + 0.5 lies in 0.5…255.5, so its whole part is the byte. Kept in 32 bits
+// (the mask only matters for a NaN), so that the loops' vectors stay 8 floats wide instead of
+// packing 32 pixels' bytes at once with most of their values spilled.
+[[gnu::always_inline]] inline std::uint32_t code(float v) { return std::uint32_t(std::int32_t(unit(v) * 255.0f + 0.5f)) & 0xFFu; }
+
 // One straight pixel → its four bytes as one little-endian word.
 template <bool Limit, bool Premultiply>
 [[gnu::always_inline]] inline std::uint32_t encodeSRGBPixel(float r, float g, float b, float a, const float* __restrict k) {
@@ -71,8 +76,7 @@ template <bool Limit, bool Premultiply>
     }
     // The four bytes as one word: a whole vector of words is stored at once instead of every byte
     // being taken out of its vector on its own.
-    return std::uint32_t(std::uint8_t(unit(x) * 255.0f + 0.5f)) | std::uint32_t(std::uint8_t(unit(y) * 255.0f + 0.5f)) << 8 |
-           std::uint32_t(std::uint8_t(unit(z) * 255.0f + 0.5f)) << 16 | std::uint32_t(std::uint8_t(unit(a) * 255.0f + 0.5f)) << 24;
+    return code(x) | code(y) << 8 | code(z) << 16 | code(a) << 24;
 }
 
 template <bool Limit, bool Premultiply>
@@ -94,11 +98,13 @@ template <bool Limit, bool Premultiply>
 [[gnu::always_inline]] inline void encodeSRGBPlanes(const float* __restrict r, const float* __restrict g, const float* __restrict b,
                                                     const float* __restrict a, std::uint8_t* __restrict out, int n,
                                                     const float* __restrict k) {
+    // The colour is masked by bits, not chosen, so that every plane is read whole (a choice between a
+    // plane's value and 0 becomes a masked load).
+    const auto shown = [](float c, std::uint32_t mask) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(c) & mask); };
     for (int i = 0; i < n; ++i) {
         const float alpha = a[i];
-        const bool visible = alpha > 0.0f;
-        const std::uint32_t word = encodeSRGBPixel<Limit, Premultiply>(visible ? r[i] : 0.0f, visible ? g[i] : 0.0f,
-                                                                       visible ? b[i] : 0.0f, alpha, k);
+        const std::uint32_t mask = alpha > 0.0f ? 0xFFFFFFFFu : 0u;
+        const std::uint32_t word = encodeSRGBPixel<Limit, Premultiply>(shown(r[i], mask), shown(g[i], mask), shown(b[i], mask), alpha, k);
         std::memcpy(out + 4 * i, &word, 4);
     }
 }
