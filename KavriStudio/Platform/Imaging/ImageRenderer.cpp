@@ -297,9 +297,8 @@ public:
         const PlanarSpan part{p.r + (x0 - x), p.g + (x0 - x), p.b + (x0 - x), p.a + (x0 - x), x1 - x0, x0, y};
         // A first input whose pixels lie ready in memory is read there, not copied into a span.
         const ImageNode* first = chain->inputs[0].node().get();
-        const WorkingPixels* ready = readyPixels(first, info_.at(first));
-        if (ready && y >= ready->rect.y && y < ready->rect.maxY() && x0 >= ready->rect.x && x1 <= ready->rect.maxX()) {
-            toStraightPlanes(ready->row(y) + (x0 - ready->rect.x), part);
+        if (const Color* ready = readyRow(first, x0, y, part.count)) {
+            toStraightPlanes(ready, part);
         } else {
             ScratchBlock block;
             evalSpan(first, x0, y, part.count, block.data);
@@ -332,6 +331,22 @@ private:
     std::vector<const ImageNode*> order_;  // inputs before the nodes that use them
     std::unordered_map<const ImageNode*, NodeInfo> info_;
     std::vector<const ImageNode*> streamed_;  // in order_'s order
+
+    // Where n pixels of row y from x of node lie ready in memory, looking through crops that keep
+    // all of them (the crop that ends a filter's stage), or null.
+    const Color* readyRow(const ImageNode* node, int x, int y, int n) const {
+        for (;;) {
+            const NodeInfo& inf = info_.at(node);
+            if (const WorkingPixels* ready = readyPixels(node, inf)) {
+                const PixelRect& r = ready->rect;
+                return y >= r.y && y < r.maxY() && x >= r.x && x + n <= r.maxX() ? ready->row(y) + (x - r.x) : nullptr;
+            }
+            if (node->kind != ImageNode::Kind::crop) return nullptr;
+            const PixelRect kept = cropPixels(node, inf);
+            if (y < kept.y || y >= kept.maxY() || x < kept.x || x + n > kept.maxX()) return nullptr;
+            node = node->inputs[0].node().get();
+        }
+    }
 
     const WorkingPixels* readyPixels(const ImageNode* node, const NodeInfo& inf) const {
         if (inf.readable || !inf.streamed) return inf.readable;
@@ -513,10 +528,8 @@ private:
         const Color* ins[16];
         k = std::min<size_t>(k, 16);
         // A first input whose pixels lie ready in memory is read there, not copied into the span.
-        const ImageNode* first = node->inputs[0].node().get();
-        const WorkingPixels* ready = readyPixels(first, info_.at(first));
-        if (ready && y >= ready->rect.y && y < ready->rect.maxY() && x >= ready->rect.x && x + n <= ready->rect.maxX()) {
-            ins[0] = ready->row(y) + (x - ready->rect.x);
+        if (const Color* ready = readyRow(node->inputs[0].node().get(), x, y, n)) {
+            ins[0] = ready;
         } else {
             evalSpan(node->inputs[0].node().get(), x, y, n, out);
             ins[0] = out;

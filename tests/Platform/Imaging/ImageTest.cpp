@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "ImagingTestSupport.hpp"
@@ -285,6 +286,7 @@ TEST(ImageRendering, StraightPlanesAreTheRenderedPixelsBeforeTheyArePremultiplie
         {"steps over computed pixels", placed(mapStraightPixels(filtered, first)), true},
         {"steps ending in a crop that keeps everything", placed(mapStraightPixels(source, first)).cropped(source.extent()), true},
         {"a step after a crop that keeps everything", placed(mapStraightPixels(source, first).cropped(source.extent())), true},
+        {"steps over a crop that cuts held pixels", placed(mapStraightPixels(source.cropped({-1, 1, 1000, 2}), first)), true},
         {"steps ending in a crop that cuts", placed(mapStraightPixels(source, first)).cropped({-1, 1, 1000, 2}), false},
         {"a per-pixel kernel", filtered, false},
         {"held pixels", source, false},
@@ -314,6 +316,31 @@ TEST(ImageRendering, StraightPlanesAreTheRenderedPixelsBeforeTheyArePremultiplie
                 if (!same && ++mismatches <= 3) ADD_FAILURE() << "pixel " << x << ", " << y;
             }
         EXPECT_EQ(mismatches, 0);
+    }
+}
+
+TEST(ImageRendering, StepsReadHeldPixelsThroughACropAsTheCropShowsThem) {
+    // A per-pixel step over a crop of held pixels reads them in place where the crop keeps the whole
+    // span, and gets transparent pixels where it cuts (a composite reaches beyond its first input):
+    // the pixels of the same step over the crop rendered and held, bit for bit, across strips and tails.
+    auto first = [](Color u) { return Color{u.r * 1.7f + 0.1f, u.g - u.b * 0.3f, u.b / (1 + u.r * u.r), u.a * 0.9f}; };
+    const Image source = makeImage(1037, 3, variedPixel, -2, 1);
+    const kavri::imaging::Rect crops[] = {source.extent(), {-10, -10, 2000, 20}, {-1, 1, 1000, 2}, {500, 0, 3, 10}};
+    const PixelRect r{-3, 0, 1041, 5};
+    const Image background = rampImage(r.width, r.height, r.x, r.y);
+    for (const kavri::imaging::Rect& crop : crops) {
+        SCOPED_TRACE(::testing::Message() << crop.x << ", " << crop.y << ", " << crop.width << " x " << crop.height);
+        const Image cropped = source.cropped(crop), held = materialized(cropped);
+        const std::pair<Image, Image> pairs[] = {
+            {mapStraightPixels(cropped, first), mapStraightPixels(held, first)},
+            {mapPixels(cropped, [](Color c) { return c * 0.5f; }), mapPixels(held, [](Color c) { return c * 0.5f; })},
+            {cropped.composited(background), held.composited(background)},
+        };
+        for (const auto& [got, expected] : pairs)
+            for (const PixelRect& shown : {r, PixelRect{0, 1, 1030, 3}}) {  // beyond the picture, and inside it
+                const WorkingPixels a = renderPixels(got, shown), b = renderPixels(expected, shown);
+                EXPECT_TRUE(a.pixels == b.pixels);
+            }
     }
 }
 
