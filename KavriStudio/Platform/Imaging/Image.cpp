@@ -388,11 +388,17 @@ StraightSpanFunction premultiplyAndBackStep() {
 
 }  // namespace
 
-bool endsInStraightSteps(const Image& image) {
-    const ImageNode* in = image.node().get();
+const ImageNode* straightChain(const ImageNode* in) {
     const ImageNode* chain = in->kind == ImageNode::Kind::crop && keepsAllOfItsInput(in) ? in->inputs[0].node().get() : in;
-    return chain->kind == ImageNode::Kind::point && !chain->straightSteps.empty();
+    return chain->kind == ImageNode::Kind::point && !chain->straightSteps.empty() ? chain : nullptr;
 }
+
+void toStraightPlanes(const Color* pixels, const PlanarSpan& planes) {
+    static const PlanarConversion kConvert = planarConversion();
+    kConvert.toPlanar(pixels, planes);
+}
+
+bool endsInStraightSteps(const Image& image) { return straightChain(image.node().get()) != nullptr; }
 
 Image applyStraightSpan(const Image& input, StraightSpanFunction step) {
     const ImageNode* in = input.node().get();

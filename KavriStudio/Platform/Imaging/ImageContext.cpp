@@ -53,35 +53,60 @@ namespace {
 [[gnu::always_inline]] inline float atMost(float v, float hi) { return 0.5f * (v + hi - std::abs(v - hi)); }
 [[gnu::always_inline]] inline float unit(float v) { return atMost(atLeast(v, 0.0f), 1.0f); }
 
+// v in 0…1 → its code: v·255 + 0.5 lies in 0.5…255.5, so its whole part is the byte. Kept in 32 bits
+// (the mask only matters for a NaN), so that the loops' vectors stay 8 floats wide instead of
+// packing 32 pixels' bytes at once with most of their values spilled.
+[[gnu::always_inline]] inline std::uint32_t code(float v) { return std::uint32_t(std::int32_t(unit(v) * 255.0f + 0.5f)) & 0xFFu; }
+
+// One straight pixel → its four bytes as one little-endian word.
+template <bool Limit, bool Premultiply>
+[[gnu::always_inline]] inline std::uint32_t encodeSRGBPixel(float r, float g, float b, float a, const float* __restrict k) {
+    float x = fastmath::srgbEncodeWithoutLog(k[0] * r + k[1] * g + k[2] * b);
+    float y = fastmath::srgbEncodeWithoutLog(k[3] * r + k[4] * g + k[5] * b);
+    float z = fastmath::srgbEncodeWithoutLog(k[6] * r + k[7] * g + k[8] * b);
+    if constexpr (Limit) {
+        x = unit(x);
+        y = unit(y);
+        z = unit(z);
+    }
+    if constexpr (Premultiply) {
+        x *= a;
+        y *= a;
+        z *= a;
+    }
+    // The four bytes as one word: a whole vector of words is stored at once instead of every byte
+    // being taken out of its vector on its own.
+    return code(x) | code(y) << 8 | code(z) << 16 | code(a) << 24;
+}
+
 template <bool Limit, bool Premultiply>
 [[gnu::always_inline]] inline void encodeSRGBPixels(const float* __restrict rgba, std::uint8_t* __restrict out, int n,
                                                     const float* __restrict k) {
     for (int i = 0; i < n; ++i) {
         const float a = rgba[4 * i + 3];
         const float inverse = 1.0f / atLeast(a, 1e-30f);  // transparent pixels hold 0 colour anyway
-        const float r = rgba[4 * i] * inverse, g = rgba[4 * i + 1] * inverse, b = rgba[4 * i + 2] * inverse;
-        float x = fastmath::srgbEncodeWithoutLog(k[0] * r + k[1] * g + k[2] * b);
-        float y = fastmath::srgbEncodeWithoutLog(k[3] * r + k[4] * g + k[5] * b);
-        float z = fastmath::srgbEncodeWithoutLog(k[6] * r + k[7] * g + k[8] * b);
-        if constexpr (Limit) {
-            x = unit(x);
-            y = unit(y);
-            z = unit(z);
-        }
-        if constexpr (Premultiply) {
-            x *= a;
-            y *= a;
-            z *= a;
-        }
-        // The four bytes as one little-endian word: a whole vector of words is stored at once
-        // instead of every byte being taken out of its vector on its own.
-        const std::uint32_t word = std::uint32_t(std::uint8_t(unit(x) * 255.0f + 0.5f)) |
-                                   std::uint32_t(std::uint8_t(unit(y) * 255.0f + 0.5f)) << 8 |
-                                   std::uint32_t(std::uint8_t(unit(z) * 255.0f + 0.5f)) << 16 |
-                                   std::uint32_t(std::uint8_t(unit(a) * 255.0f + 0.5f)) << 24;
+        const std::uint32_t word =
+            encodeSRGBPixel<Limit, Premultiply>(rgba[4 * i] * inverse, rgba[4 * i + 1] * inverse, rgba[4 * i + 2] * inverse, a, k);
         std::memcpy(out + 4 * i, &word, 4);
     }
     static_assert(std::endian::native == std::endian::little, "the bytes are stored as little-endian words");
+}
+
+// The same from straight planes: nothing to divide and nothing to gather. Pixels without alpha get
+// 0 colour, as premultiplied ones hold.
+template <bool Limit, bool Premultiply>
+[[gnu::always_inline]] inline void encodeSRGBPlanes(const float* __restrict r, const float* __restrict g, const float* __restrict b,
+                                                    const float* __restrict a, std::uint8_t* __restrict out, int n,
+                                                    const float* __restrict k) {
+    // The colour is masked by bits, not chosen, so that every plane is read whole (a choice between a
+    // plane's value and 0 becomes a masked load).
+    const auto shown = [](float c, std::uint32_t mask) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(c) & mask); };
+    for (int i = 0; i < n; ++i) {
+        const float alpha = a[i];
+        const std::uint32_t mask = alpha > 0.0f ? 0xFFFFFFFFu : 0u;
+        const std::uint32_t word = encodeSRGBPixel<Limit, Premultiply>(shown(r[i], mask), shown(g[i], mask), shown(b[i], mask), alpha, k);
+        std::memcpy(out + 4 * i, &word, 4);
+    }
 }
 
 template <bool Limit, bool Premultiply>
@@ -89,14 +114,25 @@ void encodeSRGBBase(const float* __restrict rgba, std::uint8_t* __restrict out, 
     encodeSRGBPixels<Limit, Premultiply>(rgba, out, n, k);
 }
 
+template <bool Limit, bool Premultiply>
+void encodeSRGBPlanesBase(const PlanarSpan& p, std::uint8_t* __restrict out, const float* __restrict k) {
+    encodeSRGBPlanes<Limit, Premultiply>(p.r, p.g, p.b, p.a, out, p.count, k);
+}
+
 using EncodeSpan = void (*)(const float*, std::uint8_t*, int, const float*);
+using EncodePlanes = void (*)(const PlanarSpan&, std::uint8_t*, const float*);
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same loop over 256-bit vectors with fused multiply-adds (the curve's series and the matrix).
+// The same loops over 256-bit vectors with fused multiply-adds (the curve's series and the matrix).
 template <bool Limit, bool Premultiply>
 [[gnu::target("avx2,fma")]] void encodeSRGB256(const float* __restrict rgba, std::uint8_t* __restrict out, int n,
                                                const float* __restrict k) {
     encodeSRGBPixels<Limit, Premultiply>(rgba, out, n, k);
+}
+
+template <bool Limit, bool Premultiply>
+[[gnu::target("avx2,fma")]] void encodeSRGBPlanes256(const PlanarSpan& p, std::uint8_t* __restrict out, const float* __restrict k) {
+    encodeSRGBPlanes<Limit, Premultiply>(p.r, p.g, p.b, p.a, out, p.count, k);
 }
 #endif
 
@@ -113,7 +149,26 @@ EncodeSpan encodeSRGBSpan(bool limit, bool premultiply) {
     return premultiply ? encodeSRGBBase<false, true> : encodeSRGBBase<false, false>;
 }
 
+EncodePlanes encodeSRGBPlanesSpan(bool limit, bool premultiply) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (detail::hasFusedWideVectors()) {
+        if (limit) return premultiply ? encodeSRGBPlanes256<true, true> : encodeSRGBPlanes256<true, false>;
+        return premultiply ? encodeSRGBPlanes256<false, true> : encodeSRGBPlanes256<false, false>;
+    }
+#endif
+    if (limit) return premultiply ? encodeSRGBPlanesBase<true, true> : encodeSRGBPlanesBase<true, false>;
+    return premultiply ? encodeSRGBPlanesBase<false, true> : encodeSRGBPlanesBase<false, false>;
+}
+
 }  // namespace
+
+void detail::encodeSRGBBytes(const Color* pixels, int count, const float k[9], bool limit, bool premultiply, std::uint8_t* out) {
+    encodeSRGBSpan(limit, premultiply)(&pixels[0].r, out, count, k);
+}
+
+void detail::encodeSRGBBytes(const PlanarSpan& planes, const float k[9], bool limit, bool premultiply, std::uint8_t* out) {
+    encodeSRGBPlanesSpan(limit, premultiply)(planes, out, k);
+}
 
 // 8-bit pictures with the sRGB curve (sRGB, Display P3): the preview's format, at a fraction of the
 // general path's cost.
@@ -122,7 +177,15 @@ void ImageContext::renderSRGBBytes(const Image& image, const PixelRect& r, Color
     const ColorMatrix3 m = conversionMatrix(workingSpace_, colorSpace);
     float k[9];
     for (int i = 0; i < 9; ++i) k[i] = float(m.m[i]);
-    const EncodeSpan encode = encodeSRGBSpan(!isExtended(colorSpace), premultiplied);
+    const bool limit = !isExtended(colorSpace);
+    if (endsInStraightSteps(image)) {
+        // The chain's last steps leave straight planes: encoded as they are, never premultiplied
+        // into pixels only to be divided again.
+        const EncodePlanes encode = encodeSRGBPlanesSpan(limit, premultiplied);
+        renderStraightPlanes(image, r, [&](const PlanarSpan& p) { encode(p, bm.row(p.y - r.y) + size_t(p.x - r.x) * 4, k); });
+        return;
+    }
+    const EncodeSpan encode = encodeSRGBSpan(limit, premultiplied);
     renderSpans(image, r, [&](int x, int y, int n, const Color* px) { encode(&px[0].r, bm.row(y - r.y) + size_t(x - r.x) * 4, n, k); });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Platform/Imaging/Bitmap.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
 #include "Platform/Imaging/Image.hpp"
@@ -33,5 +35,15 @@ private:
     void renderSRGBBytes(const Image& image, const PixelRect& rect, ColorSpace colorSpace, bool premultiplied, Bitmap& bitmap) const;
     ColorSpace workingSpace_;
 };
+
+namespace detail {
+
+// The 8-bit sRGB-curve encode of one span as render() runs it (k: the row-major working → target
+// matrix; limit: colour limited to 0…1; premultiply: bytes premultiplied), from premultiplied
+// pixels or from straight planes. Four bytes a pixel into out.
+void encodeSRGBBytes(const Color* pixels, int count, const float k[9], bool limit, bool premultiply, std::uint8_t* out);
+void encodeSRGBBytes(const PlanarSpan& planes, const float k[9], bool limit, bool premultiply, std::uint8_t* out);
+
+}  // namespace detail
 
 }  // namespace kavri::imaging

@@ -35,4 +35,12 @@ struct ImageNode {
     bool writesEveryPixel = false;               // general: out needs no clearing first
 };
 
+// The node of straight steps an image ends in, looking through a crop that keeps every pixel of it
+// (the crop that ends an adjustment chain); null when it ends in anything else.
+const ImageNode* straightChain(const ImageNode* node);
+
+// Premultiplied pixels → unpremultiplied planes (transparent pixels get 0 colour), as a chain of
+// straight steps converts its input, for the widest vectors there are.
+void toStraightPlanes(const Color* pixels, const PlanarSpan& planes);
+
 }  // namespace kavri::imaging

@@ -94,6 +94,37 @@ struct ScratchBlock {
     ~ScratchBlock() { tScratch.give(); }
 };
 
+// Four planes of a strip's row for straight spans, kept per thread in stack order as the span
+// buffers are. The planes lie a little more than a strip apart, so that they do not alias each
+// other 4 KiB apart.
+class PlaneScratch {
+public:
+    static constexpr size_t kStride = size_t(kStripWidth) + 48;
+    float* take() {
+        if (depth_ == blocks_.size()) blocks_.push_back(std::make_unique<float[]>(kStride * 4 + 48));
+        return blocks_[depth_++].get() + 40;
+    }
+    void give() { --depth_; }
+
+private:
+    std::vector<std::unique_ptr<float[]>> blocks_;
+    size_t depth_ = 0;
+};
+
+thread_local PlaneScratch tPlanes;
+
+struct PlaneBlock {
+    float* base = tPlanes.take();
+    ~PlaneBlock() { tPlanes.give(); }
+    PlanarSpan span(int x, int y, int count) const {
+        return PlanarSpan{base, base + PlaneScratch::kStride, base + 2 * PlaneScratch::kStride, base + 3 * PlaneScratch::kStride, count, x, y};
+    }
+};
+
+void clearPlanes(const PlanarSpan& p, int from, int to) {
+    for (float* plane : {p.r, p.g, p.b, p.a}) std::fill(plane + from, plane + to, 0.0f);
+}
+
 // The streamed kernels' pixels of the tile this thread is evaluating. A kernel that renders in turn
 // may run another tile on this thread before it returns, so each tile saves and restores it.
 struct StreamedTiles {
@@ -259,6 +290,30 @@ public:
 
     const NodeInfo& info(const ImageNode* n) const { return info_.at(n); }
 
+    // The unpremultiplied planes of a chain of straight steps over p.count pixels of row p.y from
+    // p.x: its input's span converted and every step run over it, as the chain's own span does
+    // before it premultiplies; transparent outside the chain's extent.
+    void evalStraight(const ImageNode* chain, const PlanarSpan& p) const {
+        const PixelRect& e = info_.at(chain).extentPixels;
+        const int x = p.x, y = p.y, n = p.count;
+        const bool inside = y >= e.y && y < e.maxY() && x + n > e.x && x < e.maxX();
+        const int x0 = inside ? std::max(x, e.x) : x + n, x1 = inside ? std::min(x + n, e.maxX()) : x + n;
+        clearPlanes(p, 0, x0 - x);
+        clearPlanes(p, x1 - x, n);
+        if (x0 == x1) return;
+        const PlanarSpan part{p.r + (x0 - x), p.g + (x0 - x), p.b + (x0 - x), p.a + (x0 - x), x1 - x0, x0, y};
+        // A first input whose pixels lie ready in memory is read there, not copied into a span.
+        const ImageNode* first = chain->inputs[0].node().get();
+        if (const Color* ready = readyRow(first, x0, y, part.count)) {
+            toStraightPlanes(ready, part);
+        } else {
+            ScratchBlock block;
+            evalSpan(first, x0, y, part.count, block.data);
+            toStraightPlanes(block.data, part);
+        }
+        for (const StraightSpanFunction& step : chain->straightSteps) step(part);
+    }
+
     // Runs f over the strips of rect on all cores, with the streamed kernels computed for each strip
     // first. The strips are those of every render, so that steps that depend on where a span starts
     // (a position computed from the span's first pixel) round as they always have.
@@ -283,6 +338,22 @@ private:
     std::vector<const ImageNode*> order_;  // inputs before the nodes that use them
     std::unordered_map<const ImageNode*, NodeInfo> info_;
     std::vector<const ImageNode*> streamed_;  // in order_'s order
+
+    // Where n pixels of row y from x of node lie ready in memory, looking through crops that keep
+    // all of them (the crop that ends a filter's stage), or null.
+    const Color* readyRow(const ImageNode* node, int x, int y, int n) const {
+        for (;;) {
+            const NodeInfo& inf = info_.at(node);
+            if (const WorkingPixels* ready = readyPixels(node, inf)) {
+                const PixelRect& r = ready->rect;
+                return y >= r.y && y < r.maxY() && x >= r.x && x + n <= r.maxX() ? ready->row(y) + (x - r.x) : nullptr;
+            }
+            if (node->kind != ImageNode::Kind::crop) return nullptr;
+            const PixelRect kept = cropPixels(node, inf);
+            if (y < kept.y || y >= kept.maxY() || x < kept.x || x + n > kept.maxX()) return nullptr;
+            node = node->inputs[0].node().get();
+        }
+    }
 
     const WorkingPixels* readyPixels(const ImageNode* node, const NodeInfo& inf) const {
         if (inf.readable || !inf.streamed) return inf.readable;
@@ -466,10 +537,8 @@ private:
         const Color* ins[16];
         k = std::min<size_t>(k, 16);
         // A first input whose pixels lie ready in memory is read there, not copied into the span.
-        const ImageNode* first = node->inputs[0].node().get();
-        const WorkingPixels* ready = readyPixels(first, info_.at(first));
-        if (ready && y >= ready->rect.y && y < ready->rect.maxY() && x >= ready->rect.x && x + n <= ready->rect.maxX()) {
-            ins[0] = ready->row(y) + (x - ready->rect.x);
+        if (const Color* ready = readyRow(node->inputs[0].node().get(), x, y, n)) {
+            ins[0] = ready;
         } else {
             evalSpan(node->inputs[0].node().get(), x, y, n, out);
             ins[0] = out;
@@ -520,6 +589,28 @@ void renderSpans(const Image& image, const PixelRect& rect, const SpanSink& sink
         for (int y = t.y; y < t.maxY(); ++y) {
             plan.evalSpan(root, t.x, y, t.width, block.data);
             sink(t.x, y, t.width, block.data);
+        }
+    });
+}
+
+void renderStraightPlanes(const Image& image, const PixelRect& rect, const PlanarSink& sink) {
+    if (rect.isEmpty()) return;
+    Plan plan(image, rect);
+    const ImageNode* root = image.node().get();
+    const ImageNode* chain = straightChain(root);
+    if (chain && plan.info(chain).readable) chain = nullptr;  // held whole: read as pixels
+    plan.forEachRootTile(rect, [&](const PixelRect& t) {
+        PlaneBlock planes;
+        for (int y = t.y; y < t.maxY(); ++y) {
+            const PlanarSpan p = planes.span(t.x, y, t.width);
+            if (chain) {
+                plan.evalStraight(chain, p);
+            } else {
+                ScratchBlock block;
+                plan.evalSpan(root, t.x, y, t.width, block.data);
+                toStraightPlanes(block.data, p);
+            }
+            sink(p);
         }
     });
 }

@@ -24,6 +24,16 @@ using SpanSink = std::function<void(int x, int y, int count, const Color* pixels
 // materialised over their regions; then rect is evaluated tile by tile on all cores.
 void renderSpans(const Image& image, const PixelRect& rect, const SpanSink& sink);
 
+// Receives each finished span of a render as unpremultiplied planes: span.count pixels of row span.y
+// from span.x. The colour of pixels with alpha 0 is left unspecified, and the sink may overwrite the
+// planes. Called from many threads at once, never twice for the same pixel.
+using PlanarSink = std::function<void(const PlanarSpan& span)>;
+
+// renderSpans for a sink that works on straight colour. An image that ends in straight steps
+// (endsInStraightSteps) hands the sink the planes its steps leave, never premultiplied into pixels;
+// any other image's pixels are unpremultiplied into planes.
+void renderStraightPlanes(const Image& image, const PixelRect& rect, const PlanarSink& sink);
+
 // The working-space pixels of rect (transparent outside the image's extent).
 WorkingPixels renderPixels(const Image& image, const PixelRect& rect);
 

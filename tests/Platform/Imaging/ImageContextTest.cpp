@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "ImagingTestSupport.hpp"
 #include "Platform/Imaging/FastMath.hpp"
@@ -172,4 +175,140 @@ TEST(ImageContext, TheEightBitEncodeKeepsAlmostEveryCodeOfTheEarlierCurve) {
         }
     std::printf("8-bit codes that differ from the earlier encode: %ld of %ld\n", flipped, total);
     EXPECT_LT(double(flipped), 0.001 * double(total));
+}
+
+namespace {
+
+// The working → target matrix of the preview's encode.
+std::array<float, 9> encodeMatrix(ColorSpace to) {
+    const ColorMatrix3 m = conversionMatrix(ColorSpace::extendedLinearDisplayP3, to);
+    std::array<float, 9> k;
+    for (int i = 0; i < 9; ++i) k[size_t(i)] = float(m.m[i]);
+    return k;
+}
+
+// Bytes of two encodes of the same pixels: opaque and transparent ones must be identical; with soft
+// alpha a code may move by one (c·a ÷ a is not always c), and such codes are counted.
+struct CodeComparison {
+    long flipped = 0, soft = 0, total = 0;
+
+    void compare(const std::uint8_t* got, const std::uint8_t* earlier, float alpha, const char* where) {
+        for (int c = 0; c < 4; ++c) {
+            const int d = std::abs(int(got[c]) - int(earlier[c]));
+            const bool exact = alpha == 1.0f || alpha == 0.0f || c == 3;
+            if (exact) {
+                EXPECT_EQ(d, 0) << where << " channel " << c << " alpha " << alpha;
+            } else {
+                EXPECT_LE(d, 1) << where << " channel " << c << " alpha " << alpha;
+                ++soft;
+            }
+            flipped += d != 0;
+            ++total;
+        }
+    }
+};
+
+}  // namespace
+
+// A chain of straight steps hands the encode its planes instead of premultiplied pixels. Against
+// the encode of the same pixels premultiplied (as fromPlanar leaves them): every choice of limit and
+// premultiplied bytes, spans with vector tails of every length, opaque, soft and transparent alpha.
+TEST(ImageContext, TheEightBitEncodeOfStraightPlanesKeepsTheCodesOfThePremultipliedPixels) {
+    const int lengths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 33, 1024, 1031};
+    CodeComparison counts;
+    double largest = 0;  // the straight colour the earlier encode saw, against the planes' (relative)
+    for (ColorSpace space : {ColorSpace::sRGB, ColorSpace::displayP3}) {
+        const std::array<float, 9> k = encodeMatrix(space);
+        for (bool limit : {true, false})
+            for (bool premultiply : {true, false})
+                for (int row = 0; row < 120; ++row) {
+                    const int n = lengths[row % std::size(lengths)];
+                    const size_t count = static_cast<size_t>(n);
+                    std::vector<float> r(count), g(count), b(count), a(count);
+                    std::vector<Color> pixels(count);
+                    for (int i = 0; i < n; ++i) {
+                        // Dense values from below 0 to above 1 cross every code's rounding edge.
+                        const float u = -0.05f + 1.4f * std::fmod(0.6180339f * float(i + 1031 * row), 1.0f);
+                        const float softAlpha = float((i * 37 + row * 11) % 254 + 1) / 255.0f;
+                        const float alpha = row % 3 == 0 ? 1.0f : row % 3 == 1 ? softAlpha : (i % 3 == 0 ? 0.0f : i % 3 == 1 ? 1.0f : softAlpha);
+                        r[size_t(i)] = u;
+                        g[size_t(i)] = std::fmod(u * 7.3f + 0.1f * float(row), 1.2f) - 0.1f;
+                        b[size_t(i)] = 1.1f - u;
+                        a[size_t(i)] = alpha;
+                        pixels[size_t(i)] = Color{r[size_t(i)] * alpha, g[size_t(i)] * alpha, b[size_t(i)] * alpha, alpha};
+                        if (alpha > 0)
+                            for (float c : {r[size_t(i)], g[size_t(i)], b[size_t(i)]})
+                                if (c != 0)
+                                    largest = std::max(largest, std::abs(double(c * alpha * (1.0f / alpha)) - c) / std::abs(double(c)));
+                    }
+                    // A colour left behind on a transparent pixel is not shown.
+                    for (int i = 0; i < n; ++i)
+                        if (a[size_t(i)] == 0) r[size_t(i)] = 0.7f;
+                    std::vector<std::uint8_t> got(count * 4), earlier(count * 4);
+                    detail::encodeSRGBBytes(PlanarSpan{r.data(), g.data(), b.data(), a.data(), n}, k.data(), limit, premultiply, got.data());
+                    detail::encodeSRGBBytes(pixels.data(), n, k.data(), limit, premultiply, earlier.data());
+                    for (int i = 0; i < n; ++i) {
+                        SCOPED_TRACE(::testing::Message() << "limit " << limit << ", premultiplied " << premultiply << ", length " << n);
+                        counts.compare(&got[size_t(i) * 4], &earlier[size_t(i) * 4], a[size_t(i)], "pixel");
+                    }
+                }
+    }
+    std::printf("straight colour of the earlier encode off by at most %.3g (relative); codes that moved: %ld of %ld soft (%ld in all)\n",
+                largest, counts.flipped, counts.soft, counts.total);
+    EXPECT_GT(counts.soft, 0);
+    EXPECT_LT(double(counts.flipped), 0.001 * double(counts.total));
+}
+
+// The preview's render of a picture that ends in straight steps (a table, the vignette) encodes the
+// chain's planes; the same picture behind one more per-pixel step reaches the encode as premultiplied
+// pixels, as every render did before. Both give the same bytes: the steps that read where a span
+// starts, a crop that keeps everything, the transparent border and spans' tails included.
+TEST(ImageContext, ARenderEndingInStraightStepsGivesTheBytesOfItsPremultipliedPixels) {
+    ImageContext ctx;
+    const int w = 1100, h = 24;
+    auto alphaOf = [](int i, int j) { return j < 8 ? 1.0f : j < 16 ? float((i * 13 + j) % 254 + 1) / 255.0f : (i % 4 == 0 ? 0.0f : 1.0f); };
+    const Image source = makeImage(w, h, [&](int i, int j) {
+        const float u = -0.05f + 1.3f * float(i * h + j) / float(w * h);
+        return premultiplied(Color{u, std::fmod(u * 7.3f + 0.1f * float(j), 1.2f) - 0.1f, 1.1f - u, alphaOf(i, j)});
+    }, -3, 2);
+    auto look = [](Color u) { return Color{u.r * 0.9f + 0.02f, u.g * u.g, 0.8f * u.b + 0.1f * u.r, u.a}; };
+    auto placed = [](const Image& image) {
+        return applyStraightSpan(image, [](const PlanarSpan& s) {
+            for (int i = 0; i < s.count; ++i) {
+                const float k = 1.0f - 0.0002f * float(s.x + i) - 0.003f * float(s.y);
+                s.r[i] *= k;
+                s.g[i] *= k;
+                s.b[i] *= k;
+            }
+        });
+    };
+    const Image chain = placed(mapStraightPixels(source, look));
+    const std::pair<const char*, Image> cases[] = {
+        {"straight steps", chain},
+        {"ending in a crop that keeps everything", chain.cropped(source.extent())},
+        {"a step after a crop that keeps everything", placed(mapStraightPixels(source, look).cropped(source.extent()))},
+    };
+    CodeComparison counts;
+    const Rect shown{-5, 0, w + 4, h + 4};
+    for (const auto& [name, image] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(endsInStraightSteps(image));
+        const Image asPixels = mapPixels(image, [](Color c) { return c; });
+        ASSERT_FALSE(endsInStraightSteps(asPixels));
+        for (ColorSpace space : {ColorSpace::displayP3, ColorSpace::sRGB})
+            for (bool premultipliedBytes : {true, false}) {
+                const Bitmap got = ctx.render(image, shown, PixelFormat::rgba8, space, premultipliedBytes);
+                const Bitmap earlier = ctx.render(asPixels, shown, PixelFormat::rgba8, space, premultipliedBytes);
+                ASSERT_EQ(got.data.size(), earlier.data.size());
+                for (int y = 0; y < got.height; ++y)
+                    for (int x = 0; x < got.width; ++x) {
+                        const int i = x + int(shown.x) + 3, j = y + int(shown.y) - 2;
+                        const float alpha = i >= 0 && i < w && j >= 0 && j < h ? alphaOf(i, j) : 0.0f;
+                        const size_t at = (size_t(y) * size_t(got.width) + size_t(x)) * 4;
+                        counts.compare(&got.data[at], &earlier.data[at], alpha, "pixel");
+                    }
+            }
+    }
+    std::printf("8-bit codes that moved: %ld of %ld soft (%ld in all)\n", counts.flipped, counts.soft, counts.total);
+    EXPECT_LT(double(counts.flipped), 0.001 * double(counts.total));
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include "ImagingTestSupport.hpp"
 #include "Platform/Imaging/Compositing.hpp"
 #include "Platform/Imaging/ImageRenderer.hpp"
@@ -251,6 +256,91 @@ TEST(ImageRendering, StraightStepsAroundACropThatKeepsEverythingGiveThePixelsOfT
                 if (!(got.at(x, y) == expected.at(x, y)) && ++mismatches <= 3) ADD_FAILURE() << "pixel " << x << ", " << y;
         EXPECT_EQ(mismatches, 0);
         EXPECT_EQ(onePass.extent(), twoPasses.extent());
+    }
+}
+
+TEST(ImageRendering, StraightPlanesAreTheRenderedPixelsBeforeTheyArePremultiplied) {
+    // A sink on straight colour gets every pixel of the rectangle once. Where the image ends in
+    // straight steps (through a crop that keeps everything, too) those are the planes the steps
+    // leave: premultiplied they are the rendered pixels bit for bit, a step that reads where its
+    // span starts included. Any other image's pixels come unpremultiplied. The picture is wider than
+    // a strip and leaves tails; the rectangle reaches beyond it.
+    auto first = [](Color u) { return Color{u.r * 1.7f + 0.1f, u.g - u.b * 0.3f, u.b / (1 + u.r * u.r), u.a * 0.9f}; };
+    auto placed = [](const Image& image) {
+        return applyStraightSpan(image, [](const PlanarSpan& s) {
+            for (int i = 0; i < s.count; ++i) {
+                s.r[i] += 0.001f * float(s.x + i);
+                s.g[i] -= 0.01f * float(s.y);
+            }
+        });
+    };
+    const Image source = makeImage(1037, 3, variedPixel, -2, 1);
+    const Image filtered = mapPixels(source, [](Color c) { return c * 0.75f; });
+    struct Case {
+        const char* name;
+        Image image;
+        bool straight;
+    };
+    const Case cases[] = {
+        {"steps over held pixels", placed(mapStraightPixels(source, first)), true},
+        {"steps over computed pixels", placed(mapStraightPixels(filtered, first)), true},
+        {"steps ending in a crop that keeps everything", placed(mapStraightPixels(source, first)).cropped(source.extent()), true},
+        {"a step after a crop that keeps everything", placed(mapStraightPixels(source, first).cropped(source.extent())), true},
+        {"steps over a crop that cuts held pixels", placed(mapStraightPixels(source.cropped({-1, 1, 1000, 2}), first)), true},
+        {"steps ending in a crop that cuts", placed(mapStraightPixels(source, first)).cropped({-1, 1, 1000, 2}), false},
+        {"a per-pixel kernel", filtered, false},
+        {"held pixels", source, false},
+    };
+    const PixelRect r{-3, 0, 1041, 5};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(endsInStraightSteps(c.image), c.straight);
+        const WorkingPixels expected = renderPixels(c.image, r);
+        WorkingPixels got(r);
+        std::vector<int> visits(size_t(r.area()), 0);
+        std::mutex mutex;
+        renderStraightPlanes(c.image, r, [&](const PlanarSpan& p) {
+            std::lock_guard lock(mutex);
+            for (int i = 0; i < p.count; ++i) {
+                const int x = p.x + i;
+                ++visits[size_t(p.y - r.y) * size_t(r.width) + size_t(x - r.x)];
+                got.row(p.y)[x - r.x] = Color{p.r[i], p.g[i], p.b[i], p.a[i]};
+            }
+        });
+        EXPECT_TRUE(std::all_of(visits.begin(), visits.end(), [](int v) { return v == 1; }));
+        int mismatches = 0;
+        for (int y = r.y; y < r.maxY(); ++y)
+            for (int x = r.x; x < r.maxX(); ++x) {
+                const Color planes = got.at(x, y), pixel = expected.at(x, y);
+                const bool same = c.straight ? premultiplied(planes) == pixel : planes == unpremultiplied(pixel);
+                if (!same && ++mismatches <= 3) ADD_FAILURE() << "pixel " << x << ", " << y;
+            }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+TEST(ImageRendering, StepsReadHeldPixelsThroughACropAsTheCropShowsThem) {
+    // A per-pixel step over a crop of held pixels reads them in place where the crop keeps the whole
+    // span, and gets transparent pixels where it cuts (a composite reaches beyond its first input):
+    // the pixels of the same step over the crop rendered and held, bit for bit, across strips and tails.
+    auto first = [](Color u) { return Color{u.r * 1.7f + 0.1f, u.g - u.b * 0.3f, u.b / (1 + u.r * u.r), u.a * 0.9f}; };
+    const Image source = makeImage(1037, 3, variedPixel, -2, 1);
+    const kavri::imaging::Rect crops[] = {source.extent(), {-10, -10, 2000, 20}, {-1, 1, 1000, 2}, {500, 0, 3, 10}};
+    const PixelRect r{-3, 0, 1041, 5};
+    const Image background = rampImage(r.width, r.height, r.x, r.y);
+    for (const kavri::imaging::Rect& crop : crops) {
+        SCOPED_TRACE(::testing::Message() << crop.x << ", " << crop.y << ", " << crop.width << " x " << crop.height);
+        const Image cropped = source.cropped(crop), held = materialized(cropped);
+        const std::pair<Image, Image> pairs[] = {
+            {mapStraightPixels(cropped, first), mapStraightPixels(held, first)},
+            {mapPixels(cropped, [](Color c) { return c * 0.5f; }), mapPixels(held, [](Color c) { return c * 0.5f; })},
+            {cropped.composited(background), held.composited(background)},
+        };
+        for (const auto& [got, expected] : pairs)
+            for (const PixelRect& shown : {r, PixelRect{0, 1, 1030, 3}}) {  // beyond the picture, and inside it
+                const WorkingPixels a = renderPixels(got, shown), b = renderPixels(expected, shown);
+                EXPECT_TRUE(a.pixels == b.pixels);
+            }
     }
 }
 
