@@ -84,37 +84,44 @@ TEST(ImageContext, BitmapsRoundTripThroughImages) {
 // when they have room enough, not twice as much.
 TEST(ImageContext, AFrameDrawnOverAnEarlierOnesBytesIsTheFreshFrame) {
     ImageContext ctx;
-    // A picture with soft alpha over part of the rect: the rest must come out cleared.
-    Image picture = Image::constant(premultiplied({0.7f, 0.2f, 0.4f, 0.6f})).cropped(Rect{3, 2, 9, 5});
+    // A picture with soft alpha over part of the rect: the rest must come out cleared. Once as
+    // pixels, once ending in a straight step (which the 8-bit encode reads as planes).
+    const Image soft = Image::constant(premultiplied({0.7f, 0.2f, 0.4f, 0.6f})).cropped(Rect{3, 2, 9, 5});
+    const Image stepped = applyStraightSpan(soft, [](const PlanarSpan& s) {
+        for (int i = 0; i < s.count; ++i) s.g[i] += 0.1f;
+    });
+    ASSERT_TRUE(endsInStraightSteps(stepped));
     const Rect rect{0, 0, 17, 11};
-    struct Case {
-        PixelFormat format;
-        ColorSpace space;
-        bool premultiplied;
-    };
-    const Case cases[] = {{PixelFormat::rgba8, ColorSpace::displayP3, true},  {PixelFormat::rgba8, ColorSpace::sRGB, false},
-                          {PixelFormat::rgba8, ColorSpace::bt709, true},      {PixelFormat::rgbaHalf, ColorSpace::extendedLinearSRGB, true},
-                          {PixelFormat::rgbaFloat, ColorSpace::extendedLinearDisplayP3, true}, {PixelFormat::gray8, ColorSpace::sRGB, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(int(c.format));
-        const Bitmap fresh = ctx.render(picture, rect, c.format, c.space, c.premultiplied);
-        const std::size_t bytes = fresh.data.size();
-        ASSERT_EQ(bytes, std::size_t(17 * 11) * Bitmap::bytesPerPixel(c.format));
-        // As many bytes, fewer within room enough, and more: all written with a pattern.
-        for (const std::size_t earlier : {bytes, bytes - 7, bytes * 3 / 2}) {
-            std::vector<std::uint8_t> reused(earlier, 0xAB);
-            reused.reserve(std::max(earlier, bytes));
-            const std::uint8_t* memory = reused.data();
-            const Bitmap over = ctx.render(picture, rect, c.format, c.space, c.premultiplied, std::move(reused));
-            EXPECT_EQ(over, fresh) << earlier;
-            EXPECT_EQ(over.data.data(), memory) << earlier;
+    for (const Image& picture : {soft, stepped}) {
+        struct Case {
+            PixelFormat format;
+            ColorSpace space;
+            bool premultiplied;
+        };
+        const Case cases[] = {{PixelFormat::rgba8, ColorSpace::displayP3, true},  {PixelFormat::rgba8, ColorSpace::sRGB, false},
+                              {PixelFormat::rgba8, ColorSpace::bt709, true},      {PixelFormat::rgbaHalf, ColorSpace::extendedLinearSRGB, true},
+                              {PixelFormat::rgbaFloat, ColorSpace::extendedLinearDisplayP3, true}, {PixelFormat::gray8, ColorSpace::sRGB, true}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(int(c.format));
+            const Bitmap fresh = ctx.render(picture, rect, c.format, c.space, c.premultiplied);
+            const std::size_t bytes = fresh.data.size();
+            ASSERT_EQ(bytes, std::size_t(17 * 11) * Bitmap::bytesPerPixel(c.format));
+            // As many bytes, fewer within room enough, and more: all written with a pattern.
+            for (const std::size_t earlier : {bytes, bytes - 7, bytes * 3 / 2}) {
+                std::vector<std::uint8_t> reused(earlier, 0xAB);
+                reused.reserve(std::max(earlier, bytes));
+                const std::uint8_t* memory = reused.data();
+                const Bitmap over = ctx.render(picture, rect, c.format, c.space, c.premultiplied, std::move(reused));
+                EXPECT_EQ(over, fresh) << earlier;
+                EXPECT_EQ(over.data.data(), memory) << earlier;
+            }
+            // Twice the room or more is let go rather than kept.
+            std::vector<std::uint8_t> large(bytes * 2, 0xAB);
+            const std::uint8_t* memory = large.data();
+            const Bitmap over = ctx.render(picture, rect, c.format, c.space, c.premultiplied, std::move(large));
+            EXPECT_EQ(over, fresh);
+            EXPECT_NE(over.data.data(), memory);
         }
-        // Twice the room or more is let go rather than kept.
-        std::vector<std::uint8_t> large(bytes * 2, 0xAB);
-        const std::uint8_t* memory = large.data();
-        const Bitmap over = ctx.render(picture, rect, c.format, c.space, c.premultiplied, std::move(large));
-        EXPECT_EQ(over, fresh);
-        EXPECT_NE(over.data.data(), memory);
     }
 }
 
