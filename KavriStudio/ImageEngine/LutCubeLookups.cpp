@@ -40,6 +40,16 @@ HWY_INLINE void cellsOf(D d, const float* HWY_RESTRICT r, const float* HWY_RESTR
     }
 }
 
+// The mixed colours of a vector of pixels, four floats each (the fourth unused), back into the planes.
+template <class D>
+HWY_INLINE void storeMixed(D d, const float* HWY_RESTRICT mixed, float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRICT b) {
+    hn::Vec<D> outR, outG, outB, unused;
+    hn::LoadInterleaved4(d, mixed, outR, outG, outB, unused);
+    hn::StoreU(outR, d, r);
+    hn::StoreU(outG, d, g);
+    hn::StoreU(outB, d, b);
+}
+
 #if HWY_TARGET == HWY_SCALAR
 // One vector of positions, each corner's channel gathered a vector at a time.
 template <class D>
@@ -92,11 +102,7 @@ HWY_INLINE void lookupVector(D d, float* HWY_RESTRICT r, float* HWY_RESTRICT g, 
         const auto high = mixOf(d, mixOf(d, pair(q, Q), pair(q + 3, Q + 3), w0), mixOf(d, pair(q + dg, Q + dg), pair(q + dg + 3, Q + dg + 3), w0), w1);
         hn::Store(mixOf(d, low, hn::Shuffle0321(high), w2), d, mixed + 8 * k);
     }
-    hn::Vec<D> outR, outG, outB, unused;
-    hn::LoadInterleaved4(d, mixed, outR, outG, outB, unused);
-    hn::StoreU(outR, d, r);
-    hn::StoreU(outG, d, g);
-    hn::StoreU(outB, d, b);
+    storeMixed(d, mixed, r, g, b);
 }
 #else
 // One vector of positions, a pixel at a time: each corner's colour is one 4-float load (gathers are
@@ -129,11 +135,7 @@ HWY_INLINE void lookupVector(D d, float* HWY_RESTRICT r, float* HWY_RESTRICT g, 
                                 mixOf(d4, hn::LoadU(d4, q + dg), hn::LoadU(d4, q + dg + 3), w0), w1);
         hn::Store(mixOf(d4, low, hn::Shuffle0321(high), w2), d4, mixed + 4 * i);
     }
-    hn::Vec<D> outR, outG, outB, unused;
-    hn::LoadInterleaved4(d, mixed, outR, outG, outB, unused);
-    hn::StoreU(outR, d, r);
-    hn::StoreU(outG, d, g);
-    hn::StoreU(outB, d, b);
+    storeMixed(d, mixed, r, g, b);
 }
 #endif
 
