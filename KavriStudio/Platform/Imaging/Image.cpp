@@ -404,12 +404,10 @@ Image applyStraightSpan(const Image& input, StraightSpanFunction step) {
     const ImageNode* in = input.node().get();
     std::vector<StraightSpanFunction> steps;
     Image source = input;
-    const bool throughCrop = in->kind == ImageNode::Kind::crop && keepsAllOfItsInput(in);
-    const ImageNode* chain = throughCrop ? in->inputs[0].node().get() : in;
-    if (chain->kind == ImageNode::Kind::point && !chain->straightSteps.empty()) {
+    if (const ImageNode* chain = straightChain(in)) {
         steps = chain->straightSteps;
         source = chain->inputs[0];
-        if (throughCrop) steps.push_back(premultiplyAndBackStep());
+        if (chain != in) steps.push_back(premultiplyAndBackStep());  // through a crop
     }
     steps.push_back(std::move(step));
     auto n = makeNode(ImageNode::Kind::point, input.extent(), {source});

@@ -41,21 +41,24 @@ void clearUnlessWrittenWhole(const ImageNode* kernel, std::vector<Color>& pixels
     else pixels.assign(count, Color{});
 }
 
-// Span buffers of one thread, taken and given back in stack order while a span is evaluated.
-class Scratch {
+// Buffers of one thread, taken and given back in stack order while a span is evaluated (a span that
+// evaluates another takes the next one): `Size` elements each, handed out from `Offset` on.
+template <class T, size_t Size, size_t Offset = 0>
+class StackScratch {
 public:
-    Color* take() {
-        if (depth_ == blocks_.size()) blocks_.push_back(std::make_unique<Color[]>(kStripWidth));
-        return blocks_[depth_++].get();
+    T* take() {
+        if (depth_ == blocks_.size()) blocks_.push_back(std::make_unique<T[]>(Size));
+        return blocks_[depth_++].get() + Offset;
     }
     void give() { --depth_; }
 
 private:
-    std::vector<std::unique_ptr<Color[]>> blocks_;
+    std::vector<std::unique_ptr<T[]>> blocks_;
     size_t depth_ = 0;
 };
 
-thread_local Scratch tScratch;
+// Span buffers.
+thread_local StackScratch<Color, size_t(kStripWidth)> tScratch;
 
 // Tiles of general kernels, kept per thread in stack order as the span buffers are: a kernel
 // that renders in turn may run another tile on this thread before it returns.
@@ -94,30 +97,16 @@ struct ScratchBlock {
     ~ScratchBlock() { tScratch.give(); }
 };
 
-// Four planes of a strip's row for straight spans, kept per thread in stack order as the span
-// buffers are. The planes lie a little more than a strip apart, so that they do not alias each
-// other 4 KiB apart.
-class PlaneScratch {
-public:
-    static constexpr size_t kStride = size_t(kStripWidth) + 48;
-    float* take() {
-        if (depth_ == blocks_.size()) blocks_.push_back(std::make_unique<float[]>(kStride * 4 + 48));
-        return blocks_[depth_++].get() + 40;
-    }
-    void give() { --depth_; }
-
-private:
-    std::vector<std::unique_ptr<float[]>> blocks_;
-    size_t depth_ = 0;
-};
-
-thread_local PlaneScratch tPlanes;
+// Four planes of a strip's row for straight spans. The planes lie a little more than a strip apart,
+// so that they do not alias each other 4 KiB apart.
+constexpr size_t kPlaneStride = size_t(kStripWidth) + 48;
+thread_local StackScratch<float, kPlaneStride * 4 + 48, 40> tPlanes;
 
 struct PlaneBlock {
     float* base = tPlanes.take();
     ~PlaneBlock() { tPlanes.give(); }
     PlanarSpan span(int x, int y, int count) const {
-        return PlanarSpan{base, base + PlaneScratch::kStride, base + 2 * PlaneScratch::kStride, base + 3 * PlaneScratch::kStride, count, x, y};
+        return PlanarSpan{base, base + kPlaneStride, base + 2 * kPlaneStride, base + 3 * kPlaneStride, count, x, y};
     }
 };
 
