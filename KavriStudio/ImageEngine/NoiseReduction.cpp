@@ -250,12 +250,13 @@ struct TileScratch {
     std::vector<float> y, u, v;
 };
 
-// The filter over out.rect, every pixel of it written. `source` holds the working-space picture
-// over at least out.rect grown by 2 pixels and clipped to `bounds`; reads beyond the bounds repeat
-// the edge pixels.
-void filterTile(WorkingPixels& out, const WorkingPixels& source, const PixelRect& bounds, const FilterValues& values) {
+// The filter over r, every pixel of it. toPlanes(sy, first, count, Y, U, V, A) fills the planes from
+// count pixels of the picture's row sy from column first and tells whether every alpha there is 1;
+// emit(y, Y, U, V, A) takes the filtered planes of row y (from r.x). The picture is read over r grown
+// by 2 pixels and clipped to `bounds`; reads beyond the bounds repeat the edge pixels.
+template <class ToPlanes, class Emit>
+void filterTile(const PixelRect& r, const PixelRect& bounds, const FilterValues& values, const ToPlanes& toPlanes, const Emit& emit) {
     thread_local TileScratch scratch;
-    const PixelRect& r = out.rect;
     const int rowLength = r.width + 4 + kPadding, width = r.width + 4;
     Planes& p = scratch.planes;
     p.resize(rowLength, r.height + 4);
@@ -275,9 +276,8 @@ void filterTile(WorkingPixels& out, const WorkingPixels& source, const PixelRect
             continue;
         }
         previousRow = sy;
-        const Color* row = source.row(sy) + (first - source.rect.x);
-        opaque &= noiseReductionToPlanes(&row->r, count, &p.Y[base + std::size_t(left)], &p.U[base + std::size_t(left)],
-                                         &p.V[base + std::size_t(left)], &p.A[base + std::size_t(left)], matrices.to.data());
+        opaque &= toPlanes(sy, first, count, &p.Y[base + std::size_t(left)], &p.U[base + std::size_t(left)], &p.V[base + std::size_t(left)],
+                           &p.A[base + std::size_t(left)], matrices.to.data());
         // Columns beyond the picture's sides repeat its edge pixels; the padding after them reads as 0.
         for (auto* plane : {&p.Y, &p.U, &p.V, &p.A}) {
             const auto at = plane->begin() + std::ptrdiff_t(base);
@@ -292,28 +292,83 @@ void filterTile(WorkingPixels& out, const WorkingPixels& source, const PixelRect
     for (int j = 0; j < r.height; ++j) {
         const std::size_t centreRow = std::size_t(j + 2) * std::size_t(rowLength) + 2;
         filterRow(p, centreRow, r.width, values, scratch.y.data(), scratch.u.data(), scratch.v.data());
-        const int y = r.y + j;
-        noiseReductionFromPlanes(scratch.y.data(), scratch.u.data(), scratch.v.data(), &p.A[centreRow],
-                                 &(source.row(y) + (r.x - source.rect.x))->r, &out.row(y)->r, r.width, matrices.from.data());
+        emit(r.y + j, scratch.y.data(), scratch.u.data(), scratch.v.data(), &p.A[centreRow], matrices.from.data());
     }
 }
+
+// The filter from and to premultiplied pixels.
+void filterPixels(WorkingPixels& out, const WorkingPixels& source, const PixelRect& bounds, const FilterValues& values) {
+    const PixelRect& r = out.rect;
+    filterTile(
+        r, bounds, values,
+        [&](int sy, int first, int count, float* Y, float* U, float* V, float* A, const float* to) {
+            return noiseReductionToPlanes(&(source.row(sy) + (first - source.rect.x))->r, count, Y, U, V, A, to);
+        },
+        [&](int y, const float* Y, const float* U, const float* V, const float* A, const float* from) {
+            noiseReductionFromPlanes(Y, U, V, A, &(source.row(y) + (r.x - source.rect.x))->r, &out.row(y)->r, r.width, from);
+        });
+}
+
+// The filter from and to planes: nothing interleaved.
+void filterPlanes(imaging::PlanarPixels& out, const imaging::PlanarPixels& source, const PixelRect& bounds, const FilterValues& values) {
+    const PixelRect& r = out.rect;
+    filterTile(
+        r, bounds, values,
+        [&](int sy, int first, int count, float* Y, float* U, float* V, float* A, const float* to) {
+            const std::size_t at = source.offset(first, sy);
+            return noiseReductionPlanesToPlanes(source.r.data() + at, source.g.data() + at, source.b.data() + at, source.a.data() + at, count,
+                                                Y, U, V, A, to);
+        },
+        [&](int y, const float* Y, const float* U, const float* V, const float* A, const float* from) {
+            const std::size_t at = source.offset(r.x, y), to = out.offset(r.x, y);
+            noiseReductionPlanesFromPlanes(Y, U, V, A, source.r.data() + at, source.g.data() + at, source.b.data() + at, source.a.data() + at,
+                                           out.r.data() + to, out.g.data() + to, out.b.data() + to, out.a.data() + to, r.width, from);
+        });
+}
+
+// The filter's settings as it uses them, or nothing when the picture comes back itself.
+bool filterValues(const Image& image, bool isEnabled, double luminance, double color, double detail, FilterValues& values) {
+    if (!inUnitRange(luminance) || !inUnitRange(color) || !inUnitRange(detail)) return false;
+    if (!isEnabled || (luminance == 0 && color == 0)) return false;
+    const Rect e = image.extent();
+    if (e.isEmpty() || e.isInfinite()) return false;
+    const float d = float(detail);
+    values = FilterValues{float(luminance), float(color), 0.12f + (0.015f - 0.12f) * d, 0.20f + (0.025f - 0.20f) * d};
+    return true;
+}
+
+Rect filterRegion(int, const Rect& r) { return Rect{r.x - 2, r.y - 2, r.width + 4, r.height + 4}; }
 
 }  // namespace
 
 // The conversions to linear sRGB and back are done inside the filter's tiles, so that the picture
-// is read once and written once.
+// is read once and written once. The filter works on planes, so the straight steps on either side of it
+// hand it their planes and read its planes, never interleaved into pixels in between, and divide or
+// multiply by alpha only where it is not 1.
 Image applyNoiseReduction(const Image& image, bool isEnabled, double luminance, double color, double detail) {
-    if (!inUnitRange(luminance) || !inUnitRange(color) || !inUnitRange(detail)) return image;
-    if (!isEnabled || (luminance == 0 && color == 0)) return image;
+    FilterValues values{};
+    if (!filterValues(image, isEnabled, luminance, color, detail, values)) return image;
     const Rect e = image.extent();
-    if (e.isEmpty() || e.isInfinite()) return image;
-    const float d = float(detail);
-    const FilterValues values{float(luminance), float(color), 0.12f + (0.015f - 0.12f) * d, 0.20f + (0.025f - 0.20f) * d};
     const PixelRect bounds = PixelRect::enclosing(e);
-    Image filtered = imaging::applyGeneralKernel(
-        [bounds, values](WorkingPixels& out, std::span<const WorkingPixels* const> inputs) { filterTile(out, *inputs[0], bounds, values); },
-        {image}, e, [](int, const Rect& r) { return Rect{r.x - 2, r.y - 2, r.width + 4, r.height + 4}; }, /*writesEveryPixel=*/true);
+    Image filtered = imaging::applyPlanarGeneralKernel(
+        [bounds, values](imaging::PlanarPixels& out, const imaging::PlanarPixels& input) { filterPlanes(out, input, bounds, values); },
+        image, e, filterRegion);
     return filtered.cropped(e);
 }
+
+namespace detail {
+
+Image applyNoiseReductionToPixels(const Image& image, bool isEnabled, double luminance, double color, double detail) {
+    FilterValues values{};
+    if (!filterValues(image, isEnabled, luminance, color, detail, values)) return image;
+    const Rect e = image.extent();
+    const PixelRect bounds = PixelRect::enclosing(e);
+    Image filtered = imaging::applyGeneralKernel(
+        [bounds, values](WorkingPixels& out, std::span<const WorkingPixels* const> inputs) { filterPixels(out, *inputs[0], bounds, values); },
+        {image}, e, filterRegion, /*writesEveryPixel=*/true);
+    return filtered.cropped(e);
+}
+
+}  // namespace detail
 
 }  // namespace kavri

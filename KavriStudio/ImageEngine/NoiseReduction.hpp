@@ -18,4 +18,10 @@ inline imaging::Image applyNoiseReduction(const imaging::Image& image, const Noi
     return applyNoiseReduction(image, s.isEnabled, s.luminance, s.color, s.detail);
 }
 
+namespace detail {
+// The same filter as a general kernel on interleaved pixels, as every step around it then reads and
+// writes them. For comparisons.
+imaging::Image applyNoiseReductionToPixels(const imaging::Image& image, bool isEnabled, double luminance, double color, double detail);
+}  // namespace detail
+
 }  // namespace kavri

@@ -14,4 +14,12 @@ bool noiseReductionToPlanes(const float* pixels, int n, float* Y, float* U, floa
 void noiseReductionFromPlanes(const float* Y, const float* U, const float* V, const float* A, const float* source, float* out, int n,
                               const float* from);
 
+// The same conversions with the working pixels as four planes (premultiplied r, g, b, and alpha),
+// each value as the ones above compute it.
+bool noiseReductionPlanesToPlanes(const float* r, const float* g, const float* b, const float* a, int n, float* Y, float* U, float* V,
+                                  float* A, const float* to);
+void noiseReductionPlanesFromPlanes(const float* Y, const float* U, const float* V, const float* A, const float* sourceR,
+                                    const float* sourceG, const float* sourceB, const float* sourceA, float* r, float* g, float* b,
+                                    float* a, int n, const float* from);
+
 }  // namespace kavri

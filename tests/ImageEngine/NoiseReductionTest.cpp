@@ -306,5 +306,134 @@ TEST(NoiseReduction, PlaneConversionsGiveThePlainLoopsResultBitForBit) {
     }
 }
 
+// The filter reads and writes its pixels as planes, so the straight steps before it hand over their
+// planes and the steps after it read its planes, never interleaved in between. Against the same
+// filter on interleaved pixels (the way every step around it saw it before): the same floats and
+// bytes bit for bit, opaque or not, streamed or held whole, at the picture's edges and inside it.
+TEST(NoiseReduction, PlanesAroundTheFilterGiveThePixelsTheInterleavedFilterGave) {
+    using imaging::PlanarSpan;
+    std::mt19937 random(41);
+    std::uniform_real_distribution<float> noise(-0.06f, 0.06f);
+    enum class Alpha { opaque, soft };
+    struct Picture {
+        int width, height;
+        Alpha alpha;
+        const char* why;
+    };
+    // Straight steps that keep transparent pixels' colour nonzero, and one that depends on where
+    // each span starts (as a vignette does).
+    const auto lift = [](Color c) { return Color{c.r * 1.3f + 0.02f, c.g * 0.9f, c.b * 1.1f + 0.01f, c.a}; };
+    const auto positional = [](const PlanarSpan& p) {
+        for (int i = 0; i < p.count; ++i) {
+            const float w = 1.0f - 0.0007f * float((p.x + i) % 97) - 0.0003f * float(p.y % 31);
+            p.r[i] *= w;
+            p.g[i] *= w;
+            p.b[i] *= w;
+        }
+    };
+    const auto curve = [](Color c) {
+        return Color{std::sqrt(std::max(c.r, 0.0f)), c.g * c.g, std::min(c.b, 0.9f) + 0.05f, c.a};
+    };
+    const auto fade = [](Color c) { return Color{c.r, c.g, c.b, c.a * 0.8f}; };
+    using Filter = Image (*)(const Image&, bool, double, double, double);
+    struct Chain {
+        const char* why;
+        Image (*build)(const Image& source, Filter filter);
+    };
+    static decltype(lift) sLift = lift;
+    static decltype(positional) sPositional = positional;
+    static decltype(curve) sCurve = curve;
+    static decltype(fade) sFade = fade;
+    const auto before = [](const Image& s) { return imaging::applyStraightSpan(imaging::mapStraightPixels(s, sLift), sPositional); };
+    static decltype(before) sBefore = before;
+    const Chain chains[] = {
+        {"steps, filter, steps (streamed both sides)",
+         [](const Image& s, Filter f) { return imaging::applyStraightSpan(imaging::mapStraightPixels(f(sBefore(s), true, 0.8, 0.9, 0.3), sCurve), sPositional); }},
+        {"source straight into the filter, steps that change alpha after it",
+         [](const Image& s, Filter f) { return imaging::mapStraightPixels(imaging::mapStraightPixels(f(s, true, 1, 1, 0), sFade), sCurve); }},
+        {"steps, filter, nothing after it", [](const Image& s, Filter f) { return f(sBefore(s), true, 0.5, 0.7, 0.8); }},
+        {"filter read as pixels by a composite",
+         [](const Image& s, Filter f) { return f(sBefore(s), true, 1, 0.6, 0.2).composited(Image::constant(Color{0.1f, 0.2f, 0.3f, 1})).cropped(s.extent()); }},
+        {"filter held whole for a warp, then steps",
+         [](const Image& s, Filter f) { return imaging::mapStraightPixels(f(sBefore(s), true, 0.9, 0.9, 0.5).translated(3, -2), sCurve); }},
+        {"two filters, the first held whole", [](const Image& s, Filter f) {
+             return imaging::mapStraightPixels(f(f(sBefore(s), true, 0.7, 0.4, 0.1), true, 0.6, 0.8, 0.9), sCurve);
+         }},
+        {"filter kept as a whole picture, then steps",
+         [](const Image& s, Filter f) { return imaging::mapStraightPixels(imaging::materialized(f(sBefore(s), true, 1, 1, 0.4)), sCurve); }},
+    };
+    const imaging::ImageContext context;
+    for (const Picture& shape : {Picture{1, 1, Alpha::soft, "one pixel"}, Picture{1, 1, Alpha::opaque, "one opaque pixel"},
+                                 Picture{203, 157, Alpha::soft, "odd size"}, Picture{300, 270, Alpha::opaque, "opaque, several tiles"},
+                                 Picture{300, 270, Alpha::soft, "soft alpha, several tiles"},
+                                 Picture{1100, 70, Alpha::opaque, "wider than a strip"}, Picture{1100, 70, Alpha::soft, "soft, wider than a strip"}}) {
+        const Image source = makeImage(shape.width, shape.height, [&](int i, int j) {
+            float a = 1;
+            if (shape.alpha == Alpha::soft) a = (i * 13 + j * 7) % 53 == 0 ? 0.0f : (i % 11 == 3 ? 0.35f : ((i + j) % 17 == 0 ? 4e-7f : 1.0f));
+            const float base = float(i % 200) / 200.0f, n = noise(random);
+            return imaging::premultiplied(Color{base + n + 0.1f, 0.3f + 2 * noise(random), 1.2f - base + n, a});
+        }, 7, -5);
+        for (const Chain& chain : chains) {
+            SCOPED_TRACE(::testing::Message() << shape.why << ", " << chain.why);
+            const Image ours = chain.build(source, applyNoiseReduction), theirs = chain.build(source, detail::applyNoiseReductionToPixels);
+            const imaging::PixelRect whole = imaging::PixelRect::enclosing(source.extent());
+            // The whole picture with a border, and a piece whose tiles start inside it.
+            for (const imaging::PixelRect& r : {imaging::PixelRect{whole.x - 4, whole.y - 3, whole.width + 9, whole.height + 6},
+                                                imaging::PixelRect{whole.x + whole.width / 3, whole.y + whole.height / 4,
+                                                                   std::max(1, whole.width / 2), std::max(1, whole.height / 2)}}) {
+                const auto a = renderPixels(ours, r), b = renderPixels(theirs, r);
+                ASSERT_EQ(a.pixels.size(), b.pixels.size());
+                EXPECT_EQ(std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(Color)), 0);
+                for (auto space : {imaging::ColorSpace::displayP3, imaging::ColorSpace::sRGB}) {
+                    const auto bytes = [&](const Image& i) { return context.render(i, r.rect(), imaging::PixelFormat::rgba8, space).data; };
+                    EXPECT_TRUE(bytes(ours) == bytes(theirs)) << "8-bit previews";
+                }
+            }
+        }
+    }
+}
+
+// The filter's conversions from and to planes give the interleaved conversions' values bit for bit,
+// on every vector width and tail, with opaque, soft, transparent and barely visible pixels.
+TEST(NoiseReduction, PlaneConversionsOfPlanesGiveThoseOfInterleavedPixels) {
+    const std::array<float, 9> to{0.2f, 0.7f, 0.1f, 0.6f, -0.5f, -0.1f, 0.2f, 0.3f, -0.5f};
+    const std::array<float, 9> from{1.0f, 0.4f, 0.3f, 1.0f, -0.6f, 0.2f, 1.0f, 0.1f, -0.9f};
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(-0.5f, 1.5f);
+    for (int n : {1, 3, 4, 7, 8, 15, 16, 17, 33, 64, 101}) {
+        for (bool soft : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << n << (soft ? " soft" : " opaque"));
+            const std::size_t count = std::size_t(n);
+            std::vector<float> pixels(4 * count), planes[4];
+            for (auto& p : planes) p.resize(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                const float alphas[] = {1.0f, 0.5f, 0.0f, 4e-7f, 0.37f};
+                const float a = soft && i % 3 != 0 ? alphas[i % 5] : 1.0f;
+                const Color c = imaging::premultiplied(Color{value(random), value(random), value(random), a});
+                std::memcpy(&pixels[4 * i], &c, sizeof c);
+                for (int k = 0; k < 4; ++k) planes[k][i] = (&c.r)[k];
+            }
+            std::vector<float> ours[4], theirs[4];
+            for (auto* v : {&ours, &theirs})
+                for (auto& p : *v) p.assign(count, -7);
+            EXPECT_EQ(noiseReductionToPlanes(pixels.data(), n, theirs[0].data(), theirs[1].data(), theirs[2].data(), theirs[3].data(), to.data()),
+                      noiseReductionPlanesToPlanes(planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data(), n, ours[0].data(),
+                                                   ours[1].data(), ours[2].data(), ours[3].data(), to.data()));
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(ours[k], theirs[k]) << "plane " << k;
+            // Back, from slightly moved values, with the source kept where alpha is at most 0.000001.
+            for (int k = 0; k < 3; ++k)
+                for (float& v : ours[k]) v += 0.01f;
+            std::vector<float> out(4 * count), back[4];
+            for (auto& p : back) p.assign(count, -7);
+            noiseReductionFromPlanes(ours[0].data(), ours[1].data(), ours[2].data(), ours[3].data(), pixels.data(), out.data(), n, from.data());
+            noiseReductionPlanesFromPlanes(ours[0].data(), ours[1].data(), ours[2].data(), ours[3].data(), planes[0].data(), planes[1].data(),
+                                           planes[2].data(), planes[3].data(), back[0].data(), back[1].data(), back[2].data(), back[3].data(), n,
+                                           from.data());
+            for (std::size_t i = 0; i < count; ++i)
+                for (int k = 0; k < 4; ++k) EXPECT_EQ(std::memcmp(&back[k][i], &out[4 * i + std::size_t(k)], sizeof(float)), 0) << i << " " << k;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kavri

@@ -386,7 +386,180 @@ StraightSpanFunction premultiplyAndBackStep() {
     return premultiplyAndBack;
 }
 
+// Conversions between planes, four pixels at a time where SSE is there; vectors whose every alpha is
+// 1 are copied, which gives what the arithmetic gives. Each value as the conversions above compute it.
+void unpremultiplyPlanesFrom(const PlanarSpan& f, const PlanarSpan& t, int i) {
+#if defined(__SSE2__)
+    const __m128 tiny = _mm_set1_ps(1e-30f), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    for (; i + 4 <= f.count; i += 4) {
+        const __m128 a = _mm_loadu_ps(f.a + i);
+        __m128 r = _mm_loadu_ps(f.r + i), g = _mm_loadu_ps(f.g + i), b = _mm_loadu_ps(f.b + i);
+        if (_mm_movemask_ps(_mm_cmpeq_ps(a, one)) != 0xF) {
+            const __m128 k = _mm_and_ps(_mm_cmpgt_ps(a, zero), _mm_div_ps(one, _mm_max_ps(a, tiny)));
+            r = _mm_mul_ps(r, k);
+            g = _mm_mul_ps(g, k);
+            b = _mm_mul_ps(b, k);
+        }
+        _mm_storeu_ps(t.r + i, r);
+        _mm_storeu_ps(t.g + i, g);
+        _mm_storeu_ps(t.b + i, b);
+        _mm_storeu_ps(t.a + i, a);
+    }
+#endif
+    for (; i < f.count; ++i) {
+        const Color u = unpremultiplied(Color{f.r[i], f.g[i], f.b[i], f.a[i]});
+        t.r[i] = u.r;
+        t.g[i] = u.g;
+        t.b[i] = u.b;
+        t.a[i] = u.a;
+    }
+}
+
+void premultiplyPlanesFrom(const PlanarSpan& p, int i) {
+#if defined(__SSE2__)
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (; i + 4 <= p.count; i += 4) {
+        const __m128 a = _mm_loadu_ps(p.a + i);
+        if (_mm_movemask_ps(_mm_cmpeq_ps(a, one)) == 0xF) continue;
+        _mm_storeu_ps(p.r + i, _mm_mul_ps(_mm_loadu_ps(p.r + i), a));
+        _mm_storeu_ps(p.g + i, _mm_mul_ps(_mm_loadu_ps(p.g + i), a));
+        _mm_storeu_ps(p.b + i, _mm_mul_ps(_mm_loadu_ps(p.b + i), a));
+    }
+#endif
+    for (; i < p.count; ++i) {
+        p.r[i] *= p.a[i];
+        p.g[i] *= p.a[i];
+        p.b[i] *= p.a[i];
+    }
+}
+
+void pixelsToPlanesFrom(const Color* src, const PlanarSpan& p, int i) {
+#if defined(__SSE2__)
+    for (; i + 4 <= p.count; i += 4) {
+        __m128 r = _mm_loadu_ps(&src[i].r), g = _mm_loadu_ps(&src[i + 1].r);
+        __m128 b = _mm_loadu_ps(&src[i + 2].r), a = _mm_loadu_ps(&src[i + 3].r);
+        _MM_TRANSPOSE4_PS(r, g, b, a);
+        _mm_storeu_ps(p.r + i, r);
+        _mm_storeu_ps(p.g + i, g);
+        _mm_storeu_ps(p.b + i, b);
+        _mm_storeu_ps(p.a + i, a);
+    }
+#endif
+    for (; i < p.count; ++i) {
+        p.r[i] = src[i].r;
+        p.g[i] = src[i].g;
+        p.b[i] = src[i].b;
+        p.a[i] = src[i].a;
+    }
+}
+
+void planesToPixelsFrom(const PlanarSpan& p, Color* out, int i) {
+#if defined(__SSE2__)
+    for (; i + 4 <= p.count; i += 4) {
+        __m128 r = _mm_loadu_ps(p.r + i), g = _mm_loadu_ps(p.g + i), b = _mm_loadu_ps(p.b + i), a = _mm_loadu_ps(p.a + i);
+        _MM_TRANSPOSE4_PS(r, g, b, a);
+        _mm_storeu_ps(&out[i].r, r);
+        _mm_storeu_ps(&out[i + 1].r, g);
+        _mm_storeu_ps(&out[i + 2].r, b);
+        _mm_storeu_ps(&out[i + 3].r, a);
+    }
+#endif
+    for (; i < p.count; ++i) out[i] = Color{p.r[i], p.g[i], p.b[i], p.a[i]};
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] void unpremultiplyPlanes256(const PlanarSpan& f, const PlanarSpan& t) {
+    const __m256 tiny = _mm256_set1_ps(1e-30f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    int i = 0;
+    for (; i + 8 <= f.count; i += 8) {
+        const __m256 a = _mm256_loadu_ps(f.a + i);
+        __m256 r = _mm256_loadu_ps(f.r + i), g = _mm256_loadu_ps(f.g + i), b = _mm256_loadu_ps(f.b + i);
+        if (_mm256_movemask_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ)) != 0xFF) {
+            const __m256 k = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_div_ps(one, _mm256_max_ps(a, tiny)));
+            r = _mm256_mul_ps(r, k);
+            g = _mm256_mul_ps(g, k);
+            b = _mm256_mul_ps(b, k);
+        }
+        _mm256_storeu_ps(t.r + i, r);
+        _mm256_storeu_ps(t.g + i, g);
+        _mm256_storeu_ps(t.b + i, b);
+        _mm256_storeu_ps(t.a + i, a);
+    }
+    unpremultiplyPlanesFrom(f, t, i);
+}
+
+[[gnu::target("avx2")]] void premultiplyPlanes256(const PlanarSpan& p) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    int i = 0;
+    for (; i + 8 <= p.count; i += 8) {
+        const __m256 a = _mm256_loadu_ps(p.a + i);
+        if (_mm256_movemask_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ)) == 0xFF) continue;
+        _mm256_storeu_ps(p.r + i, _mm256_mul_ps(_mm256_loadu_ps(p.r + i), a));
+        _mm256_storeu_ps(p.g + i, _mm256_mul_ps(_mm256_loadu_ps(p.g + i), a));
+        _mm256_storeu_ps(p.b + i, _mm256_mul_ps(_mm256_loadu_ps(p.b + i), a));
+    }
+    premultiplyPlanesFrom(p, i);
+}
+
+[[gnu::target("avx2")]] void pixelsToPlanes256(const Color* src, const PlanarSpan& p) {
+    int i = 0;
+    for (; i + 8 <= p.count; i += 8) {
+        __m256 v0 = _mm256_loadu_ps(&src[i].r), v1 = _mm256_loadu_ps(&src[i + 2].r);
+        __m256 v2 = _mm256_loadu_ps(&src[i + 4].r), v3 = _mm256_loadu_ps(&src[i + 6].r);
+        __m256 r = _mm256_permute2f128_ps(v0, v2, 0x20), g = _mm256_permute2f128_ps(v0, v2, 0x31);
+        __m256 b = _mm256_permute2f128_ps(v1, v3, 0x20), a = _mm256_permute2f128_ps(v1, v3, 0x31);
+        transposeHalves(r, g, b, a);
+        _mm256_storeu_ps(p.r + i, r);
+        _mm256_storeu_ps(p.g + i, g);
+        _mm256_storeu_ps(p.b + i, b);
+        _mm256_storeu_ps(p.a + i, a);
+    }
+    pixelsToPlanesFrom(src, p, i);
+}
+
+[[gnu::target("avx2")]] void planesToPixels256(const PlanarSpan& p, Color* out) {
+    int i = 0;
+    for (; i + 8 <= p.count; i += 8) {
+        __m256 r = _mm256_loadu_ps(p.r + i), g = _mm256_loadu_ps(p.g + i), b = _mm256_loadu_ps(p.b + i), a = _mm256_loadu_ps(p.a + i);
+        transposeHalves(r, g, b, a);
+        _mm256_storeu_ps(&out[i].r, _mm256_permute2f128_ps(r, g, 0x20));
+        _mm256_storeu_ps(&out[i + 2].r, _mm256_permute2f128_ps(b, a, 0x20));
+        _mm256_storeu_ps(&out[i + 4].r, _mm256_permute2f128_ps(r, g, 0x31));
+        _mm256_storeu_ps(&out[i + 6].r, _mm256_permute2f128_ps(b, a, 0x31));
+    }
+    planesToPixelsFrom(p, out, i);
+}
+#endif
+
 }  // namespace
+
+void unpremultiplyPlanes(const PlanarSpan& premultiplied, const PlanarSpan& straight) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (detail::hasWideVectors()) return unpremultiplyPlanes256(premultiplied, straight);
+#endif
+    unpremultiplyPlanesFrom(premultiplied, straight, 0);
+}
+
+void premultiplyPlanes(const PlanarSpan& planes) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (detail::hasWideVectors()) return premultiplyPlanes256(planes);
+#endif
+    premultiplyPlanesFrom(planes, 0);
+}
+
+void pixelsToPlanes(const Color* pixels, const PlanarSpan& planes) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (detail::hasWideVectors()) return pixelsToPlanes256(pixels, planes);
+#endif
+    pixelsToPlanesFrom(pixels, planes, 0);
+}
+
+void planesToPixels(const PlanarSpan& planes, Color* pixels) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (detail::hasWideVectors()) return planesToPixels256(planes, pixels);
+#endif
+    planesToPixelsFrom(planes, pixels, 0);
+}
 
 const ImageNode* straightChain(const ImageNode* in) {
     const ImageNode* chain = in->kind == ImageNode::Kind::crop && keepsAllOfItsInput(in) ? in->inputs[0].node().get() : in;
@@ -396,6 +569,11 @@ const ImageNode* straightChain(const ImageNode* in) {
 void toStraightPlanes(const Color* pixels, const PlanarSpan& planes) {
     static const PlanarConversion kConvert = planarConversion();
     kConvert.toPlanar(pixels, planes);
+}
+
+void fromStraightPlanes(const PlanarSpan& planes, Color* pixels) {
+    static const PlanarConversion kConvert = planarConversion();
+    kConvert.fromPlanar(planes, pixels);
 }
 
 bool endsInStraightSteps(const Image& image) { return straightChain(image.node().get()) != nullptr; }
@@ -423,6 +601,14 @@ Image applyStraightSpan(const Image& input, StraightSpanFunction step) {
         for (const StraightSpanFunction& s : steps) s(p);
         convert.fromPlanar(p, out);
     };
+    return Image(std::move(n));
+}
+
+Image applyPlanarGeneralKernel(PlanarGeneralFunction f, const Image& input, const Rect& extent, RoiFunction roi) {
+    auto n = makeNode(ImageNode::Kind::general, extent, {input});
+    n->planarGeneral = std::move(f);
+    n->roi = std::move(roi);
+    n->writesEveryPixel = true;
     return Image(std::move(n));
 }
 

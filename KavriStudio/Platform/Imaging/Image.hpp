@@ -72,6 +72,25 @@ struct PlanarSpan {
     int count;
     int x = 0, y = 0;  // where the span starts in the picture
 };
+// Working pixels as four planes (premultiplied r, g, b, and alpha) over a pixel rectangle, rows
+// rect.width apart.
+struct PlanarPixels {
+    PixelRect rect;
+    std::vector<float> r, g, b, a;
+
+    // Sized for r; the values are left as they were and must all be written.
+    void resize(const PixelRect& to) {
+        rect = to;
+        for (auto* plane : {&r, &g, &b, &a}) plane->resize(size_t(std::max(to.area(), 0LL)));
+    }
+    size_t offset(int x, int y) const { return size_t(y - rect.y) * size_t(rect.width) + size_t(x - rect.x); }
+    // count pixels of row y from x, which must lie inside rect.
+    PlanarSpan span(int x, int y, int count) {
+        const size_t at = offset(x, y);
+        return PlanarSpan{r.data() + at, g.data() + at, b.data() + at, a.data() + at, count, x, y};
+    }
+};
+
 // A step on unpremultiplied colour (alpha may change); consecutive steps share one
 // unpremultiply and one premultiply.
 using StraightSpanFunction = std::function<void(const PlanarSpan& span)>;
@@ -131,6 +150,14 @@ Image applyWarpKernel(const std::function<Point(Point)>& f, const Image& input, 
 // out may hold an earlier tile's pixels when f starts.
 Image applyGeneralKernel(GeneralFunction f, std::vector<Image> inputs, const Rect& extent, RoiFunction roi,
                          bool writesEveryPixel = false);
+
+// A general kernel on planes: f(out, input) computes every pixel of out.rect (all four planes) from
+// input, which holds the input's pixels over at least roi(0, out.rect) clipped to the input's extent.
+// A chain of straight steps before it hands over its planes premultiplied, never interleaved into
+// pixels, and straight steps after it read its planes, dividing only where alpha is not 1;
+// everything else sees its pixels as those of any general kernel.
+using PlanarGeneralFunction = std::function<void(PlanarPixels& out, const PlanarPixels& input)>;
+Image applyPlanarGeneralKernel(PlanarGeneralFunction f, const Image& input, const Rect& extent, RoiFunction roi);
 
 // Per-pixel kernel over spans of its inputs, run in one loop per tile with the per-pixel kernels
 // around it.

@@ -33,6 +33,7 @@ struct ImageNode {
     RoiFunction roi;                             // warp (index 0) and general
     GeneralFunction general;                     // general
     bool writesEveryPixel = false;               // general: out needs no clearing first
+    PlanarGeneralFunction planarGeneral;         // general on planes (instead of general)
 };
 
 // The node of straight steps an image ends in, looking through a crop that keeps every pixel of it
@@ -42,5 +43,19 @@ const ImageNode* straightChain(const ImageNode* node);
 // Premultiplied pixels → unpremultiplied planes (transparent pixels get 0 colour), as a chain of
 // straight steps converts its input, for the widest vectors there are.
 void toStraightPlanes(const Color* pixels, const PlanarSpan& planes);
+
+// Unpremultiplied planes → premultiplied pixels, as a chain of straight steps converts its result.
+void fromStraightPlanes(const PlanarSpan& planes, Color* pixels);
+
+// The same conversions between planes: premultiplied planes → unpremultiplied ones, each value as
+// toStraightPlanes computes it; unpremultiplied planes premultiplied in place, each value as
+// fromStraightPlanes computes it. Where every alpha of a vector is 1 the values are copied as they
+// are, which changes nothing.
+void unpremultiplyPlanes(const PlanarSpan& premultiplied, const PlanarSpan& straight);
+void premultiplyPlanes(const PlanarSpan& planes);
+
+// Pixels → planes and back, the values as they are.
+void pixelsToPlanes(const Color* pixels, const PlanarSpan& planes);
+void planesToPixels(const PlanarSpan& planes, Color* pixels);
 
 }  // namespace kavri::imaging

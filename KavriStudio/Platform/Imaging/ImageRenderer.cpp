@@ -92,6 +92,47 @@ private:
     size_t count_ = 0;
 };
 
+// Blocks of any type kept per thread in stack order, as the tiles above are; given back together.
+template <class T>
+struct BlockStack {
+    static inline thread_local std::vector<std::unique_ptr<T>> blocks;
+    static inline thread_local size_t depth = 0;
+};
+template <class T>
+class BlocksOf {
+public:
+    BlocksOf() = default;
+    BlocksOf(const BlocksOf&) = delete;
+    BlocksOf& operator=(const BlocksOf&) = delete;
+    ~BlocksOf() { BlockStack<T>::depth -= count_; }
+    T& take() {
+        auto& stack = BlockStack<T>::blocks;
+        if (BlockStack<T>::depth == stack.size()) stack.push_back(std::make_unique<T>());
+        ++count_;
+        return *stack[BlockStack<T>::depth++];
+    }
+
+private:
+    size_t count_ = 0;
+};
+// Planes of kernels on planes (their inputs and results).
+using PlaneTiles = BlocksOf<PlanarPixels>;
+
+// A span buffer of any length (the rows of a kernel's input tile are a little longer than a strip).
+struct WideScratch {
+    BlocksOf<std::vector<Color>> blocks;
+    Color* take(int n) {
+        std::vector<Color>& v = blocks.take();
+        if (v.size() < size_t(n)) v.resize(size_t(n));
+        return v.data();
+    }
+};
+
+// Row y of planes from x, count pixels long, for reading (PlanarSpan has writable pointers).
+PlanarSpan readPlanes(const PlanarPixels& planes, int x, int y, int count) {
+    return const_cast<PlanarPixels&>(planes).span(x, y, count);
+}
+
 struct ScratchBlock {
     Color* data = tScratch.take();
     ~ScratchBlock() { tScratch.give(); }
@@ -114,11 +155,20 @@ void clearPlanes(const PlanarSpan& p, int from, int to) {
     for (float* plane : {p.r, p.g, p.b, p.a}) std::fill(plane + from, plane + to, 0.0f);
 }
 
-// The streamed kernels' pixels of the tile this thread is evaluating. A kernel that renders in turn
+// A streamed kernel's result over the tile this thread is evaluating: its pixels, or for a kernel on
+// planes its planes, interleaved into pixels only when something reads them as pixels.
+struct StreamedTile {
+    const ImageNode* node;
+    mutable const WorkingPixels* pixels;
+    const PlanarPixels* planes;
+};
+
+// The streamed kernels' results of the tile this thread is evaluating. A kernel that renders in turn
 // may run another tile on this thread before it returns, so each tile saves and restores it.
 struct StreamedTiles {
     const void* plan = nullptr;
-    std::vector<std::pair<const ImageNode*, const WorkingPixels*>> tiles;
+    std::vector<StreamedTile> tiles;
+    TileBlocks* blocks = nullptr;  // where pixels made from planes are kept until the tile is done
 };
 thread_local const StreamedTiles* tStreamed = nullptr;
 
@@ -291,14 +341,19 @@ public:
         clearPlanes(p, x1 - x, n);
         if (x0 == x1) return;
         const PlanarSpan part{p.r + (x0 - x), p.g + (x0 - x), p.b + (x0 - x), p.a + (x0 - x), x1 - x0, x0, y};
-        // A first input whose pixels lie ready in memory is read there, not copied into a span.
+        // A first input that lies ready as planes or pixels in memory is read there, not copied into
+        // a span.
         const ImageNode* first = chain->inputs[0].node().get();
-        if (const Color* ready = readyRow(first, x0, y, part.count)) {
+        PlanarSpan held{};
+        if (readyPlanes(first, x0, y, part.count, held)) {
+            unpremultiplyPlanes(held, part);
+        } else if (const Color* ready = readyRow(first, x0, y, part.count)) {
             toStraightPlanes(ready, part);
         } else {
-            ScratchBlock block;
-            evalSpan(first, x0, y, part.count, block.data);
-            toStraightPlanes(block.data, part);
+            WideScratch scratch;
+            Color* pixels = scratch.take(part.count);
+            evalSpan(first, x0, y, part.count, pixels);
+            toStraightPlanes(pixels, part);
         }
         for (const StraightSpanFunction& step : chain->straightSteps) step(part);
     }
@@ -314,9 +369,10 @@ public:
         }
         forEachTile(rect, [&](const PixelRect& t) {
             TileBlocks blocks;
-            StreamedTiles tiles{this, {}};
+            PlaneTiles planes;
+            StreamedTiles tiles{this, {}, &blocks};
             const StreamedTiles* outer = tStreamed;
-            for (const ImageNode* g : streamed_) computeStreamed(g, t, blocks, tiles);
+            for (const ImageNode* g : streamed_) computeStreamed(g, t, blocks, planes, tiles);
             tStreamed = &tiles;
             f(t);
             tStreamed = outer;
@@ -348,9 +404,70 @@ private:
         if (inf.readable || !inf.streamed) return inf.readable;
         static const WorkingPixels kNothing;
         if (tStreamed && tStreamed->plan == this)
-            for (const auto& [n, pixels] : tStreamed->tiles)
-                if (n == node) return pixels;
+            for (const StreamedTile& s : tStreamed->tiles) {
+                if (s.node != node) continue;
+                if (!s.pixels) {
+                    WorkingPixels& pixels = tStreamed->blocks->take();
+                    const PixelRect& r = s.planes->rect;
+                    pixels.rect = r;
+                    pixels.pixels.resize(size_t(r.area()));
+                    for (int y = r.y; y < r.maxY(); ++y) planesToPixels(readPlanes(*s.planes, r.x, y, r.width), pixels.row(y));
+                    s.pixels = &pixels;
+                }
+                return s.pixels;
+            }
         return &kNothing;  // not needed by this tile
+    }
+
+    // Where n pixels of row y from x of node lie ready as planes (the tile of a streamed kernel on
+    // planes), looking through crops that keep all of them; false if they do not.
+    bool readyPlanes(const ImageNode* node, int x, int y, int n, PlanarSpan& planes) const {
+        for (;;) {
+            const NodeInfo& inf = info_.at(node);
+            if (node->kind == ImageNode::Kind::general) {
+                if (!inf.streamed || !node->planarGeneral || !tStreamed || tStreamed->plan != this) return false;
+                for (const StreamedTile& s : tStreamed->tiles) {
+                    if (s.node != node) continue;
+                    const PixelRect& r = s.planes->rect;
+                    if (y < r.y || y >= r.maxY() || x < r.x || x + n > r.maxX()) return false;
+                    planes = readPlanes(*s.planes, x, y, n);
+                    return true;
+                }
+                return false;
+            }
+            if (node->kind != ImageNode::Kind::crop || inf.readable) return false;
+            const PixelRect kept = cropPixels(node, inf);
+            if (y < kept.y || y >= kept.maxY() || x < kept.x || x + n > kept.maxX()) return false;
+            node = node->inputs[0].node().get();
+        }
+    }
+
+    // The input of kernel g on planes for its result over r: its planes over the region r needs
+    // (clipped to what is needed of it). A chain of straight steps evaluated per tile hands over its
+    // planes premultiplied; anything else has its pixels split into planes.
+    void planarInput(const ImageNode* g, const PixelRect& r, PlanarPixels& planes) const {
+        const ImageNode* in = g->inputs[0].node().get();
+        const NodeInfo& ii = info_.at(in);
+        planes.resize(PixelRect::enclosing(g->roi(0, r.rect())).intersection(ii.needed));
+        const PixelRect& rect = planes.rect;
+        const ImageNode* chain = ii.perTile ? straightChain(in) : nullptr;
+        if (chain && info_.at(chain).readable) chain = nullptr;  // held whole: read as pixels
+        for (int y = rect.y; y < rect.maxY(); ++y) {
+            const PlanarSpan row = planes.span(rect.x, y, rect.width);
+            if (chain) {
+                evalStraight(chain, row);
+                premultiplyPlanes(row);
+                continue;
+            }
+            if (const Color* ready = readyRow(in, rect.x, y, rect.width)) {
+                pixelsToPlanes(ready, row);
+                continue;
+            }
+            WideScratch scratch;
+            Color* pixels = scratch.take(rect.width);
+            evalSpan(in, rect.x, y, rect.width, pixels);
+            pixelsToPlanes(pixels, row);
+        }
     }
 
     // Streaming pays where a general kernel is followed only by per-pixel steps and crops up to
@@ -390,10 +507,19 @@ private:
 
     // The streamed kernel g over tile t (clipped to what it is needed for), its per-tile inputs
     // evaluated first; the pixels stay in blocks until the tile is done.
-    void computeStreamed(const ImageNode* g, const PixelRect& t, TileBlocks& blocks, StreamedTiles& tiles) const {
+    void computeStreamed(const ImageNode* g, const PixelRect& t, TileBlocks& blocks, PlaneTiles& planes, StreamedTiles& tiles) const {
         const NodeInfo& gi = info_.at(g);
         const PixelRect r = t.intersection(gi.needed);
         if (r.isEmpty()) return;
+        if (g->planarGeneral) {
+            PlanarPixels& input = planes.take();
+            planarInput(g, r, input);
+            PlanarPixels& out = planes.take();
+            out.resize(r);
+            g->planarGeneral(out, input);
+            tiles.tiles.push_back(StreamedTile{g, nullptr, &out});
+            return;
+        }
         std::vector<const WorkingPixels*> inputs;
         for (size_t i = 0; i < g->inputs.size(); ++i) {
             const ImageNode* in = g->inputs[i].node().get();
@@ -414,7 +540,7 @@ private:
         out.rect = r;
         clearUnlessWrittenWhole(g, out.pixels, size_t(r.area()));
         g->general(out, inputs);
-        tiles.tiles.emplace_back(g, &out);
+        tiles.tiles.push_back(StreamedTile{g, &out, nullptr});
     }
 
     static PixelRect cropPixels(const ImageNode* node, const NodeInfo& inf) {
@@ -468,7 +594,17 @@ private:
         }
         if (!inf.materialise || inf.needed.isEmpty() || inf.streamed || inf.perTile) return;
         std::shared_ptr<WorkingPixels> buffer = BufferPool::shared().take(inf.needed);
-        if (n->kind == ImageNode::Kind::general) {
+        if (n->planarGeneral) {
+            forEachTile(inf.needed, [&](const PixelRect& t) {
+                PlaneTiles planes;
+                PlanarPixels& input = planes.take();
+                planarInput(n, t, input);
+                PlanarPixels& out = planes.take();
+                out.resize(t);
+                n->planarGeneral(out, input);
+                for (int y = t.y; y < t.maxY(); ++y) planesToPixels(out.span(t.x, y, t.width), buffer->row(y) + (t.x - inf.needed.x));
+            }, kTileSize, kTileSize);
+        } else if (n->kind == ImageNode::Kind::general) {
             std::vector<const WorkingPixels*> inputs;
             for (const Image& in : n->inputs) inputs.push_back(readable(in.node().get()));
             forEachTile(inf.needed, [&](const PixelRect& t) {
@@ -521,6 +657,18 @@ private:
         size_t k = node->inputs.size();
         if (k == 0) {
             node->span(out, nullptr, x, y, n);
+            return;
+        }
+        // A chain of straight steps over a kernel's planes starts from them, never interleaved.
+        PlanarSpan held{};
+        if (!node->straightSteps.empty() && readyPlanes(node->inputs[0].node().get(), x, y, n, held)) {
+            PlaneTiles planes;
+            PlanarPixels& block = planes.take();
+            block.resize(PixelRect{x, y, n, 1});
+            const PlanarSpan p = block.span(x, y, n);
+            unpremultiplyPlanes(held, p);
+            for (const StraightSpanFunction& step : node->straightSteps) step(p);
+            fromStraightPlanes(p, out);
             return;
         }
         const Color* ins[16];
