@@ -128,6 +128,16 @@ struct WideScratch {
     }
 };
 
+// Planes made to cover r, their values left as they were. A thread's tiles are reused for rectangles
+// of several sizes (strips at the picture's sides are narrower), so the planes only ever grow: a
+// vector grown back after shrinking would clear what it regains.
+void fitPlanes(PlanarPixels& planes, const PixelRect& r) {
+    planes.rect = r;
+    const size_t count = size_t(std::max(r.area(), 0LL));
+    for (auto* plane : {&planes.r, &planes.g, &planes.b, &planes.a})
+        if (plane->size() < count) plane->resize(count);
+}
+
 // Row y of planes from x, count pixels long, for reading (PlanarSpan has writable pointers).
 PlanarSpan readPlanes(const PlanarPixels& planes, int x, int y, int count) {
     return const_cast<PlanarPixels&>(planes).span(x, y, count);
@@ -448,7 +458,7 @@ private:
     void planarInput(const ImageNode* g, const PixelRect& r, PlanarPixels& planes) const {
         const ImageNode* in = g->inputs[0].node().get();
         const NodeInfo& ii = info_.at(in);
-        planes.resize(PixelRect::enclosing(g->roi(0, r.rect())).intersection(ii.needed));
+        fitPlanes(planes, PixelRect::enclosing(g->roi(0, r.rect())).intersection(ii.needed));
         const PixelRect& rect = planes.rect;
         const ImageNode* chain = ii.perTile ? straightChain(in) : nullptr;
         if (chain && info_.at(chain).readable) chain = nullptr;  // held whole: read as pixels
@@ -515,7 +525,7 @@ private:
             PlanarPixels& input = planes.take();
             planarInput(g, r, input);
             PlanarPixels& out = planes.take();
-            out.resize(r);
+            fitPlanes(out, r);
             g->planarGeneral(out, input);
             tiles.tiles.push_back(StreamedTile{g, nullptr, &out});
             return;
@@ -600,7 +610,7 @@ private:
                 PlanarPixels& input = planes.take();
                 planarInput(n, t, input);
                 PlanarPixels& out = planes.take();
-                out.resize(t);
+                fitPlanes(out, t);
                 n->planarGeneral(out, input);
                 for (int y = t.y; y < t.maxY(); ++y) planesToPixels(out.span(t.x, y, t.width), buffer->row(y) + (t.x - inf.needed.x));
             }, kTileSize, kTileSize);
@@ -664,7 +674,7 @@ private:
         if (!node->straightSteps.empty() && readyPlanes(node->inputs[0].node().get(), x, y, n, held)) {
             PlaneTiles planes;
             PlanarPixels& block = planes.take();
-            block.resize(PixelRect{x, y, n, 1});
+            fitPlanes(block, PixelRect{x, y, n, 1});
             const PlanarSpan p = block.span(x, y, n);
             unpremultiplyPlanes(held, p);
             for (const StraightSpanFunction& step : node->straightSteps) step(p);
