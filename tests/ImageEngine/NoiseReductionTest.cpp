@@ -377,7 +377,7 @@ TEST(NoiseReduction, PlanesAroundTheFilterGiveThePixelsTheInterleavedFilterGave)
             SCOPED_TRACE(::testing::Message() << shape.why << ", " << chain.why);
             const Image ours = chain.build(source, applyNoiseReduction), theirs = chain.build(source, detail::applyNoiseReductionToPixels);
             const imaging::PixelRect whole = imaging::PixelRect::enclosing(source.extent());
-            // The whole picture with a border, and a piece whose tiles start inside it.
+            // The whole picture with a border, and a region whose tiles start inside it.
             for (const imaging::PixelRect& r : {imaging::PixelRect{whole.x - 4, whole.y - 3, whole.width + 9, whole.height + 6},
                                                 imaging::PixelRect{whole.x + whole.width / 3, whole.y + whole.height / 4,
                                                                    std::max(1, whole.width / 2), std::max(1, whole.height / 2)}}) {
