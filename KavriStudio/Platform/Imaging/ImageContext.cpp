@@ -169,8 +169,9 @@ struct CodeSteps {
     static constexpr std::int32_t offsets = 1 << shift;
     static constexpr int buckets = (one - first) >> shift;
     static constexpr int around = 512;  // floats run through the kernel on either side of a step
-    // Per bucket (and one past the last, for 1…2^16): code | window's width << 8 | where the next
-    // code starts (offsets: none) << 16. The window's floats, from the start on, take the curve.
+    // Per bucket (and one past the last, for 1…2^16): the code from the step on (one less before
+    // it) | the window's width << 9 | where the step is (offsets: none) << 16. The window's floats,
+    // from the step on, take the curve.
     std::int32_t entry[buckets + 1];
     bool exact = false;
 };
@@ -211,7 +212,7 @@ CodeSteps findCodeSteps(Codes codes) {
     for (int i = 0; i <= CodeSteps::buckets; ++i) t.entry[i] = -1;
     int code = 0, next = 0;  // the code reached, and the bucket to fill from
     const auto fill = [&](int upTo) {
-        for (; next < upTo; ++next) t.entry[next] = code | CodeSteps::offsets << 16;
+        for (; next < upTo; ++next) t.entry[next] = (code + 1) | CodeSteps::offsets << 16;
     };
     for (size_t j = 0; j < 255; ++j) {
         const std::uint8_t* c = &nearCodes[j * 2 * CodeSteps::around];
@@ -222,18 +223,18 @@ CodeSteps findCodeSteps(Codes codes) {
             if (c[i] == j) end = i;
         }
         const int width = std::max(end + 1 - start, 0);
-        // The window must lie well inside what was run, be at most 255 floats and not reach 1.
-        if (start < 16 || end > 2 * CodeSteps::around - 16 || width > 255) return t;
+        // The window must lie well inside what was run, be at most 127 floats and not reach 1.
+        if (start < 16 || end > 2 * CodeSteps::around - 16 || width > 127) return t;
         const std::int32_t from = high[j] - CodeSteps::around + start - CodeSteps::first;
         const int bucket = from >> CodeSteps::shift, offset = from & (CodeSteps::offsets - 1);
         if (bucket < 1 || bucket >= CodeSteps::buckets || bucket < next) return t;
         fill(bucket);
         const int inside = std::min(width, CodeSteps::offsets - offset);
-        t.entry[next++] = code | inside << 8 | offset << 16;
+        t.entry[next++] = (code + 1) | inside << 9 | offset << 16;
         code = int(j) + 1;
         if (inside < width) {  // the rest of the window opens the next bucket
             if (next >= CodeSteps::buckets) return t;
-            t.entry[next++] = (code - 1) | (width - inside) << 8;
+            t.entry[next++] = code | (width - inside) << 9;
         }
     }
     if (code != 255) return t;
@@ -276,20 +277,18 @@ const CodeSteps& pixelCodeSteps() {
     return steps;
 }
 
-// The byte of each of 8 values by the table; `far` gains the lanes that must go through the curve.
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m256i steppedCodes(const CodeSteps& t, __m256 v, __m256i& far) {
-    const __m256i bits = _mm256_castps_si256(v);
+// The byte of each of 8 values by the table; `far` gains the lanes in a window.
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m256i steppedCodes(const CodeSteps& t, __m256i bits, __m256i& far) {
     const __m256i from = _mm256_set1_epi32(CodeSteps::first);
     const __m256i bucket = _mm256_min_epi32(_mm256_srli_epi32(_mm256_sub_epi32(_mm256_max_epi32(bits, from), from), CodeSteps::shift),
                                             _mm256_set1_epi32(CodeSteps::buckets));
     const __m256i entry = _mm256_i32gather_epi32(t.entry, bucket, 4);
-    // Past the step: offset − start ≥ 0; in the window: 0 ≤ offset − start < width.
+    // From the step on: offset − step ≥ 0; in the window: 0 ≤ offset − step < width.
     const __m256i past = _mm256_sub_epi32(_mm256_and_si256(bits, _mm256_set1_epi32(CodeSteps::offsets - 1)), _mm256_srli_epi32(entry, 16));
     const __m256i before = _mm256_srai_epi32(past, 31);  // -1 before the step
-    const __m256i width = _mm256_and_si256(_mm256_srli_epi32(entry, 8), _mm256_set1_epi32(0xFF));
+    const __m256i width = _mm256_srli_epi32(_mm256_slli_epi32(entry, 16), 25);
     far = _mm256_or_si256(far, _mm256_andnot_si256(before, _mm256_cmpgt_epi32(width, past)));
-    far = _mm256_or_si256(far, _mm256_cmpgt_epi32(bits, _mm256_set1_epi32(CodeSteps::beyond - 1)));
-    return _mm256_add_epi32(_mm256_and_si256(entry, _mm256_set1_epi32(0xFF)), _mm256_add_epi32(before, _mm256_set1_epi32(1)));
+    return _mm256_add_epi32(_mm256_and_si256(entry, _mm256_set1_epi32(0x1FF)), before);
 }
 
 // matrixRow<true> over 8 pixels.
@@ -301,9 +300,11 @@ const CodeSteps& pixelCodeSteps() {
 // 255), or false if a value lies where only the curve knows its code.
 [[gnu::target("avx2,fma"), gnu::always_inline]] inline bool steppedWords(const CodeSteps& t, const __m256 (&k)[9], __m256 r, __m256 g,
                                                                           __m256 b, __m256i& words) {
-    __m256i far = _mm256_setzero_si256();
-    const __m256i x = steppedCodes(t, matrixRow256(k, 0, r, g, b), far), y = steppedCodes(t, matrixRow256(k, 3, r, g, b), far),
-                  z = steppedCodes(t, matrixRow256(k, 6, r, g, b), far);
+    const __m256i xb = _mm256_castps_si256(matrixRow256(k, 0, r, g, b)), yb = _mm256_castps_si256(matrixRow256(k, 3, r, g, b)),
+                  zb = _mm256_castps_si256(matrixRow256(k, 6, r, g, b));
+    // Values from 2^16 up and NaN (negative ones are less as integers too).
+    __m256i far = _mm256_cmpgt_epi32(_mm256_max_epi32(_mm256_max_epi32(xb, yb), zb), _mm256_set1_epi32(CodeSteps::beyond - 1));
+    const __m256i x = steppedCodes(t, xb, far), y = steppedCodes(t, yb, far), z = steppedCodes(t, zb, far);
     if (!_mm256_testz_si256(far, far)) return false;
     words = _mm256_or_si256(_mm256_or_si256(x, _mm256_slli_epi32(y, 8)),
                             _mm256_or_si256(_mm256_slli_epi32(z, 16), _mm256_set1_epi32(std::int32_t(0xFF000000u))));
@@ -324,10 +325,11 @@ template <bool Limit, bool Premultiply>
         if (end > curved)
             encodeSRGBPlanes256<Limit, Premultiply>(PlanarSpan{p.r + curved, p.g + curved, p.b + curved, p.a + curved, end - curved}, out + 4 * curved, k);
     };
+    const float *__restrict r = p.r, *__restrict g = p.g, *__restrict b = p.b, *__restrict a = p.a;
     for (int i = 0; i + 8 <= p.count; i += 8) {
-        if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(p.a + i), opaque, _CMP_EQ_OQ)) != 0xFF) continue;
+        if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(a + i), opaque, _CMP_EQ_OQ)) != 0xFF) continue;
         __m256i words;
-        if (!steppedWords(t, m, _mm256_loadu_ps(p.r + i), _mm256_loadu_ps(p.g + i), _mm256_loadu_ps(p.b + i), words)) continue;
+        if (!steppedWords(t, m, _mm256_loadu_ps(r + i), _mm256_loadu_ps(g + i), _mm256_loadu_ps(b + i), words)) continue;
         byCurve(i);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), words);
         curved = i + 8;
