@@ -168,7 +168,7 @@ struct CodeSteps {
     static constexpr int shift = 15;
     static constexpr std::int32_t offsets = 1 << shift;
     static constexpr int buckets = (one - first) >> shift;
-    static constexpr int around = 512;  // floats run through the kernel on either side of a step
+    static constexpr int around = 256;  // floats run through the kernel on either side of a step
     // Per bucket (and one past the last, for 1…2^16): the code from the step on (one less before
     // it) | the window's width << 9 | where the step is (offsets: none) << 16. The window's floats,
     // from the step on, take the curve.
@@ -176,8 +176,7 @@ struct CodeSteps {
     bool exact = false;
 };
 
-// codes(values, n, bytes): the kernel's red byte for each value as the red of an opaque pixel
-// through the identity matrix (whose fused rows give the value itself).
+// codes(values, n, bytes): the kernel's byte for each value as a channel of an opaque pixel.
 template <typename Codes>
 CodeSteps findCodeSteps(Codes codes) {
     CodeSteps t;
@@ -243,23 +242,24 @@ CodeSteps findCodeSteps(Codes codes) {
     return t;
 }
 
-// The kernel's codes for values, run on whole vectors of 8 (the kernels' own loop bodies).
+// The kernel's codes for values, three to an opaque pixel (the identity matrix's fused rows give each
+// channel its own value), run on whole vectors of 8 (the kernels' own loop bodies).
 template <typename Encode>
 void codesOfOpaqueValues(Encode encode, const float* values, int n, std::uint8_t* codes) {
     const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    const int padded = (n + 7) / 8 * 8;
-    std::vector<float> r(size_t(padded), 0.0f), zero(size_t(padded), 0.0f), a(size_t(padded), 1.0f);
-    std::copy(values, values + n, r.begin());
-    std::vector<std::uint8_t> out(size_t(padded) * 4);
-    encode(r.data(), zero.data(), a.data(), padded, identity, out.data());
-    for (int i = 0; i < n; ++i) codes[i] = out[size_t(i) * 4];
+    const int pixels = ((n + 2) / 3 + 7) / 8 * 8;
+    std::vector<float> rgb(size_t(pixels) * 3, 0.0f), a(size_t(pixels), 1.0f);
+    for (int i = 0; i < n; ++i) rgb[size_t(i % 3) * size_t(pixels) + size_t(i / 3)] = values[i];
+    std::vector<std::uint8_t> out(size_t(pixels) * 4);
+    encode(rgb.data(), rgb.data() + pixels, rgb.data() + 2 * pixels, a.data(), pixels, identity, out.data());
+    for (int i = 0; i < n; ++i) codes[i] = out[size_t(i / 3) * 4 + size_t(i % 3)];
 }
 
 template <bool Limit, bool Premultiply>
 const CodeSteps& planeCodeSteps() {
     static const CodeSteps steps = findCodeSteps([](const float* v, int n, std::uint8_t* codes) {
-        codesOfOpaqueValues([](float* r, float* zero, float* a, int count, const float* k, std::uint8_t* out) {
-            encodeSRGBPlanes256<Limit, Premultiply>(PlanarSpan{r, zero, zero, a, count}, out, k);
+        codesOfOpaqueValues([](float* r, float* g, float* b, float* a, int count, const float* k, std::uint8_t* out) {
+            encodeSRGBPlanes256<Limit, Premultiply>(PlanarSpan{r, g, b, a, count}, out, k);
         }, v, n, codes);
     });
     return steps;
@@ -268,9 +268,9 @@ const CodeSteps& planeCodeSteps() {
 template <bool Limit, bool Premultiply>
 const CodeSteps& pixelCodeSteps() {
     static const CodeSteps steps = findCodeSteps([](const float* v, int n, std::uint8_t* codes) {
-        codesOfOpaqueValues([](float* r, float*, float*, int count, const float* k, std::uint8_t* out) {
-            std::vector<Color> pixels(size_t(count), Color{0, 0, 0, 1});
-            for (int i = 0; i < count; ++i) pixels[size_t(i)].r = r[i];
+        codesOfOpaqueValues([](float* r, float* g, float* b, float*, int count, const float* k, std::uint8_t* out) {
+            std::vector<Color> pixels(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i) pixels[size_t(i)] = Color{r[i], g[i], b[i], 1.0f};
             encodeSRGB256<Limit, Premultiply>(&pixels[0].r, out, count, k);
         }, v, n, codes);
     });
