@@ -43,6 +43,12 @@ namespace detail {
 // pixels or from straight planes. Four bytes a pixel into out.
 void encodeSRGBBytes(const Color* pixels, int count, const float k[9], bool limit, bool premultiply, std::uint8_t* out);
 void encodeSRGBBytes(const PlanarSpan& planes, const float k[9], bool limit, bool premultiply, std::uint8_t* out);
+// The same with every pixel through the curve (opaque pixels' codes are otherwise read off a table of
+// the curve's steps where the processor has the vectors for it): the reference for those tables.
+void encodeSRGBBytesByCurve(const Color* pixels, int count, const float k[9], bool limit, bool premultiply, std::uint8_t* out);
+void encodeSRGBBytesByCurve(const PlanarSpan& planes, const float k[9], bool limit, bool premultiply, std::uint8_t* out);
+// Whether that table of steps is in use for the form (planes or pixels) and choices.
+bool hasSRGBCodeSteps(bool planar, bool limit, bool premultiply);
 
 }  // namespace detail
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <tbb/parallel_for.h>
 
 #include <array>
+#include <atomic>
+#include <bit>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -264,6 +268,140 @@ TEST(ImageContext, TheEightBitEncodeOfStraightPlanesKeepsTheCodesOfThePremultipl
                 largest, counts.flipped, counts.soft, counts.total);
     EXPECT_GT(counts.soft, 0);
     EXPECT_LT(double(counts.flipped), 0.001 * double(counts.total));
+}
+
+// Opaque pixels' codes come off a table of the curve's steps. The bytes of both encodes for
+// values given by valueAt(0…count−1), in all three channels of opaque pixels through the identity
+// matrix (whose fused rows give the channel itself): how many differ.
+template <typename ValueAt>
+long stepTableDifferences(bool planar, bool limit, bool premultiply, std::uint64_t count, ValueAt valueAt) {
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    constexpr int chunk = 8192;  // pixels per task
+    std::atomic<long> differing{0};
+    const std::uint64_t pixels = (count + 2) / 3;
+    tbb::parallel_for(std::uint64_t(0), (pixels + chunk - 1) / chunk, [&](std::uint64_t task) {
+        const int n = int(std::min<std::uint64_t>(chunk, pixels - task * chunk));
+        const size_t size = static_cast<size_t>(n);
+        std::vector<float> r(size), g(size), b(size), a(size, 1.0f);
+        std::vector<Color> colors(size);
+        for (int i = 0; i < n; ++i) {
+            // Neighbouring values in different pixels, so that the few a vector sends through the
+            // curve stay few.
+            const std::uint64_t at = task * chunk * 3 + std::uint64_t(i);
+            const auto v = [&](std::uint64_t k) { return valueAt(std::min(k, count - 1)); };
+            r[size_t(i)] = v(at);
+            g[size_t(i)] = v(at + std::uint64_t(n));
+            b[size_t(i)] = v(at + 2 * std::uint64_t(n));
+            colors[size_t(i)] = Color{r[size_t(i)], g[size_t(i)], b[size_t(i)], 1.0f};
+        }
+        std::vector<std::uint8_t> got(size * 4), curve(size * 4);
+        if (planar) {
+            const PlanarSpan planes{r.data(), g.data(), b.data(), a.data(), n};
+            detail::encodeSRGBBytes(planes, identity, limit, premultiply, got.data());
+            detail::encodeSRGBBytesByCurve(planes, identity, limit, premultiply, curve.data());
+        } else {
+            detail::encodeSRGBBytes(colors.data(), n, identity, limit, premultiply, got.data());
+            detail::encodeSRGBBytesByCurve(colors.data(), n, identity, limit, premultiply, curve.data());
+        }
+        long d = 0;
+        for (size_t i = 0; i < got.size(); ++i) d += got[i] != curve[i];
+        differing += d;
+    });
+    return differing.load();
+}
+
+// Against every pixel through the curve, byte for byte: for the preview's choice every float from 0
+// up to past where the table ends (2^16) in both forms; for every other limit and premultiply
+// choice every float around each code's step (where the curve's last bits alternate) and every 31st
+// float; for all of them negative values, NaN, infinities and very large values.
+TEST(ImageContext, OpaqueCodesReadOffTheStepTableAreTheCurvesCodesForEveryFloat) {
+    const auto valueOf = [](std::uint64_t bits) { return std::bit_cast<float>(std::uint32_t(bits)); };
+    constexpr std::uint64_t last = 0x47800000u + (1u << 16);  // 2^16 and a little beyond
+    std::vector<float> specials;
+    for (std::uint64_t bits = 0x80000000u; bits <= 0xFFFFFFFFu; bits += 997) specials.push_back(valueOf(bits));
+    for (std::uint64_t bits = last; bits < 0x7FFFFFFFu; bits += 4099) specials.push_back(valueOf(bits));
+    for (float v : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                    -std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::max(), 1e30f, 65536.0f, std::nextafter(65536.0f, 0.0f),
+                    1.0f, std::nextafter(1.0f, 0.0f), 0x1p-14f, std::nextafter(0x1p-14f, 0.0f), -0.0f, std::numeric_limits<float>::denorm_min()})
+        specials.push_back(v);
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (bool planar : {true, false})
+        for (bool limit : {true, false})
+            for (bool premultiply : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << (planar ? "planes" : "pixels") << ", limit " << limit << ", premultiplied " << premultiply);
+                // Where the processor has the vectors for it, the table is found (else this compares the curve with itself).
+                EXPECT_EQ(detail::hasSRGBCodeSteps(planar, limit, premultiply), detail::hasFusedWideVectors());
+                EXPECT_EQ(stepTableDifferences(planar, limit, premultiply, specials.size(), [&](std::uint64_t i) { return specials[i]; }), 0);
+                if (limit && premultiply) {
+                    EXPECT_EQ(stepTableDifferences(planar, limit, premultiply, last + 1, valueOf), 0);
+                    continue;
+                }
+                // The steps, from the curve's codes of every 256th float from 2^-14 to 1.
+                constexpr std::uint64_t from = 0x38800000u, to = 0x3F800000u, grid = 256;
+                const int n = int((to - from) / grid) + 1;
+                std::vector<float> r(static_cast<size_t>(n)), zero(static_cast<size_t>(n), 0.0f), a(static_cast<size_t>(n), 1.0f);
+                for (int i = 0; i < n; ++i) r[size_t(i)] = valueOf(from + std::uint64_t(i) * grid);
+                std::vector<std::uint8_t> codes(size_t(n) * 4);
+                detail::encodeSRGBBytesByCurve(PlanarSpan{r.data(), zero.data(), zero.data(), a.data(), n}, identity, limit, premultiply, codes.data());
+                std::vector<float> around;
+                for (int i = 0; i + 1 < n; ++i)
+                    if (codes[size_t(i) * 4] != codes[size_t(i + 1) * 4])
+                        for (std::uint64_t bits = from + std::uint64_t(i) * grid - 512; bits < from + std::uint64_t(i + 1) * grid + 512; ++bits)
+                            around.push_back(valueOf(bits));
+                EXPECT_GE(around.size(), 255u * (grid + 1024));
+                EXPECT_EQ(stepTableDifferences(planar, limit, premultiply, around.size(), [&](std::uint64_t i) { return around[i]; }), 0);
+                EXPECT_EQ(stepTableDifferences(planar, limit, premultiply, last / 31 + 1, [&](std::uint64_t i) { return valueOf(i * 31); }), 0);
+            }
+}
+
+// Whole spans through both encodes with the real matrices: opaque vectors by the table, soft and
+// transparent ones, vectors with a far value in them and the tails through the curve, all in one
+// span, in every order; the bytes are the curve's.
+TEST(ImageContext, SpansMixingOpaqueAndSoftPixelsGetTheCurvesBytes) {
+    const int lengths[] = {1, 7, 8, 9, 16, 23, 24, 25, 64, 1031};
+    std::uint32_t seed = 12345;
+    const auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    const auto uniform = [&] { return float(next()) / float(1 << 24); };
+    long compared = 0;
+    for (ColorSpace space : {ColorSpace::sRGB, ColorSpace::displayP3}) {
+        const std::array<float, 9> k = encodeMatrix(space);
+        for (bool limit : {true, false})
+            for (bool premultiply : {true, false})
+                for (int row = 0; row < 60; ++row) {
+                    const int n = lengths[row % std::size(lengths)];
+                    const size_t count = static_cast<size_t>(n);
+                    std::vector<float> r(count), g(count), b(count), a(count);
+                    std::vector<Color> pixels(count);
+                    for (int i = 0; i < n; ++i) {
+                        // Vectors of 8 by kind: opaque, soft, mixed with transparent, opaque with a far value.
+                        const int kind = (i / 8 + row) % 5;
+                        const float soft = float(next() % 254 + 1) / 255.0f;
+                        const float alpha = kind == 1 ? soft : kind == 2 ? (i % 2 ? 0.0f : 1.0f) : 1.0f;
+                        float c[3];
+                        for (float& v : c) {
+                            // Mostly 0…1, some below 0 and above 1; tiny values near the first code's edge.
+                            const float u = uniform();
+                            v = row % 4 == 0 ? u * 0.0008f : -0.1f + 1.3f * u;
+                        }
+                        if (kind == 3 && i % 8 == 5) c[next() % 3] = next() % 2 ? std::numeric_limits<float>::quiet_NaN() : 1e25f;
+                        r[size_t(i)] = c[0];
+                        g[size_t(i)] = c[1];
+                        b[size_t(i)] = c[2];
+                        a[size_t(i)] = alpha;
+                        pixels[size_t(i)] = Color{c[0] * alpha, c[1] * alpha, c[2] * alpha, alpha};
+                    }
+                    std::vector<std::uint8_t> got(count * 4), curve(count * 4);
+                    const PlanarSpan planes{r.data(), g.data(), b.data(), a.data(), n};
+                    detail::encodeSRGBBytes(planes, k.data(), limit, premultiply, got.data());
+                    detail::encodeSRGBBytesByCurve(planes, k.data(), limit, premultiply, curve.data());
+                    EXPECT_EQ(got, curve) << "planes, limit " << limit << ", premultiplied " << premultiply << ", length " << n;
+                    detail::encodeSRGBBytes(pixels.data(), n, k.data(), limit, premultiply, got.data());
+                    detail::encodeSRGBBytesByCurve(pixels.data(), n, k.data(), limit, premultiply, curve.data());
+                    EXPECT_EQ(got, curve) << "pixels, limit " << limit << ", premultiplied " << premultiply << ", length " << n;
+                    compared += n;
+                }
+    }
+    EXPECT_GT(compared, 10000);
 }
 
 // The preview's render of a picture that ends in straight steps (a table, the vignette) encodes the
