@@ -78,10 +78,14 @@ struct PlanarPixels {
     PixelRect rect;
     std::vector<float> r, g, b, a;
 
-    // Sized for r; the values are left as they were and must all be written.
-    void resize(const PixelRect& to) {
+    // Made to cover `to`, the values left as they were (they must all be written). Planes reused for
+    // rectangles of several sizes only ever grow: a vector grown back after shrinking would clear
+    // what it regains.
+    void fit(const PixelRect& to) {
         rect = to;
-        for (auto* plane : {&r, &g, &b, &a}) plane->resize(size_t(std::max(to.area(), 0LL)));
+        const size_t count = size_t(std::max(to.area(), 0LL));
+        for (auto* plane : {&r, &g, &b, &a})
+            if (plane->size() < count) plane->resize(count);
     }
     size_t offset(int x, int y) const { return size_t(y - rect.y) * size_t(rect.width) + size_t(x - rect.x); }
     // count pixels of row y from x, which must lie inside rect.

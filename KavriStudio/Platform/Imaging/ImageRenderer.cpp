@@ -60,39 +60,8 @@ private:
 // Span buffers.
 thread_local StackScratch<Color, size_t(kStripWidth)> tScratch;
 
-// Tiles of general kernels, kept per thread in stack order as the span buffers are: a kernel
-// that renders in turn may run another tile on this thread before it returns.
-struct TileBlock {
-    static thread_local std::vector<std::unique_ptr<WorkingPixels>> tiles;
-    static thread_local size_t depth;
-    WorkingPixels* tile;
-    TileBlock() {
-        if (depth == tiles.size()) tiles.push_back(std::make_unique<WorkingPixels>());
-        tile = tiles[depth++].get();
-    }
-    ~TileBlock() { --depth; }
-};
-thread_local std::vector<std::unique_ptr<WorkingPixels>> TileBlock::tiles;
-thread_local size_t TileBlock::depth = 0;
-
-// Several tiles from the same stack, given back together.
-class TileBlocks {
-public:
-    TileBlocks() = default;
-    TileBlocks(const TileBlocks&) = delete;
-    TileBlocks& operator=(const TileBlocks&) = delete;
-    ~TileBlocks() { TileBlock::depth -= count_; }
-    WorkingPixels& take() {
-        if (TileBlock::depth == TileBlock::tiles.size()) TileBlock::tiles.push_back(std::make_unique<WorkingPixels>());
-        ++count_;
-        return *TileBlock::tiles[TileBlock::depth++];
-    }
-
-private:
-    size_t count_ = 0;
-};
-
-// Blocks of any type kept per thread in stack order, as the tiles above are; given back together.
+// Blocks of one type kept per thread in stack order, as the span buffers are (a kernel that renders in
+// turn may run another tile on this thread before it returns); given back together.
 template <class T>
 struct BlockStack {
     static inline thread_local std::vector<std::unique_ptr<T>> blocks;
@@ -115,7 +84,8 @@ public:
 private:
     size_t count_ = 0;
 };
-// Planes of kernels on planes (their inputs and results).
+// Tiles of general kernels, and the planes of kernels on planes (their inputs and results).
+using TileBlocks = BlocksOf<WorkingPixels>;
 using PlaneTiles = BlocksOf<PlanarPixels>;
 
 // A span buffer of any length (the rows of a kernel's input tile are a little longer than a strip).
@@ -127,16 +97,6 @@ struct WideScratch {
         return v.data();
     }
 };
-
-// Planes made to cover r, their values left as they were. A thread's tiles are reused for rectangles
-// of several sizes (strips at the picture's sides are narrower), so the planes only ever grow: a
-// vector grown back after shrinking would clear what it regains.
-void fitPlanes(PlanarPixels& planes, const PixelRect& r) {
-    planes.rect = r;
-    const size_t count = size_t(std::max(r.area(), 0LL));
-    for (auto* plane : {&planes.r, &planes.g, &planes.b, &planes.a})
-        if (plane->size() < count) plane->resize(count);
-}
 
 // Row y of planes from x, count pixels long, for reading (PlanarSpan has writable pointers).
 PlanarSpan readPlanes(const PlanarPixels& planes, int x, int y, int count) {
@@ -458,7 +418,7 @@ private:
     void planarInput(const ImageNode* g, const PixelRect& r, PlanarPixels& planes) const {
         const ImageNode* in = g->inputs[0].node().get();
         const NodeInfo& ii = info_.at(in);
-        fitPlanes(planes, PixelRect::enclosing(g->roi(0, r.rect())).intersection(ii.needed));
+        planes.fit(PixelRect::enclosing(g->roi(0, r.rect())).intersection(ii.needed));
         const PixelRect& rect = planes.rect;
         const ImageNode* chain = ii.perTile ? straightChain(in) : nullptr;
         if (chain && info_.at(chain).readable) chain = nullptr;  // held whole: read as pixels
@@ -525,7 +485,7 @@ private:
             PlanarPixels& input = planes.take();
             planarInput(g, r, input);
             PlanarPixels& out = planes.take();
-            fitPlanes(out, r);
+            out.fit(r);
             g->planarGeneral(out, input);
             tiles.tiles.push_back(StreamedTile{g, nullptr, &out});
             return;
@@ -610,7 +570,7 @@ private:
                 PlanarPixels& input = planes.take();
                 planarInput(n, t, input);
                 PlanarPixels& out = planes.take();
-                fitPlanes(out, t);
+                out.fit(t);
                 n->planarGeneral(out, input);
                 for (int y = t.y; y < t.maxY(); ++y) planesToPixels(out.span(t.x, y, t.width), buffer->row(y) + (t.x - inf.needed.x));
             }, kTileSize, kTileSize);
@@ -618,8 +578,8 @@ private:
             std::vector<const WorkingPixels*> inputs;
             for (const Image& in : n->inputs) inputs.push_back(readable(in.node().get()));
             forEachTile(inf.needed, [&](const PixelRect& t) {
-                TileBlock block;
-                WorkingPixels& tile = *block.tile;
+                TileBlocks blocks;
+                WorkingPixels& tile = blocks.take();
                 // Kernels may leave pixels unwritten (transparent), so the reused tile starts cleared,
                 // unless the kernel writes every one.
                 tile.rect = t;
@@ -674,7 +634,7 @@ private:
         if (!node->straightSteps.empty() && readyPlanes(node->inputs[0].node().get(), x, y, n, held)) {
             PlaneTiles planes;
             PlanarPixels& block = planes.take();
-            fitPlanes(block, PixelRect{x, y, n, 1});
+            block.fit(PixelRect{x, y, n, 1});
             const PlanarSpan p = block.span(x, y, n);
             unpremultiplyPlanes(held, p);
             for (const StraightSpanFunction& step : node->straightSteps) step(p);
