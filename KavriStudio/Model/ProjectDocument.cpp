@@ -102,20 +102,14 @@ void resolveRelativePaths(StudioProject& project, const fs::path& documentFolder
     }
 }
 
-// `text`, a value printed on its own, as it stands `depth` levels deep in a document: every line
-// after the first indented by two more spaces per level. Printed text never holds a raw line
-// break inside a string (the writer escapes it), so every break starts a line of the document.
-void appendIndented(std::string& out, const std::string& text, std::size_t depth) {
-    const std::size_t width = 2 * depth;
-    std::size_t from = 0;
-    for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1) {
-        out.append(text, from, at + 1 - from);
-        out.append(width, ' ');
-    }
-    out.append(text, from, std::string::npos);
+// Prints `value` at the end of `out` as it stands `depth` levels deep in a document (two spaces
+// a level): what dump(2) gives for it, with every line after the first indented further, printed
+// straight into `out` without a text of its own.
+void appendPrinted(std::string& out, const Json& value, unsigned depth) {
+    nlohmann::detail::serializer<Json> printer(nlohmann::detail::output_adapter<char>(out), ' ',
+                                               Json::error_handler_t::strict);
+    printer.dump(value, /*pretty_print=*/true, /*ensure_ascii=*/false, /*indent_step=*/2, /*current_indent=*/2 * depth);
 }
-
-std::string printed(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::strict); }
 
 // The document text json::writeDocument(json::encode(project)) gives, made without the tree of
 // the whole document: the project is encoded with its clips left out and printed key by key, and
@@ -133,17 +127,16 @@ std::optional<std::string> streamedDocumentText(const StudioProject& project) {
             if (!first) out += ",\n";
             first = false;
             out += "  ";
-            out += Json(key).dump(-1, ' ', false, Json::error_handler_t::strict);
+            appendPrinted(out, Json(key), 0);
             out += ": ";
             if (key != "clips" || project.clips.empty()) {
-                appendIndented(out, printed(value), 1);
+                appendPrinted(out, value, 1);
                 continue;
             }
             out += "[\n";
             for (std::size_t i = 0; i < project.clips.size(); ++i) {
-                if (i > 0) out += ",\n";
-                out += "    ";
-                appendIndented(out, printed(json::encode(project.clips[i])), 2);
+                out += i > 0 ? ",\n    " : "    ";
+                appendPrinted(out, json::encode(project.clips[i]), 2);
             }
             out += "\n  ]";
         }

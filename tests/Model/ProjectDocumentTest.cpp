@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -132,6 +133,29 @@ TEST(ProjectDocument, WritesTheBytesOfTheWholeEncodedDocumentOrItsRefusal) {
     StudioProject notUtf8 = withClips({"소리 \xFF", "둘째"});
     StudioProject notUtf8Asset = validRichProject();
     notUtf8Asset.assets.mutableAt(0).name = "\xC3";
+    // Numbers whose shortest printed form is easy to get wrong, and integers past 32 bits.
+    StudioProject oddNumbers = withClips({"첫째", "둘째", "셋째"});
+    const double odd[][2] = {{0.1, -0.0}, {1e-7, -1e300}, {5e-324, 123456789.125}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        TimelineClip& clip = oddNumbers.clips.mutableAt(i);
+        clip.x = odd[i][0];
+        clip.y = odd[i][1];
+        clip.sourceIn = 1e-7 * static_cast<double>(i);
+    }
+    oddNumbers.assets.mutableAt(0).width = std::int64_t(1) << 40;
+    oddNumbers.assets.mutableAt(0).height = std::numeric_limits<std::int32_t>::max() + std::int64_t(1);
+    // Enough clips that they are printed in several runs, the last one short, each clip unlike
+    // its neighbours so that a run printed out of order or twice shows.
+    std::vector<std::string> manyNames;
+    for (int i = 0; i < 37; ++i) manyNames.push_back("클립 " + std::to_string(i) + (i % 3 ? "" : " \xE2\x80\xA8"));
+    StudioProject many = withClips(manyNames);
+    for (std::size_t i = 0; i < many.clips.size(); ++i) many.clips.mutableAt(i).x = 0.1 * static_cast<double>(i);
+    StudioProject notFiniteLate = many;
+    notFiniteLate.clips.mutableAt(33).x = std::numeric_limits<double>::quiet_NaN();
+    StudioProject twoNotFinite = notFiniteLate;
+    twoNotFinite.clips.mutableAt(3).y = -std::numeric_limits<double>::infinity();
+    StudioProject notUtf8Late = many;
+    notUtf8Late.clips.mutableAt(20).name = "끝 \xE2\x82";
     const Case cases[] = {
         {"every record", validRichProject()},
         {"no clips", withClips({})},
@@ -142,14 +166,20 @@ TEST(ProjectDocument, WritesTheBytesOfTheWholeEncodedDocumentOrItsRefusal) {
         {"a number that is not finite", notFinite, true},
         {"a clip name that is not UTF-8", notUtf8, true},
         {"an asset name that is not UTF-8", notUtf8Asset, true},
+        {"a new empty project", StudioProject()},
+        {"odd numbers", oddNumbers},
+        {"many clips", many},
+        {"a number that is not finite far into the clips", notFiniteLate, true},
+        {"numbers that are not finite in two clips far apart", twoNotFinite, true},
+        {"a clip name that is not UTF-8 far into the clips", notUtf8Late, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         // Today's writer: validated, version raised, the whole document encoded and printed.
         std::string expected;
+        StudioProject raised = c.project;
         try {
             validate(c.project);
-            StudioProject raised = c.project;
             raiseSchemaVersion(raised);
             expected = json::writeDocument(json::encode(raised));
         } catch (const std::exception& e) {
@@ -167,6 +197,9 @@ TEST(ProjectDocument, WritesTheBytesOfTheWholeEncodedDocumentOrItsRefusal) {
         }
         EXPECT_EQ(written, expected);
         EXPECT_EQ(expected.rfind("refused: ", 0) == 0, c.refused) << expected.substr(0, 200);
+        if (!c.refused && written == expected) {
+            EXPECT_EQ(ProjectDocument::read(document.string()), raised);
+        }
     }
 }
 
