@@ -1,11 +1,14 @@
 #include "Model/ProjectDocument.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <tbb/parallel_for.h>
 
 #include "Model/ProjectValidation.hpp"
 #include "Model/SchemaVersion.hpp"
@@ -111,17 +114,49 @@ void appendPrinted(std::string& out, const Json& value, unsigned depth) {
     printer.dump(value, /*pretty_print=*/true, /*ensure_ascii=*/false, /*indent_step=*/2, /*current_indent=*/2 * depth);
 }
 
+// The clips of the document's "clips" list, each encoded and printed in its place, separated as
+// the list separates them. The clips are independent, so runs of them are encoded and printed at
+// once on the worker threads, each run into a text of its own; the texts follow in clip order.
+// A failure is that of the first run that fails, whichever thread met it first.
+std::vector<std::string> printedClipRuns(const CowList<TimelineClip>& clips) {
+    constexpr std::size_t kClipsPerRun = 16;
+    const std::size_t runs = (clips.size() + kClipsPerRun - 1) / kClipsPerRun;
+    std::vector<std::string> texts(runs);
+    std::vector<std::exception_ptr> failures(runs);
+    tbb::parallel_for(std::size_t(0), runs, [&](std::size_t run) {
+        try {
+            std::string& out = texts[run];
+            const std::size_t end = std::min(clips.size(), (run + 1) * kClipsPerRun);
+            for (std::size_t i = run * kClipsPerRun; i < end; ++i) {
+                out += i > 0 ? ",\n    " : "    ";
+                appendPrinted(out, json::encode(clips[i]), 2);
+            }
+        } catch (...) {
+            failures[run] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    return texts;
+}
+
 // The document text json::writeDocument(json::encode(project)) gives, made without the tree of
 // the whole document: the project is encoded with its clips left out and printed key by key, and
-// each clip is encoded and printed in its place, one at a time, so that every tree built stays
-// small. Nothing when the project cannot be written: the whole-document writer then names why.
+// the clips are encoded and printed in their place (printedClipRuns), so that every tree built
+// stays small. Nothing when the project cannot be written: the whole-document writer then names
+// why.
 std::optional<std::string> streamedDocumentText(const StudioProject& project) {
     StudioProject rest = project;
     rest.clips = {};
     try {
         const Json head = json::encode(rest);
         if (!head.is_object() || head.empty()) return std::nullopt;
-        std::string out = "{\n";
+        const std::vector<std::string> clipRuns = printedClipRuns(project.clips);
+        std::size_t clipBytes = 0;
+        for (const std::string& text : clipRuns) clipBytes += text.size();
+        std::string out;
+        out.reserve(clipBytes + 4096);
+        out += "{\n";
         bool first = true;
         for (const auto& [key, value] : head.get_ref<const Json::object_t&>()) {
             if (!first) out += ",\n";
@@ -134,10 +169,7 @@ std::optional<std::string> streamedDocumentText(const StudioProject& project) {
                 continue;
             }
             out += "[\n";
-            for (std::size_t i = 0; i < project.clips.size(); ++i) {
-                out += i > 0 ? ",\n    " : "    ";
-                appendPrinted(out, json::encode(project.clips[i]), 2);
-            }
+            for (const std::string& text : clipRuns) out += text;
             out += "\n  ]";
         }
         out += "\n}";
