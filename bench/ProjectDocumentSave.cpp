@@ -2,13 +2,16 @@
 // and colour settings on every clip, about 21.5 MB of JSON) written through the document writer,
 // which validates, encodes, prints and writes it atomically. The baseline is the least any save of
 // that document costs: printing the already encoded document and writing it the same atomic way
-// (write, fsync, rename).
+// (write, fsync, rename). The writer encodes and prints the clips on the worker threads, the
+// baseline prints on one; the writer's figure on one thread is given beside it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+
+#include <tbb/global_control.h>
 
 #include "GeneratedProject.hpp"
 #include "Model/ProjectDocument.hpp"
@@ -45,6 +48,14 @@ void ProjectDocumentWrite(benchmark::State& state) {
 }
 BENCHMARK(ProjectDocumentWrite)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
+void ProjectDocumentWriteOneThread(benchmark::State& state) {
+    const tbb::global_control oneThread(tbb::global_control::max_allowed_parallelism, 1);
+    const StudioProject& project = benchProject();
+    const std::string path = (benchFolder() / "project-one-thread.kavri").string();
+    for (auto _ : state) ProjectDocument::write(project, path);
+}
+BENCHMARK(ProjectDocumentWriteOneThread)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
 void DumpWriteFsync(benchmark::State& state) {
     const Json document = json::encode(benchProject());
     const std::filesystem::path path = benchFolder() / "dump.kavri";
@@ -60,6 +71,8 @@ int main(int argc, char** argv) {
         if (auto ratio = kavri::bench::ratioOf(times, "ProjectDocumentWrite", "DumpWriteFsync"))
             std::printf("project save (%.1f MB document) / dump + write + fsync (median): %.2fx\n",
                         kavri::documentMegabytes, *ratio);
+        if (auto ratio = kavri::bench::ratioOf(times, "ProjectDocumentWriteOneThread", "DumpWriteFsync"))
+            std::printf("project save on one thread / dump + write + fsync (median): %.2fx\n", *ratio);
         std::error_code ignored;
         std::filesystem::remove_all(kavri::benchFolder(), ignored);
     });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include "Model/ProjectValidation.hpp"
 #include "Model/SchemaVersion.hpp"
@@ -123,17 +124,21 @@ std::vector<std::string> printedClipRuns(const CowList<TimelineClip>& clips) {
     const std::size_t runs = (clips.size() + kClipsPerRun - 1) / kClipsPerRun;
     std::vector<std::string> texts(runs);
     std::vector<std::exception_ptr> failures(runs);
-    tbb::parallel_for(std::size_t(0), runs, [&](std::size_t run) {
-        try {
-            std::string& out = texts[run];
-            const std::size_t end = std::min(clips.size(), (run + 1) * kClipsPerRun);
-            for (std::size_t i = run * kClipsPerRun; i < end; ++i) {
-                out += i > 0 ? ",\n    " : "    ";
-                appendPrinted(out, json::encode(clips[i]), 2);
+    // Isolated: a caller waiting here (the interface thread, a queue holding a lock) runs only
+    // these runs meanwhile, never unrelated work of the same threads.
+    tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(std::size_t(0), runs, [&](std::size_t run) {
+            try {
+                std::string& out = texts[run];
+                const std::size_t end = std::min(clips.size(), (run + 1) * kClipsPerRun);
+                for (std::size_t i = run * kClipsPerRun; i < end; ++i) {
+                    out += i > 0 ? ",\n    " : "    ";
+                    appendPrinted(out, json::encode(clips[i]), 2);
+                }
+            } catch (...) {
+                failures[run] = std::current_exception();
             }
-        } catch (...) {
-            failures[run] = std::current_exception();
-        }
+        });
     });
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
