@@ -1,12 +1,16 @@
 // Pitch-keeping speed render of 10 minutes of 48 kHz stereo at 150 %, file to file, on one core:
 // seconds of audio per second of work, beside ffmpeg's own tempo filter (atempo, one thread) on
-// the same file. The whole program keeps to one CPU, so both sides have the same core.
+// the same file. The whole program keeps to one CPU, so both sides have the same core. Ours makes
+// its file durable before moving it into place; the second line holds ffmpeg to the same.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 
 #include "BenchSupport.hpp"
 #include "Platform/AV/AudioFile.hpp"
@@ -54,19 +58,30 @@ void BM_SpeedRender(benchmark::State& state) {
         benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_FFmpegAtempo(benchmark::State& state) {
+// ffmpeg's tempo filter to a file; with `durable`, the file is then fsynced as ours is before it
+// is moved into place, so that both sides end with the output on disk.
+void runAtempo(benchmark::State& state, bool durable) {
     for (auto _ : state) {
         const auto target = folder / ("ffmpeg-" + std::to_string(runs++) + ".caf");
         kavri::bench::runProgram({"ffmpeg", "-v", "error", "-threads", "1", "-filter_threads", "1", "-i", source.string(),
                                   "-af", "atempo=1.5", "-c:a", "pcm_f32le", target.string()});
+        if (durable) {
+            const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::fsync(fd) != 0) throw std::runtime_error("cannot fsync " + target.string());
+            ::close(fd);
+        }
         std::filesystem::remove(target);
     }
     state.counters["audio_s_per_s"] =
         benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void BM_FFmpegAtempo(benchmark::State& state) { runAtempo(state, false); }
+void BM_FFmpegAtempoDurable(benchmark::State& state) { runAtempo(state, true); }
+
 BENCHMARK(BM_SpeedRender)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FFmpegAtempo)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FFmpegAtempoDurable)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -79,10 +94,16 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter("BM_SpeedRender/iterations:1/repeats:3");
     const double ffmpeg = reporter("BM_FFmpegAtempo/iterations:1/repeats:3");
-    if (ours > 0)
+    const double durable = reporter("BM_FFmpegAtempoDurable/iterations:1/repeats:3");
+    if (ours > 0) {
         std::printf("pitch-keeping render at 150 %% (one core, median of 3): %.0fx real time; ffmpeg atempo %.0fx; "
                     "ffmpeg/ours time %.2f\n",
                     kSeconds / (ours / 1000), ffmpeg > 0 ? kSeconds / (ffmpeg / 1000) : 0.0, ffmpeg / ours);
+        // The same work on both sides: ours always ends with its output fsynced.
+        std::printf("same work, ffmpeg's output fsynced too: ffmpeg atempo + fsync %.0fx real time; "
+                    "ffmpeg/ours time %.2f\n",
+                    durable > 0 ? kSeconds / (durable / 1000) : 0.0, durable / ours);
+    }
     benchmark::Shutdown();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

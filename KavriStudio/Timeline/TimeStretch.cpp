@@ -16,32 +16,39 @@ constexpr int kRefineSpan = 8;
 constexpr double kPositionPenalty = 0.002;
 constexpr double kEnergyFloor = 1e-18;
 constexpr double kSilentScore = -2;
+constexpr int kRingMask = TimeStretcher::kFrameLength - 1;
+static_assert((TimeStretcher::kFrameLength & kRingMask) == 0, "the sums' ring is a power of two long");
 
 float dot(const float* a, const float* b, int n) { return stretchDot(a, b, n); }
 
 }  // namespace
 
 StereoWindowReader::StereoWindowReader(av::AudioFileReader& input, dispatch::CancellationToken token)
-    : input_(input), token_(std::move(token)), block_(static_cast<std::size_t>(kReaderBlock) * 2) {}
+    : input_(input),
+      token_(std::move(token)),
+      block_(static_cast<std::size_t>(kReaderBlock) * 2),
+      left_(static_cast<std::size_t>(kReaderBlock)),
+      right_(static_cast<std::size_t>(kReaderBlock)) {}
 
 void StereoWindowReader::window(std::int64_t start, std::int64_t count, float* left, float* right) {
-    std::fill(left, left + count, 0.0f);
-    std::fill(right, right + count, 0.0f);
-    const std::int64_t lo = std::max<std::int64_t>(start, 0);
-    const std::int64_t hi = std::min(start + count, input_.frameCount());
+    const std::int64_t lo = std::min(std::max<std::int64_t>(start, 0), start + count);
+    const std::int64_t hi = std::max(lo, std::min(start + count, input_.frameCount()));
+    // Zeros before the file's start and after its end; the frames between come from the block.
+    std::fill(left, left + (lo - start), 0.0f);
+    std::fill(right, right + (lo - start), 0.0f);
+    std::fill(left + (hi - start), left + count, 0.0f);
+    std::fill(right + (hi - start), right + count, 0.0f);
     if (lo >= hi) return;
     if (lo < cachedStart_ || cachedStart_ + cachedCount_ < hi) {
         token_.throwIfCancelled();
         input_.seek(lo);
         cachedStart_ = lo;
         cachedCount_ = input_.read(block_.data(), kReaderBlock);
+        stretchDeinterleave(block_.data(), cachedCount_, left_.data(), right_.data());
     }
     if (cachedStart_ + cachedCount_ < hi) throw StudioError(kStretchReadMessage);
-    for (std::int64_t f = lo; f < hi; ++f) {
-        const std::size_t at = static_cast<std::size_t>(f - cachedStart_) * 2;
-        left[f - start] = block_[at];
-        right[f - start] = block_[at + 1];
-    }
+    std::copy_n(left_.data() + (lo - cachedStart_), hi - lo, left + (lo - start));
+    std::copy_n(right_.data() + (lo - cachedStart_), hi - lo, right + (lo - start));
 }
 
 TimeStretcher::TimeStretcher(double rate, std::int64_t outputFrames, WindowSource source)
@@ -144,29 +151,33 @@ int TimeStretcher::next(float* left, float* right) {
         source_(nominal - kTolerance, kSearchLength, searchLeft_.data(), searchRight_.data());
         const int c = chooseOffset();
         lastOffset_ = c;
-        for (int i = 0; i < kFrameLength; ++i) {
-            sumLeft_[i] += searchLeft_[c + i] * window_[i];
-            sumRight_[i] += searchRight_[c + i] * window_[i];
-            sumWindow_[i] += window_[i];
+        // The sums are a ring: sample i of the current frame is at (head_ + i) mod kFrameLength.
+        const int toEnd = kFrameLength - head_;
+        stretchOverlapAdd(searchLeft_.data() + c, searchRight_.data() + c, window_.data(), toEnd, sumLeft_.data() + head_,
+                          sumRight_.data() + head_, sumWindow_.data() + head_);
+        stretchOverlapAdd(searchLeft_.data() + c + toEnd, searchRight_.data() + c + toEnd, window_.data() + toEnd, head_,
+                          sumLeft_.data(), sumRight_.data(), sumWindow_.data());
+        const int a = static_cast<int>(std::max<std::int64_t>(0, -position_));
+        const int b = static_cast<int>(std::min<std::int64_t>(hop_, outputFrames_ - position_));
+        const int emitted = std::max(b - a, 0);
+        if (emitted > 0) {
+            const int at = (head_ + a) & kRingMask;
+            const int first = std::min(emitted, kFrameLength - at);
+            bool ok = stretchNormalise(sumLeft_.data() + at, sumRight_.data() + at, sumWindow_.data() + at, first, left, right);
+            ok = stretchNormalise(sumLeft_.data(), sumRight_.data(), sumWindow_.data(), emitted - first, left + first,
+                                  right + first) && ok;
+            // The first fault in order of the samples says what went wrong.
+            for (int i = 0; !ok && i < emitted; ++i) {
+                if (!(sumWindow_[static_cast<std::size_t>((at + i) & kRingMask)] > 0)) throw StudioError(kStretchJoinMessage);
+                if (!std::isfinite(left[i]) || !std::isfinite(right[i])) throw StudioError(kStretchValueMessage);
+            }
         }
-        const std::int64_t a = std::max<std::int64_t>(0, -position_);
-        const std::int64_t b = std::min<std::int64_t>(hop_, outputFrames_ - position_);
-        int emitted = 0;
-        for (std::int64_t i = a; i < b; ++i) {
-            if (!(sumWindow_[i] > 0)) throw StudioError(kStretchJoinMessage);
-            const float l = sumLeft_[i] / sumWindow_[i];
-            const float r = sumRight_[i] / sumWindow_[i];
-            if (!std::isfinite(l) || !std::isfinite(r)) throw StudioError(kStretchValueMessage);
-            left[emitted] = l;
-            right[emitted] = r;
-            ++emitted;
+        // The hop of sums just given out becomes the end of the next frame, which starts empty.
+        for (int i = 0; i < hop_; ++i) {
+            const auto slot = static_cast<std::size_t>((head_ + i) & kRingMask);
+            sumLeft_[slot] = sumRight_[slot] = sumWindow_[slot] = 0.0f;
         }
-        std::copy(sumLeft_.begin() + hop_, sumLeft_.end(), sumLeft_.begin());
-        std::copy(sumRight_.begin() + hop_, sumRight_.end(), sumRight_.begin());
-        std::copy(sumWindow_.begin() + hop_, sumWindow_.end(), sumWindow_.begin());
-        std::fill(sumLeft_.begin() + overlap_, sumLeft_.end(), 0.0f);
-        std::fill(sumRight_.begin() + overlap_, sumRight_.end(), 0.0f);
-        std::fill(sumWindow_.begin() + overlap_, sumWindow_.end(), 0.0f);
+        head_ = (head_ + hop_) & kRingMask;
         // This frame's search window becomes the previous one; the next frame reads into the other.
         std::swap(searchLeft_, previousSearchLeft_);
         std::swap(searchRight_, previousSearchRight_);
@@ -196,10 +207,7 @@ void renderTimeStretchedAudio(av::AudioFileReader& input, const std::filesystem:
         token.throwIfCancelled();
         const int n = stretcher.next(left.data(), right.data());
         if (n == 0) break;
-        for (int i = 0; i < n; ++i) {
-            interleaved[2 * i] = left[i];
-            interleaved[2 * i + 1] = right[i];
-        }
+        stretchInterleave(left.data(), right.data(), n, interleaved.data());
         writer.write(interleaved.data(), n);
         written += n;
     }

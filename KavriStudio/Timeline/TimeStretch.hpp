@@ -23,7 +23,8 @@ public:
 private:
     av::AudioFileReader& input_;
     dispatch::CancellationToken token_;
-    std::vector<float> block_;  // interleaved
+    std::vector<float> block_;         // as read, interleaved
+    std::vector<float> left_, right_;  // the same block as two channels
     std::int64_t cachedStart_ = 0;
     std::int64_t cachedCount_ = 0;
 };
@@ -64,7 +65,8 @@ private:
     int lastOffset_ = kTolerance;
     double coarseTailEnergy_ = 0;  // the previous frame's tail on each grid, both channels
     double tailEnergy_ = 0;
-    std::vector<float> window_, sumLeft_, sumRight_, sumWindow_;
+    std::vector<float> window_, sumLeft_, sumRight_, sumWindow_;  // the sums a ring from head_
+    int head_ = 0;
     std::vector<float> searchLeft_, searchRight_, previousSearchLeft_, previousSearchRight_;
     int previousOffset_ = 0;
     std::vector<float> sums_;  // of the candidates being scored

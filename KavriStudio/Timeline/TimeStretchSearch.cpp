@@ -1,6 +1,10 @@
-// Compiled once per vector width (Highway chooses the widest the machine has at run time) and
-// without fused multiply-add, so that every width sums exactly as the plain loop does.
+// The time stretcher's vector kernels: compiled once per vector width (Highway chooses the widest
+// the machine has at run time) and without fused multiply-add, so that every width computes
+// exactly what the plain loop does.
 #include "Timeline/TimeStretchSearch.hpp"
+
+#include <cmath>
+#include <cstdint>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "Timeline/TimeStretchSearch.cpp"
@@ -73,6 +77,75 @@ void SimilaritySums(const float* tl, const float* tr, const float* l, const floa
     for (; j < count; ++j) candidateSums<1>(tl, tr, l + j, r + j, n, sums + 4 * j);
 }
 
+// Each output sample is its own product and sum, so any vector width gives the plain loop's values.
+void OverlapAdd(const float* left, const float* right, const float* window, int n, float* sumLeft, float* sumRight,
+                float* sumWindow) {
+    const hn::ScalableTag<float> d;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    int i = 0;
+    for (; i + lanes <= n; i += lanes) {
+        const auto w = hn::LoadU(d, window + i);
+        hn::StoreU(hn::Add(hn::LoadU(d, sumLeft + i), hn::Mul(hn::LoadU(d, left + i), w)), d, sumLeft + i);
+        hn::StoreU(hn::Add(hn::LoadU(d, sumRight + i), hn::Mul(hn::LoadU(d, right + i), w)), d, sumRight + i);
+        hn::StoreU(hn::Add(hn::LoadU(d, sumWindow + i), w), d, sumWindow + i);
+    }
+    for (; i < n; ++i) {
+        sumLeft[i] += left[i] * window[i];
+        sumRight[i] += right[i] * window[i];
+        sumWindow[i] += window[i];
+    }
+}
+
+bool Normalise(const float* sumLeft, const float* sumRight, const float* sumWindow, int n, float* left, float* right) {
+    const hn::ScalableTag<float> d;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    auto good = hn::MaskFromVec(hn::Set(d, -1.0f));
+    int i = 0;
+    for (; i + lanes <= n; i += lanes) {
+        const auto w = hn::LoadU(d, sumWindow + i);
+        const auto l = hn::Div(hn::LoadU(d, sumLeft + i), w);
+        const auto r = hn::Div(hn::LoadU(d, sumRight + i), w);
+        good = hn::And(good, hn::And(hn::Gt(w, hn::Zero(d)), hn::And(hn::IsFinite(l), hn::IsFinite(r))));
+        hn::StoreU(l, d, left + i);
+        hn::StoreU(r, d, right + i);
+    }
+    bool ok = hn::AllTrue(d, good);
+    for (; i < n; ++i) {
+        left[i] = sumLeft[i] / sumWindow[i];
+        right[i] = sumRight[i] / sumWindow[i];
+        ok = ok && sumWindow[i] > 0 && std::isfinite(left[i]) && std::isfinite(right[i]);
+    }
+    return ok;
+}
+
+void Deinterleave(const float* interleaved, std::int64_t frames, float* left, float* right) {
+    const hn::ScalableTag<float> d;
+    const auto lanes = static_cast<std::int64_t>(hn::Lanes(d));
+    std::int64_t i = 0;
+    for (; i + lanes <= frames; i += lanes) {
+        hn::Vec<decltype(d)> l, r;
+        hn::LoadInterleaved2(d, interleaved + 2 * i, l, r);
+        hn::StoreU(l, d, left + i);
+        hn::StoreU(r, d, right + i);
+    }
+    for (; i < frames; ++i) {
+        left[i] = interleaved[2 * i];
+        right[i] = interleaved[2 * i + 1];
+    }
+}
+
+void Interleave(const float* left, const float* right, std::int64_t frames, float* interleaved) {
+    const hn::ScalableTag<float> d;
+    const auto lanes = static_cast<std::int64_t>(hn::Lanes(d));
+    std::int64_t i = 0;
+    for (; i + lanes <= frames; i += lanes)
+        hn::StoreInterleaved2(hn::LoadU(d, left + i), hn::LoadU(d, right + i), d, interleaved + 2 * i);
+    for (; i < frames; ++i) {
+        interleaved[2 * i] = left[i];
+        interleaved[2 * i + 1] = right[i];
+    }
+}
+
 }  // namespace
 }  // namespace HWY_NAMESPACE
 }  // namespace kavri
@@ -82,6 +155,27 @@ HWY_AFTER_NAMESPACE();
 namespace kavri {
 
 HWY_EXPORT(SimilaritySums);
+HWY_EXPORT(OverlapAdd);
+HWY_EXPORT(Normalise);
+HWY_EXPORT(Deinterleave);
+HWY_EXPORT(Interleave);
+
+void stretchOverlapAdd(const float* left, const float* right, const float* window, int n, float* sumLeft, float* sumRight,
+                       float* sumWindow) {
+    HWY_DYNAMIC_DISPATCH(OverlapAdd)(left, right, window, n, sumLeft, sumRight, sumWindow);
+}
+
+bool stretchNormalise(const float* sumLeft, const float* sumRight, const float* sumWindow, int n, float* left, float* right) {
+    return HWY_DYNAMIC_DISPATCH(Normalise)(sumLeft, sumRight, sumWindow, n, left, right);
+}
+
+void stretchDeinterleave(const float* interleaved, std::int64_t frames, float* left, float* right) {
+    HWY_DYNAMIC_DISPATCH(Deinterleave)(interleaved, frames, left, right);
+}
+
+void stretchInterleave(const float* left, const float* right, std::int64_t frames, float* interleaved) {
+    HWY_DYNAMIC_DISPATCH(Interleave)(left, right, frames, interleaved);
+}
 
 void stretchSimilaritySums(const float* tailLeft, const float* tailRight, const float* left, const float* right, int n,
                            int count, float* sums) {

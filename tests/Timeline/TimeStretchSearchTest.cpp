@@ -3,11 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 #include <random>
 #include <vector>
 
+#include "Platform/AV/AudioFile.hpp"
+#include "Platform/Foundation/Errors.hpp"
 #include "Timeline/TimeStretch.hpp"
 #include "Timeline/TimeStretchSearch.hpp"
+#include "support/TemporaryFolder.hpp"
 
 namespace kavri {
 namespace {
@@ -203,6 +208,80 @@ TEST(TimeStretchSearch, StretchesExactlyAsTheOneCandidateAtATimeSearch) {
             EXPECT_EQ(got.left, expected.left);
             EXPECT_EQ(got.right, expected.right);
         });
+    }
+}
+
+// Reads, seeks and block boundaries of the file path: windows before, across and after the file's
+// ends and across the reader's cached block give the file's frames and zeros around them, and a
+// whole render from the file is the plain stretch of its samples, bit for bit, on every width.
+TEST(TimeStretchSearch, RendersAFileExactlyAsThePlainStretchOfItsSamples) {
+    testing::TemporaryFolder folder;
+    const std::int64_t frames = 150'001;  // odd, and more than two of the reader's blocks
+    std::vector<float> left, right;
+    music(frames, left, right, 11);
+    const auto source = folder / "music.caf";
+    {
+        av::AudioFileWriter writer(source.string(), av::AudioFileFormat{});
+        std::vector<float> interleaved(static_cast<std::size_t>(2 * frames));
+        for (std::int64_t i = 0; i < frames; ++i) interleaved[2 * i] = left[i], interleaved[2 * i + 1] = right[i];
+        writer.write(interleaved.data(), frames);
+        writer.close();
+    }
+    int renders = 0;
+    onEveryVectorWidth([&] {
+        av::AudioFileReader input(source.string());
+        StereoWindowReader reader(input);
+        struct Window {
+            std::int64_t start, count;
+        };
+        for (const Window& w : {Window{-5000, 2816}, Window{-1000, 2817}, Window{0, 1}, Window{65000, 2816}, Window{3, 7},
+                                Window{frames - 1000, 2816}, Window{frames + 10, 2816}, Window{-3, 0}, Window{64000, 65536}}) {
+            SCOPED_TRACE(::testing::Message() << "window at " << w.start << ", " << w.count << " frames");
+            std::vector<float> l(static_cast<std::size_t>(w.count) + 1, -7.0f), r(l);
+            reader.window(w.start, w.count, l.data(), r.data());
+            for (std::int64_t i = 0; i < w.count; ++i) {
+                const std::int64_t f = w.start + i;
+                ASSERT_EQ(l[i], f >= 0 && f < frames ? left[f] : 0.0f) << i;
+                ASSERT_EQ(r[i], f >= 0 && f < frames ? right[f] : 0.0f) << i;
+            }
+            EXPECT_EQ(l[w.count], -7.0f);  // nothing past the window
+        }
+        for (const double rate : {0.5, 1.5, 3.0}) {
+            SCOPED_TRACE(::testing::Message() << "rate " << rate);
+            const auto target = folder / ("out-" + std::to_string(renders++) + ".caf");
+            av::AudioFileReader from(source.string());
+            renderTimeStretchedAudio(from, target, std::nullopt, rate);
+            av::AudioFileReader back(target.string());
+            const std::vector<std::vector<float>> got = back.readChannels(back.frameCount());
+            const Stretched expected = plainStretch(rate, back.frameCount(), left, right);
+            EXPECT_EQ(got.at(0), expected.left);
+            EXPECT_EQ(got.at(1), expected.right);
+        }
+    });
+}
+
+// A sample that is not finite spoils every frame it falls in; the render says so instead of
+// writing it, wherever in a hop it lands.
+TEST(TimeStretchSearch, RefusesOutputThatIsNotFinite) {
+    for (const float bad : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        for (const std::int64_t at : {std::int64_t{0}, std::int64_t{5000}, std::int64_t{20011}}) {
+            SCOPED_TRACE(::testing::Message() << bad << " at " << at);
+            TimeStretcher stretcher(1.5, 40000, [&](std::int64_t start, std::int64_t count, float* l, float* r) {
+                for (std::int64_t i = 0; i < count; ++i) {
+                    l[i] = 0.1f * std::sin(0.05f * static_cast<float>(start + i));
+                    r[i] = start + i == at ? bad : l[i];
+                }
+            });
+            std::vector<float> l(stretcher.hop()), r(stretcher.hop());
+            std::string message;
+            try {
+                while (const int n = stretcher.next(l.data(), r.data()))
+                    for (int i = 0; i < n; ++i) ASSERT_TRUE(std::isfinite(r[i]));
+            } catch (const StudioError& e) {
+                message = e.what();
+            }
+            EXPECT_EQ(message, kStretchValueMessage);
+        }
     }
 }
 

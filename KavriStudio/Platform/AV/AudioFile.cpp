@@ -19,6 +19,9 @@ namespace {
 // Header chunks (fmt, desc) larger than this are not audio headers.
 constexpr std::uint64_t kMaxHeaderChunk = 1 << 16;
 constexpr std::int64_t kFramesPerPass = 4096;
+// Written bytes are handed to the disk in steps of this size while the file grows, so that the
+// fsync of close() finds little left to write.
+constexpr std::int64_t kWritebackStep = 4 << 20;
 
 std::uint32_t le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
@@ -314,6 +317,17 @@ void AudioFileWriter::write(const float* interleaved, std::int64_t frames) {
     }
     if (format_.type == AudioFileType::wav && frames_ * channels * bytes > 0xFFFFFFF0LL)
         throw MediaError(MediaErrorKind::writeFailed, "WAV larger than 4 GB");
+    startWriteback();
+}
+
+// Starts the disk write of what has been written since the last step, without waiting for it.
+// Only a head start for close(): its fsync still waits for every byte and reports any failure.
+void AudioFileWriter::startWriteback() {
+    const std::int64_t end = headerBytes_ + frames_ * format_.channelCount * (bitsOf(format_.encoding) / 8);
+    if (end - writebackFrom_ < kWritebackStep) return;
+    if (std::fflush(file_) != 0) throw MediaError(MediaErrorKind::writeFailed, path_);
+    static_cast<void>(::sync_file_range(fileno(file_), writebackFrom_, end - writebackFrom_, SYNC_FILE_RANGE_WRITE));
+    writebackFrom_ = end;
 }
 
 void AudioFileWriter::writeChannels(const std::vector<std::vector<float>>& channels) {
@@ -375,6 +389,7 @@ void AudioFileWriter::finishHeader() {
         putBe64(h.data() + 56, dataBytes + 4);
         // edit count 0 follows
     }
+    headerBytes_ = static_cast<std::int64_t>(h.size());
     if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), file_) != h.size()
         || std::fseek(file_, 0, SEEK_END) != 0)
         throw MediaError(MediaErrorKind::writeFailed, path_);

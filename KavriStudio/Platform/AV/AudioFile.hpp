@@ -73,11 +73,14 @@ public:
 
 private:
     void finishHeader();
+    void startWriteback();
 
     std::FILE* file_ = nullptr;
     std::string path_;
     AudioFileFormat format_;
     std::int64_t frames_ = 0;
+    std::int64_t headerBytes_ = 0;
+    std::int64_t writebackFrom_ = 0;  // the first byte whose disk write has not been started
     std::vector<std::uint8_t> raw_;
 };
 

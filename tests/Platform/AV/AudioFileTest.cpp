@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 using namespace kavri::av;
@@ -64,6 +66,40 @@ TEST(AudioFile, WritesAndReadsEveryLayoutExactly) {
         ASSERT_EQ(tail[0].size(), 3u);
         EXPECT_EQ(tail[c.channels - 1][2], stored(samples.back(), c.encoding));
         EXPECT_THROW(reader.seek(frames + 1), MediaError);
+    }
+}
+
+// Files of many megabytes, which the writer hands to the disk step by step while they grow, in
+// runs of uneven length: every sample and the header written at the end read back as written.
+TEST(AudioFile, LongFilesWrittenInUnevenRunsReadBackWhole) {
+    struct Case { AudioFileType type; AudioSampleEncoding encoding; };
+    TempFolder folder;
+    int n = 0;
+    for (const Case& c : {Case{AudioFileType::caf, AudioSampleEncoding::float32}, Case{AudioFileType::wav, AudioSampleEncoding::float32},
+                          Case{AudioFileType::wav, AudioSampleEncoding::int24}}) {
+        SCOPED_TRACE(n);
+        const std::string path = folder.file("long" + std::to_string(n++) + (c.type == AudioFileType::wav ? ".wav" : ".caf"));
+        const std::int64_t frames = 1'700'003;  // 13.6 MB of stereo floats
+        std::vector<float> samples(static_cast<std::size_t>(2 * frames));
+        for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(static_cast<int>(i % 4093) - 2046) / 2048;
+        const AudioFileFormat format{c.type, c.encoding, 48000, 2};
+        {
+            AudioFileWriter writer(path, format);
+            for (std::int64_t done = 0, run = 1; done < frames; run = (run * 7 + 3) % 700'001) {
+                const std::int64_t take = std::min(run + 1, frames - done);
+                writer.write(samples.data() + 2 * done, take);
+                done += take;
+            }
+            writer.close();
+        }
+        const auto bytes = static_cast<std::uintmax_t>(frames) * 2 * (c.encoding == AudioSampleEncoding::int24 ? 3 : 4);
+        EXPECT_EQ(std::filesystem::file_size(path), bytes + (c.type == AudioFileType::wav ? 44 : 68));
+        AudioFileReader reader(path);
+        EXPECT_EQ(reader.format(), format);
+        ASSERT_EQ(reader.frameCount(), frames);
+        std::vector<float> back(samples.size());
+        ASSERT_EQ(reader.read(back.data(), frames), frames);
+        for (std::size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(back[i], stored(samples[i], c.encoding)) << i;
     }
 }
 
