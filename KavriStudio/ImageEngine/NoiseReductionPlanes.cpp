@@ -13,43 +13,91 @@ namespace kavri {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
+// Luminance, the two chroma coordinates and alpha of one vector of premultiplied pixels, stored at
+// `at`; unpremultiplied first, so transparent pixels give black. Where every alpha is 1 that changes
+// nothing, and false says some alpha is not.
+template <class D, class Vec>
+HWY_INLINE bool storeLuminanceChroma(D d, Vec r, Vec g, Vec b, Vec a, const Vec* m, float* HWY_RESTRICT Y, float* HWY_RESTRICT U,
+                                     float* HWY_RESTRICT V, float* HWY_RESTRICT A, int at) {
+    const auto one = hn::Set(d, 1.0f);
+    bool opaque = true;
+    if (!hn::AllTrue(d, hn::Eq(a, one))) {
+        opaque = false;
+        const auto tiny = hn::Set(d, 1e-30f);
+        const auto k = hn::IfThenElseZero(hn::Gt(a, hn::Zero(d)), hn::Div(one, hn::IfThenElse(hn::Gt(a, tiny), a, tiny)));
+        r = hn::Mul(r, k);
+        g = hn::Mul(g, k);
+        b = hn::Mul(b, k);
+    }
+    hn::StoreU(hn::Add(hn::Add(hn::Mul(m[0], r), hn::Mul(m[1], g)), hn::Mul(m[2], b)), d, Y + at);
+    hn::StoreU(hn::Add(hn::Add(hn::Mul(m[3], r), hn::Mul(m[4], g)), hn::Mul(m[5], b)), d, U + at);
+    hn::StoreU(hn::Add(hn::Add(hn::Mul(m[6], r), hn::Mul(m[7], g)), hn::Mul(m[8], b)), d, V + at);
+    hn::StoreU(a, d, A + at);
+    return opaque;
+}
+
+// The same for one pixel.
+inline bool storeLuminanceChroma(float r, float g, float b, float a, const float* HWY_RESTRICT to, float* HWY_RESTRICT Y,
+                                 float* HWY_RESTRICT U, float* HWY_RESTRICT V, float* HWY_RESTRICT A, int at) {
+    const float safe = a > 1e-30f ? a : 1e-30f;
+    const float inverse = 1.0f / safe;
+    const float k = a > 0 ? inverse : 0.0f;
+    r *= k;
+    g *= k;
+    b *= k;
+    Y[at] = to[0] * r + to[1] * g + to[2] * b;
+    U[at] = to[3] * r + to[4] * g + to[5] * b;
+    V[at] = to[6] * r + to[7] * g + to[8] * b;
+    A[at] = a;
+    return a == 1.0f;
+}
+
+// Premultiplied working colour of one vector of the planes at `at`; the lanes whose alpha is too
+// small to carry colour are set in the mask returned, and keep their source pixels.
+template <class D, class Vec>
+HWY_INLINE hn::Mask<D> loadWorkingColour(D d, const float* HWY_RESTRICT Y, const float* HWY_RESTRICT U, const float* HWY_RESTRICT V,
+                                         const float* HWY_RESTRICT A, const Vec* m, int at, Vec& r, Vec& g, Vec& b, Vec& a) {
+    a = hn::LoadU(d, A + at);
+    const auto y = hn::Mul(hn::LoadU(d, Y + at), a), u = hn::Mul(hn::LoadU(d, U + at), a), v = hn::Mul(hn::LoadU(d, V + at), a);
+    r = hn::Add(hn::Add(hn::Mul(m[0], y), hn::Mul(m[1], u)), hn::Mul(m[2], v));
+    g = hn::Add(hn::Add(hn::Mul(m[3], y), hn::Mul(m[4], u)), hn::Mul(m[5], v));
+    b = hn::Add(hn::Add(hn::Mul(m[6], y), hn::Mul(m[7], u)), hn::Mul(m[8], v));
+    return hn::Le(a, hn::Set(d, 0.000001f));
+}
+
+// The same for one pixel into `rgb`; false where the pixel keeps its source.
+inline bool loadWorkingColour(const float* HWY_RESTRICT Y, const float* HWY_RESTRICT U, const float* HWY_RESTRICT V,
+                              const float* HWY_RESTRICT A, const float* HWY_RESTRICT from, int at, float* rgb) {
+    const float a = A[at];
+    const float y = Y[at] * a, u = U[at] * a, v = V[at] * a;
+    if (a <= 0.000001f) return false;
+    rgb[0] = from[0] * y + from[1] * u + from[2] * v;
+    rgb[1] = from[3] * y + from[4] * u + from[5] * v;
+    rgb[2] = from[6] * y + from[7] * u + from[8] * v;
+    return true;
+}
+
+template <class D>
+HWY_INLINE void setMatrix(D d, const float* HWY_RESTRICT values, hn::Vec<D>* m) {
+    for (int k = 0; k < 9; ++k) m[k] = hn::Set(d, values[k]);
+}
+
 bool ToPlanes(const float* HWY_RESTRICT pixels, int n, float* HWY_RESTRICT Y, float* HWY_RESTRICT U, float* HWY_RESTRICT V,
               float* HWY_RESTRICT A, const float* HWY_RESTRICT to) {
     const hn::ScalableTag<float> d;
     const int lanes = int(hn::Lanes(d));
-    const auto tiny = hn::Set(d, 1e-30f), zero = hn::Zero(d), one = hn::Set(d, 1.0f);
     hn::Vec<decltype(d)> m[9];
-    for (int k = 0; k < 9; ++k) m[k] = hn::Set(d, to[k]);
+    setMatrix(d, to, m);
     bool opaque = true;
     int i = 0;
     for (; i + lanes <= n; i += lanes) {
         hn::Vec<decltype(d)> r, g, b, a;
         hn::LoadInterleaved4(d, pixels + 4 * i, r, g, b, a);
-        // Unpremultiplied: transparent pixels give black. Where every alpha is 1 that changes nothing.
-        if (!hn::AllTrue(d, hn::Eq(a, one))) {
-            opaque = false;
-            const auto k = hn::IfThenElseZero(hn::Gt(a, zero), hn::Div(one, hn::IfThenElse(hn::Gt(a, tiny), a, tiny)));
-            r = hn::Mul(r, k);
-            g = hn::Mul(g, k);
-            b = hn::Mul(b, k);
-        }
-        hn::StoreU(hn::Add(hn::Add(hn::Mul(m[0], r), hn::Mul(m[1], g)), hn::Mul(m[2], b)), d, Y + i);
-        hn::StoreU(hn::Add(hn::Add(hn::Mul(m[3], r), hn::Mul(m[4], g)), hn::Mul(m[5], b)), d, U + i);
-        hn::StoreU(hn::Add(hn::Add(hn::Mul(m[6], r), hn::Mul(m[7], g)), hn::Mul(m[8], b)), d, V + i);
-        hn::StoreU(a, d, A + i);
+        opaque &= storeLuminanceChroma(d, r, g, b, a, m, Y, U, V, A, i);
     }
     for (; i < n; ++i) {
         const float* p = pixels + 4 * i;
-        const float a = p[3];
-        opaque &= a == 1.0f;
-        const float safe = a > 1e-30f ? a : 1e-30f;
-        const float inverse = 1.0f / safe;
-        const float k = a > 0 ? inverse : 0.0f;
-        const float r = p[0] * k, g = p[1] * k, b = p[2] * k;
-        Y[i] = to[0] * r + to[1] * g + to[2] * b;
-        U[i] = to[3] * r + to[4] * g + to[5] * b;
-        V[i] = to[6] * r + to[7] * g + to[8] * b;
-        A[i] = a;
+        opaque &= storeLuminanceChroma(p[0], p[1], p[2], p[3], to, Y, U, V, A, i);
     }
     return opaque;
 }
@@ -58,18 +106,12 @@ void FromPlanes(const float* HWY_RESTRICT Y, const float* HWY_RESTRICT U, const 
                 const float* HWY_RESTRICT source, float* HWY_RESTRICT out, int n, const float* HWY_RESTRICT from) {
     const hn::ScalableTag<float> d;
     const int lanes = int(hn::Lanes(d));
-    const auto least = hn::Set(d, 0.000001f);
     hn::Vec<decltype(d)> m[9];
-    for (int k = 0; k < 9; ++k) m[k] = hn::Set(d, from[k]);
+    setMatrix(d, from, m);
     int i = 0;
     for (; i + lanes <= n; i += lanes) {
-        const auto a = hn::LoadU(d, A + i);
-        const auto y = hn::Mul(hn::LoadU(d, Y + i), a), u = hn::Mul(hn::LoadU(d, U + i), a), v = hn::Mul(hn::LoadU(d, V + i), a);
-        auto r = hn::Add(hn::Add(hn::Mul(m[0], y), hn::Mul(m[1], u)), hn::Mul(m[2], v));
-        auto g = hn::Add(hn::Add(hn::Mul(m[3], y), hn::Mul(m[4], u)), hn::Mul(m[5], v));
-        auto b = hn::Add(hn::Add(hn::Mul(m[6], y), hn::Mul(m[7], u)), hn::Mul(m[8], v));
-        auto alpha = a;
-        const auto keep = hn::Le(a, least);
+        hn::Vec<decltype(d)> r, g, b, alpha;
+        const auto keep = loadWorkingColour(d, Y, U, V, A, m, i, r, g, b, alpha);
         if (!hn::AllFalse(d, keep)) {
             hn::Vec<decltype(d)> sr, sg, sb, sa;
             hn::LoadInterleaved4(d, source + 4 * i, sr, sg, sb, sa);
@@ -81,17 +123,12 @@ void FromPlanes(const float* HWY_RESTRICT Y, const float* HWY_RESTRICT U, const 
         hn::StoreInterleaved4(r, g, b, alpha, d, out + 4 * i);
     }
     for (; i < n; ++i) {
-        const float a = A[i];
-        const float y = Y[i] * a, u = U[i] * a, v = V[i] * a;
         float* o = out + 4 * i;
-        if (a <= 0.000001f) {
+        if (!loadWorkingColour(Y, U, V, A, from, i, o)) {
             for (int k = 0; k < 4; ++k) o[k] = source[4 * i + k];
             continue;
         }
-        o[0] = from[0] * y + from[1] * u + from[2] * v;
-        o[1] = from[3] * y + from[4] * u + from[5] * v;
-        o[2] = from[6] * y + from[7] * u + from[8] * v;
-        o[3] = a;
+        o[3] = A[i];
     }
 }
 
@@ -100,38 +137,14 @@ bool PlanesToPlanes(const float* HWY_RESTRICT R, const float* HWY_RESTRICT G, co
                     const float* HWY_RESTRICT to) {
     const hn::ScalableTag<float> d;
     const int lanes = int(hn::Lanes(d));
-    const auto tiny = hn::Set(d, 1e-30f), zero = hn::Zero(d), one = hn::Set(d, 1.0f);
     hn::Vec<decltype(d)> m[9];
-    for (int k = 0; k < 9; ++k) m[k] = hn::Set(d, to[k]);
+    setMatrix(d, to, m);
     bool opaque = true;
     int i = 0;
-    for (; i + lanes <= n; i += lanes) {
-        auto r = hn::LoadU(d, R + i), g = hn::LoadU(d, G + i), b = hn::LoadU(d, B + i);
-        const auto a = hn::LoadU(d, alpha + i);
-        if (!hn::AllTrue(d, hn::Eq(a, one))) {
-            opaque = false;
-            const auto k = hn::IfThenElseZero(hn::Gt(a, zero), hn::Div(one, hn::IfThenElse(hn::Gt(a, tiny), a, tiny)));
-            r = hn::Mul(r, k);
-            g = hn::Mul(g, k);
-            b = hn::Mul(b, k);
-        }
-        hn::StoreU(hn::Add(hn::Add(hn::Mul(m[0], r), hn::Mul(m[1], g)), hn::Mul(m[2], b)), d, Y + i);
-        hn::StoreU(hn::Add(hn::Add(hn::Mul(m[3], r), hn::Mul(m[4], g)), hn::Mul(m[5], b)), d, U + i);
-        hn::StoreU(hn::Add(hn::Add(hn::Mul(m[6], r), hn::Mul(m[7], g)), hn::Mul(m[8], b)), d, V + i);
-        hn::StoreU(a, d, A + i);
-    }
-    for (; i < n; ++i) {
-        const float a = alpha[i];
-        opaque &= a == 1.0f;
-        const float safe = a > 1e-30f ? a : 1e-30f;
-        const float inverse = 1.0f / safe;
-        const float k = a > 0 ? inverse : 0.0f;
-        const float r = R[i] * k, g = G[i] * k, b = B[i] * k;
-        Y[i] = to[0] * r + to[1] * g + to[2] * b;
-        U[i] = to[3] * r + to[4] * g + to[5] * b;
-        V[i] = to[6] * r + to[7] * g + to[8] * b;
-        A[i] = a;
-    }
+    for (; i + lanes <= n; i += lanes)
+        opaque &= storeLuminanceChroma(d, hn::LoadU(d, R + i), hn::LoadU(d, G + i), hn::LoadU(d, B + i), hn::LoadU(d, alpha + i), m, Y,
+                                       U, V, A, i);
+    for (; i < n; ++i) opaque &= storeLuminanceChroma(R[i], G[i], B[i], alpha[i], to, Y, U, V, A, i);
     return opaque;
 }
 
@@ -141,18 +154,12 @@ void PlanesFromPlanes(const float* HWY_RESTRICT Y, const float* HWY_RESTRICT U, 
                       float* HWY_RESTRICT alpha, int n, const float* HWY_RESTRICT from) {
     const hn::ScalableTag<float> d;
     const int lanes = int(hn::Lanes(d));
-    const auto least = hn::Set(d, 0.000001f);
     hn::Vec<decltype(d)> m[9];
-    for (int k = 0; k < 9; ++k) m[k] = hn::Set(d, from[k]);
+    setMatrix(d, from, m);
     int i = 0;
     for (; i + lanes <= n; i += lanes) {
-        const auto a = hn::LoadU(d, A + i);
-        const auto y = hn::Mul(hn::LoadU(d, Y + i), a), u = hn::Mul(hn::LoadU(d, U + i), a), v = hn::Mul(hn::LoadU(d, V + i), a);
-        auto r = hn::Add(hn::Add(hn::Mul(m[0], y), hn::Mul(m[1], u)), hn::Mul(m[2], v));
-        auto g = hn::Add(hn::Add(hn::Mul(m[3], y), hn::Mul(m[4], u)), hn::Mul(m[5], v));
-        auto b = hn::Add(hn::Add(hn::Mul(m[6], y), hn::Mul(m[7], u)), hn::Mul(m[8], v));
-        auto out = a;
-        const auto keep = hn::Le(a, least);
+        hn::Vec<decltype(d)> r, g, b, out;
+        const auto keep = loadWorkingColour(d, Y, U, V, A, m, i, r, g, b, out);
         if (!hn::AllFalse(d, keep)) {
             r = hn::IfThenElse(keep, hn::LoadU(d, sourceR + i), r);
             g = hn::IfThenElse(keep, hn::LoadU(d, sourceG + i), g);
@@ -165,19 +172,18 @@ void PlanesFromPlanes(const float* HWY_RESTRICT Y, const float* HWY_RESTRICT U, 
         hn::StoreU(out, d, alpha + i);
     }
     for (; i < n; ++i) {
-        const float a = A[i];
-        const float y = Y[i] * a, u = U[i] * a, v = V[i] * a;
-        if (a <= 0.000001f) {
+        float rgb[3];
+        if (!loadWorkingColour(Y, U, V, A, from, i, rgb)) {
             R[i] = sourceR[i];
             G[i] = sourceG[i];
             B[i] = sourceB[i];
             alpha[i] = sourceA[i];
             continue;
         }
-        R[i] = from[0] * y + from[1] * u + from[2] * v;
-        G[i] = from[3] * y + from[4] * u + from[5] * v;
-        B[i] = from[6] * y + from[7] * u + from[8] * v;
-        alpha[i] = a;
+        R[i] = rgb[0];
+        G[i] = rgb[1];
+        B[i] = rgb[2];
+        alpha[i] = A[i];
     }
 }
 
