@@ -3,11 +3,14 @@
 #include "Platform/Foundation/HalfFloat.hpp"
 
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <bit>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -42,6 +45,34 @@ struct ByteDecoder {
         for (int i = 0; i < 256; ++i) table[i] = decodeTransfer(f, float(i) / 255.0f);
     }
 };
+
+constexpr std::uint16_t kHalfOne = 0x3C00;
+constexpr int kTransferFunctions = int(TransferFunction::hlg) + 1;
+
+// Encoded half float → linear for every one of the 65,536 codes (256 KiB), made on all cores the
+// first time the process reads a half-float picture in that transfer function, and kept: a deep
+// video frame then looks its channels up instead of evaluating the curve three times a pixel.
+const float* halfDecodingTable(TransferFunction f) {
+    static std::once_flag made[kTransferFunctions];
+    static std::unique_ptr<float[]> tables[kTransferFunctions];
+    const int i = int(f);
+    if (i < 0 || i >= kTransferFunctions) return nullptr;
+    std::call_once(made[i], [&] {
+        auto table = std::make_unique<float[]>(65536);
+        // Isolated: while it waits, this thread runs only the table's own work, never an outer
+        // task that could ask for the same table again.
+        tbb::this_task_arena::isolate([&] {
+            tbb::parallel_for(0, 256, [&](int high) {
+                for (int low = 0; low < 256; ++low) {
+                    const int code = high << 8 | low;
+                    table[std::size_t(code)] = decodeTransfer(f, halfToFloat(std::uint16_t(code)));
+                }
+            });
+        });
+        tables[i] = std::move(table);
+    });
+    return tables[i].get();
+}
 
 }  // namespace
 
@@ -515,6 +546,7 @@ Image ImageContext::image(const Bitmap& bm, Point origin) const {
     WorkingPixels buf(r);
     TransferFunction tf = transferFunction(bm.colorSpace);
     ByteDecoder dec(tf);
+    const float* const halfTable = bm.format == PixelFormat::rgbaHalf ? halfDecodingTable(tf) : nullptr;
     const size_t bpp = Bitmap::bytesPerPixel(bm.format);
     tbb::parallel_for(0, bm.height, [&](int y) {
         const std::uint8_t* src = bm.row(y);
@@ -527,8 +559,9 @@ Image ImageContext::image(const Bitmap& bm, Point origin) const {
                 // Premultiplied bytes are divided by alpha before the transfer is undone.
                 float a = p[3] / 255.0f;
                 float k = bm.premultiplied ? (p[3] ? 255.0f / p[3] : 0.0f) : 1.0f;
+                // An opaque pixel's bytes divide by exactly 1: the table's values.
                 auto lin = [&](std::uint8_t v) {
-                    if (!bm.premultiplied) return dec.table[v];
+                    if (!bm.premultiplied || p[3] == 255) return dec.table[v];
                     return decodeTransfer(tf, std::min(1.0f, v * k / 255.0f));
                 };
                 c = {lin(p[0]), lin(p[1]), lin(p[2]), a};
@@ -537,6 +570,11 @@ Image ImageContext::image(const Bitmap& bm, Point origin) const {
             case PixelFormat::rgbaHalf: {
                 std::uint16_t h[4];
                 std::memcpy(h, p, 8);
+                // Straight, or opaque (dividing by an alpha of exactly 1 changes nothing): read off the table.
+                if (halfTable && (!bm.premultiplied || h[3] == kHalfOne)) {
+                    c = {halfTable[h[0]], halfTable[h[1]], halfTable[h[2]], halfToFloat(h[3])};
+                    break;
+                }
                 c = {halfToFloat(h[0]), halfToFloat(h[1]), halfToFloat(h[2]), halfToFloat(h[3])};
                 if (bm.premultiplied) c = unpremultiplied(c);
                 c = {decodeTransfer(tf, c.r), decodeTransfer(tf, c.g), decodeTransfer(tf, c.b), c.a};

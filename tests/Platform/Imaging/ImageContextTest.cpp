@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "ImagingTestSupport.hpp"
+#include "Platform/Foundation/HalfFloat.hpp"
 #include "Platform/Imaging/FastMath.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 
 using namespace kavri::imaging;
 using kavri::Point;
+using kavri::halfToFloat;
 using namespace kavri::imaging::testing;
 
 TEST(ImageContext, RendersEightBitSRGBAndBT709) {
@@ -456,4 +458,77 @@ TEST(ImageContext, ARenderEndingInStraightStepsGivesTheBytesOfItsPremultipliedPi
     }
     std::printf("8-bit codes that moved: %ld of %ld soft (%ld in all)\n", counts.flipped, counts.soft, counts.total);
     EXPECT_LT(double(counts.flipped), 0.001 * double(counts.total));
+}
+
+// Reading a bitmap into an image: every half-float code and every byte, straight and premultiplied,
+// opaque and not, in each transfer function, gives bit for bit the pixel its definition does
+// (decode each channel, after dividing by alpha when premultiplied; the matrix; premultiply).
+TEST(ImageContext, EveryCodeOfAHalfOrByteBitmapReadsAsItsChannelsDecodedOneByOne) {
+    const ImageContext ctx;
+    const std::uint16_t halfAlphas[] = {0x3C00, 0x3800, 0x2E66, 0x0000, 0x3BFF};  // 1, 0.5, 0.1, 0, just under 1
+    const std::uint8_t byteAlphas[] = {255, 128, 1, 0};
+    auto sameBits = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (a != a && b != b); };
+    auto expected = [&](ColorSpace space, Color encoded, bool premultipliedBitmap) {
+        if (premultipliedBitmap) encoded = unpremultiplied(encoded);
+        const TransferFunction tf = transferFunction(space);
+        const Color c{decodeTransfer(tf, encoded.r), decodeTransfer(tf, encoded.g), decodeTransfer(tf, encoded.b), encoded.a};
+        const ColorMatrix3 m3 = conversionMatrix(space, ColorSpace::extendedLinearDisplayP3);
+        float m[9];
+        for (int i = 0; i < 9; ++i) m[i] = float(m3.m[i]);
+        return premultiplied(Color{m[0] * c.r + m[1] * c.g + m[2] * c.b, m[3] * c.r + m[4] * c.g + m[5] * c.b,
+                                   m[6] * c.r + m[7] * c.g + m[8] * c.b, c.a});
+    };
+    for (ColorSpace space : {ColorSpace::sRGB, ColorSpace::bt709, ColorSpace::adobeRGB1998, ColorSpace::bt2100PQ, ColorSpace::bt2100HLG,
+                             ColorSpace::extendedLinearSRGB}) {
+        for (bool premultipliedBitmap : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "space " << int(space) << (premultipliedBitmap ? " premultiplied" : " straight"));
+            // Half floats: one row a kind of alpha, the codes spread over the three channels.
+            const int width = 65536 / 3 + 1, rows = int(std::size(halfAlphas));
+            Bitmap half{width, rows, PixelFormat::rgbaHalf, space, premultipliedBitmap, {}};
+            half.data.resize(half.bytesPerRow() * std::size_t(rows));
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const std::uint16_t h[4] = {std::uint16_t(3 * x), std::uint16_t(3 * x + 1), std::uint16_t(3 * x + 2), halfAlphas[y]};
+                    std::memcpy(half.row(y) + 8 * std::size_t(x), h, 8);
+                }
+            const WorkingPixels read = renderPixels(ctx.image(half), PixelRect{0, 0, width, rows});
+            int wrong = 0;
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < width; ++x) {
+                    std::uint16_t h[4];
+                    std::memcpy(h, half.row(y) + 8 * std::size_t(x), 8);
+                    const Color want = expected(space, Color{halfToFloat(h[0]), halfToFloat(h[1]), halfToFloat(h[2]), halfToFloat(h[3])},
+                                                premultipliedBitmap);
+                    const Color got = read.at(x, y);
+                    if (!sameBits(got.r, want.r) || !sameBits(got.g, want.g) || !sameBits(got.b, want.b) || !sameBits(got.a, want.a))
+                        ++wrong;
+                }
+            EXPECT_EQ(wrong, 0) << "half-float pixels";
+            // Bytes: every code in every channel, each kind of alpha.
+            Bitmap bytes{256, int(std::size(byteAlphas)), PixelFormat::rgba8, space, premultipliedBitmap, {}};
+            bytes.data.resize(bytes.bytesPerRow() * std::size(byteAlphas));
+            for (int y = 0; y < bytes.height; ++y)
+                for (int x = 0; x < 256; ++x) {
+                    std::uint8_t* p = bytes.row(y) + 4 * x;
+                    const std::uint8_t a = byteAlphas[y];
+                    // A premultiplied channel is never above its alpha.
+                    const std::uint8_t v = premultipliedBitmap ? std::uint8_t(x * a / 255) : std::uint8_t(x);
+                    p[0] = v, p[1] = std::uint8_t(255 - v), p[2] = std::uint8_t(v / 2), p[3] = a;
+                }
+            const WorkingPixels readBytes = renderPixels(ctx.image(bytes), PixelRect{0, 0, 256, bytes.height});
+            wrong = 0;
+            for (int y = 0; y < bytes.height; ++y)
+                for (int x = 0; x < 256; ++x) {
+                    const std::uint8_t* p = bytes.row(y) + 4 * x;
+                    // The byte path divides by alpha in bytes, and limits the quotient to 1.
+                    const float k = premultipliedBitmap ? (p[3] ? 255.0f / p[3] : 0.0f) : 1.0f;
+                    auto encoded = [&](std::uint8_t v) { return std::min(1.0f, v * k / 255.0f); };
+                    const Color want = expected(space, Color{encoded(p[0]), encoded(p[1]), encoded(p[2]), p[3] / 255.0f}, false);
+                    const Color got = readBytes.at(x, y);
+                    if (!sameBits(got.r, want.r) || !sameBits(got.g, want.g) || !sameBits(got.b, want.b) || !sameBits(got.a, want.a))
+                        ++wrong;
+                }
+            EXPECT_EQ(wrong, 0) << "byte pixels";
+        }
+    }
 }
