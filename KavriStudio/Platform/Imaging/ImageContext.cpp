@@ -3,7 +3,6 @@
 #include "Platform/Foundation/HalfFloat.hpp"
 
 #include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,9 +48,10 @@ struct ByteDecoder {
 constexpr std::uint16_t kHalfOne = 0x3C00;
 constexpr int kTransferFunctions = int(TransferFunction::hlg) + 1;
 
-// Encoded half float → linear for every one of the 65,536 codes (256 KiB), made on all cores the
-// first time the process reads a half-float picture in that transfer function, and kept: a deep
-// video frame then looks its channels up instead of evaluating the curve three times a pixel.
+// Encoded half float → linear for every one of the 65,536 codes (256 KiB, a few milliseconds to
+// make), made the first time the process reads a half-float picture in that transfer function and
+// kept: a deep video frame then looks its channels up instead of evaluating the curve three times
+// a pixel.
 const float* halfDecodingTable(TransferFunction f) {
     static std::once_flag made[kTransferFunctions];
     static std::unique_ptr<float[]> tables[kTransferFunctions];
@@ -59,16 +59,7 @@ const float* halfDecodingTable(TransferFunction f) {
     if (i < 0 || i >= kTransferFunctions) return nullptr;
     std::call_once(made[i], [&] {
         auto table = std::make_unique<float[]>(65536);
-        // Isolated: while it waits, this thread runs only the table's own work, never an outer
-        // task that could ask for the same table again.
-        tbb::this_task_arena::isolate([&] {
-            tbb::parallel_for(0, 256, [&](int high) {
-                for (int low = 0; low < 256; ++low) {
-                    const int code = high << 8 | low;
-                    table[std::size_t(code)] = decodeTransfer(f, halfToFloat(std::uint16_t(code)));
-                }
-            });
-        });
+        for (int code = 0; code < 65536; ++code) table[std::size_t(code)] = decodeTransfer(f, halfToFloat(std::uint16_t(code)));
         tables[i] = std::move(table);
     });
     return tables[i].get();
