@@ -21,9 +21,30 @@ list(FILTER kavri_ui_sources EXCLUDE REGEX "/KavriStudio/App/main\\.cpp$")
 file(GLOB kavri_csupport_sources CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/csupport/*.c ${CMAKE_SOURCE_DIR}/csupport/*.cpp)
 
+# The three libraries are shared: the application and each of the many test and replay programs
+# load one copy of the system instead of linking all of it in (and its debug info) again. The
+# fuzz build links them statically, so that each target stands alone with its sanitizers.
+if(KAVRI_BUILD_FUZZ)
+  set(kavri_library_kind STATIC)
+else()
+  set(kavri_library_kind SHARED)
+endif()
+# The libraries' own calls bind inside the library at link time: no symbol look-ups for them
+# when the program starts, and the compiler may inline a library's functions into each other.
+# Data stays interposable, so a program and a library share one copy of each global.
+function(kavri_library_binding target)
+  if(kavri_library_kind STREQUAL "SHARED")
+    target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
+  endif()
+endfunction()
+add_compile_options(-fno-semantic-interposition)
+include(GNUInstallDirs)
+set(CMAKE_INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+
 # Platform modules: libraries stay private except the few whose types the
 # platform headers expose (JSON, TBB). Qt is private: no Qt type crosses a platform header.
-add_library(kavri_platform STATIC ${kavri_platform_sources})
+add_library(kavri_platform ${kavri_library_kind} ${kavri_platform_sources})
+kavri_library_binding(kavri_platform)
 target_include_directories(kavri_platform PUBLIC ${KAVRI_SRC})
 target_link_libraries(kavri_platform
   PUBLIC nlohmann_json::nlohmann_json TBB::tbb Threads::Threads
@@ -97,8 +118,9 @@ foreach(group ${kavri_core_groups})
   target_precompile_headers(kavri_core_${group} PRIVATE ${kavri_core_${group}_pch})
   list(APPEND kavri_core_group_objects $<TARGET_OBJECTS:kavri_core_${group}>)
 endforeach()
-add_library(kavri_core STATIC ${kavri_core_plain_sources} ${kavri_csupport_sources} ${kavri_core_group_objects})
+add_library(kavri_core ${kavri_library_kind} ${kavri_core_plain_sources} ${kavri_csupport_sources} ${kavri_core_group_objects})
 target_include_directories(kavri_core PUBLIC ${KAVRI_SRC} ${CMAKE_SOURCE_DIR}/csupport)
+kavri_library_binding(kavri_core)
 target_link_libraries(kavri_core PUBLIC kavri_platform PRIVATE PkgConfig::SPEEXDSP)
 # Highway's headers are on the system include path and its one definition only marks Windows
 # DLL imports: linked alone, so that no other file's compile line changes.
@@ -109,7 +131,8 @@ target_link_libraries(kavri_core PRIVATE $<LINK_ONLY:PkgConfig::HWY>)
 set(kavri_store_pch ${kavri_core_store_pch})
 
 if(kavri_ui_sources)
-  add_library(kavri_ui STATIC ${kavri_ui_sources})
+  add_library(kavri_ui ${kavri_library_kind} ${kavri_ui_sources})
+  kavri_library_binding(kavri_ui)
   target_link_libraries(kavri_ui PUBLIC kavri_core Qt6::Widgets Qt6::Svg Qt6::Gui PRIVATE Qt6::DBus)
   if(XCB_FOUND)
     target_link_libraries(kavri_ui PRIVATE PkgConfig::XCB)
@@ -137,6 +160,9 @@ if(EXISTS ${KAVRI_SRC}/App/main.cpp)
   target_compile_definitions(kavri-studio PRIVATE KAVRI_VERSION="${PROJECT_VERSION}" KAVRI_BUILD_NUMBER=${KAVRI_BUILD_NUMBER})
   set_target_properties(kavri-studio PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   install(TARGETS kavri-studio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(kavri_library_kind STREQUAL "SHARED")
+    install(TARGETS kavri_platform kavri_core kavri_ui LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
 endif()
 
 # Update checks: the feed's host (empty turns checks off) and the one host archive links may name.
