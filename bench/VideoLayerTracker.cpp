@@ -93,73 +93,40 @@ void makeClips() {
         std::function<PlanePose(double)> pose;
         std::function<void(Clip&)> extra;
     };
+    auto zoom = [](double t) { return t < 0.5 ? 1 - 0.5 * ease(t / 0.5) : 0.5 + ease((t - 0.5) / 0.5); };
     const std::vector<Kind> kinds = {
         {"turn 0-90", 0.3,
-         [](double f) {
-             PlanePose p;
-             p.angle = kPi / 2 * share(f);
-             p.x = 0.5 + 0.05 * std::sin(2 * kPi * share(f));
-             p.tiltX = 0.15;
-             return p;
-         },
+         [](double f) { return PlanePose{.x = 0.5 + 0.05 * std::sin(2 * kPi * share(f)), .angle = kPi / 2 * share(f), .tiltX = 0.15}; },
          {}},
         {"zoom 1-0.5-1.5", 0.3,
-         [](double f) {
-             PlanePose p;
-             const double t = share(f);
-             p.scaleX = p.scaleY = t < 0.5 ? 1 - 0.5 * ease(t / 0.5) : 0.5 + ease((t - 0.5) / 0.5);
-             p.x = 0.5 + 0.03 * t;
-             p.tiltY = 0.1;
-             return p;
+         [zoom](double f) {
+             return PlanePose{.x = 0.5 + 0.03 * share(f), .scaleX = zoom(share(f)), .scaleY = zoom(share(f)), .tiltY = 0.1};
          },
          {}},
         {"figure eight", 0.22,
          [](double f) {
-             PlanePose p;
              const double t = share(f);
-             p.x = 0.5 + 0.25 * std::sin(2 * kPi * t);
-             p.y = 0.5 + 0.18 * std::sin(4 * kPi * t);
-             p.angle = kPi / 6 * std::sin(4 * kPi * t);
-             p.tiltY = 0.2 * std::sin(2 * kPi * t);
-             return p;
+             return PlanePose{.x = 0.5 + 0.25 * std::sin(2 * kPi * t), .y = 0.5 + 0.18 * std::sin(4 * kPi * t),
+                              .angle = kPi / 6 * std::sin(4 * kPi * t), .tiltY = 0.2 * std::sin(2 * kPi * t)};
          },
          {}},
+        // 30 px a frame at 1080p at the fastest.
         {"fast, blurred", 0.25,
          [](double f) {
-             PlanePose p;
-             p.x = 0.5 + 0.26 * std::sin(0.06 * f);  // 30 px a frame at 1080p at the fastest
-             p.y = 0.5 + 0.05 * std::sin(0.03 * f);
-             p.angle = 0.08 * std::sin(0.05 * f);
-             return p;
+             return PlanePose{.x = 0.5 + 0.26 * std::sin(0.06 * f), .y = 0.5 + 0.05 * std::sin(0.03 * f), .angle = 0.08 * std::sin(0.05 * f)};
          },
          [](Clip& c) { c.scene.shutter = 0.5; }},
         {"noise 12", 0.28,
          [](double f) {
-             PlanePose p;
-             p.x = 0.45 + 0.1 * share(f);
-             p.y = 0.5 + 0.05 * std::sin(2 * kPi * share(f));
-             p.angle = 0.17 * share(f);
-             return p;
+             return PlanePose{.x = 0.45 + 0.1 * share(f), .y = 0.5 + 0.05 * std::sin(2 * kPi * share(f)), .angle = 0.17 * share(f)};
          },
          [](Clip& c) {
              c.scene.noiseSigma = 12;
              c.scene.quality = 32;
          }},
         {"stretch 2x1.2", 0.22,
-         [](double f) {
-             PlanePose p;
-             p.scaleX = 1 + share(f);
-             p.scaleY = 1 + 0.2 * share(f);
-             p.x = 0.45 + 0.1 * share(f);
-             return p;
-         },
-         {}},
-        {"covered", 0.28,
-         [](double f) {
-             PlanePose p;
-             p.x = 0.45 + 0.1 * share(f);
-             return p;
-         },
+         [](double f) { return PlanePose{.x = 0.45 + 0.1 * share(f), .scaleX = 1 + share(f), .scaleY = 1 + 0.2 * share(f)}; }, {}},
+        {"covered", 0.28, [](double f) { return PlanePose{.x = 0.45 + 0.1 * share(f)}; },
          [](Clip& c) {
              // From frame 100 a grey bar sweeps in from the left, 0.6 % of the width a frame.
              const double w = c.scene.width;
@@ -168,12 +135,7 @@ void makeClips() {
                  return std::array<double, 2>{0, w * (0.2 + 0.006 * double(i - 100))};
              };
          }},
-        {"cut at 120", 0.28,
-         [](double f) {
-             PlanePose p;
-             p.x = 0.45 + 0.1 * share(f);
-             return p;
-         },
+        {"cut at 120", 0.28, [](double f) { return PlanePose{.x = 0.45 + 0.1 * share(f)}; },
          [&street](Clip& c) {
              c.scene.cutAt = 120;
              c.scene.otherShot = street;
@@ -198,14 +160,14 @@ void makeClips() {
 }
 
 struct Row {
-    std::string clip;
+    std::string clip = {};
     int height = 0;
-    std::string mode;
+    std::string mode = {};
     std::size_t followed = 0;
     double mean = 0, worst = 0;
     double seconds = 0;
-    std::string stop;
-    std::string note;
+    std::string stop = {};
+    std::string note = {};
 };
 std::map<std::string, Row> rows;  // by benchmark name, in the order of `order`
 std::vector<std::string> order;

@@ -231,7 +231,9 @@ TEST(StudioStoreVideoMaskTracking, ReportsAResultOutsideTheSupportedRangeAndAVan
         t.waitUntilFinished();
         ASSERT_TRUE(t.finished);
         ASSERT_TRUE(*t.h.store->error);
-        if (c.error) EXPECT_EQ(**t.h.store->error, *c.error);
+        if (c.error) {
+            EXPECT_EQ(**t.h.store->error, *c.error);
+        }
         EXPECT_EQ(t.component(), before);
         EXPECT_EQ(t.h.undoCount(Workspace::video), steps);
     }

@@ -292,13 +292,19 @@ private:
     }
 };
 
-// A plane translated along a smooth curve (and slightly scaled), the plane's origin at (x, y).
-inline TrackingScene movingPatchScene(int width, int height, double side, std::int64_t frames) {
+// A frame size and a plane size, the plane still to be placed.
+inline TrackingScene sceneOf(int width, int height, double planeWidth, double planeHeight) {
     TrackingScene scene;
     scene.width = width;
     scene.height = height;
-    scene.planeWidth = side;
-    scene.planeHeight = side;
+    scene.planeWidth = planeWidth;
+    scene.planeHeight = planeHeight;
+    return scene;
+}
+
+// A plane translated along a smooth curve (and slightly scaled), the plane's origin at (x, y).
+inline TrackingScene movingPatchScene(int width, int height, double side, std::int64_t frames) {
+    TrackingScene scene = sceneOf(width, height, side, side);
     scene.planeAt = [=](double i) {
         const double t = i / double(std::max<std::int64_t>(frames - 1, 1));
         const double x = width * (0.2 + 0.45 * t) + width * 0.05 * std::sin(6.28 * t);
@@ -311,11 +317,7 @@ inline TrackingScene movingPatchScene(int width, int height, double side, std::i
 
 // A plane seen in perspective that turns and recedes: its four corners move independently.
 inline TrackingScene perspectivePlaneScene(int width, int height, std::int64_t frames) {
-    TrackingScene scene;
-    scene.width = width;
-    scene.height = height;
-    scene.planeWidth = 160;
-    scene.planeHeight = 100;
+    TrackingScene scene = sceneOf(width, height, 160, 100);
     scene.planeAt = [=, pw = scene.planeWidth, ph = scene.planeHeight](double i) {
         const double t = i / double(std::max<std::int64_t>(frames - 1, 1));
         const double w = width, h = height;
@@ -355,11 +357,7 @@ inline PlaneHomography multiplied(const PlaneHomography& a, const PlaneHomograph
 // every frame time by `pose`.
 inline TrackingScene posedPlaneScene(int width, int height, double planeWidth, double planeHeight, double baseWidth,
                                      std::function<PlanePose(double frame)> pose) {
-    TrackingScene scene;
-    scene.width = width;
-    scene.height = height;
-    scene.planeWidth = planeWidth;
-    scene.planeHeight = planeHeight;
+    TrackingScene scene = sceneOf(width, height, planeWidth, planeHeight);
     scene.planeAt = [=](double frame) {
         const PlanePose p = pose(frame);
         const double k = baseWidth * width / planeWidth;

@@ -348,19 +348,29 @@ TEST(VideoMaskPanelView, TrackingIsOfferedForAMovieShapeAndShowsItsSummary) {
     EXPECT_FALSE(row->isEnabled());
 }
 
-TEST(VideoMaskPanelView, ARunShowsItsCancelButtonUntilCancelledAndAnotherShapeEndsIt) {
+// The clip's movie as a real 1 s, 64 × 32 file, so that tracking and automatic selections run.
+struct RealMovie {
     testing::TempFolder media;
-    const std::string movie = media.file("clip.mp4");
-    av::MovieWriterSettings s;
-    s.width = 64;
-    s.height = 32;
-    testing::writeIndexMovie(movie, s, 30);
-    VideoMaskPanelHarness h(true, [&](StudioProject& p) {
-        p.assets.mutableAt(0).path = Text(movie);
+    std::string path = media.file("clip.mp4");
+    RealMovie() {
+        av::MovieWriterSettings s;
+        s.width = 64;
+        s.height = 32;
+        testing::writeIndexMovie(path, s, 30);
+    }
+    void use(StudioProject& p) const {
+        p.assets.mutableAt(0).path = Text(path);
         p.assets.mutableAt(0).width = 64;
         p.assets.mutableAt(0).height = 32;
         p.assets.mutableAt(0).duration = 1;
         p.clips.mutableAt(0).duration = 1;
+    }
+};
+
+TEST(VideoMaskPanelView, ARunShowsItsCancelButtonUntilCancelledAndAnotherShapeEndsIt) {
+    const RealMovie movie;
+    VideoMaskPanelHarness h(true, [&](StudioProject& p) {
+        movie.use(p);
         p.clips.mutableAt(0).masks->mutableAt(0).components.push_back(MaskComponent::defaultVideoShape(MaskTool::radial));
     });
     h.store->playheadTime = 0.2;
@@ -390,18 +400,9 @@ TEST(VideoMaskPanelView, ARunShowsItsCancelButtonUntilCancelledAndAnotherShapeEn
 // before the first returns replaces it: both ended runs report their cancellation through the
 // store, and the progress row stays for the second selection until it returns.
 TEST(VideoMaskPanelView, AnAutomaticSelectionEndsATrackingRunAndAReplacedSelectionReportsItsCancellation) {
-    testing::TempFolder media;
-    const std::string movie = media.file("clip.mp4");
-    av::MovieWriterSettings s;
-    s.width = 64;
-    s.height = 32;
-    testing::writeIndexMovie(movie, s, 30);
+    const RealMovie movie;
     VideoMaskPanelHarness h(true, [&](StudioProject& p) {
-        p.assets.mutableAt(0).path = Text(movie);
-        p.assets.mutableAt(0).width = 64;
-        p.assets.mutableAt(0).height = 32;
-        p.assets.mutableAt(0).duration = 1;
-        p.clips.mutableAt(0).duration = 1;
+        movie.use(p);
         p.clips.mutableAt(0).masks->mutableAt(0).components = {MaskComponent::defaultVideoShape(MaskTool::radial)};
     });
     h.store->selectVideoMask(h.outline.id, h.storedMask().components[0].id);
