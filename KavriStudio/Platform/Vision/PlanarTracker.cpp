@@ -380,6 +380,14 @@ CellTally compareCells(const cv::Mat& current, const cv::Rect& rect, const std::
     return tally;
 }
 
+// At most `most` of the indices, spread evenly over them.
+std::vector<int> evenShare(const std::vector<int>& all, std::size_t most) {
+    std::vector<int> out;
+    const double step = std::max(1.0, double(all.size()) / double(most));
+    for (double k = 0; k < double(all.size()); k += step) out.push_back(all[std::size_t(k)]);
+    return out;
+}
+
 struct Feature {
     cv::Point2f place;      // in the first frame (index coordinates)
     bool followed = false;  // the last frame's motion agreed with it
@@ -409,13 +417,6 @@ struct PlanarTracker::Impl {
 
     std::size_t minimalCount() const { return model == TrackerModel::box ? 5 : 8; }
 
-    std::vector<cv::Point2f> placesOf(const std::vector<int>& which) const {
-        std::vector<cv::Point2f> out;
-        out.reserve(which.size());
-        for (int i : which) out.push_back(features[std::size_t(i)].place);
-        return out;
-    }
-
     // Constant velocity: the last step repeated.
     Homography predicted() const {
         if (!before) return motion;
@@ -423,8 +424,8 @@ struct PlanarTracker::Impl {
         return isUsable(next) && plausible(next) ? next : motion;
     }
 
-    // A motion that keeps the region a convex, clockwise shape no more than twice larger or smaller
-    // than in the last frame and within reach of it.
+    // A motion that keeps the region a convex, clockwise shape, its area within a quarter and four
+    // times the last frame's, its corners within half the frame's diagonal of where they were.
     bool plausible(const Homography& h) const {
         if (!isUsable(h)) return false;
         const std::vector<cv::Point2f> now = applied(h, corners), last = applied(motion, corners);
@@ -449,9 +450,7 @@ struct PlanarTracker::Impl {
         for (std::size_t i = 0; i < features.size(); ++i)
             if (features[i].followed && insideSize(apply(motion, features[i].place), size, 2)) candidates.push_back(int(i));
         // An even share of them is enough for the prediction.
-        std::vector<int> which;
-        const double step = std::max(1.0, double(candidates.size()) / double(kMaxFollowed));
-        for (double k = 0; k < double(candidates.size()); k += step) which.push_back(candidates[std::size_t(k)]);
+        const std::vector<int> which = evenShare(candidates, kMaxFollowed);
         std::vector<cv::Point2f> from, to;
         for (int i : which) {
             from.push_back(apply(motion, features[std::size_t(i)].place));
@@ -488,9 +487,7 @@ struct PlanarTracker::Impl {
             if (!insideSize(apply(ref.motion, features[i].place), ref.levels.front().size(), 3)) continue;
             seen.push_back(int(i));
         }
-        std::vector<int> which;
-        const double step = std::max(1.0, double(seen.size()) / double(kMaxRefined));
-        for (double k = 0; k < double(seen.size()); k += step) which.push_back(seen[std::size_t(k)]);
+        const std::vector<int> which = evenShare(seen, kMaxRefined);
         std::vector<cv::Point2f> from, to;
         for (int i : which) {
             from.push_back(apply(estimate, features[std::size_t(i)].place) - origin);
