@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/AV/FrameReader.hpp"
 #include "Store/LayerTrackingRequest.hpp"
 #include "StoreHarness.hpp"
 #include "Tracking/VideoLayerTracker.hpp"
@@ -149,13 +150,17 @@ CornerErrors measure(const TrackedTitleExport& t, const std::filesystem::path& e
                          const av::PixelBuffer&, const std::array<testing::ScenePoint, 4>&)>& find) {
     double sum = 0, worst = 0;
     int n = 0;
+    // At the export's own size (the tracker's frames are scaled down to fit 960 × 960).
+    av::FrameReaderOptions options;
+    options.appliesPreferredTrackTransform = true;
+    av::FrameReader reader(exported.string(), options);
     for (std::int64_t i : checked) {
         SCOPED_TRACE(i);
-        const LayerTrackingFrame decoded = VideoLayerTracker::frame(exported.string(), double(i) / 30 + 0.001);
-        EXPECT_EQ(decoded.picture.width(), t.scene.width);
-        EXPECT_EQ(decoded.picture.height(), t.scene.height);
+        const av::VideoFrame decoded = reader.frameAt(av::MediaTime::fromSeconds(double(i) / 30 + 0.001));
+        EXPECT_EQ(decoded.buffer.width(), t.scene.width);
+        EXPECT_EQ(decoded.buffer.height(), t.scene.height);
         const std::array<testing::ScenePoint, 4> truth = t.scene.cornersAt(i);
-        const auto found = find(decoded.picture, truth);
+        const auto found = find(decoded.buffer, truth);
         if (!found) {
             ADD_FAILURE() << "no title in frame " << i;
             continue;

@@ -133,9 +133,9 @@ TEST(StudioStoreVideoMaskTracking, DropsTheResultWhenTheTargetOrItsSourceChanged
         const MaskComponent before = t.component();
         dispatch::Task<VideoMaskTrackResult> run = t.h.store->trackVideoMask(false, [&] { t.finished = true; });
         ASSERT_FALSE(run.isEmpty());
-        const std::size_t steps = t.h.undoCount(Workspace::video);
         c.change(t);  // before the result reaches the main queue
         const MaskComponent edited = t.component();
+        const std::size_t steps = t.h.undoCount(Workspace::video);  // the change's own step included
         t.waitUntilFinished();
         ASSERT_TRUE(t.finished);
         EXPECT_EQ(*t.h.store->status, "편집 대상이 변경되어 추적 결과를 적용하지 않았습니다.");
