@@ -280,8 +280,8 @@ TEST(LayerTrackingExport, ATurnedSourceIsTrackedAndPlacedInItsDisplayCoordinates
     RecordProperty("worstCornerErrorPx", std::to_string(e.worst));
 }
 
-// At the size users film: a photograph on a plane that turns by 60° and zooms out to 0.6 and back
-// in to 1.2 over another photograph, at 1080p; a title tracked onto its four corners and exported
+// At the size users film: a photograph on a plane that turns by 90° and zooms out to half and back
+// in to 1.3 over another photograph, at 1080p; a title tracked onto its four corners and exported
 // lies on the plane's true corners within 1.5 px on average and 5 px at worst, measured from the
 // title's edges in the exported frames.
 TEST(LayerTrackingExport, ATitleTrackedOntoATurningZoomingPlaneLiesOnItsCornersInThe1080pExport) {
@@ -294,8 +294,8 @@ TEST(LayerTrackingExport, ATitleTrackedOntoATurningZoomingPlaneLiesOnItsCornersI
         testing::posedPlaneScene(1920, 1080, plane->width(), plane->height(), 0.3, [=](double f) {
             const double t = f / double(kFrames - 1);
             testing::PlanePose p;
-            p.angle = pi / 3 * t;
-            p.scaleX = p.scaleY = t < 0.5 ? 1 - 0.4 * (1 - std::cos(2 * pi * t)) / 2 : 0.6 + 0.6 * (1 - std::cos(2 * pi * (t - 0.5))) / 2;
+            p.angle = pi / 2 * t;
+            p.scaleX = p.scaleY = t < 0.5 ? 1 - 0.5 * (1 - std::cos(2 * pi * t)) / 2 : 0.5 + 0.8 * (1 - std::cos(2 * pi * (t - 0.5))) / 2;
             p.x = 0.48 + 0.04 * t;
             p.tiltX = 0.12;
             return p;
