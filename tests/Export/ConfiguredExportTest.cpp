@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -287,6 +291,52 @@ TEST(ConfiguredExport, CancellingMidExportLeavesNoFile) {
     }
     EXPECT_TRUE(cancelledThrown);
     EXPECT_TRUE(onlyTheFile(fixture.folder, {"a.mp4", "b.mp4"}));
+}
+
+// While alive, files this process writes may not grow past `bytes` (a volume that refuses large
+// files: FAT32 past 4 GiB); writes beyond it fail with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+};
+
+TEST(ConfiguredExport, AWriterFailureSaysWhetherEncodingOrFinishingFailedAndWhy) {
+    TwoTrackProject fixture;
+    struct Case { const char* why; int width; double megabits; rlim_t limit; std::string message; };
+    for (const Case& c : {Case{"the volume refuses the file while frames are written", 640, 20, 65536,
+                               "영상 인코딩에 실패했습니다. 파일이 너무 큽니다."},
+                          Case{"the volume refuses the file when it is finished", 96, 0.2, 1024,
+                               "출력 파일을 마무리하지 못했습니다. 파일이 너무 큽니다."}}) {
+        SCOPED_TRACE(c.why);
+        VideoExportSettings s;
+        s.codec = VideoExportCodec::h264;
+        s.bitRateMbps = c.megabits;
+        s.includeAudio = false;
+        s.customSize = VideoExportCustomSize{c.width, c.width * 2 / 3};
+        std::string message;
+        {
+            FileSizeLimit limit(c.limit);
+            message = testing::userFacingErrorText([&] {
+                exportConfigured(fixture.project, fixture.folder.file("big.mp4"), s, av::MovieContainer::mp4);
+            });
+        }
+        EXPECT_EQ(message, c.message);
+        EXPECT_TRUE(onlyTheFile(fixture.folder, {"a.mp4", "b.mp4"})) << "the partial file is removed";
+    }
 }
 
 TEST(ConfiguredExport, RefusesSoundOnlyExportsOfSilentTimelinesAndPictureWithoutTracks) {
