@@ -342,7 +342,7 @@ TEST(LocalAIStatusReader, SomethingOtherThanAFileWhereTheWorkerWritesIsRefusedBy
         job.status(job.withState(LocalAIJobState::completed));
         const auto path = job.record.folder / c.file;
         std::filesystem::remove(path);
-        if (c.pipe) ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        if (c.pipe) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }
         else std::filesystem::create_directory(path);
         if (std::string(c.file) == "status.json") {
             EXPECT_EQ(studioErrorText([&] { readStatusUpdate(job.record, true); }), c.message) << "read without waiting for a writer";

@@ -97,7 +97,7 @@ protected:
     }
     void settle(const std::function<bool()>& done) {
         while (!done())
-            if (queue->runUntilIdle() == 0 && !done()) ASSERT_TRUE(queue->waitForWork()) << "the controller never answered";
+            if (queue->runUntilIdle() == 0 && !done()) { ASSERT_TRUE(queue->waitForWork()) << "the controller never answered"; }
         queue->runUntilIdle();
     }
     CaptionStyle style() const {

@@ -257,7 +257,7 @@ TEST(SourceMonitorController, StepsThroughTheFileAtFasterRatesAndStopsAtTheEnd) 
         const double before = *m.cursor;
         h.queue->advance(SourceMonitorController::kShuttleInterval);
         cursors.push_back(*m.cursor);
-        if (*m.cursor != before) ASSERT_TRUE(h.queue->waitForWork()) << "the seek never answered";
+        if (*m.cursor != before) { ASSERT_TRUE(h.queue->waitForWork()) << "the seek never answered"; }
         h.queue->runUntilIdle();
     }
     ASSERT_GE(cursors.size(), 2u);

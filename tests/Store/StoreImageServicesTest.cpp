@@ -286,7 +286,7 @@ TEST(StoreImageServices, AClickOnThePhotoSelectsTheLayerUnderThePointer) {
         s.store->selectLayerOnCanvas(c.x, c.y);
         while (*s.store->selectedLayer != c.expected) {
             s.queue->runUntilIdle();
-            if (*s.store->selectedLayer != c.expected) ASSERT_TRUE(s.queue->waitForWork()) << "the pick never answered";
+            if (*s.store->selectedLayer != c.expected) { ASSERT_TRUE(s.queue->waitForWork()) << "the pick never answered"; }
         }
         EXPECT_EQ(*s.store->selectedLayer, std::optional<Uuid>(c.expected));
     }

@@ -65,7 +65,7 @@ struct TranscriptionPanelHarness : PanelHarness {
     void settle(const std::function<bool()>& done) {
         while (!done()) {
             QApplication::processEvents();
-            if (queue->runUntilIdle() == 0 && !done()) ASSERT_TRUE(queue->waitForWork()) << "the transcription never handed back";
+            if (queue->runUntilIdle() == 0 && !done()) { ASSERT_TRUE(queue->waitForWork()) << "the transcription never handed back"; }
         }
         QApplication::processEvents();
     }
