@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include "Export/ConfiguredExport.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
 #include "VideoEngine/VideoColorSignal.hpp"
+#include "support/FileSizeCap.hpp"
 #include "support/MovieAssetFixture.hpp"
 #include "support/ProgramOutput.hpp"
 #include "support/StudioErrorText.hpp"
@@ -293,27 +291,6 @@ TEST(ConfiguredExport, CancellingMidExportLeavesNoFile) {
     EXPECT_TRUE(onlyTheFile(fixture.folder, {"a.mp4", "b.mp4"}));
 }
 
-// While alive, files this process writes may not grow past `bytes` (a volume that refuses large
-// files: FAT32 past 4 GiB); writes beyond it fail with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limited = previous_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = SIG_DFL;
-};
-
 TEST(ConfiguredExport, AWriterFailureSaysWhetherEncodingOrFinishingFailedAndWhy) {
     TwoTrackProject fixture;
     struct Case { const char* why; int width; double megabits; rlim_t limit; std::string message; };
@@ -329,7 +306,7 @@ TEST(ConfiguredExport, AWriterFailureSaysWhetherEncodingOrFinishingFailedAndWhy)
         s.customSize = VideoExportCustomSize{c.width, c.width * 2 / 3};
         std::string message;
         {
-            FileSizeLimit limit(c.limit);
+            testing::FileSizeCap cap(c.limit);  // a volume that refuses larger files
             message = testing::userFacingErrorText([&] {
                 exportConfigured(fixture.project, fixture.folder.file("big.mp4"), s, av::MovieContainer::mp4);
             });

@@ -23,6 +23,17 @@ std::string addressOf(const testing::LoopbackServer& server) {
     return "https://127.0.0.1:" + std::to_string(server.port()) + "/" + kArchiveFile;
 }
 
+// A module archive signed by the publisher key "studio".
+struct SignedArchive {
+    TestPublisherKey key;
+    std::string bytes;
+    explicit SignedArchive(const char* id) {
+        const auto files = sampleModuleFiles();
+        const std::string manifest = manifestText(manifestFor(id, "1.0.0", files));
+        bytes = moduleArchive(manifest, files, key.signatureJson("studio", manifest));
+    }
+};
+
 std::vector<std::string> temporaryFiles() {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(AppFolders::current().temporary))
@@ -43,10 +54,8 @@ TEST(ModuleDownload, FetchesAnArchiveThatTheInstallerAccepts) {
     testing::ScopedAppFolders folders;
     testing::Certificates certs;
     ASSERT_TRUE(certs.made);
-    const TestPublisherKey key;
-    const auto files = sampleModuleFiles();
-    const std::string manifest = manifestText(manifestFor("remote-pack", "1.0.0", files));
-    const std::string archive = moduleArchive(manifest, files, key.signatureJson("studio", manifest));
+    const SignedArchive module("remote-pack");
+    const std::string& archive = module.bytes;
     testing::LoopbackServer server(certs, "server.pem", "server.key", kArchiveFile,
                                    reply("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(archive.size()), archive));
     ASSERT_GT(server.port(), 0);
@@ -68,7 +77,7 @@ TEST(ModuleDownload, FetchesAnArchiveThatTheInstallerAccepts) {
     EXPECT_EQ(testing::readFileText(second), archive);
 
     ResourceModuleInstaller installer(folders.folders().applicationSupport / "Modules");
-    const auto installed = installer.install(file, true, {{"studio", key.publicBytes()}}, nullptr);
+    const auto installed = installer.install(file, true, {{"studio", module.key.publicBytes()}}, nullptr);
     EXPECT_EQ(installed.manifest.id, "remote-pack");
 }
 
@@ -76,10 +85,7 @@ TEST(ModuleDownload, FollowsRedirectsOnlyWhileTheyStayOnHTTPS) {
     testing::ScopedAppFolders folders;
     testing::Certificates certs;
     ASSERT_TRUE(certs.made);
-    const TestPublisherKey key;
-    const auto files = sampleModuleFiles();
-    const std::string manifest = manifestText(manifestFor("moved-pack", "1.0.0", files));
-    const std::string archive = moduleArchive(manifest, files, key.signatureJson("studio", manifest));
+    const std::string archive = SignedArchive("moved-pack").bytes;
     struct Case { const char* why; int status; bool https; std::optional<std::string> message; };
     for (const Case& c : {Case{"moved for good, to another HTTPS server", 301, true, std::nullopt},
                           Case{"found elsewhere on HTTPS", 302, true, std::nullopt},
