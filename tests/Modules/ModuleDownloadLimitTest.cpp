@@ -54,8 +54,8 @@ TEST(ModuleDownload, FetchesAnArchiveThatTheInstallerAccepts) {
     testing::ScopedAppFolders folders;
     testing::Certificates certs;
     ASSERT_TRUE(certs.made);
-    const SignedArchive module("remote-pack");
-    const std::string& archive = module.bytes;
+    const SignedArchive pack("remote-pack");
+    const std::string& archive = pack.bytes;
     testing::LoopbackServer server(certs, "server.pem", "server.key", kArchiveFile,
                                    reply("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(archive.size()), archive));
     ASSERT_GT(server.port(), 0);
@@ -77,7 +77,7 @@ TEST(ModuleDownload, FetchesAnArchiveThatTheInstallerAccepts) {
     EXPECT_EQ(testing::readFileText(second), archive);
 
     ResourceModuleInstaller installer(folders.folders().applicationSupport / "Modules");
-    const auto installed = installer.install(file, true, {{"studio", module.key.publicBytes()}}, nullptr);
+    const auto installed = installer.install(file, true, {{"studio", pack.key.publicBytes()}}, nullptr);
     EXPECT_EQ(installed.manifest.id, "remote-pack");
 }
 
