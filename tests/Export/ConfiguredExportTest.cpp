@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -293,10 +292,31 @@ TEST(ConfiguredExport, CancellingMidExportLeavesNoFile) {
 
 TEST(ConfiguredExport, AWriterFailureSaysWhetherEncodingOrFinishingFailedAndWhy) {
     TwoTrackProject fixture;
-    struct Case { const char* why; int width; double megabits; rlim_t limit; std::string message; };
-    for (const Case& c : {Case{"the volume refuses the file while frames are written", 640, 20, 65536,
+    // Five seconds of fine noise, which no encoder squeezes: the file outgrows the cap while frames
+    // are still being written, long after the encoder's look-ahead has let its first packets go.
+    // The generated clips are so smooth that their whole file is written only when it is finished.
+    const std::string noise = fixture.folder.file("noise.mp4");
+    ASSERT_EQ(testing::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                   "nullsrc=s=384x256:r=30,geq=lum='random(1)*255':cb=128:cr=128", "-frames:v", "150",
+                                   "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p", noise})
+                  .status,
+              0);
+    StudioProject noisy = fixture.project;
+    MediaAsset movie;
+    movie.name = "noise.mp4";
+    movie.path = noise;
+    movie.kind = MediaKind::video;
+    movie.width = 384;
+    movie.height = 256;
+    movie.duration = 5;
+    noisy.canvasWidth = 384;
+    noisy.canvasHeight = 256;
+    noisy.assets = {movie};
+    noisy.clips = {testing::timelineClip(movie.id, 0, 0, 5)};
+    struct Case { const char* why; const StudioProject* project; int width; double megabits; rlim_t limit; std::string message; };
+    for (const Case& c : {Case{"the volume refuses the file while frames are written", &noisy, 384, 20, 65536,
                                "영상 인코딩에 실패했습니다. 파일이 너무 큽니다."},
-                          Case{"the volume refuses the file when it is finished", 96, 0.2, 1024,
+                          Case{"the volume refuses the file when it is finished", &fixture.project, 96, 0.2, 1024,
                                "출력 파일을 마무리하지 못했습니다. 파일이 너무 큽니다."}}) {
         SCOPED_TRACE(c.why);
         VideoExportSettings s;
@@ -308,11 +328,11 @@ TEST(ConfiguredExport, AWriterFailureSaysWhetherEncodingOrFinishingFailedAndWhy)
         {
             testing::FileSizeCap cap(c.limit);  // a volume that refuses larger files
             message = testing::userFacingErrorText([&] {
-                exportConfigured(fixture.project, fixture.folder.file("big.mp4"), s, av::MovieContainer::mp4);
+                exportConfigured(*c.project, fixture.folder.file("big.mp4"), s, av::MovieContainer::mp4);
             });
         }
         EXPECT_EQ(message, c.message);
-        EXPECT_TRUE(onlyTheFile(fixture.folder, {"a.mp4", "b.mp4"})) << "the partial file is removed";
+        EXPECT_TRUE(onlyTheFile(fixture.folder, {"a.mp4", "b.mp4", "noise.mp4"})) << "the partial file is removed";
     }
 }
 

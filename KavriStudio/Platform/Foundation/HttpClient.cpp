@@ -5,6 +5,9 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include <curl/curl.h>
 
@@ -23,8 +26,10 @@ double steadySeconds() {
 struct Transfer {
     CURL* handle = nullptr;
     const Request* request = nullptr;
-    bool redirectsAllowed = false;  // this hop's answer may be a redirect to follow
-    bool discarding = false;        // the answer is such a redirect: its body is not the resource
+    const std::string* url = nullptr;     // this hop's address
+    bool redirectsAllowed = false;        // this hop's answer may be a redirect to follow
+    std::optional<std::string> location;  // the answer's Location header
+    bool discarding = false;              // the answer is such a redirect: its body is not the resource
     std::string body;
     bool tooLarge = false;
     bool cancelled = false;
@@ -47,18 +52,34 @@ bool announcedTooLarge(Transfer& t) {
 
 bool isFollowedStatus(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
-// The https address a redirect answer points to, when the answer is one this hop may follow.
+struct UrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+
+std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned flags = 0) {
+    char* text = nullptr;
+    if (curl_url_get(url, which, &text, flags) != CURLUE_OK || !text) return std::nullopt;
+    std::string value(text);
+    curl_free(text);
+    return value;
+}
+
+// The https address a redirect answer points to, when the answer is one this hop may follow: its
+// Location header (kept as the headers arrive, so that this is known before the body comes)
+// resolved against the address asked for.
 std::optional<std::string> followableRedirect(Transfer& t) {
-    if (!t.redirectsAllowed) return std::nullopt;
+    if (!t.redirectsAllowed || !t.location) return std::nullopt;
     long status = 0;
     if (curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || !isFollowedStatus(status)) return std::nullopt;
-    char* location = nullptr;
-    if (curl_easy_getinfo(t.handle, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) return std::nullopt;
-    std::string target(location);
-    std::string scheme = target.substr(0, std::min(target.size(), std::size_t(8)));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (scheme != "https://") return std::nullopt;
-    return target;
+    std::unique_ptr<CURLU, UrlDeleter> target(curl_url());
+    if (!target || curl_url_set(target.get(), CURLUPART_URL, t.url->c_str(), 0) != CURLUE_OK
+        || curl_url_set(target.get(), CURLUPART_URL, t.location->c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    std::optional<std::string> scheme = part(target.get(), CURLUPART_SCHEME);
+    if (!scheme) return std::nullopt;
+    std::transform(scheme->begin(), scheme->end(), scheme->begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (*scheme != "https") return std::nullopt;
+    return part(target.get(), CURLUPART_URL);
 }
 
 size_t receive(char* data, size_t size, size_t count, void* context) {
@@ -94,9 +115,23 @@ size_t receive(char* data, size_t size, size_t count, void* context) {
     return bytes;
 }
 
-size_t receiveHeader(char*, size_t size, size_t count, void* context) {
+size_t receiveHeader(char* data, size_t size, size_t count, void* context) {
     auto& t = *static_cast<Transfer*>(context);
     t.lastActivity = t.clock();
+    const std::string_view line(data, size * count);
+    auto startsWith = [&](std::string_view prefix) {
+        return line.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), line.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    if (startsWith("HTTP/")) {
+        t.location.reset();  // a new answer (after an interim one) has its own headers
+    } else if (startsWith("location:")) {
+        std::string_view value = line.substr(9);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
+        t.location = std::string(value);
+    }
     return size * count;
 }
 
@@ -142,18 +177,6 @@ struct HandleDeleter {
 struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
-struct UrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
-std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned flags = 0) {
-    char* text = nullptr;
-    if (curl_url_get(url, which, &text, flags) != CURLUE_OK || !text) return std::nullopt;
-    std::string value(text);
-    curl_free(text);
-    return value;
-}
-
 }  // namespace
 
 namespace {
@@ -174,6 +197,7 @@ Response perform(const Request& request, const std::string& url, const std::func
     Transfer transfer;
     transfer.handle = handle.get();
     transfer.request = &request;
+    transfer.url = &url;
     transfer.redirectsAllowed = redirectsAllowed;
     transfer.clock = clock;
     transfer.deadline = deadline;
