@@ -55,7 +55,13 @@ public:
             request.timeouts = timeouts;
             request.clock = [this] {
                 std::lock_guard lock(mutex_);
+                ++reads_;
+                changed_.notify_all();
                 return now_;
+            };
+            request.isCancelled = [this] {
+                std::lock_guard lock(mutex_);
+                return givenUp_;
             };
             request.onProgress = [this](std::int64_t received, std::int64_t) {
                 std::lock_guard lock(mutex_);
@@ -68,6 +74,7 @@ public:
             } catch (const http::TransferTimedOut& e) {
                 outcome.timedOut = e.limit;
             } catch (const http::TransferError&) {
+            } catch (const http::RequestCancelled&) {
             }
             std::lock_guard lock(mutex_);
             outcome_ = std::move(outcome);
@@ -92,11 +99,27 @@ public:
         changed_.wait(lock, [&] { return outcome_.has_value(); });
         return *outcome_;
     }
+    // Lets `seconds` of silence pass from whatever the client last heard, however late that
+    // reached it: the clock moves on again each time the client looks at it without having ended.
+    // After `rounds` of that the transfer is given up (no limit ended it).
+    Outcome outcomeAfterSilence(double seconds, int rounds = 20) {
+        std::unique_lock lock(mutex_);
+        for (int round = 0; round < rounds && !outcome_; ++round) {
+            now_ += seconds;
+            const std::int64_t seen = reads_;
+            changed_.wait(lock, [&] { return outcome_ || reads_ > seen; });
+        }
+        givenUp_ = !outcome_;
+        changed_.wait(lock, [&] { return outcome_.has_value(); });
+        return *outcome_;
+    }
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
     double now_ = 0;
+    std::int64_t reads_ = 0;  // of the clock, by the client
+    bool givenUp_ = false;
     std::int64_t received_ = 0;
     std::optional<Outcome> outcome_;
     std::thread thread_;
@@ -159,7 +182,7 @@ TEST(HttpClient, FailsAReplyThatFallsSilentAtTheIdleLimit) {
     Certificates certs;
     ASSERT_TRUE(certs.made);
     // The total limit is far off, so that only the idle one can end these transfers.
-    constexpr http::Timeouts timeouts{.idleSeconds = 1, .totalSeconds = 30};
+    constexpr http::Timeouts timeouts{.idleSeconds = 1, .totalSeconds = 1e6};
     struct Case { std::vector<std::string> steps; std::size_t sent; std::int64_t bodyBytes; double silence; const char* why; };
     const Case cases[] = {
         {{}, 0, 0, 10, "no answer to the request"},
@@ -174,8 +197,7 @@ TEST(HttpClient, FailsAReplyThatFallsSilentAtTheIdleLimit) {
         ASSERT_TRUE(server.waitForRequest());
         for (std::size_t i = 0; i < c.sent; ++i) server.sendNext();
         ASSERT_TRUE(fetch.received(c.bodyBytes));
-        fetch.advance(c.silence);
-        const Outcome outcome = fetch.outcome();
+        const Outcome outcome = fetch.outcomeAfterSilence(c.silence);
         EXPECT_EQ(outcome.body, std::nullopt);
         EXPECT_EQ(outcome.timedOut, Limit::idle);
     }
@@ -185,8 +207,7 @@ TEST(HttpClient, FailsAReplyThatFallsSilentAtTheIdleLimit) {
     ASSERT_GT(listener.port(), 0);
     Fetch fetch(certs, listener.port(), timeouts);
     ASSERT_TRUE(listener.waitForConnection());
-    fetch.advance(10);
-    EXPECT_EQ(fetch.outcome().timedOut, Limit::idle);
+    EXPECT_EQ(fetch.outcomeAfterSilence(10).timedOut, Limit::idle);
 }
 
 }  // namespace
