@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -33,6 +34,24 @@ struct TwoTrackProject {
         project.clips = {testing::timelineClip(a.id, 0, 0, 1), testing::timelineClip(b.id, 1, 1.0 / 3, 1.0 / 3)};
     }
 };
+
+// A video project of one movie file, shown whole on the first track at the canvas's size.
+StudioProject oneMovieProject(const std::string& path, int width, int height, double seconds) {
+    MediaAsset movie;
+    movie.name = std::filesystem::path(path).filename().string();
+    movie.path = path;
+    movie.kind = MediaKind::video;
+    movie.width = width;
+    movie.height = height;
+    movie.duration = seconds;
+    StudioProject project;
+    project.workspace = Workspace::video;
+    project.canvasWidth = width;
+    project.canvasHeight = height;
+    project.assets = {movie};
+    project.clips = {testing::timelineClip(movie.id, 0, 0, seconds)};
+    return project;
+}
 
 bool onlyTheFile(const testing::TempFolder& folder, const std::vector<std::string>& expected) {
     std::vector<std::string> names;
@@ -145,19 +164,7 @@ TEST(ConfiguredExport, KeepsTheTenBitStepsOfAnHDRGradient) {
     ASSERT_EQ(made.status, 0) << made.err;
     ASSERT_EQ(lumaCodesOfFirstFrame(source, 1024, 64).size(), 877u);
 
-    MediaAsset ramp;
-    ramp.name = "ramp.mkv";
-    ramp.path = source;
-    ramp.kind = MediaKind::video;
-    ramp.width = 1024;
-    ramp.height = 64;
-    ramp.duration = 0.2;
-    StudioProject project;
-    project.workspace = Workspace::video;
-    project.canvasWidth = 1024;
-    project.canvasHeight = 64;
-    project.assets = {ramp};
-    project.clips = {testing::timelineClip(ramp.id, 0, 0, 0.2)};
+    StudioProject project = oneMovieProject(source, 1024, 64, 0.2);
 
     VideoExportSettings s;
     s.codec = VideoExportCodec::hevc;
@@ -301,18 +308,7 @@ TEST(ConfiguredExport, AWriterFailureSaysWhetherEncodingOrFinishingFailedAndWhy)
                                    "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p", noise})
                   .status,
               0);
-    StudioProject noisy = fixture.project;
-    MediaAsset movie;
-    movie.name = "noise.mp4";
-    movie.path = noise;
-    movie.kind = MediaKind::video;
-    movie.width = 384;
-    movie.height = 256;
-    movie.duration = 5;
-    noisy.canvasWidth = 384;
-    noisy.canvasHeight = 256;
-    noisy.assets = {movie};
-    noisy.clips = {testing::timelineClip(movie.id, 0, 0, 5)};
+    const StudioProject noisy = oneMovieProject(noise, 384, 256, 5);
     struct Case { const char* why; const StudioProject* project; int width; double megabits; rlim_t limit; std::string message; };
     for (const Case& c : {Case{"the volume refuses the file while frames are written", &noisy, 384, 20, 65536,
                                "영상 인코딩에 실패했습니다. 파일이 너무 큽니다."},
