@@ -172,8 +172,3 @@ set(KAVRI_UPDATE_DOWNLOAD_HOST "download.kavri.studio" CACHE STRING "The only ho
 set_source_files_properties(${KAVRI_SRC}/Updates/StudioUpdateFeed.cpp PROPERTIES COMPILE_DEFINITIONS
   "KAVRI_UPDATE_HOST=\"${KAVRI_UPDATE_HOST}\";KAVRI_UPDATE_DOWNLOAD_HOST=\"${KAVRI_UPDATE_DOWNLOAD_HOST}\"")
 
-# Module downloads: the one host module addresses may name (empty turns downloads off), set on the
-# one file that reads it.
-set(KAVRI_MODULE_DOWNLOAD_HOST "" CACHE STRING "Host (and optional :port) module archives may be downloaded from; empty turns downloads off")
-set_source_files_properties(${KAVRI_SRC}/Modules/ModuleDownloadLimit.cpp PROPERTIES COMPILE_DEFINITIONS
-  "KAVRI_MODULE_DOWNLOAD_HOST=\"${KAVRI_MODULE_DOWNLOAD_HOST}\"")

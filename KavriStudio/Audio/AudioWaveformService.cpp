@@ -130,6 +130,14 @@ AudioWaveformService& AudioWaveformService::shared() {
     return *service;
 }
 
+std::optional<std::string> AudioWaveformService::identityOf(const std::filesystem::path& file) const {
+    try {
+        return identity_(file);
+    } catch (const UserFacingError&) {
+        return std::nullopt;
+    }
+}
+
 bool AudioWaveformService::isCached(const std::filesystem::path& file) const {
     try {
         return cache_.count(identity_(file)) > 0;
@@ -171,15 +179,20 @@ AudioWaveformService::Request AudioWaveformService::waveform(const std::filesyst
         ++decodes_;
         const Uuid flightID = Uuid::random();
         std::weak_ptr<AudioWaveformService*> life = life_;
+        std::shared_ptr<dispatch::MainQueue> main = dispatch::MainQueue::shared();
         auto task = dispatch::Task<std::shared_ptr<const AudioWaveform>>::run(
             queue_,
-            [decoder = decoder_, file](const dispatch::CancellationToken& token) {
+            [decoder = decoder_, file, main, life, key, flightID](const dispatch::CancellationToken& token) {
+                // The time limit runs from here, not from when the request was queued.
+                main->post([life, key, flightID] {
+                    if (auto self = life.lock()) (*self)->beganDecoding(key, flightID);
+                });
                 return std::shared_ptr<const AudioWaveform>(std::make_shared<AudioWaveform>(decoder(file, token)));
             },
             [life, key, flightID](Result result) {
                 if (auto self = life.lock()) (*self)->finishFlight(key, flightID, std::move(result));
             });
-        flight = flights_.emplace(key, Flight{flightID, file, std::move(task), {}}).first;
+        flight = flights_.emplace(key, Flight{flightID, file, std::move(task), {}, {}}).first;
     }
     flight->second.waiters.push_back(Waiter{waiter, std::move(done), false});
     return requestFor(key, flight->second.id, waiter);
@@ -213,6 +226,23 @@ void AudioWaveformService::releaseWaiter(const Uuid& waiter, const std::string& 
     flights_.erase(flight);
     for (Waiter& w : given)
         dispatch::MainQueue::shared()->post([done = std::move(w.done)] { done(Result::cancelled()); });
+}
+
+// A decode that outlives its time limit is stopped (its task cancelled, which also breaks off a
+// read in progress) and ends for every waiter with the time-out, whatever the decoder does next.
+void AudioWaveformService::beganDecoding(const std::string& key, const Uuid& flightID) {
+    auto flight = flights_.find(key);
+    if (flight == flights_.end() || flight->second.id != flightID) return;
+    std::weak_ptr<AudioWaveformService*> life = life_;
+    flight->second.deadline = dispatch::MainQueue::shared()->startTimer(kDecodeTimeLimit, [life, key, flightID] {
+        auto self = life.lock();
+        if (!self) return;
+        AudioWaveformService& service = **self;
+        auto running = service.flights_.find(key);
+        if (running == service.flights_.end() || running->second.id != flightID) return;
+        running->second.task.cancel();
+        service.finishFlight(key, flightID, Result::failure(std::make_exception_ptr(StudioError(kWaveformTimeoutMessage))));
+    });
 }
 
 void AudioWaveformService::finishFlight(const std::string& key, const Uuid& flightID, Result result) {

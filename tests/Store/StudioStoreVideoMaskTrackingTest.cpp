@@ -6,6 +6,7 @@
 #include "StoreHarness.hpp"
 #include "support/MovieAssetFixture.hpp"
 #include "support/SyntheticTrackingScene.hpp"
+#include "support/RunMainQueue.hpp"
 
 namespace kavri::test {
 namespace {
@@ -57,12 +58,7 @@ struct MaskTrackingHarness {
         h.store->selectedMask = maskID;
         h.store->selectedMaskComponent = componentID;
     }
-    void waitUntilFinished() {
-        for (int i = 0; i < 200 && !finished; ++i) {
-            h.queue->waitForWork(5);
-            h.queue->runUntilIdle();
-        }
-    }
+    void waitUntilFinished() { runMainQueueUntil([this] { return finished; }); }
     const MaskComponent& component() const { return (*h.store->project->clips[0].masks)[0].components[0]; }
 };
 

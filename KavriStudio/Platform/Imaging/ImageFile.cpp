@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -175,6 +176,16 @@ ImageMetadata heifMetadata(const std::string& path) {
     return m;
 }
 
+// "YYYY:MM:DD HH:MM:SS" in local time, as TIFF and EXIF write dates.
+std::string tiffDateTime(Date date) {
+    const std::time_t seconds = static_cast<std::time_t>(std::floor(date.unixSeconds()));
+    std::tm local{};
+    if (!localtime_r(&seconds, &local)) return {};
+    char text[32];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &local);
+    return n == 19 ? std::string(text, n) : std::string();
+}
+
 }  // namespace
 
 AffineTransform orientationTransform(int o, int w, int h) {
@@ -276,7 +287,10 @@ void writeImage(const Image& image, const ImageContext& context, const std::stri
         spec.attribute("YResolution", float(*o.dotsPerInch));
         spec.attribute("ResolutionUnit", "in");
     }
-    if (o.format == ImageFileFormat::tiff) spec.attribute("compression", "lzw");
+    if (o.format == ImageFileFormat::tiff) {
+        spec.attribute("compression", "lzw");
+        spec.attribute("DateTime", o.created ? tiffDateTime(*o.created) : std::string());
+    }
     if (o.format == ImageFileFormat::png && o.fastPNG) {
         spec.attribute("png:compressionLevel", 1);
         spec.attribute("png:filter", 0x08);  // PNG_FILTER_NONE
@@ -291,9 +305,8 @@ void writeImage(const Image& image, const ImageContext& context, const std::stri
         if (m.fNumber) spec.attribute("FNumber", float(*m.fNumber));
         if (m.exposureTime) spec.attribute("ExposureTime", float(*m.exposureTime));
     }
-    std::vector<std::uint8_t> icc;
     if (o.embedsColorProfile && !o.grayscale) {
-        icc = iccProfileData(o.colorSpace);
+        const std::vector<std::uint8_t>& icc = iccProfileData(o.colorSpace);
         if (!icc.empty()) spec.attribute("ICCProfile", TypeDesc(TypeDesc::UINT8, int(icc.size())), icc.data());
     }
     // Pack the rendered bitmap into the file's channel layout.
