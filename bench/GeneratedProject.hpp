@@ -5,8 +5,6 @@
 // ratios can be printed after the run.
 
 #include <benchmark/benchmark.h>
-#include <OpenImageIO/filesystem.h>
-#include <OpenImageIO/imageio.h>
 
 #include <cstdlib>
 #include <map>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "Model/StudioProject.hpp"
+#include "Platform/Imaging/GreyscalePng.hpp"
 
 namespace kavri::bench {
 
@@ -79,15 +78,9 @@ inline Bytes noiseMaskPng() {
     std::vector<unsigned char> pixels(std::size_t(kSide) * kSide);
     std::mt19937 random(7);
     for (auto& p : pixels) p = static_cast<unsigned char>(random());
-    std::vector<unsigned char> out;
-    OIIO::Filesystem::IOVecOutput proxy(out);
-    auto writer = OIIO::ImageOutput::create("matte.png");
-    OIIO::ImageSpec spec(kSide, kSide, 1, OIIO::TypeDesc::UINT8);
-    writer->set_ioproxy(&proxy);
-    if (!writer || !writer->open("matte.png", spec) || !writer->write_image(OIIO::TypeDesc::UINT8, pixels.data()))
-        std::abort();
-    writer->close();
-    return Bytes(std::move(out));
+    std::optional<std::vector<std::uint8_t>> png = imaging::encodeGreyscalePng(pixels.data(), kSide, kSide);
+    if (!png) std::abort();
+    return Bytes(std::move(*png));
 }
 
 // An image project whose one layer is heavy: a mask holding a 4 MB raster, `strokeCount` liquify

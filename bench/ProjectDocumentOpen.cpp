@@ -1,0 +1,63 @@
+// Opening a large project document: the generated 2,000-clip project (about 21.5 MB of JSON)
+// read through the document reader, which reads the file, parses and decodes it into the model,
+// validates it and resolves its media paths. The baseline is reading the same file and parsing it
+// with nlohmann-json alone, into a tree nothing walks yet. Both run on one thread.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "GeneratedProject.hpp"
+#include "Model/ProjectDocument.hpp"
+#include "Platform/Foundation/BoundedFileReader.hpp"
+
+namespace kavri {
+namespace {
+
+constexpr int kClipCount = 2000;
+
+// The document, written once into a folder of this run's own (removed at exit).
+const std::filesystem::path& documentPath() {
+    static const std::filesystem::path path = [] {
+        auto folder = std::filesystem::temp_directory_path() / ("kavri-open-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        auto file = folder / "project.kavri";
+        ProjectDocument::write(bench::makeBenchProject(kClipCount), file.string());
+        return file;
+    }();
+    return path;
+}
+
+void ProjectDocumentRead(benchmark::State& state) {
+    const std::string path = documentPath().string();
+    for (auto _ : state) {
+        StudioProject project = ProjectDocument::read(path);
+        benchmark::DoNotOptimize(project.clips.size());
+    }
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(documentPath())) / 1e6;
+}
+BENCHMARK(ProjectDocumentRead)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
+void ReadAndParse(benchmark::State& state) {
+    const std::string path = documentPath().string();
+    for (auto _ : state) {
+        const Bytes bytes = readRegularFile(path, std::int64_t(1) << 30, "too large");
+        Json tree = Json::parse(bytes.data.begin(), bytes.data.end());
+        benchmark::DoNotOptimize(tree.size());
+    }
+}
+BENCHMARK(ReadAndParse)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
+}  // namespace
+}  // namespace kavri
+
+int main(int argc, char** argv) {
+    return kavri::bench::runAndReport(argc, argv, [](const std::map<std::string, double>& times) {
+        if (auto ratio = kavri::bench::ratioOf(times, "ProjectDocumentRead", "ReadAndParse"))
+            std::printf("project open / read + nlohmann parse of the same file (median): %.2fx\n", *ratio);
+        std::error_code ignored;
+        std::filesystem::remove_all(kavri::documentPath().parent_path(), ignored);
+    });
+}
