@@ -128,7 +128,7 @@ double median(std::vector<double> v) {
 // Application and baseline in turn, so that both see the same machine; counters give the medians.
 void StudioStartupBesideMinimalQtWindow(benchmark::State& state) {
     const std::string application = applicationProgram();
-    const std::string baseline = (selfFolder() / "support" / "minimal_qt_window").string();
+    const std::string baseline = (selfFolder() / "programs" / "minimal_qt_window").string();
     measure(application);  // the first start fills the file caches and the settings folder
     measure(baseline);
     std::vector<double> appWindow, appDrawn, qtWindow, qtDrawn;
