@@ -97,6 +97,8 @@ set_source_files_properties(${KAVRI_SRC}/ImageEngine/NoiseReduction.cpp ${KAVRI_
 # The same for the 8-bit encoding of the platform's bitmaps and its colour filters.
 set_source_files_properties(${KAVRI_SRC}/Platform/Imaging/ImageContext.cpp ${KAVRI_SRC}/Platform/Imaging/ColorFilters.cpp
                             PROPERTIES COMPILE_OPTIONS "-O3")
+# The sound reader's channel peaks (for waveforms) look at every sample of every channel.
+set_source_files_properties(${KAVRI_SRC}/Platform/AV/SampleReader.cpp PROPERTIES COMPILE_OPTIONS "-O3")
 # And for the advanced colour stages, which run on every pixel of a graded picture. Their loops
 # choose between computed values instead of branching; without trapping and errno semantics the
 # compiler may turn those choices (and square roots) into vector selects. No contraction into

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -8,6 +9,8 @@
 
 #include "Audio/AudioWaveformService.hpp"
 #include "Platform/AV/AudioFile.hpp"
+#include "Platform/AV/MediaProbe.hpp"
+#include "Platform/AV/SampleReader.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "../Platform/Dispatch/Gate.hpp"
 #include "support/GeneratedMediaFiles.hpp"
@@ -199,6 +202,75 @@ TEST(AudioWaveformService, DecodesASoundFileAt400BinsASecondAndRefusesWhatItCann
     const AudioWaveform silent = AudioWaveformService::decodeWaveform(media.movie("silent.mp4", false), {});
     EXPECT_NEAR(silent.duration, 0.5, 1e-3);
     EXPECT_EQ(silent.levels, (std::vector<std::vector<float>>{{}})) << "a movie without sound has no bins";
+}
+
+// The levels as every interleaved sample of the track gives them: the sample reader at the
+// track's own rate and channels, each frame's time and bin worked out one by one.
+std::vector<float> plainLevels(const std::string& path) {
+    const av::MediaInfo media = av::probeMedia(path);
+    const double duration = media.duration.seconds();
+    const AudioWaveformBinning binning = *AudioWaveformBinning::forDuration(duration);
+    const av::AudioTrackInfo& track = media.audioTracks.front();
+    std::vector<float> bins(binning.binCount, 0.0f);
+    av::SampleReaderOptions options;
+    options.sampleRate = track.sampleRate;
+    options.channelCount = track.channelCount;
+    av::SampleReader reader(path, options);
+    const std::size_t channels = static_cast<std::size_t>(track.channelCount);
+    while (std::optional<av::AudioSampleBuffer> buffer = reader.nextBuffer())
+        for (std::size_t i = 0; i < buffer->samples.size() / channels; ++i) {
+            const double t = buffer->time.seconds() + static_cast<double>(i) / track.sampleRate;
+            if (!(t >= 0 && t < duration)) continue;
+            float& peak = bins[std::min(bins.size() - 1, static_cast<std::size_t>(std::floor(t * binning.binsPerSecond)))];
+            for (std::size_t k = 0; k < channels; ++k) {
+                const float x = std::abs(buffer->samples[i * channels + k]);
+                if (std::isfinite(x)) peak = std::max(peak, x);
+            }
+        }
+    return bins;
+}
+
+// Channels whose loudness changes every few milliseconds, each its own way, reaching full scale.
+std::vector<float> varyingSound(int channels, int rate, double seconds) {
+    const std::size_t frames = static_cast<std::size_t>(seconds * rate);
+    std::vector<float> samples(frames * static_cast<std::size_t>(channels));
+    for (std::size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) {
+            const double level = static_cast<double>((i / 97 * 31 + static_cast<std::size_t>(c) * 17) % 101) / 100;
+            samples[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
+                static_cast<float>(level * std::sin(static_cast<double>(i) * (0.03 + 0.01 * c)));
+        }
+    samples[frames / 3 * static_cast<std::size_t>(channels)] = -1.0f;
+    return samples;
+}
+
+TEST(AudioWaveformService, ReadsTheLevelsEveryInterleavedSampleGivesForEachKindOfSound) {
+    testing::TemporaryFolder folder;
+    struct Case {
+        const char* name;
+        av::AudioSampleEncoding encoding;
+        int rate, channels;
+    };
+    for (const Case& c : {Case{"s16-stereo.wav", av::AudioSampleEncoding::int16, 48000, 2},
+                          Case{"s24-mono.wav", av::AudioSampleEncoding::int24, 44100, 1},
+                          Case{"s32-stereo.wav", av::AudioSampleEncoding::int32, 48000, 2},
+                          Case{"float-six.wav", av::AudioSampleEncoding::float32, 48000, 6},
+                          Case{"float-mono.caf", av::AudioSampleEncoding::float32, 22050, 1}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder / c.name).string();
+        const auto type = std::string(c.name).ends_with(".caf") ? av::AudioFileType::caf : av::AudioFileType::wav;
+        const std::vector<float> samples = varyingSound(c.channels, c.rate, 3.1);
+        av::AudioFileWriter writer(path, {type, c.encoding, c.rate, c.channels});
+        writer.write(samples.data(), static_cast<std::int64_t>(samples.size()) / c.channels);
+        writer.close();
+        const AudioWaveform w = AudioWaveformService::decodeWaveform(path, {});
+        EXPECT_EQ(w.levels[0], plainLevels(path));
+        EXPECT_GT(*std::max_element(w.levels[0].begin(), w.levels[0].end()), 0.99f);
+    }
+    SCOPED_TRACE("AAC in a movie");
+    test::GeneratedMediaFiles media;
+    const std::string movie = media.movie("sound.mp4");
+    EXPECT_EQ(AudioWaveformService::decodeWaveform(movie, {}).levels[0], plainLevels(movie));
 }
 
 TEST(AudioWaveformService, GivesUpADecodeStillRunningSixtySecondsAfterReadingBegan) {
