@@ -56,6 +56,10 @@ target_link_libraries(kavri_platform
           PkgConfig::CURL PkgConfig::KAVRI_ZLIB PkgConfig::SECRET PkgConfig::DLIB PkgConfig::LIBJPEG PkgConfig::LIBHEIF
           ${OpenCV_LIBS})
 target_include_directories(kavri_platform SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
+# simdjson parses JSON documents in one file (its headers are on the system include path): linked
+# alone, with its one definition (thread support, as the library was built) on that file only.
+target_link_libraries(kavri_platform PRIVATE $<LINK_ONLY:simdjson::simdjson>)
+set_source_files_properties(${KAVRI_SRC}/Platform/Foundation/JsonCoding.cpp PROPERTIES COMPILE_DEFINITIONS SIMDJSON_THREADS_ENABLED=1)
 # OpenImageIO and the libraries it brings would be loaded with the platform, before main(): the
 # shared build keeps it in a module beside the platform library, loaded the first time a picture
 # file is read or written; the static (fuzz) build links it in.

@@ -82,6 +82,7 @@ kavri_third_party("Highway" LIBRARIES hwy LINKED PkgConfig::HWY)
 kavri_third_party("dlib 68-point face landmark model" FILES /usr/share/dlib/shape_predictor_68_face_landmarks.dat)
 kavri_third_party("ICU" LIBRARIES icuuc icui18n LINKED PkgConfig::ICU)
 kavri_third_party("nlohmann/json" HEADERS nlohmann/json.hpp LINKED nlohmann_json::nlohmann_json)
+kavri_third_party("simdjson" LIBRARIES simdjson LINKED simdjson::simdjson)
 kavri_third_party("libsodium" LIBRARIES sodium LINKED PkgConfig::SODIUM)
 kavri_third_party("libcurl" LIBRARIES curl LINKED PkgConfig::CURL)
 # The TLS library libcurl speaks HTTPS with.

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -437,6 +440,163 @@ TEST(ProjectDocument, MediaIsReachedThroughItsPath) {
     EXPECT_EQ(resolvedURL(asset), "/media/clip.mov");
     asset.bookmark.reset();
     EXPECT_EQ(resolvedURL(asset), "/media/clip.mov");
+}
+
+}  // namespace
+}  // namespace kavri
+
+namespace kavri {
+namespace {
+
+// What reading a text as a project gives: its tree and record, or the refusal's words and place.
+struct ReadOutcome {
+    std::optional<Json> tree;
+    std::optional<StudioProject> project;
+    std::string refusal;
+    std::string path;
+};
+
+ReadOutcome decodedProject(ReadOutcome outcome) {
+    try {
+        outcome.project = json::decode<StudioProject>(*outcome.tree);
+    } catch (const JsonDecodingError& e) {
+        outcome.refusal = e.what();
+        outcome.path = e.path();
+    } catch (const StudioError& e) {
+        outcome.refusal = e.what();
+    }
+    return outcome;
+}
+
+// The reader's way: its parser (simdjson first), then the project's decoding.
+ReadOutcome readByTheReader(std::string_view text) {
+    ReadOutcome outcome;
+    try {
+        outcome.tree = json::parse(text, ProjectDocument::kMaxDepth);
+    } catch (const JsonDecodingError& e) {
+        outcome.refusal = e.what();
+        return outcome;
+    }
+    return decodedProject(std::move(outcome));
+}
+
+// nlohmann-json's parser alone, then the same decoding.
+ReadOutcome readByNlohmannJson(std::string_view text) {
+    ReadOutcome outcome;
+    Json tree = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (tree.is_discarded()) {
+        outcome.refusal = JsonDecodingError(JsonDecodingError::Kind::malformedJson, "").what();
+        return outcome;
+    }
+    outcome.tree = std::move(tree);
+    return decodedProject(std::move(outcome));
+}
+
+void expectSameReading(std::string_view text) {
+    const ReadOutcome reader = readByTheReader(text);
+    if (reader.refusal == JsonDecodingError(JsonDecodingError::Kind::tooDeep, "").what()) return;  // refused before parsing
+    const ReadOutcome reference = readByNlohmannJson(text);
+    ASSERT_EQ(reader.tree.has_value(), reference.tree.has_value()) << reader.refusal << " / " << reference.refusal;
+    if (reader.tree) {
+        EXPECT_EQ(*reader.tree, *reference.tree);
+        EXPECT_EQ(reader.tree->dump(), reference.tree->dump());
+    }
+    EXPECT_EQ(reader.project, reference.project);
+    EXPECT_EQ(reader.refusal, reference.refusal);
+    EXPECT_EQ(reader.path, reference.path);
+}
+
+std::string fileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A project of many clips, each with keyframes, a mask, effects and colour settings.
+StudioProject manyClipProject(int clipCount) {
+    StudioProject project = makeRichProject();
+    MediaAsset asset;
+    asset.name = "소스";
+    asset.path = "/media/source.mov";
+    asset.kind = MediaKind::video;
+    asset.width = 3840;
+    asset.height = 2160;
+    asset.duration = 120;
+    project.assets.push_back(asset);
+    for (int i = 0; i < clipCount; ++i) {
+        TimelineClip clip;
+        clip.assetID = asset.id;
+        clip.name = "클립 " + std::to_string(i);
+        clip.track = i % 4;
+        clip.start = i * 2.0;
+        clip.duration = 2;
+        for (int k = 0; k < 6; ++k) {
+            MotionKeyframe key;
+            key.time = k * 0.4;
+            key.x = 10.0 * k;
+            key.scale = 1 + 0.1 * k;
+            clip.keyframes.push_back(key);
+        }
+        LayerMask mask;
+        MaskComponent brush;
+        brush.tool = MaskTool::brush;
+        for (int p = 0; p < 24; ++p) brush.points.push_back({0.3 + 0.01 * p, 0.4 + 0.005 * ((p + i) % 7)});
+        mask.components = {brush};
+        mask.feather = 0.1;
+        clip.masks = std::vector<LayerMask>{mask};
+        clip.effects = std::vector<EditorEffect>{EditorEffect(EffectKind::gaussianBlur), EditorEffect(EffectKind::filmGrain)};
+        clip.adjustments.advancedColor = AdvancedColorSettings{};
+        project.clips.push_back(clip);
+    }
+    return project;
+}
+
+TEST(ProjectDocument, ReadsEveryCorpusInputAndGeneratedDocumentAsNlohmannJsonAloneReadsIt) {
+    std::size_t inputs = 0;
+    for (const auto& corpus : fs::directory_iterator(fs::path(KAVRI_SOURCE_DIR) / "fuzz" / "corpus"))
+        for (const auto& input : fs::directory_iterator(corpus.path())) {
+            SCOPED_TRACE(input.path().string());
+            expectSameReading(fileText(input.path()));
+            ++inputs;
+        }
+    const std::size_t corpusInputs = inputs;
+
+    const std::string rich = json::writeDocument(json::encode(makeRichProject()));
+    const std::string many = json::writeDocument(json::encode(manyClipProject(300)));
+    struct Case {
+        std::string text;
+        const char* why;
+    };
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const Case cases[] = {
+        {rich, "a rich project"},
+        {many, "300 clips with keyframes, masks and effects"},
+        {minimalProjectJson(), "the smallest project"},
+        {json::writeCompact(json::encode(makeThreeClipProject())), "compact"},
+        {"\xEF\xBB\xBF" + minimalProjectJson(), "a byte-order mark, which only nlohmann-json reads"},
+        {replaced(many, "\"track\": 1", "\"track\": 18446744073709551616"), "an integer past 64 bits"},
+        {replaced(many, "\"track\": 0", "\"track\": -0"), "minus zero"},
+        {replaced(many, "\"duration\": 2", "\"duration\": \"2\""), "a clip's duration as text"},
+        {replaced(rich, "\"name\"", "\"name\": 1, \"name\""), "a key given twice"},
+        {replaced(many, "\"track\": 1", "\"track\": 1.5"), "a fractional track"},
+        {replaced(many, "\"clips\"", "\"clipz\""), "no clips"},
+        {replaced(rich, "\"name\": \"", "\"name\": \"\\ud800"), "a lone surrogate"},
+        {many.substr(0, many.size() / 2), "cut in the middle"},
+        {many + "\n\n", "trailing white space"},
+        {many + "x", "trailing text"},
+        {std::string("{}\0", 3), "a NUL after the object"},
+        {"", "nothing"},
+        {"[1e400]", "a number too large for a double"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        expectSameReading(c.text);
+        ++inputs;
+    }
+    EXPECT_GT(corpusInputs, 100u) << "the corpora were found";
+    std::printf("inputs read both ways: %zu (%zu from the fuzz corpora)\n", inputs, corpusInputs);
 }
 
 }  // namespace
