@@ -65,10 +65,18 @@ pid_t start(const std::string& program) {
     return pid;
 }
 
+// One connection for the whole run: the X server resets when its last client leaves, and
+// refuses new ones while it does.
 struct Connection {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     ~Connection() { xcb_disconnect(c); }
 };
+
+Connection& display() {
+    static Connection connection;
+    if (xcb_connection_has_error(connection.c)) throw std::runtime_error("no X display (run under xvfb-run)");
+    return connection;
+}
 
 bool isOneColour(xcb_connection_t* c, xcb_window_t window) {
     auto geometry = std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)>(
@@ -85,8 +93,9 @@ bool isOneColour(xcb_connection_t* c, xcb_window_t window) {
 }
 
 StartTimes measure(const std::string& program) {
-    Connection x;
-    if (xcb_connection_has_error(x.c)) throw std::runtime_error("no X display (run under xvfb-run)");
+    Connection& x = display();
+    // What the previous program's windows reported is of no interest.
+    while (xcb_generic_event_t* stale = xcb_poll_for_event(x.c)) std::free(stale);
     xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x.c)).data->root;
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(x.c, root, XCB_CW_EVENT_MASK, &mask);
