@@ -44,7 +44,8 @@ void ReadAndParse(benchmark::State& state) {
     const std::string path = documentPath().string();
     for (auto _ : state) {
         const Bytes bytes = readRegularFile(path, std::int64_t(1) << 30, "too large");
-        Json tree = Json::parse(bytes.data.begin(), bytes.data.end());
+        const std::string_view text = bytes.view();  // characters, nlohmann-json's fastest input
+        Json tree = Json::parse(text.begin(), text.end());
         benchmark::DoNotOptimize(tree.size());
     }
 }
