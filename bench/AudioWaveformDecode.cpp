@@ -5,15 +5,12 @@
 // buffers give them, frame by frame (how the levels were read before channel peaks).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "Audio/AudioWaveformService.hpp"
 #include "BenchSupport.hpp"
-#include "Platform/AV/MediaProbe.hpp"
-#include "Platform/AV/SampleReader.hpp"
 #include "support/MediaFixtures.hpp"
+#include "support/PlainWaveformLevels.hpp"
 
 namespace {
 
@@ -41,27 +38,8 @@ void BM_WaveformLevels(benchmark::State& state) {
 
 void BM_InterleavedSampleLevels(benchmark::State& state) {
     for (auto _ : state) {
-        const kavri::av::MediaInfo media = kavri::av::probeMedia(clipPath);
-        const double duration = media.duration.seconds();
-        const auto binning = *kavri::AudioWaveformBinning::forDuration(duration);
-        const kavri::av::AudioTrackInfo& track = media.audioTracks.front();
-        std::vector<float> bins(binning.binCount, 0.0f);
-        kavri::av::SampleReaderOptions options;
-        options.sampleRate = track.sampleRate;
-        options.channelCount = track.channelCount;
-        kavri::av::SampleReader reader(clipPath, options);
-        const std::size_t channels = static_cast<std::size_t>(track.channelCount);
-        while (std::optional<kavri::av::AudioSampleBuffer> buffer = reader.nextBuffer())
-            for (std::size_t i = 0; i < buffer->samples.size() / channels; ++i) {
-                const double t = buffer->time.seconds() + static_cast<double>(i) / track.sampleRate;
-                if (!(t >= 0 && t < duration)) continue;
-                float& peak = bins[std::min(bins.size() - 1, static_cast<std::size_t>(std::floor(t * binning.binsPerSecond)))];
-                for (std::size_t k = 0; k < channels; ++k) {
-                    const float x = std::abs(buffer->samples[i * channels + k]);
-                    if (std::isfinite(x)) peak = std::max(peak, x);
-                }
-            }
-        benchmark::DoNotOptimize(bins.data());
+        std::vector<float> levels = kavri::testing::plainWaveformLevels(clipPath);
+        benchmark::DoNotOptimize(levels.data());
     }
 }
 

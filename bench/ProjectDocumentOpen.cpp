@@ -24,7 +24,7 @@ const std::filesystem::path& documentPath() {
         auto folder = std::filesystem::temp_directory_path() / ("kavri-open-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         auto file = folder / "project.kavri";
-        ProjectDocument::write(bench::makeBenchProject(kClipCount), file.string());
+        ProjectDocument::write(testing::generatedTimelineProject(kClipCount), file.string());
         return file;
     }();
     return path;

@@ -24,7 +24,7 @@ namespace {
 constexpr int kClipCount = 2000;
 
 const StudioProject& benchProject() {
-    static const StudioProject project = bench::makeBenchProject(kClipCount);
+    static const StudioProject project = testing::generatedTimelineProject(kClipCount);
     return project;
 }
 

@@ -9,11 +9,10 @@
 
 #include "Audio/AudioWaveformService.hpp"
 #include "Platform/AV/AudioFile.hpp"
-#include "Platform/AV/MediaProbe.hpp"
-#include "Platform/AV/SampleReader.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "../Platform/Dispatch/Gate.hpp"
 #include "support/GeneratedMediaFiles.hpp"
+#include "support/PlainWaveformLevels.hpp"
 #include "support/ScopedMainQueue.hpp"
 #include "support/TemporaryFolder.hpp"
 
@@ -204,32 +203,6 @@ TEST(AudioWaveformService, DecodesASoundFileAt400BinsASecondAndRefusesWhatItCann
     EXPECT_EQ(silent.levels, (std::vector<std::vector<float>>{{}})) << "a movie without sound has no bins";
 }
 
-// The levels as every interleaved sample of the track gives them: the sample reader at the
-// track's own rate and channels, each frame's time and bin worked out one by one.
-std::vector<float> plainLevels(const std::string& path) {
-    const av::MediaInfo media = av::probeMedia(path);
-    const double duration = media.duration.seconds();
-    const AudioWaveformBinning binning = *AudioWaveformBinning::forDuration(duration);
-    const av::AudioTrackInfo& track = media.audioTracks.front();
-    std::vector<float> bins(binning.binCount, 0.0f);
-    av::SampleReaderOptions options;
-    options.sampleRate = track.sampleRate;
-    options.channelCount = track.channelCount;
-    av::SampleReader reader(path, options);
-    const std::size_t channels = static_cast<std::size_t>(track.channelCount);
-    while (std::optional<av::AudioSampleBuffer> buffer = reader.nextBuffer())
-        for (std::size_t i = 0; i < buffer->samples.size() / channels; ++i) {
-            const double t = buffer->time.seconds() + static_cast<double>(i) / track.sampleRate;
-            if (!(t >= 0 && t < duration)) continue;
-            float& peak = bins[std::min(bins.size() - 1, static_cast<std::size_t>(std::floor(t * binning.binsPerSecond)))];
-            for (std::size_t k = 0; k < channels; ++k) {
-                const float x = std::abs(buffer->samples[i * channels + k]);
-                if (std::isfinite(x)) peak = std::max(peak, x);
-            }
-        }
-    return bins;
-}
-
 // Channels whose loudness changes every few milliseconds, each its own way, reaching full scale.
 std::vector<float> varyingSound(int channels, int rate, double seconds) {
     const std::size_t frames = static_cast<std::size_t>(seconds * rate);
@@ -264,13 +237,13 @@ TEST(AudioWaveformService, ReadsTheLevelsEveryInterleavedSampleGivesForEachKindO
         writer.write(samples.data(), static_cast<std::int64_t>(samples.size()) / c.channels);
         writer.close();
         const AudioWaveform w = AudioWaveformService::decodeWaveform(path, {});
-        EXPECT_EQ(w.levels[0], plainLevels(path));
+        EXPECT_EQ(w.levels[0], testing::plainWaveformLevels(path));
         EXPECT_GT(*std::max_element(w.levels[0].begin(), w.levels[0].end()), 0.99f);
     }
     SCOPED_TRACE("AAC in a movie");
     test::GeneratedMediaFiles media;
     const std::string movie = media.movie("sound.mp4");
-    EXPECT_EQ(AudioWaveformService::decodeWaveform(movie, {}).levels[0], plainLevels(movie));
+    EXPECT_EQ(AudioWaveformService::decodeWaveform(movie, {}).levels[0], testing::plainWaveformLevels(movie));
 }
 
 TEST(AudioWaveformService, GivesUpADecodeStillRunningSixtySecondsAfterReadingBegan) {

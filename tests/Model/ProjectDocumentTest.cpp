@@ -14,6 +14,7 @@
 #include "Model/ProjectDocument.hpp"
 #include "Model/ProjectValidation.hpp"
 #include "Model/SchemaVersion.hpp"
+#include "support/GeneratedTimelineProject.hpp"
 #include "support/ModelFixtures.hpp"
 #include "support/TemporaryFolder.hpp"
 
@@ -511,45 +512,6 @@ std::string fileText(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A project of many clips, each with keyframes, a mask, effects and colour settings.
-StudioProject manyClipProject(int clipCount) {
-    StudioProject project = makeRichProject();
-    MediaAsset asset;
-    asset.name = "소스";
-    asset.path = "/media/source.mov";
-    asset.kind = MediaKind::video;
-    asset.width = 3840;
-    asset.height = 2160;
-    asset.duration = 120;
-    project.assets.push_back(asset);
-    for (int i = 0; i < clipCount; ++i) {
-        TimelineClip clip;
-        clip.assetID = asset.id;
-        clip.name = "클립 " + std::to_string(i);
-        clip.track = i % 4;
-        clip.start = i * 2.0;
-        clip.duration = 2;
-        for (int k = 0; k < 6; ++k) {
-            MotionKeyframe key;
-            key.time = k * 0.4;
-            key.x = 10.0 * k;
-            key.scale = 1 + 0.1 * k;
-            clip.keyframes.push_back(key);
-        }
-        LayerMask mask;
-        MaskComponent brush;
-        brush.tool = MaskTool::brush;
-        for (int p = 0; p < 24; ++p) brush.points.push_back({0.3 + 0.01 * p, 0.4 + 0.005 * ((p + i) % 7)});
-        mask.components = {brush};
-        mask.feather = 0.1;
-        clip.masks = std::vector<LayerMask>{mask};
-        clip.effects = std::vector<EditorEffect>{EditorEffect(EffectKind::gaussianBlur), EditorEffect(EffectKind::filmGrain)};
-        clip.adjustments.advancedColor = AdvancedColorSettings{};
-        project.clips.push_back(clip);
-    }
-    return project;
-}
-
 TEST(ProjectDocument, ReadsEveryCorpusInputAndGeneratedDocumentAsNlohmannJsonAloneReadsIt) {
     std::size_t inputs = 0;
     for (const auto& corpus : fs::directory_iterator(fs::path(KAVRI_SOURCE_DIR) / "fuzz" / "corpus"))
@@ -561,7 +523,7 @@ TEST(ProjectDocument, ReadsEveryCorpusInputAndGeneratedDocumentAsNlohmannJsonAlo
     const std::size_t corpusInputs = inputs;
 
     const std::string rich = json::writeDocument(json::encode(makeRichProject()));
-    const std::string many = json::writeDocument(json::encode(manyClipProject(300)));
+    const std::string many = json::writeDocument(json::encode(testing::generatedTimelineProject(300)));
     struct Case {
         std::string text;
         const char* why;
