@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "Platform/Foundation/Errors.hpp"
 #include "../Platform/Dispatch/Gate.hpp"
 #include "support/GeneratedMediaFiles.hpp"
+#include "support/PlainWaveformLevels.hpp"
 #include "support/ScopedMainQueue.hpp"
 #include "support/TemporaryFolder.hpp"
 
@@ -202,6 +204,49 @@ TEST(AudioWaveformService, DecodesASoundFileAt400BinsASecondAndRefusesWhatItCann
     const AudioWaveform silent = AudioWaveformService::decodeWaveform(media.movie("silent.mp4", false), {});
     EXPECT_NEAR(silent.duration, 0.5, 1e-3);
     EXPECT_EQ(silent.levels, (std::vector<std::vector<float>>{{}})) << "a movie without sound has no bins";
+}
+
+// Channels whose loudness changes every few milliseconds, each its own way, reaching full scale.
+std::vector<float> varyingSound(int channels, int rate, double seconds) {
+    const std::size_t frames = static_cast<std::size_t>(seconds * rate);
+    std::vector<float> samples(frames * static_cast<std::size_t>(channels));
+    for (std::size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) {
+            const double level = static_cast<double>((i / 97 * 31 + static_cast<std::size_t>(c) * 17) % 101) / 100;
+            samples[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
+                static_cast<float>(level * std::sin(static_cast<double>(i) * (0.03 + 0.01 * c)));
+        }
+    samples[frames / 3 * static_cast<std::size_t>(channels)] = -1.0f;
+    return samples;
+}
+
+TEST(AudioWaveformService, ReadsTheLevelsEveryInterleavedSampleGivesForEachKindOfSound) {
+    testing::TemporaryFolder folder;
+    struct Case {
+        const char* name;
+        av::AudioSampleEncoding encoding;
+        int rate, channels;
+    };
+    for (const Case& c : {Case{"s16-stereo.wav", av::AudioSampleEncoding::int16, 48000, 2},
+                          Case{"s24-mono.wav", av::AudioSampleEncoding::int24, 44100, 1},
+                          Case{"s32-stereo.wav", av::AudioSampleEncoding::int32, 48000, 2},
+                          Case{"float-six.wav", av::AudioSampleEncoding::float32, 48000, 6},
+                          Case{"float-mono.caf", av::AudioSampleEncoding::float32, 22050, 1}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder / c.name).string();
+        const auto type = std::string(c.name).ends_with(".caf") ? av::AudioFileType::caf : av::AudioFileType::wav;
+        const std::vector<float> samples = varyingSound(c.channels, c.rate, 3.1);
+        av::AudioFileWriter writer(path, {type, c.encoding, c.rate, c.channels});
+        writer.write(samples.data(), static_cast<std::int64_t>(samples.size()) / c.channels);
+        writer.close();
+        const AudioWaveform w = AudioWaveformService::decodeWaveform(path, {});
+        EXPECT_EQ(w.levels[0], testing::plainWaveformLevels(path));
+        EXPECT_GT(*std::max_element(w.levels[0].begin(), w.levels[0].end()), 0.99f);
+    }
+    SCOPED_TRACE("AAC in a movie");
+    test::GeneratedMediaFiles media;
+    const std::string movie = media.movie("sound.mp4");
+    EXPECT_EQ(AudioWaveformService::decodeWaveform(movie, {}).levels[0], testing::plainWaveformLevels(movie));
 }
 
 TEST(AudioWaveformService, GivesUpADecodeStillRunningSixtySecondsAfterReadingBegan) {
