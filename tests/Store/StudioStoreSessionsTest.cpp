@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <future>
 
@@ -309,7 +310,10 @@ TEST(StoreAutosave, AFailedManagedSaveIsUndoneAndReported) {
     SessionHarness h(true);
     StudioProject p = h.photoProject();
     fs::path document = h.writeDocument(p);
-    fs::remove(h.media / "b.jpg");  // a media file that cannot be copied
+    // A picture that changes while it is copied cannot be copied.
+    h.store->managedStorage->afterMediaCopied = [](const std::string& source, const std::string&) {
+        std::ofstream(source, std::ios::app) << "more";
+    };
     ASSERT_TRUE(h.store->openProject(document, false));
     h.runAutosave();
     ASSERT_TRUE(h.store->error->has_value());

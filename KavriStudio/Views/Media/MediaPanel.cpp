@@ -255,6 +255,8 @@ MediaPanel::MediaPanel(std::shared_ptr<StudioStore> store, QWidget* parent)
         refreshRowStates();
         refreshCullingButton();
     }));
+    // A save that left media offline found files missing that the rows may still show as present.
+    connections_.push_back(store_->offlineMedia.subscribe([this](const std::vector<Uuid>&) { raiseFileCheckRevision(); }));
     applicationState_ = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive) raiseFileCheckRevision();
     });
