@@ -46,11 +46,11 @@ bool isOutsideTimelineMenu(A action) {
 QAction* StudioWindowView::addShortcutItem(QMenu* menu, EditorShortcutAction action) {
     QAction* item = menu->addAction(toQString(title(action)));
     item->setShortcutContext(Qt::WindowShortcut);
-    connect(item, &QAction::triggered, this, [this, action] {
+    connect(item, &QAction::triggered, this, [this, action, item] {
         EditorKeyboardController& keyboard = system_.app().keyboard();
-        // Fired by its key, the item acts only where the key may act; chosen from the open
-        // menu, it acts on this window's store.
-        std::optional<EditorShortcutContext> keyContext = system_.shortcutHost().menuKeyContext();
+        // Fired by its key, the item acts where the key may act (ending typing or a canvas tool
+        // first); chosen from the open menu, it acts on this window's store.
+        std::optional<EditorShortcutContext> keyContext = system_.shortcutHost().menuKeyContext(item);
         if (!keyContext) keyboard.setStore(store_.get());
         keyboard.performFromMenu(action, keyContext);
     });

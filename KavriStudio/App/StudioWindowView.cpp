@@ -354,8 +354,14 @@ std::optional<std::size_t> StudioWindowServices::runAlert(const AlertRequest& re
 TextEditingEnd StudioWindowServices::endTextEditing() {
     QWidget* window = window_();
     if (!window) return TextEditingEnd::noWindow;
-    // Text fields hand their text over as it is typed; taking the focus away finishes the edit.
-    if (QWidget* focus = window->focusWidget(); focus && qobject_cast<QLineEdit*>(focus)) focus->clearFocus();
+    // Text fields hand their text over as it is typed; taking the focus away finishes the edit,
+    // in the window or in one of its own (a floating panel).
+    for (QWidget* focus : {window->focusWidget(), QApplication::focusWidget()}) {
+        if (!focus || !EditorShortcutHostView::isTextInputWidget(focus)) continue;
+        QWidget* owner = focus->window();
+        while (owner && owner != window) owner = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+        if (owner) focus->clearFocus();
+    }
     return TextEditingEnd::ended;
 }
 

@@ -6,9 +6,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include "App/EditorShortcutHostView.hpp"
 #include "App/SavedWindowSet.hpp"
 #include "App/StudioTitleBarView.hpp"
 #include "App/StudioToolsRowView.hpp"
@@ -26,6 +29,8 @@
 #include "support/ModelFixtures.hpp"
 #include "Store/StudioStoreMaskPanel.hpp"
 #include "Store/StudioStoreSubjectMask.hpp"
+#include "Views/Effects/TitleTypeOverlay.hpp"
+#include "Views/Media/MediaPanel.hpp"
 
 namespace kavri::test {
 namespace {
@@ -468,6 +473,86 @@ TEST(StudioWindowSystem, KeysOfTheEditorWindowReachTheKeyboardController) {
     EXPECT_EQ(*store.shuttleRate, 1.0);
     QTest::keyClick(&w, Qt::Key_K);
     EXPECT_EQ(*store.shuttleRate, 0.0);
+}
+
+// The export command opens the export settings from every state the editor reaches it in: chosen
+// from the 파일 menu with the pointer or fired by its key, right after typing a title, while a
+// text field has the keyboard and while the video mask tool is on. Typing and the tool end first.
+TEST(StudioWindowSystem, ExportOpensFromEveryStateByItsMenuItemOrItsKey) {
+    struct State {
+        const char* why;
+        std::function<void(Shell&, StudioWindowView&)> reach;
+    };
+    const State states[] = {
+        {"editing", [](Shell&, StudioWindowView&) {}},
+        {"a title just typed",
+         [](Shell& s, StudioWindowView& w) {
+             StudioStore& store = w.store();
+             QTest::keyClick(&w, Qt::Key_T);
+             ASSERT_EQ(*store.timelineTool, TimelineTool::type);
+             auto* overlay = w.findChild<TitleTypeOverlay*>();
+             ASSERT_NE(overlay, nullptr);
+             QApplication::processEvents();
+             ASSERT_TRUE(overlay->isVisible());
+             QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->rect().center());
+             while (!store.editingTitleID->has_value() && !store.error->has_value()) {
+                 ASSERT_TRUE(s.queue->waitForWork(30));
+                 s.queue->runUntilIdle();
+                 QApplication::processEvents();
+             }
+             ASSERT_FALSE(store.error->has_value()) << store.error->value_or("");
+             QWidget* field = QApplication::focusWidget();
+             ASSERT_NE(field, nullptr);
+             QTest::keyClicks(field, QStringLiteral("Opening"));
+             QTest::keyClick(field, Qt::Key_Return);
+             s.queue->runUntilIdle();
+             QApplication::processEvents();
+             ASSERT_FALSE(store.editingTitleID->has_value());
+         }},
+        {"a text field has the keyboard",
+         [](Shell&, StudioWindowView& w) {
+             auto* search = w.findChild<MediaPanel*>()->searchField();
+             search->setFocus();
+             QTest::keyClicks(search, QStringLiteral("clip"));
+             ASSERT_TRUE(EditorShortcutHostView::isTextInputWidget(QApplication::focusWidget()));
+         }},
+        {"the video mask tool is on", [](Shell&, StudioWindowView& w) { w.store().setMaskEditingEnabled(true); }},
+    };
+    for (bool byKey : {false, true}) {
+        for (const State& state : states) {
+            SCOPED_TRACE(std::string(byKey ? "its key, " : "the menu, ") + state.why);
+            Shell s;
+            StudioWindowView& w = s.startEditing(makeThreeClipProject());
+            StudioStore& store = w.store();
+            w.activateWindow();
+            QApplication::setActiveWindow(&w);
+            QApplication::processEvents();
+            state.reach(s, w);
+            if (::testing::Test::HasFatalFailure()) return;
+            if (byKey) {
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : &w, Qt::Key_M, Qt::ControlModifier);
+            } else {
+                QMenu* file = nullptr;
+                for (QAction* menu : w.menuBar()->actions())
+                    if (menu->text() == QStringLiteral("파일")) file = menu->menu();
+                ASSERT_NE(file, nullptr);
+                QAction* item = w.menuAction(QStringLiteral("내보내기"));
+                file->popup(w.mapToGlobal(QPoint(20, 20)));
+                QApplication::processEvents();
+                QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(item).center());
+            }
+            s.queue->runUntilIdle();
+            QApplication::processEvents();
+            EXPECT_TRUE(*store.showingExportSettings);
+            if (byKey) {
+                EXPECT_FALSE(EditorShortcutHostView::isTextInputWidget(QApplication::focusWidget())) << "the typing ended";
+                EXPECT_FALSE(*store.maskEditingEnabled) << "the mask tool ended";
+            }
+            store.showingExportSettings = false;
+            QApplication::processEvents();
+        }
+    }
 }
 
 TEST(StudioWindowSystem, UndoKeysInASheetStepItsOwnHistoryOrTheFieldBeingEdited) {
