@@ -61,7 +61,7 @@ StudioWindowView::StudioWindowView(const Uuid& entryID, std::shared_ptr<StudioSt
     layout->addWidget(content_);
     buildMenus();
     content_->titleBar()->setMenuBar(menuBar_);
-    content_->titleBar()->openSettings = [this] { system_.showShortcutSettings(); };
+    content_->titleBar()->openSettings = [this] { system_.showShortcutSettings(this); };
 
     auto refresh = [this](const auto&) { refreshMenus(); };
     connections_.push_back(store_->project.subscribe(refresh));
@@ -130,7 +130,7 @@ void StudioWindowView::buildMenus() {
                                         EditorShortcutAction::compare})
         addShortcutItem(edit, action);
     edit->addSeparator();
-    add(edit, QStringLiteral("설정…"), QKeySequence::Preferences, [this] { system_.showShortcutSettings(); });
+    add(edit, QStringLiteral("설정…"), QKeySequence::Preferences, [this] { system_.showShortcutSettings(this); });
     connect(edit, &QMenu::aboutToShow, this, [this] { refreshMenus(); });
 
     buildWorkspaceMenu();
@@ -155,7 +155,7 @@ void StudioWindowView::buildMenus() {
     connect(updateSettings, &QAction::triggered, this, [this] { showUpdateSettings(); });
     updateSettings->setEnabled(system_.updates() != nullptr);
     help->addSeparator();
-    add(help, QString::fromUtf8(OpenSourceLicensesView::kTitle), {}, [this] { system_.showOpenSourceLicenses(); });
+    add(help, QString::fromUtf8(OpenSourceLicensesView::kTitle), {}, [this] { system_.showOpenSourceLicenses(this); });
     connect(help, &QMenu::aboutToShow, this, [this] { refreshUpdateItem(); });
     if (StudioUpdateController* updates = system_.updates())
         connections_.push_back(updates->isChecking.subscribe([this](bool) { refreshUpdateItem(); }));
@@ -458,24 +458,33 @@ void StudioWindowSystem::createUpdateController(const Updates& setup) {
     });
 }
 
-void StudioWindowSystem::showShortcutSettings() {
+namespace {
+
+// A window of its own that belongs to an editor window: transient for it, so that clicking the
+// editor does not bury it, and brought to the front with the keyboard whenever it is asked for.
+void showToolWindow(QDialog& tool, QWidget* over) {
+    if (over && tool.parentWidget() != over->window()) tool.setParent(over->window(), tool.windowFlags());
+    tool.show();
+    tool.raise();
+    tool.activateWindow();
+}
+
+}  // namespace
+
+void StudioWindowSystem::showShortcutSettings(QWidget* over) {
     if (!shortcutSettings_) {
         shortcutSettings_ = new ShortcutSettingsView(app_->shortcuts());
         shortcutSettings_->setAttribute(Qt::WA_DeleteOnClose);
     }
-    shortcutSettings_->show();
-    shortcutSettings_->raise();
-    shortcutSettings_->activateWindow();
+    showToolWindow(*shortcutSettings_, over);
 }
 
-void StudioWindowSystem::showOpenSourceLicenses() {
+void StudioWindowSystem::showOpenSourceLicenses(QWidget* over) {
     if (!openSourceLicenses_) {
         openSourceLicenses_ = new OpenSourceLicensesView();
         openSourceLicenses_->setAttribute(Qt::WA_DeleteOnClose);
     }
-    openSourceLicenses_->show();
-    openSourceLicenses_->raise();
-    openSourceLicenses_->activateWindow();
+    showToolWindow(*openSourceLicenses_, over);
 }
 
 StudioWindowSystem::~StudioWindowSystem() {

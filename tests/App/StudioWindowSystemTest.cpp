@@ -378,6 +378,13 @@ TEST(StudioWindowSystem, TheSettingsButtonAndTheHelpMenuOpenTheirWindows) {
     EXPECT_EQ(licenses->windowTitle(), QStringLiteral("오픈소스 라이선스"));
     w.menuAction(QStringLiteral("오픈소스 라이선스"))->trigger();
     EXPECT_EQ(s.system->openSourceLicenses(), licenses) << "one window for the application";
+    // Both stay in front of the editor window they were opened from, which takes no keyboard away.
+    for (QDialog* tool : {s.system->shortcutSettings(), licenses}) {
+        SCOPED_TRACE(tool->windowTitle().toStdString());
+        ASSERT_NE(tool->windowHandle(), nullptr);
+        EXPECT_EQ(tool->windowHandle()->transientParent(), w.windowHandle());
+    }
+    EXPECT_TRUE(licenses->isActiveWindow()) << "the window asked for last has the keyboard";
 
     QAction* import = w.menuAction(QStringLiteral("미디어 가져오기…"));
     ASSERT_NE(import, nullptr);

@@ -146,7 +146,8 @@ void TimelineWorkspaceView::arrange() {
             floating_->installEventFilter(this);
         }
         floating_->setWindowTitle(floatingTitle(*store_->project));
-        if (!floating_->isVisible()) {
+        const bool appearing = !floating_->isVisible();
+        if (appearing) {
             if (std::optional<QRect> frame = fittedTimelineFrame(store_->timelineFloatingFrame)) floating_->setGeometry(*frame);
             else if (QScreen* screen = window()->screen()) floating_->move(screen->availableGeometry().center() - floating_->rect().center());
         }
@@ -156,6 +157,12 @@ void TimelineWorkspaceView::arrange() {
         }
         panel_->show();
         floating_->show();
+        // A window that comes up takes the keyboard in front of the editor (it stays transient for
+        // it); one already shown is neither moved nor raised.
+        if (appearing) {
+            floating_->raise();
+            floating_->activateWindow();
+        }
     } else if (panel_->parentWidget() != this) {
         panel_->setParent(this);
         if (floating_) {
