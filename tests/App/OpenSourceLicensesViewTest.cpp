@@ -91,7 +91,9 @@ TEST(OpenSourceLicensesView, ListsEveryInstalledModelWithItsPackageLicenceAndNot
         const std::string licence = model.at("licence").get<std::string>();
         EXPECT_TRUE(component->text.contains(QString::fromStdString("Licence: " + licence))) << licence;
         EXPECT_TRUE(component->text.contains(QStringLiteral("NOTICE")));
-        if (licence == "Apache-2.0") EXPECT_TRUE(component->text.contains(QStringLiteral("Apache License")));
+        if (licence == "Apache-2.0") {
+            EXPECT_TRUE(component->text.contains(QStringLiteral("Apache License")));
+        }
     }
 }
 
