@@ -8,6 +8,7 @@
 #include "Views/Export/AudioWAVExportView.hpp"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileDialog>
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include "App/EditorShortcutHostView.hpp"
+#include "Platform/Interface/KoreanFileList.hpp"
 #include "App/LaunchEntranceOverlay.hpp"
 #include "App/OpenSourceLicensesView.hpp"
 #include "App/ShortcutSettingsView.hpp"
@@ -284,7 +286,13 @@ QStringList StudioWindowServices::contentTypeFilters(const std::vector<std::stri
     const QMimeDatabase database;
     QStringList filters, all;
     for (const std::string& type : types) {
-        const QStringList patterns = database.mimeTypeForName(toQString(type)).globPatterns();
+        // Only name extensions: the database also lists patterns such as "*,v" (version files)
+        // that say nothing to the user.
+        QStringList patterns;
+        for (const QString& pattern : database.mimeTypeForName(toQString(type)).globPatterns()) {
+            static const QRegularExpression extension(QStringLiteral("^\\*\\.[^*?\\[\\]/]+$"));
+            if (extension.match(pattern).hasMatch()) patterns << pattern;
+        }
         if (patterns.isEmpty()) continue;
         all << patterns;
         const auto named = names.find(type);
@@ -297,6 +305,7 @@ QStringList StudioWindowServices::contentTypeFilters(const std::vector<std::stri
 
 std::vector<std::filesystem::path> StudioWindowServices::runOpenPanel(const OpenPanelOptions& options) {
     QFileDialog dialog(window_(), options.message.empty() ? QStringLiteral("열기") : toQString(options.message));
+    useKoreanFileList(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (options.canChooseDirectories && !options.canChooseFiles) dialog.setFileMode(QFileDialog::Directory);
     else dialog.setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -314,6 +323,7 @@ std::vector<std::filesystem::path> StudioWindowServices::runOpenPanel(const Open
 
 std::optional<std::filesystem::path> StudioWindowServices::runSavePanel(const SavePanelOptions& options) {
     QFileDialog dialog(window_(), QStringLiteral("저장"));
+    useKoreanFileList(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(nameFilters(options.allowedExtensions, options.allowsOtherFileTypes));
@@ -526,7 +536,7 @@ StudioWindowView* StudioWindowSystem::build(const Uuid& entryID) {
     const WorkspaceDocuments::Entry* entry = app_->documents().entry(entryID);
     auto* w = new StudioWindowView(entryID, entry->store, *this);
     windows_[entryID] = w;
-    w->setWindowTitle(toQString(entry->store->project->name.str()));
+    w->setWindowTitle(toQString(WorkspaceDocuments::windowTitle(*entry->store)));
     return w;
 }
 
