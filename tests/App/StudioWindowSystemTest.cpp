@@ -21,6 +21,7 @@
 #include "App/WorkspaceDocumentTabsView.hpp"
 #include "Media/MediaAssetProbe.hpp"
 #include "Media/MediaFileTypes.hpp"
+#include "Media/SubtitleFileTypes.hpp"
 #include "Platform/Interface/SheetHistoryView.hpp"
 #include "Store/SourceMonitorController.hpp"
 #include "Store/StudioStoreOwnAIFaceMask.hpp"
@@ -70,6 +71,14 @@ struct Shell {
         main().store().project = std::move(project);
         main().store().showingHome = false;
         return main();
+    }
+    // The same, with the main window active and holding the keyboard.
+    StudioWindowView& startEditingWithKeyboard(StudioProject project) {
+        StudioWindowView& w = startEditing(std::move(project));
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        QApplication::processEvents();
+        return w;
     }
     WorkspaceDocuments& documents() { return system->app().documents(); }
     StudioWindowView& main() { return *system->mainWindow(); }
@@ -414,8 +423,8 @@ TEST(StudioWindowSystem, ShortcutActionsBecomeMenuItemsWithTheirBindings) {
     EXPECT_TRUE(*store.showingExportSettings);
     store.showingExportSettings = false;
     EXPECT_EQ(action("재생 헤드에서 선택 클립 분할")->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
-    QAction* play = action("재생 / 일시 정지   Space");
-    ASSERT_NE(play, nullptr) << "a key without Ctrl is shown after the title, not bound";
+    QAction* play = action("재생 / 일시 정지\tSpace");
+    ASSERT_NE(play, nullptr) << "a key without Ctrl is shown in the shortcut column, not bound";
     EXPECT_TRUE(play->shortcut().isEmpty());
     EXPECT_TRUE(play->isEnabled());
 
@@ -425,23 +434,23 @@ TEST(StudioWindowSystem, ShortcutActionsBecomeMenuItemsWithTheirBindings) {
     ASSERT_NE(timeline, nullptr);
     QStringList items;
     for (QAction* item : timeline->actions()) items << item->text();
-    EXPECT_FALSE(items.contains(QStringLiteral("선택 레이어·클립 삭제   ⌦")));
-    EXPECT_FALSE(items.contains(QStringLiteral("선택 도구   V")));
-    EXPECT_EQ(items.back(), QStringLiteral("소스 범위 지우기   Alt+X"));
-    EXPECT_EQ(items.mid(0, 3), (QStringList{"멀티캠 편집…", "", "재생 / 일시 정지   Space"}));
+    EXPECT_FALSE(items.contains(QStringLiteral("선택 레이어·클립 삭제\t⌦")));
+    EXPECT_FALSE(items.contains(QStringLiteral("선택 도구\tV")));
+    EXPECT_EQ(items.back(), QStringLiteral("소스 범위 지우기\tAlt+X"));
+    EXPECT_EQ(items.mid(0, 3), (QStringList{"멀티캠 편집…", "", "재생 / 일시 정지\tSpace"}));
 
     EditorShortcutBindings changed = *s.system->app().shortcuts().bindings;
     changed.erase(EditorShortcutAction::playPause);
     changed[EditorShortcutAction::exportMovie] = {"e", {ShortcutModifiers::command | ShortcutModifiers::option}};
     ASSERT_EQ(s.system->app().shortcuts().apply(changed), std::nullopt);
-    EXPECT_NE(action("재생 / 일시 정지   미지정"), nullptr);
+    EXPECT_NE(action("재생 / 일시 정지\t미지정"), nullptr);
     EXPECT_EQ(action("내보내기")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+E")));
 
     action("색보정")->trigger();
     EXPECT_EQ(store.project->workspace, Workspace::raw);
     EXPECT_EQ(action("색보정")->shortcut(), QKeySequence(QStringLiteral("Ctrl+4")));
     w.refreshMenus();
-    EXPECT_FALSE(action("타임라인 확대   =")->isEnabled()) << "timeline actions need a timeline workspace";
+    EXPECT_FALSE(action("타임라인 확대\t=")->isEnabled()) << "timeline actions need a timeline workspace";
     EXPECT_TRUE(action("원본 비교")->isEnabled());
 }
 
@@ -467,13 +476,44 @@ TEST(StudioWindowServices, PanelFiltersNameEachGroupThenTheAllowedTypesThenEvery
     EXPECT_EQ(media.back(), QStringLiteral("모든 파일 (*)")) << "the import reads files by their content";
 }
 
-TEST(StudioWindowSystem, KeysOfTheEditorWindowReachTheKeyboardController) {
+// The subtitle import lists the types by their extensions only: the shared database also gives
+// plain text the pattern "*,v" of version files, which means nothing to the user.
+TEST(StudioWindowServices, SubtitleFiltersNameExtensionsOnly) {
+    const QStringList filters = StudioWindowServices::contentTypeFilters(subtitleImportContentTypes());
+    ASSERT_GE(filters.size(), 3);
+    EXPECT_TRUE(filters.contains(QStringLiteral("SRT 자막 (*.srt)"))) << filters.join(u'|').toStdString();
+    const QRegularExpression onlyExtensions(QStringLiteral("^[^(]+ \\((\\*\\.[A-Za-z0-9]+)( \\*\\.[A-Za-z0-9]+)*\\)$"));
+    for (const QString& filter : filters) {
+        SCOPED_TRACE(filter.toStdString());
+        EXPECT_TRUE(onlyExtensions.match(filter).hasMatch());
+        EXPECT_FALSE(filter.contains(QStringLiteral(",v")));
+    }
+}
+
+TEST(StudioWindowSystem, TheTimelinePlacementMenuMarksTheCurrentPlacement) {
     Shell s;
     StudioWindowView& w = s.startEditing(makeThreeClipProject());
+    QMenu* placements = nullptr;
+    for (QAction* item : w.workspaceMenu()->actions())
+        if (item->menu() && item->text() == QStringLiteral("타임라인 배치")) placements = item->menu();
+    ASSERT_NE(placements, nullptr);
+    struct Case { TimelinePlacement placement; const char* title; };
+    for (const Case& c : {Case{TimelinePlacement::right, "오른쪽에 도킹"}, Case{TimelinePlacement::floating, "별도 창으로 분리"},
+                          Case{TimelinePlacement::bottom, "아래에 도킹"}}) {
+        SCOPED_TRACE(c.title);
+        w.store().placeTimeline(c.placement);
+        Q_EMIT placements->aboutToShow();
+        QStringList checked;
+        for (QAction* item : placements->actions())
+            if (item->isChecked()) checked << item->text();
+        EXPECT_EQ(checked, QStringList{QString::fromUtf8(c.title)});
+    }
+}
+
+TEST(StudioWindowSystem, KeysOfTheEditorWindowReachTheKeyboardController) {
+    Shell s;
+    StudioWindowView& w = s.startEditingWithKeyboard(makeThreeClipProject());
     StudioStore& store = w.store();
-    w.activateWindow();
-    QApplication::setActiveWindow(&w);
-    QApplication::processEvents();
     QTest::keyClick(&w, Qt::Key_Right);
     EXPECT_DOUBLE_EQ(*store.playheadTime, 1.0 / 30.0);
     QTest::keyClick(&w, Qt::Key_L);
@@ -529,11 +569,8 @@ TEST(StudioWindowSystem, ExportOpensFromEveryStateByItsMenuItemOrItsKey) {
         for (const State& state : states) {
             SCOPED_TRACE(std::string(byKey ? "its key, " : "the menu, ") + state.why);
             Shell s;
-            StudioWindowView& w = s.startEditing(makeThreeClipProject());
+            StudioWindowView& w = s.startEditingWithKeyboard(makeThreeClipProject());
             StudioStore& store = w.store();
-            w.activateWindow();
-            QApplication::setActiveWindow(&w);
-            QApplication::processEvents();
             state.reach(s, w);
             if (::testing::Test::HasFatalFailure()) return;
             if (byKey) {
