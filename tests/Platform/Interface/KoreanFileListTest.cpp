@@ -24,6 +24,7 @@ TEST(KoreanFileList, NamesFoldersAndFilesAndWritesDatesInKorean) {
         QFile file(root + QLatin1Char('/') + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("x");
+        ASSERT_TRUE(file.flush()) << "a later flush would stamp the file with the time of the run";
         ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
     }
     QFileSystemModel files;
