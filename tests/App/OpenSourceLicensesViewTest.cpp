@@ -94,6 +94,11 @@ TEST(OpenSourceLicensesView, ListsEveryInstalledModelWithItsPackageLicenceAndNot
         if (licence == "Apache-2.0") {
             EXPECT_TRUE(component->text.contains(QStringLiteral("Apache License")));
         }
+        // The window names the package's registry, not Debian's.
+        OpenSourceLicensesView view;
+        ASSERT_EQ(view.components().size(), components.size());
+        view.componentList()->setCurrentRow(static_cast<int>(component - components.data()));
+        EXPECT_EQ(view.packagesLabel()->text(), QStringLiteral("npm 패키지 · ") + component->packages.front().mid(4));
     }
 }
 
