@@ -135,8 +135,9 @@ void TimelineWorkspaceView::arrange() {
     // The floating timeline lives in a window of its own; the content fills the container.
     if (show && placement == TimelinePlacement::floating) {
         if (!floating_) {
-            // A window of the editor window's own, so that keys pressed in it reach its store.
-            floating_ = new QWidget(window(), Qt::Window);
+            // A window of the editor window's own, so that keys pressed in it reach its store; of the
+            // dialog type, since X11 marks only such windows (not plain ones) transient for the editor.
+            floating_ = new QWidget(window(), Qt::Dialog);
             floating_->setObjectName(QStringLiteral("KAVRI.Timeline"));
             floating_->setAttribute(Qt::WA_DeleteOnClose, false);
             floating_->setMinimumSize(560, 220);

@@ -150,6 +150,7 @@ TEST(TimelineWorkspaceView, TheFloatingWindowKeepsItsFrameAndItsCloseButtonDocks
     EXPECT_EQ(window->parentWidget(), w.view->window()) << "keys pressed in it find the editor's store";
     ASSERT_NE(window->windowHandle(), nullptr);
     EXPECT_EQ(window->windowHandle()->transientParent(), w.view->window()->windowHandle()) << "kept in front of the editor";
+    EXPECT_EQ(window->windowType(), Qt::Dialog) << "X11 gives a plain window no transient-for hint";
     EXPECT_TRUE(window->isActiveWindow()) << "it comes up with the keyboard, in front";
     EXPECT_EQ(window->windowTitle(), QStringLiteral("타임라인 · 예고편"));
     EXPECT_EQ(window->geometry(), QRect(100, 80, 600, 300));
