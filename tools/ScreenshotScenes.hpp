@@ -155,7 +155,8 @@ void addAudioEffectsScenes(std::vector<Step>& steps, StudioStore& store, const S
 void addAudioSectionsScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The editor window's frame: an empty video project's import invitation, the title bar (saved
 // twice its size under `outFolder`), the workspace menu's timeline placements, the program monitor
-// with its transport row and the scopes under their divider, and the open-source licences.
+// with its transport row and the scopes under their divider, the detached timeline in front of
+// the editor, the shortcut settings' toggles, and the open-source licences (also on the model).
 void addShellScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot, const std::string& outFolder);
 // The multicam window as it opens and prepared with a cut.
 void addMulticamScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);

@@ -94,7 +94,18 @@ EditorKeyboardController::Outcome EditorKeyboardController::handleKey(
 void EditorKeyboardController::performFromMenu(EditorShortcutAction action, const std::optional<EditorShortcutContext>& keyContext,
                                                bool isAutoRepeat) {
     if (!keyContext) return perform(action);
-    if (keyContext->allows(action)) dispatch(action, isAutoRepeat);
+    if (keyContext->allows(action)) return dispatch(action, isAutoRepeat);
+    // The key of a menu command reached its item past the text field (which takes its own keys
+    // first) or over a canvas tool: the command ends the typing or the tool and runs, as it does
+    // when chosen with the pointer. Other refusals (busy, a sheet, the home screen) stand.
+    EditorShortcutContext unhindered = *keyContext;
+    unhindered.textInputFocused = false;
+    unhindered.photoToolActive = false;
+    StudioStore* s = store();
+    if (!s || !unhindered.allows(action)) return;
+    if (keyContext->textInputFocused && s->services().interface->endTextEditing() == TextEditingEnd::refused) return;
+    if (keyContext->photoToolActive) s->resetCanvasTools();
+    dispatch(action, isAutoRepeat);
 }
 
 void EditorKeyboardController::dispatch(EditorShortcutAction action, bool isAutoRepeat) {

@@ -47,7 +47,8 @@ public:
                       const std::function<bool(EditorShortcutAction)>& menuCarries = {},
                       const WindowHistory* windowHistory = nullptr);
     // A menu command of an action: `keyContext` is the context of the key press that fired it,
-    // absent when it was chosen with the pointer.
+    // absent when it was chosen with the pointer. Fired by its key while typing or a canvas tool
+    // would refuse the key, it ends them first and runs.
     void performFromMenu(EditorShortcutAction action, const std::optional<EditorShortcutContext>& keyContext,
                          bool isAutoRepeat = false);
     void dispatch(EditorShortcutAction action, bool isAutoRepeat);

@@ -1,6 +1,7 @@
 #include "App/EditorShortcutHostView.hpp"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -71,8 +72,12 @@ EditorShortcutContext EditorShortcutHostView::context(QWidget* window) const {
     return c;
 }
 
-std::optional<EditorShortcutContext> EditorShortcutHostView::menuKeyContext() const {
-    if (qobject_cast<QMenu*>(QApplication::activePopupWidget())) return std::nullopt;
+std::optional<EditorShortcutContext> EditorShortcutHostView::menuKeyContext(const QAction* item) {
+    // Qt hands a menu item its key as a shortcut event before the item fires; a pointer choice,
+    // or Return in an open menu, sends none.
+    const bool firedByKey = item && item == keyFiredItem_;
+    keyFiredItem_ = nullptr;
+    if (!firedByKey || qobject_cast<QMenu*>(QApplication::activePopupWidget())) return std::nullopt;
     QWidget* window = QApplication::activeWindow();
     controller_.setStore(storeFor(window));
     return context(window);
@@ -142,7 +147,13 @@ PhotoSelectionKeyPress EditorShortcutHostView::photoSelectionKeyPress(const QKey
 }
 
 bool EditorShortcutHostView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Shortcut) {
+        if (auto* item = qobject_cast<QAction*>(watched)) keyFiredItem_ = item;
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress) keyFiredItem_ = nullptr;
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    if (event->type() == QEvent::KeyPress) keyFiredItem_ = nullptr;
     // Qt hands a key to the window object and then to the focused widget; act once, on the widget.
     if (!watched->isWidgetType()) return false;
     auto* key = static_cast<QKeyEvent*>(event);

@@ -9,6 +9,7 @@
 #include "Workspace/EditorShortcutContext.hpp"
 #include "Workspace/EditorShortcuts.hpp"
 
+class QAction;
 class QKeyEvent;
 class QWidget;
 
@@ -30,9 +31,9 @@ public:
 
     // The context of a key press in this window now.
     EditorShortcutContext context(QWidget* window) const;
-    // The context of the key press that fired a menu command now, or none when the command was
-    // chosen from an open menu.
-    std::optional<EditorShortcutContext> menuKeyContext() const;
+    // The context of the key press that fired the menu item now, or none when the item was chosen
+    // with the pointer or from an open menu.
+    std::optional<EditorShortcutContext> menuKeyContext(const QAction* item);
     // The store an editor window (or the active one) works on.
     StudioStore* storeFor(QWidget* window) const;
 
@@ -52,6 +53,7 @@ public:
 private:
     EditorKeyboardController& controller_;
     WorkspaceDocuments& documents_;
+    const QAction* keyFiredItem_ = nullptr;  // the menu item whose key the last shortcut event carried
 };
 
 }  // namespace kavri

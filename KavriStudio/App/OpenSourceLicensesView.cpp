@@ -1,5 +1,7 @@
 #include "App/OpenSourceLicensesView.hpp"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -118,7 +120,13 @@ void OpenSourceLicensesView::showComponent(int row) {
     if (row < 0 || row >= static_cast<int>(components_.size())) return;
     const ThirdPartyComponent& component = components_[static_cast<std::size_t>(row)];
     name_->setText(component.name);
-    packages_->setText(QStringLiteral("Debian 패키지 · ") + component.packages.join(QStringLiteral(" · ")));
+    // The models come from npm ("npm:" + package), everything else from Debian packages.
+    QStringList packages = component.packages;
+    const bool fromNpm = !packages.isEmpty() &&
+                         std::all_of(packages.begin(), packages.end(), [](const QString& p) { return p.startsWith(QStringLiteral("npm:")); });
+    if (fromNpm)
+        for (QString& package : packages) package.remove(0, 4);
+    packages_->setText((fromNpm ? QStringLiteral("npm 패키지 · ") : QStringLiteral("Debian 패키지 · ")) + packages.join(QStringLiteral(" · ")));
     text_->setPlainText(component.text);  // plain text: the files are shown as written
     text_->moveCursor(QTextCursor::Start);
 }

@@ -25,6 +25,17 @@ struct ModifierToggle {
 };
 constexpr ModifierToggle kToggles[] = {{M::command, "Ctrl"}, {M::option, "Alt"}, {M::shift, "Shift"}, {M::control, "Meta"}};
 
+// Off: a dim outline; on: filled with the accent, so each row reads as its key combination.
+QString modifierToggleStyle() {
+    const QColor accent = StudioPalette::accent();
+    const QString rgb = QStringLiteral("rgb(%1,%2,%3)").arg(accent.red()).arg(accent.green()).arg(accent.blue());
+    return QStringLiteral("QToolButton { color: rgba(255,255,255,0.55); background: transparent;"
+                          " border: 1px solid rgba(255,255,255,0.16); border-radius: 4px; padding: 2px 0; }"
+                          " QToolButton:hover { border-color: rgba(255,255,255,0.35); }"
+                          " QToolButton:checked { color: rgb(12,18,26); background: %1; border-color: %1; font-weight: 600; }")
+        .arg(rgb);
+}
+
 }  // namespace
 
 ShortcutSettingsView::ShortcutSettingsView(EditorShortcutSettings& settings, QWidget* parent)
@@ -68,6 +79,8 @@ ShortcutSettingsView::ShortcutSettingsView(EditorShortcutSettings& settings, QWi
             button->setCheckable(true);
             button->setFont(studioFont(11));
             button->setFixedWidth(44);
+            button->setStyleSheet(modifierToggleStyle());
+            button->setAccessibleName(QString::fromLatin1(toggle.label));
             const std::int64_t member = toggle.member;
             connect(button, &QToolButton::toggled, this, [this, action, member](bool on) {
                 auto found = draft_.find(action);

@@ -46,11 +46,11 @@ bool isOutsideTimelineMenu(A action) {
 QAction* StudioWindowView::addShortcutItem(QMenu* menu, EditorShortcutAction action) {
     QAction* item = menu->addAction(toQString(title(action)));
     item->setShortcutContext(Qt::WindowShortcut);
-    connect(item, &QAction::triggered, this, [this, action] {
+    connect(item, &QAction::triggered, this, [this, action, item] {
         EditorKeyboardController& keyboard = system_.app().keyboard();
-        // Fired by its key, the item acts only where the key may act; chosen from the open
-        // menu, it acts on this window's store.
-        std::optional<EditorShortcutContext> keyContext = system_.shortcutHost().menuKeyContext();
+        // Fired by its key, the item acts where the key may act (ending typing or a canvas tool
+        // first); chosen from the open menu, it acts on this window's store.
+        std::optional<EditorShortcutContext> keyContext = system_.shortcutHost().menuKeyContext(item);
         if (!keyContext) keyboard.setStore(store_.get());
         keyboard.performFromMenu(action, keyContext);
     });
@@ -71,10 +71,11 @@ void StudioWindowView::refreshShortcutItems() {
             item->setText(toQString(title(action)));
             item->setShortcut(QKeySequence(toQString(*sequence), QKeySequence::PortableText));
         } else {
-            // Keys without Ctrl are served by the keyboard controller, never by the menu.
+            // Keys without Ctrl are served by the keyboard controller, never by the menu; after a
+            // tab the menu shows the key in its shortcut column, aligned with the Ctrl keys.
             std::string shown = found == bindings.end() ? std::string("미지정") : found->second.displayText();
             item->setShortcut(QKeySequence());
-            item->setText(toQString(std::string(title(action)) + "   " + shown));
+            item->setText(toQString(std::string(title(action)) + "\t" + shown));
         }
         // The source actions act only while the source monitor's window has the keyboard.
         const bool sourceKey = *s.sourceMonitor && *(*s.sourceMonitor)->windowKey;
@@ -119,8 +120,17 @@ void StudioWindowView::buildWorkspaceMenu() {
     add(QStringLiteral("스코프 표시/숨기기"), {}, [&s] { s.scopesVisible = !*s.scopesVisible; });
     add(QStringLiteral("색관리 설정…"), {}, [&s] { s.showingColorSettings = true; });
     timelinePlacementMenu_ = menu->addMenu(QStringLiteral("타임라인 배치"));
-    for (TimelinePlacement placement : kTimelinePlacements)
-        timelinePlacementMenu_->addAction(toQString(menuTitle(placement)), this, [&s, placement] { s.placeTimeline(placement); });
+    for (TimelinePlacement placement : kTimelinePlacements) {
+        QAction* item =
+            timelinePlacementMenu_->addAction(toQString(menuTitle(placement)), this, [&s, placement] { s.placeTimeline(placement); });
+        item->setCheckable(true);
+        item->setData(static_cast<int>(placement));
+    }
+    // The current placement carries the check mark, as in the timeline's own placement menu.
+    connect(timelinePlacementMenu_, &QMenu::aboutToShow, this, [this] {
+        for (QAction* item : timelinePlacementMenu_->actions())
+            item->setChecked(item->data().toInt() == static_cast<int>(*store_->timelinePlacement));
+    });
     menu->addSeparator();
     for (CreativePanelKind kind : {CreativePanelKind::adjustments, CreativePanelKind::layers, CreativePanelKind::masks,
                                    CreativePanelKind::effects, CreativePanelKind::aiEditing, CreativePanelKind::colorNodes,

@@ -8,6 +8,7 @@
 #include "Views/Export/AudioWAVExportView.hpp"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileDialog>
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include "App/EditorShortcutHostView.hpp"
+#include "Platform/Interface/KoreanFileList.hpp"
 #include "App/LaunchEntranceOverlay.hpp"
 #include "App/OpenSourceLicensesView.hpp"
 #include "App/ShortcutSettingsView.hpp"
@@ -61,7 +63,7 @@ StudioWindowView::StudioWindowView(const Uuid& entryID, std::shared_ptr<StudioSt
     layout->addWidget(content_);
     buildMenus();
     content_->titleBar()->setMenuBar(menuBar_);
-    content_->titleBar()->openSettings = [this] { system_.showShortcutSettings(); };
+    content_->titleBar()->openSettings = [this] { system_.showShortcutSettings(this); };
 
     auto refresh = [this](const auto&) { refreshMenus(); };
     connections_.push_back(store_->project.subscribe(refresh));
@@ -130,7 +132,7 @@ void StudioWindowView::buildMenus() {
                                         EditorShortcutAction::compare})
         addShortcutItem(edit, action);
     edit->addSeparator();
-    add(edit, QStringLiteral("설정…"), QKeySequence::Preferences, [this] { system_.showShortcutSettings(); });
+    add(edit, QStringLiteral("설정…"), QKeySequence::Preferences, [this] { system_.showShortcutSettings(this); });
     connect(edit, &QMenu::aboutToShow, this, [this] { refreshMenus(); });
 
     buildWorkspaceMenu();
@@ -155,7 +157,7 @@ void StudioWindowView::buildMenus() {
     connect(updateSettings, &QAction::triggered, this, [this] { showUpdateSettings(); });
     updateSettings->setEnabled(system_.updates() != nullptr);
     help->addSeparator();
-    add(help, QString::fromUtf8(OpenSourceLicensesView::kTitle), {}, [this] { system_.showOpenSourceLicenses(); });
+    add(help, QString::fromUtf8(OpenSourceLicensesView::kTitle), {}, [this] { system_.showOpenSourceLicenses(this); });
     connect(help, &QMenu::aboutToShow, this, [this] { refreshUpdateItem(); });
     if (StudioUpdateController* updates = system_.updates())
         connections_.push_back(updates->isChecking.subscribe([this](bool) { refreshUpdateItem(); }));
@@ -284,7 +286,13 @@ QStringList StudioWindowServices::contentTypeFilters(const std::vector<std::stri
     const QMimeDatabase database;
     QStringList filters, all;
     for (const std::string& type : types) {
-        const QStringList patterns = database.mimeTypeForName(toQString(type)).globPatterns();
+        // Only name extensions: the database also lists patterns such as "*,v" (version files)
+        // that say nothing to the user.
+        QStringList patterns;
+        for (const QString& pattern : database.mimeTypeForName(toQString(type)).globPatterns()) {
+            static const QRegularExpression extension(QStringLiteral("^\\*\\.[^*?\\[\\]/]+$"));
+            if (extension.match(pattern).hasMatch()) patterns << pattern;
+        }
         if (patterns.isEmpty()) continue;
         all << patterns;
         const auto named = names.find(type);
@@ -297,6 +305,7 @@ QStringList StudioWindowServices::contentTypeFilters(const std::vector<std::stri
 
 std::vector<std::filesystem::path> StudioWindowServices::runOpenPanel(const OpenPanelOptions& options) {
     QFileDialog dialog(window_(), options.message.empty() ? QStringLiteral("열기") : toQString(options.message));
+    useKoreanFileList(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (options.canChooseDirectories && !options.canChooseFiles) dialog.setFileMode(QFileDialog::Directory);
     else dialog.setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -314,6 +323,7 @@ std::vector<std::filesystem::path> StudioWindowServices::runOpenPanel(const Open
 
 std::optional<std::filesystem::path> StudioWindowServices::runSavePanel(const SavePanelOptions& options) {
     QFileDialog dialog(window_(), QStringLiteral("저장"));
+    useKoreanFileList(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(nameFilters(options.allowedExtensions, options.allowsOtherFileTypes));
@@ -354,8 +364,14 @@ std::optional<std::size_t> StudioWindowServices::runAlert(const AlertRequest& re
 TextEditingEnd StudioWindowServices::endTextEditing() {
     QWidget* window = window_();
     if (!window) return TextEditingEnd::noWindow;
-    // Text fields hand their text over as it is typed; taking the focus away finishes the edit.
-    if (QWidget* focus = window->focusWidget(); focus && qobject_cast<QLineEdit*>(focus)) focus->clearFocus();
+    // Text fields hand their text over as it is typed; taking the focus away finishes the edit,
+    // in the window or in one of its own (a floating panel).
+    for (QWidget* focus : {window->focusWidget(), QApplication::focusWidget()}) {
+        if (!focus || !EditorShortcutHostView::isTextInputWidget(focus)) continue;
+        QWidget* owner = focus->window();
+        while (owner && owner != window) owner = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+        if (owner) focus->clearFocus();
+    }
     return TextEditingEnd::ended;
 }
 
@@ -452,24 +468,33 @@ void StudioWindowSystem::createUpdateController(const Updates& setup) {
     });
 }
 
-void StudioWindowSystem::showShortcutSettings() {
+namespace {
+
+// A window of its own that belongs to an editor window: transient for it, so that clicking the
+// editor does not bury it, and brought to the front with the keyboard whenever it is asked for.
+void showToolWindow(QDialog& tool, QWidget* over) {
+    if (over && tool.parentWidget() != over->window()) tool.setParent(over->window(), tool.windowFlags());
+    tool.show();
+    tool.raise();
+    tool.activateWindow();
+}
+
+}  // namespace
+
+void StudioWindowSystem::showShortcutSettings(QWidget* over) {
     if (!shortcutSettings_) {
         shortcutSettings_ = new ShortcutSettingsView(app_->shortcuts());
         shortcutSettings_->setAttribute(Qt::WA_DeleteOnClose);
     }
-    shortcutSettings_->show();
-    shortcutSettings_->raise();
-    shortcutSettings_->activateWindow();
+    showToolWindow(*shortcutSettings_, over);
 }
 
-void StudioWindowSystem::showOpenSourceLicenses() {
+void StudioWindowSystem::showOpenSourceLicenses(QWidget* over) {
     if (!openSourceLicenses_) {
         openSourceLicenses_ = new OpenSourceLicensesView();
         openSourceLicenses_->setAttribute(Qt::WA_DeleteOnClose);
     }
-    openSourceLicenses_->show();
-    openSourceLicenses_->raise();
-    openSourceLicenses_->activateWindow();
+    showToolWindow(*openSourceLicenses_, over);
 }
 
 StudioWindowSystem::~StudioWindowSystem() {
@@ -511,7 +536,7 @@ StudioWindowView* StudioWindowSystem::build(const Uuid& entryID) {
     const WorkspaceDocuments::Entry* entry = app_->documents().entry(entryID);
     auto* w = new StudioWindowView(entryID, entry->store, *this);
     windows_[entryID] = w;
-    w->setWindowTitle(toQString(entry->store->project->name.str()));
+    w->setWindowTitle(toQString(WorkspaceDocuments::windowTitle(*entry->store)));
     return w;
 }
 

@@ -142,11 +142,12 @@ public:
     UserDefaults& updateDefaults() const { return *updateDefaults_; }
     // Hands the key presses of editor windows to the keyboard controller.
     EditorShortcutHostView& shortcutHost() const { return *shortcutHost_; }
-    // The keyboard shortcut settings window, made on first use.
-    void showShortcutSettings();
+    // The keyboard shortcut settings window, made on first use. Tool windows like it stay in
+    // front of the editor window they were opened from (`over`) and come to the front when shown.
+    void showShortcutSettings(QWidget* over);
     QDialog* shortcutSettings() const { return shortcutSettings_; }
     // The licence texts of the third-party components, one window for the application.
-    void showOpenSourceLicenses();
+    void showOpenSourceLicenses(QWidget* over);
     QDialog* openSourceLicenses() const { return openSourceLicenses_; }
 
     // The quit command: the delegate decides; a deferred answer comes through replyToTermination.

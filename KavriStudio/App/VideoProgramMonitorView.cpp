@@ -149,9 +149,9 @@ void VideoProgramMonitorView::buildTransportRow() {
     auto* row = new QHBoxLayout(transport_);
     row->setContentsMargins(0, 3, 0, 3);
     row->setSpacing(10);
-    previousFrame_ = new StudioToolbarButton("backward.end", QStringLiteral("이전 프레임"), QStringLiteral("이전 프레임 · ←"), transport_);
+    previousFrame_ = new StudioToolbarButton("backward.frame", QStringLiteral("이전 프레임"), QStringLiteral("이전 프레임 · ←"), transport_);
     playPause_ = new StudioToolbarButton("play.fill", QStringLiteral("재생/일시 정지"), QStringLiteral("재생/일시 정지 · Space"), transport_);
-    nextFrame_ = new StudioToolbarButton("forward.end", QStringLiteral("다음 프레임"), QStringLiteral("다음 프레임 · →"), transport_);
+    nextFrame_ = new StudioToolbarButton("forward.frame", QStringLiteral("다음 프레임"), QStringLiteral("다음 프레임 · →"), transport_);
     time_ = studioLabel(QString(), 11, QFont::Normal, StudioPalette::secondaryText(), transport_);
     // Digits of the font are not all one width: a fixed width keeps the buttons from shifting.
     time_->setMinimumWidth(QFontMetrics(time_->font()).horizontalAdvance(QStringLiteral("0000.00 / 0000.00 s")));

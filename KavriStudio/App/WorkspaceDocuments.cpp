@@ -170,18 +170,27 @@ void WorkspaceDocuments::openWindow(const Uuid& id) {
     activate(id);
 }
 
+std::string WorkspaceDocuments::windowTitle(const StudioStore& store) {
+    // The home screen edits no project yet: the window carries the application's name.
+    return *store.showingHome ? std::string(kApplicationWindowTitle) : store.project->name.str();
+}
+
 void WorkspaceDocuments::observe(const Entry& e) {
     std::vector<Connection>& connections = subscriptions_[e.id];
     Uuid id = e.id;
     StudioStore* store = e.store.get();
-    connections.push_back(store->project.subscribe([this, id](const StudioProject& project) {
-        std::string name = project.name.str();
-        if (isRegistered(id) && titles_[id] != name) {
-            titles_[id] = name;
-            windows_.setWindowTitle(id, name);
+    auto retitle = [this, id, store] {
+        std::string title = windowTitle(*store);
+        if (isRegistered(id) && titles_[id] != title) {
+            titles_[id] = title;
+            windows_.setWindowTitle(id, title);
         }
+    };
+    connections.push_back(store->project.subscribe([this, retitle](const StudioProject&) {
+        retitle();
         changed.emit();
     }));
+    connections.push_back(store->showingHome.subscribe([retitle](bool) { retitle(); }));
     connections.push_back(store->isDirty.subscribe([this](bool) { changed.emit(); }));
 }
 
@@ -191,7 +200,7 @@ void WorkspaceDocuments::attach(const Uuid& id) {
     const Entry* e = entry(id);
     if (!e) return;
     if (!isRegistered(id)) registered_.push_back(id);
-    titles_[id] = e->store->project->name.str();
+    titles_[id] = windowTitle(*e->store);
     windows_.setWindowTitle(id, titles_[id]);
 }
 

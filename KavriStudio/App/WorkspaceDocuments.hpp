@@ -62,6 +62,9 @@ public:
     static constexpr const char* kWindowLimitMessage = "창은 12개까지 열 수 있습니다.";
     static constexpr const char* kCloseRefusedMessage = "진행 중인 작업을 완료하거나 취소하세요.";
     static constexpr const char* kWindowSetWriteMessage = "열린 창 목록을 저장하지 못했습니다.";
+    static constexpr const char* kApplicationWindowTitle = "KAVRI Studio";
+    // The title of a store's window: its project's name, or the application's on the home screen.
+    static std::string windowTitle(const StudioStore& store);
 
     WorkspaceDocuments(DocumentWindowSystem& windows, StoreMaker makeStore, Settings settings);
     ~WorkspaceDocuments();

@@ -54,14 +54,14 @@ SourceFrameBounds sourceFrameBounds(std::vector<SourceSampleTiming> timings, dou
 }
 
 SourceFrameBounds readSourceFrameBounds(const std::string& path, double time, double duration,
-                                        const dispatch::CancellationToken& token) {
+                                        const dispatch::CancellationToken& token, std::optional<double> fileStart) {
     token.throwIfCancelled();
     checkTime(time, duration);
     const double t = std::min(duration, std::max(time, 0.0));
     const double windowStart = std::max(t - kReadWindow, 0.0);
     const double windowEnd = std::min(t + kReadWindow, duration);
     // Asset times count from the file's own start, which need not be zero (a TS starts hours in).
-    const double origin = av::probeMedia(path).startTime.seconds();
+    const double origin = fileStart ? *fileStart : av::probeMedia(path).startTime.seconds();
     const av::MediaTimeRange window = av::MediaTimeRange::fromSeconds(origin + windowStart, windowEnd - windowStart);
     // Every sample read passes the check once, so counting checks bounds the list.
     std::size_t checks = 0;
@@ -89,10 +89,11 @@ SourceFrameBounds readSourceFrameBounds(const std::string& path, double time, do
 }
 
 dispatch::Task<SourceFrameBounds> resolveSourceFrame(std::string path, double duration, double time,
+                                                     std::optional<double> fileStart,
                                                      std::function<void(dispatch::Outcome<SourceFrameBounds>)> completion) {
     return dispatch::Task<SourceFrameBounds>::run(
-        [path = std::move(path), duration, time](const dispatch::CancellationToken& token) {
-            return readSourceFrameBounds(path, time, duration, token);
+        [path = std::move(path), duration, time, fileStart](const dispatch::CancellationToken& token) {
+            return readSourceFrameBounds(path, time, duration, token, fileStart);
         },
         std::move(completion));
 }

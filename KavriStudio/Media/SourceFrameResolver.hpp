@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,13 +32,17 @@ struct SourceSampleTiming {
 SourceFrameBounds sourceFrameBounds(std::vector<SourceSampleTiming> timings, double duration, double time);
 
 // Reads the samples within 2 s of the (clamped) time from the file's first video track and
-// resolves them. Blocks; checks `token` before each sample. Throws the Korean StudioErrors of the
-// checks, "영상 프레임을 찾을 수 없습니다." without a video track, and media errors unchanged.
+// resolves them. `fileStart` is the time (seconds) the file's own clock starts at, which asset
+// times count from; the file is probed for it when absent. Blocks; checks `token` before each
+// sample. Throws the Korean StudioErrors of the checks, "영상 프레임을 찾을 수 없습니다." without a
+// video track, and media errors unchanged.
 SourceFrameBounds readSourceFrameBounds(const std::string& path, double time, double duration,
-                                        const dispatch::CancellationToken& token = {});
+                                        const dispatch::CancellationToken& token = {},
+                                        std::optional<double> fileStart = std::nullopt);
 
 // The same on the shared thread pool; the outcome comes back on the main queue.
 dispatch::Task<SourceFrameBounds> resolveSourceFrame(std::string path, double duration, double time,
+                                                     std::optional<double> fileStart,
                                                      std::function<void(dispatch::Outcome<SourceFrameBounds>)> completion);
 
 inline constexpr const char* kSourceTimeMessage = "원본 시간을 확인하세요.";

@@ -194,9 +194,14 @@ void ManagedProjectStorage::placeAsset(std::size_t index, ManagedSaveState& stat
         if (destination.empty()) {
             // A document is outside input: it may name any file of the user's (a key, a password
             // store), and the folder is made to be handed on. Only media of the asset's kind is copied.
+            // A file that is gone or is not media of its kind stays where the asset names it,
+            // offline, so that one missing file does not stop the rest of the project's save.
             bool isMedia = values.known && values.isRegular &&
                            (sourceIsMedia ? sourceIsMedia(resolved, asset.kind) : isMediaOfKind(resolved, asset.kind));
-            if (!isMedia) throw StudioError(kMediaSourceMissingMessage + asset.name.str());
+            if (!isMedia) {
+                state.offlineAssets.push_back(asset.id);
+                return;
+            }
             std::string subfolder = joined(state.folder, mediaSubfolderName(asset.kind));
             destination = uniqueFileURL(joined(subfolder, copyFileName(resolved, asset)));
             requireInsideProjectFolder(destination, state.folder, asset.name.str());

@@ -228,7 +228,7 @@ ManagedProjectStorage::SavedProject ManagedProjectStorage::save(const StudioProj
         writeFileAtomically(manifest, json::writeDocument(json::encode(state.manifest)));
 
         if (document != old && isSafeRelativePath(fileNameOf(old)) && readsAsProject(old, project.id)) ::unlink(old.c_str());
-        return SavedProject{std::move(state.working), document};
+        return SavedProject{std::move(state.working), document, std::move(state.offlineAssets)};
     } catch (...) {
         undoSave(state);
         throw;

@@ -31,6 +31,9 @@ struct ManagedProjectStorage {
     struct SavedProject {
         StudioProject project;  // the given project with media paths inside the folder
         std::string url;        // the document inside the folder
+        // Assets whose file could not be found or read as media of their kind, in project order:
+        // they are kept as they stood (offline) and the rest of the project is saved.
+        std::vector<Uuid> offlineAssets;
     };
 
     struct FoundFolder {
@@ -46,9 +49,10 @@ struct ManagedProjectStorage {
     // A storage over the user's desktop folder.
     static ManagedProjectStorage onDesktop();
 
-    // Writes the project into its folder (found, made or renamed), copying media into it; a
-    // failure after the folder was touched undoes this save's changes. Throws validation, file
-    // system and media errors, or dispatch::Cancelled when the token is cancelled at a check.
+    // Writes the project into its folder (found, made or renamed), copying media into it; an
+    // asset without a readable file stays offline rather than stopping the save. A failure after
+    // the folder was touched undoes this save's changes. Throws validation, file system and media
+    // errors, or dispatch::Cancelled when the token is cancelled at a check.
     SavedProject save(const StudioProject& project, const std::optional<std::string>& documentURL,
                       const dispatch::CancellationToken& cancellation = {}) const;
 

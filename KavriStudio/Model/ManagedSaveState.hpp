@@ -18,6 +18,7 @@ struct ManagedSaveState {
     ManagedProjectManifest manifest;
     std::map<std::string, std::string> copiedBySource;  // resolved source path → copy used in this save
     std::vector<std::string> copiesMade;                // in the order they were made
+    std::vector<Uuid> offlineAssets;                    // left as they stood: no readable file
     std::optional<std::string> movedFrom;               // the folder's previous path when renamed
     bool createdFolder = false;
     std::vector<std::string> createdSubfolders;

@@ -43,4 +43,20 @@ std::vector<std::filesystem::path> listRecoveryFiles(const std::filesystem::path
     return urls;
 }
 
+void removeSupersededRecoveryCopies(const std::filesystem::path& folder, const Uuid& projectID,
+                                    const std::filesystem::path& kept) {
+    const std::string prefix = "Recovery-" + projectID.toString() + "-";
+    std::vector<std::filesystem::path> superseded;
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const std::filesystem::path& entry = it->path();
+        const std::string name = entry.filename().string();
+        if (entry == kept || !name.starts_with(prefix) || !isRecoveryName(name)) continue;
+        std::error_code kind;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(entry, kind))) superseded.push_back(entry);
+    }
+    for (const std::filesystem::path& path : superseded) std::filesystem::remove(path, error);
+}
+
 }  // namespace kavri

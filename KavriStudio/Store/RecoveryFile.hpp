@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Date.hpp"
+#include "Platform/Foundation/Uuid.hpp"
 
 namespace kavri {
 
@@ -21,5 +22,11 @@ void sortRecoveryFilesNewestFirst(std::vector<RecoveryFile>& files);
 // "Recovery" and ends with ".kavri" (both case-sensitive), newest modification first; an entry
 // whose date cannot be read sorts as the oldest. A folder that cannot be listed lists nothing.
 std::vector<std::filesystem::path> listRecoveryFiles(const std::filesystem::path& folder);
+
+// Removes the project's recovery copies of earlier document sessions ("Recovery-" + id + "-" +
+// session + ".kavri") from the folder, keeping `kept`: once a managed save holds the current
+// session's work, which began from the newest of them, they hold nothing more. Never throws.
+void removeSupersededRecoveryCopies(const std::filesystem::path& folder, const Uuid& projectID,
+                                    const std::filesystem::path& kept);
 
 }  // namespace kavri

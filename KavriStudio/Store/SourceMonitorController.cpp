@@ -18,6 +18,22 @@ constexpr double kDurationTolerance = 0.000001;
 
 double clampTo(double value, double duration) { return std::clamp(value, 0.0, std::max(duration, 0.0)); }
 
+// The player's time for a source position, rounded up to the nanosecond: a frame that starts at
+// k/30 s has no nanosecond of its own, and the one below it still shows the frame before.
+av::MediaTime playerTime(double seconds) {
+    constexpr std::int32_t kNanoseconds = 1000000000;
+    return av::MediaTime(static_cast<std::int64_t>(std::ceil(static_cast<long double>(seconds) * kNanoseconds)), kNanoseconds);
+}
+
+// Where the file's own clock starts, which source times count from: the start of the item's
+// first video piece in the file less its place in the item.
+std::optional<double> fileStartOf(const av::PlayerItem& item) {
+    for (const av::CompositionTrack* track : item.composition()->tracks(av::MediaType::video))
+        for (const av::CompositionSegment& segment : track->segments())
+            if (!segment.isEmpty()) return (segment.sourceRange.start - segment.target.start).seconds();
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string formatMonitorTimecode(double seconds) {
@@ -115,6 +131,7 @@ void SourceMonitorController::applyLoad(const MediaAsset& opened, const SourceCo
         return;
     }
     asset = merged;
+    fileStart_ = fileStartOf(*item);
     const auto remembered = marks_.find(opened.id);
     if (remembered != marks_.end() && remembered->second.path == opened.path &&
         std::abs(remembered->second.selection.duration - merged.duration) < kDurationTolerance)
@@ -153,6 +170,7 @@ void SourceMonitorController::resetPlayback() {
     if (observer_) player_->removeTimeObserver(*observer_);
     observer_.reset();
     player_->replaceCurrentItem(nullptr);
+    fileStart_.reset();
     loading = false;
     marking = false;
 }
@@ -236,7 +254,7 @@ void SourceMonitorController::seek(double seconds) {
     cursor = clampTo(seconds, asset->has_value() ? (*asset)->duration : 0);
     const std::int64_t seekGeneration = ++seekGeneration_;
     seeking_ = true;
-    player_->seek(av::MediaTime::fromSeconds(*cursor, 1000000000), av::MediaTime::zero(), av::MediaTime::zero(),
+    player_->seek(playerTime(*cursor), av::MediaTime::zero(), av::MediaTime::zero(),
                   [life = std::weak_ptr<SourceMonitorController*>(life_), seekGeneration](bool) {
                       auto self = life.lock();
                       if (!self) return;
@@ -249,7 +267,7 @@ dispatch::Task<SourceFrameBounds> SourceMonitorController::resolve(
     double time, std::function<void(dispatch::Outcome<SourceFrameBounds>)> done) {
     const MediaAsset& shown = **asset;
     if (options_.resolveFrame) return options_.resolveFrame(shown.path, shown.duration, time, std::move(done));
-    return resolveSourceFrame(shown.path, shown.duration, time, std::move(done));
+    return resolveSourceFrame(shown.path, shown.duration, time, fileStart_, std::move(done));
 }
 
 bool SourceMonitorController::stillCurrent(std::int64_t generation, std::int64_t markGeneration) const {

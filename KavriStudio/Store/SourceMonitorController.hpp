@@ -111,6 +111,7 @@ private:
     Options options_;
     std::unique_ptr<av::Player> player_;
     std::optional<SourceContext> context_;
+    std::optional<double> fileStart_;  // seconds on the file's clock where source times start
     struct RememberedMarks {
         std::string path;
         SourceSelection selection;

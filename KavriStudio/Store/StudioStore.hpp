@@ -759,6 +759,9 @@ public:
     Published<std::vector<std::filesystem::path>> recoveryFiles;  // newest first
     Published<bool> hasRecovery{false};
     Published<std::vector<RecentProject>> recentProjects;
+    // The assets the last managed save left offline (no readable file of theirs), in project
+    // order; the media panel checks its rows' files again when it changes.
+    Published<std::vector<Uuid>> offlineMedia;
     dispatch::SerialQueue recoveryQueue{"app.kavri.recovery"};
 
     void refreshRecoveryFiles();
@@ -1261,6 +1264,11 @@ private:
     void scheduleRestoreIfWanted(const Options& options, bool recoveryDirectoryGiven);
     void prepareAutosaveRun();
     void cancelAutosave();
+    // Runs one step of an autosave; a failure is reported once as `error` and, while it repeats
+    // unchanged, in `status` only. False when the step failed.
+    bool runAutosaveStep(const std::function<void()>& step);
+    // A new document session starts with nothing told about offline media or failed autosaves.
+    void forgetAutosaveReports();
     void finishAutosaveWork(const AutosaveSnapshot& snapshot, const std::filesystem::path& recoveryURL,
                             dispatch::Outcome<std::optional<ManagedProjectStorage::SavedProject>> outcome,
                             const std::function<void()>& finished);
@@ -1269,6 +1277,7 @@ private:
     void applyRelinkedAsset(const Uuid& capturedSession, const Uuid& assetID, MediaKind kind,
                             dispatch::Outcome<MediaAsset> outcome);
     std::optional<AutosaveSnapshot> autosaveSnapshot_;
+    std::optional<std::string> lastAutosaveFailure_;  // the failure text an autosave last reported
     std::optional<dispatch::Task<std::optional<ManagedProjectStorage::SavedProject>>> autosaveWork_;
     std::optional<dispatch::Task<MediaAsset>> relinkTask_;
     std::optional<dispatch::Task<MediaAsset>> detachProbeTask_;

@@ -3,6 +3,7 @@
 // The files are written on the recovery queue; the result comes back on the main queue.
 
 #include "Model/ProjectDocument.hpp"
+#include "Store/RecoveryFile.hpp"
 #include "Store/StudioStore.hpp"
 
 namespace kavri {
@@ -19,7 +20,38 @@ void writeSessionRecords(const AutomaticProjectSession& record, const std::files
     record.write((folder / recoverySessionFileName(record.projectID)).string());
 }
 
+// "자동 저장됨", naming the assets a save left offline when they are new since the last save.
+std::string savedStatus(const StudioProject& saved, const std::vector<Uuid>& offline, const std::vector<Uuid>& toldBefore) {
+    if (offline.empty() || offline == toldBefore) return "자동 저장됨";
+    const MediaAsset* first = saved.asset(offline.front());
+    std::string names = first ? first->name.str() : std::string();
+    if (offline.size() > 1) names += " 외 " + std::to_string(offline.size() - 1) + "개";
+    return "자동 저장됨 · 원본을 찾지 못한 미디어는 오프라인으로 두었습니다: " + names;
+}
+
 }  // namespace
+
+bool StudioStore::runAutosaveStep(const std::function<void()>& step) {
+    try {
+        step();
+        return true;
+    } catch (...) {
+        // The same failure again is not raised as a new alert on every edit: the status line keeps it.
+        std::string message = std::string(kAutosaveFailurePrefix) + userFacingMessage(std::current_exception(), "store");
+        if (lastAutosaveFailure_ == message) {
+            status = message;
+        } else {
+            lastAutosaveFailure_ = message;
+            error = message;
+        }
+        return false;
+    }
+}
+
+void StudioStore::forgetAutosaveReports() {
+    lastAutosaveFailure_.reset();
+    if (!offlineMedia->empty()) offlineMedia = std::vector<Uuid>{};
+}
 
 void StudioStore::prepareAutosaveRun() {
     autosaveWork_.reset();  // a superseded run's queued work stops at its next check
@@ -45,12 +77,9 @@ void StudioStore::writeAutosave(std::function<void()> finished) {
 
     if (managedStorage) {
         status = std::string("저장 중…");
-        bool written = runCommand(
-            [&] {
-                writeSessionRecords(AutomaticProjectSession{documentURL, recoveryURL.string(), projectID},
-                                    recoveryDirectory);
-            },
-            kAutosaveFailurePrefix);
+        bool written = runAutosaveStep([&] {
+            writeSessionRecords(AutomaticProjectSession{documentURL, recoveryURL.string(), projectID}, recoveryDirectory);
+        });
         if (!written) return finished();
     }
     auto work = [project = snapshot.project, recoveryURL, storage = managedStorage,
@@ -61,6 +90,7 @@ void StudioStore::writeAutosave(std::function<void()> finished) {
         SavedProject saved = storage->save(project, documentURL, token);
         token.throwIfCancelled();
         ProjectDocument::write(saved.project, recoveryURL.string());
+        removeSupersededRecoveryCopies(recoveryURL.parent_path(), project.id, recoveryURL);
         return saved;
     };
     auto completion = [life = std::weak_ptr<StudioStore*>(life_), snapshot, recoveryURL,
@@ -76,7 +106,7 @@ void StudioStore::finishAutosaveWork(const AutosaveSnapshot& snapshot, const std
     if (outcome.isCancelled()) return;  // superseded: the newer run reports
     if (session != snapshot.session) return finished();
     if (outcome.hasError()) {
-        showFailure(outcome.error(), kAutosaveFailurePrefix);
+        runAutosaveStep([&] { std::rethrow_exception(outcome.error()); });
         return finished();
     }
     refreshRecoveryFiles();
@@ -85,17 +115,17 @@ void StudioStore::finishAutosaveWork(const AutosaveSnapshot& snapshot, const std
 
     adoptSavedProject(saved->project, snapshot.project, snapshot.saveURL, saved->url);
     saveURL = std::filesystem::path(saved->url);
-    bool written = runCommand(
-        [&] {
-            writeSessionRecords(AutomaticProjectSession{saved->url, recoveryURL.string(), snapshot.project.id},
-                                recoveryDirectory);
-        },
-        kAutosaveFailurePrefix);
+    bool written = runAutosaveStep([&] {
+        writeSessionRecords(AutomaticProjectSession{saved->url, recoveryURL.string(), snapshot.project.id},
+                            recoveryDirectory);
+    });
     if (!written) return finished();
     recordRecentProject(saved->url, snapshot.saveURL);
     // An assignment made without a commit since the snapshot leaves the store dirty.
     if (project->modified == snapshot.project.modified && project->name == snapshot.project.name) isDirty = false;
-    status = std::string("자동 저장됨");
+    lastAutosaveFailure_.reset();
+    status = savedStatus(saved->project, saved->offlineAssets, *offlineMedia);
+    if (*offlineMedia != saved->offlineAssets) offlineMedia = saved->offlineAssets;
     finished();
 }
 

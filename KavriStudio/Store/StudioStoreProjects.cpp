@@ -79,6 +79,7 @@ void StudioStore::resetForOpenedProject(StudioProject opened, const std::filesys
     cancelAutosave();
     services_.photoPreviewRenderer->cancel();
     session = Uuid::random();
+    forgetAutosaveReports();
     colorNodeComparison = std::nullopt;
     editing = false;
     services_.timeline->pause(*this);
@@ -158,6 +159,7 @@ void StudioStore::startNewProject(const std::string& name, Workspace workspace) 
     services_.timeline->closeMulticam();
 
     session = Uuid::random();
+    forgetAutosaveReports();
     colorNodeComparison = std::nullopt;
     editing = false;
     project = blankProject(name, workspace);

@@ -5,8 +5,11 @@
 #include <QPlainTextEdit>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "App/OpenSourceLicensesView.hpp"
+#include "Platform/Foundation/JsonCoding.hpp"
+#include "support/TemporaryFolder.hpp"
 
 namespace kavri::test {
 namespace {
@@ -66,6 +69,37 @@ TEST(OpenSourceLicensesView, TheEmbeddedResourceHoldsEveryLinkedComponentWithIts
         EXPECT_GT(component.text.size(), 200) << "a whole copyright file, not a stub";
         for (const QString& package : component.packages)
             EXPECT_EQ(package.split(u' ').size(), 2) << "package and version: " << package.toStdString();
+    }
+}
+
+// Every model the installer put beside the manifest is listed under the name its licence record
+// gives, with its npm package and the licence the manifest names.
+TEST(OpenSourceLicensesView, ListsEveryInstalledModelWithItsPackageLicenceAndNotice) {
+    const std::vector<ThirdPartyComponent> components = OpenSourceLicensesView::bundledComponents();
+    const std::filesystem::path folder = std::filesystem::path(KAVRI_SOURCE_DIR) / "KavriStudio/LocalAI/Resources/OwnAI";
+    const Json manifest = Json::parse(testing::readFileText(folder / "manifest.json"));
+    for (const Json& model : manifest.at("models")) {
+        const std::string file = model.at("file").get<std::string>();
+        SCOPED_TRACE(file);
+        if (!std::filesystem::exists(folder / file)) continue;
+        const std::string record = testing::readFileText(folder / (file + ".licence.txt"));
+        ASSERT_FALSE(record.empty()) << "installed without its licence record";
+        const std::string name = record.substr(0, record.find('\n'));
+        const ThirdPartyComponent* component = find(components, name.c_str());
+        ASSERT_NE(component, nullptr) << name;
+        ASSERT_EQ(component->packages.size(), 1);
+        EXPECT_TRUE(component->packages.front().startsWith(QStringLiteral("npm:@"))) << component->packages.front().toStdString();
+        const std::string licence = model.at("licence").get<std::string>();
+        EXPECT_TRUE(component->text.contains(QString::fromStdString("Licence: " + licence))) << licence;
+        EXPECT_TRUE(component->text.contains(QStringLiteral("NOTICE")));
+        if (licence == "Apache-2.0") {
+            EXPECT_TRUE(component->text.contains(QStringLiteral("Apache License")));
+        }
+        // The window names the package's registry, not Debian's.
+        OpenSourceLicensesView view;
+        ASSERT_EQ(view.components().size(), components.size());
+        view.componentList()->setCurrentRow(static_cast<int>(component - components.data()));
+        EXPECT_EQ(view.packagesLabel()->text(), QStringLiteral("npm 패키지 · ") + component->packages.front().mid(4));
     }
 }
 

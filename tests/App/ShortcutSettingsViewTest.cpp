@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
 #include "App/ShortcutSettingsView.hpp"
+#include "Platform/Interface/StudioPalette.hpp"
 
 namespace kavri::test {
 namespace {
@@ -38,6 +40,30 @@ TEST(ShortcutSettingsView, ClearingAKeyUnassignsTheActionOnSave) {
     p.view.modifierToggle(A::split, M::command)->click();
     p.view.save();
     EXPECT_FALSE(p.settings.bindings->contains(A::split)) << "a modifier without a key stays unassigned";
+}
+
+// A toggle that is on is drawn filled with the accent, one that is off only outlined, so each row
+// reads as its key combination; clicking one redraws it in the other state.
+TEST(ShortcutSettingsView, ModifierTogglesShowWhetherTheyAreOn) {
+    SettingsPage p;
+    p.view.show();
+    QToolButton* ctrl = p.view.modifierToggle(A::exportMovie, M::command);
+    QToolButton* shift = p.view.modifierToggle(A::exportMovie, M::shift);
+    ASSERT_TRUE(ctrl->isChecked());
+    ASSERT_FALSE(shift->isChecked());
+    // The fill just inside the border, clear of the label.
+    const auto fill = [](QToolButton* toggle) { return toggle->grab().toImage().pixelColor(4, toggle->height() / 2); };
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    const QColor accent = StudioPalette::accent();
+    EXPECT_LT(distance(fill(ctrl), accent), 30) << "on: filled";
+    EXPECT_GT(distance(fill(shift), accent), 150) << "off: not filled";
+    shift->click();
+    EXPECT_TRUE(shift->isChecked());
+    EXPECT_LT(distance(fill(shift), accent), 30) << "switched on";
+    ctrl->click();
+    EXPECT_GT(distance(fill(ctrl), accent), 150) << "switched off";
 }
 
 TEST(ShortcutSettingsView, TypedKeysAreLowerCasedAndRefusalsChangeNothing) {

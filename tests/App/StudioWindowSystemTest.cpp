@@ -6,9 +6,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include "App/EditorShortcutHostView.hpp"
 #include "App/SavedWindowSet.hpp"
 #include "App/StudioTitleBarView.hpp"
 #include "App/StudioToolsRowView.hpp"
@@ -18,6 +21,7 @@
 #include "App/WorkspaceDocumentTabsView.hpp"
 #include "Media/MediaAssetProbe.hpp"
 #include "Media/MediaFileTypes.hpp"
+#include "Media/SubtitleFileTypes.hpp"
 #include "Platform/Interface/SheetHistoryView.hpp"
 #include "Store/SourceMonitorController.hpp"
 #include "Store/StudioStoreOwnAIFaceMask.hpp"
@@ -26,6 +30,8 @@
 #include "support/ModelFixtures.hpp"
 #include "Store/StudioStoreMaskPanel.hpp"
 #include "Store/StudioStoreSubjectMask.hpp"
+#include "Views/Effects/TitleTypeOverlay.hpp"
+#include "Views/Media/MediaPanel.hpp"
 
 namespace kavri::test {
 namespace {
@@ -65,6 +71,14 @@ struct Shell {
         main().store().project = std::move(project);
         main().store().showingHome = false;
         return main();
+    }
+    // The same, with the main window active and holding the keyboard.
+    StudioWindowView& startEditingWithKeyboard(StudioProject project) {
+        StudioWindowView& w = startEditing(std::move(project));
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        QApplication::processEvents();
+        return w;
     }
     WorkspaceDocuments& documents() { return system->app().documents(); }
     StudioWindowView& main() { return *system->mainWindow(); }
@@ -373,6 +387,13 @@ TEST(StudioWindowSystem, TheSettingsButtonAndTheHelpMenuOpenTheirWindows) {
     EXPECT_EQ(licenses->windowTitle(), QStringLiteral("오픈소스 라이선스"));
     w.menuAction(QStringLiteral("오픈소스 라이선스"))->trigger();
     EXPECT_EQ(s.system->openSourceLicenses(), licenses) << "one window for the application";
+    // Both stay in front of the editor window they were opened from, which takes no keyboard away.
+    for (QDialog* tool : {s.system->shortcutSettings(), licenses}) {
+        SCOPED_TRACE(tool->windowTitle().toStdString());
+        ASSERT_NE(tool->windowHandle(), nullptr);
+        EXPECT_EQ(tool->windowHandle()->transientParent(), w.windowHandle());
+    }
+    EXPECT_TRUE(licenses->isActiveWindow()) << "the window asked for last has the keyboard";
 
     QAction* import = w.menuAction(QStringLiteral("미디어 가져오기…"));
     ASSERT_NE(import, nullptr);
@@ -402,8 +423,8 @@ TEST(StudioWindowSystem, ShortcutActionsBecomeMenuItemsWithTheirBindings) {
     EXPECT_TRUE(*store.showingExportSettings);
     store.showingExportSettings = false;
     EXPECT_EQ(action("재생 헤드에서 선택 클립 분할")->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
-    QAction* play = action("재생 / 일시 정지   Space");
-    ASSERT_NE(play, nullptr) << "a key without Ctrl is shown after the title, not bound";
+    QAction* play = action("재생 / 일시 정지\tSpace");
+    ASSERT_NE(play, nullptr) << "a key without Ctrl is shown in the shortcut column, not bound";
     EXPECT_TRUE(play->shortcut().isEmpty());
     EXPECT_TRUE(play->isEnabled());
 
@@ -413,23 +434,23 @@ TEST(StudioWindowSystem, ShortcutActionsBecomeMenuItemsWithTheirBindings) {
     ASSERT_NE(timeline, nullptr);
     QStringList items;
     for (QAction* item : timeline->actions()) items << item->text();
-    EXPECT_FALSE(items.contains(QStringLiteral("선택 레이어·클립 삭제   ⌦")));
-    EXPECT_FALSE(items.contains(QStringLiteral("선택 도구   V")));
-    EXPECT_EQ(items.back(), QStringLiteral("소스 범위 지우기   Alt+X"));
-    EXPECT_EQ(items.mid(0, 3), (QStringList{"멀티캠 편집…", "", "재생 / 일시 정지   Space"}));
+    EXPECT_FALSE(items.contains(QStringLiteral("선택 레이어·클립 삭제\t⌦")));
+    EXPECT_FALSE(items.contains(QStringLiteral("선택 도구\tV")));
+    EXPECT_EQ(items.back(), QStringLiteral("소스 범위 지우기\tAlt+X"));
+    EXPECT_EQ(items.mid(0, 3), (QStringList{"멀티캠 편집…", "", "재생 / 일시 정지\tSpace"}));
 
     EditorShortcutBindings changed = *s.system->app().shortcuts().bindings;
     changed.erase(EditorShortcutAction::playPause);
     changed[EditorShortcutAction::exportMovie] = {"e", {ShortcutModifiers::command | ShortcutModifiers::option}};
     ASSERT_EQ(s.system->app().shortcuts().apply(changed), std::nullopt);
-    EXPECT_NE(action("재생 / 일시 정지   미지정"), nullptr);
+    EXPECT_NE(action("재생 / 일시 정지\t미지정"), nullptr);
     EXPECT_EQ(action("내보내기")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+E")));
 
     action("색보정")->trigger();
     EXPECT_EQ(store.project->workspace, Workspace::raw);
     EXPECT_EQ(action("색보정")->shortcut(), QKeySequence(QStringLiteral("Ctrl+4")));
     w.refreshMenus();
-    EXPECT_FALSE(action("타임라인 확대   =")->isEnabled()) << "timeline actions need a timeline workspace";
+    EXPECT_FALSE(action("타임라인 확대\t=")->isEnabled()) << "timeline actions need a timeline workspace";
     EXPECT_TRUE(action("원본 비교")->isEnabled());
 }
 
@@ -455,19 +476,127 @@ TEST(StudioWindowServices, PanelFiltersNameEachGroupThenTheAllowedTypesThenEvery
     EXPECT_EQ(media.back(), QStringLiteral("모든 파일 (*)")) << "the import reads files by their content";
 }
 
-TEST(StudioWindowSystem, KeysOfTheEditorWindowReachTheKeyboardController) {
+// The subtitle import lists the types by their extensions only: the shared database also gives
+// plain text the pattern "*,v" of version files, which means nothing to the user.
+TEST(StudioWindowServices, SubtitleFiltersNameExtensionsOnly) {
+    const QStringList filters = StudioWindowServices::contentTypeFilters(subtitleImportContentTypes());
+    ASSERT_GE(filters.size(), 3);
+    EXPECT_TRUE(filters.contains(QStringLiteral("SRT 자막 (*.srt)"))) << filters.join(u'|').toStdString();
+    const QRegularExpression onlyExtensions(QStringLiteral("^[^(]+ \\((\\*\\.[A-Za-z0-9]+)( \\*\\.[A-Za-z0-9]+)*\\)$"));
+    for (const QString& filter : filters) {
+        SCOPED_TRACE(filter.toStdString());
+        EXPECT_TRUE(onlyExtensions.match(filter).hasMatch());
+        EXPECT_FALSE(filter.contains(QStringLiteral(",v")));
+    }
+}
+
+TEST(StudioWindowSystem, TheTimelinePlacementMenuMarksTheCurrentPlacement) {
     Shell s;
     StudioWindowView& w = s.startEditing(makeThreeClipProject());
+    QMenu* placements = nullptr;
+    for (QAction* item : w.workspaceMenu()->actions())
+        if (item->menu() && item->text() == QStringLiteral("타임라인 배치")) placements = item->menu();
+    ASSERT_NE(placements, nullptr);
+    struct Case { TimelinePlacement placement; const char* title; };
+    for (const Case& c : {Case{TimelinePlacement::right, "오른쪽에 도킹"}, Case{TimelinePlacement::floating, "별도 창으로 분리"},
+                          Case{TimelinePlacement::bottom, "아래에 도킹"}}) {
+        SCOPED_TRACE(c.title);
+        w.store().placeTimeline(c.placement);
+        Q_EMIT placements->aboutToShow();
+        QStringList checked;
+        for (QAction* item : placements->actions())
+            if (item->isChecked()) checked << item->text();
+        EXPECT_EQ(checked, QStringList{QString::fromUtf8(c.title)});
+    }
+}
+
+TEST(StudioWindowSystem, KeysOfTheEditorWindowReachTheKeyboardController) {
+    Shell s;
+    StudioWindowView& w = s.startEditingWithKeyboard(makeThreeClipProject());
     StudioStore& store = w.store();
-    w.activateWindow();
-    QApplication::setActiveWindow(&w);
-    QApplication::processEvents();
     QTest::keyClick(&w, Qt::Key_Right);
     EXPECT_DOUBLE_EQ(*store.playheadTime, 1.0 / 30.0);
     QTest::keyClick(&w, Qt::Key_L);
     EXPECT_EQ(*store.shuttleRate, 1.0);
     QTest::keyClick(&w, Qt::Key_K);
     EXPECT_EQ(*store.shuttleRate, 0.0);
+}
+
+// The export command opens the export settings from every state the editor reaches it in: chosen
+// from the 파일 menu with the pointer or fired by its key, right after typing a title, while a
+// text field has the keyboard and while the video mask tool is on. Typing and the tool end first.
+TEST(StudioWindowSystem, ExportOpensFromEveryStateByItsMenuItemOrItsKey) {
+    struct State {
+        const char* why;
+        std::function<void(Shell&, StudioWindowView&)> reach;
+    };
+    const State states[] = {
+        {"editing", [](Shell&, StudioWindowView&) {}},
+        {"a title just typed",
+         [](Shell& s, StudioWindowView& w) {
+             StudioStore& store = w.store();
+             QTest::keyClick(&w, Qt::Key_T);
+             ASSERT_EQ(*store.timelineTool, TimelineTool::type);
+             auto* overlay = w.findChild<TitleTypeOverlay*>();
+             ASSERT_NE(overlay, nullptr);
+             QApplication::processEvents();
+             ASSERT_TRUE(overlay->isVisible());
+             QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->rect().center());
+             while (!store.editingTitleID->has_value() && !store.error->has_value()) {
+                 ASSERT_TRUE(s.queue->waitForWork(30));
+                 s.queue->runUntilIdle();
+                 QApplication::processEvents();
+             }
+             ASSERT_FALSE(store.error->has_value()) << store.error->value_or("");
+             QWidget* field = QApplication::focusWidget();
+             ASSERT_NE(field, nullptr);
+             QTest::keyClicks(field, QStringLiteral("Opening"));
+             QTest::keyClick(field, Qt::Key_Return);
+             s.queue->runUntilIdle();
+             QApplication::processEvents();
+             ASSERT_FALSE(store.editingTitleID->has_value());
+         }},
+        {"a text field has the keyboard",
+         [](Shell&, StudioWindowView& w) {
+             auto* search = w.findChild<MediaPanel*>()->searchField();
+             search->setFocus();
+             QTest::keyClicks(search, QStringLiteral("clip"));
+             ASSERT_TRUE(EditorShortcutHostView::isTextInputWidget(QApplication::focusWidget()));
+         }},
+        {"the video mask tool is on", [](Shell&, StudioWindowView& w) { w.store().setMaskEditingEnabled(true); }},
+    };
+    for (bool byKey : {false, true}) {
+        for (const State& state : states) {
+            SCOPED_TRACE(std::string(byKey ? "its key, " : "the menu, ") + state.why);
+            Shell s;
+            StudioWindowView& w = s.startEditingWithKeyboard(makeThreeClipProject());
+            StudioStore& store = w.store();
+            state.reach(s, w);
+            if (::testing::Test::HasFatalFailure()) return;
+            if (byKey) {
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : &w, Qt::Key_M, Qt::ControlModifier);
+            } else {
+                QMenu* file = nullptr;
+                for (QAction* menu : w.menuBar()->actions())
+                    if (menu->text() == QStringLiteral("파일")) file = menu->menu();
+                ASSERT_NE(file, nullptr);
+                QAction* item = w.menuAction(QStringLiteral("내보내기"));
+                file->popup(w.mapToGlobal(QPoint(20, 20)));
+                QApplication::processEvents();
+                QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(item).center());
+            }
+            s.queue->runUntilIdle();
+            QApplication::processEvents();
+            EXPECT_TRUE(*store.showingExportSettings);
+            if (byKey) {
+                EXPECT_FALSE(EditorShortcutHostView::isTextInputWidget(QApplication::focusWidget())) << "the typing ended";
+                EXPECT_FALSE(*store.maskEditingEnabled) << "the mask tool ended";
+            }
+            store.showingExportSettings = false;
+            QApplication::processEvents();
+        }
+    }
 }
 
 TEST(StudioWindowSystem, UndoKeysInASheetStepItsOwnHistoryOrTheFieldBeingEdited) {

@@ -76,15 +76,18 @@ TEST(WorkspaceDocuments, ActiveStoreFollowsTheKeyWindowAndPausesTheOneLeft) {
     EXPECT_EQ(h.documents().auxiliaryStore(&sourceWindow), nullptr);
 }
 
-TEST(WorkspaceDocuments, TitlesEachWindowAfterItsProjectOncePerName) {
+TEST(WorkspaceDocuments, TitlesEachWindowAfterItsProjectOncePerNameAndTheHomeScreenAfterTheApplication) {
     AppHarness h;
     h.documents().attachPrimaryWindow();
     const Uuid main = h.id(0);
+    EXPECT_EQ(h.windows.titles[main], std::vector<std::string>{"KAVRI Studio"}) << "the home screen";
     h.windows.titles.clear();
-    AppHarness::rename(h.store(0), "여행");
+    AppHarness::rename(h.store(0), "여행");  // still on the home screen
+    h.store(0).showingHome = false;
     StudioProject same = *h.store(0).project;
     h.store(0).project = same;  // the same name again
-    EXPECT_EQ(h.windows.titles[main], std::vector<std::string>{"여행"});
+    h.store(0).showingHome = true;
+    EXPECT_EQ(h.windows.titles[main], (std::vector<std::string>{"여행", "KAVRI Studio"}));
 }
 
 TEST(WorkspaceDocuments, ClosingAnExtraWindowForgetsItAndClosingTheLastEndsTheApplication) {

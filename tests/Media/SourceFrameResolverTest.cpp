@@ -5,6 +5,7 @@
 
 #include "Media/SourceFrameResolver.hpp"
 #include "Platform/AV/AudioFile.hpp"
+#include "Platform/AV/MediaProbe.hpp"
 #include "support/MediaFixtures.hpp"
 #include "support/MediaRemux.hpp"
 #include "support/StudioErrorText.hpp"
@@ -67,13 +68,18 @@ TEST(SourceFrameResolver, PutsInAndOutMarksOfAGeneratedMovieOnExactFrameStarts) 
     testing::remuxMovie(movie, late, testing::RemuxOptions::into("mpegts").shiftedBy(av::MediaTime(36001, 1)));
 
     struct Case { double time; double start; };
-    for (const std::string& path : {movie, late})
+    for (const std::string& path : {movie, late}) {
+        // A caller that knows where the file's clock starts (the monitor's item does) hands it over.
+        const double fileStart = av::probeMedia(path).startTime.seconds();
         for (const Case& c : {Case{0, 0}, Case{0.5, 0.48}, Case{0.52, 0.52}, Case{1.999, 1.96}, Case{5, 1.96}, Case{-1, 0}}) {
             SCOPED_TRACE(path + " " + std::to_string(c.time));
-            const SourceFrameBounds bounds = readSourceFrameBounds(path, c.time, 2.0);
-            EXPECT_NEAR(bounds.start, c.start, 1e-6);
-            EXPECT_NEAR(bounds.end, c.start + 0.04, 1e-6);
+            for (const SourceFrameBounds& bounds :
+                 {readSourceFrameBounds(path, c.time, 2.0), readSourceFrameBounds(path, c.time, 2.0, {}, fileStart)}) {
+                EXPECT_NEAR(bounds.start, c.start, 1e-6);
+                EXPECT_NEAR(bounds.end, c.start + 0.04, 1e-6);
+            }
         }
+    }
 
     const std::string wav = folder.file("tone.wav");
     {
@@ -95,7 +101,7 @@ TEST(SourceFrameResolver, HandsTheFrameBackOnTheMainQueue) {
     const std::string movie = folder.file("ten.mp4");
     testing::writeIndexMovie(movie, s, 10);
     std::optional<SourceFrameBounds> answer;
-    auto task = resolveSourceFrame(movie, 1.0, 0.35, [&](dispatch::Outcome<SourceFrameBounds> outcome) {
+    auto task = resolveSourceFrame(movie, 1.0, 0.35, std::nullopt, [&](dispatch::Outcome<SourceFrameBounds> outcome) {
         answer = outcome.value();
     });
     queue->waitForWork();

@@ -3,6 +3,7 @@
 
 #include "Model/ManagedProjectStorage.hpp"
 #include "Model/ManagedProjectTestSupport.hpp"
+#include "Model/ProjectDocument.hpp"
 #include "Platform/Foundation/FileURL.hpp"
 #include "support/GeneratedMediaFiles.hpp"
 
@@ -100,8 +101,33 @@ TEST_F(ManagedMediaCopyTest, FindsTheRecordedCopyOfAnAssetWhoseFileIsGone) {
     EXPECT_EQ(manifestIn(desktop() + "/Trip_Kavri").copies.size(), 1u);
 
     stale.assets.mutableAt(0).path = home() + "/Old place/other.mov";
-    EXPECT_EQ(messageOf([&] { storage.save(stale, first.url); }), std::string(kMediaSourceMissingMessage) + "clip")
-        << "a stored path that does not end with the recorded place";
+    auto kept = storage.save(stale, first.url);
+    EXPECT_EQ(kept.offlineAssets, std::vector<Uuid>{stale.assets[0].id}) << "a stored path that does not end with the recorded place";
+    EXPECT_EQ(kept.project.assets[0].path, stale.assets[0].path) << "kept as it stood, offline";
+}
+
+// One file that cannot be found or read leaves its asset as it stood (offline) and the save goes
+// on: the other media is copied and the document written, and the next save copies the file once
+// it is back.
+TEST_F(ManagedMediaCopyTest, KeepsAnAssetWithoutItsFileOfflineAndSavesTheRest) {
+    std::string present = writeSource("present.mov", "movie bytes"), missing = writeSource("missing.mov", "more movie bytes");
+    StudioProject project = projectWith("Trip", {assetAt(missing, MediaKind::video, "없는 영상"), assetAt(present, MediaKind::video)});
+    fs::rename(missing, home() + "/moved.mov");
+
+    auto saved = storage.save(project, std::nullopt);
+    const std::string folder = desktop() + "/Trip_Kavri";
+    EXPECT_EQ(saved.offlineAssets, std::vector<Uuid>{project.assets[0].id});
+    EXPECT_EQ(saved.project.assets[0], project.assets[0]) << "unchanged: no copy, no original path";
+    EXPECT_EQ(saved.project.assets[1].path, folder + "/영상/present.mov");
+    EXPECT_EQ(relativePaths(manifestIn(folder)), std::vector<std::string>{"영상/present.mov"});
+    const StudioProject written = ProjectDocument::read(saved.url);
+    EXPECT_EQ(written.assets[0].path, missing);
+    EXPECT_EQ(written.assets[1].path, folder + "/영상/present.mov");
+
+    fs::rename(home() + "/moved.mov", missing);
+    auto again = storage.save(saved.project, saved.url);
+    EXPECT_TRUE(again.offlineAssets.empty());
+    EXPECT_EQ(again.project.assets[0].path, folder + "/영상/missing.mov");
 }
 
 TEST_F(ManagedMediaCopyTest, RefusesACopyWhoseSourceChangedMeanwhileAndLeavesNoTemporaryFile) {
@@ -152,8 +178,10 @@ TEST_F(ManagedMediaCopyTest, RefusesSourcesThatAreNotRegularFilesWithoutWaiting)
 
     for (const std::string& path : {pipe, std::string("/dev/zero"), home()}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(messageOf([&] { storage.save(projectWith("Trip", {assetAt(path, MediaKind::video, "장치")}), std::nullopt); }),
-                  std::string(kMediaSourceMissingMessage) + "장치");
+        const StudioProject project = projectWith("Trip", {assetAt(path, MediaKind::video, "장치")});
+        EXPECT_EQ(storage.save(project, std::nullopt).offlineAssets, std::vector<Uuid>{project.assets[0].id})
+            << "kept offline, never read";
+        fs::remove_all(desktop() + "/Trip_Kavri");
     }
 }
 
@@ -185,16 +213,18 @@ TEST_F(ManagedMediaCopyTest, CopiesOnlyMediaOfTheAssetsKindWhateverTheDocumentNa
     const std::string folder = desktop() + "/Trip_Kavri";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " as " + std::string(toString(c.kind)));
-        std::string message = messageOf([&] { storage.save(projectWith("Trip", {assetAt(c.path, c.kind, "소스")}), std::nullopt); });
+        const StudioProject project = projectWith("Trip", {assetAt(c.path, c.kind, "소스")});
+        std::optional<ManagedProjectStorage::SavedProject> saved;
+        EXPECT_EQ(messageOf([&] { saved = storage.save(project, std::nullopt); }), "(no error)");
+        ASSERT_TRUE(saved);
         if (c.copied) {
-            EXPECT_EQ(message, "(no error)");
+            EXPECT_TRUE(saved->offlineAssets.empty());
             EXPECT_EQ(manifestIn(folder).copies.size(), 1u);
         } else {
-            EXPECT_EQ(message, std::string(kMediaSourceMissingMessage) + "소스");
+            EXPECT_EQ(saved->offlineAssets, std::vector<Uuid>{project.assets[0].id}) << "left offline, not copied";
+            EXPECT_EQ(saved->project.assets[0].path, project.assets[0].path);
             for (const char* sub : {"영상", "음원", "사진"}) EXPECT_EQ(entries(folder + "/" + sub), std::vector<std::string>{}) << sub;
-            if (fs::exists(folder / fs::path(kManifestFileName))) {
-                EXPECT_TRUE(manifestIn(folder).copies.empty());
-            }
+            EXPECT_TRUE(manifestIn(folder).copies.empty());
         }
         fs::remove_all(folder);
     }

@@ -203,12 +203,6 @@ TEST_F(ManagedProjectStorageTest, UndoesAFailedSaveAndMovesTheFolderBack) {
     EXPECT_EQ(ManagedProjectFixture::entries(folder),
               (std::vector<std::string>{".kavri-project.json", "A.kavri", "사진", "영상"}))
         << "the created \"음원\" is removed again";
-
-    // A first save that fails leaves no folder behind.
-    std::string pipeSource = home() + "/pipe.mov";
-    ASSERT_EQ(::mkfifo(pipeSource.c_str(), 0600), 0);
-    EXPECT_THROW(storage.save(projectWith("C", {assetAt(pipeSource, MediaKind::video, "파이프")}), std::nullopt), StudioError);
-    EXPECT_EQ(ManagedProjectFixture::entries(desktop()), (std::vector<std::string>{"A_Kavri"}));
 }
 
 TEST_F(ManagedProjectStorageTest, NeverWritesThroughALinkThatLeadsOutOfTheFolder) {

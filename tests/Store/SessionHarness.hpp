@@ -16,6 +16,7 @@
 #include "Store/StudioStore.hpp"
 #include "StoreHarness.hpp"
 #include "support/ScopedAppFolders.hpp"
+#include "support/MediaFixtures.hpp"
 #include "support/ScopedMainQueue.hpp"
 
 namespace kavri::test {
@@ -76,6 +77,12 @@ struct SessionHarness {
         std::filesystem::create_directories(media);
         makeStore(managed, restores);
     }
+    // A harness over the folders another test process of this program made under `root`.
+    SessionHarness(const std::filesystem::path& root, double clock, bool managed, std::optional<bool> restores)
+        : app(root), clockSeconds(clock) {
+        std::filesystem::create_directories(media);
+        makeStore(managed, restores);
+    }
 
     void makeStore(bool managed, std::optional<bool> restores = false) {
         StudioStore::Options options;
@@ -106,6 +113,33 @@ struct SessionHarness {
         }
         return p;
     }
+    // A video project whose one clip plays a short generated movie (30 frames) of the media folder.
+    StudioProject clipProject() {
+        const std::filesystem::path movie = media / "clip.mp4";
+        av::MovieWriterSettings settings;
+        settings.width = 64;
+        settings.height = 32;
+        settings.frameDuration = av::MediaTime(1, 30);
+        testing::writeIndexMovie(movie.string(), settings, 30);
+        StudioProject p;
+        p.name = "여행";
+        p.workspace = Workspace::video;
+        p.frameRate = 30;
+        MediaAsset asset;
+        asset.name = "clip.mp4";
+        asset.path = movie.string();
+        asset.kind = MediaKind::video;
+        asset.width = 64;
+        asset.height = 32;
+        asset.duration = 1;
+        TimelineClip clip;
+        clip.assetID = asset.id;
+        clip.name = "장면";
+        clip.duration = 1;
+        p.assets = {asset};
+        p.clips = {clip};
+        return p;
+    }
     std::filesystem::path writeDocument(const StudioProject& p, const std::string& name = "여행.kavri") {
         auto path = media / name;
         ProjectDocument::write(p, path.string());
@@ -126,6 +160,13 @@ struct SessionHarness {
             if (!queue->waitForWork()) break;
             queue->runUntilIdle();
         }
+    }
+    // Renames the first clip through the commit, as an inspector edit does.
+    void renameFirstClip(const std::string& name) {
+        StudioProject edited = *store->project;
+        edited.clips.mutableAt(0).name = name;
+        clockSeconds += 1;
+        store->applyDocumentEdit(std::move(edited));
     }
     // Renames the first layer through the commit, as an inspector edit does.
     void renameFirstLayer(const std::string& name) {

@@ -124,6 +124,41 @@ TEST(SourceMonitorController, StepsFramesExactlyAndClampsAtTheEnds) {
     EXPECT_NEAR(*m.cursor, 0.5, 1e-6);
 }
 
+// A 30 fps clip of 100 frames, each showing its own number: 90 steps forward land on 90 exact
+// frame starts, and the player shows each step's own frame (a frame start of k/30 s has no exact
+// nanosecond, and a seek to the one below it showed the frame before on every third step).
+TEST(SourceMonitorController, EachOfNinetyFrameStepsShowsItsOwnFrame) {
+    MonitorHarness h;
+    av::MovieWriterSettings settings;
+    settings.width = 64;
+    settings.height = 32;
+    settings.frameDuration = av::MediaTime(1, 30);
+    const std::string path = h.media.file("numbered.mp4");
+    testing::writeIndexMovie(path, settings, 100);
+    const MediaAsset numbered = makeMediaAsset(path);
+    StudioProject p = *h.store->project;
+    p.assets.push_back(numbered);
+    h.open(p);
+    h.openAndLoad(numbered);
+    SourceMonitorController& m = h.monitor();
+    // The frame of the player's position is on screen once the seek has finished.
+    auto shown = [&m]() -> std::optional<std::int64_t> {
+        const std::optional<av::PresentedFrame> frame = m.player().newestPresentedFrame();
+        if (!frame || frame->time != m.player().currentTime()) return std::nullopt;
+        return testing::readIndex(frame->buffer);
+    };
+    h.settleUntil([&] { return m.isReady() && shown().has_value(); });
+    ASSERT_EQ(shown(), 0);
+    std::vector<int> wrong;
+    for (int step = 1; step <= 90; ++step) {
+        m.stepFrames(1);
+        h.settleUntil([&] { return m.isReady() && shown().has_value(); });
+        EXPECT_NEAR(*m.cursor, step / 30.0, 1e-6) << "step " << step;
+        if (shown() != step) wrong.push_back(step);
+    }
+    EXPECT_EQ(wrong, std::vector<int>{}) << "steps that showed another frame";
+}
+
 TEST(SourceMonitorController, MarksSoundArithmeticallyByOneSamplePeriod) {
     MonitorHarness h;
     h.openAndLoad(h.toneAsset);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <future>
 
 #include "Media/MediaAssetProbe.hpp"
@@ -91,8 +93,10 @@ TEST(OpenProject, AManagedStoreKeepsItsProjectWhenSavingItFails) {
     h.runAutosave();
     StudioProject current = *h.store->project;
     fs::path next = h.writeDocument(h.photoProject(), "다음.kavri");
-    fs::remove(current.assets[1].path);  // the stored copy and its original are both gone
-    fs::remove(h.media / "b.jpg");
+    // A file where the project folder keeps its pictures: the save cannot place its media.
+    const fs::path pictures = (*h.store->saveURL)->parent_path() / mediaSubfolderName(MediaKind::video);
+    fs::remove_all(pictures);
+    std::ofstream(pictures) << "파일";
     h.renameFirstLayer("저장 안 됨");
     EXPECT_FALSE(h.store->openProject(next, false));
     h.runAutosave();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <future>
 
@@ -239,7 +240,7 @@ TEST(StoreAutosave, CoalescesEditsAndWritesOnlyTheRecoveryCopyWithoutManagedStor
     EXPECT_FALSE(fs::exists(h.recovery / recoverySessionFileName(p.id)));
 }
 
-TEST(StoreAutosave, EachDocumentSessionKeepsItsOwnRecoveryCopy) {
+TEST(StoreAutosave, ANewSessionsRecoveryCopyReplacesTheEarlierOnesAndTheRecordsNameIt) {
     SessionHarness h(true);
     StudioProject p = h.photoProject();
     ASSERT_TRUE(h.store->openProject(h.writeDocument(p), false));
@@ -248,7 +249,8 @@ TEST(StoreAutosave, EachDocumentSessionKeepsItsOwnRecoveryCopy) {
     ASSERT_TRUE(h.store->openProject(managed, false));  // the same project again: a new session
     h.runAutosave();
     fs::path newest = h.recovery / ("Recovery-" + p.id.toString() + "-" + h.store->session.toString() + ".kavri");
-    EXPECT_EQ(listRecoveryFiles(h.recovery).size(), 2u);
+    // The managed save holds the new session's work: the earlier session's copy is gone.
+    EXPECT_EQ(listRecoveryFiles(h.recovery), std::vector<fs::path>{newest});
     for (const std::string& name : {std::string(kLastSessionFileName), recoverySessionFileName(p.id)}) {
         auto record = AutomaticProjectSession::read((h.recovery / name).string());
         ASSERT_TRUE(record);
@@ -309,7 +311,10 @@ TEST(StoreAutosave, AFailedManagedSaveIsUndoneAndReported) {
     SessionHarness h(true);
     StudioProject p = h.photoProject();
     fs::path document = h.writeDocument(p);
-    fs::remove(h.media / "b.jpg");  // a media file that cannot be copied
+    // A picture that changes while it is copied cannot be copied.
+    h.store->managedStorage->afterMediaCopied = [](const std::string& source, const std::string&) {
+        std::ofstream(source, std::ios::app) << "more";
+    };
     ASSERT_TRUE(h.store->openProject(document, false));
     h.runAutosave();
     ASSERT_TRUE(h.store->error->has_value());

@@ -39,7 +39,7 @@ constexpr SymbolIconName kSymbols[] = {
     {"chevron.up", "arrow-up"},
     {"plus.square.on.square", "edit-copy"},
     {"trash", "edit-delete"},
-    // Stepping to the previous and next motion key.
+    // Jumps to the previous and next key, and to a shot's start and last frame.
     {"backward.end", "media-skip-backward"},
     {"forward.end", "media-skip-forward"},
     {"arrow.uturn.backward", "edit-undo"},
@@ -110,9 +110,10 @@ constexpr SymbolIconName kSymbols[] = {
     {"pause.fill", "media-playback-pause"},
     {"backward.frame.fill", "media-seek-backward"},
     {"forward.frame.fill", "media-seek-forward"},
+    // The monitors' single-frame steps: one step, not a jump to an end.
+    {"backward.frame", "go-previous"},
+    {"forward.frame", "go-next"},
     {"backward.end.fill", "go-first"},
-    {"backward.end", "media-skip-backward"},
-    {"forward.end", "media-skip-forward"},
     {"stop.fill", "media-playback-stop"},
     {"forward.end.fill", "go-last"},
     {"plus.rectangle.on.rectangle", "kdenlive-add-clip"},
@@ -134,9 +135,8 @@ constexpr SymbolIconName kSymbols[] = {
     {"drop.halffull", "low-brightness"},
     {"drop.triangle", "distortionfx"},
     {"square.on.square", "edit-copy"},
-    // The face panel: unlinked eye pairs and the portrait reset.
+    // The face panel: unlinked eye pairs (its portrait reset is "arrow.counterclockwise" above).
     {"link.badge.plus", "edit-clone-unlink"},
-    {"arrow.counterclockwise", "edit-undo"},
     // The mask panel's subtract menu and component rows.
     {"minus.square", "list-remove"},
     {"arrow.turn.down.right", "draw-arrow-forward"},
@@ -149,8 +149,6 @@ constexpr SymbolIconName kSymbols[] = {
     // time range's playhead buttons.
     {"square.stack.3d.up", "dialog-layers"},
     {"scope", "crosshairs"},
-    {"backward.end", "go-first"},
-    {"forward.end", "go-last"},
     {"repeat", "media-playlist-repeat"},
     {"checkmark.circle.fill", "emblem-checked"},
     {"playhead", "go-jump"},

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "Platform/Foundation/UnicodeScalars.hpp"
+#include "Platform/Interface/KoreanFileList.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/DigestText.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -207,9 +208,11 @@ void AISkillsSheet::importMarkdown() {
     if (chooseMarkdown_) {
         file = chooseMarkdown_();
     } else {
-        const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("MD 가져오기"), QString(),
-                                                            QStringLiteral("Markdown (*.md *.txt)"));
-        if (!chosen.isEmpty()) file = std::filesystem::path(chosen.toStdString());
+        QFileDialog dialog(this, QStringLiteral("MD 가져오기"), QString(), QStringLiteral("Markdown (*.md *.txt)"));
+        useKoreanFileList(dialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            file = std::filesystem::path(dialog.selectedFiles().front().toStdString());
     }
     if (!file) return;
     std::string text;

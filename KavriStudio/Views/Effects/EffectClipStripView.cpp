@@ -242,10 +242,14 @@ EffectClipTileView* EffectClipStripView::tile(const Uuid& clipID) const {
 
 // Tiles keep their identity (their clip) across renderings, so loaded pictures stay.
 void EffectClipStripView::refresh() {
-    shots_ = store_->effectShots();
     std::optional<EffectWorkRange> range = store_->currentEffectWorkRange();
     std::optional<Uuid> current = range ? std::optional<Uuid>(range->clipID) : std::nullopt;
     current_ = current;
+    // The strip shows the picture shots; a caption (a project may hold hundreds) only while it is
+    // the one worked on.
+    shots_.clear();
+    for (TimelineClip& shot : store_->effectShots())
+        if (!isEffectCaptionShot(*store_->project, shot) || (current && shot.id == *current)) shots_.push_back(std::move(shot));
     const int count = static_cast<int>(shots_.size());
     row_->setFixedSize(count == 0 ? 0 : 2 * kRowPadding + count * kTileWidth + (count - 1) * kTileSpacing,
                        kTileHeight + kRowBottomPadding);
@@ -298,13 +302,17 @@ void EffectClipStripView::showEvent(QShowEvent* event) {
     scrollToCurrent();
 }
 
-// Centres the current shot's tile, without animation; no current shot keeps the position.
+// Centres the current shot's tile, without animation, when it is not wholly in view: a tile the
+// user just clicked stays under the pointer. No current shot keeps the position.
 void EffectClipStripView::scrollToCurrent() {
     if (!current_) return;
     for (std::size_t i = 0; i < shots_.size(); ++i) {
         if (shots_[i].id != *current_) continue;
-        const int centre = kRowPadding + static_cast<int>(i) * (kTileWidth + kTileSpacing) + kTileWidth / 2;
-        scroll_->horizontalScrollBar()->setValue(centre - scroll_->viewport()->width() / 2);
+        const int left = kRowPadding + static_cast<int>(i) * (kTileWidth + kTileSpacing);
+        const int shownFrom = scroll_->horizontalScrollBar()->value();
+        const int shownWidth = scroll_->viewport()->width();
+        if (left >= shownFrom && left + kTileWidth <= shownFrom + shownWidth) return;
+        scroll_->horizontalScrollBar()->setValue(left + kTileWidth / 2 - shownWidth / 2);
         return;
     }
 }

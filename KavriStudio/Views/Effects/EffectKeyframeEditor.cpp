@@ -38,12 +38,16 @@ constexpr double kTrackY = 18;
 // A key's diamond on the strip: filled in the accent colour while selected, an outline otherwise.
 class KeyframeDiamond : public QAbstractButton {
 public:
-    KeyframeDiamond(bool selected, QWidget* parent) : QAbstractButton(parent), selected_(selected) {
+    // A fixed end (the shot's start or end key, which every keyed shot has) is drawn as a bar, so
+    // that the keys the user added are the diamonds.
+    KeyframeDiamond(bool selected, bool fixedEnd, QWidget* parent)
+        : QAbstractButton(parent), selected_(selected), fixedEnd_(fixedEnd) {
         setFixedSize(20, 32);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
     }
     bool isSelectedKey() const { return selected_; }
+    bool isFixedEnd() const { return fixedEnd_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -57,7 +61,9 @@ protected:
         diamond.lineTo(c.x(), c.y() + r);
         diamond.lineTo(c.x() - r, c.y());
         diamond.closeSubpath();
-        if (selected_) {
+        if (fixedEnd_) {
+            p.fillRect(QRectF(c.x() - 2, c.y() - r - 1, 4, 2 * r + 2), selected_ ? StudioPalette::accent() : StudioPalette::secondaryText());
+        } else if (selected_) {
             p.fillPath(diamond, StudioPalette::accent());
         } else {
             p.fillPath(diamond, StudioPalette::grey(0.105));
@@ -72,6 +78,7 @@ protected:
 
 private:
     bool selected_;
+    bool fixedEnd_;
 };
 
 // The strip of the clip's length: a hairline track, the playhead in the accent colour, one
@@ -410,12 +417,19 @@ QWidget* EffectKeyframeEditor::leftColumn(QWidget* parent, const EffectKeyframeC
     const std::optional<MotionKeyframe> selected = selectedKeyframe();
     auto* strip = new KeyframeTimeStrip(store_, context.clipID, left);
     strip_ = strip;
+    const TimelineClip* keyed = store_->selectedTimelineClip();
     for (const MotionKeyframe& key : keys) {
         const bool isSelected = selected && selected->id == key.id;
-        auto* diamond = new KeyframeDiamond(isSelected, strip);
-        diamond->setAccessibleName(QStringLiteral("모션 키프레임 ") +
-                                   toQString(keyframeValueDisplayText(key.time, EffectKeyframeProperty::time)) +
-                                   QStringLiteral("초"));
+        const bool fixedEnd = keyed && isStartOrEndKeyframe(key, keyed->duration);
+        auto* diamond = new KeyframeDiamond(isSelected, fixedEnd, strip);
+        const QString at = toQString(keyframeValueDisplayText(key.time, EffectKeyframeProperty::time)) + QStringLiteral("초");
+        if (fixedEnd) {
+            const bool start = key.time < keyed->duration / 2;
+            diamond->setAccessibleName((start ? QStringLiteral("시작 키프레임 ") : QStringLiteral("끝 키프레임 ")) + at);
+            diamond->setToolTip(start ? QStringLiteral("샷의 시작 키프레임 · 시간 고정") : QStringLiteral("샷의 끝 키프레임 · 시간 고정"));
+        } else {
+            diamond->setAccessibleName(QStringLiteral("모션 키프레임 ") + at);
+        }
         connect(diamond, &QAbstractButton::clicked, this, [this, id = key.id, context] { selectKeyframe(id, context); });
         strip->addDiamond(key.time, diamond);
     }

@@ -90,6 +90,8 @@ void TitleTypeOverlay::refreshField() {
     const CaptionStyle* caption = editedCaption(*store_);
     if (!caption) {
         shownTitle_.reset();
+        // The keyboard goes back to the editor, not to the next text field in the window.
+        if (field_->hasFocus()) field_->clearFocus();
         if (field_->isVisible()) field_->hide();
         return;
     }

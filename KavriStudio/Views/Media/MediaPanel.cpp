@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -109,27 +108,30 @@ void MediaThumbnailView::paintEvent(QPaintEvent*) {
 QStringList mediaNameLines(const QString& name, const QFont& font, int width) {
     if (width <= 0 || name.isEmpty()) return {name};
     const QFontMetrics metrics(font);
-    QTextLayout layout(name, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    first.setLineWidth(width);
-    int firstEnd = first.textStart() + first.textLength();
-    layout.endLayout();
-    if (firstEnd >= name.size()) return {name};
-    // A short extension ("wav", "mp4") goes whole onto the second line.
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0 && name.size() - dot <= 8 && firstEnd > dot) firstEnd = static_cast<int>(dot);
-    return {name.left(firstEnd), metrics.elidedText(name.mid(firstEnd), Qt::ElideMiddle, width)};
+    if (metrics.horizontalAdvance(name) <= width) return {name};
+    // The name breaks only between its words: after a space, "_" or "-", after an inner ".",
+    // before "(" or "[", and before the extension's dot, so that the extension moves whole. The
+    // last break whose first line fits wins; a name with none that fits stays on one line.
+    const qsizetype extensionDot = name.lastIndexOf(QLatin1Char('.'));
+    qsizetype breakAt = -1;
+    for (qsizetype i = 1; i < name.size(); ++i) {
+        const QChar before = name[i - 1], at = name[i];
+        const bool isBreak = before.isSpace() || before == QLatin1Char('_') || before == QLatin1Char('-') ||
+                             (before == QLatin1Char('.') && i - 1 != extensionDot) || at == QLatin1Char('(') ||
+                             at == QLatin1Char('[') || i == extensionDot;
+        if (!isBreak) continue;
+        if (metrics.horizontalAdvance(name.left(i).trimmed()) > width) break;
+        breakAt = i;
+    }
+    if (breakAt < 0) return {metrics.elidedText(name, Qt::ElideMiddle, width)};
+    return {name.left(breakAt).trimmed(), metrics.elidedText(name.mid(breakAt).trimmed(), Qt::ElideMiddle, width)};
 }
 
 namespace {
 
-// An asset's name in at most two lines, broken inside long words where it must, so that a narrow
-// list never pushes the row's mark out of view. The file extension is never split between the
-// lines, and a name too long for two lines loses its middle, not its extension.
+// An asset's name in at most two lines, broken only between its words, so that a narrow list
+// never pushes the row's mark out of view. The file extension is never split between the lines,
+// and a name too long for them loses its middle, not its extension.
 class MediaNameLabel final : public QLabel {
 public:
     using QLabel::QLabel;
@@ -255,6 +257,8 @@ MediaPanel::MediaPanel(std::shared_ptr<StudioStore> store, QWidget* parent)
         refreshRowStates();
         refreshCullingButton();
     }));
+    // A save that left media offline found files missing that the rows may still show as present.
+    connections_.push_back(store_->offlineMedia.subscribe([this](const std::vector<Uuid>&) { raiseFileCheckRevision(); }));
     applicationState_ = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive) raiseFileCheckRevision();
     });

@@ -33,8 +33,8 @@ class StudioStore;
 class MediaDragSourceView;
 
 // An asset's name as its row shows it in `width` pixels: one line when it fits, else two, broken
-// inside long words where it must but never inside a short file extension, the second line
-// losing its middle when the rest is still too long.
+// between words and never inside the extension, the second line losing its middle when the rest
+// is still too long; a name with no word break that fits keeps one line with its middle cut.
 QStringList mediaNameLines(const QString& name, const QFont& font, int width);
 
 // The picture cell of a media row: the file's thumbnail from the shared thumbnail service, or the

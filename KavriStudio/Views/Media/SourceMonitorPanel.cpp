@@ -195,14 +195,14 @@ SourceMonitorPanel::SourceMonitorPanel(std::shared_ptr<SourceMonitorController> 
     auto* row = new QHBoxLayout(transport_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    QToolButton* back = transportButton("backward.end.fill", QStringLiteral("이전 원본 프레임 · ←"), transport_);
+    QToolButton* back = transportButton("backward.frame", QStringLiteral("이전 원본 프레임 · ←"), transport_);
     connect(back, &QToolButton::clicked, this, [this] { source_->stepFrames(-1); });
     play_ = transportButton("play.fill", QStringLiteral("소스 재생 / 정지 · Space"), transport_);
     connect(play_, &QToolButton::clicked, this, [this] {
         if (*source_->rate != 0) source_->stopShuttle();
         else source_->shuttle(1);
     });
-    QToolButton* next = transportButton("forward.end.fill", QStringLiteral("다음 원본 프레임 · →"), transport_);
+    QToolButton* next = transportButton("forward.frame", QStringLiteral("다음 원본 프레임 · →"), transport_);
     connect(next, &QToolButton::clicked, this, [this] { source_->stepFrames(1); });
     auto* divider = new QFrame(transport_);
     divider->setFrameShape(QFrame::VLine);

@@ -135,8 +135,9 @@ void TimelineWorkspaceView::arrange() {
     // The floating timeline lives in a window of its own; the content fills the container.
     if (show && placement == TimelinePlacement::floating) {
         if (!floating_) {
-            // A window of the editor window's own, so that keys pressed in it reach its store.
-            floating_ = new QWidget(window(), Qt::Window);
+            // A window of the editor window's own, so that keys pressed in it reach its store; of the
+            // dialog type, since X11 marks only such windows (not plain ones) transient for the editor.
+            floating_ = new QWidget(window(), Qt::Dialog);
             floating_->setObjectName(QStringLiteral("KAVRI.Timeline"));
             floating_->setAttribute(Qt::WA_DeleteOnClose, false);
             floating_->setMinimumSize(560, 220);
@@ -146,7 +147,8 @@ void TimelineWorkspaceView::arrange() {
             floating_->installEventFilter(this);
         }
         floating_->setWindowTitle(floatingTitle(*store_->project));
-        if (!floating_->isVisible()) {
+        const bool appearing = !floating_->isVisible();
+        if (appearing) {
             if (std::optional<QRect> frame = fittedTimelineFrame(store_->timelineFloatingFrame)) floating_->setGeometry(*frame);
             else if (QScreen* screen = window()->screen()) floating_->move(screen->availableGeometry().center() - floating_->rect().center());
         }
@@ -156,6 +158,12 @@ void TimelineWorkspaceView::arrange() {
         }
         panel_->show();
         floating_->show();
+        // A window that comes up takes the keyboard in front of the editor (it stays transient for
+        // it); one already shown is neither moved nor raised.
+        if (appearing) {
+            floating_->raise();
+            floating_->activateWindow();
+        }
     } else if (panel_->parentWidget() != this) {
         panel_->setParent(this);
         if (floating_) {

@@ -69,6 +69,19 @@ TEST(SymbolIcons, EveryTableEntryShowsLightOnTheDarkInterface) {
     }
 }
 
+// A symbol listed twice would never show its second icon. The monitors' frame steps have a glyph
+// of one step, not the one of the jumps to an end or to the next key.
+TEST(SymbolIcons, EachSymbolHasOneEntryAndAFrameStepIsNoJump) {
+    std::set<std::string_view> seen;
+    for (const SymbolIconName& entry : symbolIconTable()) EXPECT_TRUE(seen.insert(entry.symbol).second) << entry.symbol;
+    for (const auto& [step, jump] : {std::pair{"backward.frame", "backward.end"}, std::pair{"forward.frame", "forward.end"},
+                                     std::pair{"backward.frame", "backward.end.fill"}, std::pair{"forward.frame", "forward.end.fill"}}) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(themeIconName(step).has_value());
+        EXPECT_NE(themeIconName(step), themeIconName(jump));
+    }
+}
+
 TEST(SymbolIcons, EveryTableEntryResolvesAndAnUnknownSymbolHasNoIcon) {
     for (const SymbolIconName& entry : symbolIconTable()) {
         SCOPED_TRACE(std::string(entry.symbol));

@@ -152,7 +152,7 @@ TEST(EffectClipStripView, AnEffectDraggedFromTheLibraryLandsOnTheTileUnderThePoi
     EXPECT_TRUE(target->accepts(blur));
 }
 
-TEST(EffectClipStripView, TheRowKeepsTheCurrentShotsTileInTheMiddle) {
+TEST(EffectClipStripView, TheRowCentresAShotOutOfViewAndKeepsAClickedTileUnderThePointer) {
     PanelHarness h;
     StudioProject p = videoProject();
     p.workspace = Workspace::motion;
@@ -181,13 +181,49 @@ TEST(EffectClipStripView, TheRowKeepsTheCurrentShotsTileInTheMiddle) {
     const EffectClipTileView* tile = strip.tile(h.store->project->clips[49].id);
     const QPoint centre = tile->mapTo(strip.scrollArea()->viewport(), tile->rect().center());
     EXPECT_NEAR(centre.x(), strip.scrollArea()->viewport()->width() / 2, 2);
-    // Without a current shot the row stays where it is.
+    // A click on a tile in view selects it where it is: the row does not move under the pointer.
     const int position = strip.scrollArea()->horizontalScrollBar()->value();
+    EffectClipTileView* neighbour = strip.tile(h.store->project->clips[50].id);
+    ASSERT_NE(neighbour, nullptr);
+    QTest::mouseClick(neighbour, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(*h.store->selectedClip, h.store->project->clips[50].id);
+    EXPECT_EQ(strip.scrollArea()->horizontalScrollBar()->value(), position);
+    // Without a current shot the row stays where it is.
     StudioProject video = *h.store->project;
     video.workspace = Workspace::video;
     h.store->project = video;
     EXPECT_EQ(strip.scrollArea()->horizontalScrollBar()->value(), position);
     for (EffectClipTileView* t : strip.tiles()) EXPECT_FALSE(t->isSelectedShot());
+}
+
+// A project's captions are shots of the effect workspace, but the strip shows only the one worked
+// on; the pictures and titles keep their numbers.
+TEST(EffectClipStripView, LeavesCaptionsOutOfTheStripUnlessOneIsWorkedOn) {
+    StripHarness h;
+    StudioProject p = *h.store->project;
+    std::vector<Uuid> captions;
+    for (int i = 0; i < 30; ++i) {
+        TimelineClip caption = p.clips[0];
+        caption.id = Uuid::random();
+        caption.name = Text("자막 " + std::to_string(i + 1));
+        caption.track = 2;
+        caption.start = 0.5 * i;
+        caption.duration = 0.5;
+        caption.caption = CaptionStyle{};
+        caption.isTitle.reset();
+        captions.push_back(caption.id);
+        p.clips.push_back(caption);
+    }
+    h.store->project = p;
+    QApplication::processEvents();
+    EXPECT_EQ(h.strip().countLabel()->text(), QStringLiteral("4"));
+    for (const Uuid& caption : captions) EXPECT_EQ(h.strip().tile(caption), nullptr);
+    h.store->selectedClip = captions[3];
+    QApplication::processEvents();
+    ASSERT_NE(h.strip().tile(captions[3]), nullptr) << "the caption worked on";
+    EXPECT_TRUE(h.strip().tile(captions[3])->isSelectedShot());
+    EXPECT_EQ(h.strip().countLabel()->text(), QStringLiteral("5"));
 }
 
 // Effect data of a drag of the system, as another program would offer it.

@@ -88,8 +88,12 @@ TEST(EffectKeyframeEditor, AClipWithoutKeysOffersTheFirstKeyAndThenSelectsThePla
     EXPECT_EQ(h.shown(P::time), QStringLiteral("2.000"));
     EXPECT_TRUE(h.button(QStringLiteral("선택 모션 키프레임 삭제"))->isEnabled());
     EXPECT_NE(h.editor().curveGraph(), nullptr) << "the segment from 2 s to the end";
-    for (const char* name : {"모션 키프레임 0.000초", "모션 키프레임 2.000초", "모션 키프레임 5.000초"})
+    // The one key added at the playhead is a diamond; the shot's fixed start and end keys that come
+    // with the first one are its ends, drawn and named as such.
+    for (const char* name : {"시작 키프레임 0.000초", "모션 키프레임 2.000초", "끝 키프레임 5.000초"})
         EXPECT_NE(h.button(QString::fromUtf8(name)), nullptr) << name;
+    EXPECT_EQ(h.button(QStringLiteral("시작 키프레임 0.000초"))->toolTip(), QStringLiteral("샷의 시작 키프레임 · 시간 고정"));
+    EXPECT_TRUE(h.button(QStringLiteral("모션 키프레임 2.000초"))->toolTip().isEmpty());
 }
 
 TEST(EffectKeyframeEditor, TheEarliestKeyIsSelectedUntilAnotherIsPickedAndItsTimeIsLocked) {
@@ -101,7 +105,7 @@ TEST(EffectKeyframeEditor, TheEarliestKeyIsSelectedUntilAnotherIsPickedAndItsTim
     EXPECT_FALSE(h.editor().valueField(P::time)->field()->isEnabled());
     EXPECT_TRUE(h.editor().valueField(P::x)->field()->isEnabled());
 
-    h.button(QStringLiteral("모션 키프레임 5.000초"))->click();
+    h.button(QStringLiteral("끝 키프레임 5.000초"))->click();
     QApplication::processEvents();
     EXPECT_EQ(h.editor().selectedKeyframe()->time, 5);
     EXPECT_DOUBLE_EQ(*h.store->playheadTime, 5 - 1.0 / 30) << "the end key shows the last frame";

@@ -54,29 +54,37 @@ struct Library : MediaViewHarness {
     }
 };
 
-TEST(MediaNameLines, KeepsTheExtensionWholeAndCutsTheMiddleOfNamesTooLongForTwoLines) {
+TEST(MediaNameLines, BreaksBetweenWordsKeepsTheExtensionWholeAndCutsTheMiddleOfLongNames) {
     const QFont font = studioFont(12);
     const QFontMetrics metrics(font);
     const QString name = QStringLiteral("배경음악_잔잔한.wav");
     const int fits = metrics.horizontalAdvance(name) + 2;
     // Just short of the whole name: the bare split would leave "v" alone on the second line.
     const int tight = metrics.horizontalAdvance(QStringLiteral("배경음악_잔잔한.wa")) + 1;
+    const QString words = QStringLiteral("여름 휴가_바닷가 영상.mp4");
+    const int twoWords = metrics.horizontalAdvance(QStringLiteral("여름 휴가_바닷")) + 1;
+    const QString oneWord = QStringLiteral("여름휴가바닷가영상.mp4");
+    const int narrow = metrics.horizontalAdvance(QStringLiteral("여름휴가바닷")) + 1;
     struct Case { QString name; int width; QStringList expected; const char* why; };
     const Case cases[] = {
         {name, fits, {name}, "fits on one line"},
         {name, tight, {QStringLiteral("배경음악_잔잔한"), QStringLiteral(".wav")}, "the extension moves whole"},
+        {words, twoWords, {QStringLiteral("여름 휴가_"), metrics.elidedText(QStringLiteral("바닷가 영상.mp4"), Qt::ElideMiddle, twoWords)},
+         "breaks after the last word that fits"},
+        {oneWord, narrow, {metrics.elidedText(oneWord, Qt::ElideMiddle, narrow)}, "no word break fits: one line, cut in the middle"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(mediaNameLines(c.name, font, c.width), c.expected);
     }
     const QString longName = QStringLiteral("아주_긴_이름의_여행_영상_파일_처음부터_끝까지_전부_담은_원본_클립.mov");
-    const int narrow = metrics.horizontalAdvance(QStringLiteral("아주_긴_이름의"));
-    const QStringList lines = mediaNameLines(longName, font, narrow);
+    const int column = metrics.horizontalAdvance(QStringLiteral("아주_긴_이름의"));
+    const QStringList lines = mediaNameLines(longName, font, column);
     ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("아주_긴_")) << "never inside a word";
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(".mov"))) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral("…")));
-    for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), narrow);
+    for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), column);
 }
 
 TEST(MediaPanel, ListsFiltersSearchesAndSortsTheLibrary) {

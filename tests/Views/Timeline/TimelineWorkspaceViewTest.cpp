@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QToolButton>
+#include <QWindow>
 
 #include "Platform/Interface/NativePanelDivider.hpp"
 #include "TimelinePanelHarness.hpp"
@@ -147,6 +148,10 @@ TEST(TimelineWorkspaceView, TheFloatingWindowKeepsItsFrameAndItsCloseButtonDocks
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->objectName(), QStringLiteral("KAVRI.Timeline"));
     EXPECT_EQ(window->parentWidget(), w.view->window()) << "keys pressed in it find the editor's store";
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->transientParent(), w.view->window()->windowHandle()) << "kept in front of the editor";
+    EXPECT_EQ(window->windowType(), Qt::Dialog) << "X11 gives a plain window no transient-for hint";
+    EXPECT_TRUE(window->isActiveWindow()) << "it comes up with the keyboard, in front";
     EXPECT_EQ(window->windowTitle(), QStringLiteral("타임라인 · 예고편"));
     EXPECT_EQ(window->geometry(), QRect(100, 80, 600, 300));
     EXPECT_EQ(window->minimumSize(), QSize(560, 220));

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
+
+#include "Model/AutomaticProjectSession.hpp"
+#include "Store/RecoveryFile.hpp"
+#include "SessionHarness.hpp"
+#include "support/TestChildProcess.hpp"
+
+namespace kavri::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kOfflineNotice = "자동 저장됨 · 원본을 찾지 못한 미디어는 오프라인으로 두었습니다: clip.mp4";
+
+// What a window's store says of itself: its error when it shows one, else its status line.
+std::string report(const StudioStore& store) {
+    return store.error->has_value() ? "error: " + store.error->value() : "status: " + *store.status;
+}
+
+// The child's part of the crash below: the application's start-up restore of the window's last
+// session, one edit through the commit and its autosave; then it waits to be killed. Arguments:
+// the parent's application folders and its clock.
+const bool kChildRegistered = testing::registerChildEntry("edit-with-offline-media", [](const std::vector<std::string>& a) {
+    SessionHarness h(a.at(0), std::stod(a.at(1)), true, true);
+    h.store->restoreLastSession();
+    h.runAutosave();
+    testing::tellParent("restored " + report(*h.store));
+    h.renameFirstClip("편집됨");
+    h.runAutosave(StudioStore::kAutosaveDelay);
+    testing::tellParent("edited " + report(*h.store));
+    char nothing;
+    while (::read(STDIN_FILENO, &nothing, 1) != 0) {
+    }  // the parent never writes: this waits for the kill
+    return 0;
+});
+
+// A managed project whose copied clip was moved away, edited in a process that is then killed
+// with SIGKILL: the next start brings the edit back, and the project folder holds it too.
+TEST(StoreAutosave, AnEditBesideAMissingClipSurvivesAKilledProcess) {
+    ASSERT_TRUE(kChildRegistered);
+    SessionHarness h(true);
+    ASSERT_TRUE(h.store->openProject(h.writeDocument(h.clipProject()), false));
+    h.runAutosave();  // the clip is copied into the project folder
+    ASSERT_EQ(*h.store->status, "자동 저장됨");
+    const fs::path copy = h.store->project->assets[0].path;
+    const fs::path managedDocument = **h.store->saveURL;
+    ASSERT_EQ(copy.parent_path(), managedDocument.parent_path() / "영상");
+    h.store.reset();  // the window closes
+    fs::rename(copy, h.media / "옮긴 클립.mp4");
+
+    testing::TestChild child("edit-with-offline-media", {h.app.root().string(), std::to_string(h.clockSeconds + 100)});
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.nextLine(), "restored status: " + std::string(kOfflineNotice)) << "told once, in the status line";
+    EXPECT_EQ(child.nextLine(), "edited status: 자동 저장됨") << "no alert for the same missing clip on every edit";
+    EXPECT_EQ(child.killAndReap(), SIGKILL);
+
+    h.makeStore(true, true);
+    h.store->restoreLastSession();
+    EXPECT_EQ(*h.store->status, "작업 복원됨");
+    ASSERT_EQ(h.store->project->clips.size(), 1u);
+    EXPECT_EQ(h.store->project->clips[0].name, "편집됨");
+    EXPECT_EQ(h.store->project->assets[0].path, copy.string()) << "the missing clip stays where it was, offline";
+    EXPECT_EQ(ProjectDocument::read(managedDocument.string()).clips[0].name, "편집됨")
+        << "the save wrote everything but the missing file";
+}
+
+// In the window itself: the save goes on around the missing clip, the media panel is told which
+// asset is offline, and putting the file back makes the next save whole again.
+TEST(StoreAutosave, SavesAroundAMissingClipAndSaysSoOnce) {
+    SessionHarness h(true);
+    ASSERT_TRUE(h.store->openProject(h.writeDocument(h.clipProject()), false));
+    h.runAutosave();
+    const fs::path copy = h.store->project->assets[0].path;
+    const Uuid clipAsset = h.store->project->assets[0].id;
+    fs::rename(copy, h.media / "옮긴 클립.mp4");
+
+    struct Step {
+        const char* why;
+        std::function<void()> act;
+        std::string status;
+        std::vector<Uuid> offline;
+    };
+    const Step steps[] = {
+        {"an edit after the clip went", [&] { h.renameFirstClip("하나"); }, kOfflineNotice, {clipAsset}},
+        {"the same clip missing again", [&] { h.renameFirstClip("둘"); }, "자동 저장됨", {clipAsset}},
+        {"the save command", [&] { h.store->saveDocument(false); }, "자동 저장됨", {clipAsset}},
+        {"the file is back", [&] { fs::rename(h.media / "옮긴 클립.mp4", copy); h.renameFirstClip("셋"); }, "자동 저장됨", {}},
+        {"gone once more", [&] { fs::rename(copy, h.media / "옮긴 클립.mp4"); h.renameFirstClip("넷"); }, kOfflineNotice,
+         {clipAsset}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.why);
+        step.act();
+        h.runAutosave(StudioStore::kAutosaveDelay);
+        EXPECT_FALSE(h.store->error->has_value()) << h.store->error->value_or("");
+        EXPECT_EQ(*h.store->status, step.status);
+        EXPECT_EQ(*h.store->offlineMedia, step.offline);
+        EXPECT_FALSE(*h.store->isDirty);
+        EXPECT_EQ(ProjectDocument::read((**h.store->saveURL).string()).clips[0].name, h.store->project->clips[0].name);
+    }
+}
+
+// A failure that does not go away (here a copy in the folder replaced by another file) is shown
+// as an alert once; while it repeats unchanged the status line carries it.
+TEST(StoreAutosave, RaisesARepeatedFailureOnce) {
+    SessionHarness h(true);
+    ASSERT_TRUE(h.store->openProject(h.writeDocument(h.clipProject()), false));
+    h.runAutosave();
+    SessionHarness::writeFile(h.store->project->assets[0].path, "not the copied movie any more");
+    h.renameFirstClip("하나");
+    h.runAutosave(StudioStore::kAutosaveDelay);
+    ASSERT_TRUE(h.store->error->has_value());
+    const std::string failure = h.store->error->value();
+    EXPECT_TRUE(failure.starts_with("자동 저장 실패: 프로젝트 미디어 크기가 변경되었습니다.")) << failure;
+    h.store->error = std::nullopt;  // the user closes the alert
+
+    h.renameFirstClip("둘");
+    h.runAutosave(StudioStore::kAutosaveDelay);
+    EXPECT_FALSE(h.store->error->has_value());
+    EXPECT_EQ(*h.store->status, failure);
+    EXPECT_TRUE(*h.store->isDirty);
+}
+
+// Each document session writes a recovery copy of its own; once a managed save holds the newest
+// work, the project keeps only the current session's copy, and other projects keep theirs.
+TEST(StoreAutosave, KeepsOneRecoveryCopyPerProjectOnceTheManagedSaveHoldsTheWork) {
+    SessionHarness h(true);
+    StudioProject trip = h.clipProject();
+    fs::path tripDocument = h.writeDocument(trip);
+    StudioProject other = h.photoProject();
+    other.name = "다른 작업";
+    fs::path otherDocument = h.writeDocument(other, "다른 작업.kavri");
+    ASSERT_TRUE(h.store->openProject(otherDocument, false));
+    h.runAutosave();
+    const std::string otherCopy = "Recovery-" + other.id.toString() + "-" + h.store->session.toString() + ".kavri";
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(h.store->openProject(tripDocument, false));
+        h.runAutosave();
+        tripDocument = **h.store->saveURL;
+    }
+    const std::string tripCopy = "Recovery-" + trip.id.toString() + "-" + h.store->session.toString() + ".kavri";
+    std::vector<std::string> names;
+    for (const fs::path& file : listRecoveryFiles(h.recovery)) names.push_back(file.filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected{tripCopy, otherCopy};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    auto record = AutomaticProjectSession::read((h.recovery / kLastSessionFileName).string());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(fs::path(record->recoveryURL).filename(), tripCopy) << "the session record names the copy that stays";
+}
+
+}  // namespace
+}  // namespace kavri::test
