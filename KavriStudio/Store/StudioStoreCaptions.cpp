@@ -500,9 +500,11 @@ bool StudioStore::isCaptionRequestCurrent(const Uuid& expectedSession, const Uui
 }
 
 void StudioStore::addCaption(const CaptionStyle& style, double start, double duration, const Uuid& expectedSession,
-                             int cancellation, std::function<void(dispatch::Outcome<Uuid>)> done) {
+                             int cancellation, std::function<void(dispatch::Outcome<Uuid>)> done,
+                             dispatch::CancellationToken cancel) {
     using Result = dispatch::Outcome<Uuid>;
-    if (expectedSession != session || cancellation != *editingCancellationRevision) return done(Result::cancelled());
+    if (cancel.isCancelled() || expectedSession != session || cancellation != *editingCancellationRevision)
+        return done(Result::cancelled());
     if (!editsVideo(project->workspace) || *isBusy) return done(Result::failure(studioError(kAddWorkspaceMessage)));
     if (!std::isfinite(start) || start < 0 || !std::isfinite(duration) || !(duration > 0) || start + duration > kDaySeconds)
         return done(Result::failure(studioError(kIntervalMessage)));
@@ -524,7 +526,7 @@ void StudioStore::addCaption(const CaptionStyle& style, double start, double dur
         if (ids.empty()) return done(Result::failure(studioError(kAddFailedMessage)));
         focusCaptionClip(ids.front());
         done(Result::success(ids.front()));
-    });
+    }, cancel);
 }
 
 void StudioStore::applyCaptionInspectorStyle(const CaptionStyle& style, const CaptionInspectorTarget& target) {

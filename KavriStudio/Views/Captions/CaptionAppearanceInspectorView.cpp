@@ -1,6 +1,8 @@
 #include "CaptionAppearanceInspectorView.hpp"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QTextCursor>
 #include <QLabel>
 #include <QMenu>
@@ -85,7 +87,31 @@ CaptionAppearanceInspectorView::CaptionAppearanceInspectorView(std::shared_ptr<S
 
 CaptionAppearanceInspectorView::~CaptionAppearanceInspectorView() {
     connections_.clear();
+    disappeared();
+}
+
+void CaptionAppearanceInspectorView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    reloadDraft();
+    takeReturnedEditorDraft();
+    refresh();
+}
+
+// Hidden by the window (the panel closed, another tab), not by the window system minimising it.
+void CaptionAppearanceInspectorView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) disappeared();
+}
+
+void CaptionAppearanceInspectorView::disappeared() {
+    cancelCreation();
     settleSession();
+}
+
+void CaptionAppearanceInspectorView::cancelCreation() {
+    if (creationTask_) creationTask_->cancel();
+    creationTask_.reset();
 }
 
 bool CaptionAppearanceInspectorView::composing() const {
@@ -121,14 +147,19 @@ void CaptionAppearanceInspectorView::writeStyle(const CaptionStyle& style, bool 
     }
     draft_ = style;
     if (!target_) return;
-    // A slider drag is a gesture of its own (the slider opens and closes it); the session only
-    // opens one for the other controls.
     edit_.update(style, *target_, *store_);
     sessionFailure_ = *edit_.failure;
     showFailure();
 }
 
 void CaptionAppearanceInspectorView::settleSession() { edit_.settle(); }
+
+// A drag is committed once, when it ends; a caption being composed is not in the project yet.
+void CaptionAppearanceInspectorView::typographyEditingChanged(bool dragging) {
+    if (composing()) return;
+    if (dragging) edit_.beginDrag();
+    else edit_.endDrag();
+}
 
 void CaptionAppearanceInspectorView::reloadDraft() {
     if (!target_) return;
@@ -144,6 +175,7 @@ void CaptionAppearanceInspectorView::targetChanged() {
 }
 
 void CaptionAppearanceInspectorView::editingCancelled() {
+    cancelCreation();
     edit_.reset();
     creating_ = false;
     creatingDraft_ = false;
@@ -152,6 +184,7 @@ void CaptionAppearanceInspectorView::editingCancelled() {
 }
 
 void CaptionAppearanceInspectorView::sessionChanged() {
+    cancelCreation();
     edit_.reset();
     creating_ = false;
     creatingDraft_ = false;
@@ -293,9 +326,11 @@ void CaptionAppearanceInspectorView::addCaption() {
     const int cancellation = *store_->editingCancellationRevision;
     const Uuid request = Uuid::random();
     creationID_ = request;
+    auto task = std::make_shared<dispatch::CancellationSource>();
+    creationTask_ = task;
     rebuild();
     QPointer<CaptionAppearanceInspectorView> self(this);
-    store_->addCaption(style, start, duration, session, cancellation, [self, request, session](dispatch::Outcome<Uuid> outcome) {
+    auto finished = [self, request, session](dispatch::Outcome<Uuid> outcome) {
         if (!self) return;
         CaptionAppearanceInspectorView& view = *self;
         if (outcome.hasValue()) {
@@ -305,9 +340,18 @@ void CaptionAppearanceInspectorView::addCaption() {
         } else if (outcome.hasError() && view.creationID_ == request && view.store_->session == session) {
             view.creationFailure_ = outcome.errorMessage();
         }
-        if (view.creationID_ == request) view.creating_ = false;
+        if (view.creationID_ == request) {
+            view.creating_ = false;
+            view.creationTask_.reset();
+        }
         view.storeChanged();
         view.rebuild();
+    };
+    // A picture refresh still being drawn lands first: the new caption is placed on the project
+    // as the refresh leaves it, not on one it is about to change.
+    edit_.whenRefreshed([self, task, style, start, duration, session, cancellation, finished] {
+        if (!self || task->isCancelled()) return finished(dispatch::Outcome<Uuid>::cancelled());
+        self->store_->addCaption(style, start, duration, session, cancellation, finished, task->token());
     });
 }
 
@@ -538,10 +582,8 @@ void CaptionAppearanceInspectorView::rebuild() {
     // 6. Design.
     auto* design = new CaptionTypographyControlsView(
         store_, [this] { return currentStyle(); }, [this](const CaptionStyle& s, bool fromSlider) { writeStyle(s, fromSlider); },
-        text, body);
+        text, [this](bool dragging) { typographyEditingChanged(dragging); }, body);
     design->setEnabled(!creating_);
-    // A caption being composed is not in the project yet: its slider drags open no editing gesture.
-    if (m == Mode::composing) design->setEditingChanged([](bool) {});
     typography_ = design;
     column->addWidget(design);
 
