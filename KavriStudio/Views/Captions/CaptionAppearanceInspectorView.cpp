@@ -18,6 +18,7 @@
 #include "CaptionReadabilityView.hpp"
 #include "CaptionStylePreviewView.hpp"
 #include "CaptionTypographyControlsView.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Foundation/UnicodeScalars.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
@@ -99,9 +100,15 @@ void CaptionAppearanceInspectorView::showEvent(QShowEvent* event) {
 }
 
 // Hidden by the window (the panel closed, another tab), not by the window system minimising it.
+// The session settles on the next turn: its commit must not reach the store while the panel that
+// hides this is still rearranging itself.
 void CaptionAppearanceInspectorView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (!event->spontaneous()) disappeared();
+    if (event->spontaneous()) return;
+    cancelCreation();
+    dispatch::MainQueue::shared()->post([self = QPointer<CaptionAppearanceInspectorView>(this)] {
+        if (self && !self->isVisible()) self->settleSession();
+    });
 }
 
 void CaptionAppearanceInspectorView::disappeared() {
