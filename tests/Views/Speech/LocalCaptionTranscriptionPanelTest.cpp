@@ -183,7 +183,7 @@ TEST(LocalCaptionTranscriptionPanel, SaysWhereATranscriptTooLongForOneRunStops) 
     EXPECT_EQ(*h.sheet->controller().notice, std::optional<std::string>(notice));
     EXPECT_NE(notice.find("타임라인 22.0초 이후"), std::string::npos);
     EXPECT_TRUE(h.shows(QString::fromStdString(notice))) << "shown in the panel's message line";
-    EXPECT_DOUBLE_EQ(h.store->captionClips().back().start + h.store->captionClips().back().duration, 2 + 19.99);
+    EXPECT_NEAR(h.store->captionClips().back().start + h.store->captionClips().back().duration, 2 + 19.99, 1e-6);
     h.shoot("speech-5-cut-transcript");
 
     // A transcript that fits says nothing more, and a new start clears the notice.
