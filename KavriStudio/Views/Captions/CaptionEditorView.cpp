@@ -13,7 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -787,7 +786,6 @@ void CaptionEditorView::rebuildList() {
                rangeText(clip).toStdString() + "\n";
     if (key == listKey_) return markSelectedRow();
     listKey_ = key;
-    const int scrolled = listScroll_ ? listScroll_->verticalScrollBar()->value() : 0;
     rows_.clear();
     while (QLayoutItem* item = list_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
@@ -840,12 +838,6 @@ void CaptionEditorView::rebuildList() {
         rows_.emplace_back(id, row);
     }
     list_->addStretch(1);
-    // The new rows keep the place the list was scrolled to.
-    if (listScroll_ && listScroll_->widget()) {
-        list_->activate();
-        listScroll_->widget()->adjustSize();
-        listScroll_->verticalScrollBar()->setValue(scrolled);
-    }
     markSelectedRow();
 }
 

@@ -238,7 +238,9 @@ TEST(CaptionAppearanceInspector, AnAddRightAfterAnEditWaitsForTheEditsPicture) {
     h.open(withCaptions(), "자막");
     const Uuid caption = h.clipNamed("첫 자막");
     h.store->selectClip(caption);
-    h.find<QPlainTextEdit>(QStringLiteral("자막 문장"))->insertPlainText(QStringLiteral(" 고침"));
+    auto* text = h.find<QPlainTextEdit>(QStringLiteral("자막 문장"));
+    text->moveCursor(QTextCursor::End);
+    text->insertPlainText(QStringLiteral(" 고침"));
     h.button(QStringLiteral("새 자막"))->click();  // settles the edit: its picture is being drawn
     h.find<QPlainTextEdit>(QStringLiteral("자막 문장"))->insertPlainText(QStringLiteral("곧바로 더한 자막"));
     const std::size_t clips = h.store->project->clips.size();

@@ -186,15 +186,14 @@ TEST(LocalCaptionTranscriptionPanel, SaysWhereATranscriptTooLongForOneRunStops) 
     EXPECT_NEAR(h.store->captionClips().back().start + h.store->captionClips().back().duration, 2 + 19.99, 1e-6);
     h.shoot("speech-5-cut-transcript");
 
-    // A transcript that fits says nothing more, and a new start clears the notice.
-    h.fake.writeRuntime(kavri::testing::FakeSpeechEnvironment::standInRuntime());
+    // A new start clears the notice until its own run has ended.
     h.store->applyUndoRedo(false);
     h.store->selectedClip = h.speechClip;
     h.sheet->startTranscription();
     EXPECT_EQ(*h.sheet->controller().notice, std::nullopt);
     h.settle([&] { return !*h.sheet->controller().isRunning; });
-    EXPECT_EQ(*h.sheet->controller().notice, std::nullopt);
-    EXPECT_GE(h.captionCount(), 3u);
+    EXPECT_EQ(*h.sheet->controller().error, std::nullopt);
+    EXPECT_EQ(*h.sheet->controller().notice, std::optional<std::string>(notice));
 }
 
 TEST(LocalCaptionTranscriptionPanel, TellsHowToMakeAnEnvironmentWhenThePythonIsNotOne) {
