@@ -3,6 +3,8 @@
 // pictures drawn one after another by the same writer on the calling thread, once with the
 // imaging library's own loops on one core (one thread) and once on every core (one after
 // another, as a run without the pool would draw them). Ratios = those times / the pool's.
+// The pool also runs at 4K (its arguments are the canvas width and height), where the run's
+// memory bound holds fewer pictures in flight; run one size alone to read its peak memory.
 #include "BenchSupport.hpp"
 #include "Captions/CaptionPicture.hpp"
 #include "Platform/Dispatch/ManualMainQueue.hpp"
@@ -22,18 +24,18 @@
 namespace {
 
 constexpr int kCues = 500;
-constexpr int kWidth = 1920;
+constexpr int kWidth = 1920;  // the canvas of the serial baselines and of the ratios
 constexpr int kHeight = 1080;
 kavri::testing::TempFolder* folder = nullptr;
 double poolSeconds = 0, oneThreadSeconds = 0, oneAfterAnotherSeconds = 0;
 
-std::vector<kavri::CaptionPictureJob> jobs(const std::string& prefix) {
+std::vector<kavri::CaptionPictureJob> jobs(const std::string& prefix, int width = kWidth, int height = kHeight) {
     std::vector<kavri::CaptionPictureJob> out;
     for (int i = 0; i < kCues; ++i) {
         kavri::CaptionStyle style;
         style.text = kavri::Text("자막 " + std::to_string(i + 1) + "번째 문장입니다\nSecond line " + std::to_string(i));
         style.background = i % 3 == 0;
-        out.push_back({style, kWidth, kHeight, folder->file(prefix + std::to_string(i + 1) + ".png")});
+        out.push_back({style, width, height, folder->file(prefix + std::to_string(i + 1) + ".png")});
     }
     return out;
 }
@@ -53,18 +55,21 @@ void BM_CaptionPicturesOneAfterAnother(benchmark::State& state) {
     state.counters["pictures/s"] = benchmark::Counter(double(kCues) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// range(0) × range(1): the canvas.
 void BM_CaptionPicturesWorkerPool(benchmark::State& state) {
     auto queue = std::make_shared<kavri::dispatch::ManualMainQueue>();
     auto previous = kavri::dispatch::MainQueue::install(queue);
+    const int width = int(state.range(0)), height = int(state.range(1));
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         std::optional<kavri::dispatch::Outcome<void>> outcome;
-        kavri::writeCaptionPictures(jobs("pool "), kavri::renderCaptionPNG, {}, [](std::size_t) {},
+        kavri::writeCaptionPictures(jobs("pool ", width, height), kavri::renderCaptionPNG, {}, [](std::size_t) {},
                                     [&](kavri::dispatch::Outcome<void> o) { outcome = std::move(o); });
         kavri::bench::drainUntil(*queue, [&] { return outcome.has_value(); });
-        poolSeconds = kavri::bench::secondsSince(start);
+        const double seconds = kavri::bench::secondsSince(start);
+        if (width == kWidth && height == kHeight) poolSeconds = seconds;
         if (!outcome->hasValue()) state.SkipWithError("the run failed");
-        state.SetIterationTime(poolSeconds);
+        state.SetIterationTime(seconds);
     }
     state.counters["pictures/s"] = benchmark::Counter(double(kCues) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["threads"] = double(std::thread::hardware_concurrency());
@@ -81,7 +86,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_CaptionPicturesOneAfterAnother", BM_CaptionPicturesOneAfterAnother)
         ->Arg(1)->Arg(0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_CaptionPicturesWorkerPool", BM_CaptionPicturesWorkerPool)
-        ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        ->Args({kWidth, kHeight})->Args({3840, 2160})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     if (poolSeconds > 0 && oneThreadSeconds > 0 && oneAfterAnotherSeconds > 0)
         std::printf("500 pictures at %dx%d: one thread %.0f ms, one after another on every core %.0f ms, worker pool "

@@ -1,18 +1,44 @@
+#include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QStandardPaths>
 
 #include "App/StudioView.hpp"
 #include "Captions/CaptionPicture.hpp"
+#include "Platform/Interface/ContinuousSlider.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/EditorTransport.hpp"
 #include "Store/StudioStore.hpp"
 #include "Views/Captions/CaptionEditorView.hpp"
+#include "Views/Captions/CaptionStyleMenuView.hpp"
 
 #include <fstream>
 
 namespace {
 
 using namespace kavri;
+
+CaptionEditorView* openEditor(StudioStore& store) {
+    StudioView* window = StudioView::of(store);
+    return window ? window->captionEditor() : nullptr;
+}
+
+// A press on the slider's thumb, a move to `fraction` of its track and a release, as a hand would.
+void dragSlider(ContinuousSlider* slider, double fraction) {
+    auto send = [slider](QEvent::Type type, double x) {
+        const QPointF at(x, slider->height() / 2.0);
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, slider->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(slider, &event);
+    };
+    const double r = ContinuousSlider::kThumbRadius;
+    const double to = r + (slider->width() - 2 * r) * fraction;
+    send(QEvent::MouseButtonPress, slider->thumbCentre());
+    send(QEvent::MouseMove, (slider->thumbCentre() + to) / 2);
+    send(QEvent::MouseMove, to);
+    send(QEvent::MouseButtonRelease, to);
+}
 
 // The generated movie on track 0 with a boxed caption on track 1 over its first two seconds.
 StudioProject captionProject(const std::string& moviePath) {
@@ -132,6 +158,36 @@ void addCaptionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& 
     });
     steps.push_back([] {});
     steps.push_back(shot("caption-editor-import-refused.png"));
+
+    // A size drag on the draft of a saved project leaves the window title unmarked.
+    steps.push_back([&store] {
+        store.isDirty = false;
+        if (CaptionEditorView* editor = openEditor(store))
+            for (ContinuousSlider* slider : editor->findChildren<ContinuousSlider*>())
+                if (slider->accessibleName() == QStringLiteral("크기")) dragSlider(slider, 0.6);
+    });
+    steps.push_back([] {});
+    steps.push_back(shot("caption-editor-after-drag.png"));
+
+    // "여러 자막에 적용…": the picker with every caption ticked, then gone at "적용" while the
+    // restyle runs in the editor's footer, then the restyled list.
+    steps.push_back([&store] {
+        if (CaptionEditorView* editor = openEditor(store)) {
+            editor->openStyleTargets();
+            if (auto* targets = dynamic_cast<CaptionStyleTargetsView*>(editor->styleTargets())) targets->selectAll();
+        }
+    });
+    steps.push_back([] {});
+    steps.push_back(shot("caption-editor-style-targets.png"));
+    const Step applying = shot("caption-editor-style-applying.png");
+    steps.push_back([&store, applying] {
+        if (CaptionEditorView* editor = openEditor(store))
+            if (auto* targets = dynamic_cast<CaptionStyleTargetsView*>(editor->styleTargets())) targets->apply();
+        QApplication::processEvents();
+        applying();
+    });
+    for (int i = 0; i < 6; ++i) steps.push_back([] {});
+    steps.push_back(shot("caption-editor-style-applied.png"));
     steps.push_back([&store] { store.showingCaptionEditor = false; });
 }
 

@@ -366,10 +366,11 @@ CaptionEditorCompanions StudioView::captionEditorCompanions() {
         CaptionReadabilityView::present(store, parent, selection, std::move(applied));
     };
     c.selectStyleTargets = [](QWidget* parent, std::vector<TimelineClip> captions, std::optional<Uuid> selection,
-                              std::function<void(const CaptionEditorCompanions::IDs&)> chosen) {
+                              std::function<void(const CaptionEditorCompanions::IDs&)> chosen) -> QDialog* {
         auto* sheet = new CaptionStyleTargetsView(std::move(captions), selection, std::move(chosen), parent);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
+        return sheet;
     };
     c.editTrack = [store](QWidget* parent, bool moves, std::optional<std::int64_t> track,
                           std::function<void(const std::vector<Uuid>&)> committed) {

@@ -101,6 +101,9 @@ void to_json(Json& j, const LocalCaptionASRTrust& v) {
     json::put(j, "metadata", v.metadata);
     json::put(j, "modelConfiguration", v.modelConfiguration);
     json::put(j, "weights", v.weights);
+    json::put(j, "tokenizer", v.tokenizer);
+    json::put(j, "vocabulary", v.vocabulary);
+    json::put(j, "preprocessor", v.preprocessor);
     json::put(j, "sitePackages", v.sitePackages);
     Json volumes = Json::object();
     for (const auto& [mount, uuid] : v.volumeUUIDs) volumes[mount] = uuid;
@@ -115,6 +118,9 @@ void from_json(const Json& j, LocalCaptionASRTrust& v) {
     v.metadata = json::required<LocalCaptionFileIdentity>(j, "metadata");
     v.modelConfiguration = json::required<LocalCaptionFileIdentity>(j, "modelConfiguration");
     v.weights = json::required<LocalCaptionFileIdentity>(j, "weights");
+    v.tokenizer = json::optional<LocalCaptionFileIdentity>(j, "tokenizer");
+    v.vocabulary = json::optional<LocalCaptionFileIdentity>(j, "vocabulary");
+    v.preprocessor = json::optional<LocalCaptionFileIdentity>(j, "preprocessor");
     v.sitePackages = json::required<std::string>(j, "sitePackages");
     if (!j.contains("volumeUUIDs") || j.at("volumeUUIDs").is_null())
         throw JsonDecodingError(JsonDecodingError::Kind::missingKey, "volumeUUIDs");
@@ -224,6 +230,7 @@ void to_json(Json& j, const LocalCaptionASRResult& v) {
     json::put(j, "schema", v.schema);
     json::put(j, "requestID", v.requestID);
     json::put(j, "segments", v.segments);
+    if (v.truncated) json::put(j, "truncated", true);
 }
 
 void from_json(const Json& j, LocalCaptionASRResult& v) {
@@ -231,6 +238,7 @@ void from_json(const Json& j, LocalCaptionASRResult& v) {
     v.schema = json::required<std::int64_t>(j, "schema");
     v.requestID = json::optional<Uuid>(j, "requestID");
     v.segments = json::required<std::vector<LocalCaptionASRSegment>>(j, "segments");
+    v.truncated = json::optional<bool>(j, "truncated").value_or(false);
 }
 
 std::vector<SubtitleCue> LocalCaptionASRResult::subtitleCues(const TimelineClip& clip) const {

@@ -54,6 +54,12 @@ struct LocalCaptionASRTrust {
     LocalCaptionFileIdentity metadata;            // the pinned release's METADATA
     LocalCaptionFileIdentity modelConfiguration;  // the model's "config.json"
     LocalCaptionFileIdentity weights;             // the model's "model.bin"
+    // What else the runtime opens in the model folder: "tokenizer.json", the vocabulary
+    // ("vocabulary.json" or "vocabulary.txt") and "preprocessor_config.json" where there is one.
+    // Absent only in records made before they were recorded, which then no longer match.
+    std::optional<LocalCaptionFileIdentity> tokenizer;
+    std::optional<LocalCaptionFileIdentity> vocabulary;
+    std::optional<LocalCaptionFileIdentity> preprocessor;
     std::string sitePackages;                     // the one site-packages holding the package
     std::map<std::string, std::string> volumeUUIDs;  // removable mount point → file system UUID
 
@@ -153,6 +159,7 @@ struct LocalCaptionASRResult {
     std::int64_t schema = 1;
     std::optional<Uuid> requestID;
     std::vector<LocalCaptionASRSegment> segments;
+    bool truncated = false;  // more speech followed the last segment than one result carries
 
     friend bool operator==(const LocalCaptionASRResult&, const LocalCaptionASRResult&) = default;
 

@@ -27,7 +27,10 @@ Uuid LocalCaptionConfigurationCheck::inspect(const std::string& pythonPath, cons
                                              double timeoutSeconds, Inspection inspection, Done done) {
     const Uuid id = Uuid::random();
     if (active_) {
-        done(Result::failure(std::make_exception_ptr(FailureError(Failure::inProgress))));
+        // A later turn, like every other answer: the caller holds the identifier before it hears.
+        dispatch::MainQueue::shared()->post([done = std::move(done)] {
+            done(Result::failure(std::make_exception_ptr(FailureError(Failure::inProgress))));
+        });
         return id;
     }
     active_ = id;

@@ -31,13 +31,13 @@ public:
 
     static LocalCaptionConfigurationCheck& shared();
 
-    // Answers `done` exactly once, on the main queue: the inspection's outcome, inProgress at once
-    // when another holds the slot, timedOut after `timeoutSeconds`, or cancelled after cancel().
-    // Returns the inspection's identifier.
+    // Answers `done` exactly once, on a later turn of the main queue, never before this returns:
+    // the inspection's outcome, inProgress when another holds the slot, or timedOut after
+    // `timeoutSeconds`. Returns the inspection's identifier.
     Uuid inspect(const std::string& pythonPath, const std::string& modelPath, double timeoutSeconds,
                  Inspection inspection, Done done);
-    // The caller gives up: answers it with a cancellation; the slot stays taken until the
-    // inspection returns.
+    // The caller gives up: answers it with a cancellation at once, inside this call; the slot
+    // stays taken until the inspection returns.
     void cancel(const Uuid& id);
 
     bool isIdle() const { return !active_; }

@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <initializer_list>
+#include <optional>
 #include <regex>
 
 #include "LocalAI/LocalAIStartup.hpp"
@@ -21,6 +24,10 @@ constexpr std::uint64_t kPackageFileLimit = 2'097'152;
 constexpr std::int64_t kModelConfigurationLimit = 16384;
 constexpr std::uint64_t kWeightsLimit = 17'179'869'184;  // a large-v3 model in float32 is about 6 GiB
 constexpr std::int64_t kVocabularyLimit = 8'388'608;
+constexpr std::int64_t kPreprocessorLimit = 16384;
+// The language count of the large-v3 vocabulary, on which every Whisper model with 128 mel bands
+// (large-v3, its turbo and distilled forms) is built; the others have 99 languages and 80 bands.
+constexpr std::size_t kLargeV3Languages = 100;
 constexpr std::size_t kLibraryFolderLimit = 8;
 
 bool isInterpreterName(const std::string& name) {
@@ -58,6 +65,35 @@ void checkModelConfiguration(const Json& configuration) {
     }
 }
 
+// The mel bands of the model's audio front end, which the runtime takes from the model folder's
+// "preprocessor_config.json" and otherwise assumes to be 80.
+int melBands(const Json& configuration) { return configuration.at("lang_ids").size() == kLargeV3Languages ? 128 : 80; }
+
+void checkPreprocessor(const Json& preprocessor, int bands) {
+    if (!preprocessor.is_object() || !preprocessor.contains("feature_size")) throw StudioError(kSpeechModelMessage);
+    const Json& size = preprocessor.at("feature_size");
+    if (!size.is_number_integer() || size.get<std::int64_t>() != bands) throw StudioError(kSpeechModelMessage);
+    if (preprocessor.contains("sampling_rate")) {
+        const Json& rate = preprocessor.at("sampling_rate");
+        if (!rate.is_number_integer() || rate.get<std::int64_t>() != 16000) throw StudioError(kSpeechModelMessage);
+    }
+}
+
+bool fileExists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+// The first of the named files that the model folder holds; a folder with none is refused by name.
+std::filesystem::path requiredModelFile(const std::filesystem::path& model, std::initializer_list<const char*> names) {
+    std::string listed;
+    for (const char* name : names) {
+        if (fileExists(model / name)) return model / name;
+        listed += (listed.empty() ? "" : " 또는 ") + std::string(name);
+    }
+    throw StudioError(speechModelFileMissingMessage(listed));
+}
+
 void recordVolumes(const std::filesystem::path& path, std::map<std::string, std::string>& volumes) {
     std::vector<std::filesystem::path> forms{path.lexically_normal()};
     std::error_code error;
@@ -70,12 +106,21 @@ void recordVolumes(const std::filesystem::path& path, std::map<std::string, std:
 
 bool unicodeScalarsValid(std::string_view text) { return unicodeScalars(text).has_value(); }
 
-bool fileExists(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::exists(path, error);
+// "pyvenv.cfg", read; a Python without one is no virtual environment at all.
+Bytes environmentConfiguration(const std::filesystem::path& environment) {
+    try {
+        return readRegularFile((environment / "pyvenv.cfg").string(), kEnvironmentLimit, kSpeechEnvironmentTooLargeMessage);
+    } catch (const PosixError& e) {
+        if (e.errnoValue() == ENOENT) throw StudioError(kSpeechNotEnvironmentMessage);
+        throw;
+    }
 }
 
 }  // namespace
+
+std::string speechModelFileMissingMessage(const std::string& names) {
+    return "음성 모델 폴더에 " + names + " 파일이 없습니다. 변환된 모델 폴더를 그대로 선택하세요.";
+}
 
 LocalCaptionASRTrust verifyEnvironmentTrust(const std::filesystem::path& python, const std::filesystem::path& model) {
     // Interpreter shape.
@@ -87,8 +132,7 @@ LocalCaptionASRTrust verifyEnvironmentTrust(const std::filesystem::path& python,
 
     // Isolation.
     const std::filesystem::path environment = python.parent_path().parent_path();
-    const Bytes configuration = readRegularFile((environment / "pyvenv.cfg").string(), kEnvironmentLimit,
-                                                kSpeechEnvironmentTooLargeMessage);
+    const Bytes configuration = environmentConfiguration(environment);
     if (!unicodeScalarsValid(configuration.view()) ||
         lowerCased(std::string(configuration.view())).find("include-system-site-packages = false") == std::string::npos)
         throw StudioError(kSpeechIsolationMessage);
@@ -113,13 +157,20 @@ LocalCaptionASRTrust verifyEnvironmentTrust(const std::filesystem::path& python,
         std::string(metadata.view()).find(std::string("Version: ") + kSpeechPackageVersion + "\n") == std::string::npos)
         throw StudioError(kSpeechVersionMessage);
 
-    // Model configuration, vocabulary and weights.
+    // Model configuration, the files the runtime opens beside it, and the weights.
     const Bytes modelConfiguration = readRegularFile((model / "config.json").string(), kModelConfigurationLimit,
                                                      kSpeechModelTooLargeMessage);
-    checkModelConfiguration(json::parse(modelConfiguration.view(), 16));
-    const Bytes vocabulary = readRegularFile((model / "tokenizer.json").string(), kVocabularyLimit, kSpeechModelTooLargeMessage);
-    if (vocabulary.empty()) throw StudioError(kSpeechModelMessage);
-    const std::filesystem::path weights = model / "model.bin";
+    const Json modelSettings = json::parse(modelConfiguration.view(), 16);
+    checkModelConfiguration(modelSettings);
+    const std::filesystem::path tokenizer = requiredModelFile(model, {"tokenizer.json"});
+    const std::filesystem::path vocabulary = requiredModelFile(model, {"vocabulary.json", "vocabulary.txt"});
+    std::optional<std::filesystem::path> preprocessor;
+    if (melBands(modelSettings) != 80 || fileExists(model / "preprocessor_config.json")) {
+        preprocessor = requiredModelFile(model, {"preprocessor_config.json"});
+        const Bytes settings = readRegularFile(preprocessor->string(), kPreprocessorLimit, kSpeechModelTooLargeMessage);
+        checkPreprocessor(json::parse(settings.view(), 16), melBands(modelSettings));
+    }
+    const std::filesystem::path weights = requiredModelFile(model, {"model.bin"});
 
     // Volumes.
     LocalCaptionASRTrust trust;
@@ -132,6 +183,9 @@ LocalCaptionASRTrust verifyEnvironmentTrust(const std::filesystem::path& python,
     trust.metadata = LocalCaptionFileIdentity::of(sitePackages / kSpeechPackageMetadata, kPackageFileLimit);
     trust.modelConfiguration = LocalCaptionFileIdentity::of(model / "config.json", kModelConfigurationLimit);
     trust.weights = LocalCaptionFileIdentity::of(weights, kWeightsLimit);
+    trust.tokenizer = LocalCaptionFileIdentity::of(tokenizer, kVocabularyLimit);
+    trust.vocabulary = LocalCaptionFileIdentity::of(vocabulary, kVocabularyLimit);
+    if (preprocessor) trust.preprocessor = LocalCaptionFileIdentity::of(*preprocessor, kPreprocessorLimit);
     trust.sitePackages = sitePackages.string();
     return trust;
 }

@@ -7,6 +7,7 @@
 // every use; any difference sends the user back to the settings.
 
 #include <filesystem>
+#include <string>
 
 #include "Speech/LocalCaptionASRRecords.hpp"
 
@@ -21,12 +22,18 @@ inline constexpr const char* kSpeechPackageMetadata = "faster_whisper-1.2.1.dist
 inline constexpr const char* kSpeechInterpreterMessage = "기존 가상 환경의 Python 실행 파일을 선택하세요.";
 inline constexpr const char* kSpeechEnvironmentTooLargeMessage = "Python 환경 설정이 너무 큽니다.";
 inline constexpr const char* kSpeechIsolationMessage = "독립된 Python 가상 환경을 선택하세요.";
+// A Python with no "pyvenv.cfg" beside its bin folder, such as the system's own.
+inline constexpr const char* kSpeechNotEnvironmentMessage =
+    "선택한 Python은 가상 환경이 아닙니다. 터미널에서 python3 -m venv ENV && ENV/bin/pip install faster-whisper==1.2.1 "
+    "을 실행한 뒤 만든 ENV 폴더를 선택하세요. (ENV는 원하는 폴더 경로입니다.)";
 inline constexpr const char* kSpeechLibraryLayoutMessage = "Python 환경 구조를 확인하세요.";
 inline constexpr const char* kSpeechPackageMissingMessage = "faster-whisper 1.2.1이 설치된 환경을 선택하세요.";
 inline constexpr const char* kSpeechMetadataTooLargeMessage = "음성 인식 패키지 정보가 너무 큽니다.";
 inline constexpr const char* kSpeechVersionMessage = "지원하는 faster-whisper 버전은 1.2.1입니다.";
 inline constexpr const char* kSpeechModelTooLargeMessage = "음성 모델 설정이 너무 큽니다.";
 inline constexpr const char* kSpeechModelMessage = "지원하는 로컬 Whisper 모델 폴더를 선택하세요.";
+// A model folder without a file the runtime opens; `names` are the file names it looked for.
+std::string speechModelFileMissingMessage(const std::string& names);
 inline constexpr const char* kSpeechModelFolderChangedMessage = "음성 모델 폴더를 다시 확인하세요.";
 inline constexpr const char* kSpeechEnvironmentChangedMessage = "음성 인식 환경이 변경되었습니다. 설정에서 다시 확인하세요.";
 

@@ -1,5 +1,7 @@
 #include "Speech/LocalCaptionTranscriptionController.hpp"
 
+#include <cstdio>
+
 #include "LocalAIJobs/LocalAIJobStore.hpp"
 #include "Store/StudioStore.hpp"
 
@@ -15,6 +17,13 @@ std::optional<Uuid>& activeRequestID() {
 std::string messageOf(const std::exception_ptr& failure) { return userFacingMessage(failure, "자동 자막"); }
 
 }  // namespace
+
+std::string speechCutTranscriptNotice(int count, double timelineEnd) {
+    char end[32];
+    std::snprintf(end, sizeof end, "%.1f", timelineEnd);
+    return "음성이 길어 앞부분의 자막 " + std::to_string(count) + "개만 만들었습니다. 타임라인 " + end +
+           "초 이후의 음성에는 자막이 없습니다. 그 뒤는 클립을 나눠 다시 만드세요.";
+}
 
 // One accepted start: its identifier, what it was started with, and its cancellation.
 struct LocalCaptionTranscriptionController::Job {
@@ -142,6 +151,7 @@ void LocalCaptionTranscriptionController::startTranscription(const LocalCaptionA
     if (!store) return;
     error = std::nullopt;
     completedCount = std::nullopt;
+    notice = std::nullopt;
     if (auto busy = busyMessage()) return error.set(*busy);
     if (auto conflict = LocalAIJobStore::exclusiveWorkConflictMessage()) return error.set(*conflict);
     if (LocalAIJobStore::anyDocumentBusy() || *store->exportInProgress) return error.set(kSpeechOtherWorkMessage);
@@ -252,8 +262,10 @@ void LocalCaptionTranscriptionController::applyResult(std::shared_ptr<Job> job, 
         auto current = weakStore.lock();
         return alive.lock() && current && ownsJob(*job) && !*isCancelling && job->selection.isCurrent(*current);
     };
+    const bool cut = result.truncated;
+    const double lastEnd = cues.back().end;
     store->applyCaptionMedia(cues, job->style, std::nullopt, isCurrent,
-                             [this, alive, job](dispatch::Outcome<std::vector<Uuid>> outcome) {
+                             [this, alive, job, cut, lastEnd](dispatch::Outcome<std::vector<Uuid>> outcome) {
                                  if (!alive.lock()) {
                                      if (activeRequestID() == job->id) activeRequestID().reset();
                                      return;
@@ -267,6 +279,7 @@ void LocalCaptionTranscriptionController::applyResult(std::shared_ptr<Job> job, 
                                  if (ownsJob(*job)) {
                                      completedCount = count;
                                      stage = "자막 " + std::to_string(count) + "개 생성";
+                                     if (cut) notice = speechCutTranscriptNotice(count, lastEnd);
                                  }
                                  finishJob(job->id);
                              });

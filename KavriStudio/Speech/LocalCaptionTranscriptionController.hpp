@@ -31,6 +31,10 @@ inline constexpr const char* kSpeechOtherWorkMessage = "가져오기 또는 내�
 inline constexpr const char* kSpeechNoConfigurationMessage = "설정에서 Python과 음성 모델을 선택하세요.";
 inline constexpr const char* kSpeechSaveFirstMessage = "프로젝트 저장을 완료한 뒤 시작하세요.";
 
+// The notice of a transcript cut after `count` captions, the last ending at `timelineEnd`
+// seconds on the timeline.
+std::string speechCutTranscriptNotice(int count, double timelineEnd);
+
 class LocalCaptionTranscriptionController {
 public:
     static constexpr const char* kConfigurationKey = "KAVRI.LocalCaptionASR.configuration.v1";
@@ -59,6 +63,9 @@ public:
     Published<std::string> stage;
     Published<std::optional<std::string>> error;
     Published<std::optional<int>> completedCount;
+    // What the user must know about a job that succeeded: where a transcript too long for one
+    // run stops. Cleared at the next start.
+    Published<std::optional<std::string>> notice;
     Published<LocalCaptionASRConfiguration> configuration;
     Published<bool> isCheckingConfiguration{false};
 

@@ -35,8 +35,9 @@ void CaptionInspectorSession::update(const CaptionStyle& style, const CaptionIns
         documentSession_ = store.session;
         cancellation_ = *store.editingCancellationRevision;
     }
-    // A gesture that someone else opened (a slider's own) stays theirs.
-    if (!ownsEdit_ && !store.editing) {
+    // The gesture is the session's, drags included: it ends 0.3 s after the last change or when
+    // the drag ends, as one undo step.
+    if (!ownsEdit_) {
         store.beginEditing();
         ownsEdit_ = true;
     }
@@ -44,6 +45,7 @@ void CaptionInspectorSession::update(const CaptionStyle& style, const CaptionIns
         store.applyCaptionInspectorStyle(style, target);
     } catch (const StudioError& e) {
         failure = std::string(e.what());
+        notifyRefreshed();
         return;
     }
     if (failure->has_value()) failure = std::nullopt;
@@ -70,6 +72,19 @@ void CaptionInspectorSession::reset() {
     if (failure->has_value()) failure = std::nullopt;
     dragging_ = false;
     needsMediaRefresh_ = false;
+    notifyRefreshed();
+}
+
+void CaptionInspectorSession::whenRefreshed(std::function<void()> then) {
+    if (!mediaCancel_) return then();
+    refreshWaiters_.push_back(std::move(then));
+}
+
+void CaptionInspectorSession::notifyRefreshed() {
+    if (mediaCancel_ || refreshWaiters_.empty()) return;
+    std::vector<std::function<void()>> waiting = std::move(refreshWaiters_);
+    refreshWaiters_.clear();
+    for (std::function<void()>& then : waiting) dispatch::MainQueue::shared()->post(std::move(then));
 }
 
 void CaptionInspectorSession::endEdit() {
@@ -105,9 +120,9 @@ void CaptionInspectorSession::refreshMedia(bool force) {
     mediaTimer_.reset();
     if (mediaCancel_) mediaCancel_->cancel();
     mediaCancel_.reset();
-    if (!needsMediaRefresh_ || !store_ || !target_ || !documentSession_) return;
+    if (!needsMediaRefresh_ || !store_ || !target_ || !documentSession_) return notifyRefreshed();
     const std::optional<CaptionStyle> style = captionStyleFor(*store_->project, *target_);
-    if (!style) return;
+    if (!style) return notifyRefreshed();
     const CaptionInspectorTarget target = *target_;
     const Uuid documentSession = *documentSession_;
     const int cancellation = cancellation_;
@@ -123,6 +138,7 @@ void CaptionInspectorSession::refreshMedia(bool force) {
                                        if (!alive) return;
                                        CaptionInspectorSession& self = **alive;
                                        if (self.mediaCancel_ == source) self.mediaCancel_.reset();
+                                       self.notifyRefreshed();
                                        const bool same = self.documentSession_ == documentSession && self.target_ == target;
                                        if (outcome.hasValue()) {
                                            if (same && captionStyleFor(*store->project, target) == style)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Captions/CaptionInspectorTarget.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
@@ -43,9 +45,13 @@ public:
     void endEdit();
     void refreshMedia(bool force);
     void scheduleFinish();
-    // While a slider is dragged no timed end happens; the end of the drag ends the gesture.
+    // While a slider is dragged no timed end happens; the end of the drag ends the gesture and
+    // draws the picture at once.
     void beginDrag();
     void endDrag();
+    // Runs `then` once no picture refresh of this session is waiting or being drawn: at once when
+    // none is, else on the main queue after the refresh has landed or been dropped.
+    void whenRefreshed(std::function<void()> then);
 
     const std::optional<CaptionInspectorTarget>& target() const { return target_; }
     bool ownsEdit() const { return ownsEdit_; }
@@ -55,6 +61,8 @@ public:
     bool isRefreshing() const { return mediaCancel_ != nullptr; }
 
 private:
+    void notifyRefreshed();
+
     StudioStore* store_ = nullptr;
     std::optional<CaptionInspectorTarget> target_;
     std::optional<Uuid> documentSession_;
@@ -65,6 +73,7 @@ private:
     std::optional<dispatch::Timer> finishTimer_;
     std::optional<dispatch::Timer> mediaTimer_;
     std::shared_ptr<dispatch::CancellationSource> mediaCancel_;
+    std::vector<std::function<void()>> refreshWaiters_;
     std::shared_ptr<CaptionInspectorSession*> life_ = std::make_shared<CaptionInspectorSession*>(this);
 };
 

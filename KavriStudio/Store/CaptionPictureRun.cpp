@@ -18,6 +18,12 @@ void renderCaptionPNG(const CaptionStyle& style, int width, int height, const st
 
 namespace {
 
+// The memory a picture being written holds: its whole frame as 8-bit RGBA, once drawn and once
+// more while it is encoded.
+std::size_t pictureBytes(const CaptionPictureJob& job) {
+    return std::size_t(std::max(job.width, 1)) * std::size_t(std::max(job.height, 1)) * 4 * 2;
+}
+
 // The state of one run; main thread only. The tasks' completions hold it, so it lives until the
 // last picture has come back.
 struct PictureRun : std::enable_shared_from_this<PictureRun> {
@@ -29,6 +35,7 @@ struct PictureRun : std::enable_shared_from_this<PictureRun> {
     std::size_t parallel = 1;
     std::size_t next = 0;
     std::map<std::size_t, dispatch::Task<void>> running;
+    std::size_t bytesInFlight = 0;
     std::optional<std::pair<std::size_t, std::exception_ptr>> failure;
     bool stopped = false;
     bool cancelled = false;
@@ -46,12 +53,16 @@ struct PictureRun : std::enable_shared_from_this<PictureRun> {
         finishWhenIdle();
     }
 
+    // Starts pictures while the cores and the memory allow; one always runs, however large.
     void fill() {
         if (cancel.isCancelled()) stop(true);
-        while (!stopped && next < jobs.size() && running.size() < parallel) launch(next++);
+        while (!stopped && next < jobs.size() && running.size() < parallel &&
+               (running.empty() || bytesInFlight + pictureBytes(jobs[next]) <= kCaptionPictureBytesInFlight))
+            launch(next++);
     }
 
     void launch(std::size_t index) {
+        bytesInFlight += pictureBytes(jobs[index]);
         CaptionPictureJob job = jobs[index];
         CaptionPictureWriter write = writer;
         auto self = shared_from_this();
@@ -66,6 +77,7 @@ struct PictureRun : std::enable_shared_from_this<PictureRun> {
 
     void complete(std::size_t index, dispatch::Outcome<void> outcome) {
         running.erase(index);
+        bytesInFlight -= pictureBytes(jobs[index]);
         if (outcome.isCancelled()) {
             stop(true);
         } else if (outcome.hasError()) {

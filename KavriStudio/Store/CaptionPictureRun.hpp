@@ -26,8 +26,13 @@ struct CaptionPictureJob {
     std::string path;
 };
 
+// The frames that the pictures being written at one time may hold, in bytes: a 4K run keeps a
+// few pictures in flight where a 1080p run keeps one per core.
+inline constexpr std::size_t kCaptionPictureBytesInFlight = 256u << 20;
+
 // Writes the pictures of one caption run on the shared worker pool, one task per picture and at
-// most `parallel` at a time (0: one per core), so that the main thread stays free. After each
+// most `parallel` at a time (0: one per core), never more than kCaptionPictureBytesInFlight of
+// frames at once (one picture always runs), so that the main thread stays free. After each
 // picture `written` runs on the main queue with the picture's position; it ends the run by
 // throwing (a StudioError, or dispatch::Cancelled). Cancelling `cancel` ends it too: pictures not
 // begun are never written. `finished` runs on the main queue once no picture is being written any

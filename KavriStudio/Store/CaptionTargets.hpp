@@ -21,8 +21,10 @@ void applyCaptionStyle(StudioProject& project, const CaptionStyle& style, const 
                        const CaptionInspectorTarget& target);
 
 // The track a caption over start…end goes to in the project: the replaced clip's track when it
-// is free, else the lowest free video track above every picture clip that is not a caption.
+// is free, else the lowest free video track above every picture clip that is not a caption and
+// not below `lowest`.
 std::optional<std::int64_t> freeCaptionTrack(const StudioProject& project, double start, double end,
-                                             std::optional<std::int64_t> replacedTrack);
+                                             std::optional<std::int64_t> replacedTrack,
+                                             std::optional<std::int64_t> lowest = std::nullopt);
 
 }  // namespace kavri

@@ -1018,9 +1018,9 @@ public:
     void exportSubtitles(bool asVTT);
     // Adds one caption from the inspector's composer and brings it into the inspector. `session`
     // and `cancellation` are the store's when the request began; a later undo, redo or another
-    // document cancels it.
+    // document cancels it, and so does `cancel` (the inspector going away).
     void addCaption(const CaptionStyle& style, double start, double duration, const Uuid& session, int cancellation,
-                    std::function<void(dispatch::Outcome<Uuid>)> done);
+                    std::function<void(dispatch::Outcome<Uuid>)> done, dispatch::CancellationToken cancel = {});
     bool isCaptionRequestCurrent(const Uuid& session, const Uuid& projectID, Workspace workspace, int cancellation) const;
     // Commits the inspector's style of a caption clip or text layer (renamed after its text); one
     // undo step unless an editing gesture is open. Throws StudioError.

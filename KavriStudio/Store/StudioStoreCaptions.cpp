@@ -10,6 +10,7 @@
 #include "Store/CaptionTargets.hpp"
 #include "Store/EditorTransport.hpp"
 #include "Store/StudioStore.hpp"
+#include "Timeline/TimelineEditSession.hpp"
 #include "VideoEngine/TimelineValidation.hpp"
 
 namespace kavri {
@@ -45,14 +46,44 @@ void removeClips(StudioProject& project, const Uuid& id) {
         if (project.clips[i].id == id) project.clips.erase(project.clips.begin() + std::ptrdiff_t(i));
 }
 
-// The clip refitted to a new span: fades kept inside it and keys past its end dropped.
-TimelineClip refitted(TimelineClip clip, double start, double duration) {
-    clip.start = std::max(start, 0.0);
-    clip.duration = duration;
-    clip.fadeIn = std::min(clip.fadeIn, duration);
-    clip.fadeOut = std::min(clip.fadeOut, duration);
-    std::erase_if(clip.keyframes, [&](const MotionKeyframe& k) { return k.time > duration; });
-    return clip;
+// The replaced clip refitted to a cue's span by the timeline's own end trim: keyframes cut with
+// their interpolated value at the new end, fades, volume automation, quick motion and the
+// audio range carried as a trim carries them.
+TimelineClip refitted(const StudioProject& snapshot, const TimelineClip& clip, double start, double duration) {
+    const TimelineEditSession trim(snapshot, clip.id, TimelineEditOperation::trim(TimelineClipEdge::end), clip.start,
+                                   TimelineEditTimingPolicy::frames);
+    return trim.derivedClip(clip, std::nullopt, 0, duration, start);
+}
+
+// Captions go above every picture clip that is not a caption: 1 + the highest such track.
+std::int64_t captionBaseTrack(const StudioProject& project) {
+    std::int64_t base = 1;
+    bool any = false;
+    for (const TimelineClip& clip : project.clips) {
+        if (clip.caption || !isPictureClip(project, clip)) continue;
+        base = any ? std::max(base, clip.track + 1) : clip.track + 1;
+        any = true;
+    }
+    return base;
+}
+
+// No picture clip on track t overlaps start…end (touching spans do not overlap).
+bool isTrackFree(const StudioProject& project, std::int64_t t, double start, double end) {
+    if (t < 0 || t > kLastTrack) return false;
+    return std::ranges::none_of(project.clips, [&](const TimelineClip& c) {
+        return c.track == t && isPictureClip(project, c) && c.start + c.duration > start + kOverlapTolerance &&
+               c.start < end - kOverlapTolerance;
+    });
+}
+
+// The lowest track from the base on which no cue of a run meets a clip already placed, so that
+// an import stays on one caption track instead of filling the gaps between titles; a new track
+// above the others when no used one is free for the whole run. None when no track is.
+std::optional<std::int64_t> runCaptionTrack(const StudioProject& project, const std::vector<SubtitleCue>& cues) {
+    for (std::int64_t t = captionBaseTrack(project); t <= kLastTrack; ++t)
+        if (std::ranges::all_of(cues, [&](const SubtitleCue& cue) { return isTrackFree(project, t, cue.start, cue.end); }))
+            return t;
+    return std::nullopt;
 }
 }  // namespace
 
@@ -111,25 +142,10 @@ void applyCaptionStyle(StudioProject& project, const CaptionStyle& style, const 
 }
 
 std::optional<std::int64_t> freeCaptionTrack(const StudioProject& project, double start, double end,
-                                             std::optional<std::int64_t> replacedTrack) {
-    std::int64_t base = 1;
-    bool any = false;
-    for (const TimelineClip& clip : project.clips) {
-        if (clip.caption || !isPictureClip(project, clip)) continue;
-        base = any ? std::max(base, clip.track + 1) : clip.track + 1;
-        any = true;
-    }
-    std::vector<std::int64_t> candidates;
-    if (replacedTrack) candidates.push_back(*replacedTrack);
-    for (std::int64_t t = base; t <= kLastTrack; ++t) candidates.push_back(t);
-    for (std::int64_t t : candidates) {
-        if (t < 0 || t > kLastTrack) continue;
-        const bool taken = std::ranges::any_of(project.clips, [&](const TimelineClip& c) {
-            return c.track == t && isPictureClip(project, c) && c.start + c.duration > start + kOverlapTolerance &&
-                   c.start < end - kOverlapTolerance;
-        });
-        if (!taken) return t;
-    }
+                                             std::optional<std::int64_t> replacedTrack, std::optional<std::int64_t> lowest) {
+    if (replacedTrack && isTrackFree(project, *replacedTrack, start, end)) return replacedTrack;
+    for (std::int64_t t = std::max(captionBaseTrack(project), lowest.value_or(0)); t <= kLastTrack; ++t)
+        if (isTrackFree(project, t, start, end)) return t;
     return std::nullopt;
 }
 
@@ -273,6 +289,7 @@ void StudioStore::applyCaptionMedia(const std::vector<SubtitleCue>& cues, const 
         try {
             StudioProject working = *snapshot;
             if (replacing) removeClips(working, *replacing);
+            const std::optional<std::int64_t> runTrack = replaced ? std::nullopt : runCaptionTrack(working, cues);
             for (std::size_t k = 0; k < cues.size(); ++k) {
                 const SubtitleCue& cue = cues[k];
                 if (!std::isfinite(cue.start) || !std::isfinite(cue.end) || cue.start < 0 || !(cue.start < cue.end) ||
@@ -281,8 +298,8 @@ void StudioStore::applyCaptionMedia(const std::vector<SubtitleCue>& cues, const 
                 CaptionStyle cueStyle = style;
                 cueStyle.text = Text(cue.text);
                 cueStyle.validate(false);
-                const auto track =
-                    freeCaptionTrack(working, cue.start, cue.end, replaced ? std::optional(replaced->track) : std::nullopt);
+                const auto track = freeCaptionTrack(working, cue.start, cue.end,
+                                                    replaced ? std::optional(replaced->track) : std::nullopt, runTrack);
                 if (!track) throw StudioError(kNoTrackMessage);
                 const std::filesystem::path file = folder / ("자막 " + std::to_string(k + 1) + ".png");
 
@@ -294,7 +311,7 @@ void StudioStore::applyCaptionMedia(const std::vector<SubtitleCue>& cues, const 
                 asset.width = snapshot->canvasWidth;
                 asset.height = snapshot->canvasHeight;
                 asset.purpose = MediaAssetPurpose::captionRender;
-                TimelineClip clip = replaced ? refitted(*replaced, cue.start, cue.end - cue.start) : TimelineClip{};
+                TimelineClip clip = replaced ? refitted(*snapshot, *replaced, cue.start, cue.end - cue.start) : TimelineClip{};
                 clip.assetID = asset.id;
                 clip.name = Text(label);
                 clip.track = *track;
@@ -483,9 +500,11 @@ bool StudioStore::isCaptionRequestCurrent(const Uuid& expectedSession, const Uui
 }
 
 void StudioStore::addCaption(const CaptionStyle& style, double start, double duration, const Uuid& expectedSession,
-                             int cancellation, std::function<void(dispatch::Outcome<Uuid>)> done) {
+                             int cancellation, std::function<void(dispatch::Outcome<Uuid>)> done,
+                             dispatch::CancellationToken cancel) {
     using Result = dispatch::Outcome<Uuid>;
-    if (expectedSession != session || cancellation != *editingCancellationRevision) return done(Result::cancelled());
+    if (cancel.isCancelled() || expectedSession != session || cancellation != *editingCancellationRevision)
+        return done(Result::cancelled());
     if (!editsVideo(project->workspace) || *isBusy) return done(Result::failure(studioError(kAddWorkspaceMessage)));
     if (!std::isfinite(start) || start < 0 || !std::isfinite(duration) || !(duration > 0) || start + duration > kDaySeconds)
         return done(Result::failure(studioError(kIntervalMessage)));
@@ -507,7 +526,7 @@ void StudioStore::addCaption(const CaptionStyle& style, double start, double dur
         if (ids.empty()) return done(Result::failure(studioError(kAddFailedMessage)));
         focusCaptionClip(ids.front());
         done(Result::success(ids.front()));
-    });
+    }, cancel);
 }
 
 void StudioStore::applyCaptionInspectorStyle(const CaptionStyle& style, const CaptionInspectorTarget& target) {

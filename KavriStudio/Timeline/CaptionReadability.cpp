@@ -43,6 +43,10 @@ void requireCaption(const TimelineClip& clip) {
     if (!clip.caption || clip.isTitle.value_or(false)) throw StudioError(kSelectCaptionMessage);
 }
 
+// A display time is judged as it is shown: whole hundredths of a second, halves rounded up, so
+// that a clip the summary shows as 0.80 s is never reported as shorter than 0.8 s.
+long shownHundredths(double seconds) { return std::lround(seconds * 100); }
+
 std::string formatted(const char* format, double value) {
     char text[96];
     std::snprintf(text, sizeof text, format, value);
@@ -95,7 +99,8 @@ CaptionReadabilityReport CaptionReadabilityReport::evaluate(const TimelineClip& 
         return !contains(frame, sampled(m.bounds, s, W, H));
     });
     if (m.positionWasClamped || outside) report.issues.push_back(Issue::boundary);
-    if (clip.duration < CaptionReadability::kMinimumDuration) report.issues.push_back(Issue::shortDuration);
+    if (shownHundredths(clip.duration) < shownHundredths(CaptionReadability::kMinimumDuration))
+        report.issues.push_back(Issue::shortDuration);
     if (CaptionReadability::needsPlacementReview(clip)) report.issues.push_back(Issue::placementReview);
     return report;
 }
@@ -108,7 +113,9 @@ std::string CaptionReadabilityReport::summary() const {
             case CaptionReadabilityIssue::multipleLines: out += "여러 줄 · 문장을 나눠 주세요"; break;
             case CaptionReadabilityIssue::smallType: out += formatted("글자 크기 %.1f · 최소 24", effectiveSize); break;
             case CaptionReadabilityIssue::boundary: out += "화면 경계 · 위치 확인"; break;
-            case CaptionReadabilityIssue::shortDuration: out += formatted("표시 %.2f초 · 0.8초 미만", duration); break;
+            case CaptionReadabilityIssue::shortDuration:
+                out += formatted("표시 %.2f초 · 0.8초 미만", double(shownHundredths(duration)) / 100);
+                break;
             case CaptionReadabilityIssue::placementReview: out += "움직임·효과 경계는 직접 확인"; break;
         }
     }

@@ -114,8 +114,8 @@ TEST(LocalCaptionASRConfiguration, DecodesWithoutOptionalPartsButATrustNeedsItsV
 
     LocalCaptionASRConfiguration full = plain;
     LocalCaptionFileIdentity file{"/m/model.bin", 1, 2, 3, 4.25};
-    full.trust = LocalCaptionASRTrust{file, file, file, file, file, file, "/e/lib/python3.11/site-packages",
-                                      {{"/media/me/SSD", "1234-ABCD"}}};
+    full.trust = LocalCaptionASRTrust{file, file, file, file, file, file, file, file, std::nullopt,
+                                      "/e/lib/python3.11/site-packages", {{"/media/me/SSD", "1234-ABCD"}}};
     full.modelSelection = LocalCaptionModelSelection{"/m", "/m", false, Bytes(std::string_view("1:2")), false};
     const Json encoded = json::encode(full);
     EXPECT_EQ(json::decode<LocalCaptionASRConfiguration>(encoded), full);

@@ -59,6 +59,8 @@ TEST_F(ConfigurationCheckTest, RunsOneInspectionAndRefusesASecondMeanwhile) {
     std::optional<Outcome> first, second;
     check.inspect("/e/bin/python3", "/m", 15, gate.inspection(), [&](Outcome o) { first = std::move(o); });
     check.inspect("/e/bin/python3", "/m", 15, gate.inspection(), [&](Outcome o) { second = std::move(o); });
+    EXPECT_FALSE(second) << "answered on a later turn, after the caller holds the identifier";
+    queue->runUntilIdle();
     EXPECT_EQ(failureOf(second), "이전 파일 확인이 끝나지 않았습니다. 계속되면 앱을 다시 실행하세요.");
     EXPECT_FALSE(first);
     gate.release();
@@ -78,6 +80,7 @@ TEST_F(ConfigurationCheckTest, ATimedOutInspectionKeepsTheSlotUntilItReturnsAndI
     queue->advance(15);
     EXPECT_EQ(failureOf(first), "파일 확인이 지연됩니다. 접근 권한과 저장 장치를 확인한 뒤 다시 시도하세요.");
     check.inspect("/e/bin/python3", "/m", 15, gate.inspection(), [&](Outcome o) { later = std::move(o); });
+    queue->runUntilIdle();
     EXPECT_EQ(failureOf(later), "이전 파일 확인이 끝나지 않았습니다. 계속되면 앱을 다시 실행하세요.");
     gate.release();
     waitUntilIdle();

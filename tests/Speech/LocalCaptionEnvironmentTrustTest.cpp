@@ -97,7 +97,7 @@ TEST_F(EnvironmentTrustTest, PinsTheReleaseByItsMetadata) {
     EXPECT_THROW(verifyEnvironmentTrust(fake.python, fake.model), PosixError);
 }
 
-TEST_F(EnvironmentTrustTest, AcceptsOnlyAConvertedWhisperModelWithItsTokenizer) {
+TEST_F(EnvironmentTrustTest, AcceptsOnlyAConvertedWhisperModelConfiguration) {
     const auto configuration = fake.model / "config.json";
     for (const auto& [text, expected] : std::vector<std::pair<std::string, std::string>>{
              {R"({"lang_ids": [50259], "suppress_ids": [], "suppress_ids_begin": [220]})", ""},
@@ -110,9 +110,66 @@ TEST_F(EnvironmentTrustTest, AcceptsOnlyAConvertedWhisperModelWithItsTokenizer) 
         writeTextFile(configuration, text);
         EXPECT_EQ(verifyError(), expected);
     }
-    writeTextFile(configuration, R"({"lang_ids": [50259], "suppress_ids": [], "suppress_ids_begin": [220]})");
-    std::filesystem::remove(fake.model / "tokenizer.json");
-    EXPECT_THROW(verifyEnvironmentTrust(fake.python, fake.model), PosixError);
+}
+
+// The language tokens of a model built on the large-v3 vocabulary (100 languages, 128 mel bands).
+std::string largeV3Configuration() {
+    std::string ids;
+    for (int i = 0; i < 100; ++i) ids += (i ? ", " : "") + std::to_string(50259 + i);
+    return R"({"lang_ids": [)" + ids + R"(], "suppress_ids": [1], "suppress_ids_begin": [220, 50257]})";
+}
+
+TEST_F(EnvironmentTrustTest, RequiresEveryFileTheRuntimeOpensInTheModelFolder) {
+    const std::string feature128 = R"({"feature_size": 128, "sampling_rate": 16000, "hop_length": 160})";
+    struct Case {
+        const char* why;
+        bool largeV3;
+        std::vector<const char*> removed;
+        std::optional<std::string> preprocessor;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"an 80-band model as converted", false, {}, std::nullopt, ""},
+        {"no tokenizer", false, {"tokenizer.json"}, std::nullopt, speechModelFileMissingMessage("tokenizer.json")},
+        {"no vocabulary", false, {"vocabulary.json"}, std::nullopt,
+         speechModelFileMissingMessage("vocabulary.json 또는 vocabulary.txt")},
+        {"no weights", false, {"model.bin"}, std::nullopt, speechModelFileMissingMessage("model.bin")},
+        {"an 80-band model told 128 bands", false, {}, feature128, kSpeechModelMessage},
+        {"a large-v3 model with its front end", true, {}, feature128, ""},
+        {"a large-v3 model without it", true, {}, std::nullopt, speechModelFileMissingMessage("preprocessor_config.json")},
+        {"a large-v3 model told 80 bands", true, {}, R"({"feature_size": 80})", kSpeechModelMessage},
+        {"a front end for another sampling rate", true, {}, R"({"feature_size": 128, "sampling_rate": 44100})",
+         kSpeechModelMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testing::TemporaryFolder root;
+        testing::FakeSpeechEnvironment setup{root.path()};
+        if (c.largeV3) writeTextFile(setup.model / "config.json", largeV3Configuration());
+        for (const char* name : c.removed) std::filesystem::remove(setup.model / name);
+        if (c.preprocessor) writeTextFile(setup.model / "preprocessor_config.json", *c.preprocessor);
+        const std::string failure =
+            testing::userFacingErrorText([&] { verifyEnvironmentTrust(setup.python, setup.model); });
+        EXPECT_EQ(failure, c.expected);
+        if (!failure.empty()) continue;
+        const LocalCaptionASRTrust trust = verifyEnvironmentTrust(setup.python, setup.model);
+        ASSERT_TRUE(trust.tokenizer && trust.vocabulary);
+        EXPECT_EQ(trust.tokenizer->path, std::filesystem::canonical(setup.model / "tokenizer.json").string());
+        EXPECT_EQ(trust.vocabulary->path, std::filesystem::canonical(setup.model / "vocabulary.json").string());
+        EXPECT_EQ(trust.preprocessor.has_value(), c.preprocessor.has_value());
+    }
+
+    // An older conversion's vocabulary is taken in its place.
+    std::filesystem::rename(fake.model / "vocabulary.json", fake.model / "vocabulary.txt");
+    EXPECT_EQ(verifyEnvironmentTrust(fake.python, fake.model).vocabulary->path,
+              std::filesystem::canonical(fake.model / "vocabulary.txt").string());
+}
+
+TEST_F(EnvironmentTrustTest, APythonOutsideAVirtualEnvironmentIsToldHowToMakeOne) {
+    std::filesystem::remove(fake.environment / "pyvenv.cfg");
+    EXPECT_EQ(verifyError(), kSpeechNotEnvironmentMessage);
+    EXPECT_NE(std::string(kSpeechNotEnvironmentMessage).find("python3 -m venv ENV && ENV/bin/pip install faster-whisper==1.2.1"),
+              std::string::npos);
 }
 
 TEST_F(EnvironmentTrustTest, ReverificationNoticesEveryChangeOfWhatWasTrusted) {
@@ -126,7 +183,15 @@ TEST_F(EnvironmentTrustTest, ReverificationNoticesEveryChangeOfWhatWasTrusted) {
     unverified.trust.reset();
     EXPECT_EQ(testing::userFacingErrorText([&] { unverified.reverify(); }), kSpeechEnvironmentChangedMessage);
 
-    for (const auto& file : {fake.model / "model.bin", fake.sitePackages / kSpeechPackageLoader, fake.environment / "pyvenv.cfg"}) {
+    // A record stored before the model's other files were recorded reads, but no longer matches.
+    Json older = json::encode(verified);
+    older["trust"].erase("tokenizer");
+    older["trust"].erase("vocabulary");
+    const auto stored = json::decode<LocalCaptionASRConfiguration>(older);
+    EXPECT_EQ(testing::userFacingErrorText([&] { stored.reverify(); }), kSpeechEnvironmentChangedMessage);
+
+    for (const auto& file : {fake.model / "model.bin", fake.model / "tokenizer.json", fake.model / "vocabulary.json",
+                             fake.sitePackages / kSpeechPackageLoader, fake.environment / "pyvenv.cfg"}) {
         SCOPED_TRACE(file.string());
         const LocalCaptionASRConfiguration fresh = LocalCaptionASRConfiguration::verified(fake.python, fake.model);
         touch(file);

@@ -475,6 +475,105 @@ TEST_F(StudioStoreCaptions, ACaptionRunDrawsOffTheMainThreadAndAnythingThatChang
     EXPECT_EQ(full.outcome->value().size(), 500u);
 }
 
+// Applies cues as the caption editor does and waits for the run.
+dispatch::Outcome<std::vector<Uuid>> applied(StudioStore& s, const std::vector<SubtitleCue>& cues,
+                                             std::optional<Uuid> replacing = std::nullopt, const std::string& text = "") {
+    std::optional<dispatch::Outcome<std::vector<Uuid>>> outcome;
+    s.applyCaptionMedia(cues, styled(text), replacing, {}, [&](auto o) { outcome = std::move(o); });
+    runMainQueueUntil([&] { return outcome.has_value(); });
+    return std::move(*outcome);
+}
+
+TEST_F(StudioStoreCaptions, AnImportStaysOnOneCaptionTrackAboveTitlesAndCaptionsInItsWay) {
+    // The movie on track 0; titles on tracks 1 and 2 over the first seconds, a caption on track 3
+    // over 10–12 s.
+    const auto project = [](bool captionInTheWay) {
+        StudioProject p = withCaptions();
+        p.clips.erase(p.clips.begin() + 3, p.clips.end());
+        const MediaAsset picture = p.assets[2];
+        for (std::int64_t track : {1, 2}) {
+            TimelineClip title = makeClip(picture, 0, 2.0 * double(track), "제목 " + std::to_string(track));
+            title.track = track;
+            title.caption = styled("제목");
+            title.isTitle = true;
+            title.mediaRole = TimelineMediaRole::video;
+            p.clips.push_back(title);
+        }
+        if (captionInTheWay) {
+            TimelineClip caption = makeClip(picture, 10, 2, "있던 자막");
+            caption.track = 3;
+            caption.caption = styled("있던 자막");
+            caption.mediaRole = TimelineMediaRole::video;
+            p.clips.push_back(caption);
+        }
+        return p;
+    };
+    const std::vector<SubtitleCue> cues{{0, 1, "하나"}, {2.5, 3.5, "둘"}, {5, 6, "셋"}, {11, 11.5, "넷"}};
+    struct Case {
+        const char* why;
+        bool captionInTheWay;
+        std::vector<SubtitleCue> cues;
+        std::vector<std::int64_t> tracks;
+    };
+    const Case cases[] = {
+        {"past the titles, not into the gaps between them", false, {cues[0], cues[1], cues[2]}, {3, 3, 3}},
+        {"a track of its own when a caption is in the way", true, cues, {4, 4, 4, 4}},
+        {"cues that miss the titles share their lowest track", false, {cues[2], cues[3]}, {1, 1}},
+        {"two overlapping cues of one run still stack", false, {cues[2], {5.5, 6.5, "겹침"}}, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        StoreHarness h;
+        h.open(project(c.captionInTheWay));
+        const auto outcome = applied(*h.store, c.cues);
+        ASSERT_TRUE(outcome.hasValue()) << outcome.errorMessage();
+        std::vector<std::int64_t> tracks;
+        for (const Uuid& id : outcome.value()) tracks.push_back(clipWithID(*h.store, id).track);
+        EXPECT_EQ(tracks, c.tracks);
+    }
+}
+
+TEST_F(StudioStoreCaptions, ReplacingACaptionRefitsItByTheTimelinesOwnTrim) {
+    StoreHarness h;
+    StudioProject p = withCaptions();
+    TimelineClip& caption = p.clips.mutableAt(3);  // "첫 자막" from 1 s to 4 s on track 1
+    MotionKeyframe from, to;
+    from.time = 0;
+    to.time = 3;
+    to.x = 90;
+    to.opacity = 0.4;
+    caption.keyframes = {from, to};
+    caption.fadeIn = 0.5;
+    caption.fadeOut = 1.5;
+    const Uuid id = caption.id;
+    h.open(p);
+    StudioStore& s = *h.store;
+
+    // Two seconds instead of three: the picture at the new end is where it was at that moment.
+    const auto shortened = applied(s, {{1, 3, "고친 자막"}}, id, "고친 자막");
+    ASSERT_TRUE(shortened.hasValue()) << shortened.errorMessage();
+    ASSERT_EQ(shortened.value(), std::vector<Uuid>{id});
+    const TimelineClip& refit = clipWithID(s, id);
+    EXPECT_EQ(refit.start, 1);
+    EXPECT_EQ(refit.duration, 2);
+    EXPECT_EQ(refit.track, 1);
+    EXPECT_EQ(refit.caption->text, "고친 자막");
+    ASSERT_EQ(refit.keyframes.size(), 2u);
+    EXPECT_DOUBLE_EQ(refit.keyframes.back().time, 2);
+    EXPECT_NEAR(refit.keyframes.back().x, 60, 1e-9) << "the motion keeps its interpolated end position";
+    EXPECT_NEAR(refit.keyframes.back().opacity, 0.6, 1e-9);
+    EXPECT_EQ(refit.fadeIn, 0.5);
+    EXPECT_NEAR(refit.fadeOut, 0.5, 1e-9) << "the part of the fade-out that was cut away is gone";
+
+    // Longer again: nothing is made up past the old end.
+    const auto lengthened = applied(s, {{1, 5, "고친 자막"}}, id, "고친 자막");
+    ASSERT_TRUE(lengthened.hasValue()) << lengthened.errorMessage();
+    const TimelineClip& longer = clipWithID(s, id);
+    EXPECT_EQ(longer.duration, 4);
+    EXPECT_NEAR(longer.keyframes.back().x, 60, 1e-9);
+    EXPECT_NEAR(longer.fadeOut, 0.5, 1e-9);
+}
+
 TEST_F(StudioStoreCaptions, ExportsEveryCaptionButTitlesToTheChosenFile) {
     StoreHarness h;
     StudioProject p = withCaptions();
@@ -695,6 +794,37 @@ TEST_F(CaptionPictureRun, EndsWithTheEarliestFailureAfterEveryPictureCameBack) {
             1);
     EXPECT_EQ(changed.errorMessage(), "프로젝트가 변경되었습니다. 다시 적용하세요.");
     EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1})) << "nothing starts after the check refused";
+}
+
+TEST_F(CaptionPictureRun, HoldsNoMoreFramesAtOnceThanItsMemoryAllowsWhateverTheCores) {
+    struct Case {
+        const char* why;
+        int width, height;
+        int mostAllowed;
+    };
+    const Case cases[] = {
+        {"4K frames", 3840, 2160, int(kCaptionPictureBytesInFlight / (std::size_t(3840) * 2160 * 8))},
+        {"8K frames, one at a time", 7680, 4320, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::atomic<int> inFlight{0}, mostInFlight{0};
+        auto writer = [&](const CaptionStyle& style, int width, int height, const std::string& path) {
+            const int now = ++inFlight;
+            for (int seen = mostInFlight; now > seen && !mostInFlight.compare_exchange_weak(seen, now);) {}
+            writeCaptionPNG(style, width, height, path, false);
+            --inFlight;
+        };
+        std::vector<CaptionPictureJob> list = jobs(c.mostAllowed * 3);
+        for (CaptionPictureJob& job : list) {
+            job.width = c.width;
+            job.height = c.height;
+        }
+        const auto [outcome, written] = run(list, writer, {}, {}, 16);
+        ASSERT_TRUE(outcome.hasValue()) << outcome.errorMessage();
+        EXPECT_EQ(written.size(), list.size());
+        EXPECT_LE(mostInFlight.load(), c.mostAllowed);
+    }
 }
 
 TEST_F(CaptionPictureRun, ACancellationStopsThePicturesNotYetBegun) {

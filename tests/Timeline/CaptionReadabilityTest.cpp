@@ -77,6 +77,29 @@ TEST(CaptionReadability, ReportsEachProblemOnceInItsOrder) {
     EXPECT_EQ(CaptionReadabilityReport::evaluate(captionClip("좋음", 40), 1920, 1080).summary(), "");
 }
 
+TEST(CaptionReadability, JudgesTheDisplayTimeAsItIsShownInHundredths) {
+    struct Case {
+        const char* why;
+        double duration;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {"a cue from 2.1 s to 2.9 s", 2.9 - 2.1, ""},
+        {"exactly 0.8 s", 0.8, ""},
+        {"shown as 0.80", 0.795, ""},
+        {"shown as 0.79", 0.7949, "표시 0.79초 · 0.8초 미만"},
+        {"a frame short at 30 fps", 23.0 / 30, "표시 0.77초 · 0.8초 미만"},
+        {"a cue from 10.1 s to 10.9 s", 10.9 - 10.1, ""},
+        {"just over", 0.81, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto report = CaptionReadabilityReport::evaluate(captionClip("짧은 자막", 40, c.duration), 1920, 1080);
+        EXPECT_EQ(report.has(Issue::shortDuration), !c.summary.empty());
+        EXPECT_EQ(report.summary(), c.summary);
+    }
+}
+
 TEST(CaptionReadability, RefusesClipsItCannotMeasure) {
     struct Case {
         const char* why;

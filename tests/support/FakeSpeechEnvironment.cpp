@@ -75,6 +75,7 @@ FakeSpeechEnvironment::FakeSpeechEnvironment(const std::filesystem::path& root) 
                   R"({"alignment_heads": [[3, 1], [4, 2]], "lang_ids": [50259, 50260, 50264], )"
                   R"("suppress_ids": [1, 2, 7], "suppress_ids_begin": [220, 50257]})");
     writeTextFile(model / "tokenizer.json", "{\"version\": \"1.0\"}");
+    writeTextFile(model / "vocabulary.json", "[\"<|endoftext|>\", \"<|startoftranscript|>\"]");
     writeTextFile(model / "model.bin", "weights of no model");
 }
 

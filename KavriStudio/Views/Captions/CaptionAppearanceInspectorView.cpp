@@ -1,6 +1,8 @@
 #include "CaptionAppearanceInspectorView.hpp"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QTextCursor>
 #include <QLabel>
 #include <QMenu>
@@ -16,6 +18,7 @@
 #include "CaptionReadabilityView.hpp"
 #include "CaptionStylePreviewView.hpp"
 #include "CaptionTypographyControlsView.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Foundation/UnicodeScalars.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
@@ -85,7 +88,37 @@ CaptionAppearanceInspectorView::CaptionAppearanceInspectorView(std::shared_ptr<S
 
 CaptionAppearanceInspectorView::~CaptionAppearanceInspectorView() {
     connections_.clear();
+    disappeared();
+}
+
+void CaptionAppearanceInspectorView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    reloadDraft();
+    takeReturnedEditorDraft();
+    refresh();
+}
+
+// Hidden by the window (the panel closed, another tab), not by the window system minimising it.
+// The session settles on the next turn: its commit must not reach the store while the panel that
+// hides this is still rearranging itself.
+void CaptionAppearanceInspectorView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous()) return;
+    cancelCreation();
+    dispatch::MainQueue::shared()->post([self = QPointer<CaptionAppearanceInspectorView>(this)] {
+        if (self && !self->isVisible()) self->settleSession();
+    });
+}
+
+void CaptionAppearanceInspectorView::disappeared() {
+    cancelCreation();
     settleSession();
+}
+
+void CaptionAppearanceInspectorView::cancelCreation() {
+    if (creationTask_) creationTask_->cancel();
+    creationTask_.reset();
 }
 
 bool CaptionAppearanceInspectorView::composing() const {
@@ -121,14 +154,19 @@ void CaptionAppearanceInspectorView::writeStyle(const CaptionStyle& style, bool 
     }
     draft_ = style;
     if (!target_) return;
-    // A slider drag is a gesture of its own (the slider opens and closes it); the session only
-    // opens one for the other controls.
     edit_.update(style, *target_, *store_);
     sessionFailure_ = *edit_.failure;
     showFailure();
 }
 
 void CaptionAppearanceInspectorView::settleSession() { edit_.settle(); }
+
+// A drag is committed once, when it ends; a caption being composed is not in the project yet.
+void CaptionAppearanceInspectorView::typographyEditingChanged(bool dragging) {
+    if (composing()) return;
+    if (dragging) edit_.beginDrag();
+    else edit_.endDrag();
+}
 
 void CaptionAppearanceInspectorView::reloadDraft() {
     if (!target_) return;
@@ -144,6 +182,7 @@ void CaptionAppearanceInspectorView::targetChanged() {
 }
 
 void CaptionAppearanceInspectorView::editingCancelled() {
+    cancelCreation();
     edit_.reset();
     creating_ = false;
     creatingDraft_ = false;
@@ -152,6 +191,7 @@ void CaptionAppearanceInspectorView::editingCancelled() {
 }
 
 void CaptionAppearanceInspectorView::sessionChanged() {
+    cancelCreation();
     edit_.reset();
     creating_ = false;
     creatingDraft_ = false;
@@ -293,9 +333,11 @@ void CaptionAppearanceInspectorView::addCaption() {
     const int cancellation = *store_->editingCancellationRevision;
     const Uuid request = Uuid::random();
     creationID_ = request;
+    auto task = std::make_shared<dispatch::CancellationSource>();
+    creationTask_ = task;
     rebuild();
     QPointer<CaptionAppearanceInspectorView> self(this);
-    store_->addCaption(style, start, duration, session, cancellation, [self, request, session](dispatch::Outcome<Uuid> outcome) {
+    auto finished = [self, request, session](dispatch::Outcome<Uuid> outcome) {
         if (!self) return;
         CaptionAppearanceInspectorView& view = *self;
         if (outcome.hasValue()) {
@@ -305,9 +347,18 @@ void CaptionAppearanceInspectorView::addCaption() {
         } else if (outcome.hasError() && view.creationID_ == request && view.store_->session == session) {
             view.creationFailure_ = outcome.errorMessage();
         }
-        if (view.creationID_ == request) view.creating_ = false;
+        if (view.creationID_ == request) {
+            view.creating_ = false;
+            view.creationTask_.reset();
+        }
         view.storeChanged();
         view.rebuild();
+    };
+    // A picture refresh still being drawn lands first: the new caption is placed on the project
+    // as the refresh leaves it, not on one it is about to change.
+    edit_.whenRefreshed([self, task, style, start, duration, session, cancellation, finished] {
+        if (!self || task->isCancelled()) return finished(dispatch::Outcome<Uuid>::cancelled());
+        self->store_->addCaption(style, start, duration, session, cancellation, finished, task->token());
     });
 }
 
@@ -538,10 +589,8 @@ void CaptionAppearanceInspectorView::rebuild() {
     // 6. Design.
     auto* design = new CaptionTypographyControlsView(
         store_, [this] { return currentStyle(); }, [this](const CaptionStyle& s, bool fromSlider) { writeStyle(s, fromSlider); },
-        text, body);
+        text, [this](bool dragging) { typographyEditingChanged(dragging); }, body);
     design->setEnabled(!creating_);
-    // A caption being composed is not in the project yet: its slider drags open no editing gesture.
-    if (m == Mode::composing) design->setEditingChanged([](bool) {});
     typography_ = design;
     column->addWidget(design);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Captions/CaptionInspectorTarget.hpp"
+#include "Platform/Dispatch/CancellationToken.hpp"
 #include "Platform/Foundation/Signal.hpp"
 #include "Store/CaptionInspectorSession.hpp"
 
@@ -64,6 +65,10 @@ public:
     // Writes a style as the controls do (the text editor, a checkbox, a slider).
     void writeStyle(const CaptionStyle& style, bool fromSlider);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     bool composing() const;
     bool editsText() const;
@@ -73,6 +78,9 @@ private:
     void refresh();
     void storeChanged();
     void settleSession();
+    void typographyEditingChanged(bool dragging);
+    void disappeared();
+    void cancelCreation();
     void reloadDraft();
     void targetChanged();
     void editingCancelled();
@@ -110,6 +118,7 @@ private:
     std::optional<std::string> creationFailure_;
     std::optional<std::string> sessionFailure_;
     Uuid creationID_ = Uuid::random();
+    std::shared_ptr<dispatch::CancellationSource> creationTask_;  // the running add, while it runs
 
     std::optional<CaptionInspectorTarget> target_;
     std::optional<CaptionStyle> targetStyle_;

@@ -68,6 +68,12 @@ public:
 
     std::function<void()> onDoubleClick;
 
+    void setSelected(bool selected) {
+        if (selected == selected_) return;
+        selected_ = selected;
+        update();
+    }
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
         const int lines = int(textLines(width - 2 * kRowPadding).size());
@@ -244,6 +250,7 @@ CaptionEditorView::CaptionEditorView(std::shared_ptr<StudioStore> store, std::fu
     list->setSpacing(4);
     list_ = list;
     listScroll->setWidget(listBody);
+    listScroll_ = listScroll;
     split->addWidget(listScroll);
     split->addWidget(buildEditingPane());
     split->setSizes({170, kWidth - 36 - 171});
@@ -508,6 +515,18 @@ void CaptionEditorView::applyStyleToCaptions(const std::set<Uuid>& chosen) {
     });
 }
 
+// The picker closes as soon as captions are chosen; the restyle then runs in this sheet, its
+// progress and "중단" in the footer and a failure under the list.
+void CaptionEditorView::openStyleTargets() {
+    if (!companions_.selectStyleTargets || applying_) return;
+    QPointer<CaptionEditorView> self(this);
+    styleTargets_ = companions_.selectStyleTargets(this, store_->captionClips(), draft_.selected, [self](const std::set<Uuid>& ids) {
+        if (!self) return;
+        if (self->styleTargets_) self->styleTargets_->accept();
+        self->applyStyleToCaptions(ids);
+    });
+}
+
 void CaptionEditorView::transcriptionDismissed() {
     const TimelineClip* clip = store_->selectedTimelineClip();
     if (!clip || !clip->caption || clip->id == draft_.selected) return;
@@ -575,14 +594,7 @@ QWidget* CaptionEditorView::buildHeader() {
     if (companions_.styleMenu) {
         styleMenu_ = companions_.styleMenu(
             header, [this] { return draft_.style; }, [this](const CaptionStyle& style) { setStyle(style); },
-            [this] { return !store_->captionClips().empty(); },
-            [this] {
-                if (!companions_.selectStyleTargets) return;
-                QPointer<CaptionEditorView> self(this);
-                companions_.selectStyleTargets(this, store_->captionClips(), draft_.selected, [self](const std::set<Uuid>& ids) {
-                    if (self) self->applyStyleToCaptions(ids);
-                });
-            });
+            [this] { return !store_->captionClips().empty(); }, [this] { openStyleTargets(); });
         if (styleMenu_) row->addWidget(styleMenu_);
     }
 
@@ -695,8 +707,10 @@ QWidget* CaptionEditorView::buildEditingPane() {
         if (notice_.widget) column->addWidget(notice_.widget);
     }
 
+    // The draft is not in the project: a slider drag is no edit of the document.
     auto* design = new CaptionTypographyControlsView(
-        store_, [this] { return draft_.style; }, [this](const CaptionStyle& style, bool) { setStyle(style); }, false, body);
+        store_, [this] { return draft_.style; }, [this](const CaptionStyle& style, bool) { setStyle(style); }, false,
+        [](bool) {}, body);
     typography_ = design;
     column->addWidget(design);
     column->addStretch(1);
@@ -750,18 +764,29 @@ QWidget* CaptionEditorView::buildFooter() {
     return footer;
 }
 
+// Marks the row of the draft's caption and brings it into view when it lies outside; the list
+// itself does not move.
+void CaptionEditorView::markSelectedRow() {
+    for (const auto& [id, row] : rows_) {
+        if (!row) continue;
+        const bool selected = draft_.selected == id;
+        static_cast<CaptionListRow*>(row.data())->setSelected(selected);
+        if (selected && listScroll_) listScroll_->ensureWidgetVisible(row, 0, 0);
+    }
+}
+
 void CaptionEditorView::rebuildList() {
     if (!list_) return;
     const std::vector<TimelineClip> captions = store_->captionClips();
     const bool hasSelection = selectedCaption().has_value();
-    // The rows are made again only when what they show changed: a row's own click rebuilds.
-    std::string key = draft_.selected ? draft_.selected->toString() : std::string("-");
-    key += applying_ ? "a" : "-";
+    // The rows are made again only when what they show changed; a selection only marks its row.
+    std::string key = "rows\n";
     for (const TimelineClip& clip : captions)
         key += clip.id.toString() + (clip.caption ? clip.caption->text.str() : clip.name.str()) +
                rangeText(clip).toStdString() + "\n";
-    if (key == listKey_) return;
+    if (key == listKey_) return markSelectedRow();
     listKey_ = key;
+    rows_.clear();
     while (QLayoutItem* item = list_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -810,8 +835,10 @@ void CaptionEditorView::rebuildList() {
         });
         row->onDoubleClick = [this, id] { openCaption(id); };
         list_->addWidget(row);
+        rows_.emplace_back(id, row);
     }
     list_->addStretch(1);
+    markSelectedRow();
 }
 
 void CaptionEditorView::refresh() {

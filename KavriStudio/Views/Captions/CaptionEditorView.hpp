@@ -17,6 +17,7 @@
 #include "Platform/Dispatch/CancellationToken.hpp"
 #include "Platform/Foundation/Signal.hpp"
 
+class QAbstractButton;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -51,8 +52,9 @@ struct CaptionEditorCompanions {
     // Sheets opened over the editor; each reports back through its last argument.
     std::function<void(QWidget* parent, std::optional<Uuid> initialSelection, std::function<void(const IDs&)> applied)>
         checkReadability;
-    std::function<void(QWidget* parent, std::vector<TimelineClip> captions, std::optional<Uuid> initialSelection,
-                       std::function<void(const IDs&)> chosen)>
+    // The caption picker of "여러 자막에 적용…"; it reports each "적용" and is closed by the editor.
+    std::function<QDialog*(QWidget* parent, std::vector<TimelineClip> captions, std::optional<Uuid> initialSelection,
+                           std::function<void(const IDs&)> chosen)>
         selectStyleTargets;
     // `moves`: the move tool, else the delete tool; `committed` gets the clips moved or deleted.
     std::function<void(QWidget* parent, bool moves, std::optional<std::int64_t> initialTrack,
@@ -86,6 +88,9 @@ public:
 
     // What the controls do.
     void startNewCaption(const std::optional<TimelineClip>& after);
+    // "여러 자막에 적용…" of the style menu: the caption picker over the sheet.
+    void openStyleTargets();
+    QDialog* styleTargets() const { return styleTargets_; }
     void selectCaption(const TimelineClip& clip);
     void openCaption(const Uuid& clipID);  // the double click of a row
     void setText(const std::string& text);
@@ -120,6 +125,7 @@ private:
     void startTask(std::function<void(dispatch::CancellationToken, std::function<void(std::optional<std::string>)>)> run);
     void storeChanged();
     void rebuildList();
+    void markSelectedRow();
     void refresh();
     QWidget* buildHeader();
     QWidget* buildEditingPane();
@@ -145,6 +151,8 @@ private:
     QPointer<QWidget> styleMenu_;
     QPointer<QWidget> split_;
     QPointer<QVBoxLayout> list_;
+    QPointer<QScrollArea> listScroll_;
+    std::vector<std::pair<Uuid, QPointer<QAbstractButton>>> rows_;  // the caption rows, in list order
     QPointer<QPushButton> newButton_;
     QPointer<QPlainTextEdit> textEditor_;
     QPointer<StudioNumberField> startField_;
@@ -156,6 +164,7 @@ private:
     QPointer<QWidget> footerBusy_;
     QPointer<QPushButton> deleteButton_;
     QPointer<QPushButton> applyButton_;
+    QPointer<QDialog> styleTargets_;
     std::string listKey_;
 };
 

@@ -2,6 +2,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 #include "Captions/CaptionRenderer.hpp"
 #include "Platform/Foundation/UnicodeScalars.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
@@ -81,13 +84,32 @@ void CaptionStylePreviewView::refresh() {
     worker_->submit({style_, captionPreviewSize(canvasWidth_, canvasHeight_), forTextLayer_});
 }
 
+QRect CaptionStylePreviewView::frameRect() const {
+    const double aspect =
+        canvasWidth_ > 0 && canvasHeight_ > 0 ? double(canvasWidth_) / double(canvasHeight_) : 16.0 / 9.0;
+    int w = width();
+    int h = int(std::lround(w / aspect));
+    if (h > height()) {
+        h = height();
+        w = int(std::lround(h * aspect));
+    }
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    return QRect((width() - w) / 2, (height() - h) / 2, w, h);
+}
+
+// The frame keeps the canvas's proportions, centred; the view around it is the sheet's ground,
+// so that a caption near the frame's edge is seen where it sits and undistorted.
 void CaptionStylePreviewView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgbF(0.1f, 0.1f, 0.1f));
+    const QRect frame = frameRect();
+    painter.fillRect(frame, QColor::fromRgbF(0.1f, 0.1f, 0.1f));
     if (!image_.isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(rect(), image_);
+        painter.drawImage(frame, image_);
     }
+    painter.setPen(StudioPalette::white(0.12));
+    painter.drawRect(frame.adjusted(0, 0, -1, -1));
     if (failure_) {
         painter.setPen(StudioPalette::secondaryText());
         painter.setFont(studioFont(11.5));

@@ -15,10 +15,10 @@
 namespace kavri {
 
 // What a style looks like on its whole canvas, reduced to at most 640 pixels on the longer side,
-// drawn by the caption renderer on a dark ground and stretched over the view. A style that
-// cannot be drawn shows the renderer's message instead. It renders off the main thread, only
-// when the style's coding, the canvas size or the text-layer flag change, and drops a result
-// that a newer change overtook; while a render runs the previous picture stays.
+// drawn by the caption renderer on a dark frame of the canvas's proportions, centred in the view
+// (frameRect). A style that cannot be drawn shows the renderer's message instead. It renders off
+// the main thread, only when the style's coding, the canvas size or the text-layer flag change,
+// and drops a result that a newer change overtook; while a render runs the previous picture stays.
 class CaptionStylePreviewView : public QWidget {
 public:
     CaptionStylePreviewView(const CaptionStyle& style, std::int64_t canvasWidth, std::int64_t canvasHeight,
@@ -29,6 +29,8 @@ public:
 
     const QImage& image() const { return image_; }
     const std::optional<std::string>& failure() const { return failure_; }
+    // Where the canvas is drawn: the largest rectangle of its proportions inside the view, centred.
+    QRect frameRect() const;
     // Renders started since the view was made (a style equal to the shown one starts none).
     int renders() const { return renders_; }
 

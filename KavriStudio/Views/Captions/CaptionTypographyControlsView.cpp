@@ -60,8 +60,10 @@ void setTypography(CaptionStyle& style, T CaptionTypography::*field, T value) {
 CaptionTypography typographyOf(const CaptionStyle& style) { return style.typography.value_or(CaptionTypography{}); }
 
 CaptionTypographyControlsView::CaptionTypographyControlsView(std::shared_ptr<StudioStore> store, Getter get, Setter set,
-                                                             bool forTextLayer, QWidget* parent)
-    : QWidget(parent), store_(std::move(store)), get_(std::move(get)), set_(std::move(set)), forTextLayer_(forTextLayer) {
+                                                             bool forTextLayer, std::function<void(bool)> editingChanged,
+                                                             QWidget* parent)
+    : QWidget(parent), store_(std::move(store)), get_(std::move(get)), set_(std::move(set)), forTextLayer_(forTextLayer),
+      editingChanged_(std::move(editingChanged)) {
     setObjectName(QStringLiteral("CaptionTypographyControls"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -249,15 +251,6 @@ void CaptionTypographyControlsView::edit(const std::function<void(CaptionStyle&)
     refresh();
 }
 
-void CaptionTypographyControlsView::sliderEditing(bool dragging) {
-    if (editingChanged_) {
-        editingChanged_(dragging);
-        return;
-    }
-    if (dragging) store_->beginEditing();
-    else store_->finishSliderEditing();
-}
-
 QWidget* CaptionTypographyControlsView::section(const QString& title, bool open, const std::function<void(QWidget*)>& fill) {
     auto* box = new QWidget(this);
     box->setObjectName(title);
@@ -318,7 +311,9 @@ QWidget* CaptionTypographyControlsView::sliderRow(const QString& label) {
         line->addSpacing(22);
     }
     slider->onValue = [this, field](double v) { edit([&](CaptionStyle& s) { field.write(s, v); }, true); };
-    slider->onEditingChanged = [this](bool dragging) { sliderEditing(dragging); };
+    slider->onEditingChanged = [this](bool dragging) {
+        if (editingChanged_) editingChanged_(dragging);
+    };
     number->onCommit = [this, field](double v) { edit([&](CaptionStyle& s) { field.write(s, v); }, false); };
     rows_.add([this, field, slider, number] {
         const double shown = field.shown(get_());

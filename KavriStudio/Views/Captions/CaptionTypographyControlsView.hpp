@@ -24,20 +24,17 @@ class StudioStore;
 // The design controls of a caption or text style: font (family search and picker, weight,
 // italic, size, tracking, line spacing, colour), outline, shadow, box, alignment, horizontal
 // position and height, in the labels, ranges and units of captionStyleFields. Every change is
-// written through `set` at once, told whether it came from a slider. A slider drag is one editing
-// gesture of the store unless an editing handler is given, which is then told when a drag begins
-// and ends in its place. The font section starts open, the others closed; the search starts
-// empty. Text layers and titles get the text-layer limits for size and height.
+// written through `set` at once, told whether it came from a slider. `editingChanged` is told true
+// when a slider drag begins and false when it ends; the controls open no editing gesture of the
+// store themselves, so an editor whose style is not in the project passes one that does nothing.
+// The font section starts open, the others closed; the search starts empty. Text layers and
+// titles get the text-layer limits for size and height.
 class CaptionTypographyControlsView : public QWidget {
 public:
     using Getter = std::function<CaptionStyle()>;
     using Setter = std::function<void(const CaptionStyle&, bool fromSlider)>;
     CaptionTypographyControlsView(std::shared_ptr<StudioStore> store, Getter get, Setter set, bool forTextLayer,
-                                  QWidget* parent = nullptr);
-
-    // Called with true when a slider drag begins and false when it ends, in place of the store's
-    // editing gesture (editors of a draft that is not in the project yet).
-    void setEditingChanged(std::function<void(bool)> editingChanged) { editingChanged_ = std::move(editingChanged); }
+                                  std::function<void(bool dragging)> editingChanged, QWidget* parent = nullptr);
 
     // Shows the style as `get` gives it now.
     void refresh();
@@ -55,7 +52,6 @@ private:
                     std::function<void(CaptionStyle&, bool)> write);
     void fillFontFamilies();
     void edit(const std::function<void(CaptionStyle&)>& change, bool fromSlider);
-    void sliderEditing(bool dragging);
 
     std::shared_ptr<StudioStore> store_;
     Getter get_;

@@ -95,6 +95,7 @@ LocalCaptionTranscriptionPanel::LocalCaptionTranscriptionPanel(std::shared_ptr<S
     connections_.push_back(controller_->isCancelling.subscribe(redraw));
     connections_.push_back(controller_->stage.subscribe(redraw));
     connections_.push_back(controller_->error.subscribe(redraw));
+    connections_.push_back(controller_->notice.subscribe(redraw));
     connections_.push_back(controller_->configuration.subscribe(redraw));
     connections_.push_back(controller_->isCheckingConfiguration.subscribe(redraw));
     connections_.push_back(store_->isBusy.subscribe(redraw));
@@ -356,7 +357,7 @@ void LocalCaptionTranscriptionPanel::refresh() {
     checkingIndicator_->setVisible(checking);
     usableLabel_->setVisible(!checking && confirmed);
 
-    const std::optional<std::string> message = selectionError_ ? selectionError_ : *c.error;
+    const std::optional<std::string> message = selectionError_ ? selectionError_ : c.error->has_value() ? *c.error : *c.notice;
     messageLabel_->setVisible(message.has_value());
     messageLabel_->setText(message ? toQString(*message) : QString());
 

@@ -202,6 +202,73 @@ TEST(CaptionAppearanceInspector, DraggingWhileComposingLeavesTheProjectAlone) {
     EXPECT_FALSE(h.store->editing);
 }
 
+TEST(CaptionAppearanceInspector, ASliderDragOfACaptionIsOneUndoStepAndItsPictureIsDrawnWhenItEnds) {
+    CaptionPanel h;
+    h.open(withCaptions(), "자막");
+    const Uuid caption = h.clipNamed("첫 자막");
+    h.store->selectClip(caption);
+    const Uuid picture = h.clip(caption)->assetID;
+    const std::size_t before = h.undoCount();
+    auto* slider = h.find<ContinuousSlider>(QStringLiteral("크기"));
+    ASSERT_NE(slider, nullptr);
+
+    sliderPointer(slider, QEvent::MouseButtonPress, slider->thumbCentre());
+    sliderPointer(slider, QEvent::MouseMove, sliderPosition(*slider, 90));
+    EXPECT_NEAR(h.clip(caption)->caption->size, 90, 2) << "applied live";
+    h.queue->advance(1.0);  // well past the pause that ends a burst of typing
+    EXPECT_TRUE(h.view()->editSession().isDragging());
+    EXPECT_TRUE(h.store->editing) << "no timed end while the slider is held";
+    EXPECT_EQ(h.undoCount(), before);
+    sliderPointer(slider, QEvent::MouseMove, sliderPosition(*slider, 100));
+    sliderPointer(slider, QEvent::MouseButtonRelease, sliderPosition(*slider, 100));
+    QApplication::processEvents();
+
+    EXPECT_EQ(h.undoCount(), before + 1);
+    EXPECT_FALSE(h.store->editing);
+    // Drawn now, not after another pause: nothing but the picture's own work is waited for.
+    runMainQueueUntil([&] { return !h.view()->editSession().isRefreshing(); });
+    EXPECT_NE(h.clip(caption)->assetID, picture);
+    EXPECT_FALSE(h.view()->editSession().needsMediaRefresh());
+    h.store->applyUndoRedo(false);
+    EXPECT_EQ(h.clip(caption)->caption->size, 70);
+}
+
+TEST(CaptionAppearanceInspector, AnAddRightAfterAnEditWaitsForTheEditsPicture) {
+    CaptionPanel h;
+    h.open(withCaptions(), "자막");
+    const Uuid caption = h.clipNamed("첫 자막");
+    h.store->selectClip(caption);
+    auto* text = h.find<QPlainTextEdit>(QStringLiteral("자막 문장"));
+    text->moveCursor(QTextCursor::End);
+    text->insertPlainText(QStringLiteral(" 고침"));
+    h.button(QStringLiteral("새 자막"))->click();  // settles the edit: its picture is being drawn
+    h.find<QPlainTextEdit>(QStringLiteral("자막 문장"))->insertPlainText(QStringLiteral("곧바로 더한 자막"));
+    const std::size_t clips = h.store->project->clips.size();
+    h.button(QStringLiteral("자막 추가"))->click();
+    runMainQueueUntil([&] { return !h.view()->isCreating(); });
+    EXPECT_EQ(h.view()->failureText(), "") << "the edit's picture did not overtake the add";
+    ASSERT_EQ(h.store->project->clips.size(), clips + 1);
+    EXPECT_EQ(h.store->project->clips.back().caption->text, "곧바로 더한 자막");
+    const TimelineClip* edited = h.clip(caption);
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(edited->caption->text, "첫 자막 고침");
+    EXPECT_NE(h.store->project->asset(edited->assetID)->path, "/media/자막.png") << "with its own new picture";
+}
+
+TEST(CaptionAppearanceInspector, AnAddStopsWhenTheInspectorGoesAway) {
+    CaptionPanel h;
+    h.open(withCaptions(), "자막");
+    const StudioProject before = *h.store->project;
+    h.find<QPlainTextEdit>(QStringLiteral("자막 문장"))->insertPlainText(QStringLiteral("사라질 자막"));
+    h.button(QStringLiteral("자막 추가"))->click();
+    ASSERT_TRUE(h.view()->isCreating());
+    h.store->showInspectorTab("색상");  // another tool takes the inspector's place
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::filesystem::path media = h.folders.folders().applicationSupport / "Caption Media";
+    runMainQueueUntil([&] { return !std::filesystem::exists(media) || std::filesystem::is_empty(media); });
+    EXPECT_EQ(h.store->project->clips, before.clips) << "no caption is placed for an inspector that is gone";
+}
+
 TEST(CaptionAppearanceInspector, TypingFiftyForThePositionCentresTheCaption) {
     CaptionPanel h;
     h.open(withCaptions(), "자막");

@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -14,7 +16,9 @@
 #include "Captions/SubtitleCue.hpp"
 #include "Captions/SubtitleFile.hpp"
 #include "Store/StudioStore.hpp"
+#include "Platform/Interface/ContinuousSlider.hpp"
 #include "Views/Captions/CaptionEditorView.hpp"
+#include "support/ContinuousSliderPointer.hpp"
 #include "support/RunMainQueue.hpp"
 #include "support/ScopedAppFolders.hpp"
 #include "support/ScopedMainQueue.hpp"
@@ -357,6 +361,51 @@ TEST(CaptionEditor, GivesTheDraftsLookToChosenCaptionsWhichKeepTheirTextAndAnoth
     h.store->project = movieProject();
     QApplication::processEvents();
     EXPECT_FALSE(view.isVisible()) << "another project closes the sheet";
+}
+
+TEST(CaptionEditor, ASliderDragChangesTheDraftAndNotTheProject) {
+    EditorHarness h;
+    CaptionEditorView& view = h.open();
+    h.store->isDirty = false;
+    const StudioProject before = *h.store->project;
+    ContinuousSlider* size = nullptr;  // the font's, the first of the sliders so named
+    for (ContinuousSlider* slider : view.findChildren<ContinuousSlider*>())
+        if (!size && slider->accessibleName() == QStringLiteral("크기") && slider->isVisibleTo(&view)) size = slider;
+    ASSERT_NE(size, nullptr);
+    ASSERT_EQ(size->value(), view.draft().style.size);
+    ASSERT_GT(size->width(), 2 * ContinuousSlider::kThumbRadius);
+    dragSlider(size, {80, 120});
+    EXPECT_NEAR(view.draft().style.size, 120, 3);
+    EXPECT_FALSE(*h.store->isDirty) << "the window shows no unsaved change";
+    EXPECT_FALSE(h.store->editing);
+    EXPECT_EQ(*h.store->project, before);
+    EXPECT_TRUE(h.store->workspaceHistory.undo[Workspace::video].empty()) << "no undo step";
+}
+
+TEST(CaptionEditor, SelectingACaptionMarksItsRowWithoutMovingTheList) {
+    EditorHarness h;
+    CaptionEditorView& view = h.open();
+    h.importBytes("many.srt", manyCues(60));
+    ASSERT_EQ(h.rows().size(), 60u) << view.failure().value_or("");
+    QApplication::processEvents();  // the new rows' layout
+    auto* list = view.findChild<QScrollArea*>(QStringLiteral("captionList"));
+    ASSERT_NE(list, nullptr);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    const int scrolled = list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    QAbstractButton* row = nullptr;
+    for (QAbstractButton* candidate : h.rows()) {
+        const QRect shown(candidate->mapTo(list->viewport(), QPoint(0, 0)), candidate->size());
+        if (!row && list->viewport()->rect().contains(shown)) row = candidate;
+    }
+    ASSERT_NE(row, nullptr) << "a row in full view";
+    const std::vector<QAbstractButton*> rows = h.rows();
+    row->click();
+    QApplication::processEvents();
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled) << "the list stays where it was";
+    EXPECT_EQ(h.rows(), rows) << "the rows are the same rows, only marked";
+    const auto index = std::size_t(std::ranges::find(rows, row) - rows.begin());
+    EXPECT_EQ(view.draft().selected, h.captions()[index].id);
 }
 
 TEST(CaptionEditor, ADoubleClickOnARowOpensTheCaptionInTheInspector) {

@@ -71,5 +71,44 @@ TEST(CaptionStylePreview, DropsARenderThatANewerStyleOvertook) {
     EXPECT_EQ(preview.renders(), 3);
 }
 
+// A caption low in a wide frame, in a view much wider than the frame's proportions: the text is
+// drawn inside the frame, undistorted, and nothing lies beside it.
+TEST(CaptionStylePreview, DrawsTheCanvasInItsOwnProportionsInsideTheView) {
+    struct Case {
+        const char* why;
+        std::int64_t width, height;
+        QRect frame;
+    };
+    const Case cases[] = {
+        {"a 16:9 canvas in a wide view", 1920, 1080, QRect(136, 0, 267, 150)},
+        {"an upright canvas", 1080, 1920, QRect(228, 0, 84, 150)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScopedMainQueue queue;
+        CaptionStyle style = styled("아래쪽의 긴 자막 한 줄");
+        style.background = true;
+        CaptionStylePreviewView preview(style, c.width, c.height, false);
+        preview.resize(540, 150);
+        settle(queue, preview);
+        ASSERT_FALSE(preview.failure()) << *preview.failure();
+        EXPECT_EQ(preview.frameRect(), c.frame);
+
+        QImage shown(preview.size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        preview.render(&shown);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor pixel = shown.pixelColor(x, y);
+                const bool bright = pixel.alpha() > 0 && pixel.lightnessF() > 0.5;
+                if (!bright) continue;
+                (c.frame.contains(x, y) ? inside : outside) += 1;
+            }
+        EXPECT_GT(inside, 0) << "the caption is seen in the frame";
+        EXPECT_EQ(outside, 0) << "and not stretched beyond it";
+    }
+}
+
 }  // namespace
 }  // namespace kavri::test

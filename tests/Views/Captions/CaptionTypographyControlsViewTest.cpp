@@ -22,8 +22,8 @@ struct Controls : PanelHarness {
         style.text = Text("자막");
         open(videoProject(), "자막", [this, forTextLayer](std::shared_ptr<StudioStore> s) {
             view = new CaptionTypographyControlsView(
-                s, [this] { return style; }, [this](const CaptionStyle& changed, bool) { style = changed; }, forTextLayer);
-            view->setEditingChanged([this](bool dragging) { editing.push_back(dragging); });
+                s, [this] { return style; }, [this](const CaptionStyle& changed, bool) { style = changed; }, forTextLayer,
+                [this](bool dragging) { editing.push_back(dragging); });
             return view;
         });
     }

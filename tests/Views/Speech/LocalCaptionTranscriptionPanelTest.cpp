@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "Media/MediaAssetProbe.hpp"
+#include "Speech/LocalCaptionEnvironmentTrust.hpp"
 #include "Views/Inspector/InspectorHarness.hpp"
 #include "Views/Speech/LocalCaptionTranscriptionPanel.hpp"
 #include "support/FakeSpeechEnvironment.hpp"
@@ -145,6 +146,65 @@ TEST(LocalCaptionTranscriptionPanel, TurnsASpeechClipIntoCaptionClipsAsOneUndoSt
     h.store->applyUndoRedo(false);
     EXPECT_EQ(h.captionCount(), 0u);
     EXPECT_EQ(h.store->project->clips, before.clips);
+}
+
+// A runtime that hears 600 short sentences, more than one run may place.
+constexpr const char* kTalkativeRuntime = R"PY(
+class Segment:
+    def __init__(self, index):
+        self.start, self.end, self.text = index * 0.04, index * 0.04 + 0.03, "문장 %d" % (index + 1)
+
+
+class WhisperModel:
+    def __init__(self, path, **_):
+        pass
+
+    def transcribe(self, audio, **_):
+        return (Segment(i) for i in range(600)), {}
+)PY";
+
+TEST(LocalCaptionTranscriptionPanel, SaysWhereATranscriptTooLongForOneRunStops) {
+    TranscriptionPanelHarness h;
+    h.fake.writeRuntime(kTalkativeRuntime);
+    h.sheet->pickPython(h.fake.python.string(), false);
+    h.sheet->pickModel(h.fake.model.string());
+    h.sheet->confirmSettings();
+    h.settle([&] { return !*h.sheet->controller().isCheckingConfiguration; });
+    h.store->selectedClip = h.speechClip;
+    h.sheet->startTranscription();
+    h.settle([&] { return !*h.sheet->controller().isRunning; });
+
+    EXPECT_EQ(*h.sheet->controller().error, std::nullopt);
+    EXPECT_EQ(*h.sheet->controller().completedCount, std::optional<int>(500));
+    EXPECT_EQ(h.captionCount(), 500u);
+    // The 500th sentence ends 19.99 s into the recording, which starts at 2 s on the timeline.
+    const std::string notice = speechCutTranscriptNotice(500, 21.99);
+    EXPECT_EQ(*h.sheet->controller().notice, std::optional<std::string>(notice));
+    EXPECT_NE(notice.find("타임라인 22.0초 이후"), std::string::npos);
+    EXPECT_TRUE(h.shows(QString::fromStdString(notice))) << "shown in the panel's message line";
+    EXPECT_NEAR(h.store->captionClips().back().start + h.store->captionClips().back().duration, 2 + 19.99, 1e-6);
+    h.shoot("speech-5-cut-transcript");
+
+    // A new start clears the notice until its own run has ended.
+    h.store->applyUndoRedo(false);
+    h.store->selectedClip = h.speechClip;
+    h.sheet->startTranscription();
+    EXPECT_EQ(*h.sheet->controller().notice, std::nullopt);
+    h.settle([&] { return !*h.sheet->controller().isRunning; });
+    EXPECT_EQ(*h.sheet->controller().error, std::nullopt);
+    EXPECT_EQ(*h.sheet->controller().notice, std::optional<std::string>(notice));
+}
+
+TEST(LocalCaptionTranscriptionPanel, TellsHowToMakeAnEnvironmentWhenThePythonIsNotOne) {
+    TranscriptionPanelHarness h;
+    h.sheet->pickPython("/usr/bin/python3", false);  // the system's own interpreter
+    h.sheet->pickModel(h.fake.model.string());
+    h.sheet->confirmSettings();
+    h.settle([&] { return !*h.sheet->controller().isCheckingConfiguration; });
+    EXPECT_EQ(*h.sheet->controller().error, std::optional<std::string>(kSpeechNotEnvironmentMessage));
+    EXPECT_TRUE(h.shows(QString::fromUtf8(kSpeechNotEnvironmentMessage)));
+    EXPECT_FALSE(h.sheet->isConfirmed());
+    h.shoot("speech-6-not-an-environment");
 }
 
 TEST(LocalCaptionTranscriptionPanel, KeepsTheRefusedPythonChoiceAndDropsTheConfirmationWhenAPathChanges) {

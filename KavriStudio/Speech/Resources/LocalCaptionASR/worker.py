@@ -7,7 +7,8 @@ Run by the user's own Python virtual environment as
 It holds the worker lock while it runs, loads faster-whisper (the pinned release) from the
 environment's site-packages and the Whisper model from the folder the user chose, transcribes
 "input.wav" on the CPU and writes "result.json" (exit status 0) or "error.json" (exit status 1)
-beside "job.json". It never downloads code or models: the model is opened from its folder only.
+beside "job.json". A result holds at most 500 segments; when more speech followed, it says so
+with "truncated". It never downloads code or models: the model is opened from its folder only.
 """
 
 import argparse
@@ -120,6 +121,7 @@ def transcribe(job, runtime, audio_seconds):
                                      condition_on_previous_text=False)
         limit = min(float(job["sourceDuration"]), audio_seconds)
         segments = []
+        truncated = False
         previous_end = 0.0
         for piece in pieces:
             start = max(float(piece.start), previous_end)
@@ -127,15 +129,17 @@ def transcribe(job, runtime, audio_seconds):
             text = clean_text(piece.text)
             if not text or not start < end:
                 continue
+            if len(segments) == MAXIMUM_SEGMENTS:
+                # More speech follows than one result may carry: the application says where it stops.
+                truncated = True
+                break
             segments.append({"start": start, "end": end, "text": text})
             previous_end = end
-            if len(segments) == MAXIMUM_SEGMENTS:
-                break
     except WorkerError:
         raise
     except Exception as error:
         raise WorkerError("음성 인식 중 오류가 발생했습니다.") from error
-    return segments
+    return segments, truncated
 
 
 def main(argv):
@@ -155,9 +159,11 @@ def main(argv):
         lock = hold_lock(job["lockPath"])
         audio_seconds = check_input(job["inputPath"], folder)
         runtime = load_runtime(job["sitePackages"])
-        segments = transcribe(job, runtime, audio_seconds)
-        write_json(os.path.join(folder, "result.json"),
-                   {"schema": 1, "requestID": job["requestID"], "segments": segments})
+        segments, truncated = transcribe(job, runtime, audio_seconds)
+        result = {"schema": 1, "requestID": job["requestID"], "segments": segments}
+        if truncated:
+            result["truncated"] = True
+        write_json(os.path.join(folder, "result.json"), result)
         return 0
     except WorkerError as error:
         write_json(error_path, {"error": str(error)})
