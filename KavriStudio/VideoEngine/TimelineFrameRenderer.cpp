@@ -495,4 +495,15 @@ av::PixelBuffer renderTimelineFrame(const VideoRenderInstruction& instruction, c
     return TimelineFrameRenderer().render(instruction, sourceFrame, time, context, token, path);
 }
 
+av::PixelBuffer standardRangeDisplayFrame(const av::PixelBuffer& frame) {
+    if (frame.format() != av::PixelFormat::bgra8 || !isHighDynamicRange(frame.colorTags)) return frame;
+    const imaging::ImageContext images(kVideoWorkingColorSpace);
+    const imaging::Image shown = toneMappedToStandardRange(images.image(bitmapOf(frame)), frame.colorTags.transfer);
+    const imaging::Rect rect{0, 0, double(frame.width()), double(frame.height())};
+    av::PixelBuffer output(frame.width(), frame.height(), av::PixelFormat::bgra8);
+    copyInto(images.render(shown, rect, imaging::PixelFormat::rgba8, videoColorSpace(VideoColorMode::rec709)), output);
+    applyColorModeAttachments(output, VideoColorMode::rec709);
+    return output;
+}
+
 }  // namespace kavri::videoengine
