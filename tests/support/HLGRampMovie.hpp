@@ -4,7 +4,9 @@
 #include <string>
 
 #include "Model/MediaAsset.hpp"
+#include "Model/StudioProject.hpp"
 #include "support/MediaFixtures.hpp"
+#include "support/MovieAssetFixture.hpp"
 #include "support/ProgramOutput.hpp"
 
 namespace kavri::testing {
@@ -29,6 +31,17 @@ inline MediaAsset writeHLGRampMovie(const TempFolder& folder, const std::string&
          "tv", folder.file(name)});
     if (made.status == 0) ramp.path = folder.file(name);
     return ramp;
+}
+
+// A video project whose canvas is the ramp's size and whose one clip plays the whole ramp.
+inline StudioProject hlgRampProject(const MediaAsset& ramp) {
+    StudioProject project;
+    project.workspace = Workspace::video;
+    project.canvasWidth = ramp.width;
+    project.canvasHeight = ramp.height;
+    project.assets = {ramp};
+    project.clips = {timelineClip(ramp.id, 0, 0, ramp.duration)};
+    return project;
 }
 
 }  // namespace kavri::testing
