@@ -96,6 +96,9 @@ PhotoPreviewCanvasView::PhotoPreviewCanvasView(std::shared_ptr<StudioStore> stor
     connections_.push_back(backdrop_->boardImage.subscribe([this](const auto&) { canvas_->update(); }));
     connections_.push_back(store_->isRendering.subscribe([this](bool) { showCurrentState(); }));
     connections_.push_back(viewport_->requestedPreviewDimension.subscribe([this](int) { scheduleResolutionHandOff(); }));
+    // "100%" renders the photo at its own resolution; the store refreshes only on a real change.
+    connections_.push_back(viewport_->isActualPixels.subscribe([this](bool on) { store_->photoActualPixels = on; }));
+    store_->photoActualPixels = *viewport_->isActualPixels;
     connections_.push_back(store_->project.subscribe([this](const StudioProject& project) {
         showStrips();
         if (project.id == shownProject_) return;

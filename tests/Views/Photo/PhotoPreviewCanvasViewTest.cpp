@@ -11,6 +11,8 @@
 #include "Photo/PhotoBackdropState.hpp"
 #include "Views/Photo/PhotoPreviewCanvasView.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
+#include "Platform/Imaging/ImagingTestSupport.hpp"
 #include "Store/PhotoPreviewImage.hpp"
 #include "Store/StoreImageServices.hpp"
 #include "Store/StudioStore.hpp"
@@ -351,6 +353,79 @@ TEST(PhotoPreviewCanvasView, HandsOnlyTheSettledResolutionToTheStore) {
     s.viewport->setZoom(std::nullopt, 1);
     s.queue->advance(1);
     EXPECT_EQ(*s.store->previewMaxDimension, settled);
+}
+
+// "100%" on a photo wider than the largest fitted preview (8192 pixels): the store renders the
+// photo at its own width, one source pixel per preview pixel.
+TEST(PhotoPreviewCanvasView, OneHundredPercentRendersAWidePhotoAtItsOwnWidth) {
+    testing::TemporaryFolder folder;
+    ScopedMainQueue queue;
+    MemoryUserDefaults defaults;
+    StudioStore::Options options;
+    options.services = StudioStore::applicationServices();
+    options.defaults = &defaults;
+    options.recoveryDirectory = folder / "Recovery";
+    options.restoresLastSession = false;
+    auto store = std::make_shared<StudioStore>(std::move(options));
+    constexpr int kWidth = 10000, kHeight = 1500;
+    const std::string path = (folder / "panorama.png").string();
+    imaging::ImageWriteOptions png;
+    png.format = imaging::ImageFileFormat::png;
+    imaging::writeImage(imaging::testing::makeImage(kWidth, kHeight, [](int i, int) {
+                            return imaging::Color{float(i % 2), 0.3f, 0.5f, 1};  // one-pixel columns
+                        }),
+                        imaging::ImageContext(), path, png);
+    MediaAsset photo;
+    photo.kind = MediaKind::image;
+    photo.name = Text("panorama.png");
+    photo.path = Text(path);
+    photo.width = kWidth;
+    photo.height = kHeight;
+    StudioProject p;
+    p.workspace = Workspace::image;
+    p.canvasWidth = kWidth;
+    p.canvasHeight = kHeight;
+    ImageLayer layer;
+    layer.assetID = photo.id;
+    layer.name = "파노라마";
+    p.assets = {photo};
+    p.layers = {layer};
+    store->project = p;
+    store->selectedLayer = layer.id;
+    store->showingHome = false;
+
+    auto viewport = std::make_shared<CanvasViewportController>();
+    PhotoPreviewCanvasView view(store, viewport);
+    view.resize(1236, 236);
+    view.show();
+    auto settle = [&] {
+        queue->advance(1);  // the resolution hand-off
+        for (int rounds = 0; rounds < 200 && (*store->isRendering || !*store->photoPreviewImage); ++rounds) {
+            queue->runUntilIdle();
+            if (*store->isRendering && !queue->waitForWork(60)) break;
+        }
+        queue->runUntilIdle();
+        ASSERT_FALSE(*store->isRendering);
+        ASSERT_TRUE(*store->photoPreviewImage);
+    };
+    store->refreshPreview();
+    settle();
+    EXPECT_LT((*store->photoPreviewImage)->bitmap.width, kWidth) << "fitted, the photo is shown smaller";
+
+    std::unique_ptr<QMenu> menu(view.canvasImage()->makeContextMenu(nullptr));
+    QAction* hundred = menu->actions()[2];
+    ASSERT_EQ(hundred->text(), QStringLiteral("100%"));
+    hundred->trigger();
+    EXPECT_TRUE(*store->photoActualPixels);
+    settle();
+    EXPECT_FALSE(store->error->has_value());
+    const imaging::Bitmap& shown = (*store->photoPreviewImage)->bitmap;
+    EXPECT_EQ(shown.width, kWidth);
+    EXPECT_EQ(shown.height, kHeight);
+    EXPECT_GT(std::abs(int(shown.data[0]) - int(shown.data[4])), 100) << "neighbouring columns stay apart";
+
+    viewport->fitToView();
+    EXPECT_FALSE(*store->photoActualPixels);
 }
 
 void setBackdrop(StudioStore& store, PhotoBackdropMode mode, double red = 0.2, double green = 0.2, double blue = 0.2) {
