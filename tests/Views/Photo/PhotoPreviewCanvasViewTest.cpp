@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "Views/Color/ColorSamplingStripView.hpp"
 #include "Views/Photo/CanvasImageView.hpp"
 #include "Photo/PhotoBackdropState.hpp"
 #include "Views/Photo/PhotoPreviewCanvasView.hpp"
@@ -196,12 +197,31 @@ TEST(PhotoPreviewCanvasView, StripsAboveThePhotoOfferTheWayBackToThePlainPicture
     EXPECT_FALSE(canvasView->frequencyBar()->isVisible());
     EXPECT_EQ(canvasView->canvasImage()->geometry().top(), 0);
 
-    s.store->pointRangePreview = PointRangePreview{ColorAdjustmentTarget::global(), Uuid::random()};
-    ASSERT_TRUE(canvasView->samplingStrip()->isVisible());
-    EXPECT_EQ(canvasView->canvasImage()->geometry().top(), canvasView->samplingStrip()->geometry().bottom() + 1);
-    canvasView->samplingEndButton()->click();
-    EXPECT_FALSE(s.store->pointRangePreview->has_value());
-    EXPECT_FALSE(canvasView->samplingStrip()->isVisible());
+    // The sampling strip says what the picture is and ends it, whether colours are picked or a
+    // point colour's range is shown.
+    struct Case {
+        const char* why;
+        std::function<void()> start;
+        QString text;
+    };
+    for (const Case& c : {Case{"picking a point colour", [&] { s.store->beginPointColorSampling(ColorAdjustmentTarget::global()); },
+                               QStringLiteral("사진에서 색상 선택 · 보정 전 입력")},
+                          Case{"a point colour's range",
+                               [&] { s.store->pointRangePreview = PointRangePreview{ColorAdjustmentTarget::global(), Uuid::random()}; },
+                               QStringLiteral("색상 범위 미리보기")}}) {
+        SCOPED_TRACE(c.why);
+        c.start();
+        ColorSamplingStripView* strip = canvasView->samplingStrip();
+        ASSERT_TRUE(strip->isVisible());
+        EXPECT_EQ(strip->textLabel()->text(), c.text);
+        EXPECT_EQ(strip->endButton()->shortcut(), QKeySequence(Qt::Key_Escape));
+        EXPECT_EQ(canvasView->canvasImage()->geometry().top(), strip->geometry().bottom() + 1);
+        canvasView->samplingEndButton()->click();
+        EXPECT_FALSE(s.store->isColorSamplingActive());
+        EXPECT_FALSE(s.store->pointRangePreview->has_value());
+        EXPECT_FALSE(strip->isVisible());
+        EXPECT_EQ(canvasView->canvasImage()->geometry().top(), 0);
+    }
 
     s.store->frequencyPreviewMode = FrequencyPreviewMode::texture;
     ASSERT_TRUE(canvasView->frequencyBar()->isVisible());
