@@ -263,14 +263,8 @@ TEST(VideoProgramMonitorView, ShowsAnHLGProjectAsTheSameTimelineExportedAsSDRLoo
     testing::TempFolder folder;
     const MediaAsset ramp = testing::writeHLGRampMovie(folder, "ramp.mkv", 1024, 64, 0.2);
     ASSERT_FALSE(ramp.path.empty()) << "ffmpeg wrote the ramp";
-    StudioProject project;
-    project.workspace = Workspace::video;
-    project.canvasWidth = 1024;
-    project.canvasHeight = 64;
-    project.frameRate = 30;
+    StudioProject project = testing::hlgRampProject(ramp);
     project.colorSettings = ProjectColorSettings{VideoColorMode::hlg, ImagePreviewProfile::displayP3};
-    project.assets = {ramp};
-    project.clips = {testing::timelineClip(ramp.id, 0, 0, 0.2)};
 
     auto player = std::make_shared<av::Player>();
     StudioStore::Options options;
