@@ -2,18 +2,22 @@
 // the ffmpeg command line decoding the same file and converting it to BGRA (-pix_fmt bgra) for
 // the null muxer with the same decoder threads: as many as the decoder chooses on all cores
 // (-threads 0, as the reader opens its decoder), then one in a second pass of this program held to
-// one core (-threads 1). Ratio = ffmpeg time / ours, medians of five runs. Decoding alone, without
-// the conversion, is shown beside it. Each ffmpeg run is a new process, whose start (loading and
-// linking its libraries) is a fixed cost our runs inside this program do not pay: both sides also
-// read a one-frame movie, and a second ratio compares the frames after the first, with the fixed
-// costs of both (start, opening, first frame) taken off.
+// one core (-threads 1); in that pass this program, ffmpeg and our process all keep to one and the
+// same CPU. The figure that counts pairs whole processes: each run starts ffmpeg and then a
+// program of ours that reads the movie through the frame reader (programs/FrameReaderToNull.cpp),
+// in turn, so that both pay a process start and see the same machine; ratio = median of the
+// pairs' ffmpeg time / ours. The in-process runs are shown beside it: decoding alone, without the
+// conversion, and a one-frame movie whose times, taken off, leave the frames after the first.
 #include "BenchSupport.hpp"
 #include "Platform/AV/FrameReader.hpp"
 #include "support/MediaFixtures.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -68,10 +72,35 @@ void readAll(benchmark::State& state, kavri::av::PixelFormat format, const std::
     state.counters["fps"] = benchmark::Counter(movieFrames * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+double medianOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+std::vector<double> pairedRatios;
+
+// ffmpeg and the frame reader's program, each a new process, in turn; the time is ours.
+void BM_PairedWholeProcesses(benchmark::State& state) {
+    const std::string threads = kavri::bench::holdsToOneCore() ? "1" : "0";
+    const std::string reader = (std::filesystem::canonical("/proc/self/exe").parent_path() / "programs" / "frame_reader_to_null").string();
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        kavri::bench::runProgram({"ffmpeg", "-v", "error", "-threads", threads, "-i", moviePath, "-pix_fmt", "bgra", "-f", "null", "-"});
+        const double ffmpeg = kavri::bench::secondsSince(start);
+        start = std::chrono::steady_clock::now();
+        kavri::bench::runProgram({reader, moviePath, std::to_string(kFrames)});
+        const double ours = kavri::bench::secondsSince(start);
+        pairedRatios.push_back(ffmpeg / ours);
+        state.SetIterationTime(ours);
+    }
+    state.counters["fps"] = benchmark::Counter(kFrames * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 void BM_FrameReaderBGRA(benchmark::State& state) { readAll(state, kavri::av::PixelFormat::bgra8); }
 void BM_FrameReaderBGRAOneFrame(benchmark::State& state) { readAll(state, kavri::av::PixelFormat::bgra8, oneFramePath, 1); }
 void BM_FrameReader10BitYUV(benchmark::State& state) { readAll(state, kavri::av::PixelFormat::yuv420Biplanar10); }
 
+BENCHMARK(BM_PairedWholeProcesses)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FFmpegCommandLineToBGRA)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FFmpegCommandLineToNull)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameReaderBGRA)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -94,8 +123,11 @@ int main(int argc, char** argv) {
     const double toBGRA = reporter("BM_FFmpegCommandLineToBGRA" + runs), ffmpeg = reporter("BM_FFmpegCommandLineToNull" + runs);
     const double bgra = reporter("BM_FrameReaderBGRA" + runs), yuv = reporter("BM_FrameReader10BitYUV" + runs);
     const double toBGRAOne = reporter("BM_FFmpegCommandLineToBGRAOneFrame" + runs), bgraOne = reporter("BM_FrameReaderBGRAOneFrame" + runs);
+    if (!pairedRatios.empty())
+        std::printf("ratio ffmpeg -pix_fmt bgra/frame reader, paired whole processes (%s, median of %zu pairs): %.2f\n", cores,
+                    pairedRatios.size(), medianOf(pairedRatios));
     if (bgra > 0 && toBGRA > 0)
-        std::printf("ratio ffmpeg -pix_fmt bgra/FrameReader (BGRA, %s, median of 5): %.2f (aim >= 1.0)\n", cores, toBGRA / bgra);
+        std::printf("ratio ffmpeg -pix_fmt bgra/FrameReader in this process (BGRA, %s, median of 5): %.2f\n", cores, toBGRA / bgra);
     if (bgra > bgraOne && bgraOne > 0 && toBGRAOne > 0)
         std::printf("ratio ffmpeg -pix_fmt bgra/FrameReader, the %d frames after the first (fixed costs taken off both; ffmpeg's "
                     "one-frame run %.0f ms, ours %.0f ms), %s: %.2f\n",

@@ -6,14 +6,19 @@
 // 192 kbit/s AAC, fast start for MPEG-4) and threads. ffmpeg composes in its decoders' YUV; for
 // HEVC it only converts to 10 bits and tags the result, without our HLG conversion. Figure:
 // seconds of video per second of work; ratio = ours / ffmpeg's. All cores on 60 s; the one-core
-// pass (every thread on one CPU, -threads 1) exports 4 s. Medians of three runs.
+// pass (every thread on one CPU, -threads 1) exports 4 s. Each run exports with both, in turn
+// (ffmpeg first in one run, ours first in the next), so that both see the same machine; medians of
+// three runs of each.
 #include "BenchSupport.hpp"
 #include "Export/ConfiguredExport.hpp"
 #include "support/MediaFixtures.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <filesystem>
 
@@ -106,8 +111,8 @@ void prepare() {
         }
 }
 
-void BM_FFmpegCommandLine(benchmark::State& state) {
-    const Codec& c = codecs()[static_cast<std::size_t>(state.range(0))];
+// One export by the ffmpeg command line; seconds taken.
+double exportWithFFmpeg(const Codec& c) {
     const std::string threads = std::to_string(encoderThreads());
     const std::string filterThreads = threads == "0" ? std::to_string(std::thread::hardware_concurrency()) : "1";
     const std::string loops = std::to_string(static_cast<int>(seconds / kPeriod) - 1);
@@ -116,36 +121,53 @@ void BM_FFmpegCommandLine(benchmark::State& state) {
     const std::string graph = std::string("[1:v]scale=960:540,format=yuva420p,colorchannelmixer=aa=0.7[top];") +
                               "[0:v][top]overlay=x=480:y=270,format=" + c.pixelFormat + "[v];" +
                               "[0:a][1:a]amix=inputs=2:duration=first:normalize=0[a]";
+    const std::string out = folder->file("cli" + std::to_string(run++) + extension(c));
+    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-filter_complex_threads", filterThreads, "-threads", threads,
+                                     "-stream_loop", loops, "-i", sourceA, "-threads", threads, "-stream_loop", loops, "-i",
+                                     sourceB, "-filter_complex", graph, "-map", "[v]", "-map", "[a]", "-threads", threads,
+                                     "-r", "30", "-frames:v", std::to_string(static_cast<int>(seconds * 30)), "-g", "60", "-color_range", "tv", "-c:a", "aac", "-b:a", "192k", "-ar", "48000",
+                                     "-ac", "2"};
+    args.insert(args.end(), c.ffmpegArguments.begin(), c.ffmpegArguments.end());
+    args.push_back(out);
+    const auto start = std::chrono::steady_clock::now();
+    kavri::bench::runProgram(args);
+    const double taken = kavri::bench::secondsSince(start);
+    std::filesystem::remove(out);
+    return taken;
+}
+
+// One export of the timeline through the application's export; seconds taken.
+double exportConfigured(const Codec& c) {
+    const std::string out = folder->file("export" + std::to_string(run++) + extension(c));
+    const auto start = std::chrono::steady_clock::now();
+    kavri::exportConfigured(project, out, settingsFor(c), c.container, {}, {}, kavri::ConfiguredExportTuning{encoderThreads()});
+    const double taken = kavri::bench::secondsSince(start);
+    std::filesystem::remove(out);
+    return taken;
+}
+
+std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> timesByCodec;  // ffmpeg's, ours
+
+void BM_ExportBesideFFmpeg(benchmark::State& state) {
+    const Codec& c = codecs()[static_cast<std::size_t>(state.range(0))];
+    auto& [ffmpeg, ours] = timesByCodec[c.name];
     for (auto _ : state) {
-        const std::string out = folder->file("cli" + std::to_string(run++) + extension(c));
-        std::vector<std::string> args = {"ffmpeg", "-v", "error", "-filter_complex_threads", filterThreads, "-threads", threads,
-                                         "-stream_loop", loops, "-i", sourceA, "-threads", threads, "-stream_loop", loops, "-i",
-                                         sourceB, "-filter_complex", graph, "-map", "[v]", "-map", "[a]", "-threads", threads,
-                                         "-r", "30", "-frames:v", std::to_string(static_cast<int>(seconds * 30)), "-g", "60", "-color_range", "tv", "-c:a", "aac", "-b:a", "192k", "-ar", "48000",
-                                         "-ac", "2"};
-        args.insert(args.end(), c.ffmpegArguments.begin(), c.ffmpegArguments.end());
-        args.push_back(out);
-        kavri::bench::runProgram(args);
-        state.PauseTiming();
-        std::filesystem::remove(out);
-        state.ResumeTiming();
+        if (ffmpeg.size() % 2 == 0) {
+            ffmpeg.push_back(exportWithFFmpeg(c));
+            ours.push_back(exportConfigured(c));
+        } else {
+            ours.push_back(exportConfigured(c));
+            ffmpeg.push_back(exportWithFFmpeg(c));
+        }
+        state.SetIterationTime(ours.back());
     }
     state.SetLabel(c.name);
     state.counters["video_s_per_s"] = benchmark::Counter(seconds * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void BM_ExportConfigured(benchmark::State& state) {
-    const Codec& c = codecs()[static_cast<std::size_t>(state.range(0))];
-    for (auto _ : state) {
-        const std::string out = folder->file("export" + std::to_string(run++) + extension(c));
-        kavri::exportConfigured(project, out, settingsFor(c), c.container, {}, {},
-                                kavri::ConfiguredExportTuning{encoderThreads()});
-        state.PauseTiming();
-        std::filesystem::remove(out);
-        state.ResumeTiming();
-    }
-    state.SetLabel(c.name);
-    state.counters["video_s_per_s"] = benchmark::Counter(seconds * state.iterations(), benchmark::Counter::kIsRate);
+double medianOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // KAVRI_BENCH_REPEATS changes the number of runs (3) when the machine's time is short.
@@ -155,9 +177,11 @@ int repeats() {
 }
 
 void registerBenchmarks() {
-    for (auto* b : {benchmark::RegisterBenchmark("BM_FFmpegCommandLine", BM_FFmpegCommandLine),
-                    benchmark::RegisterBenchmark("BM_ExportConfigured", BM_ExportConfigured)})
-        b->DenseRange(0, static_cast<int>(codecs().size()) - 1)->Iterations(1)->Repetitions(repeats())->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ExportBesideFFmpeg", BM_ExportBesideFFmpeg)
+        ->DenseRange(0, static_cast<int>(codecs().size()) - 1)
+        ->Iterations(repeats())
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
@@ -173,11 +197,11 @@ int main(int argc, char** argv) {
                 oneCore ? "one core, one encoder thread (-threads 1)" : "all cores (-threads 0)", seconds);
     kavri::bench::TimesByName reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (std::size_t i = 0; i < codecs().size(); ++i) {
-        const std::string runs = "/" + std::to_string(i) + "/iterations:1/repeats:" + std::to_string(repeats());
-        const double ffmpeg = reporter("BM_FFmpegCommandLine" + runs), ours = reporter("BM_ExportConfigured" + runs);
+    for (const Codec& c : codecs()) {
+        const auto& [ffmpegRuns, ourRuns] = timesByCodec[c.name];
+        const double ffmpeg = medianOf(ffmpegRuns) * 1000, ours = medianOf(ourRuns) * 1000;
         if (ffmpeg > 0 && ours > 0)
-            std::printf("%s: ours %.2f s of video per s, ffmpeg %.2f; ratio ours/ffmpeg (%s, median of %d): %.2f\n", codecs()[i].name,
+            std::printf("%s: ours %.2f s of video per s, ffmpeg %.2f; ratio ours/ffmpeg (%s, median of %d): %.2f\n", c.name,
                         seconds * 1000 / ours, seconds * 1000 / ffmpeg, oneCore ? "one core" : "all cores", repeats(), ffmpeg / ours);
     }
     benchmark::Shutdown();

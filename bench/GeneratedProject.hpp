@@ -1,12 +1,9 @@
 #pragma once
-// Shared by the project benchmarks: a generated timeline project (2,000 clips with keyframes,
-// masks and effects by default), an image project with one heavy layer, a copy that duplicates
-// every element as plain lists would, and a reporter that keeps each benchmark's time so that
-// ratios can be printed after the run.
+// Shared by the project benchmarks, beside the generated timeline project of the tests' support:
+// an image project with one heavy layer, a copy that duplicates every element as plain lists
+// would, and a reporter that keeps each benchmark's time so that ratios can be printed after the run.
 
 #include <benchmark/benchmark.h>
-#include <OpenImageIO/filesystem.h>
-#include <OpenImageIO/imageio.h>
 
 #include <cstdlib>
 #include <map>
@@ -16,62 +13,10 @@
 #include <vector>
 
 #include "Model/StudioProject.hpp"
+#include "support/GeneratedTimelineProject.hpp"
+#include "Platform/Imaging/GreyscalePng.hpp"
 
 namespace kavri::bench {
-
-inline LayerMask makeBenchMask(int seed) {
-    MaskComponent brush;
-    brush.tool = MaskTool::brush;
-    for (int i = 0; i < 24; ++i) brush.points.push_back({0.3 + 0.01 * i, 0.4 + 0.005 * ((i + seed) % 7)});
-    MaskComponent radial;
-    radial.tool = MaskTool::radial;
-    radial.points = {{0.5, 0.5}, {0.7, 0.7}};
-    LayerMask mask;
-    mask.components = {brush, radial};
-    mask.feather = 0.1;
-    mask.adjustments.exposure = 0.3;
-    return mask;
-}
-
-inline TimelineClip makeBenchClip(const Uuid& assetID, int i) {
-    TimelineClip clip;
-    clip.assetID = assetID;
-    clip.name = "클립 " + std::to_string(i);
-    clip.track = i % 4;
-    clip.start = i * 2.0;
-    clip.duration = 2;
-    for (int k = 0; k < 6; ++k) {
-        MotionKeyframe key;
-        key.time = k * 0.4;
-        key.x = 10.0 * k;
-        key.y = -5.0 * k;
-        key.scale = 1 + 0.1 * k;
-        key.outgoingCurve = MotionTimingCurve{0.42, 0, 0.58, 1};
-        clip.keyframes.push_back(key);
-    }
-    clip.masks = std::vector<LayerMask>{makeBenchMask(i)};
-    clip.effects = std::vector<EditorEffect>{EditorEffect(EffectKind::gaussianBlur), EditorEffect(EffectKind::chromaKey),
-                                             EditorEffect(EffectKind::filmGrain)};
-    clip.adjustments.advancedColor = AdvancedColorSettings{};
-    return clip;
-}
-
-inline StudioProject makeBenchProject(int clipCount = 2000) {
-    StudioProject p;
-    p.workspace = Workspace::video;
-    for (int a = 0; a < 20; ++a) {
-        MediaAsset asset;
-        asset.name = "소스 " + std::to_string(a);
-        asset.path = "/media/source-" + std::to_string(a) + ".mov";
-        asset.kind = MediaKind::video;
-        asset.width = 3840;
-        asset.height = 2160;
-        asset.duration = 120;
-        p.assets.push_back(asset);
-    }
-    for (int i = 0; i < clipCount; ++i) p.clips.push_back(makeBenchClip(p.assets[i % 20].id, i));
-    return p;
-}
 
 // A 2048 × 2048 greyscale PNG of noise, which does not compress: a mask raster of about 4.2 MB.
 inline Bytes noiseMaskPng() {
@@ -79,15 +24,9 @@ inline Bytes noiseMaskPng() {
     std::vector<unsigned char> pixels(std::size_t(kSide) * kSide);
     std::mt19937 random(7);
     for (auto& p : pixels) p = static_cast<unsigned char>(random());
-    std::vector<unsigned char> out;
-    OIIO::Filesystem::IOVecOutput proxy(out);
-    auto writer = OIIO::ImageOutput::create("matte.png");
-    OIIO::ImageSpec spec(kSide, kSide, 1, OIIO::TypeDesc::UINT8);
-    writer->set_ioproxy(&proxy);
-    if (!writer || !writer->open("matte.png", spec) || !writer->write_image(OIIO::TypeDesc::UINT8, pixels.data()))
-        std::abort();
-    writer->close();
-    return Bytes(std::move(out));
+    std::optional<std::vector<std::uint8_t>> png = imaging::encodeGreyscalePng(pixels.data(), kSide, kSide);
+    if (!png) std::abort();
+    return Bytes(std::move(*png));
 }
 
 // An image project whose one layer is heavy: a mask holding a 4 MB raster, `strokeCount` liquify
@@ -119,7 +58,7 @@ inline StudioProject makeHeavyLayerProject(int strokeCount = 20000) {
     layer.retouchStrokes = retouch;
     MaskComponent matte;
     matte.raster = MaskRaster::fromPNG(noiseMaskPng(), SubjectMaskSelection::subject);
-    LayerMask mask = makeBenchMask(0);
+    LayerMask mask = testing::generatedMask(0);
     mask.components.push_back(matte);
     layer.masks = std::vector<LayerMask>{mask};
     p.layers.push_back(layer);

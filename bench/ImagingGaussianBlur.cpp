@@ -30,26 +30,44 @@ const std::shared_ptr<const WorkingPixels>& sourcePixels() {
 }
 
 // OpenCV's GaussianBlur runs on one thread whatever cv::setNumThreads says, so the all-core
-// baseline blurs horizontal strips in parallel; a filter on a region of a matrix reads the
-// neighbouring rows of the whole matrix, so the strips give the same pixels as one call.
+// baseline runs its two separable passes itself, each over horizontal strips in parallel: the
+// rows pass on each strip alone, then the columns pass, which reads the neighbouring rows of the
+// whole intermediate matrix (a filter on a region of a matrix does), so that every pixel of each
+// pass is computed once and the result is GaussianBlur's. One strip is one GaussianBlur call.
 void BM_OpenCVGaussianBlur(benchmark::State& state) {
     const WorkingPixels& src = *sourcePixels();
     int previous = cv::getNumThreads();
     int threads = kavri::bench::threadsOf(state);
     cv::setNumThreads(threads);
     cv::Mat in(kHeight, kWidth, CV_32FC4, const_cast<Color*>(src.pixels.data()));
-    cv::Mat out(kHeight, kWidth, CV_32FC4);
+    cv::Mat rowsPassed(kHeight, kWidth, CV_32FC4), out(kHeight, kWidth, CV_32FC4);
     int k = 2 * int(std::ceil(3 * kSigma)) + 1;
+    const cv::Mat taps = cv::getGaussianKernel(k, kSigma, CV_32F), one = cv::Mat::ones(1, 1, CV_32F);
     int strips = threads, rows = (kHeight + strips - 1) / strips;
-    for (auto _ : state) {
+    auto inStrips = [&](auto pass) {
         cv::parallel_for_(cv::Range(0, strips), [&](const cv::Range& r) {
-            for (int i = r.start; i < r.end; ++i) {
-                cv::Range band(i * rows, std::min(kHeight, (i + 1) * rows));
-                cv::Mat o = out.rowRange(band);
-                cv::GaussianBlur(in.rowRange(band), o, cv::Size(k, k), kSigma, kSigma, cv::BORDER_CONSTANT);
-            }
+            for (int i = r.start; i < r.end; ++i) pass(cv::Range(i * rows, std::min(kHeight, (i + 1) * rows)));
         });
+    };
+    for (auto _ : state) {
+        if (threads == 1) {
+            cv::GaussianBlur(in, out, cv::Size(k, k), kSigma, kSigma, cv::BORDER_CONSTANT);
+        } else {
+            inStrips([&](cv::Range band) {
+                cv::Mat o = rowsPassed.rowRange(band);
+                cv::sepFilter2D(in.rowRange(band), o, CV_32F, taps, one, cv::Point(-1, -1), 0, cv::BORDER_CONSTANT);
+            });
+            inStrips([&](cv::Range band) {
+                cv::Mat o = out.rowRange(band);
+                cv::sepFilter2D(rowsPassed.rowRange(band), o, CV_32F, one, taps, cv::Point(-1, -1), 0, cv::BORDER_CONSTANT);
+            });
+        }
         benchmark::DoNotOptimize(out.data);
+    }
+    if (threads != 1) {
+        cv::Mat whole;
+        cv::GaussianBlur(in, whole, cv::Size(k, k), kSigma, kSigma, cv::BORDER_CONSTANT);
+        state.counters["max_difference_from_one_call"] = cv::norm(whole, out, cv::NORM_INF);
     }
     cv::setNumThreads(previous);
 }

@@ -112,7 +112,8 @@ BENCHMARK(BM_KavriPreview1920)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->U
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    jpegPath();
+    // The picture library is loaded on the first picture read: once here, before anything is timed.
+    readImageMetadata(jpegPath());
     kavri::bench::TimesByName reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ms = [&](const std::string& name) { return reporter(name); };

@@ -2,8 +2,9 @@
 // and colour settings on every clip, about 21.5 MB of JSON) written through the document writer,
 // which validates, encodes, prints and writes it atomically. The baseline is the least any save of
 // that document costs: printing the already encoded document and writing it the same atomic way
-// (write, fsync, rename). The writer encodes and prints the clips on the worker threads, the
-// baseline prints on one; the writer's figure on one thread is given beside it.
+// (write, fsync, rename). The baseline prints on one thread, so the ratio sets the writer held to
+// one thread beside it; the writer's figure on all cores (it encodes and prints the clips on the
+// worker threads) is shown on its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,7 +24,7 @@ namespace {
 constexpr int kClipCount = 2000;
 
 const StudioProject& benchProject() {
-    static const StudioProject project = bench::makeBenchProject(kClipCount);
+    static const StudioProject project = testing::generatedTimelineProject(kClipCount);
     return project;
 }
 
@@ -68,11 +69,11 @@ BENCHMARK(DumpWriteFsync)->Unit(benchmark::kMillisecond)->Repetitions(7)->Report
 
 int main(int argc, char** argv) {
     return kavri::bench::runAndReport(argc, argv, [](const std::map<std::string, double>& times) {
-        if (auto ratio = kavri::bench::ratioOf(times, "ProjectDocumentWrite", "DumpWriteFsync"))
-            std::printf("project save (%.1f MB document) / dump + write + fsync (median): %.2fx\n",
-                        kavri::documentMegabytes, *ratio);
         if (auto ratio = kavri::bench::ratioOf(times, "ProjectDocumentWriteOneThread", "DumpWriteFsync"))
-            std::printf("project save on one thread / dump + write + fsync (median): %.2fx\n", *ratio);
+            std::printf("project save (%.1f MB document), one thread / dump + write + fsync, one thread (median): %.2fx\n",
+                        kavri::documentMegabytes, *ratio);
+        if (auto ratio = kavri::bench::ratioOf(times, "ProjectDocumentWrite", "ProjectDocumentWriteOneThread"))
+            std::printf("project save on all cores / on one thread (median): %.2fx\n", *ratio);
         std::error_code ignored;
         std::filesystem::remove_all(kavri::benchFolder(), ignored);
     });

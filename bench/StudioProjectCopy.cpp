@@ -15,7 +15,7 @@ namespace {
 constexpr int kClipCount = 2000;
 
 const StudioProject& benchProject() {
-    static const StudioProject project = bench::makeBenchProject();
+    static const StudioProject project = testing::generatedTimelineProject();
     return project;
 }
 

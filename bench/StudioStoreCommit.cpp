@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kClipCount = 2000;
 
-StudioProject makeProject() { return bench::makeBenchProject(kClipCount); }
+StudioProject makeProject() { return testing::generatedTimelineProject(kClipCount); }
 
 // Counts preview requests so the benchmark can check that each edit asked for exactly one.
 struct CountingScheduler : StoreVideoPreviewScheduler {

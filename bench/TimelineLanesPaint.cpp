@@ -27,7 +27,7 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 400;
 
 StudioProject laneProject() {
-    StudioProject p = bench::makeBenchProject(kClipCount);
+    StudioProject p = testing::generatedTimelineProject(kClipCount);
     p.frameRate = 30;
     MediaAsset sound;
     sound.name = "사운드";

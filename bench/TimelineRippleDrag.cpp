@@ -16,7 +16,7 @@ constexpr int kTracks = 16;
 
 const StudioProject& benchProject() {
     static const StudioProject project = [] {
-        StudioProject p = bench::makeBenchProject(kClipCount);
+        StudioProject p = testing::generatedTimelineProject(kClipCount);
         p.frameRate = 30;
         for (int i = 0; i < kClipCount; ++i) {
             TimelineClip& clip = p.clips.mutableAt(i);

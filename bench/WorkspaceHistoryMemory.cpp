@@ -66,7 +66,7 @@ constexpr int kClipCount = 2000;
 constexpr int kEntries = static_cast<int>(WorkspaceHistory::kMaximumEntries);
 
 const StudioProject& benchProject() {
-    static const StudioProject project = bench::makeBenchProject(kClipCount);
+    static const StudioProject project = testing::generatedTimelineProject(kClipCount);
     return project;
 }
 

@@ -9,6 +9,9 @@ set(KAVRI_SRC ${CMAKE_SOURCE_DIR}/KavriStudio)
 file(GLOB_RECURSE kavri_platform_sources CONFIGURE_DEPENDS
   ${KAVRI_SRC}/Platform/*.cpp ${KAVRI_SRC}/Platform/*.hpp)
 list(FILTER kavri_platform_sources EXCLUDE REGEX "/Platform/Interface/")
+# Picture files through OpenImageIO: a module of their own, loaded on first use (PictureLibrary.hpp).
+set(kavri_pictures_sources ${KAVRI_SRC}/Platform/Imaging/OpenImageIOPictures.cpp)
+list(REMOVE_ITEM kavri_platform_sources ${kavri_pictures_sources})
 
 file(GLOB_RECURSE kavri_core_sources CONFIGURE_DEPENDS
   ${KAVRI_SRC}/*.cpp ${KAVRI_SRC}/*.hpp)
@@ -51,8 +54,26 @@ target_link_libraries(kavri_platform
   PRIVATE Qt6::Core Qt6::Gui Qt6::Multimedia PkgConfig::ICU
           PkgConfig::FFMPEG PkgConfig::LCMS2 PkgConfig::LIBRAW PkgConfig::SODIUM
           PkgConfig::CURL PkgConfig::KAVRI_ZLIB PkgConfig::SECRET PkgConfig::DLIB PkgConfig::LIBJPEG PkgConfig::LIBHEIF
-          OpenImageIO::OpenImageIO ${OpenCV_LIBS})
+          ${OpenCV_LIBS})
 target_include_directories(kavri_platform SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
+# simdjson parses JSON documents in one file (its headers are on the system include path): linked
+# alone, with its one definition (thread support, as the library was built) on that file only.
+target_link_libraries(kavri_platform PRIVATE $<LINK_ONLY:simdjson::simdjson>)
+set_source_files_properties(${KAVRI_SRC}/Platform/Foundation/JsonCoding.cpp PROPERTIES COMPILE_DEFINITIONS SIMDJSON_THREADS_ENABLED=1)
+# OpenImageIO and the libraries it brings would be loaded with the platform, before main(): the
+# shared build keeps it in a module beside the platform library, loaded the first time a picture
+# file is read or written; the static (fuzz) build links it in.
+if(kavri_library_kind STREQUAL "SHARED")
+  add_library(kavri_pictures MODULE ${kavri_pictures_sources})
+  # Beside libkavri_platform.so (both in the top of the build tree), where the loader looks.
+  set_target_properties(kavri_pictures PROPERTIES PREFIX "lib" OUTPUT_NAME kavri_pictures)
+  target_link_options(kavri_pictures PRIVATE -Wl,-Bsymbolic-functions)
+  target_link_libraries(kavri_pictures PRIVATE kavri_platform OpenImageIO::OpenImageIO)
+else()
+  target_sources(kavri_platform PRIVATE ${kavri_pictures_sources})
+  target_compile_definitions(kavri_platform PRIVATE KAVRI_PICTURE_LIBRARY_LINKED)
+  target_link_libraries(kavri_platform PRIVATE OpenImageIO::OpenImageIO)
+endif()
 # Highway picks the widest vector kernels at run time (the blur's here, the colour stages' in the
 # core). Its headers sit on the system include path and its one compile definition only marks
 # Windows DLL imports, so it is linked without them: the other files' compile lines stay as they are.
@@ -80,6 +101,8 @@ set_source_files_properties(${KAVRI_SRC}/ImageEngine/NoiseReduction.cpp ${KAVRI_
 # The same for the 8-bit encoding of the platform's bitmaps and its colour filters.
 set_source_files_properties(${KAVRI_SRC}/Platform/Imaging/ImageContext.cpp ${KAVRI_SRC}/Platform/Imaging/ColorFilters.cpp
                             PROPERTIES COMPILE_OPTIONS "-O3")
+# The sound reader's channel peaks (for waveforms) look at every sample of every channel.
+set_source_files_properties(${KAVRI_SRC}/Platform/AV/SampleReader.cpp PROPERTIES COMPILE_OPTIONS "-O3")
 # And for the advanced colour stages, which run on every pixel of a graded picture. Their loops
 # choose between computed values instead of branching; without trapping and errno semantics the
 # compiler may turn those choices (and square roots) into vector selects. No contraction into
@@ -122,6 +145,9 @@ add_library(kavri_core ${kavri_library_kind} ${kavri_core_plain_sources} ${kavri
 target_include_directories(kavri_core PUBLIC ${KAVRI_SRC} ${CMAKE_SOURCE_DIR}/csupport)
 kavri_library_binding(kavri_core)
 target_link_libraries(kavri_core PUBLIC kavri_platform PRIVATE PkgConfig::SPEEXDSP)
+if(TARGET kavri_pictures)
+  add_dependencies(kavri_core kavri_pictures)
+endif()
 # Highway's headers are on the system include path and its one definition only marks Windows
 # DLL imports: linked alone, so that no other file's compile line changes.
 target_link_libraries(kavri_core PRIVATE $<LINK_ONLY:PkgConfig::HWY>)
@@ -161,7 +187,7 @@ if(EXISTS ${KAVRI_SRC}/App/main.cpp)
   set_target_properties(kavri-studio PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   install(TARGETS kavri-studio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(kavri_library_kind STREQUAL "SHARED")
-    install(TARGETS kavri_platform kavri_core kavri_ui LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(TARGETS kavri_platform kavri_pictures kavri_core kavri_ui LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   endif()
 endif()
 
@@ -172,8 +198,3 @@ set(KAVRI_UPDATE_DOWNLOAD_HOST "download.kavri.studio" CACHE STRING "The only ho
 set_source_files_properties(${KAVRI_SRC}/Updates/StudioUpdateFeed.cpp PROPERTIES COMPILE_DEFINITIONS
   "KAVRI_UPDATE_HOST=\"${KAVRI_UPDATE_HOST}\";KAVRI_UPDATE_DOWNLOAD_HOST=\"${KAVRI_UPDATE_DOWNLOAD_HOST}\"")
 
-# Module downloads: the one host module addresses may name (empty turns downloads off), set on the
-# one file that reads it.
-set(KAVRI_MODULE_DOWNLOAD_HOST "" CACHE STRING "Host (and optional :port) module archives may be downloaded from; empty turns downloads off")
-set_source_files_properties(${KAVRI_SRC}/Modules/ModuleDownloadLimit.cpp PROPERTIES COMPILE_DEFINITIONS
-  "KAVRI_MODULE_DOWNLOAD_HOST=\"${KAVRI_MODULE_DOWNLOAD_HOST}\"")

@@ -82,6 +82,7 @@ kavri_third_party("Highway" LIBRARIES hwy LINKED PkgConfig::HWY)
 kavri_third_party("dlib 68-point face landmark model" FILES /usr/share/dlib/shape_predictor_68_face_landmarks.dat)
 kavri_third_party("ICU" LIBRARIES icuuc icui18n LINKED PkgConfig::ICU)
 kavri_third_party("nlohmann/json" HEADERS nlohmann/json.hpp LINKED nlohmann_json::nlohmann_json)
+kavri_third_party("simdjson" LIBRARIES simdjson LINKED simdjson::simdjson)
 kavri_third_party("libsodium" LIBRARIES sodium LINKED PkgConfig::SODIUM)
 kavri_third_party("libcurl" LIBRARIES curl LINKED PkgConfig::CURL)
 # The TLS library libcurl speaks HTTPS with.
@@ -156,7 +157,7 @@ endforeach()
 
 # Every library the application's targets link must be one a component lists.
 include(${CMAKE_CURRENT_LIST_DIR}/ThirdPartyLicenseCheck.cmake)
-kavri_check_third_party_coverage("${kavri_third_party_linked}" kavri_platform kavri_core kavri_core_store kavri_core_project kavri_ui kavri-studio)
+kavri_check_third_party_coverage("${kavri_third_party_linked}" kavri_platform kavri_pictures kavri_core kavri_core_store kavri_core_project kavri_ui kavri-studio)
 
 # The manifest the build reads; written only when it changes, so that an unchanged configure
 # rebuilds nothing.

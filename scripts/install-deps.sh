@@ -26,8 +26,8 @@ packages=(
   libdlib-dev libdlib-data
   # run-time selection of the widest vector kernels (one binary for any x86-64)
   libhwy-dev
-  # parallel loops, JSON, hashing, HTTPS, secrets, resampler
-  libtbb-dev nlohmann-json3-dev libsodium-dev libcurl4-openssl-dev libsecret-1-dev libstb-dev libfmt-dev libicu-dev
+  # parallel loops, JSON (simdjson parses documents into nlohmann-json trees), hashing, HTTPS, secrets, resampler
+  libtbb-dev nlohmann-json3-dev libsimdjson-dev libsodium-dev libcurl4-openssl-dev libsecret-1-dev libstb-dev libfmt-dev libicu-dev
   # raw DEFLATE of module archives
   zlib1g-dev
   # voice denoising

@@ -53,13 +53,14 @@ StudioStatusBarView::StudioStatusBarView(std::shared_ptr<StudioStore> store, QWi
         else if (store_->timelineImportOperationID->has_value()) store_->services().timeline->cancelTimelineImportOperation(*store_);
     });
 
-    announcing_.setSingleShot(true);
-    announcing_.setInterval(1500);
-    connect(&announcing_, &QTimer::timeout, this, [this] { setStatusColour(StudioPalette::secondaryText()); });
     connections_.push_back(store_->status.subscribe([this](const std::string& text) {
         if (!text.empty()) {
             setStatusColour(StudioPalette::primaryText());
-            announcing_.start();
+            announcing_ = true;
+            announcingTimer_ = dispatch::MainQueue::shared()->startTimer(kAnnounceSeconds, [this] {
+                announcing_ = false;
+                setStatusColour(StudioPalette::secondaryText());
+            });
         }
         refresh();
     }));
@@ -101,10 +102,11 @@ void StudioStatusBarView::refresh() {
     progress_->setValue(static_cast<int>(fraction * 1000));
 
     bool exporting = *store_->exportInProgress;
-    if (exporting && !exportClock_.isValid()) exportClock_.start();
-    if (!exporting) exportClock_.invalidate();
+    const double now = dispatch::MainQueue::shared()->now();
+    if (exporting && !exportStarted_) exportStarted_ = now;
+    if (!exporting) exportStarted_.reset();
     exportProgress_->setVisible(exporting);
-    if (exporting) exportProgress_->setText(toQString(exportProgressText(fraction, exportClock_.elapsed() / 1000.0)));
+    if (exporting) exportProgress_->setText(toQString(exportProgressText(fraction, now - *exportStarted_)));
     bool importing = store_->timelineImportOperationID->has_value();
     cancel_->setVisible(exporting || importing);
     QString cancelName = exporting ? QStringLiteral("내보내기 취소") : QStringLiteral("가져오기 취소");

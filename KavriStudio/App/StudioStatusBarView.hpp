@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Foundation/Signal.hpp"
 
 class QLabel;
@@ -28,7 +28,7 @@ public:
     QLabel* statusLabel() const { return status_; }
     // True for a moment after each new status: the line shows in the bright text colour, so that
     // a status written again (a save after a save) is still seen to arrive.
-    bool isAnnouncing() const { return announcing_.isActive(); }
+    bool isAnnouncing() const { return announcing_; }
     QLabel* renderingHint() const { return renderingHint_; }
     QProgressBar* progressBar() const { return progress_; }
     StudioToolbarButton* cancelButton() const { return cancel_; }
@@ -40,6 +40,7 @@ public:
     void cancelExport();
 
     static constexpr int kHeight = 24;
+    static constexpr double kAnnounceSeconds = 1.5;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -55,8 +56,10 @@ private:
     StudioToolbarButton* cancel_ = nullptr;
     QLabel* size_ = nullptr;
     QLabel* exportProgress_ = nullptr;
-    QElapsedTimer exportClock_;
-    QTimer announcing_;
+    // On the main queue's clock and timers, so that a test moves them on virtual time.
+    std::optional<double> exportStarted_;
+    dispatch::Timer announcingTimer_;
+    bool announcing_ = false;
     std::vector<Connection> connections_;
 };
 

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "Platform/AV/MediaError.hpp"
 #include "Platform/AV/MediaProbe.hpp"
@@ -50,15 +51,37 @@ void addWaveformPeaks(std::vector<float>& level0, std::span<const float> samples
     if (level0.empty()) return;
     const std::size_t c = static_cast<std::size_t>(channels);
     const std::size_t frames = samples.size() / c;
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = startTime + static_cast<double>(i) / sampleRate;
-        if (!(t >= 0 && t < duration)) continue;
-        const std::size_t bin = std::min(level0.size() - 1, static_cast<std::size_t>(std::floor(t * binsPerSecond)));
-        float& peak = level0[bin];
-        for (std::size_t k = 0; k < c; ++k) {
-            const float x = std::abs(samples[i * c + k]);
-            if (std::isfinite(x)) peak = std::max(peak, x);
+    // A frame's time and bin only grow with it: each bin's run of frames is found from its end
+    // time and checked at its edges, so that every frame lands where its own time places it.
+    auto timeOf = [&](std::size_t i) { return startTime + static_cast<double>(i) / sampleRate; };
+    auto binOf = [&](double t) { return std::min(level0.size() - 1, static_cast<std::size_t>(std::floor(t * binsPerSecond))); };
+    std::size_t i = 0;
+    while (i < frames) {
+        const double t = timeOf(i);
+        if (!(t < duration)) break;
+        if (!(t >= 0)) {
+            ++i;
+            continue;
         }
+        const std::size_t bin = binOf(t);
+        auto inBin = [&](std::size_t j) {
+            const double u = timeOf(j);
+            return u < duration && binOf(u) == bin;
+        };
+        const double binEnd = bin + 1 < level0.size() ? std::min(duration, static_cast<double>(bin + 1) / binsPerSecond) : duration;
+        const double estimate = std::ceil((binEnd - startTime) * sampleRate);
+        std::size_t end = estimate <= static_cast<double>(i + 1) ? i + 1
+                          : estimate >= static_cast<double>(frames)  ? frames
+                                                                     : static_cast<std::size_t>(estimate);
+        while (end > i + 1 && !inBin(end - 1)) --end;
+        while (end < frames && inBin(end)) ++end;
+        float peak = level0[bin];
+        for (std::size_t k = i * c; k < end * c; ++k) {
+            const float x = std::abs(samples[k]);
+            peak = x <= std::numeric_limits<float>::max() && x > peak ? x : peak;
+        }
+        level0[bin] = peak;
+        i = end;
     }
 }
 
@@ -79,6 +102,7 @@ AudioWaveform AudioWaveformService::decodeWaveform(const std::filesystem::path& 
         av::SampleReaderOptions options;
         options.sampleRate = track.sampleRate;  // the track's own rate and channels: no mixing
         options.channelCount = track.channelCount;
+        options.channelPeaks = true;  // one peak a frame is all the levels need
         token.throwIfCancelled();
         av::SampleReader reader(file.string(), options, [token] { return token.isCancelled(); });
         const double deadline = now() + kDecodeTimeLimit;
@@ -87,8 +111,7 @@ AudioWaveform AudioWaveformService::decodeWaveform(const std::filesystem::path& 
             if (!(now() < deadline)) throw StudioError(kWaveformTimeoutMessage);
             const double start = buffer->time.seconds();
             if (!std::isfinite(start)) throw StudioError(kWaveformSampleTimeMessage);
-            addWaveformPeaks(level0, buffer->samples, track.channelCount, track.sampleRate, start, duration,
-                             binning->binsPerSecond);
+            addWaveformPeaks(level0, buffer->samples, 1, track.sampleRate, start, duration, binning->binsPerSecond);
         }
         token.throwIfCancelled();
         return AudioWaveform::fromBins(std::move(level0), binning->binsPerSecond, duration);
@@ -128,6 +151,14 @@ AudioWaveformService::~AudioWaveformService() { flights_.clear(); }
 AudioWaveformService& AudioWaveformService::shared() {
     static AudioWaveformService* service = new AudioWaveformService();  // lives as long as the process
     return *service;
+}
+
+std::optional<std::string> AudioWaveformService::identityOf(const std::filesystem::path& file) const {
+    try {
+        return identity_(file);
+    } catch (const UserFacingError&) {
+        return std::nullopt;
+    }
 }
 
 bool AudioWaveformService::isCached(const std::filesystem::path& file) const {
@@ -171,15 +202,20 @@ AudioWaveformService::Request AudioWaveformService::waveform(const std::filesyst
         ++decodes_;
         const Uuid flightID = Uuid::random();
         std::weak_ptr<AudioWaveformService*> life = life_;
+        std::shared_ptr<dispatch::MainQueue> main = dispatch::MainQueue::shared();
         auto task = dispatch::Task<std::shared_ptr<const AudioWaveform>>::run(
             queue_,
-            [decoder = decoder_, file](const dispatch::CancellationToken& token) {
+            [decoder = decoder_, file, main, life, key, flightID](const dispatch::CancellationToken& token) {
+                // The time limit runs from here, not from when the request was queued.
+                main->post([life, key, flightID] {
+                    if (auto self = life.lock()) (*self)->beganDecoding(key, flightID);
+                });
                 return std::shared_ptr<const AudioWaveform>(std::make_shared<AudioWaveform>(decoder(file, token)));
             },
             [life, key, flightID](Result result) {
                 if (auto self = life.lock()) (*self)->finishFlight(key, flightID, std::move(result));
             });
-        flight = flights_.emplace(key, Flight{flightID, file, std::move(task), {}}).first;
+        flight = flights_.emplace(key, Flight{flightID, file, std::move(task), {}, {}}).first;
     }
     flight->second.waiters.push_back(Waiter{waiter, std::move(done), false});
     return requestFor(key, flight->second.id, waiter);
@@ -213,6 +249,23 @@ void AudioWaveformService::releaseWaiter(const Uuid& waiter, const std::string& 
     flights_.erase(flight);
     for (Waiter& w : given)
         dispatch::MainQueue::shared()->post([done = std::move(w.done)] { done(Result::cancelled()); });
+}
+
+// A decode that outlives its time limit is stopped (its task cancelled, which also breaks off a
+// read in progress) and ends for every waiter with the time-out, whatever the decoder does next.
+void AudioWaveformService::beganDecoding(const std::string& key, const Uuid& flightID) {
+    auto flight = flights_.find(key);
+    if (flight == flights_.end() || flight->second.id != flightID) return;
+    std::weak_ptr<AudioWaveformService*> life = life_;
+    flight->second.deadline = dispatch::MainQueue::shared()->startTimer(kDecodeTimeLimit, [life, key, flightID] {
+        auto self = life.lock();
+        if (!self) return;
+        AudioWaveformService& service = **self;
+        auto running = service.flights_.find(key);
+        if (running == service.flights_.end() || running->second.id != flightID) return;
+        running->second.task.cancel();
+        service.finishFlight(key, flightID, Result::failure(std::make_exception_ptr(StudioError(kWaveformTimeoutMessage))));
+    });
 }
 
 void AudioWaveformService::finishFlight(const std::string& key, const Uuid& flightID, Result result) {

@@ -44,8 +44,10 @@ void addWaveformPeaks(std::vector<float>& level0, std::span<const float> samples
 // decoded off it, one decode at a time, and every request for the same file version made
 // meanwhile shares that decode. Results are kept under the file's identity (path, modification
 // time, size, device and inode), so a file recorded again under the same name is read anew,
-// within a 32 MiB budget that gives up the least recently used first. Completions are posted to
-// the main queue.
+// within a 32 MiB budget that gives up the least recently used first. A decode still running
+// kDecodeTimeLimit seconds (main-queue time) after it began is stopped and fails with
+// kWaveformTimeoutMessage, even when it stalls between buffers, so that the decodes queued
+// behind it go on. Completions are posted to the main queue.
 class AudioWaveformService {
 public:
     using Result = dispatch::Outcome<std::shared_ptr<const AudioWaveform>>;
@@ -97,6 +99,10 @@ public:
     // The file's identity: "path|modified|size|device:inode". Throws kWaveformUnreadableMessage
     // when the file cannot be looked at.
     static std::string cacheKey(const std::filesystem::path& file);
+    // The identity this service keys the file by (its Identity), or none when the file cannot be
+    // looked at: a caller that keeps results of its own keys them by it, so that a file written
+    // again under the same name is asked for again.
+    std::optional<std::string> identityOf(const std::filesystem::path& file) const;
     // Reads a file's sound through the media layer at its own rate and channel count and
     // measures its peaks, binned as AudioWaveformBinning says; gives up with
     // kWaveformTimeoutMessage at the first buffer 60 s after reading began.
@@ -124,9 +130,11 @@ private:
         std::filesystem::path file;
         dispatch::Task<std::shared_ptr<const AudioWaveform>> task;
         std::vector<Waiter> waiters;
+        dispatch::Timer deadline;  // set when the decode begins
     };
 
     void releaseWaiter(const Uuid& waiter, const std::string& key, const Uuid& flight);
+    void beganDecoding(const std::string& key, const Uuid& flight);
     void finishFlight(const std::string& key, const Uuid& flight, Result result);
     void store(const std::string& key, std::shared_ptr<const AudioWaveform> waveform);
     Request requestFor(const std::string& key, const Uuid& flight, const Uuid& waiter) const;

@@ -15,6 +15,7 @@
 #include "Platform/Imaging/BlurFilters.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
+#include "Platform/Foundation/MessageWithCause.hpp"
 
 namespace kavri {
 
@@ -383,7 +384,8 @@ std::filesystem::path CarouselRenderingWorker::exportDocument(const CarouselDocu
     token.throwIfCancelled();
     const fs::path temporary = outputFolder / (".kavri-carousel-" + Uuid::random().toString());
     std::error_code ec;
-    if (!fs::create_directory(temporary, ec) || ec) throw StudioError(kCarouselExportFolderMessage);
+    if (!fs::create_directory(temporary, ec) || ec)
+        throw StudioError(messageWithCause(kCarouselExportFolderMessage, ec ? ec.value() : EEXIST));
     try {
         const CarouselPixelSize overviewSize = overviewPixelSize(document.size, document.pages.size());
         const double tileHeight = overviewSize.height / std::ceil(double(document.pages.size()) / kOverviewColumns);
@@ -415,8 +417,8 @@ std::filesystem::path CarouselRenderingWorker::exportDocument(const CarouselDocu
                 return destination;
             } catch (const NameTakenError&) {
                 continue;
-            } catch (const PosixError&) {
-                throw StudioError(kCarouselExportFolderMessage);
+            } catch (const PosixError& e) {
+                throw StudioError(messageWithCause(kCarouselMoveFailedMessage, e.errnoValue()));
             }
         }
         throw StudioError(kCarouselNoFreeNameMessage);

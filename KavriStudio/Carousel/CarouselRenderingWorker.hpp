@@ -48,6 +48,7 @@ inline constexpr const char* kCarouselPngCreateMessage = "PNG 파일을 만들 �
 inline constexpr const char* kCarouselPngWriteMessage = "PNG 저장에 실패했습니다.";
 inline constexpr const char* kCarouselNoFreeNameMessage = "다른 출력 폴더를 선택해 주세요.";
 inline constexpr const char* kCarouselExportFolderMessage = "카드뉴스를 내보낼 폴더를 만들 수 없습니다.";
+inline constexpr const char* kCarouselMoveFailedMessage = "카드뉴스 결과 폴더를 출력 폴더로 옮길 수 없습니다.";
 
 // Draws carousel cards. Every render and export of the application runs on the one shared
 // queue, one at a time; the drawing functions themselves keep no state and run on the caller's

@@ -1,6 +1,7 @@
 #include "Documents/WorkspaceHistory.hpp"
 
 #include <algorithm>
+#include <exception>
 
 namespace kavri {
 
@@ -145,7 +146,11 @@ std::optional<std::pair<StudioProject, WorkspaceHistorySelection>> WorkspaceHist
         // Snapshots share most list elements; each is converted once for this candidate.
         WorkspaceProjectPatch::ElementValues elements;
         auto protectedPaths = protectedKeyPaths(workspace, entry, elements);
-        StudioProject result = WorkspaceProjectPatch::apply(from, to, current, protectedPaths, elements);
+        std::exception_ptr refusal;
+        StudioProject result = WorkspaceProjectPatch::apply(from, to, current, protectedPaths, elements, &refusal);
+        // A step whose outcome the project or timeline checks refuse (clips it would lay over a
+        // clip placed since) is refused with their reason; the entry stays for a later try.
+        if (refusal) std::rethrow_exception(refusal);
         if (equalApartFromBookkeeping(result, current)) continue;
         walked[workspace] = std::move(list);
         if (redo) {

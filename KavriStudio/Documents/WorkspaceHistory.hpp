@@ -72,7 +72,8 @@ struct WorkspaceHistory {
 
     // One undo or redo in the current project's workspace, after recording any pending change.
     // Gives the merged project and the selection to restore, or nothing when no entry has an
-    // effect any more. Throws a conversion error; the lists then stay as the recording left them.
+    // effect any more. Throws a conversion error, or the validation error of a step whose outcome
+    // the project or timeline checks refuse; the lists then stay as the recording left them.
     std::optional<std::pair<StudioProject, WorkspaceHistorySelection>> step(const StudioProject& current,
                                                                             const WorkspaceHistorySelection& selection,
                                                                             bool redo,

@@ -4,12 +4,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <unordered_map>
 #include <set>
 #include <type_traits>
 #include <unordered_set>
 
 #include "Model/ProjectValidation.hpp"
+#include "VideoEngine/TimelineValidation.hpp"
 
 namespace kavri::WorkspaceProjectPatch {
 
@@ -704,10 +706,12 @@ StudioProject readProject(const Value& merged, const StudioProject& from, const 
 }
 
 // What every merged project goes through: the current project's bookkeeping fields, the assets
-// and bins it references taken back, and validation, which hands back the current project.
+// and bins it references taken back, and validation (the project rules, and the timeline's when
+// there are clips), which hands back the current project and leaves the reason in `refusal`.
 // With `sharingCurrent`, the records the result shares with the current project, which the
 // current project is taken to hold valid, are not checked one by one again.
-StudioProject finished(StudioProject result, const StudioProject& current, bool sharingCurrent) {
+StudioProject finished(StudioProject result, const StudioProject& current, bool sharingCurrent,
+                       std::exception_ptr* refusal) {
     result.workspace = current.workspace;
     result.modified = current.modified;
     // Nothing can be missing when the result holds every asset and bin the current project holds.
@@ -718,11 +722,15 @@ StudioProject finished(StudioProject result, const StudioProject& current, bool 
         restoreReferencedBins(result, current);
     }
     try {
-        if (sharingCurrent)
+        if (sharingCurrent) {
             validateSharing(result, current);
-        else
+            if (!result.clips.empty()) videoengine::validateClipChanges(result, current);
+        } else {
             validate(result);
+            if (!result.clips.empty()) videoengine::validate(result);
+        }
     } catch (const UserFacingError&) {
+        if (refusal) *refusal = std::current_exception();
         return current;
     }
     return result;
@@ -845,7 +853,7 @@ Value restValue(const StudioProject& rest) {
 // list is present in some of the three projects only.
 std::optional<StudioProject> applyAligned(const StudioProject& from, const StudioProject& to,
                                           const StudioProject& current, const KeyPaths& protectedPaths,
-                                          ElementValues& values) {
+                                          ElementValues& values, std::exception_ptr* refusal) {
     const bool bins = from.mediaBins.has_value();
     const bool tracks = from.trackStates.has_value();
     if (to.mediaBins.has_value() != bins || current.mediaBins.has_value() != bins ||
@@ -889,7 +897,7 @@ std::optional<StudioProject> applyAligned(const StudioProject& from, const Studi
     result.layers = std::move(*mergedLayers);
     result.clips = std::move(*mergedClips);
     if (bins) result.mediaBins = std::move(*mergedBins);
-    return finished(std::move(result), current, /*sharingCurrent=*/true);
+    return finished(std::move(result), current, /*sharingCurrent=*/true, refusal);
 }
 
 }  // namespace
@@ -901,12 +909,12 @@ StudioProject apply(const StudioProject& from, const StudioProject& to, const St
 }
 
 StudioProject apply(const StudioProject& from, const StudioProject& to, const StudioProject& current,
-                    const KeyPaths& protectedPaths, ElementValues& elements) {
+                    const KeyPaths& protectedPaths, ElementValues& elements, std::exception_ptr* refusal) {
     // An element that both snapshots of the change hold was not changed by it, so the merge keeps
     // the current project's version of it whatever it is. Such elements stand as identity stubs
     // (read back as the elements themselves): an undo converts only what the change touched and
     // what the project holds apart from it.
-    if (auto aligned = applyAligned(from, to, current, protectedPaths, elements)) return std::move(*aligned);
+    if (auto aligned = applyAligned(from, to, current, protectedPaths, elements, refusal)) return std::move(*aligned);
     ElementValues values = elements;
     addSharedStubs(from.assets, to.assets, values);
     addSharedStubs(from.layers, to.layers, values);
@@ -915,7 +923,7 @@ StudioProject apply(const StudioProject& from, const StudioProject& to, const St
     auto merged = WorkspaceProjectPatch::merge(projectValue(from, values), projectValue(to, values),
                                                projectValue(current, values), {}, protectedPaths);
     if (!merged) return current;
-    return finished(readProject(*merged, from, to, current, values), current, /*sharingCurrent=*/false);
+    return finished(readProject(*merged, from, to, current, values), current, /*sharingCurrent=*/false, refusal);
 }
 
 }  // namespace kavri::WorkspaceProjectPatch

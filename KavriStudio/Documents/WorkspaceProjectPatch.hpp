@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -91,12 +92,13 @@ std::optional<Value> merge(const std::optional<Value>& from, const std::optional
                            const std::optional<Value>& current, const KeyPath& path, const KeyPaths& protectedPaths);
 
 // The current project with the change merged in, missing referenced assets and bins taken back
-// from the current project. A merge that fails validation gives the current project unchanged.
-// Throws when a project or the merged tree cannot be converted.
+// from the current project. A merge that fails validation (the project rules, and with clips the
+// timeline's) gives the current project unchanged, and the validation error in `refusal` when
+// given. Throws when a project or the merged tree cannot be converted.
 StudioProject apply(const StudioProject& from, const StudioProject& to, const StudioProject& current,
                     const KeyPaths& protectedPaths);
 StudioProject apply(const StudioProject& from, const StudioProject& to, const StudioProject& current,
-                    const KeyPaths& protectedPaths, ElementValues& elements);
+                    const KeyPaths& protectedPaths, ElementValues& elements, std::exception_ptr* refusal = nullptr);
 
 }  // namespace WorkspaceProjectPatch
 }  // namespace kavri

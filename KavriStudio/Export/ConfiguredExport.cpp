@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <exception>
 
 #include "Export/ExportFiles.hpp"
 #include "Export/TimelineFrameSource.hpp"
@@ -13,6 +14,7 @@
 #include "VideoEngine/TimelinePreparation.hpp"
 #include "VideoEngine/VideoColorSignal.hpp"
 #include "VideoEngine/VideoExportRenderPlan.hpp"
+#include "Platform/Foundation/MessageWithCause.hpp"
 
 namespace kavri {
 namespace {
@@ -95,6 +97,29 @@ void exportMovie(const StudioProject& project, const std::filesystem::path& dest
                  const VideoExportSettings& settings, av::MovieContainer container,
                  const std::function<void(double)>& progress, const dispatch::CancellationToken& token,
                  const ConfiguredExportTuning& tuning);
+
+// The errno of the operating-system failure the writer gives as the cause of its own, else 0.
+int systemCauseOf(const av::MediaError& failure) {
+    try {
+        std::rethrow_if_nested(failure);
+    } catch (const PosixError& cause) {
+        return cause.errnoValue();
+    } catch (...) {
+    }
+    return 0;
+}
+
+// Runs one step of the writer; its encoding or writing failure becomes `message` with the cause
+// (a full disk, a file too large for the volume) in words.
+template <class Step>
+void writerStep(const char* message, Step&& step) {
+    try {
+        step();
+    } catch (const av::MediaError& e) {
+        if (e.kind() != av::MediaErrorKind::encodeFailed && e.kind() != av::MediaErrorKind::writeFailed) throw;
+        throw StudioError(messageWithCause(message, systemCauseOf(e)));
+    }
+}
 
 }  // namespace
 
@@ -187,7 +212,7 @@ void exportMovie(const StudioProject& project, const std::filesystem::path& dest
         while (soundWritten < end) {
             const std::int64_t n = std::min(kSoundChunk, end - soundWritten);
             const std::vector<float> samples = mixReader->read(n);
-            writer->appendAudioSamples(samples.data(), n);
+            writerStep(kEncodingFailedMessage, [&] { writer->appendAudioSamples(samples.data(), n); });
             soundWritten += n;
         }
     };
@@ -200,7 +225,7 @@ void exportMovie(const StudioProject& project, const std::filesystem::path& dest
         TimelineFrameSource frames(prepared.composition, video, ws.width, ws.height, frameCount, token,
                                    composesInHalfFloats(plan.project, ws.codec, plan.colorMode));
         for (std::int64_t written = 1; std::optional<av::PixelBuffer> frame = frames.next(); ++written) {
-            writer->appendVideoFrame(*frame);
+            writerStep(kEncodingFailedMessage, [&] { writer->appendVideoFrame(*frame); });
             const av::MediaTime end = video.frameDuration * written;
             if (writesSound) writeSoundUpTo(end.samplePosition(ws.audio->sampleRate).value_or(soundFrames));
             reporter.at((video.frameDuration * (written - 1)).seconds());
@@ -214,8 +239,8 @@ void exportMovie(const StudioProject& project, const std::filesystem::path& dest
     token.throwIfCancelled();
     try {
         writer->finish();
-    } catch (const av::MediaError&) {
-        throw StudioError(kFinishFailedMessage);
+    } catch (const av::MediaError& e) {
+        throw StudioError(messageWithCause(kFinishFailedMessage, systemCauseOf(e)));
     }
     token.throwIfCancelled();
     temporary.moveInto(resolved, kNoOverwriteMessage);

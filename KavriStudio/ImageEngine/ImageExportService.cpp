@@ -98,6 +98,7 @@ void ImageExportService::exportProject(const StudioProject& project, const fs::p
     write.quality = float(settings.quality);
     write.writesAlpha = !flatten;
     write.dotsPerInch = settings.dpi;
+    write.created = project.modified;  // the same project gives the same file
     try {
         imaging::writeImage(picture, engine_->context(), temporary.path.string(), write);
     } catch (const imaging::ImageFileError& e) {

@@ -103,6 +103,11 @@ void from_json(const Json& j, LocalAIAdapterMetadata& v) {
 }
 
 Json readLocalAIJSONFile(const std::filesystem::path& file) {
+    // The bounded reader would speak of a document; this file is the worker's (a folder or a pipe
+    // in its place), and the refusal names it.
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw StudioError("로컬 작업 파일 " + file.filename().string() + "을 읽을 수 없습니다.");
     Bytes bytes = readRegularFile(file.string(), kLocalAIFileLimit, kLocalAIFileTooLargeMessage);
     return json::parse(bytes.view());
 }

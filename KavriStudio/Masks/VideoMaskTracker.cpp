@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "Platform/AV/FrameReader.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Vision/PlanarTracker.hpp"
+#include "Platform/Vision/TrackerFrames.hpp"
 
 namespace kavri {
 namespace {
@@ -47,31 +47,16 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
     VideoMaskTrackResult result;
     result.origin = {r.x + r.width / 2, r.y + r.height / 2};
 
-    av::FrameReaderOptions options;
-    options.appliesPreferredTrackTransform = true;
-    options.maximumSize = 960;
-    std::optional<av::FrameReader> reader;
-    std::vector<av::VideoFrame> group;  // backward runs decode one group of pictures at a time
-    auto frameAt = [&](double t) -> av::VideoFrame {
-        if (!reader) reader.emplace(path, options, [token] { return token.isCancelled(); });
-        if (!backward) return reader->frameAt(av::MediaTime::fromSeconds(t));
-        for (const av::VideoFrame& f : group)
-            if (f.time.seconds() <= t + 1e-9 && t < f.time.seconds() + f.duration.seconds() - 1e-9) return f;
-        group = reader->framesBefore(av::MediaTime::fromSeconds(t + 0.004));
-        if (group.empty()) return reader->frameAt(av::MediaTime::fromSeconds(t));
-        for (const av::VideoFrame& f : group)
-            if (f.time.seconds() <= t + 1e-9 && t < f.time.seconds() + f.duration.seconds() - 1e-9) return f;
-        return group.front();
-    };
-
+    vision::TrackerFrames frames(path, times, backward, [token] { return token.isCancelled(); });
     std::unique_ptr<vision::PlanarTracker> tracker;
     bool completed = !times.empty();
     for (std::size_t i = 0; i < times.size(); ++i) {
         token.throwIfCancelled();
-        const av::VideoFrame frame = frameAt(times[i]);
+        const vision::TrackerFrame decoded = frames.at(i);
         token.throwIfCancelled();
-        const double w = frame.buffer.width(), h = frame.buffer.height();
-        const imaging::Bitmap grey = vision::trackingGreyOf(frame.buffer);
+        const double w = decoded.frame.buffer.width(), h = decoded.frame.buffer.height();
+        const imaging::Bitmap& grey = decoded.grey;
+        std::optional<vision::TrackerObservation> seen;
         if (i == 0) {
             // Mask coordinates count y upwards; the frame's rows count downwards.
             const double left = r.x * w, right = (r.x + r.width) * w;
@@ -83,26 +68,29 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
             } catch (const StudioError&) {
                 throw StudioError(kVideoMaskUnstableMessage);
             }
-            result.samples.push_back({times[i], result.origin, 1, 1, 1});
-            continue;
+            seen = tracker->firstObservation();
+        } else {
+            seen = tracker->track(grey);
+            token.throwIfCancelled();
         }
-        const std::optional<vision::TrackerObservation> seen = tracker->track(grey);
-        token.throwIfCancelled();
         if (!seen || seen->confidence < kMinConfidence) {
             completed = false;
             break;
         }
-        const double bw = (seen->corners[2].x - seen->corners[0].x) / w;
-        const double bh = (seen->corners[2].y - seen->corners[0].y) / h;
-        const NormalizedPoint centre{(seen->corners[0].x + seen->corners[2].x) / 2 / w,
-                                     1 - (seen->corners[0].y + seen->corners[2].y) / 2 / h};
-        const MaskTrackingSample sample{times[i], centre, bw / r.width, bh / r.height, std::clamp(seen->confidence, 0.0, 1.0)};
+        // The box that holds the tracked region, whose width and height scale on their own.
+        double x0 = seen->corners[0].x, x1 = x0, y0 = seen->corners[0].y, y1 = y0;
+        for (const Point& c : seen->corners) x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+        const double bw = (x1 - x0) / w, bh = (y1 - y0) / h;
+        const NormalizedPoint centre{(x0 + x1) / 2 / w, 1 - (y0 + y1) / 2 / h};
+        MaskTrackingSample sample{times[i], centre, bw / r.width, bh / r.height, std::clamp(seen->confidence, 0.0, 1.0)};
         const bool usable = bw > kMinBoxSide && bh > kMinBoxSide && centre.x >= 0 && centre.x <= 1 && centre.y >= 0 &&
                             centre.y <= 1 && sample.isValid();
         if (!usable) {
             completed = false;
             break;
         }
+        // The first sample reproduces the drawn shape exactly.
+        if (i == 0) sample = {times[i], result.origin, 1, 1, 1};
         result.samples.push_back(sample);
     }
     token.throwIfCancelled();

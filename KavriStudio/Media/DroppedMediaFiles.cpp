@@ -77,8 +77,10 @@ std::string validateDroppedMediaFile(std::string_view url) {
     const std::string resolved = resolvedPath(validateLocalFileURL(url));
     struct stat info {};
     if (::stat(resolved.c_str(), &info) != 0) {
+        // What kept the file from being looked at is said as it is: a folder the user cannot
+        // enter is neither a folder nor an empty file.
         if (errno == ENOENT || errno == ENOTDIR) throw StudioError(kLocalMediaNotFoundMessage);
-        throw StudioError(kUnreadableDroppedFileMessage);
+        throw StudioError(fileSystemMessage(errno));
     }
     const bool regular = S_ISREG(info.st_mode);
     if (!regular || info.st_size < 1 || ::access(resolved.c_str(), R_OK) != 0)

@@ -25,7 +25,9 @@ std::vector<std::string> readDroppedMediaFileURLs(const std::vector<std::optiona
 std::string validateLocalFileURL(std::string_view url);
 
 // The checked URL's path standardised with its symbolic links resolved, naming an existing,
-// readable regular file of at least one byte. A missing file is kLocalMediaNotFoundMessage.
+// readable regular file of at least one byte. A missing file is kLocalMediaNotFoundMessage; a
+// file that cannot be looked at (a folder on its path the user may not enter) fails with the
+// system's reason in words (fileSystemMessage).
 std::string validateDroppedMediaFile(std::string_view url);
 
 // Reads the files (URL texts, in import order) into new assets with `load`, each file checked

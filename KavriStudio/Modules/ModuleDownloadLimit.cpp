@@ -11,21 +11,14 @@
 #include "Platform/Foundation/HttpClient.hpp"
 #include "Platform/Foundation/Uuid.hpp"
 
-#ifndef KAVRI_MODULE_DOWNLOAD_HOST
-#define KAVRI_MODULE_DOWNLOAD_HOST ""
-#endif
-
 namespace kavri {
 namespace {
 
-// The checked address: https, a host, no user name or password, on the endpoint's host.
-std::string checkedAddress(std::string_view address, const ModuleDownloadEndpoint& endpoint) {
+// The checked address: https, a host, no user name or password.
+std::string checkedAddress(std::string_view address) {
     const auto parts = http::parseUrl(address);
     if (!parts || lowercasedASCII(parts->scheme) != "https" || parts->host.empty() || parts->user || parts->password)
         throw StudioError(kModuleAddressMessage);
-    if (!endpoint.downloadsEnabled()) throw StudioError(kModuleDownloadsOffMessage);
-    const std::string host = lowercasedASCII(parts->host) + (parts->port ? ":" + *parts->port : "");
-    if (host != lowercasedASCII(endpoint.host)) throw StudioError(kModuleDownloadHostMessage);
     return parts->url;
 }
 
@@ -69,15 +62,14 @@ private:
 
 }  // namespace
 
-ModuleDownloadEndpoint ModuleDownloadEndpoint::fromBuild() { return {KAVRI_MODULE_DOWNLOAD_HOST, {}}; }
-
-std::filesystem::path ModuleDownloadLimit::download(std::string_view address, const ModuleDownloadEndpoint& endpoint,
+std::filesystem::path ModuleDownloadLimit::download(std::string_view address, const ModuleDownloadTrust& trust,
                                                     const Progress& progress, const dispatch::CancellationToken& cancellation) {
     http::Request request;
-    request.url = checkedAddress(address, endpoint);
-    request.timeouts = {.idleSeconds = kTimeoutSeconds, .totalSeconds = kTimeoutSeconds};
+    request.url = checkedAddress(address);
+    request.timeouts = {.idleSeconds = kIdleSeconds, .totalSeconds = kTotalSeconds};
+    request.maxRedirects = kRedirectLimit;
     request.bodyLimit = static_cast<std::size_t>(kByteLimit);
-    request.caFile = endpoint.caFile;
+    request.caFile = trust.caFile;
     request.isCancelled = [cancellation] { return cancellation.isCancelled(); };
     const std::filesystem::path folder = AppFolders::current().temporary;
     PartialFile file(folder);

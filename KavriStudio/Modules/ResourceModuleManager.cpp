@@ -40,13 +40,13 @@ void requireDigest(const std::filesystem::path& file, const std::string& sha256)
 }  // namespace
 
 ResourceModuleManager::ResourceModuleManager(ResourceModuleInstaller& installer, UserDefaults& defaults,
-                                             ModuleDownloadEndpoint endpoint)
-    : installer_(installer), defaults_(defaults), endpoint_(std::move(endpoint)), self_(std::make_shared<ResourceModuleManager*>(this)) {}
+                                             ModuleDownloadTrust trust)
+    : installer_(installer), defaults_(defaults), trust_(std::move(trust)), self_(std::make_shared<ResourceModuleManager*>(this)) {}
 
 ResourceModuleManager::~ResourceModuleManager() = default;
 
 ResourceModuleManager& ResourceModuleManager::shared() {
-    static ResourceModuleManager manager(ResourceModuleInstaller::shared(), UserDefaults::standard(), ModuleDownloadEndpoint::fromBuild());
+    static ResourceModuleManager manager(ResourceModuleInstaller::shared(), UserDefaults::standard());
     return manager;
 }
 
@@ -103,7 +103,7 @@ void ResourceModuleManager::install(const std::string& source, bool remote) {
         });
     };
     ResourceModuleInstaller* installer = &installer_;
-    const ModuleDownloadEndpoint endpoint = endpoint_;
+    const ModuleDownloadTrust trust = trust_;
     installCancel_ = std::make_shared<dispatch::CancellationSource>();
     auto work = [=, cancel = installCancel_](const dispatch::CancellationToken& taskToken) {
         // The task's own token falls only when the manager goes away; both stop the work.
@@ -113,7 +113,7 @@ void ResourceModuleManager::install(const std::string& source, bool remote) {
         std::filesystem::path archive = source;
         if (remote) {
             downloaded.path = ModuleDownloadLimit::download(
-                source, endpoint, [onMain](double x) { onMain([x](ResourceModuleManager& m) { m.progress = 0.4 * x; }); }, token);
+                source, trust, [onMain](double x) { onMain([x](ResourceModuleManager& m) { m.progress = 0.4 * x; }); }, token);
             archive = *downloaded.path;
             onMain([](ResourceModuleManager& m) { m.status = std::string(kInstallingStatus); });
         }

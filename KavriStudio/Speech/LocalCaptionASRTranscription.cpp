@@ -18,6 +18,7 @@
 #include "Platform/Foundation/BoundedFileReader.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
+#include "Platform/Foundation/PrintableText.hpp"
 #include "Platform/Foundation/UnicodeScalars.hpp"
 #include "Speech/LocalCaptionAudioExtractor.hpp"
 
@@ -30,9 +31,9 @@ constexpr std::int64_t kResultLimit = 2'097'152;
 constexpr std::uint64_t kWorkerTemporaryBytes = 67'108'864;
 constexpr std::size_t kMessageCharacters = 300;
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 struct Descriptor {
     int fd = -1;
@@ -76,7 +77,7 @@ public:
         posix_spawnattr_destroy(&attributes);
         if (failed != 0) throw PosixError(failed, executable.string());
     }
-    ~WorkerProcess() { stop(0); }
+    ~WorkerProcess() { stop(0, steadySeconds); }
 
     bool running() {
         if (exited_) return false;
@@ -90,15 +91,19 @@ public:
     }
     int exitStatus() const { return exitStatus_; }
 
-    // SIGTERM, then SIGKILL once the grace period has passed; waits for the exit.
-    void stop(double graceSeconds) {
+    // SIGTERM, then SIGKILL once the grace period (on `clock`) has passed; waits for the exit.
+    void stop(double graceSeconds, const std::function<double()>& clock) {
         if (!running()) return;
         ::kill(pid_, SIGTERM);
-        const auto stopped = Clock::now();
-        while (running() && secondsSince(stopped) < graceSeconds) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const double stopped = clock();
+        while (running() && clock() - stopped < graceSeconds) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!running()) return;
         ::kill(pid_, SIGKILL);
-        while (running()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        exited_ = true;
+        exitStatus_ = 128 + SIGKILL;
     }
 
 private:
@@ -107,12 +112,16 @@ private:
     int exitStatus_ = -1;
 };
 
-// Reads a file the worker left in its job folder: a regular file at that very name, no link.
-Bytes readJobFile(const std::filesystem::path& file, std::int64_t limit, const std::string& tooLarge) {
+// Reads a file the worker left in its job folder: a regular file at that very name, no link;
+// anything else there (a folder, a pipe) is refused with `notRegular`.
+Bytes readJobFile(const std::filesystem::path& file, std::int64_t limit, const std::string& tooLarge, const char* notRegular) {
     Descriptor opened;
     do opened.fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     while (opened.fd < 0 && errno == EINTR);
     if (opened.fd < 0) throwPosixError(file.string());
+    struct stat info {};
+    if (::fstat(opened.fd, &info) != 0) throwPosixError(file.string());
+    if (!S_ISREG(info.st_mode)) throw StudioError(notRegular);
     return readRegularDescriptor(opened.fd, limit, tooLarge);
 }
 
@@ -207,12 +216,13 @@ LocalCaptionASRResult transcribe(const Request& request, const Stage& stage, con
     WorkerProcess worker(configuration.pythonPath, {"-I", "-B", script.string(), "--job", jobPath.string()}, job.path,
                          environment, output.fd);
     if (stage) stage(kStageRecognising);
-    const auto started = Clock::now();
+    const std::function<double()> clock = setting.clock ? setting.clock : std::function<double()>(steadySeconds);
+    const double started = clock();
     while (worker.running()) {
-        const bool overtime = secondsSince(started) >= setting.timeLimitSeconds;
+        const bool overtime = clock() - started >= setting.timeLimitSeconds;
         if (cancellation.isCancelled() || overtime) {
             if (stage) stage(kStageStopping);
-            worker.stop(setting.stopGraceSeconds);
+            worker.stop(setting.stopGraceSeconds, clock);
             if (overtime && !cancellation.isCancelled()) throw StudioError(kSpeechTimeLimitMessage);
             throw dispatch::Cancelled();
         }
@@ -223,20 +233,22 @@ LocalCaptionASRResult transcribe(const Request& request, const Stage& stage, con
     if (worker.exitStatus() != 0) {
         std::string message;
         try {
-            const Bytes text = readJobFile(job.path / "error.json", kErrorLimit, kSpeechErrorTooLargeMessage);
+            const Bytes text = readJobFile(job.path / "error.json", kErrorLimit, kSpeechErrorTooLargeMessage, kSpeechFailedMessage);
             const Json failure = json::parse(text.view(), 8);
             message = json::required<std::string>(failure, "error");
         } catch (...) {
             throw StudioError(kSpeechFailedMessage);
         }
-        if (message.empty() || !unicodeScalars(message)) throw StudioError(kSpeechFailedMessage);
-        throw StudioError(firstCharacters(message, kMessageCharacters));
+        // Shown as caption texts are: no control or bidirectional characters, nothing blank.
+        const std::string shown = printableText(message);
+        if (shown.empty()) throw StudioError(kSpeechFailedMessage);
+        throw StudioError(firstCharacters(shown, kMessageCharacters));
     }
 
     if (LocalCaptionFileIdentity::of(source.url) != source.identity) throw StudioError(kSpeechSourceChangedDuringMessage);
     const Bytes text = [&] {
         try {
-            return readJobFile(job.path / "result.json", kResultLimit, kSpeechResultTooLargeMessage);
+            return readJobFile(job.path / "result.json", kResultLimit, kSpeechResultTooLargeMessage, kSpeechResultUnreadableMessage);
         } catch (const StudioError&) {
             throw;
         } catch (...) {

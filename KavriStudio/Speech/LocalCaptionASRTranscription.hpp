@@ -27,6 +27,8 @@ inline constexpr const char* kSpeechFailedMessage = "음성 인식에 실패했�
 inline constexpr const char* kSpeechErrorTooLargeMessage = "음성 인식 오류 정보가 너무 큽니다.";
 inline constexpr const char* kSpeechSourceChangedDuringMessage = "음성 인식 중 원본 파일이 변경되었습니다. 다시 시작하세요.";
 inline constexpr const char* kSpeechResultTooLargeMessage = "자막 결과가 너무 큽니다. 구간을 나눠 다시 시도하세요.";
+// A worker that left something other than a regular file (a folder, a pipe) where its result goes.
+inline constexpr const char* kSpeechResultUnreadableMessage = "음성 인식 작업 파일 result.json을 읽을 수 없습니다.";
 inline constexpr const char* kSpeechOtherRequestMessage = "자동 자막 결과가 현재 요청과 다릅니다.";
 
 namespace LocalCaptionASRRunner {
@@ -52,6 +54,9 @@ struct Setting {
     std::optional<std::filesystem::path> temporaryFolder;
     double timeLimitSeconds = 3600;
     double stopGraceSeconds = 3;
+    // The monotonic clock (seconds) the time limit and the stop's grace are counted on; the
+    // steady clock when empty.
+    std::function<double()> clock;
     LocalCaptionPreflight::Probe probe = LocalCaptionPreflight::Probe::system();
 };
 

@@ -7,6 +7,7 @@
 #include "Store/StudioStore.hpp"
 #include "Timeline/TitleClips.hpp"
 #include "VideoEngine/TimelineValidation.hpp"
+#include "Platform/Foundation/MessageWithCause.hpp"
 
 namespace kavri {
 
@@ -14,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::exception_ptr titleError(const char* message) { return std::make_exception_ptr(StudioError(message)); }
+std::exception_ptr titleError(const std::string& message) { return std::make_exception_ptr(StudioError(message)); }
 
 bool isBlank(const std::string& text) {
     return text.find_first_not_of(" \t\n\r\v\f") == std::string::npos;
@@ -58,7 +59,7 @@ void StudioStore::insertTitle(double x, double y, std::function<void(dispatch::O
     const fs::path folder = recoveryDirectory / kTitleMediaFolderName / Uuid::random().toString();
     std::error_code made;
     fs::create_directories(folder, made);
-    if (made) return done(Result::failure(titleError(kTitleFolderMessage)));
+    if (made) return done(Result::failure(titleError(messageWithCause(kTitleFolderMessage, made.value()))));
     const fs::path file = folder / kTitlePictureName;
 
     const std::uint64_t key = ++titleTaskCounter_;

@@ -9,6 +9,7 @@
 #include "Platform/AV/MediaProbe.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Vision/PlanarTracker.hpp"
+#include "Platform/Vision/TrackerFrames.hpp"
 
 namespace kavri {
 namespace {
@@ -33,37 +34,6 @@ SeedBox seedBox(const LayerTrackingSeed& seed) {
     const NormalizedPoint q = seed.points.front();
     return {std::clamp(q.x - p / 2, 0.0, 1 - p), std::clamp(q.y - p / 2, 0.0, 1 - p), p};
 }
-
-// Decodes frames at source times, forwards through the reader's own order or backwards one
-// group of pictures at a time.
-class FrameSource {
-public:
-    FrameSource(const std::string& path, const dispatch::CancellationToken& token)
-        : reader_(path, trackerFrames(), [token] { return token.isCancelled(); }) {}
-
-    av::VideoFrame at(double seconds, bool backward) {
-        if (!backward) return reader_.frameAt(av::MediaTime::fromSeconds(seconds));
-        auto shown = [&]() -> const av::VideoFrame* {
-            for (const av::VideoFrame& f : cached_) {
-                const double start = f.time.seconds(), end = start + f.duration.seconds();
-                if (start <= seconds + 1e-9 && seconds < end - 1e-9) return &f;
-            }
-            return nullptr;
-        };
-        if (const av::VideoFrame* f = shown()) return *f;
-        // Frames starting before a point just after the time: the one shown then is among them
-        // (no frame lasts less than 1/120 s).
-        std::vector<av::VideoFrame> group = reader_.framesBefore(av::MediaTime::fromSeconds(seconds + 0.004));
-        if (group.empty()) return reader_.frameAt(av::MediaTime::fromSeconds(seconds));
-        cached_ = std::move(group);
-        if (const av::VideoFrame* f = shown()) return *f;
-        return cached_.front();  // latest frame starting before the time
-    }
-
-private:
-    av::FrameReader reader_;
-    std::vector<av::VideoFrame> cached_;
-};
 
 }  // namespace
 
@@ -116,21 +86,22 @@ LayerTrackingObservations VideoLayerTracker::track(const std::string& path, cons
     }
     result.anchorTime = anchorTime;
 
-    FrameSource frames(path, token);
+    vision::TrackerFrames frames(path, times, backward, [token] { return token.isCancelled(); });
     std::unique_ptr<vision::PlanarTracker> tracker;
     const SeedBox box = seedBox(seed);
     std::map<double, double> frameEnds;  // sample time → end of its source frame
     bool ended = false;
     for (std::size_t index = 0; index < times.size() && !ended; ++index) {
         token.throwIfCancelled();
-        const av::VideoFrame frame = frames.at(times[index], backward);
+        const vision::TrackerFrame decoded = frames.at(index);
+        const av::VideoFrame& frame = decoded.frame;
         const double t = frame.time.seconds();
         if (!std::isfinite(t) || t < 0 || t > upper + 1e-6) continue;
         if (!result.samples.empty() && std::fabs(t - result.samples.back().time) < 1e-6) continue;
         const double w = frame.buffer.width(), h = frame.buffer.height();
-        const imaging::Bitmap grey = vision::trackingGreyOf(frame.buffer);
+        const imaging::Bitmap& grey = decoded.grey;
 
-        LayerTrackingSample sample{t, {}, 1.0, std::nullopt};
+        std::optional<vision::TrackerObservation> seen;
         if (!tracker) {
             result.anchorTime = t;
             result.sourceWidth = w;
@@ -150,38 +121,38 @@ LayerTrackingObservations VideoLayerTracker::track(const std::string& path, cons
             } catch (const StudioError&) {
                 throw StudioError(kLayerTrackingNoFeaturesMessage);
             }
-            sample.points = seed.points;  // the first sample is exactly the seed
+            seen = tracker->firstObservation();
         } else {
-            const std::optional<vision::TrackerObservation> seen = tracker->track(grey);
+            seen = tracker->track(grey);
             token.throwIfCancelled();
-            if (!seen || seen->confidence < kLayerTrackingMinConfidence) {
-                result.stoppedEarly = true;
-                result.stopReason = LayerTrackingStopReason::confidence;
-                break;
-            }
-            if (seed.mode == LayerTrackingMode::screen) {
-                for (const Point& c : seen->corners) sample.points.push_back({c.x / w, c.y / h});
-            } else {
-                // The point keeps the place within the box that it had within the seed box.
-                const Point& tl = seen->corners[0];
-                const Point& br = seen->corners[2];
-                const double bw = (br.x - tl.x) / w, bh = (br.y - tl.y) / h;
-                const NormalizedPoint s = seed.points.front();
-                sample.points.push_back({tl.x / w + (s.x - box.left) / box.side * bw,
-                                         tl.y / h + (s.y - box.top) / box.side * bh});
-            }
-            sample.confidence = std::clamp(seen->confidence, 0.0, 1.0);
-            const bool inside = std::ranges::all_of(sample.points, [](const NormalizedPoint& p) { return isUnit(p.x) && isUnit(p.y); });
-            bool sound = inside && (seed.mode == LayerTrackingMode::position || isClockwiseConvexQuad(sample.points));
+        }
+        if (!seen || seen->confidence < kLayerTrackingMinConfidence) {
+            result.stoppedEarly = true;
+            result.stopReason = LayerTrackingStopReason::confidence;
+            break;
+        }
+        LayerTrackingSample sample{t, {}, std::clamp(seen->confidence, 0.0, 1.0), std::nullopt};
+        if (seed.mode == LayerTrackingMode::screen) {
+            for (const Point& c : seen->corners) sample.points.push_back({c.x / w, c.y / h});
+        } else {
+            // The point moves with the content of its patch (which may turn and stretch).
+            const NormalizedPoint s = seed.points.front();
+            const Point p = seen->place({s.x * w, s.y * h});
+            sample.points.push_back({p.x / w, p.y / h});
+        }
+        const bool inside = std::ranges::all_of(sample.points, [](const NormalizedPoint& p) { return isUnit(p.x) && isUnit(p.y); });
+        bool sound = inside && (seed.mode == LayerTrackingMode::position || isClockwiseConvexQuad(sample.points));
+        if (!result.samples.empty()) {
             const std::vector<NormalizedPoint>& last = result.samples.back().points;
             for (std::size_t k = 0; sound && k < std::min(last.size(), sample.points.size()); ++k)
                 sound = std::hypot(sample.points[k].x - last[k].x, sample.points[k].y - last[k].y) <= kLayerTrackingMaxJump;
-            if (!sound) {
-                result.stoppedEarly = true;
-                result.stopReason = LayerTrackingStopReason::geometry;
-                break;
-            }
         }
+        if (!sound) {
+            result.stoppedEarly = true;
+            result.stopReason = LayerTrackingStopReason::geometry;
+            break;
+        }
+        if (result.samples.empty()) sample.points = seed.points;  // the first sample is exactly the seed
         frameEnds[t] = t + frame.duration.seconds();
         result.samples.push_back(std::move(sample));
         if (progress) progress(double(index + 1) / double(std::max<std::size_t>(times.size(), 1)));

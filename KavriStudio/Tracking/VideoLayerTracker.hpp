@@ -7,6 +7,7 @@
 
 #include "Platform/AV/PixelBuffer.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
+#include "Platform/Vision/TrackerFrames.hpp"
 #include "Tracking/LayerTracking.hpp"
 
 namespace kavri {
@@ -44,7 +45,7 @@ inline constexpr const char* kLayerTrackingArgumentsMessage = "추적 위치와 
 inline constexpr const char* kLayerTrackingNoVideoMessage = "추적할 영상 프레임이 없습니다.";
 inline constexpr const char* kLayerTrackingNoFeaturesMessage =
     "추적할 특징을 찾지 못했습니다. 위치나 네 점을 조정한 뒤 다시 추적하세요.";
-inline constexpr int kLayerTrackingFrameSide = 960;
+inline constexpr int kLayerTrackingFrameSide = vision::kTrackerFrameSide;
 inline constexpr double kLayerTrackingMaxRate = 120;
 inline constexpr double kLayerTrackingMinConfidence = 0.5;
 inline constexpr double kLayerTrackingMaxJump = 0.25;  // normalised distance a point may move between frames

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,16 @@ void validate(const StudioProject& project) {
     kavri::validate(project);
     if (project.clips.empty()) throw StudioError(kEmptyTimelineMessage);
     for (const TimelineClip& clip : project.clips) validateClip(clip);
+    validateNoOverlap(project);
+}
+
+void validateClipChanges(const StudioProject& project, const StudioProject& base) {
+    if (project.clips.empty()) throw StudioError(kEmptyTimelineMessage);
+    std::unordered_set<const TimelineClip*> shared;
+    shared.reserve(base.clips.size());
+    for (const TimelineClip& clip : base.clips) shared.insert(&clip);
+    for (const TimelineClip& clip : project.clips)
+        if (!shared.count(&clip)) validateClip(clip);
     validateNoOverlap(project);
 }
 

@@ -22,5 +22,8 @@ inline constexpr double kOverlapTolerance = 0.000001;
 // Throws StudioError with the first failure; errors of the project check pass through unchanged.
 // Pure: any thread may call it.
 void validate(const StudioProject& project);
+// The same verdict for a project whose records other than the clips not shared with `base` are
+// known to be valid: those clips' values and keyframes, then overlaps over every clip.
+void validateClipChanges(const StudioProject& project, const StudioProject& base);
 
 }  // namespace kavri::videoengine

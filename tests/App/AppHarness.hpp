@@ -130,7 +130,7 @@ struct AppHarness {
             return false;
         };
         while (saving()) {
-            if (!queue->waitForWork(10.0)) break;
+            ASSERT_TRUE(queue->waitForWork()) << "an autosave never finished";
             queue->runUntilIdle();
         }
     }

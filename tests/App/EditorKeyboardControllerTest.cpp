@@ -91,7 +91,7 @@ TEST(EditorKeyboardController, SendsTheTransportKeysToTheSourceMonitorWhileItsWi
     const auto settle = [&] {
         h.queue->runUntilIdle();
         while (!source.isReady()) {
-            if (!h.queue->waitForWork(10)) return false;
+            if (!h.queue->waitForWork()) return false;
             h.queue->runUntilIdle();
         }
         return true;

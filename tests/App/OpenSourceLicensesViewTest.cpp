@@ -38,6 +38,7 @@ TEST(OpenSourceLicensesView, TheEmbeddedResourceHoldsEveryLinkedComponentWithIts
         {"dlib 68-point face landmark model", "libdlib-data", "Copyright"},
         {"ICU", "libicu", "Unicode"},
         {"nlohmann/json", "nlohmann-json3", "MIT"},
+        {"simdjson", "libsimdjson", "Apache"},
         {"libsodium", "libsodium", "ISC"},
         {"libcurl", "libcurl", "curl"},
         {"OpenSSL", "libssl", "Apache"},

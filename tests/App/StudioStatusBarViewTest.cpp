@@ -44,7 +44,10 @@ TEST(StudioStatusBarView, EveryNewStatusArrivesBrightEvenWhenItReadsAsTheOneBefo
         s.h.store->status = std::string("자동 저장됨");  // a save after a save writes the same words
         EXPECT_TRUE(s.bar.isAnnouncing());
         EXPECT_NE(s.bar.statusLabel()->palette().color(QPalette::WindowText), quiet);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !s.bar.isAnnouncing(); }, 10000)) << "the line settles back";
+        s.h.queue->advance(StudioStatusBarView::kAnnounceSeconds - 0.1);
+        EXPECT_TRUE(s.bar.isAnnouncing());
+        s.h.queue->advance(0.1);
+        EXPECT_FALSE(s.bar.isAnnouncing()) << "the line settles back";
         EXPECT_EQ(s.bar.statusLabel()->palette().color(QPalette::WindowText), quiet);
     }
 }
@@ -106,7 +109,10 @@ TEST(StudioStatusBarView, ShowsTheExportsFractionAndTimesOnlyWhileItRuns) {
     s.h.store->exportInProgress = true;
     s.h.store->progress = 0.25;
     EXPECT_TRUE(s.bar.exportProgress()->isVisible());
-    EXPECT_TRUE(s.bar.exportProgress()->text().startsWith(QStringLiteral("25% · 경과 0:0")));
+    EXPECT_EQ(s.bar.exportProgress()->text(), QStringLiteral("25% · 경과 0:00 · 남은 시간 약 0:00"));
+    s.h.queue->advance(30);
+    s.h.store->progress = 0.5;
+    EXPECT_EQ(s.bar.exportProgress()->text(), QStringLiteral("50% · 경과 0:30 · 남은 시간 약 0:30"));
     s.h.store->exportInProgress = false;
     EXPECT_FALSE(s.bar.exportProgress()->isVisible());
 }

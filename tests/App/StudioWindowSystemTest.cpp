@@ -537,7 +537,7 @@ TEST(StudioWindowSystem, TheSourceWindowBelongsToItsStoreAndTakesTheTransportKey
     SourceMonitorController& source = **store.sourceMonitor;
     s.queue->runUntilIdle();
     while (!source.isReady()) {
-        ASSERT_TRUE(s.queue->waitForWork(10));
+        ASSERT_TRUE(s.queue->waitForWork());
         s.queue->runUntilIdle();
     }
     QWidget* window = nullptr;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -11,6 +15,7 @@
 #include "Platform/Foundation/Errors.hpp"
 #include "../Platform/Dispatch/Gate.hpp"
 #include "support/GeneratedMediaFiles.hpp"
+#include "support/PlainWaveformLevels.hpp"
 #include "support/ScopedMainQueue.hpp"
 #include "support/TemporaryFolder.hpp"
 
@@ -201,6 +206,49 @@ TEST(AudioWaveformService, DecodesASoundFileAt400BinsASecondAndRefusesWhatItCann
     EXPECT_EQ(silent.levels, (std::vector<std::vector<float>>{{}})) << "a movie without sound has no bins";
 }
 
+// Channels whose loudness changes every few milliseconds, each its own way, reaching full scale.
+std::vector<float> varyingSound(int channels, int rate, double seconds) {
+    const std::size_t frames = static_cast<std::size_t>(seconds * rate);
+    std::vector<float> samples(frames * static_cast<std::size_t>(channels));
+    for (std::size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) {
+            const double level = static_cast<double>((i / 97 * 31 + static_cast<std::size_t>(c) * 17) % 101) / 100;
+            samples[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
+                static_cast<float>(level * std::sin(static_cast<double>(i) * (0.03 + 0.01 * c)));
+        }
+    samples[frames / 3 * static_cast<std::size_t>(channels)] = -1.0f;
+    return samples;
+}
+
+TEST(AudioWaveformService, ReadsTheLevelsEveryInterleavedSampleGivesForEachKindOfSound) {
+    testing::TemporaryFolder folder;
+    struct Case {
+        const char* name;
+        av::AudioSampleEncoding encoding;
+        int rate, channels;
+    };
+    for (const Case& c : {Case{"s16-stereo.wav", av::AudioSampleEncoding::int16, 48000, 2},
+                          Case{"s24-mono.wav", av::AudioSampleEncoding::int24, 44100, 1},
+                          Case{"s32-stereo.wav", av::AudioSampleEncoding::int32, 48000, 2},
+                          Case{"float-six.wav", av::AudioSampleEncoding::float32, 48000, 6},
+                          Case{"float-mono.caf", av::AudioSampleEncoding::float32, 22050, 1}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder / c.name).string();
+        const auto type = std::string(c.name).ends_with(".caf") ? av::AudioFileType::caf : av::AudioFileType::wav;
+        const std::vector<float> samples = varyingSound(c.channels, c.rate, 3.1);
+        av::AudioFileWriter writer(path, {type, c.encoding, c.rate, c.channels});
+        writer.write(samples.data(), static_cast<std::int64_t>(samples.size()) / c.channels);
+        writer.close();
+        const AudioWaveform w = AudioWaveformService::decodeWaveform(path, {});
+        EXPECT_EQ(w.levels[0], testing::plainWaveformLevels(path));
+        EXPECT_GT(*std::max_element(w.levels[0].begin(), w.levels[0].end()), 0.99f);
+    }
+    SCOPED_TRACE("AAC in a movie");
+    test::GeneratedMediaFiles media;
+    const std::string movie = media.movie("sound.mp4");
+    EXPECT_EQ(AudioWaveformService::decodeWaveform(movie, {}).levels[0], testing::plainWaveformLevels(movie));
+}
+
 TEST(AudioWaveformService, GivesUpADecodeStillRunningSixtySecondsAfterReadingBegan) {
     testing::TemporaryFolder folder;
     const auto wav = writeTone(folder / "long.wav", 2, 0.5f, 0.5f);
@@ -227,8 +275,29 @@ struct Service {
     std::atomic<int> decodes{0};
     std::atomic<bool> sawCancellation{false};
     std::function<void(const std::filesystem::path&)> whileDecoding;
+    // Files whose decode stalls, as a read from a hung disk would, until it is told to stop; the
+    // gate (open wide) counts the stalls that began.
+    std::set<std::string> stalling;
+    std::shared_ptr<dispatch::test::Gate> stalls = [] {
+        auto g = std::make_shared<dispatch::test::Gate>();
+        g->openWide();
+        return g;
+    }();
     AudioWaveformService service{[this](const std::filesystem::path& file, const dispatch::CancellationToken& token) {
         ++decodes;
+        if (stalling.count(file.filename().string())) {
+            stalls->pass();
+            std::mutex mutex;
+            std::condition_variable stopped;
+            dispatch::CancellationRegistration woken = token.onCancel([&] {
+                std::lock_guard lock(mutex);
+                stopped.notify_all();
+            });
+            std::unique_lock lock(mutex);
+            stopped.wait(lock, [&] { return token.isCancelled(); });
+            sawCancellation = true;
+            throw dispatch::Cancelled();
+        }
         if (gate) gate->pass();
         if (token.isCancelled()) {
             sawCancellation = true;
@@ -256,7 +325,7 @@ struct Service {
         auto open = [&] { return std::any_of(all.begin(), all.end(), [](const auto& p) { return !p->result; }); };
         while (open()) {
             queue->runUntilIdle();
-            if (open() && !queue->waitForWork(30)) break;
+            if (open() && !queue->waitForWork()) break;
         }
         queue->runUntilIdle();
     }
@@ -287,7 +356,7 @@ TEST(AudioWaveformService, KnowsAFileByItsIdentitySoOneRecordedAgainUnderItsName
     auto result = [&](const std::filesystem::path& file) {
         std::optional<AudioWaveformService::Result> r;
         real.waveform(file, [&](AudioWaveformService::Result x) { r = std::move(x); });
-        while (!r && s.queue->waitForWork(30)) s.queue->runUntilIdle();
+        while (!r && s.queue->waitForWork()) s.queue->runUntilIdle();
         s.queue->runUntilIdle();
         return r.value_or(AudioWaveformService::Result::cancelled());
     };
@@ -377,11 +446,35 @@ TEST(AudioWaveformService, ACancelledRequestLeavesTheDecodeToTheOthersAndTheLast
     t.gate->openWide();
     t.finish({only});
     EXPECT_TRUE(only->result->isCancelled());
-    for (int i = 0; i < 100 && !t.sawCancellation; ++i) t.queue->waitForWork(0.05);
-    EXPECT_TRUE(t.sawCancellation) << "the decode was told to stop";
+    // The stopped decode hands its end back once it has seen the cancellation.
+    while (!t.sawCancellation) {
+        ASSERT_TRUE(t.queue->waitForWork()) << "the decode never ended";
+        t.queue->runUntilIdle();
+    }
     EXPECT_FALSE(t.service.isCached(b));
     EXPECT_TRUE(t.request(b).hasValue()) << "the next request decodes again";
     EXPECT_EQ(t.decodes, 2);
+}
+
+TEST(AudioWaveformService, GivesUpADecodeThatStallsAtItsTimeLimitSoThatTheNextOneRuns) {
+    Service s;
+    s.stalling = {"stuck"};
+    const auto stuck = s.file("stuck"), next = s.file("next");
+    auto held = s.start(stuck), waiting = s.start(next);
+    ASSERT_TRUE(s.stalls->waitEntered(1));
+    s.queue->runUntilIdle();  // the decode's start reaches the service: its time limit runs from here
+    s.queue->advance(AudioWaveformService::kDecodeTimeLimit - 1);
+    EXPECT_FALSE(held->result) << "still within its time";
+    EXPECT_FALSE(waiting->result) << "decodes run one at a time";
+    s.queue->advance(1);
+    ASSERT_TRUE(held->result);
+    EXPECT_EQ(messageOf(*held->result), kWaveformTimeoutMessage);
+    s.finish({waiting});
+    ASSERT_TRUE(waiting->result->hasValue()) << "the stalled decode no longer holds the next one";
+    EXPECT_TRUE(s.sawCancellation) << "the stalled decode was told to stop";
+    EXPECT_FALSE(s.service.isCached(stuck));
+    EXPECT_TRUE(s.service.isCached(next));
+    EXPECT_EQ(s.service.flightCount(), 0u);
 }
 
 TEST(AudioWaveformService, OverviewLevelsAre640PeaksOfTheClipsSourceAndABadRangeFailsBeforeReading) {
@@ -390,7 +483,7 @@ TEST(AudioWaveformService, OverviewLevelsAre640PeaksOfTheClipsSourceAndABadRange
     const auto a = s.file("a", 0.8f);
     std::optional<AudioWaveformService::LevelsResult> levels;
     s.service.overviewLevels(a, {2, 4, 0.5}, [&](AudioWaveformService::LevelsResult r) { levels = std::move(r); });
-    while (!levels && s.queue->waitForWork(30)) s.queue->runUntilIdle();
+    while (!levels && s.queue->waitForWork()) s.queue->runUntilIdle();
     ASSERT_TRUE(levels && levels->hasValue());
     EXPECT_EQ(levels->value(), std::vector<float>(640, 0.8f));
 

@@ -4,6 +4,7 @@
 
 #include "Documents/WorkspaceProjectPatch.hpp"
 #include "Model/ProjectValidation.hpp"
+#include "VideoEngine/TimelineValidation.hpp"
 #include "support/ModelFixtures.hpp"
 
 namespace kavri {
@@ -361,6 +362,7 @@ StudioProject treeApply(const StudioProject& from, const StudioProject& to, cons
     result.modified = current.modified;
     try {
         validate(result);
+        if (!result.clips.empty()) videoengine::validate(result);
     } catch (const UserFacingError&) {
         return current;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -10,6 +11,7 @@
 #include "Platform/Dispatch/CancellationToken.hpp"
 #include "VideoEngine/VideoColorSignal.hpp"
 #include "support/HLGRampMovie.hpp"
+#include "support/FileSizeCap.hpp"
 #include "support/MovieAssetFixture.hpp"
 #include "support/ProgramOutput.hpp"
 #include "support/StudioErrorText.hpp"
@@ -33,6 +35,24 @@ struct TwoTrackProject {
         project.clips = {testing::timelineClip(a.id, 0, 0, 1), testing::timelineClip(b.id, 1, 1.0 / 3, 1.0 / 3)};
     }
 };
+
+// A video project of one movie file, shown whole on the first track at the canvas's size.
+StudioProject oneMovieProject(const std::string& path, int width, int height, double seconds) {
+    MediaAsset movie;
+    movie.name = std::filesystem::path(path).filename().string();
+    movie.path = path;
+    movie.kind = MediaKind::video;
+    movie.width = width;
+    movie.height = height;
+    movie.duration = seconds;
+    StudioProject project;
+    project.workspace = Workspace::video;
+    project.canvasWidth = width;
+    project.canvasHeight = height;
+    project.assets = {movie};
+    project.clips = {testing::timelineClip(movie.id, 0, 0, seconds)};
+    return project;
+}
 
 bool onlyTheFile(const testing::TempFolder& folder, const std::vector<std::string>& expected) {
     std::vector<std::string> names;
@@ -296,6 +316,41 @@ TEST(ConfiguredExport, CancellingMidExportLeavesNoFile) {
     }
     EXPECT_TRUE(cancelledThrown);
     EXPECT_TRUE(onlyTheFile(fixture.folder, {"a.mp4", "b.mp4"}));
+}
+
+TEST(ConfiguredExport, AWriterFailureSaysWhetherEncodingOrFinishingFailedAndWhy) {
+    TwoTrackProject fixture;
+    // Five seconds of fine noise, which no encoder squeezes: the file outgrows the cap while frames
+    // are still being written, long after the encoder's look-ahead has let its first packets go.
+    // The generated clips are so smooth that their whole file is written only when it is finished.
+    const std::string noise = fixture.folder.file("noise.mp4");
+    ASSERT_EQ(testing::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                   "nullsrc=s=384x256:r=30,geq=lum='random(1)*255':cb=128:cr=128", "-frames:v", "150",
+                                   "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p", noise})
+                  .status,
+              0);
+    const StudioProject noisy = oneMovieProject(noise, 384, 256, 5);
+    struct Case { const char* why; const StudioProject* project; int width; double megabits; rlim_t limit; std::string message; };
+    for (const Case& c : {Case{"the volume refuses the file while frames are written", &noisy, 384, 20, 65536,
+                               "영상 인코딩에 실패했습니다. 파일이 너무 큽니다."},
+                          Case{"the volume refuses the file when it is finished", &fixture.project, 96, 0.2, 1024,
+                               "출력 파일을 마무리하지 못했습니다. 파일이 너무 큽니다."}}) {
+        SCOPED_TRACE(c.why);
+        VideoExportSettings s;
+        s.codec = VideoExportCodec::h264;
+        s.bitRateMbps = c.megabits;
+        s.includeAudio = false;
+        s.customSize = VideoExportCustomSize{c.width, c.width * 2 / 3};
+        std::string message;
+        {
+            testing::FileSizeCap cap(c.limit);  // a volume that refuses larger files
+            message = testing::userFacingErrorText([&] {
+                exportConfigured(*c.project, fixture.folder.file("big.mp4"), s, av::MovieContainer::mp4);
+            });
+        }
+        EXPECT_EQ(message, c.message);
+        EXPECT_TRUE(onlyTheFile(fixture.folder, {"a.mp4", "b.mp4", "noise.mp4"})) << "the partial file is removed";
+    }
 }
 
 TEST(ConfiguredExport, RefusesSoundOnlyExportsOfSilentTimelinesAndPictureWithoutTracks) {

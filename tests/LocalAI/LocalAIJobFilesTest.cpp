@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 #include <functional>
@@ -327,6 +329,27 @@ TEST(LocalAIStatusReader, LivenessCancelFlagAndCompletedResults) {
     update = readStatusUpdate(job.record, true);
     EXPECT_FALSE(update.completedID);
     EXPECT_EQ(update.notice, kLocalAIAssetMissingMessage);
+}
+
+TEST(LocalAIStatusReader, SomethingOtherThanAFileWhereTheWorkerWritesIsRefusedByItsName) {
+    struct Case { const char* file; bool pipe; std::string message; };
+    for (const Case& c : {Case{"status.json", true, "로컬 작업 파일 status.json을 읽을 수 없습니다."},
+                          Case{"status.json", false, "로컬 작업 파일 status.json을 읽을 수 없습니다."},
+                          Case{"result.json", true, "로컬 작업 파일 result.json을 읽을 수 없습니다."},
+                          Case{"result.json", false, "로컬 작업 파일 result.json을 읽을 수 없습니다."}}) {
+        SCOPED_TRACE(std::string(c.file) + (c.pipe ? " as a pipe" : " as a folder"));
+        JobFolder job;
+        job.status(job.withState(LocalAIJobState::completed));
+        const auto path = job.record.folder / c.file;
+        std::filesystem::remove(path);
+        if (c.pipe) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }
+        else std::filesystem::create_directory(path);
+        if (std::string(c.file) == "status.json") {
+            EXPECT_EQ(studioErrorText([&] { readStatusUpdate(job.record, true); }), c.message) << "read without waiting for a writer";
+        } else {
+            EXPECT_EQ(readStatusUpdate(job.record, true).notice, c.message);
+        }
+    }
 }
 
 TEST(LocalAIStatusReader, TrainedAdapterMustLieInsideTheJobFolder) {

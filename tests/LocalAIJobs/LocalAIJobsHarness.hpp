@@ -97,11 +97,11 @@ struct LocalAIJobsHarness {
 
     // Runs the main queue until `done` holds (the background work hands back through it).
     void settle(const std::function<bool()>& done) {
-        for (int i = 0; i < 200 && !done(); ++i) {
-            if (!queue->waitForWork(10)) break;
+        queue->runUntilIdle();
+        while (!done()) {
+            ASSERT_TRUE(queue->waitForWork()) << "the background work never handed back";
             queue->runUntilIdle();
         }
-        queue->runUntilIdle();
     }
 
     void prepare(LocalAIJobStore& store) {
@@ -163,17 +163,11 @@ struct LocalAIJobsHarness {
         return message;
     }
 
-    // Advances the poll until the current job is finished.
-    // Waits for the worker on the wall clock (a worker's interpreter can take seconds to start on a
-    // busy machine) while the store's polls run on virtual time.
+    // Waits for the current job's end, which the store hears of through the main queue (the
+    // worker's exit, then its last status read back), however long the worker's interpreter takes
+    // to start on a busy machine.
     void waitForJobEnd() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        while (jobs->isJobActive() && std::chrono::steady_clock::now() < deadline) {
-            queue->waitForWork(0.05);
-            queue->runUntilIdle();
-            queue->advance(LocalAIJobStore::kPollInterval);
-        }
-        settle([&] { return !jobs->hasWorkerProcess(); });
+        settle([&] { return !jobs->isJobActive() && !jobs->hasWorkerProcess(); });
     }
 };
 

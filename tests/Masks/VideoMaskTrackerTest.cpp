@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "Platform/Foundation/Errors.hpp"
@@ -56,6 +57,39 @@ TEST(VideoMaskTracker, FollowsTheRegionOfAMovingPatchInMaskCoordinates) {
               kVideoMaskRegionMessage);
     EXPECT_EQ(messageOf([&] { VideoMaskTracker::track(path, 30, false, region, 0.5, 0, 0.5); }), kVideoMaskUnstableMessage)
         << "a one-time list";
+}
+
+// A subject that stretches on one axis: the box's width and its height follow on their own.
+TEST(VideoMaskTracker, FitsTheWidthAndTheHeightOfAStretchingRegionSeparately) {
+    testing::TempFolder folder;
+    constexpr std::int64_t kFrames = 60;
+    const testing::TrackingScene scene =
+        testing::posedPlaneScene(640, 360, 96, 72, 0.2, [](double f) {
+            testing::PlanePose p;
+            p.scaleX = 1 + f / double(kFrames - 1);        // to twice the width
+            p.scaleY = 1 + 0.2 * f / double(kFrames - 1);  // to 1.2 times the height
+            p.x = 0.45 + 0.001 * f;
+            return p;
+        });
+    const std::string path = folder.file("stretch.mp4");
+    scene.write(path, kFrames);
+    auto box = [&](std::int64_t i) {
+        const auto q = scene.cornersAt(i);
+        return std::array<double, 4>{q[0].x, q[0].y, q[2].x, q[2].y};  // left, top, right, bottom
+    };
+    const auto b0 = box(0);
+    const VideoMaskRegion region{b0[0] / 640, 1 - b0[3] / 360, (b0[2] - b0[0]) / 640, (b0[3] - b0[1]) / 360};
+    const VideoMaskTrackResult r = VideoMaskTracker::track(path, 30, false, region, 0, 0, (kFrames - 1) / 30.0);
+    ASSERT_EQ(r.samples.size(), std::size_t(kFrames));
+    for (std::int64_t i : {std::int64_t(20), kFrames - 1}) {
+        SCOPED_TRACE(i);
+        const MaskTrackingSample& s = r.samples[std::size_t(i)];
+        const auto b = box(i);
+        EXPECT_NEAR(s.scaleX, (b[2] - b[0]) / (b0[2] - b0[0]), 0.01);
+        EXPECT_NEAR(s.scaleY, (b[3] - b[1]) / (b0[3] - b0[1]), 0.01);
+        EXPECT_NEAR(s.center.x * 640, (b[0] + b[2]) / 2, 0.5);
+        EXPECT_NEAR((1 - s.center.y) * 360, (b[1] + b[3]) / 2, 0.5);
+    }
 }
 
 }  // namespace

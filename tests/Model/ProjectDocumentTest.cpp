@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Model/ProjectDocument.hpp"
 #include "Model/ProjectValidation.hpp"
 #include "Model/SchemaVersion.hpp"
+#include "support/GeneratedTimelineProject.hpp"
 #include "support/ModelFixtures.hpp"
 #include "support/TemporaryFolder.hpp"
 
@@ -437,6 +441,124 @@ TEST(ProjectDocument, MediaIsReachedThroughItsPath) {
     EXPECT_EQ(resolvedURL(asset), "/media/clip.mov");
     asset.bookmark.reset();
     EXPECT_EQ(resolvedURL(asset), "/media/clip.mov");
+}
+
+}  // namespace
+}  // namespace kavri
+
+namespace kavri {
+namespace {
+
+// What reading a text as a project gives: its tree and record, or the refusal's words and place.
+struct ReadOutcome {
+    std::optional<Json> tree;
+    std::optional<StudioProject> project;
+    std::string refusal;
+    std::string path;
+};
+
+ReadOutcome decodedProject(ReadOutcome outcome) {
+    try {
+        outcome.project = json::decode<StudioProject>(*outcome.tree);
+    } catch (const JsonDecodingError& e) {
+        outcome.refusal = e.what();
+        outcome.path = e.path();
+    } catch (const StudioError& e) {
+        outcome.refusal = e.what();
+    }
+    return outcome;
+}
+
+// The reader's way: its parser (simdjson first), then the project's decoding.
+ReadOutcome readByTheReader(std::string_view text) {
+    ReadOutcome outcome;
+    try {
+        outcome.tree = json::parse(text, ProjectDocument::kMaxDepth);
+    } catch (const JsonDecodingError& e) {
+        outcome.refusal = e.what();
+        return outcome;
+    }
+    return decodedProject(std::move(outcome));
+}
+
+// nlohmann-json's parser alone, then the same decoding.
+ReadOutcome readByNlohmannJson(std::string_view text) {
+    ReadOutcome outcome;
+    Json tree = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (tree.is_discarded()) {
+        outcome.refusal = JsonDecodingError(JsonDecodingError::Kind::malformedJson, "").what();
+        return outcome;
+    }
+    outcome.tree = std::move(tree);
+    return decodedProject(std::move(outcome));
+}
+
+void expectSameReading(std::string_view text) {
+    const ReadOutcome reader = readByTheReader(text);
+    if (reader.refusal == JsonDecodingError(JsonDecodingError::Kind::tooDeep, "").what()) return;  // refused before parsing
+    const ReadOutcome reference = readByNlohmannJson(text);
+    ASSERT_EQ(reader.tree.has_value(), reference.tree.has_value()) << reader.refusal << " / " << reference.refusal;
+    if (reader.tree) {
+        EXPECT_EQ(*reader.tree, *reference.tree);
+        EXPECT_EQ(reader.tree->dump(), reference.tree->dump());
+    }
+    EXPECT_EQ(reader.project, reference.project);
+    EXPECT_EQ(reader.refusal, reference.refusal);
+    EXPECT_EQ(reader.path, reference.path);
+}
+
+std::string fileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ProjectDocument, ReadsEveryCorpusInputAndGeneratedDocumentAsNlohmannJsonAloneReadsIt) {
+    std::size_t inputs = 0;
+    for (const auto& corpus : fs::directory_iterator(fs::path(KAVRI_SOURCE_DIR) / "fuzz" / "corpus"))
+        for (const auto& input : fs::directory_iterator(corpus.path())) {
+            SCOPED_TRACE(input.path().string());
+            expectSameReading(fileText(input.path()));
+            ++inputs;
+        }
+    const std::size_t corpusInputs = inputs;
+
+    const std::string rich = json::writeDocument(json::encode(makeRichProject()));
+    const std::string many = json::writeDocument(json::encode(testing::generatedTimelineProject(300)));
+    struct Case {
+        std::string text;
+        const char* why;
+    };
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const Case cases[] = {
+        {rich, "a rich project"},
+        {many, "300 clips with keyframes, masks and effects"},
+        {minimalProjectJson(), "the smallest project"},
+        {json::writeCompact(json::encode(makeThreeClipProject())), "compact"},
+        {"\xEF\xBB\xBF" + minimalProjectJson(), "a byte-order mark, which only nlohmann-json reads"},
+        {replaced(many, "\"track\": 1", "\"track\": 18446744073709551616"), "an integer past 64 bits"},
+        {replaced(many, "\"track\": 0", "\"track\": -0"), "minus zero"},
+        {replaced(many, "\"duration\": 2", "\"duration\": \"2\""), "a clip's duration as text"},
+        {replaced(rich, "\"name\"", "\"name\": 1, \"name\""), "a key given twice"},
+        {replaced(many, "\"track\": 1", "\"track\": 1.5"), "a fractional track"},
+        {replaced(many, "\"clips\"", "\"clipz\""), "no clips"},
+        {replaced(rich, "\"name\": \"", "\"name\": \"\\ud800"), "a lone surrogate"},
+        {many.substr(0, many.size() / 2), "cut in the middle"},
+        {many + "\n\n", "trailing white space"},
+        {many + "x", "trailing text"},
+        {std::string("{}\0", 3), "a NUL after the object"},
+        {"", "nothing"},
+        {"[1e400]", "a number too large for a double"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        expectSameReading(c.text);
+        ++inputs;
+    }
+    EXPECT_GT(corpusInputs, 100u) << "the corpora were found";
+    std::printf("inputs read both ways: %zu (%zu from the fuzz corpora)\n", inputs, corpusInputs);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Modules/ModuleFixtures.hpp"
 #include "Modules/ResourceModuleInstaller.hpp"
 #include "Platform/Foundation/AppFolders.hpp"
@@ -15,13 +17,22 @@ constexpr const char* kArchiveFile = "modules/pack.kavrimodule";
 
 std::string reply(const std::string& statusAndHeaders, const std::string& body) { return statusAndHeaders + "\r\n\r\n" + body; }
 
-ModuleDownloadEndpoint endpointOf(const testing::LoopbackServer& server, const testing::Certificates& certs) {
-    return {"127.0.0.1:" + std::to_string(server.port()), certs.path("ca.pem")};
-}
+ModuleDownloadTrust trustOf(const testing::Certificates& certs) { return {certs.path("ca.pem")}; }
 
 std::string addressOf(const testing::LoopbackServer& server) {
     return "https://127.0.0.1:" + std::to_string(server.port()) + "/" + kArchiveFile;
 }
+
+// A module archive signed by the publisher key "studio".
+struct SignedArchive {
+    TestPublisherKey key;
+    std::string bytes;
+    explicit SignedArchive(const char* id) {
+        const auto files = sampleModuleFiles();
+        const std::string manifest = manifestText(manifestFor(id, "1.0.0", files));
+        bytes = moduleArchive(manifest, files, key.signatureJson("studio", manifest));
+    }
+};
 
 std::vector<std::string> temporaryFiles() {
     std::vector<std::string> names;
@@ -30,21 +41,12 @@ std::vector<std::string> temporaryFiles() {
     return names;
 }
 
-TEST(ModuleDownload, RefusesAddressesThatAreNotHTTPSOnTheBuildsHost) {
-    const ModuleDownloadEndpoint endpoint{"modules.example.test", {}};
-    struct Case { std::string address; ModuleDownloadEndpoint endpoint; const char* message; };
-    for (const Case& c : {Case{"http://modules.example.test/a.kavrimodule", endpoint, kModuleAddressMessage},
-                          Case{"ftp://modules.example.test/a.kavrimodule", endpoint, kModuleAddressMessage},
-                          Case{"file:///tmp/a.kavrimodule", endpoint, kModuleAddressMessage},
-                          Case{"https://user:secret@modules.example.test/a.kavrimodule", endpoint, kModuleAddressMessage},
-                          Case{"https://user@modules.example.test/a.kavrimodule", endpoint, kModuleAddressMessage},
-                          Case{"https://", endpoint, kModuleAddressMessage},
-                          Case{"   ", endpoint, kModuleAddressMessage},
-                          Case{"https://other.example.test/a.kavrimodule", endpoint, kModuleDownloadHostMessage},
-                          Case{"https://modules.example.test:8443/a.kavrimodule", endpoint, kModuleDownloadHostMessage},
-                          Case{"https://modules.example.test/a.kavrimodule", ModuleDownloadEndpoint{}, kModuleDownloadsOffMessage}}) {
-        SCOPED_TRACE(c.address);
-        EXPECT_EQ(refusalOf([&] { ModuleDownloadLimit::download(c.address, c.endpoint, nullptr); }), c.message);
+TEST(ModuleDownload, RefusesAddressesThatAreNotHTTPSWithAHostAndNoUser) {
+    for (const char* address : {"http://modules.example.test/a.kavrimodule", "ftp://modules.example.test/a.kavrimodule",
+                                "file:///tmp/a.kavrimodule", "https://user:secret@modules.example.test/a.kavrimodule",
+                                "https://user@modules.example.test/a.kavrimodule", "https://", "   "}) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(refusalOf([&] { ModuleDownloadLimit::download(address, {}, nullptr); }), kModuleAddressMessage);
     }
 }
 
@@ -52,15 +54,13 @@ TEST(ModuleDownload, FetchesAnArchiveThatTheInstallerAccepts) {
     testing::ScopedAppFolders folders;
     testing::Certificates certs;
     ASSERT_TRUE(certs.made);
-    const TestPublisherKey key;
-    const auto files = sampleModuleFiles();
-    const std::string manifest = manifestText(manifestFor("remote-pack", "1.0.0", files));
-    const std::string archive = moduleArchive(manifest, files, key.signatureJson("studio", manifest));
+    const SignedArchive pack("remote-pack");
+    const std::string& archive = pack.bytes;
     testing::LoopbackServer server(certs, "server.pem", "server.key", kArchiveFile,
                                    reply("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(archive.size()), archive));
     ASSERT_GT(server.port(), 0);
     std::vector<double> progress;
-    const auto file = ModuleDownloadLimit::download(addressOf(server), endpointOf(server, certs), [&](double p) { progress.push_back(p); });
+    const auto file = ModuleDownloadLimit::download(addressOf(server), trustOf(certs), [&](double p) { progress.push_back(p); });
     EXPECT_EQ(file.parent_path(), AppFolders::current().temporary);
     EXPECT_TRUE(file.filename().string().starts_with("KAVRI-module-"));
     EXPECT_EQ(file.extension(), ".kavrimodule");
@@ -72,13 +72,48 @@ TEST(ModuleDownload, FetchesAnArchiveThatTheInstallerAccepts) {
     ASSERT_GT(unannounced.port(), 0);
     progress.clear();
     const auto second =
-        ModuleDownloadLimit::download(addressOf(unannounced), endpointOf(unannounced, certs), [&](double p) { progress.push_back(p); });
+        ModuleDownloadLimit::download(addressOf(unannounced), trustOf(certs), [&](double p) { progress.push_back(p); });
     EXPECT_TRUE(progress.empty()) << "no report while the length is unknown";
     EXPECT_EQ(testing::readFileText(second), archive);
 
     ResourceModuleInstaller installer(folders.folders().applicationSupport / "Modules");
-    const auto installed = installer.install(file, true, {{"studio", key.publicBytes()}}, nullptr);
+    const auto installed = installer.install(file, true, {{"studio", pack.key.publicBytes()}}, nullptr);
     EXPECT_EQ(installed.manifest.id, "remote-pack");
+}
+
+TEST(ModuleDownload, FollowsRedirectsOnlyWhileTheyStayOnHTTPS) {
+    testing::ScopedAppFolders folders;
+    testing::Certificates certs;
+    ASSERT_TRUE(certs.made);
+    const std::string archive = SignedArchive("moved-pack").bytes;
+    struct Case { const char* why; int status; bool https; std::optional<std::string> message; };
+    for (const Case& c : {Case{"moved for good, to another HTTPS server", 301, true, std::nullopt},
+                          Case{"found elsewhere on HTTPS", 302, true, std::nullopt},
+                          Case{"a temporary redirect on HTTPS", 307, true, std::nullopt},
+                          Case{"a redirect to plain HTTP is not followed", 302, false, kModuleArchiveMessage}}) {
+        SCOPED_TRACE(c.why);
+        testing::LoopbackServer target(certs, "server.pem", "server.key", kArchiveFile,
+                                       reply("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(archive.size()), archive));
+        ASSERT_GT(target.port(), 0);
+        const std::string location = std::string(c.https ? "https" : "http") + "://127.0.0.1:" + std::to_string(target.port()) + "/" +
+                                     kArchiveFile;
+        testing::LoopbackServer redirecting(certs, "server.pem", "server.key", kArchiveFile,
+                                            reply("HTTP/1.0 " + std::to_string(c.status) + " Redirect\r\nLocation: " + location,
+                                                  "the redirect's own body, never the archive"));
+        ASSERT_GT(redirecting.port(), 0);
+        std::vector<double> progress;
+        if (c.message) {
+            EXPECT_EQ(refusalOf([&] { ModuleDownloadLimit::download(addressOf(redirecting), trustOf(certs), nullptr); }), *c.message);
+            EXPECT_TRUE(temporaryFiles().empty());
+            continue;
+        }
+        const auto file =
+            ModuleDownloadLimit::download(addressOf(redirecting), trustOf(certs), [&](double p) { progress.push_back(p); });
+        EXPECT_EQ(testing::readFileText(file), archive);
+        ASSERT_FALSE(progress.empty());
+        EXPECT_DOUBLE_EQ(progress.back(), 1.0) << "progress counts the archive, not the redirect";
+        std::filesystem::remove(file);
+    }
 }
 
 TEST(ModuleDownload, RefusesOtherAnswersAndLeavesNoFileBehind) {
@@ -89,8 +124,6 @@ TEST(ModuleDownload, RefusesOtherAnswersAndLeavesNoFileBehind) {
     const std::vector<Case> cases = {
         {"partial content", reply("HTTP/1.0 206 Partial Content", "zip"), "server", kModuleArchiveMessage},
         {"not modified", reply("HTTP/1.0 304 Not Modified", ""), "server", kModuleArchiveMessage},
-        {"a redirect, even to https", reply("HTTP/1.0 302 Found\r\nLocation: https://127.0.0.1:1/a", ""), "server",
-         kModuleArchiveMessage},
         {"announced over 128 MiB", reply("HTTP/1.0 200 OK\r\nContent-Length: 200000000", "zip"), "server", kModuleArchiveMessage},
         {"a certificate no one vouches for", reply("HTTP/1.0 200 OK", "zip"), "stranger", kModuleDownloadFailedMessage},
     };
@@ -99,13 +132,13 @@ TEST(ModuleDownload, RefusesOtherAnswersAndLeavesNoFileBehind) {
         testing::LoopbackServer server(certs, std::string(c.certificate) + ".pem", std::string(c.certificate) + ".key", kArchiveFile,
                                        c.answer);
         ASSERT_GT(server.port(), 0);
-        EXPECT_EQ(refusalOf([&] { ModuleDownloadLimit::download(addressOf(server), endpointOf(server, certs), nullptr); }), c.message);
+        EXPECT_EQ(refusalOf([&] { ModuleDownloadLimit::download(addressOf(server), trustOf(certs), nullptr); }), c.message);
         EXPECT_TRUE(temporaryFiles().empty());
     }
     testing::LoopbackServer server(certs, "server.pem", "server.key", kArchiveFile, reply("HTTP/1.0 200 OK", "zip"));
     dispatch::CancellationSource cancelled;
     cancelled.cancel();
-    EXPECT_THROW(ModuleDownloadLimit::download(addressOf(server), endpointOf(server, certs), nullptr, cancelled.token()),
+    EXPECT_THROW(ModuleDownloadLimit::download(addressOf(server), trustOf(certs), nullptr, cancelled.token()),
                  dispatch::Cancelled);
     EXPECT_TRUE(temporaryFiles().empty());
 }

@@ -21,7 +21,7 @@ struct ModuleStoreHarness {
     MemoryUserDefaults defaults;
     ResourceModuleInstaller installer{folders.folders().applicationSupport / "Modules"};
     std::unique_ptr<ResourceModuleManager> manager =
-        std::make_unique<ResourceModuleManager>(installer, defaults, ModuleDownloadEndpoint{});
+        std::make_unique<ResourceModuleManager>(installer, defaults, ModuleDownloadTrust{});
     std::shared_ptr<StudioStore> store;
     TestPublisherKey key;
     int archives = 0;
@@ -36,8 +36,8 @@ struct ModuleStoreHarness {
 
     // Runs what the background work hands back until the manager is idle again.
     void settle() {
-        for (int i = 0; i < 6000 && *manager->busy; ++i) {  // up to a minute on a loaded machine
-            queue->waitForWork(10);
+        while (*manager->busy) {
+            ASSERT_TRUE(queue->waitForWork()) << "the module work never handed back";
             queue->runUntilIdle();
         }
         queue->runUntilIdle();

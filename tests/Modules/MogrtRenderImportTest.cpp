@@ -10,6 +10,7 @@
 #include "Modules/ModuleStoreHarness.hpp"
 #include "support/GeneratedMediaFiles.hpp"
 #include "support/StudioErrorText.hpp"
+#include "support/RunMainQueue.hpp"
 
 namespace kavri::test {
 namespace {
@@ -46,10 +47,7 @@ struct ImportFixture {
         std::optional<dispatch::Outcome<bool>> outcome;
         MogrtBridge::importRender(folder, h.store, [&](dispatch::Outcome<bool> o) { outcome = std::move(o); });
         if (whileChecking) whileChecking();
-        for (int i = 0; i < 100 && !outcome; ++i) {
-            h.queue->waitForWork(10);
-            h.queue->runUntilIdle();
-        }
+        runMainQueueUntil([&] { return outcome.has_value(); });
         if (!outcome) throw std::runtime_error("the import did not end");
         return *outcome;
     }

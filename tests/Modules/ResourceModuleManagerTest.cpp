@@ -139,7 +139,7 @@ TEST(ResourceModuleManagerInstall, DownloadsOnlyWithARegisteredKeyAndDeletesTheD
                                    "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(archive.size()) + "\r\n\r\n" + archive);
     ASSERT_GT(server.port(), 0);
     const std::string host = "127.0.0.1:" + std::to_string(server.port());
-    ResourceModuleManager manager(h.installer, h.defaults, ModuleDownloadEndpoint{host, certs.path("ca.pem")});
+    ResourceModuleManager manager(h.installer, h.defaults, ModuleDownloadTrust{certs.path("ca.pem")});
 
     manager.install("https://" + host + "/m/remote.kavrimodule", true);
     EXPECT_EQ(*manager.error, std::optional<std::string>(kModuleNoKeysMessage));
@@ -150,8 +150,8 @@ TEST(ResourceModuleManagerInstall, DownloadsOnlyWithARegisteredKeyAndDeletesTheD
     Connection watch = manager.progress.subscribe([&](double p) { progress.push_back(p); });
     manager.install("https://" + host + "/m/remote.kavrimodule", true);
     EXPECT_EQ(*manager.status, "다운로드 중");
-    for (int i = 0; i < 100 && *manager.busy; ++i) {
-        h.queue->waitForWork(10);
+    while (*manager.busy) {
+        ASSERT_TRUE(h.queue->waitForWork()) << "the download never ended";
         h.queue->runUntilIdle();
     }
     EXPECT_EQ(*manager.status, "원격 모듈 설치됨");

@@ -149,7 +149,7 @@ TEST(PhotoBackdropState, ABoardNoLongerWantedIsNeitherRenderedNorShown) {
         const int generation = f.state.generation();
         f.state.resetBoard(f.first);
         EXPECT_GT(f.state.generation(), generation);
-        f.queue->waitForWork(2);
+        ASSERT_TRUE(f.queue->waitForWork()) << "the stale render still hands its end back";
         f.queue->runUntilIdle();
         EXPECT_EQ(*f.state.boardImage, nullptr);
         EXPECT_EQ(f.state.contextID(), std::optional<Uuid>(f.first));

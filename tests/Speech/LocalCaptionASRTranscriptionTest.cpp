@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <thread>
 
 #include "Media/MediaAssetProbe.hpp"
 #include "Speech/LocalCaptionASRTranscription.hpp"
@@ -105,6 +104,11 @@ TEST_F(TranscriptionTest, ReportsTheWorkersFailureOrItsOwnWhenTheFailureCannotBe
              Case{"answer('error.json', {'error': 'x' * 5000}); sys.exit(1)", kSpeechFailedMessage},
              Case{"answer('error.json', 'not json'); sys.exit(1)", kSpeechFailedMessage},
              Case{"os.kill(os.getpid(), signal.SIGKILL)", kSpeechFailedMessage},
+             // Shown as caption texts are: no controls, no reversed text, nothing blank.
+             Case{"answer('error.json', {'error': '\\u202e모델을 열 수\\u0000 없습니다.\\u0007\\u001b'}); sys.exit(1)",
+                  "모델을 열 수 없습니다."},
+             Case{"answer('error.json', {'error': ' \\t\\n\\u3000 '}); sys.exit(1)", kSpeechFailedMessage},
+             Case{"answer('error.json', {'error': '\\u2066\\u0000\\u0085'}); sys.exit(1)", kSpeechFailedMessage},
          }) {
         SCOPED_TRACE(c.body);
         stub(c.body);
@@ -128,6 +132,8 @@ TEST_F(TranscriptionTest, ChecksTheResultAgainstTheRequestItsSizeAndItsSegments)
              Case{"answer('result.json', {'schema': 1, 'requestID': job['requestID'], 'segments': [{'start': 0, 'end': 9, 'text': 'a'}]})",
                   kSpeechSegmentMessage},
              Case{"pass", kSpeechFailedMessage},
+             Case{"os.mkfifo(os.path.join(folder, 'result.json'))", kSpeechResultUnreadableMessage},
+             Case{"os.mkdir(os.path.join(folder, 'result.json'))", kSpeechResultUnreadableMessage},
          }) {
         SCOPED_TRACE(c.body);
         stub(c.body);
@@ -163,27 +169,33 @@ os.symlink(os.path.join(outside, "result.json"), os.path.join(folder, "result.js
 }
 
 TEST_F(TranscriptionTest, StopsAWorkerThatIgnoresTheStopRequestAndOneThatOutlivesTheLimit) {
+    // The limit and the grace are counted on a clock of the test's own that a second passes on
+    // at every look, so the worker's start-up time plays no part.
+    double now = 0;
+    setting.clock = [&now] { return now += 1; };
+    // The worker says its process number through a pipe once it has turned the termination signal
+    // off; the stop waits for that message itself.
+    const auto ready = folder / "ready";
+    ASSERT_EQ(::mkfifo(ready.c_str(), 0600), 0);
     stub(R"PY(
 signal.signal(signal.SIGTERM, signal.SIG_IGN)
-partial = os.path.join(os.path.dirname(os.path.dirname(folder)), "pid.partial")
-with open(partial, "w") as handle:
+with open(os.path.join(os.path.dirname(os.path.dirname(folder)), "ready"), "w") as handle:
     handle.write(str(os.getpid()))
-os.replace(partial, os.path.join(os.path.dirname(partial), "pid"))
 time.sleep(60)
 )PY");
     dispatch::CancellationSource cancel;
+    pid_t worker = 0;
     const LocalCaptionASRRunner::Stage stopWhenRunning = [&](const std::string& s) {
         stages.push_back(s);
         if (s != "음성 인식 중") return;
-        // Stop only once the worker has turned the termination signal off.
-        for (int i = 0; i < 200 && testing::readFileText(folder / "pid").empty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::ifstream said(ready);  // opens once the worker does, and reads until it closes
+        said >> worker;
         cancel.cancel();
     };
     EXPECT_THROW(LocalCaptionASRRunner::transcribe(request, stopWhenRunning, cancel.token(), setting), dispatch::Cancelled);
     EXPECT_EQ(stages.back(), "중지 중");
     EXPECT_FALSE(jobFoldersLeft());
-    const pid_t worker = std::stoi(testing::readFileText(folder / "pid"));
+    ASSERT_GT(worker, 1);
     EXPECT_NE(::kill(worker, 0), 0);  // killed and reaped before the job ended
     EXPECT_EQ(errno, ESRCH);
 

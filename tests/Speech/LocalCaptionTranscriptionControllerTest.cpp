@@ -31,8 +31,14 @@ struct StubTranscription {
                       const dispatch::CancellationToken& token) {
             ++calls;
             stage("음성 인식 중");
+            // Held until the test releases it or the job is cancelled, whichever comes first.
+            dispatch::CancellationRegistration woken = token.onCancel([this] {
+                std::lock_guard lock(mutex);
+                changed.notify_all();
+            });
             std::unique_lock lock(mutex);
-            while (held && !token.isCancelled()) changed.wait_for(lock, std::chrono::milliseconds(10));
+            changed.wait(lock, [&] { return !held || token.isCancelled(); });
+            lock.unlock();
             token.throwIfCancelled();
             LocalCaptionASRResult result = answer;
             return result;
@@ -90,10 +96,9 @@ protected:
         settle([&] { return !*controller.isCheckingConfiguration; });
     }
     void settle(const std::function<bool()>& done) {
-        for (int i = 0; i < 1000 && !done(); ++i)
-            if (queue->runUntilIdle() == 0) queue->waitForWork(0.05);
+        while (!done())
+            if (queue->runUntilIdle() == 0 && !done()) { ASSERT_TRUE(queue->waitForWork()) << "the controller never answered"; }
         queue->runUntilIdle();
-        ASSERT_TRUE(done());
     }
     CaptionStyle style() const {
         CaptionStyle s;

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include <utime.h>
 
 #include <functional>
@@ -14,6 +11,7 @@
 #include "Store/MulticamWindowServices.hpp"
 #include "StoreHarness.hpp"
 #include "support/GeneratedMediaFiles.hpp"
+#include "Platform/Dispatch/Gate.hpp"
 
 namespace kavri::test {
 namespace {
@@ -43,7 +41,7 @@ struct MulticamHarness : StoreHarness {
     void settleUntil(Done done) {
         queue->runUntilIdle();
         while (!done()) {
-            ASSERT_TRUE(queue->waitForWork(10));
+            ASSERT_TRUE(queue->waitForWork());
             queue->runUntilIdle();
         }
     }
@@ -152,24 +150,17 @@ TEST(MulticamController, FollowsTheStoresProject) {
 TEST(MulticamController, PreparationTimesOutAndDropsItsLateResult) {
     MulticamHarness h;
     h.open(videoProject({video("first"), video("second")}));
-    auto release = std::make_shared<std::promise<void>>();
-    std::shared_future<void> released = release->get_future().share();
-    auto woke = std::make_shared<std::atomic<bool>>(false);
-    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto gate = std::make_shared<dispatch::test::Gate>();
     MulticamController::Options options;
-    options.makeAngle = [released, woke, started](const MediaAsset& a, bool) {
-        *started = true;
-        released.wait();
-        *woke = true;
+    options.makeAngle = [gate](const MediaAsset& a, bool) {
+        gate->pass();
         return MulticamAngle{a, 0, 0, a.duration};
     };
     h.make(options);
     h.controller->prepare(false);
     EXPECT_TRUE(*h.controller->busy);
-    // The job is running on its worker before the clock moves (a job cancelled before it starts
-    // never calls back).
-    for (int i = 0; i < 2000 && !started->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(started->load());
+    // The job is running on its worker before the clock moves.
+    ASSERT_TRUE(gate->waitEntered(1));
     h.controller->prepare(false);  // refused while busy
     h.queue->advance(119);
     EXPECT_TRUE(*h.controller->busy);
@@ -177,10 +168,9 @@ TEST(MulticamController, PreparationTimesOutAndDropsItsLateResult) {
     EXPECT_FALSE(*h.controller->busy);
     EXPECT_TRUE(*h.controller->needsPreparation);
     EXPECT_EQ(*h.controller->error, std::string(kMulticamPreparationTimeoutMessage));
-    release->set_value();
-    // The dropped job posts nothing to the main queue, so wait for the worker itself.
-    for (int i = 0; i < 2000 && !woke->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(woke->load());
+    gate->openWide();
+    // The dropped job stops at its next check and hands only its end back.
+    ASSERT_TRUE(h.queue->waitForWork()) << "the dropped job never ended";
     h.queue->runUntilIdle();
     EXPECT_EQ(*h.controller->error, std::string(kMulticamPreparationTimeoutMessage)) << "the late result is dropped";
     EXPECT_FALSE(*h.controller->session);

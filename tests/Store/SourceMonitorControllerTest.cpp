@@ -30,7 +30,7 @@ struct MonitorHarness : StoreHarness, GeneratedMediaFiles {
     void settleUntil(Done done) {
         queue->runUntilIdle();
         while (!done()) {
-            ASSERT_TRUE(queue->waitForWork(10));
+            ASSERT_TRUE(queue->waitForWork());
             queue->runUntilIdle();
         }
     }
@@ -250,12 +250,14 @@ TEST(SourceMonitorController, StepsThroughTheFileAtFasterRatesAndStopsAtTheEnd) 
     m.rate = 1.0;  // as if playing: the next press doubles
     m.shuttle(1);
     EXPECT_DOUBLE_EQ(*m.rate, 2);
-    // Each tick seeks once; a tick that finds its seek still in flight waits for the next.
+    // Each tick seeks once, and moves the cursor when it does; its seek's answer is waited for
+    // before the clock moves on. A tick that finds its seek still in flight waits for the next.
     std::vector<double> cursors;
-    for (int tick = 0; tick < 40 && *m.rate != 0; ++tick) {
+    for (int tick = 0; tick < 1000 && *m.rate != 0; ++tick) {
+        const double before = *m.cursor;
         h.queue->advance(SourceMonitorController::kShuttleInterval);
         cursors.push_back(*m.cursor);
-        h.queue->waitForWork(2);
+        if (*m.cursor != before) { ASSERT_TRUE(h.queue->waitForWork()) << "the seek never answered"; }
         h.queue->runUntilIdle();
     }
     ASSERT_GE(cursors.size(), 2u);

@@ -96,12 +96,11 @@ struct RealEngineStore {
 
     // Runs the main queue until the renderer has nothing in flight.
     void settle() {
-        for (int rounds = 0; rounds < 100; ++rounds) {
+        for (;;) {
             queue->runUntilIdle();
             if (!*store->isRendering) return;
-            if (!queue->waitForWork(30)) break;
+            ASSERT_TRUE(queue->waitForWork()) << "the photo preview did not settle";
         }
-        FAIL() << "the photo preview did not settle";
     }
 
     // The colour of a preview pixel as 8-bit Display P3 bytes.
@@ -304,9 +303,9 @@ TEST(StoreImageServices, AClickOnThePhotoSelectsTheLayerUnderThePointer) {
         s.store->selectedLayer = c.expected == top ? bottom : top;
         s.settle();
         s.store->selectLayerOnCanvas(c.x, c.y);
-        for (int round = 0; round < 100 && *s.store->selectedLayer != c.expected; ++round) {
+        while (*s.store->selectedLayer != c.expected) {
             s.queue->runUntilIdle();
-            if (*s.store->selectedLayer != c.expected && !s.queue->waitForWork(30)) break;
+            if (*s.store->selectedLayer != c.expected) { ASSERT_TRUE(s.queue->waitForWork()) << "the pick never answered"; }
         }
         EXPECT_EQ(*s.store->selectedLayer, std::optional<Uuid>(c.expected));
     }

@@ -229,7 +229,8 @@ TEST(AudioLoudnessController, EndsSilentlyOnForeignChangesAndDropsTheLateResult)
         EXPECT_DOUBLE_EQ(*h.controller->progress, 0) << c.why;
         const double volume = h.clip(h.music).volume;
         h.release([] { return true; });
-        h.queue->waitForWork(1);
+        // The dropped analysis still hands its end back; nothing of it may show.
+        ASSERT_TRUE(h.queue->waitForWork()) << c.why;
         h.queue->runUntilIdle();
         EXPECT_FALSE(*h.controller->error) << c.why;
         EXPECT_DOUBLE_EQ(h.clip(h.music).volume, volume) << c.why;
@@ -329,7 +330,7 @@ TEST(AudioAutomationController, DropsStaleResultsAndReportsFailuresAndTimeOuts) 
         EXPECT_FALSE(*h.controller->isAnalyzing);
         h.store->selectedClip = h.music;
         h.release([] { return true; });
-        h.queue->waitForWork(1);
+        ASSERT_TRUE(h.queue->waitForWork()) << "the cancelled analysis hands its end back";
         h.queue->runUntilIdle();
         EXPECT_FALSE(h.clip(h.music).audioAutomation) << "a cancelled request writes nothing";
     }

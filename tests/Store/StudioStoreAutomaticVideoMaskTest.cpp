@@ -5,6 +5,7 @@
 #include "StoreHarness.hpp"
 #include "support/MovieAssetFixture.hpp"
 #include "support/OnnxModelBuilder.hpp"
+#include "support/RunMainQueue.hpp"
 
 namespace kavri::test {
 namespace {
@@ -83,13 +84,7 @@ struct AutomaticMaskHarness {
         finished = false;
         return h.store->addAutomaticVideoMask(selection, operation, [this] { finished = true; });
     }
-    void waitUntilFinished() {
-        for (int i = 0; i < 400 && !finished; ++i) {
-            h.queue->waitForWork(5);
-            h.queue->runUntilIdle();
-        }
-        ASSERT_TRUE(finished);
-    }
+    void waitUntilFinished() { runMainQueueUntil([this] { return finished; }); }
     const TimelineClip& clip() const { return h.store->project->clips[0]; }
 };
 

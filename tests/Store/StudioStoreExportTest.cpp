@@ -2,6 +2,7 @@
 
 #include <libheif/heif.h>
 
+#include <ctime>
 #include <fstream>
 
 #include "Captions/LocalCaptionASRRunner.hpp"
@@ -267,6 +268,53 @@ TEST(StudioStoreExport, ExportsEveryPhotoLayerOfJPEGPNGHEIFAndRAWSources) {
     }
     std::ifstream mine(folder / "phone_보정.png");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "mine");
+}
+
+TEST(StudioStoreExport, ExportsOnePhotoProjectAsTheSameBytesEveryTime) {
+    // Nothing in an exported picture depends on when it was written: the profile's date is fixed
+    // and a TIFF records the project's own date.
+    ExportHarness h;
+    StudioProject p;
+    p.workspace = Workspace::image;
+    constexpr std::time_t kModified = 1700000000;
+    p.modified = Date::fromUnixSeconds(double(kModified));
+    const MediaAsset photo = h.photo("IMG_1.jpg", 40, 30);
+    p.assets = {photo};
+    ImageLayer layer;
+    layer.assetID = photo.id;
+    p.layers = {layer};
+    h.open(p);
+    std::tm local{};
+    ASSERT_TRUE(localtime_r(&kModified, &local));
+    char stamp[32];
+    ASSERT_EQ(std::strftime(stamp, sizeof stamp, "%Y:%m:%d %H:%M:%S", &local), 19u);
+    auto bytesOf = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case { ImageExportFormat format; ExportColorProfile profile; const char* extension; };
+    for (const Case& c : {Case{ImageExportFormat::jpeg, ExportColorProfile::sRGB, ".jpg"},
+                          Case{ImageExportFormat::png, ExportColorProfile::displayP3, ".png"},
+                          Case{ImageExportFormat::tiff, ExportColorProfile::adobeRGB1998, ".tif"}}) {
+        SCOPED_TRACE(c.extension);
+        ExportSettings settings;
+        settings.image.format = c.format;
+        settings.image.colorProfile = c.profile;
+        for (const char* name : {"first", "second"}) {
+            h.store->exportTo(h.out(name + std::string(c.extension)), settings);
+            h.finish();
+            ASSERT_FALSE(h.store->error->has_value()) << **h.store->error;
+        }
+        const std::string first = bytesOf(h.out("first" + std::string(c.extension)));
+        EXPECT_FALSE(first.empty());
+        EXPECT_TRUE(first == bytesOf(h.out("second" + std::string(c.extension))));
+        const std::vector<std::uint8_t> profile = imaging::readImage(h.out("first" + std::string(c.extension)).string()).metadata.iccProfile;
+        ASSERT_GT(profile.size(), 36u);
+        EXPECT_EQ(std::vector<std::uint8_t>(profile.begin() + 24, profile.begin() + 36),
+                  (std::vector<std::uint8_t>{0x07, 0xD1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0}))
+            << "the profile is dated 2001-01-01, not when it was made";
+        EXPECT_EQ(first.find(stamp) != std::string::npos, c.format == ImageExportFormat::tiff) << "only a TIFF carries the date";
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "StoreHarness.hpp"
 #include "support/MovieAssetFixture.hpp"
 #include "support/OnnxModelBuilder.hpp"
+#include "support/RunMainQueue.hpp"
 
 namespace kavri::test {
 namespace {
@@ -115,13 +116,7 @@ struct VideoSelectionHarness {
         return h.store->prepareLocalAIVideoSelection(h.folder / "selection", {},
                                                      [this](dispatch::Outcome<LocalAISelectionInput> o) { result = o; });
     }
-    void wait() {
-        for (int i = 0; i < 400 && !result; ++i) {
-            h.queue->waitForWork(5);
-            h.queue->runUntilIdle();
-        }
-        ASSERT_TRUE(result);
-    }
+    void wait() { runMainQueueUntil([this] { return result.has_value(); }); }
 };
 
 TEST(StudioStoreLocalAISelection, WritesOneMaskPictureForEachFrameFromThePlayhead) {
@@ -201,10 +196,7 @@ TEST(StudioStoreLocalAISelection, WritesThePhotoAndItsMaskAtTheSizeOfThePhoto) {
     std::optional<dispatch::Outcome<LocalAISelectionInput>> result;
     dispatch::Task<LocalAISelectionInput> run = h.store->prepareLocalAIPhotoSelection(
         h.folder / "selection", [&](dispatch::Outcome<LocalAISelectionInput> o) { result = o; });
-    for (int i = 0; i < 400 && !result; ++i) {
-        h.queue->waitForWork(5);
-        h.queue->runUntilIdle();
-    }
+    runMainQueueUntil([&] { return result.has_value(); });
     ASSERT_TRUE(result && result->hasValue()) << (result ? result->errorMessage() : "no result");
     const LocalAISelectionInput& input = result->value();
     EXPECT_EQ(input.kind, MediaKind::image);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "support/GeneratedMediaFiles.hpp"
 #include "Media/DroppedMediaFiles.hpp"
@@ -188,18 +192,38 @@ TEST(StudioStoreMediaDrop, ImportsDroppedFilesInTheStoredOrderAndPlacesThemOneAf
     EXPECT_EQ(h.undoCount(Workspace::video), 1u);
 }
 
-TEST(StudioStoreMediaDrop, FailsTheWholeDropOnOneUnreadableFile) {
-    DropHarness h;
-    const std::string good = h.tone("a.wav");
-    std::filesystem::create_directory(h.media.file("folder"));
-    h.store->importDroppedMediaFiles({fileURLText(good), fileURLText(h.media.file("folder"))},
-                                     {0, 0, TimelineMediaRole::video, {}}, *h.store->project, std::nullopt);
-    h.settleImport();
-    EXPECT_EQ(*h.store->error, kUnreadableDroppedFileMessage);
-    EXPECT_EQ(*h.store->status, "미디어 배치 취소");
-    EXPECT_FALSE(*h.store->isBusy);
-    EXPECT_TRUE(h.store->project->clips.empty());
-    EXPECT_EQ(h.store->project->assets.size(), 3u);
+TEST(StudioStoreMediaDrop, FailsTheWholeDropOnOneUnreadableFileWithItsReason) {
+    struct Case { const char* why; std::function<std::string(DropHarness&)> make; std::string message; bool bindsRoot; };
+    const std::vector<Case> cases = {
+        {"a folder", [](DropHarness& h) { std::filesystem::create_directory(h.media.file("folder")); return h.media.file("folder"); },
+         kUnreadableDroppedFileMessage, true},
+        {"a name longer than the file system allows", [](DropHarness& h) { return h.media.file(std::string(300, 'a') + ".wav"); },
+         "파일 이름이나 경로가 너무 깁니다.", true},
+        {"a file in a folder the user may not enter",
+         [](DropHarness& h) {
+             const std::string closed = h.media.file("closed");
+             std::filesystem::create_directory(closed);
+             const std::string inside = h.tone("closed/inside.wav");
+             ::chmod(closed.c_str(), 0);
+             return inside;
+         },
+         "파일이나 폴더에 접근할 권한이 없습니다.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (!c.bindsRoot && ::geteuid() == 0) continue;  // permissions do not bind the superuser
+        DropHarness h;
+        const std::string good = h.tone("a.wav");
+        h.store->importDroppedMediaFiles({fileURLText(good), fileURLText(c.make(h))}, {0, 0, TimelineMediaRole::video, {}},
+                                         *h.store->project, std::nullopt);
+        h.settleImport();
+        EXPECT_EQ(*h.store->error, c.message);
+        EXPECT_EQ(*h.store->status, "미디어 배치 취소");
+        EXPECT_FALSE(*h.store->isBusy);
+        EXPECT_TRUE(h.store->project->clips.empty());
+        EXPECT_EQ(h.store->project->assets.size(), 3u);
+        ::chmod(h.media.file("closed").c_str(), 0700);
+    }
 }
 
 TEST(StudioStoreMediaDrop, DropsTheResultWhenTheWindowMovedOnWhileReading) {

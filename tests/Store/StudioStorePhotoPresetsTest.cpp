@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "StoreHarness.hpp"
+#include "Store/StudioStoreOwnColor.hpp"
+#include "support/RunMainQueue.hpp"
 
 namespace kavri::test {
 namespace {
@@ -85,6 +87,29 @@ TEST(StudioStorePhotoPresets, PresetsReachTheClipOrOnlyItsCorrectionNode) {
         EXPECT_EQ(changed, kind == VideoColorNodeKind::correction);
         EXPECT_EQ(s.project->clips[0].adjustments.saturation, 1);
     }
+}
+
+TEST(StudioStorePhotoPresets, ACancelledColourEstimateStillAnswersOnceAndChangesNothing) {
+    // Its picture cannot even be read: a cancelled run says nothing of that, and touches nothing.
+    StoreHarness h;
+    h.open(makePhotoProject());
+    StudioStore& s = *h.store;
+    s.selectedLayer = s.project->layers[0].id;
+    const Adjustments before = s.project->layers[0].adjustments;
+    dispatch::CancellationSource cancel;
+    int answers = 0;
+    std::optional<std::string> failure;
+    generateOwnColorRecipe(s, cancel.token(), [&](std::optional<std::string> f) {
+        ++answers;
+        failure = std::move(f);
+    });
+    cancel.cancel();
+    runMainQueueUntil([&] { return answers > 0; });
+    h.queue->runUntilIdle();
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(failure, std::nullopt);
+    EXPECT_EQ(s.project->layers[0].adjustments, before);
+    EXPECT_EQ(*s.error, std::nullopt);
 }
 
 TEST(StudioStorePhotoPresets, TheRecipeStrengthIsLimitedAndNeedsARecipe) {

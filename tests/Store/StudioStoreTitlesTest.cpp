@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include <filesystem>
+#include <fstream>
 
 #include "StoreHarness.hpp"
 #include "Timeline/TitleClips.hpp"
@@ -121,6 +122,16 @@ TEST_F(StudioStoreTitles, RefusesWithoutAFreeVideoTrackOrOutsideTheVideoWork) {
     photo.workspace = Workspace::image;
     s.project = photo;
     EXPECT_EQ(insert(0.5, 0.5).errorMessage(), kTitleWorkspaceMessage);
+}
+
+TEST_F(StudioStoreTitles, APictureFolderThatCannotBeMadeSaysWhy) {
+    const fs::path file = s.recoveryDirectory.parent_path() / "not-a-folder";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "x";
+    const StudioProject before = *s.project;
+    s.recoveryDirectory = file;
+    EXPECT_EQ(insert(0.5, 0.5).errorMessage(), "문자 그림 폴더를 만들 수 없습니다. 파일이나 폴더를 찾을 수 없습니다.");
+    EXPECT_EQ(*s.project, before);
 }
 
 TEST_F(StudioStoreTitles, AProjectTheVideoEngineRefusesWithTheTitleGetsItsMessageAndNoFolder) {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "StoreHarness.hpp"
+#include "VideoEngine/TimelineValidation.hpp"
 
 namespace kavri::test {
 namespace {
@@ -200,6 +201,41 @@ TEST(StudioStoreUndo, AFailingStepShowsItsErrorAndKeepsTheProject) {
     EXPECT_TRUE(s.error->has_value());
     EXPECT_EQ(s.project->clips[0].opacity, 0.5);
     EXPECT_EQ(h.undoCount(Workspace::video), 1u);
+}
+
+TEST(StudioStoreUndo, AnUndoThatWouldLayAClipOverAnotherIsRefusedWithTheReason) {
+    StoreHarness h;
+    h.open(makeVideoProject());
+    StudioStore& s = *h.store;
+    const Uuid first = s.project->clips[0].id;
+    const Uuid second = s.project->clips[1].id;
+    s.selectedClip = first;
+    s.setSelectedClipTiming(&TimelineClip::start, TimelineEditTimingPolicy::frames, 10);
+    ASSERT_EQ(s.project->clips[0].start, 10);
+    s.switchWorkspace(Workspace::motion);
+    s.selectedClip = second;
+    s.setSelectedClipTiming(&TimelineClip::start, TimelineEditTimingPolicy::frames, 0);
+    ASSERT_EQ(s.project->clips[1].start, 0);
+    s.switchWorkspace(Workspace::video);
+    const StudioProject before = *s.project;
+
+    // Taking the first clip back to 0 s would put it over the second, moved there since.
+    s.applyUndoRedo(false);
+    ASSERT_TRUE(s.error->has_value());
+    EXPECT_EQ(**s.error, videoengine::kOverlapMessage);
+    EXPECT_EQ(*s.project, before);
+    EXPECT_EQ(h.undoCount(Workspace::video), 1u) << "the refused entry stays for a later try";
+    EXPECT_EQ(redoCount(s, Workspace::video), 0u);
+
+    // With the second clip moved out of the way, the same undo goes through.
+    s.error = std::nullopt;
+    s.switchWorkspace(Workspace::motion);
+    s.setSelectedClipTiming(&TimelineClip::start, TimelineEditTimingPolicy::frames, 20);
+    s.switchWorkspace(Workspace::video);
+    s.applyUndoRedo(false);
+    EXPECT_FALSE(s.error->has_value());
+    EXPECT_EQ(s.project->clips[0].start, 0);
+    EXPECT_EQ(s.project->clips[1].start, 20);
 }
 
 TEST(StudioStoreUndo, TheCardNewsEditorStepsOnlyItsOwnGestures) {

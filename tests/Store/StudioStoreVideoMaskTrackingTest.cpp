@@ -1,21 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "StoreHarness.hpp"
 #include "support/MovieAssetFixture.hpp"
 #include "support/SyntheticTrackingScene.hpp"
+#include "support/RunMainQueue.hpp"
 
 namespace kavri::test {
 namespace {
 
-// A 1 s clip of the moving-patch movie with a rectangle mask drawn round the patch at frame 0.
+// A rectangle mask's points (centre, then a corner; y counted upwards) round the patch at a frame.
+std::vector<NormalizedPoint> patchRectangle(const kavri::testing::TrackingScene& scene, std::int64_t frame) {
+    const auto c = scene.cornersAt(frame);
+    return {{(c[0].x + c[1].x) / 2 / 320, 1 - (c[0].y + c[2].y) / 2 / 180}, {c[1].x / 320, 1 - c[0].y / 180}};
+}
+
+// A 1 s clip of the moving-patch movie with a rectangle mask drawn round the patch at frame 0;
+// `edit` may change the clip and the shape before the project opens.
 struct MaskTrackingHarness {
     kavri::testing::TempFolder media;
     kavri::testing::TrackingScene scene = kavri::testing::movingPatchScene(320, 180, 48, 30);
     StoreHarness h;
     Uuid clipID, maskID, componentID;
+    std::string moviePath;
     bool finished = false;
 
-    MaskTrackingHarness() {
+    explicit MaskTrackingHarness(const std::function<void(TimelineClip&, MaskComponent&)>& edit = {}) {
         MediaAsset movie;
         movie.name = "patch.mp4";
         movie.path = media.file("patch.mp4");
@@ -24,16 +36,16 @@ struct MaskTrackingHarness {
         movie.height = 180;
         movie.duration = 1;
         scene.write(movie.path, 30);
+        moviePath = movie.path;
         StudioProject p;
         p.workspace = Workspace::video;
         p.canvasWidth = 1920;
         p.canvasHeight = 1080;
         p.assets = {movie};
         TimelineClip clip = kavri::testing::timelineClip(movie.id, 0, 0, 1);
-        const auto c = scene.cornersAt(0);
         MaskComponent shape = MaskComponent::defaultVideoShape(MaskTool::rectangle);
-        // Centre and a corner, y counted upwards.
-        shape.points = {{(c[0].x + c[1].x) / 2 / 320, 1 - (c[0].y + c[2].y) / 2 / 180}, {c[1].x / 320, 1 - c[0].y / 180}};
+        shape.points = patchRectangle(scene, 0);
+        if (edit) edit(clip, shape);
         LayerMask mask;
         mask.components = {shape};
         clip.masks = CowList<LayerMask>{mask};
@@ -46,12 +58,7 @@ struct MaskTrackingHarness {
         h.store->selectedMask = maskID;
         h.store->selectedMaskComponent = componentID;
     }
-    void waitUntilFinished() {
-        for (int i = 0; i < 200 && !finished; ++i) {
-            h.queue->waitForWork(5);
-            h.queue->runUntilIdle();
-        }
-    }
+    void waitUntilFinished() { runMainQueueUntil([this] { return finished; }); }
     const MaskComponent& component() const { return (*h.store->project->clips[0].masks)[0].components[0]; }
 };
 
@@ -83,6 +90,149 @@ TEST(StudioStoreVideoMaskTracking, ReportsACancelledRunAndRefusesTheLastFrame) {
     t.h.store->playheadTime = 1.0;
     EXPECT_TRUE(t.h.store->trackVideoMask(true).isEmpty());
     EXPECT_EQ(*t.h.store->status, "클립 마지막 프레임에서는 뒤로 추적하세요.");
+}
+
+// Whatever changes while the tracker runs, the edit target or its source, the result is dropped
+// with the Part's status and the project stays as it was.
+TEST(StudioStoreVideoMaskTracking, DropsTheResultWhenTheTargetOrItsSourceChangedDuringTheRun) {
+    struct Case {
+        const char* why;
+        std::function<void(MaskTrackingHarness&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"the shape was edited",
+         [](MaskTrackingHarness& t) {
+             t.h.store->updateVideoMask(std::nullopt, [](LayerMask& m) { m.components[0].points[1].x += 0.01; });
+         }},
+        {"the clip was moved on the timeline",
+         [](MaskTrackingHarness& t) {
+             StudioProject edited = *t.h.store->project;
+             edited.clips.mutableAt(0).start = 0.5;
+             t.h.store->project = edited;
+         }},
+        {"the clip was deselected", [](MaskTrackingHarness& t) { t.h.store->selectedClip = std::nullopt; }},
+        {"the source file's modification date changed",
+         [](MaskTrackingHarness& t) {
+             std::filesystem::last_write_time(t.moviePath, std::filesystem::last_write_time(t.moviePath) + std::chrono::seconds(10));
+         }},
+        {"the source file was replaced by a longer one",
+         [](MaskTrackingHarness& t) {
+             // Written beside it and renamed over it: a run that has the file open keeps reading the old one.
+             const std::string longer = t.media.file("longer.mp4");
+             t.scene.write(longer, 40);
+             std::filesystem::rename(longer, t.moviePath);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        MaskTrackingHarness t;
+        const MaskComponent before = t.component();
+        dispatch::Task<VideoMaskTrackResult> run = t.h.store->trackVideoMask(false, [&] { t.finished = true; });
+        ASSERT_FALSE(run.isEmpty());
+        c.change(t);  // before the result reaches the main queue
+        const MaskComponent edited = t.component();
+        const std::size_t steps = t.h.undoCount(Workspace::video);  // the change's own step included
+        t.waitUntilFinished();
+        ASSERT_TRUE(t.finished);
+        EXPECT_EQ(*t.h.store->status, "편집 대상이 변경되어 추적 결과를 적용하지 않았습니다.");
+        EXPECT_FALSE(*t.h.store->error);
+        EXPECT_EQ(t.component(), edited);
+        EXPECT_FALSE(t.component().animation);
+        EXPECT_EQ(t.h.undoCount(Workspace::video), steps);
+    }
+}
+
+// A shape that already follows an earlier run: at the playhead its earlier tracking is folded into
+// its points and shape keyframes, and the new samples replace the old ones, stored in mask time
+// (source seconds plus the clip's mask-time offset).
+TEST(StudioStoreVideoMaskTracking, FoldsAnEarlierTrackingIntoTheShapeAndStoresTheNewSamplesInMaskTime) {
+    constexpr double kOffset = 2.0;
+    constexpr double kShift = 0.05;
+    std::vector<NormalizedPoint> drawn;
+    MaskTrackingHarness t([&](TimelineClip& clip, MaskComponent& shape) {
+        clip.maskTimeOffset = kOffset;
+        // At the playhead (source 0.5 s, frame 15) the earlier run shows the shape shifted right by
+        // kShift, onto the patch; its points and its one keyframe lie kShift to the left.
+        drawn = patchRectangle(t.scene, 15);
+        for (NormalizedPoint& p : drawn) p.x -= kShift;
+        shape.points = drawn;
+        MaskAnimation earlier;
+        earlier.shapeKeyframes = {{kOffset + 0.5, drawn}};
+        earlier.trackingOrigin = NormalizedPoint{0.5, 0.5};
+        earlier.tracking = {{kOffset + 0.0, {0.5 + kShift, 0.5}, 1, 1, 1}, {kOffset + 1.0, {0.5 + kShift, 0.5}, 1, 1, 1}};
+        shape.animation = earlier;
+    });
+    t.h.store->playheadTime = 0.5;
+    dispatch::Task<VideoMaskTrackResult> run = t.h.store->trackVideoMask(false, [&] { t.finished = true; });
+    ASSERT_FALSE(run.isEmpty());
+    t.waitUntilFinished();
+    ASSERT_TRUE(t.finished);
+    EXPECT_EQ(*t.h.store->status, "위치·크기 15프레임 추적 저장됨");
+    const MaskComponent& c = t.component();
+    ASSERT_TRUE(c.animation);
+    const std::vector<NormalizedPoint> onPatch = patchRectangle(t.scene, 15);
+    ASSERT_EQ(c.points.size(), onPatch.size());
+    ASSERT_EQ(c.animation->shapeKeyframes.size(), 1u);
+    for (std::size_t k = 0; k < onPatch.size(); ++k) {
+        EXPECT_NEAR(c.points[k].x, onPatch[k].x, 1e-9);
+        EXPECT_NEAR(c.animation->shapeKeyframes[0].points[k].x, onPatch[k].x, 1e-9);
+    }
+    const std::vector<MaskTrackingSample>& samples = c.animation->tracking;
+    ASSERT_EQ(samples.size(), 15u);
+    EXPECT_NEAR(samples.front().time, kOffset + 0.5, 1e-9);
+    EXPECT_NEAR(samples.back().time, kOffset + 29 / 30.0, 1e-6);
+    EXPECT_NEAR(c.animation->trackingOrigin->x, onPatch[0].x, 1e-9);
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        const auto q = t.scene.cornersAt(std::int64_t(15 + k));
+        EXPECT_NEAR(samples[k].center.x * 320, (q[0].x + q[1].x) / 2, 1.0) << k;
+    }
+}
+
+// A result the shape cannot hold (here an earlier run's scale folded into a far keyframe pushes it
+// past the supported coordinates) is refused with the Part's error, as is a source that is gone
+// when the result comes back; the project stays as it was.
+TEST(StudioStoreVideoMaskTracking, ReportsAResultOutsideTheSupportedRangeAndAVanishedSourceAsErrors) {
+    struct Case {
+        const char* why;
+        std::function<void(TimelineClip&, MaskComponent&, const testing::TrackingScene&)> edit;
+        std::function<void(MaskTrackingHarness&)> during;
+        std::optional<std::string> error;
+    };
+    const std::vector<Case> cases = {
+        {"a keyframe folded past the supported coordinates",
+         [](TimelineClip&, MaskComponent& shape, const testing::TrackingScene& scene) {
+             const std::vector<NormalizedPoint> drawn = patchRectangle(scene, 0);
+             MaskAnimation earlier;
+             earlier.shapeKeyframes = {{0.0, drawn}, {10.0, {{4.8, 4.8}, {4.9, 4.9}}}};
+             earlier.trackingOrigin = drawn[0];
+             earlier.tracking = {{0.0, drawn[0], 1.5, 1.5, 1}, {1.0, drawn[0], 1.5, 1.5, 1}};
+             shape.animation = earlier;
+         },
+         {},
+         "추적 결과가 지원 좌표 범위를 벗어났습니다. 결과를 적용하지 않았습니다."},
+        {"the source file was removed", {}, [](MaskTrackingHarness& t) { std::filesystem::remove(t.moviePath); },
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testing::TrackingScene scene = kavri::testing::movingPatchScene(320, 180, 48, 30);
+        MaskTrackingHarness t([&](TimelineClip& clip, MaskComponent& shape) {
+            if (c.edit) c.edit(clip, shape, scene);
+        });
+        const MaskComponent before = t.component();
+        const std::size_t steps = t.h.undoCount(Workspace::video);
+        dispatch::Task<VideoMaskTrackResult> run = t.h.store->trackVideoMask(false, [&] { t.finished = true; });
+        ASSERT_FALSE(run.isEmpty());
+        if (c.during) c.during(t);
+        t.waitUntilFinished();
+        ASSERT_TRUE(t.finished);
+        ASSERT_TRUE(*t.h.store->error);
+        if (c.error) {
+            EXPECT_EQ(**t.h.store->error, *c.error);
+        }
+        EXPECT_EQ(t.component(), before);
+        EXPECT_EQ(t.h.undoCount(Workspace::video), steps);
+    }
 }
 
 }  // namespace

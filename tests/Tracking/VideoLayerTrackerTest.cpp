@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "Platform/Foundation/Errors.hpp"
 #include "support/MediaFixtures.hpp"
@@ -107,10 +108,122 @@ TEST_F(VideoLayerTrackerMovieTest, FollowsAPatchPointAndThePerspectiveCornersOfA
     EXPECT_LT(worst, 2.0);
 }
 
+// A photograph moving over another one, as users film a poster or a screen: 640 × 360, 30 fps.
+struct PhotoClip {
+    const char* why;
+    std::function<testing::PlanePose(double frame)> pose;
+    double shutter = 0;
+};
+
+TrackingScene photoScene(const PhotoClip& clip) {
+    const auto plane = testing::ScenePicture::fromFile(testing::kScenePlanePhoto);
+    TrackingScene scene = testing::posedPlaneScene(640, 360, plane->width(), plane->height(), 0.28, clip.pose);
+    scene.planePicture = plane;
+    scene.backgroundPicture = testing::ScenePicture::fromFile(testing::kSceneBackgroundPhoto);
+    scene.shutter = clip.shutter;
+    return scene;
+}
+
+bool photosInstalled() {
+    return std::filesystem::exists(testing::kScenePlanePhoto) && std::filesystem::exists(testing::kSceneBackgroundPhoto) &&
+           std::filesystem::exists(testing::kSceneOtherShotPhoto);
+}
+
+// Turns of any angle, zooms down to half and up past the seed, and fast travel with motion blur over
+// a cluttered background: both modes follow every frame, the point and the corners within a pixel.
+TEST_F(VideoLayerTrackerMovieTest, HoldsThroughTurnsZoomsAndFastBlurredTravelOverAClutteredPhotograph) {
+    if (!photosInstalled()) GTEST_SKIP() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 90;
+    const double pi = std::acos(-1.0);
+    auto share = [](double f) { return f / double(kFrames - 1); };
+    const std::vector<PhotoClip> clips = {
+        {"a turn from 0 to 120 degrees",
+         [&](double f) {
+             testing::PlanePose p;
+             p.angle = 2 * pi / 3 * share(f);
+             p.tiltX = 0.15;
+             return p;
+         }},
+        {"a zoom from 1 down to 0.5 and up to 1.5",
+         [&](double f) {
+             testing::PlanePose p;
+             const double t = share(f);
+             p.scaleX = p.scaleY = t < 0.5 ? 1 - t : 0.5 + 2 * (t - 0.5);
+             p.tiltY = 0.1;
+             return p;
+         }},
+        {"fast travel, 10 px a frame at the fastest, blurred by a half-frame shutter",
+         [&](double f) {
+             testing::PlanePose p;
+             p.x = 0.5 + 0.25 * std::sin(0.0625 * f);
+             p.angle = 0.1 * std::sin(0.05 * f);
+             return p;
+         },
+         0.5},
+    };
+    for (const PhotoClip& clip : clips) {
+        SCOPED_TRACE(clip.why);
+        const TrackingScene scene = photoScene(clip);
+        const std::string path = folder.file("photo.mp4");
+        std::filesystem::remove(path);
+        scene.write(path, kFrames);
+        const double w = scene.width, h = scene.height, end = (kFrames - 1) / 30.0;
+        const testing::ScenePoint centre = scene.pointAt(0, scene.planeWidth / 2, scene.planeHeight / 2);
+        std::vector<NormalizedPoint> corners;
+        for (const testing::ScenePoint& c : scene.cornersAt(0)) corners.push_back({c.x / w, c.y / h});
+        for (const LayerTrackingSeed& seed : {LayerTrackingSeed{LayerTrackingMode::position, {{centre.x / w, centre.y / h}}, 0.15},
+                                              LayerTrackingSeed{LayerTrackingMode::screen, corners, 0.12}}) {
+            SCOPED_TRACE(toString(seed.mode));
+            const LayerTrackingObservations o = VideoLayerTracker::track(path, seed, 30, 0, 0, end, false);
+            EXPECT_EQ(o.samples.size(), std::size_t(kFrames));
+            EXPECT_FALSE(o.stoppedEarly);
+            double sum = 0, worst = 0;
+            int n = 0;
+            for (const LayerTrackingSample& s : o.samples) {
+                const auto i = std::int64_t(std::lround(s.time * 30));
+                std::vector<testing::ScenePoint> truth;
+                if (seed.mode == LayerTrackingMode::position) truth = {scene.pointAt(i, scene.planeWidth / 2, scene.planeHeight / 2)};
+                else for (const testing::ScenePoint& c : scene.cornersAt(i)) truth.push_back(c);
+                for (std::size_t k = 0; k < truth.size(); ++k) {
+                    const double e = pixelError(s.points[k], truth[k], scene);
+                    sum += e, worst = std::max(worst, e), ++n;
+                }
+            }
+            EXPECT_LT(sum / std::max(n, 1), 0.5);
+            EXPECT_LT(worst, 1.5);
+        }
+    }
+}
+
+// A cut to another shot loses the picture at once: the run ends on the last frame before the cut.
+TEST_F(VideoLayerTrackerMovieTest, StopsForLowConfidenceAtACutToAnotherShot) {
+    if (!photosInstalled()) GTEST_SKIP() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 40, kCut = 20;
+    TrackingScene scene = photoScene({"slow travel", [](double f) {
+                                          testing::PlanePose p;
+                                          p.x = 0.45 + 0.002 * f;
+                                          return p;
+                                      }});
+    scene.cutAt = kCut;
+    scene.otherShot = testing::ScenePicture::fromFile(testing::kSceneOtherShotPhoto);
+    const std::string path = folder.file("cut.mp4");
+    scene.write(path, kFrames);
+    std::vector<NormalizedPoint> corners;
+    for (const testing::ScenePoint& c : scene.cornersAt(0)) corners.push_back({c.x / 640, c.y / 360});
+    const testing::ScenePoint centre = scene.pointAt(0, scene.planeWidth / 2, scene.planeHeight / 2);
+    for (const LayerTrackingSeed& seed : {LayerTrackingSeed{LayerTrackingMode::position, {{centre.x / 640, centre.y / 360}}, 0.15},
+                                          LayerTrackingSeed{LayerTrackingMode::screen, corners, 0.12}}) {
+        SCOPED_TRACE(toString(seed.mode));
+        const LayerTrackingObservations o = VideoLayerTracker::track(path, seed, 30, 0, 0, (kFrames - 1) / 30.0, false);
+        EXPECT_EQ(o.samples.size(), std::size_t(kCut));
+        EXPECT_EQ(o.stopReason, LayerTrackingStopReason::confidence);
+    }
+}
+
 TEST_F(VideoLayerTrackerMovieTest, StopsForLowConfidenceWhenTheFeatureIsCoveredAndKeepsWhatCameBefore) {
     constexpr std::int64_t kFrames = 30;
     TrackingScene scene = testing::movingPatchScene(320, 180, 48, kFrames);
-    scene.planeAt = [](std::int64_t i) { return testing::PlaneHomography{1, 0, 120 + 2.0 * double(i), 0, 1, 60, 0, 0, 1}; };
+    scene.planeAt = [](double i) { return testing::PlaneHomography{1, 0, 120 + 2.0 * i, 0, 1, 60, 0, 0, 1}; };
     // From frame 10 a bar sweeps over the patch from the left, 8 pixels a frame.
     scene.occluderAt = [](std::int64_t i) -> std::optional<std::array<double, 2>> {
         if (i < 10) return std::nullopt;
@@ -132,7 +245,7 @@ TEST_F(VideoLayerTrackerMovieTest, StopsForLowConfidenceWhenTheFeatureIsCoveredA
 TEST_F(VideoLayerTrackerMovieTest, RefusesBadArgumentsAFlatPictureAndStopsWhenCancelled) {
     TrackingScene flat = testing::movingPatchScene(64, 48, 16, 4);
     const std::string path = folder.file("flat.mp4");
-    flat.planeAt = [](std::int64_t) { return testing::PlaneHomography{1, 0, -1000, 0, 1, 0, 0, 0, 1}; };
+    flat.planeAt = [](double) { return testing::PlaneHomography{1, 0, -1000, 0, 1, 0, 0, 0, 1}; };
     flat.write(path, 4);
     const LayerTrackingSeed seed{LayerTrackingMode::position, {{0.5, 0.5}}, 0.1};
     auto message = [&](const std::function<void()>& run) {

@@ -141,7 +141,7 @@ TEST_F(StorageFixture, ReadsOnlySmallWellFormedReceipts) {
     ::utimensat(AT_FDCWD, entry(kName).c_str(), times, 0);
     EXPECT_FALSE(storage.managedReceipt(entry(kName)));
     const auto before = AudioEffectsCacheStorage::readReceipt(storage.managedReceiptURL(entry(kName)));
-    storage.markUsed(entry(kName), Date::now().addingSeconds(100));
+    storage.markUsed(entry(kName), before ? Date::fromUnixSeconds(before->lastUsed + 100) : Date(100));
     EXPECT_EQ(AudioEffectsCacheStorage::readReceipt(storage.managedReceiptURL(entry(kName))), before);
 }
 

@@ -17,8 +17,9 @@ namespace kavri::testing {
 namespace {
 
 constexpr std::size_t kRequestHeadLimit = 65'536;
-// However the client behaves, a read or write on the connection gives up after this long.
-constexpr timeval kConnectionBound{10, 0};
+// However the client behaves, a read or write on the connection gives up after this long: a
+// guard against a client that went away, far beyond what a loaded machine needs.
+constexpr timeval kConnectionBound{300, 0};
 
 struct ContextDeleter {
     void operator()(SSL_CTX* c) const { SSL_CTX_free(c); }
@@ -38,15 +39,9 @@ bool readRequestHead(SSL* ssl) {
     return true;
 }
 
-// True when the server is told to stop within the pause.
-bool stoppedWithin(int stopRead, std::chrono::milliseconds pause) {
-    pollfd stop{stopRead, POLLIN, 0};
-    return ::poll(&stop, 1, static_cast<int>(pause.count())) != 0;
-}
-
 }  // namespace
 
-PacedHttpsServer::PacedHttpsServer(const std::string& certificateFile, const std::string& keyFile, std::vector<Step> steps) {
+PacedHttpsServer::PacedHttpsServer(const std::string& certificateFile, const std::string& keyFile, std::vector<std::string> steps) {
     int stop[2];
     if (::pipe2(stop, O_CLOEXEC) != 0) return;
     stopRead_ = stop[0];
@@ -65,7 +60,32 @@ PacedHttpsServer::PacedHttpsServer(const std::string& certificateFile, const std
     });
 }
 
+bool PacedHttpsServer::waitForRequest() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return requestRead_ || ended_; });
+    return requestRead_;
+}
+
+void PacedHttpsServer::sendNext() {
+    std::lock_guard lock(mutex_);
+    ++permits_;
+    changed_.notify_all();
+}
+
+bool PacedHttpsServer::waitForPermit() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return permits_ > 0 || stopping_; });
+    if (stopping_) return false;
+    --permits_;
+    return true;
+}
+
 PacedHttpsServer::~PacedHttpsServer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        changed_.notify_all();
+    }
     if (stopWrite_ >= 0) {
         [[maybe_unused]] const ssize_t told = ::write(stopWrite_, "x", 1);
     }
@@ -74,7 +94,15 @@ PacedHttpsServer::~PacedHttpsServer() {
         if (fd >= 0) ::close(fd);
 }
 
-void PacedHttpsServer::serve(const std::string& certificateFile, const std::string& keyFile, std::vector<Step> steps) {
+void PacedHttpsServer::serve(const std::string& certificateFile, const std::string& keyFile, std::vector<std::string> steps) {
+    struct Ending {
+        PacedHttpsServer& server;
+        ~Ending() {
+            std::lock_guard lock(server.mutex_);
+            server.ended_ = true;
+            server.changed_.notify_all();
+        }
+    } ending{*this};
     // Writing to a client that has hung up then fails on this thread instead of ending the test.
     sigset_t pipeSignal;
     sigemptyset(&pipeSignal);
@@ -95,9 +123,14 @@ void PacedHttpsServer::serve(const std::string& certificateFile, const std::stri
 
     std::unique_ptr<SSL, SslDeleter> ssl(SSL_new(context.get()));
     if (!ssl || SSL_set_fd(ssl.get(), fd) != 1 || SSL_accept(ssl.get()) != 1 || !readRequestHead(ssl.get())) return;
-    for (const Step& step : steps) {
-        if (!step.bytes.empty() && SSL_write(ssl.get(), step.bytes.data(), static_cast<int>(step.bytes.size())) <= 0) return;
-        if (step.pauseAfter.count() > 0 && stoppedWithin(stopRead_, step.pauseAfter)) return;
+    {
+        std::lock_guard lock(mutex_);
+        requestRead_ = true;
+        changed_.notify_all();
+    }
+    for (const std::string& bytes : steps) {
+        if (!waitForPermit()) return;
+        if (!bytes.empty() && SSL_write(ssl.get(), bytes.data(), static_cast<int>(bytes.size())) <= 0) return;
     }
     SSL_shutdown(ssl.get());
 }

@@ -1,18 +1,26 @@
 #pragma once
-// Movies whose truth is known, for the trackers' tests and benchmarks: a textured plane moving
-// over a noisy background under a known homography per frame, optionally with a grey bar that
-// slides across it.
+// Movies whose truth is known, for the trackers' tests and benchmarks: a textured plane (value
+// noise or a photograph) moving over a background (fixed noise or another photograph) under a known
+// homography per frame, optionally with motion blur, noise, a grey bar that slides across it, or a
+// cut to another shot.
+
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Platform/AV/MovieWriter.hpp"
 #include "Platform/AV/PixelBuffer.hpp"
+#include "Platform/Imaging/ImageContext.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
 
 namespace kavri::testing {
 
@@ -65,21 +73,110 @@ inline PlaneHomography homographyOntoCorners(double planeWidth, double planeHeig
     return h;
 }
 
+// A grey picture (values 0…255) with its mip levels, so that it can be drawn at any scale without
+// aliasing. Pixel (i, j) covers [i, i + 1) × [j, j + 1) in the picture's own coordinates.
+struct ScenePicture {
+    struct Level {
+        int width = 0;
+        int height = 0;
+        std::vector<float> values;
+        double at(int x, int y) const {
+            return values[std::size_t(std::clamp(y, 0, height - 1)) * std::size_t(width) + std::size_t(std::clamp(x, 0, width - 1))];
+        }
+    };
+    std::vector<Level> levels;
+
+    int width() const { return levels.front().width; }
+    int height() const { return levels.front().height; }
+
+    static std::shared_ptr<const ScenePicture> fromValues(int width, int height, std::vector<float> values) {
+        auto picture = std::make_shared<ScenePicture>();
+        picture->levels.push_back({width, height, std::move(values)});
+        while (picture->levels.back().width > 1 && picture->levels.back().height > 1 && picture->levels.size() < 12) {
+            const Level& a = picture->levels.back();
+            Level b{a.width / 2, a.height / 2, {}};
+            b.values.resize(std::size_t(b.width) * std::size_t(b.height));
+            for (int y = 0; y < b.height; ++y)
+                for (int x = 0; x < b.width; ++x)
+                    b.values[std::size_t(y) * std::size_t(b.width) + std::size_t(x)] = float(
+                        (a.at(2 * x, 2 * y) + a.at(2 * x + 1, 2 * y) + a.at(2 * x, 2 * y + 1) + a.at(2 * x + 1, 2 * y + 1)) / 4);
+            picture->levels.push_back(std::move(b));
+        }
+        return picture;
+    }
+
+    // The luminance of a picture file (BT.601 weights of its sRGB values); none when it cannot be read.
+    static std::shared_ptr<const ScenePicture> fromFile(const std::string& path) {
+        if (!std::filesystem::exists(path)) return nullptr;
+        const imaging::DecodedImage decoded = imaging::readImage(path);
+        const imaging::ImageContext context;
+        const imaging::Bitmap rgba = context.render(decoded.image, decoded.image.extent(), imaging::PixelFormat::rgba8,
+                                                    imaging::ColorSpace::sRGB, false);
+        std::vector<float> values(std::size_t(rgba.width) * std::size_t(rgba.height));
+        for (int y = 0; y < rgba.height; ++y) {
+            const std::uint8_t* row = rgba.row(y);
+            for (int x = 0; x < rgba.width; ++x, row += 4)
+                values[std::size_t(y) * std::size_t(rgba.width) + std::size_t(x)] =
+                    float(0.299 * row[0] + 0.587 * row[1] + 0.114 * row[2]);
+        }
+        return fromValues(rgba.width, rgba.height, std::move(values));
+    }
+
+    // The value at (u, v), averaged over `footprint` picture pixels per drawn pixel (trilinear).
+    double sample(double u, double v, double footprint) const {
+        const double level = std::clamp(std::log2(std::max(footprint, 1.0)), 0.0, double(levels.size() - 1));
+        const auto l0 = std::size_t(level);
+        const double f = level - double(l0);
+        const double a = bilinear(levels[l0], u, v, l0);
+        if (f < 1e-6 || l0 + 1 >= levels.size()) return a;
+        return a * (1 - f) + bilinear(levels[l0 + 1], u, v, l0 + 1) * f;
+    }
+
+private:
+    static double bilinear(const Level& l, double u, double v, std::size_t index) {
+        const double scale = std::ldexp(1.0, -int(index));
+        const double x = u * scale - 0.5, y = v * scale - 0.5;
+        const double fx = std::floor(x), fy = std::floor(y);
+        const auto ix = int(fx), iy = int(fy);
+        const double tx = x - fx, ty = y - fy;
+        const double top = l.at(ix, iy) * (1 - tx) + l.at(ix + 1, iy) * tx;
+        const double bottom = l.at(ix, iy + 1) * (1 - tx) + l.at(ix + 1, iy + 1) * tx;
+        return top * (1 - ty) + bottom * ty;
+    }
+};
+
+// Sample photographs of Debian's opencv-doc package: graffiti for the tracked plane, aloe leaves
+// (dense, cluttered texture) for the background, a street for the shot after a cut.
+inline constexpr const char* kScenePlanePhoto = "/usr/share/doc/opencv-doc/examples/data/graf1.png";
+inline constexpr const char* kSceneBackgroundPhoto = "/usr/share/doc/opencv-doc/examples/data/aloeL.jpg";
+inline constexpr const char* kSceneOtherShotPhoto = "/usr/share/doc/opencv-doc/examples/data/leuvenA.jpg";
+
 struct TrackingScene {
     int width = 320;
     int height = 180;
     double planeWidth = 80;
     double planeHeight = 60;
-    std::function<PlaneHomography(std::int64_t frame)> planeAt;
+    // Plane → frame at a frame time (fractions lie between frames, for motion blur).
+    std::function<PlaneHomography(double frame)> planeAt;
     // A bar of flat grey covering [x0, x1) × everything, per frame (none: no occluder).
     std::function<std::optional<std::array<double, 2>>(std::int64_t frame)> occluderAt;
+    // Drawn on the plane, stretched over planeWidth × planeHeight; none: smooth value noise.
+    std::shared_ptr<const ScenePicture> planePicture;
+    // Fills the frame (cropped to its shape) behind the plane; none: fine noise that does not move.
+    std::shared_ptr<const ScenePicture> backgroundPicture;
+    // From this frame on the shot changes to `otherShot` alone (filling the frame), without the plane.
+    std::optional<std::int64_t> cutAt;
+    std::shared_ptr<const ScenePicture> otherShot;
+    double noiseSigma = 0;  // grey levels of Gaussian noise, new in every frame
+    double shutter = 0;     // share of a frame the shutter is open, centred on the frame's time
+    int quality = 14;       // the encoder's constant rate factor
 
     std::array<ScenePoint, 4> cornersAt(std::int64_t frame) const {
-        const PlaneHomography h = planeAt(frame);
+        const PlaneHomography h = planeAt(double(frame));
         return {applyHomography(h, 0, 0), applyHomography(h, planeWidth, 0), applyHomography(h, planeWidth, planeHeight),
                 applyHomography(h, 0, planeHeight)};
     }
-    ScenePoint pointAt(std::int64_t frame, double u, double v) const { return applyHomography(planeAt(frame), u, v); }
+    ScenePoint pointAt(std::int64_t frame, double u, double v) const { return applyHomography(planeAt(double(frame)), u, v); }
 
     // Smooth value noise on an 8-unit grid: corners and edges everywhere, never flat.
     static double texture(double u, double v) {
@@ -99,23 +196,61 @@ struct TrackingScene {
 
     av::PixelBuffer frame(std::int64_t index) const {
         av::PixelBuffer b(width, height, av::PixelFormat::bgra8, av::ColorTags::rec709());
-        const PlaneHomography inv = inverted(planeAt(index));
+        const bool cut = cutAt && index >= *cutAt;
+        // The shutter's sub-frame poses: the picture is their average.
+        struct Pose {
+            PlaneHomography inverse;
+            double footprint = 1;
+        };
+        std::vector<Pose> poses;
+        double x0 = width, y0 = height, x1 = 0, y1 = 0;
+        if (!cut) {
+            const int count = shutter > 0 ? 8 : 1;
+            for (int k = 0; k < count; ++k) {
+                const double t = double(index) + shutter * ((k + 0.5) / count - 0.5);
+                const PlaneHomography h = planeAt(t);
+                poses.push_back({inverted(h), 1 / std::sqrt(std::abs(localScale(h)))});
+                for (const ScenePoint& c : {applyHomography(h, 0, 0), applyHomography(h, planeWidth, 0),
+                                            applyHomography(h, planeWidth, planeHeight), applyHomography(h, 0, planeHeight)})
+                    x0 = std::min(x0, c.x), y0 = std::min(y0, c.y), x1 = std::max(x1, c.x), y1 = std::max(y1, c.y);
+            }
+        }
         const std::optional<std::array<double, 2>> bar = occluderAt ? occluderAt(index) : std::nullopt;
-        for (int y = 0; y < height; ++y) {
+        const ScenePicture* behind = cut ? otherShot.get() : backgroundPicture.get();
+        const double cover = behind ? std::max(double(width) / behind->width(), double(height) / behind->height()) : 1;
+        const double offsetX = behind ? (behind->width() * cover - width) / 2 : 0;
+        const double offsetY = behind ? (behind->height() * cover - height) / 2 : 0;
+        tbb::parallel_for(0, height, [&](int y) {
             std::uint8_t* row = b.row(0, y);
             for (int x = 0; x < width; ++x) {
-                // A background of fine noise that does not move, dimmer than the plane.
-                std::uint32_t h = std::uint32_t(x * 2654435761u) ^ std::uint32_t(y * 40503u + 977u);
-                h = (h ^ (h >> 15)) * 2246822519u;
-                double value = 40 + double((h >> 24) & 63);
-                const ScenePoint p = applyHomography(inv, x + 0.5, y + 0.5);
-                if (p.x >= 0 && p.y >= 0 && p.x < planeWidth && p.y < planeHeight) value = 60 + 0.7 * texture(p.x, p.y);
+                double back = 0;
+                if (behind) {
+                    back = behind->sample((x + 0.5 + offsetX) / cover, (y + 0.5 + offsetY) / cover, 1 / cover);
+                } else {
+                    // Fine noise, dimmer than the plane.
+                    std::uint32_t h = std::uint32_t(x * 2654435761u) ^ std::uint32_t(y * 40503u + 977u);
+                    h = (h ^ (h >> 15)) * 2246822519u;
+                    back = 40 + double((h >> 24) & 63);
+                }
+                double value = back;
+                if (!poses.empty() && x + 1 >= x0 && x <= x1 && y + 1 >= y0 && y <= y1) {
+                    double sum = 0;
+                    for (const Pose& pose : poses) {
+                        const ScenePoint p = applyHomography(pose.inverse, x + 0.5, y + 0.5);
+                        const bool on = p.x >= 0 && p.y >= 0 && p.x < planeWidth && p.y < planeHeight;
+                        if (!on) sum += back;
+                        else if (planePicture) sum += planePicture->sample(p.x, p.y, pose.footprint);
+                        else sum += 60 + 0.7 * texture(p.x, p.y);
+                    }
+                    value = sum / double(poses.size());
+                }
                 if (bar && x >= (*bar)[0] && x < (*bar)[1]) value = 128;
-                const auto v = std::uint8_t(std::clamp(value, 0.0, 255.0));
+                if (noiseSigma > 0) value += noiseSigma * gaussian(x, y, index);
+                const auto v = std::uint8_t(std::clamp(std::lround(value), 0L, 255L));
                 row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = v;
                 row[4 * x + 3] = 255;
             }
-        }
+        });
         return b;
     }
 
@@ -124,23 +259,54 @@ struct TrackingScene {
         s.width = width;
         s.height = height;
         s.frameDuration = av::MediaTime(1, fps);
-        s.quality = 14;
+        s.quality = quality;
         av::MovieSource source;
         source.frameCount = frames;
         source.frameAt = [this](std::int64_t i) { return frame(i); };
         av::writeMovie(path, s, source);
     }
+
+private:
+    // Frame pixels per plane unit squared at the plane's centre (the Jacobian's determinant).
+    double localScale(const PlaneHomography& h) const {
+        const double u = planeWidth / 2, v = planeHeight / 2;
+        const double w = h[6] * u + h[7] * v + h[8];
+        const double X = (h[0] * u + h[1] * v + h[2]) / w, Y = (h[3] * u + h[4] * v + h[5]) / w;
+        const double a = (h[0] - X * h[6]) / w, b = (h[1] - X * h[7]) / w;
+        const double c = (h[3] - Y * h[6]) / w, d = (h[4] - Y * h[7]) / w;
+        return a * d - b * c;
+    }
+    // A standard normal value that depends only on the pixel and the frame.
+    static double gaussian(int x, int y, std::int64_t frame) {
+        auto hash = [](std::uint64_t k) {
+            k ^= k >> 33;
+            k *= 0xff51afd7ed558ccdULL;
+            k ^= k >> 33;
+            k *= 0xc4ceb9fe1a85ec53ULL;
+            return k ^ (k >> 33);
+        };
+        const std::uint64_t key = (std::uint64_t(frame) << 40) ^ (std::uint64_t(y) << 20) ^ std::uint64_t(x);
+        const std::uint64_t h = hash(key);
+        const double u1 = (double(h >> 40) + 1) / 16777217.0, u2 = double(h & 0xffffff) / 16777216.0;
+        return std::sqrt(-2 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+    }
 };
 
-// A plane translated along a smooth curve (and slightly scaled), the plane's origin at (x, y).
-inline TrackingScene movingPatchScene(int width, int height, double side, std::int64_t frames) {
+// A frame size and a plane size, the plane still to be placed.
+inline TrackingScene sceneOf(int width, int height, double planeWidth, double planeHeight) {
     TrackingScene scene;
     scene.width = width;
     scene.height = height;
-    scene.planeWidth = side;
-    scene.planeHeight = side;
-    scene.planeAt = [=](std::int64_t i) {
-        const double t = double(i) / double(std::max<std::int64_t>(frames - 1, 1));
+    scene.planeWidth = planeWidth;
+    scene.planeHeight = planeHeight;
+    return scene;
+}
+
+// A plane translated along a smooth curve (and slightly scaled), the plane's origin at (x, y).
+inline TrackingScene movingPatchScene(int width, int height, double side, std::int64_t frames) {
+    TrackingScene scene = sceneOf(width, height, side, side);
+    scene.planeAt = [=](double i) {
+        const double t = i / double(std::max<std::int64_t>(frames - 1, 1));
         const double x = width * (0.2 + 0.45 * t) + width * 0.05 * std::sin(6.28 * t);
         const double y = height * (0.35 + 0.15 * std::sin(3.14 * t));
         const double s = 1 + 0.15 * t;
@@ -151,13 +317,9 @@ inline TrackingScene movingPatchScene(int width, int height, double side, std::i
 
 // A plane seen in perspective that turns and recedes: its four corners move independently.
 inline TrackingScene perspectivePlaneScene(int width, int height, std::int64_t frames) {
-    TrackingScene scene;
-    scene.width = width;
-    scene.height = height;
-    scene.planeWidth = 160;
-    scene.planeHeight = 100;
-    scene.planeAt = [=, pw = scene.planeWidth, ph = scene.planeHeight](std::int64_t i) {
-        const double t = double(i) / double(std::max<std::int64_t>(frames - 1, 1));
+    TrackingScene scene = sceneOf(width, height, 160, 100);
+    scene.planeAt = [=, pw = scene.planeWidth, ph = scene.planeHeight](double i) {
+        const double t = i / double(std::max<std::int64_t>(frames - 1, 1));
         const double w = width, h = height;
         const double shift = 0.12 * w * t;
         const std::array<ScenePoint, 4> q = {ScenePoint{0.28 * w + shift, 0.25 * h + 0.05 * h * t},
@@ -165,6 +327,46 @@ inline TrackingScene perspectivePlaneScene(int width, int height, std::int64_t f
                                              ScenePoint{0.70 * w + shift - 0.05 * w * t, 0.78 * h - 0.07 * h * t},
                                              ScenePoint{0.26 * w + shift, 0.72 * h}};
         return homographyOntoCorners(pw, ph, q);
+    };
+    return scene;
+}
+
+// Where a picture plane stands in a frame: its centre (shares of the frame's width and height), its
+// turn (radians, clockwise on screen), its size against its base size along its own two axes, and a
+// perspective tilt (how much nearer the right, or the bottom, edge comes: 0.2 draws it about 20 %
+// larger than the left, or top, one).
+struct PlanePose {
+    double x = 0.5;
+    double y = 0.5;
+    double angle = 0;
+    double scaleX = 1;
+    double scaleY = 1;
+    double tiltX = 0;
+    double tiltY = 0;
+};
+
+inline PlaneHomography multiplied(const PlaneHomography& a, const PlaneHomography& b) {
+    PlaneHomography m{};
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t k = 0; k < 3; ++k) m[r * 3 + c] += a[r * 3 + k] * b[k * 3 + c];
+    return m;
+}
+
+// A planeWidth × planeHeight plane drawn `baseWidth` of the frame's width wide at scale 1, posed at
+// every frame time by `pose`.
+inline TrackingScene posedPlaneScene(int width, int height, double planeWidth, double planeHeight, double baseWidth,
+                                     std::function<PlanePose(double frame)> pose) {
+    TrackingScene scene = sceneOf(width, height, planeWidth, planeHeight);
+    scene.planeAt = [=](double frame) {
+        const PlanePose p = pose(frame);
+        const double k = baseWidth * width / planeWidth;
+        const double c = std::cos(p.angle), s = std::sin(p.angle);
+        const PlaneHomography centred{1, 0, -planeWidth / 2, 0, 1, -planeHeight / 2, 0, 0, 1};
+        const PlaneHomography tilt{1, 0, 0, 0, 1, 0, -p.tiltX / planeWidth, -p.tiltY / planeHeight, 1};
+        const PlaneHomography placed{k * p.scaleX * c, -k * p.scaleY * s, p.x * width,
+                                     k * p.scaleX * s, k * p.scaleY * c,  p.y * height, 0, 0, 1};
+        return multiplied(placed, multiplied(tilt, centred));
     };
     return scene;
 }

@@ -71,6 +71,11 @@ std::string errorText(int code) {
     return text;
 }
 
+int systemErrorOf(int code) {
+    // FFmpeg's own codes are negated four-character tags, far outside the errno range.
+    return code < 0 && code > -4096 ? -code : 0;
+}
+
 void quietLogs() {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });

@@ -43,6 +43,8 @@ FramePtr makeFrame();
 PacketPtr makePacket();
 
 std::string errorText(int code);
+// The errno an FFmpeg code carries (AVERROR(ENOSPC) gives ENOSPC), or 0 for FFmpeg's own codes.
+int systemErrorOf(int code);
 // FFmpeg and the encoders log only errors (set once for the process).
 void quietLogs();
 

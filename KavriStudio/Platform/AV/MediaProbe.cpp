@@ -123,10 +123,16 @@ std::vector<MediaTime> videoEndsFromEditList(AVFormatContext* input, bool& readP
     if (target != INT64_MIN && avformat_seek_file(input, -1, INT64_MIN, target, target, 0) < 0) return ends;
     while (av_read_frame(input, packet.get()) >= 0) {
         const std::size_t i = static_cast<std::size_t>(packet->stream_index);
-        if (i < ends.size() && stored[i].isNumeric() && packet->pts != AV_NOPTS_VALUE && packet->duration > 0
-            && packet->pts <= INT64_MAX - packet->duration && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
-            const AVStream* s = input->streams[i];
-            const MediaTime packetEnd = min(movieEnd, ffmpeg::toMediaTime(packet->pts + packet->duration, s->time_base));
+        const AVStream* s = i < ends.size() ? input->streams[i] : nullptr;
+        // A reordered track's packets often come without a duration (their frames are unevenly
+        // timed): such a frame lasts one frame at the track's average rate, so that a last frame
+        // starting past the stored end is still inside the track.
+        std::int64_t duration = packet->duration;
+        if (s && duration <= 0 && s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0)
+            duration = av_rescale_q(1, av_inv_q(s->avg_frame_rate), s->time_base);
+        if (s && stored[i].isNumeric() && packet->pts != AV_NOPTS_VALUE && duration > 0 && packet->pts <= INT64_MAX - duration
+            && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
+            const MediaTime packetEnd = min(movieEnd, ffmpeg::toMediaTime(packet->pts + duration, s->time_base));
             if (packetEnd.isNumeric() && packetEnd > stored[i] && (!ends[i].isNumeric() || packetEnd > ends[i])) ends[i] = packetEnd;
         }
         av_packet_unref(packet.get());

@@ -70,6 +70,17 @@ void checkSettings(const MovieWriterSettings& s) {
         throw MediaError(MediaErrorKind::invalidArgument, "movie writer settings");
 }
 
+// A failure of the encoder or of the file; an operating-system cause (a full disk, a file too
+// large for the volume) travels with it as its nested PosixError.
+[[noreturn]] void failWith(MediaErrorKind kind, const std::string& detail, int systemError) {
+    if (systemError == 0) throw MediaError(kind, detail);
+    try {
+        throw PosixError(systemError, detail);
+    } catch (...) {
+        std::throw_with_nested(MediaError(kind, detail));
+    }
+}
+
 }  // namespace
 
 struct MovieWriter::Impl {
@@ -137,7 +148,8 @@ struct MovieWriter::Impl {
         checkSettings(settings);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0) {
-            throw MediaError(errno == EEXIST ? MediaErrorKind::destinationExists : MediaErrorKind::writeFailed, path);
+            if (errno == EEXIST) throw MediaError(MediaErrorKind::destinationExists, path);
+            failWith(MediaErrorKind::writeFailed, path, errno);
         }
         ::close(fd);
         fileCreated = true;
@@ -240,7 +252,7 @@ struct MovieWriter::Impl {
         for (;;) {
             int rc = avcodec_receive_packet(codec, out);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
-            if (rc < 0) throw MediaError(MediaErrorKind::encodeFailed, ffmpeg::errorText(rc));
+            if (rc < 0) failWith(MediaErrorKind::encodeFailed, ffmpeg::errorText(rc), ffmpeg::systemErrorOf(rc));
             // libx265 leaves the decode time unset when fewer frames than its B-frame delay were
             // encoded; such short runs are not reordered, so the decode time is the display time.
             if (stream == videoStream && isHEVC(settings.codec) && framesEncoded < 3) out->dts = out->pts;
@@ -249,13 +261,13 @@ struct MovieWriter::Impl {
             out->stream_index = stream->index;
             std::lock_guard lock(muxMutex);
             rc = av_interleaved_write_frame(output, out);
-            if (rc < 0) throw MediaError(MediaErrorKind::writeFailed, "packet: " + ffmpeg::errorText(rc));
+            if (rc < 0) failWith(MediaErrorKind::writeFailed, "packet: " + ffmpeg::errorText(rc), ffmpeg::systemErrorOf(rc));
         }
     }
 
     void send(AVCodecContext* codec, AVStream* stream, AVFrame* frame, AVPacket* out) {
         int rc = avcodec_send_frame(codec, frame);
-        if (rc < 0) throw MediaError(MediaErrorKind::encodeFailed, ffmpeg::errorText(rc));
+        if (rc < 0) failWith(MediaErrorKind::encodeFailed, ffmpeg::errorText(rc), ffmpeg::systemErrorOf(rc));
         drain(codec, stream, out);
     }
 
@@ -356,9 +368,9 @@ struct MovieWriter::Impl {
         }
         if (video) send(video.get(), videoStream, nullptr, packet.get());
         int rc = av_write_trailer(output);
-        if (rc < 0) throw MediaError(MediaErrorKind::writeFailed, "trailer: " + ffmpeg::errorText(rc));
+        if (rc < 0) failWith(MediaErrorKind::writeFailed, "trailer: " + ffmpeg::errorText(rc), ffmpeg::systemErrorOf(rc));
         rc = avio_closep(&output->pb);
-        if (rc < 0) throw MediaError(MediaErrorKind::writeFailed, ffmpeg::errorText(rc));
+        if (rc < 0) failWith(MediaErrorKind::writeFailed, ffmpeg::errorText(rc), ffmpeg::systemErrorOf(rc));
         done = true;
         discard();
     }

@@ -3,8 +3,11 @@
 #include "Platform/AV/FFmpegSupport.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <limits>
 
 namespace kavri::av {
 namespace {
@@ -28,6 +31,41 @@ struct FrameGrid {
         return std::abs(snapped - position) <= tolerance ? snapped : position;
     }
 };
+
+// The largest |x| over the frame's channels into peaks[i] for each of its samples, x converted
+// to float as the resampler converts the format (non-finite values left out).
+template <class T, class ToFloat>
+void peaksOf(const AVFrame* f, bool planar, float* peaks, ToFloat toFloat) {
+    const int channels = f->ch_layout.nb_channels, count = f->nb_samples;
+    std::fill_n(peaks, count, 0.0f);
+    for (int c = 0; c < channels; ++c) {
+        const T* in = reinterpret_cast<const T*>(f->extended_data[planar ? c : 0]);
+        const std::ptrdiff_t step = planar ? 1 : channels, at = planar ? 0 : c;
+        for (int i = 0; i < count; ++i) {
+            const float x = std::abs(toFloat(in[i * step + at]));
+            peaks[i] = x <= std::numeric_limits<float>::max() && x > peaks[i] ? x : peaks[i];
+        }
+    }
+}
+
+// False for a sample format left to the resampler.
+bool framePeaks(const AVFrame* f, float* peaks) {
+    switch (static_cast<AVSampleFormat>(f->format)) {
+    case AV_SAMPLE_FMT_FLT:
+    case AV_SAMPLE_FMT_FLTP: peaksOf<float>(f, f->format == AV_SAMPLE_FMT_FLTP, peaks, [](float x) { return x; }); return true;
+    case AV_SAMPLE_FMT_S16:
+    case AV_SAMPLE_FMT_S16P:
+        peaksOf<std::int16_t>(f, f->format == AV_SAMPLE_FMT_S16P, peaks, [](std::int16_t x) { return float(x) * (1.0f / 32768); });
+        return true;
+    case AV_SAMPLE_FMT_S32:
+    case AV_SAMPLE_FMT_S32P:
+        peaksOf<std::int32_t>(f, f->format == AV_SAMPLE_FMT_S32P, peaks, [](std::int32_t x) { return float(x) * (1.0f / 2147483648.0f); });
+        return true;
+    case AV_SAMPLE_FMT_DBL:
+    case AV_SAMPLE_FMT_DBLP: peaksOf<double>(f, f->format == AV_SAMPLE_FMT_DBLP, peaks, [](double x) { return float(x); }); return true;
+    default: return false;
+    }
+}
 
 }  // namespace
 
@@ -55,6 +93,7 @@ struct SampleReader::Impl {
         bool operator==(const InputFormat&) const = default;
     };
     InputFormat resampled{};                 // what the resampler was made for
+    std::vector<float> converted;            // channel peaks: the resampler's interleaved output
     bool demuxEnded = false, decoderEnded = false, flushed = false;
     ffmpeg::PacketPtr packet = ffmpeg::makePacket();
     ffmpeg::FramePtr frame = ffmpeg::makeFrame();
@@ -176,17 +215,53 @@ struct SampleReader::Impl {
     void resample(const AVFrame* f) {
         const int maxOut = swr_get_out_samples(resampler.get(), f ? f->nb_samples : 0) + 16;
         if (maxOut <= 0) return;
-        std::vector<float>& samples = decoded.back().samples;
-        const std::size_t old = samples.size();
+        std::vector<float>& samples = options.channelPeaks ? converted : decoded.back().samples;
+        const std::size_t old = options.channelPeaks ? 0 : samples.size();
         samples.resize(old + static_cast<std::size_t>(maxOut) * static_cast<std::size_t>(options.channelCount));
         auto* out = reinterpret_cast<std::uint8_t*>(samples.data() + old);
         const int got = swr_convert(resampler.get(), &out, maxOut,
                                     f ? const_cast<const std::uint8_t**>(f->extended_data) : nullptr, f ? f->nb_samples : 0);
         if (got < 0) throw MediaError(MediaErrorKind::decodeFailed, ffmpeg::errorText(got));
         samples.resize(old + static_cast<std::size_t>(got) * static_cast<std::size_t>(options.channelCount));
+        if (options.channelPeaks) appendPeaksOfConverted();
     }
 
-    std::int64_t framesOf(const Stretch& s) const { return static_cast<std::int64_t>(s.samples.size()) / options.channelCount; }
+    void appendPeaksOfConverted() {
+        std::vector<float>& peaks = decoded.back().samples;
+        const std::size_t channels = static_cast<std::size_t>(options.channelCount);
+        for (std::size_t i = 0; i < converted.size(); i += channels) {
+            float peak = 0.0f;
+            for (std::size_t c = 0; c < channels; ++c) {
+                const float x = std::abs(converted[i + c]);
+                if (x <= std::numeric_limits<float>::max() && x > peak) peak = x;
+            }
+            peaks.push_back(peak);
+        }
+    }
+
+    // Values a frame in the stretches and the buffers handed out.
+    int outChannels() const { return options.channelPeaks ? 1 : options.channelCount; }
+    std::int64_t framesOf(const Stretch& s) const { return static_cast<std::int64_t>(s.samples.size()) / outChannels(); }
+
+    // Channel peaks straight from the frame, when it is at the asked rate with the asked channels
+    // in their usual order (where the resampler would only convert the samples to float).
+    bool appendPeaksDirectly(const AVFrame* f) {
+        if (!options.channelPeaks || f->sample_rate != options.sampleRate || f->ch_layout.nb_channels != options.channelCount)
+            return false;
+        if (f->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC) {
+            AVChannelLayout usual{};
+            av_channel_layout_default(&usual, options.channelCount);
+            const bool same = av_channel_layout_compare(&f->ch_layout, &usual) == 0;
+            av_channel_layout_uninit(&usual);
+            if (!same) return false;
+        }
+        std::vector<float>& samples = decoded.back().samples;
+        const std::size_t old = samples.size();
+        samples.resize(old + static_cast<std::size_t>(f->nb_samples));
+        if (framePeaks(f, samples.data() + old)) return true;
+        samples.resize(old);
+        return false;
+    }
     std::int64_t decodedEnd() const { return decoded.back().position + framesOf(decoded.back()); }
 
     // Starts a new stretch where the frame's time places it, when that is the first frame or lies
@@ -240,8 +315,12 @@ struct SampleReader::Impl {
                 resample(nullptr);
                 resampler.reset();
             }
-            if (!resampler) makeResampler(frame.get());
             placeFrame(frame.get());
+            if (!resampler && appendPeaksDirectly(frame.get())) {
+                av_frame_unref(frame.get());
+                return true;
+            }
+            if (!resampler) makeResampler(frame.get());
             resample(frame.get());
             av_frame_unref(frame.get());
             return true;
@@ -256,7 +335,7 @@ struct SampleReader::Impl {
         Stretch& front = decoded.front();
         if (front.position >= deliveredPos) return;
         const std::int64_t drop = std::min(framesOf(front), deliveredPos - front.position);
-        front.samples.erase(front.samples.begin(), front.samples.begin() + drop * options.channelCount);
+        front.samples.erase(front.samples.begin(), front.samples.begin() + drop * outChannels());
         front.position += drop;
     }
 
@@ -274,7 +353,7 @@ struct SampleReader::Impl {
         }
         // Silence is made only as far as this buffer reaches: a file may place its sound hours
         // after its start, or jump hours ahead.
-        const int channels = options.channelCount;
+        const int channels = outChannels();
         AudioSampleBuffer b;
         b.position = deliveredPos;
         b.time = MediaTime(deliveredPos, options.sampleRate);
@@ -317,7 +396,7 @@ std::optional<AudioSampleBuffer> SampleReader::nextBuffer() { return impl_->next
 
 std::vector<float> SampleReader::readAll() {
     std::vector<float> all;
-    all.reserve(static_cast<std::size_t>((impl_->endPos - impl_->deliveredPos) * impl_->options.channelCount));
+    all.reserve(static_cast<std::size_t>((impl_->endPos - impl_->deliveredPos) * impl_->outChannels()));
     while (std::optional<AudioSampleBuffer> b = nextBuffer()) all.insert(all.end(), b->samples.begin(), b->samples.end());
     return all;
 }

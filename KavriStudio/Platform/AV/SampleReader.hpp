@@ -18,10 +18,15 @@ struct SampleReaderOptions {
     std::optional<MediaTimeRange> timeRange;  // the whole track when absent
     int audioTrack = 0;
     std::int64_t framesPerBuffer = 4096;
+    // Hands out one value a frame instead of the channels: the largest absolute sample over the
+    // channels (non-finite ones left out, 0 when none is left), placed as the samples are. Sound
+    // at the asked rate and channel count, as most files are, is read straight from the decoder's
+    // frames, without the conversion to interleaved float.
+    bool channelPeaks = false;
 };
 
 // Interleaved float samples with their place: sample i of the buffer sits at
-// (position + i) / sampleRate seconds on the track.
+// (position + i) / sampleRate seconds on the track (one value a frame for channel peaks).
 struct AudioSampleBuffer {
     MediaTime time;
     std::int64_t position = 0;

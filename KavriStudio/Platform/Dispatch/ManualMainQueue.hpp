@@ -28,9 +28,11 @@ public:
     std::size_t runUntilIdle();
     // Jobs and timers not yet run, later ones included; cancelled timers do not count.
     std::size_t pendingCount() const;
-    // Blocks until work is due now (posted by another thread); false when `limitSeconds` of wall
-    // time pass first, so a broken hand-off fails a test instead of hanging it.
-    bool waitForWork(double limitSeconds = 30.0);
+    // Blocks until work is due now (posted by another thread). The limit only turns a broken
+    // hand-off into a failure instead of a hang, never measures anything: it lies far beyond what a
+    // machine under any load needs, and false means nothing came within it.
+    static constexpr double kHandOffLimit = 300.0;
+    bool waitForWork(double limitSeconds = kHandOffLimit);
 
 protected:
     void enqueue(double delaySeconds, Job job, std::shared_ptr<const Timer::State> timer) override;

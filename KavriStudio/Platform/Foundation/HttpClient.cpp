@@ -5,6 +5,9 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include <curl/curl.h>
 
@@ -16,20 +19,29 @@ void initialiseOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-using Clock = std::chrono::steady_clock;
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 struct Transfer {
     CURL* handle = nullptr;
     const Request* request = nullptr;
+    const std::string* url = nullptr;     // this hop's address
+    bool redirectsAllowed = false;        // this hop's answer may be a redirect to follow
+    std::optional<std::string> location;  // the answer's Location header
+    bool discarding = false;              // the answer is such a redirect: its body is not the resource
     std::string body;
     bool tooLarge = false;
     bool cancelled = false;
     std::uint64_t received = 0;
     bool sinkRefused = false;
+    std::function<double()> clock;
+    double deadline = 0;  // of the total limit, on `clock`
     // The idle limit: when bytes last came or went, and how many had gone by then.
-    Clock::time_point lastActivity = Clock::now();
+    double lastActivity = 0;
     curl_off_t sent = 0;
     bool idleExpired = false;
+    bool totalExpired = false;
 };
 
 bool announcedTooLarge(Transfer& t) {
@@ -38,13 +50,49 @@ bool announcedTooLarge(Transfer& t) {
     return length >= 0 && static_cast<std::uint64_t>(length) > t.request->bodyLimit;
 }
 
+bool isFollowedStatus(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
+struct UrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+
+std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned flags = 0) {
+    char* text = nullptr;
+    if (curl_url_get(url, which, &text, flags) != CURLUE_OK || !text) return std::nullopt;
+    std::string value(text);
+    curl_free(text);
+    return value;
+}
+
+// The https address a redirect answer points to, when the answer is one this hop may follow: its
+// Location header (kept as the headers arrive, so that this is known before the body comes)
+// resolved against the address asked for.
+std::optional<std::string> followableRedirect(Transfer& t) {
+    if (!t.redirectsAllowed || !t.location) return std::nullopt;
+    long status = 0;
+    if (curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || !isFollowedStatus(status)) return std::nullopt;
+    std::unique_ptr<CURLU, UrlDeleter> target(curl_url());
+    if (!target || curl_url_set(target.get(), CURLUPART_URL, t.url->c_str(), 0) != CURLUE_OK
+        || curl_url_set(target.get(), CURLUPART_URL, t.location->c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    std::optional<std::string> scheme = part(target.get(), CURLUPART_SCHEME);
+    if (!scheme) return std::nullopt;
+    std::transform(scheme->begin(), scheme->end(), scheme->begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (*scheme != "https") return std::nullopt;
+    return part(target.get(), CURLUPART_URL);
+}
+
 size_t receive(char* data, size_t size, size_t count, void* context) {
     auto& t = *static_cast<Transfer*>(context);
     const size_t bytes = size * count;
-    t.lastActivity = Clock::now();
+    t.lastActivity = t.clock();
     if (t.request->isCancelled && t.request->isCancelled()) {
         t.cancelled = true;
         return 0;
+    }
+    if (t.discarding || (t.redirectsAllowed && followableRedirect(t))) {
+        t.discarding = true;
+        return bytes;
     }
     if (announcedTooLarge(t) || bytes > t.request->bodyLimit - t.received) {
         t.tooLarge = true;
@@ -67,8 +115,23 @@ size_t receive(char* data, size_t size, size_t count, void* context) {
     return bytes;
 }
 
-size_t receiveHeader(char*, size_t size, size_t count, void* context) {
-    static_cast<Transfer*>(context)->lastActivity = Clock::now();
+size_t receiveHeader(char* data, size_t size, size_t count, void* context) {
+    auto& t = *static_cast<Transfer*>(context);
+    t.lastActivity = t.clock();
+    const std::string_view line(data, size * count);
+    auto startsWith = [&](std::string_view prefix) {
+        return line.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), line.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    if (startsWith("HTTP/")) {
+        t.location.reset();  // a new answer (after an interim one) has its own headers
+    } else if (startsWith("location:")) {
+        std::string_view value = line.substr(9);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
+        t.location = std::string(value);
+    }
     return size * count;
 }
 
@@ -79,13 +142,17 @@ int progress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent)
         t.cancelled = true;
         return 1;
     }
-    const Clock::time_point now = Clock::now();
+    const double now = t.clock();
     if (sent != t.sent) {
         t.sent = sent;
         t.lastActivity = now;
     }
-    if (now - t.lastActivity >= std::chrono::duration<double>(t.request->timeouts.idleSeconds)) {
+    if (now - t.lastActivity >= t.request->timeouts.idleSeconds) {
         t.idleExpired = true;
+        return 1;
+    }
+    if (now >= t.deadline) {
+        t.totalExpired = true;
         return 1;
     }
     return 0;
@@ -110,22 +177,13 @@ struct HandleDeleter {
 struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
-struct UrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
-std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned flags = 0) {
-    char* text = nullptr;
-    if (curl_url_get(url, which, &text, flags) != CURLUE_OK || !text) return std::nullopt;
-    std::string value(text);
-    curl_free(text);
-    return value;
-}
-
 }  // namespace
 
-Response get(const Request& request) {
-    initialiseOnce();
+namespace {
+
+// One hop of a request: the transfer of `url`, to end by `deadline` on `clock`.
+Response perform(const Request& request, const std::string& url, const std::function<double()>& clock, double deadline,
+                 bool redirectsAllowed, std::optional<std::string>& redirect) {
     std::unique_ptr<CURL, HandleDeleter> handle(curl_easy_init());
     if (!handle) throw TransferError("curl_easy_init failed");
     std::unique_ptr<curl_slist, ListDeleter> headers;
@@ -139,18 +197,26 @@ Response get(const Request& request) {
     Transfer transfer;
     transfer.handle = handle.get();
     transfer.request = &request;
+    transfer.url = &url;
+    transfer.redirectsAllowed = redirectsAllowed;
+    transfer.clock = clock;
+    transfer.deadline = deadline;
+    transfer.lastActivity = clock();
     CURL* h = handle.get();
-    // The idle limit is the progress function's; curl keeps the total one, connecting included.
-    const long totalMs = millisecondsOf(request.timeouts.totalSeconds);
-    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    // The limits are the progress function's, on the request's clock. On the steady clock curl
+    // keeps the total one as well, connecting included.
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, totalMs);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, totalMs);
+    if (!request.clock) {
+        const long totalMs = millisecondsOf(deadline - clock());
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, totalMs);
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, totalMs);
+    }
     if (request.postBody) {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.postBody->data());
@@ -173,8 +239,11 @@ Response get(const Request& request) {
     if (transfer.tooLarge) throw BodyTooLarge();
     if (transfer.sinkRefused) throw TransferError("the body could not be kept");
     if (transfer.idleExpired) throw TransferTimedOut(TransferTimedOut::Limit::idle);
+    if (transfer.totalExpired) throw TransferTimedOut(TransferTimedOut::Limit::total);
     if (code == CURLE_OPERATION_TIMEDOUT) throw TransferTimedOut(TransferTimedOut::Limit::total);
     if (code != CURLE_OK) throw TransferError(curl_easy_strerror(code));
+    redirect = followableRedirect(transfer);
+    if (redirect) return {};
     if (announcedTooLarge(transfer)) throw BodyTooLarge();
 
     Response response;
@@ -188,6 +257,24 @@ Response get(const Request& request) {
     if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) response.announcedLength = length;
     response.body = std::move(transfer.body);
     return response;
+}
+
+}  // namespace
+
+Response get(const Request& request) {
+    initialiseOnce();
+    const std::function<double()> clock = request.clock ? request.clock : std::function<double()>(steadySeconds);
+    const double deadline = clock() + std::max(0.001, request.timeouts.totalSeconds);
+    const bool follows = request.maxRedirects > 0 && !request.postBody;
+    std::string url = request.url;
+    for (int hop = 0;; ++hop) {
+        if (clock() >= deadline) throw TransferTimedOut(TransferTimedOut::Limit::total);
+        std::optional<std::string> redirect;
+        Response response = perform(request, url, clock, deadline, follows, redirect);
+        if (!redirect) return response;
+        if (hop >= request.maxRedirects) throw TransferError("too many redirects");
+        url = std::move(*redirect);
+    }
 }
 
 std::optional<UrlParts> parseUrl(std::string_view text) {

@@ -14,7 +14,8 @@ namespace kavri::http {
 
 // How long a transfer may take. It fails when nothing has come or gone for `idleSeconds` (the
 // connection and the wait for the answer included), and when it has run `totalSeconds` in all,
-// however steadily the answer is still arriving. The idle limit is checked about once a second.
+// however steadily the answer is still arriving. Both are checked as bytes move and about once a
+// second while none do.
 struct Timeouts {
     double idleSeconds = 8.0;
     double totalSeconds = 8.0;
@@ -22,12 +23,16 @@ struct Timeouts {
 };
 
 // One HTTPS GET, or a POST when `postBody` is set. Only https is spoken, certificates and host names are always verified, and a
-// redirect is never followed (the 3xx answer is the response). `caFile`, when set, replaces the
-// system's certificate authorities (tests use their own).
+// redirect is followed only as `maxRedirects` allows (otherwise the 3xx answer is the response).
+// `caFile`, when set, replaces the system's certificate authorities (tests use their own).
 struct Request {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
-    Timeouts timeouts;
+    Timeouts timeouts;  // the total limit covers every hop of the redirects
+    // How many redirects (301, 302, 303, 307, 308) a GET follows, each to an https address only;
+    // a redirect anywhere else is the response, as is every redirect when this is 0. Their
+    // bodies are never kept. A further followable redirect beyond the count is a TransferError.
+    int maxRedirects = 0;
     std::size_t bodyLimit = 65'536;
     std::string caFile;
     std::optional<std::string> postBody;  // sent as is; set the Content-Type header with it
@@ -38,11 +43,13 @@ struct Request {
     std::function<bool(const char* data, std::size_t size)> bodySink;
     // Told as the body arrives: bytes received so far and the announced length (-1: unknown).
     std::function<void(std::int64_t received, std::int64_t announced)> onProgress;
+    // The monotonic clock (seconds) the time limits are counted on; the steady clock when empty.
+    std::function<double()> clock;
 };
 
 struct Response {
     long status = 0;
-    std::string url;       // the address that answered
+    std::string url;       // the address that answered (after the redirects followed)
     std::string mimeType;  // lowercased, without parameters; empty when not sent
     std::int64_t announcedLength = -1;
     std::string body;

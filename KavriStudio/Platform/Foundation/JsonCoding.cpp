@@ -1,5 +1,7 @@
 #include "Platform/Foundation/JsonCoding.hpp"
 
+#include <simdjson.h>
+
 namespace kavri {
 
 namespace {
@@ -114,8 +116,58 @@ bool deeperThan(std::string_view text, std::size_t maxDepth) {
 }
 }  // namespace
 
+namespace {
+
+// simdjson's tree as ours, as nlohmann-json's parser builds it: integers without a sign unsigned,
+// negative ones signed; a repeated key keeps its last value. Documents come with their keys
+// sorted, so each key is placed at the end of its object first.
+Json treeOf(simdjson::dom::element element) {
+    using Type = simdjson::dom::element_type;
+    switch (element.type()) {
+    case Type::ARRAY: {
+        const simdjson::dom::array elements = element.get_array().value_unsafe();
+        Json array = Json::array();
+        auto& values = array.get_ref<Json::array_t&>();
+        values.reserve(elements.size());
+        for (simdjson::dom::element e : elements) values.push_back(treeOf(e));
+        return array;
+    }
+    case Type::OBJECT: {
+        const simdjson::dom::object fields = element.get_object().value_unsafe();
+        Json object = Json::object();
+        auto& members = object.get_ref<Json::object_t&>();
+        for (simdjson::dom::key_value_pair field : fields)
+            members.emplace_hint(members.end(), std::string(field.key), Json())->second = treeOf(field.value);
+        return object;
+    }
+    case Type::INT64: {
+        const std::int64_t v = element.get_int64().value_unsafe();
+        return v >= 0 ? Json(static_cast<std::uint64_t>(v)) : Json(v);
+    }
+    case Type::UINT64: return Json(element.get_uint64().value_unsafe());
+    case Type::DOUBLE: return Json(element.get_double().value_unsafe());
+    case Type::STRING: return Json(std::string(element.get_string().value_unsafe()));
+    case Type::BOOL: return Json(element.get_bool().value_unsafe());
+    case Type::NULL_VALUE: break;
+    }
+    return Json(nullptr);
+}
+
+// The tree simdjson reads (several times faster than building it token by token); none where
+// it refuses the text, which then goes to nlohmann-json, whose answer counts: simdjson also
+// refuses texts that nlohmann-json reads (integers past 64 bits, a leading byte-order mark).
+std::optional<Json> parsedBySimdjson(std::string_view text) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return std::nullopt;
+    return treeOf(root);
+}
+
+}  // namespace
+
 Json parse(std::string_view text, std::size_t maxDepth) {
     if (deeperThan(text, maxDepth)) throw JsonDecodingError(JsonDecodingError::Kind::tooDeep, "");
+    if (std::optional<Json> tree = parsedBySimdjson(text)) return std::move(*tree);
     Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded()) throw JsonDecodingError(JsonDecodingError::Kind::malformedJson, "");
     return value;

@@ -3,6 +3,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -343,20 +344,50 @@ const char* profileName(ColorSpace s) {
     return "RGB";
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> iccProfileData(ColorSpace space) {
+// The profile's bytes with the creation date lcms stamps replaced by a fixed one and the profile
+// ID (the MD5 of those bytes) filled in, so that the same picture is written as the same file.
+std::vector<std::uint8_t> buildProfileData(ColorSpace space) {
     ProfilePtr h = profileFor(space, false);
     if (!h) return {};
     cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
     cmsMLUsetASCII(mlu, "en", "US", profileName(space));
     cmsWriteTag(h.get(), cmsSigProfileDescriptionTag, mlu);
     cmsMLUfree(mlu);
-    cmsUInt32Number size = 0;
-    if (!cmsSaveProfileToMem(h.get(), nullptr, &size)) return {};
-    std::vector<std::uint8_t> bytes(size);
-    if (!cmsSaveProfileToMem(h.get(), bytes.data(), &size)) return {};
-    return bytes;
+    auto save = [](cmsHPROFILE profile) {
+        cmsUInt32Number size = 0;
+        if (!cmsSaveProfileToMem(profile, nullptr, &size)) return std::vector<std::uint8_t>();
+        std::vector<std::uint8_t> bytes(size);
+        if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) return std::vector<std::uint8_t>();
+        return bytes;
+    };
+    std::vector<std::uint8_t> bytes = save(h.get());
+    if (bytes.size() < 128) return {};
+    // Header bytes 24…35: year, month, day, hours, minutes, seconds, each big-endian 16 bits.
+    constexpr std::uint16_t kDate[6] = {2001, 1, 1, 0, 0, 0};
+    for (int i = 0; i < 6; ++i) {
+        bytes[24 + 2 * i] = std::uint8_t(kDate[i] >> 8);
+        bytes[25 + 2 * i] = std::uint8_t(kDate[i] & 0xFF);
+    }
+    // Opened again, lcms keeps the header's date when it saves, and the ID is computed over it.
+    ProfilePtr dated(cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size())), &cmsCloseProfile);
+    if (!dated || !cmsMD5computeID(dated.get())) return {};
+    return save(dated.get());
+}
+
+}  // namespace
+
+// Each profile is made once, dated 2001-01-01 00:00:00 and with its profile ID set: the same
+// bytes on every call and every run.
+std::vector<std::uint8_t> iccProfileData(ColorSpace space) {
+    constexpr int kSpaces = int(ColorSpace::bt2100HLG) + 1;
+    static const std::array<std::vector<std::uint8_t>, kSpaces> profiles = [] {
+        std::array<std::vector<std::uint8_t>, kSpaces> made;
+        for (int i = 0; i < kSpaces; ++i) made[std::size_t(i)] = buildProfileData(ColorSpace(i));
+        return made;
+    }();
+    static const std::vector<std::uint8_t> none;
+    const int index = int(space);
+    return index >= 0 && index < kSpaces ? profiles[std::size_t(index)] : none;
 }
 
 std::shared_ptr<const ICCConversion> ICCConversion::make(std::span<const std::uint8_t> profile, ColorSpace workingSpace) {

@@ -48,7 +48,7 @@ std::string description(cmsHPROFILE profile) {
 
 // Maps P3's pure primaries into the display's RGB; all three stay inside 0…1 when it covers them.
 bool coversDisplayP3(cmsHPROFILE display) {
-    std::vector<std::uint8_t> p3 = iccProfileData(ColorSpace::displayP3);
+    const std::vector<std::uint8_t>& p3 = iccProfileData(ColorSpace::displayP3);
     ProfilePtr source(cmsOpenProfileFromMem(p3.data(), static_cast<cmsUInt32Number>(p3.size())), &cmsCloseProfile);
     if (!source) return false;
     cmsHTRANSFORM t = cmsCreateTransform(source.get(), TYPE_RGB_FLT, display, TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC,

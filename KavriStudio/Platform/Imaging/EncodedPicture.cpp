@@ -1,9 +1,8 @@
 #include "Platform/Imaging/EncodedPicture.hpp"
 
-#include <OpenImageIO/filesystem.h>
-#include <OpenImageIO/imageio.h>
-
 #include <cstring>
+
+#include "Platform/Imaging/PictureLibrary.hpp"
 
 namespace kavri::imaging {
 namespace {
@@ -48,29 +47,14 @@ std::optional<EncodedPicture> decodeEncodedPicture(const std::uint8_t* data, std
                                                    long long maxPixels) {
     const char* name = data ? formatName(data, size) : nullptr;
     if (!name || isAnimated(data, size, name)) return std::nullopt;
-    OIIO::Filesystem::IOMemReader reader(const_cast<std::uint8_t*>(data), size);
-    auto input = OIIO::ImageInput::open(name, nullptr, &reader);
-    if (!input) return std::nullopt;
-    const OIIO::ImageSpec spec = input->spec();
-    if (spec.width < 1 || spec.height < 1 || spec.width > maxSide || spec.height > maxSide || spec.depth != 1 ||
-        static_cast<long long>(spec.width) * spec.height > maxPixels || spec.nchannels < 1 || spec.nchannels > 4)
-        return std::nullopt;
-    if (input->seek_subimage(1, 0)) return std::nullopt;
-    if (!input->seek_subimage(0, 0)) return std::nullopt;
-    EncodedPicture picture{spec.width, spec.height, spec.nchannels, {}};
-    picture.pixels.resize(std::size_t(spec.width) * std::size_t(spec.height) * std::size_t(spec.nchannels));
-    if (!input->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::UINT8, picture.pixels.data())) return std::nullopt;
-    return picture;
+    const detail::PictureLibrary* library = detail::pictureLibrary();
+    if (!library) return std::nullopt;
+    return library->decodeEncodedPicture(data, size, name, maxSide, maxPixels);
 }
 
 bool writePictureAsPng(const EncodedPicture& picture, const std::string& path) {
-    auto output = OIIO::ImageOutput::create("png");
-    if (!output) return false;
-    OIIO::ImageSpec spec(picture.width, picture.height, picture.channels, OIIO::TypeDesc::UINT8);
-    if (picture.channels == 4 || picture.channels == 2) spec.alpha_channel = picture.channels - 1;
-    if (!output->open(path, spec)) return false;
-    const bool written = output->write_image(OIIO::TypeDesc::UINT8, picture.pixels.data());
-    return output->close() && written;
+    const detail::PictureLibrary* library = detail::pictureLibrary();
+    return library && library->writePictureAsPng(picture, path);
 }
 
 }  // namespace kavri::imaging

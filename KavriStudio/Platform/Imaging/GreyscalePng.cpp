@@ -1,11 +1,10 @@
 #include "Platform/Imaging/GreyscalePng.hpp"
 
-#include <OpenImageIO/filesystem.h>
-#include <OpenImageIO/imageio.h>
-
 #include <array>
 #include <cstring>
 #include <vector>
+
+#include "Platform/Imaging/PictureLibrary.hpp"
 
 namespace kavri::imaging {
 
@@ -60,28 +59,15 @@ std::optional<GreyscalePngPixels> decodeGreyscalePng(const std::uint8_t* data, s
         return std::nullopt;
     if (isAnimated(data, size)) return std::nullopt;
 
-    OIIO::Filesystem::IOMemReader reader(data, size);
-    auto input = OIIO::ImageInput::open("mask.png", nullptr, &reader);
-    if (!input || std::strcmp(input->format_name(), "png") != 0) return std::nullopt;
-    const OIIO::ImageSpec& spec = input->spec();
-    // A tRNS chunk turns into an alpha channel here.
-    if (spec.nchannels != 1 || spec.alpha_channel >= 0 || spec.format != OIIO::TypeDesc::UINT8) return std::nullopt;
-    if (spec.width != int(header->width) || spec.height != int(header->height) || spec.depth != 1) return std::nullopt;
-    std::vector<std::uint8_t> pixels(std::size_t(spec.width) * std::size_t(spec.height));
-    if (!input->read_image(0, 0, 0, 1, OIIO::TypeDesc::UINT8, pixels.data())) return std::nullopt;
-    return GreyscalePngPixels{spec.width, spec.height, std::move(pixels)};
+    const detail::PictureLibrary* library = detail::pictureLibrary();
+    if (!library) return std::nullopt;
+    return library->decodeGreyscalePng(data, size, int(header->width), int(header->height));
 }
 
 std::optional<std::vector<std::uint8_t>> encodeGreyscalePng(const std::uint8_t* pixels, int width, int height) {
-    if (width < 1 || height < 1 || !pixels) return std::nullopt;
-    std::vector<unsigned char> bytes;
-    OIIO::Filesystem::IOVecOutput writer(bytes);
-    auto output = OIIO::ImageOutput::create("mask.png", &writer);
-    if (!output) return std::nullopt;
-    OIIO::ImageSpec spec(width, height, 1, OIIO::TypeDesc::UINT8);
-    if (!output->open("mask.png", spec) || !output->write_image(OIIO::TypeDesc::UINT8, pixels) || !output->close())
-        return std::nullopt;
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    const detail::PictureLibrary* library = detail::pictureLibrary();
+    if (!library) return std::nullopt;
+    return library->encodeGreyscalePng(pixels, width, height);
 }
 
 }  // namespace kavri::imaging

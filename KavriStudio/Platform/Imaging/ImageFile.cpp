@@ -1,160 +1,19 @@
 #include "Platform/Imaging/ImageFile.hpp"
 
-#include <OpenImageIO/imagebuf.h>
-#include <OpenImageIO/imageio.h>
-#include <OpenImageIO/tiffutils.h>
-
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "Platform/Imaging/ImageFileDecoding.hpp"
-#include "Platform/Imaging/ImageRenderer.hpp"
+#include "Platform/Imaging/PictureLibrary.hpp"
 
 namespace kavri::imaging {
 
 namespace {
 
-using OIIO::ImageInput;
-using OIIO::ImageOutput;
-using OIIO::ImageSpec;
-using OIIO::TypeDesc;
-
-std::optional<std::string> textAttribute(const ImageSpec& spec, const char* name) {
-    std::string v = spec.get_string_attribute(name);
-    while (!v.empty() && (v.back() == ' ' || v.back() == '\0')) v.pop_back();
-    if (v.empty()) return std::nullopt;
-    return v;
-}
-
-std::optional<double> numberAttribute(const ImageSpec& spec, const char* name) {
-    const OIIO::ParamValue* p = spec.find_attribute(name);
-    if (!p) return std::nullopt;
-    double v = spec.get_float_attribute(name, NAN);
-    if (!std::isfinite(v)) {
-        if (p->type().basetype == TypeDesc::UINT16 || p->type().basetype == TypeDesc::UINT32 || p->type().basetype == TypeDesc::INT32)
-            v = spec.get_int_attribute(name, 0);
-        else return std::nullopt;
-    }
-    return v;
-}
-
-ImageMetadata metadataOf(const ImageSpec& spec) {
-    ImageMetadata m;
-    m.pixelWidth = spec.width;
-    m.pixelHeight = spec.height;
-    m.orientation = std::clamp(spec.get_int_attribute("Orientation", 1), 1, 8);
-    m.make = textAttribute(spec, "Make");
-    m.model = textAttribute(spec, "Model");
-    m.lens = textAttribute(spec, "Exif:LensModel");
-    m.isoSpeed = numberAttribute(spec, "Exif:PhotographicSensitivity");
-    if (!m.isoSpeed) m.isoSpeed = numberAttribute(spec, "Exif:ISOSpeedRatings");
-    m.focalLength = numberAttribute(spec, "Exif:FocalLength");
-    m.fNumber = numberAttribute(spec, "FNumber");
-    if (!m.fNumber) m.fNumber = numberAttribute(spec, "Exif:FNumber");
-    m.exposureTime = numberAttribute(spec, "ExposureTime");
-    if (!m.exposureTime) m.exposureTime = numberAttribute(spec, "Exif:ExposureTime");
-    if (const OIIO::ParamValue* icc = spec.find_attribute("ICCProfile")) {
-        const auto* bytes = static_cast<const std::uint8_t*>(icc->data());
-        m.iccProfile.assign(bytes, bytes + icc->type().size());
-    }
-    return m;
-}
-
-std::unique_ptr<ImageInput> openInput(const std::string& path) {
-    ImageSpec config;
-    config.attribute("oiio:UnassociatedAlpha", 1);  // straight alpha: colour is converted before premultiplying
-    auto in = ImageInput::open(path, &config);
-    if (!in) {
-        (void)OIIO::geterror();
-        detail::refuse(ImageFileError::Reason::unreadable);
-    }
-    return in;
-}
-
-detail::SourceFormat formatOf(const ImageSpec& spec) {
-    detail::SourceFormat f;
-    f.width = spec.width;
-    f.height = spec.height;
-    f.channels = std::min(spec.nchannels, 4);
-    switch (spec.format.basetype) {
-    case TypeDesc::UINT8:
-    case TypeDesc::INT8: f.sample = detail::SampleType::uint8; break;
-    case TypeDesc::UINT16:
-    case TypeDesc::INT16: f.sample = detail::SampleType::uint16; break;
-    default: f.sample = detail::SampleType::float32; break;
-    }
-    bool isFloat = spec.format.basetype == TypeDesc::FLOAT || spec.format.basetype == TypeDesc::HALF ||
-                   spec.format.basetype == TypeDesc::DOUBLE;
-    f.encodedSpace = isFloat ? ColorSpace::extendedLinearSRGB : ColorSpace::sRGB;
-    bool hasAlpha = f.channels == 2 || f.channels == 4;
-    // Asked for straight alpha, the reader says when the file holds it; otherwise it is associated.
-    f.premultipliedAlpha = hasAlpha && spec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0;
-    return f;
-}
-
-TypeDesc sampleTypeDesc(detail::SampleType t) {
-    switch (t) {
-    case detail::SampleType::uint8: return TypeDesc::UINT8;
-    case detail::SampleType::uint16: return TypeDesc::UINT16;
-    case detail::SampleType::float32: break;
-    }
-    return TypeDesc::FLOAT;
-}
-
-// Rows are read band by band as the converter asks, so memory grows only as rows arrive.
-DecodedImage decodeOpened(ImageInput& in, const ImageReadOptions& options, ImageMetadata metadata) {
-    const ImageSpec& spec = in.spec();
-    detail::checkPixelCount(spec.width, spec.height, options);
-    detail::SourceFormat f = formatOf(spec);
-    int top = spec.y;
-    TypeDesc type = sampleTypeDesc(f.sample);
-    detail::RowReader read = [&](int y0, int count, std::uint8_t* rows) {
-        if (!in.read_scanlines(0, 0, top + y0, top + y0 + count, 0, 0, f.channels, type, rows)) {
-            (void)in.geterror();
-            detail::refuse(ImageFileError::Reason::unreadable);
-        }
-    };
-    metadata.pixelWidth = spec.width;
-    metadata.pixelHeight = spec.height;
-    return detail::decodeRows(f, read, std::move(metadata), options);
-}
-
-// The first bytes of a file (fewer when it is shorter).
-std::vector<std::uint8_t> filePrefix(const std::string& path, size_t count) {
-    std::vector<std::uint8_t> bytes(count);
-    std::ifstream in(path, std::ios::binary);
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(count));
-    bytes.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
-    return bytes;
-}
-
-bool isJpeg(const std::vector<std::uint8_t>& prefix) {
-    return prefix.size() >= 3 && prefix[0] == 0xff && prefix[1] == 0xd8 && prefix[2] == 0xff;
-}
-
-std::uint32_t bigEndian32(const std::uint8_t* p) { return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3]; }
-
-// Deflate shrinks data at most 1032 times, so a PNG whose file cannot hold the pixel data its
-// header declares is damaged: refused before anything is allocated for it.
-void checkPNGDataFits(const std::string& path, const std::vector<std::uint8_t>& prefix) {
-    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (prefix.size() < 26 || std::memcmp(prefix.data(), kSignature, 8) != 0 || std::memcmp(prefix.data() + 12, "IHDR", 4) != 0) return;
-    long double w = bigEndian32(prefix.data() + 16), h = bigEndian32(prefix.data() + 20);
-    int depth = prefix[24], samples = 1;
-    switch (prefix[25]) {
-    case 2: samples = 3; break;
-    case 4: samples = 2; break;
-    case 6: samples = 4; break;
-    default: break;
-    }
-    long double dataBytes = w * h * depth * samples / 8;
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) detail::refuse(ImageFileError::Reason::unreadable);
-    if (dataBytes > (long double)size * 1032 + 4096) detail::refuse(ImageFileError::Reason::unreadable);
+const detail::PictureLibrary& libraryOr(ImageFileError::Reason reason) {
+    const detail::PictureLibrary* library = detail::pictureLibrary();
+    if (!library) detail::refuse(reason);
+    return *library;
 }
 
 // libheif gives the upright size and the profile; the camera and exposure fields come from the
@@ -162,16 +21,16 @@ void checkPNGDataFits(const std::string& path, const std::vector<std::uint8_t>& 
 ImageMetadata heifMetadata(const std::string& path) {
     std::vector<std::uint8_t> exif;
     ImageMetadata m = detail::readHeifMetadata(path, &exif);
-    ImageSpec spec;
-    if (exif.empty() || !OIIO::decode_exif(OIIO::cspan<std::uint8_t>(exif.data(), exif.size()), spec)) return m;
-    ImageMetadata camera = metadataOf(spec);
-    m.make = camera.make;
-    m.model = camera.model;
-    m.lens = camera.lens;
-    m.isoSpeed = camera.isoSpeed;
-    m.focalLength = camera.focalLength;
-    m.fNumber = camera.fNumber;
-    m.exposureTime = camera.exposureTime;
+    if (exif.empty()) return m;
+    std::optional<ImageMetadata> camera = libraryOr(ImageFileError::Reason::unreadable).cameraFactsOfExif(exif);
+    if (!camera) return m;
+    m.make = camera->make;
+    m.model = camera->model;
+    m.lens = camera->lens;
+    m.isoSpeed = camera->isoSpeed;
+    m.focalLength = camera->focalLength;
+    m.fNumber = camera->fNumber;
+    m.exposureTime = camera->exposureTime;
     return m;
 }
 
@@ -202,139 +61,27 @@ bool isRawFileName(const std::string& path) {
 ImageMetadata readImageMetadata(const std::string& path) {
     if (isRawFileName(path)) return detail::readRawMetadata(path);
     if (detail::isHeifFile(path)) return heifMetadata(path);
-    auto in = openInput(path);
-    return metadataOf(in->spec());
+    return libraryOr(ImageFileError::Reason::unreadable).readImageMetadata(path);
 }
 
 DecodedImage readImage(const std::string& path, const ImageReadOptions& options) {
     if (isRawFileName(path)) return developRaw(path, {}, options);
     if (detail::isHeifFile(path)) return detail::decodeHeif(path, heifMetadata(path), options);
-    auto in = openInput(path);
-    ImageMetadata metadata = metadataOf(in->spec());
-    detail::checkPixelCount(metadata.pixelWidth, metadata.pixelHeight, options);
-    std::vector<std::uint8_t> prefix = filePrefix(path, 32);
-    checkPNGDataFits(path, prefix);
-    if (isJpeg(prefix)) {
-        in.reset();
-        return detail::decodeJpegFile(path, std::move(metadata), options);
-    }
-    return decodeOpened(*in, options, std::move(metadata));
+    return libraryOr(ImageFileError::Reason::unreadable).readImage(path, options);
 }
 
 std::optional<DecodedImage> readEmbeddedPreview(const std::string& path, const ImageReadOptions& options) {
     if (isRawFileName(path)) return detail::readRawPreview(path, options);
-    auto in = openInput(path);
-    ImageMetadata main = metadataOf(in->spec());
-    if (isJpeg(filePrefix(path, 4))) {
-        std::optional<std::vector<std::uint8_t>> thumbnail = detail::exifThumbnail(path);
-        if (!thumbnail) return std::nullopt;
-        ImageMetadata m;
-        m.orientation = main.orientation;
-        try {
-            return detail::decodeJpeg(*thumbnail, m, options);
-        } catch (const ImageFileError& e) {
-            if (e.reason() == ImageFileError::Reason::tooLarge) throw;
-            return std::nullopt;  // a damaged thumbnail is no preview; the picture itself may be fine
-        }
-    }
-    OIIO::ImageBuf thumb;
-    if (!in->get_thumbnail(thumb, 0) || !thumb.initialized()) return std::nullopt;
-    const ImageSpec& spec = thumb.spec();
-    detail::checkPixelCount(spec.width, spec.height, options);
-    detail::SourceFormat f;
-    f.width = spec.width;
-    f.height = spec.height;
-    f.channels = std::min(spec.nchannels, 4);
-    f.sample = detail::SampleType::float32;
-    f.encodedSpace = ColorSpace::sRGB;
-    detail::RowReader read = [&](int y0, int count, std::uint8_t* rows) {
-        OIIO::ROI roi(spec.x, spec.x + spec.width, spec.y + y0, spec.y + y0 + count, 0, 1, 0, f.channels);
-        if (!thumb.get_pixels(roi, TypeDesc::FLOAT, rows)) detail::refuse(ImageFileError::Reason::unreadable);
-    };
-    ImageMetadata m = metadataOf(spec);
-    m.orientation = main.orientation;
-    return detail::decodeRows(f, read, m, options);
+    return libraryOr(ImageFileError::Reason::unreadable).readEmbeddedPreview(path, options);
 }
 
-void writeImage(const Image& image, const ImageContext& context, const std::string& path, const ImageWriteOptions& o) {
-    Rect e = image.extent();
-    if (e.isEmpty() || e.isInfinite()) detail::refuse(ImageFileError::Reason::unwritable);
-    bool jpeg = o.format == ImageFileFormat::jpeg;
-    bool sixteen = o.bitsPerChannel == 16 && !jpeg && !o.grayscale;
-    int channels = o.grayscale ? 1 : (jpeg || !o.writesAlpha ? 3 : 4);
-    Bitmap bm = context.render(image, e, o.grayscale ? PixelFormat::gray8 : (sixteen ? PixelFormat::rgbaFloat : PixelFormat::rgba8),
-                               o.colorSpace, false);
-    ImageSpec spec(bm.width, bm.height, channels, sixteen ? TypeDesc::UINT16 : TypeDesc::UINT8);
-    if (channels == 4) {
-        spec.alpha_channel = 3;
-        spec.attribute("oiio:UnassociatedAlpha", 1);
-    }
-    if (jpeg) spec.attribute("Compression", "jpeg:" + std::to_string(std::clamp(int(std::lround(o.quality * 100)), 1, 100)));
-    if (o.orientation != 1) spec.attribute("Orientation", std::clamp(o.orientation, 1, 8));
-    if (o.dotsPerInch) {
-        spec.attribute("XResolution", float(*o.dotsPerInch));
-        spec.attribute("YResolution", float(*o.dotsPerInch));
-        spec.attribute("ResolutionUnit", "in");
-    }
-    if (o.format == ImageFileFormat::tiff) spec.attribute("compression", "lzw");
-    if (o.format == ImageFileFormat::png && o.fastPNG) {
-        spec.attribute("png:compressionLevel", 1);
-        spec.attribute("png:filter", 0x08);  // PNG_FILTER_NONE
-    }
-    if (o.cameraFacts) {
-        const ImageMetadata& m = *o.cameraFacts;
-        if (m.make) spec.attribute("Make", *m.make);
-        if (m.model) spec.attribute("Model", *m.model);
-        if (m.lens) spec.attribute("Exif:LensModel", *m.lens);
-        if (m.isoSpeed) spec.attribute("Exif:PhotographicSensitivity", int(*m.isoSpeed));
-        if (m.focalLength) spec.attribute("Exif:FocalLength", float(*m.focalLength));
-        if (m.fNumber) spec.attribute("FNumber", float(*m.fNumber));
-        if (m.exposureTime) spec.attribute("ExposureTime", float(*m.exposureTime));
-    }
-    std::vector<std::uint8_t> icc;
-    if (o.embedsColorProfile && !o.grayscale) {
-        icc = iccProfileData(o.colorSpace);
-        if (!icc.empty()) spec.attribute("ICCProfile", TypeDesc(TypeDesc::UINT8, int(icc.size())), icc.data());
-    }
-    // Pack the rendered bitmap into the file's channel layout.
-    size_t count = size_t(bm.width) * bm.height;
-    std::vector<std::uint8_t> bytes;
-    std::vector<std::uint16_t> words;
-    if (sixteen) {
-        words.resize(count * size_t(channels));
-        const float* f = reinterpret_cast<const float*>(bm.data.data());
-        for (size_t i = 0; i < count; ++i)
-            for (int c = 0; c < channels; ++c)
-                words[i * size_t(channels) + size_t(c)] = std::uint16_t(std::lround(std::clamp(f[i * 4 + size_t(c)], 0.0f, 1.0f) * 65535.0f));
-    } else if (channels == 3) {
-        bytes.resize(count * 3);
-        for (size_t i = 0; i < count; ++i)
-            for (int c = 0; c < 3; ++c) bytes[i * 3 + c] = bm.data[i * 4 + c];
-    }
-    const char* formatName = jpeg ? "jpeg" : (o.format == ImageFileFormat::tiff ? "tiff" : "png");
-    auto out = ImageOutput::create(formatName);
-    if (!out || !out->open(path, spec)) {
-        (void)OIIO::geterror();
-        detail::refuse(ImageFileError::Reason::uncreatable);
-    }
-    const void* data = sixteen ? static_cast<const void*>(words.data()) : (channels == 3 ? bytes.data() : bm.data.data());
-    bool ok = out->write_image(sixteen ? TypeDesc::UINT16 : TypeDesc::UINT8, data);
-    ok = out->close() && ok;
-    if (!ok) {
-        (void)out->geterror();
-        detail::refuse(ImageFileError::Reason::unwritable);
-    }
+void writeImage(const Image& image, const ImageContext& context, const std::string& path, const ImageWriteOptions& options) {
+    libraryOr(ImageFileError::Reason::uncreatable).writeImage(image, context, path, options);
 }
 
 bool isPictureFile(const std::string& path) {
-    // Formats with a signature of their own; RAW and header-less formats are known by name only.
-    static constexpr const char* kFormats[] = {"jpeg", "png", "tiff", "heif", "gif", "bmp", "webp", "jpeg2000", "openexr", "hdr", "psd"};
-    for (const char* format : kFormats) {
-        auto input = ImageInput::create(format);
-        if (input && input->valid_file(path)) return true;
-    }
-    (void)OIIO::geterror();
-    return false;
+    const detail::PictureLibrary* library = detail::pictureLibrary();
+    return library && library->isPictureFile(path);
 }
 
 }  // namespace kavri::imaging

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Date.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Imaging/ColorFilters.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
@@ -120,6 +121,10 @@ struct ImageWriteOptions {
     // Camera and exposure facts recorded with the pixels (JPEG and TIFF): make, model, lens, ISO,
     // focal length, f-number and exposure time; the other fields are ignored.
     std::optional<ImageMetadata> cameraFacts = std::nullopt;
+    // TIFF only: the picture's date, recorded in local time as the DateTime tag. Without it the tag
+    // is left empty rather than stamped with the time of writing, so that a file depends only on
+    // what it was given.
+    std::optional<Date> created = std::nullopt;
 };
 
 // Writes the image's extent (which must be finite) with straight alpha (JPEG has none), in the

@@ -28,13 +28,25 @@ imaging::Bitmap trackingGreyOf(const av::PixelBuffer& frame) {
 
 namespace {
 
-constexpr int kMaxFeatures = 400;
-constexpr double kForwardBackwardLimit = 1.0;  // pixels a feature may miss its start on the way back
-constexpr double kInlierDistance = 2.0;        // pixels between a tracked feature and the fitted motion
-constexpr int kRansacRounds = 150;
-constexpr int kMarginAroundRegion = 32;        // pixels of context kept around the region when refining
+constexpr int kMaxFeatures = 300;
+constexpr std::size_t kMaxFollowed = 60;   // features followed frame to frame (the prediction needs few)
+constexpr std::size_t kMaxRefined = 160;   // features looked for against a reference, spread evenly
+const cv::Size kWindow(21, 21);
+const cv::Size kRefineWindow(13, 13);
+constexpr int kFlowLevels = 3;       // coarse to fine: follows well over 40 pixels a frame
+constexpr int kRefineLevels = 1;     // against a warped reference only a small error is left
+constexpr int kReferenceLevels = 4;  // a reference is warped from the level nearest its shrink
+constexpr double kForwardBackwardLimit = 1.5;  // pixels a feature may miss its start on the way back
+constexpr double kInlierDistance = 2.0;        // pixels between a found feature and the fitted motion
+constexpr int kRansacRounds = 200;
+constexpr int kMarginAroundRegion = 16;  // pixels of context kept around the region when refining
+constexpr int kRefreshInterval = 5;      // frames between two refreshes of the recent reference
+constexpr double kRefreshConfidence = 0.85;
+constexpr double kRedetectConfidence = 0.7;
+constexpr int kCell = 8;                  // side of the cells the confidence compares, in pixels
+constexpr double kCellMatch = 0.5;        // normalised cross-correlation of a cell seen as predicted
+constexpr double kCellTexture = 3.0;      // grey levels of deviation that make a cell comparable
 
-// Row-major 3 × 3 homography on doubles.
 using Homography = cv::Matx33d;
 
 cv::Mat greyOf(const imaging::Bitmap& frame) {
@@ -52,36 +64,133 @@ cv::Point2f apply(const Homography& h, cv::Point2f p) {
     return {float((h(0, 0) * p.x + h(0, 1) * p.y + h(0, 2)) / w), float((h(1, 0) * p.x + h(1, 1) * p.y + h(1, 2)) / w)};
 }
 
+std::vector<cv::Point2f> applied(const Homography& h, const std::vector<cv::Point2f>& pts) {
+    std::vector<cv::Point2f> out;
+    out.reserve(pts.size());
+    for (const cv::Point2f& p : pts) out.push_back(apply(h, p));
+    return out;
+}
+
+Homography shift(double x, double y) { return Homography(1, 0, x, 0, 1, y, 0, 0, 1); }
+Homography scaling(double s) { return Homography(s, 0, 0, 0, s, 0, 0, 0, 1); }
+
 bool isUsable(const Homography& h) {
     for (int i = 0; i < 9; ++i)
         if (!std::isfinite(h.val[i])) return false;
     return std::abs(cv::determinant(h)) > 1e-12 && std::abs(h(2, 2)) > 1e-12;
 }
 
-// Uniform scale and translation (x' = s·x + tx, y' = s·y + ty) by least squares.
-std::optional<Homography> fitBox(const std::vector<cv::Point2f>& from, const std::vector<cv::Point2f>& to,
-                                 const std::vector<int>& use) {
-    if (use.size() < 2) return std::nullopt;
+// Area scale of the map at a point (the Jacobian's determinant): target pixels per source pixel, squared.
+double areaScale(const Homography& h, cv::Point2f p) {
+    const double w = h(2, 0) * p.x + h(2, 1) * p.y + h(2, 2);
+    const cv::Point2f q = apply(h, p);
+    const double a = (h(0, 0) - q.x * h(2, 0)) / w, b = (h(0, 1) - q.x * h(2, 1)) / w;
+    const double c = (h(1, 0) - q.y * h(2, 0)) / w, d = (h(1, 1) - q.y * h(2, 1)) / w;
+    return a * d - b * c;
+}
+
+double polygonArea(const std::vector<cv::Point2f>& q) {
+    double a = 0;
+    for (std::size_t i = 0; i < q.size(); ++i) {
+        const cv::Point2f& p = q[i];
+        const cv::Point2f& n = q[(i + 1) % q.size()];
+        a += double(p.x) * n.y - double(n.x) * p.y;
+    }
+    return a / 2;
+}
+
+// Clockwise on screen (y down) and strictly convex.
+bool isConvexClockwise(const std::vector<cv::Point2f>& q) {
+    for (std::size_t i = 0; i < q.size(); ++i) {
+        const cv::Point2f a = q[(i + 1) % q.size()] - q[i];
+        const cv::Point2f b = q[(i + 2) % q.size()] - q[(i + 1) % q.size()];
+        if (double(a.x) * b.y - double(a.y) * b.x <= 1e-6) return false;
+    }
+    return true;
+}
+
+bool insideConvex(const std::vector<cv::Point2f>& q, cv::Point2f p) {
+    for (std::size_t i = 0; i < q.size(); ++i) {
+        const cv::Point2f a = q[(i + 1) % q.size()] - q[i];
+        const cv::Point2f b = p - q[i];
+        if (double(a.x) * b.y - double(a.y) * b.x < 0) return false;
+    }
+    return true;
+}
+
+// Least squares x' = a·x + b·y + c, y' = d·x + e·y + f, about the points' centroids.
+std::optional<Homography> fitAffine(const std::vector<cv::Point2f>& from, const std::vector<cv::Point2f>& to,
+                                    const std::vector<int>& use) {
+    if (use.size() < 3) return std::nullopt;
     double mx = 0, my = 0, nx = 0, ny = 0;
     for (int i : use) mx += from[i].x, my += from[i].y, nx += to[i].x, ny += to[i].y;
     const double n = double(use.size());
     mx /= n, my /= n, nx /= n, ny /= n;
-    double num = 0, den = 0;
+    double sxx = 0, sxy = 0, syy = 0, sxu = 0, syu = 0, sxv = 0, syv = 0;
     for (int i : use) {
-        const double ax = from[i].x - mx, ay = from[i].y - my;
-        num += ax * (to[i].x - nx) + ay * (to[i].y - ny);
-        den += ax * ax + ay * ay;
+        const double x = from[i].x - mx, y = from[i].y - my, u = to[i].x - nx, v = to[i].y - ny;
+        sxx += x * x, sxy += x * y, syy += y * y;
+        sxu += x * u, syu += y * u, sxv += x * v, syv += y * v;
     }
-    if (den < 1e-9) return std::nullopt;
-    const double s = num / den;
-    if (!(s > 0.05 && s < 20)) return std::nullopt;
-    return Homography(s, 0, nx - s * mx, 0, s, ny - s * my, 0, 0, 1);
+    const double det = sxx * syy - sxy * sxy;
+    if (!(std::abs(det) > 1e-9 * std::max(1.0, sxx * syy))) return std::nullopt;
+    const double a = (sxu * syy - syu * sxy) / det, b = (syu * sxx - sxu * sxy) / det;
+    const double d = (sxv * syy - syv * sxy) / det, e = (syv * sxx - sxv * sxy) / det;
+    const Homography h(a, b, nx - a * mx - b * my, d, e, ny - d * mx - e * my, 0, 0, 1);
+    if (!isUsable(h) || cv::determinant(h) <= 0) return std::nullopt;
+    return h;
+}
+
+// Gauss–Newton steps on the distances between the mapped and the found points (the direct linear
+// transform minimises an algebraic error, which leans at the plane's far corners).
+Homography refinedHomography(Homography h, const std::vector<cv::Point2f>& from, const std::vector<cv::Point2f>& to,
+                             const std::vector<int>& use) {
+    for (int iteration = 0; iteration < 3; ++iteration) {
+        cv::Matx<double, 8, 8> normal = cv::Matx<double, 8, 8>::zeros();
+        cv::Matx<double, 8, 1> gradient = cv::Matx<double, 8, 1>::zeros();
+        for (int i : use) {
+            const double x = from[i].x, y = from[i].y;
+            const double w = h(2, 0) * x + h(2, 1) * y + 1;
+            const double u = (h(0, 0) * x + h(0, 1) * y + h(0, 2)) / w;
+            const double v = (h(1, 0) * x + h(1, 1) * y + h(1, 2)) / w;
+            const double ju[8] = {x / w, y / w, 1 / w, 0, 0, 0, -u * x / w, -u * y / w};
+            const double jv[8] = {0, 0, 0, x / w, y / w, 1 / w, -v * x / w, -v * y / w};
+            const double ru = to[i].x - u, rv = to[i].y - v;
+            for (int r = 0; r < 8; ++r) {
+                gradient(r) += ju[r] * ru + jv[r] * rv;
+                for (int c = 0; c < 8; ++c) normal(r, c) += ju[r] * ju[c] + jv[r] * jv[c];
+            }
+        }
+        cv::Matx<double, 8, 1> step;
+        if (!cv::solve(normal, gradient, step, cv::DECOMP_CHOLESKY)) break;
+        Homography next = h;
+        for (int k = 0; k < 8; ++k) next.val[k] += step(k);
+        if (!isUsable(next)) break;
+        h = next;
+    }
+    return h;
 }
 
 // Direct linear transform on points normalised to mean 0 and mean distance √2.
 std::optional<Homography> fitHomography(const std::vector<cv::Point2f>& from, const std::vector<cv::Point2f>& to,
-                                        const std::vector<int>& use) {
+                                        const std::vector<int>& use, bool polish) {
     if (use.size() < 4) return std::nullopt;
+    if (use.size() == 4) {
+        // A minimal set: the exact map of four points (none when three of them line up).
+        const cv::Point2f a[4] = {from[use[0]], from[use[1]], from[use[2]], from[use[3]]};
+        const cv::Point2f b[4] = {to[use[0]], to[use[1]], to[use[2]], to[use[3]]};
+        for (int i = 0; i < 4; ++i)
+            for (int j = i + 1; j < 4; ++j)
+                for (int k = j + 1; k < 4; ++k) {
+                    const cv::Point2f u = a[j] - a[i], v = a[k] - a[i];
+                    if (std::abs(double(u.x) * v.y - double(u.y) * v.x) < 1.0) return std::nullopt;
+                }
+        const cv::Mat m = cv::getPerspectiveTransform(a, b);
+        Homography h;
+        for (int i = 0; i < 9; ++i) h.val[i] = m.at<double>(i);
+        if (!isUsable(h)) return std::nullopt;
+        return h;
+    }
     auto normaliser = [&](const std::vector<cv::Point2f>& pts) {
         double mx = 0, my = 0;
         for (int i : use) mx += pts[i].x, my += pts[i].y;
@@ -107,24 +216,27 @@ std::optional<Homography> fitHomography(const std::vector<cv::Point2f>& from, co
     if (h.empty()) return std::nullopt;
     Homography hn;
     for (int i = 0; i < 9; ++i) hn.val[i] = h.at<double>(i);
-    const Homography result = tt.inv() * hn * tf;
+    Homography result = tt.inv() * hn * tf;
     if (!isUsable(result)) return std::nullopt;
-    return result * (1.0 / result(2, 2));
+    result = result * (1.0 / result(2, 2));
+    if (polish && use.size() >= 8) result = refinedHomography(result, from, to, use);
+    return result;
 }
 
 struct Fit {
     Homography motion;
     std::vector<int> inliers;
+    std::size_t tested = 0;  // features the fit was asked to explain
 };
 
-// RANSAC over minimal sets (2 points for a box, 4 for a plane), then least squares on the
-// inliers of the best set. The random sequence is fixed, so a run repeats exactly.
+// RANSAC over minimal sets (3 points for a box, 4 for a plane), then least squares on the inliers
+// of the best set, twice. The random sequence is fixed, so a run repeats exactly.
 std::optional<Fit> fitMotion(TrackerModel model, const std::vector<cv::Point2f>& from,
                              const std::vector<cv::Point2f>& to, const std::vector<int>& candidates, cv::RNG& rng) {
-    const std::size_t minimal = model == TrackerModel::box ? 2 : 4;
-    if (candidates.size() < minimal) return std::nullopt;
-    auto fit = [&](const std::vector<int>& use) {
-        return model == TrackerModel::box ? fitBox(from, to, use) : fitHomography(from, to, use);
+    const std::size_t minimal = model == TrackerModel::box ? 3 : 4;
+    if (candidates.size() < minimal + 2) return std::nullopt;
+    auto fit = [&](const std::vector<int>& use, bool polish) {
+        return model == TrackerModel::box ? fitAffine(from, to, use) : fitHomography(from, to, use, polish);
     };
     auto inliersOf = [&](const Homography& h) {
         std::vector<int> in;
@@ -141,80 +253,350 @@ std::optional<Fit> fitMotion(TrackerModel model, const std::vector<cv::Point2f>&
             const int i = candidates[std::size_t(rng.uniform(0, int(candidates.size())))];
             if (std::find(pick.begin(), pick.end(), i) == pick.end()) pick.push_back(i);
         }
-        const std::optional<Homography> h = fit(pick);
+        const std::optional<Homography> h = fit(pick, false);
         if (!h) continue;
         std::vector<int> in = inliersOf(*h);
         if (in.size() > best.size()) best = std::move(in);
         // Stop once a set is all but certainly found (99 % with this inlier share).
         const double share = double(best.size()) / double(candidates.size());
-        if (share > 0.9 && round > 10) break;
+        if (round > 10 && share > 0.8) break;
+        if (round > 40 && share > 0.6) break;
     }
-    if (best.size() < minimal) return std::nullopt;
-    std::optional<Homography> refined = fit(best);
+    if (best.size() < minimal + 2) return std::nullopt;
+    std::optional<Homography> refined = fit(best, true);
     if (!refined) return std::nullopt;
     std::vector<int> in = inliersOf(*refined);
-    if (in.size() >= best.size()) {
-        if (std::optional<Homography> again = fit(in)) refined = again;
+    if (in.size() >= minimal + 2) {
+        if (std::optional<Homography> again = fit(in, true)) refined = again;
     }
-    return Fit{*refined, inliersOf(*refined)};
+    return Fit{*refined, inliersOf(*refined), candidates.size()};
 }
 
-// Tracks `points` from `a` to `b` (starting at `guess`) and keeps those that find their way back.
-std::vector<int> flow(const cv::Mat& a, const cv::Mat& b, const std::vector<cv::Point2f>& points,
-                      std::vector<cv::Point2f>& tracked, const std::vector<int>& which, int levels) {
-    std::vector<cv::Point2f> from, to, back;
-    for (int i : which) {
-        from.push_back(points[i]);
-        to.push_back(tracked[i]);
-    }
+// Follows `from` in image a to image b (both pyramids or images), starting at `to`, and keeps the
+// points that find their way back; their new positions are written into `to`.
+std::vector<int> flow(cv::InputArray a, cv::InputArray b, const std::vector<cv::Point2f>& from,
+                      std::vector<cv::Point2f>& to, cv::Size window, int levels) {
     if (from.empty()) return {};
+    std::vector<cv::Point2f> ahead = to, back = from;
     std::vector<uchar> status, backStatus;
     std::vector<float> error;
-    const cv::TermCriteria term(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01);
-    const cv::Size window(21, 21);
-    cv::calcOpticalFlowPyrLK(a, b, from, to, status, error, window, levels, term, cv::OPTFLOW_USE_INITIAL_FLOW);
-    back = from;
-    cv::calcOpticalFlowPyrLK(b, a, to, back, backStatus, error, window, levels, term, cv::OPTFLOW_USE_INITIAL_FLOW);
+    const cv::TermCriteria term(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.02);
+    cv::calcOpticalFlowPyrLK(a, b, from, ahead, status, error, window, levels, term, cv::OPTFLOW_USE_INITIAL_FLOW);
+    cv::calcOpticalFlowPyrLK(b, a, ahead, back, backStatus, error, window, levels, term, cv::OPTFLOW_USE_INITIAL_FLOW);
     std::vector<int> kept;
-    for (std::size_t k = 0; k < which.size(); ++k) {
+    for (std::size_t k = 0; k < from.size(); ++k) {
         if (!status[k] || !backStatus[k]) continue;
         if (std::hypot(back[k].x - from[k].x, back[k].y - from[k].y) > kForwardBackwardLimit) continue;
-        tracked[which[k]] = to[k];
-        kept.push_back(which[k]);
+        to[k] = ahead[k];
+        kept.push_back(int(k));
     }
     return kept;
 }
 
+// A frame kept to be compared with later ones: its grey levels at several sizes and the motion
+// that places the region on it.
+struct Reference {
+    std::vector<cv::Mat> levels;  // level k is 2^k times smaller; index coordinates scale by 2^-k
+    Homography motion;
+};
+
+// The image levels of an optical-flow pyramid built with derivatives (images and derivatives alternate).
+std::vector<cv::Mat> imageLevels(const std::vector<cv::Mat>& pyramid) {
+    std::vector<cv::Mat> levels;
+    for (std::size_t i = 0; i < pyramid.size() && levels.size() < std::size_t(kReferenceLevels); i += 2)
+        levels.push_back(pyramid[i]);
+    return levels;
+}
+
+// A reference warped onto a rectangle of the current frame's pyramid level `level`, read from the
+// reference level nearest below the warp's shrink so that a shrinking warp does not alias.
+struct WarpedReference {
+    cv::Mat picture;
+    Homography toReference;  // rectangle pixel → reference level pixel
+    cv::Size referenceSize;
+};
+
+WarpedReference warped(const Reference& ref, const Homography& motion, const cv::Rect& rect, int level,
+                       cv::Point2f centre) {
+    const Homography toCurrent = motion * ref.motion.inv();  // reference full size → current full size
+    const double shrink = std::sqrt(std::max(areaScale(toCurrent, apply(ref.motion, centre)), 1e-12));
+    const double footprint = std::ldexp(1.0, level) / shrink;  // reference pixels under one warped pixel
+    const int from = std::clamp(int(std::floor(std::log2(std::max(footprint, 1.0)))), 0, int(ref.levels.size()) - 1);
+    WarpedReference w;
+    w.toReference = scaling(std::ldexp(1.0, -from)) * toCurrent.inv() * scaling(std::ldexp(1.0, level)) *
+                    shift(rect.x, rect.y);
+    w.referenceSize = ref.levels[std::size_t(from)].size();
+    cv::warpPerspective(ref.levels[std::size_t(from)], w.picture, cv::Mat(w.toReference), rect.size(),
+                        cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar(0));
+    return w;
+}
+
+bool insideSize(cv::Point2f p, cv::Size s, float margin) {
+    return p.x >= margin && p.y >= margin && p.x < float(s.width) - 1 - margin && p.y < float(s.height) - 1 - margin;
+}
+
+struct CellTally {
+    int textured = 0;
+    int matched = 0;
+};
+
+// Compares the cells of `rect` (at the current level) that lie wholly inside the region with the
+// warped references: a cell counts when some reference shows texture there, and matches when that
+// reference's picture correlates with the current one.
+CellTally compareCells(const cv::Mat& current, const cv::Rect& rect, const std::vector<cv::Point2f>& region,
+                       const std::vector<WarpedReference>& refs) {
+    CellTally tally;
+    const cv::Mat window = current(rect);
+    for (int y = 0; y + kCell <= rect.height; y += kCell) {
+        for (int x = 0; x + kCell <= rect.width; x += kCell) {
+            const float gx = float(rect.x + x), gy = float(rect.y + y);
+            const bool inside = insideConvex(region, {gx, gy}) && insideConvex(region, {gx + kCell - 1, gy}) &&
+                                insideConvex(region, {gx, gy + kCell - 1}) &&
+                                insideConvex(region, {gx + kCell - 1, gy + kCell - 1});
+            if (!inside) continue;
+            bool textured = false, matched = false;
+            for (const WarpedReference& ref : refs) {
+                const cv::Point2f at = apply(ref.toReference, {float(x) + kCell / 2.0f, float(y) + kCell / 2.0f});
+                if (!insideSize(at, ref.referenceSize, kCell)) continue;
+                double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+                for (int j = 0; j < kCell; ++j) {
+                    const std::uint8_t* a = ref.picture.ptr<std::uint8_t>(y + j) + x;
+                    const std::uint8_t* b = window.ptr<std::uint8_t>(y + j) + x;
+                    for (int i = 0; i < kCell; ++i) {
+                        sa += a[i], sb += b[i], saa += a[i] * a[i], sbb += b[i] * b[i], sab += a[i] * b[i];
+                    }
+                }
+                const double n = kCell * kCell;
+                const double va = saa / n - (sa / n) * (sa / n), vb = sbb / n - (sb / n) * (sb / n);
+                const double cov = sab / n - (sa / n) * (sb / n);
+                if (va < kCellTexture * kCellTexture) continue;
+                textured = true;
+                if (vb > 1e-6 && cov / std::sqrt(va * vb) >= kCellMatch) matched = true;
+            }
+            tally.textured += textured;
+            tally.matched += matched;
+        }
+    }
+    return tally;
+}
+
+// At most `most` of the indices, spread evenly over them.
+std::vector<int> evenShare(const std::vector<int>& all, std::size_t most) {
+    std::vector<int> out;
+    const double step = std::max(1.0, double(all.size()) / double(most));
+    for (double k = 0; k < double(all.size()); k += step) out.push_back(all[std::size_t(k)]);
+    return out;
+}
+
+struct Feature {
+    cv::Point2f place;      // in the first frame (index coordinates)
+    bool followed = false;  // the last frame's motion agreed with it
+    int missed = 0;         // frames in a row the motion has disagreed with it (or it was out of sight)
+};
+
 }  // namespace
+
+Point TrackerObservation::place(const Point& p) const {
+    const double w = motion[6] * p.x + motion[7] * p.y + motion[8];
+    return {(motion[0] * p.x + motion[1] * p.y + motion[2]) / w, (motion[3] * p.x + motion[4] * p.y + motion[5]) / w};
+}
 
 struct PlanarTracker::Impl {
     TrackerModel model;
-    cv::Mat reference;                     // the first frame, grey
-    std::vector<cv::Point2f> corners;      // the region in the first frame
-    std::vector<cv::Point2f> features;     // features of the region in the first frame
-    cv::Mat previous;                      // the last frame tracked
-    Homography motion = Homography::eye();  // first frame → last frame
+    cv::Size size;
+    std::vector<cv::Point2f> corners;  // the region in the first frame (index coordinates)
+    std::vector<Feature> features;
+    std::size_t wanted = 0;  // features the region held at the start, the count re-detection restores
+    Reference first;
+    std::optional<Reference> recent;
+    std::vector<cv::Mat> previous;                // optical-flow pyramid of the last frame
+    Homography motion = Homography::eye();        // first frame → last frame
+    std::optional<Homography> before;             // first frame → the frame before the last
+    int sinceRefresh = 0;
     cv::RNG rng{0x4b415652};
 
-    std::vector<cv::Point2f> moved(const Homography& h, const std::vector<cv::Point2f>& pts) const {
-        std::vector<cv::Point2f> out;
-        out.reserve(pts.size());
-        for (const cv::Point2f& p : pts) out.push_back(apply(h, p));
-        return out;
+    std::size_t minimalCount() const { return model == TrackerModel::box ? 5 : 8; }
+
+    // Constant velocity: the last step repeated.
+    Homography predicted() const {
+        if (!before) return motion;
+        const Homography next = motion * before->inv() * motion;
+        return isUsable(next) && plausible(next) ? next : motion;
+    }
+
+    // A motion that keeps the region a convex, clockwise shape, its area within a quarter and four
+    // times the last frame's, its corners within half the frame's diagonal of where they were.
+    bool plausible(const Homography& h) const {
+        if (!isUsable(h)) return false;
+        const std::vector<cv::Point2f> now = applied(h, corners), last = applied(motion, corners);
+        if (!isConvexClockwise(now)) return false;
+        const double ratio = polygonArea(now) / std::max(polygonArea(last), 1e-9);
+        if (!(ratio > 0.25 && ratio < 4)) return false;
+        const double reach = std::hypot(size.width, size.height) / 2;
+        for (std::size_t k = 0; k < 4; ++k)
+            if (std::hypot(now[k].x - last[k].x, now[k].y - last[k].y) > reach) return false;
+        return true;
+    }
+
+    bool isSound(const Fit& f) const {
+        return f.inliers.size() >= minimalCount() && double(f.inliers.size()) >= 0.3 * double(f.tested) &&
+               plausible(f.motion);
+    }
+
+    // Frame to frame: the features the last frame agreed with, followed from where the motion put
+    // them to where the prediction expects them.
+    std::optional<Fit> followed(const std::vector<cv::Mat>& pyramid, const Homography& guess) {
+        std::vector<int> candidates;
+        for (std::size_t i = 0; i < features.size(); ++i)
+            if (features[i].followed && insideSize(apply(motion, features[i].place), size, 2)) candidates.push_back(int(i));
+        // An even share of them is enough for the prediction.
+        const std::vector<int> which = evenShare(candidates, kMaxFollowed);
+        std::vector<cv::Point2f> from, to;
+        for (int i : which) {
+            from.push_back(apply(motion, features[std::size_t(i)].place));
+            to.push_back(apply(guess, features[std::size_t(i)].place));
+        }
+        const std::vector<int> kept = flow(previous, pyramid, from, to, kWindow, kFlowLevels);
+        std::vector<int> use(kept.size());
+        for (std::size_t k = 0; k < kept.size(); ++k) use[k] = int(k);
+        std::vector<cv::Point2f> places, found;
+        for (int k : kept) places.push_back(features[std::size_t(which[std::size_t(k)])].place), found.push_back(to[std::size_t(k)]);
+        std::optional<Fit> f = fitMotion(model, places, found, use, rng);
+        if (f && !plausible(f->motion)) return std::nullopt;
+        return f;
+    }
+
+    // The region's bounding rectangle with some context, within the frame.
+    cv::Rect regionRect(const Homography& h) const {
+        cv::Rect r = cv::boundingRect(applied(h, corners));
+        r.x -= kMarginAroundRegion, r.y -= kMarginAroundRegion;
+        r.width += 2 * kMarginAroundRegion, r.height += 2 * kMarginAroundRegion;
+        return r & cv::Rect(0, 0, size.width, size.height);
+    }
+
+    // Against a reference warped by the estimate: every feature that both pictures show is looked
+    // for where the estimate puts it. The fit's indices are into `features`.
+    std::optional<Fit> refined(const Reference& ref, const cv::Mat& current, const Homography& estimate) {
+        const cv::Rect rect = regionRect(estimate);
+        if (rect.width < 8 || rect.height < 8) return std::nullopt;
+        const WarpedReference w = warped(ref, estimate, rect, 0, centre());
+        std::vector<int> seen;
+        const cv::Point2f origin(float(rect.x), float(rect.y));
+        for (std::size_t i = 0; i < features.size(); ++i) {
+            if (!insideSize(apply(estimate, features[i].place) - origin, rect.size(), 3)) continue;
+            if (!insideSize(apply(ref.motion, features[i].place), ref.levels.front().size(), 3)) continue;
+            seen.push_back(int(i));
+        }
+        const std::vector<int> which = evenShare(seen, kMaxRefined);
+        std::vector<cv::Point2f> from, to;
+        for (int i : which) {
+            from.push_back(apply(estimate, features[std::size_t(i)].place) - origin);
+            to.push_back(from.back());
+        }
+        if (which.size() < minimalCount()) return std::nullopt;
+        std::vector<cv::Mat> a, b;
+        cv::buildOpticalFlowPyramid(w.picture, a, kRefineWindow, kRefineLevels, true);
+        cv::buildOpticalFlowPyramid(current(rect), b, kRefineWindow, kRefineLevels, true);
+        const std::vector<int> kept = flow(a, b, from, to, kRefineWindow, kRefineLevels);
+        std::vector<cv::Point2f> places(features.size()), found(features.size());
+        std::vector<int> use;
+        for (int k : kept) {
+            const int i = which[std::size_t(k)];
+            places[std::size_t(i)] = features[std::size_t(i)].place;
+            found[std::size_t(i)] = to[std::size_t(k)] + origin;
+            use.push_back(i);
+        }
+        std::optional<Fit> f = fitMotion(model, places, found, use, rng);
+        if (f) f->tested = which.size();
+        return f;
+    }
+
+    cv::Point2f centre() const {
+        return (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
+    }
+
+    // Share of the region inside the frame, on a grid of points over the region.
+    double visibleShare(const Homography& h) const {
+        int inside = 0, all = 0;
+        for (int j = 0; j < 8; ++j)
+            for (int i = 0; i < 8; ++i) {
+                const float s = (float(i) + 0.5f) / 8, t = (float(j) + 0.5f) / 8;
+                const cv::Point2f top = corners[0] * (1 - s) + corners[1] * s;
+                const cv::Point2f bottom = corners[3] * (1 - s) + corners[2] * s;
+                const cv::Point2f p = apply(h, top * (1 - t) + bottom * t);
+                inside += p.x >= -0.5f && p.y >= -0.5f && p.x < float(size.width) - 0.5f && p.y < float(size.height) - 0.5f;
+                ++all;
+            }
+        return double(inside) / all;
+    }
+
+    // How well the frame shows the region where the motion puts it (see TrackerObservation).
+    double confidence(const std::vector<cv::Mat>& pyramid, const Homography& h, const Fit& fit) const {
+        const double visible = visibleShare(h);
+        const cv::Rect full = regionRect(h);
+        if (full.width < 8 || full.height < 8) return 0;
+        // Cells of a large region are compared at half size, where blur and noise weigh less.
+        for (int level = std::min(full.width, full.height) >= 12 * kCell ? 1 : 0; level >= 0; --level) {
+            if (pyramid.size() <= std::size_t(2 * level)) continue;
+            const cv::Mat& current = pyramid[std::size_t(2 * level)];
+            const float k = std::ldexp(1.0f, -level);
+            const cv::Rect rect = cv::Rect(int(std::floor(full.x * k)), int(std::floor(full.y * k)),
+                                           int(std::ceil(full.width * k)), int(std::ceil(full.height * k))) &
+                                  cv::Rect(0, 0, current.cols, current.rows);
+            std::vector<cv::Point2f> region = applied(h, corners);
+            for (cv::Point2f& p : region) p *= k;
+            std::vector<WarpedReference> refs{warped(first, h, rect, level, centre())};
+            if (recent) refs.push_back(warped(*recent, h, rect, level, centre()));
+            const CellTally tally = compareCells(current, rect, region, refs);
+            if (tally.textured >= 4 || (level == 0 && tally.textured > 0))
+                return visible * double(tally.matched) / double(tally.textured);
+        }
+        return visible * std::min(1.0, double(fit.inliers.size()) / double(std::max<std::size_t>(fit.tested, 1)));
+    }
+
+    // Takes new features inside the region where the ones followed have thinned out.
+    void redetect(const cv::Mat& current, const Homography& h) {
+        std::size_t followedCount = 0;
+        for (const Feature& f : features) followedCount += f.followed;
+        if (double(followedCount) >= 0.6 * double(wanted)) return;
+        const std::vector<cv::Point2f> region = applied(h, corners);
+        std::vector<cv::Point> polygon;
+        for (const cv::Point2f& p : region) polygon.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+        cv::Mat mask = cv::Mat::zeros(size, CV_8UC1);
+        cv::fillConvexPoly(mask, polygon, cv::Scalar(255));
+        const double side = std::sqrt(std::max(1.0, std::abs(polygonArea(region))));
+        if (side > 48) cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9)));
+        const double spacing = std::clamp(side / 24, 2.0, 12.0);
+        for (const Feature& f : features)
+            if (f.followed) cv::circle(mask, apply(h, f.place), int(std::ceil(spacing)), cv::Scalar(0), -1);
+        cv::rectangle(mask, cv::Rect(0, 0, size.width, size.height), cv::Scalar(0), 8);
+        std::vector<cv::Point2f> found;
+        cv::goodFeaturesToTrack(current, found, int(wanted - followedCount), 0.01, spacing, mask, 5);
+        if (found.empty()) return;
+        const Homography back = h.inv();
+        for (const cv::Point2f& p : found) features.push_back({apply(back, p), true, 0});
+        // Those that have failed longest make room first.
+        const std::size_t room = std::size_t(kMaxFeatures) * 3 / 2;
+        if (features.size() > room) {
+            std::stable_sort(features.begin(), features.end(), [](const Feature& a, const Feature& b) { return a.missed < b.missed; });
+            features.resize(room);
+        }
     }
 };
 
 PlanarTracker::PlanarTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners)
     : impl_(std::make_unique<Impl>()) {
-    impl_->model = model;
-    impl_->reference = greyOf(firstFrame);
-    impl_->previous = impl_->reference;
+    Impl& m = *impl_;
+    m.model = model;
+    const cv::Mat grey = greyOf(firstFrame);
+    m.size = grey.size();
     std::vector<cv::Point> polygon;
     for (const Point& c : corners) {
-        impl_->corners.emplace_back(float(c.x), float(c.y));
-        polygon.emplace_back(int(std::lround(c.x)), int(std::lround(c.y)));
+        // Continuous pixel coordinates → OpenCV's, whose pixel centres lie on whole numbers.
+        m.corners.emplace_back(float(c.x - 0.5), float(c.y - 0.5));
+        polygon.emplace_back(int(std::lround(c.x - 0.5)), int(std::lround(c.y - 0.5)));
     }
-    cv::Mat mask = cv::Mat::zeros(impl_->reference.size(), CV_8UC1);
+    cv::Mat mask = cv::Mat::zeros(grey.size(), CV_8UC1);
     cv::fillConvexPoly(mask, polygon, cv::Scalar(255));
     const cv::Rect box = cv::boundingRect(polygon);
     const double side = std::sqrt(std::max(1.0, double(box.area())));
@@ -222,63 +604,87 @@ PlanarTracker::PlanarTracker(TrackerModel model, const imaging::Bitmap& firstFra
     if (side > 48) cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9)));
     const double spacing = std::clamp(side / 24, 2.0, 12.0);
     std::vector<cv::Point2f> found;
-    cv::goodFeaturesToTrack(impl_->reference, found, kMaxFeatures, 0.005, spacing, mask, 5);
+    cv::goodFeaturesToTrack(grey, found, kMaxFeatures, 0.005, spacing, mask, 5);
     if (found.size() >= 4)
-        cv::cornerSubPix(impl_->reference, found, cv::Size(4, 4), cv::Size(-1, -1),
+        cv::cornerSubPix(grey, found, cv::Size(4, 4), cv::Size(-1, -1),
                          cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03));
-    if (found.size() < (model == TrackerModel::box ? 3u : 6u)) throw StudioError("추적할 특징을 찾지 못했습니다.");
-    impl_->features = std::move(found);
+    if (found.size() < (model == TrackerModel::box ? 4u : 8u)) throw StudioError("추적할 특징을 찾지 못했습니다.");
+    for (const cv::Point2f& p : found) m.features.push_back({p, true, 0});
+    m.wanted = found.size();
+    cv::buildOpticalFlowPyramid(grey, m.previous, kWindow, kFlowLevels, true);
+    m.first = {imageLevels(m.previous), Homography::eye()};
 }
 
 PlanarTracker::~PlanarTracker() = default;
 
+namespace {
+
+TrackerObservation observationOf(const std::vector<cv::Point2f>& corners, const Homography& motion, double confidence) {
+    // OpenCV's pixel-centre coordinates → continuous ones.
+    const Homography continuous = shift(0.5, 0.5) * motion * shift(-0.5, -0.5);
+    TrackerObservation o;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const cv::Point2f p = apply(motion, corners[i]);
+        o.corners[i] = {double(p.x) + 0.5, double(p.y) + 0.5};
+    }
+    const double scale = continuous(2, 2);
+    for (int i = 0; i < 9; ++i) o.motion[std::size_t(i)] = continuous.val[i] / scale;
+    o.confidence = std::clamp(confidence, 0.0, 1.0);
+    return o;
+}
+
+}  // namespace
+
+TrackerObservation PlanarTracker::firstObservation() const {
+    return observationOf(impl_->corners, Homography::eye(), 1.0);
+}
+
 std::optional<TrackerObservation> PlanarTracker::track(const imaging::Bitmap& frame) {
     Impl& m = *impl_;
     const cv::Mat current = greyOf(frame);
-    if (current.size() != m.reference.size()) throw StudioError("추적할 프레임 크기가 바뀌었습니다.");
-    const std::size_t n = m.features.size();
-    std::vector<int> all(n);
-    for (std::size_t i = 0; i < n; ++i) all[i] = int(i);
+    if (current.size() != m.size) throw StudioError("추적할 프레임 크기가 바뀌었습니다.");
+    std::vector<cv::Mat> pyramid;
+    cv::buildOpticalFlowPyramid(current, pyramid, kWindow, kFlowLevels, true);
 
-    // Prediction: from the last frame to this one.
-    const std::vector<cv::Point2f> before = m.moved(m.motion, m.features);
-    std::vector<cv::Point2f> now = before;
-    Homography predicted = m.motion;
-    const std::vector<int> followed = flow(m.previous, current, before, now, all, 4);
-    if (std::optional<Fit> f = fitMotion(m.model, m.features, now, followed, m.rng)) predicted = f->motion;
-
-    // Refinement: the first frame warped onto this one by the prediction, around the region.
-    const std::vector<cv::Point2f> region = m.moved(predicted, m.corners);
-    cv::Rect roi = cv::boundingRect(region);
-    roi.x -= kMarginAroundRegion, roi.y -= kMarginAroundRegion;
-    roi.width += 2 * kMarginAroundRegion, roi.height += 2 * kMarginAroundRegion;
-    roi &= cv::Rect(0, 0, current.cols, current.rows);
-    if (roi.width < 8 || roi.height < 8) return std::nullopt;
-    const Homography shift(1, 0, -roi.x, 0, 1, -roi.y, 0, 0, 1);
-    cv::Mat warped;
-    cv::warpPerspective(m.reference, warped, cv::Mat(shift * predicted), roi.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
-    const cv::Mat window = current(roi);
-
-    std::vector<cv::Point2f> expected = m.moved(shift * predicted, m.features);
-    std::vector<int> inside;
-    for (std::size_t i = 0; i < n; ++i) {
-        const cv::Point2f p = expected[i];
-        if (p.x >= 2 && p.y >= 2 && p.x < float(roi.width - 2) && p.y < float(roi.height - 2)) inside.push_back(int(i));
+    Homography estimate = m.predicted();
+    if (std::optional<Fit> f = m.followed(pyramid, estimate)) estimate = f->motion;
+    // The first frame has the last word wherever it still matches, so errors do not pile up; the
+    // recent reference holds where the look has changed too much for it.
+    std::optional<Fit> fromFirst = m.refined(m.first, current, estimate);
+    std::optional<Fit> fromRecent;
+    if (!(fromFirst && m.isSound(*fromFirst)) && m.recent) {
+        fromRecent = m.refined(*m.recent, current, estimate);
+        if (fromRecent && m.isSound(*fromRecent)) {
+            // Closer now, the first frame may agree after all.
+            std::optional<Fit> again = m.refined(m.first, current, fromRecent->motion);
+            if (again && m.isSound(*again)) fromFirst = std::move(again);
+        }
     }
-    if (inside.size() < (m.model == TrackerModel::box ? 3u : 6u)) return std::nullopt;
-    std::vector<cv::Point2f> seen = expected;
-    const std::vector<int> refound = flow(warped, window, expected, seen, inside, 2);
-    for (cv::Point2f& p : seen) p += cv::Point2f(float(roi.x), float(roi.y));
-    const std::optional<Fit> fit = fitMotion(m.model, m.features, seen, refound, m.rng);
-    if (!fit) return std::nullopt;
+    const Fit* chosen = fromFirst && m.isSound(*fromFirst) ? &*fromFirst
+                        : fromRecent && m.isSound(*fromRecent) ? &*fromRecent
+                                                                : nullptr;
+    m.previous = pyramid;
+    if (!chosen) {
+        for (Feature& f : m.features) f.followed = false, ++f.missed;
+        return std::nullopt;
+    }
+    const Homography result = chosen->motion;
+    std::vector<bool> agreed(m.features.size(), false);
+    for (int i : chosen->inliers) agreed[std::size_t(i)] = true;
+    for (std::size_t i = 0; i < m.features.size(); ++i) {
+        m.features[i].followed = agreed[i];
+        m.features[i].missed = agreed[i] ? 0 : m.features[i].missed + 1;
+    }
 
-    m.motion = fit->motion;
-    m.previous = current;
-    TrackerObservation observation;
-    const std::vector<cv::Point2f> placed = m.moved(m.motion, m.corners);
-    for (std::size_t i = 0; i < 4; ++i) observation.corners[i] = {placed[i].x, placed[i].y};
-    observation.confidence = double(fit->inliers.size()) / double(inside.size());
-    return observation;
+    const double confidence = m.confidence(pyramid, result, *chosen);
+    m.before = m.motion;
+    m.motion = result;
+    if (confidence >= kRedetectConfidence) m.redetect(current, result);
+    if (++m.sinceRefresh >= kRefreshInterval && confidence >= kRefreshConfidence) {
+        m.recent = Reference{imageLevels(pyramid), result};
+        m.sinceRefresh = 0;
+    }
+    return observationOf(m.corners, result, confidence);
 }
 
 }  // namespace kavri::vision

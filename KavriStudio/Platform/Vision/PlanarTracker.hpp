@@ -10,26 +10,35 @@
 
 namespace kavri::vision {
 
-// How the tracked region may change from frame to frame: `box` moves and scales uniformly (an
-// upright square around a feature), `quad` follows a plane under a full homography (a screen).
+// How the tracked region may change from frame to frame: `box` under an affine motion (it moves,
+// turns and stretches along each axis, a feature's patch or a mask's box), `quad` under a full
+// homography (a flat surface seen in perspective, such as a screen).
 enum class TrackerModel { box, quad };
 
-// One frame's observation of the tracked region, in pixels of that frame (top-left origin).
+// One frame's observation of the tracked region. Coordinates are pixels of that frame, continuous
+// from its top-left corner (pixel (i, j) covers [i, i + 1) × [j, j + 1)).
 struct TrackerObservation {
     std::array<Point, 4> corners;  // top-left, top-right, bottom-right, bottom-left
-    // Share of the region's features that were found again on this frame and agree with the
-    // fitted motion: 1 for a clean track, below 0.5 when much of the region is hidden or lost.
+    // First frame → this frame, row-major 3 × 3 (an affine matrix for `box`).
+    std::array<double, 9> motion{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    // Share of the region that this frame shows as predicted: its visible part whose texture
+    // matches the references warped by the motion. About 1 for a clean track; below 0.5 when most
+    // of the region is covered, out of the frame, or gone after a cut.
     double confidence = 0;
+
+    // Where a point of the first frame lies in this one.
+    Point place(const Point& firstFramePoint) const;
 };
 
-// Follows a region through a sequence of frames with pyramidal Lucas–Kanade optical flow and a
-// robust fit of the region's motion (RANSAC on the features, then least squares on the inliers).
-// Each frame is first predicted from the previous one, then refined against the first frame
-// warped by the prediction, so small errors do not pile up over a long run. Frames are RGBA8 or
-// grey 8-bit bitmaps of one size. Not thread-safe; one tracker per run.
 // A decoded BGRA frame as the grey 8-bit bitmap the tracker reads (BT.601 weights).
 imaging::Bitmap trackingGreyOf(const av::PixelBuffer& frame);
 
+// Follows a region through a sequence of frames. Each frame is predicted from the last ones
+// (constant velocity), followed by pyramidal Lucas–Kanade flow wide enough for fast pans, then
+// refined against a recent reference frame and the first frame, each warped onto the prediction
+// (the first frame keeps a long run from drifting; the recent one holds when the look has changed:
+// blur, scale, turn). Features are taken again inside the region as old ones leave or fail.
+// Frames are RGBA8 or grey 8-bit bitmaps of one size. Not thread-safe; one tracker per run.
 class PlanarTracker {
 public:
     // The region's corners in the first frame, in the order of TrackerObservation::corners.
@@ -39,7 +48,9 @@ public:
     PlanarTracker(const PlanarTracker&) = delete;
     PlanarTracker& operator=(const PlanarTracker&) = delete;
 
-    // The region in the next frame; none when too few features survive to fit a motion.
+    // The region as the first frame shows it: the seed corners, confidence 1.
+    TrackerObservation firstObservation() const;
+    // The region in the next frame; none when too little of it can be found to fit a motion.
     std::optional<TrackerObservation> track(const imaging::Bitmap& frame);
 
 private:

@@ -205,10 +205,13 @@ void EffectTimeRangeControlsView::endTextEditing() {
     store_->services().interface->endTextEditing();
 }
 
-// "구간" stores the whole clip as an explicit range; "전체" removes the range.
+// "구간" stores the whole clip as an explicit range; "전체" removes the range. Choosing the mode
+// the effect already has does nothing, so a typed range is never widened back to the clip.
 void EffectTimeRangeControlsView::chooseMode(bool range) {
     const EffectPanelTarget built = shown_;
     if (currentTarget() != built) return;
+    if (const std::optional<EditorEffect> current = effect(); current && current->timeRange.has_value() == range)
+        return refresh();
     endTextEditing();
     store_->endEditing();
     if (currentTarget() != built) return;

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <random>
 
+#include "Platform/Foundation/PrintableText.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -620,9 +621,11 @@ void LocalAIPanel::refresh() {
         progress_->setVisible(unfinished);
         stage_->setVisible(unfinished);
         progress_->setValue(static_cast<int>(std::lround(std::clamp(status.progress, 0.0, 1.0) * 1000)));
-        stage_->setText(toQString(status.stage));
-        statusError_->setVisible(status.error.has_value());
-        statusError_->setText(toQString(status.error.value_or("")));
+        // The worker writes both texts: shown without control or bidirectional characters.
+        stage_->setText(toQString(printableText(status.stage)));
+        const std::string workerError = status.error ? printableText(*status.error) : std::string();
+        statusError_->setVisible(!workerError.empty());
+        statusError_->setText(toQString(workerError));
         const bool trained = job->request.operation == LocalAIOperation::train;
         import_->setVisible(status.state == LocalAIJobState::completed && !trained);
         import_->setEnabled(!busy && !*jobs_->importing);

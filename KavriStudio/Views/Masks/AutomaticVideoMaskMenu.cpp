@@ -9,12 +9,14 @@ void AutomaticVideoMaskRequest::start(StudioStore& store, VideoAutomaticMaskSele
     cancel();
     const std::uint64_t id = ++counter_;
     id_ = id;
-    task_ = store.addAutomaticVideoMask(selection, operation, [this, id, changed] {
+    dispatch::Task<void> task = store.addAutomaticVideoMask(selection, operation, [this, id, changed] {
+        std::erase_if(cancelled_, [id](const Run& r) { return r.id == id; });
         if (id_ != id) return;
         id_.reset();
         if (changed) changed();
     });
-    if (task_.isEmpty()) id_.reset();
+    if (task.isEmpty()) id_.reset();
+    current_ = {id, std::move(task)};
     if (changed) changed();
 }
 
@@ -22,9 +24,9 @@ void AutomaticVideoMaskRequest::cancel() {
     if (!id_) return;
     id_.reset();
     // The store reports the cancellation when the validation comes back.
-    dispatch::Task<void> running = std::move(task_);
-    running.cancel();
-    task_ = std::move(running);
+    current_.task.cancel();
+    if (!current_.task.isEmpty()) cancelled_.push_back(std::move(current_));
+    current_ = {};
 }
 
 const std::vector<AutomaticVideoMaskEntry>& automaticVideoMaskEntries() {

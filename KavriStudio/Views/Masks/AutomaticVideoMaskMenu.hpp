@@ -23,7 +23,14 @@ public:
     void cancel();
 
 private:
-    dispatch::Task<void> task_;
+    struct Run {
+        std::uint64_t id = 0;
+        dispatch::Task<void> task;
+    };
+    Run current_;
+    // Cancelled runs, kept until the store has reported their cancellation ("자동 선택 취소됨"):
+    // dropping a task's handle would drop its completion too.
+    std::vector<Run> cancelled_;
     std::optional<std::uint64_t> id_;
     std::uint64_t counter_ = 0;
 };

@@ -387,6 +387,10 @@ std::vector<VideoMaskPanel::CreationEntry> VideoMaskPanel::creationEntries(std::
         e.enabled = automaticAvailable;
         e.action = [this, selection = a.selection, operation] {
             resignKeyFocus();
+            store_->endEditing();
+            // A new selection replaces a running one and ends a running tracking run.
+            automatic_.cancel();
+            cancelTracking();
             automatic_.start(*store_, selection, operation, [this] { scheduleUpdate(); });
         };
         entries.push_back(std::move(e));

@@ -69,7 +69,8 @@ const QPixmap& symbolPixmap(std::string_view symbol, int size) {
     return cache->emplace(std::make_pair(std::string(symbol), size), symbolIcon(symbol).pixmap(size, size)).first->second;
 }
 
-// The waveform cache key: a new document session, asset, path or bookmark means a new load.
+// The waveform cache key's first part: a new document session, asset, path or bookmark means a
+// new load.
 std::string waveformKey(const Uuid& session, const MediaAsset& asset) {
     std::size_t bookmarkHash = 0;
     if (asset.bookmark)
@@ -215,6 +216,8 @@ void TimelineLanesView::adjustPlayhead(int direction) {
 }
 
 TimelineLanesView::~TimelineLanesView() {
+    // Loads nobody will draw are given up, so that no decode runs on for a closed window.
+    for (auto& [key, state] : waveformStates_) state.request.cancel();
     connections_.clear();
     std::erase(mutableLiveLanes(), this);
     router_.resetDragState();
@@ -400,7 +403,8 @@ bool TimelineLanesView::viewportEvent(QEvent* event) {
             const MediaAsset* asset = store_->project->asset(clip->assetID);
             QString tip = toQString(clip->name);
             if (asset && store_->project->mediaRole(*clip) == TimelineMediaRole::audio) {
-                auto it = waveformStates_.find(waveformKey(store_->session, *asset));
+                auto key = waveformKeyOfAsset_.find(asset->id.toString());
+                auto it = key == waveformKeyOfAsset_.end() ? waveformStates_.end() : waveformStates_.find(key->second);
                 tip += QStringLiteral("\n") +
                        (it != waveformStates_.end() && it->second.failure ? toQString(*it->second.failure)
                                                                            : QString::fromUtf8(TimelineClipWaveform::kToolTip));
@@ -789,11 +793,35 @@ const QStaticText& TimelineLanesView::clipNameText(const std::string& name, int 
     return nameTexts_.emplace(key, std::move(text)).first->second;
 }
 
+// The state's key: the document session, the asset, and the file as the waveform service
+// identifies it (looked up once per file and drawing).
+std::string TimelineLanesView::waveformStateKey(const MediaAsset& asset) {
+    if (fileIdentitiesRevision_ != paintRevision_) {
+        fileIdentities_.clear();
+        fileIdentitiesRevision_ = paintRevision_;
+    }
+    auto identity = fileIdentities_.find(asset.path);
+    if (identity == fileIdentities_.end()) identity = fileIdentities_.emplace(asset.path, waveforms_->identityOf(asset.path)).first;
+    return waveformKey(store_->session, asset) + "|" + identity->second.value_or("unreadable");
+}
+
+void TimelineLanesView::dropWaveformState(std::map<std::string, WaveformState>::iterator state) {
+    state->second.request.cancel();
+    if (lastWaveform_.state == &state->second) lastWaveform_ = {};
+    waveformStates_.erase(state);
+}
+
 const TimelineLanesView::WaveformState* TimelineLanesView::waveformFor(const MediaAsset& asset) {
     // Within one drawing the same asset answers from the last look-up, without building its key.
     if (lastWaveform_.state && lastWaveform_.asset == &asset && lastWaveform_.revision == paintRevision_)
         return lastWaveform_.state;
-    std::string key = waveformKey(store_->session, asset);
+    const std::string key = waveformStateKey(asset);
+    std::string& current = waveformKeyOfAsset_[asset.id.toString()];
+    if (current != key) {
+        // The file was written again, or the asset now names another: the old load is given up.
+        if (auto old = waveformStates_.find(current); old != waveformStates_.end()) dropWaveformState(old);
+        current = key;
+    }
     auto it = waveformStates_.find(key);
     if (it != waveformStates_.end()) {
         lastWaveform_ = {&asset, paintRevision_, &it->second};
@@ -802,16 +830,17 @@ const TimelineLanesView::WaveformState* TimelineLanesView::waveformFor(const Med
     WaveformState& state = waveformStates_[key];
     state.loading = true;
     std::weak_ptr<TimelineLanesView*> life = life_;
-    waveforms_->waveform(asset.path, [life, key](AudioWaveformService::Result result) {
+    state.request = waveforms_->waveform(asset.path, [life, key](AudioWaveformService::Result result) {
         auto self = life.lock();
         if (!self) return;
         auto found = (*self)->waveformStates_.find(key);
-        if (found == (*self)->waveformStates_.end()) return;
+        if (found == (*self)->waveformStates_.end() || result.isCancelled()) return;
         found->second.loading = false;
         if (result.hasValue()) found->second.waveform = result.value();
         else found->second.failure = failureText(result);
         (*self)->viewport()->update();
     });
+    lastWaveform_ = {&asset, paintRevision_, &state};
     return &state;
 }
 

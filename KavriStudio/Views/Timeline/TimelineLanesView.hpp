@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Audio/AudioWaveform.hpp"
+#include "Audio/AudioWaveformService.hpp"
 #include "Effects/EffectDragPayload.hpp"
 #include "Platform/Foundation/Signal.hpp"
 #include "Store/TimelineDragRouter.hpp"
@@ -30,7 +31,6 @@ class QMimeData;
 namespace kavri {
 
 class StudioStore;
-class AudioWaveformService;
 
 // The timeline's lanes: one scroll area that paints only the stretch of time in view (the ruler,
 // lane rows, clip boxes with their waveforms, the marks over them and the playhead), however wide
@@ -135,6 +135,7 @@ private:
         std::shared_ptr<const AudioWaveform> waveform;
         bool loading = false;
         std::optional<std::string> failure;
+        AudioWaveformService::Request request;  // given up when the state is dropped
     };
     void rebuildGeometry();
     void updateScrollBars();
@@ -143,6 +144,8 @@ private:
     void updateHoverCursor(bool inside);
     void forwardMagnify(double magnification, double anchorX);
     const WaveformState* waveformFor(const MediaAsset& asset);
+    std::string waveformStateKey(const MediaAsset& asset);
+    void dropWaveformState(std::map<std::string, WaveformState>::iterator state);
     const QStaticText& clipNameText(const std::string& name, int width);
     void paintClip(QPainter& p, const TimelineClip& clip, const QRectF& box, double visibleMinX, double visibleMaxX,
                    const std::optional<Uuid>& selectedLink);
@@ -157,7 +160,14 @@ private:
     double pressOriginX_ = 0;
     double pressOriginY_ = 0;
     bool pressed_ = false;
+    // Waveforms by document session, asset and the file's identity as the waveform service knows
+    // it (path, modification time, size, device and inode): a file recorded again under the same
+    // name is a new key, and the state of the old one is dropped with its request.
     std::map<std::string, WaveformState> waveformStates_;
+    std::map<std::string, std::string> waveformKeyOfAsset_;  // asset id → its current state's key
+    // The files' identities looked up in the current drawing, one look-up per file.
+    std::map<std::string, std::optional<std::string>> fileIdentities_;
+    std::uint64_t fileIdentitiesRevision_ = 0;
     // The waveform state found last in the current drawing (the project, and so the asset, cannot
     // change while one drawing runs).
     struct LastWaveform {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <fstream>
 
 using namespace kavri::av;
@@ -315,28 +317,43 @@ TEST(MediaProbe, NamesEveryCutShortContainerDamagedInEveryReader) {
 
 // Unevenly timed frames reordered by the encoder: FFmpeg's stream duration ends a frame or two
 // before the edit list does.
-TEST(MediaProbe, EndsAVariableRateTrackWhereItsEditListEnds) {
+TEST(MediaProbe, EndsAVariableRateTrackWhereItsEditListEndsAndReadsEveryFrame) {
     TempFolder folder;
-    const std::string path = folder.file("vfr.mp4");
-    makeMovieWithFFmpeg(path, 3, false, {"-vf", "setpts='if(lt(N,60),N/30,2+(N-60)/15)/TB'", "-fps_mode", "vfr",
-                                         "-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "2"});
-    const std::vector<MediaTime> times = readVideoFrameTimes(path);
-    ASSERT_EQ(times.size(), 90u);
-    const MediaTime last = times.back();
-    ASSERT_NEAR(last.seconds(), 2 + 29.0 / 15, 1e-3);
+    // Each case's options time the frames (given before the encoding's).
+    struct Case { const char* why; const char* file; std::vector<std::string> timing; double lastStart; std::optional<double> end; };
+    const std::vector<Case> cases = {
+        // The movie's edit list is kept in milliseconds; the track ends within it, past the last frame's start.
+        {"doubled rate after two seconds", "doubled.mp4", {"-vf", "setpts='if(lt(N,60),N/30,2+(N-60)/15)/TB'"}, 2 + 29.0 / 15, 3.967},
+        // A phone's jittered clock: the packets carry no duration, and the last frame starts after
+        // the end FFmpeg counts in decode times, inside the track's last edit.
+        {"jittered times", "jittered.mp4",
+         {"-vf", "settb=1/90000,setpts='(N/30+0.012*sin(N*1.7+2))/TB'", "-enc_time_base", "1:90000"}, 2.9729, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string path = folder.file(c.file);
+        std::vector<std::string> output = c.timing;
+        output.insert(output.end(), {"-fps_mode", "vfr", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "2"});
+        makeMovieWithFFmpeg(path, 3, false, output);
+        const std::vector<MediaTime> times = readVideoFrameTimes(path);
+        ASSERT_EQ(times.size(), 90u);
+        const MediaTime last = times.back();
+        ASSERT_NEAR(last.seconds(), c.lastStart, 1e-3);
 
-    const VideoTrackInfo track = probeMedia(path).videoTracks.at(0);
-    // The movie's edit list is kept in milliseconds; the track ends within it, past the last frame's start.
-    EXPECT_GT(track.timeRange.end(), last);
-    EXPECT_NEAR(track.timeRange.end().seconds(), 3.967, 1e-3);
+        const VideoTrackInfo track = probeMedia(path).videoTracks.at(0);
+        EXPECT_GT(track.timeRange.end(), last);
+        if (c.end) {
+            EXPECT_NEAR(track.timeRange.end().seconds(), *c.end, 1e-3);
+        }
 
-    FrameReader reader(path);
-    const VideoFrame frame = reader.frameAt(last);
-    EXPECT_EQ(frame.time, last);
-    std::size_t decoded = 0;
-    FrameReader all(path);
-    while (all.nextFrame()) ++decoded;
-    EXPECT_EQ(decoded, times.size());
+        FrameReader reader(path);
+        const VideoFrame frame = reader.frameAt(last);
+        EXPECT_EQ(frame.time, last);
+        std::size_t decoded = 0;
+        FrameReader all(path);
+        while (all.nextFrame()) ++decoded;
+        EXPECT_EQ(decoded, times.size()) << "every frame the file holds";
+    }
 }
 
 TEST(MovieWriter, RefusesExistingFilesAndRemovesCancelledOnes) {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <regex>
 #include <thread>
 
@@ -70,10 +69,10 @@ PixelBuffer noisyFrame(std::int64_t index, int width, int height) {
     return b;
 }
 
-enum class Pace { soundAfterEachFrame, waitAfterEachFrame, allFramesThenSound };
+enum class Pace { soundAfterEachFrame, soundBeforeEachFrame, allFramesThenSound };
 
 // Frames and sound appended as an export does (each frame, then the sound up to its end), with
-// the caller waiting after each frame, or with every frame before any sound.
+// each frame's sound ahead of it, or with every frame before any sound.
 void writePaced(const std::string& path, const MovieWriterSettings& s, std::int64_t frames, Pace pace) {
     MovieWriter writer(path, s);
     const int rate = s.audio->sampleRate, channels = s.audio->channelCount;
@@ -84,9 +83,10 @@ void writePaced(const std::string& path, const MovieWriterSettings& s, std::int6
         soundDone = end;
     };
     for (std::int64_t i = 0; i < frames; ++i) {
+        const std::int64_t frameEnd = *(s.frameDuration * (i + 1)).samplePosition(rate);
+        if (pace == Pace::soundBeforeEachFrame) soundUpTo(frameEnd);
         writer.appendVideoFrame(noisyFrame(i, s.width, s.height));
-        if (pace == Pace::waitAfterEachFrame) std::this_thread::sleep_for(std::chrono::milliseconds(4));
-        if (pace != Pace::allFramesThenSound) soundUpTo(*(s.frameDuration * (i + 1)).samplePosition(rate));
+        if (pace == Pace::soundAfterEachFrame) soundUpTo(frameEnd);
     }
     soundUpTo(*(s.frameDuration * frames).samplePosition(rate));
     writer.finish();
@@ -113,7 +113,7 @@ TEST(MovieWriter, WritesTheSameFileHoweverTheCallerPacesFramesAndSound) {
         s.bitRate = 4'000'000;
         s.audio = AudioWriterSettings{};
         std::vector<std::string> files;
-        for (Pace pace : {Pace::soundAfterEachFrame, Pace::waitAfterEachFrame, Pace::allFramesThenSound}) {
+        for (Pace pace : {Pace::soundAfterEachFrame, Pace::soundBeforeEachFrame, Pace::allFramesThenSound}) {
             files.push_back(folder.file("paced" + std::to_string(n++) + (c.container == MovieContainer::mov ? ".mov" : ".mp4")));
             writePaced(files.back(), s, 45, pace);
         }

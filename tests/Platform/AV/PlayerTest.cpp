@@ -6,6 +6,7 @@
 #include "support/MediaFixtures.hpp"
 #include "support/MediaRemux.hpp"
 #include "support/ScopedMainQueue.hpp"
+#include "Platform/Dispatch/ManualMainQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,8 @@ struct CompositorLog {
     template <class Pred>
     bool waitUntil(Pred done) {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return done(requests); });
+        return changed.wait_for(lock, std::chrono::duration<double>(kavri::dispatch::ManualMainQueue::kHandOffLimit),
+                                [&] { return done(requests); });
     }
 };
 

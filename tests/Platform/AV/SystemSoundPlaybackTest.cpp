@@ -5,15 +5,18 @@
 #include <QCoreApplication>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -31,8 +34,6 @@ extern char** environ;
 namespace kavri::av {
 namespace {
 
-using namespace std::chrono_literals;
-
 // Runs a program with arguments; its standard output goes to `outputFd` when that is given.
 pid_t spawn(const std::vector<std::string>& arguments, int outputFd = -1) {
     std::vector<char*> argv;
@@ -46,6 +47,29 @@ pid_t spawn(const std::vector<std::string>& arguments, int outputFd = -1) {
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
+}
+
+// Blocks until `file` exists in its folder, or the process `pid` has ended first (false): the
+// folder's change events and the process's end are waited for, never a time.
+bool waitForFileOf(pid_t pid, const std::filesystem::path& file) {
+    const int changes = ::inotify_init1(IN_CLOEXEC);
+    const int process = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    bool found = false;
+    if (changes >= 0 && process >= 0 && ::inotify_add_watch(changes, file.parent_path().c_str(), IN_CREATE | IN_MOVED_TO) >= 0) {
+        for (;;) {
+            if (std::filesystem::exists(file)) {
+                found = true;
+                break;
+            }
+            pollfd waits[2] = {{changes, POLLIN, 0}, {process, POLLIN, 0}};
+            if (::poll(waits, 2, -1) < 0 || waits[1].revents != 0) break;
+            char events[4096];
+            if (::read(changes, events, sizeof events) <= 0) break;
+        }
+    }
+    if (changes >= 0) ::close(changes);
+    if (process >= 0) ::close(process);
+    return found;
 }
 
 void end(pid_t pid) {
@@ -70,7 +94,7 @@ public:
         pid_ = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                       "-L", "module-null-sink sink_name=kavri_test format=float32le rate=48000 channels=2",
                       "-L", "module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1"});
-        for (int i = 0; i < 200 && !std::filesystem::exists(socket_); ++i) std::this_thread::sleep_for(25ms);
+        if (pid_ > 0) waitForFileOf(pid_, socket_);
     }
     ~PrivateSoundServer() {
         end(pid_);
@@ -109,8 +133,12 @@ public:
                 samples_.resize(at + whole / sizeof(float));
                 std::memcpy(samples_.data() + at, pending.data(), whole);
                 pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(whole));
+                grew_.notify_all();
             }
             ::close(fd);
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+            grew_.notify_all();
         });
     }
     ~SinkRecorder() {
@@ -126,11 +154,20 @@ public:
         std::lock_guard lock(mutex_);
         return static_cast<std::int64_t>(samples_.size() / 2);
     }
+    // Blocks until `count` frames have been recorded (the sink runs on the device's clock, so this
+    // is how the test lets sound time pass); false when the recording ended first.
+    bool waitForFrames(std::int64_t count) {
+        std::unique_lock lock(mutex_);
+        grew_.wait(lock, [&] { return static_cast<std::int64_t>(samples_.size() / 2) >= count || ended_; });
+        return static_cast<std::int64_t>(samples_.size() / 2) >= count;
+    }
 
 private:
     pid_t pid_ = -1;
     std::thread reader_;
     std::mutex mutex_;
+    std::condition_variable grew_;
+    bool ended_ = false;
     std::vector<float> samples_;
 };
 
@@ -150,7 +187,7 @@ TEST(SystemSoundPlayback, TheMixReachesTheDeviceUnchangedAndThePlayedCountKeepsI
     ASSERT_TRUE(server.running()) << "the private sound server did not start";
     SinkRecorder recorder(server.socket());
     ASSERT_TRUE(recorder.running());
-    std::this_thread::sleep_for(300ms);  // the recorder is listening before anything plays
+    ASSERT_TRUE(recorder.waitForFrames(1)) << "the recorder is listening before anything plays";
 
     int argc = 1;
     char name[] = "tests";
@@ -167,15 +204,18 @@ TEST(SystemSoundPlayback, TheMixReachesTheDeviceUnchangedAndThePlayedCountKeepsI
     // Picture follows the played count: while it plays, the count must keep pace with the sound
     // reaching the device, never drifting from it by a picture frame.
     // (The recording's lead, silence before the mix and the recorder's own delay, is constant.)
+    // The sound's own time paces the readings: one each quarter of a second the sink records.
     std::vector<std::int64_t> gaps;
-    for (int i = 0; i < 40; ++i) {
-        std::this_thread::sleep_for(250ms);
+    constexpr std::int64_t kQuarter = SoundOutput::kSampleRate / 4;
+    for (std::int64_t reading = 1, from = recorder.frames(); reading <= 40; ++reading) {
+        ASSERT_TRUE(recorder.waitForFrames(from + reading * kQuarter)) << "the recording stopped";
         const std::int64_t played = output->playedFrames();
         if (played > 0) gaps.push_back(recorder.frames() - played);
     }
     output->stop();
     const std::int64_t played = output->playedFrames();
-    std::this_thread::sleep_for(500ms);  // what the sink took is recorded by now
+    // What the sink took is recorded once half a second more of it has come in.
+    ASSERT_TRUE(recorder.waitForFrames(recorder.frames() + SoundOutput::kSampleRate / 2));
 
     // The recording begins where the mix reached the device: within one picture frame of the mix's
     // start, and from there sample for sample the mix.

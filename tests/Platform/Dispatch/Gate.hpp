@@ -4,10 +4,13 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "Platform/Dispatch/ManualMainQueue.hpp"
+
 namespace kavri::dispatch::test {
 
 // Holds background work at a point until the test lets it through, and tells the test how many
-// runs reached that point. Waits give up after a long while so that a fault fails, not hangs.
+// runs reached that point. Waits give up only after the main queue's hand-off limit, far beyond
+// what any load needs, so that a fault fails instead of hanging.
 class Gate {
 public:
     void pass() {
@@ -33,7 +36,7 @@ public:
     }
 
 private:
-    static constexpr std::chrono::seconds kLimit{30};
+    static constexpr std::chrono::duration<double> kLimit{ManualMainQueue::kHandOffLimit};
     std::mutex mutex_;
     std::condition_variable changed_;
     int permits_ = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Dispatch/QtMainQueue.hpp"
+#include "Platform/Dispatch/ManualMainQueue.hpp"
 
 namespace kavri::dispatch {
 namespace {
@@ -27,10 +28,11 @@ protected:
         application = nullptr;
     }
 
-    // Runs the event loop until `quit` is called; a safety timer ends a broken test instead of hanging.
+    // Runs the event loop until `quit` is called; a safety timer, far beyond what any load needs,
+    // ends a broken test instead of hanging.
     bool runLoop() {
         bool timedOut = false;
-        QTimer::singleShot(30000, &loop, [&] {
+        QTimer::singleShot(static_cast<int>(ManualMainQueue::kHandOffLimit * 1000), &loop, [&] {
             timedOut = true;
             loop.quit();
         });

@@ -14,6 +14,7 @@
 #include "Platform/Dispatch/SerialQueue.hpp"
 #include "Platform/Dispatch/ThreadPool.hpp"
 #include "Platform/Foundation/Errors.hpp"
+#include "Platform/Dispatch/ManualMainQueue.hpp"
 
 namespace kavri::dispatch {
 namespace {
@@ -85,7 +86,7 @@ TEST(SerialQueue, DelayedJobsJoinTheLineInDueOrder) {
     queue.asyncAfter(-5.0, record("negative delay is no delay"));
 
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(30), [&] { return order.size() == 4; }));
+    ASSERT_TRUE(done.wait_for(lock, std::chrono::duration<double>(ManualMainQueue::kHandOffLimit), [&] { return order.size() == 4; }));
     EXPECT_EQ(order, (std::vector<std::string>{"now", "negative delay is no delay", "early", "late"}));
 }
 
@@ -119,12 +120,12 @@ TEST(ThreadPool, RunsJobsSideBySide) {
             ++arrived;
             changed.notify_all();
             // Each job waits for the other: only two threads at once let both through.
-            bothSeen[i] = changed.wait_for(lock, std::chrono::seconds(30), [&] { return arrived == 2; });
+            bothSeen[i] = changed.wait_for(lock, std::chrono::duration<double>(ManualMainQueue::kHandOffLimit), [&] { return arrived == 2; });
             changed.notify_all();
             EXPECT_TRUE(pool.isWorkerThread());
         });
     std::unique_lock lock(mutex);
-    changed.wait_for(lock, std::chrono::seconds(60), [&] { return bothSeen[0] && bothSeen[1]; });
+    changed.wait(lock, [&] { return bothSeen[0] && bothSeen[1]; });
     EXPECT_TRUE(bothSeen[0]);
     EXPECT_TRUE(bothSeen[1]);
     EXPECT_FALSE(pool.isWorkerThread());

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Platform/Foundation/AtomicFile.hpp"
+#include "support/FileSizeCap.hpp"
 #include "support/TemporaryFolder.hpp"
 
 namespace kavri {
@@ -31,26 +30,6 @@ int posixErrnoOf(F&& call) {
     return 0;
 }
 
-// Caps the size of files this process may write, as a full disk would, for the scope's life.
-class FileSizeCap {
-public:
-    explicit FileSizeCap(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit capped = previous_;
-        capped.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &capped);
-    }
-    ~FileSizeCap() {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
-
 TEST(AtomicFile, CreatesAndReplacesAFileLeavingNoTemporaryBehind) {
     TemporaryFolder folder;
     auto target = folder / "Defaults.json";
@@ -71,7 +50,7 @@ TEST(AtomicFile, AFailedWriteLeavesTheOldFileWholeAndRemovesTheTemporary) {
     auto target = folder.write("Project.kavri", "old content");
     int error = 0;
     {
-        FileSizeCap cap(4096);
+        testing::FileSizeCap cap(4096);
         error = posixErrnoOf([&] { writeFileAtomically(target, std::string(10'000, 'n')); });
     }
     EXPECT_EQ(error, EFBIG);

@@ -2,11 +2,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Foundation/HttpClient.hpp"
@@ -16,11 +20,9 @@
 namespace kavri {
 namespace {
 
-using namespace std::chrono_literals;
 using testing::Certificates;
 using testing::PacedHttpsServer;
 using Limit = http::TransferTimedOut::Limit;
-using Steps = std::vector<PacedHttpsServer::Step>;
 
 constexpr http::Timeouts kSmallTimeouts{.idleSeconds = 1, .totalSeconds = 3};
 
@@ -28,10 +30,10 @@ std::string head(std::size_t length) {
     return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
 }
 
-// The head at once, then the body a byte at a time with `pause` before each byte.
-Steps trickled(const std::string& body, std::chrono::milliseconds pause) {
-    Steps steps{{head(body.size()), pause}};
-    for (char byte : body) steps.push_back({std::string(1, byte), pause});
+// The head, then the body a byte a step.
+std::vector<std::string> byteByByte(const std::string& body) {
+    std::vector<std::string> steps{head(body.size())};
+    for (char byte : body) steps.emplace_back(1, byte);
     return steps;
 }
 
@@ -41,19 +43,87 @@ struct Outcome {
     std::optional<Limit> timedOut;
 };
 
-Outcome fetch(const Certificates& certs, int port, http::Timeouts timeouts) {
-    http::Request request;
-    request.url = "https://127.0.0.1:" + std::to_string(port) + "/reply";
-    request.caFile = certs.path("ca.pem");
-    request.timeouts = timeouts;
-    try {
-        return {http::get(request).body, std::nullopt};
-    } catch (const http::TransferTimedOut& e) {
-        return {std::nullopt, e.limit};
-    } catch (const http::TransferError&) {
-        return {};
+// One request on a thread of its own, timed on a clock the test moves: the test says when a
+// second has passed, and sees each body byte arrive, so no outcome depends on the machine's speed.
+class Fetch {
+public:
+    Fetch(const Certificates& certs, int port, http::Timeouts timeouts) {
+        thread_ = std::thread([this, ca = certs.path("ca.pem"), port, timeouts] {
+            http::Request request;
+            request.url = "https://127.0.0.1:" + std::to_string(port) + "/reply";
+            request.caFile = ca;
+            request.timeouts = timeouts;
+            request.clock = [this] {
+                std::lock_guard lock(mutex_);
+                ++reads_;
+                changed_.notify_all();
+                return now_;
+            };
+            request.isCancelled = [this] {
+                std::lock_guard lock(mutex_);
+                return givenUp_;
+            };
+            request.onProgress = [this](std::int64_t received, std::int64_t) {
+                std::lock_guard lock(mutex_);
+                received_ = received;
+                changed_.notify_all();
+            };
+            Outcome outcome;
+            try {
+                outcome.body = http::get(request).body;
+            } catch (const http::TransferTimedOut& e) {
+                outcome.timedOut = e.limit;
+            } catch (const http::TransferError&) {
+            } catch (const http::RequestCancelled&) {
+            }
+            std::lock_guard lock(mutex_);
+            outcome_ = std::move(outcome);
+            changed_.notify_all();
+        });
     }
-}
+    ~Fetch() {
+        if (thread_.joinable()) thread_.join();
+    }
+    void advance(double seconds) {
+        std::lock_guard lock(mutex_);
+        now_ += seconds;
+    }
+    // Waits until `bytes` of the body have arrived; false when the transfer ended first.
+    bool received(std::int64_t bytes) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return received_ >= bytes || outcome_; });
+        return received_ >= bytes;
+    }
+    Outcome outcome() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return outcome_.has_value(); });
+        return *outcome_;
+    }
+    // Lets `seconds` of silence pass from whatever the client last heard, however late that
+    // reached it: the clock moves on again each time the client looks at it without having ended.
+    // After `rounds` of that the transfer is given up (no limit ended it).
+    Outcome outcomeAfterSilence(double seconds, int rounds = 20) {
+        std::unique_lock lock(mutex_);
+        for (int round = 0; round < rounds && !outcome_; ++round) {
+            now_ += seconds;
+            const std::int64_t seen = reads_;
+            changed_.wait(lock, [&] { return outcome_ || reads_ > seen; });
+        }
+        givenUp_ = !outcome_;
+        changed_.wait(lock, [&] { return outcome_.has_value(); });
+        return *outcome_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    double now_ = 0;
+    std::int64_t reads_ = 0;  // of the clock, by the client
+    bool givenUp_ = false;
+    std::int64_t received_ = 0;
+    std::optional<Outcome> outcome_;
+    std::thread thread_;
+};
 
 // A loopback port whose connections the kernel takes but no one ever answers.
 class SilentListener {
@@ -68,6 +138,11 @@ public:
             port_ = ntohs(address.sin_port);
     }
     ~SilentListener() { ::close(fd_); }
+    // Blocks until a client's connection waits in the queue (the kernel took it).
+    bool waitForConnection() const {
+        pollfd waiting{fd_, POLLIN, 0};
+        return ::poll(&waiting, 1, -1) == 1;
+    }
     SilentListener(const SilentListener&) = delete;
     SilentListener& operator=(const SilentListener&) = delete;
     int port() const { return port_; }
@@ -80,16 +155,24 @@ private:
 TEST(HttpClient, KeepsAReplyThatIsStillArrivingUntilTheTotalLimit) {
     Certificates certs;
     ASSERT_TRUE(certs.made);
-    struct Case { Steps steps; Outcome expected; const char* why; };
+    struct Case { std::string body; Outcome expected; const char* why; };
     const Case cases[] = {
-        {trickled("12345", 300ms), {"12345", std::nullopt}, "a byte every 0.3 s for 1.5 s outlives an idle limit of 1 s"},
-        {trickled(std::string(20, 'x'), 300ms), {std::nullopt, Limit::total}, "a byte every 0.3 s for 6 s passes a total of 3 s"},
+        {"12345", {"12345", std::nullopt}, "a byte every 0.3 s for 1.5 s outlives an idle limit of 1 s"},
+        {std::string(20, 'x'), {std::nullopt, Limit::total}, "a byte every 0.3 s for 6 s passes a total of 3 s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        PacedHttpsServer server(certs.path("server.pem"), certs.path("server.key"), c.steps);
+        PacedHttpsServer server(certs.path("server.pem"), certs.path("server.key"), byteByByte(c.body));
         ASSERT_GT(server.port(), 0);
-        const Outcome outcome = fetch(certs, server.port(), kSmallTimeouts);
+        Fetch fetch(certs, server.port(), kSmallTimeouts);
+        ASSERT_TRUE(server.waitForRequest());
+        server.sendNext();  // the head
+        for (std::int64_t k = 1; k <= static_cast<std::int64_t>(c.body.size()); ++k) {
+            fetch.advance(0.3);
+            server.sendNext();
+            if (!fetch.received(k)) break;
+        }
+        const Outcome outcome = fetch.outcome();
         EXPECT_EQ(outcome.body, c.expected.body);
         EXPECT_EQ(outcome.timedOut, c.expected.timedOut);
     }
@@ -99,18 +182,22 @@ TEST(HttpClient, FailsAReplyThatFallsSilentAtTheIdleLimit) {
     Certificates certs;
     ASSERT_TRUE(certs.made);
     // The total limit is far off, so that only the idle one can end these transfers.
-    constexpr http::Timeouts timeouts{.idleSeconds = 1, .totalSeconds = 30};
-    struct Case { Steps steps; const char* why; };
+    constexpr http::Timeouts timeouts{.idleSeconds = 1, .totalSeconds = 1e6};
+    struct Case { std::vector<std::string> steps; std::size_t sent; std::int64_t bodyBytes; double silence; const char* why; };
     const Case cases[] = {
-        {{{"", 10s}}, "no answer to the request"},
-        {{{head(10), 10s}, {std::string(10, 'x')}}, "silence after the head"},
-        {{{head(10) + "xx", 2s}, {std::string(8, 'x')}}, "silence of 2 s in the middle of the body"},
+        {{}, 0, 0, 10, "no answer to the request"},
+        {{head(10), std::string(10, 'x')}, 1, 0, 10, "silence after the head"},
+        {{head(10) + "xx", std::string(8, 'x')}, 1, 2, 2, "silence of 2 s in the middle of the body"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         PacedHttpsServer server(certs.path("server.pem"), certs.path("server.key"), c.steps);
         ASSERT_GT(server.port(), 0);
-        const Outcome outcome = fetch(certs, server.port(), timeouts);
+        Fetch fetch(certs, server.port(), timeouts);
+        ASSERT_TRUE(server.waitForRequest());
+        for (std::size_t i = 0; i < c.sent; ++i) server.sendNext();
+        ASSERT_TRUE(fetch.received(c.bodyBytes));
+        const Outcome outcome = fetch.outcomeAfterSilence(c.silence);
         EXPECT_EQ(outcome.body, std::nullopt);
         EXPECT_EQ(outcome.timedOut, Limit::idle);
     }
@@ -118,7 +205,9 @@ TEST(HttpClient, FailsAReplyThatFallsSilentAtTheIdleLimit) {
     SCOPED_TRACE("a server that never answers the handshake");
     SilentListener listener;
     ASSERT_GT(listener.port(), 0);
-    EXPECT_EQ(fetch(certs, listener.port(), timeouts).timedOut, Limit::idle);
+    Fetch fetch(certs, listener.port(), timeouts);
+    ASSERT_TRUE(listener.waitForConnection());
+    EXPECT_EQ(fetch.outcomeAfterSilence(10).timedOut, Limit::idle);
 }
 
 }  // namespace

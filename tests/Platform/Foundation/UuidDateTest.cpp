@@ -47,7 +47,11 @@ TEST(Date, CountsSecondsFrom2001) {
     Date d = Date::fromSystemTime(std::chrono::system_clock::time_point(std::chrono::seconds(978307260)));
     EXPECT_DOUBLE_EQ(d.secondsSinceReference(), 60.0);
     EXPECT_NEAR(Date::fromSystemTime(d.systemTime()).secondsSinceReference(), 60.0, 1e-6);
-    EXPECT_GT(Date::now(), Date(7e8));  // after 2023
+    // Now is the system clock's time, whatever that is.
+    const Date before = Date::fromSystemTime(std::chrono::system_clock::now());
+    const Date now = Date::now();
+    EXPECT_LE(before, now);
+    EXPECT_LE(now, Date::fromSystemTime(std::chrono::system_clock::now()));
 }
 
 }  // namespace kavri

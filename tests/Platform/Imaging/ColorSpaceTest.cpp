@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <lcms2.h>
+
+#include <array>
+#include <memory>
+
 #include "ImagingTestSupport.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
 
@@ -115,6 +120,31 @@ TEST(ColorSpace, ICCProfilesDescribeTheirSpaceForLCMS) {
     EXPECT_FALSE(convertFromICCProfile(junk, px, 1, ColorSpace::extendedLinearDisplayP3));
     for (ColorSpace s : {ColorSpace::displayP3, ColorSpace::adobeRGB1998, ColorSpace::bt709, ColorSpace::bt2100PQ})
         EXPECT_FALSE(iccProfileData(s).empty());
+}
+
+TEST(ColorSpace, ICCProfilesCarryAFixedDateAndTheirOwnID) {
+    // A profile stamped with the time it was made would make two writes of one picture differ.
+    const std::array<std::uint8_t, 12> kFixedDate = {0x07, 0xD1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};  // 2001-01-01 00:00:00
+    for (ColorSpace s : {ColorSpace::extendedLinearDisplayP3, ColorSpace::extendedLinearBT2020, ColorSpace::extendedLinearSRGB,
+                         ColorSpace::sRGB, ColorSpace::bt709, ColorSpace::displayP3, ColorSpace::adobeRGB1998,
+                         ColorSpace::bt2100PQ, ColorSpace::bt2100HLG}) {
+        SCOPED_TRACE(int(s));
+        const std::vector<std::uint8_t>& icc = iccProfileData(s);
+        ASSERT_GT(icc.size(), 128u);
+        std::array<std::uint8_t, 12> date{};
+        std::copy(icc.begin() + 24, icc.begin() + 36, date.begin());
+        EXPECT_EQ(date, kFixedDate);
+        // The stored ID is the MD5 that lcms computes over the profile itself.
+        std::unique_ptr<void, decltype(&cmsCloseProfile)> opened(cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.size())),
+                                                                  &cmsCloseProfile);
+        ASSERT_TRUE(opened);
+        std::array<std::uint8_t, 16> stored{}, computed{};
+        cmsGetHeaderProfileID(opened.get(), stored.data());
+        ASSERT_TRUE(cmsMD5computeID(opened.get()));
+        cmsGetHeaderProfileID(opened.get(), computed.data());
+        EXPECT_EQ(stored, computed);
+        EXPECT_NE(stored, (std::array<std::uint8_t, 16>{}));
+    }
 }
 
 TEST(ColorSpace, ConversionsBetweenLinearSpacesMatchThePerPixelMatrixBitForBit) {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <libheif/heif.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -234,9 +234,9 @@ TEST_F(ImageFiles, SemiTransparentPixelsKeepTheirColourWhateverTheAlphaKind) {
 }
 
 TEST_F(ImageFiles, SixteenBitFilesKeepEveryCode) {
-    // Dark saturated colours: a 16-bit file read and written again is the same file, which only
-    // holds when the decoded values keep more than half-float precision. A TIFF also records the
-    // second it was written, which two writes need not share.
+    // Dark saturated colours: a 16-bit file read and written again is the same file, byte for
+    // byte, which only holds when the decoded values keep more than half-float precision and
+    // nothing in the file records when it was written.
     Image img = makeImage(64, 8, [](int i, int j) { return Color{0.0004f * i, 0.00002f * j, 0.003f + 0.0001f * i, 1}; });
     for (ImageFileFormat format : {ImageFileFormat::png, ImageFileFormat::tiff}) {
         std::string ext = format == ImageFileFormat::png ? ".png" : ".tif";
@@ -246,28 +246,20 @@ TEST_F(ImageFiles, SixteenBitFilesKeepEveryCode) {
         o.bitsPerChannel = 16;
         writeImage(img, context_, path("first" + ext), o);
         writeImage(readImage(path("first" + ext)).image, context_, path("second" + ext), o);
-        // The file's bytes with the write time left out: TIFF's text ("YYYY:MM:DD HH:MM:SS"), a
-        // PNG's "tIME" chunk and its embedded profile, any of which two writes a second apart
-        // differ in.
-        auto timeless = [&](const std::string& name) {
-            const std::vector<std::uint8_t> raw = readBytes(path(name));
-            std::string bytes(raw.begin(), raw.end());
-            if (const std::size_t at = bytes.find("tIME"); at != std::string::npos && at + 15 <= bytes.size())
-                std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4), bytes.begin() + static_cast<std::ptrdiff_t>(at + 15), '\0');
-            // The embedded colour profile's header records the second it was made, too.
-            if (const std::size_t at = bytes.find("iCCP"); at != std::string::npos && at >= 4) {
-                const auto b = [&](std::size_t i) { return std::size_t(static_cast<unsigned char>(bytes[i])); };
-                const std::size_t length = b(at - 4) << 24 | b(at - 3) << 16 | b(at - 2) << 8 | b(at - 1);
-                if (at + 8 + length <= bytes.size()) bytes.erase(at - 4, length + 12);
-            }
-            // A TIFF keeps the profile as it is: its creation date sits 12 bytes before "acsp".
-            for (std::size_t at = bytes.find("acsp"); at != std::string::npos && at >= 12; at = bytes.find("acsp", at + 4))
-                std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at - 12), bytes.begin() + static_cast<std::ptrdiff_t>(at), '\0');
-            static const std::regex stamp("[0-9]{4}:[0-9]{2}:[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
-            return std::regex_replace(bytes, stamp, "0000:00:00 00:00:00");
-        };
-        EXPECT_TRUE(timeless("first" + ext) == timeless("second" + ext));
+        EXPECT_TRUE(readBytes(path("first" + ext)) == readBytes(path("second" + ext)));
     }
+    // A TIFF given the picture's date records it in local time, and only it.
+    ImageWriteOptions dated;
+    dated.format = ImageFileFormat::tiff;
+    constexpr std::time_t kSeconds = 1700000000;
+    dated.created = kavri::Date::fromUnixSeconds(double(kSeconds));
+    writeImage(img, context_, path("dated.tif"), dated);
+    std::tm local{};
+    ASSERT_TRUE(localtime_r(&kSeconds, &local));
+    char text[32];
+    ASSERT_EQ(std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &local), 19u);
+    const std::vector<std::uint8_t> raw = readBytes(path("dated.tif"));
+    EXPECT_NE(std::string(raw.begin(), raw.end()).find(text), std::string::npos);
 }
 
 TEST_F(ImageFiles, TruncatedFilesAreRefusedAsDamaged) {

@@ -60,7 +60,7 @@ TEST(PlanarTracker, FollowsAMovingPatchAndAPlaneInPerspectiveWithinAPixel) {
 
 TEST(PlanarTracker, LosesConfidenceWhenABarHidesMostOfThePatch) {
     TrackingScene scene = testing::movingPatchScene(320, 180, 48, 40);
-    scene.planeAt = [](std::int64_t) { return testing::PlaneHomography{1, 0, 140, 0, 1, 60, 0, 0, 1}; };
+    scene.planeAt = [](double) { return testing::PlaneHomography{1, 0, 140, 0, 1, 60, 0, 0, 1}; };
     // The bar slides in from the left over the still patch (x 140…188) from frame 10 on.
     scene.occluderAt = [](std::int64_t i) -> std::optional<std::array<double, 2>> {
         if (i < 10) return std::nullopt;

@@ -52,11 +52,11 @@ struct OverviewHarness : PanelHarness {
         settle();
     }
     void settle() {
-        for (int i = 0; i < 50 && overview->isLoading(); ++i) {
-            queue->runUntilIdle();
-            if (overview->isLoading()) queue->waitForWork(1);
-        }
         queue->runUntilIdle();
+        while (overview->isLoading()) {
+            ASSERT_TRUE(queue->waitForWork()) << "the waveform service never answered";
+            queue->runUntilIdle();
+        }
         QApplication::processEvents();
     }
     void edit(const std::function<void(TimelineClip&)>& change) {

@@ -69,8 +69,8 @@ struct EditorHarness {
     void finishPreview() {
         queue->advance(CarouselEditorView::kPreviewPause);
         queue->runUntilIdle();
-        for (int i = 0; i < 100 && editor->preview().isNull() && !editor->previewError(); ++i) {
-            queue->waitForWork(30);
+        while (editor->preview().isNull() && !editor->previewError()) {
+            ASSERT_TRUE(queue->waitForWork()) << "the preview never came back";
             queue->runUntilIdle();
         }
     }
@@ -184,8 +184,8 @@ TEST(CarouselEditorView, ExportingLocksEditingAndOffersTheNewFolderAfterwards) {
     EXPECT_FALSE(h.editor->addButton()->isEnabled());
     EXPECT_FALSE(h.editor->closeButton()->isEnabled());
     EXPECT_TRUE(h.editor->cancelExportButton()->isVisibleTo(h.editor.get()));
-    for (int i = 0; i < 200 && h.editor->isExporting(); ++i) {
-        h.queue->waitForWork(30);
+    while (h.editor->isExporting()) {
+        ASSERT_TRUE(h.queue->waitForWork()) << "the export never ended";
         h.queue->runUntilIdle();
     }
     ASSERT_FALSE(h.editor->isExporting());

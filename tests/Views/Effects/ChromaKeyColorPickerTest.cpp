@@ -42,8 +42,8 @@ TEST(ChromaKeyInputPopover, PicksTheColourUnderThePointerAndRefusesClearPixels) 
     h.popover().start();
     ASSERT_TRUE(h.popover().request());
     // The layer's file does not exist: the load ends with a message of its own.
-    for (int round = 0; round < 100 && !h.popover().error() && !h.popover().frame(); ++round) {
-        h.queue->waitForWork(5);
+    while (!h.popover().error() && !h.popover().frame()) {
+        ASSERT_TRUE(h.queue->waitForWork()) << "the frame load never ended";
         h.queue->runUntilIdle();
     }
     EXPECT_TRUE(h.popover().error());

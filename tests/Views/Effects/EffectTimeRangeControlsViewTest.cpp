@@ -92,6 +92,11 @@ TEST(EffectTimeRangeControlsView, TypedEdgesAndThePlayheadMoveTheRangeInClipSeco
     h.store->playheadTime = 7.5;
     QTest::mouseClick(v.endFromPlayhead(), Qt::LeftButton);
     h.expectStored(12, 21);
+    const std::size_t steps = h.undoCount();
+    QTest::mouseClick(v.rangeSegment(), Qt::LeftButton);
+    h.expectStored(12, 21);
+    EXPECT_EQ(h.undoCount(), steps) << "choosing the mode it has keeps the typed range";
+    EXPECT_TRUE(v.rangeSegment()->isChecked());
     EXPECT_EQ(v.endFromPlayhead()->accessibleName(), QStringLiteral("재생바로 효과 끝 지정"));
     EXPECT_EQ(v.startFromPlayhead()->toolTip(), QStringLiteral("재생바 위치를 효과 시작으로 지정"));
 }

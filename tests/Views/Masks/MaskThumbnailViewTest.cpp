@@ -31,11 +31,11 @@ struct ThumbnailHarness {
     // Lets the pause pass and the renderer's answer arrive.
     void finishRender() {
         queue->advance(MaskThumbnail::kDebounceSeconds);
-        for (int i = 0; i < 100 && view->isRenderScheduled(); ++i) {
-            queue->runUntilIdle();
-            if (view->isRenderScheduled()) queue->waitForWork(5);
-        }
         queue->runUntilIdle();
+        while (view->isRenderScheduled()) {
+            ASSERT_TRUE(queue->waitForWork()) << "the renderer never answered";
+            queue->runUntilIdle();
+        }
     }
 };
 

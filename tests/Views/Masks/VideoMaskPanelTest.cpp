@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "App/CreativePanelHeaderView.hpp"
 #include "Views/Inspector/InspectorHarness.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
@@ -346,19 +348,29 @@ TEST(VideoMaskPanelView, TrackingIsOfferedForAMovieShapeAndShowsItsSummary) {
     EXPECT_FALSE(row->isEnabled());
 }
 
-TEST(VideoMaskPanelView, ARunShowsItsCancelButtonUntilCancelledAndAnotherShapeEndsIt) {
+// The clip's movie as a real 1 s, 64 × 32 file, so that tracking and automatic selections run.
+struct RealMovie {
     testing::TempFolder media;
-    const std::string movie = media.file("clip.mp4");
-    av::MovieWriterSettings s;
-    s.width = 64;
-    s.height = 32;
-    testing::writeIndexMovie(movie, s, 30);
-    VideoMaskPanelHarness h(true, [&](StudioProject& p) {
-        p.assets.mutableAt(0).path = Text(movie);
+    std::string path = media.file("clip.mp4");
+    RealMovie() {
+        av::MovieWriterSettings s;
+        s.width = 64;
+        s.height = 32;
+        testing::writeIndexMovie(path, s, 30);
+    }
+    void use(StudioProject& p) const {
+        p.assets.mutableAt(0).path = Text(path);
         p.assets.mutableAt(0).width = 64;
         p.assets.mutableAt(0).height = 32;
         p.assets.mutableAt(0).duration = 1;
         p.clips.mutableAt(0).duration = 1;
+    }
+};
+
+TEST(VideoMaskPanelView, ARunShowsItsCancelButtonUntilCancelledAndAnotherShapeEndsIt) {
+    const RealMovie movie;
+    VideoMaskPanelHarness h(true, [&](StudioProject& p) {
+        movie.use(p);
         p.clips.mutableAt(0).masks->mutableAt(0).components.push_back(MaskComponent::defaultVideoShape(MaskTool::radial));
     });
     h.store->playheadTime = 0.2;
@@ -382,6 +394,44 @@ TEST(VideoMaskPanelView, ARunShowsItsCancelButtonUntilCancelledAndAnotherShapeEn
     h.settle();
     EXPECT_FALSE(h.videoPanel().isTracking());
     EXPECT_EQ(h.videoPanel().vertexIndex(), 0);
+}
+
+// Starting an automatic selection ends a running tracking run, and a second selection started
+// before the first returns replaces it: both ended runs report their cancellation through the
+// store, and the progress row stays for the second selection until it returns.
+TEST(VideoMaskPanelView, AnAutomaticSelectionEndsATrackingRunAndAReplacedSelectionReportsItsCancellation) {
+    const RealMovie movie;
+    VideoMaskPanelHarness h(true, [&](StudioProject& p) {
+        movie.use(p);
+        p.clips.mutableAt(0).masks->mutableAt(0).components = {MaskComponent::defaultVideoShape(MaskTool::radial)};
+    });
+    h.store->selectVideoMask(h.outline.id, h.storedMask().components[0].id);
+    h.store->playheadTime = 0.2;
+    h.settle();
+    std::vector<std::string> statuses;
+    const auto recording = h.store->status.subscribe([&](const std::string& text) { statuses.push_back(text); });
+
+    h.button(QStringLiteral("앞으로 추적"))->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(h.videoPanel().isTracking());
+    // The "더하기" menu's two selections, the second before the first has come back (no main-queue
+    // turn in between, as when both items are chosen from menus already open).
+    const std::vector<VideoMaskPanel::CreationEntry> entries = h.videoPanel().creationEntries(MaskOperation::add);
+    ASSERT_EQ(entries.size(), 6u);
+    ASSERT_EQ(entries[1].title, QStringLiteral("피사체 자동"));
+    entries[1].action();
+    EXPECT_FALSE(h.videoPanel().isTracking()) << "the tracking run ends as the selection starts";
+    ASSERT_TRUE(h.videoPanel().isSelectingAutomatically());
+    h.videoPanel().creationEntries(MaskOperation::add)[0].action();  // "인물 자동"
+    QApplication::processEvents();
+    EXPECT_TRUE(h.videoPanel().isSelectingAutomatically());
+    EXPECT_TRUE(h.panel->findChild<QWidget*>(QStringLiteral("videoMaskAutomaticProgress")));
+
+    runMainQueueUntil([&] {
+        return std::ranges::count(statuses, std::string("마스크 추적 취소됨")) == 1 &&
+               std::ranges::count(statuses, std::string("자동 선택 취소됨")) == 1 && !h.videoPanel().isSelectingAutomatically();
+    });
+    EXPECT_FALSE(h.stored().animation) << "the ended tracking run stores nothing";
 }
 
 // The masks panel kind shows the video mask panel in the timeline workspaces and the photo mask

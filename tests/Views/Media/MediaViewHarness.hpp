@@ -55,7 +55,7 @@ struct MediaViewHarness {
     bool settleUntil(Done done) {
         queue->runUntilIdle();
         while (!done()) {
-            if (!queue->waitForWork(10)) return false;
+            if (!queue->waitForWork()) return false;
             queue->runUntilIdle();
         }
         return true;

@@ -59,8 +59,8 @@ struct SheetHarness {
         button->click();
     }
     void settle(const MogrtConnectionView& sheet) {
-        for (int i = 0; i < 100 && *sheet.bridge().isBusy; ++i) {
-            queue->waitForWork(10);
+        while (*sheet.bridge().isBusy) {
+            ASSERT_TRUE(queue->waitForWork()) << "the bridge never handed back";
             queue->runUntilIdle();
         }
     }

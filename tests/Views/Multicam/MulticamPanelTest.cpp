@@ -70,7 +70,7 @@ struct PanelHarness : test::GeneratedMediaFiles {
     void settleUntil(Done done) {
         queue->runUntilIdle();
         while (!done()) {
-            ASSERT_TRUE(queue->waitForWork(10));
+            ASSERT_TRUE(queue->waitForWork());
             queue->runUntilIdle();
         }
     }

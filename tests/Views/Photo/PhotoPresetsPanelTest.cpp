@@ -390,10 +390,8 @@ TEST(PhotoPresetsPanel, TheAIColourRequestEndsQuietlyOnALayerChangeAndReportsAMi
     h.settle();
     EXPECT_EQ(h.visible(QStringLiteral("ownColorProgress")), nullptr);
     EXPECT_FALSE(h.visible<QAbstractButton>(QStringLiteral("ownColorStart"))->isEnabled()) << "a text layer has no AI colour";
-    for (int round = 0; round < 20; ++round) {
-        h.queue->runUntilIdle();
-        if (!h.queue->waitForWork(0.2)) break;
-    }
+    // (That the cancelled run's late answer changes nothing is the store's own test.)
+    h.queue->runUntilIdle();
     EXPECT_FALSE(h.adjustments().ownColor.has_value());
     EXPECT_EQ(*h.store->error, std::nullopt);
 

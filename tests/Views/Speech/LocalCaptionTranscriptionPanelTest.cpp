@@ -63,12 +63,11 @@ struct TranscriptionPanelHarness : PanelHarness {
 
     // Runs main-queue work and window events until `done` holds.
     void settle(const std::function<bool()>& done) {
-        for (int round = 0; round < 2000 && !done(); ++round) {
+        while (!done()) {
             QApplication::processEvents();
-            if (queue->runUntilIdle() == 0) queue->waitForWork(0.05);
+            if (queue->runUntilIdle() == 0 && !done()) { ASSERT_TRUE(queue->waitForWork()) << "the transcription never handed back"; }
         }
         QApplication::processEvents();
-        ASSERT_TRUE(done());
     }
     QPushButton* button(const QString& text) const {
         for (QPushButton* b : sheet->findChildren<QPushButton*>())

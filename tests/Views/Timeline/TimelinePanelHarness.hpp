@@ -7,10 +7,13 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <atomic>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "Audio/AudioWaveformService.hpp"
+#include "Platform/Dispatch/Gate.hpp"
 #include "Store/StudioStore.hpp"
 #include "Timeline/TimelineFixtures.hpp"
 #include "Views/Timeline/TimelineLanesView.hpp"
@@ -36,11 +39,21 @@ struct PanelHarness {
     MemoryUserDefaults defaults;
     std::shared_ptr<RecordingTransport> transport = std::make_shared<RecordingTransport>();
     std::shared_ptr<StudioStore> store;
-    // Waveforms come from silence made in code, never from files.
-    AudioWaveformService waveforms{[](const std::filesystem::path&, const dispatch::CancellationToken&) {
+    // Waveforms come from sound made in code, never from files. A file's identity is its name and
+    // the version a test gives it (a version is a recording made again under the same name), and
+    // a test may hold a decode at its gate.
+    std::map<std::string, int> versions;
+    std::atomic<int> decodes{0};
+    std::shared_ptr<dispatch::test::Gate> gate;
+    AudioWaveformService waveforms{[this](const std::filesystem::path&, const dispatch::CancellationToken& token) {
+                                       ++decodes;
+                                       if (auto held = gate) held->pass();
+                                       token.throwIfCancelled();
                                        return AudioWaveform::fromBins(std::vector<float>(200, 0.5f), 100, 2);
                                    },
-                                   [](const std::filesystem::path& file) { return file.string(); }};
+                                   [this](const std::filesystem::path& file) {
+                                       return file.string() + "#" + std::to_string(versions[file.string()]);
+                                   }};
     std::unique_ptr<TimelinePanel> panel;
 
     explicit PanelHarness(const StudioProject& project, int width = 1000, int height = 400) {

@@ -16,6 +16,7 @@
 #include "Views/Audio/TimelineAudioMeterPanel.hpp"
 #include "Timeline/TimelineGeometry.hpp"
 #include "TimelinePanelHarness.hpp"
+#include "support/RunMainQueue.hpp"
 #include "Timeline/TimelineSnapping.hpp"
 #include "Timeline/TimelineTimecode.hpp"
 #include "Views/Timeline/TimelineTrackHeaderView.hpp"
@@ -366,6 +367,52 @@ TEST(TimelinePanelLanes, PaintsOnlyTheVisibleStretchOfAVeryWideSequence) {
     ASSERT_GE(inside.x(), 0);
     QColor colour = image.pixelColor(inside.toPoint());
     EXPECT_GT(colour.blue(), colour.red()) << "the video clip's blue fill is drawn at the far end";
+}
+
+// The lanes draw what they hold and ask the waveform service for what they do not.
+void paintOnce(PanelHarness& h) {
+    QImage image(h.lanes().viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    h.lanes().paintLanes(painter, QRectF(QPointF(0, 0), QSizeF(image.size())));
+}
+
+TEST(TimelinePanelLanes, AVoiceRecordedAgainUnderItsNameIsDrawnAnewAndLoadsNoLongerDrawnAreGivenUp) {
+    TimelineFixture f(30);
+    const Uuid voice = f.asset(MediaKind::audio, 2);
+    f.clip(voice, TimelineMediaRole::audio, 0, 0, 2);
+    const std::string file = f.project.assets[0].path;
+    PanelHarness h(f.project);
+    paintOnce(h);
+    runMainQueueUntil([&] { return h.waveforms.isCached(file); });
+    paintOnce(h);
+    EXPECT_EQ(h.waveforms.decodeCount(), 1) << "drawn again from what the lanes hold";
+
+    h.versions[file] = 1;  // recorded again under the same name
+    paintOnce(h);
+    runMainQueueUntil([&] { return h.waveforms.isCached(file); });
+    EXPECT_EQ(h.waveforms.decodeCount(), 2) << "the new recording is read, not the old waveform kept";
+
+    // A load the lanes no longer draw (its file changed again meanwhile) is given up, so the
+    // decode of the newest version does not wait on a stalled one for nothing.
+    h.gate = std::make_shared<dispatch::test::Gate>();
+    h.versions[file] = 2;
+    paintOnce(h);
+    ASSERT_TRUE(h.gate->waitEntered(1));
+    h.versions[file] = 3;
+    paintOnce(h);
+    EXPECT_EQ(h.waveforms.flightCount(), 1u) << "only the newest version is still asked for";
+    h.gate->openWide();
+    runMainQueueUntil([&] { return h.waveforms.isCached(file); });
+    EXPECT_EQ(h.waveforms.cachedCount(), 3u) << "versions 0, 1 and 3; the given-up one is not kept";
+
+    // Closed lanes ask for nothing more.
+    h.gate = std::make_shared<dispatch::test::Gate>();
+    h.versions[file] = 4;
+    paintOnce(h);
+    ASSERT_TRUE(h.gate->waitEntered(1));
+    h.panel.reset();
+    EXPECT_EQ(h.waveforms.flightCount(), 0u);
+    h.gate->openWide();
 }
 
 TEST(TimelinePanelLanes, ScreenReadersReadThePlayheadAndStepItByAFrame) {

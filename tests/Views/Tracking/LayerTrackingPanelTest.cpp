@@ -54,8 +54,9 @@ struct TrackingHarness : PanelHarness {
     }
     // Runs main-queue work until `done` holds (background work posts its completion there).
     void drainUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 200 && !done(); ++i) {
-            queue->waitForWork(5);
+        queue->runUntilIdle();
+        while (!done()) {
+            ASSERT_TRUE(queue->waitForWork()) << "the tracking never handed back";
             queue->runUntilIdle();
         }
     }
