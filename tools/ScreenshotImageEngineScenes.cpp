@@ -40,15 +40,6 @@ std::string writeSeasidePhoto(const std::filesystem::path& file, int width, int 
     return file.string();
 }
 
-// The shown view of a type; the views declare no meta-object, so they are told apart by dynamic_cast.
-template <class T>
-T* findView() {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        for (QWidget* child : top->findChildren<QWidget*>())
-            if (T* view = dynamic_cast<T*>(child); view && view->isVisible()) return view;
-    return nullptr;
-}
-
 }  // namespace
 
 void addImageEngineScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {

@@ -137,19 +137,23 @@ std::string writePersonMovie() {
 
 namespace kavri::screenshots {
 
-void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {
-    steps.push_back([&store] {
-        StudioProject project = monitorProject(writeSampleMovie());
-        const Uuid clipID = project.clips[0].id;
+void addOpenMonitorProjectSteps(std::vector<Step>& steps, StudioStore& store, const std::function<StudioProject()>& project) {
+    steps.push_back([&store, project] {
+        StudioProject opened = project();
+        const Uuid clipID = opened.clips[0].id;
         store.error = std::nullopt;
         store.switchWorkspace(Workspace::video);
         store.showingHome = false;
-        store.applyDocumentEdit(std::move(project));
+        store.applyDocumentEdit(std::move(opened));
         store.selectedClip = clipID;
         store.editorTransport().seek(1.0, true);
     });
     steps.push_back([&store] { store.editorTransport().seek(1.0, true); });
     steps.push_back([] {});  // the player presents the paused frame
+}
+
+void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {
+    addOpenMonitorProjectSteps(steps, store, [] { return monitorProject(writeSampleMovie()); });
     steps.push_back(shot("editor-program-monitor-overlay.png"));
     steps.push_back([&store] {
         store.monitorFloatingFrame = Rect{420, 160, 900, 560};

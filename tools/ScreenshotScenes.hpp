@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QWidget>
+
 class QPainter;
 
 namespace kavri {
@@ -18,6 +21,16 @@ namespace kavri::screenshots {
 using Step = std::function<void()>;
 // A step that saves the screen under a file name.
 using Shot = std::function<Step(const std::string& name)>;
+
+// The first shown view of a type in the application's windows, else null. The views declare no
+// meta-object, so they are told apart by dynamic_cast.
+template <class T>
+T* findView() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QWidget* child : top->findChildren<QWidget*>())
+            if (T* view = dynamic_cast<T*>(child); view && view->isVisible()) return view;
+    return nullptr;
+}
 
 // A width × height JPEG painted by `paint`, saved under `fileName` in the run's temporary folder;
 // its path. Photo scenes use one so that the canvas behind their panels shows a picture.
@@ -68,8 +81,15 @@ void addScopeScenes(std::vector<Step>& steps, StudioStore& store, const Shot& sh
 // The motion workspace's keyframe page for the middle of three shots (its start key, then an
 // inner key), and a title inserted with the type tool being typed on the program monitor.
 void addTitleAndKeyframeScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// Colour picking on a 4000 × 3000 photo with its sampling strip, a point colour's range preview,
+// "100%" on a photo 10000 pixels wide, an HLG project on the program monitor with the header's
+// toggles, the sampling strip over the monitor, and the timeline tools beside the monitor.
+void addColorPreviewScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 // The program monitor showing a frame of a generated clip, with the selected clip's outline.
 void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// Steps that open `project` in the video workspace with its first clip selected and the
+// playhead paused at 1 s, until the player presents that frame.
+void addOpenMonitorProjectSteps(std::vector<Step>& steps, StudioStore& store, const std::function<StudioProject()>& project);
 // Writes a three-second generated movie (1280 × 720, 30 fps) to the temporary folder and returns
 // its path, so that scenes show clips whose media exists.
 std::string writeSampleMovie();

@@ -44,14 +44,6 @@ std::string writeScopesPhoto() {
     });
 }
 
-template <class T>
-T* findView() {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        for (QWidget* child : top->findChildren<QWidget*>())
-            if (T* view = dynamic_cast<T*>(child); view && view->isVisible()) return view;
-    return nullptr;
-}
-
 }  // namespace
 
 void addScopeScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot) {

@@ -166,6 +166,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addMediaScenes(steps, store, shot);
         kavri::screenshots::addCullingScenes(steps, store, shot);
         kavri::screenshots::addProgramMonitorScenes(steps, store, shot);
+        kavri::screenshots::addColorPreviewScenes(steps, store, shot);
         kavri::screenshots::addTitleAndKeyframeScenes(steps, store, shot);
         kavri::screenshots::addCaptionScenes(steps, store, shot);
         kavri::screenshots::addCreativePanelScenes(steps, store, shot);

@@ -8,7 +8,9 @@
 #include "Views/Photo/CanvasImageView.hpp"
 #include "Views/Photo/PhotoPreviewCanvasView.hpp"
 #include "Views/Photo/PhotoToolPaletteView.hpp"
+#include "Views/Timeline/TimelineToolPaletteView.hpp"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -47,6 +49,29 @@ QString timecode(double seconds, int frameRate) {
         .arg(frames % rate, 2, 10, QLatin1Char('0'));
 }
 
+// The timeline tools beside the monitor: a hairline divider, then the vertical palette, in a
+// column 40 points wide on the panel colour.
+class TimelineToolColumn : public QWidget {
+public:
+    explicit TimelineToolColumn(QWidget* parent) : QWidget(parent) {
+        setFixedWidth(40);
+        fillBackground(*this, StudioPalette::surface());
+    }
+    void hold(QWidget* palette) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(1, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(palette);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QWidget::paintEvent(event);
+        QPainter p(this);
+        p.fillRect(QRect(0, 0, 1, height()), StudioPalette::white(0.07));
+    }
+};
+
 }  // namespace
 
 StudioEditorAreaView::StudioEditorAreaView(std::shared_ptr<StudioStore> store, QWidget* parent,
@@ -80,6 +105,11 @@ StudioEditorAreaView::StudioEditorAreaView(std::shared_ptr<StudioStore> store, Q
     }));
     showMonitorOfWorkspace();
     connections_.push_back(store_->playheadTime.subscribe([this](double) { update(); }));
+    // The palette's place is a timeline setting: moving the tools beside the monitor or back.
+    connections_.push_back(store_->timelineSettingsRevision.subscribe([this](int) {
+        showToolColumn();
+        layOutSlot();
+    }));
     connections_.push_back(store_->scopesVisible.subscribe([this](bool) { showScopes(); }));
     connections_.push_back(store_->scopeSnapshot.subscribe([this](const std::shared_ptr<const VideoScopeSnapshot>& snapshot) {
         if (scopesPanel_) scopesPanel_->setSnapshot(snapshot);
@@ -171,17 +201,34 @@ void StudioEditorAreaView::showMonitorOfWorkspace() {
     else if (timeline && !showingProgram) setMonitorView(new VideoProgramMonitorView(store_));
     else if (photo && !showingPhoto) setMonitorView(new PhotoPreviewCanvasView(store_, photoViewport_));
     else if (!audio && !timeline && !photo && monitor_) setMonitorView(nullptr);
-    // The photo tools stand in a column right of the canvas in the image workspace.
-    const bool tools = store_->project->workspace == Workspace::image;
-    if (tools && !photoTools_) {
-        photoTools_ = new PhotoToolPaletteView(store_, this);
-        photoTools_->show();
-    } else if (!tools && photoTools_) {
-        photoTools_->deleteLater();
-        photoTools_ = nullptr;
-    }
+    showToolColumn();
     layOutSlot();
     placeDockingMenu();
+}
+
+// Right of the slot: the photo tools in the image workspace, the timeline tools in video and
+// motion while the user has put them beside the monitor.
+void StudioEditorAreaView::showToolColumn() {
+    const Workspace workspace = store_->project->workspace;
+    const bool photo = workspace == Workspace::image;
+    const bool timeline = (workspace == Workspace::video || workspace == Workspace::motion) &&
+                          TimelineToolPaletteView::position(store_->userDefaults()) == TimelineToolPaletteView::kMonitorRight;
+    const bool showingPhoto = dynamic_cast<PhotoToolPaletteView*>(tools_.data()) != nullptr;
+    const bool showingTimeline = timelineTools_ != nullptr;
+    if (photo == showingPhoto && timeline == showingTimeline) return;
+    // A palette may be running the menu item that moved it: it goes once the item has finished.
+    if (tools_) tools_->deleteLater();
+    tools_ = nullptr;
+    timelineTools_ = nullptr;
+    if (photo) {
+        tools_ = new PhotoToolPaletteView(store_, this);
+    } else if (timeline) {
+        auto* column = new TimelineToolColumn(this);
+        timelineTools_ = new TimelineToolPaletteView(store_, true, column);
+        column->hold(timelineTools_);
+        tools_ = column;
+    }
+    if (tools_) tools_->show();
 }
 
 void StudioEditorAreaView::placeDockingMenu() {
@@ -203,7 +250,7 @@ void StudioEditorAreaView::resizeEvent(QResizeEvent* event) {
 }
 
 void StudioEditorAreaView::layOutSlot() {
-    const int toolsWidth = photoTools_ ? photoTools_->width() : 0;
+    const int toolsWidth = tools_ ? tools_->width() : 0;
     const int slotWidth = std::max(width() - toolsWidth, 0);
     const int slotHeight = height();
     if (scopes_) {
@@ -230,7 +277,7 @@ void StudioEditorAreaView::layOutSlot() {
     } else if (monitor_) {
         monitor_->setGeometry(0, 0, slotWidth, slotHeight);
     }
-    if (photoTools_) photoTools_->setGeometry(width() - toolsWidth, 0, toolsWidth, height());
+    if (tools_) tools_->setGeometry(width() - toolsWidth, 0, toolsWidth, height());
 }
 
 QRectF StudioEditorAreaView::canvasFrame() const {

@@ -18,13 +18,15 @@ class NativePanelDivider;
 class VideoScopesPanel;
 class MonitorWindowController;
 class StudioStore;
+class TimelineToolPaletteView;
 
 // The editor row's area beside the navigation rail. Its centre is the monitor slot: the program
 // monitor in timeline workspaces, the photo canvas in the image and raw workspaces. While the
 // scopes are on they take the slot's bottom, under a divider that sets their height. While the
 // program monitor has a window of its own, the slot shows the sequence as an empty black frame
 // of the canvas size with the playhead's timecode. In the image workspace the photo tools stand
-// in a column on the slot's right. The media sidebar, the panel docks and the
+// in a column on the slot's right, in video and motion the timeline tools once the user has put
+// them "모니터 오른쪽". The media sidebar, the panel docks and the
 // timeline dock nest around the slot as their views arrive.
 class StudioEditorAreaView : public QWidget {
 public:
@@ -37,7 +39,10 @@ public:
     void setMonitorView(QWidget* view);
     QWidget* monitorView() const { return monitor_; }
     // The photo tool column right of the canvas (image workspace only), else null.
-    QWidget* photoToolColumn() const { return photoTools_; }
+    QWidget* photoToolColumn() const { return timelineTools_ ? nullptr : tools_.data(); }
+    // The timeline tools right of the monitor (video and motion, placed "monitorRight"), else null.
+    TimelineToolPaletteView* timelineToolColumn() const { return timelineTools_; }
+    QWidget* toolColumn() const { return tools_; }
     // The empty canvas frame as drawn for the current size, in widget coordinates.
     QRectF canvasFrame() const;
     // The slot's label above the frame and the line under it (timecode and format, or size).
@@ -63,6 +68,7 @@ protected:
 private:
     // Timeline workspaces show the program monitor in the slot.
     void showMonitorOfWorkspace();
+    void showToolColumn();
     void placeDockingMenu();
     void layOutSlot();
     void showScopes();
@@ -73,7 +79,8 @@ private:
     // The photo canvas's zoom and scroll, kept while the area lives.
     std::shared_ptr<CanvasViewportController> photoViewport_;
     QToolButton* docking_ = nullptr;
-    QPointer<QWidget> photoTools_;
+    QPointer<QWidget> tools_;
+    TimelineToolPaletteView* timelineTools_ = nullptr;  // inside tools_ while it holds the timeline tools
     QPointer<QWidget> scopes_;
     VideoScopesPanel* scopesPanel_ = nullptr;
     QLabel* scopeError_ = nullptr;

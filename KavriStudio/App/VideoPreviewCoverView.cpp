@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "Platform/Interface/NativePlayerView.hpp"
+#include "VideoEngine/TimelineFrameRenderer.hpp"
 
 namespace kavri {
 
@@ -35,11 +36,13 @@ void VideoPreviewCoverView::hideEvent(QHideEvent* event) {
 
 void VideoPreviewCoverView::Layer::enqueue(const videoengine::CoverSample& sample) {
     view.shown_ = sample.buffer;
+    view.displayed_ = videoengine::standardRangeDisplayFrame(sample.buffer);
     view.update();
 }
 
 void VideoPreviewCoverView::Layer::flush() {
     view.shown_.reset();
+    view.displayed_.reset();
     view.update();
 }
 
@@ -49,9 +52,9 @@ void VideoPreviewCoverView::Layer::setVisible(bool visible) {
 }
 
 void VideoPreviewCoverView::paintEvent(QPaintEvent*) {
-    if (!layerVisible_ || !shown_) return;
+    if (!layerVisible_ || !displayed_) return;
     QPainter p(this);
-    paintFittedFrame(p, size(), &*shown_);
+    paintFittedFrame(p, size(), &*displayed_);
 }
 
 }  // namespace kavri

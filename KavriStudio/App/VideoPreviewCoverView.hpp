@@ -9,7 +9,8 @@
 namespace kavri {
 
 // The paused frame laid over the program monitor's player: the compositor's own rendering of the
-// frame under the playhead, fitted into the view and kept in its aspect. Each distinct frame is
+// frame under the playhead, fitted into the view and kept in its aspect (an HLG or PQ frame
+// tone-mapped for the SDR display, as the player view shows it). Each distinct frame is
 // taken once; hiding the view lets go of the shown picture and showing it again brings the same
 // frame back. Transparent to the pointer, so the monitor's overlays and input stay usable.
 class VideoPreviewCoverView : public QWidget {
@@ -44,6 +45,7 @@ private:
     Layer layer_{*this};
     videoengine::PausedFrameCover cover_{layer_};
     std::optional<av::PixelBuffer> shown_;
+    std::optional<av::PixelBuffer> displayed_;  // what an SDR display shows of it
     bool layerVisible_ = false;
 };
 

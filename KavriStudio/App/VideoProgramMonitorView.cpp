@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QProgressBar>
@@ -18,6 +19,7 @@
 
 #include "App/VideoMonitorTransformOverlay.hpp"
 #include "App/VideoPreviewCoverView.hpp"
+#include "Views/Color/ColorSamplingStripView.hpp"
 #include "Views/Effects/TitleTypeOverlay.hpp"
 #include "Views/Masks/VideoMaskCanvasOverlay.hpp"
 #include "Platform/Interface/NativePlayerView.hpp"
@@ -31,6 +33,7 @@
 #include "Store/StudioStore.hpp"
 #include "Store/TimelinePreviewScheduler.hpp"
 #include "Views/Timeline/SequenceCanvasBoundaryOverlay.hpp"
+#include "VideoEngine/TimelineFrameRenderer.hpp"
 #include "Timeline/TimelineTimecode.hpp"
 
 namespace kavri {
@@ -72,14 +75,18 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 8, 16, 8);
     column->setSpacing(6);
-    title_ = new MonitorTitleControl(store_, this);
-    column->addWidget(title_, 0, Qt::AlignLeft);
+    buildHeader();
+    column->addWidget(header_);
+    samplingStrip_ = new ColorSamplingStripView(store_, this);
+    column->addWidget(samplingStrip_);
 
     auto* canvas = new MonitorCanvas(this);
     canvas->resized = [this] { layoutPicture(); };
     canvas_ = canvas;
     column->addWidget(canvas_, 1);
     player_ = new NativePlayerView(canvas_);
+    // HLG and PQ frames are tone-mapped for the SDR display as an SDR timeline maps HDR sources.
+    player_->setDisplayConversion(videoengine::standardRangeDisplayFrame);
     if (auto* transport = dynamic_cast<AVTransportPlayer*>(store_->services().transportPlayer.get()))
         player_->setPlayer(transport->player());
     cover_ = new VideoPreviewCoverView(canvas_);  // above the player, beneath the overlays
@@ -107,6 +114,7 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
 
     auto refreshCaption = [this] { caption_->setText(caption()); };
     connections_.push_back(store_->project.subscribe([this, refreshCaption](const StudioProject&) {
+        refreshHeader();
         showProgramArea();
         checkFiles();
         layoutPicture();
@@ -124,6 +132,8 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
         refreshCover();
     }));
     connections_.push_back(store_->isRendering.subscribe([this](bool) { showProgramArea(); }));
+    connections_.push_back(store_->selectedClip.subscribe([this](const std::optional<Uuid>&) { refreshHeader(); }));
+    connections_.push_back(store_->compareOriginal.subscribe([this](bool) { refreshHeader(); }));
     connections_.push_back(store_->timelineTool.subscribe([this](TimelineTool) { refreshTitleOverlay(); }));
     preview_ = dynamic_cast<TimelinePreviewScheduler*>(store_->services().videoPreviewScheduler.get());
     if (preview_) {
@@ -135,6 +145,7 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
         layoutPicture();
     }));
     refreshCaption();
+    refreshHeader();
     showProgramArea();
     checkFiles();
     refreshTransport();
@@ -142,6 +153,74 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
 }
 
 VideoProgramMonitorView::~VideoProgramMonitorView() { connections_.clear(); }
+
+// The title control, then the view toggles: one row while both fit, else two.
+void VideoProgramMonitorView::buildHeader() {
+    header_ = new QWidget(this);
+    headerGrid_ = new QGridLayout(header_);
+    headerGrid_->setContentsMargins(0, 0, 0, 0);
+    headerGrid_->setHorizontalSpacing(8);
+    headerGrid_->setVerticalSpacing(3);
+    title_ = new MonitorTitleControl(store_, header_);
+    toggles_ = new QWidget(header_);
+    toggles_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // never compressed
+    auto* row = new QHBoxLayout(toggles_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    compare_ = new StudioActionButton(QStringLiteral("원본 비교"), toggles_);
+    compare_->setCheckable(true);
+    maskEditing_ = new StudioActionButton(QStringLiteral("마스크"), toggles_);
+    effectControls_ = new StudioActionButton(QStringLiteral("컨트롤"), toggles_);
+    for (QPushButton* button : {compare_, maskEditing_, effectControls_}) row->addWidget(button);
+    connect(compare_, &QPushButton::clicked, this, [this](bool on) { store_->compareOriginal = on; });
+    connect(maskEditing_, &QPushButton::clicked, this, [this] {
+        store_->normalizeVideoMaskSelection();
+        store_->canvasNavigationTool = CanvasNavigationTool::edit;
+        store_->liquifyEnabled = false;
+        store_->retouchEnabled = false;
+        store_->pickingRetouchSource = false;
+    });
+    connect(effectControls_, &QPushButton::clicked, this, [this] { store_->showCreativePanel(CreativePanelKind::effects); });
+    arrangeHeader(false);
+}
+
+void VideoProgramMonitorView::arrangeHeader(bool twoRows) {
+    if (headerGrid_->count() > 0 && twoRows == headerTwoRows_) return;
+    headerTwoRows_ = twoRows;
+    headerGrid_->removeWidget(title_);
+    headerGrid_->removeWidget(toggles_);
+    headerGrid_->setColumnStretch(0, twoRows ? 1 : 0);
+    headerGrid_->setColumnStretch(1, twoRows ? 0 : 1);
+    headerGrid_->setColumnMinimumWidth(1, twoRows ? 0 : 5);
+    headerGrid_->addWidget(title_, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    if (twoRows) headerGrid_->addWidget(toggles_, 1, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    else headerGrid_->addWidget(toggles_, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+QPushButton* VideoProgramMonitorView::compareButton() const { return compare_; }
+QPushButton* VideoProgramMonitorView::maskEditingButton() const { return maskEditing_; }
+QPushButton* VideoProgramMonitorView::effectControlsButton() const { return effectControls_; }
+
+int VideoProgramMonitorView::oneRowHeaderWidth() const {
+    const QMargins margins = layout()->contentsMargins();
+    return margins.left() + title_->sizeHint().width() + 8 + 5 + 8 + toggles_->sizeHint().width() + margins.right();
+}
+
+void VideoProgramMonitorView::resizeEvent(QResizeEvent* event) {
+    arrangeHeader(width() < oneRowHeaderWidth());
+    QWidget::resizeEvent(event);
+}
+
+// The toggles stand in the video and motion workspaces; "마스크" and "컨트롤" need a picture clip.
+void VideoProgramMonitorView::refreshHeader() {
+    const StudioProject& project = *store_->project;
+    toggles_->setVisible(editsVideo(project.workspace));
+    compare_->setChecked(*store_->compareOriginal);
+    const TimelineClip* clip = store_->selectedTimelineClip();
+    const bool pictureClip = clip && project.mediaRole(*clip) != TimelineMediaRole::audio;
+    maskEditing_->setEnabled(pictureClip);
+    effectControls_->setEnabled(pictureClip);
+}
 
 // The keys named in the help texts are the editor's shortcuts; the row binds none itself.
 void VideoProgramMonitorView::buildTransportRow() {

@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Signal.hpp"
 #include "Workspace/MonitorViewScale.hpp"
 
+class QGridLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -17,7 +18,9 @@ class QTimer;
 
 namespace kavri {
 
+class ColorSamplingStripView;
 class NativePlayerView;
+class StudioActionButton;
 class SequenceCanvasBoundaryOverlay;
 class VideoPreviewCoverView;
 class TimelinePreviewScheduler;
@@ -29,11 +32,14 @@ class StudioToolbarButton;
 class TitleTypeOverlay;
 
 // The program monitor of the timeline workspaces: the timeline's picture as the window's player
-// plays it, at the chosen view scale, under a title that chooses the scale. In the video and
-// motion workspaces the transport row stands under the picture (previous frame, play or pause,
-// next frame, the playhead against the sequence's end); while the timeline has no clips the
-// picture gives way to an invitation to import media, or to a spinner while the store renders.
-// In the audio workspace the playhead's timecode and the sequence format stand beneath instead.
+// plays it, at the chosen view scale, under a header with the title that chooses the scale and,
+// in the video and motion workspaces, the view toggles ("원본 비교", "마스크", "컨트롤"; the last
+// two need a selected picture clip), in one row or two when one does not fit. The colour
+// sampling strip stands under the header while it applies. In the video and motion workspaces
+// the transport row stands under the picture (previous frame, play or pause, next frame, the
+// playhead against the sequence's end); while the timeline has no clips the picture gives way to
+// an invitation to import media, or to a spinner while the store renders. In the audio workspace
+// the playhead's timecode and the sequence format stand beneath instead.
 class VideoProgramMonitorView : public QWidget {
 public:
     explicit VideoProgramMonitorView(std::shared_ptr<StudioStore> store, QWidget* parent = nullptr);
@@ -52,6 +58,12 @@ public:
     // The sequence canvas's outline over the whole picture area, shown while the timeline has clips.
     SequenceCanvasBoundaryOverlay* canvasBoundary() const { return boundary_; }
     MonitorTitleControl* titleControl() const { return title_; }
+    QWidget* header() const { return header_; }
+    bool headerHasTwoRows() const { return headerTwoRows_; }
+    QPushButton* compareButton() const;
+    QPushButton* maskEditingButton() const;
+    QPushButton* effectControlsButton() const;
+    ColorSamplingStripView* samplingStrip() const { return samplingStrip_; }
     QWidget* canvas() const { return canvas_; }
     // The picture's rectangle and its visible part, in the canvas's and the picture's coordinates.
     Rect pictureRect() const;
@@ -87,8 +99,13 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
+    void buildHeader();
+    void arrangeHeader(bool twoRows);
+    int oneRowHeaderWidth() const;
+    void refreshHeader();
     void layoutPicture();
     void refreshCover();
     void buildTransportRow();
@@ -102,7 +119,15 @@ private:
     void refreshTitleOverlay();
 
     std::shared_ptr<StudioStore> store_;
+    QWidget* header_ = nullptr;
+    QGridLayout* headerGrid_ = nullptr;
+    bool headerTwoRows_ = false;
     MonitorTitleControl* title_ = nullptr;
+    QWidget* toggles_ = nullptr;
+    StudioActionButton* compare_ = nullptr;
+    StudioActionButton* maskEditing_ = nullptr;
+    StudioActionButton* effectControls_ = nullptr;
+    ColorSamplingStripView* samplingStrip_ = nullptr;
     QWidget* canvas_ = nullptr;
     NativePlayerView* player_ = nullptr;
     SequenceCanvasBoundaryOverlay* boundary_ = nullptr;

@@ -37,18 +37,23 @@ av::VideoCodec writerCodec(VideoExportCodec codec, VideoColorMode signal) {
     }
 }
 
-// A 10-bit encoder is fed from half-float frames when the timeline is HDR or wide gamut, or when
-// one of its movies carries more than 8 bits: 8-bit frames would band its gradients. Everything
-// else keeps the 8-bit path, whose frames are exact for 8-bit output.
+// Frames are composed from half-float sources where 8 bits would band a gradient: for a 10-bit
+// encoder of an HDR or wide-gamut timeline, and wherever a movie carries more than 8 bits that
+// reach a 10-bit encoder or that a tone curve reshapes (an HDR movie in an SDR timeline).
+// Everything else keeps the 8-bit path, whose frames are exact for 8-bit output.
 bool composesInHalfFloats(const StudioProject& project, av::VideoCodec codec, VideoColorMode mode) {
-    if (codec != av::VideoCodec::hevcMain10 && codec != av::VideoCodec::proRes422) return false;
-    if (mode != VideoColorMode::rec709) return true;
+    const bool tenBit = codec == av::VideoCodec::hevcMain10 || codec == av::VideoCodec::proRes422;
+    if (tenBit && mode != VideoColorMode::rec709) return true;
+    auto needsDepth = [&](const av::VideoTrackInfo& t) {
+        const bool toneMapped = mode == VideoColorMode::rec709 && (t.colorTags.transfer == av::TransferFunction::hlg ||
+                                                                   t.colorTags.transfer == av::TransferFunction::pq);
+        return t.bitsPerComponent > 8 && (tenBit || toneMapped);
+    };
     for (const TimelineClip& clip : project.clips) {
         const MediaAsset* asset = project.asset(clip.assetID);
         if (!asset || asset->kind != MediaKind::video) continue;
         try {
-            const av::MediaInfo info = av::probeMedia(asset->path);
-            if (std::ranges::any_of(info.videoTracks, [](const av::VideoTrackInfo& t) { return t.bitsPerComponent > 8; })) return true;
+            if (std::ranges::any_of(av::probeMedia(asset->path).videoTracks, needsDepth)) return true;
         } catch (const av::MediaError&) {
         }
     }

@@ -39,7 +39,9 @@ imaging::Image ImageEngine::renderColorSamplingInput(const StudioProject& projec
     if (maskID) picture = maskGradingInput(*layer, *maskID, picture);
     picture = applyImageCrop(picture, layer->crop);
 
-    double s = std::clamp(maxDimension, 1, kMaxPictureSide) / std::max(project.canvasWidth, project.canvasHeight);
+    // The canvas is usually larger than the preview edge: the scale is a fraction.
+    double s = double(std::clamp(maxDimension, 1, kMaxPictureSide)) /
+               double(std::max<std::int64_t>({project.canvasWidth, project.canvasHeight, 1}));
     if (!actualPixels && s >= 1) s = 1;
     const double w = std::max(1.0, std::round(s * project.canvasWidth)), h = std::max(1.0, std::round(s * project.canvasHeight));
     const imaging::Rect frame{0, 0, w, h};

@@ -136,7 +136,10 @@ imaging::Image clipInputImage(const ChromaKeyInputRequest& request, ImageEngine&
         offset = clip.maskTimeOffset.value_or(0);
     }
     if (graph) {
-        videoengine::VideoColorGraphRenderer renderer([] { return pickEngine(); });
+        // Node masks are drawn as playback draws them (automatic mattes are not computed here).
+        const MaskEngine masks;
+        videoengine::VideoColorGraphRenderer renderer([] { return pickEngine(); },
+                                                      videoengine::nodeMaskRenderer(masks, kVideoWorkingColorSpace));
         picture = renderer.render(picture, *graph, source + clip.maskTimeOffset.value_or(0), {}, local, kVideoWorkingColorSpace);
     }
     token.throwIfCancelled();

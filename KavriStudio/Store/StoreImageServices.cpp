@@ -1,8 +1,12 @@
 #include "Store/StoreImageServices.hpp"
 
+#include "Color/AdvancedColorEngine.hpp"
 #include "InspectorRows/AdjustmentsPresetFile.hpp"
+#include "Platform/Imaging/ColorFilters.hpp"
+#include "Platform/Imaging/Compositing.hpp"
 #include "Store/ColorNodeNameEditors.hpp"
 #include "Store/ColorNodePreview.hpp"
+#include "Store/ListLookup.hpp"
 #include "Store/ScopePlaybackFrames.hpp"
 #include "Store/StudioStore.hpp"
 #include "VideoEngine/VideoColorSignal.hpp"
@@ -86,20 +90,42 @@ namespace {
 
 // What a colour pick reads: for the current adjustments the layer as their grading receives it,
 // without its advanced colour, retouch and effects; for a mask's colour the layer's full render as
-// that mask's grading receives it; for a mask range the full render. A range preview keeps the
-// normal picture: its dimmed selection is drawn by the colour engine.
-std::optional<imaging::Image> renderSamplingInput(ImageEngine& engine, const PhotoPreviewRequest& request) {
+// that mask's grading receives it; for a mask range the full render. A range preview reads what
+// the grading of its point colour's settings receives.
+imaging::Image renderSamplingInput(ImageEngine& engine, const PhotoPreviewRequest& request) {
     const ColorPreviewRequest& colour = *request.colorRequest;
-    if (colour.purpose == ColorPreviewPurpose::range) return std::nullopt;
-    const bool point = colour.purpose == ColorPreviewPurpose::point;
-    const bool beforeGrading = point && colour.target.isGlobal();
+    const bool graded = colour.purpose != ColorPreviewPurpose::maskRange;
+    const bool beforeGrading = graded && colour.target.isGlobal();
     StudioProject project = request.project;
     if (beforeGrading)
         for (std::size_t i = 0; i < project.layers.size(); ++i)
             if (project.layers[i].id == colour.layerID) project.layers.mutableAt(i).adjustments.advancedColor.reset();
     return engine.renderColorSamplingInput(project, colour.projectID, colour.layerID, request.maxDimension,
                                            request.context.actualPixels, !beforeGrading,
-                                           point ? colour.target.maskID : std::nullopt);
+                                           graded ? colour.target.maskID : std::nullopt);
+}
+
+// The settings a range preview's point colour belongs to, if the layer still holds them.
+const AdvancedColorSettings* rangeSettings(const StudioProject& project, const ColorPreviewRequest& request) {
+    const ImageLayer* layer = findByID(project.layers, request.layerID);
+    if (!layer) return nullptr;
+    if (request.target.isGlobal()) return layer->adjustments.advancedColor ? &*layer->adjustments.advancedColor : nullptr;
+    const LayerMask* mask = layer->masks ? findByID(*layer->masks, request.target.maskID) : nullptr;
+    return mask && mask->adjustments.advancedColor ? &*mask->adjustments.advancedColor : nullptr;
+}
+
+// The picture shown for a colour request: for a range preview the point colour's selection keeps
+// its look and the rest turns grey and darker; otherwise (and when the point colour is gone) the
+// sampling input itself.
+imaging::Image colorPreviewPicture(const StudioProject& project, const ColorPreviewRequest& request, const imaging::Image& input,
+                                   imaging::ColorSpace workingSpace) {
+    if (request.purpose != ColorPreviewPurpose::range) return input;
+    const AdvancedColorSettings* settings = rangeSettings(project, request);
+    const PointColorAdjustment* point = settings ? findByID(settings->pointColors, request.pointID) : nullptr;
+    if (!point) return input;
+    const imaging::Image selection = AdvancedColorEngine::selectionMask(*point, input, workingSpace);
+    const imaging::Image dimmed = imaging::colorControls(input, 0, -0.15f, 1);
+    return imaging::blendedWithMask(input, dimmed, selection);
 }
 
 }  // namespace
@@ -136,8 +162,9 @@ PhotoPreviewResult PhotoPreviewRenderer::render(const PhotoPreviewRequest& reque
     } else if (result.samplingInput) {
         // While picking, the monitor shows the picture the pick reads.
         const imaging::Rect frame = result.samplingInput->extent();
-        picture->bitmap = engine_->context().render(*result.samplingInput, frame, imaging::PixelFormat::rgba8,
-                                                    previewColorSpace(request.project));
+        const imaging::Image shown = colorPreviewPicture(request.project, *request.colorRequest, *result.samplingInput,
+                                                         engine_->context().workingColorSpace());
+        picture->bitmap = engine_->context().render(shown, frame, imaging::PixelFormat::rgba8, previewColorSpace(request.project));
         if (picture->bitmap.width <= 0 || picture->bitmap.height <= 0) throw StudioError(kColorPickingPictureFailedMessage);
     } else {
         picture->bitmap = engine_->renderProject(request.project, options, takeUnshownBytes());

@@ -239,18 +239,8 @@ imaging::Image TimelineFrameRenderer::adjusted(const imaging::Image& picture, co
                                                double localTime, const std::map<Uuid, imaging::Image>& mattes) {
     if (const VideoColorGraph* graph = activeColorGraph(layer.clip)) {
         auto& renderer = graphs_[layer.trackID];
-        if (!renderer) {
-            // A node's mask is drawn by the clips' mask engine, which reads the node's input picture
-            // (for colour and luminance ranges) in its own working space.
-            auto coverage = [this](const LayerMask& mask, const imaging::Image& source, std::optional<double> time,
-                                   const std::map<Uuid, imaging::Image>& mattes, const imaging::Rect& extent) {
-                const imaging::Image crossed =
-                    imaging::convertFromWorkingSpace(source, kVideoWorkingColorSpace, masks_.workingColorSpace());
-                const MaskEngine::AutomaticMattes byComponent(mattes.begin(), mattes.end());
-                return masks_.maskImage(mask, crossed, time, byComponent, extent);
-            };
-            renderer = std::make_unique<VideoColorGraphRenderer>(makeEngine_, coverage);
-        }
+        if (!renderer)
+            renderer = std::make_unique<VideoColorGraphRenderer>(makeEngine_, nodeMaskRenderer(masks_, kVideoWorkingColorSpace));
         const TimelineClip& clip = layer.clip;
         const double maskTime =
             clip.sourceIn + localTime * clip.playbackRate.value_or(1) + clip.maskTimeOffset.value_or(0);
@@ -493,6 +483,17 @@ av::PixelBuffer renderTimelineFrame(const VideoRenderInstruction& instruction, c
                                     double time, const av::VideoRenderContext& context,
                                     const dispatch::CancellationToken& token, FramePath path) {
     return TimelineFrameRenderer().render(instruction, sourceFrame, time, context, token, path);
+}
+
+av::PixelBuffer standardRangeDisplayFrame(const av::PixelBuffer& frame) {
+    if (frame.format() != av::PixelFormat::bgra8 || !isHighDynamicRange(frame.colorTags)) return frame;
+    const imaging::ImageContext images(kVideoWorkingColorSpace);
+    const imaging::Image shown = toneMappedToStandardRange(images.image(bitmapOf(frame)), frame.colorTags.transfer);
+    const imaging::Rect rect{0, 0, double(frame.width()), double(frame.height())};
+    av::PixelBuffer output(frame.width(), frame.height(), av::PixelFormat::bgra8);
+    copyInto(images.render(shown, rect, imaging::PixelFormat::rgba8, videoColorSpace(VideoColorMode::rec709)), output);
+    applyColorModeAttachments(output, VideoColorMode::rec709);
+    return output;
 }
 
 }  // namespace kavri::videoengine

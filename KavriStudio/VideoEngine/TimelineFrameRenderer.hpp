@@ -122,4 +122,9 @@ av::PixelBuffer renderTimelineFrame(const VideoRenderInstruction& instruction, c
                                     double time, const av::VideoRenderContext& context,
                                     const dispatch::CancellationToken& token = {}, FramePath path = FramePath::fastest);
 
+// A composed frame as an SDR display shows it: an HLG or PQ frame has its reference white made
+// SDR white and the range above it rolled off, as an SDR timeline treats an HDR source, and comes
+// back as a BT.709 frame; any other frame is returned as it is (sharing its pixels).
+av::PixelBuffer standardRangeDisplayFrame(const av::PixelBuffer& frame);
+
 }  // namespace kavri::videoengine

@@ -59,7 +59,8 @@ std::optional<av::PixelBuffer> TimelineVideoCompositor::rerender(const av::Video
         if (readsFrames && !kept->sources.contains(layer.trackID)) return std::nullopt;
     }
     try {
-        return renderTimelineFrame(
+        // A renderer of its own: the composition queue's may be composing meanwhile.
+        return TimelineFrameRenderer(makeEngine_).render(
             *instruction,
             [&kept](av::TrackID id) -> std::optional<av::PixelBuffer> {
                 const auto found = kept->sources.find(id);

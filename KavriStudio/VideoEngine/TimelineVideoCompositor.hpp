@@ -20,7 +20,7 @@ class TimelineVideoCompositor final : public av::SerialVideoCompositor {
 public:
     // `makeEngine` makes the image engine of each track (ImageEngine::make when empty).
     explicit TimelineVideoCompositor(TimelineFrameRenderer::EngineMaker makeEngine = {})
-        : av::SerialVideoCompositor("app.kavri.timeline-composition"), renderer_(std::move(makeEngine)) {}
+        : av::SerialVideoCompositor("app.kavri.timeline-composition"), makeEngine_(makeEngine), renderer_(std::move(makeEngine)) {}
     ~TimelineVideoCompositor() override { cancelAllPendingVideoCompositionRequests(); }
 
     // What a video composition names so that each pipeline makes its own instance.
@@ -36,7 +36,8 @@ public:
     std::optional<Snapshot> snapshot() const;
 
     // The last frame composed again from its kept source frames under a newly prepared
-    // composition (an edit while paused), without decoding. Nothing when the composition's size
+    // composition (an edit while paused), without decoding, by engines made as the played frames'
+    // are (so with the same renderers). Nothing when the composition's size
     // differs, `time` lies more than half a frame from the kept frame, the composition has no
     // timeline instruction there, the frame is HDR, or a movie layer has no kept source frame.
     std::optional<av::PixelBuffer> rerender(const av::VideoComposition& composition, const av::MediaTime& time) const;
@@ -50,6 +51,7 @@ private:
         std::map<av::TrackID, av::PixelBuffer> sources;
         av::VideoRenderContext context;
     };
+    TimelineFrameRenderer::EngineMaker makeEngine_;
     TimelineFrameRenderer renderer_;  // touched only on the composition queue
     mutable std::mutex keptMutex_;
     std::optional<KeptFrame> kept_;

@@ -28,6 +28,15 @@ imaging::Image weightedColorMix(const std::vector<std::pair<imaging::Image, doub
     return accumulated->cropped(extent);
 }
 
+VideoColorGraphRenderer::MaskRenderer nodeMaskRenderer(const MaskEngine& masks, imaging::ColorSpace pictureSpace) {
+    return [&masks, pictureSpace](const LayerMask& mask, const imaging::Image& source, std::optional<double> time,
+                                  const std::map<Uuid, imaging::Image>& mattes, const imaging::Rect& extent) {
+        const imaging::Image crossed = imaging::convertFromWorkingSpace(source, pictureSpace, masks.workingColorSpace());
+        const MaskEngine::AutomaticMattes byComponent(mattes.begin(), mattes.end());
+        return masks.maskImage(mask, crossed, time, byComponent, extent);
+    };
+}
+
 VideoColorGraphRenderer::VideoColorGraphRenderer(EngineMaker makeEngine, MaskRenderer masks)
     : makeEngine_(std::move(makeEngine)), masks_(std::move(masks)) {
     if (!makeEngine_) makeEngine_ = [] { return ImageEngine::make(); };

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "ImageEngine/ImageEngine.hpp"
+#include "Masks/MaskEngine.hpp"
 #include "Model/VideoColorGraph.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
 
@@ -51,6 +52,11 @@ private:
     MaskRenderer masks_;
     std::map<Uuid, std::shared_ptr<ImageEngine>> engines_;
 };
+
+// The node masks of clips drawn by `masks` (which must outlive the renderer): the node's input
+// crosses from `pictureSpace` into the mask engine's working space, where colour and luminance
+// ranges read it.
+VideoColorGraphRenderer::MaskRenderer nodeMaskRenderer(const MaskEngine& masks, imaging::ColorSpace pictureSpace);
 
 // The weighted mean of the inputs with positive weight, built up in input order:
 // Σ wᵢ·Iᵢ ÷ Σ wᵢ over `extent`. Throws kParallelMixFailedMessage when no input has weight.

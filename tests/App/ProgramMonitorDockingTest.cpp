@@ -11,6 +11,8 @@
 #include "Views/Audio/AudioWorkspaceOverview.hpp"
 #include "Views/Color/VideoScopesPanel.hpp"
 #include "App/VideoProgramMonitorView.hpp"
+#include "Views/Timeline/TimelinePanel.hpp"
+#include "Views/Timeline/TimelineToolPaletteView.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
 #include <QScrollArea>
 #include <QScrollBar>
@@ -232,6 +234,74 @@ TEST(StudioEditorAreaView, ThePhotoToolsStandRightOfTheCanvasInTheImageWorkspace
     h.queue->runUntilIdle();
     EXPECT_EQ(area.photoToolColumn(), nullptr);
     EXPECT_EQ(area.monitorView()->width(), 900) << "the canvas takes the whole slot";
+}
+
+// Stores where the timeline tools stand, as the palette's menu does.
+void placeTools(StudioStore& store, const char* position) {
+    store.userDefaults().set(TimelineToolPaletteView::kPositionKey, std::string(position));
+    store.timelineSettingsRevision = *store.timelineSettingsRevision + 1;
+    QApplication::processEvents();
+}
+
+TEST(StudioEditorAreaView, TheTimelineToolsStandWhereTheUserPutThemAndComeBackFromBesideTheMonitor) {
+    ViewHarness h;
+    openEditor(*h.store, Workspace::video);
+    StudioEditorAreaView area(h.store);
+    area.resize(900, 600);
+    area.show();
+    TimelinePanel timeline(h.store);
+    timeline.resize(900, 300);
+    timeline.show();
+    struct Case {
+        Workspace workspace;
+        TimelinePlacement placement;
+        const char* position;
+        bool besideMonitor;
+        bool inTimeline;
+        const char* why;
+    };
+    using W = Workspace;
+    using P = TimelinePlacement;
+    const char* left = TimelineToolPaletteView::kTimelineLeft;
+    const char* right = TimelineToolPaletteView::kMonitorRight;
+    const char* row = TimelineToolPaletteView::kTimelineRow;
+    for (const Case& c : {Case{W::video, P::bottom, left, false, true, "left of the tracks, the default"},
+                          Case{W::video, P::bottom, right, true, false, "beside the program monitor"},
+                          Case{W::motion, P::right, right, true, false, "in the motion workspace too"},
+                          Case{W::video, P::floating, right, true, true, "a floating timeline keeps its own as well"},
+                          Case{W::audio, P::bottom, right, false, true, "the audio workspace has no monitor to stand by"},
+                          Case{W::video, P::bottom, row, false, true, "a row under the timeline's header"}}) {
+        SCOPED_TRACE(c.why);
+        openEditor(*h.store, c.workspace);
+        h.store->timelinePlacement = c.placement;
+        placeTools(*h.store, c.position);
+        ASSERT_EQ(area.timelineToolColumn() != nullptr, c.besideMonitor);
+        EXPECT_EQ(timeline.toolPalette() != nullptr, c.inTimeline);
+        if (!c.besideMonitor) continue;
+        EXPECT_EQ(area.photoToolColumn(), nullptr);
+        EXPECT_EQ(area.toolColumn()->width(), 40);
+        EXPECT_EQ(area.toolColumn()->geometry().right(), 899);
+        EXPECT_EQ(area.monitorView()->geometry().right() + 1, area.toolColumn()->geometry().left());
+        EXPECT_TRUE(area.timelineToolColumn()->button(TimelineTool::selection)->isVisible());
+        StudioEditorAreaView reopened(h.store);  // the place is kept for the next window
+        EXPECT_NE(reopened.timelineToolColumn(), nullptr);
+    }
+
+    // From beside the monitor, the palette's own menu takes the tools back to the timeline.
+    openEditor(*h.store, Workspace::video);
+    h.store->timelinePlacement = TimelinePlacement::bottom;
+    placeTools(*h.store, right);
+    ASSERT_NE(area.timelineToolColumn(), nullptr);
+    QMenu* menu = area.timelineToolColumn()->positionButton()->menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(texts(menu), (QStringList{"타임라인 왼쪽", "모니터 오른쪽", "타임라인 위"}));
+    EXPECT_TRUE(menu->actions()[1]->isChecked());
+    menu->actions()[0]->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(area.timelineToolColumn(), nullptr);
+    EXPECT_EQ(area.monitorView()->width(), 900);
+    EXPECT_NE(timeline.toolPalette(), nullptr);
+    EXPECT_EQ(TimelineToolPaletteView::position(h.store->userDefaults()), left);
 }
 
 TEST(StudioEditorAreaView, TheScopesShowUnderTheMonitorWithTheStoreSnapshotAndError) {

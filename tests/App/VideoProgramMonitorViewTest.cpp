@@ -1,16 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
+#include <QImage>
+
 #include <fstream>
 
 #include "App/VideoProgramMonitorView.hpp"
+#include "Views/Color/ColorSamplingStripView.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
+#include "Export/ConfiguredExport.hpp"
+#include "Platform/AV/FrameReader.hpp"
+#include "Platform/AV/Player.hpp"
+#include "Platform/Interface/NativePlayerView.hpp"
+#include "Store/AVTransportPlayer.hpp"
 #include "Store/EditorTransport.hpp"
+#include "Store/TimelinePreviewScheduler.hpp"
 #include "WidgetHarness.hpp"
+#include "support/HLGRampMovie.hpp"
 #include "support/ModelFixtures.hpp"
+#include "support/MovieAssetFixture.hpp"
 #include "support/TemporaryFolder.hpp"
 
 namespace kavri::test {
@@ -156,6 +168,152 @@ TEST(VideoProgramMonitorView, TheAudioWorkspaceShowsNeitherTransportRowNorInvita
     Monitor m(emptyProject(Workspace::audio));
     EXPECT_FALSE(m.view->transportRow()->isVisible());
     EXPECT_FALSE(m.view->importPlaceholder()->isVisible());
+}
+
+// A video clip and a sound clip on a sequence of three.
+StudioProject pictureAndSoundProject() {
+    StudioProject p = makeThreeClipProject();
+    MediaAsset sound;
+    sound.name = "s.wav";
+    sound.path = "/media/s.wav";
+    sound.kind = MediaKind::audio;
+    sound.duration = 60;
+    p.assets.push_back(sound);
+    p.clips.mutableAt(2).assetID = sound.id;
+    return p;
+}
+
+TEST(VideoProgramMonitorView, TheHeaderComparesWithTheOriginalAndOpensMasksAndControlsOfAPictureClip) {
+    Monitor m(pictureAndSoundProject());
+    StudioStore& store = *m.h.store;
+    ASSERT_TRUE(m.view->header()->isVisible());
+    EXPECT_EQ(m.view->compareButton()->text(), QStringLiteral("원본 비교"));
+    EXPECT_EQ(m.view->maskEditingButton()->text(), QStringLiteral("마스크"));
+    EXPECT_EQ(m.view->effectControlsButton()->text(), QStringLiteral("컨트롤"));
+
+    struct Case {
+        std::optional<std::size_t> clip;
+        bool enabled;
+        const char* why;
+    };
+    for (const Case& c : {Case{std::nullopt, false, "no clip selected"}, Case{0, true, "a video clip"},
+                          Case{2, false, "a sound clip"}}) {
+        SCOPED_TRACE(c.why);
+        store.selectedClip = c.clip ? std::optional<Uuid>(store.project->clips[*c.clip].id) : std::nullopt;
+        EXPECT_EQ(m.view->maskEditingButton()->isEnabled(), c.enabled);
+        EXPECT_EQ(m.view->effectControlsButton()->isEnabled(), c.enabled);
+        EXPECT_TRUE(m.view->compareButton()->isEnabled()) << "the comparison stays usable";
+    }
+
+    m.click(m.view->compareButton());
+    EXPECT_TRUE(*store.compareOriginal);
+    EXPECT_TRUE(m.view->compareButton()->isChecked());
+    store.compareOriginal = false;
+    EXPECT_FALSE(m.view->compareButton()->isChecked()) << "it follows the store";
+
+    store.selectedClip = store.project->clips[0].id;
+    store.liquifyEnabled = true;
+    store.canvasNavigationTool = CanvasNavigationTool::hand;
+    m.click(m.view->maskEditingButton());
+    EXPECT_TRUE(*store.maskEditingEnabled);
+    EXPECT_TRUE(store.creativePanelLayout->state(CreativePanelKind::masks).visible);
+    EXPECT_EQ(*store.canvasNavigationTool, CanvasNavigationTool::edit);
+    EXPECT_FALSE(*store.liquifyEnabled);
+    m.click(m.view->effectControlsButton());
+    EXPECT_TRUE(store.creativePanelLayout->state(CreativePanelKind::effects).visible);
+
+    // A narrow monitor puts the toggles on a second row, never cut short.
+    m.view->resize(900, 600);
+    EXPECT_FALSE(m.view->headerHasTwoRows());
+    m.view->resize(260, 600);
+    EXPECT_TRUE(m.view->headerHasTwoRows());
+    QApplication::processEvents();
+    QWidget* toggles = m.view->effectControlsButton()->parentWidget();
+    EXPECT_EQ(toggles->width(), toggles->sizeHint().width());
+    EXPECT_GT(toggles->geometry().top(), m.view->titleControl()->geometry().bottom());
+
+    store.project = emptyProject(Workspace::audio);
+    EXPECT_FALSE(toggles->isVisible()) << "the audio workspace has no toggles";
+}
+
+TEST(VideoProgramMonitorView, APointColoursRangeShowsTheSamplingStripUnderTheHeader) {
+    Monitor m(makeThreeClipProject());
+    ColorSamplingStripView* strip = m.view->samplingStrip();
+    EXPECT_FALSE(strip->isVisible());
+    m.h.store->pointRangePreview = PointRangePreview{ColorAdjustmentTarget::global(), Uuid::random()};
+    ASSERT_TRUE(strip->isVisible());
+    EXPECT_EQ(strip->textLabel()->text(), QStringLiteral("색상 범위 미리보기"));
+    QApplication::processEvents();
+    EXPECT_GE(strip->geometry().top(), m.view->header()->geometry().bottom());
+    EXPECT_LE(strip->geometry().bottom(), m.view->canvas()->geometry().top());
+    EXPECT_EQ(strip->endButton()->text(), QStringLiteral("끝내기"));
+    EXPECT_EQ(strip->endButton()->shortcut(), QKeySequence(Qt::Key_Escape));
+    m.click(strip->endButton());
+    EXPECT_FALSE(m.h.store->pointRangePreview->has_value());
+    EXPECT_FALSE(strip->isVisible());
+}
+
+// An HLG project of a smooth HDR ramp, played by the window's real scheduler and player: the
+// monitor tone-maps its HLG frames for the SDR display, so the picture on screen is the one the
+// same ramp exported as SDR shows.
+TEST(VideoProgramMonitorView, ShowsAnHLGProjectAsTheSameTimelineExportedAsSDRLooks) {
+    testing::ScopedAppFolders app;
+    ScopedMainQueue queue;
+    MemoryUserDefaults defaults;
+    testing::TempFolder folder;
+    const MediaAsset ramp = testing::writeHLGRampMovie(folder, "ramp.mkv", 1024, 64, 0.2);
+    ASSERT_FALSE(ramp.path.empty()) << "ffmpeg wrote the ramp";
+    StudioProject project = testing::hlgRampProject(ramp);
+    project.colorSettings = ProjectColorSettings{VideoColorMode::hlg, ImagePreviewProfile::displayP3};
+
+    auto player = std::make_shared<av::Player>();
+    StudioStore::Options options;
+    options.services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(player, nullptr);
+    options.services.transportPlayer = std::make_shared<AVTransportPlayer>(player);
+    options.defaults = &defaults;
+    options.recoveryDirectory = app.folders().applicationSupport;
+    options.restoresLastSession = false;
+    auto store = std::make_shared<StudioStore>(std::move(options));
+    store->project = project;
+    store->showingHome = false;
+    VideoProgramMonitorView monitor(store);
+    monitor.resize(1100, 300);
+    monitor.show();
+    store->refreshPreview();
+    queue->advance(1);
+    while (!monitor.playerView()->displayedBuffer()) {
+        ASSERT_TRUE(queue->waitForWork());
+        queue->runUntilIdle();
+    }
+    const av::PixelBuffer shown = *monitor.playerView()->displayedBuffer();
+    ASSERT_EQ(monitor.playerView()->frame()->buffer.colorTags, av::ColorTags::hlg()) << "the player's frame is HLG";
+    EXPECT_EQ(shown.colorTags, av::ColorTags::rec709());
+
+    StudioProject sdr = project;
+    sdr.colorSettings = ProjectColorSettings{VideoColorMode::rec709, ImagePreviewProfile::displayP3};
+    VideoExportSettings settings;
+    settings.codec = VideoExportCodec::h264;
+    settings.colorMode = VideoColorMode::rec709;
+    settings.bitRateMbps = 40;
+    settings.includeAudio = false;
+    const std::string exported = folder.file("sdr.mp4");
+    exportConfigured(sdr, exported, settings, av::MovieContainer::mp4, {});
+    const av::PixelBuffer file = av::FrameReader(exported).frameAt(av::MediaTime::zero()).buffer;
+    ASSERT_EQ(file.width(), shown.width());
+
+    int worst = 0;
+    for (int x = 0; x < shown.width(); ++x) {
+        const std::uint8_t* a = shown.row(0, 32) + 4 * x;
+        const std::uint8_t* b = file.row(0, 32) + 4 * x;
+        for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(a[c]) - int(b[c])));
+    }
+    RecordProperty("largestDifferenceFromTheExport", worst);
+    EXPECT_LE(worst, 5) << "every step of the ramp as the SDR export shows it";
+
+    // What is painted is that picture, fitted into the player's view.
+    const QImage painted = monitor.playerView()->grab().toImage();
+    const QColor middle = painted.pixelColor(painted.width() / 2, painted.height() / 2);
+    EXPECT_NEAR(middle.green(), shown.row(0, 32)[4 * 512 + 1], 3);
 }
 
 }  // namespace

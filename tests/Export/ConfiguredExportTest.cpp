@@ -10,6 +10,7 @@
 #include "Export/ConfiguredExport.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
 #include "VideoEngine/VideoColorSignal.hpp"
+#include "support/HLGRampMovie.hpp"
 #include "support/FileSizeCap.hpp"
 #include "support/MovieAssetFixture.hpp"
 #include "support/ProgramOutput.hpp"
@@ -152,25 +153,31 @@ std::set<std::uint16_t> lumaCodesOfFirstFrame(const std::string& path, int width
     return codes;
 }
 
+// A 1024 × 64 timeline of one HLG ramp (every 10-bit luma code, "ramp.mkv" in the folder).
+StudioProject hlgRampProject(const testing::TempFolder& folder) {
+    const MediaAsset ramp = testing::writeHLGRampMovie(folder, "ramp.mkv", 1024, 64, 0.2);
+    EXPECT_FALSE(ramp.path.empty()) << "ffmpeg wrote the ramp";
+    EXPECT_EQ(lumaCodesOfFirstFrame(ramp.path, 1024, 64).size(), 877u);
+    return testing::hlgRampProject(ramp);
+}
+
+// Export settings for a picture without sound at 40 Mbit/s.
+VideoExportSettings silentSettings(VideoExportCodec codec, VideoColorMode mode) {
+    VideoExportSettings s;
+    s.codec = codec;
+    s.colorMode = mode;
+    s.bitRateMbps = 40;
+    s.includeAudio = false;
+    return s;
+}
+
 TEST(ConfiguredExport, KeepsTheTenBitStepsOfAnHDRGradient) {
     if (!isAvailable(VideoExportCodec::hevc) || !videoengine::isHEVCMain10Available()) GTEST_SKIP() << "no HEVC Main10 encoder";
     testing::TempFolder folder;
-    // A horizontal ramp over every limited-range luma code (64…940), tagged HLG, stored losslessly.
     const std::string source = folder.file("ramp.mkv");
-    const testing::ProgramOutput made = testing::runProgram(
-        {"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-         "nullsrc=s=1024x64:d=0.2:r=30,format=yuv420p10le,geq=lum='64+X*876/1023':cb=512:cr=512", "-c:v", "ffv1",
-         "-color_primaries", "bt2020", "-color_trc", "arib-std-b67", "-colorspace", "bt2020nc", "-color_range", "tv", source});
-    ASSERT_EQ(made.status, 0) << made.err;
-    ASSERT_EQ(lumaCodesOfFirstFrame(source, 1024, 64).size(), 877u);
+    const StudioProject project = hlgRampProject(folder);
 
-    StudioProject project = oneMovieProject(source, 1024, 64, 0.2);
-
-    VideoExportSettings s;
-    s.codec = VideoExportCodec::hevc;
-    s.colorMode = VideoColorMode::hlg;
-    s.bitRateMbps = 40;
-    s.includeAudio = false;
+    const VideoExportSettings s = silentSettings(VideoExportCodec::hevc, VideoColorMode::hlg);
     const std::string path = folder.file("hlg.mp4");
     exportConfigured(project, path, s, av::MovieContainer::mp4, {});
     const std::size_t distinct = lumaCodesOfFirstFrame(path, 1024, 64).size();
@@ -193,6 +200,20 @@ TEST(ConfiguredExport, KeepsTheTenBitStepsOfAnHDRGradient) {
     const double psnr = std::strtod(compared.err.c_str() + at + 8, nullptr);
     EXPECT_GE(psnr, 40.0) << compared.err.substr(at);
     RecordProperty("psnrAgainstFFmpeg", std::to_string(psnr));
+}
+
+// An SDR export of 10-bit HLG footage tone-maps the footage's own steps. Decoded to 8 bits first,
+// the tone curve would stretch the darker two thirds of the ramp over the whole SDR range and
+// skip output codes between them: bands.
+TEST(ConfiguredExport, AnSDRExportOfTenBitHLGFootageKeepsItsGradientFreeOfBands) {
+    testing::TempFolder folder;
+    const StudioProject project = hlgRampProject(folder);
+    const VideoExportSettings s = silentSettings(VideoExportCodec::h264, VideoColorMode::rec709);
+    const std::string path = folder.file("sdr.mp4");
+    exportConfigured(project, path, s, av::MovieContainer::mp4, {});
+    const std::set<std::uint16_t> codes = lumaCodesOfFirstFrame(path, 1024, 64);  // 8-bit codes, read as 10-bit
+    RecordProperty("distinctLumaCodes", static_cast<int>(codes.size()));
+    EXPECT_GE(codes.size(), 200u) << "of the 220 limited-range codes an 8-bit file has";
 }
 
 // A larger export of the same timeline shows the same picture, only sharper: every effect sizes

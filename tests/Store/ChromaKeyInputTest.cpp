@@ -46,6 +46,17 @@ struct KeyHarness : StoreHarness {
         store->selectedClip = clipID;
         store->playheadTime = 1.5;
     }
+
+    // The project with the key first in the clip's list and the clip graded through `graph`.
+    StudioProject withKeyFirstAndGraph(VideoColorGraph graph) const {
+        StudioProject p = *store->project;
+        TimelineClip& clip = p.clips.mutableAt(0);
+        CowList<EditorEffect> effects = *clip.effects;
+        effects.erase(effects.begin());
+        clip.effects = effects;
+        clip.colorGraph = std::move(graph);
+        return p;
+    }
 };
 
 TEST(ChromaKeyInputRequest, CaptureNeedsAKeyOnTheSelectedClipAndThePlayheadInsideIt) {
@@ -152,13 +163,8 @@ TEST(ChromaKeyInputFrame, TheClipFrameCarriesTheEffectsAheadOfTheKeyAndNoneAfter
 TEST(ChromaKeyInputFrame, AGradedClipEntersTheKeyThroughItsColourGraph) {
     KeyHarness h;
     // The key first in the list; the clip's own grade would darken everything, its graph is neutral.
-    StudioProject p = *h.store->project;
-    TimelineClip& clip = p.clips.mutableAt(0);
-    CowList<EditorEffect> effects = *clip.effects;
-    effects.erase(effects.begin());
-    clip.effects = effects;
-    clip.adjustments.exposure = -4;
-    clip.colorGraph = VideoColorGraph::startingFromClipCorrection(Adjustments{}, false);
+    StudioProject p = h.withKeyFirstAndGraph(VideoColorGraph::startingFromClipCorrection(Adjustments{}, false));
+    p.clips.mutableAt(0).adjustments.exposure = -4;
     h.store->project = p;
     const ChromaKeyInputRequest request = ChromaKeyInputRequest::capture(*h.store, h.keyID);
     const std::optional<RGBColor> graded = makeChromaKeyInputFrame(request, {}).sampleColor(2.0 / 64, 4.0 / 32);
@@ -180,6 +186,31 @@ TEST(ChromaKeyInputFrame, AGradedClipEntersTheKeyThroughItsColourGraph) {
     const std::optional<RGBColor> plainDark = makeChromaKeyInputFrame(request, {}).sampleColor(38.0 / 64, 4.0 / 32);
     ASSERT_TRUE(lifted && plainDark);
     EXPECT_GT(lifted->green, plainDark->green + 0.1);
+}
+
+TEST(ChromaKeyInputFrame, AColourNodeWithADrawnMaskGradesOnlyInsideIt) {
+    KeyHarness h;
+    // The key first in the list; the graph's correction node brightens the right half only.
+    Adjustments brighter;
+    brighter.exposure = 3;
+    StudioProject p = h.withKeyFirstAndGraph(VideoColorGraph::startingFromClipCorrection(brighter, false));
+    MaskComponent right;  // a hard rectangle centred at the right edge, half the width wide
+    right.tool = MaskTool::rectangle;
+    right.hardness = 1;
+    right.points = {{1, 0.5}, {0.5, 1.5}};
+    LayerMask mask;
+    mask.components = {right};
+    for (VideoColorNode& n : p.clips.mutableAt(0).colorGraph->nodes)
+        if (n.kind == VideoColorNodeKind::correction) n.mask = mask;
+    h.store->project = p;
+
+    const ChromaKeyInputRequest request = ChromaKeyInputRequest::capture(*h.store, h.keyID);
+    const ChromaKeyInputFrame frame = makeChromaKeyInputFrame(request, {});
+    // The movie's bottom row is one dark grey: the node's grade shows where its mask is.
+    const std::optional<RGBColor> outside = frame.sampleColor(10.0 / 64, 24.0 / 32), inside = frame.sampleColor(54.0 / 64, 24.0 / 32);
+    ASSERT_TRUE(outside && inside);
+    EXPECT_LT(outside->green, 0.15) << "outside the mask the node's input shows";
+    EXPECT_GT(inside->green, outside->green + 0.2) << "inside it the node grades";
 }
 
 TEST(ChromaKeyRenderGate, RendersTakeTheGateOneAtATimeInTheOrderTheyAsked) {

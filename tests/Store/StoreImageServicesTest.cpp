@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ImageEngine/ImageEngine.hpp"
+#include "Platform/Imaging/ColorSpace.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
 #include "Platform/Dispatch/Gate.hpp"
 #include "Platform/Imaging/ImagingTestSupport.hpp"
@@ -17,7 +18,10 @@ using imaging::Color;
 struct HistogramShown : StoreEditorServices {
     std::optional<ColorPreviewRequest> colorRequest;
     bool isHistogramPanelVisible(const StudioStore&) override { return true; }
-    std::optional<ColorPreviewRequest> colorPreviewRequest(const StudioStore&) override { return colorRequest; }
+    // A request set by the test, else the store's own (as the application's service answers).
+    std::optional<ColorPreviewRequest> colorPreviewRequest(const StudioStore& store) override {
+        return colorRequest ? colorRequest : store.colorPreviewRequest();
+    }
 };
 
 // A store as the application makes it, on a virtual-time main queue, with a two-layer photo
@@ -65,6 +69,21 @@ struct RealEngineStore {
         MediaAsset top = photo("top.png", 10, 10, [](int i, int) { return i < 5 ? Color{0.8f, 0.4f, 0.1f, 1} : Color{0.1f, 0.2f, 0.7f, 1}; });
         p.assets = {bottom, top};
         p.layers = {makeLayer(bottom, "bottom"), makeLayer(top, "top")};
+        return p;
+    }
+
+    // An image-workspace project of one photo as large as its canvas, orange on the left half and
+    // blue on the right.
+    StudioProject halvesPhoto(int w, int h) {
+        StudioProject p;
+        p.workspace = Workspace::image;
+        p.canvasWidth = w;
+        p.canvasHeight = h;
+        MediaAsset halves = photo("halves.png", w, h, [w](int i, int) {
+            return i < w / 2 ? Color{0.8f, 0.3f, 0.05f, 1} : Color{0.05f, 0.15f, 0.7f, 1};
+        });
+        p.assets = {halves};
+        p.layers = {makeLayer(halves, "halves")};
         return p;
     }
 
@@ -333,6 +352,82 @@ TEST(StoreImageServices, APickForTheLayersOwnGradingReadsItBeforeItsAdvancedColo
     ASSERT_TRUE(s.store->colorSamplingInput.has_value());
     EXPECT_GT(imaging::testing::pixelAt(s.store->colorSamplingInput->image, 15, 10).r,
               imaging::testing::pixelAt(s.store->colorSamplingInput->image, 15, 10).b);
+}
+
+// A camera-sized photo picked in the default 1800-pixel preview: the canvas shrinks by a fraction,
+// the monitor shows the photo while picking, and each half gives its own colour.
+TEST(StoreImageServices, APickOnALargePhotoReadsTheColourUnderThePointer) {
+    RealEngineStore s;
+    s.open(s.halvesPhoto(4000, 3000));
+    s.settle();
+    struct Case {
+        double x;
+        bool orange;
+        const char* why;
+    };
+    std::size_t picked = 0;
+    for (const Case& c : {Case{0.25, true, "the left half"}, Case{0.75, false, "the right half"}}) {
+        SCOPED_TRACE(c.why);
+        s.store->beginPointColorSampling(ColorAdjustmentTarget::global());
+        s.settle();
+        ASSERT_TRUE(s.store->colorSamplingInput.has_value());
+        EXPECT_EQ(s.store->colorSamplingInput->image.extent(), (imaging::Rect{0, 0, 1800, 1350}));
+        const imaging::Bitmap& shown = (*s.store->photoPreviewImage)->bitmap;
+        EXPECT_EQ(shown.width, 1800);
+        EXPECT_EQ(shown.height, 1350);
+        EXPECT_GT(s.pixel(450, 675)[0], s.pixel(1350, 675)[0] + 100) << "the monitor shows both halves, not one flat colour";
+        s.store->samplePointColor(c.x, 0.5);
+        const AdvancedColorSettings settings = s.store->advancedColorSettings(ColorAdjustmentTarget::global());
+        ASSERT_EQ(settings.pointColors.size(), ++picked);
+        const RGBColor sample = settings.pointColors.back().sample;
+        if (c.orange) {
+            EXPECT_GT(sample.red, sample.blue + 0.4);
+        } else {
+            EXPECT_GT(sample.blue, sample.red + 0.4);
+        }
+        s.settle();
+    }
+}
+
+// The grey level an 8-bit Display P3 pixel has once its colour is taken away (no darkening).
+double desaturatedLevel(const std::array<int, 4>& pixel) {
+    const std::array<float, 3> weights = imaging::luminanceWeights(imaging::ColorSpace::displayP3);
+    double linear = 0;
+    for (int c = 0; c < 3; ++c)
+        linear += weights[std::size_t(c)] * imaging::decodeTransfer(imaging::TransferFunction::sRGB, float(pixel[std::size_t(c)]) / 255);
+    return 255 * imaging::encodeTransfer(imaging::TransferFunction::sRGB, float(linear));
+}
+
+TEST(StoreImageServices, TheRangePreviewKeepsThePointsSelectionAndGreysAndDarkensTheRest) {
+    RealEngineStore s;
+    s.open(s.halvesPhoto(1200, 900));
+    s.settle();
+    const std::array<int, 4> orangeBefore = s.pixel(300, 450), blueBefore = s.pixel(900, 450);
+    s.store->beginPointColorSampling(ColorAdjustmentTarget::global());
+    s.settle();
+    s.store->samplePointColor(0.25, 0.5);  // the point colour is the orange half's
+    s.settle();
+    const std::vector<PointColorAdjustment> points = s.store->advancedColorSettings(ColorAdjustmentTarget::global()).pointColors;
+    ASSERT_EQ(points.size(), 1u);
+
+    s.store->pointRangePreview = PointRangePreview{ColorAdjustmentTarget::global(), points[0].id};
+    s.settle();
+    ASSERT_TRUE(s.store->colorPreviewRequest().has_value());
+    EXPECT_EQ(s.store->colorPreviewRequest()->purpose, ColorPreviewPurpose::range);
+    EXPECT_FALSE(s.store->error->has_value());
+    const std::array<int, 4> orange = s.pixel(300, 450), blue = s.pixel(900, 450);
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(orange[c], orangeBefore[c], 3) << "the selected colour keeps its look";
+    EXPECT_NEAR(blue[0], blue[1], 2) << "the rest turns grey";
+    EXPECT_NEAR(blue[1], blue[2], 2);
+    EXPECT_LT(blue[1], desaturatedLevel(blueBefore) - 30) << "and darker";
+    EXPECT_EQ(blue[3], 255);
+
+    // The point colour deleted: no range to show, the plain photo returns.
+    StudioProject withoutPoint = *s.store->project;
+    withoutPoint.layers.mutableAt(0).adjustments.advancedColor->pointColors.clear();
+    s.store->applyDocumentEdit(withoutPoint);
+    s.settle();
+    EXPECT_EQ(s.pixel(900, 450), blueBefore);
 }
 
 // A mask that covers the whole layer and adjusts it.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "Color/RepresentativeFilmLooks.hpp"
 #include "Effects/EffectKernelRegistry.hpp"
 #include "Platform/AV/PlayerItem.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
@@ -157,6 +158,54 @@ bool samePixels(const av::PixelBuffer& a, const av::PixelBuffer& b) {
     for (int y = 0; y < a.height(); ++y)
         if (std::memcmp(a.row(0, y), b.row(0, y), static_cast<std::size_t>(a.width()) * 4) != 0) return false;
     return true;
+}
+
+// The paused frame of a scheduler's player at `time`, once the player has shown the project there.
+std::optional<videoengine::PausedVideoFrame> pausedFrameOf(dispatch::ManualMainQueue& queue, TimelinePreviewScheduler& scheduler,
+                                                           av::Player& player, const StudioProject& project, double time) {
+    scheduler.submit(VideoPreviewRequest{project, {}, 1});
+    settle(queue, [&] { return player.currentItem() != nullptr; });
+    bool sought = false;
+    player.seek(av::MediaTime::fromSeconds(time), [&](bool) { sought = true; });
+    settle(queue, [&] { return sought; });
+    return scheduler.pausedFrame(time);
+}
+
+// A clip graded through a colour node with a film look and portrait retouch, limited by a drawn
+// mask: a paused frame composed again after an edit is the frame playback shows for the edit.
+TEST(TimelinePreviewScheduler, ComposesThePausedFrameAgainAfterAnEditAsPlaybackShowsIt) {
+    test::ScopedMainQueue queue;
+    MovieProject movie;
+    Adjustments graded;
+    graded.look = std::string(RepresentativeFilmLooks::recipes().front().id);
+    graded.skinSmoothing = 0.6;
+    graded.exposure = 0.7;
+    TimelineClip& clip = movie.project.clips.mutableAt(0);
+    clip.colorGraph = VideoColorGraph::startingFromClipCorrection(graded, false);
+    LayerMask drawn;
+    drawn.components = {MaskComponent::defaultVideoShape(MaskTool::radial)};
+    for (VideoColorNode& node : clip.colorGraph->nodes)
+        if (node.kind == VideoColorNodeKind::correction) node.mask = drawn;
+
+    auto player = std::make_shared<av::Player>();
+    TimelinePreviewScheduler scheduler(player, nullptr);
+    const auto before = pausedFrameOf(*queue, scheduler, *player, movie.project, 0.5);
+    ASSERT_TRUE(before && before->pixelBuffer);
+
+    StudioProject edited = movie.project;  // the same layout: the paused frame is composed again
+    edited.clips.mutableAt(0).opacity = 0.5;
+    scheduler.submit(VideoPreviewRequest{edited, {}, 2});
+    settle(*queue, [&] { return firstLayerOpacity(*player->currentItem()) == 0.5; });
+    const auto again = scheduler.pausedFrame(before->time);
+    ASSERT_TRUE(again) << "composed again, not kept from before the edit";
+    ASSERT_TRUE(again->pixelBuffer);
+
+    auto otherPlayer = std::make_shared<av::Player>();
+    TimelinePreviewScheduler played(otherPlayer, nullptr);
+    const auto shown = pausedFrameOf(*queue, played, *otherPlayer, edited, before->time);
+    ASSERT_TRUE(shown && shown->pixelBuffer);
+    EXPECT_TRUE(samePixels(*again->pixelBuffer, *shown->pixelBuffer)) << "the same renderers grade both";
+    EXPECT_FALSE(samePixels(*again->pixelBuffer, *before->pixelBuffer));
 }
 
 TEST(TimelinePreviewScheduler, PublishesThePausedFrameThePlayerShowsAndKeepsItOverANewItem) {

@@ -11,13 +11,22 @@ namespace kavri {
 struct NativePlayerView::Sink : av::FrameSink {
     std::mutex mutex;
     std::optional<av::PresentedFrame> newest;
+    std::optional<av::PixelBuffer> displayed;
+    DisplayConversion conversion;
     QPointer<QWidget> view;
     bool redrawQueued = false;
 
     void present(const av::PresentedFrame& frame) override {
+        DisplayConversion convert;
+        {
+            std::lock_guard lock(mutex);
+            convert = conversion;
+        }
+        av::PixelBuffer shown = convert ? convert(frame.buffer) : frame.buffer;  // outside the lock: it may take a while
         {
             std::lock_guard lock(mutex);
             newest = frame;
+            displayed = std::move(shown);
             if (redrawQueued) return;  // one repaint covers a burst of frames
             redrawQueued = true;
         }
@@ -51,6 +60,7 @@ void NativePlayerView::setPlayer(std::shared_ptr<av::Player> player) {
     {
         std::lock_guard lock(sink_->mutex);
         sink_->newest.reset();
+        sink_->displayed.reset();
     }
     if (player_) {
         player_->setFrameSink(sink_);
@@ -64,10 +74,25 @@ std::optional<av::PresentedFrame> NativePlayerView::frame() const {
     return sink_->newest;
 }
 
+void NativePlayerView::setDisplayConversion(DisplayConversion conversion) {
+    std::optional<av::PresentedFrame> shown;
+    {
+        std::lock_guard lock(sink_->mutex);
+        sink_->conversion = std::move(conversion);
+        shown = sink_->newest;
+    }
+    if (shown) sink_->present(*shown);  // the frame on screen, shown the new way
+}
+
+std::optional<av::PixelBuffer> NativePlayerView::displayedBuffer() const {
+    std::lock_guard lock(sink_->mutex);
+    return sink_->displayed;
+}
+
 void NativePlayerView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    std::optional<av::PresentedFrame> shown = frame();
-    paintFittedFrame(p, size(), shown ? &shown->buffer : nullptr);
+    std::optional<av::PixelBuffer> shown = displayedBuffer();
+    paintFittedFrame(p, size(), shown ? &*shown : nullptr);
 }
 
 void paintFittedFrame(QPainter& p, QSize area, const av::PixelBuffer* buffer) {

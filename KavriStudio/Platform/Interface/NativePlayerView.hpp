@@ -4,6 +4,7 @@
 
 class QPainter;
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,12 @@ public:
     const std::shared_ptr<av::Player>& player() const { return player_; }
     // The newest frame shown, if any.
     std::optional<av::PresentedFrame> frame() const;
+    // What the screen shows of each frame (an HDR frame made fit for an SDR display), run on the
+    // player's presenting thread; by default the frame itself.
+    using DisplayConversion = std::function<av::PixelBuffer(const av::PixelBuffer&)>;
+    void setDisplayConversion(DisplayConversion conversion);
+    // The pixels painted for the newest frame.
+    std::optional<av::PixelBuffer> displayedBuffer() const;
 
     QSize sizeHint() const override { return {320, 180}; }
 

@@ -45,7 +45,7 @@ void StudioActionButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setOpacity(isEnabled() ? 1.0 : 0.4);
     QRectF bounds = QRectF(rect());
-    p.fillRect(bounds, StudioPalette::white(isDown() ? 0.16 : 0.065));
+    p.fillRect(bounds, isChecked() ? StudioPalette::accent(isDown() ? 0.5 : 0.35) : StudioPalette::white(isDown() ? 0.16 : 0.065));
     p.setPen(QPen(StudioPalette::white(0.075), 0.5));
     p.drawRect(bounds.adjusted(0.25, 0.25, -0.25, -0.25));
     if (hasFocus()) {

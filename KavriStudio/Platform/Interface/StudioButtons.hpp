@@ -11,7 +11,8 @@ namespace kavri {
 
 // A framed text button: a faint fill, a hairline outline, the label in the primary text colour
 // (secondary and the whole button faded when disabled). An optional second label, such as the
-// command's key, follows in the secondary colour.
+// command's key, follows in the secondary colour. A checkable one is filled with the accent
+// colour while on.
 class StudioActionButton : public QPushButton {
 public:
     explicit StudioActionButton(const QString& text, QWidget* parent = nullptr);

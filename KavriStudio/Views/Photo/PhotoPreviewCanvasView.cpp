@@ -8,6 +8,7 @@
 
 #include "CanvasImageView.hpp"
 #include "PhotoBackdropView.hpp"
+#include "Views/Color/ColorSamplingStripView.hpp"
 #include "Platform/Interface/StudioButtons.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -63,22 +64,11 @@ PhotoPreviewCanvasView::PhotoPreviewCanvasView(std::shared_ptr<StudioStore> stor
         layout->addWidget(button);
         return row;
     };
-    QLabel* samplingText = nullptr;
-    samplingStrip_ = strip(samplingText, samplingEnd_, QStringLiteral("끝내기"));
-    auto* eyedropper = new QLabel(samplingStrip_);
-    eyedropper->setPixmap(symbolIcon("eyedropper").pixmap(14, 14));
-    static_cast<QHBoxLayout*>(samplingStrip_->layout())->insertWidget(0, eyedropper);
-    samplingText->setText(QStringLiteral("색상 범위 미리보기"));
-    samplingEnd_->setShortcut(QKeySequence(Qt::Key_Escape));
-    connect(samplingEnd_, &QPushButton::clicked, this, [this] {
-        store_->services().editor->endColorSampling(*store_);
-        store_->pointRangePreview = std::nullopt;
-        store_->refreshPreview();
-    });
+    samplingStrip_ = new ColorSamplingStripView(store_, this);
+    samplingStrip_->changed = [this] { layOut(); };
     frequencyBar_ = strip(frequencyBand_, composite_, QStringLiteral("합성 보기"));
     connect(composite_, &QPushButton::clicked, this,
             [this] { store_->frequencyPreviewMode = FrequencyPreviewMode::composite; });
-    connections_.push_back(store_->pointRangePreview.subscribe([this](const auto&) { showStrips(); }));
     connections_.push_back(store_->frequencyPreviewMode.subscribe([this](FrequencyPreviewMode) { showStrips(); }));
     connections_.push_back(store_->compareOriginal.subscribe([this](bool) { showStrips(); }));
     connections_.push_back(store_->inspectorTab.subscribe([this](const std::string&) { showStrips(); }));
@@ -96,6 +86,9 @@ PhotoPreviewCanvasView::PhotoPreviewCanvasView(std::shared_ptr<StudioStore> stor
     connections_.push_back(backdrop_->boardImage.subscribe([this](const auto&) { canvas_->update(); }));
     connections_.push_back(store_->isRendering.subscribe([this](bool) { showCurrentState(); }));
     connections_.push_back(viewport_->requestedPreviewDimension.subscribe([this](int) { scheduleResolutionHandOff(); }));
+    // "100%" renders the photo at its own resolution; the store refreshes only on a real change.
+    connections_.push_back(viewport_->isActualPixels.subscribe([this](bool on) { store_->photoActualPixels = on; }));
+    store_->photoActualPixels = *viewport_->isActualPixels;
     connections_.push_back(store_->project.subscribe([this](const StudioProject& project) {
         showStrips();
         if (project.id == shownProject_) return;
@@ -129,6 +122,8 @@ PhotoPreviewCanvasView::PhotoPreviewCanvasView(std::shared_ptr<StudioStore> stor
     scheduleResolutionHandOff();
 }
 
+QPushButton* PhotoPreviewCanvasView::samplingEndButton() const { return samplingStrip_->endButton(); }
+
 void PhotoPreviewCanvasView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layOut();
@@ -137,7 +132,7 @@ void PhotoPreviewCanvasView::resizeEvent(QResizeEvent* event) {
 // The strips that apply stack at the top; the picture takes the rest.
 void PhotoPreviewCanvasView::layOut() {
     int top = 0;
-    for (QWidget* strip : {samplingStrip_, frequencyBar_}) {
+    for (QWidget* strip : {static_cast<QWidget*>(samplingStrip_), frequencyBar_}) {
         if (strip->isHidden()) continue;
         const int h = strip->sizeHint().height();
         strip->setGeometry(0, top, width(), h);
@@ -150,7 +145,6 @@ void PhotoPreviewCanvasView::layOut() {
 }
 
 void PhotoPreviewCanvasView::showStrips() {
-    samplingStrip_->setVisible(store_->pointRangePreview->has_value());
     const bool band = store_->services().editor->frequencyPreviewRequest(*store_).has_value();
     frequencyBar_->setVisible(band);
     switch (*store_->frequencyPreviewMode) {

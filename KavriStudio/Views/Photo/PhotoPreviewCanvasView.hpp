@@ -18,6 +18,7 @@ class QPushButton;
 namespace kavri {
 
 class CanvasImageView;
+class ColorSamplingStripView;
 class PhotoBackdropState;
 class StudioStore;
 
@@ -25,9 +26,10 @@ class StudioStore;
 // interactive canvas image, standing on the window's photo backdrop (whose board it keeps in step
 // with the photo on show and the selected layer), or, before a first render, a progress bar while
 // the store renders and otherwise an invitation to import media. Above it, while they apply, the
-// colour range strip (with its way out, also on Escape) and the frequency band bar (back to the
-// composite picture). It keeps the store in step with the viewport: the long edge the view needs
-// reaches the store's preview cap once it has settled for 0.18 s, and another project, or another
+// colour sampling strip (picking or a range preview, with its way out, also on Escape) and the
+// frequency band bar (back to the composite picture). It keeps the store in step with the
+// viewport: the long edge the view needs reaches the store's preview cap once it has settled for
+// 0.18 s, "100%" reaches the store's actual-pixels flag at once, and another project, or another
 // layer in the raw workspace, fits the photo to the view again.
 class PhotoPreviewCanvasView : public QWidget {
 public:
@@ -40,8 +42,8 @@ public:
     QProgressBar* renderingIndicator() const { return rendering_; }
     QWidget* importPlaceholder() const { return placeholder_; }
     QPushButton* importButton() const { return import_; }
-    QWidget* samplingStrip() const { return samplingStrip_; }
-    QPushButton* samplingEndButton() const { return samplingEnd_; }
+    ColorSamplingStripView* samplingStrip() const { return samplingStrip_; }
+    QPushButton* samplingEndButton() const;
     QWidget* frequencyBar() const { return frequencyBar_; }
     QLabel* frequencyBandLabel() const { return frequencyBand_; }
     QPushButton* compositeButton() const { return composite_; }
@@ -65,8 +67,7 @@ private:
     QProgressBar* rendering_ = nullptr;
     QWidget* placeholder_ = nullptr;
     QPushButton* import_ = nullptr;
-    QWidget* samplingStrip_ = nullptr;
-    QPushButton* samplingEnd_ = nullptr;
+    ColorSamplingStripView* samplingStrip_ = nullptr;
     QWidget* frequencyBar_ = nullptr;
     QLabel* frequencyBand_ = nullptr;
     QPushButton* composite_ = nullptr;

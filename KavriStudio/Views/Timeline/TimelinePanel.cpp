@@ -155,6 +155,8 @@ TimelinePanel::TimelinePanel(std::shared_ptr<StudioStore> store, QWidget* parent
     connections_.push_back(store_->timelineSettingsRevision.subscribe([this](int) {
         placeAudioMeter();
         refreshHeader();
+        // The palette's own menu may be what moved it: it is replaced once that item has finished.
+        QMetaObject::invokeMethod(this, [this] { placePalette(); }, Qt::QueuedConnection);
     }));
     refreshHeader();
     syncSlider();
@@ -311,7 +313,6 @@ void TimelinePanel::placePalette() {
     if (!left && !row) return;
     palette_ = new TimelineToolPaletteView(store_, wantVertical, this);
     palette_->setProperty("vertical", wantVertical);
-    palette_->positionChanged = [this] { QMetaObject::invokeMethod(this, [this] { placePalette(); }, Qt::QueuedConnection); };
     if (left) {
         palette_->setFixedWidth(38);
         paletteSeparator_ = separator(this, true);

@@ -108,7 +108,7 @@ void TimelineToolPaletteView::rebuild() {
         action->setChecked(position(store_->userDefaults()) == value);
         connect(action, &QAction::triggered, this, [this, value = std::string(value)] {
             store_->userDefaults().set(kPositionKey, value);
-            if (positionChanged) positionChanged();
+            store_->timelineSettingsRevision = *store_->timelineSettingsRevision + 1;  // the hosts place the palette again
         });
     }
     positionButton_->setMenu(menu);

@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,7 +20,8 @@ class UserDefaults;
 
 // The strip of tool buttons that chooses the timeline's editing tool, as a column or a row, and
 // the menu that says where the strip stands. The chosen tool lives in the store, the place in the
-// user defaults.
+// user defaults; a new place raises the store's timeline settings revision, on which the timeline
+// and the monitor area place their palettes again.
 class TimelineToolPaletteView : public QWidget {
 public:
     static constexpr const char* kPositionKey = "timeline.tools.position.v2";
@@ -33,8 +33,6 @@ public:
 
     // The stored place of the palette; "timelineLeft" when nothing (or something unknown) is stored.
     static std::string position(const UserDefaults& defaults);
-    // Runs after the position menu stored a new place.
-    std::function<void()> positionChanged;
 
     // The button of a tool; null for a tool not listed (the type tool outside video and motion).
     QToolButton* button(TimelineTool tool) const;

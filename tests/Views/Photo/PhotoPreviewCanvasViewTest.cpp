@@ -7,10 +7,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "Views/Color/ColorSamplingStripView.hpp"
 #include "Views/Photo/CanvasImageView.hpp"
 #include "Photo/PhotoBackdropState.hpp"
 #include "Views/Photo/PhotoPreviewCanvasView.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
+#include "Platform/Imaging/ImagingTestSupport.hpp"
 #include "Store/PhotoPreviewImage.hpp"
 #include "Store/StoreImageServices.hpp"
 #include "Store/StudioStore.hpp"
@@ -194,12 +197,31 @@ TEST(PhotoPreviewCanvasView, StripsAboveThePhotoOfferTheWayBackToThePlainPicture
     EXPECT_FALSE(canvasView->frequencyBar()->isVisible());
     EXPECT_EQ(canvasView->canvasImage()->geometry().top(), 0);
 
-    s.store->pointRangePreview = PointRangePreview{ColorAdjustmentTarget::global(), Uuid::random()};
-    ASSERT_TRUE(canvasView->samplingStrip()->isVisible());
-    EXPECT_EQ(canvasView->canvasImage()->geometry().top(), canvasView->samplingStrip()->geometry().bottom() + 1);
-    canvasView->samplingEndButton()->click();
-    EXPECT_FALSE(s.store->pointRangePreview->has_value());
-    EXPECT_FALSE(canvasView->samplingStrip()->isVisible());
+    // The sampling strip says what the picture is and ends it, whether colours are picked or a
+    // point colour's range is shown.
+    struct Case {
+        const char* why;
+        std::function<void()> start;
+        QString text;
+    };
+    for (const Case& c : {Case{"picking a point colour", [&] { s.store->beginPointColorSampling(ColorAdjustmentTarget::global()); },
+                               QStringLiteral("사진에서 색상 선택 · 보정 전 입력")},
+                          Case{"a point colour's range",
+                               [&] { s.store->pointRangePreview = PointRangePreview{ColorAdjustmentTarget::global(), Uuid::random()}; },
+                               QStringLiteral("색상 범위 미리보기")}}) {
+        SCOPED_TRACE(c.why);
+        c.start();
+        ColorSamplingStripView* strip = canvasView->samplingStrip();
+        ASSERT_TRUE(strip->isVisible());
+        EXPECT_EQ(strip->textLabel()->text(), c.text);
+        EXPECT_EQ(strip->endButton()->shortcut(), QKeySequence(Qt::Key_Escape));
+        EXPECT_EQ(canvasView->canvasImage()->geometry().top(), strip->geometry().bottom() + 1);
+        canvasView->samplingEndButton()->click();
+        EXPECT_FALSE(s.store->isColorSamplingActive());
+        EXPECT_FALSE(s.store->pointRangePreview->has_value());
+        EXPECT_FALSE(strip->isVisible());
+        EXPECT_EQ(canvasView->canvasImage()->geometry().top(), 0);
+    }
 
     s.store->frequencyPreviewMode = FrequencyPreviewMode::texture;
     ASSERT_TRUE(canvasView->frequencyBar()->isVisible());
@@ -351,6 +373,79 @@ TEST(PhotoPreviewCanvasView, HandsOnlyTheSettledResolutionToTheStore) {
     s.viewport->setZoom(std::nullopt, 1);
     s.queue->advance(1);
     EXPECT_EQ(*s.store->previewMaxDimension, settled);
+}
+
+// "100%" on a photo wider than the largest fitted preview (8192 pixels): the store renders the
+// photo at its own width, one source pixel per preview pixel.
+TEST(PhotoPreviewCanvasView, OneHundredPercentRendersAWidePhotoAtItsOwnWidth) {
+    testing::TemporaryFolder folder;
+    ScopedMainQueue queue;
+    MemoryUserDefaults defaults;
+    StudioStore::Options options;
+    options.services = StudioStore::applicationServices();
+    options.defaults = &defaults;
+    options.recoveryDirectory = folder / "Recovery";
+    options.restoresLastSession = false;
+    auto store = std::make_shared<StudioStore>(std::move(options));
+    constexpr int kWidth = 10000, kHeight = 1500;
+    const std::string path = (folder / "panorama.png").string();
+    imaging::ImageWriteOptions png;
+    png.format = imaging::ImageFileFormat::png;
+    imaging::writeImage(imaging::testing::makeImage(kWidth, kHeight, [](int i, int) {
+                            return imaging::Color{float(i % 2), 0.3f, 0.5f, 1};  // one-pixel columns
+                        }),
+                        imaging::ImageContext(), path, png);
+    MediaAsset photo;
+    photo.kind = MediaKind::image;
+    photo.name = Text("panorama.png");
+    photo.path = Text(path);
+    photo.width = kWidth;
+    photo.height = kHeight;
+    StudioProject p;
+    p.workspace = Workspace::image;
+    p.canvasWidth = kWidth;
+    p.canvasHeight = kHeight;
+    ImageLayer layer;
+    layer.assetID = photo.id;
+    layer.name = "파노라마";
+    p.assets = {photo};
+    p.layers = {layer};
+    store->project = p;
+    store->selectedLayer = layer.id;
+    store->showingHome = false;
+
+    auto viewport = std::make_shared<CanvasViewportController>();
+    PhotoPreviewCanvasView view(store, viewport);
+    view.resize(1236, 236);
+    view.show();
+    auto settle = [&] {
+        queue->advance(1);  // the resolution hand-off
+        for (int rounds = 0; rounds < 200 && (*store->isRendering || !*store->photoPreviewImage); ++rounds) {
+            queue->runUntilIdle();
+            if (*store->isRendering && !queue->waitForWork(60)) break;
+        }
+        queue->runUntilIdle();
+        ASSERT_FALSE(*store->isRendering);
+        ASSERT_TRUE(*store->photoPreviewImage);
+    };
+    store->refreshPreview();
+    settle();
+    EXPECT_LT((*store->photoPreviewImage)->bitmap.width, kWidth) << "fitted, the photo is shown smaller";
+
+    std::unique_ptr<QMenu> menu(view.canvasImage()->makeContextMenu(nullptr));
+    QAction* hundred = menu->actions()[2];
+    ASSERT_EQ(hundred->text(), QStringLiteral("100%"));
+    hundred->trigger();
+    EXPECT_TRUE(*store->photoActualPixels);
+    settle();
+    EXPECT_FALSE(store->error->has_value());
+    const imaging::Bitmap& shown = (*store->photoPreviewImage)->bitmap;
+    EXPECT_EQ(shown.width, kWidth);
+    EXPECT_EQ(shown.height, kHeight);
+    EXPECT_GT(std::abs(int(shown.data[0]) - int(shown.data[4])), 100) << "neighbouring columns stay apart";
+
+    viewport->fitToView();
+    EXPECT_FALSE(*store->photoActualPixels);
 }
 
 void setBackdrop(StudioStore& store, PhotoBackdropMode mode, double red = 0.2, double green = 0.2, double blue = 0.2) {
