@@ -45,8 +45,10 @@ public:
     // face landmarks (missingModels when either is absent).
     std::vector<std::uint8_t> facePartMask(const imaging::Bitmap& picture, OwnAIRegion region, int maxDimension,
                                            const dispatch::CancellationToken& cancellation = {});
-    // Whether facePartMask has a model to run.
+    // Whether facePartMask has a model to run, each file with its manifest's digest.
     bool hasFacePartsModel() const;
+    // Whether the manifest names that model and its file is the one it names.
+    bool hasIntactModel(const std::string& name) const;
 
 private:
     OwnFacePartsModel& facePartsModel(const dispatch::CancellationToken& cancellation);

@@ -258,11 +258,8 @@ std::optional<vision::ModelManifest> readManifest(const std::filesystem::path& f
 bool OwnAIEngine::hasFacePartsModel() const {
     const std::optional<vision::ModelManifest> manifest = readManifest(resourceDirectory_);
     if (!manifest) return false;
-    if (manifest->entry(kFacePartsModel)) return true;
-    const vision::ModelManifestEntry* segmentation = manifest->entry(kSegmentationModel);
-    std::error_code ec;
-    return segmentation && std::filesystem::is_regular_file(resourceDirectory_ / segmentation->file, ec) &&
-           landmarkProvider().isModelAvailable();
+    if (manifest->entry(kFacePartsModel)) return hasIntactModel(kFacePartsModel);
+    return hasIntactModel(kSegmentationModel) && landmarkProvider().isModelAvailable();
 }
 
 OwnFacePartsModel& OwnAIEngine::facePartsModel(const dispatch::CancellationToken& cancellation) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <stop_token>
 
 #include "LocalAI/OwnAIEngine.hpp"
@@ -79,6 +80,30 @@ TEST(OwnAIEngine, ReportsTheErrorsOfItsModelsInKorean) {
     EXPECT_EQ(makeOwnMultiArray(std::vector<float>(36864, 1.0f), {1, 9, 64, 64}).shape, (std::vector<int>{1, 9, 64, 64}));
     EXPECT_EQ(OwnAIError(OwnAIError::Case::missingModels).message(), "카브리 AI 모델을 찾을 수 없습니다.");
     EXPECT_EQ(OwnAIError(OwnAIError::Case::invalidModel).message(), "카브리 AI 모델 형식을 읽을 수 없습니다.");
+}
+
+TEST(OwnAIEngine, CountsAModelInstalledOnlyWhenItsFileHasTheManifestsDigest) {
+    struct Case {
+        const char* why;
+        std::function<void(TemporaryFolder&)> spoil;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"the file the manifest names", [](TemporaryFolder&) {}, true},
+        {"no model file", [](TemporaryFolder& f) { std::filesystem::remove(f.path() / "mix.onnx"); }, false},
+        {"a file changed after the manifest was written", [](TemporaryFolder& f) { f.write("mix.onnx", "damaged"); }, false},
+        {"no manifest", [](TemporaryFolder& f) { std::filesystem::remove(f.path() / "manifest.json"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TemporaryFolder folder;
+        writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "mix.onnx", channelMixGraph());
+        c.spoil(folder);
+        const OwnAIEngine engine(folder.path());
+        EXPECT_EQ(engine.hasIntactModel(OwnAIEngine::kSegmentationModel), c.installed);
+        EXPECT_FALSE(engine.hasIntactModel(OwnAIEngine::kFacePartsModel)) << "a name the manifest lacks";
+        if (!c.installed) EXPECT_FALSE(engine.hasFacePartsModel()) << "the face parts stand on the person model";
+    }
 }
 
 TEST(OwnAIEngine, StopsBeforeFileWorkWhenCancelled) {
