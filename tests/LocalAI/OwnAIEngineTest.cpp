@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cmath>
 #include <functional>
 #include <stop_token>
@@ -7,6 +9,7 @@
 #include "LocalAI/OwnAIEngine.hpp"
 #include "LocalAI/OwnAIError.hpp"
 #include "LocalAI/OwnPersonSegmentation.hpp"
+#include "Platform/Vision/MatteRefinement.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "support/OnnxModelBuilder.hpp"
 #include "support/TemporaryFolder.hpp"
@@ -138,7 +141,7 @@ TEST(OwnPersonSegmentation, FeedsPlanarUnitRGBAndResamplesTheAnswerBack) {
 
     // At the network's own size nothing is resampled: every value is exact.
     OwnRGBA8 square = picture(256, 256, [](int x, int y) { return std::array<std::uint8_t, 3>{std::uint8_t(x), std::uint8_t(y), 40}; });
-    OwnPersonMask mask = ownPersonMask(engine, square);
+    OwnPersonMask mask = ownPersonAnswer(engine, square);
     ASSERT_EQ(mask.values.size(), 256u * 256u);
     for (int y : {0, 17, 255})
         for (int x : {0, 99, 255}) {
@@ -148,8 +151,61 @@ TEST(OwnPersonSegmentation, FeedsPlanarUnitRGBAndResamplesTheAnswerBack) {
 
     // Another size: a flat picture stays flat through both resamplers; the answer is limited to 0…1.
     OwnRGBA8 wide = picture(640, 200, [](int, int) { return std::array<std::uint8_t, 3>{255, 255, 255}; });
-    OwnPersonMask wideMask = ownPersonMask(engine, wide);
+    OwnPersonMask wideMask = ownPersonAnswer(engine, wide);
     EXPECT_EQ(wideMask.width, 640);
     EXPECT_EQ(wideMask.height, 200);
     for (float v : wideMask.values) ASSERT_FLOAT_EQ(v, 0.875f);
+}
+
+namespace {
+
+// The mean distance of a matte from the drawn truth over the band of `reach` pixels on both sides
+// of the truth's outline: 0 for edges exactly on the outline, about 0.5 for no edge at all.
+double boundaryError(const std::vector<float>& matte, const std::vector<std::uint8_t>& truth, int w, int h, int reach) {
+    std::vector<std::uint8_t> outside(truth.size());
+    for (std::size_t i = 0; i < truth.size(); ++i) outside[i] = truth[i] ? 0 : 1;
+    const std::vector<std::uint8_t> grown = vision::dilatedMask(truth, w, h, reach);
+    const std::vector<std::uint8_t> shrunk = vision::dilatedMask(outside, w, h, reach);  // 0 only deep inside
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < truth.size(); ++i)
+        if (grown[i] && shrunk[i]) sum += std::abs(double(matte[i]) - double(truth[i])), ++count;
+    return count ? sum / double(count) : 0;
+}
+
+}  // namespace
+
+TEST(OwnPersonSegmentation, MovesTheMatteEdgesOntoThePictureAtTheAnalysedSize) {
+    // The network sees a person exactly where the picture is red, so its 256 × 256 answer is the
+    // drawn truth at that size: whatever steps or blurs at 1536 × 864 comes from the enlargement.
+    TemporaryFolder folder;
+    OnnxGraph g = channelMixGraph();
+    g.initializers = {{"w", {1, 3, 1, 1}, {1.0f, 0.0f, 0.0f}}};
+    writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "red.onnx", g);
+    OwnAIEngine engine(folder.path());
+
+    constexpr int w = 1536, h = 864;
+    std::vector<std::uint8_t> truth(std::size_t(w) * h);
+    auto inEllipse = [](double x, double y, double cx, double cy, double rx, double ry) {
+        return (x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry) <= 1.0;
+    };
+    // A head and shoulders in front of a blue and white striped flag.
+    const OwnRGBA8 scene = picture(w, h, [&](int x, int y) {
+        const double px = x + 0.5, py = y + 0.5;
+        const bool person = inEllipse(px, py, 700, 330, 120, 150) || (py > 470 && inEllipse(px, py, 700, 900, 360, 420));
+        truth[std::size_t(y) * w + x] = person ? 1 : 0;
+        if (person) return std::array<std::uint8_t, 3>{235, 70, 60};
+        if (px > 900 && py < 600) return (int(py) / 40) % 2 ? std::array<std::uint8_t, 3>{30, 60, 200} : std::array<std::uint8_t, 3>{0, 240, 240};
+        return std::array<std::uint8_t, 3>{20, 110, 130};
+    });
+
+    const double before = boundaryError(ownPersonAnswer(engine, scene).values, truth, w, h, 12);
+    const OwnPersonMask refined = ownPersonMask(engine, scene);
+    EXPECT_EQ(refined.people, 1);
+    const double after = boundaryError(refined.values, truth, w, h, 12);
+    RecordProperty("boundaryErrorBefore", std::to_string(before));
+    RecordProperty("boundaryErrorAfter", std::to_string(after));
+    std::printf("boundary error within 12 px of the outline: enlarged %.4f, refined %.4f\n", before, after);
+    EXPECT_LT(after, before * 0.5);
+    EXPECT_LT(after, 0.05);
 }
