@@ -4,7 +4,7 @@
 Reads the .tflite flatbuffer tables directly and writes the ONNX protobuf by hand, so that it needs
 nothing beyond the Python standard library. Activations become NCHW; float16 weights behind
 DEQUANTIZE operators are widened to float32 and folded into the initialisers. Only the operator
-kinds of the shipped networks (person segmentation, face landmarks) are known; any other stops the
+kinds of the shipped networks (person segmentation, face detection, face landmarks) are known; any other stops the
 conversion. The graph's input is named "input"; its outputs are named by OUTPUT_NAMES (comma
 separated, in the network's order), "segmentation" for a single output when none are given.
 
@@ -17,7 +17,7 @@ import sys
 # TensorFlow Lite builtin operator codes used by the network.
 ADD, AVERAGE_POOL_2D, CONV_2D, DEPTHWISE_CONV_2D, DEQUANTIZE = 0, 1, 3, 4, 6
 LOGISTIC, MUL, RELU, RESIZE_BILINEAR, CUSTOM, HARD_SWISH = 14, 18, 19, 23, 32, 117
-MAX_POOL_2D, PAD, PRELU = 17, 34, 54
+CONCATENATION, MAX_POOL_2D, RESHAPE, PAD, PRELU = 2, 17, 22, 34, 54
 TRANSPOSE_CONV_BIAS = "Convolution2DTransposeBias"
 
 FLOAT32, FLOAT16, INT32 = 0, 1, 2
@@ -352,6 +352,22 @@ class Converter:
         elif code == PRELU:
             channels = self.tensors[out]["shape"][-1]
             self.emit("PRelu", [self.name(ins[0]), self.operand(ins[1], channels)], [self.name(out)])
+        elif code == RESHAPE:
+            # A 4-D activation is NCHW here but reshapes in the network's NHWC order.
+            source = self.name(ins[0])
+            if len(x_shape) == 4:
+                source = self.fresh("nhwc")
+                self.emit("Transpose", [self.name(ins[0])], [source], [attr_ints("perm", [0, 2, 3, 1])])
+            shape = self.add_initializer("shape", [len(self.tensors[out]["shape"])], self.tensors[out]["shape"], data_type=7)
+            self.emit("Reshape", [source, shape], [self.name(out)])
+        elif code == CONCATENATION:
+            axis, fused = opts.scalar(0, "i"), opts.scalar(1, "b")
+            rank = len(self.tensors[out]["shape"])
+            if axis < 0:
+                axis += rank
+            if rank == 4:
+                axis = [0, 2, 3, 1][axis]
+            self.with_activation(fused, "Concat", [self.name(i) for i in ins], out, [attr_int("axis", axis)])
         elif code == PAD:
             pairs = self.constant(ins[1])
             if pairs is None or len(pairs) != 8:
