@@ -34,7 +34,7 @@ double sigmoid(double v) { return 1.0 / (1.0 + std::exp(-std::clamp(v, -100.0, 1
 const std::vector<Point>& anchors() {
     static const std::vector<Point> all = [] {
         std::vector<Point> a;
-        for (const auto [cells, perCell] : {std::pair{16, 2}, std::pair{8, 6}})
+        for (const auto& [cells, perCell] : {std::pair{16, 2}, std::pair{8, 6}})
             for (int y = 0; y < cells; ++y)
                 for (int x = 0; x < cells; ++x)
                     for (int k = 0; k < perCell; ++k) a.push_back({(x + 0.5) / cells, (y + 0.5) / cells});

@@ -93,7 +93,7 @@ Window regionOfInterest(const std::vector<float>& answer, int width, int height)
     return {x, y, w, h};
 }
 
-// Square windows (as far as the count allows) covering the region, overlapping by a fifth.
+// Square windows (as far as the count allows) covering the region, overlapping.
 std::vector<Window> windowsOver(const Window& roi) {
     const int shorter = std::min(roi.width, roi.height), longer = std::max(roi.width, roi.height);
     // A region about as wide as high is looked at in quarters, a long one in squares along it.
@@ -101,8 +101,11 @@ std::vector<Window> windowsOver(const Window& roi) {
     auto count = [side](int length) { return length <= side ? 1 : int(std::ceil(double(length - side) / (0.8 * side))) + 1; };
     int nx = count(roi.width), ny = count(roi.height);
     while (nx * ny > kMaximumWindows) (nx >= ny ? nx : ny) -= 1;
-    const int ww = std::max(std::min(side, roi.width), (roi.width + nx - 1) / nx);
-    const int wh = std::max(std::min(side, roi.height), (roi.height + ny - 1) / ny);
+    // Fewer windows than squares would need: wider ones, still overlapping.
+    auto extent = [side](int length, int n) {
+        return n == 1 ? std::min(side, length) : std::min(length, std::max(side, int(std::ceil(1.25 * length / n))));
+    };
+    const int ww = extent(roi.width, nx), wh = extent(roi.height, ny);
     std::vector<Window> windows;
     for (int j = 0; j < ny; ++j)
         for (int i = 0; i < nx; ++i) {
