@@ -61,10 +61,14 @@ std::vector<Point> browBand(const std::vector<Point>& brow, Point up, double thi
     return band;
 }
 
+std::vector<Point> widened(const std::vector<Point>& outline, std::size_t corner, double alongScale, double acrossScale);
+
+std::vector<Point> widenedEye(const std::vector<Point>& eye, std::size_t corner) { return widened(eye, corner, 1.3, 1.6); }
+
 // The eye outline traces the lid opening, a few pixels high in the model's view: widened about
 // its centre so that the whole visible eye, lashes included, is selected. `corner` is the index
 // of the outline point opposite point 0 (3 of the 6 landmarks, 8 of the 16 mesh points).
-std::vector<Point> widenedEye(const std::vector<Point>& eye, std::size_t corner) {
+std::vector<Point> widened(const std::vector<Point>& eye, std::size_t corner, double alongScale, double acrossScale) {
     const Point c = mean(eye);
     // Along the line from corner to corner and across it.
     const double dx = eye[corner].x - eye[0].x, dy = eye[corner].y - eye[0].y, length = std::hypot(dx, dy);
@@ -73,7 +77,7 @@ std::vector<Point> widenedEye(const std::vector<Point>& eye, std::size_t corner)
     std::vector<Point> out;
     for (const Point& p : eye) {
         const Point d{p.x - c.x, p.y - c.y};
-        const double a = (d.x * along.x + d.y * along.y) * 1.3, b = (d.x * across.x + d.y * across.y) * 1.6;
+        const double a = (d.x * along.x + d.y * along.y) * alongScale, b = (d.x * across.x + d.y * across.y) * acrossScale;
         out.push_back({c.x + along.x * a + across.x * b, c.y + along.y * a + across.y * b});
     }
     return out;
@@ -233,8 +237,9 @@ void OwnMeshFaceParts::drawFaces(std::vector<int>& classes, int side, const std:
             return out;
         };
         fillOutline(classes, side, points(outline::faceOval), 2);
-        fillOutline(classes, side, points(outline::leftBrow), 3);
-        fillOutline(classes, side, points(outline::rightBrow), 4);
+        // The mesh's brow outline hugs the hairs' middle: thickened so that the whole brow is selected.
+        fillOutline(classes, side, widened(points(outline::leftBrow), 5, 1.1, 1.8), 3);
+        fillOutline(classes, side, widened(points(outline::rightBrow), 5, 1.1, 1.8), 4);
         fillOutline(classes, side, widenedEye(points(outline::leftEye), 8), 5);
         fillOutline(classes, side, widenedEye(points(outline::rightEye), 8), 6);
         fillOutline(classes, side, points(outline::outerLips), 7);

@@ -105,7 +105,9 @@ TEST(OwnAIEngine, CountsAModelInstalledOnlyWhenItsFileHasTheManifestsDigest) {
         const OwnAIEngine engine(folder.path());
         EXPECT_EQ(engine.hasIntactModel(OwnAIEngine::kSegmentationModel), c.installed);
         EXPECT_FALSE(engine.hasIntactModel(OwnAIEngine::kFacePartsModel)) << "a name the manifest lacks";
-        if (!c.installed) EXPECT_FALSE(engine.hasFacePartsModel()) << "the face parts stand on the person model";
+        if (!c.installed) {
+            EXPECT_FALSE(engine.hasFacePartsModel()) << "the face parts stand on the person model";
+        }
     }
 }
 

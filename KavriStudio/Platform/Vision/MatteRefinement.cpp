@@ -12,6 +12,9 @@ namespace {
 
 // Colour differences below about 0.03 (8 levels) count as texture, not as an edge.
 constexpr double kRegularisation = 1e-3;
+// A soft answer stays soft through the filter, only moved onto the edge: its transition is then
+// steepened about 0.5 by this factor.
+constexpr float kSteepening = 4.0f;
 
 cv::Mat box(const cv::Mat& m, int radius) {
     cv::Mat out;
@@ -93,7 +96,7 @@ std::vector<float> refineMatte(const std::vector<float>& matte, const std::vecto
         const float *a0 = meanA[0].ptr<float>(y), *a1 = meanA[1].ptr<float>(y), *a2 = meanA[2].ptr<float>(y),
                     *b0 = meanB.ptr<float>(y);
         for (int x = 0; x < width; ++x) {
-            const float q = a0[x] * px[x][0] + a1[x] * px[x][1] + a2[x] * px[x][2] + b0[x];
+            const float q = (a0[x] * px[x][0] + a1[x] * px[x][1] + a2[x] * px[x][2] + b0[x] - 0.5f) * kSteepening + 0.5f;
             out[std::size_t(y) * width + x] = std::isfinite(q) ? std::clamp(q, 0.0f, 1.0f) : 0.0f;
         }
     }
