@@ -47,6 +47,8 @@ packages=(
   pulseaudio pulseaudio-utils
   # spoken Korean for the transcription audio tests
   espeak-ng
+  # busy cores for scripts/test-under-load.sh, the suite's run on a loaded machine
+  stress
 )
 
 missing=()
