@@ -237,9 +237,18 @@ void OwnMeshFaceParts::drawFaces(std::vector<int>& classes, int side, const std:
             return out;
         };
         fillOutline(classes, side, points(outline::faceOval), 2);
-        // The mesh's brow outline hugs the hairs' middle: thickened so that the whole brow is selected.
-        fillOutline(classes, side, widened(points(outline::leftBrow), 5, 1.1, 1.8), 3);
-        fillOutline(classes, side, widened(points(outline::rightBrow), 5, 1.1, 1.8), 4);
+        // The mesh's brow outline hugs the hairs' middle: thickened, and its lower edge (the
+        // outline's first five points) lowered a quarter of the way to the eye, so that the whole
+        // brow is selected.
+        auto brow = [&](const std::vector<int>& browIndices, const std::vector<int>& eyeIndices) {
+            std::vector<Point> band = widened(points(browIndices), 5, 1.1, 1.8);
+            const Point eye = mean(points(eyeIndices));
+            for (std::size_t i = 0; i < 5 && i < band.size(); ++i)
+                band[i] = plus(band[i], {eye.x - band[i].x, eye.y - band[i].y}, 0.25);
+            return band;
+        };
+        fillOutline(classes, side, brow(outline::leftBrow, outline::leftEye), 3);
+        fillOutline(classes, side, brow(outline::rightBrow, outline::rightEye), 4);
         fillOutline(classes, side, widenedEye(points(outline::leftEye), 8), 5);
         fillOutline(classes, side, widenedEye(points(outline::rightEye), 8), 6);
         fillOutline(classes, side, points(outline::outerLips), 7);
