@@ -21,14 +21,7 @@ namespace {
 
 // A stand-in for the segmentation network with its input and output names and sizes, whose
 // answer is known: 0.25 · red + 0.5 · green + 0.125 · blue of each input pixel.
-OnnxGraph channelMixGraph() {
-    OnnxGraph g;
-    g.inputs = {{"input", {1, 3, 256, 256}, {}}};
-    g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
-    g.initializers = {{"w", {1, 3, 1, 1}, {0.25f, 0.5f, 0.125f}}};
-    g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
-    return g;
-}
+OnnxGraph channelMixGraph() { return pixelMixSegmentationGraph(0.25f, 0.5f, 0.125f); }
 
 OwnAIError::Case failureOf(const std::function<void()>& f) {
     try {

@@ -23,26 +23,16 @@ using testing::writeOnnxModelWithManifest;
 using Colour = std::array<std::uint8_t, 3>;
 
 // A segmentation network that never sees a person.
-OnnxGraph nobodyNetwork() {
-    OnnxGraph g;
-    g.inputs = {{"input", {1, 3, 256, 256}, {}}};
-    g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
-    g.initializers = {{"w", {1, 3, 1, 1}, {0.0f, 0.0f, 0.0f}}};
-    g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
-    return g;
-}
+OnnxGraph nobodyNetwork() { return testing::pixelMixSegmentationGraph(0, 0, 0); }
 
 // One that sees a person wherever the picture is red, through a 5 × 5 mean of its own 256 × 256
 // view, so that, like the real network, it loses people squeezed to a few of its pixels.
 OnnxGraph redIsAPersonNetwork() {
-    OnnxGraph g;
-    g.inputs = {{"input", {1, 3, 256, 256}, {}}};
-    g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
-    g.initializers = {{"w", {1, 3, 1, 1}, {1.0f, 0.0f, 0.0f}}};
-    g.nodes = {{"Conv", {"input", "w"}, {"red"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}},
-               {"AveragePool", {"red"}, {"segmentation"},
-                {OnnxAttribute::ofInts("kernel_shape", {5, 5}), OnnxAttribute::ofInts("pads", {2, 2, 2, 2}),
-                 OnnxAttribute::ofInts("strides", {1, 1})}}};
+    OnnxGraph g = testing::pixelMixSegmentationGraph(1, 0, 0);
+    g.nodes.front().outputs = {"red"};
+    g.nodes.push_back({"AveragePool", {"red"}, {"segmentation"},
+                       {OnnxAttribute::ofInts("kernel_shape", {5, 5}), OnnxAttribute::ofInts("pads", {2, 2, 2, 2}),
+                        OnnxAttribute::ofInts("strides", {1, 1})}});
     return g;
 }
 

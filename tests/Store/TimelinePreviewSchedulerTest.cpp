@@ -233,12 +233,8 @@ TEST(TimelinePreviewScheduler, RendersAnAutomaticMaskEmptyAndSaysWhyWhenItsModel
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         testing::TemporaryFolder models;
-        testing::OnnxGraph g;
-        g.inputs = {{"input", {1, 3, 256, 256}, {}}};
-        g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
-        g.initializers = {{"w", {1, 3, 1, 1}, {1.0f, 1.0f, 1.0f}}};
-        g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {testing::OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
-        c.spoil(testing::writeOnnxModelWithManifest(models.path(), OwnAIEngine::kSegmentationModel, "people.onnx", g));
+        c.spoil(testing::writeOnnxModelWithManifest(models.path(), OwnAIEngine::kSegmentationModel, "people.onnx",
+                                                    testing::pixelMixSegmentationGraph(1, 1, 1)));
         OwnAIInput::shared().useModelFolder(models.path());
 
         test::ScopedMainQueue queue;
