@@ -9,9 +9,9 @@
 #include "LocalAI/OwnAIEngine.hpp"
 #include "LocalAI/OwnAIError.hpp"
 #include "LocalAI/OwnPersonSegmentation.hpp"
-#include "Platform/Vision/MatteRefinement.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "support/OnnxModelBuilder.hpp"
+#include "support/PortraitFixture.hpp"
 #include "support/TemporaryFolder.hpp"
 
 using namespace kavri;
@@ -151,24 +151,6 @@ TEST(OwnPersonSegmentation, FeedsPlanarUnitRGBAndResamplesTheAnswerBack) {
     EXPECT_EQ(wideMask.height, 200);
     for (float v : wideMask.values) ASSERT_FLOAT_EQ(v, 0.875f);
 }
-
-namespace {
-
-// The mean distance of a matte from the drawn truth over the band of `reach` pixels on both sides
-// of the truth's outline: 0 for edges exactly on the outline, about 0.5 for no edge at all.
-double boundaryError(const std::vector<float>& matte, const std::vector<std::uint8_t>& truth, int w, int h, int reach) {
-    std::vector<std::uint8_t> outside(truth.size());
-    for (std::size_t i = 0; i < truth.size(); ++i) outside[i] = truth[i] ? 0 : 1;
-    const std::vector<std::uint8_t> grown = vision::dilatedMask(truth, w, h, reach);
-    const std::vector<std::uint8_t> shrunk = vision::dilatedMask(outside, w, h, reach);  // 0 only deep inside
-    double sum = 0;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < truth.size(); ++i)
-        if (grown[i] && shrunk[i]) sum += std::abs(double(matte[i]) - double(truth[i])), ++count;
-    return count ? sum / double(count) : 0;
-}
-
-}  // namespace
 
 TEST(OwnPersonSegmentation, MovesTheMatteEdgesOntoThePictureAtTheAnalysedSize) {
     // The network sees a person exactly where the picture is red, so its 256 × 256 answer is the
