@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -9,6 +10,7 @@
 #include "Platform/Imaging/GreyscalePng.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
+#include "Store/StudioStoreOwnAIFaceMask.hpp"
 #include "Store/StudioStoreSubjectMask.hpp"
 #include "StoreHarness.hpp"
 #include "support/OnnxModelBuilder.hpp"
@@ -143,6 +145,29 @@ TEST(StudioStoreSubjectMask, ChangesNothingWithoutATargetOrWhenTheLayerChangedMe
     EXPECT_TRUE(t.masks().empty());
 }
 
+TEST(StudioStoreSubjectMask, TheEntriesCountTheModelInstalledOnlyWhenItIsTheFileTheManifestNames) {
+    struct Case {
+        const char* why;
+        std::function<void(const std::filesystem::path& model)> spoil;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"the file the manifest names", [](const std::filesystem::path&) {}, true},
+        {"a damaged file", [](const std::filesystem::path& m) { std::ofstream(m, std::ios::binary) << "damaged"; }, false},
+        {"no file", [](const std::filesystem::path& m) { std::filesystem::remove(m); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testing::TemporaryFolder models;
+        c.spoil(writeOnnxModelWithManifest(models.path(), OwnAIEngine::kSegmentationModel, "people.onnx", nobodyNetwork()));
+        OwnAIInput::shared().useModelFolder(models.path());
+        EXPECT_EQ(subjectMaskModelInstalled(), c.installed);
+        if (!c.installed) {
+            EXPECT_FALSE(ownFacePartsInstalled()) << "the face parts stand on the person model";
+        }
+        OwnAIInput::shared().useModelFolder(std::nullopt);
+    }
+}
 
 // Generated scenes, each with the pixels that must be selected marked.
 struct Scene {
