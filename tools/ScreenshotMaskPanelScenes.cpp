@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QToolTip>
@@ -239,8 +240,11 @@ void showToolTipOf(const QString& name) {
     if (QAbstractButton* b = shownButton(name)) QToolTip::showText(b->mapToGlobal(b->rect().center()), b->toolTip(), b);
 }
 
+// The menu entry that showSelectionMenuEntry highlighted, for the tooltip of the next step.
+QPointer<QMenu> highlightedMenu;
+
 // Opens the photo mask panel's "새 마스크 만들기" menu, and the "카브리 AI" submenu when asked, with
-// the tooltip of the entry named `entry`.
+// the entry named `entry` highlighted.
 void showSelectionMenuEntry(const QString& entry, bool faceParts) {
     QAbstractButton* button = shownButton(QStringLiteral("새 마스크 만들기"));
     if (!button) return;
@@ -257,10 +261,15 @@ void showSelectionMenuEntry(const QString& entry, bool faceParts) {
                 shown = a->menu();
             }
     for (QAction* a : shown->actions())
-        if (a->text() == entry) {
-            shown->setActiveAction(a);
-            QToolTip::showText(shown->mapToGlobal(shown->actionGeometry(a).center()), a->toolTip(), shown);
-        }
+        if (a->text() == entry) shown->setActiveAction(a);
+    highlightedMenu = shown;
+}
+
+// Shows the highlighted entry's tooltip once its menu has settled (a menu hides tooltips while it opens).
+void showHighlightedEntryToolTip() {
+    if (!highlightedMenu || !highlightedMenu->activeAction()) return;
+    QAction* a = highlightedMenu->activeAction();
+    QToolTip::showText(highlightedMenu->mapToGlobal(highlightedMenu->actionGeometry(a).center()), a->toolTip(), highlightedMenu);
 }
 
 void closeMenusAndToolTips() {
@@ -351,11 +360,15 @@ void addMaskPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot
     // What the automatic entries really do, in their tooltips.
     steps.push_back([] { showSelectionMenuEntry(QStringLiteral("피사체 선택"), false); });
     steps.push_back([] {});
+    steps.push_back([] { showHighlightedEntryToolTip(); });
+    steps.push_back([] {});
     steps.push_back(shot("mask-panel-subject-help.png"));
     steps.push_back([] {
         closeMenusAndToolTips();
         showSelectionMenuEntry(QStringLiteral("눈"), true);
     });
+    steps.push_back([] {});
+    steps.push_back([] { showHighlightedEntryToolTip(); });
     steps.push_back([] {});
     steps.push_back(shot("mask-panel-face-parts-help.png"));
     steps.push_back([] { closeMenusAndToolTips(); });
