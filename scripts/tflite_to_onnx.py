@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Converts the person segmentation network from TensorFlow Lite to ONNX for OpenCV's DNN module.
+"""Converts the on-device networks from TensorFlow Lite to ONNX for OpenCV's DNN module.
 
 Reads the .tflite flatbuffer tables directly and writes the ONNX protobuf by hand, so that it needs
 nothing beyond the Python standard library. Activations become NCHW; float16 weights behind
 DEQUANTIZE operators are widened to float32 and folded into the initialisers. Only the operator
-kinds of that network are known; any other stops the conversion.
+kinds of the shipped networks (person segmentation, face detection, face landmarks) are known; any other stops the
+conversion. The graph's input is named "input"; its outputs are named by OUTPUT_NAMES (comma
+separated, in the network's order), "segmentation" for a single output when none are given.
 
-    tflite_to_onnx.py INPUT.tflite OUTPUT.onnx
+    tflite_to_onnx.py INPUT.tflite OUTPUT.onnx [OUTPUT_NAMES]
 """
 
 import struct
@@ -15,6 +17,7 @@ import sys
 # TensorFlow Lite builtin operator codes used by the network.
 ADD, AVERAGE_POOL_2D, CONV_2D, DEPTHWISE_CONV_2D, DEQUANTIZE = 0, 1, 3, 4, 6
 LOGISTIC, MUL, RELU, RESIZE_BILINEAR, CUSTOM, HARD_SWISH = 14, 18, 19, 23, 32, 117
+CONCATENATION, MAX_POOL_2D, RESHAPE, PAD, PRELU = 2, 17, 22, 34, 54
 TRANSPOSE_CONV_BIAS = "Convolution2DTransposeBias"
 
 FLOAT32, FLOAT16, INT32 = 0, 1, 2
@@ -193,8 +196,9 @@ def same_padding(size, kernel, stride, dilation=1):
 
 
 class Converter:
-    def __init__(self, data):
+    def __init__(self, data, output_names=("segmentation",)):
         self.buf = memoryview(data)
+        self.output_names = list(output_names)
         model = Table(self.buf, struct.unpack_from("<I", self.buf, 0)[0])
         self.opcodes = []
         for oc in model.tables(1):
@@ -218,8 +222,10 @@ class Converter:
         # The graph's ends get fixed names, which the application feeds and reads.
         if index == self.inputs[0]:
             return "input"
-        if index == self.outputs[0]:
-            return "segmentation"
+        if index in self.outputs:
+            position = self.outputs.index(index)
+            if position < len(self.output_names):
+                return self.output_names[position]
         return "t%d" % index
 
     def fresh(self, stem):
@@ -329,7 +335,7 @@ class Converter:
                      attr_ints("pads", [top, left, bottom, right]), attr_ints("dilations", [dil_h, dil_w]),
                      attr_int("group", group)]
             self.with_activation(fused, "Conv", inputs, out, attrs)
-        elif code == AVERAGE_POOL_2D:
+        elif code in (AVERAGE_POOL_2D, MAX_POOL_2D):
             padding, stride_w, stride_h = opts.scalar(0, "b"), opts.scalar(1, "i", 1), opts.scalar(2, "i", 1)
             fw, fh, fused = opts.scalar(3, "i"), opts.scalar(4, "i"), opts.scalar(5, "b")
             if padding == PADDING_SAME:
@@ -338,8 +344,38 @@ class Converter:
             else:
                 top = bottom = left = right = 0
             attrs = [attr_ints("kernel_shape", [fh, fw]), attr_ints("strides", [stride_h, stride_w]),
-                     attr_ints("pads", [top, left, bottom, right]), attr_int("count_include_pad", 0)]
-            self.with_activation(fused, "AveragePool", [self.name(ins[0])], out, attrs)
+                     attr_ints("pads", [top, left, bottom, right])]
+            if code == AVERAGE_POOL_2D:
+                attrs.append(attr_int("count_include_pad", 0))
+            self.with_activation(fused, "AveragePool" if code == AVERAGE_POOL_2D else "MaxPool",
+                                 [self.name(ins[0])], out, attrs)
+        elif code == PRELU:
+            channels = self.tensors[out]["shape"][-1]
+            self.emit("PRelu", [self.name(ins[0]), self.operand(ins[1], channels)], [self.name(out)])
+        elif code == RESHAPE:
+            # A 4-D activation is NCHW here but reshapes in the network's NHWC order.
+            source = self.name(ins[0])
+            if len(x_shape) == 4:
+                source = self.fresh("nhwc")
+                self.emit("Transpose", [self.name(ins[0])], [source], [attr_ints("perm", [0, 2, 3, 1])])
+            shape = self.add_initializer("shape", [len(self.tensors[out]["shape"])], self.tensors[out]["shape"], data_type=7)
+            self.emit("Reshape", [source, shape], [self.name(out)])
+        elif code == CONCATENATION:
+            axis, fused = opts.scalar(0, "i"), opts.scalar(1, "b")
+            rank = len(self.tensors[out]["shape"])
+            if axis < 0:
+                axis += rank
+            if rank == 4:
+                axis = [0, 2, 3, 1][axis]
+            self.with_activation(fused, "Concat", [self.name(i) for i in ins], out, [attr_int("axis", axis)])
+        elif code == PAD:
+            pairs = self.constant(ins[1])
+            if pairs is None or len(pairs) != 8:
+                raise ConversionError("PAD needs constant paddings of a 4-D tensor")
+            order = [0, 3, 1, 2]  # NHWC pairs -> NCHW begins, then ends
+            pads = [pairs[2 * a] for a in order] + [pairs[2 * a + 1] for a in order]
+            self.emit("Pad", [self.name(ins[0]), self.add_initializer("pads", [8], pads, data_type=7)],
+                      [self.name(out)], [attr_string("mode", "constant")])
         elif code in (ADD, MUL):
             fused = opts.scalar(0, "b") if opts else ACT_NONE
             channels = self.tensors[out]["shape"][-1]
@@ -397,13 +433,13 @@ class Converter:
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) not in (3, 4):
         sys.stderr.write(__doc__)
         return 2
     with open(argv[1], "rb") as f:
         data = f.read()
     try:
-        converter = Converter(data)
+        converter = Converter(data, argv[3].split(",") if len(argv) == 4 else ("segmentation",))
         model = converter.convert()
     except (ConversionError, struct.error, IndexError, KeyError, UnicodeDecodeError) as e:
         sys.stderr.write("tflite_to_onnx: %s\n" % e)

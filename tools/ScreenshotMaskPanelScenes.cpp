@@ -1,8 +1,13 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QPainter>
+#include <QPointer>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QToolTip>
 
 #include <filesystem>
 #include <memory>
@@ -14,6 +19,7 @@
 #include "Store/StudioStore.hpp"
 #include "Store/StudioStoreOwnAIFaceMask.hpp"
 #include "Store/StudioStoreSubjectMask.hpp"
+#include "Store/StudioStoreVideoMaskEdits.hpp"
 #include "Platform/Vision/FaceLandmarks.hpp"
 
 namespace kavri::screenshots {
@@ -221,6 +227,57 @@ void addFaceParts(StudioStore& store, std::size_t i) {
     });
 }
 
+// The shown button whose accessible name is `name`, anywhere in the windows.
+QAbstractButton* shownButton(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QAbstractButton* b : top->findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->accessibleName() == name) return b;
+    return nullptr;
+}
+
+// Shows a button's tooltip as hovering it would.
+void showToolTipOf(const QString& name) {
+    if (QAbstractButton* b = shownButton(name)) QToolTip::showText(b->mapToGlobal(b->rect().center()), b->toolTip(), b);
+}
+
+// The menu entry that showSelectionMenuEntry highlighted, for the tooltip of the next step.
+QPointer<QMenu> highlightedMenu;
+
+// Opens the photo mask panel's "새 마스크 만들기" menu, and the "카브리 AI" submenu when asked, with
+// the entry named `entry` highlighted.
+void showSelectionMenuEntry(const QString& entry, bool faceParts) {
+    QAbstractButton* button = shownButton(QStringLiteral("새 마스크 만들기"));
+    if (!button) return;
+    auto* push = qobject_cast<QPushButton*>(button);
+    QMenu* menu = push ? push->menu() : nullptr;
+    if (!menu) return;
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    QMenu* shown = menu;
+    if (faceParts)
+        for (QAction* a : menu->actions())
+            if (a->menu() && a->text() == QStringLiteral("카브리 AI")) {
+                menu->setActiveAction(a);
+                a->menu()->popup(menu->mapToGlobal(menu->actionGeometry(a).topRight()));
+                shown = a->menu();
+            }
+    for (QAction* a : shown->actions())
+        if (a->text() == entry) shown->setActiveAction(a);
+    highlightedMenu = shown;
+}
+
+// Shows the highlighted entry's tooltip once its menu has settled (a menu hides tooltips while it opens).
+void showHighlightedEntryToolTip() {
+    if (!highlightedMenu || !highlightedMenu->activeAction()) return;
+    QAction* a = highlightedMenu->activeAction();
+    QToolTip::showText(highlightedMenu->mapToGlobal(highlightedMenu->actionGeometry(a).center()), a->toolTip(), highlightedMenu);
+}
+
+void closeMenusAndToolTips() {
+    QToolTip::hideText();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible()) menu->close();
+}
+
 MaskPanel* shownMaskPanel() {
     for (QWidget* top : QApplication::topLevelWidgets())
         for (QWidget* child : top->findChildren<QWidget*>())
@@ -300,6 +357,21 @@ void addMaskPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot
     steps.push_back([] {});
     steps.push_back([] {});
     steps.push_back(shot("mask-panel-subject.png"));
+    // What the automatic entries really do, in their tooltips.
+    steps.push_back([] { showSelectionMenuEntry(QStringLiteral("피사체 선택"), false); });
+    steps.push_back([] {});
+    steps.push_back([] { showHighlightedEntryToolTip(); });
+    steps.push_back([] {});
+    steps.push_back(shot("mask-panel-subject-help.png"));
+    steps.push_back([] {
+        closeMenusAndToolTips();
+        showSelectionMenuEntry(QStringLiteral("눈"), true);
+    });
+    steps.push_back([] {});
+    steps.push_back([] { showHighlightedEntryToolTip(); });
+    steps.push_back([] {});
+    steps.push_back(shot("mask-panel-face-parts-help.png"));
+    steps.push_back([] { closeMenusAndToolTips(); });
 
     // The sample photograph: "피사체 선택" finds the player, then "카브리 AI" adds his lips, eyes and
     // brows as masks of their own; the list shows them with the lips selected under the overlay.
@@ -333,6 +405,33 @@ void addMaskPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot
     steps.push_back([] {});
     steps.push_back([] {});
     steps.push_back(shot("mask-panel-clip.png"));
+    // The rectangle's centre typed as 25 % across: the whole shape moves, its size stays.
+    steps.push_back([&store] {
+        const LayerMask& vignette = (*store.project->clips[0].masks)[1];
+        store.selectVideoMask(vignette.id, vignette.components[0].id);
+        setVideoMaskPointValue(store, vignette.components[0].id, 0, false, 25);
+    });
+    steps.push_back([] {});
+    steps.push_back(shot("mask-panel-clip-typed-centre.png"));
+    // A clip without masks lists the creations; "피사체 자동" says what it really does.
+    steps.push_back([&store] {
+        StudioProject p = *store.project;
+        p.clips.mutableAt(0).masks.reset();
+        store.project = p;
+        store.normalizeVideoMaskSelection();
+    });
+    steps.push_back([] {});
+    steps.push_back([] { showToolTipOf(QStringLiteral("피사체 자동")); });
+    steps.push_back([] {});
+    steps.push_back(shot("mask-panel-clip-foreground-help.png"));
+    steps.push_back([&store, movie] {
+        closeMenusAndToolTips();
+        store.project = maskedClipProject(movie);
+        store.reconcileSelection();
+        store.selectedClip = store.project->clips[0].id;
+        store.normalizeVideoMaskSelection();
+    });
+    steps.push_back([] {});
     // A polygon outline keyed at two times, edited on the current frame.
     steps.push_back([&store] {
         StudioProject p = *store.project;

@@ -45,6 +45,10 @@ std::map<std::string, vision::Tensor> OwnAIEngine::predict(const std::string& na
     }
 }
 
+bool OwnAIEngine::hasIntactModel(const std::string& name) const {
+    return vision::NeuralNetwork::isIntact(resourceDirectory_, name);
+}
+
 vision::Tensor makeOwnMultiArray(std::vector<float> values, std::vector<int> shape) {
     vision::Tensor t{std::move(shape), std::move(values)};
     if (t.elementCount() == 0 || t.elementCount() != t.values.size()) throw OwnAIError(OwnAIError::Case::invalidModel);

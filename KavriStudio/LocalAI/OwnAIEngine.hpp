@@ -27,6 +27,8 @@ class OwnAIEngine {
 public:
     static constexpr const char* kSegmentationModel = "SelfieSegmentation";
     static constexpr const char* kFacePartsModel = "KavriFaceParts";
+    static constexpr const char* kFaceDetectionModel = "FaceDetection";
+    static constexpr const char* kFaceMeshModel = "FaceMesh";
 
     explicit OwnAIEngine(std::filesystem::path resourceDirectory);
 
@@ -42,11 +44,17 @@ public:
 
     // One part of a portrait as a grey PNG (OwnFaceParts.hpp), one request at a time. The model is
     // the manifest's "KavriFaceParts" when it names one, else the segmentation network with the
-    // face landmarks (missingModels when either is absent).
+    // 468-point face mesh when the manifest names its networks, else with the 68 dlib landmarks
+    // (missingModels when what is chosen is absent).
     std::vector<std::uint8_t> facePartMask(const imaging::Bitmap& picture, OwnAIRegion region, int maxDimension,
                                            const dispatch::CancellationToken& cancellation = {});
-    // Whether facePartMask has a model to run.
+    // Whether facePartMask has a model to run, each file with its manifest's digest.
     bool hasFacePartsModel() const;
+    // What facePartMask draws the parts from, as chosen above.
+    enum class FacePartsSource { network, faceMesh, landmarks };
+    FacePartsSource facePartsSource() const;
+    // Whether the manifest names that model and its file is the one it names.
+    bool hasIntactModel(const std::string& name) const;
 
 private:
     OwnFacePartsModel& facePartsModel(const dispatch::CancellationToken& cancellation);

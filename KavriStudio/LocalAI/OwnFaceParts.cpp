@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "LocalAI/OwnAIError.hpp"
+#include "LocalAI/OwnFaceMesh.hpp"
 #include "LocalAI/OwnImageResampling.hpp"
 #include "LocalAI/OwnPersonSegmentation.hpp"
 #include "Platform/Imaging/GreyscalePng.hpp"
@@ -60,18 +61,23 @@ std::vector<Point> browBand(const std::vector<Point>& brow, Point up, double thi
     return band;
 }
 
+std::vector<Point> widened(const std::vector<Point>& outline, std::size_t corner, double alongScale, double acrossScale);
+
+std::vector<Point> widenedEye(const std::vector<Point>& eye, std::size_t corner) { return widened(eye, corner, 1.3, 1.6); }
+
 // The eye outline traces the lid opening, a few pixels high in the model's view: widened about
-// its centre so that the whole visible eye, lashes included, is selected.
-std::vector<Point> widenedEye(const std::vector<Point>& eye) {
+// its centre so that the whole visible eye, lashes included, is selected. `corner` is the index
+// of the outline point opposite point 0 (3 of the 6 landmarks, 8 of the 16 mesh points).
+std::vector<Point> widened(const std::vector<Point>& eye, std::size_t corner, double alongScale, double acrossScale) {
     const Point c = mean(eye);
-    // Along the line from corner to corner (points 0 and 3 of the outline) and across it.
-    const double dx = eye[3].x - eye[0].x, dy = eye[3].y - eye[0].y, length = std::hypot(dx, dy);
+    // Along the line from corner to corner and across it.
+    const double dx = eye[corner].x - eye[0].x, dy = eye[corner].y - eye[0].y, length = std::hypot(dx, dy);
     if (!(length > 0)) return eye;
     const Point along{dx / length, dy / length}, across{-along.y, along.x};
     std::vector<Point> out;
     for (const Point& p : eye) {
         const Point d{p.x - c.x, p.y - c.y};
-        const double a = (d.x * along.x + d.y * along.y) * 1.3, b = (d.x * across.x + d.y * across.y) * 1.6;
+        const double a = (d.x * along.x + d.y * along.y) * alongScale, b = (d.x * across.x + d.y * across.y) * acrossScale;
         out.push_back({c.x + along.x * a + across.x * b, c.y + along.y * a + across.y * b});
     }
     return out;
@@ -170,8 +176,10 @@ std::vector<std::uint8_t> ownFacePartMask(const imaging::Bitmap& picture, OwnAIR
     return std::move(*png);
 }
 
-std::map<std::string, vision::Tensor> OwnLandmarkFaceParts::predict(const std::map<std::string, vision::Tensor>& inputs,
-                                                                    const dispatch::CancellationToken& cancellation) {
+namespace {
+
+// The model's 320 × 320 view back as a picture; invalidModel when the input is not that view.
+OwnRGBA8 viewOfInput(const std::map<std::string, vision::Tensor>& inputs) {
     auto found = inputs.find(kOwnFacePartsInput);
     if (found == inputs.end() || found->second.shape != std::vector<int>{1, 3, kSide, kSide}) invalidModel();
     const std::vector<float>& planes = found->second.values;
@@ -181,17 +189,71 @@ std::map<std::string, vision::Tensor> OwnLandmarkFaceParts::predict(const std::m
     for (std::size_t i = 0; i < plane; ++i)
         for (std::size_t c = 0; c < 3; ++c)
             picture.bytes[i * 4 + c] = std::uint8_t(std::clamp(std::lround(planes[c * plane + i] * 255.0f), 0L, 255L));
+    return picture;
+}
 
-    const OwnPersonMask people = ownPersonMask(engine_, picture, cancellation);
-    std::vector<int> classes(plane, 0);
-    for (std::size_t i = 0; i < plane; ++i)
+// Class 1 wherever the segmentation network sees a person, 0 elsewhere.
+std::vector<int> personClasses(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation) {
+    const OwnPersonMask people = ownPersonMask(engine, picture, cancellation);
+    std::vector<int> classes(people.values.size(), 0);
+    for (std::size_t i = 0; i < classes.size(); ++i)
         if (people.values[i] >= 0.5f) classes[i] = 1;
     cancellation.throwIfCancelled();
+    return classes;
+}
 
+std::map<std::string, vision::Tensor> classAnswer(const std::vector<int>& classes) {
+    return {{kOwnFacePartsOutput, vision::Tensor{{1, kSide, kSide}, std::vector<float>(classes.begin(), classes.end())}}};
+}
+
+}  // namespace
+
+std::map<std::string, vision::Tensor> OwnLandmarkFaceParts::predict(const std::map<std::string, vision::Tensor>& inputs,
+                                                                    const dispatch::CancellationToken& cancellation) {
+    const OwnRGBA8 picture = viewOfInput(inputs);
+    std::vector<int> classes = personClasses(engine_, picture, cancellation);
     imaging::Bitmap bitmap{kSide, kSide, imaging::PixelFormat::rgba8, imaging::ColorSpace::sRGB, true, picture.bytes};
     drawFaces(classes, kSide, faces_.detectFaces(bitmap));
     cancellation.throwIfCancelled();
-    return {{kOwnFacePartsOutput, vision::Tensor{{1, kSide, kSide}, std::vector<float>(classes.begin(), classes.end())}}};
+    return classAnswer(classes);
+}
+
+std::map<std::string, vision::Tensor> OwnMeshFaceParts::predict(const std::map<std::string, vision::Tensor>& inputs,
+                                                                const dispatch::CancellationToken& cancellation) {
+    const OwnRGBA8 picture = viewOfInput(inputs);
+    std::vector<int> classes = personClasses(engine_, picture, cancellation);
+    drawFaces(classes, kSide, ownFaceMeshes(engine_, picture, cancellation));
+    cancellation.throwIfCancelled();
+    return classAnswer(classes);
+}
+
+void OwnMeshFaceParts::drawFaces(std::vector<int>& classes, int side, const std::vector<std::vector<Point>>& meshes) {
+    namespace outline = OwnFaceMeshOutline;
+    for (const std::vector<Point>& mesh : meshes) {
+        if (mesh.size() != std::size_t(kOwnFaceMeshPoints)) continue;
+        auto points = [&](const std::vector<int>& indices) {
+            std::vector<Point> out;
+            for (int i : indices) out.push_back(mesh[std::size_t(i)]);
+            return out;
+        };
+        fillOutline(classes, side, points(outline::faceOval), 2);
+        // The mesh's brow outline hugs the hairs' middle: thickened, and its lower edge (the
+        // outline's first five points) lowered a quarter of the way to the eye, so that the whole
+        // brow is selected.
+        auto brow = [&](const std::vector<int>& browIndices, const std::vector<int>& eyeIndices) {
+            std::vector<Point> band = widened(points(browIndices), 5, 1.1, 1.8);
+            const Point eye = mean(points(eyeIndices));
+            for (std::size_t i = 0; i < 5 && i < band.size(); ++i)
+                band[i] = plus(band[i], {eye.x - band[i].x, eye.y - band[i].y}, 0.25);
+            return band;
+        };
+        fillOutline(classes, side, brow(outline::leftBrow, outline::leftEye), 3);
+        fillOutline(classes, side, brow(outline::rightBrow, outline::rightEye), 4);
+        fillOutline(classes, side, widenedEye(points(outline::leftEye), 8), 5);
+        fillOutline(classes, side, widenedEye(points(outline::rightEye), 8), 6);
+        fillOutline(classes, side, points(outline::outerLips), 7);
+        fillOutline(classes, side, points(outline::innerLips), 8);
+    }
 }
 
 void OwnLandmarkFaceParts::drawFaces(std::vector<int>& classes, int side, const std::vector<vision::FaceObservation>& faces) {
@@ -217,8 +279,8 @@ void OwnLandmarkFaceParts::drawFaces(std::vector<int>& classes, int side, const 
         fillOutline(classes, side, skin, 2);
         fillOutline(classes, side, browBand(l.leftEyebrow, up, 0.55 * browToEye), 3);
         fillOutline(classes, side, browBand(l.rightEyebrow, up, 0.55 * browToEye), 4);
-        fillOutline(classes, side, widenedEye(l.leftEye), 5);
-        fillOutline(classes, side, widenedEye(l.rightEye), 6);
+        fillOutline(classes, side, widenedEye(l.leftEye, 3), 5);
+        fillOutline(classes, side, widenedEye(l.rightEye, 3), 6);
         fillOutline(classes, side, l.outerLips, 7);
         fillOutline(classes, side, l.innerLips, 8);
     }
@@ -258,19 +320,30 @@ std::optional<vision::ModelManifest> readManifest(const std::filesystem::path& f
 bool OwnAIEngine::hasFacePartsModel() const {
     const std::optional<vision::ModelManifest> manifest = readManifest(resourceDirectory_);
     if (!manifest) return false;
-    if (manifest->entry(kFacePartsModel)) return true;
-    const vision::ModelManifestEntry* segmentation = manifest->entry(kSegmentationModel);
-    std::error_code ec;
-    return segmentation && std::filesystem::is_regular_file(resourceDirectory_ / segmentation->file, ec) &&
-           landmarkProvider().isModelAvailable();
+    if (manifest->entry(kFacePartsModel)) return hasIntactModel(kFacePartsModel);
+    if (!hasIntactModel(kSegmentationModel)) return false;
+    if (manifest->entry(kFaceMeshModel)) return hasIntactModel(kFaceDetectionModel) && hasIntactModel(kFaceMeshModel);
+    return landmarkProvider().isModelAvailable();
+}
+
+OwnAIEngine::FacePartsSource OwnAIEngine::facePartsSource() const {
+    const std::optional<vision::ModelManifest> manifest = readManifest(resourceDirectory_);
+    if (manifest && manifest->entry(kFacePartsModel)) return FacePartsSource::network;
+    if (manifest && manifest->entry(kFaceMeshModel)) return FacePartsSource::faceMesh;
+    return FacePartsSource::landmarks;
 }
 
 OwnFacePartsModel& OwnAIEngine::facePartsModel(const dispatch::CancellationToken& cancellation) {
     if (faceParts_) return *faceParts_;
-    const std::optional<vision::ModelManifest> manifest = readManifest(resourceDirectory_);
-    if (manifest && manifest->entry(kFacePartsModel)) {
+    const FacePartsSource source = facePartsSource();
+    if (source == FacePartsSource::network) {
         model(kFacePartsModel, cancellation);
         faceParts_ = std::make_shared<OwnNetworkFaceParts>(*this);
+    } else if (source == FacePartsSource::faceMesh) {
+        model(kSegmentationModel, cancellation);
+        model(kFaceDetectionModel, cancellation);
+        model(kFaceMeshModel, cancellation);
+        faceParts_ = std::make_shared<OwnMeshFaceParts>(*this);
     } else {
         model(kSegmentationModel, cancellation);
         if (!landmarkProvider().isModelAvailable()) throw OwnAIError(OwnAIError::Case::missingModels);

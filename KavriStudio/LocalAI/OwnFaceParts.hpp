@@ -97,4 +97,22 @@ private:
     vision::FaceLandmarkProvider& faces_;
 };
 
+// The face-parts model made of the 468-point face mesh (OwnFaceMesh.hpp), used in place of the
+// landmark one when the mesh's networks are installed: the person segmentation network marks the
+// person, and the mesh's outlines, filled, mark the facial skin (the face oval, which reaches the
+// top of the forehead), the brows, the eyes, the lips and the inside of the mouth of every face.
+class OwnMeshFaceParts : public OwnFacePartsModel {
+public:
+    explicit OwnMeshFaceParts(OwnAIEngine& engine) : engine_(engine) {}
+    std::map<std::string, vision::Tensor> predict(const std::map<std::string, vision::Tensor>& inputs,
+                                                  const dispatch::CancellationToken& cancellation) override;
+
+    // The class of every position of a side × side grid from the faces' meshes (468 points each,
+    // in grid pixels) over the person classes already there (row-major, top to bottom).
+    static void drawFaces(std::vector<int>& classes, int side, const std::vector<std::vector<Point>>& meshes);
+
+private:
+    OwnAIEngine& engine_;
+};
+
 }  // namespace kavri

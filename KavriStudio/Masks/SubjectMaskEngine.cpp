@@ -8,6 +8,7 @@
 #include "Masks/MaskRaster.hpp"
 #include "Platform/Imaging/GreyscalePng.hpp"
 #include "Platform/Vision/ForegroundCut.hpp"
+#include "Platform/Vision/MatteRefinement.hpp"
 
 namespace kavri {
 
@@ -19,6 +20,8 @@ constexpr double kMaximumCutShare = 0.90;
 constexpr int kCutSide = 320;
 // Mean colours closer than this (8-bit levels) do not tell a subject from its surroundings.
 constexpr double kMinimumColourDistance = 24;
+// Neighbours closer than this (8-bit levels per channel) belong to the same smooth background.
+constexpr int kBackgroundStep = 3;
 
 double shareAtLeastHalf(const std::vector<std::uint8_t>& matte) {
     if (matte.empty()) return 0;
@@ -50,7 +53,36 @@ bool standsOut(const std::vector<std::uint8_t>& rgb, const std::vector<std::uint
     return std::sqrt(distance) >= kMinimumColourDistance;
 }
 
-// GrabCut of the middle of the picture at a small size, its answer scaled back up.
+// Bounds a cut to what is not background: the pixels joined to the picture's edge by smooth
+// colour steps are dropped (a cut that spilled into the sky around a rocket keeps the rocket),
+// holes the subject encloses are filled again, and only the largest part and parts of at least a
+// quarter of its size stay.
+void boundCut(const std::vector<std::uint8_t>& rgb, std::vector<std::uint8_t>& cut, int w, int h) {
+    const std::vector<std::uint8_t> background = vision::edgeConnectedBackground(rgb, w, h, kBackgroundStep);
+    std::vector<float> kept(cut.size(), 0.0f);
+    for (std::size_t i = 0; i < cut.size(); ++i)
+        if (cut[i] && (background.empty() || !background[i])) kept[i] = 1;
+
+    // Holes: the parts of the rest that do not reach the picture's edge.
+    std::vector<float> rest(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) rest[i] = 1.0f - kept[i];
+    const vision::MatteRegions gaps = vision::matteRegions(rest, w, h);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (const int g = gaps.labels[i]; g > 0) {
+            const vision::MatteRegion& r = gaps.regions[std::size_t(g - 1)];
+            if (r.minX > 0 && r.minY > 0 && r.maxX < w - 1 && r.maxY < h - 1) kept[i] = 1;
+        }
+
+    const vision::MatteRegions parts = vision::matteRegions(kept, w, h);
+    std::size_t largest = 0;
+    for (const vision::MatteRegion& r : parts.regions) largest = std::max(largest, r.area);
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+        const int part = parts.labels[i];
+        cut[i] = part > 0 && parts.regions[std::size_t(part - 1)].area * 4 >= largest ? 255 : 0;
+    }
+}
+
+// GrabCut of the middle of the picture at a small size, bounded as above, its answer scaled back up.
 std::vector<std::uint8_t> cutSubject(const OwnRGBA8& working) {
     const double s = std::min(1.0, double(kCutSide) / double(std::max(working.width, working.height)));
     const int w = std::max(2, int(std::lround(working.width * s))), h = std::max(2, int(std::lround(working.height * s)));
@@ -58,11 +90,21 @@ std::vector<std::uint8_t> cutSubject(const OwnRGBA8& working) {
     const int mx = std::max(1, w / 10), my = std::max(1, h / 10);
     std::vector<std::uint8_t> rgb = ownDropAlpha(small.bytes, w, h);
     std::vector<std::uint8_t> cut = vision::grabCutForeground(rgb, w, h, mx, my, w - 2 * mx, h - 2 * my);
-    if (cut.empty() || !standsOut(rgb, cut)) return {};
-    std::vector<float> soft(cut.begin(), cut.end());
+    if (cut.empty()) return {};
+    boundCut(rgb, cut, w, h);
+    if (!standsOut(rgb, cut)) return {};
+    std::vector<float> soft(cut.size());
+    for (std::size_t i = 0; i < cut.size(); ++i) soft[i] = cut[i] ? 1.0f : 0.0f;
     std::vector<float> up = OwnImageResampling::resampleFloats(soft, w, h, working.width, working.height);
+    // The cut was made small: its edges are moved onto the working picture's.
+    const double enlargement = double(std::max(working.width, working.height)) / double(std::max(w, h));
+    if (enlargement >= 1.5) {
+        std::vector<float> refined = vision::refineMatte(up, ownDropAlpha(working.bytes, working.width, working.height),
+                                                         working.width, working.height, vision::matteRefinementRadius(enlargement));
+        if (refined.size() == up.size()) up = std::move(refined);
+    }
     std::vector<std::uint8_t> matte(up.size());
-    for (std::size_t i = 0; i < up.size(); ++i) matte[i] = std::uint8_t(std::clamp(std::lround(up[i]), 0L, 255L));
+    for (std::size_t i = 0; i < up.size(); ++i) matte[i] = std::uint8_t(std::clamp(std::lround(up[i] * 255.0f), 0L, 255L));
     return matte;
 }
 
@@ -86,7 +128,7 @@ std::vector<std::uint8_t> SubjectMaskEngine::subjectMatte(const OwnRGBA8& workin
     OwnPersonMask people = ownPersonMask(*models_, working, cancellation);
     std::vector<std::uint8_t> matte(people.values.size());
     for (std::size_t i = 0; i < matte.size(); ++i) matte[i] = std::uint8_t(std::lround(people.values[i] * 255.0f));
-    if (shareAtLeastHalf(matte) >= kMinimumPersonShare) return matte;
+    if (people.people > 0) return matte;
     cancellation.throwIfCancelled();
     matte = cutSubject(working);
     const double share = shareAtLeastHalf(matte);

@@ -33,14 +33,13 @@ struct SubjectMaskWorkingSize {
 SubjectMaskWorkingSize subjectMaskWorkingSize(int width, int height, int maxDimension);
 
 // Turns a picture into a mask component selecting its subject (or everything else). The subject is
-// the people the segmentation network finds; where it finds nobody, GrabCut started from the
-// middle of the picture (its outer tenth on each side taken as background) picks the subject,
-// which counts only when it covers between 1 % and 90 % of the picture.
+// the people the segmentation network finds (ownPersonMask judges its regions); where it finds
+// nobody, GrabCut started from the middle of the picture (its outer tenth on each side taken as
+// background) picks the subject, less the background joined to the picture's edge by smooth colour
+// steps, which counts only when it covers between 1 % and 90 % of the picture and differs in
+// colour from the rest.
 class SubjectMaskEngine {
 public:
-    // The share of the picture the network must mark as a person for people to count.
-    static constexpr double kMinimumPersonShare = 0.005;
-
     explicit SubjectMaskEngine(std::shared_ptr<OwnAIEngine> models);
 
     // Throws SubjectMaskError, MaskRasterError, OwnAIError or dispatch::Cancelled.

@@ -211,6 +211,7 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
     } catch (const OwnAIError&) {
         throw SubjectMaskError(SubjectMaskError::Case::cannotRender);
     }
+    if (modelFailure_) throw *modelFailure_;
     ++inferenceCount_;
 
     auto request = std::make_shared<dispatch::CancellationSource>();
@@ -228,6 +229,12 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
                 grey.assign(std::size_t(w) * std::size_t(h), 0);  // nothing in front: the matte is black
             }
         }
+    } catch (const OwnAIError& error) {
+        cancellation.detachRequest();
+        if (cancellation.isCancelled()) throw dispatch::Cancelled();
+        if (error.errorCase() == OwnAIError::Case::missingModels || error.errorCase() == OwnAIError::Case::invalidModel)
+            modelFailure_ = error;
+        throw;
     } catch (...) {
         cancellation.detachRequest();
         if (cancellation.isCancelled()) throw dispatch::Cancelled();
@@ -245,6 +252,15 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
     if (cancellation.isCancelled()) throw dispatch::Cancelled();
     cache_.insert(matte, key, matte.cost);
     return matte;
+}
+
+std::optional<std::string> VideoAutomaticMaskEngine::modelProblem() {
+    try {
+        OwnAIInput::shared().loadEngine()->model(OwnAIEngine::kSegmentationModel);
+        return std::nullopt;
+    } catch (const OwnAIError& error) {
+        return std::string(error.what());
+    }
 }
 
 // ---- validation ----

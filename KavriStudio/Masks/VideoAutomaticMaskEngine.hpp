@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LocalAI/OwnAIEngine.hpp"
+#include "LocalAI/OwnAIError.hpp"
 #include "Masks/LayerMask.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
 #include "Platform/Dispatch/SerialQueue.hpp"
@@ -96,7 +97,8 @@ public:
     // size and the mask engine scales it onto the frame. Blocks for one inference. Throws
     // dispatch::Cancelled, StudioError kAutomaticMaskFrameMessage (revision other than 1, a
     // negative or non-finite time, an unusable frame), SubjectMaskError cannotRender and the
-    // model's OwnAIError.
+    // model's OwnAIError (after the first, at once: a missing or damaged model is not read again
+    // for every frame).
     imaging::Image segmentationMask(const imaging::Image& frame, const std::string& sourceID,
                                     VideoAutomaticMaskSelection selection, std::int64_t revision,
                                     VideoAutomaticMaskCancellation& cancellation, double sourceTime);
@@ -116,6 +118,10 @@ public:
                                const dispatch::CancellationToken& token = {});
     static dispatch::SerialQueue& validationQueue();
 
+    // The Korean reason why the application's person model cannot be had (absent, or not the
+    // file its manifest names), nullopt when it loads.
+    static std::optional<std::string> modelProblem();
+
     int inferenceCount() const { return inferenceCount_; }
 
 private:
@@ -125,6 +131,7 @@ private:
     std::shared_ptr<OwnAIEngine> models_;
     FrameCache& cache_;
     int inferenceCount_ = 0;
+    std::optional<OwnAIError> modelFailure_;
 };
 
 }  // namespace kavri

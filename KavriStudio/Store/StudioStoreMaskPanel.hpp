@@ -219,6 +219,9 @@ struct MaskSelectionServices {
 };
 inline constexpr const char* kAutomaticSelectionUnavailable = "이 컴퓨터에서는 자동 선택을 사용할 수 없습니다.";
 inline constexpr const char* kFacePartsUnavailable = "카브리 AI 얼굴 부위 모델이 설치되어 있지 않습니다.";
+// What "피사체 선택" and "배경 선택" really do.
+inline constexpr const char* kSubjectSelectionHelp =
+    "사람은 인물 분할 모델로 찾고, 사람이 없으면 화면 가운데의 피사체를 GrabCut으로 추정합니다.";
 inline constexpr const char* kRangeSelectionUnavailable = "범위 선택을 사용할 수 없습니다.";
 inline constexpr const char* kColorSamplingUnavailable = "사진에서 색상을 고를 수 없습니다.";
 

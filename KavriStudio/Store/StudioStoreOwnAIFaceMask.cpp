@@ -85,6 +85,21 @@ bool ownFacePartsInstalled() {
     }
 }
 
+std::string ownFacePartsHelp() {
+    OwnAIEngine::FacePartsSource source = OwnAIEngine::FacePartsSource::landmarks;
+    try {
+        source = OwnAIInput::shared().loadEngine()->facePartsSource();
+    } catch (const UserFacingError&) {
+    }
+    switch (source) {
+        case OwnAIEngine::FacePartsSource::network: return "인물과 얼굴 부위를 카브리 AI 얼굴 부위 모델로 선택합니다.";
+        case OwnAIEngine::FacePartsSource::faceMesh:
+            return "인물은 인물 분할 모델로 찾고, 얼굴 부위는 학습된 부위 분할 모델이 아닌 468점 얼굴 메시의 윤곽으로 그립니다.";
+        case OwnAIEngine::FacePartsSource::landmarks: break;
+    }
+    return "인물은 인물 분할 모델로 찾고, 얼굴 부위는 학습된 부위 분할 모델이 아닌 68개 얼굴 특징점의 윤곽으로 그립니다.";
+}
+
 void addOwnAIFaceMask(StudioStore& store, OwnAIRegion region, MaskOperation operation, bool asNewMask,
                       dispatch::CancellationToken cancellation, std::function<void(std::optional<std::string>)> done) {
     const ImageLayer* layer = store.selectedImageLayer();

@@ -30,5 +30,7 @@ std::string ownAIRegionNotFoundMessage(OwnAIRegion region);
 
 // Whether the application has a face-parts model to run.
 bool ownFacePartsInstalled();
+// What the face-part entries draw their masks from, in one short sentence for their tooltips.
+std::string ownFacePartsHelp();
 
 }  // namespace kavri

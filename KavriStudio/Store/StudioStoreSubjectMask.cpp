@@ -1,6 +1,5 @@
 #include "Store/StudioStoreSubjectMask.hpp"
 
-#include <filesystem>
 #include <memory>
 
 #include "ImageEngine/AutomaticMaskInput.hpp"
@@ -8,7 +7,6 @@
 #include "Masks/SubjectMaskEngine.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Dispatch/ThreadPool.hpp"
-#include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "Store/MaskComponentEdits.hpp"
 #include "Store/StudioStore.hpp"
 
@@ -68,9 +66,11 @@ StudioProject automaticSelectionProject(const StudioProject& project, const Imag
 }
 
 bool subjectMaskModelInstalled() {
-    auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
-    std::error_code ec;
-    return manifest && std::filesystem::is_regular_file(manifest->parent_path() / "selfie_segmentation.onnx", ec);
+    try {
+        return OwnAIInput::shared().loadEngine()->hasIntactModel(OwnAIEngine::kSegmentationModel);
+    } catch (const UserFacingError&) {
+        return false;
+    }
 }
 
 void createSubjectMask(StudioStore& store, SubjectMaskSelection selection, MaskOperation operation, bool newMask,

@@ -25,7 +25,7 @@ void createSubjectMask(StudioStore& store, SubjectMaskSelection selection, MaskO
 // and unblended, without its masks, on a canvas of its asset's size.
 StudioProject automaticSelectionProject(const StudioProject& project, const ImageLayer& layer, const MediaAsset& asset);
 
-// Whether the segmentation model is installed with the application.
+// Whether the segmentation model is installed and is the file its manifest names (its digest).
 bool subjectMaskModelInstalled();
 
 }  // namespace kavri

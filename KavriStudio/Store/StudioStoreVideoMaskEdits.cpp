@@ -278,7 +278,11 @@ double videoMaskPointValue(const StudioStore& store, const Uuid& componentID, st
 void setVideoMaskPointValue(StudioStore& store, const Uuid& componentID, std::size_t index, bool y, double value) {
     std::optional<MaskComponent> c = shownComponent(store, componentID);
     if (!std::isfinite(value) || !c || index >= c->points.size()) return;
-    axis(c->points[index], y) = std::clamp(value / 100, -4.0, 5.0);
+    const double typed = std::clamp(value / 100, -4.0, 5.0);
+    // A radial or rectangle shape is its centre and a corner: typing the centre moves the whole shape.
+    const bool centreAndCorner = c->tool == MaskTool::radial || c->tool == MaskTool::rectangle;
+    if (index == 0 && centreAndCorner && c->points.size() > 1) axis(c->points[1], y) += typed - axis(c->points[0], y);
+    axis(c->points[index], y) = typed;
     updateVideoMaskComponent(store, *c);
 }
 

@@ -109,9 +109,12 @@ TimelinePreviewScheduler::TimelinePreviewScheduler(std::shared_ptr<av::Player> p
                 }
                 return;
             }
-            const bool newItem = state->show(laidOut, std::get<videoengine::PreparedTimeline>(std::move(outcome)));
+            auto& prepared = std::get<videoengine::PreparedTimeline>(outcome);
+            const std::optional<std::string> notice = prepared.automaticMaskNotice;
+            const bool newItem = state->show(laidOut, std::move(prepared));
             if (!state->store) return;
             state->store->videoPreviewShown();
+            if (notice) state->store->status = *notice;
             // The last picture stays over a new item until it shows the playhead's own frame; a
             // new item starts at 0, so it is sought to the playhead, playing or not.
             presentPausedFrame();

@@ -280,8 +280,13 @@ std::map<Uuid, imaging::Image> TimelineFrameRenderer::automaticMattes(const imag
     const dispatch::CancellationRegistration stop = token.onCancel([&cancellation] { cancellation.cancel(); });
     for (const MaskComponent& c : components) {
         if (mattes.contains(c.id)) continue;
-        mattes[c.id] = automaticMasks_.segmentationMask(upright, *layer.automaticSourceID, c.automaticVideo->selection,
-                                                        c.automaticVideo->revision, cancellation, sourceTime);
+        try {
+            mattes[c.id] = automaticMasks_.segmentationMask(upright, *layer.automaticSourceID, c.automaticVideo->selection,
+                                                            c.automaticVideo->revision, cancellation, sourceTime);
+        } catch (const OwnAIError& e) {
+            // Without its model the mask cannot be built: it renders empty (the preview's status says why).
+            if (e.errorCase() != OwnAIError::Case::missingModels && e.errorCase() != OwnAIError::Case::invalidModel) throw;
+        }
     }
     return mattes;
 }

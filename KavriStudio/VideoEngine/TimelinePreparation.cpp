@@ -254,7 +254,10 @@ private:
             silent.setVolume(0, av::MediaTime::zero());
             mix_.inputParameters.push_back(std::move(silent));
         }
-        PreparedTimeline prepared{composition_, std::nullopt, std::move(mix_), layers_, std::move(meters_), std::move(leases_)};
+        PreparedTimeline prepared{composition_,       std::nullopt,          std::move(mix_), layers_,
+                                  std::move(meters_), std::move(leases_), std::nullopt};
+        if (std::ranges::any_of(layers_, [](const VideoRenderLayer& l) { return !l.automaticComponents.empty(); }))
+            prepared.automaticMaskNotice = VideoAutomaticMaskEngine::modelProblem();
         if (layers_.empty()) return prepared;
 
         av::VideoComposition video;

@@ -50,6 +50,8 @@ struct PreparedTimeline {
     std::vector<VideoRenderLayer> layers;
     std::vector<TimelineAudioMeterTrack> meterTracks;
     std::vector<std::shared_ptr<const ProcessedSoundLease>> audioCacheLeases;
+    // Why automatic masks render empty (the person model is missing or damaged), for the status.
+    std::optional<std::string> automaticMaskNotice;
 };
 
 // Validates the project and prepares it: one composition track per clip picture (movie source

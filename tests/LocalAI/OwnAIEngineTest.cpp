@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cmath>
+#include <functional>
 #include <stop_token>
 
 #include "LocalAI/OwnAIEngine.hpp"
@@ -8,6 +11,7 @@
 #include "LocalAI/OwnPersonSegmentation.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "support/OnnxModelBuilder.hpp"
+#include "support/PortraitFixture.hpp"
 #include "support/TemporaryFolder.hpp"
 
 using namespace kavri;
@@ -17,14 +21,7 @@ namespace {
 
 // A stand-in for the segmentation network with its input and output names and sizes, whose
 // answer is known: 0.25 · red + 0.5 · green + 0.125 · blue of each input pixel.
-OnnxGraph channelMixGraph() {
-    OnnxGraph g;
-    g.inputs = {{"input", {1, 3, 256, 256}, {}}};
-    g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
-    g.initializers = {{"w", {1, 3, 1, 1}, {0.25f, 0.5f, 0.125f}}};
-    g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
-    return g;
-}
+OnnxGraph channelMixGraph() { return pixelMixSegmentationGraph(0.25f, 0.5f, 0.125f); }
 
 OwnAIError::Case failureOf(const std::function<void()>& f) {
     try {
@@ -81,6 +78,32 @@ TEST(OwnAIEngine, ReportsTheErrorsOfItsModelsInKorean) {
     EXPECT_EQ(OwnAIError(OwnAIError::Case::invalidModel).message(), "카브리 AI 모델 형식을 읽을 수 없습니다.");
 }
 
+TEST(OwnAIEngine, CountsAModelInstalledOnlyWhenItsFileHasTheManifestsDigest) {
+    struct Case {
+        const char* why;
+        std::function<void(TemporaryFolder&)> spoil;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"the file the manifest names", [](TemporaryFolder&) {}, true},
+        {"no model file", [](TemporaryFolder& f) { std::filesystem::remove(f.path() / "mix.onnx"); }, false},
+        {"a file changed after the manifest was written", [](TemporaryFolder& f) { f.write("mix.onnx", "damaged"); }, false},
+        {"no manifest", [](TemporaryFolder& f) { std::filesystem::remove(f.path() / "manifest.json"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TemporaryFolder folder;
+        writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "mix.onnx", channelMixGraph());
+        c.spoil(folder);
+        const OwnAIEngine engine(folder.path());
+        EXPECT_EQ(engine.hasIntactModel(OwnAIEngine::kSegmentationModel), c.installed);
+        EXPECT_FALSE(engine.hasIntactModel(OwnAIEngine::kFacePartsModel)) << "a name the manifest lacks";
+        if (!c.installed) {
+            EXPECT_FALSE(engine.hasFacePartsModel()) << "the face parts stand on the person model";
+        }
+    }
+}
+
 TEST(OwnAIEngine, StopsBeforeFileWorkWhenCancelled) {
     TemporaryFolder folder;
     writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "mix.onnx", channelMixGraph());
@@ -113,7 +136,7 @@ TEST(OwnPersonSegmentation, FeedsPlanarUnitRGBAndResamplesTheAnswerBack) {
 
     // At the network's own size nothing is resampled: every value is exact.
     OwnRGBA8 square = picture(256, 256, [](int x, int y) { return std::array<std::uint8_t, 3>{std::uint8_t(x), std::uint8_t(y), 40}; });
-    OwnPersonMask mask = ownPersonMask(engine, square);
+    OwnPersonMask mask = ownPersonAnswer(engine, square);
     ASSERT_EQ(mask.values.size(), 256u * 256u);
     for (int y : {0, 17, 255})
         for (int x : {0, 99, 255}) {
@@ -123,8 +146,43 @@ TEST(OwnPersonSegmentation, FeedsPlanarUnitRGBAndResamplesTheAnswerBack) {
 
     // Another size: a flat picture stays flat through both resamplers; the answer is limited to 0…1.
     OwnRGBA8 wide = picture(640, 200, [](int, int) { return std::array<std::uint8_t, 3>{255, 255, 255}; });
-    OwnPersonMask wideMask = ownPersonMask(engine, wide);
+    OwnPersonMask wideMask = ownPersonAnswer(engine, wide);
     EXPECT_EQ(wideMask.width, 640);
     EXPECT_EQ(wideMask.height, 200);
     for (float v : wideMask.values) ASSERT_FLOAT_EQ(v, 0.875f);
+}
+
+TEST(OwnPersonSegmentation, MovesTheMatteEdgesOntoThePictureAtTheAnalysedSize) {
+    // The network sees a person exactly where the picture is red, so its 256 × 256 answer is the
+    // drawn truth at that size: whatever steps or blurs at 1536 × 864 comes from the enlargement.
+    TemporaryFolder folder;
+    OnnxGraph g = channelMixGraph();
+    g.initializers = {{"w", {1, 3, 1, 1}, {1.0f, 0.0f, 0.0f}}};
+    writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "red.onnx", g);
+    OwnAIEngine engine(folder.path());
+
+    constexpr int w = 1536, h = 864;
+    std::vector<std::uint8_t> truth(std::size_t(w) * h);
+    auto inEllipse = [](double x, double y, double cx, double cy, double rx, double ry) {
+        return (x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry) <= 1.0;
+    };
+    // A head and shoulders in front of a blue and white striped flag.
+    const OwnRGBA8 scene = picture(w, h, [&](int x, int y) {
+        const double px = x + 0.5, py = y + 0.5;
+        const bool person = inEllipse(px, py, 700, 330, 120, 150) || (py > 470 && inEllipse(px, py, 700, 900, 360, 420));
+        truth[std::size_t(y) * w + x] = person ? 1 : 0;
+        if (person) return std::array<std::uint8_t, 3>{235, 70, 60};
+        if (px > 900 && py < 600) return (int(py) / 40) % 2 ? std::array<std::uint8_t, 3>{30, 60, 200} : std::array<std::uint8_t, 3>{0, 240, 240};
+        return std::array<std::uint8_t, 3>{20, 110, 130};
+    });
+
+    const double before = boundaryError(ownPersonAnswer(engine, scene).values, truth, w, h, 12);
+    const OwnPersonMask refined = ownPersonMask(engine, scene);
+    EXPECT_EQ(refined.people, 1);
+    const double after = boundaryError(refined.values, truth, w, h, 12);
+    RecordProperty("boundaryErrorBefore", std::to_string(before));
+    RecordProperty("boundaryErrorAfter", std::to_string(after));
+    std::printf("boundary error within 12 px of the outline: enlarged %.4f, refined %.4f\n", before, after);
+    EXPECT_LT(after, before * 0.5);
+    EXPECT_LT(after, 0.05);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "LocalAI/OwnAIEngine.hpp"
 #include "LocalAI/OwnPersonSegmentation.hpp"
@@ -34,4 +35,31 @@ TEST(OwnPersonSegmentationModel, FindsThePersonInAPortraitAndNobodyOnABareWall) 
     std::size_t covered = 0;
     for (float v : empty.values) covered += v >= 0.5f;
     EXPECT_LT(double(covered) / double(empty.values.size()), 0.02);
+}
+
+// At a photo's and a video frame's size the network's 256 × 256 answer, enlarged, steps in blocks
+// along the figure's outline; refined against the picture its edges follow the figure's.
+TEST(OwnPersonSegmentationModel, RefinesTheEnlargedMatteOntoTheFiguresOutline) {
+    auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
+    ASSERT_TRUE(manifest);
+    if (!std::filesystem::exists(manifest->parent_path() / "selfie_segmentation.onnx"))
+        GTEST_SKIP() << "the segmentation model is not installed (scripts/install-models.sh)";
+    OwnAIEngine engine(manifest->parent_path());
+    struct Case {
+        int width, height;
+    };
+    for (const Case& c : {Case{1080, 1350}, Case{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const PortraitFixture s = makePortrait(c.width, c.height);
+        const std::vector<std::uint8_t> truth(s.person.begin(), s.person.end());
+        const int reach = c.width / 128;  // about a block of the enlarged answer
+        const double before = boundaryError(ownPersonAnswer(engine, s.picture).values, truth, c.width, c.height, reach);
+        const OwnPersonMask refined = ownPersonMask(engine, s.picture);
+        EXPECT_EQ(refined.people, 1);
+        const double after = boundaryError(refined.values, truth, c.width, c.height, reach);
+        std::printf("%d x %d: boundary error within %d px of the outline: enlarged %.4f, refined %.4f\n", c.width, c.height,
+                    reach, before, after);
+        EXPECT_LT(after, before * 0.75);
+        EXPECT_GE(intersectionOverUnion(refined.values, s.person), 0.95);
+    }
 }

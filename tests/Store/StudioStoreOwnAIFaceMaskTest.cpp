@@ -172,5 +172,32 @@ TEST(StudioStoreOwnAIFaceMask, ARegionTheModelDoesNotFindIsSaidNotAddedAsAnEmpty
     EXPECT_EQ(ownAIRegionNotFoundMessage(OwnAIRegion::skin), "얼굴 피부를 찾지 못했습니다. 브러시나 그라디언트로 영역을 직접 선택해 주세요.");
 }
 
+
+TEST(StudioStoreOwnAIFaceMask, ItsHelpSaysWhatTheFacePartsAreDrawnFrom) {
+    OnnxGraph g;
+    g.inputs = {{"x", {1, 1, 1, 1}, {}}};
+    g.outputs = {{"y", {1, 1, 1, 1}, {}}};
+    g.nodes = {{"Relu", {"x"}, {"y"}, {}}};
+    struct Case {
+        const char* model;  // the one model the folder's manifest names
+        const char* says;
+        const char* never;
+    };
+    for (const Case& c : {Case{OwnAIEngine::kFacePartsModel, "카브리 AI 얼굴 부위 모델", "윤곽"},
+                          Case{OwnAIEngine::kFaceMeshModel, "468점 얼굴 메시의 윤곽", "68개"},
+                          Case{OwnAIEngine::kSegmentationModel, "68개 얼굴 특징점의 윤곽", "468점"}}) {
+        SCOPED_TRACE(c.model);
+        testing::TemporaryFolder folder;
+        writeOnnxModelWithManifest(folder.path(), c.model, "model.onnx", g);
+        OwnAIInput::shared().useModelFolder(folder.path());
+        const std::string help = ownFacePartsHelp();
+        EXPECT_NE(help.find(c.says), std::string::npos) << help;
+        EXPECT_EQ(help.find(c.never), std::string::npos) << help;
+        OwnAIInput::shared().useModelFolder(std::nullopt);
+    }
+    // The application's own manifest names the face mesh.
+    EXPECT_NE(ownFacePartsHelp().find("468점"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kavri::test

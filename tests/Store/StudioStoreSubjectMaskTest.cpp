@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fstream>
+#include <functional>
+#include <map>
+
 #include "LocalAI/OwnAIEngine.hpp"
+#include "Masks/SubjectMaskEngine.hpp"
+#include "Platform/Imaging/GreyscalePng.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
+#include "Store/StudioStoreOwnAIFaceMask.hpp"
 #include "Store/StudioStoreSubjectMask.hpp"
 #include "StoreHarness.hpp"
 #include "support/OnnxModelBuilder.hpp"
@@ -14,46 +22,64 @@ using testing::OnnxAttribute;
 using testing::OnnxGraph;
 using testing::writeOnnxModelWithManifest;
 
-// Layer A of the photo project shows a red disc on a grey wall (400 × 200, a real PNG file); the
-// segmentation network is one that never sees a person, so the middle subject is selected.
+using Colour = std::array<std::uint8_t, 3>;
+
+// A segmentation network that never sees a person.
+OnnxGraph nobodyNetwork() { return testing::pixelMixSegmentationGraph(0, 0, 0); }
+
+// One that sees a person wherever the picture is red, through a 5 × 5 mean of its own 256 × 256
+// view, so that, like the real network, it loses people squeezed to a few of its pixels.
+OnnxGraph redIsAPersonNetwork() {
+    OnnxGraph g = testing::pixelMixSegmentationGraph(1, 0, 0);
+    g.nodes.front().outputs = {"red"};
+    g.nodes.push_back({"AveragePool", {"red"}, {"segmentation"},
+                       {OnnxAttribute::ofInts("kernel_shape", {5, 5}), OnnxAttribute::ofInts("pads", {2, 2, 2, 2}),
+                        OnnxAttribute::ofInts("strides", {1, 1})}});
+    return g;
+}
+
+std::string writePicture(const std::filesystem::path& path, int w, int h, const std::function<Colour(int, int)>& colour) {
+    imaging::Bitmap b;
+    b.width = w, b.height = h, b.format = imaging::PixelFormat::rgba8, b.premultiplied = true;
+    b.data.resize(std::size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Colour c = colour(x, y);
+            std::uint8_t* px = b.row(y) + x * 4;
+            px[0] = c[0], px[1] = c[1], px[2] = c[2], px[3] = 255;
+        }
+    imaging::ImageContext context;
+    imaging::writeImage(context.image(b), context, path.string(), {});
+    return path.string();
+}
+
+// Layer A of the photo project shows a generated picture (a real PNG file of the asset's size);
+// by default a red disc on a grey wall (400 × 200) before a network that never sees a person, so
+// that the middle subject is selected.
 struct SubjectStore {
     StoreHarness h;
     testing::TemporaryFolder models;
     StudioStore& s() { return *h.store; }
 
-    SubjectStore() {
-        OnnxGraph g;
-        g.inputs = {{"input", {1, 3, 256, 256}, {}}};
-        g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
-        g.initializers = {{"w", {1, 3, 1, 1}, {0.0f, 0.0f, 0.0f}}};
-        g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
-        writeOnnxModelWithManifest(models.path(), OwnAIEngine::kSegmentationModel, "nobody.onnx", g);
+    explicit SubjectStore(const OnnxGraph& network = nobodyNetwork(), int w = 400, int h = 200,
+                          std::function<Colour(int, int)> colour = {}) {
+        writeOnnxModelWithManifest(models.path(), OwnAIEngine::kSegmentationModel, "people.onnx", network);
         OwnAIInput::shared().useModelFolder(models.path());
+        if (!colour) colour = [w, h](int x, int y) {
+            const double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0;
+            const bool disc = dx * dx + dy * dy <= (h * 0.3) * (h * 0.3);
+            return disc ? Colour{200, 40, 30} : Colour{120, 125, 130};
+        };
 
         StudioProject p = makePhotoProject();
         MediaAsset& a = p.assets.mutableAt(0);
-        a.path = writeDiscPicture(h.folder / "disc.png", int(a.width), int(a.height));
-        h.open(p);
-        h.store->selectedLayer = h.store->project->layers[0].id;
-        h.settle();
+        a.width = w, a.height = h;
+        a.path = writePicture(this->h.folder / "picture.png", w, h, colour);
+        this->h.open(p);
+        this->h.store->selectedLayer = this->h.store->project->layers[0].id;
+        this->h.settle();
     }
     ~SubjectStore() { OwnAIInput::shared().useModelFolder(std::nullopt); }
-
-    static std::string writeDiscPicture(const std::filesystem::path& path, int w, int h) {
-        imaging::Bitmap b;
-        b.width = w, b.height = h, b.format = imaging::PixelFormat::rgba8, b.premultiplied = true;
-        b.data.resize(std::size_t(w) * h * 4);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0;
-                const bool disc = dx * dx + dy * dy <= (h * 0.3) * (h * 0.3);
-                std::uint8_t* px = b.row(y) + x * 4;
-                px[0] = disc ? 200 : 120, px[1] = disc ? 40 : 125, px[2] = disc ? 30 : 130, px[3] = 255;
-            }
-        imaging::ImageContext context;
-        imaging::writeImage(context.image(b), context, path.string(), {});
-        return path.string();
-    }
 
     std::vector<LayerMask> masks() const {
         const ImageLayer& l = h.store->project->layers[0];
@@ -117,6 +143,127 @@ TEST(StudioStoreSubjectMask, ChangesNothingWithoutATargetOrWhenTheLayerChangedMe
     ASSERT_TRUE(changed);
     EXPECT_EQ(*changed, std::nullopt) << "a dropped result is silent";
     EXPECT_TRUE(t.masks().empty());
+}
+
+TEST(StudioStoreSubjectMask, TheEntriesCountTheModelInstalledOnlyWhenItIsTheFileTheManifestNames) {
+    struct Case {
+        const char* why;
+        std::function<void(const std::filesystem::path& model)> spoil;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"the file the manifest names", [](const std::filesystem::path&) {}, true},
+        {"a damaged file", [](const std::filesystem::path& m) { std::ofstream(m, std::ios::binary) << "damaged"; }, false},
+        {"no file", [](const std::filesystem::path& m) { std::filesystem::remove(m); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testing::TemporaryFolder models;
+        c.spoil(writeOnnxModelWithManifest(models.path(), OwnAIEngine::kSegmentationModel, "people.onnx", nobodyNetwork()));
+        OwnAIInput::shared().useModelFolder(models.path());
+        EXPECT_EQ(subjectMaskModelInstalled(), c.installed);
+        if (!c.installed) {
+            EXPECT_FALSE(ownFacePartsInstalled()) << "the face parts stand on the person model";
+        }
+        OwnAIInput::shared().useModelFolder(std::nullopt);
+    }
+}
+
+// Generated scenes, each with the pixels that must be selected marked.
+struct Scene {
+    const char* why;
+    OnnxGraph network;
+    int width, height;
+    std::function<Colour(int, int)> colour;
+    std::function<int(int, int)> subject;  // 0 for the rest, else the number of the subject part
+    std::optional<std::string> failure;    // what the selection reports instead of a mask
+};
+
+constexpr Colour kTeal{20, 110, 120};
+constexpr Colour kPersonRed{240, 60, 60};
+
+bool inEllipse(double x, double y, double cx, double cy, double rx, double ry) {
+    return (x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry) <= 1.0;
+}
+
+// A figure: a head over a body, `height` pixels tall, standing with its feet at (cx, feet).
+bool figure(double x, double y, double cx, double feet, double height) {
+    const double w = height * 0.35;
+    const bool head = inEllipse(x, y, cx, feet - height * 0.88, w * 0.32, height * 0.12);
+    const bool body = std::abs(x - cx) <= w / 2 && y <= feet && y >= feet - height * 0.76;
+    return head || body;
+}
+
+std::vector<Scene> scenes() {
+    std::vector<Scene> list;
+    // Someone close to the camera, cut by the lower edge: one large region at the edge.
+    auto close = [](int x, int y) { return figure(x + 0.5, y + 0.5, 300, 420, 380) ? 1 : 0; };
+    list.push_back({"a person standing close", redIsAPersonNetwork(), 600, 400,
+                    [close](int x, int y) { return close(x, y) ? kPersonRed : kTeal; }, close, std::nullopt});
+    // Eight pedestrians 48 pixels tall in a 3 : 1 street: squeezed to three network pixels wide.
+    auto street = [](int x, int y) {
+        for (int i = 0; i < 8; ++i)
+            if (figure(x + 0.5, y + 0.5, 110 + i * 185, 380, 48)) return i + 1;
+        return 0;
+    };
+    list.push_back({"eight small pedestrians in a wide street", redIsAPersonNetwork(), 1536, 512,
+                    [street](int x, int y) { return street(x, y) ? kPersonRed : Colour{20, 110, std::uint8_t(120 + y / 8)}; },
+                    street, std::nullopt});
+    const std::string none = SubjectMaskError(SubjectMaskError::Case::noSubject).what();
+    list.push_back({"nobody before a plain wall", redIsAPersonNetwork(), 600, 400,
+                    [](int, int y) { return Colour{20, 110, std::uint8_t(120 + y / 20)}; }, [](int, int) { return 0; }, none});
+    // A confident blob of 2 % at the left edge: a guess, not a person.
+    list.push_back({"a red blob at the frame's edge", redIsAPersonNetwork(), 600, 400,
+                    [](int x, int y) { return x < 50 && y >= 150 && y < 250 ? kPersonRed : kTeal; }, [](int, int) { return 0; }, none});
+    // No person: the fallback must keep the rocket and leave the sky that brightens around it.
+    auto rocket = [](int x, int y) {
+        const double px = x + 0.5, py = y + 0.5;
+        const bool body = std::abs(px - 300) <= 22 && py >= 120 && py <= 300;
+        const bool nose = py >= 70 && py < 120 && std::abs(px - 300) <= 22 * (py - 70) / 50;
+        const bool flame = inEllipse(px, py, 300, 322, 18, 24);
+        return body || nose || flame ? 1 : 0;
+    };
+    list.push_back({"a rocket against the sky", nobodyNetwork(), 600, 400,
+                    [rocket](int x, int y) {
+                        if (rocket(x, y)) return y > 300 ? Colour{250, 150, 40} : Colour{235, 235, 228};
+                        const double glow = std::exp(-(std::pow(x - 300.0, 2) + std::pow(y - 200.0, 2)) / (2 * 120.0 * 120.0));
+                        return Colour{std::uint8_t(60 + 110 * glow), std::uint8_t(110 + 90 * glow + y / 10), std::uint8_t(190 + 50 * glow)};
+                    },
+                    rocket, std::nullopt});
+    return list;
+}
+
+TEST(StudioStoreSubjectMask, SelectsPeopleLargeAndSmallAndNeverAGuessOrMostlyBackground) {
+    for (const Scene& scene : scenes()) {
+        SCOPED_TRACE(scene.why);
+        SubjectStore t(scene.network, scene.width, scene.height, scene.colour);
+        const auto result = t.run(MaskOperation::add, true);
+        ASSERT_TRUE(result);
+        if (scene.failure) {
+            EXPECT_EQ(*result, scene.failure);
+            EXPECT_TRUE(t.masks().empty());
+            continue;
+        }
+        ASSERT_EQ(*result, std::nullopt);
+        ASSERT_EQ(t.masks().size(), 1u);
+        const MaskRaster& raster = *t.masks()[0].components.at(0).raster;
+        const Bytes& png = raster.pngData();
+        const auto matte = imaging::decodeGreyscalePng(png.data.data(), png.size(), MaskRaster::kMaxSide);
+        ASSERT_TRUE(matte);
+        ASSERT_EQ(matte->width, scene.width);
+        std::map<int, std::pair<std::size_t, std::size_t>> shown;  // part → (selected, all)
+        for (int y = 0; y < scene.height; ++y)
+            for (int x = 0; x < scene.width; ++x) {
+                auto& [selected, all] = shown[scene.subject(x, y)];
+                ++all;
+                selected += matte->pixels[std::size_t(y) * scene.width + x] >= 128;
+            }
+        for (const auto& [part, counts] : shown) {
+            const double share = double(counts.first) / double(counts.second);
+            if (part == 0) EXPECT_LT(share, 0.03) << "the background selected";
+            else EXPECT_GT(share, 0.8) << "part " << part << " selected";
+        }
+    }
 }
 
 }  // namespace

@@ -353,6 +353,44 @@ TEST(VideoMaskGeometryFields, ReadAndWriteTheShownShapeInPercentForTheirOwnCompo
     EXPECT_DOUBLE_EQ(t.stored().animation->shapeKeyframes[1].points[1].x, 0.75);
 }
 
+TEST(VideoMaskGeometryFields, ATypedCentreMovesARadialOrRectangleShapeWithoutResizingIt) {
+    // Centre (0.5, 0.5) with corner (0.7, 0.7); typing 25 for the centre's x.
+    struct Case {
+        MaskTool tool;
+        bool frameEditing;
+        std::size_t index;
+        NormalizedPoint centre, corner;
+        const char* why;
+    };
+    for (const Case& c : {Case{MaskTool::rectangle, false, 0, {0.25, 0.5}, {0.45, 0.7}, "rectangle, whole range"},
+                          Case{MaskTool::radial, false, 0, {0.25, 0.5}, {0.45, 0.7}, "radial, whole range"},
+                          Case{MaskTool::rectangle, true, 0, {0.25, 0.5}, {0.45, 0.7}, "rectangle, current frame"},
+                          Case{MaskTool::radial, true, 0, {0.25, 0.5}, {0.45, 0.7}, "radial, current frame"},
+                          Case{MaskTool::rectangle, false, 1, {0.5, 0.5}, {0.25, 0.7}, "the corner moves alone"}}) {
+        SCOPED_TRACE(c.why);
+        EditStore t([&](MaskComponent& m) {
+            m = MaskComponent::defaultVideoShape(c.tool);
+            m.points = {{0.5, 0.5}, {0.7, 0.7}};
+        });
+        StudioStore& s = t.s();
+        s.videoMaskFrameEditing = c.frameEditing;
+        setVideoMaskPointValue(s, t.polygon.id, c.index, false, 25);
+        // In the current-frame mode the typed shape is the keyframe at the playhead (mask time 1).
+        const Points shown = c.frameEditing ? t.stored().animation->shapeKeyframes.back().points : t.stored().points;
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_NEAR(shown[0].x, c.centre.x, 1e-12);
+        EXPECT_NEAR(shown[0].y, c.centre.y, 1e-12);
+        EXPECT_NEAR(shown[1].x, c.corner.x, 1e-12);
+        EXPECT_NEAR(shown[1].y, c.corner.y, 1e-12);
+        EXPECT_NEAR(videoMaskPointValue(s, t.polygon.id, 0, false), c.centre.x * 100, 1e-9) << "the field reads what was typed";
+        if (c.frameEditing) {
+            EXPECT_EQ(t.keyTimes(), (std::vector<double>{0, 1}));
+            EXPECT_EQ(t.stored().points, (Points{{0.5, 0.5}, {0.7, 0.7}})) << "the base shape stays";
+        }
+        EXPECT_EQ(t.undoSteps(), 1u);
+    }
+}
+
 TEST(VideoMaskCanvasMenu, ARightClickNearAHandleNamesItsMaskElseTheSelectedMask) {
     EditStore t;
     StudioStore& s = t.s();

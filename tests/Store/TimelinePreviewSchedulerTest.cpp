@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <fstream>
 
 #include "Color/RepresentativeFilmLooks.hpp"
 #include "Effects/EffectKernelRegistry.hpp"
+#include "LocalAI/OwnAIEngine.hpp"
+#include "LocalAI/OwnAIError.hpp"
 #include "Platform/AV/PlayerItem.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Store/AVTransportPlayer.hpp"
@@ -15,6 +19,8 @@
 #include "VideoEngine/TimelineVideoCompositor.hpp"
 #include "VideoEngine/VideoRenderInstruction.hpp"
 #include "support/MovieAssetFixture.hpp"
+#include "support/OnnxModelBuilder.hpp"
+#include "support/TemporaryFolder.hpp"
 #include "support/ScopedMainQueue.hpp"
 
 namespace kavri {
@@ -259,6 +265,54 @@ TEST(TimelinePreviewScheduler, PublishesThePausedFrameThePlayerShowsAndKeepsItOv
     store.editorTransport().shuttle(+1);
     EXPECT_FALSE(preview.pausedPreviewFrame->has_value());
     store.editorTransport().pause();
+}
+
+TEST(TimelinePreviewScheduler, RendersAnAutomaticMaskEmptyAndSaysWhyWhenItsModelCannotBeHad) {
+    struct Case {
+        const char* why;
+        std::function<void(const std::filesystem::path& model)> spoil;
+        OwnAIError::Case reported;
+    };
+    const Case cases[] = {
+        {"the model file is gone", [](const std::filesystem::path& m) { std::filesystem::remove(m); },
+         OwnAIError::Case::missingModels},
+        {"the model file is not the one the manifest names",
+         [](const std::filesystem::path& m) { std::ofstream(m, std::ios::binary) << "damaged"; }, OwnAIError::Case::invalidModel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testing::TemporaryFolder models;
+        c.spoil(testing::writeOnnxModelWithManifest(models.path(), OwnAIEngine::kSegmentationModel, "people.onnx",
+                                                    testing::pixelMixSegmentationGraph(1, 1, 1)));
+        OwnAIInput::shared().useModelFolder(models.path());
+
+        test::ScopedMainQueue queue;
+        StoreOnAPlayer fixture;
+        StudioStore& store = *fixture.store;
+        StudioProject masked = *store.project;
+        MaskComponent people;
+        people.automaticVideo = VideoAutomaticMask{VideoAutomaticMaskSelection::people, 1};
+        LayerMask visibility;
+        visibility.effect = MaskEffect::visibility;
+        visibility.components = {people};
+        masked.clips.mutableAt(0).masks = std::vector<LayerMask>{visibility};
+        store.project = masked;
+        store.refreshPreview();
+        settle(*queue, [&] { return fixture.player->currentItem() != nullptr; });
+        store.editorTransport().seek(0.5, true);
+        settle(*queue, [&] { return fixture.preview->pausedPreviewFrame->has_value(); });
+
+        EXPECT_EQ(*store.status, OwnAIError::description(c.reported));
+        EXPECT_FALSE(store.error->has_value());
+        const av::PixelBuffer& frame = *(*fixture.preview->pausedPreviewFrame)->pixelBuffer;
+        int brightest = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width() * 4; ++x)
+                if (x % 4 != 3) brightest = std::max(brightest, int(frame.row(0, y)[x]));
+        EXPECT_LT(brightest, 8) << "the empty visibility mask hides the whole clip over black";
+        store.editorTransport().pause();
+        OwnAIInput::shared().useModelFolder(std::nullopt);
+    }
 }
 
 TEST(TimelinePreviewScheduler, ShowsAFailedPreparationInKorean) {

@@ -127,4 +127,13 @@ std::filesystem::path writeOnnxModelWithManifest(const std::filesystem::path& fo
     return file;
 }
 
+OnnxGraph pixelMixSegmentationGraph(float red, float green, float blue) {
+    OnnxGraph g;
+    g.inputs = {{"input", {1, 3, 256, 256}, {}}};
+    g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
+    g.initializers = {{"w", {1, 3, 1, 1}, {red, green, blue}}};
+    g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
+    return g;
+}
+
 }  // namespace kavri::testing

@@ -49,6 +49,10 @@ struct OnnxGraph {
 
 std::string encodeOnnxModel(const OnnxGraph& graph);
 
+// A stand-in for the person segmentation network with its input and output names and sizes,
+// whose answer is known: red · r + green · g + blue · b of each input pixel (values 0…1).
+OnnxGraph pixelMixSegmentationGraph(float red, float green, float blue);
+
 // Writes the model and a "manifest.json" naming it with its digest into the folder; returns the
 // model's path.
 std::filesystem::path writeOnnxModelWithManifest(const std::filesystem::path& folder, const std::string& name,

@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "Platform/Vision/MatteRefinement.hpp"
+
 namespace kavri::testing {
 
 PortraitFixture makePortrait(int w, int h) {
@@ -44,6 +46,18 @@ double intersectionOverUnion(const std::vector<float>& values, const std::vector
         either += m || truth[i];
     }
     return either ? double(both) / double(either) : 0.0;
+}
+
+double boundaryError(const std::vector<float>& matte, const std::vector<std::uint8_t>& truth, int w, int h, int reach) {
+    std::vector<std::uint8_t> outside(truth.size());
+    for (std::size_t i = 0; i < truth.size(); ++i) outside[i] = truth[i] ? 0 : 1;
+    const std::vector<std::uint8_t> grown = vision::dilatedMask(truth, w, h, reach);
+    const std::vector<std::uint8_t> shrunk = vision::dilatedMask(outside, w, h, reach);  // 0 only deep inside
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < truth.size() && i < matte.size(); ++i)
+        if (grown[i] && shrunk[i]) sum += std::abs(double(matte[i]) - double(truth[i])), ++count;
+    return count ? sum / double(count) : 0;
 }
 
 }  // namespace kavri::testing

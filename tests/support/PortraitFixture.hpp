@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "LocalAI/OwnImageResampling.hpp"
@@ -16,5 +17,9 @@ PortraitFixture makePortrait(int width, int height);
 
 // Intersection over union of the pixels at or above the threshold and the marked ones.
 double intersectionOverUnion(const std::vector<float>& values, const std::vector<bool>& truth, float threshold = 0.5f);
+
+// The mean distance of a matte (0…1) from a drawn truth (0 or 1) over the band of `reach` pixels on
+// both sides of the truth's outline: 0 for edges exactly on the outline, about 0.5 for no edge at all.
+double boundaryError(const std::vector<float>& matte, const std::vector<std::uint8_t>& truth, int width, int height, int reach);
 
 }  // namespace kavri::testing

@@ -31,4 +31,28 @@ std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb
     return mask;
 }
 
+std::vector<std::uint8_t> edgeConnectedBackground(const std::vector<std::uint8_t>& rgb, int width, int height, int tolerance) {
+    if (width < 1 || height < 1 || rgb.size() != std::size_t(width) * height * 3) return {};
+    cv::Mat picture(height, width, CV_8UC3, const_cast<std::uint8_t*>(rgb.data()));
+    cv::Mat smooth;
+    cv::GaussianBlur(picture, smooth, cv::Size(3, 3), 0);
+    // floodFill's mask is one pixel larger on every side; filled pixels become 255.
+    cv::Mat mask(height + 2, width + 2, CV_8U, cv::Scalar(0));
+    const cv::Scalar step(tolerance, tolerance, tolerance);
+    const int flags = 8 | cv::FLOODFILL_MASK_ONLY | (255 << 8);
+    auto seed = [&](int x, int y) {
+        if (mask.at<std::uint8_t>(y + 1, x + 1) == 0) cv::floodFill(smooth, mask, cv::Point(x, y), cv::Scalar(), nullptr, step, step, flags);
+    };
+    try {
+        for (int x = 0; x < width; ++x) seed(x, 0), seed(x, height - 1);
+        for (int y = 0; y < height; ++y) seed(0, y), seed(width - 1, y);
+    } catch (const cv::Exception& e) {
+        logError("vision", std::string("background fill failed: ") + e.what());
+        return {};
+    }
+    std::vector<std::uint8_t> background(std::size_t(width) * height);
+    for (int y = 0; y < height; ++y) std::copy_n(mask.ptr<std::uint8_t>(y + 1) + 1, width, &background[std::size_t(y) * width]);
+    return background;
+}
+
 }  // namespace kavri::vision

@@ -11,4 +11,11 @@ namespace kavri::vision {
 std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb, int width, int height, int rectX, int rectY,
                                             int rectWidth, int rectHeight, int iterations = 4);
 
+// The background that reaches the picture's edge without crossing an edge of its own: 255 for the
+// pixels joined to the outermost rows and columns by steps of at most `tolerance` levels per
+// channel between neighbours (after a slight blur against noise), 0 for the rest. A sky that
+// brightens smoothly towards the middle is background through and through; a subject's outline
+// stops the fill.
+std::vector<std::uint8_t> edgeConnectedBackground(const std::vector<std::uint8_t>& rgb, int width, int height, int tolerance);
+
 }  // namespace kavri::vision

@@ -128,6 +128,18 @@ std::shared_ptr<NeuralNetwork> NeuralNetwork::loadNamed(const std::filesystem::p
     return load(folder / e->file, e->sha256);
 }
 
+bool NeuralNetwork::isIntact(const std::filesystem::path& folder, std::string_view name) {
+    try {
+        const ModelManifest manifest = ModelManifest::read(folder / "manifest.json");
+        const ModelManifestEntry* e = manifest.entry(name);
+        if (!e) return false;
+        const Bytes bytes = readModelBytes(folder / e->file, kByteLimit);
+        return sha256Hex(bytes.data.data(), bytes.size()) == e->sha256;
+    } catch (const ModelError&) {
+        return false;
+    }
+}
+
 std::map<std::string, Tensor> NeuralNetwork::run(const std::map<std::string, Tensor>& inputs,
                                                  const std::vector<std::string>& outputNames) {
     std::lock_guard lock(state_->mutex);

@@ -71,6 +71,9 @@ public:
     static std::shared_ptr<NeuralNetwork> load(const std::filesystem::path& file, std::string_view sha256);
     // The model of that name in a manifest's folder, checked as load() does.
     static std::shared_ptr<NeuralNetwork> loadNamed(const std::filesystem::path& folder, std::string_view name);
+    // Whether the folder's manifest names that model and its file has the manifest's digest
+    // (the file is read and hashed, not parsed).
+    static bool isIntact(const std::filesystem::path& folder, std::string_view name);
 
     ~NeuralNetwork();
     NeuralNetwork(const NeuralNetwork&) = delete;

@@ -33,7 +33,8 @@ const std::vector<AutomaticVideoMaskEntry>& automaticVideoMaskEntries() {
     static const std::vector<AutomaticVideoMaskEntry> entries = {
         {VideoAutomaticMaskSelection::people, "인물 자동", "모든 인물의 윤곽을 프레임마다 선택합니다. 첫 계산에는 시간이 걸릴 수 있습니다."},
         {VideoAutomaticMaskSelection::foreground, "피사체 자동",
-         "주요 전경 피사체의 윤곽을 프레임마다 선택합니다. 특정 개체의 신원 추적은 지원하지 않습니다."},
+         "사람은 인물 분할 모델로, 사람이 없으면 화면 가운데의 피사체를 GrabCut으로 추정해 프레임마다 선택합니다. "
+         "특정 개체의 신원 추적은 지원하지 않습니다."},
     };
     return entries;
 }

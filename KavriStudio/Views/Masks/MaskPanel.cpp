@@ -31,6 +31,7 @@
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
+#include "Store/StudioStoreOwnAIFaceMask.hpp"
 
 namespace kavri {
 
@@ -424,7 +425,7 @@ void MaskPanel::fillSelectionMenu(QMenu& menu, MaskOperation operation, bool new
     for (SubjectMaskSelection which : {SubjectMaskSelection::subject, SubjectMaskSelection::background}) {
         QAction* a = menu.addAction(which == SubjectMaskSelection::subject ? QStringLiteral("피사체 선택") : QStringLiteral("배경 선택"));
         a->setEnabled(static_cast<bool>(services.subject));
-        if (!services.subject) a->setToolTip(QString::fromUtf8(kAutomaticSelectionUnavailable));
+        a->setToolTip(QString::fromUtf8(services.subject ? kSubjectSelectionHelp : kAutomaticSelectionUnavailable));
         connect(a, &QAction::triggered, this, [this, s, which, operation, newMask] {
             auto run = MaskSelectionServices::shared().subject;
             if (!run) return;
@@ -435,11 +436,12 @@ void MaskPanel::fillSelectionMenu(QMenu& menu, MaskOperation operation, bool new
     }
     QMenu* ai = menu.addMenu(QStringLiteral("카브리 AI"));
     ai->setToolTipsVisible(true);
+    const QString facePartsHelp = QString::fromStdString(services.facePart ? ownFacePartsHelp() : std::string(kFacePartsUnavailable));
     for (const auto& entry : kOwnAIRegionRawValues) {
         const OwnAIRegion part = entry.first;
         QAction* a = ai->addAction(QString::fromUtf8(ownAIRegionName(part)));
         a->setEnabled(static_cast<bool>(services.facePart));
-        if (!services.facePart) a->setToolTip(QString::fromUtf8(kFacePartsUnavailable));
+        a->setToolTip(facePartsHelp);
         connect(a, &QAction::triggered, this, [this, s, part, operation, newMask] {
             auto run = MaskSelectionServices::shared().facePart;
             if (!run) return;
@@ -448,7 +450,7 @@ void MaskPanel::fillSelectionMenu(QMenu& menu, MaskOperation operation, bool new
             });
         });
     }
-    if (!services.facePart) ai->menuAction()->setToolTip(QString::fromUtf8(kFacePartsUnavailable));
+    ai->menuAction()->setToolTip(facePartsHelp);
     menu.addSeparator();
     for (MaskTool tool : {MaskTool::brush, MaskTool::linear, MaskTool::radial, MaskTool::rectangle}) {
         QAction* a = menu.addAction(QString::fromUtf8(maskToolName(tool)));

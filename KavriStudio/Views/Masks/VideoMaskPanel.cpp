@@ -413,9 +413,11 @@ std::vector<VideoMaskPanel::CreationEntry> VideoMaskPanel::creationEntries(std::
 
 void VideoMaskPanel::fillMenu(QMenu& menu, std::optional<MaskOperation> operation) {
     menu.clear();
+    menu.setToolTipsVisible(true);
     for (CreationEntry& e : creationEntries(operation)) {
         QAction* item = menu.addAction(e.title);
         item->setEnabled(e.enabled);
+        if (!e.help.isEmpty()) item->setToolTip(e.help);
         connect(item, &QAction::triggered, this, [action = e.action] { action(); });
         if (e.dividerAfter) menu.addSeparator();
     }

@@ -14,6 +14,7 @@
 #include "Views/Masks/MaskContextMenuView.hpp"
 #include "Views/Masks/MaskPanel.hpp"
 #include "Views/Masks/RangeMaskControlsView.hpp"
+#include "Store/StudioStoreOwnAIFaceMask.hpp"
 
 namespace kavri::test {
 namespace {
@@ -217,6 +218,35 @@ TEST(MaskPanelView, TheFacePartsOfTheOnDeviceModelRunFromAllThreeMenusWithTheirO
         EXPECT_EQ(*h.store->error, c.failure ? std::optional<std::string>(c.failure) : std::nullopt);
     }
     EXPECT_EQ(calls.size(), 3u);
+    services = saved;
+}
+
+TEST(MaskPanelView, TheAutomaticEntriesSayWhatTheyReallyDo) {
+    MaskPanelHarness h;
+    MaskSelectionServices& services = MaskSelectionServices::shared();
+    const MaskSelectionServices saved = services;
+    services.subject = [](StudioStore&, SubjectMaskSelection, MaskOperation, bool, dispatch::CancellationToken,
+                          MaskSelectionServices::Completion) {};
+    services.facePart = [](StudioStore&, OwnAIRegion, MaskOperation, bool, dispatch::CancellationToken,
+                           MaskSelectionServices::Completion) {};
+    QMenu menu;
+    h.mask().fillSelectionMenu(menu, MaskOperation::add, true);
+    QMenu* ai = nullptr;
+    for (QAction* a : menu.actions()) {
+        if (a->text() == "피사체 선택" || a->text() == "배경 선택") {
+            SCOPED_TRACE(a->text().toStdString());
+            EXPECT_TRUE(a->isEnabled());
+            EXPECT_EQ(a->toolTip(), QString::fromUtf8(kSubjectSelectionHelp));
+            EXPECT_TRUE(a->toolTip().contains("GrabCut")) << "anything but people is a guess in the middle";
+        }
+        if (a->text() == "카브리 AI") ai = a->menu();
+    }
+    ASSERT_NE(ai, nullptr);
+    const QString faceParts = QString::fromStdString(ownFacePartsHelp());
+    EXPECT_TRUE(faceParts.contains(QStringLiteral("얼굴 메시")) || faceParts.contains(QStringLiteral("특징점")))
+        << "the shipped models draw outlines, not a trained part segmentation";
+    EXPECT_EQ(ai->menuAction()->toolTip(), faceParts);
+    for (QAction* a : ai->actions()) EXPECT_EQ(a->toolTip(), faceParts) << a->text().toStdString();
     services = saved;
 }
 

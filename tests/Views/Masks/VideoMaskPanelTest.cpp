@@ -122,6 +122,7 @@ TEST(VideoMaskPanelView, AnEmptyClipOffersTheShapeToolsAndAToolAddsAHidingMaskWi
     EXPECT_EQ(entries[0].enabled, h.store->videoMaskSourceIsVideo());
     EXPECT_EQ(entries[1].enabled, h.store->videoMaskSourceIsVideo());
     EXPECT_FALSE(entries[0].help.isEmpty());
+    EXPECT_TRUE(entries[1].help.contains(QStringLiteral("GrabCut"))) << "a subject other than people is a guess";
     const std::vector<VideoMaskPanel::CreationEntry> added = h.videoPanel().creationEntries(MaskOperation::subtract);
     ASSERT_EQ(added.size(), 6u) << "\"더하기\" and \"빼기\" offer them too";
     EXPECT_EQ(added[1].title, QStringLiteral("피사체 자동"));
