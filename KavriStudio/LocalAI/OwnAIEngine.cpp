@@ -45,6 +45,14 @@ std::map<std::string, vision::Tensor> OwnAIEngine::predict(const std::string& na
     }
 }
 
+bool OwnAIEngine::namesModel(const std::string& name) const {
+    try {
+        return vision::ModelManifest::read(resourceDirectory_ / "manifest.json").entry(name) != nullptr;
+    } catch (const vision::ModelError&) {
+        return false;
+    }
+}
+
 vision::Tensor makeOwnMultiArray(std::vector<float> values, std::vector<int> shape) {
     vision::Tensor t{std::move(shape), std::move(values)};
     if (t.elementCount() == 0 || t.elementCount() != t.values.size()) throw OwnAIError(OwnAIError::Case::invalidModel);

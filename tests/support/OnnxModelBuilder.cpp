@@ -70,6 +70,15 @@ std::string node(const OnnxNode& n, int index) {
 std::string initializer(const OnnxTensor& t) {
     std::string m;
     for (std::int64_t d : t.dims) intField(m, 1, d);
+    if (!t.integers.empty()) {
+        intField(m, 2, 7);  // INT64, little-endian raw data
+        bytesField(m, 8, t.name);
+        std::string raw;
+        for (std::int64_t v : t.integers)
+            for (int b = 0; b < 8; ++b) raw.push_back(char(std::uint64_t(v) >> (8 * b) & 0xFF));
+        bytesField(m, 9, raw);
+        return m;
+    }
     intField(m, 2, 1);  // FLOAT
     bytesField(m, 8, t.name);
     bytesField(m, 9, floatBytes(t.values));

@@ -37,6 +37,7 @@ struct OnnxTensor {
     std::string name;
     std::vector<std::int64_t> dims;
     std::vector<float> values;  // initialisers only
+    std::vector<std::int64_t> integers;  // an initialiser of 64-bit integers (a shape) in place of values
 };
 
 struct OnnxGraph {
