@@ -384,21 +384,22 @@ std::shared_ptr<OwnAIEngine> installedEngine() {
     }
 }
 
+OwnColorRecipe estimatedRecipe(const imaging::Bitmap& picture, const dispatch::CancellationToken& cancellation) {
+    OwnColorEstimator estimator;
+    return ownPredictColorRecipe(picture, estimator, cancellation);
+}
+
 }  // namespace
 
 OwnColorRecipe OwnAIEngine::predictColorRecipe(const imaging::Bitmap& picture, const dispatch::CancellationToken& cancellation) {
-    if (!namesModel(kColorModel)) {
-        OwnColorEstimator estimator;
-        return ownPredictColorRecipe(picture, estimator, cancellation);
-    }
+    if (!namesModel(kColorModel)) return estimatedRecipe(picture, cancellation);
     OwnColorNetwork network(*this, cancellation);
     return ownPredictColorRecipe(picture, network, cancellation);
 }
 
 OwnColorRecipe ownAutomaticColorRecipe(const imaging::Bitmap& picture, const dispatch::CancellationToken& cancellation) {
     if (const std::shared_ptr<OwnAIEngine> engine = installedEngine()) return engine->predictColorRecipe(picture, cancellation);
-    OwnColorEstimator estimator;
-    return ownPredictColorRecipe(picture, estimator, cancellation);
+    return estimatedRecipe(picture, cancellation);
 }
 
 bool ownColorModelInstalled() {

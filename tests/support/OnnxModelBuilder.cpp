@@ -70,18 +70,21 @@ std::string node(const OnnxNode& n, int index) {
 std::string initializer(const OnnxTensor& t) {
     std::string m;
     for (std::int64_t d : t.dims) intField(m, 1, d);
-    if (!t.integers.empty()) {
-        intField(m, 2, 7);  // INT64, little-endian raw data
-        bytesField(m, 8, t.name);
-        std::string raw;
-        for (std::int64_t v : t.integers)
-            for (int b = 0; b < 8; ++b) raw.push_back(char(std::uint64_t(v) >> (8 * b) & 0xFF));
-        bytesField(m, 9, raw);
-        return m;
-    }
     intField(m, 2, 1);  // FLOAT
     bytesField(m, 8, t.name);
     bytesField(m, 9, floatBytes(t.values));
+    return m;
+}
+
+std::string initializer(const OnnxIntegerTensor& t) {
+    std::string m;
+    for (std::int64_t d : t.dims) intField(m, 1, d);
+    intField(m, 2, 7);  // INT64, little-endian raw data
+    bytesField(m, 8, t.name);
+    std::string raw;
+    for (std::int64_t v : t.values)
+        for (int b = 0; b < 8; ++b) raw.push_back(char(std::uint64_t(v) >> (8 * b) & 0xFF));
+    bytesField(m, 9, raw);
     return m;
 }
 
@@ -110,6 +113,7 @@ std::string encodeOnnxModel(const OnnxGraph& g) {
     for (std::size_t i = 0; i < g.nodes.size(); ++i) bytesField(graph, 1, node(g.nodes[i], int(i)));
     bytesField(graph, 2, "test");
     for (const OnnxTensor& t : g.initializers) bytesField(graph, 5, initializer(t));
+    for (const OnnxIntegerTensor& t : g.integerInitializers) bytesField(graph, 5, initializer(t));
     for (const OnnxTensor& t : g.inputs) bytesField(graph, 11, valueInfo(t));
     for (const OnnxTensor& t : g.outputs) bytesField(graph, 12, valueInfo(t));
     std::string opset;

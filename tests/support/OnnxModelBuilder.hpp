@@ -37,7 +37,13 @@ struct OnnxTensor {
     std::string name;
     std::vector<std::int64_t> dims;
     std::vector<float> values;  // initialisers only
-    std::vector<std::int64_t> integers;  // an initialiser of 64-bit integers (a shape) in place of values
+};
+
+// An initialiser of 64-bit integers, such as the shape a Reshape takes.
+struct OnnxIntegerTensor {
+    std::string name;
+    std::vector<std::int64_t> dims;
+    std::vector<std::int64_t> values;
 };
 
 struct OnnxGraph {
@@ -45,6 +51,7 @@ struct OnnxGraph {
     std::vector<OnnxTensor> initializers;
     std::vector<OnnxTensor> inputs;   // name and dims
     std::vector<OnnxTensor> outputs;  // name and dims
+    std::vector<OnnxIntegerTensor> integerInitializers;
     std::int64_t opset = 13;
 };
 

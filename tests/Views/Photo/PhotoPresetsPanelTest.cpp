@@ -405,9 +405,9 @@ testing::OnnxGraph colourNetwork(const ColourNetwork& n, const std::vector<float
                       {"wk", {441, 99}, std::vector<float>(441 * 99, 0.0f)},
                       {"bk", {99}, curves},
                       {"wg", {9, 1}, gateWeights},
-                      {"bg", {1}, {n.gate}},
-                      {"curveShape", {3}, {}, {1, 3, 33}},
-                      {"controlsShape", {std::int64_t(n.controlsShape.size())}, {}, n.controlsShape}};
+                      {"bg", {1}, {n.gate}}};
+    g.integerInitializers = {{"curveShape", {3}, {1, 3, 33}},
+                             {"controlsShape", {std::int64_t(n.controlsShape.size())}, n.controlsShape}};
     g.nodes = {{"Gemm", {"statistics", "wc", "bc"}, {"flatControls"}, {}},
                {"Reshape", {"flatControls", "controlsShape"}, {"controls"}, {}},
                {"Gemm", {"statistics", "wk", "bk"}, {"flatCurves"}, {}},
@@ -417,6 +417,16 @@ testing::OnnxGraph colourNetwork(const ColourNetwork& n, const std::vector<float
                {"Gemm", {"means", "wg", "bg"}, {"gate"}, {}}};
     return g;
 }
+
+// The application's models replaced by a folder holding only that colour network, while it lives.
+struct InstalledColourNetwork {
+    testing::TemporaryFolder folder;
+    explicit InstalledColourNetwork(const testing::OnnxGraph& network) {
+        testing::writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kColorModel, "colour.onnx", network);
+        OwnAIInput::shared().useModelFolder(folder.path());
+    }
+    ~InstalledColourNetwork() { OwnAIInput::shared().useModelFolder(std::nullopt); }
+};
 
 TEST(PhotoPresetsPanel, TheAIColourButtonRunsAnInstalledColourNetworkAndChecksItsAnswer) {
     // A gentle S-shaped red curve and the opposite blue one, inside the recipe's slope limits.
@@ -441,9 +451,7 @@ TEST(PhotoPresetsPanel, TheAIColourButtonRunsAnInstalledColourNetworkAndChecksIt
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         PresetsHarness h;
-        testing::TemporaryFolder models;
-        testing::writeOnnxModelWithManifest(models.path(), OwnAIEngine::kColorModel, "colour.onnx", colourNetwork(c.network, curves));
-        OwnAIInput::shared().useModelFolder(models.path());
+        InstalledColourNetwork installed(colourNetwork(c.network, curves));
         giveTheLayerAWarmDarkPicture(h);
         h.show();
         auto* start = h.visible<QAbstractButton>(QStringLiteral("ownColorStart"));
@@ -451,7 +459,6 @@ TEST(PhotoPresetsPanel, TheAIColourButtonRunsAnInstalledColourNetworkAndChecksIt
         EXPECT_TRUE(start->toolTip().contains(QStringLiteral("KavriColorV3"))) << "the help text names the installed model";
         start->click();
         finishOwnColor(h);
-        OwnAIInput::shared().useModelFolder(std::nullopt);
         if (!c.controls) {
             EXPECT_FALSE(h.adjustments().ownColor.has_value());
             EXPECT_EQ(h.store->error->value_or(""), *c.error);
