@@ -139,33 +139,14 @@ TEST(LocalAIWorkerScript, RefusesClearlyWhenDiffusersIsNotInstalled) {
     EXPECT_FALSE(h.jobs->completedJobID->has_value());
 }
 
-// A 320 × 192 grey movie of one second at 30 frames a second on the timeline, with a hard-edged
-// shape mask over the right half of the picture selected on its clip.
+// A one-second index movie (320 × 192, 30 frames a second, each frame's number drawn in blocks)
+// on the timeline, with a hard-edged shape mask over the right half of the picture selected on
+// its clip.
 struct VideoOnTheTimeline {
     testing::TempFolder media;
     MediaAsset movie;
     explicit VideoOnTheTimeline(ShippedWorker& h) {
-        av::MovieWriterSettings settings;
-        settings.width = 320;
-        settings.height = 192;
-        av::MovieSource source;
-        source.frameCount = 30;
-        source.frameAt = [](std::int64_t) {
-            av::PixelBuffer frame(320, 192, av::PixelFormat::bgra8, av::ColorTags::rec709());
-            for (int y = 0; y < 192; ++y)
-                for (int x = 0; x < 320; ++x) {
-                    std::uint8_t* p = frame.row(0, y) + 4 * x;
-                    p[0] = p[1] = p[2] = 96, p[3] = 255;
-                }
-            return frame;
-        };
-        av::writeMovie(media.file("grey.mp4"), settings, source);
-        movie.name = "grey.mp4";
-        movie.path = media.file("grey.mp4");
-        movie.kind = MediaKind::video;
-        movie.width = 320;
-        movie.height = 192;
-        movie.duration = 1;
+        movie = testing::writeMovieAsset(media, "index.mp4", 320, 192, 30, false);
         MaskComponent right = MaskComponent::defaultVideoShape(MaskTool::rectangle);
         right.points = {{0.75, 0.5}, {1.0, 1.0}};
         right.hardness = 1;
@@ -240,24 +221,26 @@ TEST(LocalAIWorkerScript, FillsTheMaskedPartOfEveryFrameWithOneSeedAndKeepsTheRe
     EXPECT_EQ(std::filesystem::path(static_cast<const std::string&>(result.path)).filename(), "video-1.mov");
     EXPECT_NEAR(av::probeMedia(static_cast<const std::string&>(result.path)).duration.seconds(), 1.0, 0.01) << "twelve frames at twelve a second";
 
-    // Frames as the application reads them: the masked right half is the generated magenta, the
-    // left half the movie's own grey.
+    // Frames as the application reads them: the masked right half is the generated magenta; the
+    // left half keeps the movie's own blocks, of the source frame shown at that frame's moment
+    // (frame k of twelve a second is source frame ⌊2.5 k⌋, whose low four bits the left half shows).
     av::FrameReader reader(static_cast<const std::string&>(result.path));
-    for (int i = 0; i < 12; i += 5) {
-        SCOPED_TRACE(i);
-        const av::VideoFrame frame = reader.frameAt(av::MediaTime::fromSeconds((i + 0.5) / 12, av::MediaTime::kPreferredTimescale));
+    for (int k = 0; k < 12; ++k) {
+        SCOPED_TRACE(k);
+        const av::VideoFrame frame = reader.frameAt(av::MediaTime::fromSeconds((k + 0.5) / 12, av::MediaTime::kPreferredTimescale));
         ASSERT_EQ(frame.buffer.width(), 320);
         ASSERT_EQ(frame.buffer.height(), 192);
         for (const int x : {180, 300}) {
-            const std::uint8_t* masked = frame.buffer.row(0, 96) + 4 * x;
+            const std::uint8_t* masked = frame.buffer.row(0, 48) + 4 * x;
             EXPECT_NEAR(masked[0], 255, 2) << "x " << x;  // blue, green, red
             EXPECT_NEAR(masked[1], 0, 2) << "x " << x;
             EXPECT_NEAR(masked[2], 255, 2) << "x " << x;
         }
-        for (const int x : {10, 80, 140}) {
-            const std::uint8_t* kept = frame.buffer.row(0, 96) + 4 * x;
-            EXPECT_NEAR(kept[1], 96, 3) << "x " << x;
-            EXPECT_EQ(kept[0], kept[1]) << "x " << x;
+        const int source = k * 5 / 2;
+        for (int bit = 0; bit < 4; ++bit) {
+            const std::uint8_t* kept = frame.buffer.row(0, 48) + 4 * (40 * bit + 20);
+            EXPECT_NEAR(kept[1], (source >> bit & 1) ? 235 : 20, 4) << "bit " << bit;
+            EXPECT_NEAR(kept[0], kept[1], 2) << "bit " << bit;
         }
     }
 }
