@@ -396,25 +396,27 @@ testing::OnnxGraph colourNetwork(const ColourNetwork& n, const std::vector<float
     testing::OnnxGraph g;
     g.inputs = {{"thumbnail", {1, 9, 64, 64}, {}}, {"statistics", {1, 441}, {}}};
     g.outputs = {{"controls", n.controlsShape, {}}, {"curves", {1, 3, 33}, {}}, {"gate", {1, 1}, {}}};
-    std::vector<float> w(441 * 5, 0.0f);
-    w[440 * 5 + 0] = 0.5f;
+    // Weights as output × input (Gemm with transB), the layout OpenCV's importer reads.
+    std::vector<float> w(5 * 441, 0.0f);
+    w[440] = 0.5f;
     std::vector<float> gateWeights(9, 0.0f);
     gateWeights[0] = 0.5f;
-    g.initializers = {{"wc", {441, 5}, w},
+    g.initializers = {{"wc", {5, 441}, w},
                       {"bc", {5}, n.controls},
-                      {"wk", {441, 99}, std::vector<float>(441 * 99, 0.0f)},
+                      {"wk", {99, 441}, std::vector<float>(99 * 441, 0.0f)},
                       {"bk", {99}, curves},
-                      {"wg", {9, 1}, gateWeights},
+                      {"wg", {1, 9}, gateWeights},
                       {"bg", {1}, {n.gate}}};
     g.integerInitializers = {{"curveShape", {3}, {1, 3, 33}},
                              {"controlsShape", {std::int64_t(n.controlsShape.size())}, n.controlsShape}};
-    g.nodes = {{"Gemm", {"statistics", "wc", "bc"}, {"flatControls"}, {}},
+    const testing::OnnxAttribute transposed = testing::OnnxAttribute::ofInt("transB", 1);
+    g.nodes = {{"Gemm", {"statistics", "wc", "bc"}, {"flatControls"}, {transposed}},
                {"Reshape", {"flatControls", "controlsShape"}, {"controls"}, {}},
-               {"Gemm", {"statistics", "wk", "bk"}, {"flatCurves"}, {}},
+               {"Gemm", {"statistics", "wk", "bk"}, {"flatCurves"}, {transposed}},
                {"Reshape", {"flatCurves", "curveShape"}, {"curves"}, {}},
                {"GlobalAveragePool", {"thumbnail"}, {"pooled"}, {}},
                {"Flatten", {"pooled"}, {"means"}, {testing::OnnxAttribute::ofInt("axis", 1)}},
-               {"Gemm", {"means", "wg", "bg"}, {"gate"}, {}}};
+               {"Gemm", {"means", "wg", "bg"}, {"gate"}, {transposed}}};
     return g;
 }
 
