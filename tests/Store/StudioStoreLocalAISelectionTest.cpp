@@ -175,19 +175,21 @@ TEST(StudioStoreLocalAISelection, DropsTheFramesOfAChangedTargetAndRefusesAWorks
 }
 
 // The edits a user makes before asking for an inpaint: none, or a layer graded with advanced
-// colour, blurred by an effect and retouched (portrait skin and detail retouch).
+// colour, blurred by an effect and retouched with a healing stroke from a chosen source (a stroke
+// that needs no face search, which the debug build's detector makes too slow for a test).
 ImageLayer edited(ImageLayer layer, bool graded) {
     if (!graded) return layer;
     AdvancedColorSettings colour;
     for (HSLBandAdjustment& band : colour.mixer)
         if (band.band == HSLBand::red) band.hue = 30;
     layer.adjustments.advancedColor = colour;
-    layer.adjustments.skinSmoothing = 0.6;
     layer.adjustments.exposure = -1;
     layer.effects = std::vector<EditorEffect>{EditorEffect(EffectKind::gaussianBlur)};
-    DetailRetouchSettings retouch;
-    retouch.eyeWhites = 0.5;
-    layer.detailRetouch = retouch;
+    RetouchStroke heal;
+    heal.center = {0.3, 0.4};
+    heal.source = NormalizedPoint{0.6, 0.4};
+    heal.radius = 0.08;
+    layer.retouchStrokes = CowList<RetouchStroke>{heal};
     return layer;
 }
 
