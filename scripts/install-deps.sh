@@ -47,6 +47,9 @@ packages=(
   pulseaudio pulseaudio-utils
   # spoken Korean for the transcription audio tests
   espeak-ng
+  # the local AI worker tests: the pictures and arrays its stand-in runtime of torch, diffusers
+  # and peft works on (a user's environment gets both with diffusers)
+  python3-pil python3-numpy
   # busy cores for scripts/test-under-load.sh, the suite's run on a loaded machine
   stress
 )

@@ -1,7 +1,9 @@
-// The local AI sheet: a generation job under way with registered adapters,
-// then a training job that failed after a checkpoint.
+// The local AI sheet: a generation job under way with registered adapters, its settings popover
+// with the adapters' remove menu, then a training job that failed after a checkpoint.
 
 #include <QApplication>
+#include <QMenu>
+#include <QToolButton>
 #include <QWidget>
 
 #include "Views/LocalAI/LocalAIPanel.hpp"
@@ -17,6 +19,12 @@ namespace {
 LocalAIPanel* shownPanel() {
     for (QWidget* w : QApplication::allWidgets())
         if (auto* panel = dynamic_cast<LocalAIPanel*>(w); panel && panel->isVisible()) return panel;
+    return nullptr;
+}
+
+LocalAISettingsPopover* shownPopover() {
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* popover = dynamic_cast<LocalAISettingsPopover*>(w); popover && popover->isVisible()) return popover;
     return nullptr;
 }
 
@@ -43,6 +51,26 @@ void addLocalAIScenes(std::vector<Step>& steps, StudioStore& store, const Shot& 
         panel->refresh();
     });
     steps.push_back(shot("local-ai-running.png"));
+    // The settings popover over the sheet, then its remove menu with the two adapters.
+    steps.push_back([] {
+        if (LocalAIPanel* panel = shownPanel())
+            for (QToolButton* b : panel->findChildren<QToolButton*>())
+                if (b->toolTip() == QStringLiteral("로컬 AI 설정")) b->click();
+    });
+    steps.push_back(shot("local-ai-settings.png"));
+    steps.push_back([] {
+        if (LocalAISettingsPopover* popover = shownPopover()) {
+            QToolButton* remove = popover->removeMenuButton();
+            remove->menu()->popup(remove->mapToGlobal(QPoint(0, remove->height())));
+        }
+    });
+    steps.push_back(shot("local-ai-settings-remove-menu.png"));
+    steps.push_back([] {
+        if (LocalAISettingsPopover* popover = shownPopover()) {
+            popover->removeMenuButton()->menu()->hide();
+            popover->reject();
+        }
+    });
     steps.push_back([&store] {
         std::shared_ptr<LocalAIJobStore> jobs = LocalAIJobStore::of(store);
         LocalAIPanel* panel = shownPanel();

@@ -49,6 +49,14 @@ bool OwnAIEngine::hasIntactModel(const std::string& name) const {
     return vision::NeuralNetwork::isIntact(resourceDirectory_, name);
 }
 
+bool OwnAIEngine::namesModel(const std::string& name) const {
+    try {
+        return vision::ModelManifest::read(resourceDirectory_ / "manifest.json").entry(name) != nullptr;
+    } catch (const vision::ModelError&) {
+        return false;
+    }
+}
+
 vision::Tensor makeOwnMultiArray(std::vector<float> values, std::vector<int> shape) {
     vision::Tensor t{std::move(shape), std::move(values)};
     if (t.elementCount() == 0 || t.elementCount() != t.values.size()) throw OwnAIError(OwnAIError::Case::invalidModel);

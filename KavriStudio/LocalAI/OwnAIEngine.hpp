@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "LocalAI/OwnColorRecipe.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
 #include "Platform/Imaging/Bitmap.hpp"
 #include "Platform/Vision/NeuralNetwork.hpp"
@@ -29,6 +30,7 @@ public:
     static constexpr const char* kFacePartsModel = "KavriFaceParts";
     static constexpr const char* kFaceDetectionModel = "FaceDetection";
     static constexpr const char* kFaceMeshModel = "FaceMesh";
+    static constexpr const char* kColorModel = "KavriColorV3";
 
     explicit OwnAIEngine(std::filesystem::path resourceDirectory);
 
@@ -55,6 +57,12 @@ public:
     FacePartsSource facePartsSource() const;
     // Whether the manifest names that model and its file is the one it names.
     bool hasIntactModel(const std::string& name) const;
+    // Whether the folder's manifest names that model (its file is checked only when it loads).
+    bool namesModel(const std::string& name) const;
+
+    // The automatic colour recipe of a photo (OwnColorPrediction.hpp): the "KavriColorV3" network
+    // when the manifest names one, else the estimate from the photo's own colours.
+    OwnColorRecipe predictColorRecipe(const imaging::Bitmap& picture, const dispatch::CancellationToken& cancellation = {});
 
 private:
     OwnFacePartsModel& facePartsModel(const dispatch::CancellationToken& cancellation);

@@ -358,4 +358,57 @@ OwnColorRecipe ownPredictColorRecipe(const imaging::Bitmap& picture, OwnColorPre
     return ownColorRecipeFromOutputs(outputs);
 }
 
+namespace {
+
+// The installed "KavriColorV3" network, fed the two inputs by name.
+class OwnColorNetwork : public OwnColorPredictor {
+public:
+    OwnColorNetwork(OwnAIEngine& engine, const dispatch::CancellationToken& cancellation)
+        : engine_(engine), cancellation_(cancellation) {}
+    std::map<std::string, vision::Tensor> predict(const vision::Tensor& thumbnail, const vision::Tensor& statistics) override {
+        return engine_.predict(OwnAIEngine::kColorModel, {{"thumbnail", thumbnail}, {"statistics", statistics}},
+                               {"controls", "curves", "gate"}, cancellation_);
+    }
+
+private:
+    OwnAIEngine& engine_;
+    const dispatch::CancellationToken& cancellation_;
+};
+
+std::shared_ptr<OwnAIEngine> installedEngine() {
+    try {
+        return OwnAIInput::shared().loadEngine();
+    } catch (const OwnAIError& e) {
+        if (e.errorCase() != OwnAIError::Case::missingModels) throw;
+        return nullptr;
+    }
+}
+
+OwnColorRecipe estimatedRecipe(const imaging::Bitmap& picture, const dispatch::CancellationToken& cancellation) {
+    OwnColorEstimator estimator;
+    return ownPredictColorRecipe(picture, estimator, cancellation);
+}
+
+}  // namespace
+
+OwnColorRecipe OwnAIEngine::predictColorRecipe(const imaging::Bitmap& picture, const dispatch::CancellationToken& cancellation) {
+    if (!namesModel(kColorModel)) return estimatedRecipe(picture, cancellation);
+    OwnColorNetwork network(*this, cancellation);
+    return ownPredictColorRecipe(picture, network, cancellation);
+}
+
+OwnColorRecipe ownAutomaticColorRecipe(const imaging::Bitmap& picture, const dispatch::CancellationToken& cancellation) {
+    if (const std::shared_ptr<OwnAIEngine> engine = installedEngine()) return engine->predictColorRecipe(picture, cancellation);
+    return estimatedRecipe(picture, cancellation);
+}
+
+bool ownColorModelInstalled() {
+    try {
+        const std::shared_ptr<OwnAIEngine> engine = installedEngine();
+        return engine && engine->namesModel(OwnAIEngine::kColorModel);
+    } catch (const OwnAIError&) {
+        return false;
+    }
+}
+
 }  // namespace kavri

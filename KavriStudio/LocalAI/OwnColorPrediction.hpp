@@ -71,4 +71,10 @@ OwnColorRecipe ownColorRecipeFromOutputs(const std::map<std::string, vision::Ten
 OwnColorRecipe ownPredictColorRecipe(const imaging::Bitmap& picture, OwnColorPredictor& predictor,
                                      const dispatch::CancellationToken& cancellation = {});
 
+// The recipe the application proposes for a photo: the shared engine's (the installed network's
+// when its manifest names one), or the estimate where no model folder is installed at all.
+OwnColorRecipe ownAutomaticColorRecipe(const imaging::Bitmap& picture, const dispatch::CancellationToken& cancellation = {});
+// Whether ownAutomaticColorRecipe runs a trained network rather than the estimate.
+bool ownColorModelInstalled();
+
 }  // namespace kavri

@@ -292,7 +292,7 @@ void LocalAIJobStore::storeAdapters(const std::vector<LocalAIAdapter>& list) {
     adapters = list;
 }
 
-void LocalAIJobStore::addAdapter(const std::filesystem::path& folder) {
+void LocalAIJobStore::importAdapter(const std::filesystem::path& folder) {
     if (isJobActive()) throw StudioError(kLocalAIAddAfterJobMessage);
     const LocalAIAdapter adapter = LocalAIAdapter::load(folder);
     for (const LocalAIAdapter& a : *adapters)

@@ -146,7 +146,7 @@ public:
                       std::function<void(dispatch::Outcome<bool>)> done);
 
     // Adapter registry.
-    void addAdapter(const std::filesystem::path& folder);
+    void importAdapter(const std::filesystem::path& folder);
     void removeAdapter(const Uuid& id);
     void registerAdapter(const LocalAIAdapter& adapter);
 

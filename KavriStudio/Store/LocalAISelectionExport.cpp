@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "ImageEngine/ApplicationImageServices.hpp"
 #include "ImageEngine/ImageEngine.hpp"
 #include "Masks/MaskEngine.hpp"
 #include "Masks/SubjectMaskEngine.hpp"
@@ -89,7 +90,11 @@ LocalAISelectionInput exportLocalAIPhotoSelection(const StudioProject& project, 
     FolderGuard guard(made);
     token.throwIfCancelled();
 
-    const std::shared_ptr<ImageEngine> engine = ImageEngine::make();
+    // An engine of its own, so that no cache of the window fills, with the renderers the
+    // application's engines have: a graded or retouched layer renders as the user sees it.
+    ImageEngine::Options engineOptions;
+    engineOptions.services = ApplicationImageServices::make();
+    const std::shared_ptr<ImageEngine> engine = ImageEngine::make(std::move(engineOptions));
     const imaging::Image source = engine->loadSource(asset, std::nullopt, std::nullopt, std::nullopt);
     const imaging::Image layer = engine->layerImage(project, layerID, kMaskSide, true, true, std::nullopt);
     const MaskEngine masks(engine->context().workingColorSpace());

@@ -62,8 +62,7 @@ void generateOwnColorRecipe(StudioStore& store, dispatch::CancellationToken canc
         std::optional<std::string> failure;
         try {
             const imaging::Bitmap picture = AutomaticMaskInput::shared().render(*render, cancellation);
-            OwnColorEstimator estimator;
-            recipe = ownPredictColorRecipe(picture, estimator, cancellation);
+            recipe = ownAutomaticColorRecipe(picture, cancellation);
         } catch (const dispatch::Cancelled&) {
         } catch (...) {
             failure = userFacingMessage(std::current_exception(), "automatic colour");

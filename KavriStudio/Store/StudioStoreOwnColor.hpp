@@ -10,8 +10,8 @@ namespace kavri {
 
 class StudioStore;
 
-// Gives the selected photo layer an automatic colour recipe estimated from its picture as imported
-// (without the layer's own edits): the picture is rendered and analysed off the main thread, and the
+// Gives the selected photo layer an automatic colour recipe from its picture as imported (without
+// the layer's own edits), by the installed colour network or else the estimate: the picture is rendered and analysed off the main thread, and the
 // recipe is stored in the layer's adjustments as one undoable edit only when the project, the
 // layer and its picture are still what they were. Nothing happens in the timeline workspaces, with
 // no photo layer selected, on a text layer or when the layer's picture is missing. `done` is called

@@ -522,20 +522,12 @@ TEST(LocalAIJobStore, AdapterRegistry) {
     for (int i = 0; i < 99; ++i) list.push_back(adapterNamed("m", "/a/" + std::to_string(i)));
     h.defaults.set(LocalAIJobStore::kRegistryKey, list);
     auto jobs = h.makeJobs(h.window);
-    auto writeAdapter = [&](const std::string& name) {
-        std::filesystem::create_directories(h.files / name);
-        h.files.write(name + "/adapter.json",
-                      json::writeDocument(Json{{"version", 1}, {"name", name}, {"adapterKind", "subject"}, {"triggerWord", "sks"},
-                                               {"baseModel", kLocalAIBaseModel}, {"baseRevision", kLocalAIBaseRevision},
-                                               {"license", kLocalAILicense}, {"steps", 50}}));
-        for (const char* f : {"pytorch_lora_weights.safetensors", "LICENSE.md", "MODIFICATIONS.txt"}) h.files.write(name + "/" + f, "x");
-        return h.files / name;
-    };
-    jobs->addAdapter(writeAdapter("hundredth"));
+    auto writeAdapter = [&](const std::string& name) { return h.writeAdapterFolder(name); };
+    jobs->importAdapter(writeAdapter("hundredth"));
     ASSERT_EQ(jobs->adapters->size(), 100u);
     EXPECT_EQ(h.defaults.get<std::vector<LocalAIAdapter>>(LocalAIJobStore::kRegistryKey)->size(), 100u);
-    EXPECT_NO_THROW(jobs->addAdapter(h.files / "hundredth")) << "the same folder again is no error";
-    EXPECT_EQ(studioErrorText([&] { jobs->addAdapter(writeAdapter("extra")); }), kLocalAIAdapterLimitMessage);
+    EXPECT_NO_THROW(jobs->importAdapter(h.files / "hundredth")) << "the same folder again is no error";
+    EXPECT_EQ(studioErrorText([&] { jobs->importAdapter(writeAdapter("extra")); }), kLocalAIAdapterLimitMessage);
     jobs->registerAdapter(adapterNamed("quiet", "/quiet"));
     EXPECT_EQ(jobs->adapters->size(), 100u);
 
@@ -552,7 +544,7 @@ TEST(LocalAIJobStore, AdapterRegistry) {
     running.status.state = LocalAIJobState::queued;
     jobs->current = running;
     EXPECT_EQ(studioErrorText([&] { jobs->removeAdapter(jobs->adapters->front().id); }), kLocalAIRemoveAfterJobMessage);
-    EXPECT_EQ(studioErrorText([&] { jobs->addAdapter(h.files / "extra"); }), kLocalAIAddAfterJobMessage);
+    EXPECT_EQ(studioErrorText([&] { jobs->importAdapter(h.files / "extra"); }), kLocalAIAddAfterJobMessage);
 }
 
 }  // namespace

@@ -43,6 +43,16 @@ mv "$dir/status.tmp" "$dir/status.json"
 exit 3
 )SH";
 
+// The window's open panels: each answers `choice` and is remembered.
+struct AnsweringOpenPanels : StoreInterfaceServices {
+    std::vector<std::filesystem::path> choice;
+    std::vector<OpenPanelOptions> asked;
+    std::vector<std::filesystem::path> runOpenPanel(const OpenPanelOptions& o) override {
+        asked.push_back(o);
+        return choice;
+    }
+};
+
 struct LocalAIJobsHarness {
     testing::ScopedAppFolders folders;
     ScopedMainQueue queue;
@@ -54,9 +64,11 @@ struct LocalAIJobsHarness {
     std::shared_ptr<LocalAIStartup::Reader> reader;
     std::filesystem::path script;
     std::shared_ptr<LocalAIJobStore> jobs;
+    std::shared_ptr<AnsweringOpenPanels> openPanels = std::make_shared<AnsweringOpenPanels>();
 
     LocalAIJobsHarness() {
         StudioStore::Options options;
+        options.services.interface = openPanels;
         options.defaults = &defaults;
         options.recoveryDirectory = files / "Recovery";
         options.restoresLastSession = false;
@@ -122,6 +134,17 @@ struct LocalAIJobsHarness {
         c.jobsPath = (files / "jobs").string();
         jobs->updateConfiguration(c);
         prepare(*jobs);
+    }
+
+    // A trained adapter's folder as the job store's import accepts it.
+    std::filesystem::path writeAdapterFolder(const std::string& name, const char* kind = "subject") {
+        std::filesystem::create_directories(files / name);
+        files.write(name + "/adapter.json",
+                    json::writeDocument(Json{{"version", 1}, {"name", name}, {"adapterKind", kind}, {"triggerWord", "sks"},
+                                             {"baseModel", kLocalAIBaseModel}, {"baseRevision", kLocalAIBaseRevision},
+                                             {"license", kLocalAILicense}, {"steps", 50}}));
+        for (const char* f : {"pytorch_lora_weights.safetensors", "LICENSE.md", "MODIFICATIONS.txt"}) files.write(name + "/" + f, "x");
+        return files / name;
     }
 
     LocalAIJobRequest imageRequest() const {

@@ -1,21 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "LocalAI/LocalAIJobFiles.hpp"
+#include "Platform/AV/FrameReader.hpp"
+#include "Platform/AV/MovieWriter.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
+#include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
 #include "LocalAIJobs/LocalAIJobsHarness.hpp"
+#include "support/FakeSpeechEnvironment.hpp"
+#include "support/MovieAssetFixture.hpp"
+#include "support/RunMainQueue.hpp"
 
 namespace kavri::test {
 namespace {
 
-// The shipped worker run by the system's Python 3 as the user's interpreter: a model folder that
-// names the test pattern makes it draw its picture without a model; any other model needs
-// diffusers, which that interpreter does not have.
+// The shipped worker run by the system's Python 3 as the user's interpreter, offered what the
+// application's start-up reading offers beside the installed scripts: a model folder that names
+// the test pattern makes it draw its picture without a model; any other model needs diffusers,
+// which that interpreter does not have until the test lays out the stand-in runtime.
 struct ShippedWorker : LocalAIJobsHarness {
     ShippedWorker() {
         const std::optional<std::filesystem::path> installed = StudioResourceAnchor::resourceURL("LocalAI/worker.py");
         EXPECT_TRUE(installed);
         if (installed) script = *installed;
+        answer = [](const LocalAIStartup::Input& input) { return loadLocalAIStartup(input, installedLocalAIWorkerScript()); };
         std::filesystem::create_symlink(std::filesystem::canonical("/usr/bin/python3"), files / "venv/bin/python3");
         files.write("model/provenance.json", R"({"source": "test"})");
         LocalAIConfiguration c;
@@ -28,6 +38,33 @@ struct ShippedWorker : LocalAIJobsHarness {
     void useModel(const char* className) {
         files.write("model/model_index.json", std::string(R"({"_class_name": ")") + className + "\"}");
     }
+    // Makes the interpreter's folder a virtual environment that sees the system's NumPy and Pillow
+    // and holds the stand-ins for torch, diffusers and peft (tests/LocalAIJobs/standin), with CUDA
+    // available when `cuda`.
+    std::filesystem::path useStandInRuntime(bool cuda, bool withPeft = true) {
+        useModel("StableDiffusionXLPipeline");
+        files.write("venv/pyvenv.cfg", "home = /usr/bin\ninclude-system-site-packages = true\nversion = 3.11.2\n");
+        const std::filesystem::path site = files / "venv/lib" / testing::FakeSpeechEnvironment::libraryFolderName() / "site-packages";
+        std::filesystem::create_directories(site);
+        std::filesystem::copy(std::filesystem::path(KAVRI_SOURCE_DIR) / "tests/LocalAIJobs/standin", site,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        if (!withPeft) std::filesystem::remove_all(site / "peft");
+        testing::writeTextFile(site / "kavri_standin.json", cuda ? R"({"cuda": true})" : R"({"cuda": false})");
+        standInLog = site / "kavri_standin.log";
+        return site;
+    }
+    // What the worker asked of the stand-ins since the log was last cleared, one object a request.
+    std::vector<Json> requests(const std::string& event) const {
+        std::vector<Json> found;
+        std::ifstream in(standInLog);
+        for (std::string line; std::getline(in, line);) {
+            Json j = Json::parse(line);
+            if (j["event"] == event) found.push_back(std::move(j));
+        }
+        return found;
+    }
+    void clearRequests() { std::filesystem::remove(standInLog); }
+    std::filesystem::path standInLog;
     LocalAIJobRequest request(std::int64_t seed) const {
         LocalAIJobRequest r = imageRequest();
         r.seed = seed;
@@ -100,6 +137,238 @@ TEST(LocalAIWorkerScript, RefusesClearlyWhenDiffusersIsNotInstalled) {
               "diffusers가 설치되지 않았습니다. 가상 환경에서 pip install torch diffusers transformers accelerate "
               "safetensors 을 실행하세요.");
     EXPECT_FALSE(h.jobs->completedJobID->has_value());
+}
+
+// A one-second index movie (320 × 192, 30 frames a second, each frame's number drawn in blocks)
+// on the timeline, with a hard-edged shape mask over the right half of the picture selected on
+// its clip.
+struct VideoOnTheTimeline {
+    testing::TempFolder media;
+    MediaAsset movie;
+    explicit VideoOnTheTimeline(ShippedWorker& h) {
+        movie = testing::writeMovieAsset(media, "index.mp4", 320, 192, 30, false);
+        MaskComponent right = MaskComponent::defaultVideoShape(MaskTool::rectangle);
+        right.points = {{0.75, 0.5}, {1.0, 1.0}};
+        right.hardness = 1;
+        LayerMask mask;
+        mask.effect = MaskEffect::visibility;
+        mask.components = {right};
+        TimelineClip clip = testing::timelineClip(movie.id, 0, 0, 1);
+        clip.masks = CowList<LayerMask>{mask};
+        StudioProject p;
+        p.workspace = Workspace::video;
+        p.frameRate = 30;
+        p.assets = {movie};
+        p.clips = {clip};
+        h.window->project = p;
+        h.window->reconcileSelection();
+        h.window->showingHome = false;
+        h.window->selectedClip = clip.id;
+        h.window->selectedMask = mask.id;
+    }
+};
+
+TEST(LocalAIWorkerScript, FillsTheMaskedPartOfEveryFrameWithOneSeedAndKeepsTheRestOfTheFrame) {
+    ShippedWorker h;
+    h.useStandInRuntime(false);
+    const auto& offered = *h.jobs->availableOperations;
+    ASSERT_NE(std::find(offered.begin(), offered.end(), LocalAIOperation::video_inpaint), offered.end())
+        << "video filling is offered because its script ships beside the worker";
+    VideoOnTheTimeline t(h);
+
+    // The sheet's road: a selection folder, the video selection export, then the job.
+    std::optional<dispatch::Outcome<LocalAISelectionInput>> exported;
+    dispatch::Task<LocalAISelectionInput> task = h.window->prepareLocalAIVideoSelection(
+        h.jobs->makeSelectionFolder(), {}, [&](dispatch::Outcome<LocalAISelectionInput> o) { exported = std::move(o); });
+    runMainQueueUntil([&] { return exported.has_value(); });
+    ASSERT_TRUE(exported->hasValue()) << exported->errorMessage();
+    const LocalAISelectionInput& selection = exported->value();
+    LocalAIJobRequest r = h.jobs->makeRequest(LocalAIOperation::video_inpaint, *h.window);
+    r.prompt = "잔잔한 바다";
+    r.seed = 1234;
+    r.steps = 4;
+    r.width = 160;
+    r.height = 96;
+    r.inputPath = selection.inputURL.string();
+    r.maskPath = selection.maskURL->string();
+    r.videoStart = selection.videoStart;
+    r.videoDuration = selection.videoDuration;
+    r.videoFPS = selection.videoFPS;
+    r.frame_mask_paths.emplace();
+    for (const auto& mask : *selection.frameMaskURLs) r.frame_mask_paths->push_back(mask.string());
+    r.mask_strategy = selection.maskStrategy;
+    ASSERT_EQ(h.start(r), "(no error)");
+    h.waitForJobEnd();
+    ASSERT_EQ(h.record().status.state, LocalAIJobState::completed) << h.record().status.error.value_or("");
+
+    const std::vector<Json> fills = h.requests("inpaint");
+    ASSERT_EQ(fills.size(), 12u) << "one generation for each of the twelve frames";
+    for (const Json& fill : fills) {
+        EXPECT_EQ(fill["seed"], 1234) << "one seed for the run, so that the frames agree";
+        EXPECT_EQ(fill["device"], "cpu");
+        EXPECT_EQ(fill["size"], Json::array({160, 96}));
+        EXPECT_EQ(fill["imageSize"], Json::array({160, 96}));
+        EXPECT_EQ(fill["maskSize"], Json::array({160, 96}));
+        EXPECT_EQ(fill["prompt"], "잔잔한 바다");
+    }
+
+    std::optional<dispatch::Outcome<bool>> imported;
+    h.jobs->importResult(h.window, false, {}, [&](dispatch::Outcome<bool> o) { imported = std::move(o); });
+    runMainQueueUntil([&] { return imported.has_value(); });
+    ASSERT_TRUE(imported->hasValue() && imported->value()) << (imported->hasError() ? imported->errorMessage() : "");
+    const MediaAsset& result = h.window->project->assets.back();
+    EXPECT_EQ(result.kind, MediaKind::video);
+    EXPECT_EQ(std::filesystem::path(static_cast<const std::string&>(result.path)).filename(), "video-1.mov");
+    EXPECT_NEAR(av::probeMedia(static_cast<const std::string&>(result.path)).duration.seconds(), 1.0, 0.01) << "twelve frames at twelve a second";
+
+    // Frames as the application reads them: the masked right half is the generated magenta; the
+    // left half keeps the movie's own blocks, of the source frame shown at that frame's moment
+    // (frame k of twelve a second is source frame ⌊2.5 k⌋, whose low four bits the left half shows).
+    av::FrameReader reader(static_cast<const std::string&>(result.path));
+    for (int k = 0; k < 12; ++k) {
+        SCOPED_TRACE(k);
+        const av::VideoFrame frame = reader.frameAt(av::MediaTime::fromSeconds((k + 0.5) / 12, av::MediaTime::kPreferredTimescale));
+        ASSERT_EQ(frame.buffer.width(), 320);
+        ASSERT_EQ(frame.buffer.height(), 192);
+        for (const int x : {180, 300}) {
+            const std::uint8_t* masked = frame.buffer.row(0, 48) + 4 * x;
+            EXPECT_NEAR(masked[0], 255, 2) << "x " << x;  // blue, green, red
+            EXPECT_NEAR(masked[1], 0, 2) << "x " << x;
+            EXPECT_NEAR(masked[2], 255, 2) << "x " << x;
+        }
+        const int source = k * 5 / 2;
+        for (int bit = 0; bit < 4; ++bit) {
+            const std::uint8_t* kept = frame.buffer.row(0, 48) + 4 * (40 * bit + 20);
+            EXPECT_NEAR(kept[1], (source >> bit & 1) ? 235 : 20, 4) << "bit " << bit;
+            EXPECT_NEAR(kept[0], kept[1], 2) << "bit " << bit;
+        }
+    }
+}
+
+// Two small pictures and the dataset manifest that names them; one caption lacks the trigger word.
+std::filesystem::path writeDataset(ShippedWorker& h) {
+    std::filesystem::create_directories(h.files / "dataset");
+    const imaging::ImageContext context;
+    for (const char* name : {"one.png", "two.png"}) {
+        imaging::Bitmap b;
+        b.width = 96, b.height = 64, b.format = imaging::PixelFormat::rgba8;
+        b.data.assign(std::size_t(b.width) * b.height * 4, name[0] == 'o' ? 40 : 210);
+        imaging::writeImage(context.image(b), context, (h.files / "dataset" / name).string(), {});
+    }
+    return h.files.write("dataset/manifest.json",
+                         R"({"images": [{"path": "one.png", "caption": "a product on a table"}, {"path": "two.png"}]})");
+}
+
+LocalAIJobRequest trainingRequest(ShippedWorker& h, const std::filesystem::path& manifest) {
+    LocalAIJobRequest r = h.jobs->makeRequest(LocalAIOperation::train, *h.window);
+    r.name = "제품 사진";
+    r.triggerWord = "sksprod";
+    r.adapterKind = LocalAIAdapterKind::subject;
+    r.datasetManifest = manifest.string();
+    r.maxTrainSteps = 4;
+    r.checkpointEvery = 2;
+    r.rank = 8;
+    r.learningRate = 0.0002;
+    r.resolution = 256;
+    return r;
+}
+
+TEST(LocalAIWorkerScript, TrainsTheAdapterTheRequestDescribesOnCudaWhenThereElseOnTheCPU) {
+    struct Case {
+        const char* why;
+        bool cuda, withPeft;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no CUDA: full precision on the CPU", false, true, nullptr},
+        {"CUDA: half-precision weights, full-precision adapter", true, true, nullptr},
+        {"peft missing", false, false,
+         "peft가 설치되지 않았습니다. 가상 환경에서 pip install torch diffusers transformers accelerate safetensors peft 을 실행하세요."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ShippedWorker h;
+        h.useStandInRuntime(c.cuda, c.withPeft);
+        const LocalAIJobRequest r = trainingRequest(h, writeDataset(h));
+        ASSERT_EQ(h.start(r), "(no error)");
+        h.waitForJobEnd();
+        if (c.error) {
+            EXPECT_EQ(h.record().status.state, LocalAIJobState::failed);
+            EXPECT_EQ(h.record().status.error.value_or(""), c.error);
+            EXPECT_TRUE(h.jobs->adapters->empty());
+            continue;
+        }
+        ASSERT_EQ(h.record().status.state, LocalAIJobState::completed) << h.record().status.error.value_or("");
+        const std::filesystem::path folder = h.record().folder;
+        EXPECT_EQ(h.record().status.checkpointPath.value_or(""), (folder / "checkpoints/checkpoint-4").string());
+        for (const char* checkpoint : {"checkpoints/checkpoint-2/training_state.pt", "checkpoints/checkpoint-4/training_state.pt"})
+            EXPECT_TRUE(std::filesystem::is_regular_file(folder / checkpoint)) << checkpoint;
+
+        // The job store registers the trained adapter, and its folder passes the import's checks.
+        ASSERT_EQ(h.jobs->adapters->size(), 1u);
+        const LocalAIAdapter& registered = h.jobs->adapters->front();
+        EXPECT_EQ(registered.name, "제품 사진");
+        EXPECT_EQ(registered.kind, LocalAIAdapterKind::subject);
+        EXPECT_EQ(registered.triggerWord, "sksprod");
+        EXPECT_EQ(registered.path, std::filesystem::canonical(folder / "output/adapter-4").string());
+        const LocalAIAdapter loaded = LocalAIAdapter::load(registered.path);
+        EXPECT_EQ(loaded.name, "제품 사진");
+        EXPECT_EQ(loaded.kind, LocalAIAdapterKind::subject);
+
+        const std::string device = c.cuda ? "cuda" : "cpu";
+        const std::vector<Json> lora = h.requests("lora");
+        ASSERT_EQ(lora.size(), 1u);
+        EXPECT_EQ(lora[0]["rank"], 8);
+        EXPECT_EQ(lora[0]["alpha"], 8);
+        const std::vector<Json> optimizer = h.requests("optimizer");
+        ASSERT_EQ(optimizer.size(), 1u);
+        EXPECT_DOUBLE_EQ(optimizer[0]["lr"].get<double>(), 0.0002);
+        EXPECT_EQ(optimizer[0]["dtypes"], Json::array({"float32"})) << "the adapter learns in full precision";
+        EXPECT_EQ(h.requests("step").size(), 4u);
+        EXPECT_EQ(h.requests("training model")[0]["dtype"], c.cuda ? "float16" : "float32");
+        Json autoencoder;
+        for (const Json& m : h.requests("module")) {
+            EXPECT_EQ(m["device"], device) << m["name"];
+            if (m["name"] == "vae") autoencoder = m;
+        }
+        EXPECT_EQ(autoencoder["dtype"], "float32") << "the autoencoder stays in full precision";
+        for (const Json& a : h.requests("autocast")) {
+            EXPECT_EQ(a["device"], device);
+            EXPECT_EQ(a["enabled"], c.cuda);
+        }
+        for (const Json& p : h.requests("prompt"))
+            EXPECT_NE(p["prompt"].get<std::string>().find("sksprod"), std::string::npos) << p["prompt"];
+        for (const Json& p : h.requests("picture")) {
+            EXPECT_EQ(p["shape"], Json::array({256, 256, 3}));
+            EXPECT_GE(p["low"].get<double>(), -1.0);
+            EXPECT_LE(p["high"].get<double>(), 1.0);
+        }
+    }
+}
+
+TEST(LocalAIWorkerScript, ResumesTrainingFromAnEarlierCheckpoint) {
+    ShippedWorker h;
+    h.useStandInRuntime(false);
+    const LocalAIJobRequest first = trainingRequest(h, writeDataset(h));
+    ASSERT_EQ(h.start(first), "(no error)");
+    h.waitForJobEnd();
+    ASSERT_EQ(h.record().status.state, LocalAIJobState::completed) << h.record().status.error.value_or("");
+    const std::filesystem::path earlier = h.record().folder;
+
+    h.clearRequests();
+    LocalAIJobRequest resumed = first;
+    resumed.id = Uuid::random();
+    resumed.resumeCheckpoint = (earlier / "checkpoints/checkpoint-2").string();
+    ASSERT_EQ(h.start(resumed), "(no error)");
+    h.waitForJobEnd();
+    ASSERT_EQ(h.record().status.state, LocalAIJobState::completed) << h.record().status.error.value_or("");
+    const std::vector<Json> loads = h.requests("load");
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0]["weights_only"], true) << "a checkpoint is read as data, never as code";
+    const std::vector<Json> steps = h.requests("step");
+    ASSERT_EQ(steps.size(), 2u) << "steps 3 and 4 only";
+    EXPECT_EQ(steps[0]["steps"], 3);
+    EXPECT_TRUE(std::filesystem::is_directory(h.record().folder / "output/adapter-4"));
 }
 
 }  // namespace

@@ -116,7 +116,10 @@ struct VideoSelectionHarness {
         return h.store->prepareLocalAIVideoSelection(h.folder / "selection", {},
                                                      [this](dispatch::Outcome<LocalAISelectionInput> o) { result = o; });
     }
-    void wait() { runMainQueueUntil([this] { return result.has_value(); }); }
+    void wait() {
+        runMainQueueUntil([&] { return result.has_value(); });
+        ASSERT_TRUE(result);
+    }
 };
 
 TEST(StudioStoreLocalAISelection, WritesOneMaskPictureForEachFrameFromThePlayhead) {
@@ -171,45 +174,74 @@ TEST(StudioStoreLocalAISelection, DropsTheFramesOfAChangedTargetAndRefusesAWorks
     }
 }
 
-TEST(StudioStoreLocalAISelection, WritesThePhotoAndItsMaskAtTheSizeOfThePhoto) {
-    StoreHarness h;
-    StudioProject p = makePhotoProject();
-    MediaAsset& a = p.assets.mutableAt(0);
-    {
-        imaging::Bitmap b;
-        b.width = int(a.width), b.height = int(a.height), b.format = imaging::PixelFormat::rgba8;
-        b.data.assign(std::size_t(b.width) * b.height * 4, 200);
-        imaging::ImageContext context;
-        imaging::writeImage(context.image(b), context, (h.folder / "photo.png").string(), {});
-        a.path = (h.folder / "photo.png").string();
-    }
-    ImageLayer& layer = p.layers.mutableAt(0);
-    MaskComponent right = MaskComponent::defaultVideoShape(MaskTool::rectangle);
-    right.points = {{0.75, 0.5}, {1.0, 1.0}};  // the right half of the photo
-    LayerMask mask;
-    mask.components = {right};
-    layer.masks = CowList<LayerMask>{mask};
-    h.open(p);
-    h.store->selectedLayer = layer.id;
-    h.store->selectedMask = mask.id;
+// The edits a user makes before asking for an inpaint: none, or a layer graded with advanced
+// colour, blurred by an effect and retouched with a healing stroke from a chosen source (a stroke
+// that needs no face search, which the debug build's detector makes too slow for a test).
+ImageLayer edited(ImageLayer layer, bool graded) {
+    if (!graded) return layer;
+    AdvancedColorSettings colour;
+    for (HSLBandAdjustment& band : colour.mixer)
+        if (band.band == HSLBand::red) band.hue = 30;
+    layer.adjustments.advancedColor = colour;
+    layer.adjustments.exposure = -1;
+    layer.effects = std::vector<EditorEffect>{EditorEffect(EffectKind::gaussianBlur)};
+    RetouchStroke heal;
+    heal.center = {0.3, 0.4};
+    heal.source = NormalizedPoint{0.6, 0.4};
+    heal.radius = 0.08;
+    layer.retouchStrokes = CowList<RetouchStroke>{heal};
+    return layer;
+}
 
-    std::optional<dispatch::Outcome<LocalAISelectionInput>> result;
-    dispatch::Task<LocalAISelectionInput> run = h.store->prepareLocalAIPhotoSelection(
-        h.folder / "selection", [&](dispatch::Outcome<LocalAISelectionInput> o) { result = o; });
-    runMainQueueUntil([&] { return result.has_value(); });
-    ASSERT_TRUE(result && result->hasValue()) << (result ? result->errorMessage() : "no result");
-    const LocalAISelectionInput& input = result->value();
-    EXPECT_EQ(input.kind, MediaKind::image);
-    EXPECT_EQ(input.width, int(a.width));
-    EXPECT_EQ(input.height, int(a.height));
-    EXPECT_EQ(input.inputURL.filename(), "source.png");
-    EXPECT_EQ(input.inputURL.parent_path().filename().string().rfind("사진 선택-", 0), 0u);
-    const auto grey = readGrey(*input.maskURL);
-    ASSERT_TRUE(grey);
-    EXPECT_EQ(grey->width, int(a.width)) << "the mask has the photo's size";
-    EXPECT_EQ(grey->height, int(a.height));
-    EXPECT_GT(grey->pixels[std::size_t(grey->height / 2) * grey->width + grey->width * 7 / 8], 200);
-    EXPECT_LT(grey->pixels[std::size_t(grey->height / 2) * grey->width + grey->width / 8], 20);
+TEST(StudioStoreLocalAISelection, WritesThePhotoAndItsMaskAtTheSizeOfThePhotoWhateverTheLayersEdits) {
+    for (const bool graded : {false, true}) {
+        SCOPED_TRACE(graded ? "graded, blurred and retouched layer" : "layer without edits");
+        StoreHarness h;
+        StudioProject p = makePhotoProject();
+        MediaAsset& a = p.assets.mutableAt(0);
+        {
+            imaging::Bitmap b;
+            b.width = int(a.width), b.height = int(a.height), b.format = imaging::PixelFormat::rgba8;
+            b.data.assign(std::size_t(b.width) * b.height * 4, 200);
+            imaging::ImageContext context;
+            imaging::writeImage(context.image(b), context, (h.folder / "photo.png").string(), {});
+            a.path = (h.folder / "photo.png").string();
+        }
+        ImageLayer& layer = p.layers.mutableAt(0);
+        MaskComponent right = MaskComponent::defaultVideoShape(MaskTool::rectangle);
+        right.points = {{0.75, 0.5}, {1.0, 1.0}};  // the right half of the photo
+        LayerMask mask;
+        mask.components = {right};
+        layer.masks = CowList<LayerMask>{mask};
+        layer = edited(layer, graded);
+        h.open(p);
+        h.store->selectedLayer = layer.id;
+        h.store->selectedMask = mask.id;
+
+        std::optional<dispatch::Outcome<LocalAISelectionInput>> result;
+        dispatch::Task<LocalAISelectionInput> run = h.store->prepareLocalAIPhotoSelection(
+            h.folder / "selection", [&](dispatch::Outcome<LocalAISelectionInput> o) { result = o; });
+        runMainQueueUntil([&] { return result.has_value(); });
+        ASSERT_TRUE(result && result->hasValue()) << (result ? result->errorMessage() : "no result");
+        const LocalAISelectionInput& input = result->value();
+        EXPECT_EQ(input.kind, MediaKind::image);
+        EXPECT_EQ(input.width, int(a.width));
+        EXPECT_EQ(input.height, int(a.height));
+        EXPECT_EQ(input.inputURL.filename(), "source.png");
+        EXPECT_EQ(input.inputURL.parent_path().filename().string().rfind("사진 선택-", 0), 0u);
+        const imaging::Image written = imaging::readImage(input.inputURL.string()).image;
+        const imaging::ImageContext context;
+        const imaging::Bitmap source = context.render(written, written.extent(), imaging::PixelFormat::rgba8, imaging::ColorSpace::sRGB);
+        ASSERT_EQ(source.width, int(a.width));
+        EXPECT_NEAR(source.data[(std::size_t(source.height / 2) * source.width + 3) * 4], 200, 2)
+            << "the photo as imported, without the layer's edits";
+        const auto grey = readGrey(*input.maskURL);
+        ASSERT_TRUE(grey);
+        EXPECT_EQ(grey->width, int(a.width)) << "the mask has the photo's size";
+        EXPECT_EQ(grey->height, int(a.height));
+        EXPECT_GT(grey->pixels[std::size_t(grey->height / 2) * grey->width + grey->width * 7 / 8], 200);
+        EXPECT_LT(grey->pixels[std::size_t(grey->height / 2) * grey->width + grey->width / 8], 20);
+    }
 }
 
 }  // namespace

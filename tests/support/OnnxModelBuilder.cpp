@@ -76,6 +76,18 @@ std::string initializer(const OnnxTensor& t) {
     return m;
 }
 
+std::string initializer(const OnnxIntegerTensor& t) {
+    std::string m;
+    for (std::int64_t d : t.dims) intField(m, 1, d);
+    intField(m, 2, 7);  // INT64, little-endian raw data
+    bytesField(m, 8, t.name);
+    std::string raw;
+    for (std::int64_t v : t.values)
+        for (int b = 0; b < 8; ++b) raw.push_back(char(std::uint64_t(v) >> (8 * b) & 0xFF));
+    bytesField(m, 9, raw);
+    return m;
+}
+
 std::string valueInfo(const OnnxTensor& t) {
     std::string shape;
     for (std::int64_t d : t.dims) {
@@ -101,6 +113,7 @@ std::string encodeOnnxModel(const OnnxGraph& g) {
     for (std::size_t i = 0; i < g.nodes.size(); ++i) bytesField(graph, 1, node(g.nodes[i], int(i)));
     bytesField(graph, 2, "test");
     for (const OnnxTensor& t : g.initializers) bytesField(graph, 5, initializer(t));
+    for (const OnnxIntegerTensor& t : g.integerInitializers) bytesField(graph, 5, initializer(t));
     for (const OnnxTensor& t : g.inputs) bytesField(graph, 11, valueInfo(t));
     for (const OnnxTensor& t : g.outputs) bytesField(graph, 12, valueInfo(t));
     std::string opset;

@@ -39,11 +39,19 @@ struct OnnxTensor {
     std::vector<float> values;  // initialisers only
 };
 
+// An initialiser of 64-bit integers, such as the shape a Reshape takes.
+struct OnnxIntegerTensor {
+    std::string name;
+    std::vector<std::int64_t> dims;
+    std::vector<std::int64_t> values;
+};
+
 struct OnnxGraph {
     std::vector<OnnxNode> nodes;
     std::vector<OnnxTensor> initializers;
     std::vector<OnnxTensor> inputs;   // name and dims
     std::vector<OnnxTensor> outputs;  // name and dims
+    std::vector<OnnxIntegerTensor> integerInitializers;
     std::int64_t opset = 13;
 };
 

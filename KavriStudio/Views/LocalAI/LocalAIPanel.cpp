@@ -1,10 +1,12 @@
 #include "LocalAIPanel.hpp"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -104,10 +106,10 @@ LocalAISettingsPopover::LocalAISettingsPopover(std::shared_ptr<StudioStore> stor
     : QDialog(parent), store_(std::move(store)), jobs_(std::move(jobs)) {
     setWindowTitle(QStringLiteral("로컬 AI 설정"));
     fillBackground(*this, StudioPalette::grey(0.105));
-    setMinimumWidth(460);
+    setFixedWidth(470);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(10);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(14);
     layout->addWidget(label(QStringLiteral("로컬 AI 설정"), 14.5, QFont::DemiBold, contentColour(), this));
     const QString titles[3] = {QStringLiteral("Python"), QStringLiteral("기본 모델"), QStringLiteral("SSD 작업 폴더")};
     const LocalAIConfiguration c = *jobs_->configuration;
@@ -118,9 +120,10 @@ LocalAISettingsPopover::LocalAISettingsPopover(std::shared_ptr<StudioStore> stor
         auto* line = new QWidget(this);
         auto* l = row(line);
         auto* title = label(titles[i], 12.5, QFont::Normal, contentColour(), line);
-        title->setFixedWidth(96);
+        title->setFixedWidth(100);
         l->addWidget(title);
         paths_[i] = new QLineEdit(toQString(values[i]), line);
+        paths_[i]->setAccessibleName(titles[i]);
         l->addWidget(paths_[i], 1);
         auto* choose = symbolButton("folder", titles[i] + QStringLiteral(" 선택"), line);
         QObject::connect(choose, &QToolButton::clicked, this, [this, i] { chooseFolder(i); });
@@ -128,19 +131,17 @@ LocalAISettingsPopover::LocalAISettingsPopover(std::shared_ptr<StudioStore> stor
         layout->addWidget(line);
         pathRows_[i] = line;
     }
-    auto* adaptersTitle = new QWidget(this);
-    auto* at = row(adaptersTitle);
-    at->addWidget(label(QStringLiteral("학습 모델"), 12.5, QFont::DemiBold, contentColour(), adaptersTitle));
-    at->addStretch(1);
-    import_ = new QPushButton(QStringLiteral("가져오기…"), adaptersTitle);
+    import_ = new QPushButton(QStringLiteral("학습 모델 가져오기…"), this);
     QObject::connect(import_, &QPushButton::clicked, this, [this] { chooseFolder(3); });
-    at->addWidget(import_);
-    layout->addWidget(adaptersTitle);
-    auto* adapterBox = new QWidget(this);
-    adapterRows_ = new QVBoxLayout(adapterBox);
-    adapterRows_->setContentsMargins(0, 0, 0, 0);
-    adapterRows_->setSpacing(4);
-    layout->addWidget(adapterBox);
+    layout->addWidget(import_, 0, Qt::AlignLeft);
+    // Removing an adapter only shortens the list: its folder stays where the user keeps it.
+    remove_ = new QToolButton(this);
+    remove_->setText(QStringLiteral("모델 목록에서 제거"));
+    remove_->setToolTip(QStringLiteral("모델 파일은 삭제하지 않습니다."));
+    remove_->setPopupMode(QToolButton::InstantPopup);
+    remove_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    remove_->setMenu(new QMenu(remove_));
+    layout->addWidget(remove_, 0, Qt::AlignLeft);
     error_ = errorLabel(this);
     error_->hide();
     layout->addWidget(error_);
@@ -178,35 +179,36 @@ void LocalAISettingsPopover::followStore(const LocalAIConfiguration& changed) {
     draftBase_ = changed;
 }
 
-void LocalAISettingsPopover::rebuildAdapters() {
-    while (QLayoutItem* item = adapterRows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (jobs_->adapters->empty()) {
-        adapterRows_->addWidget(label(QStringLiteral("등록된 모델 없음"), 12.5, QFont::Normal, secondaryColour(), this));
+void LocalAISettingsPopover::showError(const std::exception_ptr& error) {
+    if (!error) {
+        error_->hide();
         return;
     }
+    error_->setText(toQString(messageOf(error)));
+    error_->show();
+}
+
+void LocalAISettingsPopover::rebuildAdapters() {
+    QMenu* menu = remove_->menu();
+    // Later: the entry being chosen is still delivering its signal when the list changes.
+    for (QAction* entry : menu->actions()) {
+        menu->removeAction(entry);
+        entry->deleteLater();
+    }
     for (const LocalAIAdapter& a : *jobs_->adapters) {
-        auto* line = new QWidget(this);
-        auto* l = row(line);
-        l->addWidget(label(toQString(a.name), 12.5, QFont::Normal, contentColour(), line));
-        l->addWidget(label(toQString(localAIAdapterKindLabel(a.kind)), 12.5, QFont::Normal, secondaryColour(), line));
-        l->addStretch(1);
-        auto* remove = symbolButton("minus", QStringLiteral("목록에서 제거"), line);
+        QAction* entry = menu->addAction(toQString(localAIAdapterKindLabel(a.kind) + " · " + a.name));
         const Uuid id = a.id;
-        QObject::connect(remove, &QToolButton::clicked, this, [this, id] {
+        QObject::connect(entry, &QAction::triggered, this, [this, id] {
+            std::exception_ptr failure;
             try {
                 jobs_->removeAdapter(id);
-                error_->hide();
             } catch (...) {
-                error_->setText(toQString(messageOf(std::current_exception())));
-                error_->show();
+                failure = std::current_exception();
             }
+            showError(failure);
         });
-        l->addWidget(remove);
-        adapterRows_->addWidget(line);
     }
+    remove_->setVisible(!jobs_->adapters->empty());
 }
 
 void LocalAISettingsPopover::chooseFolder(int row) {
@@ -218,13 +220,13 @@ void LocalAISettingsPopover::chooseFolder(int row) {
         paths_[row]->setText(toQString(chosen.front().string()));
         return;
     }
+    std::exception_ptr failure;
     try {
-        jobs_->addAdapter(chosen.front());
-        error_->hide();
+        jobs_->importAdapter(chosen.front());
     } catch (...) {
-        error_->setText(toQString(messageOf(std::current_exception())));
-        error_->show();
+        failure = std::current_exception();
     }
+    showError(failure);
 }
 
 void LocalAISettingsPopover::saveConfiguration() {
@@ -236,8 +238,7 @@ void LocalAISettingsPopover::saveConfiguration() {
     try {
         jobs_->updateConfiguration(edited);
     } catch (...) {
-        error_->setText(toQString(messageOf(std::current_exception())));
-        error_->show();
+        showError(std::current_exception());
         return;
     }
     std::weak_ptr<LocalAIJobStore> weak = jobs_;

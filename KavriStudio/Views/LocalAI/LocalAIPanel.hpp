@@ -37,7 +37,8 @@ class StudioNumberField;
 std::string localAIOperationLabel(LocalAIOperation operation);
 std::string localAIAdapterKindLabel(LocalAIAdapterKind kind);
 
-// The settings popover: the worker's interpreter, base model and job folder, and the adapters.
+// The settings popover: the worker's interpreter, base model and job folder, importing trained
+// adapters and taking them off the list.
 class LocalAISettingsPopover : public QDialog {
 public:
     LocalAISettingsPopover(std::shared_ptr<StudioStore> store, std::shared_ptr<LocalAIJobStore> jobs,
@@ -49,10 +50,14 @@ public:
     void saveConfiguration();
 
     QPushButton* importButton() const { return import_; }
+    // "모델 목록에서 제거": one entry per registered adapter, hidden while none is.
+    QToolButton* removeMenuButton() const { return remove_; }
 
 private:
     void chooseFolder(int row);
     void rebuildAdapters();
+    // The message under the controls; none hides it.
+    void showError(const std::exception_ptr& error);
     // Paths, import and saving are off while the store runs a job.
     void refreshEnabled();
     // The store's configuration changed while open: fields the user has not edited follow it.
@@ -65,7 +70,7 @@ private:
     QWidget* pathRows_[3] = {};
     QPushButton* import_ = nullptr;
     QLineEdit* paths_[3] = {};
-    QVBoxLayout* adapterRows_ = nullptr;
+    QToolButton* remove_ = nullptr;
     QLabel* error_ = nullptr;
     QPushButton* save_ = nullptr;
     std::vector<Connection> connections_;

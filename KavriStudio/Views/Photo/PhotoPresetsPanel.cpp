@@ -22,15 +22,19 @@
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
+#include "LocalAI/OwnColorPrediction.hpp"
 #include "Store/StudioStoreOwnColor.hpp"
 
 namespace kavri {
 
 namespace {
 
-// What the button does, said plainly: the recipe is estimated from the photo's colour statistics.
+// What the button does, said plainly: the recipe is estimated from the photo's colour statistics,
+// or proposed by the colour network where one is installed.
 constexpr const char* kOwnColorHelp =
     "사진의 색 분포로 화이트 밸런스, 노출과 톤 곡선을 추정해 적용합니다. 학습된 AI 모델이 아닌 색 통계에 따른 추정입니다.";
+constexpr const char* kOwnColorModelHelp =
+    "설치된 색감 모델(KavriColorV3)이 사진의 색 분포를 보고 노출, 색온도, 색조, 대비, 채도와 톤 곡선을 제안해 적용합니다.";
 
 // A plain row button: an optional strip of colour swatches, the title, and a checkmark when the
 // row is the current one. Hovering lightens it.
@@ -223,7 +227,7 @@ QWidget* PhotoPresetsPanel::buildOwnColorBlock() {
     start->setObjectName(QStringLiteral("ownColorStart"));
     const ImageLayer* layer = s.selectedImageLayer();
     start->setEnabled(!ownColorWorking_ && layer && !layer->textRecipe);
-    start->setToolTip(QString::fromUtf8(kOwnColorHelp));
+    start->setToolTip(QString::fromUtf8(ownColorModelInstalled() ? kOwnColorModelHelp : kOwnColorHelp));
     connect(start, &QPushButton::clicked, this, [this] { startOwnColor(); });
     row->addWidget(start);
     if (ownColorWorking_) {

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -244,6 +245,73 @@ TEST(LocalAISettingsPopover, IsSwitchedOffDuringAJobAndKeepsTheFieldsTheUserEdit
     popover.saveConfiguration();
     EXPECT_EQ(popover.errorLine()->text(), QStringLiteral("Python, 기본 모델, 작업 폴더를 선택하세요."));
     EXPECT_EQ(*h.jobs->configuration, moved);
+}
+
+QStringList entriesOf(const LocalAISettingsPopover& popover) {
+    QStringList texts;
+    for (QAction* a : popover.removeMenuButton()->menu()->actions()) texts << a->text();
+    return texts;
+}
+
+TEST(LocalAISettingsPopover, ImportsTrainedAdaptersAndTakesThemOffTheListWithoutTouchingTheirFiles) {
+    PanelHarness h;
+    LocalAISettingsPopover popover(h.window, h.jobs);
+    EXPECT_FALSE(popover.removeMenuButton()->isVisibleTo(&popover)) << "no adapters, no remove menu";
+    EXPECT_EQ(popover.importButton()->text(), QStringLiteral("학습 모델 가져오기…"));
+    EXPECT_EQ(popover.removeMenuButton()->text(), QStringLiteral("모델 목록에서 제거"));
+    EXPECT_EQ(popover.removeMenuButton()->toolTip(), QStringLiteral("모델 파일은 삭제하지 않습니다."));
+
+    const std::filesystem::path person = h.writeAdapterFolder("지수", "subject");
+    const std::filesystem::path film = h.writeAdapterFolder("필름", "style");
+    std::filesystem::create_directories(h.files / "not-an-adapter");
+    h.files.write("not-an-adapter/adapter.json", R"({"version": 1, "name": "x", "adapterKind": "style", "triggerWord": "",
+        "baseModel": "other/model", "baseRevision": "0", "license": "MIT", "steps": 1})");
+    struct Case {
+        const char* why;
+        std::vector<std::filesystem::path> chosen;
+        QStringList entries;
+        QString error;
+    };
+    const Case cases[] = {
+        {"a subject adapter", {person}, {QStringLiteral("인물 · 지수")}, {}},
+        {"a style adapter goes after it", {film}, {QStringLiteral("인물 · 지수"), QStringLiteral("스타일 · 필름")}, {}},
+        {"the same folder again changes nothing", {person}, {QStringLiteral("인물 · 지수"), QStringLiteral("스타일 · 필름")}, {}},
+        {"a cancelled panel changes nothing", {}, {QStringLiteral("인물 · 지수"), QStringLiteral("스타일 · 필름")}, {}},
+        {"a folder of another model is refused", {h.files / "not-an-adapter"},
+         {QStringLiteral("인물 · 지수"), QStringLiteral("스타일 · 필름")}, QString::fromUtf8(kAdapterMetadataMessage)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        h.openPanels->choice = c.chosen;
+        h.openPanels->asked.clear();
+        popover.importButton()->click();
+        ASSERT_EQ(h.openPanels->asked.size(), 1u);
+        EXPECT_TRUE(h.openPanels->asked[0].canChooseDirectories);
+        EXPECT_FALSE(h.openPanels->asked[0].canChooseFiles);
+        EXPECT_EQ(entriesOf(popover), c.entries);
+        EXPECT_TRUE(popover.removeMenuButton()->isVisibleTo(&popover));
+        EXPECT_EQ(popover.errorLine()->isVisibleTo(&popover) ? popover.errorLine()->text() : QString(), c.error);
+    }
+
+    // While a job runs, importing is off but the list can still be opened; removing is refused.
+    LocalAIJobRecord running{h.imageRequest(), h.files / "jobs/x", LocalAIJobStatus::initial(Uuid::random())};
+    running.status.state = LocalAIJobState::running;
+    h.jobs->current = running;
+    EXPECT_FALSE(popover.importButton()->isEnabled());
+    EXPECT_TRUE(popover.removeMenuButton()->isEnabled());
+    popover.removeMenuButton()->menu()->actions().front()->trigger();
+    EXPECT_EQ(popover.errorLine()->text(), QStringLiteral("작업이 끝난 뒤 목록을 변경하세요."));
+    EXPECT_EQ(h.jobs->adapters->size(), 2u);
+
+    h.jobs->current = std::nullopt;
+    popover.removeMenuButton()->menu()->actions().front()->trigger();
+    EXPECT_FALSE(popover.errorLine()->isVisibleTo(&popover));
+    EXPECT_EQ(entriesOf(popover), QStringList{QStringLiteral("스타일 · 필름")});
+    EXPECT_TRUE(std::filesystem::exists(person / "pytorch_lora_weights.safetensors")) << "the adapter's files stay";
+    popover.removeMenuButton()->menu()->actions().front()->trigger();
+    EXPECT_TRUE(h.jobs->adapters->empty());
+    EXPECT_FALSE(popover.removeMenuButton()->isVisibleTo(&popover));
+    EXPECT_TRUE(std::filesystem::exists(film / "adapter.json"));
 }
 
 }  // namespace

@@ -7,15 +7,18 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
 #include <fstream>
 
 #include "Color/RepresentativeFilmLooks.hpp"
+#include "LocalAI/OwnAIEngine.hpp"
 #include "Views/Photo/PhotoPresetsPanel.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
 #include "Store/StudioStore.hpp"
 #include "support/ContinuousSliderPointer.hpp"
+#include "support/OnnxModelBuilder.hpp"
 #include "support/ScopedAppFolders.hpp"
 #include "support/ScopedMainQueue.hpp"
 #include "support/TemporaryFolder.hpp"
@@ -378,6 +381,101 @@ TEST(PhotoPresetsPanel, TheAIColourButtonEstimatesARecipeInOneUndoStep) {
 
     h.store->applyUndoRedo(false);
     EXPECT_FALSE(h.adjustments().ownColor.has_value()) << "one undo takes the whole recipe away";
+}
+
+// A tiny colour network with the application's interface: "controls" = statistics × W + b, where
+// W takes half of the valid-sample fraction (index 440) into the exposure; "curves" a fixed
+// curve set reshaped to 1 × 3 × 33; "gate" from the thumbnail's mean red plus `gate`.
+struct ColourNetwork {
+    std::vector<float> controls;   // the five biases
+    float gate = 1;                // 0 closes the gate for a dark picture
+    std::vector<std::int64_t> controlsShape{1, 5};
+};
+
+testing::OnnxGraph colourNetwork(const ColourNetwork& n, const std::vector<float>& curves) {
+    testing::OnnxGraph g;
+    g.inputs = {{"thumbnail", {1, 9, 64, 64}, {}}, {"statistics", {1, 441}, {}}};
+    g.outputs = {{"controls", n.controlsShape, {}}, {"curves", {1, 3, 33}, {}}, {"gate", {1, 1}, {}}};
+    // Weights as output × input (Gemm with transB), the layout OpenCV's importer reads.
+    std::vector<float> w(5 * 441, 0.0f);
+    w[440] = 0.5f;
+    std::vector<float> gateWeights(9, 0.0f);
+    gateWeights[0] = 0.5f;
+    g.initializers = {{"wc", {5, 441}, w},
+                      {"bc", {5}, n.controls},
+                      {"wk", {99, 441}, std::vector<float>(99 * 441, 0.0f)},
+                      {"bk", {99}, curves},
+                      {"wg", {1, 9}, gateWeights},
+                      {"bg", {1}, {n.gate}}};
+    g.integerInitializers = {{"curveShape", {3}, {1, 3, 33}},
+                             {"controlsShape", {std::int64_t(n.controlsShape.size())}, n.controlsShape}};
+    const testing::OnnxAttribute transposed = testing::OnnxAttribute::ofInt("transB", 1);
+    g.nodes = {{"Gemm", {"statistics", "wc", "bc"}, {"flatControls"}, {transposed}},
+               {"Reshape", {"flatControls", "controlsShape"}, {"controls"}, {}},
+               {"Gemm", {"statistics", "wk", "bk"}, {"flatCurves"}, {transposed}},
+               {"Reshape", {"flatCurves", "curveShape"}, {"curves"}, {}},
+               {"GlobalAveragePool", {"thumbnail"}, {"pooled"}, {}},
+               {"Flatten", {"pooled"}, {"means"}, {testing::OnnxAttribute::ofInt("axis", 1)}},
+               {"Gemm", {"means", "wg", "bg"}, {"gate"}, {transposed}}};
+    return g;
+}
+
+// The application's models replaced by a folder holding only that colour network, while it lives.
+struct InstalledColourNetwork {
+    testing::TemporaryFolder folder;
+    explicit InstalledColourNetwork(const testing::OnnxGraph& network) {
+        testing::writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kColorModel, "colour.onnx", network);
+        OwnAIInput::shared().useModelFolder(folder.path());
+    }
+    ~InstalledColourNetwork() { OwnAIInput::shared().useModelFolder(std::nullopt); }
+};
+
+TEST(PhotoPresetsPanel, TheAIColourButtonRunsAnInstalledColourNetworkAndChecksItsAnswer) {
+    // A gentle S-shaped red curve and the opposite blue one, inside the recipe's slope limits.
+    std::vector<float> curves(99, 0.0f);
+    for (int j = 0; j <= 32; ++j) {
+        curves[std::size_t(j)] = 0.02f * float(std::sin(M_PI * j / 16.0));
+        curves[std::size_t(66 + j)] = -curves[std::size_t(j)];
+    }
+    curves[32] = curves[98] = 0, curves[0] = curves[66] = 0;
+    struct Case {
+        const char* why;
+        ColourNetwork network;
+        std::optional<std::vector<float>> controls;  // the recipe's, none when it is refused
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {"the network's answer becomes the recipe", {{0.1f, 0.1f, -0.05f, 0.2f, 0.3f}}, std::vector<float>{0.6f, 0.1f, -0.05f, 0.2f, 0.3f}, {}},
+        {"a closed gate leaves the photo as it is", {{0.1f, 0.1f, -0.05f, 0.2f, 0.3f}, 0}, std::vector<float>(5, 0.0f), {}},
+        {"controls of another shape", {{0.1f, 0.1f, -0.05f, 0.2f, 0.3f}, 1, {5}}, {}, std::string("카브리 AI 모델 형식을 읽을 수 없습니다.")},
+        {"an exposure beyond the limit is refused, not clamped", {{0.6f, 0, 0, 0, 0}}, {}, std::string("AI 색감 설정을 읽을 수 없습니다.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        PresetsHarness h;
+        InstalledColourNetwork installed(colourNetwork(c.network, curves));
+        giveTheLayerAWarmDarkPicture(h);
+        h.show();
+        auto* start = h.visible<QAbstractButton>(QStringLiteral("ownColorStart"));
+        ASSERT_NE(start, nullptr);
+        EXPECT_TRUE(start->toolTip().contains(QStringLiteral("KavriColorV3"))) << "the help text names the installed model";
+        start->click();
+        finishOwnColor(h);
+        if (!c.controls) {
+            EXPECT_FALSE(h.adjustments().ownColor.has_value());
+            EXPECT_EQ(h.store->error->value_or(""), *c.error);
+            continue;
+        }
+        EXPECT_EQ(*h.store->error, std::nullopt);
+        ASSERT_TRUE(h.adjustments().ownColor.has_value());
+        const OwnColorRecipe& r = *h.adjustments().ownColor;
+        for (std::size_t k = 0; k < 5; ++k) EXPECT_NEAR(r.controls[k], (*c.controls)[k], 1e-5) << k;
+        const bool open = (*c.controls)[0] != 0;
+        EXPECT_NEAR(r.curves[0][8], open ? curves[8] : 0, 1e-6);
+        EXPECT_NEAR(r.curves[2][8], open ? curves[74] : 0, 1e-6);
+        EXPECT_EQ(r.curves[1], std::vector<float>(33, 0.0f));
+        EXPECT_EQ(r.strength, 1.0);
+    }
 }
 
 TEST(PhotoPresetsPanel, TheAIColourRequestEndsQuietlyOnALayerChangeAndReportsAMissingPicture) {

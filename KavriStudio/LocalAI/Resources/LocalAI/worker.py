@@ -5,9 +5,19 @@ Run by the user's own Python virtual environment as
     python -I -B -u worker.py --job <jobs folder>/<job id>/job.json
 
 It reads the job, reports where it stands in "status.json" (written atomically), stops when
-"cancel.flag" appears in the job folder, and on success writes the pictures under "output/" and
-lists them in "result.json". Generation runs with diffusers and PyTorch from the user's
-environment, on the model folder the user chose, offline: nothing is downloaded.
+"cancel.flag" appears in the job folder, and on success writes its files under "output/" and
+lists them in "result.json". Generation, inpainting and video filling run with diffusers and
+PyTorch from the user's environment, adapter training with diffusers, PyTorch and peft, all on
+the model folder the user chose, offline: nothing is downloaded. Work runs on CUDA when the
+user's PyTorch has it, else on the CPU. Video filling lives in "video_inpaint.py" beside this
+script.
+
+A training job reads its pictures from the dataset manifest, a JSON file of the form
+
+    {"images": [{"path": "beach-1.jpg", "caption": "sks dog on a beach"}, ...]}
+
+where a relative path is taken from the manifest's folder and the caption is optional (the
+trigger word stands in for a missing one and is put before a caption that lacks it).
 
 A model folder whose "model_index.json" names the class "KavriTestPattern" selects the test
 pattern: a picture drawn from the seed and the prompt with the standard library alone, so that
@@ -17,8 +27,10 @@ the whole exchange with the application can be checked without a model.
 import argparse
 import binascii
 import hashlib
+import importlib.util
 import json
 import os
+import shutil
 import struct
 import sys
 import time
@@ -27,6 +39,14 @@ import zlib
 REFERENCE_EPOCH = 978307200.0  # 2001-01-01 00:00:00 UTC: the application's dates count from it
 TEST_PATTERN = "KavriTestPattern"
 INSTALL_LINE = "pip install torch diffusers transformers accelerate safetensors"
+TRAIN_INSTALL_LINE = "pip install torch diffusers transformers accelerate safetensors peft"
+# The base model adapters are trained for, as "adapter.json" names it.
+BASE_MODEL = "stabilityai/stable-diffusion-xl-base-1.0"
+BASE_REVISION = "462165984030d82259a11f4367a4eed129e94a7b"
+BASE_LICENSE = "CreativeML Open RAIL++-M"
+LORA_MODULES = ["to_k", "to_q", "to_v", "to_out.0"]
+DATASET_LIMIT = 4_194_304  # bytes of the dataset manifest
+DATASET_PICTURES = 1000
 
 
 class JobFailure(Exception):
@@ -54,12 +74,15 @@ class Job:
         if not isinstance(self.id, str) or os.path.basename(self.folder) != self.id:
             raise JobFailure("작업 폴더가 일치하지 않습니다.")
         self.started = time.time() - REFERENCE_EPOCH
+        self.checkpoint = None  # the last checkpoint written, reported with every status
 
     def status(self, state, progress, stage, error=None):
         value = {"version": 1, "jobID": self.id, "state": state, "progress": max(0.0, min(1.0, progress)),
                  "stage": stage, "workerPID": os.getpid(), "processStartedAt": self.started}
         if error is not None:
             value["error"] = error[:4000]
+        if self.checkpoint is not None:
+            value["checkpointPath"] = self.checkpoint
         write_json(os.path.join(self.folder, "status.json"), value)
 
     def check_cancel(self):
@@ -67,9 +90,15 @@ class Job:
             raise Cancelled()
 
     def output_folder(self):
-        folder = os.path.realpath(self.request.get("outputDirectory", ""))
+        return self.inner_folder("outputDirectory", "생성 폴더가 작업 폴더 밖에 있습니다.")
+
+    def checkpoint_folder(self):
+        return self.inner_folder("checkpointDirectory", "체크포인트 폴더가 작업 폴더 밖에 있습니다.")
+
+    def inner_folder(self, key, refusal):
+        folder = os.path.realpath(self.request.get(key, ""))
         if os.path.dirname(folder) != os.path.realpath(self.folder):
-            raise JobFailure("생성 폴더가 작업 폴더 밖에 있습니다.")
+            raise JobFailure(refusal)
         os.makedirs(folder, exist_ok=True)
         return folder
 
@@ -136,44 +165,85 @@ def draw_test_pattern(job, folder):
     return [path]
 
 
-def generate_with_diffusers(job, folder):
+def import_runtime(names, install_line):
+    """The heavy libraries, loaded only for a real model; a missing one names the install."""
+    modules = []
+    for name in names:
+        try:
+            modules.append(importlib.import_module(name))
+        except ImportError as error:
+            raise JobFailure("%s가 설치되지 않았습니다. 가상 환경에서 %s 을 실행하세요." % (name, install_line)) from error
+    return modules
+
+
+def torch_device(torch):
+    return "cuda" if torch.cuda.is_available() else "cpu"
+
+
+def load_pipeline(job, torch, diffusers, inpainting):
+    """The generation pipeline of the job's model on the job's device, with its adapters."""
     request = job.request
-    try:
-        import torch  # noqa: PLC0415 (the heavy libraries load only for a real model)
-        import diffusers  # noqa: PLC0415
-    except ImportError as error:
-        raise JobFailure("diffusers가 설치되지 않았습니다. 가상 환경에서 " + INSTALL_LINE + " 을 실행하세요.") from error
-    operation = request.get("operation")
-    width, height = dimensions(request)
+    device = torch_device(torch)
     job.status("running", 0.05, "모델 준비")
     try:
-        if operation == "inpaint":
-            pipeline = diffusers.AutoPipelineForInpainting.from_pretrained(request["modelPath"], local_files_only=True)
-        else:
-            pipeline = diffusers.AutoPipelineForText2Image.from_pretrained(request["modelPath"], local_files_only=True)
-        pipeline = pipeline.to("cpu")
+        kind = diffusers.AutoPipelineForInpainting if inpainting else diffusers.AutoPipelineForText2Image
+        options = {"local_files_only": True}
+        if device == "cuda":
+            options["torch_dtype"] = torch.float16
+        pipeline = kind.from_pretrained(request["modelPath"], **options).to(device)
+        names, weights = [], []
         for adapter in request.get("adapterPaths") or []:
-            pipeline.load_lora_weights(adapter["path"], adapter_name=os.path.basename(adapter["path"]))
+            name = os.path.basename(adapter["path"])
+            pipeline.load_lora_weights(adapter["path"], adapter_name=name)
+            names.append(name)
+            weights.append(float(adapter.get("weight", 1.0)))
+        if names:
+            pipeline.set_adapters(names, adapter_weights=weights)
     except Exception as error:
         raise JobFailure("기본 모델을 불러올 수 없습니다. 모델 폴더를 확인하세요.") from error
-    generator = torch.Generator("cpu").manual_seed(int(request.get("seed", 42)))
+    return pipeline, device
+
+
+def prompt_with_triggers(request):
+    """The prompt with the trigger words of the applied adapters that it does not yet hold."""
+    prompt = request.get("prompt", "")
+    for adapter in request.get("adapterPaths") or []:
+        trigger = (adapter.get("triggerWord") or "").strip()
+        if trigger and trigger not in prompt:
+            prompt = trigger + ", " + prompt
+    return prompt
+
+
+def generation_arguments(job, torch, device, progress):
+    """The pipeline arguments every generation shares; `progress(fraction)` reports a step."""
+    request = job.request
     steps = int(request.get("steps", 20))
 
-    def progress(_pipe, step, _timestep, values):
+    def step_end(_pipe, step, _timestep, values):
         job.check_cancel()
-        job.status("running", 0.1 + 0.85 * (step + 1) / max(steps, 1), "생성 중")
+        progress((step + 1) / max(steps, 1))
         return values
 
-    arguments = dict(prompt=request.get("prompt", ""), negative_prompt=request.get("negativePrompt") or None,
-                     num_inference_steps=steps, guidance_scale=float(request.get("guidanceScale", 6.0)),
-                     generator=generator, callback_on_step_end=progress)
+    return dict(prompt=prompt_with_triggers(request), negative_prompt=request.get("negativePrompt") or None,
+                num_inference_steps=steps, guidance_scale=float(request.get("guidanceScale", 6.0)),
+                generator=torch.Generator(device).manual_seed(int(request.get("seed", 42))), callback_on_step_end=step_end)
+
+
+def generate_with_diffusers(job, folder):
+    request = job.request
+    diffusers, torch = import_runtime(("diffusers", "torch"), INSTALL_LINE)
+    operation = request.get("operation")
+    width, height = dimensions(request)
+    pipeline, device = load_pipeline(job, torch, diffusers, operation == "inpaint")
+    arguments = generation_arguments(job, torch, device,
+                                     lambda fraction: job.status("running", 0.1 + 0.85 * fraction, "생성 중"))
     try:
         if operation == "inpaint":
             from PIL import Image  # noqa: PLC0415 (diffusers depends on Pillow)
             source = Image.open(request["inputPath"]).convert("RGB").resize((width, height))
             mask = Image.open(request["maskPath"]).convert("L").resize((width, height))
             images = pipeline(image=source, mask_image=mask, strength=float(request.get("strength", 0.65)),
-                              **arguments).images
+                              width=width, height=height, **arguments).images
         else:
             images = pipeline(width=width, height=height, **arguments).images
     except Cancelled:
@@ -189,21 +259,245 @@ def generate_with_diffusers(job, folder):
     return paths
 
 
+def sibling_module(name):
+    """A module shipped beside this script (the interpreter runs isolated, without its folder on the path)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), name + ".py")
+    if not os.path.isfile(path):
+        raise JobFailure("이 실행기에는 영상 부분 생성이 설치되지 않았습니다.")
+    spec = importlib.util.spec_from_file_location("kavri_" + name, path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+# Training.
+
+def read_dataset(request):
+    """The (picture path, caption) pairs of the dataset manifest, every caption holding the trigger word."""
+    manifest = request.get("datasetManifest") or ""
+    trigger = (request.get("triggerWord") or "").strip()
+    try:
+        if os.path.getsize(manifest) > DATASET_LIMIT:
+            raise JobFailure("학습 데이터셋 파일이 너무 큽니다.")
+        with open(manifest, "r", encoding="utf-8") as handle:
+            content = json.load(handle)
+    except (OSError, ValueError) as error:
+        raise JobFailure("학습 데이터셋을 읽을 수 없습니다.") from error
+    entries = content.get("images") if isinstance(content, dict) else None
+    if not isinstance(entries, list) or not entries:
+        raise JobFailure("학습 데이터셋에 사진이 없습니다.")
+    if len(entries) > DATASET_PICTURES:
+        raise JobFailure("학습 데이터셋의 사진은 %d장까지 사용할 수 있습니다." % DATASET_PICTURES)
+    base = os.path.dirname(os.path.abspath(manifest))
+    samples = []
+    for entry in entries:
+        path = entry.get("path") if isinstance(entry, dict) else None
+        if not isinstance(path, str) or not path or "\0" in path:
+            raise JobFailure("학습 데이터셋의 사진 경로가 올바르지 않습니다.")
+        path = os.path.join(base, path)
+        if not os.path.isfile(path):
+            raise JobFailure("학습 사진을 찾을 수 없습니다: " + os.path.basename(path))
+        caption = entry.get("caption")
+        caption = caption.strip() if isinstance(caption, str) else ""
+        if trigger and trigger not in caption:
+            caption = trigger + (", " + caption if caption else "")
+        samples.append((path, caption))
+    return samples
+
+
+def picture_tensor(torch, path, resolution):
+    """A picture cut to its centred square at the training resolution, values -1…1, 1 × 3 × r × r."""
+    import numpy  # noqa: PLC0415 (diffusers depends on NumPy and Pillow)
+    from PIL import Image  # noqa: PLC0415
+    try:
+        with Image.open(path) as opened:
+            picture = opened.convert("RGB")
+    except (OSError, ValueError) as error:
+        raise JobFailure("학습 사진을 읽을 수 없습니다: " + os.path.basename(path)) from error
+    side = min(picture.size)
+    left, top = (picture.width - side) // 2, (picture.height - side) // 2
+    picture = picture.crop((left, top, left + side, top + side)).resize((resolution, resolution), Image.LANCZOS)
+    values = numpy.asarray(picture, dtype=numpy.float32) / 127.5 - 1.0
+    return torch.from_numpy(values).permute(2, 0, 1).unsqueeze(0)
+
+
+def training_settings(request):
+    try:
+        settings = {key: int(request[key]) for key in
+                    ("maxTrainSteps", "checkpointEvery", "resolution", "rank", "gradientAccumulationSteps", "seed")}
+        settings["learningRate"] = float(request["learningRate"])
+    except (KeyError, TypeError, ValueError) as error:
+        raise JobFailure("생성 또는 학습 수치를 확인하세요.") from error
+    if not (1 <= settings["checkpointEvery"] <= settings["maxTrainSteps"] and 1 <= settings["rank"] <= 32 and
+            settings["gradientAccumulationSteps"] >= 1 and settings["resolution"] in (256, 512, 768, 1024)):
+        raise JobFailure("생성 또는 학습 수치를 확인하세요.")
+    return settings
+
+
+def resume_training(job, torch, peft, unet, optimizer, settings, device):
+    """The step a resumed training goes on from, with the adapter and the optimiser as they were then."""
+    folder = job.request.get("resumeCheckpoint")
+    if not folder:
+        return 0
+    path = os.path.join(folder, "training_state.pt")
+    try:
+        state = torch.load(path, map_location=device, weights_only=True)
+        if int(state["rank"]) != settings["rank"]:
+            raise ValueError("another rank")
+        peft.set_peft_model_state_dict(unet, state["lora"])
+        optimizer.load_state_dict(state["optimizer"])
+        step = int(state["step"])
+    except Exception as error:
+        raise JobFailure("학습 체크포인트를 읽을 수 없습니다.") from error
+    return max(0, min(step, settings["maxTrainSteps"]))
+
+
+def save_checkpoint(job, torch, peft, unet, optimizer, settings, step):
+    folder = os.path.join(job.checkpoint_folder(), "checkpoint-%d" % step)
+    os.makedirs(folder, exist_ok=True)
+    state = {"step": step, "rank": settings["rank"], "lora": peft.get_peft_model_state_dict(unet),
+             "optimizer": optimizer.state_dict()}
+    path = os.path.join(folder, "training_state.pt")
+    torch.save(state, path + ".partial")
+    os.replace(path + ".partial", path)
+    job.checkpoint = folder
+
+
+def write_adapter(job, diffusers, peft, unet, settings, samples, folder):
+    """The adapter folder the application imports: weights, "adapter.json" and the licence records."""
+    request = job.request
+    steps = settings["maxTrainSteps"]
+    adapter = os.path.join(folder, "adapter-%d" % steps)
+    os.makedirs(adapter, exist_ok=True)
+    layers = diffusers.utils.convert_state_dict_to_diffusers(peft.get_peft_model_state_dict(unet))
+    diffusers.StableDiffusionXLPipeline.save_lora_weights(save_directory=adapter, unet_lora_layers=layers,
+                                                          safe_serialization=True)
+    write_json(os.path.join(adapter, "adapter.json"),
+               {"version": 1, "name": request.get("name", "").strip(), "adapterKind": request.get("adapterKind", "style"),
+                "triggerWord": (request.get("triggerWord") or "").strip(), "baseModel": BASE_MODEL,
+                "baseRevision": BASE_REVISION, "license": BASE_LICENSE, "steps": steps})
+    notice = ("# %s\n\nThis LoRA adapter was trained from %s (revision %s) and is a derivative of it. The model "
+              "is licensed under the %s License, whose use-based restrictions apply to this adapter and to "
+              "everything made with it.\n" % (request.get("name", "").strip(), BASE_MODEL, BASE_REVISION, BASE_LICENSE))
+    base_licence = os.path.join(request.get("modelPath", ""), "LICENSE.md")
+    if os.path.isfile(base_licence):
+        with open(base_licence, "r", encoding="utf-8", errors="replace") as handle:
+            notice += "\n---\n\n" + handle.read()
+    with open(os.path.join(adapter, "LICENSE.md"), "w", encoding="utf-8") as handle:
+        handle.write(notice)
+    with open(os.path.join(adapter, "MODIFICATIONS.txt"), "w", encoding="utf-8") as handle:
+        handle.write("Modified by KAVRI Studio's local worker on %s: a LoRA adapter of rank %d on the UNet's attention "
+                     "projections (%s), trained for %d steps on %d pictures at %d pixels, learning rate %g, "
+                     "%d gradient accumulation steps.\n" %
+                     (time.strftime("%Y-%m-%d", time.gmtime()), settings["rank"], ", ".join(LORA_MODULES), steps,
+                      len(samples), settings["resolution"], settings["learningRate"],
+                      settings["gradientAccumulationSteps"]))
+    return adapter
+
+
+def train_adapter(job, folder):
+    """Trains the style or subject adapter the request describes; returns the adapter folder."""
+    request = job.request
+    settings = training_settings(request)
+    samples = read_dataset(request)
+    diffusers, torch, peft = import_runtime(("diffusers", "torch", "peft"), TRAIN_INSTALL_LINE)
+    device = torch_device(torch)
+    weights = torch.float16 if device == "cuda" else torch.float32
+    job.status("running", 0.02, "모델 준비")
+    try:
+        pipeline = diffusers.StableDiffusionXLPipeline.from_pretrained(request["modelPath"], torch_dtype=weights,
+                                                                       local_files_only=True)
+        scheduler = diffusers.DDPMScheduler.from_config(pipeline.scheduler.config)
+    except Exception as error:
+        raise JobFailure("기본 모델을 불러올 수 없습니다. 모델 폴더를 확인하세요.") from error
+    unet, vae = pipeline.unet, pipeline.vae
+    for module in (unet, vae, pipeline.text_encoder, pipeline.text_encoder_2):
+        module.requires_grad_(False)
+        module.to(device)
+    vae.to(device, dtype=torch.float32)  # the model's autoencoder overflows in half precision
+    unet.add_adapter(peft.LoraConfig(r=settings["rank"], lora_alpha=settings["rank"], init_lora_weights="gaussian",
+                                     target_modules=LORA_MODULES))
+    trainable = [parameter for parameter in unet.parameters() if parameter.requires_grad]
+    for parameter in trainable:
+        parameter.data = parameter.data.to(torch.float32)  # the adapter learns in full precision
+    optimizer = torch.optim.AdamW(trainable, lr=settings["learningRate"])
+    step = resume_training(job, torch, peft, unet, optimizer, settings, device)
+    generator = torch.Generator(device).manual_seed(settings["seed"] + step)
+
+    resolution, steps = settings["resolution"], settings["maxTrainSteps"]
+    accumulation = settings["gradientAccumulationSteps"]
+    embeddings, pictures = {}, {}
+    with torch.no_grad():
+        for _path, caption in samples:
+            if caption not in embeddings:
+                embeds, _negative, pooled, _pooled_negative = pipeline.encode_prompt(
+                    prompt=caption, device=device, num_images_per_prompt=1, do_classifier_free_guidance=False)
+                embeddings[caption] = (embeds, pooled)
+    time_ids = torch.tensor([[resolution, resolution, 0, 0, resolution, resolution]], device=device, dtype=weights)
+    unet.train()
+    while step < steps:
+        for micro in range(accumulation):
+            job.check_cancel()
+            path, caption = samples[(step * accumulation + micro) % len(samples)]
+            if path not in pictures:
+                pictures[path] = picture_tensor(torch, path, resolution)
+            with torch.no_grad():
+                latents = vae.encode(pictures[path].to(device, dtype=torch.float32)).latent_dist.sample(generator=generator)
+                latents = (latents * vae.config.scaling_factor).to(weights)
+            noise = torch.randn(latents.shape, generator=generator, device=device, dtype=weights)
+            timesteps = torch.randint(0, scheduler.config.num_train_timesteps, (1,), generator=generator,
+                                      device=device).long()
+            noisy = scheduler.add_noise(latents, noise, timesteps)
+            embeds, pooled = embeddings[caption]
+            with torch.autocast(device_type=device, dtype=weights, enabled=device == "cuda"):
+                prediction = unet(noisy, timesteps, encoder_hidden_states=embeds,
+                                  added_cond_kwargs={"text_embeds": pooled, "time_ids": time_ids}).sample
+            loss = torch.nn.functional.mse_loss(prediction.float(), noise.float(), reduction="mean") / accumulation
+            loss.backward()
+        optimizer.step()
+        optimizer.zero_grad()
+        step += 1
+        if step % settings["checkpointEvery"] == 0 or step == steps:
+            save_checkpoint(job, torch, peft, unet, optimizer, settings, step)
+        job.status("running", 0.05 + 0.9 * step / steps, "학습 %d/%d 단계" % (step, steps))
+    job.check_cancel()
+    return write_adapter(job, diffusers, peft, unet, settings, samples, folder)
+
+
+def finish(job, assets, adapter=None):
+    result = {"version": 1, "jobID": job.id,
+              "assets": [{"path": os.path.relpath(path, job.folder), "kind": kind} for path, kind in assets]}
+    if adapter is not None:
+        result["adapterPath"] = adapter
+    if job.checkpoint is not None:
+        result["checkpointPath"] = job.checkpoint
+    write_json(os.path.join(job.folder, "result.json"), result)
+    job.status("completed", 1.0, "완료")
+
+
 def run(job):
     operation = job.request.get("operation")
-    if operation not in ("image", "inpaint"):
-        raise JobFailure("이 실행기는 이미지 생성과 부분 생성만 지원합니다.")
+    if operation not in ("image", "inpaint", "train", "video_inpaint"):
+        raise JobFailure("지원하지 않는 작업입니다.")
     job.status("running", 0.0, "준비")
     job.check_cancel()
     folder = job.output_folder()
+    if operation == "train":
+        adapter = train_adapter(job, folder)
+        job.check_cancel()
+        finish(job, [], adapter)
+        return
+    if operation == "video_inpaint":
+        movie = sibling_module("video_inpaint").fill_range(job, sys.modules[__name__], folder)
+        job.check_cancel()
+        finish(job, [(movie, "video")])
+        return
     if model_class(job.request.get("modelPath", "")) == TEST_PATTERN:
         paths = draw_test_pattern(job, folder)
     else:
         paths = generate_with_diffusers(job, folder)
     job.check_cancel()
-    assets = [{"path": os.path.relpath(path, job.folder), "kind": "image"} for path in paths]
-    write_json(os.path.join(job.folder, "result.json"), {"version": 1, "jobID": job.id, "assets": assets})
-    job.status("completed", 1.0, "완료")
+    finish(job, [(path, "image") for path in paths])
 
 
 def main(argv):

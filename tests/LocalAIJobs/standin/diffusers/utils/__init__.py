@@ -1,0 +1,2 @@
+def convert_state_dict_to_diffusers(state):
+    return dict(state)
