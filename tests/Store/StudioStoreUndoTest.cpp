@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "StoreHarness.hpp"
+#include "Timeline/ClipEdits.hpp"
 #include "VideoEngine/TimelineValidation.hpp"
 
 namespace kavri::test {
@@ -209,6 +210,10 @@ TEST(StudioStoreUndo, AnUndoThatWouldLayAClipOverAnotherIsRefusedWithTheReason) 
     StudioStore& s = *h.store;
     const Uuid first = s.project->clips[0].id;
     const Uuid second = s.project->clips[1].id;
+    // The inspector's start field moves a clip as the application's timeline does.
+    h.timeline->move = [](const StudioProject& project, const Uuid& id, double start) {
+        return kavri::moveClip(project, id, start, std::nullopt);
+    };
     s.selectedClip = first;
     s.setSelectedClipTiming(&TimelineClip::start, TimelineEditTimingPolicy::frames, 10);
     ASSERT_EQ(s.project->clips[0].start, 10);
