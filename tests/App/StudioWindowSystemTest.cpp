@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "Platform/Dispatch/ManualMainQueue.hpp"
 #include "App/EditorShortcutHostView.hpp"
 #include "App/SavedWindowSet.hpp"
 #include "App/StudioTitleBarView.hpp"
@@ -393,7 +394,9 @@ TEST(StudioWindowSystem, TheSettingsButtonAndTheHelpMenuOpenTheirWindows) {
         ASSERT_NE(tool->windowHandle(), nullptr);
         EXPECT_EQ(tool->windowHandle()->transientParent(), w.windowHandle());
     }
-    EXPECT_TRUE(licenses->isActiveWindow()) << "the window asked for last has the keyboard";
+    // Activation reaches a window through the event loop.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(licenses, int(dispatch::ManualMainQueue::kHandOffLimit * 1000)))
+        << "the window asked for last has the keyboard";
 
     QAction* import = w.menuAction(QStringLiteral("미디어 가져오기…"));
     ASSERT_NE(import, nullptr);

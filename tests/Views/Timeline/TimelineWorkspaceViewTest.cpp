@@ -4,8 +4,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QToolButton>
+#include <QTest>
 #include <QWindow>
 
+#include "Platform/Dispatch/ManualMainQueue.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
 #include "TimelinePanelHarness.hpp"
 #include "Views/Timeline/TimelineWorkspaceView.hpp"
@@ -151,7 +153,9 @@ TEST(TimelineWorkspaceView, TheFloatingWindowKeepsItsFrameAndItsCloseButtonDocks
     ASSERT_NE(window->windowHandle(), nullptr);
     EXPECT_EQ(window->windowHandle()->transientParent(), w.view->window()->windowHandle()) << "kept in front of the editor";
     EXPECT_EQ(window->windowType(), Qt::Dialog) << "X11 gives a plain window no transient-for hint";
-    EXPECT_TRUE(window->isActiveWindow()) << "it comes up with the keyboard, in front";
+    // Activation reaches a window through the event loop.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window, int(dispatch::ManualMainQueue::kHandOffLimit * 1000)))
+        << "it comes up with the keyboard, in front";
     EXPECT_EQ(window->windowTitle(), QStringLiteral("타임라인 · 예고편"));
     EXPECT_EQ(window->geometry(), QRect(100, 80, 600, 300));
     EXPECT_EQ(window->minimumSize(), QSize(560, 220));
