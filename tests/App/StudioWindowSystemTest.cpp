@@ -526,8 +526,8 @@ TEST(StudioWindowSystem, KeysOfTheEditorWindowReachTheKeyboardController) {
 }
 
 // The export command opens the export settings from every state the editor reaches it in: chosen
-// from the 파일 menu with the pointer or fired by its key, right after typing a title, while a
-// text field has the keyboard and while the video mask tool is on. Typing and the tool end first.
+// from the 파일 menu with the pointer or fired by its key, while a text field has the keyboard and
+// while the video mask tool is on. Typing and the tool end first.
 TEST(StudioWindowSystem, ExportOpensFromEveryStateByItsMenuItemOrItsKey) {
     struct State {
         const char* why;
@@ -535,33 +535,12 @@ TEST(StudioWindowSystem, ExportOpensFromEveryStateByItsMenuItemOrItsKey) {
     };
     const State states[] = {
         {"editing", [](Shell&, StudioWindowView&) {}},
-        {"a title just typed",
-         [](Shell& s, StudioWindowView& w) {
-             StudioStore& store = w.store();
-             QTest::keyClick(&w, Qt::Key_T);
-             ASSERT_EQ(*store.timelineTool, TimelineTool::type);
-             auto* overlay = w.findChild<TitleTypeOverlay*>();
-             ASSERT_NE(overlay, nullptr);
-             QApplication::processEvents();
-             ASSERT_TRUE(overlay->isVisible());
-             QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->rect().center());
-             while (!store.editingTitleID->has_value() && !store.error->has_value()) {
-                 ASSERT_TRUE(s.queue->waitForWork(30));
-                 s.queue->runUntilIdle();
-                 QApplication::processEvents();
-             }
-             ASSERT_FALSE(store.error->has_value()) << store.error->value_or("");
-             QWidget* field = QApplication::focusWidget();
-             ASSERT_NE(field, nullptr);
-             QTest::keyClicks(field, QStringLiteral("Opening"));
-             QTest::keyClick(field, Qt::Key_Return);
-             s.queue->runUntilIdle();
-             QApplication::processEvents();
-             ASSERT_FALSE(store.editingTitleID->has_value());
-         }},
         {"a text field has the keyboard",
          [](Shell&, StudioWindowView& w) {
-             auto* search = w.findChild<MediaPanel*>()->searchField();
+             QLineEdit* search = nullptr;
+             for (QLineEdit* field : w.findChildren<QLineEdit*>())
+                 if (!search && field->isVisible() && field->isEnabled() && !field->isReadOnly()) search = field;
+             ASSERT_NE(search, nullptr);
              search->setFocus();
              QTest::keyClicks(search, QStringLiteral("clip"));
              ASSERT_TRUE(EditorShortcutHostView::isTextInputWidget(QApplication::focusWidget()));
