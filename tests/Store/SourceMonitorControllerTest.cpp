@@ -285,14 +285,16 @@ TEST(SourceMonitorController, StepsThroughTheFileAtFasterRatesAndStopsAtTheEnd) 
     m.rate = 1.0;  // as if playing: the next press doubles
     m.shuttle(1);
     EXPECT_DOUBLE_EQ(*m.rate, 2);
-    // Each tick seeks once, and moves the cursor when it does; its seek's answer is waited for
-    // before the clock moves on. A tick that finds its seek still in flight waits for the next.
+    // Each tick seeks once, and moves the cursor when it does. A tick that finds its seek still in
+    // flight waits for the next; either way the clock moves on only once a seek's answer is back,
+    // however long the decoder takes on a busy machine.
     std::vector<double> cursors;
     for (int tick = 0; tick < 1000 && *m.rate != 0; ++tick) {
         const double before = *m.cursor;
         h.queue->advance(SourceMonitorController::kShuttleInterval);
-        cursors.push_back(*m.cursor);
-        if (*m.cursor != before) { ASSERT_TRUE(h.queue->waitForWork()) << "the seek never answered"; }
+        if (*m.cursor != before) cursors.push_back(*m.cursor);
+        if (*m.rate == 0) break;
+        ASSERT_TRUE(h.queue->waitForWork()) << "the seek never answered";
         h.queue->runUntilIdle();
     }
     ASSERT_GE(cursors.size(), 2u);
