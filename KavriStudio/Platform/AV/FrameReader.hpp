@@ -11,6 +11,10 @@
 
 namespace kavri::av {
 
+namespace detail {
+class FrameReaderEngine;
+}
+
 struct FrameReaderOptions {
     PixelFormat pixelFormat = PixelFormat::bgra8;
     bool appliesPreferredTrackTransform = false;  // turn pictures upright as the track is shown
@@ -47,8 +51,7 @@ public:
     std::vector<VideoFrame> framesBefore(const MediaTime& time);
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<detail::FrameReaderEngine> impl_;
 };
 
 }  // namespace kavri::av

@@ -16,6 +16,10 @@
 
 namespace kavri::av {
 
+namespace detail {
+class MovieWriterEngine;
+}
+
 enum class MovieContainer : std::uint8_t {
     mp4,
     mov,
@@ -72,8 +76,7 @@ public:
     void cancel();
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<detail::MovieWriterEngine> impl_;
 };
 
 // Where the pictures and the sound of a movie come from.

@@ -12,6 +12,10 @@
 
 namespace kavri::av {
 
+namespace detail {
+class SampleReaderEngine;
+}
+
 struct SampleReaderOptions {
     int sampleRate = 48000;
     int channelCount = 2;                    // mono sources are copied to every channel; mono output averages
@@ -58,8 +62,7 @@ public:
     std::vector<float> readAll();
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<detail::SampleReaderEngine> impl_;
 };
 
 }  // namespace kavri::av

@@ -10,6 +10,10 @@
 
 namespace kavri::vision {
 
+namespace detail {
+class TrackerRun;
+}
+
 // How the tracked region may change from frame to frame: `box` under an affine motion (it moves,
 // turns and stretches along each axis, a feature's patch or a mask's box), `quad` under a full
 // homography (a flat surface seen in perspective, such as a screen).
@@ -54,8 +58,7 @@ public:
     std::optional<TrackerObservation> track(const imaging::Bitmap& frame);
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<detail::TrackerRun> run_;
 };
 
 }  // namespace kavri::vision
