@@ -24,6 +24,9 @@ foreach(file FFmpegSupport FrameReader MediaModule MediaProbe MovieWriter PixelC
   list(APPEND kavri_media_sources ${KAVRI_SRC}/Platform/AV/${file}.cpp)
 endforeach()
 list(REMOVE_ITEM kavri_platform_sources ${kavri_media_sources})
+# HTTPS through libcurl and the desktop's secret service: a module of their own too (NetworkLibrary.hpp).
+set(kavri_network_sources ${KAVRI_SRC}/Platform/Foundation/HttpClient.cpp ${KAVRI_SRC}/Platform/Foundation/LibsecretStore.cpp)
+list(REMOVE_ITEM kavri_platform_sources ${kavri_network_sources})
 
 file(GLOB_RECURSE kavri_core_sources CONFIGURE_DEPENDS
   ${KAVRI_SRC}/*.cpp ${KAVRI_SRC}/*.hpp)
@@ -65,21 +68,22 @@ target_link_libraries(kavri_platform
   PUBLIC nlohmann_json::nlohmann_json TBB::tbb Threads::Threads
   PRIVATE Qt6::Core Qt6::Gui Qt6::Multimedia PkgConfig::ICU
           PkgConfig::LCMS2 PkgConfig::LIBRAW PkgConfig::SODIUM
-          PkgConfig::CURL PkgConfig::KAVRI_ZLIB PkgConfig::SECRET PkgConfig::LIBJPEG PkgConfig::LIBHEIF)
+          PkgConfig::KAVRI_ZLIB PkgConfig::LIBJPEG PkgConfig::LIBHEIF)
 # simdjson parses JSON documents in one file (its headers are on the system include path): linked
 # alone, with its one definition (thread support, as the library was built) on that file only.
 target_link_libraries(kavri_platform PRIVATE $<LINK_ONLY:simdjson::simdjson>)
 set_source_files_properties(${KAVRI_SRC}/Platform/Foundation/JsonCoding.cpp PROPERTIES COMPILE_DEFINITIONS SIMDJSON_THREADS_ENABLED=1)
-# OpenImageIO, OpenCV and dlib, FFmpeg, and the libraries they bring, would be loaded with the
-# platform, before main(): the shared build keeps each in a module beside the platform library,
+# OpenImageIO, OpenCV and dlib, FFmpeg, curl and libsecret, and the libraries they bring, would be loaded with
+# the platform, before main(): the shared build keeps each in a module beside the platform library,
 # loaded the first time a picture file is read or written (kavri_pictures), a picture is analysed
-# (kavri_vision) or a media file is read or written (kavri_media); the static (fuzz) build links
-# them in.
+# (kavri_vision), a media file is read or written (kavri_media) or an HTTPS request or a kept secret
+# is needed (kavri_network); the static (fuzz) build links them in.
 if(kavri_library_kind STREQUAL "SHARED")
   add_library(kavri_pictures MODULE ${kavri_pictures_sources})
   add_library(kavri_vision MODULE ${kavri_vision_sources})
   add_library(kavri_media MODULE ${kavri_media_sources})
-  foreach(module kavri_pictures kavri_vision kavri_media)
+  add_library(kavri_network MODULE ${kavri_network_sources})
+  foreach(module kavri_pictures kavri_vision kavri_media kavri_network)
     # Beside libkavri_platform.so (both in the top of the build tree), where the loader looks.
     set_target_properties(${module} PROPERTIES PREFIX "lib" OUTPUT_NAME ${module})
     target_link_options(${module} PRIVATE -Wl,-Bsymbolic-functions)
@@ -88,11 +92,14 @@ if(kavri_library_kind STREQUAL "SHARED")
   target_link_libraries(kavri_vision PRIVATE kavri_platform PkgConfig::DLIB ${OpenCV_LIBS})
   target_include_directories(kavri_vision SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
   target_link_libraries(kavri_media PRIVATE kavri_platform PkgConfig::FFMPEG)
+  target_link_libraries(kavri_network PRIVATE kavri_platform PkgConfig::CURL PkgConfig::SECRET)
 else()
-  target_sources(kavri_platform PRIVATE ${kavri_pictures_sources} ${kavri_vision_sources} ${kavri_media_sources})
+  target_sources(kavri_platform PRIVATE ${kavri_pictures_sources} ${kavri_vision_sources} ${kavri_media_sources}
+                                        ${kavri_network_sources})
   target_compile_definitions(kavri_platform PRIVATE KAVRI_PICTURE_LIBRARY_LINKED KAVRI_VISION_LIBRARY_LINKED
-                                                    KAVRI_MEDIA_LIBRARY_LINKED)
-  target_link_libraries(kavri_platform PRIVATE OpenImageIO::OpenImageIO PkgConfig::DLIB ${OpenCV_LIBS} PkgConfig::FFMPEG)
+                                                    KAVRI_MEDIA_LIBRARY_LINKED KAVRI_NETWORK_LIBRARY_LINKED)
+  target_link_libraries(kavri_platform PRIVATE OpenImageIO::OpenImageIO PkgConfig::DLIB ${OpenCV_LIBS} PkgConfig::FFMPEG
+                                               PkgConfig::CURL PkgConfig::SECRET)
   target_include_directories(kavri_platform SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
 endif()
 # Highway picks the widest vector kernels at run time (the blur's here, the colour stages' in the
@@ -167,7 +174,7 @@ target_include_directories(kavri_core PUBLIC ${KAVRI_SRC} ${CMAKE_SOURCE_DIR}/cs
 kavri_library_binding(kavri_core)
 target_link_libraries(kavri_core PUBLIC kavri_platform PRIVATE PkgConfig::SPEEXDSP)
 if(TARGET kavri_pictures)
-  add_dependencies(kavri_core kavri_pictures kavri_vision kavri_media)
+  add_dependencies(kavri_core kavri_pictures kavri_vision kavri_media kavri_network)
 endif()
 # Highway's headers are on the system include path and its one definition only marks Windows
 # DLL imports: linked alone, so that no other file's compile line changes.
@@ -208,7 +215,7 @@ if(EXISTS ${KAVRI_SRC}/App/main.cpp)
   set_target_properties(kavri-studio PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   install(TARGETS kavri-studio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(kavri_library_kind STREQUAL "SHARED")
-    install(TARGETS kavri_platform kavri_pictures kavri_vision kavri_media kavri_core kavri_ui LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(TARGETS kavri_platform kavri_pictures kavri_vision kavri_media kavri_network kavri_core kavri_ui LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   endif()
 endif()
 

@@ -11,6 +11,10 @@ namespace {
 constexpr std::int64_t kMixChunk = 4096;
 }
 
+struct AudioMixReader::Converter {
+    std::unique_ptr<detail::SoundResampler> resampler;
+};
+
 AudioMixReader::AudioMixReader(std::shared_ptr<const Composition> composition, std::optional<AudioMix> mix,
                                int sampleRate, int channelCount, std::function<bool()> isCancelled)
     : mixer_(std::move(composition), std::move(mix), std::move(isCancelled)),
@@ -19,7 +23,7 @@ AudioMixReader::AudioMixReader(std::shared_ptr<const Composition> composition, s
     if (sampleRate <= 0 || sampleRate > 384000 || (channelCount != 1 && channelCount != 2))
         throw MediaError(MediaErrorKind::invalidArgument, "audio mix reader format");
     if (sampleRate == AudioMixer::kSampleRate) return;
-    converter_ = detail::mediaLibrary().openResampler(sampleRate, channelCount);
+    converter_ = std::make_unique<Converter>(Converter{detail::mediaLibrary().openResampler(sampleRate, channelCount)});
 }
 
 AudioMixReader::~AudioMixReader() = default;
@@ -39,7 +43,7 @@ std::vector<float> AudioMixReader::read(std::int64_t frames) {
             }
             continue;
         }
-        converter_->convert(mixed.data(), chunk, pending_);
+        converter_->resampler->convert(mixed.data(), chunk, pending_);
     }
     std::vector<float> result(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(want));
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(want));

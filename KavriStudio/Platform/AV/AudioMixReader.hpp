@@ -10,10 +10,6 @@
 
 namespace kavri::av {
 
-namespace detail {
-class SoundResampler;
-}
-
 // Reads the mix of a composition's sound tracks from its start, at any rate and with one or two
 // channels: what a writer of sound takes. At 48 kHz stereo the samples are the mixer's own; other
 // forms are resampled (a mono mix is the average of left and right). Past the composition's end
@@ -32,11 +28,12 @@ public:
     std::vector<float> read(std::int64_t frames);
 
 private:
+    struct Converter;
     AudioMixer mixer_;
     int sampleRate_;
     int channelCount_;
     std::int64_t mixPosition_ = 0;
-    std::unique_ptr<detail::SoundResampler> converter_;
+    std::unique_ptr<Converter> converter_;
     std::vector<float> pending_;  // converted frames not yet handed out
 };
 

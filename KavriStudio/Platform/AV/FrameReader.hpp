@@ -11,10 +11,6 @@
 
 namespace kavri::av {
 
-namespace detail {
-class FrameReaderEngine;
-}
-
 struct FrameReaderOptions {
     PixelFormat pixelFormat = PixelFormat::bgra8;
     bool appliesPreferredTrackTransform = false;  // turn pictures upright as the track is shown
@@ -51,7 +47,8 @@ public:
     std::vector<VideoFrame> framesBefore(const MediaTime& time);
 
 private:
-    std::unique_ptr<detail::FrameReaderEngine> impl_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace kavri::av

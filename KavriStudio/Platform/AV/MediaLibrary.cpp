@@ -30,38 +30,50 @@ const MediaLibrary& mediaLibrary() {
 
 }  // namespace detail
 
+struct FrameReader::Impl {
+    std::unique_ptr<detail::FrameReaderEngine> engine;
+};
+
 FrameReader::FrameReader(const std::string& path, FrameReaderOptions options, CancelCheck isCancelled)
-    : impl_(detail::mediaLibrary().openFrameReader(path, options, std::move(isCancelled))) {}
+    : impl_(std::make_unique<Impl>(Impl{detail::mediaLibrary().openFrameReader(path, options, std::move(isCancelled))})) {}
 FrameReader::~FrameReader() = default;
-const VideoTrackInfo& FrameReader::track() const { return impl_->track(); }
-int FrameReader::outputWidth() const { return impl_->outputWidth(); }
-int FrameReader::outputHeight() const { return impl_->outputHeight(); }
-VideoFrame FrameReader::frameAt(const MediaTime& time) { return impl_->frameAt(time); }
-VideoFrame FrameReader::stillFrameAt(const MediaTime& time) { return impl_->stillFrameAt(time); }
-void FrameReader::seek(const MediaTime& time) { impl_->seek(time); }
-std::optional<VideoFrame> FrameReader::nextFrame() { return impl_->nextFrame(); }
-std::vector<VideoFrame> FrameReader::framesBefore(const MediaTime& time) { return impl_->framesBefore(time); }
+const VideoTrackInfo& FrameReader::track() const { return impl_->engine->track(); }
+int FrameReader::outputWidth() const { return impl_->engine->outputWidth(); }
+int FrameReader::outputHeight() const { return impl_->engine->outputHeight(); }
+VideoFrame FrameReader::frameAt(const MediaTime& time) { return impl_->engine->frameAt(time); }
+VideoFrame FrameReader::stillFrameAt(const MediaTime& time) { return impl_->engine->stillFrameAt(time); }
+void FrameReader::seek(const MediaTime& time) { impl_->engine->seek(time); }
+std::optional<VideoFrame> FrameReader::nextFrame() { return impl_->engine->nextFrame(); }
+std::vector<VideoFrame> FrameReader::framesBefore(const MediaTime& time) { return impl_->engine->framesBefore(time); }
+
+struct SampleReader::Impl {
+    std::unique_ptr<detail::SampleReaderEngine> engine;
+};
 
 SampleReader::SampleReader(const std::string& path, SampleReaderOptions options, CancelCheck isCancelled)
-    : impl_(detail::mediaLibrary().openSampleReader(path, std::move(options), std::move(isCancelled))) {}
+    : impl_(std::make_unique<Impl>(Impl{detail::mediaLibrary().openSampleReader(path, std::move(options), std::move(isCancelled))})) {}
 SampleReader::~SampleReader() = default;
-const AudioTrackInfo& SampleReader::track() const { return impl_->track(); }
-MediaTimeRange SampleReader::timeRange() const { return impl_->timeRange(); }
-std::int64_t SampleReader::startPosition() const { return impl_->startPosition(); }
-std::int64_t SampleReader::frameCount() const { return impl_->frameCount(); }
-std::optional<AudioSampleBuffer> SampleReader::nextBuffer() { return impl_->nextBuffer(); }
-std::vector<float> SampleReader::readAll() { return impl_->readAll(); }
+const AudioTrackInfo& SampleReader::track() const { return impl_->engine->track(); }
+MediaTimeRange SampleReader::timeRange() const { return impl_->engine->timeRange(); }
+std::int64_t SampleReader::startPosition() const { return impl_->engine->startPosition(); }
+std::int64_t SampleReader::frameCount() const { return impl_->engine->frameCount(); }
+std::optional<AudioSampleBuffer> SampleReader::nextBuffer() { return impl_->engine->nextBuffer(); }
+std::vector<float> SampleReader::readAll() { return impl_->engine->readAll(); }
+
+struct MovieWriter::Impl {
+    std::unique_ptr<detail::MovieWriterEngine> engine;
+};
 
 MovieWriter::MovieWriter(const std::string& path, const MovieWriterSettings& settings)
-    : impl_(detail::mediaLibrary().openMovieWriter(path, settings)) {}
+    : impl_(std::make_unique<Impl>(Impl{detail::mediaLibrary().openMovieWriter(path, settings)})) {}
 MovieWriter::~MovieWriter() = default;
-void MovieWriter::appendVideoFrame(const PixelBuffer& frame) { impl_->appendVideoFrame(frame); }
+void MovieWriter::appendVideoFrame(const PixelBuffer& frame) { impl_->engine->appendVideoFrame(frame); }
 void MovieWriter::appendAudioSamples(const float* interleaved, std::int64_t frameCount) {
-    impl_->appendAudioSamples(interleaved, frameCount);
+    impl_->engine->appendAudioSamples(interleaved, frameCount);
 }
-std::int64_t MovieWriter::framesWritten() const { return impl_->framesWritten(); }
-void MovieWriter::finish() { impl_->finish(); }
-void MovieWriter::cancel() { impl_->cancel(); }
+std::int64_t MovieWriter::framesWritten() const { return impl_->engine->framesWritten(); }
+void MovieWriter::finish() { impl_->engine->finish(); }
+void MovieWriter::cancel() { impl_->engine->cancel(); }
 
 void writeMovie(const std::string& path, const MovieWriterSettings& settings, const MovieSource& source,
                 const std::function<void(double)>& progress, const CancelCheck& isCancelled) {

@@ -16,10 +16,6 @@
 
 namespace kavri::av {
 
-namespace detail {
-class MovieWriterEngine;
-}
-
 enum class MovieContainer : std::uint8_t {
     mp4,
     mov,
@@ -76,7 +72,8 @@ public:
     void cancel();
 
 private:
-    std::unique_ptr<detail::MovieWriterEngine> impl_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 // Where the pictures and the sound of a movie come from.

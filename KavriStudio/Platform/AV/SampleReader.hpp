@@ -12,10 +12,6 @@
 
 namespace kavri::av {
 
-namespace detail {
-class SampleReaderEngine;
-}
-
 struct SampleReaderOptions {
     int sampleRate = 48000;
     int channelCount = 2;                    // mono sources are copied to every channel; mono output averages
@@ -62,7 +58,8 @@ public:
     std::vector<float> readAll();
 
 private:
-    std::unique_ptr<detail::SampleReaderEngine> impl_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace kavri::av

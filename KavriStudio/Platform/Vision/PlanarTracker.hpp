@@ -10,10 +10,6 @@
 
 namespace kavri::vision {
 
-namespace detail {
-class TrackerRun;
-}
-
 // How the tracked region may change from frame to frame: `box` under an affine motion (it moves,
 // turns and stretches along each axis, a feature's patch or a mask's box), `quad` under a full
 // homography (a flat surface seen in perspective, such as a screen).
@@ -58,7 +54,8 @@ public:
     std::optional<TrackerObservation> track(const imaging::Bitmap& frame);
 
 private:
-    std::unique_ptr<detail::TrackerRun> run_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace kavri::vision

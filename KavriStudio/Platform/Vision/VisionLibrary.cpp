@@ -74,13 +74,17 @@ Point TrackerObservation::place(const Point& p) const {
     return {(motion[0] * p.x + motion[1] * p.y + motion[2]) / w, (motion[3] * p.x + motion[4] * p.y + motion[5]) / w};
 }
 
+struct PlanarTracker::Impl {
+    std::unique_ptr<detail::TrackerRun> run;
+};
+
 PlanarTracker::PlanarTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners)
-    : run_(detail::visionLibrary().startTracker(model, firstFrame, corners)) {}
+    : impl_(std::make_unique<Impl>(Impl{detail::visionLibrary().startTracker(model, firstFrame, corners)})) {}
 
 PlanarTracker::~PlanarTracker() = default;
 
-TrackerObservation PlanarTracker::firstObservation() const { return run_->firstObservation(); }
+TrackerObservation PlanarTracker::firstObservation() const { return impl_->run->firstObservation(); }
 
-std::optional<TrackerObservation> PlanarTracker::track(const imaging::Bitmap& frame) { return run_->track(frame); }
+std::optional<TrackerObservation> PlanarTracker::track(const imaging::Bitmap& frame) { return impl_->run->track(frame); }
 
 }  // namespace kavri::vision
