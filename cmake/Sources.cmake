@@ -9,8 +9,10 @@ set(KAVRI_SRC ${CMAKE_SOURCE_DIR}/KavriStudio)
 file(GLOB_RECURSE kavri_platform_sources CONFIGURE_DEPENDS
   ${KAVRI_SRC}/Platform/*.cpp ${KAVRI_SRC}/Platform/*.hpp)
 list(FILTER kavri_platform_sources EXCLUDE REGEX "/Platform/Interface/")
-# Picture files through OpenImageIO: a module of their own, loaded on first use (PictureLibrary.hpp).
-set(kavri_pictures_sources ${KAVRI_SRC}/Platform/Imaging/OpenImageIOPictures.cpp)
+# Picture files through OpenImageIO, libheif and LibRaw: a module of their own, loaded on first use
+# (PictureLibrary.hpp).
+set(kavri_pictures_sources ${KAVRI_SRC}/Platform/Imaging/OpenImageIOPictures.cpp ${KAVRI_SRC}/Platform/Imaging/ImageFileHeif.cpp
+                           ${KAVRI_SRC}/Platform/Imaging/ImageFileRaw.cpp)
 list(REMOVE_ITEM kavri_platform_sources ${kavri_pictures_sources})
 # Picture analysis through OpenCV and dlib: a module of its own too (VisionLibrary.hpp).
 set(kavri_vision_sources)
@@ -67,17 +69,18 @@ target_include_directories(kavri_platform PUBLIC ${KAVRI_SRC})
 target_link_libraries(kavri_platform
   PUBLIC nlohmann_json::nlohmann_json TBB::tbb Threads::Threads
   PRIVATE Qt6::Core Qt6::Gui Qt6::Multimedia PkgConfig::ICU
-          PkgConfig::LCMS2 PkgConfig::LIBRAW PkgConfig::SODIUM
-          PkgConfig::KAVRI_ZLIB PkgConfig::LIBJPEG PkgConfig::LIBHEIF)
+          PkgConfig::LCMS2 PkgConfig::SODIUM
+          PkgConfig::KAVRI_ZLIB PkgConfig::LIBJPEG)
 # simdjson parses JSON documents in one file (its headers are on the system include path): linked
 # alone, with its one definition (thread support, as the library was built) on that file only.
 target_link_libraries(kavri_platform PRIVATE $<LINK_ONLY:simdjson::simdjson>)
 set_source_files_properties(${KAVRI_SRC}/Platform/Foundation/JsonCoding.cpp PROPERTIES COMPILE_DEFINITIONS SIMDJSON_THREADS_ENABLED=1)
-# OpenImageIO, OpenCV and dlib, FFmpeg, curl and libsecret, and the libraries they bring, would be loaded with
-# the platform, before main(): the shared build keeps each in a module beside the platform library,
-# loaded the first time a picture file is read or written (kavri_pictures), a picture is analysed
-# (kavri_vision), a media file is read or written (kavri_media) or an HTTPS request or a kept secret
-# is needed (kavri_network); the static (fuzz) build links them in.
+# OpenImageIO with libheif and LibRaw, OpenCV and dlib, FFmpeg, curl and libsecret, and the
+# libraries they bring, would be loaded with the platform, before main(): the shared build keeps
+# each group in a module beside the platform library, loaded the first time a picture file is read
+# or written (kavri_pictures), a picture is analysed (kavri_vision), a media file is read or
+# written (kavri_media) or an HTTPS request or a kept secret is needed (kavri_network); the static
+# (fuzz) build links them in.
 if(kavri_library_kind STREQUAL "SHARED")
   add_library(kavri_pictures MODULE ${kavri_pictures_sources})
   add_library(kavri_vision MODULE ${kavri_vision_sources})
@@ -88,7 +91,7 @@ if(kavri_library_kind STREQUAL "SHARED")
     set_target_properties(${module} PROPERTIES PREFIX "lib" OUTPUT_NAME ${module})
     target_link_options(${module} PRIVATE -Wl,-Bsymbolic-functions)
   endforeach()
-  target_link_libraries(kavri_pictures PRIVATE kavri_platform OpenImageIO::OpenImageIO)
+  target_link_libraries(kavri_pictures PRIVATE kavri_platform OpenImageIO::OpenImageIO PkgConfig::LIBRAW PkgConfig::LIBHEIF)
   target_link_libraries(kavri_vision PRIVATE kavri_platform PkgConfig::DLIB ${OpenCV_LIBS})
   target_include_directories(kavri_vision SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
   target_link_libraries(kavri_media PRIVATE kavri_platform PkgConfig::FFMPEG)
@@ -98,8 +101,8 @@ else()
                                         ${kavri_network_sources})
   target_compile_definitions(kavri_platform PRIVATE KAVRI_PICTURE_LIBRARY_LINKED KAVRI_VISION_LIBRARY_LINKED
                                                     KAVRI_MEDIA_LIBRARY_LINKED KAVRI_NETWORK_LIBRARY_LINKED)
-  target_link_libraries(kavri_platform PRIVATE OpenImageIO::OpenImageIO PkgConfig::DLIB ${OpenCV_LIBS} PkgConfig::FFMPEG
-                                               PkgConfig::CURL PkgConfig::SECRET)
+  target_link_libraries(kavri_platform PRIVATE OpenImageIO::OpenImageIO PkgConfig::LIBRAW PkgConfig::LIBHEIF PkgConfig::DLIB
+                                               ${OpenCV_LIBS} PkgConfig::FFMPEG PkgConfig::CURL PkgConfig::SECRET)
   target_include_directories(kavri_platform SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
 endif()
 # Highway picks the widest vector kernels at run time (the blur's here, the colour stages' in the
