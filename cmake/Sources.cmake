@@ -99,8 +99,6 @@ if(kavri_library_kind STREQUAL "SHARED")
 else()
   target_sources(kavri_platform PRIVATE ${kavri_pictures_sources} ${kavri_vision_sources} ${kavri_media_sources}
                                         ${kavri_network_sources})
-  target_compile_definitions(kavri_platform PRIVATE KAVRI_PICTURE_LIBRARY_LINKED KAVRI_VISION_LIBRARY_LINKED
-                                                    KAVRI_MEDIA_LIBRARY_LINKED KAVRI_NETWORK_LIBRARY_LINKED)
   target_link_libraries(kavri_platform PRIVATE OpenImageIO::OpenImageIO PkgConfig::LIBRAW PkgConfig::LIBHEIF PkgConfig::DLIB
                                                ${OpenCV_LIBS} PkgConfig::FFMPEG PkgConfig::CURL PkgConfig::SECRET)
   target_include_directories(kavri_platform SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})

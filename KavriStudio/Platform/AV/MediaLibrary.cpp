@@ -9,21 +9,9 @@ namespace kavri::av {
 
 namespace detail {
 
-namespace {
-
-const MediaLibrary* loadMediaLibrary() {
-#ifdef KAVRI_MEDIA_LIBRARY_LINKED
-    return kavriMediaLibrary();
-#else
-    return static_cast<const MediaLibrary*>(kavri::detail::loadModuleBeside(
-        reinterpret_cast<const void*>(&mediaLibrary), "libkavri_media.so", "kavriMediaLibrary"));
-#endif
-}
-
-}  // namespace
-
 const MediaLibrary& mediaLibrary() {
-    static const MediaLibrary* const library = loadMediaLibrary();
+    static const MediaLibrary* const library =
+        kavri::detail::moduleTable(&kavriMediaLibrary, "libkavri_media.so", "kavriMediaLibrary");
     if (!library) throw MediaError(MediaErrorKind::cannotOpen, "the media module libkavri_media.so could not be loaded");
     return *library;
 }

@@ -84,5 +84,5 @@ const MediaLibrary& mediaLibrary();
 
 }  // namespace kavri::av::detail
 
-// The module's one exported symbol.
-extern "C" const kavri::av::detail::MediaLibrary* kavriMediaLibrary();
+// The module's one exported symbol (weak: see ModuleLoader.hpp).
+extern "C" [[gnu::weak]] const kavri::av::detail::MediaLibrary* kavriMediaLibrary();

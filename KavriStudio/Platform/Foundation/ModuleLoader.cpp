@@ -6,9 +6,9 @@
 
 namespace kavri::detail {
 
-const void* loadModuleBeside(const void* anchor, const char* fileName, const char* entryPoint) {
+const void* loadModuleBeside(const char* fileName, const char* entryPoint) {
     Dl_info self{};
-    if (dladdr(anchor, &self) == 0 || !self.dli_fname) return nullptr;
+    if (dladdr(reinterpret_cast<const void*>(&loadModuleBeside), &self) == 0 || !self.dli_fname) return nullptr;
     const std::filesystem::path module = std::filesystem::path(self.dli_fname).parent_path() / fileName;
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return nullptr;

@@ -6,21 +6,9 @@ namespace kavri::http {
 
 namespace detail {
 
-namespace {
-
-const NetworkLibrary* loadNetworkLibrary() {
-#ifdef KAVRI_NETWORK_LIBRARY_LINKED
-    return kavriNetworkLibrary();
-#else
-    return static_cast<const NetworkLibrary*>(kavri::detail::loadModuleBeside(
-        reinterpret_cast<const void*>(&networkLibrary), "libkavri_network.so", "kavriNetworkLibrary"));
-#endif
-}
-
-}  // namespace
-
 const NetworkLibrary& networkLibrary() {
-    static const NetworkLibrary* const library = loadNetworkLibrary();
+    static const NetworkLibrary* const library =
+        kavri::detail::moduleTable(&kavriNetworkLibrary, "libkavri_network.so", "kavriNetworkLibrary");
     if (!library) throw TransferError("the network module libkavri_network.so could not be loaded");
     return *library;
 }

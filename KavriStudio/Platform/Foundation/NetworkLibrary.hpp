@@ -29,5 +29,5 @@ const NetworkLibrary& networkLibrary();
 
 }  // namespace kavri::http::detail
 
-// The module's one exported symbol.
-extern "C" const kavri::http::detail::NetworkLibrary* kavriNetworkLibrary();
+// The module's one exported symbol (weak: see ModuleLoader.hpp).
+extern "C" [[gnu::weak]] const kavri::http::detail::NetworkLibrary* kavriNetworkLibrary();

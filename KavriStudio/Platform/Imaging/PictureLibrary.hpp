@@ -49,5 +49,5 @@ const PictureLibrary* pictureLibrary();
 
 }  // namespace kavri::imaging::detail
 
-// The module's one exported symbol.
-extern "C" const kavri::imaging::detail::PictureLibrary* kavriPictureLibrary();
+// The module's one exported symbol (weak: see ModuleLoader.hpp).
+extern "C" [[gnu::weak]] const kavri::imaging::detail::PictureLibrary* kavriPictureLibrary();

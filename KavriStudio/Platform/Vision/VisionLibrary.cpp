@@ -10,21 +10,9 @@ namespace kavri::vision {
 
 namespace detail {
 
-namespace {
-
-const VisionLibrary* loadVisionLibrary() {
-#ifdef KAVRI_VISION_LIBRARY_LINKED
-    return kavriVisionLibrary();
-#else
-    return static_cast<const VisionLibrary*>(kavri::detail::loadModuleBeside(
-        reinterpret_cast<const void*>(&visionLibrary), "libkavri_vision.so", "kavriVisionLibrary"));
-#endif
-}
-
-}  // namespace
-
 const VisionLibrary& visionLibrary() {
-    static const VisionLibrary* const library = loadVisionLibrary();
+    static const VisionLibrary* const library =
+        kavri::detail::moduleTable(&kavriVisionLibrary, "libkavri_vision.so", "kavriVisionLibrary");
     if (!library) throw StudioError("사진 분석 모듈을 불러오지 못했습니다.");
     return *library;
 }

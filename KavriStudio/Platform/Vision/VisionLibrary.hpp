@@ -62,5 +62,5 @@ const VisionLibrary& visionLibrary();
 
 }  // namespace kavri::vision::detail
 
-// The module's one exported symbol.
-extern "C" const kavri::vision::detail::VisionLibrary* kavriVisionLibrary();
+// The module's one exported symbol (weak: see ModuleLoader.hpp).
+extern "C" [[gnu::weak]] const kavri::vision::detail::VisionLibrary* kavriVisionLibrary();
