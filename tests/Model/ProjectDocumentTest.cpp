@@ -551,6 +551,7 @@ TEST(ProjectDocument, ReadsEveryCorpusInputAndGeneratedDocumentAsNlohmannJsonAlo
     };
     auto replaced = [](std::string text, const std::string& from, const std::string& to) {
         const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << "the document holds " << from;
         return at == std::string::npos ? text : text.replace(at, from.size(), to);
     };
     const Case cases[] = {
