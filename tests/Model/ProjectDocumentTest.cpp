@@ -461,9 +461,11 @@ struct ReadOutcome {
     std::string path;
 };
 
-ReadOutcome decodedProject(ReadOutcome outcome) {
+// `outcome` with what `decode` gives for it: the project, or the refusal's words and place.
+template <class Decode>
+ReadOutcome decodedProject(ReadOutcome outcome, Decode decode) {
     try {
-        outcome.project = json::decode<StudioProject>(*outcome.tree);
+        outcome.project = decode(outcome);
     } catch (const JsonDecodingError& e) {
         outcome.refusal = e.what();
         outcome.path = e.path();
@@ -483,15 +485,7 @@ ReadOutcome readByTheReader(std::string_view text) {
         outcome.refusal = e.what();
         return outcome;
     }
-    try {
-        outcome.project = decodeProjectDocumentText(text);
-    } catch (const JsonDecodingError& e) {
-        outcome.refusal = e.what();
-        outcome.path = e.path();
-    } catch (const StudioError& e) {
-        outcome.refusal = e.what();
-    }
-    return outcome;
+    return decodedProject(std::move(outcome), [text](const ReadOutcome&) { return decodeProjectDocumentText(text); });
 }
 
 // nlohmann-json's parser alone, then the same decoding.
@@ -503,7 +497,8 @@ ReadOutcome readByNlohmannJson(std::string_view text) {
         return outcome;
     }
     outcome.tree = std::move(tree);
-    return decodedProject(std::move(outcome));
+    return decodedProject(std::move(outcome),
+                          [](const ReadOutcome& read) { return json::decode<StudioProject>(*read.tree); });
 }
 
 void expectSameReading(std::string_view text) {
