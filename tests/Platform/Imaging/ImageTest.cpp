@@ -172,9 +172,10 @@ TEST(ImageRendering, FusedStraightStepsMatchThePerPixelFormulaBitForBit) {
     EXPECT_EQ(mismatches, 0);
 }
 
-// A chain rendered into a whole 4K frame, as the adjustment chain renders it: long opaque runs (where
-// the conversions to planes and back may skip their arithmetic) broken by every other kind of alpha,
-// rows that span several strips and parts of strips, each pixel bit for bit the per-pixel formula.
+// A chain rendered into a whole UHD frame (large enough to be written past the caches), as the
+// adjustment chain renders it, and into a small one: long opaque runs (where the conversions to planes
+// and back may skip their arithmetic) broken by every other kind of alpha, rows that span several
+// strips and parts of strips, each pixel bit for bit the per-pixel formula.
 TEST(ImageRendering, FusedStraightStepsOverWholeFramesOfOpaqueRunsMatchThePerPixelFormulaBitForBit) {
     auto alpha = [](int i, int j) {
         const int k = (i * 7 + j * 13) % 61;
@@ -187,7 +188,7 @@ TEST(ImageRendering, FusedStraightStepsOverWholeFramesOfOpaqueRunsMatchThePerPix
     auto first = [](Color u) { return Color{u.r * 1.3f, u.g * 1.3f, u.b * 1.3f, u.a}; };
     auto second = [](Color u) { return Color{0.9f * u.r + 0.1f * u.g, u.g - 0.2f * u.b, u.b + 0.05f, u.a > 1 ? 1.0f : u.a}; };
     auto third = [](Color u) { return Color{1 - u.r, 1 - u.g, 1 - u.b, u.a}; };
-    for (const PixelRect& r : {PixelRect{0, 0, 3840, 6}, PixelRect{-5, 2, 1301, 3}}) {
+    for (const PixelRect& r : {PixelRect{0, 0, 3840, 2160}, PixelRect{-5, 2, 1301, 3}}) {
         SCOPED_TRACE(r.width);
         const Image picture = makeImage(r.width, r.height, pixel, r.x, r.y);
         const Image chain = mapStraightPixels(mapStraightPixels(mapStraightPixels(picture, first), second), third);
