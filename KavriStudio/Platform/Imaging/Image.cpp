@@ -286,9 +286,25 @@ void fromPlanarStraight(const PlanarSpan& p, Color* out) {
     v3 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t1), _mm256_castps_pd(t3)));
 }
 
+// Eight pixels' straight colour into planes from pixel i: premultiplied colour times 1 ÷ alpha (0
+// where alpha is 0), the same operations as the narrow loop, so the planes are identical; where every
+// alpha is 1 the colour is stored as it is, which is what that factor gives.
+[[gnu::target("avx2")]] inline void storeStraight8(__m256 r, __m256 g, __m256 b, __m256 a, const PlanarSpan& t, int i) {
+    const __m256 tiny = _mm256_set1_ps(1e-30f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    if (_mm256_movemask_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ)) != 0xFF) {
+        const __m256 k = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_div_ps(one, _mm256_max_ps(a, tiny)));
+        r = _mm256_mul_ps(r, k);
+        g = _mm256_mul_ps(g, k);
+        b = _mm256_mul_ps(b, k);
+    }
+    _mm256_storeu_ps(t.r + i, r);
+    _mm256_storeu_ps(t.g + i, g);
+    _mm256_storeu_ps(t.b + i, b);
+    _mm256_storeu_ps(t.a + i, a);
+}
+
 // Eight pixels at a time; the same operations as the narrow loop, so the planes are identical.
 [[gnu::target("avx2")]] void toPlanarStraight256(const Color* src, const PlanarSpan& p) {
-    const __m256 tiny = _mm256_set1_ps(1e-30f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
     int i = 0;
     for (; i + 8 <= p.count; i += 8) {
         __m256 v0 = _mm256_loadu_ps(&src[i].r), v1 = _mm256_loadu_ps(&src[i + 2].r);
@@ -297,17 +313,7 @@ void fromPlanarStraight(const PlanarSpan& p, Color* out) {
         __m256 r = _mm256_permute2f128_ps(v0, v2, 0x20), g = _mm256_permute2f128_ps(v0, v2, 0x31);
         __m256 b = _mm256_permute2f128_ps(v1, v3, 0x20), a = _mm256_permute2f128_ps(v1, v3, 0x31);
         transposeHalves(r, g, b, a);
-        // Opaque pixels keep their colour: the factor would be exactly 1.
-        if (_mm256_movemask_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ)) != 0xFF) {
-            const __m256 k = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_div_ps(one, _mm256_max_ps(a, tiny)));
-            r = _mm256_mul_ps(r, k);
-            g = _mm256_mul_ps(g, k);
-            b = _mm256_mul_ps(b, k);
-        }
-        _mm256_storeu_ps(p.r + i, r);
-        _mm256_storeu_ps(p.g + i, g);
-        _mm256_storeu_ps(p.b + i, b);
-        _mm256_storeu_ps(p.a + i, a);
+        storeStraight8(r, g, b, a, p, i);
     }
     toPlanarStraight(src + i, PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i, p.x + i, p.y});
 }
@@ -507,21 +513,9 @@ void planesToPixelsFrom(const PlanarSpan& p, Color* out, int i) {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target("avx2")]] void unpremultiplyPlanes256(const PlanarSpan& f, const PlanarSpan& t) {
-    const __m256 tiny = _mm256_set1_ps(1e-30f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
     int i = 0;
     for (; i + 8 <= f.count; i += 8) {
-        const __m256 a = _mm256_loadu_ps(f.a + i);
-        __m256 r = _mm256_loadu_ps(f.r + i), g = _mm256_loadu_ps(f.g + i), b = _mm256_loadu_ps(f.b + i);
-        if (_mm256_movemask_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ)) != 0xFF) {
-            const __m256 k = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_div_ps(one, _mm256_max_ps(a, tiny)));
-            r = _mm256_mul_ps(r, k);
-            g = _mm256_mul_ps(g, k);
-            b = _mm256_mul_ps(b, k);
-        }
-        _mm256_storeu_ps(t.r + i, r);
-        _mm256_storeu_ps(t.g + i, g);
-        _mm256_storeu_ps(t.b + i, b);
-        _mm256_storeu_ps(t.a + i, a);
+        storeStraight8(_mm256_loadu_ps(f.r + i), _mm256_loadu_ps(f.g + i), _mm256_loadu_ps(f.b + i), _mm256_loadu_ps(f.a + i), t, i);
     }
     unpremultiplyPlanesFrom(f, t, i);
 }
