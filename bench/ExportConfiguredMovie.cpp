@@ -90,8 +90,8 @@ const char* extension(const Codec& c) { return c.container == kavri::av::MovieCo
 void prepare() {
     folder = new kavri::testing::TempFolder;
     if (kavri::bench::holdsToOneCore()) seconds = 4;
-    // KAVRI_BENCH_EXPORT_SECONDS shortens the all-cores timeline (whole periods) when the machine's time is short.
-    if (const char* text = std::getenv("KAVRI_BENCH_EXPORT_SECONDS"); text && !kavri::bench::holdsToOneCore() && std::atoi(text) >= kPeriod)
+    // KAVRI_BENCH_EXPORT_SECONDS shortens the timeline of both passes (whole periods) when the machine's time is short.
+    if (const char* text = std::getenv("KAVRI_BENCH_EXPORT_SECONDS"); text && std::atoi(text) >= kPeriod)
         seconds = std::atoi(text) / static_cast<int>(kPeriod) * kPeriod;
     sourceA = source("a.mp4", "testsrc2", 440);
     sourceB = source("b.mp4", "mandelbrot", 660);

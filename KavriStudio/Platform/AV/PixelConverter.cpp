@@ -149,25 +149,28 @@ YuvEncoding yuvCoefficients(const ColorTags& target, int depth) {
             static_cast<float>(128.0 * unit + 0.5), static_cast<float>((1 << depth) - 1)};
 }
 
-// BGRA pictures into the encoders' planar 4:2:0 or 4:2:2 formats on all cores (same size only);
-// false leaves the picture to the scaler.
+// BGRA pictures into the encoders' planar 4:2:0 or 4:2:2 formats, half-float RGBA ones into the
+// 10-bit ones, on all cores (same size only); false leaves the picture to the scaler.
 bool convertDirectToFrame(const PixelBuffer& src, AVFrame* f, const ColorTags& target) {
-    if (src.format() != PixelFormat::bgra8 || src.width() != f->width || src.height() != f->height) return false;
+    const bool bgra = src.format() == PixelFormat::bgra8;
+    if ((!bgra && src.format() != PixelFormat::rgbaHalf) || src.width() != f->width || src.height() != f->height) return false;
     YuvPlanesOut planes;
     for (int p = 0; p < 3; ++p) {
         planes.data[p] = f->data[p];
         planes.stride[p] = f->linesize[p];
     }
+    // Deep pictures for 8-bit encoders stay with the scaler, whose codes those files have.
+    auto convert = [&](int depth, int chromaRows) {
+        if (!bgra && depth == 8) return false;
+        planes.wide = depth > 8;
+        if (bgra) bgraToPlanarYuv(src, planes, yuvCoefficients(target, depth), chromaRows);
+        else rgbaHalfToPlanarYuv(src, planes, yuvCoefficients(target, depth), chromaRows);
+        return true;
+    };
     switch (f->format) {
-    case AV_PIX_FMT_YUV420P: bgraToPlanarYuv(src, planes, yuvCoefficients(target, 8), 2); return true;
-    case AV_PIX_FMT_YUV420P10LE:
-        planes.wide = true;
-        bgraToPlanarYuv(src, planes, yuvCoefficients(target, 10), 2);
-        return true;
-    case AV_PIX_FMT_YUV422P10LE:
-        planes.wide = true;
-        bgraToPlanarYuv(src, planes, yuvCoefficients(target, 10), 1);
-        return true;
+    case AV_PIX_FMT_YUV420P: return convert(8, 2);
+    case AV_PIX_FMT_YUV420P10LE: return convert(10, 2);
+    case AV_PIX_FMT_YUV422P10LE: return convert(10, 1);
     default: return false;
     }
 }

@@ -126,6 +126,8 @@ HWY_AFTER_NAMESPACE();
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include <vector>
+
 namespace kavri::av {
 namespace rgbrows {
 
@@ -155,6 +157,72 @@ void bgraToPlanarYuv(const PixelBuffer& bgra, const YuvPlanesOut& out, const Yuv
             job.from = 0;
             job.k = encoding;
             convert(job);
+        }
+    });
+}
+
+namespace {
+
+// One picture row of half floats as three rows of 0…255 floats.
+void unpackHalfRow(const std::uint8_t* row, int width, float* r, float* g, float* b) {
+    const auto* h = reinterpret_cast<const std::uint16_t*>(row);
+    auto unit = [](std::uint16_t v) {
+        const float f = halfToFloat(v);
+        return f > 0 ? std::min(f, 1.0f) * 255.0f : 0.0f;  // NaN fails the test: 0
+    };
+    for (int x = 0; x < width; ++x) {
+        r[x] = unit(h[4 * x]);
+        g[x] = unit(h[4 * x + 1]);
+        b[x] = unit(h[4 * x + 2]);
+    }
+}
+
+template <typename Sample>
+void halfChromaRow(const float* (&rgb)[2][3], void* (&luma)[2], void* cb, void* cr, int rowCount, int width,
+                   const YuvEncoding& k) {
+    auto store = [&](float v) { return static_cast<Sample>(std::clamp(v, 0.0f, k.maxValue)); };
+    const int chromaWidth = (width + 1) / 2;
+    for (int cx = 0; cx < chromaWidth; ++cx) {
+        float sumB = 0, sumR = 0, sumY = 0;
+        const int columns = std::min(2, width - 2 * cx);
+        for (int r = 0; r < rowCount; ++r)
+            for (int x = 2 * cx; x < 2 * cx + columns; ++x) {
+                const float red = rgb[r][0][x], g = rgb[r][1][x], b = rgb[r][2][x];
+                const float l = k.wr * red + k.wg * g + k.wb * b;
+                static_cast<Sample*>(luma[r])[x] = store(l * k.yScale + k.yOffset);
+                sumB += b;
+                sumR += red;
+                sumY += l;
+            }
+        const float inv = 1.0f / static_cast<float>(columns * rowCount);
+        static_cast<Sample*>(cb)[cx] = store((sumB - sumY) * inv * k.cbScale + k.cOffset);
+        static_cast<Sample*>(cr)[cx] = store((sumR - sumY) * inv * k.crScale + k.cOffset);
+    }
+}
+
+}  // namespace
+
+void rgbaHalfToPlanarYuv(const PixelBuffer& rgbaHalf, const YuvPlanesOut& out, const YuvEncoding& encoding, int chromaRows) {
+    const int width = rgbaHalf.width(), height = rgbaHalf.height();
+    const int rowsPer = std::clamp(chromaRows, 1, 2);
+    const int chromaHeight = (height + rowsPer - 1) / rowsPer;
+    tbb::parallel_for(tbb::blocked_range<int>(0, chromaHeight, 8), [&](const tbb::blocked_range<int>& rows) {
+        std::vector<float> unpacked(static_cast<std::size_t>(width) * 6);
+        const float* rgb[2][3];
+        void* luma[2] = {nullptr, nullptr};
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c) rgb[r][c] = unpacked.data() + static_cast<std::size_t>(r * 3 + c) * width;
+        for (int cy = rows.begin(); cy < rows.end(); ++cy) {
+            const int first = cy * rowsPer, count = std::min(rowsPer, height - first);
+            for (int r = 0; r < count; ++r) {
+                float* row = unpacked.data() + static_cast<std::size_t>(r * 3) * width;
+                unpackHalfRow(rgbaHalf.row(0, first + r), width, row, row + width, row + 2 * width);
+                luma[r] = out.data[0] + static_cast<std::ptrdiff_t>(first + r) * out.stride[0];
+            }
+            void* cb = out.data[1] + static_cast<std::ptrdiff_t>(cy) * out.stride[1];
+            void* cr = out.data[2] + static_cast<std::ptrdiff_t>(cy) * out.stride[2];
+            if (out.wide) halfChromaRow<std::uint16_t>(rgb, luma, cb, cr, count, width, encoding);
+            else halfChromaRow<std::uint8_t>(rgb, luma, cb, cr, count, width, encoding);
         }
     });
 }

@@ -26,4 +26,8 @@ struct YuvPlanesOut {
 // the processor has and give exactly the one-pixel loop's code values.
 void bgraToPlanarYuv(const PixelBuffer& bgra, const YuvPlanesOut& out, const YuvEncoding& encoding, int chromaRows);
 
+// The same from a half-float RGBA picture: each channel clamped to 0…1 (not-a-number as 0) and
+// taken as 0…255, then luma and the chroma means as above, one pixel at a time.
+void rgbaHalfToPlanarYuv(const PixelBuffer& rgbaHalf, const YuvPlanesOut& out, const YuvEncoding& encoding, int chromaRows);
+
 }  // namespace kavri::av

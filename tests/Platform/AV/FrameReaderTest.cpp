@@ -228,9 +228,14 @@ TEST(FrameReader, ReadsEveryCodecWithItsColourTags) {
 
 TEST(FrameReader, KeepsColoursThroughEncodingAndConversion) {
     TempFolder folder;
-    struct Case { VideoCodec codec; ColorTags tags; };
-    std::vector<Case> cases = {{VideoCodec::h264, ColorTags::rec709()}, {VideoCodec::proRes422, ColorTags::rec709()}};
-    if (canEncode(VideoCodec::hevcMain10)) cases.push_back({VideoCodec::hevcMain10, ColorTags::hlg()});
+    // Pictures written as BGRA and, for the 10-bit encoders, as the half floats deep frames carry.
+    struct Case { VideoCodec codec; ColorTags tags; PixelFormat written = PixelFormat::bgra8; };
+    std::vector<Case> cases = {{VideoCodec::h264, ColorTags::rec709()}, {VideoCodec::proRes422, ColorTags::rec709()},
+                               {VideoCodec::proRes422, ColorTags::rec709(), PixelFormat::rgbaHalf}};
+    if (canEncode(VideoCodec::hevcMain10)) {
+        cases.push_back({VideoCodec::hevcMain10, ColorTags::hlg()});
+        cases.push_back({VideoCodec::hevcMain10, ColorTags::hlg(), PixelFormat::rgbaHalf});
+    }
     const std::uint8_t bgr[3] = {40, 120, 200};
     int n = 0;
     for (const Case& c : cases) {
@@ -241,9 +246,17 @@ TEST(FrameReader, KeepsColoursThroughEncodingAndConversion) {
         s.height = 128;
         const std::string path = folder.file("colour" + std::to_string(n++) + (s.container == MovieContainer::mov ? ".mov" : ".mp4"));
         MovieSource source{2, [&](std::int64_t) {
-                               PixelBuffer b(96, 128, PixelFormat::bgra8);
+                               PixelBuffer b(96, 128, c.written);
                                for (int y = 0; y < 128; ++y)
-                                   for (int x = 0; x < 96; ++x) std::copy_n(bgr, 3, b.row(0, y) + 4 * x), b.row(0, y)[4 * x + 3] = 255;
+                                   for (int x = 0; x < 96; ++x) {
+                                       if (c.written == PixelFormat::bgra8) {
+                                           std::copy_n(bgr, 3, b.row(0, y) + 4 * x), b.row(0, y)[4 * x + 3] = 255;
+                                           continue;
+                                       }
+                                       auto* px = reinterpret_cast<std::uint16_t*>(b.row(0, y)) + 4 * x;
+                                       for (int ch = 0; ch < 3; ++ch) px[ch] = floatToHalf(bgr[2 - ch] / 255.0f);
+                                       px[3] = floatToHalf(1.0f);
+                                   }
                                return b;
                            }, {}};
         writeMovie(path, s, source);

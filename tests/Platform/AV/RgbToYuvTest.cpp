@@ -4,6 +4,9 @@
 #include <hwy/targets.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
 #include <cstring>
 #include <random>
 #include <string>
@@ -148,6 +151,75 @@ TEST(RgbToYuv, EveryVectorWidthGivesThePlainLoopsSamplesExactly) {
         }
     }
     hwy::SetSupportedTargetsForTest(0);
+}
+
+// Half-float RGBA pictures for the 10-bit encoders: each channel clamped to 0…1 (not-a-number as
+// 0) and scaled to 0…255, then the same sums as above, read in R, G, B order from the halves.
+template <typename Sample>
+void halfReference(const PixelBuffer& src, const YuvPlanesOut& out, const YuvEncoding& k, int chromaRows) {
+    const int width = src.width(), height = src.height(), chromaWidth = (width + 1) / 2;
+    const int chromaHeight = (height + chromaRows - 1) / chromaRows;
+    auto store = [&](float v) { return static_cast<Sample>(std::clamp(v, 0.0f, k.maxValue)); };
+    auto rowOf = [&](int plane, int y) { return reinterpret_cast<Sample*>(out.data[plane] + y * out.stride[plane]); };
+    auto channel = [&](int x, int y, int c) {
+        const float v = halfToFloat(reinterpret_cast<const std::uint16_t*>(src.row(0, y))[4 * x + c]);
+        return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f) * 255.0f;
+    };
+    for (int cy = 0; cy < chromaHeight; ++cy) {
+        const int firstRow = cy * chromaRows, rowCount = std::min(chromaRows, height - firstRow);
+        for (int cx = 0; cx < chromaWidth; ++cx) {
+            const int columns = std::min(2, width - 2 * cx);
+            float sumB = 0, sumR = 0, sumY = 0;
+            for (int y = firstRow; y < firstRow + rowCount; ++y)
+                for (int x = 2 * cx; x < 2 * cx + columns; ++x) {
+                    const float r = channel(x, y, 0), g = channel(x, y, 1), b = channel(x, y, 2);
+                    const float l = k.wr * r + k.wg * g + k.wb * b;
+                    rowOf(0, y)[x] = store(l * k.yScale + k.yOffset);
+                    sumB += b;
+                    sumR += r;
+                    sumY += l;
+                }
+            const float inv = 1.0f / static_cast<float>(columns * rowCount);
+            rowOf(1, cy)[cx] = store((sumB - sumY) * inv * k.cbScale + k.cOffset);
+            rowOf(2, cy)[cx] = store((sumR - sumY) * inv * k.crScale + k.cOffset);
+        }
+    }
+}
+
+// Random half floats in and around 0…1, with the values a composed frame can carry past its
+// ends: negatives, above one, infinities and not-a-number.
+PixelBuffer halfTestPicture(int width, int height, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(-0.1f, 1.1f);
+    const float odd[] = {0.0f, 1.0f, -0.0f, -2.0f, 3.5f, std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 1e-6f};
+    PixelBuffer picture(width, height, PixelFormat::rgbaHalf);
+    for (int y = 0; y < height; ++y) {
+        auto* p = reinterpret_cast<std::uint16_t*>(picture.row(0, y));
+        for (int i = 0; i < 4 * width; ++i) {
+            const std::uint32_t r = random();
+            p[i] = floatToHalf(r % 9 == 0 ? odd[r % std::size(odd)] : unit(random));
+        }
+    }
+    return picture;
+}
+
+TEST(RgbToYuv, HalfFloatPicturesGiveThePlainLoopsTenBitSamplesExactly) {
+    const YuvEncoding bt2020Ten = encoding(0.2627, 0.0593, false, 10), bt709Ten = encoding(0.2126, 0.0722, false, 10);
+    const YuvEncoding bt2020FullTen = encoding(0.2627, 0.0593, true, 10);
+    const Case cases[] = {
+        {1, 1, 2, true, bt2020Ten},  {2, 1, 2, true, bt2020Ten},   {3, 3, 2, true, bt2020FullTen}, {17, 5, 2, true, bt709Ten},
+        {1920, 4, 2, true, bt2020Ten}, {1, 1, 1, true, bt709Ten}, {15, 3, 1, true, bt709Ten},      {1920, 3, 1, true, bt2020Ten},
+        {322, 181, 2, true, bt2020Ten}, {322, 181, 1, true, bt709Ten},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "×" + std::to_string(c.height) + (c.chromaRows == 2 ? " 4:2:0" : " 4:2:2"));
+        const PixelBuffer picture = halfTestPicture(c.width, c.height, static_cast<std::uint32_t>(c.width * 31 + c.height));
+        Planes expected(c.width, c.height, c.chromaRows, c.wide), actual(c.width, c.height, c.chromaRows, c.wide);
+        halfReference<std::uint16_t>(picture, expected.out, c.k, c.chromaRows);
+        rgbaHalfToPlanarYuv(picture, actual.out, c.k, c.chromaRows);
+        EXPECT_EQ(expected.differenceFrom(actual), "");
+    }
 }
 
 }  // namespace
