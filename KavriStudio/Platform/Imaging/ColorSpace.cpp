@@ -154,8 +154,9 @@ std::array<float, 3> luminanceWeights(ColorSpace space) {
     return {float(m[3]), float(m[4]), float(m[5])};
 }
 
-// The sRGB curve is evaluated with the single-precision power function, which holds all a float
-// result can (16-bit codes round-trip); the double one costs several times as much per pixel.
+// The sRGB and HLG curves are evaluated with the single-precision power, root and logarithm,
+// which hold all a float result can (16-bit codes round-trip); the double ones cost several
+// times as much per pixel.
 float encodeTransfer(TransferFunction f, float v) {
     if (f == TransferFunction::sRGB) {
         float a = std::abs(v);
@@ -163,6 +164,11 @@ float encodeTransfer(TransferFunction f, float v) {
         float p = std::pow(a, 1.0f / 2.4f);
         float e = a <= 0.0031308f ? 12.92f * a : p + 0.055f * (p - 1.0f);
         return v < 0 ? -e : e;
+    }
+    if (f == TransferFunction::hlg) {
+        float e = std::min(std::abs(v) / 12.0f, 1.0f);
+        float h = e <= 1.0f / 12 ? std::sqrt(3 * e) : float(kHlgA) * std::log(12 * e - float(kHlgB)) + float(kHlgC);
+        return v < 0 ? -h : h;
     }
     double e = encodeMagnitude(f, std::abs(double(v)));
     return float(v < 0 ? -e : e);

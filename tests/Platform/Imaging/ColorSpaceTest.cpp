@@ -2,7 +2,9 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include "ImagingTestSupport.hpp"
@@ -49,6 +51,24 @@ TEST(ColorSpace, TransferFunctionsRoundTripAndHitKnownPoints) {
     }
     // Extended spaces mirror the curve below zero.
     EXPECT_FLOAT_EQ(encodeTransfer(TransferFunction::sRGB, -0.18f), -encodeTransfer(TransferFunction::sRGB, 0.18f));
+}
+
+// The HLG curve as its definition states it, in double precision, for every linear value a frame
+// carries: below the knee, over the logarithmic part, past the peak and mirrored below zero.
+TEST(ColorSpace, HLGEncodingMatchesTheCurveInDoublePrecision) {
+    const double a = 0.17883277, b = 1 - 4 * a, c = 0.5 - a * std::log(4 * a);
+    auto curve = [&](double v) {
+        const double e = std::min(std::abs(v) / 12, 1.0);
+        const double h = e <= 1.0 / 12 ? std::sqrt(3 * e) : a * std::log(12 * e - b) + c;
+        return v < 0 ? -h : h;
+    };
+    for (int i = -2000; i <= 16000; ++i) {
+        const float v = i < 0 ? i / 1000.0f : i * i / 16e6f * 14.0f;  // dense near black, where the root is steep
+        SCOPED_TRACE(v);
+        ASSERT_NEAR(encodeTransfer(TransferFunction::hlg, v), curve(v), 2e-6);
+    }
+    EXPECT_FLOAT_EQ(encodeTransfer(TransferFunction::hlg, 1.0f), 0.5f);
+    EXPECT_FLOAT_EQ(encodeTransfer(TransferFunction::hlg, 12.0f), 1.0f);
 }
 
 TEST(ColorSpace, ImagesRoundTripBetweenP3SRGBAndBT2020) {
