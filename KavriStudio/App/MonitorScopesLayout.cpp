@@ -10,7 +10,7 @@ MonitorScopesLayout MonitorScopesLayout::make(double height, double wantedScopes
     double h = std::isfinite(height) && height >= 0 ? height : 0;
     layout.dividerHeight = std::min(h, kDividerHeight);
     double available = h - layout.dividerHeight;
-    double monitorMinimum = usesTimeline(workspace) ? 220 : 300;
+    double monitorMinimum = usesTimeline(workspace) ? kTimelineMonitorMinimum : kPhotoMonitorMinimum;
     double needed = monitorMinimum + kScopesMinimum;
     double scale = available < needed ? available / std::max(needed, 1.0) : 1.0;
     layout.minScopesHeight = kScopesMinimum * scale;

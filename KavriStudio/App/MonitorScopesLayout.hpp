@@ -14,6 +14,8 @@ struct MonitorScopesLayout {
     double minScopesHeight = 0;
     double maxScopesHeight = 0;
 
+    static constexpr double kTimelineMonitorMinimum = 220;
+    static constexpr double kPhotoMonitorMinimum = 300;
     static constexpr double kScopesMinimum = 220;
     static constexpr double kScopesMaximum = 320;
     static constexpr double kDividerHeight = 8;

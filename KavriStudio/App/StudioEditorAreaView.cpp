@@ -280,6 +280,14 @@ void StudioEditorAreaView::layOutSlot() {
     if (tools_) tools_->setGeometry(width() - toolsWidth, 0, toolsWidth, height());
 }
 
+double StudioEditorAreaView::contentMinimumHeight() const {
+    auto* program = dynamic_cast<VideoProgramMonitorView*>(monitor_.data());
+    if (!program) return 0;
+    double monitor = MonitorScopesLayout::kTimelineMonitorMinimum + program->chromeHeight();
+    if (!*store_->scopesVisible) return monitor;
+    return monitor + MonitorScopesLayout::kDividerHeight + MonitorScopesLayout::kScopesMinimum;
+}
+
 QRectF StudioEditorAreaView::canvasFrame() const {
     const StudioProject& project = *store_->project;
     QRectF slot = rect();

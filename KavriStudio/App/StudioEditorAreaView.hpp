@@ -45,6 +45,9 @@ public:
     QWidget* toolColumn() const { return tools_; }
     // The empty canvas frame as drawn for the current size, in widget coordinates.
     QRectF canvasFrame() const;
+    // The height a docked program monitor needs to keep a picture of the monitor's minimum height
+    // besides its rows, with the scopes' minimum under it while they are shown; 0 otherwise.
+    double contentMinimumHeight() const;
     // The slot's label above the frame and the line under it (timecode and format, or size).
     QString title() const;
     QString caption() const;

@@ -197,6 +197,12 @@ void StudioView::showState() {
         // The timeline docks around the monitor; in the motion workspace the effect page wraps both.
         effectWorkspace_ = new EffectWorkspaceView(store_, monitorRow, middle_);
         timelineWorkspace_ = effectWorkspace_->timelineWorkspace();
+        // Above a bottom timeline the program monitor keeps its minimum picture, not only its rows;
+        // the motion workspace's effect page shares that room by its own rule.
+        timelineWorkspace_->setContentMinimumHeight([store = store_, area = QPointer<StudioEditorAreaView>(editorArea_)] {
+            if (!area || store->project->workspace == Workspace::motion) return 0.0;
+            return area->contentMinimumHeight();
+        });
         panelWorkspace_ = new CreativePanelWorkspaceView(store_, effectWorkspace_, middle_);
         panelDocks_ = panelWorkspace_->docks();
         inspector_ = panelWorkspace_->dock(TimelinePlacement::right)->adjustments();

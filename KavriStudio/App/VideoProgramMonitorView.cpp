@@ -295,6 +295,11 @@ void VideoProgramMonitorView::refreshTransport() {
     time_->setText(timeText());
 }
 
+int VideoProgramMonitorView::chromeHeight() const {
+    // The canvas asks for nothing of its own, so the column's minimum is what surrounds it.
+    return layout() ? layout()->minimumSize().height() : 0;
+}
+
 Rect VideoProgramMonitorView::pictureRect() const {
     const StudioProject& project = *store_->project;
     return kavri::pictureRect(shownScale(), static_cast<double>(project.canvasWidth), static_cast<double>(project.canvasHeight),

@@ -67,6 +67,8 @@ public:
     QWidget* canvas() const { return canvas_; }
     // The picture's rectangle and its visible part, in the canvas's and the picture's coordinates.
     Rect pictureRect() const;
+    // The height of the rows around the picture (header, sampling strip, transport, margins).
+    int chromeHeight() const;
     Rect visibleRect() const;
     QString caption() const;
     QWidget* transportRow() const { return transport_; }

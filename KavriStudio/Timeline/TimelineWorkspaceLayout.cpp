@@ -9,9 +9,11 @@
 namespace kavri::TimelineWorkspaceLayout {
 
 // The content keeps 220 points (448 with the scopes), shrinking with the timeline when short.
-Bottom bottom(double height, double storedHeight, bool scopesVisible) {
+Bottom bottom(double height, double storedHeight, bool scopesVisible, double contentMinimum) {
+    double minimum = scopesVisible ? 448 : 220;
+    if (std::isfinite(contentMinimum)) minimum = std::max(minimum, contentMinimum);
     CreativePanelWorkspaceLayout::Below b =
-        CreativePanelWorkspaceLayout::below(height, scopesVisible ? 448 : 220, kMinimumTimelineHeight, storedHeight);
+        CreativePanelWorkspaceLayout::below(height, minimum, kMinimumTimelineHeight, storedHeight);
     return {b.contentHeight, b.dockHeight, b.dividerThickness, b.lower, b.upper};
 }
 

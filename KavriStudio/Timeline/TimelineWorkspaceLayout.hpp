@@ -26,9 +26,10 @@ struct Bottom {
     double maximumTimelineHeight = 0;
 };
 
-// For a container `height` high; the content keeps 220 points (448 with the scopes shown), and
-// both minimums shrink in proportion when even that does not fit.
-Bottom bottom(double height, double storedHeight, bool scopesVisible);
+// For a container `height` high; the content keeps 220 points (448 with the scopes shown), or
+// `contentMinimum` when the content needs more (a monitor's header and transport rows around
+// its picture), and both minimums shrink in proportion when even that does not fit.
+Bottom bottom(double height, double storedHeight, bool scopesVisible, double contentMinimum = 0);
 // The side timeline's width for a container `width` wide.
 double sideWidth(double width, double storedWidth);
 // The largest side width the container allows.

@@ -21,6 +21,8 @@
 #include "Views/Effects/EffectWorkspaceView.hpp"
 #include "Views/Timeline/TimelinePanel.hpp"
 #include "Views/Timeline/TimelineWorkspaceView.hpp"
+#include "App/VideoProgramMonitorView.hpp"
+#include "Platform/Interface/NativePanelDivider.hpp"
 #include "WidgetHarness.hpp"
 
 namespace kavri::test {
@@ -79,6 +81,56 @@ TEST(StudioView, ShowsTheHomeScreenOrTheEditorBetweenTheTitleAndStatusBars) {
     EXPECT_TRUE(*h.store->showingHome);
     EXPECT_EQ(h.timeline->pauses, 2);  // the switch paused, and so did going home
     EXPECT_NE(view.homeView(), nullptr);
+}
+
+// At 1440 × 930 with the scopes open, the program monitor keeps a picture of its minimum height
+// above them: the timeline gives way, and both dividers still have room to move.
+TEST(StudioView, WithTheScopesOpenTheMonitorKeepsItsMinimumPictureAboveABottomTimeline) {
+    ViewHarness h;
+    StudioView view(h.store, nullptr);
+    view.resize(1440, 930);
+    view.show();
+    StudioProject p;
+    p.workspace = Workspace::video;
+    MediaAsset asset;
+    asset.kind = MediaKind::video;
+    asset.width = 1920;
+    asset.height = 1080;
+    asset.duration = 10;
+    asset.path = "/media/v.mov";
+    TimelineClip clip;
+    clip.assetID = asset.id;
+    clip.duration = 10;
+    p.assets = {asset};
+    p.clips = {clip};
+    h.store->project = p;
+    h.store->showingHome = false;
+    h.store->timelinePlacement = TimelinePlacement::bottom;
+    h.store->timelineBottomHeight = 340;
+    QApplication::processEvents();
+    ASSERT_NE(view.editorArea(), nullptr);
+    auto* monitor = dynamic_cast<VideoProgramMonitorView*>(view.editorArea()->monitorView());
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_GE(monitor->pictureRect().height, 220 - 1) << "without the scopes";
+
+    h.store->scopesVisible = true;
+    h.queue->runUntilIdle();
+    QApplication::processEvents();
+    ASSERT_NE(view.editorArea()->scopesDivider(), nullptr);
+    EXPECT_GE(monitor->pictureRect().height, 220 - 1);
+    EXPECT_GE(view.editorArea()->scopesArea()->height(), 220);
+    const NativePanelDivider::Configuration& timeline = view.timelineWorkspace()->divider()->configuration();
+    const NativePanelDivider::Configuration& scopes = view.editorArea()->scopesDivider()->configuration();
+    EXPECT_DOUBLE_EQ(timeline.lower, 180);
+    EXPECT_GE(timeline.upper - timeline.lower, 60) << "the timeline can still grow and shrink";
+    EXPECT_GE(scopes.upper - scopes.lower, 60) << "the scopes can take from the monitor's room";
+    EXPECT_DOUBLE_EQ(*h.store->timelineBottomHeight, 340) << "the height asked for is kept for a taller window";
+
+    // Closing the scopes gives the timeline its stored height back.
+    h.store->scopesVisible = false;
+    h.queue->runUntilIdle();
+    QApplication::processEvents();
+    EXPECT_EQ(view.timelineWorkspace()->panel()->height(), 340);
 }
 
 TEST(StudioView, TheInspectorStandsRightOfTheMonitorWhileTheAdjustmentsPanelIsShown) {

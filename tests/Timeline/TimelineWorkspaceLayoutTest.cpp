@@ -35,6 +35,19 @@ TEST(TimelineWorkspaceLayout, ABottomTimelineGetsItsHeightWithinTheContentsMinim
     EXPECT_NEAR(shrunk.minimumTimelineHeight, 180 * 492.0 / 628, 1e-9);
     EXPECT_NEAR(shrunk.timelineHeight, 141.019, 1e-3);
     EXPECT_NEAR(shrunk.contentHeight, 350.981, 1e-3);
+
+    // A content that needs more than its usual minimum (a monitor's rows around its picture)
+    // keeps it, and below that it shrinks in proportion with the timeline as before.
+    Bottom needy = bottom(819, 340, true, 534);
+    EXPECT_NEAR(needy.contentHeight, 534, 1e-9);
+    EXPECT_NEAR(needy.timelineHeight, 277, 1e-9);
+    EXPECT_NEAR(needy.maximumTimelineHeight, 277, 1e-9);
+    EXPECT_NEAR(needy.minimumTimelineHeight, 180, 1e-9);
+    Bottom less = bottom(819, 340, true, 300);
+    EXPECT_NEAR(less.timelineHeight, 340, 1e-9) << "a smaller wish leaves the 448";
+    Bottom squeezed = bottom(500, 300, true, 534);
+    EXPECT_NEAR(squeezed.minimumTimelineHeight, 180 * 492.0 / 714, 1e-9);
+    EXPECT_NEAR(squeezed.contentHeight, 534 * 492.0 / 714, 1e-9);
 }
 
 TEST(TimelineWorkspaceLayout, ASideTimelineKeeps320PointsEitherWay) {

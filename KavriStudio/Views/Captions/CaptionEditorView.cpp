@@ -13,6 +13,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -786,6 +788,7 @@ void CaptionEditorView::rebuildList() {
                rangeText(clip).toStdString() + "\n";
     if (key == listKey_) return markSelectedRow();
     listKey_ = key;
+    const int scrolled = listScroll_ ? listScroll_->verticalScrollBar()->value() : 0;
     rows_.clear();
     while (QLayoutItem* item = list_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
@@ -838,7 +841,17 @@ void CaptionEditorView::rebuildList() {
         rows_.emplace_back(id, row);
     }
     list_->addStretch(1);
-    markSelectedRow();
+    // The new rows have their places only once the layout has run: until then the list keeps its
+    // place, and the selected row is brought into view from where they stand.
+    for (const auto& [id, row] : rows_)
+        if (row) static_cast<CaptionListRow*>(row.data())->setSelected(draft_.selected == id);
+    if (!listScroll_) return;
+    listScroll_->verticalScrollBar()->setValue(scrolled);
+    QTimer::singleShot(0, this, [this, scrolled] {
+        if (!listScroll_) return;
+        listScroll_->verticalScrollBar()->setValue(scrolled);
+        markSelectedRow();
+    });
 }
 
 void CaptionEditorView::refresh() {

@@ -101,6 +101,11 @@ void TimelineWorkspaceView::setShowTimeline(bool show) {
     arrange();
 }
 
+void TimelineWorkspaceView::setContentMinimumHeight(std::function<double()> minimum) {
+    contentMinimum_ = std::move(minimum);
+    arrange();
+}
+
 void TimelineWorkspaceView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     arrange();
@@ -178,7 +183,8 @@ void TimelineWorkspaceView::arrange() {
         content_->setGeometry(0, 0, static_cast<int>(W), static_cast<int>(H));
     } else if (placement == TimelinePlacement::bottom) {
         TimelineWorkspaceLayout::Bottom b =
-            TimelineWorkspaceLayout::bottom(H, *store_->timelineBottomHeight, *store_->scopesVisible);
+            TimelineWorkspaceLayout::bottom(H, *store_->timelineBottomHeight, *store_->scopesVisible,
+                                            contentMinimum_ ? contentMinimum_() : 0);
         content_->setGeometry(0, 0, static_cast<int>(W), static_cast<int>(std::lround(b.contentHeight)));
         divider_->setGeometry(0, static_cast<int>(std::lround(b.contentHeight)), static_cast<int>(W),
                               static_cast<int>(b.dividerThickness));

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,9 @@ public:
     NativePanelDivider* divider() const { return divider_; }
     QWidget* floatingWindow() const { return floating_; }
     std::vector<TimelineDockTargetView*> dockTargets() const { return targets_; }
+    // What the content needs above a bottom timeline when that is more than its usual minimum;
+    // asked on every layout pass.
+    void setContentMinimumHeight(std::function<double()> minimum);
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -68,6 +72,7 @@ private:
     bool showTimeline_ = true;
     QWidget* overlay_ = nullptr;
     std::vector<TimelineDockTargetView*> targets_;
+    std::function<double()> contentMinimum_;
     std::vector<Connection> connections_;
 };
 

@@ -408,6 +408,39 @@ TEST(CaptionEditor, SelectingACaptionMarksItsRowWithoutMovingTheList) {
     EXPECT_EQ(view.draft().selected, h.captions()[index].id);
 }
 
+TEST(CaptionEditor, AnAppliedEditRebuildsTheRowsWithoutMovingTheList) {
+    EditorHarness h;
+    CaptionEditorView& view = h.open();
+    h.importBytes("many.srt", manyCues(60));
+    ASSERT_EQ(h.rows().size(), 60u) << view.failure().value_or("");
+    QApplication::processEvents();
+    auto* list = view.findChild<QScrollArea*>(QStringLiteral("captionList"));
+    ASSERT_NE(list, nullptr);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    const int scrolled = list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    std::size_t index = 0;
+    const std::vector<QAbstractButton*> rows = h.rows();
+    for (std::size_t i = 0; i < rows.size() && index == 0; ++i) {
+        const QRect shown(rows[i]->mapTo(list->viewport(), QPoint(0, 0)), rows[i]->size());
+        if (list->viewport()->rect().contains(shown)) index = i;
+    }
+    ASSERT_GT(index, 0u) << "a row in full view below the first";
+    rows[index]->click();
+    QApplication::processEvents();
+
+    view.setText("고쳐 쓴 자막");
+    view.applyDraft();
+    h.settle();
+    QApplication::processEvents();
+    ASSERT_EQ(h.rows().size(), 60u);
+    EXPECT_NE(h.rows(), rows) << "the edited text makes the rows again";
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled) << "the list stays where it was";
+    QAbstractButton* edited = h.rows()[index];
+    const QRect shown(edited->mapTo(list->viewport(), QPoint(0, 0)), edited->size());
+    EXPECT_TRUE(list->viewport()->rect().contains(shown)) << "the edited row stays in view";
+}
+
 TEST(CaptionEditor, ADoubleClickOnARowOpensTheCaptionInTheInspector) {
     EditorHarness h;
     CaptionEditorView& view = h.open();
