@@ -60,7 +60,8 @@ def demangled(symbols):
 
 def list_unreached(args):
     with open(args.objects, encoding="utf-8") as f:
-        objects = [line.strip() for line in f if line.strip()]
+        # The list may name precompiled headers beside the objects.
+        objects = [line.strip() for line in f if line.strip().endswith(".o")]
     os.makedirs(os.path.dirname(os.path.abspath(args.output)), exist_ok=True)
     program = args.output + ".program"
     response = args.output + ".objects"
@@ -68,7 +69,7 @@ def list_unreached(args):
         f.write("\n".join(objects) + "\n")
     command = [args.compiler, *args.link_flag, "-o", program, "@" + response, "-Wl,--gc-sections",
                "-Wl,--print-gc-sections", "-Wl,--unresolved-symbols=ignore-all"]
-    linked = subprocess.run(command, capture_output=True, text=True)
+    linked = subprocess.run(command, capture_output=True, text=True, errors="replace")
     for path in (program, response):
         if os.path.exists(path):
             os.remove(path)
@@ -111,15 +112,13 @@ def check(args):
     stale = sorted(set(allowed) - set(sources))
     print(f"functions of the system no path from main() reaches: {len(sources)} "
           f"({len(sources) - len(new)} on {os.path.relpath(args.allowed, args.root)})")
-    for name in sorted(set(sources) & set(allowed)):
-        print(f"  listed: {name}")
     if stale:
         print("listed but now reached or gone (take them off the list):")
         for name in stale:
             print(f"  {name}")
     if new:
         print("not on the list: call them from the application, delete them, or list a test seam or")
-        print("reference kernel with the reason:")
+        print("reference kernel with the reason (a function inlined at every call shows here too):")
         for name in new:
             print(f"  {name}    ({sources[name]})")
         sys.exit(1)
