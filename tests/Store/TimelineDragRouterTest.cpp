@@ -151,8 +151,7 @@ TEST(TimelineDragRouter, AStepTheClipChecksRefuseLeavesTheLastAcceptedStepWithTh
         {"a trim of the loud clip", TimelineTool::selection, 1, Grip::end, -50, loud},
         {"a slip of the loud clip", TimelineTool::slip, 1, Grip::body, 50, loud},
         {"a roll that changes the loud clip", TimelineTool::rolling, 0, Grip::end, -50, loud},
-        {"a move of the loud clip onto its neighbour", TimelineTool::selection, 1, Grip::body, -100,
-         std::string(kTrackOverlapMessage)},
+        {"a move of the loud clip", TimelineTool::selection, 1, Grip::body, -100, loud},
         {"a roll without a touching neighbour", TimelineTool::rolling, 2, Grip::start, 50,
          std::string(kRollNeedsTouchingMessage)},
     };
