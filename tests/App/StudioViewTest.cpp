@@ -24,6 +24,7 @@
 #include "App/VideoProgramMonitorView.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
 #include "WidgetHarness.hpp"
+#include "support/ModelFixtures.hpp"
 
 namespace kavri::test {
 namespace {
@@ -90,20 +91,7 @@ TEST(StudioView, WithTheScopesOpenTheMonitorKeepsItsMinimumPictureAboveABottomTi
     StudioView view(h.store, nullptr);
     view.resize(1440, 930);
     view.show();
-    StudioProject p;
-    p.workspace = Workspace::video;
-    MediaAsset asset;
-    asset.kind = MediaKind::video;
-    asset.width = 1920;
-    asset.height = 1080;
-    asset.duration = 10;
-    asset.path = "/media/v.mov";
-    TimelineClip clip;
-    clip.assetID = asset.id;
-    clip.duration = 10;
-    p.assets = {asset};
-    p.clips = {clip};
-    h.store->project = p;
+    h.store->project = makeOneClipProject();
     h.store->showingHome = false;
     h.store->timelinePlacement = TimelinePlacement::bottom;
     h.store->timelineBottomHeight = 340;

@@ -29,6 +29,7 @@
 #include "WidgetHarness.hpp"
 #include "support/GeneratedMediaFiles.hpp"
 #include "support/ModelFixtures.hpp"
+#include "support/MovieAssetFixture.hpp"
 #include "Store/StudioStoreMaskPanel.hpp"
 #include "Store/StudioStoreSubjectMask.hpp"
 #include "Views/Effects/TitleTypeOverlay.hpp"
@@ -526,15 +527,47 @@ TEST(StudioWindowSystem, KeysOfTheEditorWindowReachTheKeyboardController) {
 }
 
 // The export command opens the export settings from every state the editor reaches it in: chosen
-// from the 파일 menu with the pointer or fired by its key, while a text field has the keyboard and
-// while the video mask tool is on. Typing and the tool end first.
+// from the 파일 menu with the pointer or fired by its key, right after typing a title, while a
+// text field has the keyboard and while the video mask tool is on. Typing and the tool end first.
 TEST(StudioWindowSystem, ExportOpensFromEveryStateByItsMenuItemOrItsKey) {
     struct State {
         const char* why;
         std::function<void(Shell&, StudioWindowView&)> reach;
+        bool realMovie = false;  // a clip whose file exists, so that the preview raises no error
     };
     const State states[] = {
         {"editing", [](Shell&, StudioWindowView&) {}},
+        {"a title just typed",
+         [](Shell& s, StudioWindowView& w) {
+             StudioStore& store = w.store();
+             QTest::keyClick(&w, Qt::Key_T);
+             ASSERT_EQ(*store.timelineTool, TimelineTool::type);
+             // The overlay declares no meta-object of its own, so findChild cannot tell it from any widget.
+             TitleTypeOverlay* overlay = nullptr;
+             for (QWidget* child : w.findChildren<QWidget*>())
+                 if (!overlay) overlay = dynamic_cast<TitleTypeOverlay*>(child);
+             ASSERT_NE(overlay, nullptr);
+             QApplication::processEvents();
+             ASSERT_TRUE(overlay->isVisible());
+             QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->rect().center());
+             while (!store.editingTitleID->has_value() && !store.error->has_value()) {
+                 ASSERT_TRUE(s.queue->waitForWork(30));
+                 s.queue->runUntilIdle();
+                 QApplication::processEvents();
+             }
+             ASSERT_FALSE(store.error->has_value()) << store.error->value_or("");
+             QWidget* field = QApplication::focusWidget();
+             ASSERT_NE(field, nullptr);
+             QTest::keyClicks(field, QStringLiteral("Opening"));
+             QTest::keyClick(field, Qt::Key_Return);
+             s.queue->runUntilIdle();
+             QApplication::processEvents();
+             ASSERT_FALSE(store.editingTitleID->has_value());
+             ASSERT_TRUE(std::ranges::any_of(store.project->clips, [](const TimelineClip& clip) {
+                 return clip.isTitle.value_or(false) && clip.caption && clip.caption->text.str() == "Opening";
+             })) << "the title holds what was typed";
+         },
+         true},
         {"a text field has the keyboard",
          [](Shell&, StudioWindowView& w) {
              QLineEdit* search = nullptr;
@@ -551,7 +584,14 @@ TEST(StudioWindowSystem, ExportOpensFromEveryStateByItsMenuItemOrItsKey) {
         for (const State& state : states) {
             SCOPED_TRACE(std::string(byKey ? "its key, " : "the menu, ") + state.why);
             Shell s;
-            StudioWindowView& w = s.startEditingWithKeyboard(makeThreeClipProject());
+            testing::TempFolder media;
+            StudioProject project = makeThreeClipProject();
+            if (state.realMovie) {
+                const MediaAsset movie = testing::writeMovieAsset(media, "index.mp4", 320, 180, 90, false);
+                project.assets = {movie};
+                project.clips = {testing::timelineClip(movie.id, 0, 0, 3)};
+            }
+            StudioWindowView& w = s.startEditingWithKeyboard(project);
             StudioStore& store = w.store();
             state.reach(s, w);
             if (::testing::Test::HasFatalFailure()) return;

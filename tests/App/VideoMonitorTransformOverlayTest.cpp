@@ -10,6 +10,7 @@
 #include "Platform/Interface/NativePlayerView.hpp"
 #include "Platform/Interface/NativeVideoMonitorInput.hpp"
 #include "WidgetHarness.hpp"
+#include "support/ModelFixtures.hpp"
 
 namespace kavri::test {
 namespace {
@@ -23,20 +24,7 @@ void mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::KeyboardModifiers modi
 
 // A video project of one full-frame 1920 × 1080 clip at 0…10 s, playhead at 2 s.
 void openClipProject(StudioStore& store) {
-    StudioProject p;
-    p.workspace = Workspace::video;
-    MediaAsset asset;
-    asset.kind = MediaKind::video;
-    asset.width = 1920;
-    asset.height = 1080;
-    asset.duration = 10;
-    asset.path = "/media/v.mov";
-    TimelineClip clip;
-    clip.assetID = asset.id;
-    clip.duration = 10;
-    p.assets = {asset};
-    p.clips = {clip};
-    store.project = p;
+    store.project = makeOneClipProject();
     store.showingHome = false;
     store.playheadTime = 2.0;
 }

@@ -464,4 +464,21 @@ StudioProject makeThreeClipProject() {
     return p;
 }
 
+StudioProject makeOneClipProject() {
+    StudioProject p;
+    p.workspace = Workspace::video;
+    MediaAsset asset;
+    asset.kind = MediaKind::video;
+    asset.width = 1920;
+    asset.height = 1080;
+    asset.duration = 10;
+    asset.path = "/media/v.mov";
+    TimelineClip clip;
+    clip.assetID = asset.id;
+    clip.duration = 10;
+    p.assets = {asset};
+    p.clips = {clip};
+    return p;
+}
+
 }  // namespace kavri

@@ -18,6 +18,10 @@ std::string minimalProjectJson();
 // on video track 0.
 StudioProject makeThreeClipProject();
 
+// A video-workspace project of one full-frame 1920 × 1080 clip at 0…10 s of the asset
+// "/media/v.mov" (a path that does not exist).
+StudioProject makeOneClipProject();
+
 // A tiny 8-bit greyscale PNG (2 × 2) for mask rasters.
 Bytes tinyGreyscalePng();
 
