@@ -2,7 +2,8 @@
 // read through the document reader, which reads the file, parses and decodes it into the model,
 // validates it and resolves its media paths. The baseline is reading the same file and parsing it
 // with nlohmann-json alone, into a tree nothing walks yet. Beside them, the same read with the tree
-// built by nlohmann-json's parser, as documents were read before. All run on one thread.
+// built by nlohmann-json's parser, and with simdjson's parse turned into that tree (json::decodeText),
+// as documents were read before the project was decoded in place. All run on one thread.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -53,18 +54,33 @@ void ReadAndParse(benchmark::State& state) {
 }
 BENCHMARK(ReadAndParse)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
-// The reader's steps with nlohmann-json's parser building the tree (media paths left as stored).
-void ReadNlohmannTreeAndDecode(benchmark::State& state) {
+// The reader's steps with `decoded` turning the text into the project (media paths left as stored).
+template <class Decode>
+void readDecodeAndValidate(benchmark::State& state, Decode decoded) {
     const std::string path = documentPath().string();
     for (auto _ : state) {
         const Bytes bytes = readRegularFile(path, std::int64_t(1) << 30, "too large");
-        const std::string_view text = bytes.view();
-        StudioProject project = json::decode<StudioProject>(Json::parse(text.begin(), text.end()));
+        StudioProject project = decoded(bytes.view());
         validate(project);
         benchmark::DoNotOptimize(project.clips.size());
     }
 }
+
+// The tree built by nlohmann-json's parser.
+void ReadNlohmannTreeAndDecode(benchmark::State& state) {
+    readDecodeAndValidate(state, [](std::string_view text) {
+        return json::decode<StudioProject>(Json::parse(text.begin(), text.end()));
+    });
+}
 BENCHMARK(ReadNlohmannTreeAndDecode)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
+// nlohmann-json's tree made from simdjson's parse.
+void ReadSimdjsonTreeAndDecode(benchmark::State& state) {
+    readDecodeAndValidate(state, [](std::string_view text) {
+        return json::decodeText<StudioProject>(text, ProjectDocument::kMaxDepth);
+    });
+}
+BENCHMARK(ReadSimdjsonTreeAndDecode)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace kavri
@@ -75,6 +91,8 @@ int main(int argc, char** argv) {
             std::printf("project open / read + nlohmann parse of the same file (median): %.2fx\n", *ratio);
         if (auto ratio = kavri::bench::ratioOf(times, "ReadNlohmannTreeAndDecode", "ReadAndParse"))
             std::printf("open with nlohmann-json's tree / read + nlohmann parse (median): %.2fx\n", *ratio);
+        if (auto ratio = kavri::bench::ratioOf(times, "ReadSimdjsonTreeAndDecode", "ReadAndParse"))
+            std::printf("open with the tree made from simdjson's parse / read + nlohmann parse (median): %.2fx\n", *ratio);
         std::error_code ignored;
         std::filesystem::remove_all(kavri::documentPath().parent_path(), ignored);
     });

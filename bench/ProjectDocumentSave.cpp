@@ -54,6 +54,7 @@ void ProjectDocumentWriteOneThread(benchmark::State& state) {
     const StudioProject& project = benchProject();
     const std::string path = (benchFolder() / "project-one-thread.kavri").string();
     for (auto _ : state) ProjectDocument::write(project, path);
+    documentMegabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
 }
 BENCHMARK(ProjectDocumentWriteOneThread)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 

@@ -9,9 +9,26 @@ set(KAVRI_SRC ${CMAKE_SOURCE_DIR}/KavriStudio)
 file(GLOB_RECURSE kavri_platform_sources CONFIGURE_DEPENDS
   ${KAVRI_SRC}/Platform/*.cpp ${KAVRI_SRC}/Platform/*.hpp)
 list(FILTER kavri_platform_sources EXCLUDE REGEX "/Platform/Interface/")
-# Picture files through OpenImageIO: a module of their own, loaded on first use (PictureLibrary.hpp).
-set(kavri_pictures_sources ${KAVRI_SRC}/Platform/Imaging/OpenImageIOPictures.cpp)
+# Picture files through OpenImageIO, libheif and LibRaw: a module of their own, loaded on first use
+# (PictureLibrary.hpp).
+set(kavri_pictures_sources ${KAVRI_SRC}/Platform/Imaging/OpenImageIOPictures.cpp ${KAVRI_SRC}/Platform/Imaging/ImageFileHeif.cpp
+                           ${KAVRI_SRC}/Platform/Imaging/ImageFileRaw.cpp)
 list(REMOVE_ITEM kavri_platform_sources ${kavri_pictures_sources})
+# Picture analysis through OpenCV and dlib: a module of its own too (VisionLibrary.hpp).
+set(kavri_vision_sources)
+foreach(file FaceLandmarksDlib ForegroundCut MatteRefinement NeuralNetworkOpenCV PlanarTracker VisionModule)
+  list(APPEND kavri_vision_sources ${KAVRI_SRC}/Platform/Vision/${file}.cpp)
+endforeach()
+list(REMOVE_ITEM kavri_platform_sources ${kavri_vision_sources})
+# Movies and sound files through FFmpeg: a module of its own too (MediaLibrary.hpp).
+set(kavri_media_sources)
+foreach(file FFmpegSupport FrameReader MediaModule MediaProbe MovieWriter PixelConverter SampleReader SoundResampler)
+  list(APPEND kavri_media_sources ${KAVRI_SRC}/Platform/AV/${file}.cpp)
+endforeach()
+list(REMOVE_ITEM kavri_platform_sources ${kavri_media_sources})
+# HTTPS through libcurl and the desktop's secret service: a module of their own too (NetworkLibrary.hpp).
+set(kavri_network_sources ${KAVRI_SRC}/Platform/Foundation/HttpClient.cpp ${KAVRI_SRC}/Platform/Foundation/LibsecretStore.cpp)
+list(REMOVE_ITEM kavri_platform_sources ${kavri_network_sources})
 
 file(GLOB_RECURSE kavri_core_sources CONFIGURE_DEPENDS
   ${KAVRI_SRC}/*.cpp ${KAVRI_SRC}/*.hpp)
@@ -52,27 +69,39 @@ target_include_directories(kavri_platform PUBLIC ${KAVRI_SRC})
 target_link_libraries(kavri_platform
   PUBLIC nlohmann_json::nlohmann_json TBB::tbb Threads::Threads
   PRIVATE Qt6::Core Qt6::Gui Qt6::Multimedia PkgConfig::ICU
-          PkgConfig::FFMPEG PkgConfig::LCMS2 PkgConfig::LIBRAW PkgConfig::SODIUM
-          PkgConfig::CURL PkgConfig::KAVRI_ZLIB PkgConfig::SECRET PkgConfig::DLIB PkgConfig::LIBJPEG PkgConfig::LIBHEIF
-          ${OpenCV_LIBS})
-target_include_directories(kavri_platform SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
+          PkgConfig::LCMS2 PkgConfig::SODIUM
+          PkgConfig::KAVRI_ZLIB PkgConfig::LIBJPEG)
 # simdjson parses JSON documents in one file (its headers are on the system include path): linked
 # alone, with its one definition (thread support, as the library was built) on that file only.
 target_link_libraries(kavri_platform PRIVATE $<LINK_ONLY:simdjson::simdjson>)
 set_source_files_properties(${KAVRI_SRC}/Platform/Foundation/JsonCoding.cpp PROPERTIES COMPILE_DEFINITIONS SIMDJSON_THREADS_ENABLED=1)
-# OpenImageIO and the libraries it brings would be loaded with the platform, before main(): the
-# shared build keeps it in a module beside the platform library, loaded the first time a picture
-# file is read or written; the static (fuzz) build links it in.
+# OpenImageIO with libheif and LibRaw, OpenCV and dlib, FFmpeg, curl and libsecret, and the
+# libraries they bring, would be loaded with the platform, before main(): the shared build keeps
+# each group in a module beside the platform library, loaded the first time a picture file is read
+# or written (kavri_pictures), a picture is analysed (kavri_vision), a media file is read or
+# written (kavri_media) or an HTTPS request or a kept secret is needed (kavri_network); the static
+# (fuzz) build links them in.
 if(kavri_library_kind STREQUAL "SHARED")
   add_library(kavri_pictures MODULE ${kavri_pictures_sources})
-  # Beside libkavri_platform.so (both in the top of the build tree), where the loader looks.
-  set_target_properties(kavri_pictures PROPERTIES PREFIX "lib" OUTPUT_NAME kavri_pictures)
-  target_link_options(kavri_pictures PRIVATE -Wl,-Bsymbolic-functions)
-  target_link_libraries(kavri_pictures PRIVATE kavri_platform OpenImageIO::OpenImageIO)
+  add_library(kavri_vision MODULE ${kavri_vision_sources})
+  add_library(kavri_media MODULE ${kavri_media_sources})
+  add_library(kavri_network MODULE ${kavri_network_sources})
+  foreach(module kavri_pictures kavri_vision kavri_media kavri_network)
+    # Beside libkavri_platform.so (both in the top of the build tree), where the loader looks.
+    set_target_properties(${module} PROPERTIES PREFIX "lib" OUTPUT_NAME ${module})
+    target_link_options(${module} PRIVATE -Wl,-Bsymbolic-functions)
+  endforeach()
+  target_link_libraries(kavri_pictures PRIVATE kavri_platform OpenImageIO::OpenImageIO PkgConfig::LIBRAW PkgConfig::LIBHEIF)
+  target_link_libraries(kavri_vision PRIVATE kavri_platform PkgConfig::DLIB ${OpenCV_LIBS})
+  target_include_directories(kavri_vision SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
+  target_link_libraries(kavri_media PRIVATE kavri_platform PkgConfig::FFMPEG)
+  target_link_libraries(kavri_network PRIVATE kavri_platform PkgConfig::CURL PkgConfig::SECRET)
 else()
-  target_sources(kavri_platform PRIVATE ${kavri_pictures_sources})
-  target_compile_definitions(kavri_platform PRIVATE KAVRI_PICTURE_LIBRARY_LINKED)
-  target_link_libraries(kavri_platform PRIVATE OpenImageIO::OpenImageIO)
+  target_sources(kavri_platform PRIVATE ${kavri_pictures_sources} ${kavri_vision_sources} ${kavri_media_sources}
+                                        ${kavri_network_sources})
+  target_link_libraries(kavri_platform PRIVATE OpenImageIO::OpenImageIO PkgConfig::LIBRAW PkgConfig::LIBHEIF PkgConfig::DLIB
+                                               ${OpenCV_LIBS} PkgConfig::FFMPEG PkgConfig::CURL PkgConfig::SECRET)
+  target_include_directories(kavri_platform SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
 endif()
 # Highway picks the widest vector kernels at run time (the blur's here, the colour stages' in the
 # core). Its headers sit on the system include path and its one compile definition only marks
@@ -146,7 +175,7 @@ target_include_directories(kavri_core PUBLIC ${KAVRI_SRC} ${CMAKE_SOURCE_DIR}/cs
 kavri_library_binding(kavri_core)
 target_link_libraries(kavri_core PUBLIC kavri_platform PRIVATE PkgConfig::SPEEXDSP)
 if(TARGET kavri_pictures)
-  add_dependencies(kavri_core kavri_pictures)
+  add_dependencies(kavri_core kavri_pictures kavri_vision kavri_media kavri_network)
 endif()
 # Highway's headers are on the system include path and its one definition only marks Windows
 # DLL imports: linked alone, so that no other file's compile line changes.
@@ -187,7 +216,7 @@ if(EXISTS ${KAVRI_SRC}/App/main.cpp)
   set_target_properties(kavri-studio PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   install(TARGETS kavri-studio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(kavri_library_kind STREQUAL "SHARED")
-    install(TARGETS kavri_platform kavri_pictures kavri_core kavri_ui LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(TARGETS kavri_platform kavri_pictures kavri_vision kavri_media kavri_network kavri_core kavri_ui LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   endif()
 endif()
 

@@ -210,7 +210,7 @@ endforeach()
 
 # Every library the application's targets link must be one a component lists.
 include(${CMAKE_CURRENT_LIST_DIR}/ThirdPartyLicenseCheck.cmake)
-kavri_check_third_party_coverage("${kavri_third_party_linked}" kavri_platform kavri_pictures kavri_core kavri_core_store kavri_core_project kavri_ui kavri-studio)
+kavri_check_third_party_coverage("${kavri_third_party_linked}" kavri_platform kavri_pictures kavri_vision kavri_media kavri_network kavri_core kavri_core_store kavri_core_project kavri_ui kavri-studio)
 
 # The manifest the build reads; written only when it changes, so that an unchanged configure
 # rebuilds nothing.

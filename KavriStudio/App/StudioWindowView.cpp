@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <future>
+
 #include "App/EditorShortcutHostView.hpp"
 #include "Platform/Interface/KoreanFileList.hpp"
 #include "App/LaunchEntranceOverlay.hpp"
@@ -411,6 +413,10 @@ StudioWindowSystem::StudioWindowSystem(Options options) : options_(std::move(opt
         });
         return std::make_shared<StudioStore>(std::move(storeOptions));
     };
+    // Checking the on-device models reads and hashes their files: done on other threads while the
+    // application is made, and waited for where the mask entries need the answers.
+    std::future<bool> subjectModel = std::async(std::launch::async, subjectMaskModelInstalled);
+    std::future<bool> facePartsModel = std::async(std::launch::async, ownFacePartsInstalled);
     app_ = std::make_unique<KavriApp>(*this, *this, maker, options_.settings);
     // The mask panel's range entries and the colour pick on the photo.
     MaskSelectionServices& masks = MaskSelectionServices::shared();
@@ -424,7 +430,7 @@ StudioWindowSystem::StudioWindowSystem(Options options) : options_(std::move(opt
     // Subject and background selections need the segmentation model; without it the entries stay
     // disabled with their reason.
     masks.subject = nullptr;
-    if (subjectMaskModelInstalled()) {
+    if (subjectModel.get()) {
         masks.subject = [](StudioStore& s, SubjectMaskSelection selection, MaskOperation operation, bool newMask,
                            dispatch::CancellationToken token, MaskSelectionServices::Completion done) {
             createSubjectMask(s, selection, operation, newMask, std::move(token), std::move(done));
@@ -433,7 +439,7 @@ StudioWindowSystem::StudioWindowSystem(Options options) : options_(std::move(opt
     // The face parts need the on-device face-parts model (or the segmentation network and the face
     // landmark model that stand in for it).
     masks.facePart = nullptr;
-    if (ownFacePartsInstalled()) {
+    if (facePartsModel.get()) {
         masks.facePart = [](StudioStore& s, OwnAIRegion region, MaskOperation operation, bool newMask,
                             dispatch::CancellationToken token, MaskSelectionServices::Completion done) {
             addOwnAIFaceMask(s, region, operation, newMask, std::move(token), std::move(done));

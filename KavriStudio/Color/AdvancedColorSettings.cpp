@@ -1,4 +1,6 @@
 #include "Color/AdvancedColorSettings.hpp"
+
+#include "Platform/Foundation/JsonView.hpp"
 #include "Platform/Foundation/ClosedRange.hpp"
 
 #include <cmath>
@@ -6,6 +8,17 @@
 #include <unordered_set>
 
 namespace kavri {
+
+// The codings read in place of the parts read here (defined beside their records).
+void from_json(const JsonView& j, AdvancedColorSettings& v);
+void from_json(const JsonView& j, ColorCurves& v);
+void from_json(const JsonView& j, ColorGrading& v);
+void from_json(const JsonView& j, ColorWheelValue& v);
+void from_json(const JsonView& j, CurvePoint& v);
+void from_json(const JsonView& j, HSLBandAdjustment& v);
+void from_json(const JsonView& j, PerceptualColorSettings& v);
+void from_json(const JsonView& j, PointColorAdjustment& v);
+void from_json(const JsonView& j, RGBColor& v);
 
 namespace {
 
@@ -95,7 +108,9 @@ void to_json(Json& j, const HSLBandAdjustment& v) {
     json::put(j, "luminance", v.luminance);
 }
 
-void from_json(const Json& j, HSLBandAdjustment& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readHSLBandAdjustment(const J& j, HSLBandAdjustment& v) {
     json::requireObject(j);
     v.band = json::required<HSLBand>(j, "band");
     v.hue = json::required<double>(j, "hue");
@@ -103,17 +118,25 @@ void from_json(const Json& j, HSLBandAdjustment& v) {
     v.luminance = json::required<double>(j, "luminance");
 }
 
+void from_json(const Json& j, HSLBandAdjustment& v) { readHSLBandAdjustment(j, v); }
+void from_json(const JsonView& j, HSLBandAdjustment& v) { readHSLBandAdjustment(j, v); }
+
 void to_json(Json& j, const CurvePoint& v) {
     j = Json::object();
     json::put(j, "x", v.x);
     json::put(j, "y", v.y);
 }
 
-void from_json(const Json& j, CurvePoint& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readCurvePoint(const J& j, CurvePoint& v) {
     json::requireObject(j);
     v.x = json::required<double>(j, "x");
     v.y = json::required<double>(j, "y");
 }
+
+void from_json(const Json& j, CurvePoint& v) { readCurvePoint(j, v); }
+void from_json(const JsonView& j, CurvePoint& v) { readCurvePoint(j, v); }
 
 void to_json(Json& j, const ColorCurves& v) {
     j = Json::object();
@@ -123,13 +146,18 @@ void to_json(Json& j, const ColorCurves& v) {
     json::put(j, "blue", v.blue);
 }
 
-void from_json(const Json& j, ColorCurves& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readColorCurves(const J& j, ColorCurves& v) {
     json::requireObject(j);
     v.master = json::required<std::vector<CurvePoint>>(j, "master");
     v.red = json::required<std::vector<CurvePoint>>(j, "red");
     v.green = json::required<std::vector<CurvePoint>>(j, "green");
     v.blue = json::required<std::vector<CurvePoint>>(j, "blue");
 }
+
+void from_json(const Json& j, ColorCurves& v) { readColorCurves(j, v); }
+void from_json(const JsonView& j, ColorCurves& v) { readColorCurves(j, v); }
 
 void to_json(Json& j, const ColorWheelValue& v) {
     j = Json::object();
@@ -138,12 +166,17 @@ void to_json(Json& j, const ColorWheelValue& v) {
     json::put(j, "luminance", v.luminance);
 }
 
-void from_json(const Json& j, ColorWheelValue& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readColorWheelValue(const J& j, ColorWheelValue& v) {
     json::requireObject(j);
     v.hue = json::required<double>(j, "hue");
     v.saturation = json::required<double>(j, "saturation");
     v.luminance = json::required<double>(j, "luminance");
 }
+
+void from_json(const Json& j, ColorWheelValue& v) { readColorWheelValue(j, v); }
+void from_json(const JsonView& j, ColorWheelValue& v) { readColorWheelValue(j, v); }
 
 void to_json(Json& j, const ColorGrading& v) {
     j = Json::object();
@@ -155,7 +188,9 @@ void to_json(Json& j, const ColorGrading& v) {
     json::put(j, "blending", v.blending);
 }
 
-void from_json(const Json& j, ColorGrading& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readColorGrading(const J& j, ColorGrading& v) {
     json::requireObject(j);
     v.shadows = json::required<ColorWheelValue>(j, "shadows");
     v.midtones = json::required<ColorWheelValue>(j, "midtones");
@@ -164,6 +199,9 @@ void from_json(const Json& j, ColorGrading& v) {
     v.balance = json::required<double>(j, "balance");
     v.blending = json::required<double>(j, "blending");
 }
+
+void from_json(const Json& j, ColorGrading& v) { readColorGrading(j, v); }
+void from_json(const JsonView& j, ColorGrading& v) { readColorGrading(j, v); }
 
 void to_json(Json& j, const PointColorAdjustment& v) {
     j = Json::object();
@@ -179,7 +217,9 @@ void to_json(Json& j, const PointColorAdjustment& v) {
     json::put(j, "luminance", v.luminance);
 }
 
-void from_json(const Json& j, PointColorAdjustment& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readPointColorAdjustment(const J& j, PointColorAdjustment& v) {
     json::requireObject(j);
     v.id = json::required<Uuid>(j, "id");
     v.isEnabled = json::required<bool>(j, "isEnabled");
@@ -193,18 +233,26 @@ void from_json(const Json& j, PointColorAdjustment& v) {
     v.luminance = json::required<double>(j, "luminance");
 }
 
+void from_json(const Json& j, PointColorAdjustment& v) { readPointColorAdjustment(j, v); }
+void from_json(const JsonView& j, PointColorAdjustment& v) { readPointColorAdjustment(j, v); }
+
 void to_json(Json& j, const PerceptualColorSettings& v) {
     j = Json::object();
     json::put(j, "saturation", v.saturation);
     json::put(j, "gamutCompression", v.gamutCompression);
 }
 
-void from_json(const Json& j, PerceptualColorSettings& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readPerceptualColorSettings(const J& j, PerceptualColorSettings& v) {
     json::requireObject(j);
     // Both keys may be missing: they then read as the neutral stage.
     v.saturation = json::optional<double>(j, "saturation").value_or(1);
     v.gamutCompression = json::optional<double>(j, "gamutCompression").value_or(0);
 }
+
+void from_json(const Json& j, PerceptualColorSettings& v) { readPerceptualColorSettings(j, v); }
+void from_json(const JsonView& j, PerceptualColorSettings& v) { readPerceptualColorSettings(j, v); }
 
 void to_json(Json& j, const AdvancedColorSettings& v) {
     j = Json::object();
@@ -220,7 +268,9 @@ void to_json(Json& j, const AdvancedColorSettings& v) {
     json::put(j, "pointColors", v.pointColors);
 }
 
-void from_json(const Json& j, AdvancedColorSettings& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readAdvancedColorSettings(const J& j, AdvancedColorSettings& v) {
     json::requireObject(j);
     v.perceptual = json::optional<PerceptualColorSettings>(j, "perceptual");
     v.perceptualEnabled = json::optional<bool>(j, "perceptualEnabled");
@@ -233,5 +283,8 @@ void from_json(const Json& j, AdvancedColorSettings& v) {
     v.pointColorsEnabled = json::required<bool>(j, "pointColorsEnabled");
     v.pointColors = json::required<std::vector<PointColorAdjustment>>(j, "pointColors");
 }
+
+void from_json(const Json& j, AdvancedColorSettings& v) { readAdvancedColorSettings(j, v); }
+void from_json(const JsonView& j, AdvancedColorSettings& v) { readAdvancedColorSettings(j, v); }
 
 }  // namespace kavri

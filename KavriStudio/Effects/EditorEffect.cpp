@@ -1,9 +1,23 @@
 #include "Effects/EditorEffect.hpp"
+
+#include "Platform/Foundation/JsonView.hpp"
 #include "Platform/Foundation/ClosedRange.hpp"
 
 #include <cmath>
 
 namespace kavri {
+
+// The codings read in place of the parts read here (defined beside their records).
+void from_json(const JsonView& j, CameraShakeSettings& v);
+void from_json(const JsonView& j, ChromaKeySettings& v);
+void from_json(const JsonView& j, CornerPinSettings& v);
+void from_json(const JsonView& j, CropEffectSettings& v);
+void from_json(const JsonView& j, EditorEffect& v);
+void from_json(const JsonView& j, EffectTimeRange& v);
+void from_json(const JsonView& j, FilmGrainSettings& v);
+void from_json(const JsonView& j, NeonLineSettings& v);
+void from_json(const JsonView& j, RGBGlitchSettings& v);
+void from_json(const JsonView& j, TurbulenceSettings& v);
 
 namespace {
 
@@ -224,11 +238,16 @@ void to_json(Json& j, const EffectTimeRange& v) {
     json::put(j, "end", v.end);
 }
 
-void from_json(const Json& j, EffectTimeRange& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readEffectTimeRange(const J& j, EffectTimeRange& v) {
     json::requireObject(j);
     v.start = json::required<double>(j, "start");
     v.end = json::required<double>(j, "end");
 }
+
+void from_json(const Json& j, EffectTimeRange& v) { readEffectTimeRange(j, v); }
+void from_json(const JsonView& j, EffectTimeRange& v) { readEffectTimeRange(j, v); }
 
 void to_json(Json& j, const EditorEffect& v) {
     j = Json::object();
@@ -250,7 +269,9 @@ void to_json(Json& j, const EditorEffect& v) {
     json::put(j, "proceduralTimeOffset", v.proceduralTimeOffset);
 }
 
-void from_json(const Json& j, EditorEffect& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readEditorEffect(const J& j, EditorEffect& v) {
     json::requireObject(j);
     v.id = json::required<Uuid>(j, "id");
     v.kind = json::required<EffectKind>(j, "kind");
@@ -269,5 +290,8 @@ void from_json(const Json& j, EditorEffect& v) {
     v.timeRange = json::optional<EffectTimeRange>(j, "timeRange");
     v.proceduralTimeOffset = json::optional<double>(j, "proceduralTimeOffset");
 }
+
+void from_json(const Json& j, EditorEffect& v) { readEditorEffect(j, v); }
+void from_json(const JsonView& j, EditorEffect& v) { readEditorEffect(j, v); }
 
 }  // namespace kavri

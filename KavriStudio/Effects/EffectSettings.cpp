@@ -1,9 +1,24 @@
 #include "Effects/EffectSettings.hpp"
+
+#include "Platform/Foundation/JsonView.hpp"
 #include "Platform/Foundation/ClosedRange.hpp"
 
 #include <cmath>
 
 namespace kavri {
+
+// The codings read in place of the parts read here (defined beside their records).
+void from_json(const JsonView& j, CameraShakeSettings& v);
+void from_json(const JsonView& j, ChromaKeySettings& v);
+void from_json(const JsonView& j, ChromaMatteSettings& v);
+void from_json(const JsonView& j, CornerPinSettings& v);
+void from_json(const JsonView& j, CropEffectSettings& v);
+void from_json(const JsonView& j, FilmGrainSettings& v);
+void from_json(const JsonView& j, NeonLineSettings& v);
+void from_json(const JsonView& j, NormalizedPoint& v);
+void from_json(const JsonView& j, RGBColor& v);
+void from_json(const JsonView& j, RGBGlitchSettings& v);
+void from_json(const JsonView& j, TurbulenceSettings& v);
 
 namespace {
 
@@ -77,13 +92,18 @@ void to_json(Json& j, const ChromaMatteSettings& v) {
     json::put(j, "contrast", v.contrast);
 }
 
-void from_json(const Json& j, ChromaMatteSettings& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readChromaMatteSettings(const J& j, ChromaMatteSettings& v) {
     json::requireObject(j);
     v.density = json::required<double>(j, "density");
     v.fill = json::required<double>(j, "fill");
     v.blackCleanup = json::required<double>(j, "blackCleanup");
     v.contrast = json::required<double>(j, "contrast");
 }
+
+void from_json(const Json& j, ChromaMatteSettings& v) { readChromaMatteSettings(j, v); }
+void from_json(const JsonView& j, ChromaMatteSettings& v) { readChromaMatteSettings(j, v); }
 
 void to_json(Json& j, const ChromaKeySettings& v) {
     j = Json::object();
@@ -97,7 +117,9 @@ void to_json(Json& j, const ChromaKeySettings& v) {
     json::put(j, "matte", v.matte);
 }
 
-void from_json(const Json& j, ChromaKeySettings& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readChromaKeySettings(const J& j, ChromaKeySettings& v) {
     json::requireObject(j);
     v.color = json::required<RGBColor>(j, "color");
     v.tolerance = json::required<double>(j, "tolerance");
@@ -109,6 +131,9 @@ void from_json(const Json& j, ChromaKeySettings& v) {
     v.matte = json::optional<ChromaMatteSettings>(j, "matte");
 }
 
+void from_json(const Json& j, ChromaKeySettings& v) { readChromaKeySettings(j, v); }
+void from_json(const JsonView& j, ChromaKeySettings& v) { readChromaKeySettings(j, v); }
+
 void to_json(Json& j, const CornerPinSettings& v) {
     j = Json::object();
     json::put(j, "topLeft", v.topLeft);
@@ -117,13 +142,18 @@ void to_json(Json& j, const CornerPinSettings& v) {
     json::put(j, "bottomLeft", v.bottomLeft);
 }
 
-void from_json(const Json& j, CornerPinSettings& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readCornerPinSettings(const J& j, CornerPinSettings& v) {
     json::requireObject(j);
     v.topLeft = json::required<NormalizedPoint>(j, "topLeft");
     v.topRight = json::required<NormalizedPoint>(j, "topRight");
     v.bottomRight = json::required<NormalizedPoint>(j, "bottomRight");
     v.bottomLeft = json::required<NormalizedPoint>(j, "bottomLeft");
 }
+
+void from_json(const Json& j, CornerPinSettings& v) { readCornerPinSettings(j, v); }
+void from_json(const JsonView& j, CornerPinSettings& v) { readCornerPinSettings(j, v); }
 
 void to_json(Json& j, const TurbulenceSettings& v) {
     j = Json::object();
@@ -135,7 +165,9 @@ void to_json(Json& j, const TurbulenceSettings& v) {
     json::put(j, "seed", v.seed);
 }
 
-void from_json(const Json& j, TurbulenceSettings& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readTurbulenceSettings(const J& j, TurbulenceSettings& v) {
     json::requireObject(j);
     v.amount = json::required<double>(j, "amount");
     v.size = json::required<double>(j, "size");
@@ -144,6 +176,9 @@ void from_json(const Json& j, TurbulenceSettings& v) {
     v.edgePinning = json::required<double>(j, "edgePinning");
     v.seed = json::required<double>(j, "seed");
 }
+
+void from_json(const Json& j, TurbulenceSettings& v) { readTurbulenceSettings(j, v); }
+void from_json(const JsonView& j, TurbulenceSettings& v) { readTurbulenceSettings(j, v); }
 
 void to_json(Json& j, const FilmGrainSettings& v) {
     j = Json::object();
@@ -156,7 +191,9 @@ void to_json(Json& j, const FilmGrainSettings& v) {
     json::put(j, "seed", v.seed);
 }
 
-void from_json(const Json& j, FilmGrainSettings& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readFilmGrainSettings(const J& j, FilmGrainSettings& v) {
     json::requireObject(j);
     v.amount = json::required<double>(j, "amount");
     v.size = json::required<double>(j, "size");
@@ -166,6 +203,9 @@ void from_json(const Json& j, FilmGrainSettings& v) {
     v.highlights = json::required<double>(j, "highlights");
     v.seed = json::required<double>(j, "seed");
 }
+
+void from_json(const Json& j, FilmGrainSettings& v) { readFilmGrainSettings(j, v); }
+void from_json(const JsonView& j, FilmGrainSettings& v) { readFilmGrainSettings(j, v); }
 
 void to_json(Json& j, const NeonLineSettings& v) {
     j = Json::object();
@@ -185,7 +225,9 @@ void to_json(Json& j, const NeonLineSettings& v) {
     json::put(j, "preserveAlpha", v.preserveAlpha);
 }
 
-void from_json(const Json& j, NeonLineSettings& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readNeonLineSettings(const J& j, NeonLineSettings& v) {
     json::requireObject(j);
     v.startX = json::required<double>(j, "startX");
     v.startY = json::required<double>(j, "startY");
@@ -203,6 +245,9 @@ void from_json(const Json& j, NeonLineSettings& v) {
     v.preserveAlpha = json::required<double>(j, "preserveAlpha");
 }
 
+void from_json(const Json& j, NeonLineSettings& v) { readNeonLineSettings(j, v); }
+void from_json(const JsonView& j, NeonLineSettings& v) { readNeonLineSettings(j, v); }
+
 void to_json(Json& j, const CropEffectSettings& v) {
     j = Json::object();
     json::put(j, "left", v.left);
@@ -211,13 +256,18 @@ void to_json(Json& j, const CropEffectSettings& v) {
     json::put(j, "bottom", v.bottom);
 }
 
-void from_json(const Json& j, CropEffectSettings& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readCropEffectSettings(const J& j, CropEffectSettings& v) {
     json::requireObject(j);
     v.left = json::required<double>(j, "left");
     v.right = json::required<double>(j, "right");
     v.top = json::required<double>(j, "top");
     v.bottom = json::required<double>(j, "bottom");
 }
+
+void from_json(const Json& j, CropEffectSettings& v) { readCropEffectSettings(j, v); }
+void from_json(const JsonView& j, CropEffectSettings& v) { readCropEffectSettings(j, v); }
 
 void to_json(Json& j, const CameraShakeSettings& v) {
     j = Json::object();
@@ -229,7 +279,9 @@ void to_json(Json& j, const CameraShakeSettings& v) {
     json::put(j, "edgeFill", v.edgeFill);
 }
 
-void from_json(const Json& j, CameraShakeSettings& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readCameraShakeSettings(const J& j, CameraShakeSettings& v) {
     json::requireObject(j);
     v.strength = json::required<double>(j, "strength");
     v.translation = json::required<double>(j, "translation");
@@ -238,6 +290,9 @@ void from_json(const Json& j, CameraShakeSettings& v) {
     v.seed = json::required<double>(j, "seed");
     v.edgeFill = json::required<double>(j, "edgeFill");
 }
+
+void from_json(const Json& j, CameraShakeSettings& v) { readCameraShakeSettings(j, v); }
+void from_json(const JsonView& j, CameraShakeSettings& v) { readCameraShakeSettings(j, v); }
 
 void to_json(Json& j, const RGBGlitchSettings& v) {
     j = Json::object();
@@ -249,7 +304,9 @@ void to_json(Json& j, const RGBGlitchSettings& v) {
     json::put(j, "seed", v.seed);
 }
 
-void from_json(const Json& j, RGBGlitchSettings& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readRGBGlitchSettings(const J& j, RGBGlitchSettings& v) {
     json::requireObject(j);
     v.strength = json::required<double>(j, "strength");
     v.split = json::required<double>(j, "split");
@@ -258,6 +315,9 @@ void from_json(const Json& j, RGBGlitchSettings& v) {
     v.frequency = json::required<double>(j, "frequency");
     v.seed = json::required<double>(j, "seed");
 }
+
+void from_json(const Json& j, RGBGlitchSettings& v) { readRGBGlitchSettings(j, v); }
+void from_json(const JsonView& j, RGBGlitchSettings& v) { readRGBGlitchSettings(j, v); }
 
 }  // namespace kavri
 

@@ -1,4 +1,6 @@
 #include "Masks/LayerMask.hpp"
+
+#include "Platform/Foundation/JsonView.hpp"
 #include "Platform/Foundation/ClosedRange.hpp"
 
 #include <algorithm>
@@ -6,6 +8,14 @@
 #include <unordered_set>
 
 namespace kavri {
+
+// The codings read in place of the parts read here (defined beside their records).
+void from_json(const JsonView& j, AdvancedColorSettings& v);
+void from_json(const JsonView& j, LayerMask& v);
+void from_json(const JsonView& j, MaskAdjustments& v);
+void from_json(const JsonView& j, MaskComponent& v);
+void from_json(const JsonView& j, NormalizedPoint& v);
+void from_json(const JsonView& j, RGBColor& v);
 
 namespace {
 
@@ -208,7 +218,9 @@ void to_json(Json& j, const MaskAdjustments& v) {
     json::put(j, "localDetail", v.localDetail);
 }
 
-void from_json(const Json& j, MaskAdjustments& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readMaskAdjustments(const J& j, MaskAdjustments& v) {
     json::requireObject(j);
     v.exposure = json::required<double>(j, "exposure");
     v.contrast = json::required<double>(j, "contrast");
@@ -221,6 +233,9 @@ void from_json(const Json& j, MaskAdjustments& v) {
     v.advancedColor = json::optional<AdvancedColorSettings>(j, "advancedColor");
     v.localDetail = json::optional<LocalDetailSettings>(j, "localDetail");
 }
+
+void from_json(const Json& j, MaskAdjustments& v) { readMaskAdjustments(j, v); }
+void from_json(const JsonView& j, MaskAdjustments& v) { readMaskAdjustments(j, v); }
 
 void to_json(Json& j, const MaskComponent& v) {
     j = Json::object();
@@ -242,7 +257,9 @@ void to_json(Json& j, const MaskComponent& v) {
     json::put(j, "luminanceRange", v.luminanceRange);
 }
 
-void from_json(const Json& j, MaskComponent& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readMaskComponent(const J& j, MaskComponent& v) {
     json::requireObject(j);
     v.id = json::required<Uuid>(j, "id");
     v.tool = json::required<MaskTool>(j, "tool");
@@ -262,6 +279,9 @@ void from_json(const Json& j, MaskComponent& v) {
     v.luminanceRange = json::optional<LuminanceRangeMask>(j, "luminanceRange");
 }
 
+void from_json(const Json& j, MaskComponent& v) { readMaskComponent(j, v); }
+void from_json(const JsonView& j, MaskComponent& v) { readMaskComponent(j, v); }
+
 void to_json(Json& j, const LayerMask& v) {
     j = Json::object();
     json::put(j, "id", v.id);
@@ -275,7 +295,9 @@ void to_json(Json& j, const LayerMask& v) {
     json::put(j, "adjustments", v.adjustments);
 }
 
-void from_json(const Json& j, LayerMask& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readLayerMask(const J& j, LayerMask& v) {
     json::requireObject(j);
     v.id = json::required<Uuid>(j, "id");
     v.name = json::required<Text>(j, "name");
@@ -287,5 +309,8 @@ void from_json(const Json& j, LayerMask& v) {
     v.density = json::required<double>(j, "density");
     v.adjustments = json::required<MaskAdjustments>(j, "adjustments");
 }
+
+void from_json(const Json& j, LayerMask& v) { readLayerMask(j, v); }
+void from_json(const JsonView& j, LayerMask& v) { readLayerMask(j, v); }
 
 }  // namespace kavri

@@ -1,6 +1,12 @@
 #include "Model/Adjustments.hpp"
 
+#include "Platform/Foundation/JsonView.hpp"
+
 namespace kavri {
+
+// The codings read in place of the parts read here (defined beside their records).
+void from_json(const JsonView& j, Adjustments& v);
+void from_json(const JsonView& j, AdvancedColorSettings& v);
 
 void to_json(Json& j, const Adjustments& v) {
     j = Json::object();
@@ -27,7 +33,9 @@ void to_json(Json& j, const Adjustments& v) {
     json::put(j, "ownColor", v.ownColor);
 }
 
-void from_json(const Json& j, Adjustments& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readAdjustments(const J& j, Adjustments& v) {
     json::requireObject(j);
     v.exposure = json::required<double>(j, "exposure");
     v.contrast = json::required<double>(j, "contrast");
@@ -51,5 +59,8 @@ void from_json(const Json& j, Adjustments& v) {
     v.localDetail = json::optional<LocalDetailSettings>(j, "localDetail");
     v.ownColor = json::optional<OwnColorRecipe>(j, "ownColor");
 }
+
+void from_json(const Json& j, Adjustments& v) { readAdjustments(j, v); }
+void from_json(const JsonView& j, Adjustments& v) { readAdjustments(j, v); }
 
 }  // namespace kavri

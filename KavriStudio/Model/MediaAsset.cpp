@@ -1,6 +1,11 @@
 #include "Model/MediaAsset.hpp"
 
+#include "Platform/Foundation/JsonView.hpp"
+
 namespace kavri {
+
+// The codings read in place of the parts read here (defined beside their records).
+void from_json(const JsonView& j, MediaAsset& v);
 
 void to_json(Json& j, const MediaAsset& v) {
     j = Json::object();
@@ -19,7 +24,9 @@ void to_json(Json& j, const MediaAsset& v) {
     json::put(j, "culling", v.culling);
 }
 
-void from_json(const Json& j, MediaAsset& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readMediaAsset(const J& j, MediaAsset& v) {
     json::requireObject(j);
     v.id = json::required<Uuid>(j, "id");
     v.name = json::required<Text>(j, "name");
@@ -35,5 +42,8 @@ void from_json(const Json& j, MediaAsset& v) {
     v.purpose = json::optional<MediaAssetPurpose>(j, "purpose");
     v.culling = json::optional<PhotoCullingMetadata>(j, "culling");
 }
+
+void from_json(const Json& j, MediaAsset& v) { readMediaAsset(j, v); }
+void from_json(const JsonView& j, MediaAsset& v) { readMediaAsset(j, v); }
 
 }  // namespace kavri

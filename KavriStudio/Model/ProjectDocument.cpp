@@ -11,12 +11,17 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include "Model/ProjectDocumentText.hpp"
 #include "Model/ProjectValidation.hpp"
 #include "Model/SchemaVersion.hpp"
 #include "Platform/Foundation/AtomicFile.hpp"
 #include "Platform/Foundation/BoundedFileReader.hpp"
+#include "Platform/Foundation/JsonView.hpp"
 
 namespace kavri {
+
+void from_json(const JsonView& j, StudioProject& v);  // beside the project's from_json
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -188,11 +193,15 @@ std::optional<std::string> streamedDocumentText(const StudioProject& project) {
 
 }  // namespace
 
+StudioProject decodeProjectDocumentText(std::string_view text) {
+    return json::decodeParsedText<StudioProject>(text, ProjectDocument::kMaxDepth);
+}
+
 StudioProject ProjectDocument::read(const std::string& path) {
     std::error_code error;
     const fs::path given = fs::path(path).is_absolute() ? fs::path(path) : fs::absolute(path, error);
     const Bytes bytes = readRegularFile(given.string(), kMaxBytes, kProjectDocumentTooLargeMessage);
-    StudioProject project = json::decodeText<StudioProject>(bytes.view(), kMaxDepth);
+    StudioProject project = decodeProjectDocumentText(bytes.view());
     validate(project);
     resolveRelativePaths(project, standardized(given).parent_path());
     return project;

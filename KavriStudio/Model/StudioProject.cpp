@@ -1,9 +1,16 @@
 #include "Model/StudioProject.hpp"
 
+#include "Platform/Foundation/JsonView.hpp"
+
 #include <algorithm>
 #include <unordered_map>
 
 namespace kavri {
+
+// The codings read in place of the parts read here (defined beside their records).
+void from_json(const JsonView& j, MediaAsset& v);
+void from_json(const JsonView& j, StudioProject& v);
+void from_json(const JsonView& j, TimelineClip& v);
 
 const MediaAsset* StudioProject::asset(const Uuid& assetID) const {
     auto it = std::find_if(assets.begin(), assets.end(), [&](const MediaAsset& a) { return a.id == assetID; });
@@ -66,7 +73,9 @@ void to_json(Json& j, const StudioProject& v) {
     json::put(j, "modified", v.modified);
 }
 
-void from_json(const Json& j, StudioProject& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readStudioProject(const J& j, StudioProject& v) {
     json::requireObject(j);
     v.schemaVersion = json::required<std::int64_t>(j, "schemaVersion");
     v.colorSettings = json::optional<ProjectColorSettings>(j, "colorSettings");
@@ -85,5 +94,8 @@ void from_json(const Json& j, StudioProject& v) {
     v.frameRate = json::required<std::int64_t>(j, "frameRate");
     v.modified = json::required<Date>(j, "modified");
 }
+
+void from_json(const Json& j, StudioProject& v) { readStudioProject(j, v); }
+void from_json(const JsonView& j, StudioProject& v) { readStudioProject(j, v); }
 
 }  // namespace kavri

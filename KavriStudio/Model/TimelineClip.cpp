@@ -1,6 +1,15 @@
 #include "Model/TimelineClip.hpp"
 
+#include "Platform/Foundation/JsonView.hpp"
+
 namespace kavri {
+
+// The codings read in place of the parts read here (defined beside their records).
+void from_json(const JsonView& j, Adjustments& v);
+void from_json(const JsonView& j, EditorEffect& v);
+void from_json(const JsonView& j, LayerMask& v);
+void from_json(const JsonView& j, MotionKeyframe& v);
+void from_json(const JsonView& j, TimelineClip& v);
 
 void to_json(Json& j, const TimelineClip& v) {
     j = Json::object();
@@ -41,7 +50,9 @@ void to_json(Json& j, const TimelineClip& v) {
     json::put(j, "labelColor", v.labelColor);
 }
 
-void from_json(const Json& j, TimelineClip& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readTimelineClip(const J& j, TimelineClip& v) {
     json::requireObject(j);
     v.id = json::required<Uuid>(j, "id");
     v.isAdjustmentLayer = json::optional<bool>(j, "isAdjustmentLayer");
@@ -79,5 +90,8 @@ void from_json(const Json& j, TimelineClip& v) {
     v.isEnabled = json::optional<bool>(j, "isEnabled");
     v.labelColor = json::optional<TimelineClipLabel>(j, "labelColor");
 }
+
+void from_json(const Json& j, TimelineClip& v) { readTimelineClip(j, v); }
+void from_json(const JsonView& j, TimelineClip& v) { readTimelineClip(j, v); }
 
 }  // namespace kavri

@@ -1,9 +1,14 @@
 #include "Motion/MotionTimingCurve.hpp"
 
+#include "Platform/Foundation/JsonView.hpp"
+
 #include <algorithm>
 #include <cmath>
 
 namespace kavri {
+
+// The codings read in place of the parts read here (defined beside their records).
+void from_json(const JsonView& j, MotionTimingCurve& v);
 
 namespace {
 
@@ -107,13 +112,18 @@ void to_json(Json& j, const MotionTimingCurve& v) {
     json::put(j, "y2", v.y2);
 }
 
-void from_json(const Json& j, MotionTimingCurve& v) {
+// Read from nlohmann-json's tree and in place alike.
+template <class J>
+void readMotionTimingCurve(const J& j, MotionTimingCurve& v) {
     json::requireObject(j);
     v.x1 = json::required<double>(j, "x1");
     v.y1 = json::required<double>(j, "y1");
     v.x2 = json::required<double>(j, "x2");
     v.y2 = json::required<double>(j, "y2");
 }
+
+void from_json(const Json& j, MotionTimingCurve& v) { readMotionTimingCurve(j, v); }
+void from_json(const JsonView& j, MotionTimingCurve& v) { readMotionTimingCurve(j, v); }
 
 MotionTimingCurve curve(MotionCurvePreset preset) {
     switch (preset) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Model/ProjectDocument.hpp"
+#include "Model/ProjectDocumentText.hpp"
 #include "Model/ProjectValidation.hpp"
 #include "Model/SchemaVersion.hpp"
 #include "support/GeneratedTimelineProject.hpp"
@@ -319,6 +320,9 @@ TEST(ProjectDocument, RefusesOversizedMalformedAndInvalidDocuments) {
         {"{\"schemaVersion\": 1, ", decodingError(JsonDecodingError::Kind::malformedJson), "cut short"},
         {std::string(100000, '[') + std::string(100000, ']'), decodingError(JsonDecodingError::Kind::tooDeep),
          "nested far too deep"},
+        {"{\"deep\": " + std::string(ProjectDocument::kMaxDepth, '[') + std::string(ProjectDocument::kMaxDepth, ']') +
+             ", " + minimalProjectJson().substr(1),
+         decodingError(JsonDecodingError::Kind::tooDeep), "nested one level deeper than a document may go"},
         {"[]", decodingError(JsonDecodingError::Kind::notAnObject), "not an object"},
         {"{}", decodingError(JsonDecodingError::Kind::missingKey), "no keys"},
         {json::writeDocument(json::encode(invalid)),
@@ -457,9 +461,11 @@ struct ReadOutcome {
     std::string path;
 };
 
-ReadOutcome decodedProject(ReadOutcome outcome) {
+// `outcome` with what `decode` gives for it: the project, or the refusal's words and place.
+template <class Decode>
+ReadOutcome decodedProject(ReadOutcome outcome, Decode decode) {
     try {
-        outcome.project = json::decode<StudioProject>(*outcome.tree);
+        outcome.project = decode(outcome);
     } catch (const JsonDecodingError& e) {
         outcome.refusal = e.what();
         outcome.path = e.path();
@@ -469,7 +475,8 @@ ReadOutcome decodedProject(ReadOutcome outcome) {
     return outcome;
 }
 
-// The reader's way: its parser (simdjson first), then the project's decoding.
+// The reader's way: the project decoded in place from simdjson's parse (json::parse's tree where
+// simdjson refuses the text), beside the tree json::parse gives the other documents.
 ReadOutcome readByTheReader(std::string_view text) {
     ReadOutcome outcome;
     try {
@@ -478,7 +485,7 @@ ReadOutcome readByTheReader(std::string_view text) {
         outcome.refusal = e.what();
         return outcome;
     }
-    return decodedProject(std::move(outcome));
+    return decodedProject(std::move(outcome), [text](const ReadOutcome&) { return decodeProjectDocumentText(text); });
 }
 
 // nlohmann-json's parser alone, then the same decoding.
@@ -490,7 +497,8 @@ ReadOutcome readByNlohmannJson(std::string_view text) {
         return outcome;
     }
     outcome.tree = std::move(tree);
-    return decodedProject(std::move(outcome));
+    return decodedProject(std::move(outcome),
+                          [](const ReadOutcome& read) { return json::decode<StudioProject>(*read.tree); });
 }
 
 void expectSameReading(std::string_view text) {
@@ -505,6 +513,14 @@ void expectSameReading(std::string_view text) {
     EXPECT_EQ(reader.project, reference.project);
     EXPECT_EQ(reader.refusal, reference.refusal);
     EXPECT_EQ(reader.path, reference.path);
+}
+
+// `levels` objects, each the only value of the one before.
+std::string nestedObjects(int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += "{\"a\": ";
+    text += "1";
+    return text + std::string(static_cast<std::size_t>(levels), '}');
 }
 
 std::string fileText(const fs::path& file) {
@@ -530,6 +546,7 @@ TEST(ProjectDocument, ReadsEveryCorpusInputAndGeneratedDocumentAsNlohmannJsonAlo
     };
     auto replaced = [](std::string text, const std::string& from, const std::string& to) {
         const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << "the document holds " << from;
         return at == std::string::npos ? text : text.replace(at, from.size(), to);
     };
     const Case cases[] = {
@@ -551,6 +568,20 @@ TEST(ProjectDocument, ReadsEveryCorpusInputAndGeneratedDocumentAsNlohmannJsonAlo
         {std::string("{}\0", 3), "a NUL after the object"},
         {"", "nothing"},
         {"[1e400]", "a number too large for a double"},
+        {replaced(many, "\"x1\": 0.42", "\"x1\": null"), "a keyframe's curve value null"},
+        {replaced(many, "\"tool\": \"brush\"", "\"tool\": \"pen\""), "an unknown mask tool"},
+        {replaced(many, "\"feather\": 0.1", "\"feather\": 0.1, \"feather\": true"), "a mask's key given twice, the last wrong"},
+        {replaced(many, "\"hardness\"", "\"hardnesz\""), "a mask component without its hardness"},
+        {replaced(many, "\"keyframes\": [", "\"keyframes\": [7, "), "a keyframe that is a number"},
+        {replaced(many, "\"mixer\": [", "\"mixer\": {}, \"mixer!\": ["), "colour mixer bands as an object"},
+        {replaced(many, "\"id\": \"", "\"id\": \"X"), "a malformed identifier"},
+        {replaced(many, "\"width\": 3840", "\"width\": 3840.0"), "a whole width written with a fraction"},
+        {replaced(many, "\"width\": 3840", "\"width\": -3840"), "a negative width"},
+        {replaced(many, "\"showsMatte\": false", "\"showsMatte\": 0"), "a chroma key's matte switch as a number"},
+        {replaced(minimalProjectJson(), "{", "{\"deep\": " + std::string(63, '[') + std::string(63, ']') + ", "),
+         "arrays nested to the deepest a document may go"},
+        {replaced(minimalProjectJson(), "{", "{\"deep\": " + nestedObjects(63) + ", "),
+         "objects nested to the deepest a document may go"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

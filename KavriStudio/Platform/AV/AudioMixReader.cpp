@@ -1,7 +1,7 @@
 #include "Platform/AV/AudioMixReader.hpp"
 
-#include "Platform/AV/FFmpegSupport.hpp"
 #include "Platform/AV/MediaError.hpp"
+#include "Platform/AV/MediaLibrary.hpp"
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@ constexpr std::int64_t kMixChunk = 4096;
 }
 
 struct AudioMixReader::Converter {
-    ffmpeg::SwrPtr swr;
+    std::unique_ptr<detail::SoundResampler> resampler;
 };
 
 AudioMixReader::AudioMixReader(std::shared_ptr<const Composition> composition, std::optional<AudioMix> mix,
@@ -23,22 +23,7 @@ AudioMixReader::AudioMixReader(std::shared_ptr<const Composition> composition, s
     if (sampleRate <= 0 || sampleRate > 384000 || (channelCount != 1 && channelCount != 2))
         throw MediaError(MediaErrorKind::invalidArgument, "audio mix reader format");
     if (sampleRate == AudioMixer::kSampleRate) return;
-    SwrContext* raw = nullptr;
-    AVChannelLayout in{}, out{};
-    av_channel_layout_default(&in, AudioMixer::kChannelCount);
-    av_channel_layout_default(&out, channelCount);
-    const int rc = swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_FLT, sampleRate, &in, AV_SAMPLE_FMT_FLT,
-                                       AudioMixer::kSampleRate, 0, nullptr);
-    av_channel_layout_uninit(&in);
-    av_channel_layout_uninit(&out);
-    if (rc < 0) throw MediaError(MediaErrorKind::invalidArgument, ffmpeg::errorText(rc));
-    converter_ = std::make_unique<Converter>();
-    converter_->swr.reset(raw);
-    if (channelCount == 1) {
-        const double matrix[2] = {0.5, 0.5};
-        swr_set_matrix(raw, matrix, 2);
-    }
-    if (const int init = swr_init(raw); init < 0) throw MediaError(MediaErrorKind::invalidArgument, ffmpeg::errorText(init));
+    converter_ = std::make_unique<Converter>(Converter{detail::mediaLibrary().openResampler(sampleRate, channelCount)});
 }
 
 AudioMixReader::~AudioMixReader() = default;
@@ -58,14 +43,7 @@ std::vector<float> AudioMixReader::read(std::int64_t frames) {
             }
             continue;
         }
-        const int maxOut = swr_get_out_samples(converter_->swr.get(), static_cast<int>(chunk)) + 16;
-        const std::size_t old = pending_.size();
-        pending_.resize(old + static_cast<std::size_t>(maxOut * channelCount_));
-        auto* out = reinterpret_cast<std::uint8_t*>(pending_.data() + old);
-        const auto* in = reinterpret_cast<const std::uint8_t*>(mixed.data());
-        const int got = swr_convert(converter_->swr.get(), &out, maxOut, &in, static_cast<int>(chunk));
-        if (got < 0) throw MediaError(MediaErrorKind::decodeFailed, ffmpeg::errorText(got));
-        pending_.resize(old + static_cast<std::size_t>(got * channelCount_));
+        converter_->resampler->convert(mixed.data(), chunk, pending_);
     }
     std::vector<float> result(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(want));
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(want));

@@ -45,7 +45,9 @@ bool startsLikeKnownContainer(const std::string& path) {
     const std::string names = format->name;
     for (std::size_t from = 0; from <= names.size();) {
         const std::size_t comma = std::min(names.find(',', from), names.size());
-        if (allowed.find("," + names.substr(from, comma - from) + ",") != std::string::npos) return true;
+        std::string quoted = ",";
+        quoted.append(names, from, comma - from).push_back(',');
+        if (allowed.find(quoted) != std::string::npos) return true;
         from = comma + 1;
     }
     return false;

@@ -1,4 +1,4 @@
-#include "Platform/AV/FrameReader.hpp"
+#include "Platform/AV/MediaModuleParts.hpp"
 
 #include "Platform/AV/FFmpegSupport.hpp"
 #include "Platform/AV/MediaProbeInput.hpp"
@@ -11,6 +11,23 @@
 #include <utility>
 
 namespace kavri::av {
+
+class FFmpegFrameReader final : public detail::FrameReaderEngine {
+public:
+    FFmpegFrameReader(const std::string& path, FrameReaderOptions options, CancelCheck isCancelled);
+    const VideoTrackInfo& track() const override;
+    int outputWidth() const override;
+    int outputHeight() const override;
+    VideoFrame frameAt(const MediaTime& time) override;
+    VideoFrame stillFrameAt(const MediaTime& time) override;
+    void seek(const MediaTime& time) override;
+    std::optional<VideoFrame> nextFrame() override;
+    std::vector<VideoFrame> framesBefore(const MediaTime& time) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 namespace {
 
 // Frames this far ahead of the decoding position are reached by decoding on rather than seeking.
@@ -93,7 +110,7 @@ PixelBuffer applyTransform(const PixelBuffer& in, const AffineTransform& t) {
 
 }  // namespace
 
-struct FrameReader::Impl {
+struct FFmpegFrameReader::Impl {
     FrameReaderOptions options;
     CancelCheck isCancelled;
     ffmpeg::InputPtr input;
@@ -502,39 +519,42 @@ struct FrameReader::Impl {
     }
 };
 
-FrameReader::FrameReader(const std::string& path, FrameReaderOptions options, CancelCheck isCancelled)
+FFmpegFrameReader::FFmpegFrameReader(const std::string& path, FrameReaderOptions options, CancelCheck isCancelled)
     : impl_(std::make_unique<Impl>()) {
     impl_->options = options;
     impl_->isCancelled = std::move(isCancelled);
     impl_->open(path);
 }
 
-FrameReader::~FrameReader() = default;
+const VideoTrackInfo& FFmpegFrameReader::track() const { return impl_->info; }
 
-const VideoTrackInfo& FrameReader::track() const { return impl_->info; }
-
-int FrameReader::outputWidth() const {
+int FFmpegFrameReader::outputWidth() const {
     const bool swap = impl_->turned && impl_->info.preferredTransform.swapsAxes();
     return swap ? impl_->outHeight : impl_->outWidth;
 }
 
-int FrameReader::outputHeight() const {
+int FFmpegFrameReader::outputHeight() const {
     const bool swap = impl_->turned && impl_->info.preferredTransform.swapsAxes();
     return swap ? impl_->outWidth : impl_->outHeight;
 }
 
-VideoFrame FrameReader::frameAt(const MediaTime& time) { return impl_->frameAt(time, false); }
+VideoFrame FFmpegFrameReader::frameAt(const MediaTime& time) { return impl_->frameAt(time, false); }
 
-VideoFrame FrameReader::stillFrameAt(const MediaTime& time) { return impl_->frameAt(time, true); }
+VideoFrame FFmpegFrameReader::stillFrameAt(const MediaTime& time) { return impl_->frameAt(time, true); }
 
-void FrameReader::seek(const MediaTime& time) {
+void FFmpegFrameReader::seek(const MediaTime& time) {
     if (!time.isNumeric()) throw MediaError(MediaErrorKind::invalidArgument, "frame time");
     impl_->seekTo(time, /*planned=*/true);
     impl_->skipTo(time);
 }
 
-std::optional<VideoFrame> FrameReader::nextFrame() { return impl_->next(); }
+std::optional<VideoFrame> FFmpegFrameReader::nextFrame() { return impl_->next(); }
 
-std::vector<VideoFrame> FrameReader::framesBefore(const MediaTime& time) { return impl_->framesBefore(time); }
+std::vector<VideoFrame> FFmpegFrameReader::framesBefore(const MediaTime& time) { return impl_->framesBefore(time); }
+
+std::unique_ptr<detail::FrameReaderEngine> detail::openFrameReader(const std::string& path, FrameReaderOptions options,
+                                                                   CancelCheck isCancelled) {
+    return std::make_unique<FFmpegFrameReader>(path, options, std::move(isCancelled));
+}
 
 }  // namespace kavri::av

@@ -1,4 +1,4 @@
-#include "Platform/AV/MediaProbe.hpp"
+#include "Platform/AV/MediaModuleParts.hpp"
 
 #include "Platform/AV/MediaProbeInput.hpp"
 
@@ -231,21 +231,14 @@ MediaInfo probeInput(AVFormatContext* input, const std::string& path, bool& read
 
 }  // namespace ffmpeg
 
-MediaInfo probeMedia(const std::string& path) {
+MediaInfo detail::probeMedia(const std::string& path) {
     ffmpeg::InputPtr input = ffmpeg::openInput(path);
     bool readPackets = false;
     return ffmpeg::probeInput(input.get(), path, readPackets);
 }
 
-std::vector<MediaTime> readVideoFrameTimes(const std::string& path, int videoTrack) {
-    std::vector<MediaTime> times;
-    for (const SampleTiming& t : readVideoSampleTimings(path, std::nullopt, videoTrack)) times.push_back(t.presentationTime);
-    std::sort(times.begin(), times.end());
-    return times;
-}
-
-std::vector<SampleTiming> readVideoSampleTimings(const std::string& path, std::optional<MediaTimeRange> window,
-                                                 int videoTrack, const std::function<bool()>& isCancelled) {
+std::vector<SampleTiming> detail::readVideoSampleTimings(const std::string& path, std::optional<MediaTimeRange> window,
+                                                         int videoTrack, const std::function<bool()>& isCancelled) {
     ffmpeg::InputPtr input = ffmpeg::openInput(path);
     const int index = ffmpeg::nthStream(input.get(), AVMEDIA_TYPE_VIDEO, videoTrack);
     if (index < 0) throw MediaError(MediaErrorKind::noVideoTrack, path);

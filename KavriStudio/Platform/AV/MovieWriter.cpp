@@ -1,4 +1,4 @@
-#include "Platform/AV/MovieWriter.hpp"
+#include "Platform/AV/MediaModuleParts.hpp"
 
 #include "Platform/AV/FFmpegSupport.hpp"
 
@@ -17,6 +17,20 @@
 #include <thread>
 
 namespace kavri::av {
+
+class FFmpegMovieWriter final : public detail::MovieWriterEngine {
+public:
+    FFmpegMovieWriter(const std::string& path, const MovieWriterSettings& settings);
+    void appendVideoFrame(const PixelBuffer& frame) override;
+    void appendAudioSamples(const float* interleaved, std::int64_t frameCount) override;
+    std::int64_t framesWritten() const override;
+    void finish() override;
+    void cancel() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 namespace {
 
 struct EncoderChoice {
@@ -83,7 +97,7 @@ void checkSettings(const MovieWriterSettings& s) {
 
 }  // namespace
 
-struct MovieWriter::Impl {
+struct FFmpegMovieWriter::Impl {
     std::string path;
     MovieWriterSettings settings;
     AVFormatContext* output = nullptr;
@@ -376,7 +390,7 @@ struct MovieWriter::Impl {
     }
 };
 
-MovieWriter::MovieWriter(const std::string& path, const MovieWriterSettings& settings)
+FFmpegMovieWriter::FFmpegMovieWriter(const std::string& path, const MovieWriterSettings& settings)
     : impl_(std::make_unique<Impl>()) {
     ffmpeg::quietLogs();
     impl_->path = path;
@@ -384,55 +398,26 @@ MovieWriter::MovieWriter(const std::string& path, const MovieWriterSettings& set
     impl_->open();
 }
 
-MovieWriter::~MovieWriter() = default;
-
-void MovieWriter::appendVideoFrame(const PixelBuffer& frame) {
+void FFmpegMovieWriter::appendVideoFrame(const PixelBuffer& frame) {
     if (impl_->done || !impl_->output) throw MediaError(MediaErrorKind::invalidArgument, "writer closed");
     impl_->appendVideo(frame);
 }
 
-void MovieWriter::appendAudioSamples(const float* interleaved, std::int64_t frameCount) {
+void FFmpegMovieWriter::appendAudioSamples(const float* interleaved, std::int64_t frameCount) {
     if (impl_->done || !impl_->output) throw MediaError(MediaErrorKind::invalidArgument, "writer closed");
     if (frameCount > 0) impl_->appendAudio(interleaved, frameCount);
 }
 
-std::int64_t MovieWriter::framesWritten() const { return impl_->frames; }
+std::int64_t FFmpegMovieWriter::framesWritten() const { return impl_->frames; }
 
-void MovieWriter::finish() {
+void FFmpegMovieWriter::finish() {
     if (impl_->done || !impl_->output) throw MediaError(MediaErrorKind::invalidArgument, "writer closed");
     impl_->finish();
 }
 
-void MovieWriter::cancel() { impl_->discard(); }
+void FFmpegMovieWriter::cancel() { impl_->discard(); }
 
-void writeMovie(const std::string& path, const MovieWriterSettings& settings, const MovieSource& source,
-                const std::function<void(double)>& progress, const CancelCheck& isCancelled) {
-    throwIfCancelled(isCancelled);
-    MovieWriter writer(path, settings);
-    const int rate = settings.audio ? settings.audio->sampleRate : 0;
-    std::int64_t samplesDone = 0;
-    for (std::int64_t i = 0; i < source.frameCount; ++i) {
-        throwIfCancelled(isCancelled);  // the writer's destructor removes the partial file
-        if (settings.container != MovieContainer::m4a) writer.appendVideoFrame(source.frameAt(i));
-        if (settings.audio) {
-            const std::int64_t end = *(settings.frameDuration * (i + 1)).samplePosition(rate);
-            const std::int64_t count = end - samplesDone;
-            std::vector<float> samples = source.samplesAt
-                ? source.samplesAt(samplesDone, count)
-                : std::vector<float>(static_cast<std::size_t>(count * settings.audio->channelCount), 0.0f);
-            if (static_cast<std::int64_t>(samples.size()) != count * settings.audio->channelCount)
-                throw MediaError(MediaErrorKind::invalidArgument, "sound source returned a wrong sample count");
-            writer.appendAudioSamples(samples.data(), count);
-            samplesDone = end;
-        }
-        if (progress) progress(static_cast<double>(i + 1) / static_cast<double>(source.frameCount + 1));
-    }
-    throwIfCancelled(isCancelled);
-    writer.finish();
-    if (progress) progress(1.0);
-}
-
-bool canEncode(VideoCodec codec) {
+bool detail::canEncode(VideoCodec codec) {
     static std::once_flag once;
     static bool available[4] = {};
     std::call_once(once, [] {
@@ -451,6 +436,10 @@ bool canEncode(VideoCodec codec) {
         }
     });
     return available[static_cast<int>(codec)];
+}
+
+std::unique_ptr<detail::MovieWriterEngine> detail::openMovieWriter(const std::string& path, const MovieWriterSettings& settings) {
+    return std::make_unique<FFmpegMovieWriter>(path, settings);
 }
 
 }  // namespace kavri::av

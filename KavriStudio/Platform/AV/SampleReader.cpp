@@ -1,4 +1,4 @@
-#include "Platform/AV/SampleReader.hpp"
+#include "Platform/AV/MediaModuleParts.hpp"
 
 #include "Platform/AV/FFmpegSupport.hpp"
 
@@ -10,6 +10,21 @@
 #include <limits>
 
 namespace kavri::av {
+
+class FFmpegSampleReader final : public detail::SampleReaderEngine {
+public:
+    FFmpegSampleReader(const std::string& path, SampleReaderOptions options, CancelCheck isCancelled);
+    const AudioTrackInfo& track() const override;
+    MediaTimeRange timeRange() const override;
+    std::int64_t startPosition() const override;
+    std::int64_t frameCount() const override;
+    std::optional<AudioSampleBuffer> nextBuffer() override;
+    std::vector<float> readAll() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 namespace {
 
 // Decoding starts this long before the range so that the codec has settled by its start.
@@ -69,7 +84,7 @@ bool framePeaks(const AVFrame* f, float* peaks) {
 
 }  // namespace
 
-struct SampleReader::Impl {
+struct FFmpegSampleReader::Impl {
     SampleReaderOptions options;
     CancelCheck isCancelled;
     ffmpeg::InputPtr input;
@@ -378,27 +393,30 @@ struct SampleReader::Impl {
     }
 };
 
-SampleReader::SampleReader(const std::string& path, SampleReaderOptions options, CancelCheck isCancelled)
+FFmpegSampleReader::FFmpegSampleReader(const std::string& path, SampleReaderOptions options, CancelCheck isCancelled)
     : impl_(std::make_unique<Impl>()) {
     impl_->options = std::move(options);
     impl_->isCancelled = std::move(isCancelled);
     impl_->open(path);
 }
 
-SampleReader::~SampleReader() = default;
+const AudioTrackInfo& FFmpegSampleReader::track() const { return impl_->info; }
+MediaTimeRange FFmpegSampleReader::timeRange() const { return impl_->range; }
+std::int64_t FFmpegSampleReader::startPosition() const { return impl_->startPos; }
+std::int64_t FFmpegSampleReader::frameCount() const { return impl_->endPos - impl_->startPos; }
 
-const AudioTrackInfo& SampleReader::track() const { return impl_->info; }
-MediaTimeRange SampleReader::timeRange() const { return impl_->range; }
-std::int64_t SampleReader::startPosition() const { return impl_->startPos; }
-std::int64_t SampleReader::frameCount() const { return impl_->endPos - impl_->startPos; }
+std::optional<AudioSampleBuffer> FFmpegSampleReader::nextBuffer() { return impl_->next(); }
 
-std::optional<AudioSampleBuffer> SampleReader::nextBuffer() { return impl_->next(); }
-
-std::vector<float> SampleReader::readAll() {
+std::vector<float> FFmpegSampleReader::readAll() {
     std::vector<float> all;
     all.reserve(static_cast<std::size_t>((impl_->endPos - impl_->deliveredPos) * impl_->outChannels()));
     while (std::optional<AudioSampleBuffer> b = nextBuffer()) all.insert(all.end(), b->samples.begin(), b->samples.end());
     return all;
+}
+
+std::unique_ptr<detail::SampleReaderEngine> detail::openSampleReader(const std::string& path, SampleReaderOptions options,
+                                                                     CancelCheck isCancelled) {
+    return std::make_unique<FFmpegSampleReader>(path, std::move(options), std::move(isCancelled));
 }
 
 }  // namespace kavri::av

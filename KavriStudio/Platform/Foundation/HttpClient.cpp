@@ -1,4 +1,4 @@
-#include "Platform/Foundation/HttpClient.hpp"
+#include "Platform/Foundation/NetworkLibrary.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -261,7 +261,7 @@ Response perform(const Request& request, const std::string& url, const std::func
 
 }  // namespace
 
-Response get(const Request& request) {
+Response detail::get(const Request& request) {
     initialiseOnce();
     const std::function<double()> clock = request.clock ? request.clock : std::function<double()>(steadySeconds);
     const double deadline = clock() + std::max(0.001, request.timeouts.totalSeconds);
@@ -277,7 +277,7 @@ Response get(const Request& request) {
     }
 }
 
-std::optional<UrlParts> parseUrl(std::string_view text) {
+std::optional<UrlParts> detail::parseUrl(std::string_view text) {
     std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
     if (!url) return std::nullopt;
     const std::string copy(text);
@@ -301,3 +301,9 @@ std::optional<UrlParts> parseUrl(std::string_view text) {
 }
 
 }  // namespace kavri::http
+
+extern "C" const kavri::http::detail::NetworkLibrary* kavriNetworkLibrary() {
+    static const kavri::http::detail::NetworkLibrary library{kavri::http::detail::get, kavri::http::detail::parseUrl,
+                                                                   kavri::http::detail::openSecretService};
+    return &library;
+}

@@ -1,4 +1,8 @@
 #include "Platform/Foundation/JsonCoding.hpp"
+#include "Platform/Foundation/JsonView.hpp"
+
+#include <cstring>
+#include <type_traits>
 
 #include <simdjson.h>
 
@@ -55,12 +59,16 @@ JsonEncodingError JsonEncodingError::prefixed(std::string_view prefix) const {
 
 namespace json {
 
+void failWrongType(std::string_view expected) {
+    throw JsonDecodingError(JsonDecodingError::Kind::wrongType, "", "expected " + std::string(expected));
+}
+
 void requireObject(const Json& value) {
     if (!value.is_object()) throw JsonDecodingError(JsonDecodingError::Kind::notAnObject, "");
 }
 
-void failWrongType(std::string_view expected) {
-    throw JsonDecodingError(JsonDecodingError::Kind::wrongType, "", "expected " + std::string(expected));
+void requireObject(const JsonView& value) {
+    if (!value.is_object()) throw JsonDecodingError(JsonDecodingError::Kind::notAnObject, "");
 }
 
 Uuid decodeUuid(const Json& v) {
@@ -85,6 +93,30 @@ double decodeDouble(const Json& v) {
 const std::string& decodeString(const Json& v) {
     if (!v.is_string()) failWrongType("string");
     return v.get_ref<const std::string&>();
+}
+
+Uuid decodeUuid(const JsonView& v) {
+    if (!v.is_string()) failWrongType("UUID text");
+    auto id = Uuid::parse(v.text());
+    if (!id) throw JsonDecodingError(JsonDecodingError::Kind::malformedUuid, "", std::string(v.text()));
+    return *id;
+}
+
+Bytes decodeBytes(const JsonView& v) {
+    if (!v.is_string()) failWrongType("Base64 text");
+    auto bytes = base64Decode(v.text());
+    if (!bytes) throw JsonDecodingError(JsonDecodingError::Kind::malformedBase64, "");
+    return std::move(*bytes);
+}
+
+double decodeDouble(const JsonView& v) {
+    if (!v.is_number()) failWrongType("number");
+    return v.get<double>();
+}
+
+std::string_view decodeString(const JsonView& v) {
+    if (!v.is_string()) failWrongType("string");
+    return v.text();
 }
 
 namespace {
@@ -164,6 +196,91 @@ std::optional<Json> parsedBySimdjson(std::string_view text) {
 }
 
 }  // namespace
+
+}  // namespace json
+
+// The view's element lives in its opaque storage; these move it in and out.
+struct JsonViewAccess {
+    using Element = simdjson::dom::element;
+    static_assert(sizeof(Element) == sizeof(JsonView) && alignof(Element) <= alignof(JsonView) &&
+                  std::is_trivially_copyable_v<Element>);
+    static Element element(const JsonView& view) {
+        Element element;
+        std::memcpy(static_cast<void*>(&element), view.element_, sizeof element);
+        return element;
+    }
+    static JsonView view(Element element) {
+        JsonView view;
+        std::memcpy(view.element_, static_cast<const void*>(&element), sizeof element);
+        return view;
+    }
+};
+
+namespace {
+using ElementType = simdjson::dom::element_type;
+ElementType typeOf(const JsonView& v) { return JsonViewAccess::element(v).type(); }
+}  // namespace
+
+bool JsonView::is_null() const { return typeOf(*this) == ElementType::NULL_VALUE; }
+bool JsonView::is_boolean() const { return typeOf(*this) == ElementType::BOOL; }
+bool JsonView::is_number() const {
+    const ElementType t = typeOf(*this);
+    return t == ElementType::INT64 || t == ElementType::UINT64 || t == ElementType::DOUBLE;
+}
+bool JsonView::is_string() const { return typeOf(*this) == ElementType::STRING; }
+bool JsonView::is_array() const { return typeOf(*this) == ElementType::ARRAY; }
+bool JsonView::is_object() const { return typeOf(*this) == ElementType::OBJECT; }
+
+template <>
+bool JsonView::get<bool>() const {
+    return JsonViewAccess::element(*this).get_bool().value_unsafe();
+}
+template <>
+double JsonView::get<double>() const {
+    const simdjson::dom::element e = JsonViewAccess::element(*this);
+    switch (e.type()) {
+    case ElementType::INT64: return static_cast<double>(e.get_int64().value_unsafe());
+    case ElementType::UINT64: return static_cast<double>(e.get_uint64().value_unsafe());
+    default: return e.get_double().value_unsafe();
+    }
+}
+
+std::string_view JsonView::text() const { return JsonViewAccess::element(*this).get_string().value_unsafe(); }
+
+std::optional<JsonView> JsonView::find(std::string_view key) const {
+    std::optional<JsonView> found;
+    const simdjson::dom::object fields = JsonViewAccess::element(*this).get_object().value_unsafe();
+    for (simdjson::dom::key_value_pair field : fields)
+        if (field.key == key) found = JsonViewAccess::view(field.value);
+    return found;
+}
+
+std::vector<JsonView> JsonView::elements() const {
+    const simdjson::dom::array array = JsonViewAccess::element(*this).get_array().value_unsafe();
+    std::vector<JsonView> out;
+    out.reserve(array.size());
+    for (simdjson::dom::element e : array) out.push_back(JsonViewAccess::view(e));
+    return out;
+}
+
+Json JsonView::tree() const { return json::treeOf(JsonViewAccess::element(*this)); }
+
+struct ParsedJsonText::Parser {
+    simdjson::dom::parser parser;
+};
+
+ParsedJsonText::ParsedJsonText(std::string_view text, std::size_t maxDepth) : parser_(std::make_unique<Parser>()) {
+    // simdjson refuses nesting past maxDepth itself (objects one level sooner), so a text it
+    // reads needs no depth scan; a refused one goes to json::parse, which scans first.
+    if (parser_->parser.allocate(text.size(), maxDepth) != simdjson::SUCCESS) return;
+    simdjson::dom::element root;
+    if (parser_->parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return;
+    root_ = JsonViewAccess::view(root);
+}
+
+ParsedJsonText::~ParsedJsonText() = default;
+
+namespace json {
 
 Json parse(std::string_view text, std::size_t maxDepth) {
     if (deeperThan(text, maxDepth)) throw JsonDecodingError(JsonDecodingError::Kind::tooDeep, "");

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Platform/Imaging/BlurFilters.hpp"
+#include "Platform/Imaging/ImageNode.hpp"
 
 namespace kavri::imaging {
 namespace {
@@ -281,7 +282,7 @@ Image vignette(const Image& image, float intensity, float radius) {
 #if defined(__x86_64__) && defined(__GNUC__)
         if (detail::hasWideVectors()) planes = vignettePlanes256;
 #endif
-        return applyStraightSpan(image, [=](const PlanarSpan& s) {
+        return applyStraightSpanFromSpanStart(image, [=](const PlanarSpan& s) {
             const double dy = (s.y + 0.5 - cy) / half;
             planes(s, float((s.x + 0.5 - cx) / half), float(1 / half), float(dy * dy), scale);
         });

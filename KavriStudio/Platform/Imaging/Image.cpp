@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +15,11 @@
 #endif
 
 namespace kavri::imaging {
+
+namespace {
+// Pixels of a part of a span that a chain of straight steps runs at once: 4 KiB of planes.
+constexpr int kStraightPart = 256;
+}  // namespace
 
 Color WorkingPixels::sample(double x, double y) const {
     double u = x - 0.5, v = y - 0.5;
@@ -279,9 +286,25 @@ void fromPlanarStraight(const PlanarSpan& p, Color* out) {
     v3 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t1), _mm256_castps_pd(t3)));
 }
 
+// Eight pixels' straight colour into planes from pixel i: premultiplied colour times 1 ÷ alpha (0
+// where alpha is 0), the same operations as the narrow loop, so the planes are identical; where every
+// alpha is 1 the colour is stored as it is, which is what that factor gives.
+[[gnu::target("avx2")]] inline void storeStraight8(__m256 r, __m256 g, __m256 b, __m256 a, const PlanarSpan& t, int i) {
+    const __m256 tiny = _mm256_set1_ps(1e-30f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    if (_mm256_movemask_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ)) != 0xFF) {
+        const __m256 k = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_div_ps(one, _mm256_max_ps(a, tiny)));
+        r = _mm256_mul_ps(r, k);
+        g = _mm256_mul_ps(g, k);
+        b = _mm256_mul_ps(b, k);
+    }
+    _mm256_storeu_ps(t.r + i, r);
+    _mm256_storeu_ps(t.g + i, g);
+    _mm256_storeu_ps(t.b + i, b);
+    _mm256_storeu_ps(t.a + i, a);
+}
+
 // Eight pixels at a time; the same operations as the narrow loop, so the planes are identical.
 [[gnu::target("avx2")]] void toPlanarStraight256(const Color* src, const PlanarSpan& p) {
-    const __m256 tiny = _mm256_set1_ps(1e-30f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
     int i = 0;
     for (; i + 8 <= p.count; i += 8) {
         __m256 v0 = _mm256_loadu_ps(&src[i].r), v1 = _mm256_loadu_ps(&src[i + 2].r);
@@ -290,29 +313,46 @@ void fromPlanarStraight(const PlanarSpan& p, Color* out) {
         __m256 r = _mm256_permute2f128_ps(v0, v2, 0x20), g = _mm256_permute2f128_ps(v0, v2, 0x31);
         __m256 b = _mm256_permute2f128_ps(v1, v3, 0x20), a = _mm256_permute2f128_ps(v1, v3, 0x31);
         transposeHalves(r, g, b, a);
-        __m256 k = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_div_ps(one, _mm256_max_ps(a, tiny)));
-        _mm256_storeu_ps(p.r + i, _mm256_mul_ps(r, k));
-        _mm256_storeu_ps(p.g + i, _mm256_mul_ps(g, k));
-        _mm256_storeu_ps(p.b + i, _mm256_mul_ps(b, k));
-        _mm256_storeu_ps(p.a + i, a);
+        storeStraight8(r, g, b, a, p, i);
     }
     toPlanarStraight(src + i, PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i, p.x + i, p.y});
 }
 
-[[gnu::target("avx2")]] void fromPlanarStraight256(const PlanarSpan& p, Color* out) {
+// Streaming: the pixels are written past the caches (16 bytes, one pixel, at a time).
+template <bool Streaming>
+[[gnu::target("avx2")]] inline void fromPlanarStraight256Into(const PlanarSpan& p, Color* out) {
+    const __m256 one = _mm256_set1_ps(1.0f);
     int i = 0;
     for (; i + 8 <= p.count; i += 8) {
         __m256 a = _mm256_loadu_ps(p.a + i);
-        __m256 r = _mm256_mul_ps(_mm256_loadu_ps(p.r + i), a), g = _mm256_mul_ps(_mm256_loadu_ps(p.g + i), a);
-        __m256 b = _mm256_mul_ps(_mm256_loadu_ps(p.b + i), a);
+        __m256 r = _mm256_loadu_ps(p.r + i), g = _mm256_loadu_ps(p.g + i), b = _mm256_loadu_ps(p.b + i);
+        if (_mm256_movemask_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ)) != 0xFF) {  // opaque: times 1 changes nothing
+            r = _mm256_mul_ps(r, a);
+            g = _mm256_mul_ps(g, a);
+            b = _mm256_mul_ps(b, a);
+        }
         transposeHalves(r, g, b, a);  // now pixels (0, 4), (1, 5), (2, 6), (3, 7)
-        _mm256_storeu_ps(&out[i].r, _mm256_permute2f128_ps(r, g, 0x20));
-        _mm256_storeu_ps(&out[i + 2].r, _mm256_permute2f128_ps(b, a, 0x20));
-        _mm256_storeu_ps(&out[i + 4].r, _mm256_permute2f128_ps(r, g, 0x31));
-        _mm256_storeu_ps(&out[i + 6].r, _mm256_permute2f128_ps(b, a, 0x31));
+        if constexpr (Streaming) {
+            _mm_stream_ps(&out[i].r, _mm256_castps256_ps128(r));
+            _mm_stream_ps(&out[i + 1].r, _mm256_castps256_ps128(g));
+            _mm_stream_ps(&out[i + 2].r, _mm256_castps256_ps128(b));
+            _mm_stream_ps(&out[i + 3].r, _mm256_castps256_ps128(a));
+            _mm_stream_ps(&out[i + 4].r, _mm256_extractf128_ps(r, 1));
+            _mm_stream_ps(&out[i + 5].r, _mm256_extractf128_ps(g, 1));
+            _mm_stream_ps(&out[i + 6].r, _mm256_extractf128_ps(b, 1));
+            _mm_stream_ps(&out[i + 7].r, _mm256_extractf128_ps(a, 1));
+        } else {
+            _mm256_storeu_ps(&out[i].r, _mm256_permute2f128_ps(r, g, 0x20));
+            _mm256_storeu_ps(&out[i + 2].r, _mm256_permute2f128_ps(b, a, 0x20));
+            _mm256_storeu_ps(&out[i + 4].r, _mm256_permute2f128_ps(r, g, 0x31));
+            _mm256_storeu_ps(&out[i + 6].r, _mm256_permute2f128_ps(b, a, 0x31));
+        }
     }
     fromPlanarStraight(PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i, p.x + i, p.y}, out + i);
 }
+
+[[gnu::target("avx2")]] void fromPlanarStraight256(const PlanarSpan& p, Color* out) { fromPlanarStraight256Into<false>(p, out); }
+[[gnu::target("avx2")]] void fromPlanarStraight256Streaming(const PlanarSpan& p, Color* out) { fromPlanarStraight256Into<true>(p, out); }
 
 #endif
 
@@ -320,14 +360,18 @@ void fromPlanarStraight(const PlanarSpan& p, Color* out) {
 struct PlanarConversion {
     void (*toPlanar)(const Color*, const PlanarSpan&);
     void (*fromPlanar)(const PlanarSpan&, Color*);
+    void (*fromPlanarPastCaches)(const PlanarSpan&, Color*);  // the same values, written past the caches
 };
 
 PlanarConversion planarConversion() {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (detail::hasWideVectors()) return {toPlanarStraight256, fromPlanarStraight256};
+    if (detail::hasWideVectors()) return {toPlanarStraight256, fromPlanarStraight256, fromPlanarStraight256Streaming};
 #endif
-    return {toPlanarStraight, fromPlanarStraight};
+    return {toPlanarStraight, fromPlanarStraight, fromPlanarStraight};
 }
+
+// The pixels this thread's chains of straight steps write past the caches (see WritesPastCaches).
+thread_local std::uintptr_t tPastCachesBegin = 0, tPastCachesEnd = 0;
 
 }  // namespace
 
@@ -469,21 +513,9 @@ void planesToPixelsFrom(const PlanarSpan& p, Color* out, int i) {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target("avx2")]] void unpremultiplyPlanes256(const PlanarSpan& f, const PlanarSpan& t) {
-    const __m256 tiny = _mm256_set1_ps(1e-30f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
     int i = 0;
     for (; i + 8 <= f.count; i += 8) {
-        const __m256 a = _mm256_loadu_ps(f.a + i);
-        __m256 r = _mm256_loadu_ps(f.r + i), g = _mm256_loadu_ps(f.g + i), b = _mm256_loadu_ps(f.b + i);
-        if (_mm256_movemask_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ)) != 0xFF) {
-            const __m256 k = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_div_ps(one, _mm256_max_ps(a, tiny)));
-            r = _mm256_mul_ps(r, k);
-            g = _mm256_mul_ps(g, k);
-            b = _mm256_mul_ps(b, k);
-        }
-        _mm256_storeu_ps(t.r + i, r);
-        _mm256_storeu_ps(t.g + i, g);
-        _mm256_storeu_ps(t.b + i, b);
-        _mm256_storeu_ps(t.a + i, a);
+        storeStraight8(_mm256_loadu_ps(f.r + i), _mm256_loadu_ps(f.g + i), _mm256_loadu_ps(f.b + i), _mm256_loadu_ps(f.a + i), t, i);
     }
     unpremultiplyPlanesFrom(f, t, i);
 }
@@ -578,30 +610,65 @@ void fromStraightPlanes(const PlanarSpan& planes, Color* pixels) {
 
 bool endsInStraightSteps(const Image& image) { return straightChain(image.node().get()) != nullptr; }
 
-Image applyStraightSpan(const Image& input, StraightSpanFunction step) {
+namespace {
+
+Image appendStraightStep(const Image& input, StraightSpanFunction step, bool readsSpanStart) {
     const ImageNode* in = input.node().get();
     std::vector<StraightSpanFunction> steps;
     Image source = input;
     if (const ImageNode* chain = straightChain(in)) {
         steps = chain->straightSteps;
         source = chain->inputs[0];
+        readsSpanStart = readsSpanStart || chain->stepsReadTheirSpansStart;
         if (chain != in) steps.push_back(premultiplyAndBackStep());  // through a crop
     }
     steps.push_back(std::move(step));
     auto n = makeNode(ImageNode::Kind::point, input.extent(), {source});
     n->straightSteps = steps;
-    n->span = [steps, convert = planarConversion()](Color* out, const Color* const* inputs, int x, int y, int count) {
-        // Planes a little more than a span apart, so that they do not alias the span 4 KiB apart.
+    n->stepsReadTheirSpansStart = readsSpanStart;
+    // Spans run in parts small enough that their planes stay in the first-level cache through every
+    // step, each part converted once; steps that count positions from their span's start see it whole.
+    const int part = readsSpanStart ? std::numeric_limits<int>::max() : kStraightPart;
+    n->span = [steps, part, convert = planarConversion()](Color* out, const Color* const* inputs, int x, int y, int count) {
+        // Planes a little more than a part apart, so that they do not alias each other 4 KiB apart.
         thread_local std::vector<float> planes;
-        const size_t stride = size_t(count) + 48;
+        const int length = std::min(part, count);
+        const size_t stride = size_t(length) + 48;
         if (planes.size() < stride * 4 + 48) planes.resize(stride * 4 + 48);
         float* base = planes.data() + 40;
-        PlanarSpan p{base, base + stride, base + 2 * stride, base + 3 * stride, count, x, y};
-        convert.toPlanar(inputs[0], p);
-        for (const StraightSpanFunction& s : steps) s(p);
-        convert.fromPlanar(p, out);
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(out);
+        const bool pastCaches = at >= tPastCachesBegin && at < tPastCachesEnd;
+        const auto fromPlanar = pastCaches ? convert.fromPlanarPastCaches : convert.fromPlanar;
+        for (int from = 0; from < count; from += length) {
+            const PlanarSpan p{base, base + stride, base + 2 * stride, base + 3 * stride, std::min(length, count - from), x + from, y};
+            convert.toPlanar(inputs[0] + from, p);
+            for (const StraightSpanFunction& s : steps) s(p);
+            fromPlanar(p, out + from);
+        }
+#if defined(__SSE2__)
+        if (pastCaches) _mm_sfence();  // the streamed pixels reach memory before anyone reads them
+#endif
     };
     return Image(std::move(n));
+}
+
+}  // namespace
+
+Image applyStraightSpan(const Image& input, StraightSpanFunction step) { return appendStraightStep(input, std::move(step), false); }
+
+WritesPastCaches::WritesPastCaches(const Color* begin, const Color* end)
+    : begin_(tPastCachesBegin), end_(tPastCachesEnd) {
+    tPastCachesBegin = reinterpret_cast<std::uintptr_t>(begin);
+    tPastCachesEnd = reinterpret_cast<std::uintptr_t>(end);
+}
+
+WritesPastCaches::~WritesPastCaches() {
+    tPastCachesBegin = begin_;
+    tPastCachesEnd = end_;
+}
+
+Image applyStraightSpanFromSpanStart(const Image& input, StraightSpanFunction step) {
+    return appendStraightStep(input, std::move(step), true);
 }
 
 Image applyPlanarGeneralKernel(PlanarGeneralFunction f, const Image& input, const Rect& extent, RoiFunction roi) {

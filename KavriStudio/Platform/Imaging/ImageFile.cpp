@@ -20,7 +20,7 @@ const detail::PictureLibrary& libraryOr(ImageFileError::Reason reason) {
 // EXIF block, while its orientation is left out, since libheif has already turned the picture.
 ImageMetadata heifMetadata(const std::string& path) {
     std::vector<std::uint8_t> exif;
-    ImageMetadata m = detail::readHeifMetadata(path, &exif);
+    ImageMetadata m = libraryOr(ImageFileError::Reason::unreadable).heifFileMetadata(path, &exif);
     if (exif.empty()) return m;
     std::optional<ImageMetadata> camera = libraryOr(ImageFileError::Reason::unreadable).cameraFactsOfExif(exif);
     if (!camera) return m;
@@ -59,20 +59,27 @@ bool isRawFileName(const std::string& path) {
 }
 
 ImageMetadata readImageMetadata(const std::string& path) {
-    if (isRawFileName(path)) return detail::readRawMetadata(path);
-    if (detail::isHeifFile(path)) return heifMetadata(path);
-    return libraryOr(ImageFileError::Reason::unreadable).readImageMetadata(path);
+    const detail::PictureLibrary& library = libraryOr(ImageFileError::Reason::unreadable);
+    if (isRawFileName(path)) return library.rawFileMetadata(path);
+    if (library.holdsHeif(path)) return heifMetadata(path);
+    return library.readImageMetadata(path);
 }
 
 DecodedImage readImage(const std::string& path, const ImageReadOptions& options) {
-    if (isRawFileName(path)) return developRaw(path, {}, options);
-    if (detail::isHeifFile(path)) return detail::decodeHeif(path, heifMetadata(path), options);
-    return libraryOr(ImageFileError::Reason::unreadable).readImage(path, options);
+    const detail::PictureLibrary& library = libraryOr(ImageFileError::Reason::unreadable);
+    if (isRawFileName(path)) return library.developRawFile(path, {}, options);
+    if (library.holdsHeif(path)) return library.decodeHeifFile(path, heifMetadata(path), options);
+    return library.readImage(path, options);
 }
 
 std::optional<DecodedImage> readEmbeddedPreview(const std::string& path, const ImageReadOptions& options) {
-    if (isRawFileName(path)) return detail::readRawPreview(path, options);
-    return libraryOr(ImageFileError::Reason::unreadable).readEmbeddedPreview(path, options);
+    const detail::PictureLibrary& library = libraryOr(ImageFileError::Reason::unreadable);
+    if (isRawFileName(path)) return library.rawFilePreview(path, options);
+    return library.readEmbeddedPreview(path, options);
+}
+
+DecodedImage developRaw(const std::string& path, const RawDevelopOptions& develop, const ImageReadOptions& options) {
+    return libraryOr(ImageFileError::Reason::unreadable).developRawFile(path, develop, options);
 }
 
 void writeImage(const Image& image, const ImageContext& context, const std::string& path, const ImageWriteOptions& options) {

@@ -58,11 +58,13 @@ std::optional<std::vector<std::uint8_t>> exifThumbnail(const std::string& path);
 
 // HEIF through libheif, each decoded plane checked against the declared size. The metadata has
 // the upright size and the profile; exif receives the EXIF block (TIFF layout) when there is one.
-ImageMetadata readHeifMetadata(const std::string& path, std::vector<std::uint8_t>* exif = nullptr);
-DecodedImage decodeHeif(const std::string& path, ImageMetadata metadata, const ImageReadOptions& options);
-bool isHeifFile(const std::string& path);
+// These and the RAW readers live in the picture module (PictureLibrary.hpp), which calls them.
+ImageMetadata heifFileMetadata(const std::string& path, std::vector<std::uint8_t>* exif = nullptr);
+DecodedImage decodeHeifFile(const std::string& path, ImageMetadata metadata, const ImageReadOptions& options);
+bool holdsHeif(const std::string& path);
 
-ImageMetadata readRawMetadata(const std::string& path);                                                // ImageFileRaw.cpp
-std::optional<DecodedImage> readRawPreview(const std::string& path, const ImageReadOptions& options);  // ImageFileRaw.cpp
+ImageMetadata rawFileMetadata(const std::string& path);                                                // ImageFileRaw.cpp
+std::optional<DecodedImage> rawFilePreview(const std::string& path, const ImageReadOptions& options);  // ImageFileRaw.cpp
+DecodedImage developRawFile(const std::string& path, const RawDevelopOptions& develop, const ImageReadOptions& options);
 
 }  // namespace kavri::imaging::detail

@@ -59,14 +59,14 @@ ColorSpace nclxSpace(const heif_image_handle* handle) {
 
 }  // namespace
 
-bool isHeifFile(const std::string& path) {
+bool holdsHeif(const std::string& path) {
     std::uint8_t head[12] = {};
     std::ifstream in(path, std::ios::binary);
     if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
     return heif_check_filetype(head, int(sizeof head)) == heif_filetype_yes_supported;
 }
 
-ImageMetadata readHeifMetadata(const std::string& path, std::vector<std::uint8_t>* exif) {
+ImageMetadata heifFileMetadata(const std::string& path, std::vector<std::uint8_t>* exif) {
     HeifFile file = openHeif(path);
     ImageMetadata m = metadataOfHandle(file.handle.get());
     heif_item_id id = 0;
@@ -82,7 +82,7 @@ ImageMetadata readHeifMetadata(const std::string& path, std::vector<std::uint8_t
     return m;
 }
 
-DecodedImage decodeHeif(const std::string& path, ImageMetadata metadata, const ImageReadOptions& options) {
+DecodedImage decodeHeifFile(const std::string& path, ImageMetadata metadata, const ImageReadOptions& options) {
     HeifFile file = openHeif(path);
     const heif_image_handle* handle = file.handle.get();
     int width = metadata.pixelWidth, height = metadata.pixelHeight;

@@ -116,12 +116,12 @@ RowReader bitmapRows(const libraw_processed_image_t& image) {
     };
 }
 
-ImageMetadata readRawMetadata(const std::string& path) {
+ImageMetadata rawFileMetadata(const std::string& path) {
     auto raw = openRaw(path);
     return rawMetadata(*raw);
 }
 
-std::optional<DecodedImage> readRawPreview(const std::string& path, const ImageReadOptions& options) {
+std::optional<DecodedImage> rawFilePreview(const std::string& path, const ImageReadOptions& options) {
     auto raw = openRaw(path);
     ImageMetadata main = rawMetadata(*raw);
     if (raw->imgdata.thumbnail.tlength == 0 || raw->unpack_thumb() != LIBRAW_SUCCESS) return std::nullopt;
@@ -145,7 +145,7 @@ std::optional<DecodedImage> readRawPreview(const std::string& path, const ImageR
 
 }  // namespace detail
 
-DecodedImage developRaw(const std::string& path, const RawDevelopOptions& develop, const ImageReadOptions& options) {
+DecodedImage detail::developRawFile(const std::string& path, const RawDevelopOptions& develop, const ImageReadOptions& options) {
     auto raw = openRaw(path);
     checkSize(*raw, options.maxPixelCount);
     ImageMetadata metadata = rawMetadata(*raw);

@@ -4,6 +4,7 @@
 
 #include "Platform/Imaging/Image.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -23,6 +24,9 @@ struct ImageNode {
     std::shared_ptr<const WorkingPixels> buffer;  // source
     SpanFunction span;                           // point (no inputs = generator)
     std::vector<StraightSpanFunction> straightSteps;  // point: the fused steps behind span
+    // point: one of the steps computes positions from where its span starts (counting pixels from
+    // there), so the chain's spans run whole, rounding those positions as they always have.
+    bool stepsReadTheirSpansStart = false;
     Rect cropRect;                               // crop
     WarpFunction warp;                           // warp
     Sampling sampling = Sampling::bilinear;      // warp
@@ -34,6 +38,23 @@ struct ImageNode {
     GeneralFunction general;                     // general
     bool writesEveryPixel = false;               // general: out needs no clearing first
     PlanarGeneralFunction planarGeneral;         // general on planes (instead of general)
+};
+
+// applyStraightSpan for a step that computes positions from where its span starts.
+Image applyStraightSpanFromSpanStart(const Image& input, StraightSpanFunction step);
+
+// While alive, the chains of straight steps this thread runs write the pixels they put in
+// [begin, end) past the caches: a whole frame larger than the caches, not read again before it is
+// evicted anyway, then costs its writes alone instead of reading each line in first.
+class WritesPastCaches {
+public:
+    WritesPastCaches(const Color* begin, const Color* end);
+    ~WritesPastCaches();
+    WritesPastCaches(const WritesPastCaches&) = delete;
+    WritesPastCaches& operator=(const WritesPastCaches&) = delete;
+
+private:
+    std::uintptr_t begin_, end_;
 };
 
 // The node of straight steps an image ends in, looking through a crop that keeps every pixel of it

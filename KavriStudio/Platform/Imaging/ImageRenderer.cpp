@@ -142,6 +142,10 @@ struct StreamedTiles {
 };
 thread_local const StreamedTiles* tStreamed = nullptr;
 
+// Frames larger than this are written past the caches by a chain of straight steps (a UHD frame of
+// working pixels is 127 MiB; an HD one, 32 MiB, is not).
+constexpr size_t kWrittenPastCachesBytes = size_t(64) << 20;
+
 // How much larger than a tile an input's region may be for that input to be evaluated per tile
 // rather than held whole: the margin is computed twice, by the tiles on either side of it.
 constexpr double kPerTileMarginLimit = 1.25;
@@ -727,7 +731,12 @@ void renderInto(const Image& image, WorkingPixels& out) {
     if (rect.isEmpty()) return;
     Plan plan(image, rect);
     const ImageNode* root = image.node().get();
+    // A frame of a chain of straight steps several times larger than the caches is written past them.
+    const bool pastCaches = straightChain(root) && out.pixels.size() * sizeof(Color) > kWrittenPastCachesBytes;
+    const Color* begin = pastCaches ? out.pixels.data() : nullptr;
+    const Color* end = pastCaches ? out.pixels.data() + out.pixels.size() : nullptr;
     plan.forEachRootTile(rect, [&](const PixelRect& t) {
+        WritesPastCaches streamed(begin, end);
         for (int y = t.y; y < t.maxY(); ++y) plan.evalSpan(root, t.x, y, t.width, out.row(y) + (t.x - rect.x));
     });
 }

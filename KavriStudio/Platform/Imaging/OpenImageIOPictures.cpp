@@ -370,7 +370,10 @@ std::optional<std::vector<std::uint8_t>> encodeGreyscale(const std::uint8_t* pix
 
 extern "C" const kavri::imaging::detail::PictureLibrary* kavriPictureLibrary() {
     using namespace kavri::imaging;
-    static const detail::PictureLibrary library{readMetadata,  readPicture,   readPreview, cameraFactsOfExif, writePicture,
-                                                isPicture,     decodeEncoded, writePng,    decodeGreyscale,   encodeGreyscale};
+    static const detail::PictureLibrary library{readMetadata,           readPicture,    readPreview,       cameraFactsOfExif,
+                                                writePicture,           isPicture,      decodeEncoded,     writePng,
+                                                decodeGreyscale,        encodeGreyscale, detail::heifFileMetadata,
+                                                detail::decodeHeifFile, detail::holdsHeif, detail::rawFileMetadata,
+                                                detail::rawFilePreview, detail::developRawFile};
     return &library;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The picture files read and written through OpenImageIO. The library and the more than two
-// hundred shared libraries it brings cost about half a second to load, so it lives in a module of
-// its own (libkavri_pictures.so beside the platform library), loaded the first time a picture is
+// The picture files read and written through OpenImageIO, libheif and LibRaw. The libraries and
+// the more than two hundred shared libraries they bring cost about half a second to load, so they
+// live in a module of their own (libkavri_pictures.so beside the platform library), loaded the first time a picture is
 // read or written instead of when the application starts.
 
 #include <cstddef>
@@ -34,6 +34,13 @@ struct PictureLibrary {
     // The pixels of an 8-bit greyscale PNG whose header was checked already and gave this size.
     std::optional<GreyscalePngPixels> (*decodeGreyscalePng)(const std::uint8_t* data, std::size_t size, int width, int height);
     std::optional<std::vector<std::uint8_t>> (*encodeGreyscalePng)(const std::uint8_t* pixels, int width, int height);
+    // HEIF and RAW files (ImageFileDecoding.hpp's readers of the same names).
+    ImageMetadata (*heifFileMetadata)(const std::string& path, std::vector<std::uint8_t>* exif);
+    DecodedImage (*decodeHeifFile)(const std::string& path, ImageMetadata metadata, const ImageReadOptions& options);
+    bool (*holdsHeif)(const std::string& path);
+    ImageMetadata (*rawFileMetadata)(const std::string& path);
+    std::optional<DecodedImage> (*rawFilePreview)(const std::string& path, const ImageReadOptions& options);
+    DecodedImage (*developRawFile)(const std::string& path, const RawDevelopOptions& develop, const ImageReadOptions& options);
 };
 
 // Loads the module on the first call (any thread); none when it cannot be loaded, which each
@@ -42,5 +49,5 @@ const PictureLibrary* pictureLibrary();
 
 }  // namespace kavri::imaging::detail
 
-// The module's one exported symbol.
-extern "C" const kavri::imaging::detail::PictureLibrary* kavriPictureLibrary();
+// The module's one exported symbol (weak: see ModuleLoader.hpp).
+extern "C" [[gnu::weak]] const kavri::imaging::detail::PictureLibrary* kavriPictureLibrary();

@@ -1,11 +1,11 @@
-#include "Platform/Vision/ForegroundCut.hpp"
+#include "Platform/Vision/VisionModuleParts.hpp"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "Platform/Foundation/Log.hpp"
 
-namespace kavri::vision {
+namespace kavri::vision::detail {
 
 std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb, int width, int height, int rectX, int rectY,
                                             int rectWidth, int rectHeight, int iterations) {
@@ -55,4 +55,4 @@ std::vector<std::uint8_t> edgeConnectedBackground(const std::vector<std::uint8_t
     return background;
 }
 
-}  // namespace kavri::vision
+}  // namespace kavri::vision::detail

@@ -1,4 +1,4 @@
-#include "Platform/Vision/MatteRefinement.hpp"
+#include "Platform/Vision/VisionModuleParts.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-namespace kavri::vision {
+namespace kavri::vision::detail {
 
 namespace {
 
@@ -23,8 +23,6 @@ cv::Mat box(const cv::Mat& m, int radius) {
 }
 
 }  // namespace
-
-int matteRefinementRadius(double scale) { return std::max(2, int(std::lround(2 * scale))); }
 
 // The fast form of the guided filter: the linear coefficients are found on a copy reduced by
 // `step` and enlarged again, the output is formed at full size against the full-size picture.
@@ -143,4 +141,4 @@ std::vector<std::uint8_t> dilatedMask(const std::vector<std::uint8_t>& mask, int
     return std::vector<std::uint8_t>(out.datastart, out.dataend);
 }
 
-}  // namespace kavri::vision
+}  // namespace kavri::vision::detail

@@ -4,13 +4,10 @@
 #include <set>
 
 #include <nlohmann/json.hpp>
-#include <opencv2/core.hpp>
-#include <opencv2/core/utils/logger.hpp>
-#include <opencv2/dnn.hpp>
 
 #include "Platform/Foundation/BoundedFileReader.hpp"
-#include "Platform/Foundation/Log.hpp"
 #include "Platform/Foundation/Sha256.hpp"
+#include "Platform/Vision/VisionLibrary.hpp"
 
 namespace kavri::vision {
 
@@ -95,8 +92,7 @@ const ModelManifestEntry* ModelManifest::entry(std::string_view name) const {
 }
 
 struct NeuralNetwork::State {
-    cv::dnn::Net net;
-    std::mutex mutex;
+    std::unique_ptr<detail::NetworkRun> network;
 };
 
 NeuralNetwork::NeuralNetwork(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -106,18 +102,8 @@ std::shared_ptr<NeuralNetwork> NeuralNetwork::load(const std::filesystem::path& 
     Bytes bytes = readModelBytes(file, kByteLimit);
     if (sha256Hex(bytes.data.data(), bytes.size()) != sha256)
         throw ModelError(ModelError::Kind::invalid, file.string() + ": digest differs from the manifest");
-    // Refusals reach the caller as ModelError (and our log); OpenCV's own log would repeat them.
-    static const bool quiet = (cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT), true);
-    (void)quiet;
     auto state = std::make_unique<State>();
-    try {
-        state->net = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(bytes.data.data()), bytes.size());
-        if (state->net.empty()) throw ModelError(ModelError::Kind::invalid, file.string() + ": empty network");
-        state->net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-        state->net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-    } catch (const cv::Exception& e) {
-        throw ModelError(ModelError::Kind::invalid, file.string() + ": " + e.what());
-    }
+    state->network = detail::visionLibrary().readNetwork(bytes.data.data(), bytes.size(), file.string());
     return std::shared_ptr<NeuralNetwork>(new NeuralNetwork(std::move(state)));
 }
 
@@ -142,36 +128,9 @@ bool NeuralNetwork::isIntact(const std::filesystem::path& folder, std::string_vi
 
 std::map<std::string, Tensor> NeuralNetwork::run(const std::map<std::string, Tensor>& inputs,
                                                  const std::vector<std::string>& outputNames) {
-    std::lock_guard lock(state_->mutex);
-    try {
-        for (const auto& [name, tensor] : inputs) {
-            if (tensor.elementCount() == 0 || tensor.elementCount() != tensor.values.size())
-                throw ModelError(ModelError::Kind::invalid, "input " + name + " does not fill its shape");
-            cv::Mat blob(int(tensor.shape.size()), tensor.shape.data(), CV_32F, const_cast<float*>(tensor.values.data()));
-            state_->net.setInput(blob.clone(), name);
-        }
-        std::vector<cv::Mat> blobs;
-        state_->net.forward(blobs, outputNames);
-        std::map<std::string, Tensor> result;
-        for (std::size_t i = 0; i < outputNames.size() && i < blobs.size(); ++i) {
-            cv::Mat m = blobs[i].isContinuous() ? blobs[i] : blobs[i].clone();
-            if (m.depth() != CV_32F) m.convertTo(m, CV_32F);
-            Tensor t;
-            for (int d = 0; d < m.dims; ++d) t.shape.push_back(m.size[d]);
-            t.values.assign(m.ptr<float>(), m.ptr<float>() + m.total() * m.channels());
-            result[outputNames[i]] = std::move(t);
-        }
-        if (result.size() != outputNames.size()) throw ModelError(ModelError::Kind::invalid, "missing outputs");
-        return result;
-    } catch (const cv::Exception& e) {
-        logError("vision", std::string("model pass failed: ") + e.what());
-        throw ModelError(ModelError::Kind::invalid, e.what());
-    }
+    return state_->network->run(inputs, outputNames);
 }
 
-std::vector<std::string> NeuralNetwork::outputNames() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->net.getUnconnectedOutLayersNames();
-}
+std::vector<std::string> NeuralNetwork::outputNames() const { return state_->network->outputNames(); }
 
 }  // namespace kavri::vision

@@ -1,4 +1,4 @@
-#include "Platform/Vision/PlanarTracker.hpp"
+#include "Platform/Vision/VisionModuleParts.hpp"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -10,21 +10,18 @@
 
 #include "Platform/Foundation/Errors.hpp"
 
-namespace kavri::vision {
+namespace kavri::vision::detail {
 
-imaging::Bitmap trackingGreyOf(const av::PixelBuffer& frame) {
-    imaging::Bitmap grey;
-    grey.width = frame.width();
-    grey.height = frame.height();
-    grey.format = imaging::PixelFormat::gray8;
-    grey.data.resize(std::size_t(grey.width) * std::size_t(grey.height));
-    for (int y = 0; y < grey.height; ++y) {
-        const std::uint8_t* s = frame.row(0, y);
-        std::uint8_t* d = grey.data.data() + std::size_t(y) * std::size_t(grey.width);
-        for (int x = 0; x < grey.width; ++x, s += 4) d[x] = std::uint8_t((s[0] * 29 + s[1] * 150 + s[2] * 77) >> 8);
-    }
-    return grey;
-}
+class OpenCvTracker final : public TrackerRun {
+public:
+    OpenCvTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners);
+    TrackerObservation firstObservation() const override;
+    std::optional<TrackerObservation> track(const imaging::Bitmap& frame) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 namespace {
 
@@ -396,12 +393,7 @@ struct Feature {
 
 }  // namespace
 
-Point TrackerObservation::place(const Point& p) const {
-    const double w = motion[6] * p.x + motion[7] * p.y + motion[8];
-    return {(motion[0] * p.x + motion[1] * p.y + motion[2]) / w, (motion[3] * p.x + motion[4] * p.y + motion[5]) / w};
-}
-
-struct PlanarTracker::Impl {
+struct OpenCvTracker::Impl {
     TrackerModel model;
     cv::Size size;
     std::vector<cv::Point2f> corners;  // the region in the first frame (index coordinates)
@@ -584,7 +576,7 @@ struct PlanarTracker::Impl {
     }
 };
 
-PlanarTracker::PlanarTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners)
+OpenCvTracker::OpenCvTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners)
     : impl_(std::make_unique<Impl>()) {
     Impl& m = *impl_;
     m.model = model;
@@ -615,8 +607,6 @@ PlanarTracker::PlanarTracker(TrackerModel model, const imaging::Bitmap& firstFra
     m.first = {imageLevels(m.previous), Homography::eye()};
 }
 
-PlanarTracker::~PlanarTracker() = default;
-
 namespace {
 
 TrackerObservation observationOf(const std::vector<cv::Point2f>& corners, const Homography& motion, double confidence) {
@@ -635,11 +625,11 @@ TrackerObservation observationOf(const std::vector<cv::Point2f>& corners, const 
 
 }  // namespace
 
-TrackerObservation PlanarTracker::firstObservation() const {
+TrackerObservation OpenCvTracker::firstObservation() const {
     return observationOf(impl_->corners, Homography::eye(), 1.0);
 }
 
-std::optional<TrackerObservation> PlanarTracker::track(const imaging::Bitmap& frame) {
+std::optional<TrackerObservation> OpenCvTracker::track(const imaging::Bitmap& frame) {
     Impl& m = *impl_;
     const cv::Mat current = greyOf(frame);
     if (current.size() != m.size) throw StudioError("추적할 프레임 크기가 바뀌었습니다.");
@@ -687,4 +677,8 @@ std::optional<TrackerObservation> PlanarTracker::track(const imaging::Bitmap& fr
     return observationOf(m.corners, result, confidence);
 }
 
-}  // namespace kavri::vision
+std::unique_ptr<TrackerRun> startTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners) {
+    return std::make_unique<OpenCvTracker>(model, firstFrame, corners);
+}
+
+}  // namespace kavri::vision::detail

@@ -172,6 +172,38 @@ TEST(ImageRendering, FusedStraightStepsMatchThePerPixelFormulaBitForBit) {
     EXPECT_EQ(mismatches, 0);
 }
 
+// A chain rendered into a whole UHD frame (large enough to be written past the caches), as the
+// adjustment chain renders it, and into a small one: long opaque runs (where the conversions to planes
+// and back may skip their arithmetic) broken by every other kind of alpha, rows that span several
+// strips and parts of strips, each pixel bit for bit the per-pixel formula.
+TEST(ImageRendering, FusedStraightStepsOverWholeFramesOfOpaqueRunsMatchThePerPixelFormulaBitForBit) {
+    auto alpha = [](int i, int j) {
+        const int k = (i * 7 + j * 13) % 61;
+        return k == 5 ? 0.5f : k == 17 ? 0.0f : k == 29 ? 1e-31f : k == 41 ? 1.5f : k == 53 ? 0.999f : 1.0f;
+    };
+    auto pixel = [&](int i, int j) {
+        const float a = alpha(i, j);
+        return Color{(0.05f + 0.0003f * float(i % 3001)) * a, (0.9f - 0.02f * float(j)) * a, (-0.1f + 0.001f * float(i % 977)) * a, a};
+    };
+    auto first = [](Color u) { return Color{u.r * 1.3f, u.g * 1.3f, u.b * 1.3f, u.a}; };
+    auto second = [](Color u) { return Color{0.9f * u.r + 0.1f * u.g, u.g - 0.2f * u.b, u.b + 0.05f, u.a > 1 ? 1.0f : u.a}; };
+    auto third = [](Color u) { return Color{1 - u.r, 1 - u.g, 1 - u.b, u.a}; };
+    for (const PixelRect& r : {PixelRect{0, 0, 3840, 2160}, PixelRect{-5, 2, 1301, 3}}) {
+        SCOPED_TRACE(r.width);
+        const Image picture = makeImage(r.width, r.height, pixel, r.x, r.y);
+        const Image chain = mapStraightPixels(mapStraightPixels(mapStraightPixels(picture, first), second), third);
+        WorkingPixels got(r);
+        renderInto(chain, got);
+        int mismatches = 0;
+        for (int j = 0; j < r.height; ++j)
+            for (int i = 0; i < r.width; ++i) {
+                const Color expected = premultiplied(third(second(first(unpremultiplied(pixel(i, j))))));
+                if (!(got.at(r.x + i, r.y + j) == expected) && ++mismatches <= 3) ADD_FAILURE() << "pixel " << i << ", " << j;
+            }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
 namespace {
 
 // Pixels with every kind of alpha (zero, below the division guard, partial, above one), so that a

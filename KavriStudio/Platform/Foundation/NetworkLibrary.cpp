@@ -1,0 +1,22 @@
+#include "Platform/Foundation/NetworkLibrary.hpp"
+
+#include "Platform/Foundation/ModuleLoader.hpp"
+
+namespace kavri::http {
+
+namespace detail {
+
+const NetworkLibrary& networkLibrary() {
+    static const NetworkLibrary* const library =
+        kavri::detail::moduleTable(&kavriNetworkLibrary, "libkavri_network.so", "kavriNetworkLibrary");
+    if (!library) throw TransferError("the network module libkavri_network.so could not be loaded");
+    return *library;
+}
+
+}  // namespace detail
+
+Response get(const Request& request) { return detail::networkLibrary().get(request); }
+
+std::optional<UrlParts> parseUrl(std::string_view text) { return detail::networkLibrary().parseUrl(text); }
+
+}  // namespace kavri::http

@@ -1,0 +1,8 @@
+#include "Platform/Vision/VisionModuleParts.hpp"
+
+extern "C" const kavri::vision::detail::VisionLibrary* kavriVisionLibrary() {
+    using namespace kavri::vision::detail;
+    static const VisionLibrary library{detectFaces, grabCutForeground, edgeConnectedBackground, refineMatte,
+                                       matteRegions, dilatedMask,       readNetwork,             startTracker};
+    return &library;
+}

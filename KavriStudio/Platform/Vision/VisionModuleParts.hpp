@@ -1,0 +1,22 @@
+#pragma once
+
+// Inside the vision module: the functions its table holds (VisionLibrary.hpp says what each does).
+
+#include "Platform/Vision/VisionLibrary.hpp"
+
+namespace kavri::vision::detail {
+
+std::vector<FaceObservation> detectFaces(const std::string& modelPath, const imaging::Bitmap& picture,
+                                         const FaceDetectionOptions& options);
+std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb, int width, int height, int rectX, int rectY,
+                                            int rectWidth, int rectHeight, int iterations);
+std::vector<std::uint8_t> edgeConnectedBackground(const std::vector<std::uint8_t>& rgb, int width, int height, int tolerance);
+std::vector<float> refineMatte(const std::vector<float>& matte, const std::vector<std::uint8_t>& rgb, int width, int height,
+                               int radius);
+MatteRegions matteRegions(const std::vector<float>& values, int width, int height, float threshold);
+std::vector<std::uint8_t> dilatedMask(const std::vector<std::uint8_t>& mask, int width, int height, int radius);
+std::unique_ptr<NetworkRun> readNetwork(const std::uint8_t* bytes, std::size_t size, const std::string& where);
+std::unique_ptr<TrackerRun> startTracker(TrackerModel model, const imaging::Bitmap& firstFrame,
+                                         const std::array<Point, 4>& corners);
+
+}  // namespace kavri::vision::detail

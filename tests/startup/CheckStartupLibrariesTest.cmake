@@ -1,0 +1,26 @@
+# The libraries the application loads before main(): the heavy ones each wait in a module of their
+# own (pictures, vision, media, network) until first used, so none of them may be among these.
+# Run with -DPROGRAM=<the application>.
+execute_process(COMMAND ldd ${PROGRAM} OUTPUT_VARIABLE loaded RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "ldd could not list the libraries of ${PROGRAM}")
+endif()
+set(deferred OpenImageIO opencv_ dlib avcodec avformat swscale swresample curl secret-1)
+set(found "")
+foreach(name ${deferred})
+  string(REGEX MATCHALL "lib${name}[^ \t\n]*" matches "${loaded}")
+  list(APPEND found ${matches})
+endforeach()
+if(found)
+  list(REMOVE_DUPLICATES found)
+  list(JOIN found "\n  " shown)
+  message(FATAL_ERROR "The application loads these at start, before any module asks for them:\n  ${shown}")
+endif()
+# The modules themselves sit beside the platform library, where the loader looks.
+string(REGEX MATCH "[^ \t\n]*/libkavri_platform\\.so" platform "${loaded}")
+get_filename_component(folder "${platform}" DIRECTORY)
+foreach(module pictures vision media network)
+  if(NOT EXISTS ${folder}/libkavri_${module}.so)
+    message(FATAL_ERROR "libkavri_${module}.so is missing beside ${platform}")
+  endif()
+endforeach()
