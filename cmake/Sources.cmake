@@ -223,7 +223,11 @@ endif()
 # The application's own objects put every function in a section of its own, so that the
 # reachability check's link (Reachability.cmake) can drop, and name, each one main() never reaches.
 if(TARGET kavri-studio AND NOT KAVRI_BUILD_FUZZ)
-  foreach(target kavri_platform kavri_core kavri_core_store kavri_core_project kavri_ui kavri-studio)
+  foreach(target kavri_platform kavri_pictures kavri_vision kavri_media kavri_network kavri_core kavri_core_store
+                 kavri_core_project kavri_ui kavri-studio)
+    if(NOT TARGET ${target})
+      continue()
+    endif()
     get_target_property(kind ${target} TYPE)
     if(NOT kind STREQUAL "INTERFACE_LIBRARY")
       target_compile_options(${target} PRIVATE -ffunction-sections)
