@@ -220,6 +220,21 @@ if(EXISTS ${KAVRI_SRC}/App/main.cpp)
   endif()
 endif()
 
+# The application's own objects put every function in a section of its own, so that the
+# reachability check's link (Reachability.cmake) can drop, and name, each one main() never reaches.
+if(TARGET kavri-studio AND NOT KAVRI_BUILD_FUZZ)
+  foreach(target kavri_platform kavri_pictures kavri_vision kavri_media kavri_network kavri_core kavri_core_store
+                 kavri_core_project kavri_ui kavri-studio)
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    get_target_property(kind ${target} TYPE)
+    if(NOT kind STREQUAL "INTERFACE_LIBRARY")
+      target_compile_options(${target} PRIVATE -ffunction-sections)
+    endif()
+  endforeach()
+endif()
+
 # Update checks: the feed's host (empty turns checks off) and the one host archive links may name.
 # Set on the one file that reads them, so that changing them rebuilds nothing else.
 set(KAVRI_UPDATE_HOST "" CACHE STRING "Host (and optional :port) of the update feed; empty turns update checks off")

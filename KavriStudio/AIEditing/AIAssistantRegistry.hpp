@@ -11,8 +11,6 @@ namespace kavri {
 // window's life. It follows the window: another project or document session, or leaving the video
 // workspace, cancels its request; the home screen cancels it too.
 std::shared_ptr<AIEditingStore> aiAssistantFor(const std::shared_ptr<StudioStore>& window);
-// The window's store when one was made; null otherwise.
-std::shared_ptr<AIEditingStore> existingAIAssistant(const StudioStore& window);
 // Cancels and forgets the window's store (the window closes).
 void releaseAIAssistant(const StudioStore& window);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AIEditing/AIAssistantRegistry.hpp"
 #include "App/SavedWindowSet.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Foundation/AppFolders.hpp"
@@ -225,6 +226,9 @@ void WorkspaceDocuments::windowClosed(const Uuid& id) {
     std::erase(registered_, id);
     titles_.erase(id);
     if (!it->hasNoRecovery()) {
+        // The window and its store go away; the main window keeps its store and its assistant,
+        // whose request the home screen has cancelled.
+        releaseAIAssistant(*store);
         entries_.erase(it);
         subscriptions_.erase(id);
         if (activeID_ == id) activeID_ = entries_.front().id;

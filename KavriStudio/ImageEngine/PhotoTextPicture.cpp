@@ -104,11 +104,6 @@ imaging::Bitmap bitmapOf(text::Picture picture) {
 }
 }  // namespace
 
-imaging::Image photoTextImage(const CaptionStyle& style, int width, int height) {
-    const imaging::ImageContext context;
-    return context.image(bitmapOf(drawPhotoTextPicture(style, width, height)));
-}
-
 void writePhotoTextPicture(const CaptionStyle& style, int width, int height, const std::filesystem::path& file) {
     const imaging::ImageContext context;
     const imaging::Image image = context.image(bitmapOf(drawPhotoTextPicture(style, width, height)));

@@ -18,9 +18,6 @@ inline constexpr const char* kTextPictureWriteMessage = "텍스트 파일을 저
 // and refuses sides outside 1…16384 (kTextPictureSizeMessage).
 text::Picture drawPhotoTextPicture(const CaptionStyle& style, int width, int height);
 
-// The same picture as a working-space image with its top-left pixel at the origin.
-imaging::Image photoTextImage(const CaptionStyle& style, int width, int height);
-
 // Writes the picture as one PNG at `file`; a file that cannot be written is reported with
 // kTextPictureWriteMessage, drawing failures pass through.
 void writePhotoTextPicture(const CaptionStyle& style, int width, int height, const std::filesystem::path& file);

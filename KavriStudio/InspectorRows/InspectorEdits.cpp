@@ -43,7 +43,8 @@ bool showsSourceInRow(const StudioProject& project, const TimelineClip& clip) {
 }
 
 std::string trackOptionTitle(TimelineMediaRole role, int index) {
-    return (role == TimelineMediaRole::audio ? "A" : "V") + std::to_string(index + 1);
+    std::string title(1, role == TimelineMediaRole::audio ? 'A' : 'V');
+    return title.append(std::to_string(index + 1));
 }
 
 std::optional<int> checkedTrackIndex(double value) {

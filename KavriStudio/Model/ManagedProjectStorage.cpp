@@ -173,12 +173,6 @@ std::optional<ManagedProjectStorage::FoundFolder> ManagedProjectStorage::findPro
     return std::nullopt;
 }
 
-void ManagedProjectStorage::removeFolderIfEmpty(const std::string& folder) {
-    if (fs::is_empty(folder)) fs::remove(folder);
-}
-
-void ManagedProjectStorage::removeItem(const std::string& path) { fs::remove_all(path); }
-
 ManagedProjectStorage::SavedProject ManagedProjectStorage::save(const StudioProject& project,
                                                                 const std::optional<std::string>& documentURL,
                                                                 const dispatch::CancellationToken& cancellation) const {

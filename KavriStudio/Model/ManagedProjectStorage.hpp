@@ -65,8 +65,6 @@ struct ManagedProjectStorage {
     // name + "_Kavri", else name + " 2_Kavri", " 3_Kavri", … : the first that does not exist.
     std::string uniqueFolderURL(const std::string& name) const;
 
-    static void removeFolderIfEmpty(const std::string& folder);
-    static void removeItem(const std::string& path);
 
     // The asset's current file: its stored path (in the moved folder when this save renamed the
     // folder), else an intact recorded copy of its original, else the stored path.

@@ -99,18 +99,6 @@ void setAmount(StudioStore& store, Amount amount, double value) {
     applyFaceAdjustmentChange(store, v);
 }
 
-bool applyTypedValue(StudioStore& store, Amount amount, std::string_view text) {
-    std::string s(text);
-    const auto begin = s.find_first_not_of(" \t"), end = s.find_last_not_of(" \t");
-    if (begin == std::string::npos) return false;
-    s = s.substr(begin, end - begin + 1);
-    char* stop = nullptr;
-    const double n = std::strtod(s.c_str(), &stop);
-    if (stop != s.c_str() + s.size() || !std::isfinite(n)) return false;
-    setAmount(store, amount, n / 100);
-    return true;
-}
-
 void setLinkedEyeAmount(StudioStore& store, EyePair pair, double value) {
     if (!std::isfinite(value)) return;
     PhotoFaceAdjustmentValues v = currentValues(store);
@@ -137,7 +125,5 @@ void applyAutomatic(StudioStore& store) {
 }
 
 void reset(StudioStore& store) { applyFaceAdjustmentChange(store, PhotoFaceAdjustmentValues{}); }
-
-std::string valueText(double value) { return std::to_string(int(std::lround(value * 100))); }
 
 }  // namespace kavri::face_controls

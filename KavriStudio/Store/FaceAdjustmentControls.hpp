@@ -41,8 +41,6 @@ void applyFaceAdjustmentChange(StudioStore& store, const PhotoFaceAdjustmentValu
 PhotoFaceAdjustmentValues currentValues(const StudioStore& store);
 // One amount set (clamped to its range).
 void setAmount(StudioStore& store, Amount amount, double value);
-// A typed entry: n sets the amount to n / 100 within its range; anything else changes nothing.
-bool applyTypedValue(StudioStore& store, Amount amount, std::string_view text);
 // The pair's left amount, and the right one too while linked.
 void setLinkedEyeAmount(StudioStore& store, EyePair pair, double value);
 // Linking copies the left amount to the right in the same change; unlinking only clears the flag.
@@ -51,8 +49,6 @@ void setEyeLink(StudioStore& store, EyePair pair, bool linked);
 void applyAutomatic(StudioStore& store);
 // Every field back to its default (links on).
 void reset(StudioStore& store);
-// The value text of an amount: × 100 without decimals.
-std::string valueText(double value);
 
 }  // namespace face_controls
 }  // namespace kavri

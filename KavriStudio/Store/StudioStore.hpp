@@ -360,13 +360,6 @@ public:
     // Sets a numeric property of the selected clip: start, duration and sourceIn through the
     // timeline edits, keyframed motion values into a keyframe at the playhead.
     void setSelectedClipTiming(double TimelineClip::*property, TimelineEditTimingPolicy policy, double value);
-    // One edit of a timeline clip by a signed offset, committed as one undo step together with the
-    // moved playhead; a refusal goes to `error`. Nothing happens while busy or when the clip is gone.
-    bool applyTimelineEdit(const Uuid& clipID, TimelineEditOperation operation, TimelineEditTimingPolicy policy,
-                           double offset);
-    // Cuts the clip and its link group at the frame of `time` and selects the clip's right piece;
-    // a refusal goes to `error`. Nothing happens while busy or outside the timeline workspaces.
-    bool splitClip(const Uuid& clipID, double time);
     // Removes the clip with its link group, without closing the gap; silent when nothing is removed.
     void deleteClip(const Uuid& clipID);
     // Selects the empty stretch of the lane at `time`; false (selection cleared) when there is none.
@@ -389,8 +382,9 @@ public:
     void placeTimeline(TimelinePlacement placement);
     // Puts a new clip list into the project as one undo step (schema raised, date stamped).
     void commitClipList(CowList<TimelineClip> clips);
-    // Throws the video engine's refusal of the project with `clips`, looking only at clips the
-    // current project does not share; a list left empty passes.
+    // Throws the refusal of the project with `clips` by the project rules and the video engine's
+    // check (clip values of the clips the current project does not share, overlaps over all); a
+    // list left empty passes. Every clip edit runs it before its result is committed.
     void checkClipsWithVideoEngine(const CowList<TimelineClip>& clips) const;
 
     // Clip speed and the clip operations of the timeline's menus (StudioStoreClipOperations.cpp).
@@ -439,8 +433,9 @@ public:
     // Throws the placement's refusal.
     void appendAssetClips(const MediaAsset& asset);
     void addMotionKeyframeAtPlayhead();
-    // The keyboard's split: the given clip (else the selected one) at `time`, pausing first; the
-    // right piece becomes the selection and `error` is cleared. A refusal goes to `error`.
+    // The keyboard's and the razor's split: the given clip (else the selected one) with its link
+    // group at the frame of `time`, pausing first; the right piece becomes the selection and
+    // `error` is cleared. A refusal, the video engine's check included, goes to `error`.
     void splitSelectedClipAtPlayhead(std::optional<Uuid> clipID, double time);
     // Seeks, pausing, to the previous (direction < 0) or next edit point: 0, the timeline's end and
     // every clip's start and end, at least half a frame from the current time.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "Model/ProjectValidation.hpp"
 #include "Store/ListLookup.hpp"
 #include "Store/StudioStore.hpp"
 #include "Timeline/ClipOperations.hpp"
@@ -21,15 +22,13 @@ constexpr const char* kSpeedClipNeededMessage = "속도를 조정할 영상·음
 }  // namespace
 
 void StudioStore::checkClipsWithVideoEngine(const CowList<TimelineClip>& clips) const {
-    std::unordered_set<const TimelineClip*> unchanged;
-    unchanged.reserve(project->clips.size());
-    for (const TimelineClip& c : project->clips) unchanged.insert(&c);
-    StudioProject changed = *project;
-    changed.clips = {};
-    for (std::size_t i = 0; i < clips.size(); ++i)
-        if (!unchanged.count(&clips[i])) changed.clips.appendShared(clips, i);
-    if (changed.clips.empty()) return;
-    videoengine::validate(changed);
+    if (clips.empty()) return;
+    StudioProject proposed = *project;
+    proposed.clips = clips;
+    // The current project is valid, so only what the list does not share with it is looked at
+    // one by one; overlaps are looked for over every clip.
+    validateSharing(proposed, *project);
+    videoengine::validateClipChanges(proposed, *project);
 }
 
 bool StudioStore::canChangeSpeed(const Uuid& clipID) const {

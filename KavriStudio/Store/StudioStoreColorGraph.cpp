@@ -187,10 +187,6 @@ bool commitColorNodeNameDraft(StudioStore& store, const VideoColorNodeNameDraft&
 
 // Colour target edits.
 
-void applyFaceAdjustmentChange(StudioStore& store, const PhotoFaceAdjustmentValues& values) {
-    store.updateColorTargetAdjustments([&](Adjustments& a) { setPortraitSettings(a, values); });
-}
-
 void resetColorTargetNoiseReduction(StudioStore& store) {
     store.updateColorTargetAdjustments([](Adjustments& a) {
         a.noiseReduction = 0;

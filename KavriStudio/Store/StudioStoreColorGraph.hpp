@@ -42,9 +42,8 @@ bool commitColorNodeNameDraft(StudioStore& store, const VideoColorNodeNameDraft&
 void endColorNodeNameEditing(StudioStore& store);
 
 // Edits of the colour target (the selected correction node of a graded clip, else the selected
-// clip or photo layer) that the face, noise-reduction and on-device colour features make; each is
-// one undo step, nothing when there is no target or nothing changes.
-void applyFaceAdjustmentChange(StudioStore& store, const PhotoFaceAdjustmentValues& values);
+// clip or photo layer) that the noise-reduction and on-device colour features make; each is one
+// undo step, nothing when there is no target or nothing changes.
 void resetColorTargetNoiseReduction(StudioStore& store);
 void setColorTargetNoiseReduction(StudioStore& store, bool isEnabled, double luminance, double color, double detail);
 void applyOwnColorRecipe(StudioStore& store, std::vector<float> controls, std::vector<std::vector<float>> curves,

@@ -1,4 +1,4 @@
-// The store's own edits: the selected clip's numeric properties, timeline clip edits, motion
+// The store's own edits: the selected clip's numeric properties, timeline clip deletes and gaps, motion
 // keyframes at the playhead and liquify brush steps on the selected layer.
 
 #include <cmath>
@@ -7,7 +7,6 @@
 
 #include "Store/ListLookup.hpp"
 #include "Store/StudioStore.hpp"
-#include "Timeline/ClipEdits.hpp"
 #include "Timeline/LinkedClips.hpp"
 #include "Timeline/TimelineGaps.hpp"
 
@@ -86,38 +85,6 @@ void StudioStore::setSelectedClipTiming(double TimelineClip::*property, Timeline
     StudioProject edited = p;
     edited.clips = std::move(clips);
     applyDocumentEdit(std::move(edited));
-}
-
-bool StudioStore::applyTimelineEdit(const Uuid& clipID, TimelineEditOperation operation,
-                                    TimelineEditTimingPolicy policy, double offset) {
-    if (*isBusy || !indexOfID(project->clips, clipID)) return false;
-    std::optional<TimelineEditResult> result;
-    const bool applied = runCommand([&] {
-        result = TimelineEditSession(*project, clipID, operation, *playheadTime, policy).apply(offset);
-        checkClipsWithVideoEngine(result->clips);
-    });
-    if (!applied) return false;
-    if (result->clips != project->clips) {
-        StudioProject edited = *project;
-        edited.clips = std::move(result->clips);
-        applyDocumentEdit(std::move(edited));
-    }
-    services_.timeline->seek(*this, result->playhead);
-    return true;
-}
-
-bool StudioStore::splitClip(const Uuid& clipID, double time) {
-    if (*isBusy || !usesTimeline(project->workspace)) return false;
-    std::optional<ClipSplit> split;
-    if (!runCommand([&] {
-            split = kavri::splitClip(*project, clipID, time);
-            if (split) checkClipsWithVideoEngine(split->clips);
-        }) ||
-        !split)
-        return false;
-    commitClipList(std::move(split->clips));
-    selectedClip = split->selectedClipID;
-    return true;
 }
 
 void StudioStore::deleteClip(const Uuid& clipID) {

@@ -12,7 +12,12 @@ void StudioStore::splitSelectedClipAtPlayhead(std::optional<Uuid> clipID, double
     std::optional<Uuid> target = clipID ? clipID : *selectedClip;
     if (!target) return;
     std::optional<ClipSplit> split;
-    if (!runCommand([&] { split = kavri::splitClip(*project, *target, time); }) || !split) return;
+    if (!runCommand([&] {
+            split = kavri::splitClip(*project, *target, time);
+            if (split) checkClipsWithVideoEngine(split->clips);
+        }) ||
+        !split)
+        return;
     editorTransport().pause();
     endEditing();
     commitClipList(std::move(split->clips));

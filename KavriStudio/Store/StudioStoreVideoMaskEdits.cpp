@@ -20,6 +20,19 @@ TimelineClip* clipIn(StudioProject& project, const Uuid& clipID) {
     return index ? &project.clips.mutableAt(*index) : nullptr;
 }
 
+// Removes every mask with the id from the clip's masks; nothing when neither is there.
+void removeClipMask(StudioProject& project, const Uuid& maskID, const Uuid& clipID) {
+    TimelineClip* clip = clipIn(project, clipID);
+    if (!clip || !clip->masks) return;
+    bool any = false;
+    for (const LayerMask& m : *clip->masks) any = any || m.id == maskID;
+    if (!any) return;
+    CowList<LayerMask> kept;
+    for (const LayerMask& m : *clip->masks)
+        if (m.id != maskID) kept.push_back(m);
+    clip->masks = std::move(kept);
+}
+
 // Puts a changed copy of the selected component back into the selected mask.
 void storeSelectedComponent(StudioStore& store, const MaskComponent& changed) {
     if (!changed.isValid()) return;
@@ -53,31 +66,6 @@ std::optional<std::string> videoMaskTrackingSummary(const std::optional<MaskComp
     char times[96];
     std::snprintf(times, sizeof times, "%.2f–%.2f", samples.front().time, samples.back().time);
     return "추적 " + std::to_string(samples.size()) + "프레임 · " + times + "초 (원본)";
-}
-
-void appendClipMask(StudioProject& project, const LayerMask& mask, const Uuid& clipID) {
-    TimelineClip* clip = clipIn(project, clipID);
-    if (!clip) return;
-    if (!clip->masks) clip->masks.emplace();
-    clip->masks->push_back(mask);
-}
-
-void removeClipMask(StudioProject& project, const Uuid& maskID, const Uuid& clipID) {
-    TimelineClip* clip = clipIn(project, clipID);
-    if (!clip || !clip->masks) return;
-    bool any = false;
-    for (const LayerMask& m : *clip->masks) any = any || m.id == maskID;
-    if (!any) return;
-    CowList<LayerMask> kept;
-    for (const LayerMask& m : *clip->masks)
-        if (m.id != maskID) kept.push_back(m);
-    clip->masks = std::move(kept);
-}
-
-void replaceClipMask(StudioProject& project, const Uuid& maskID, const Uuid& clipID, const LayerMask& with) {
-    TimelineClip* clip = clipIn(project, clipID);
-    if (!clip || !clip->masks) return;
-    if (const std::optional<std::size_t> index = indexOfID(*clip->masks, maskID)) clip->masks->mutableAt(*index) = with;
 }
 
 void setVideoMaskInverted(StudioStore& store, bool inverted, const std::optional<Uuid>& maskID) {

@@ -18,11 +18,6 @@ void replaceComponent(LayerMask& mask, const Uuid& id, const MaskComponent& with
 void replaceComponent(LayerMask& mask, const MaskComponent& component);
 // Removes every component with the id, keeping the others in their order.
 void removeComponents(LayerMask& mask, const Uuid& id);
-// In the first clip with the id: appends (an absent list becomes empty first), removes every
-// mask with the id, or replaces the first mask with the id.
-void appendClipMask(StudioProject& project, const LayerMask& mask, const Uuid& clipID);
-void removeClipMask(StudioProject& project, const Uuid& maskID, const Uuid& clipID);
-void replaceClipMask(StudioProject& project, const Uuid& maskID, const Uuid& clipID, const LayerMask& with);
 
 // The video-mask target's masks, each change one undo step; an absent mask id means the
 // selected mask. Changes that leave a mask invalid or equal are dropped without a message.

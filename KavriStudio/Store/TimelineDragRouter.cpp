@@ -217,9 +217,12 @@ void TimelineDragRouter::moveStep(const TimelineDragEvent& event) {
             return;
         }
     }
+    if (*result == store_.project->clips) {
+        snapGuide_ = guide;
+        return;
+    }
+    if (!applyStep(std::move(*result))) return;
     snapGuide_ = guide;
-    if (*result == store_.project->clips) return;
-    applyStep(std::move(*result));
     if (*store_.selectedClip != std::optional<Uuid>(movingID)) store_.selectedClip = movingID;
     std::string readout;
     if (duplicateClipID_) readout += "복제 · ";
@@ -245,16 +248,27 @@ void TimelineDragRouter::editStep(const TimelineDragEvent& event) {
         store_.status = e.what();
         return;
     }
-    snapGuide_ = step.guide;
-    if (step.result.clips == store_.project->clips) return;
+    if (step.result.clips == store_.project->clips) {
+        snapGuide_ = step.guide;
+        return;
+    }
     CowList<TimelineClip> clips = step.result.clips;
-    applyStep(clips);
+    if (!applyStep(clips)) return;
+    snapGuide_ = step.guide;
     seek(editSession_->previewTime(clips, step.result.playhead));
     store_.status = std::string(timelineToolTitle(dragTool_)) + " · " +
                     std::to_string(travelFrames(event.x - event.startX, geometry)) + "프레임";
 }
 
-void TimelineDragRouter::applyStep(CowList<TimelineClip> clips) {
+bool TimelineDragRouter::applyStep(CowList<TimelineClip> clips) {
+    try {
+        store_.checkClipsWithVideoEngine(clips);
+    } catch (const UserFacingError& e) {
+        // The clips keep the last accepted step; the drag goes on from there.
+        snapGuide_.reset();
+        store_.status = e.what();
+        return false;
+    }
     if (!movingClip_) {
         store_.services().timeline->pause(store_);
         store_.beginEditing();
@@ -271,6 +285,7 @@ void TimelineDragRouter::applyStep(CowList<TimelineClip> clips) {
         store_.commitDocumentChange({.touchModified = false, .requestPreview = true});
     }
     lastDragClips_ = std::move(clips);
+    return true;
 }
 
 void TimelineDragRouter::endDrag(const TimelineDragEvent& event) {

@@ -80,7 +80,9 @@ private:
     void pressClip(const TimelineClip& clip, double x, TimelineModifiers modifiers);
     void moveStep(const TimelineDragEvent& event);
     void editStep(const TimelineDragEvent& event);
-    void applyStep(CowList<TimelineClip> clips);
+    // Puts a step's clips into the project after the store's clip check; a refusal goes to
+    // `status` and leaves the project at the last accepted step.
+    bool applyStep(CowList<TimelineClip> clips);
     bool projectChangedUnderDrag(const Uuid& projectID) const;
     void cancelClipDrag();
     void endZoom();

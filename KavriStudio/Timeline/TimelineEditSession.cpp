@@ -453,16 +453,6 @@ CowList<TimelineClip> TimelineEditSession::withPieces(const CowList<TimelineClip
     return renewDividedLinks(out, moved, splitLinkIDs_);
 }
 
-CowList<TimelineClip> TimelineEditSession::rippleRemoving(double a, double b, double minimumPiece) const {
-    return withPieces(project_.clips, a, b, b - a, nullptr, minimumPiece, true, nullptr);
-}
-
-CowList<TimelineClip> TimelineEditSession::rippleInserting(double length, double x,
-                                                           const std::unordered_set<Uuid>& excluded,
-                                                           double minimumPiece) const {
-    return withPieces(project_.clips, x, x, length, &excluded, minimumPiece, false, nullptr);
-}
-
 double TimelineEditSession::previewTime(const CowList<TimelineClip>& clips, double fallback) const {
     if (operation_.kind == TimelineEditOperation::Kind::slip || operation_.kind == TimelineEditOperation::Kind::slide)
         return fallback;

@@ -74,11 +74,6 @@ public:
     std::pair<double, double> sourceHandles(const TimelineClip& clip, double minimumLength) const;
     TimelineTrackNeighbors trackNeighbors(const TimelineClip& clip) const;
 
-    // The base clips with [a, b) cut out of every track and what follows moved earlier.
-    CowList<TimelineClip> rippleRemoving(double a, double b, double minimumPiece) const;
-    // The base clips with a gap of `length` opened at `x` on every track, `excluded` untouched.
-    CowList<TimelineClip> rippleInserting(double length, double x, const std::unordered_set<Uuid>& excluded,
-                                          double minimumPiece) const;
 
 private:
     struct Step;

@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "Platform/AV/FrameReader.hpp"
+#include "Platform/AV/MediaProbe.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
+#include "VideoEngine/TimelineFrameRenderer.hpp"
 #include "VideoEngine/VideoColorSignal.hpp"
 
 namespace kavri {
@@ -20,29 +22,27 @@ constexpr const char* kRequestMessage = "영상 프레임의 시간과 크기를
 constexpr const char* kSizeMessage = "원본 프레임은 한 변 8192픽셀, 6400만 화소까지 사용할 수 있습니다.";
 constexpr const char* kRangeMessage = "선택한 위치가 원본 영상의 범위를 벗어납니다.";
 constexpr const char* kTransformMessage = "원본 영상의 방향 정보를 읽을 수 없습니다.";
+constexpr const char* kNoTrackMessage = "영상 트랙을 찾을 수 없습니다.";
 
 bool isProRes(const std::string& codec) {
     static constexpr std::array<const char*, 6> codes{"ap4h", "ap4x", "apcn", "apch", "apcs", "apco"};
     return std::ranges::any_of(codes, [&](const char* c) { return codec == c; });
 }
 
-imaging::ColorSpace sourceColorSpace(const av::ColorTags& tags) {
-    if (tags.transfer == av::TransferFunction::pq) return imaging::ColorSpace::bt2100PQ;
-    if (tags.transfer == av::TransferFunction::hlg) return imaging::ColorSpace::bt2100HLG;
-    if (tags.transfer == av::TransferFunction::srgb) return imaging::ColorSpace::sRGB;
-    return imaging::ColorSpace::bt709;
+// The decoder's output for the rule's choice: the working pictures take 16-bit floats, which keep
+// every bit of 16-bit and 10-bit material alike.
+av::PixelFormat readerFormat(SourceFramePixelFormat format) {
+    return format == SourceFramePixelFormat::bgra8 ? av::PixelFormat::bgra8 : av::PixelFormat::rgbaHalf;
 }
 
-// The reference white of an HDR signal becomes SDR white and the range above it rolls off.
-imaging::Image toneMapped(const imaging::Image& picture, av::TransferFunction transfer) {
-    const bool pq = transfer == av::TransferFunction::pq;
-    const float white = pq ? 2.03f : 0.2650f;
-    const float peak = pq ? 100.0f : 1.0f;
-    const float gain = 1 / white;
-    const imaging::Image scaled = imaging::mapPixels(picture, [gain](imaging::Color c) {
-        return imaging::Color{c.r * gain, c.g * gain, c.b * gain, c.a};
-    });
-    return imaging::toneMapHDRToSDR(scaled, peak * gain);
+// The stored format of the track, as the output rule reads it.
+SourceFormatDescription formatDescription(const av::VideoTrackInfo& track) {
+    SourceFormatDescription d;
+    d.codec = track.codec;
+    d.hasAlpha = track.hasAlpha;
+    d.depth = track.hasAlpha ? 32 : 24;
+    d.transfer = track.colorTags.transfer;
+    return d;
 }
 
 }  // namespace
@@ -71,8 +71,11 @@ imaging::Image decodeSourceFrame(const MediaAsset& asset, double time, VideoColo
         throw StudioError(kRequestMessage);
     token.throwIfCancelled();
 
+    // The track's format decides the decoder's output, so its stored format is read first.
+    const av::MediaInfo info = av::probeMedia(asset.path);
+    if (info.videoTracks.empty()) throw StudioError(kNoTrackMessage);
     av::FrameReaderOptions options;
-    options.pixelFormat = av::PixelFormat::bgra8;
+    options.pixelFormat = readerFormat(sourceFramePixelFormat({formatDescription(info.videoTracks.front())}));
     options.appliesPreferredTrackTransform = true;
     options.maximumSize = largestSide;
     av::FrameReader reader(asset.path, options, [token] { return token.isCancelled(); });
@@ -93,29 +96,12 @@ imaging::Image decodeSourceFrame(const MediaAsset& asset, double time, VideoColo
     token.throwIfCancelled();
     const av::PixelBuffer& buffer = frame.buffer;
     validateSourceFrameSize(buffer.width(), buffer.height());
-    if (buffer.format() != av::PixelFormat::bgra8) throw StudioError("원본 영상의 색상 형식을 디코딩할 수 없습니다.");
-
-    // BGRA rows become a straight-order RGBA bitmap in the source's own colour space.
-    imaging::Bitmap bitmap;
-    bitmap.width = buffer.width();
-    bitmap.height = buffer.height();
-    bitmap.format = imaging::PixelFormat::rgba8;
-    bitmap.colorSpace = sourceColorSpace(buffer.colorTags);
-    bitmap.data.resize(bitmap.bytesPerRow() * static_cast<std::size_t>(bitmap.height));
-    for (int y = 0; y < buffer.height(); ++y) {
-        const std::uint8_t* s = buffer.row(0, y);
-        std::uint8_t* d = bitmap.row(y);
-        for (int x = 0; x < buffer.width(); ++x, s += 4, d += 4) {
-            d[0] = s[2];
-            d[1] = s[1];
-            d[2] = s[0];
-            d[3] = s[3];
-        }
-    }
+    if (buffer.format() != options.pixelFormat) throw StudioError("원본 영상의 색상 형식을 디코딩할 수 없습니다.");
+    const imaging::Bitmap bitmap = videoengine::frameBitmap(buffer);
     const imaging::ImageContext context(kVideoWorkingColorSpace);
     imaging::Image picture = context.image(bitmap);
-    const bool hdr = buffer.colorTags.transfer == av::TransferFunction::pq || buffer.colorTags.transfer == av::TransferFunction::hlg;
-    if (colorMode == VideoColorMode::rec709 && hdr) picture = toneMapped(picture, buffer.colorTags.transfer);
+    if (colorMode == VideoColorMode::rec709 && videoengine::isHighDynamicRange(buffer.colorTags))
+        picture = videoengine::toneMappedToStandardRange(picture, buffer.colorTags.transfer);
     token.throwIfCancelled();
     return picture;
 }

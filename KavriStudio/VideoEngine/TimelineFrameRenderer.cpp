@@ -87,6 +87,27 @@ bool isPlainMovieLayer(const VideoRenderLayer& layer) {
            !activeColorGraph(layer.clip) && !hasEnabledEffects(layer.clip) && !hasEnabledMasks(layer.clip);
 }
 
+// The bitmap's pixels into a frame of the same size: RGBA8 into BGRA, half floats as they are.
+void copyInto(const imaging::Bitmap& bitmap, av::PixelBuffer& frame) {
+    const bool half = frame.format() == av::PixelFormat::rgbaHalf;
+    for (int y = 0; y < frame.height(); ++y) {
+        const std::uint8_t* s = bitmap.row(y);
+        std::uint8_t* d = frame.row(0, y);
+        if (half) {
+            std::memcpy(d, s, static_cast<std::size_t>(frame.width()) * 8);
+            continue;
+        }
+        for (int x = 0; x < frame.width(); ++x, s += 4, d += 4) {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+            d[3] = s[3];
+        }
+    }
+}
+
+}  // namespace
+
 imaging::ColorSpace sourceColorSpace(const av::ColorTags& tags) {
     if (tags.transfer == av::TransferFunction::pq) return imaging::ColorSpace::bt2100PQ;
     if (tags.transfer == av::TransferFunction::hlg) return imaging::ColorSpace::bt2100HLG;
@@ -114,7 +135,7 @@ imaging::Image toneMappedToStandardRange(const imaging::Image& picture, av::Tran
 
 // BGRA frames become straight-order RGBA bitmaps, both premultiplied; half-float frames, already
 // in RGBA order, are copied row by row so that no bit of a deep source is lost.
-imaging::Bitmap bitmapOf(const av::PixelBuffer& frame) {
+imaging::Bitmap frameBitmap(const av::PixelBuffer& frame) {
     const bool half = frame.format() == av::PixelFormat::rgbaHalf;
     if (frame.format() != av::PixelFormat::bgra8 && !half) throw StudioError("영상 프레임 형식을 읽을 수 없습니다.");
     imaging::Bitmap bitmap;
@@ -140,26 +161,6 @@ imaging::Bitmap bitmapOf(const av::PixelBuffer& frame) {
     return bitmap;
 }
 
-// The bitmap's pixels into a frame of the same size: RGBA8 into BGRA, half floats as they are.
-void copyInto(const imaging::Bitmap& bitmap, av::PixelBuffer& frame) {
-    const bool half = frame.format() == av::PixelFormat::rgbaHalf;
-    for (int y = 0; y < frame.height(); ++y) {
-        const std::uint8_t* s = bitmap.row(y);
-        std::uint8_t* d = frame.row(0, y);
-        if (half) {
-            std::memcpy(d, s, static_cast<std::size_t>(frame.width()) * 8);
-            continue;
-        }
-        for (int x = 0; x < frame.width(); ++x, s += 4, d += 4) {
-            d[0] = s[2];
-            d[1] = s[1];
-            d[2] = s[0];
-            d[3] = s[3];
-        }
-    }
-}
-
-}  // namespace
 
 OrientedSize orientedSize(const AffineTransform& t, double width, double height) {
     double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
@@ -402,7 +403,7 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
         } else {
             imaging::Image source = isStandardRangeFrame(*sources[i])
                                         ? standardRangeWorkingImage(*sources[i], kVideoWorkingColorSpace)
-                                        : images.image(bitmapOf(*sources[i]));
+                                        : images.image(frameBitmap(*sources[i]));
             if (instruction.colorMode() == VideoColorMode::rec709 && isHighDynamicRange(sources[i]->colorTags))
                 source = toneMappedToStandardRange(source, sources[i]->colorTags.transfer);
             if (!automaticMaskComponents(layer.clip).empty()) {
@@ -493,7 +494,7 @@ av::PixelBuffer renderTimelineFrame(const VideoRenderInstruction& instruction, c
 av::PixelBuffer standardRangeDisplayFrame(const av::PixelBuffer& frame) {
     if (frame.format() != av::PixelFormat::bgra8 || !isHighDynamicRange(frame.colorTags)) return frame;
     const imaging::ImageContext images(kVideoWorkingColorSpace);
-    const imaging::Image shown = toneMappedToStandardRange(images.image(bitmapOf(frame)), frame.colorTags.transfer);
+    const imaging::Image shown = toneMappedToStandardRange(images.image(frameBitmap(frame)), frame.colorTags.transfer);
     const imaging::Rect rect{0, 0, double(frame.width()), double(frame.height())};
     av::PixelBuffer output(frame.width(), frame.height(), av::PixelFormat::bgra8);
     copyInto(images.render(shown, rect, imaging::PixelFormat::rgba8, videoColorSpace(VideoColorMode::rec709)), output);

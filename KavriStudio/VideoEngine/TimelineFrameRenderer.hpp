@@ -122,6 +122,16 @@ av::PixelBuffer renderTimelineFrame(const VideoRenderInstruction& instruction, c
                                     double time, const av::VideoRenderContext& context,
                                     const dispatch::CancellationToken& token = {}, FramePath path = FramePath::fastest);
 
+// The colour space a source frame's pixels are in, by its transfer tag (BT.709 when untagged).
+imaging::ColorSpace sourceColorSpace(const av::ColorTags& tags);
+bool isHighDynamicRange(const av::ColorTags& tags);
+// An HDR source in an SDR picture: its reference white becomes SDR white and the range above it
+// rolls off instead of clipping.
+imaging::Image toneMappedToStandardRange(const imaging::Image& picture, av::TransferFunction transfer);
+// A bgra8 or rgbaHalf frame as a straight-order RGBA bitmap in its own colour space (premultiplied,
+// every bit of a deep frame kept); any other format is refused with a StudioError.
+imaging::Bitmap frameBitmap(const av::PixelBuffer& frame);
+
 // A composed frame as an SDR display shows it: an HLG or PQ frame has its reference white made
 // SDR white and the range above it rolled off, as an SDR timeline treats an HDR source, and comes
 // back as a BT.709 frame; any other frame is returned as it is (sharing its pixels).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "AIEditing/AIAssistantRegistry.hpp"
 #include "App/SavedWindowSet.hpp"
 #include "AppHarness.hpp"
 #include "support/TemporaryFolder.hpp"
@@ -97,8 +98,11 @@ TEST(WorkspaceDocuments, ClosingAnExtraWindowForgetsItAndClosingTheLastEndsTheAp
     const Uuid extra = h.id(1);
     StudioStore* extraStore = &h.store(1);
     auto keep = h.documents().entries()[1].store;  // the window still holds its store
+    const std::weak_ptr<AIEditingStore> extraAssistant = aiAssistantFor(keep);
+    const std::shared_ptr<AIEditingStore> mainAssistant = aiAssistantFor(h.documents().entries()[0].store);
 
     h.documents().windowClosed(extra);
+    EXPECT_TRUE(extraAssistant.expired()) << "the closed window's assistant is released";
     EXPECT_EQ(h.documents().entries().size(), 1u);
     EXPECT_TRUE(*extraStore->showingHome);
     EXPECT_TRUE(savedRows(h).empty());
@@ -111,6 +115,7 @@ TEST(WorkspaceDocuments, ClosingAnExtraWindowForgetsItAndClosingTheLastEndsTheAp
     EXPECT_EQ(h.documents().entries().size(), 1u);  // the main entry and its store stay
     EXPECT_TRUE(*h.store(0).showingHome);
     EXPECT_EQ(h.windows.lastClosed, 1);
+    EXPECT_EQ(aiAssistantFor(h.documents().entries()[0].store), mainAssistant) << "the kept main window keeps its assistant";
 }
 
 TEST(WorkspaceDocuments, HidesTheMainWindowWhileAnotherIsOpenAndBringsItBackAfterwards) {

@@ -164,9 +164,15 @@ TEST(LayerComposition, ALayerAloneAndThePreviewBitmap) {
     EXPECT_EQ(bitmap.height, 10);
     EXPECT_EQ(bitmap.format, imaging::PixelFormat::rgba8);
     EXPECT_EQ(bitmap.colorSpace, imaging::ColorSpace::displayP3) << "no colour settings: Display P3";
-    t.project.colorSettings = ProjectColorSettings{};
-    t.project.colorSettings->imagePreviewProfile = ImagePreviewProfile::sRGB;
-    EXPECT_EQ(t.engine->renderProject(t.project, preview(20)).colorSpace, imaging::ColorSpace::sRGB);
+    struct Case { ImagePreviewProfile profile; imaging::ColorSpace space; };
+    for (const Case& c : {Case{ImagePreviewProfile::displayP3, imaging::ColorSpace::displayP3},
+                          Case{ImagePreviewProfile::rec709, imaging::ColorSpace::bt709},
+                          Case{ImagePreviewProfile::sRGB, imaging::ColorSpace::sRGB}}) {
+        SCOPED_TRACE(title(c.profile));
+        t.project.colorSettings = ProjectColorSettings{};
+        t.project.colorSettings->imagePreviewProfile = c.profile;
+        EXPECT_EQ(t.engine->renderProject(t.project, preview(20)).colorSpace, c.space);
+    }
 }
 
 }  // namespace

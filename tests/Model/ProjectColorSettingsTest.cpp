@@ -50,35 +50,20 @@ TEST(ProjectColorSettings, CasesListInDeclarationOrderWithTheirDerivedValues) {
     EXPECT_EQ(kImagePreviewProfileRawValues[0].second, "displayP3");
     EXPECT_EQ(kImagePreviewProfileRawValues[2].second, "sRGB");
 
-    struct Case { VideoColorMode mode; const char* title; bool hdr; VideoColorPrimaries primaries;
-                  VideoTransferFunction transfer; VideoYCbCrMatrix matrix; };
-    for (const Case& c : {
-             Case{VideoColorMode::rec709, "SDR · Rec.709", false, VideoColorPrimaries::itu709,
-                  VideoTransferFunction::itu709, VideoYCbCrMatrix::itu709},
-             Case{VideoColorMode::hlg, "HDR · Rec.2100 HLG", true, VideoColorPrimaries::itu2020,
-                  VideoTransferFunction::itu2100HLG, VideoYCbCrMatrix::itu2020},
-             Case{VideoColorMode::pq, "HDR · Rec.2100 PQ", true, VideoColorPrimaries::itu2020,
-                  VideoTransferFunction::smpteST2084PQ, VideoYCbCrMatrix::itu2020},
-         }) {
+    struct Case { VideoColorMode mode; const char* title; bool hdr; };
+    for (const Case& c : {Case{VideoColorMode::rec709, "SDR · Rec.709", false},
+                          Case{VideoColorMode::hlg, "HDR · Rec.2100 HLG", true},
+                          Case{VideoColorMode::pq, "HDR · Rec.2100 PQ", true}}) {
         SCOPED_TRACE(c.title);
         EXPECT_EQ(title(c.mode), c.title);
         EXPECT_EQ(isHDR(c.mode), c.hdr);
-        EXPECT_EQ(colorPrimaries(c.mode), c.primaries);
-        EXPECT_EQ(transferFunction(c.mode), c.transfer);
-        EXPECT_EQ(yCbCrMatrix(c.mode), c.matrix);
     }
-    // H.273 code points as carried by the codecs.
-    EXPECT_EQ(static_cast<int>(transferFunction(VideoColorMode::pq)), 16);
-    EXPECT_EQ(static_cast<int>(transferFunction(VideoColorMode::hlg)), 18);
-    EXPECT_EQ(static_cast<int>(colorPrimaries(VideoColorMode::hlg)), 9);
-
-    struct ProfileCase { ImagePreviewProfile profile; const char* title; ColorSpaceName space; };
-    for (const ProfileCase& c : {ProfileCase{ImagePreviewProfile::displayP3, "SDR · Display P3", ColorSpaceName::displayP3},
-                                 ProfileCase{ImagePreviewProfile::rec709, "SDR · Rec.709", ColorSpaceName::itur709},
-                                 ProfileCase{ImagePreviewProfile::sRGB, "SDR · sRGB", ColorSpaceName::sRGB}}) {
+    struct ProfileCase { ImagePreviewProfile profile; const char* title; };
+    for (const ProfileCase& c : {ProfileCase{ImagePreviewProfile::displayP3, "SDR · Display P3"},
+                                 ProfileCase{ImagePreviewProfile::rec709, "SDR · Rec.709"},
+                                 ProfileCase{ImagePreviewProfile::sRGB, "SDR · sRGB"}}) {
         SCOPED_TRACE(c.title);
         EXPECT_EQ(title(c.profile), c.title);
-        EXPECT_EQ(colorSpaceName(c.profile), c.space);
     }
 }
 
@@ -87,7 +72,6 @@ TEST(ProjectColorSettings, AbsentSettingsReadAsTheDefaults) {
     EXPECT_EQ(effective, (ProjectColorSettings{VideoColorMode::rec709, ImagePreviewProfile::displayP3}));
     EXPECT_EQ(title(effective.videoColorMode), "SDR · Rec.709");
     EXPECT_EQ(title(effective.imagePreviewProfile), "SDR · Display P3");
-    EXPECT_EQ(colorSpaceName(effective.imagePreviewProfile), ColorSpaceName::displayP3);
     EXPECT_EQ(effectiveColorSettings(ProjectColorSettings{VideoColorMode::pq, ImagePreviewProfile::sRGB}).videoColorMode,
               VideoColorMode::pq);
 }

@@ -130,24 +130,6 @@ TEST(FaceControls, ValuesSeedFromTheSingleAmountsAndEveryChangeStoresPortraitVal
     EXPECT_EQ(c.layer().adjustments.portraitSettings->brightness, 0.2);
 }
 
-TEST(FaceControls, TypedValuesAreHundredthsWithinTheRange) {
-    RetouchStore c;
-    const struct {
-        fc::Amount amount;
-        const char* text;
-        bool accepted;
-        double stored;
-    } cases[] = {{fc::Amount::noseHeight, "150", true, 1},  {fc::Amount::noseHeight, "-250", true, -1},
-                 {fc::Amount::blemishes, "150", true, 1},   {fc::Amount::blemishes, "-20", true, 0},
-                 {fc::Amount::smile, " 35 ", true, 0.35},   {fc::Amount::smile, "abc", false, 0.35},
-                 {fc::Amount::smile, "inf", false, 0.35}};
-    for (const auto& k : cases) {
-        EXPECT_EQ(fc::applyTypedValue(c.s(), k.amount, k.text), k.accepted) << k.text;
-        PhotoFaceAdjustmentValues v = fc::currentValues(c.s());
-        EXPECT_DOUBLE_EQ(fc::amountOf(v, k.amount), k.stored) << k.text;
-    }
-}
-
 TEST(FaceControls, LinkedEyePairsMoveTogether) {
     RetouchStore c(0, [](ImageLayer& l) {
         PhotoFaceAdjustmentValues v;

@@ -49,7 +49,7 @@ TEST(StudioStoreClipOperations, SpeedChangeIsOneUndoStepAndKeepsThePlayheadOnThe
     EXPECT_EQ(*s.project, before);
 }
 
-TEST(StudioStoreClipOperations, EditsAreCheckedByTheVideoEngineOnTheClipsTheyChange) {
+TEST(StudioStoreClipOperations, ARippleDeleteThatMovesAClipTheVideoEngineRefusesIsRefused) {
     StoreHarness h;
     StudioProject p = makeVideoProject();
     p.clips.erase(p.clips.begin() + 2);  // V1 and V2 alone, so a ripple delete of V1 pulls V2 back
@@ -57,18 +57,9 @@ TEST(StudioStoreClipOperations, EditsAreCheckedByTheVideoEngineOnTheClipsTheyCha
     p.clips.mutableAt(1).name = "큰소리";
     h.open(p);
     StudioStore& s = *h.store;
-    const std::string refusal = std::string(videoengine::kClipValuesMessagePrefix) + "큰소리";
-
-    // An edit that leaves the loud clip alone passes; one that changes it is refused.
-    EXPECT_TRUE(s.applyTimelineEdit(s.project->clips[0].id, TimelineEditOperation::trim(TimelineClipEdge::end),
-                                    TimelineEditTimingPolicy::frames, -1));
     const StudioProject before = *s.project;
-    EXPECT_FALSE(s.applyTimelineEdit(s.project->clips[1].id, TimelineEditOperation::trim(TimelineClipEdge::end),
-                                     TimelineEditTimingPolicy::frames, -1));
-    EXPECT_EQ(*s.error, std::optional<std::string>(refusal));
-    s.error = std::nullopt;
     s.rippleDeleteClip(s.project->clips[0].id);  // pulls the loud clip back
-    EXPECT_EQ(*s.error, std::optional<std::string>(refusal));
+    EXPECT_EQ(*s.error, std::optional<std::string>(std::string(videoengine::kClipValuesMessagePrefix) + "큰소리"));
     EXPECT_EQ(*s.project, before);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Store/FaceAdjustmentControls.hpp"
 #include "Store/StudioStoreColorGraph.hpp"
 #include "StoreHarness.hpp"
 
@@ -443,7 +444,7 @@ TEST(StudioStoreColorGraph, FaceNoiseAndOwnColourEditsReachTheColourTarget) {
     PhotoFaceAdjustmentValues face;
     face.smoothing = 5;  // clamped
     const Case cases[] = {
-        {"face values clamped, older amounts cleared", [&](StudioStore& s) { applyFaceAdjustmentChange(s, face); },
+        {"face values clamped, older amounts cleared", [&](StudioStore& s) { face_controls::applyFaceAdjustmentChange(s, face); },
          [&](const Adjustments& a) {
              return a.portraitSettings == face.clamped() && a.skinSmoothing == 0 && a.eyeEnhancement == 0;
          }},

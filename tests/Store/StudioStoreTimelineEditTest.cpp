@@ -1,144 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "Model/ProjectValidation.hpp"
 #include "StoreHarness.hpp"
 #include "Timeline/ClipEdits.hpp"
 #include "Timeline/LinkedClips.hpp"
 #include "Timeline/TimelineGaps.hpp"
 #include "Timeline/TimelineRippleTrim.hpp"
-
-namespace kavri::test {
-namespace {
-
-// A valid video project of random clips: linked picture/sound pairs and loose clips on up to
-// four tracks per role, each track's clips in time order with whole-frame gaps.
-StudioProject randomProject(std::mt19937& rng) {
-    StudioProject p;
-    p.workspace = Workspace::video;
-    const int rates[] = {24, 25, 30};
-    p.frameRate = rates[rng() % 3];
-    const double frame = 1.0 / p.frameRate;
-    MediaAsset video = makeAsset(MediaKind::video);
-    video.duration = 40;
-    MediaAsset sound = makeAsset(MediaKind::audio);
-    sound.duration = 40;
-    MediaAsset photo = makeAsset(MediaKind::image);
-    p.assets = {video, sound, photo};
-    const auto frames = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng) * frame; };
-    for (int track = 0; track < 4; ++track) {
-        double videoAt = frames(0, 30);
-        double soundAt = videoAt;
-        for (int i = 0; i < 4; ++i) {
-            const double duration = frames(5, 90);
-            const int kind = static_cast<int>(rng() % 3);
-            TimelineClip picture = makeClip(kind == 2 ? photo : video, videoAt, duration);
-            picture.track = track;
-            picture.mediaRole = TimelineMediaRole::video;
-            picture.sourceIn = kind == 2 ? 0 : frames(0, 300);
-            if (kind == 0) {  // a linked pair at the same time on the sound track
-                soundAt = std::max(soundAt, videoAt);
-                picture.start = soundAt;
-                TimelineClip audio = picture;
-                audio.id = Uuid::random();
-                audio.mediaRole = TimelineMediaRole::audio;
-                picture.linkID = audio.linkID = Uuid::random();
-                p.clips.push_back(audio);
-                soundAt += duration + frames(0, 20);
-            } else if (rng() % 2) {
-                TimelineClip music = makeClip(sound, soundAt, frames(5, 90));
-                music.track = track;
-                music.mediaRole = TimelineMediaRole::audio;
-                music.sourceIn = frames(0, 300);
-                p.clips.push_back(music);
-                soundAt += music.duration + frames(0, 20);
-            }
-            p.clips.push_back(picture);
-            videoAt = picture.start + duration + frames(0, 20);
-        }
-    }
-    validate(p);
-    validateLinkedSourceRanges(p, p.clips);
-    return p;
-}
-
-StudioProject unstamped(StudioProject p) {
-    p.modified = Date(0);
-    return p;
-}
-
-TEST(StudioStoreTimelineEdit, RandomEditsKeepTheProjectValidAndUndoRestoresIt) {
-    std::mt19937 rng(20261217);
-    const TimelineEditOperation operations[] = {
-        TimelineEditOperation::trim(TimelineClipEdge::start),   TimelineEditOperation::trim(TimelineClipEdge::end),
-        TimelineEditOperation::ripple(TimelineClipEdge::start), TimelineEditOperation::ripple(TimelineClipEdge::end),
-        TimelineEditOperation::roll(TimelineClipEdge::start),   TimelineEditOperation::roll(TimelineClipEdge::end),
-        TimelineEditOperation::slip(),                          TimelineEditOperation::slide(),
-    };
-    int changes = 0;
-    for (int round = 0; round < 12; ++round) {
-        StoreHarness h;
-        h.open(randomProject(rng));
-        StudioStore& s = *h.store;
-        for (int step = 0; step < 25; ++step) {
-            SCOPED_TRACE(::testing::Message() << "round " << round << " step " << step);
-            const StudioProject before = *s.project;
-            const Uuid clip = before.clips[rng() % before.clips.size()].id;
-            const TimelineEditOperation op = operations[rng() % std::size(operations)];
-            const auto policy = rng() % 2 ? TimelineEditTimingPolicy::frames : TimelineEditTimingPolicy::independentAudioSeconds;
-            const double offset = std::uniform_real_distribution<double>(-3, 3)(rng);
-            s.error = std::nullopt;
-            const bool applied = s.applyTimelineEdit(clip, op, policy, offset);
-            if (!applied) {
-                EXPECT_TRUE(s.error->has_value());
-                EXPECT_EQ(*s.project, before);
-                continue;
-            }
-            ASSERT_NO_THROW(validate(*s.project));
-            ASSERT_NO_THROW(validateLinkedSourceRanges(*s.project, s.project->clips));
-            if (*s.project == before) continue;
-            ++changes;
-            const StudioProject after = *s.project;
-            s.applyUndoRedo(false);
-            EXPECT_EQ(unstamped(*s.project), unstamped(before));
-            s.applyUndoRedo(true);
-            EXPECT_EQ(unstamped(*s.project), unstamped(after));
-        }
-    }
-    EXPECT_GT(changes, 50) << "the sequence must exercise real edits";
-}
-
-TEST(StudioStoreTimelineEdit, AnEditIsOneUndoStepWithItsPlayheadAndRefusalsGoToTheError) {
-    StoreHarness h;
-    StudioProject p = makeVideoProject();
-    h.open(p);
-    StudioStore& s = *h.store;
-    const TimelineClip first = s.project->clips[0];
-    s.playheadTime = first.start + first.duration + 100;
-    ASSERT_TRUE(s.applyTimelineEdit(first.id, TimelineEditOperation::trim(TimelineClipEdge::end),
-                                    TimelineEditTimingPolicy::frames, -1.0 / s.project->frameRate));
-    EXPECT_EQ(h.undoCount(Workspace::video), 1u);
-    EXPECT_LE(*s.playheadTime, s.project->timelineDuration());
-
-    const StudioProject before = *s.project;
-    EXPECT_FALSE(s.applyTimelineEdit(first.id, TimelineEditOperation::roll(TimelineClipEdge::start),
-                                     TimelineEditTimingPolicy::frames, 1));
-    EXPECT_EQ(*s.error, std::optional<std::string>(kRollNeedsTouchingMessage));
-    EXPECT_EQ(*s.project, before);
-    EXPECT_EQ(h.undoCount(Workspace::video), 1u);
-
-    s.error = std::nullopt;
-    EXPECT_FALSE(s.applyTimelineEdit(Uuid::random(), TimelineEditOperation::slip(), TimelineEditTimingPolicy::frames, 1));
-    s.isBusy = true;
-    EXPECT_FALSE(s.applyTimelineEdit(first.id, TimelineEditOperation::trim(TimelineClipEdge::end),
-                                     TimelineEditTimingPolicy::frames, -1));
-    EXPECT_FALSE(s.error->has_value()) << "a gone clip or a busy store is silent";
-    EXPECT_EQ(*s.project, before);
-}
-
-}  // namespace
-}  // namespace kavri::test
+#include "VideoEngine/TimelineValidation.hpp"
 
 namespace kavri::test {
 namespace {
@@ -154,7 +22,7 @@ TEST(StudioStoreTimelineEdit, SplitAndDeleteCommitOneStepEachWithTheLinkGroup) {
     const std::size_t count = s.project->clips.size();
     const TimelineClip first = s.project->clips[0];
 
-    EXPECT_FALSE(s.splitClip(first.id, first.start));
+    s.splitSelectedClipAtPlayhead(first.id, first.start);
     EXPECT_EQ(*s.error, std::optional<std::string>(kSplitInsideFrameMessage));
     EXPECT_EQ(h.undoCount(Workspace::video), 0u);
 
@@ -177,10 +45,20 @@ TEST(StudioStoreTimelineEdit, SplitAndDeleteCommitOneStepEachWithTheLinkGroup) {
     EXPECT_EQ(h.undoCount(Workspace::video), 1u);
 
     const TimelineClip other = s.project->clips[0];
-    ASSERT_TRUE(s.splitClip(other.id, other.start + other.duration / 2));
+    s.splitSelectedClipAtPlayhead(other.id, other.start + other.duration / 2);
     EXPECT_EQ(s.project->clips.size(), count - 1);
     EXPECT_EQ(**s.selectedClip, s.project->clips[1].id);
     EXPECT_EQ(h.undoCount(Workspace::video), 2u);
+
+    // The pieces of a clip the video engine refuses are refused with its reason.
+    StudioProject loud = *s.project;
+    loud.clips.mutableAt(0).volume = 5;  // beyond the engine's limit; the project rules allow it
+    loud.clips.mutableAt(0).name = "큰소리";
+    s.applyDocumentEdit(loud);
+    const StudioProject before = *s.project;
+    s.splitSelectedClipAtPlayhead(s.project->clips[0].id, s.project->clips[0].start + 1);
+    EXPECT_EQ(*s.error, std::optional<std::string>(std::string(videoengine::kClipValuesMessagePrefix) + "큰소리"));
+    EXPECT_EQ(*s.project, before);
 }
 
 }  // namespace

@@ -52,31 +52,7 @@ Points shifted(Points points, double dx) {
     return points;
 }
 
-TEST(VideoMaskValueEdits, ProjectAndMaskEditsChangeOnlyTheirTarget) {
-    StudioProject p = makeVideoProject();
-    const Uuid clip = p.clips[0].id;
-    LayerMask a, b, c;
-    appendClipMask(p, a, clip);
-    ASSERT_TRUE(p.clips[0].masks);
-    EXPECT_EQ(p.clips[0].masks->size(), 1u) << "an absent list becomes a list of the new mask";
-    appendClipMask(p, b, clip);
-    appendClipMask(p, a, clip);
-    appendClipMask(p, c, clip);
-    removeClipMask(p, a.id, clip);
-    ASSERT_EQ(p.clips[0].masks->size(), 2u);
-    EXPECT_EQ(p.clips[0].masks->at(0).id, b.id);
-    EXPECT_EQ(p.clips[0].masks->at(1).id, c.id);
-
-    const StudioProject before = p;
-    replaceClipMask(p, Uuid::random(), clip, a);
-    appendClipMask(p, a, Uuid::random());
-    removeClipMask(p, b.id, Uuid::random());
-    EXPECT_EQ(p, before) << "a missing mask or clip leaves the project alone";
-    LayerMask renamed = c;
-    renamed.name = Text("바뀐 이름");
-    replaceClipMask(p, c.id, clip, renamed);
-    EXPECT_EQ(p.clips[0].masks->at(1).name, "바뀐 이름");
-
+TEST(VideoMaskValueEdits, ComponentEditsChangeOnlyTheirTarget) {
     LayerMask mask;
     const MaskComponent first = MaskComponent::defaultVideoShape(MaskTool::rectangle);
     const MaskComponent second = MaskComponent::defaultVideoShape(MaskTool::linear);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <set>
 
+#include "Platform/AV/MovieWriter.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Imaging/ImageRenderer.hpp"
 #include "VideoEngine/SourceFrameDecoder.hpp"
@@ -40,6 +43,46 @@ TEST(SourceFrameDecoder, TheDecoderDepthFollowsTheFirstDescriptionThatDecides) {
                           Case{{{"avc1", false, 24, T::bt709}, {"ap4h", false, 24, T::bt709}}, F::argb64},
                           Case{{{"dvh1", false, 24, T::hlg}, {"ap4h", true, 32, T::bt709}}, F::yuv420Biplanar10}}) {
         EXPECT_EQ(sourceFramePixelFormat(c.descriptions), c.format) << c.descriptions.size();
+    }
+}
+
+// A grey ramp across 1024 columns, stored as 10-bit ProRes or as 8-bit H.264: the 10-bit file
+// decodes with far more than the 256 steps an 8-bit picture can hold, the 8-bit one with fewer.
+TEST(SourceFrameDecoder, DeepSourcesKeepTheirDepthAndEightBitOnesDecodeAsBefore) {
+    struct Case { const char* name; av::MovieContainer container; av::VideoCodec codec; bool deep; };
+    for (const Case& c : {Case{"ramp.mov", av::MovieContainer::mov, av::VideoCodec::proRes422, true},
+                          Case{"ramp.mp4", av::MovieContainer::mp4, av::VideoCodec::h264, false}}) {
+        SCOPED_TRACE(c.name);
+        testing::TempFolder folder;
+        av::MovieWriterSettings settings;
+        settings.container = c.container;
+        settings.codec = c.codec;
+        settings.width = 1024;
+        settings.height = 16;
+        av::MovieSource source;
+        source.frameCount = 3;
+        source.frameAt = [](std::int64_t) {
+            av::PixelBuffer frame(1024, 16, av::PixelFormat::rgbaHalf);
+            for (int y = 0; y < 16; ++y) {
+                auto* px = reinterpret_cast<std::uint16_t*>(frame.row(0, y));
+                for (int x = 0; x < 1024; ++x) {
+                    const std::uint16_t v = av::floatToHalf(static_cast<float>(x) / 1023);
+                    px[4 * x] = px[4 * x + 1] = px[4 * x + 2] = v;
+                    px[4 * x + 3] = av::floatToHalf(1);
+                }
+            }
+            return frame;
+        };
+        av::writeMovie(folder.file(c.name), settings, source);
+        MediaAsset movie;
+        movie.kind = MediaKind::video;
+        movie.path = folder.file(c.name);
+        const imaging::Image frame = decodeSourceFrame(movie, 1.0 / 30, VideoColorMode::rec709, 8192);
+        const imaging::WorkingPixels px = imaging::renderPixels(frame, {0, 0, 1024, 16});
+        std::set<float> levels;
+        for (int x = 0; x < 1024; ++x) levels.insert(px.at(x, 8).g);
+        if (c.deep) EXPECT_GT(levels.size(), 400u);
+        else EXPECT_LE(levels.size(), 256u);
     }
 }
 

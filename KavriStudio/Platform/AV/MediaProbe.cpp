@@ -177,9 +177,10 @@ VideoTrackInfo videoTrack(const AVStream* s, const AVFormatContext* input, const
     v.preferredTransform = ffmpeg::transformOf(s);
     v.colorTags = ffmpeg::colorTagsOf(ffmpeg::storedNumber(par->color_primaries), ffmpeg::storedNumber(par->color_trc),
                                       ffmpeg::storedNumber(par->color_space), ffmpeg::storedNumber(par->color_range));
-    if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(par->format)))
+    if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(par->format))) {
         v.bitsPerComponent = d->comp[0].depth;
-    else if (par->bits_per_raw_sample > 0)
+        v.hasAlpha = (d->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+    } else if (par->bits_per_raw_sample > 0)
         v.bitsPerComponent = par->bits_per_raw_sample;
     return v;
 }

@@ -24,6 +24,7 @@ struct VideoTrackInfo {
     AffineTransform preferredTransform;
     ColorTags colorTags;
     int bitsPerComponent = 8;
+    bool hasAlpha = false;          // the stored pixels carry an alpha channel
 
     friend bool operator==(const VideoTrackInfo&, const VideoTrackInfo&) = default;
 };

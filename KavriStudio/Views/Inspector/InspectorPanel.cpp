@@ -481,8 +481,6 @@ QWidget* InspectorPanel::buildSection() {
     if (tab == "프리셋") return new PhotoPresetsPanel(store_, SavedPhotoPreset::loadLibrary());
     if (tab == "인물") return new DetailedFacePanel(store_);
     if (tab == "정밀" && !timeline) return new DetailRetouchPanel(store_);
-    if (tab == "인물" || (!timeline && tab == "정밀"))
-        return placeholder(toQString(tab), 0);
     if (tab == "마스크" && timeline) {
         auto* open = actionButton(QStringLiteral("마스크 패널 열기"));
         QObject::connect(open, &QPushButton::clicked, open, [store = store_] { store->normalizeVideoMaskSelection(); });

@@ -49,16 +49,6 @@ QLabel* text(const QString& value, double points, const QColor& colour, QWidget*
     return label;
 }
 
-QString secondsText(double seconds) {
-    QString shown = QLocale().toString(seconds, 'f', 2);
-    const QChar point = QLocale().decimalPoint().front();
-    if (shown.contains(point)) {
-        while (shown.endsWith(QLatin1Char('0'))) shown.chop(1);
-        if (shown.endsWith(point)) shown.chop(1);
-    }
-    return shown;
-}
-
 QWidget* plainButtonLabelled(QPushButton* button) {
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
@@ -376,10 +366,7 @@ QWidget* MotionQuickPanel::phaseHeader(QWidget* parent, const TimelineClip& clip
                 effect = effectOf(*live->quickMotion, phase);
                 applied = quickMotionActiveDuration(live->quickMotion, phase, live->duration);
             }
-            summary->setText(effect && applied > 0 ? toQString(quickMotionKindLabel(effect->kind)) +
-                                                         QStringLiteral(" · ") + secondsText(applied) +
-                                                         QStringLiteral("초")
-                                                   : QStringLiteral("없음"));
+            summary->setText(toQString(quickMotionPhaseSummary(effect, applied)));
             card->setAccessibleName(toQString(quickMotionPhaseLabel(phase)) + QStringLiteral(" 모션 ") +
                                     (effect ? toQString(quickMotionKindLabel(effect->kind)) : QStringLiteral("없음")));
         });
@@ -543,7 +530,7 @@ QWidget* MotionQuickPanel::settingsBlock(QWidget* parent, const TimelineClip& cl
     appliedLayout->addWidget(appliedValue);
     refreshers_.push_back([appliedRow, appliedValue, length, appliedLength] {
         const double applied = appliedLength();
-        appliedValue->setText(secondsText(applied) + QStringLiteral("초"));
+        appliedValue->setText(toQString(quickMotionSecondsText(applied)) + QStringLiteral("초"));
         appliedRow->setVisible(std::abs(length.read() - applied) > 0.001);
     });
     stack->addWidget(appliedRow);

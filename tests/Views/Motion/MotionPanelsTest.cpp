@@ -5,11 +5,12 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "Motion/ClipQuickMotion.hpp"
+#include "Motion/QuickMotionPresets.hpp"
 #include "Views/Inspector/InspectorHarness.hpp"
 #include "Views/Motion/MotionCurveGraphView.hpp"
 #include "Views/Motion/MotionCurvePresetMenuView.hpp"
 #include "Views/Motion/MotionEditorPanel.hpp"
-#include "Views/Motion/MotionLibraryPageView.hpp"
 #include "Views/Motion/MotionQuickPanel.hpp"
 #include "Store/MotionEditing.hpp"
 
@@ -280,10 +281,14 @@ TEST(MotionQuickPanel, ComparisonAndTheKeyframePage) {
     EXPECT_TRUE(showsText(h.panel.get(), QStringLiteral("없음"))) << "no exit motion";
     QWidget* entrance = shown<QPushButton>(h.panel.get(), QStringLiteral("entranceCard"));
     ASSERT_NE(entrance, nullptr);
+    const double applied =
+        quickMotionActiveDuration(h.clip().quickMotion, MotionPresetPhase::entrance, h.clip().duration);
+    const std::string expected = quickMotionPhaseSummary(h.effect(MotionPresetPhase::entrance), applied);
+    ASSERT_NE(expected, "없음");
     bool entranceSummary = false;
     for (QLabel* label : entrance->findChildren<QLabel*>())
-        entranceSummary = entranceSummary || label->text().endsWith(QStringLiteral("초"));
-    EXPECT_TRUE(entranceSummary) << "the entrance card shows its kind and length";
+        entranceSummary = entranceSummary || label->text() == QString::fromStdString(expected);
+    EXPECT_TRUE(entranceSummary) << "the entrance card shows its kind and length: " << expected;
     shown<QPushButton>(h.panel.get(), QStringLiteral("backToQuickMotion"))->click();
     QApplication::processEvents();
     EXPECT_EQ(*h.store->motionEditorPage, "프리셋");
@@ -294,19 +299,6 @@ TEST(MotionQuickPanel, ComparisonAndTheKeyframePage) {
     MotionQuickPanel hosted(h.store, [&] { opened = true; });
     hosted.openKeyframes();
     EXPECT_TRUE(opened);
-}
-
-TEST(MotionLibraryPageView, ShowsTheQuickMotionPanelOnTheMotionPage) {
-    QuickPanelHarness h(2);
-    MotionLibraryPageView page(h.store);
-    EXPECT_FALSE(page.showsMotion());
-    for (QToolButton* tab : page.findChildren<QToolButton*>())
-        if (tab->text() == QStringLiteral("모션")) tab->click();
-    EXPECT_EQ(*h.store->effectLibraryPage, "모션");
-    EXPECT_TRUE(page.showsMotion());
-    EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("MotionQuickPanel")), nullptr);
-    h.store->effectLibraryPage = std::string("자막");
-    EXPECT_FALSE(page.showsMotion());
 }
 
 }  // namespace

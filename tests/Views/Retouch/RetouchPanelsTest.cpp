@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include "Platform/Interface/ContinuousSlider.hpp"
@@ -153,6 +154,35 @@ TEST(DetailedFacePanel, CategoriesShowTheirAmountsAndEditTheLayer) {
     EXPECT_EQ(s.layer().adjustments.portraitSettings->smoothing, 0.25);
     panel.resetButton()->click();
     EXPECT_EQ(*s.layer().adjustments.portraitSettings, PhotoFaceAdjustmentValues{});
+}
+
+TEST(DetailedFacePanel, TypedValuesAreHundredthsWithinTheRange) {
+    PanelStore s;
+    DetailedFacePanel panel(s.store);
+    panel.show();
+    const struct {
+        face_controls::Category category;
+        face_controls::Amount amount;
+        const char* text;
+        double stored;
+    } cases[] = {{face_controls::Category::nose, face_controls::Amount::noseHeight, "150", 1},
+                 {face_controls::Category::nose, face_controls::Amount::noseHeight, "-250", -1},
+                 {face_controls::Category::skin, face_controls::Amount::blemishes, "150", 1},
+                 {face_controls::Category::skin, face_controls::Amount::blemishes, "-20", 0},
+                 {face_controls::Category::mouth, face_controls::Amount::smile, " 35 ", 0.35},
+                 {face_controls::Category::mouth, face_controls::Amount::smile, "abc", 0.35},
+                 {face_controls::Category::mouth, face_controls::Amount::smile, "inf", 0.35}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text);
+        panel.categoryButton(k.category)->click();
+        FaceSliderRow* row = panel.row(k.amount);
+        ASSERT_TRUE(row);
+        row->field()->selectAll();
+        QTest::keyClicks(row->field(), QString::fromUtf8(k.text));
+        QTest::keyClick(row->field(), Qt::Key_Return);
+        PhotoFaceAdjustmentValues v = face_controls::currentValues(*s.store);
+        EXPECT_DOUBLE_EQ(face_controls::amountOf(v, k.amount), k.stored);
+    }
 }
 
 TEST(DetailedFacePanel, EyeRowsFollowTheirLinks) {
