@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <thread>
 #include <stdexcept>
@@ -40,6 +41,29 @@ inline void runProgram(const std::vector<std::string>& args) {
     if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(args[0] + " failed");
 }
+
+// The command's own peak resident memory in kB. Measured by /usr/bin/time: a child started from
+// this process inherits its peak at exec, so our own wait4 figure would be this process's.
+inline long peakOfProgram(const std::vector<std::string>& args, const std::string& report) {
+    std::vector<std::string> timed{"/usr/bin/time", "-f", "%M", "-o", report};
+    timed.insert(timed.end(), args.begin(), args.end());
+    runProgram(timed);
+    std::ifstream in(report);
+    long kilobytes = 0;
+    if (!(in >> kilobytes)) throw std::runtime_error("no peak memory from /usr/bin/time");
+    return kilobytes;
+}
+
+// This process's peak resident memory in kB since the last resetPeakMemory().
+inline long peakMemoryKilobytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// Starts the peak over from the memory resident now (Linux: "5" into clear_refs).
+inline void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 inline double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

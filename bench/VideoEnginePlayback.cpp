@@ -24,7 +24,8 @@ std::string pathA, pathB;
 std::string pathA4K, pathB4K;  // made when the 4K run first needs them
 constexpr int kFrames = 150;  // 5 s at 30 frames per second
 constexpr double kFrameRate = 30;
-std::vector<double> timelineRuns, adjustedRuns, adjusted4KRuns, passthroughRuns, ffmpegRuns;  // frames per second of each repetition
+std::vector<double> timelineRuns, adjustedRuns, adjusted4KRuns, passthroughRuns, ffmpegRuns, ffmpeg4KRuns;  // frames per second of each repetition
+std::vector<double> adjusted4KPeaks, ffmpeg4KPeaks;  // peak resident kB of each 4K repetition
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -109,12 +110,48 @@ void BM_PlayTimelineWithAClipAdjustment(benchmark::State& state) {
     for (auto _ : state) adjustedRuns.push_back(play(state, timelineItem(true)));
 }
 
-// The same two layers from 3840 × 2160 movies onto a 4K canvas.
+void make4KMovies();
+
+// The same two layers from 3840 × 2160 movies onto a 4K canvas; each repetition's peak memory is
+// taken from the resident set at its start.
 void BM_Play4KTimelineWithAClipAdjustment(benchmark::State& state) {
     if (bench::holdsToOneCore()) {
         state.SkipWithError("all cores only: the exact path takes minutes on one core");
         return;
     }
+    make4KMovies();
+    for (auto _ : state) {
+        bench::resetPeakMemory();
+        adjusted4KRuns.push_back(play(state, timelineItem(true, true)));
+        adjusted4KPeaks.push_back(double(bench::peakMemoryKilobytes()));
+    }
+}
+
+// The 4K layers through the command line (as the 1080p run below), for the speed and peak memory
+// of the same work.
+void BM_FfmpegOverlay4KSameSources(benchmark::State& state) {
+    if (bench::holdsToOneCore()) {
+        state.SkipWithError("all cores only, beside the 4K timeline");
+        return;
+    }
+    make4KMovies();
+    const std::string threads = std::to_string(std::thread::hardware_concurrency());
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        const long peak = bench::peakOfProgram({"ffmpeg", "-v", "error", "-threads", threads, "-i", pathA4K, "-threads", threads, "-i",
+                                             pathB4K, "-filter_threads", threads, "-filter_complex",
+                                             "[1:v]scale=1920:1080,format=rgba,colorchannelmixer=aa=0.8,fade=in:st=0:d=1:alpha=1[top];"
+                                             "[0:v][top]overlay=960:540,format=bgra",
+                                             "-an", "-f", "null", "-"},
+                                            folder->file("ffmpeg-peak.txt"));
+        const double s = bench::secondsSince(start);
+        state.SetIterationTime(s);
+        ffmpeg4KRuns.push_back(kFrames / s);
+        ffmpeg4KPeaks.push_back(double(peak));
+    }
+}
+
+void make4KMovies() {
     if (pathA4K.empty()) {
         pathA4K = folder->file("a-2160p.mp4");
         pathB4K = folder->file("b-2160p.mp4");
@@ -124,7 +161,6 @@ void BM_Play4KTimelineWithAClipAdjustment(benchmark::State& state) {
                                "-c:v", "libx264", "-preset", "veryfast", "-b:v", "40M", "-g", "60", "-pix_fmt", "yuv420p", "-c:a",
                                "aac", "-ac", "2", path});
     }
-    for (auto _ : state) adjusted4KRuns.push_back(play(state, timelineItem(true, true)));
 }
 
 void BM_PlaySameTracksThroughPassthrough(benchmark::State& state) {
@@ -151,6 +187,7 @@ void BM_FfmpegOverlaySameSources(benchmark::State& state) {
 BENCHMARK(BM_PlayTimelineThroughTimelineCompositor)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayTimelineWithAClipAdjustment)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Play4KTimelineWithAClipAdjustment)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FfmpegOverlay4KSameSources)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfmpegOverlaySameSources)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlaySameTracksThroughPassthrough)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
@@ -179,6 +216,11 @@ int main(int argc, char** argv) {
     if (!adjusted4KRuns.empty())
         std::printf("[%s] the same at 4K, median: %.1f frames/s = %.2f x real time (aim >= 1.2)\n", cores,
                     median(adjusted4KRuns), median(adjusted4KRuns) / kFrameRate);
+    if (!adjusted4KPeaks.empty() && !ffmpeg4KPeaks.empty())
+        std::printf("[%s] 4K peak memory, median: %.0f kB against ffmpeg's overlay %.0f kB = %.2f x (aim <= 1.5); "
+                    "ffmpeg %.1f frames/s\n",
+                    cores, median(adjusted4KPeaks), median(ffmpeg4KPeaks), median(adjusted4KPeaks) / median(ffmpeg4KPeaks),
+                    median(ffmpeg4KRuns));
     if (timelineFps > 0 && ffmpegFps > 0)
         std::printf("[%s] ratio timeline compositor/ffmpeg decode+overlay of the same files: %.2f\n", cores, timelineFps / ffmpegFps);
     if (timelineFps > 0 && passthroughFps > 0)

@@ -52,6 +52,8 @@ packages=(
   python3-pil python3-numpy
   # busy cores for scripts/test-under-load.sh, the suite's run on a loaded machine
   stress
+  # a command line's own peak memory, apart from the benchmark that starts it
+  time
 )
 
 missing=()

@@ -42,6 +42,7 @@ public:
     int planeHeight(int plane) const;
     std::size_t bytesPerPixel(int plane) const;
     std::size_t bytesPerRow(int plane) const { return rowBytes_[plane]; }
+    std::size_t byteCount() const { return totalBytes_; }  // all planes, row padding included
     std::uint8_t* data(int plane = 0) { return storage_.get() + offsets_[plane]; }
     const std::uint8_t* data(int plane = 0) const { return storage_.get() + offsets_[plane]; }
     std::uint8_t* row(int plane, int y) { return data(plane) + static_cast<std::size_t>(y) * rowBytes_[plane]; }

@@ -13,6 +13,9 @@ namespace {
 constexpr std::int64_t kSoundChunkFrames = 2048;
 constexpr std::size_t kSoundQueueFrames = 24000;  // half a second of mixed sound ahead of the output
 constexpr double kHalfSample = 0.5 / SoundOutput::kSampleRate;
+// Decoded pictures queued per track, at most: the frame count a player asks for holds at HD
+// (8 MB a frame), a UHD queue is held to two frames (33 MB each).
+constexpr std::size_t kDecodeAheadBytes = std::size_t(80) << 20;
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
@@ -71,6 +74,8 @@ MediaTime Player::Run::nextTime(const MediaTime& t, TrackID trackID, const std::
 bool Player::Run::pushDecoded(TrackID trackID, Decoded decoded, int queueLimit, std::stop_token stop) {
     std::unique_lock lock(mutex);
     std::deque<Decoded>& queue = queues[trackID];
+    if (decoded.frame && decoded.frame->byteCount() > 0)
+        queueLimit = std::clamp(static_cast<int>(kDecodeAheadBytes / decoded.frame->byteCount()), 1, queueLimit);
     if (!changed.wait(lock, stop, [&] { return static_cast<int>(queue.size()) < queueLimit; })) return false;
     queue.push_back(std::move(decoded));
     changed.notify_all();
