@@ -87,23 +87,25 @@ bool isPlainMovieLayer(const VideoRenderLayer& layer) {
            !activeColorGraph(layer.clip) && !hasEnabledEffects(layer.clip) && !hasEnabledMasks(layer.clip);
 }
 
+// One row of pixels between a frame and a bitmap: half floats as they are, 8-bit pixels with red
+// and blue swapped (BGRA and RGBA either way).
+void copyRow(const std::uint8_t* s, std::uint8_t* d, int width, bool half) {
+    if (half) {
+        std::memcpy(d, s, static_cast<std::size_t>(width) * 8);
+        return;
+    }
+    for (int x = 0; x < width; ++x, s += 4, d += 4) {
+        d[0] = s[2];
+        d[1] = s[1];
+        d[2] = s[0];
+        d[3] = s[3];
+    }
+}
+
 // The bitmap's pixels into a frame of the same size: RGBA8 into BGRA, half floats as they are.
 void copyInto(const imaging::Bitmap& bitmap, av::PixelBuffer& frame) {
     const bool half = frame.format() == av::PixelFormat::rgbaHalf;
-    for (int y = 0; y < frame.height(); ++y) {
-        const std::uint8_t* s = bitmap.row(y);
-        std::uint8_t* d = frame.row(0, y);
-        if (half) {
-            std::memcpy(d, s, static_cast<std::size_t>(frame.width()) * 8);
-            continue;
-        }
-        for (int x = 0; x < frame.width(); ++x, s += 4, d += 4) {
-            d[0] = s[2];
-            d[1] = s[1];
-            d[2] = s[0];
-            d[3] = s[3];
-        }
-    }
+    for (int y = 0; y < frame.height(); ++y) copyRow(bitmap.row(y), frame.row(0, y), frame.width(), half);
 }
 
 }  // namespace
@@ -144,20 +146,7 @@ imaging::Bitmap frameBitmap(const av::PixelBuffer& frame) {
     bitmap.format = half ? imaging::PixelFormat::rgbaHalf : imaging::PixelFormat::rgba8;
     bitmap.colorSpace = sourceColorSpace(frame.colorTags);
     bitmap.data.resize(bitmap.bytesPerRow() * static_cast<std::size_t>(bitmap.height));
-    for (int y = 0; y < frame.height(); ++y) {
-        const std::uint8_t* s = frame.row(0, y);
-        std::uint8_t* d = bitmap.row(y);
-        if (half) {
-            std::memcpy(d, s, static_cast<std::size_t>(frame.width()) * 8);
-            continue;
-        }
-        for (int x = 0; x < frame.width(); ++x, s += 4, d += 4) {
-            d[0] = s[2];
-            d[1] = s[1];
-            d[2] = s[0];
-            d[3] = s[3];
-        }
-    }
+    for (int y = 0; y < frame.height(); ++y) copyRow(frame.row(0, y), bitmap.row(y), frame.width(), half);
     return bitmap;
 }
 
