@@ -768,12 +768,12 @@ QWidget* CaptionEditorView::buildFooter() {
 
 // Marks the row of the draft's caption and brings it into view when it lies outside; the list
 // itself does not move.
-void CaptionEditorView::markSelectedRow() {
+void CaptionEditorView::markSelectedRow(bool reveal) {
     for (const auto& [id, row] : rows_) {
         if (!row) continue;
         const bool selected = draft_.selected == id;
         static_cast<CaptionListRow*>(row.data())->setSelected(selected);
-        if (selected && listScroll_) listScroll_->ensureWidgetVisible(row, 0, 0);
+        if (reveal && selected && listScroll_) listScroll_->ensureWidgetVisible(row, 0, 0);
     }
 }
 
@@ -843,10 +843,8 @@ void CaptionEditorView::rebuildList() {
     list_->addStretch(1);
     // The new rows have their places only once the layout has run: until then the list keeps its
     // place, and the selected row is brought into view from where they stand.
-    for (const auto& [id, row] : rows_)
-        if (row) static_cast<CaptionListRow*>(row.data())->setSelected(draft_.selected == id);
+    markSelectedRow(false);
     if (!listScroll_) return;
-    listScroll_->verticalScrollBar()->setValue(scrolled);
     QTimer::singleShot(0, this, [this, scrolled] {
         if (!listScroll_) return;
         listScroll_->verticalScrollBar()->setValue(scrolled);

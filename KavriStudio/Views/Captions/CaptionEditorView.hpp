@@ -125,7 +125,8 @@ private:
     void startTask(std::function<void(dispatch::CancellationToken, std::function<void(std::optional<std::string>)>)> run);
     void storeChanged();
     void rebuildList();
-    void markSelectedRow();
+    // Marks the selected row; `reveal` also scrolls it into view (its place must be laid out).
+    void markSelectedRow(bool reveal = true);
     void refresh();
     QWidget* buildHeader();
     QWidget* buildEditingPane();
