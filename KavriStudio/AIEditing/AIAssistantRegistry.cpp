@@ -51,6 +51,12 @@ std::shared_ptr<AIEditingStore> aiAssistantFor(const std::shared_ptr<StudioStore
     return result;
 }
 
+std::shared_ptr<AIEditingStore> existingAIAssistant(const StudioStore& window) {
+    auto found = bindings().find(&window);
+    if (found == bindings().end() || found->second.window.expired()) return nullptr;
+    return found->second.assistant;
+}
+
 void releaseAIAssistant(const StudioStore& window) {
     auto found = bindings().find(&window);
     if (found == bindings().end()) return;

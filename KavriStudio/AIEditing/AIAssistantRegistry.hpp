@@ -11,6 +11,9 @@ namespace kavri {
 // window's life. It follows the window: another project or document session, or leaving the video
 // workspace, cancels its request; the home screen cancels it too.
 std::shared_ptr<AIEditingStore> aiAssistantFor(const std::shared_ptr<StudioStore>& window);
+// The window's store when one was made and the window lives, without making one (the screenshot
+// tool fills a shown panel through it).
+std::shared_ptr<AIEditingStore> existingAIAssistant(const StudioStore& window);
 // Cancels and forgets the window's store (the window closes).
 void releaseAIAssistant(const StudioStore& window);
 
