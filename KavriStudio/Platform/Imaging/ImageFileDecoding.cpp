@@ -1,10 +1,7 @@
 #include "Platform/Imaging/ImageFileDecoding.hpp"
 
 #include <sys/mman.h>
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <cpuid.h>
-#include <immintrin.h>
-#endif
+
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
@@ -25,27 +22,6 @@ namespace {
 
 // Rows converted per band: enough for every core to take a share, small beside the result.
 constexpr int kBandRows = 64;
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// The processor's conversion rounds to nearest even, as floatToHalf does, so both give the same bits.
-[[gnu::target("avx,f16c")]] void toHalfF16C(const float* src, std::uint16_t* dst, size_t n) {
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm256_cvtps_ph(_mm256_loadu_ps(src + i), _MM_FROUND_TO_NEAREST_INT));
-    for (; i < n; ++i) dst[i] = floatToHalf(src[i]);
-}
-#endif
-
-void toHalf(const float* src, std::uint16_t* dst, size_t n) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool f16c = [] {
-        unsigned a = 0, b = 0, c = 0, d = 0;
-        return kavri::imaging::detail::hasWideVectors() && __get_cpuid(1, &a, &b, &c, &d) && (c & bit_F16C) != 0;
-    }();
-    if (f16c) return toHalfF16C(src, dst, n);
-#endif
-    for (size_t i = 0; i < n; ++i) dst[i] = floatToHalf(src[i]);
-}
 
 // Large results are faulted in 2 MB at a time rather than 4 KB.
 void adviseHugePages(void* data, size_t bytes) {
@@ -226,7 +202,7 @@ private:
     long long index(int x, int y) const { return base_ + x * stepX_ + y * stepY_; }
     // n pixels at consecutive places of the result from index i.
     void store(long long i, const Color* pixels, int n) {
-        if (half_) toHalf(&pixels[0].r, half_->values.get() + size_t(i) * 4, size_t(n) * 4);
+        if (half_) floatsToHalves(&pixels[0].r, half_->values.get() + size_t(i) * 4, size_t(n) * 4);
         else std::copy(pixels, pixels + n, full_->pixels.data() + i);
     }
 
