@@ -52,6 +52,7 @@ struct TermsRow {
     const float* terms[3];  // padded R, G and B terms (see chromaAcross)
     float even[3], odd[3];
     LumaRow luma;           // its r, g and b go unused
+    bool streamed;          // the vector body written past the caches (its row starts on a cache line)
 };
 
 inline std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255)); }
@@ -274,13 +275,42 @@ HWY_INLINE hn::Vec<DU> bgraWords(DU du, VI b, VI g, VI r) {
 #endif
 }
 
+// The BGRA words of the even and of the odd pixels of two vectors of pixels, in order at `out`.
+// Streamed, they bypass the caches: a whole picture is far larger than they are, and reading each
+// line in before writing it over would double the traffic to memory.
+template <bool streamed, class DU, class VU>
+HWY_INLINE void storePixelPairs(DU du, VU even, VU odd, std::uint32_t* out) {
+#if HWY_TARGET == HWY_AVX2
+    (void)du;
+    const __m256i lo = _mm256_unpacklo_epi32(even.raw, odd.raw), hi = _mm256_unpackhi_epi32(even.raw, odd.raw);
+    const __m256i first = _mm256_permute2x128_si256(lo, hi, 0x20), second = _mm256_permute2x128_si256(lo, hi, 0x31);
+    if constexpr (streamed) {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(out), first);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(out + 8), second);
+    } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), first);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), second);
+    }
+#else
+    if constexpr (streamed) {
+        const std::size_t n = hn::Lanes(du);
+        HWY_ALIGN std::uint32_t pixels[2 * HWY_MAX_BYTES / sizeof(std::uint32_t)];
+        hn::StoreInterleaved2(even, odd, du, pixels);
+        hn::Stream(hn::Load(du, pixels), du, out);
+        hn::Stream(hn::Load(du, pixels + n), du, out + n);
+    } else {
+        hn::StoreInterleaved2(even, odd, du, out);
+    }
+#endif
+}
+
 // One row to BGRA from its chroma terms, as far as whole steps of two vectors of pixels go
 // within the body; returns the pixels done. Each step takes one vector of chroma samples: their
 // terms weighted across for the even and for the odd pixels they span, the luma of the two
 // vectors of pixels split into even and odd ones to meet them, and the two halves of the
 // pixels put back in order only as whole BGRA words. Every pixel gets the same multiplies and
 // adds as in the one-pixel loops of bgraRowOf.
-template <typename Sample, Taps evenForm, Taps oddForm>
+template <typename Sample, Taps evenForm, Taps oddForm, bool streamed>
 std::size_t bgraVectorsOf(const TermsRow& t) {
 #if HWY_TARGET == HWY_SCALAR
     (void)t;
@@ -327,7 +357,7 @@ std::size_t bgraVectorsOf(const TermsRow& t) {
             odd[c] = tapped<oddForm>(o0, o1, o2, p0, p1, p2);
         }
         const auto pairs = lumaPairsAt(x);
-        hn::StoreInterleaved2(pixelsOf(lumaOf(hn::And(pairs, low)), even), pixelsOf(lumaOf(hn::ShiftRight<16>(pairs)), odd), du, out + x);
+        storePixelPairs<streamed>(du, pixelsOf(lumaOf(hn::And(pairs, low)), even), pixelsOf(lumaOf(hn::ShiftRight<16>(pairs)), odd), out + x);
     }
     return x;
 #endif
@@ -338,7 +368,7 @@ void bgraRowOf(const TermsRow& t) {
     const LumaRow& a = t.luma;
     const Sample* lum = static_cast<const Sample*>(a.luma);
     const auto body = static_cast<std::size_t>(a.body);
-    std::size_t x = bgraVectorsOf<Sample, evenForm, oddForm>(t);
+    std::size_t x = t.streamed ? bgraVectorsOf<Sample, evenForm, oddForm, true>(t) : bgraVectorsOf<Sample, evenForm, oddForm, false>(t);
     const auto across = [&](int c, std::size_t px) {
         const float* p = t.terms[c] + px / 2;
         const float* w = (px & 1) ? t.odd : t.even;
@@ -381,6 +411,52 @@ void spreadAndStoreBGRAOf(const TermsRow& t) {
     bgraRowOf<Sample, Taps::all, Taps::all>(t);
 }
 
+// One row of half-float RGBA from its luma and full-width chroma terms: each value
+// clamp((Y' - offset) · scale + C) / 255 to 0…1, rounded to the nearest half (even on ties).
+// Where the processor converts to half floats itself (F16C, with AVX2), whole vectors of pixels
+// are converted at once; the division and the clamping are the plain loop's, so the bits are too.
+template <typename Sample>
+void storeHalfOf(const LumaRow& a) {
+    auto* p = reinterpret_cast<std::uint16_t*>(a.out);
+    const auto* lum = static_cast<const Sample*>(a.luma);
+    const std::uint16_t one = floatToHalf(1.0f);
+    int x = 0;
+#if HWY_TARGET <= HWY_AVX2 && !defined(HWY_DISABLE_F16C)
+    const hn::Full256<float> df;
+    const hn::Rebind<hwy::float16_t, decltype(df)> dh;
+    const hn::Rebind<std::uint16_t, decltype(df)> d16;
+    const hn::RebindToSigned<decltype(df)> di;
+    const hn::Rebind<Sample, decltype(df)> ds;
+    const int n = static_cast<int>(hn::Lanes(df));
+    const auto offset = hn::Set(df, a.offset), scale = hn::Set(df, a.scale), top = hn::Set(df, 255.0f);
+    const auto zero = hn::Zero(df), unitOne = hn::Set(df, 1.0f);
+    const auto alpha = hn::Set(d16, one);
+    const auto unit = [&](hn::Vec<decltype(df)> v) {
+        // std::clamp's choices, so that a zero keeps its sign as it does there.
+        v = hn::Div(v, top);
+        v = hn::IfThenElse(hn::Lt(v, zero), zero, v);
+        v = hn::IfThenElse(hn::Lt(unitOne, v), unitOne, v);
+        return hn::BitCast(d16, hn::DemoteTo(dh, v));
+    };
+    for (; x + n <= a.width; x += n) {
+        const auto l = hn::Mul(hn::Sub(hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(ds, lum + x))), offset), scale);
+        hn::StoreInterleaved4(unit(hn::Add(l, hn::LoadU(df, a.r + x))), unit(hn::Add(l, hn::LoadU(df, a.g + x))),
+                              unit(hn::Add(l, hn::LoadU(df, a.b + x))), alpha, d16, p + 4 * x);
+    }
+#endif
+    const auto unitOf = [](float v) { return floatToHalf(std::clamp(v / 255.0f, 0.0f, 1.0f)); };
+    for (; x < a.width; ++x) {
+        const float l = (static_cast<float>(lum[x]) - a.offset) * a.scale;
+        p[4 * x] = unitOf(l + a.r[x]);
+        p[4 * x + 1] = unitOf(l + a.g[x]);
+        p[4 * x + 2] = unitOf(l + a.b[x]);
+        p[4 * x + 3] = one;
+    }
+}
+
+void storeHalf8(const LumaRow& a) { storeHalfOf<std::uint8_t>(a); }
+void storeHalf16(const LumaRow& a) { storeHalfOf<std::uint16_t>(a); }
+
 void spreadAndStoreBGRA8(const TermsRow& t) { spreadAndStoreBGRAOf<std::uint8_t>(t); }
 void spreadAndStoreBGRA16(const TermsRow& t) { spreadAndStoreBGRAOf<std::uint16_t>(t); }
 
@@ -388,6 +464,7 @@ void spreadAndStoreBGRA16(const TermsRow& t) { spreadAndStoreBGRAOf<std::uint16_
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include <hwy/cache_control.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -403,8 +480,12 @@ HWY_EXPORT(chromaTermsPair16);
 HWY_EXPORT(chromaAcross);
 HWY_EXPORT(spreadAndStoreBGRA8);
 HWY_EXPORT(spreadAndStoreBGRA16);
+HWY_EXPORT(storeHalf8);
+HWY_EXPORT(storeHalf16);
 
 namespace {
+
+constexpr std::size_t kStreamedBytes = std::size_t(4) << 20;
 
 // The weights of the chroma samples before, at and after chroma sample j for the two luma
 // samples it spans (2j and 2j + 1), along one axis, for a siting offset of 0 (co-sited), 0.5
@@ -425,21 +506,6 @@ ChromaTaps chromaTaps(float siting) {
     return t;
 }
 
-template <typename Sample>
-void storeHalf(const LumaRow& a) {
-    auto* p = reinterpret_cast<std::uint16_t*>(a.out);
-    const auto* lum = static_cast<const Sample*>(a.luma);
-    const std::uint16_t one = floatToHalf(1.0f);
-    auto unit = [](float v) { return floatToHalf(std::clamp(v / 255.0f, 0.0f, 1.0f)); };
-    for (int x = 0; x < a.width; ++x) {
-        const float l = (static_cast<float>(lum[x]) - a.offset) * a.scale;
-        p[4 * x] = unit(l + a.r[x]);
-        p[4 * x + 1] = unit(l + a.g[x]);
-        p[4 * x + 2] = unit(l + a.b[x]);
-        p[4 * x + 3] = one;
-    }
-}
-
 }  // namespace
 }  // namespace yuvrows
 
@@ -457,6 +523,10 @@ void yuv420ToRGB(const Yuv420Planes& planes, const YuvSignal& signal, PixelBuffe
     const float scaledOffset = lumaOffset * lumaScale - 0.5f;
     const bool half = out.format() == PixelFormat::rgbaHalf;
     const int width = out.width(), height = out.height();
+    // Pictures of more than 4 MiB (beyond 720p) are written past the caches: they do not stay in
+    // them until they are used, as frames are queued before they are drawn.
+    const bool streamed = !half && out.bytesPerRow(0) * static_cast<std::size_t>(height) > kStreamedBytes &&
+                          reinterpret_cast<std::uintptr_t>(out.row(0, 0)) % 64 == 0 && out.bytesPerRow(0) % 64 == 0;
     const int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
     const ChromaTaps across = chromaTaps(signal.chromaX), down = chromaTaps(signal.chromaY);
     auto planeRow = [&](int plane, int row) -> const void* {
@@ -470,6 +540,7 @@ void yuv420ToRGB(const Yuv420Planes& planes, const YuvSignal& signal, PixelBuffe
     auto* const termsPair = planes.wide ? HWY_DYNAMIC_DISPATCH(chromaTermsPair16) : HWY_DYNAMIC_DISPATCH(chromaTermsPair8);
     auto* const store = planes.wide ? HWY_DYNAMIC_DISPATCH(spreadAndStoreBGRA16) : HWY_DYNAMIC_DISPATCH(spreadAndStoreBGRA8);
     auto* const spread = HWY_DYNAMIC_DISPATCH(chromaAcross);
+    auto* const storeHalf = planes.wide ? HWY_DYNAMIC_DISPATCH(storeHalf16) : HWY_DYNAMIC_DISPATCH(storeHalf8);
     tbb::parallel_for(tbb::blocked_range<int>(0, height, 16), [&](const tbb::blocked_range<int>& rows) {
         const std::size_t cw = static_cast<std::size_t>(chromaWidth);
         // Chroma rows carry one sample of padding at each end, so the taps never leave the row;
@@ -507,11 +578,10 @@ void yuv420ToRGB(const Yuv420Planes& planes, const YuvSignal& signal, PixelBuffe
                 store(TermsRow{{terms[0].data(), terms[1].data(), terms[2].data()},
                                {across.even[0], across.even[1], across.even[2]},
                                {across.odd[0], across.odd[1], across.odd[2]},
-                               lumaRow});
-            } else if (planes.wide) {
-                storeHalf<std::uint16_t>(lumaRow);
+                               lumaRow,
+                               streamed});
             } else {
-                storeHalf<std::uint8_t>(lumaRow);
+                storeHalf(lumaRow);
             }
         };
         for (int y = rows.begin(); y < rows.end(); ++y) {
@@ -524,6 +594,8 @@ void yuv420ToRGB(const Yuv420Planes& planes, const YuvSignal& signal, PixelBuffe
                 storeRow(y, chroma[0]);
             }
         }
+        // Streamed stores are ordered before the picture is handed on.
+        if (streamed) hwy::FlushStream();
     });
 }
 
