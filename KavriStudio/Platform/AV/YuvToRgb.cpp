@@ -216,12 +216,15 @@ void chromaAcross(const float* padded, float* out, std::size_t count, const floa
 }
 
 // Which taps of a three-tap weighting count. A tap weighted 0 changes a sum only in the sign of a
-// zero, which no byte shows, so it is left out; a lone tap of 1 is a copy.
-enum class Taps { copy, firstTwo, lastTwo, all };
+// zero, which no byte shows, so it is left out; a lone tap of 1 is a copy. Two taps of ½ (the
+// odd pixels between left-sited chroma) are the sum halved: halving is exact for the terms'
+// magnitudes (never subnormal), so ½·a + ½·b and (a + b)·½ round alike.
+enum class Taps { copy, firstTwo, lastTwo, halves, all };
 
 template <Taps form, class V>
 HWY_INLINE V tapped(V w0, V w1, V w2, V p0, V p1, V p2) {
     if constexpr (form == Taps::copy) return p1;
+    else if constexpr (form == Taps::halves) return hn::Mul(hn::Add(p1, p2), hn::Set(hn::DFromV<V>(), 0.5f));
     else if constexpr (form == Taps::firstTwo) return hn::Add(hn::Mul(w0, p0), hn::Mul(w1, p1));
     else if constexpr (form == Taps::lastTwo) return hn::Add(hn::Mul(w1, p1), hn::Mul(w2, p2));
     else return hn::Add(hn::Add(hn::Mul(w0, p0), hn::Mul(w1, p1)), hn::Mul(w2, p2));
@@ -396,6 +399,7 @@ constexpr bool isForm(const float* w) {
     case Taps::copy: return w[0] == 0 && w[1] == 1 && w[2] == 0;
     case Taps::firstTwo: return w[2] == 0;
     case Taps::lastTwo: return w[0] == 0;
+    case Taps::halves: return w[0] == 0 && w[1] == 0.5f && w[2] == 0.5f;
     case Taps::all: return true;
     }
     return true;
@@ -405,6 +409,7 @@ constexpr bool isForm(const float* w) {
 // their own loops; any other weighting takes all three taps.
 template <typename Sample>
 void spreadAndStoreBGRAOf(const TermsRow& t) {
+    if (isForm<Taps::copy>(t.even) && isForm<Taps::halves>(t.odd)) return bgraRowOf<Sample, Taps::copy, Taps::halves>(t);
     if (isForm<Taps::copy>(t.even) && isForm<Taps::lastTwo>(t.odd)) return bgraRowOf<Sample, Taps::copy, Taps::lastTwo>(t);
     if (isForm<Taps::firstTwo>(t.even) && isForm<Taps::lastTwo>(t.odd)) return bgraRowOf<Sample, Taps::firstTwo, Taps::lastTwo>(t);
     if (isForm<Taps::firstTwo>(t.even) && isForm<Taps::copy>(t.odd)) return bgraRowOf<Sample, Taps::firstTwo, Taps::copy>(t);
