@@ -4,22 +4,11 @@
 
 #include <bit>
 #include <cstring>
-#include <new>
 
 namespace kavri::av {
 namespace {
 
 std::size_t alignedRow(std::size_t bytes) { return (bytes + 63) & ~std::size_t(63); }
-
-// Pictures start on a cache line, as their rows do, so that row loops may use aligned and
-// streaming stores.
-constexpr std::align_val_t kStorageAlignment{64};
-
-std::shared_ptr<std::uint8_t[]> allocateStorage(std::size_t bytes, bool zeroed) {
-    auto* p = static_cast<std::uint8_t*>(::operator new[](bytes, kStorageAlignment));
-    if (zeroed) std::memset(p, 0, bytes);
-    return std::shared_ptr<std::uint8_t[]>(p, [](std::uint8_t* q) { ::operator delete[](q, kStorageAlignment); });
-}
 
 }  // namespace
 
@@ -33,7 +22,7 @@ PixelBuffer PixelBuffer::uninitialized(int width, int height, PixelFormat format
 PixelBuffer PixelBuffer::clone() const {
     PixelBuffer copy = *this;
     if (storage_) {
-        copy.storage_ = allocateStorage(totalBytes_, false);
+        copy.storage_ = std::shared_ptr<std::uint8_t[]>(new std::uint8_t[totalBytes_]);
         std::memcpy(copy.storage_.get(), storage_.get(), totalBytes_);
     }
     return copy;
@@ -50,7 +39,7 @@ PixelBuffer::PixelBuffer(int width, int height, PixelFormat format, ColorTags ta
         total += rowBytes_[p] * static_cast<std::size_t>(planeHeight(p));
     }
     totalBytes_ = total;
-    storage_ = allocateStorage(total, zeroed);
+    storage_ = std::shared_ptr<std::uint8_t[]>(zeroed ? new std::uint8_t[total]() : new std::uint8_t[total]);
 }
 
 int PixelBuffer::planeWidth(int plane) const { return plane == 0 ? width_ : (width_ + 1) / 2; }

@@ -52,7 +52,6 @@ struct TermsRow {
     const float* terms[3];  // padded R, G and B terms (see chromaAcross)
     float even[3], odd[3];
     LumaRow luma;           // its r, g and b go unused
-    bool streamed;          // the vector body written past the caches (its row starts on a cache line)
 };
 
 inline std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255)); }
@@ -278,42 +277,13 @@ HWY_INLINE hn::Vec<DU> bgraWords(DU du, VI b, VI g, VI r) {
 #endif
 }
 
-// The BGRA words of the even and of the odd pixels of two vectors of pixels, in order at `out`.
-// Streamed, they bypass the caches: a whole picture is far larger than they are, and reading each
-// line in before writing it over would double the traffic to memory.
-template <bool streamed, class DU, class VU>
-HWY_INLINE void storePixelPairs(DU du, VU even, VU odd, std::uint32_t* out) {
-#if HWY_TARGET == HWY_AVX2
-    (void)du;
-    const __m256i lo = _mm256_unpacklo_epi32(even.raw, odd.raw), hi = _mm256_unpackhi_epi32(even.raw, odd.raw);
-    const __m256i first = _mm256_permute2x128_si256(lo, hi, 0x20), second = _mm256_permute2x128_si256(lo, hi, 0x31);
-    if constexpr (streamed) {
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(out), first);
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(out + 8), second);
-    } else {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), first);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), second);
-    }
-#else
-    if constexpr (streamed) {
-        const std::size_t n = hn::Lanes(du);
-        HWY_ALIGN std::uint32_t pixels[2 * HWY_MAX_BYTES / sizeof(std::uint32_t)];
-        hn::StoreInterleaved2(even, odd, du, pixels);
-        hn::Stream(hn::Load(du, pixels), du, out);
-        hn::Stream(hn::Load(du, pixels + n), du, out + n);
-    } else {
-        hn::StoreInterleaved2(even, odd, du, out);
-    }
-#endif
-}
-
 // One row to BGRA from its chroma terms, as far as whole steps of two vectors of pixels go
 // within the body; returns the pixels done. Each step takes one vector of chroma samples: their
 // terms weighted across for the even and for the odd pixels they span, the luma of the two
 // vectors of pixels split into even and odd ones to meet them, and the two halves of the
 // pixels put back in order only as whole BGRA words. Every pixel gets the same multiplies and
 // adds as in the one-pixel loops of bgraRowOf.
-template <typename Sample, Taps evenForm, Taps oddForm, bool streamed>
+template <typename Sample, Taps evenForm, Taps oddForm>
 std::size_t bgraVectorsOf(const TermsRow& t) {
 #if HWY_TARGET == HWY_SCALAR
     (void)t;
@@ -360,7 +330,7 @@ std::size_t bgraVectorsOf(const TermsRow& t) {
             odd[c] = tapped<oddForm>(o0, o1, o2, p0, p1, p2);
         }
         const auto pairs = lumaPairsAt(x);
-        storePixelPairs<streamed>(du, pixelsOf(lumaOf(hn::And(pairs, low)), even), pixelsOf(lumaOf(hn::ShiftRight<16>(pairs)), odd), out + x);
+        hn::StoreInterleaved2(pixelsOf(lumaOf(hn::And(pairs, low)), even), pixelsOf(lumaOf(hn::ShiftRight<16>(pairs)), odd), du, out + x);
     }
     return x;
 #endif
@@ -371,7 +341,7 @@ void bgraRowOf(const TermsRow& t) {
     const LumaRow& a = t.luma;
     const Sample* lum = static_cast<const Sample*>(a.luma);
     const auto body = static_cast<std::size_t>(a.body);
-    std::size_t x = t.streamed ? bgraVectorsOf<Sample, evenForm, oddForm, true>(t) : bgraVectorsOf<Sample, evenForm, oddForm, false>(t);
+    std::size_t x = bgraVectorsOf<Sample, evenForm, oddForm>(t);
     const auto across = [&](int c, std::size_t px) {
         const float* p = t.terms[c] + px / 2;
         const float* w = (px & 1) ? t.odd : t.even;
@@ -469,7 +439,6 @@ void spreadAndStoreBGRA16(const TermsRow& t) { spreadAndStoreBGRAOf<std::uint16_
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-#include <hwy/cache_control.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -489,8 +458,6 @@ HWY_EXPORT(storeHalf8);
 HWY_EXPORT(storeHalf16);
 
 namespace {
-
-constexpr std::size_t kStreamedBytes = std::size_t(4) << 20;
 
 // The weights of the chroma samples before, at and after chroma sample j for the two luma
 // samples it spans (2j and 2j + 1), along one axis, for a siting offset of 0 (co-sited), 0.5
@@ -528,10 +495,6 @@ void yuv420ToRGB(const Yuv420Planes& planes, const YuvSignal& signal, PixelBuffe
     const float scaledOffset = lumaOffset * lumaScale - 0.5f;
     const bool half = out.format() == PixelFormat::rgbaHalf;
     const int width = out.width(), height = out.height();
-    // Pictures of more than 4 MiB (beyond 720p) are written past the caches: they do not stay in
-    // them until they are used, as frames are queued before they are drawn.
-    const bool streamed = !half && out.bytesPerRow(0) * static_cast<std::size_t>(height) > kStreamedBytes &&
-                          reinterpret_cast<std::uintptr_t>(out.row(0, 0)) % 64 == 0 && out.bytesPerRow(0) % 64 == 0;
     const int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
     const ChromaTaps across = chromaTaps(signal.chromaX), down = chromaTaps(signal.chromaY);
     auto planeRow = [&](int plane, int row) -> const void* {
@@ -583,8 +546,7 @@ void yuv420ToRGB(const Yuv420Planes& planes, const YuvSignal& signal, PixelBuffe
                 store(TermsRow{{terms[0].data(), terms[1].data(), terms[2].data()},
                                {across.even[0], across.even[1], across.even[2]},
                                {across.odd[0], across.odd[1], across.odd[2]},
-                               lumaRow,
-                               streamed});
+                               lumaRow});
             } else {
                 storeHalf(lumaRow);
             }
@@ -599,8 +561,6 @@ void yuv420ToRGB(const Yuv420Planes& planes, const YuvSignal& signal, PixelBuffe
                 storeRow(y, chroma[0]);
             }
         }
-        // Streamed stores are ordered before the picture is handed on.
-        if (streamed) hwy::FlushStream();
     });
 }
 

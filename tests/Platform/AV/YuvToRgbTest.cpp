@@ -193,31 +193,6 @@ TEST(YuvToRgbTest, PicturesMatchThePlainPerPixelConversionExactly) {
     hwy::SetSupportedTargetsForTest(0);
 }
 
-// Pictures beyond 4 MiB are written past the caches: the same pixels, on every vector width,
-// odd sides included.
-TEST(YuvToRgbTest, LargePicturesWrittenPastTheCachesMatchThePlainConversionExactly) {
-    const Case cases[] = {
-        {1920, 1088, 8, {0.2126f, 0.0722f, false, 0, 0.5f}},
-        {2049, 1031, 8, {0.299f, 0.114f, true, 0.5f, 0.5f}},
-        {1921, 1083, 10, {0.2627f, 0.0593f, false, 0, 0}},
-    };
-    for (std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
-        hwy::SetSupportedTargetsForTest(target);
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(hwy::TargetName(target)) + ", " + std::to_string(c.width) + "×" + std::to_string(c.height) +
-                         " at " + std::to_string(c.depth) + " bits");
-            const TestPicture picture(c.width, c.height, c.depth, static_cast<std::uint32_t>(c.width + c.height));
-            PixelBuffer expected(c.width, c.height, PixelFormat::bgra8), actual(c.width, c.height, PixelFormat::bgra8);
-            if (picture.planes.wide) Reference::convert<std::uint16_t>(picture.planes, c.signal, expected);
-            else Reference::convert<std::uint8_t>(picture.planes, c.signal, expected);
-            yuv420ToRGB(picture.planes, c.signal, actual);
-            std::string where;
-            EXPECT_TRUE(samePixels(expected, actual, &where)) << where;
-        }
-    }
-    hwy::SetSupportedTargetsForTest(0);
-}
-
 // Many rows, so that the rows are split between threads and each keeps its own chroma rows.
 TEST(YuvToRgbTest, ATallPictureConvertedInParallelMatchesTooAndIsOpaque) {
     const YuvSignal signal{0.2126f, 0.0722f, false, 0, 0.5f};
