@@ -1,6 +1,7 @@
 #include "Platform/Foundation/HalfFloat.hpp"
 
 #if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -11,7 +12,8 @@ namespace {
 bool hasF16C() {
     static const bool kF16C = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("f16c") != 0;
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __builtin_cpu_supports("avx2") != 0 && __get_cpuid(1, &a, &b, &c, &d) && (c & bit_F16C) != 0;
     }();
     return kF16C;
 }
