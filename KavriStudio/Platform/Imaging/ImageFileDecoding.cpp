@@ -36,16 +36,81 @@ constexpr int kBandRows = 64;
 }
 #endif
 
-void toHalf(const float* src, std::uint16_t* dst, size_t n) {
+bool hasWideHalfVectors() {
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool f16c = [] {
         unsigned a = 0, b = 0, c = 0, d = 0;
         return kavri::imaging::detail::hasWideVectors() && __get_cpuid(1, &a, &b, &c, &d) && (c & bit_F16C) != 0;
     }();
-    if (f16c) return toHalfF16C(src, dst, n);
+    return f16c;
+#else
+    return false;
+#endif
+}
+
+void toHalf(const float* src, std::uint16_t* dst, size_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasWideHalfVectors()) return toHalfF16C(src, dst, n);
 #endif
     for (size_t i = 0; i < n; ++i) dst[i] = floatToHalf(src[i]);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// 8-bit RGB straight to opaque RGBA half floats, eight pixels at a time: the tables gathered, the
+// matrix (none: identity) as separate multiplies and adds in the scalar order (this target has no
+// fused multiply-add), so the bits are those of the scalar conversion followed by toHalf.
+[[gnu::target("avx2,f16c")]] void opaqueRGB8ToHalfAVX2(const std::uint8_t* src, int n, const float* const tables[3], const float* m,
+                                                      std::uint16_t* out) {
+    // Each channel's eight bytes: six or five from the first 16 bytes, the rest from the next 8.
+    const __m128i lowR = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i highR = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i lowG = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i highG = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i lowB = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i highB = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i one = _mm256_cvtps_ph(_mm256_set1_ps(1.0f), _MM_FROUND_TO_NEAREST_INT);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint8_t* p = src + size_t(i) * 3;
+        __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
+        __m256i ir = _mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(lo, lowR), _mm_shuffle_epi8(hi, highR)));
+        __m256i ig = _mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(lo, lowG), _mm_shuffle_epi8(hi, highG)));
+        __m256i ib = _mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(lo, lowB), _mm_shuffle_epi8(hi, highB)));
+        __m256 r = _mm256_i32gather_ps(tables[0], ir, 4), g = _mm256_i32gather_ps(tables[1], ig, 4),
+               b = _mm256_i32gather_ps(tables[2], ib, 4);
+        if (m) {
+            __m256 out3[3];
+            for (int k = 0; k < 3; ++k)
+                out3[k] = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[3 * k]), r), _mm256_mul_ps(_mm256_set1_ps(m[3 * k + 1]), g)),
+                                        _mm256_mul_ps(_mm256_set1_ps(m[3 * k + 2]), b));
+            r = out3[0];
+            g = out3[1];
+            b = out3[2];
+        }
+        __m128i hr = _mm256_cvtps_ph(r, _MM_FROUND_TO_NEAREST_INT), hg = _mm256_cvtps_ph(g, _MM_FROUND_TO_NEAREST_INT),
+                hb = _mm256_cvtps_ph(b, _MM_FROUND_TO_NEAREST_INT);
+        __m128i rgLow = _mm_unpacklo_epi16(hr, hg), rgHigh = _mm_unpackhi_epi16(hr, hg);
+        __m128i baLow = _mm_unpacklo_epi16(hb, one), baHigh = _mm_unpackhi_epi16(hb, one);
+        auto* o = reinterpret_cast<__m128i*>(out + size_t(i) * 4);
+        _mm_storeu_si128(o, _mm_unpacklo_epi32(rgLow, baLow));
+        _mm_storeu_si128(o + 1, _mm_unpackhi_epi32(rgLow, baLow));
+        _mm_storeu_si128(o + 2, _mm_unpacklo_epi32(rgHigh, baHigh));
+        _mm_storeu_si128(o + 3, _mm_unpackhi_epi32(rgHigh, baHigh));
+    }
+    for (; i < n; ++i) {
+        const std::uint8_t* p = src + size_t(i) * 3;
+        float r = tables[0][p[0]], g = tables[1][p[1]], b = tables[2][p[2]];
+        float v[4] = {r, g, b, 1.0f};
+        if (m) {
+            v[0] = m[0] * r + m[1] * g + m[2] * b;
+            v[1] = m[3] * r + m[4] * g + m[5] * b;
+            v[2] = m[6] * r + m[7] * g + m[8] * b;
+        }
+        for (int c = 0; c < 4; ++c) out[size_t(i) * 4 + size_t(c)] = floatToHalf(v[c]);
+    }
+}
+#endif
 
 // Large results are faulted in 2 MB at a time rather than 4 KB.
 void adviseHugePages(void* data, size_t bytes) {
@@ -91,6 +156,21 @@ public:
             }
             if (!shaper_) tables_[1] = tables_[2] = tables_[0];
         }
+    }
+
+    // n pixels straight to opaque RGBA half floats, the bits convert() and then toHalf give; false
+    // (nothing written) unless the source is 8-bit RGB through tables and the processor has the
+    // wide vectors.
+    bool convertToHalf(const std::uint8_t* src, int n, std::uint16_t* out) const {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (format_.sample != SampleType::uint8 || format_.channels != 3 || tables_[0].empty() || !hasWideHalfVectors()) return false;
+        const float* const tables[3] = {tables_[0].data(), tables_[1].data(), tables_[2].data()};
+        opaqueRGB8ToHalfAVX2(src, n, tables, identity_ ? nullptr : matrix_.m, out);
+        return true;
+#else
+        (void)src, (void)n, (void)out;
+        return false;
+#endif
     }
 
     void convert(const std::uint8_t* src, int n, Color* out) const {
@@ -190,6 +270,9 @@ public:
 
     // Rows keep their order and direction in the result (orientations 1 to 4).
     bool keepsRows() const { return std::abs(stepX_) == 1; }
+
+    // Where stored row y starts in a half-float result that keeps it left to right; null otherwise.
+    std::uint16_t* halfRow(int y) { return half_ && stepX_ == 1 ? half_->values.get() + size_t(index(0, y)) * 4 : nullptr; }
 
     // Stored row y (width_ pixels), when keepsRows(); the pixels may be reordered in place.
     void writeRow(int y, Color* row) {
@@ -345,6 +428,8 @@ DecodedImage decodeRows(const SourceFormat& f, const RowReader& read, ImageMetad
         tbb::parallel_for(0, count, [&](int r) {
             const std::uint8_t* stored = rows + size_t(r) * rowBytes;
             if (!converted.empty()) return converter.convert(stored, f.width, converted.data() + size_t(r) * f.width);
+            if (!shrink)
+                if (std::uint16_t* out = destination.halfRow(y0 + r); out && converter.convertToHalf(stored, f.width, out)) return;
             std::vector<Color>& row = scratch.local();
             converter.convert(stored, f.width, row.data());
             if (shrink) shrink->addRow(y0 + r, row.data());
