@@ -56,59 +56,37 @@ void toHalf(const float* src, std::uint16_t* dst, size_t n) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// 8-bit RGB straight to opaque RGBA half floats, eight pixels at a time: the tables gathered, the
-// matrix (none: identity) as separate multiplies and adds in the scalar order (this target has no
-// fused multiply-add), so the bits are those of the scalar conversion followed by toHalf.
-[[gnu::target("avx2,f16c")]] void opaqueRGB8ToHalfAVX2(const std::uint8_t* src, int n, const float* const tables[3], const float* m,
-                                                      std::uint16_t* out) {
-    // Each channel's eight bytes: six or five from the first 16 bytes, the rest from the next 8.
-    const __m128i lowR = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i highR = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i lowG = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i highG = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i lowB = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i highB = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i one = _mm256_cvtps_ph(_mm256_set1_ps(1.0f), _MM_FROUND_TO_NEAREST_INT);
+// 8-bit RGB straight to opaque RGBA half floats, two pixels at a time. Each code's table entry
+// holds its share of the three outputs (its curve value times its column of the matrix, alpha 1
+// in the red entry), so a pixel is (red + green) + blue: the same products added in the scalar
+// order, hence the bits of the scalar conversion followed by toHalf. Fillers are -0, which adds
+// nothing to any value, -0 included.
+[[gnu::target("avx,f16c")]] inline __m128 shareSum(const float* shares, const std::uint8_t* p) {
+    return _mm_add_ps(_mm_add_ps(_mm_loadu_ps(shares + size_t(p[0]) * 4), _mm_loadu_ps(shares + (256 + size_t(p[1])) * 4)),
+                      _mm_loadu_ps(shares + (512 + size_t(p[2])) * 4));
+}
+
+// pastCaches: the pixels are streamed to memory (results far larger than the caches, which would
+// only be filled with them).
+[[gnu::target("avx,f16c")]] void opaqueRGB8ToHalfF16C(const std::uint8_t* src, int n, const float* shares, std::uint16_t* out,
+                                                      bool pastCaches) {
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
+    // Streaming stores need 16-byte places: a row starting between them begins with one pixel.
+    pastCaches = pastCaches && (reinterpret_cast<std::uintptr_t>(out) & 7) == 0;
+    if (pastCaches && (reinterpret_cast<std::uintptr_t>(out) & 15) != 0 && n > 0) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_cvtps_ph(shareSum(shares, src), _MM_FROUND_TO_NEAREST_INT));
+        i = 1;
+    }
+    for (; i + 2 <= n; i += 2) {
         const std::uint8_t* p = src + size_t(i) * 3;
-        __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
-        __m256i ir = _mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(lo, lowR), _mm_shuffle_epi8(hi, highR)));
-        __m256i ig = _mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(lo, lowG), _mm_shuffle_epi8(hi, highG)));
-        __m256i ib = _mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(lo, lowB), _mm_shuffle_epi8(hi, highB)));
-        __m256 r = _mm256_i32gather_ps(tables[0], ir, 4), g = _mm256_i32gather_ps(tables[1], ig, 4),
-               b = _mm256_i32gather_ps(tables[2], ib, 4);
-        if (m) {
-            __m256 out3[3];
-            for (int k = 0; k < 3; ++k)
-                out3[k] = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[3 * k]), r), _mm256_mul_ps(_mm256_set1_ps(m[3 * k + 1]), g)),
-                                        _mm256_mul_ps(_mm256_set1_ps(m[3 * k + 2]), b));
-            r = out3[0];
-            g = out3[1];
-            b = out3[2];
-        }
-        __m128i hr = _mm256_cvtps_ph(r, _MM_FROUND_TO_NEAREST_INT), hg = _mm256_cvtps_ph(g, _MM_FROUND_TO_NEAREST_INT),
-                hb = _mm256_cvtps_ph(b, _MM_FROUND_TO_NEAREST_INT);
-        __m128i rgLow = _mm_unpacklo_epi16(hr, hg), rgHigh = _mm_unpackhi_epi16(hr, hg);
-        __m128i baLow = _mm_unpacklo_epi16(hb, one), baHigh = _mm_unpackhi_epi16(hb, one);
+        __m256 two = _mm256_insertf128_ps(_mm256_castps128_ps256(shareSum(shares, p)), shareSum(shares, p + 3), 1);
         auto* o = reinterpret_cast<__m128i*>(out + size_t(i) * 4);
-        _mm_storeu_si128(o, _mm_unpacklo_epi32(rgLow, baLow));
-        _mm_storeu_si128(o + 1, _mm_unpackhi_epi32(rgLow, baLow));
-        _mm_storeu_si128(o + 2, _mm_unpacklo_epi32(rgHigh, baHigh));
-        _mm_storeu_si128(o + 3, _mm_unpackhi_epi32(rgHigh, baHigh));
+        __m128i halves = _mm256_cvtps_ph(two, _MM_FROUND_TO_NEAREST_INT);
+        if (pastCaches) _mm_stream_si128(o, halves);
+        else _mm_storeu_si128(o, halves);
     }
-    for (; i < n; ++i) {
-        const std::uint8_t* p = src + size_t(i) * 3;
-        float r = tables[0][p[0]], g = tables[1][p[1]], b = tables[2][p[2]];
-        float v[4] = {r, g, b, 1.0f};
-        if (m) {
-            v[0] = m[0] * r + m[1] * g + m[2] * b;
-            v[1] = m[3] * r + m[4] * g + m[5] * b;
-            v[2] = m[6] * r + m[7] * g + m[8] * b;
-        }
-        for (int c = 0; c < 4; ++c) out[size_t(i) * 4 + size_t(c)] = floatToHalf(v[c]);
-    }
+    if (i < n) _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size_t(i) * 4), _mm_cvtps_ph(shareSum(shares, src + size_t(i) * 3), _MM_FROUND_TO_NEAREST_INT));
+    if (pastCaches) _mm_sfence();  // the streamed pixels reach memory before anyone reads them
 }
 #endif
 
@@ -156,19 +134,29 @@ public:
             }
             if (!shaper_) tables_[1] = tables_[2] = tables_[0];
         }
+        // Opaque 8-bit RGB: each code's share of the outputs (see opaqueRGB8ToHalfF16C).
+        if (f.sample == SampleType::uint8 && f.channels == 3 && !tables_[0].empty()) {
+            shares_.assign(3 * 256 * 4, -0.0f);
+            for (int c = 0; c < 3; ++c)
+                for (int code = 0; code < 256; ++code) {
+                    float* share = shares_.data() + (size_t(c) * 256 + size_t(code)) * 4;
+                    float v = tables_[c][size_t(code)];
+                    for (int out = 0; out < 3; ++out) share[out] = identity_ ? (out == c ? v : -0.0f) : matrix_.m[out * 3 + c] * v;
+                    if (c == 0) share[3] = 1.0f;
+                }
+        }
     }
 
     // n pixels straight to opaque RGBA half floats, the bits convert() and then toHalf give; false
     // (nothing written) unless the source is 8-bit RGB through tables and the processor has the
     // wide vectors.
-    bool convertToHalf(const std::uint8_t* src, int n, std::uint16_t* out) const {
+    bool convertToHalf(const std::uint8_t* src, int n, std::uint16_t* out, bool pastCaches) const {
 #if defined(__x86_64__) && defined(__GNUC__)
-        if (format_.sample != SampleType::uint8 || format_.channels != 3 || tables_[0].empty() || !hasWideHalfVectors()) return false;
-        const float* const tables[3] = {tables_[0].data(), tables_[1].data(), tables_[2].data()};
-        opaqueRGB8ToHalfAVX2(src, n, tables, identity_ ? nullptr : matrix_.m, out);
+        if (shares_.empty() || !hasWideHalfVectors()) return false;
+        opaqueRGB8ToHalfF16C(src, n, shares_.data(), out, pastCaches);
         return true;
 #else
-        (void)src, (void)n, (void)out;
+        (void)src, (void)n, (void)out, (void)pastCaches;
         return false;
 #endif
     }
@@ -244,6 +232,7 @@ private:
     bool identity_ = false;
     float scale_ = 1.0f;
     std::vector<float> tables_[3];
+    std::vector<float> shares_;  // 3 channels × 256 codes × RGBA
     std::shared_ptr<const ICCConversion> icc_;     // converts whole rows
     std::shared_ptr<const ICCConversion> shaper_;  // its curves and matrix are used instead
 };
@@ -414,6 +403,7 @@ DecodedImage decodeRows(const SourceFormat& f, const RowReader& read, ImageMetad
     if (resultBytes > options.maxByteCount) refuse(ImageFileError::Reason::tooLarge);
 
     RowConverter converter(f, metadata.iccProfile, options.workingSpace);
+    const bool pastCaches = resultBytes > (64LL << 20);
     int orientation = options.applyOrientation ? std::clamp(metadata.orientation, 1, 8) : 1;
     OrientedDestination destination(outW, outH, orientation, half);
     std::optional<StreamingShrink> shrink;
@@ -429,7 +419,7 @@ DecodedImage decodeRows(const SourceFormat& f, const RowReader& read, ImageMetad
             const std::uint8_t* stored = rows + size_t(r) * rowBytes;
             if (!converted.empty()) return converter.convert(stored, f.width, converted.data() + size_t(r) * f.width);
             if (!shrink)
-                if (std::uint16_t* out = destination.halfRow(y0 + r); out && converter.convertToHalf(stored, f.width, out)) return;
+                if (std::uint16_t* out = destination.halfRow(y0 + r); out && converter.convertToHalf(stored, f.width, out, pastCaches)) return;
             std::vector<Color>& row = scratch.local();
             converter.convert(stored, f.width, row.data());
             if (shrink) shrink->addRow(y0 + r, row.data());
