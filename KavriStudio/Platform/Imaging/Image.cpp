@@ -421,7 +421,7 @@ template <bool FromPixels, bool ToPixels, bool Streaming, int Groups>
         const StraightOp& op = ops[k];
         switch (op.kind) {
 #define KAVRI_EACH_GROUP(formula) \
-    for (int j = 0; j < Groups; ++j) u[j] = formula; \
+    _Pragma("GCC unroll 4") for (int j = 0; j < Groups; ++j) u[j] = formula; \
     break
         case StraightOp::Kind::exposure: KAVRI_EACH_GROUP(straightops::exposure(op.k, u[j]));
         case StraightOp::Kind::matrix3: KAVRI_EACH_GROUP(straightops::matrix3(op.k, u[j]));
