@@ -21,6 +21,10 @@ namespace kavri::imaging {
 namespace {
 // Pixels of a part of a span that a chain of straight steps runs at once: 4 KiB of planes.
 constexpr int kStraightPart = 256;
+
+using straightops::Lanes;
+using straightops::Rgba;
+using straightops::StraightOp;
 }  // namespace
 
 Color WorkingPixels::sample(double x, double y) const {
@@ -288,96 +292,41 @@ void fromPlanarStraight(const PlanarSpan& p, Color* out) {
     v3 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t1), _mm256_castps_pd(t3)));
 }
 
-// Eight pixels' straight colour into planes from pixel i: premultiplied colour times 1 ÷ alpha (0
-// where alpha is 0), the same operations as the narrow loop, so the planes are identical; where every
-// alpha is 1 the colour is stored as it is, which is what that factor gives.
-[[gnu::target("avx2")]] inline void storeStraight8(__m256 r, __m256 g, __m256 b, __m256 a, const PlanarSpan& t, int i) {
+// Eight pixels' straight colour: premultiplied colour times 1 ÷ alpha (0 where alpha is 0), the same
+// operations as the narrow loop, so the values are identical; where every alpha is 1 the colour is
+// kept as it is, which is what that factor gives.
+[[gnu::target("avx2")]] inline void unpremultiply8(__m256& r, __m256& g, __m256& b, __m256 a) {
     const __m256 tiny = _mm256_set1_ps(1e-30f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-    if (_mm256_movemask_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ)) != 0xFF) {
-        const __m256 k = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_div_ps(one, _mm256_max_ps(a, tiny)));
-        r = _mm256_mul_ps(r, k);
-        g = _mm256_mul_ps(g, k);
-        b = _mm256_mul_ps(b, k);
-    }
+    if (_mm256_movemask_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ)) == 0xFF) return;
+    const __m256 k = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_div_ps(one, _mm256_max_ps(a, tiny)));
+    r = _mm256_mul_ps(r, k);
+    g = _mm256_mul_ps(g, k);
+    b = _mm256_mul_ps(b, k);
+}
+
+// The same into planes from pixel i.
+[[gnu::target("avx2")]] inline void storeStraight8(__m256 r, __m256 g, __m256 b, __m256 a, const PlanarSpan& t, int i) {
+    unpremultiply8(r, g, b, a);
     _mm256_storeu_ps(t.r + i, r);
     _mm256_storeu_ps(t.g + i, g);
     _mm256_storeu_ps(t.b + i, b);
     _mm256_storeu_ps(t.a + i, a);
 }
 
-// Eight pixels at a time; the same operations as the narrow loop, so the planes are identical.
-[[gnu::target("avx2")]] void toPlanarStraight256(const Color* src, const PlanarSpan& p) {
-    int i = 0;
-    for (; i + 8 <= p.count; i += 8) {
-        __m256 v0 = _mm256_loadu_ps(&src[i].r), v1 = _mm256_loadu_ps(&src[i + 2].r);
-        __m256 v2 = _mm256_loadu_ps(&src[i + 4].r), v3 = _mm256_loadu_ps(&src[i + 6].r);
-        // Halves regrouped as pixels (0, 4), (1, 5), (2, 6), (3, 7), so that the planes come out in order.
-        __m256 r = _mm256_permute2f128_ps(v0, v2, 0x20), g = _mm256_permute2f128_ps(v0, v2, 0x31);
-        __m256 b = _mm256_permute2f128_ps(v1, v3, 0x20), a = _mm256_permute2f128_ps(v1, v3, 0x31);
-        transposeHalves(r, g, b, a);
-        storeStraight8(r, g, b, a, p, i);
-    }
-    toPlanarStraight(src + i, PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i, p.x + i, p.y});
-}
-
-// Streaming: the pixels are written past the caches (16 bytes, one pixel, at a time).
-template <bool Streaming>
-[[gnu::target("avx2")]] inline void fromPlanarStraight256Into(const PlanarSpan& p, Color* out) {
-    const __m256 one = _mm256_set1_ps(1.0f);
-    int i = 0;
-    for (; i + 8 <= p.count; i += 8) {
-        __m256 a = _mm256_loadu_ps(p.a + i);
-        __m256 r = _mm256_loadu_ps(p.r + i), g = _mm256_loadu_ps(p.g + i), b = _mm256_loadu_ps(p.b + i);
-        if (_mm256_movemask_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ)) != 0xFF) {  // opaque: times 1 changes nothing
-            r = _mm256_mul_ps(r, a);
-            g = _mm256_mul_ps(g, a);
-            b = _mm256_mul_ps(b, a);
-        }
-        transposeHalves(r, g, b, a);  // now pixels (0, 4), (1, 5), (2, 6), (3, 7)
-        if constexpr (Streaming) {
-            _mm_stream_ps(&out[i].r, _mm256_castps256_ps128(r));
-            _mm_stream_ps(&out[i + 1].r, _mm256_castps256_ps128(g));
-            _mm_stream_ps(&out[i + 2].r, _mm256_castps256_ps128(b));
-            _mm_stream_ps(&out[i + 3].r, _mm256_castps256_ps128(a));
-            _mm_stream_ps(&out[i + 4].r, _mm256_extractf128_ps(r, 1));
-            _mm_stream_ps(&out[i + 5].r, _mm256_extractf128_ps(g, 1));
-            _mm_stream_ps(&out[i + 6].r, _mm256_extractf128_ps(b, 1));
-            _mm_stream_ps(&out[i + 7].r, _mm256_extractf128_ps(a, 1));
-        } else {
-            _mm256_storeu_ps(&out[i].r, _mm256_permute2f128_ps(r, g, 0x20));
-            _mm256_storeu_ps(&out[i + 2].r, _mm256_permute2f128_ps(b, a, 0x20));
-            _mm256_storeu_ps(&out[i + 4].r, _mm256_permute2f128_ps(r, g, 0x31));
-            _mm256_storeu_ps(&out[i + 6].r, _mm256_permute2f128_ps(b, a, 0x31));
-        }
-    }
-    fromPlanarStraight(PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i, p.x + i, p.y}, out + i);
-}
-
-[[gnu::target("avx2")]] void fromPlanarStraight256(const PlanarSpan& p, Color* out) { fromPlanarStraight256Into<false>(p, out); }
-[[gnu::target("avx2")]] void fromPlanarStraight256Streaming(const PlanarSpan& p, Color* out) { fromPlanarStraight256Into<true>(p, out); }
-
-using straightops::Lanes;
-using straightops::Rgba;
-using straightops::StraightOp;
-
-// Eight pixels' straight colour from src, as toPlanarStraight256 computes it, kept in registers.
+// Eight pixels' straight colour from src, kept in registers.
 [[gnu::target("avx2")]] inline Rgba<Lanes> loadStraight8(const Color* src) {
     __m256 v0 = _mm256_loadu_ps(&src[0].r), v1 = _mm256_loadu_ps(&src[2].r);
     __m256 v2 = _mm256_loadu_ps(&src[4].r), v3 = _mm256_loadu_ps(&src[6].r);
+    // Halves regrouped as pixels (0, 4), (1, 5), (2, 6), (3, 7), so that the planes come out in order.
     __m256 r = _mm256_permute2f128_ps(v0, v2, 0x20), g = _mm256_permute2f128_ps(v0, v2, 0x31);
     __m256 b = _mm256_permute2f128_ps(v1, v3, 0x20), a = _mm256_permute2f128_ps(v1, v3, 0x31);
     transposeHalves(r, g, b, a);
-    const __m256 tiny = _mm256_set1_ps(1e-30f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-    if (_mm256_movemask_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ)) != 0xFF) {
-        const __m256 k = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_div_ps(one, _mm256_max_ps(a, tiny)));
-        r = _mm256_mul_ps(r, k);
-        g = _mm256_mul_ps(g, k);
-        b = _mm256_mul_ps(b, k);
-    }
+    unpremultiply8(r, g, b, a);
     return {Lanes(r), Lanes(g), Lanes(b), Lanes(a)};
 }
 
-// Eight pixels premultiplied into out, as fromPlanarStraight256Into computes them.
+// Eight pixels of straight colour premultiplied into out (times 1 changes nothing, so opaque ones are
+// kept); Streaming: written past the caches, 16 bytes (one pixel) at a time.
 template <bool Streaming>
 [[gnu::target("avx2")]] inline void storePremultiplied8(const Rgba<Lanes>& u, Color* out) {
     __m256 r = __m256(u.r), g = __m256(u.g), b = __m256(u.b), a = __m256(u.a);
@@ -386,7 +335,7 @@ template <bool Streaming>
         g = _mm256_mul_ps(g, a);
         b = _mm256_mul_ps(b, a);
     }
-    transposeHalves(r, g, b, a);
+    transposeHalves(r, g, b, a);  // now pixels (0, 4), (1, 5), (2, 6), (3, 7)
     if constexpr (Streaming) {
         _mm_stream_ps(&out[0].r, _mm256_castps256_ps128(r));
         _mm_stream_ps(&out[1].r, _mm256_castps256_ps128(g));
@@ -404,18 +353,43 @@ template <bool Streaming>
     }
 }
 
+[[gnu::target("avx2")]] inline Rgba<Lanes> loadPlanes8(const PlanarSpan& p, int i) {
+    return {Lanes(_mm256_loadu_ps(p.r + i)), Lanes(_mm256_loadu_ps(p.g + i)), Lanes(_mm256_loadu_ps(p.b + i)), Lanes(_mm256_loadu_ps(p.a + i))};
+}
+
+[[gnu::target("avx2")]] inline void storePlanes8(const Rgba<Lanes>& u, const PlanarSpan& p, int i) {
+    _mm256_storeu_ps(p.r + i, __m256(u.r));
+    _mm256_storeu_ps(p.g + i, __m256(u.g));
+    _mm256_storeu_ps(p.b + i, __m256(u.b));
+    _mm256_storeu_ps(p.a + i, __m256(u.a));
+}
+
+// Eight pixels at a time; the same operations as the narrow loop, so the planes are identical.
+[[gnu::target("avx2")]] void toPlanarStraight256(const Color* src, const PlanarSpan& p) {
+    int i = 0;
+    for (; i + 8 <= p.count; i += 8) storePlanes8(loadStraight8(src + i), p, i);
+    toPlanarStraight(src + i, PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i, p.x + i, p.y});
+}
+
+template <bool Streaming>
+[[gnu::target("avx2")]] inline void fromPlanarStraight256Into(const PlanarSpan& p, Color* out) {
+    int i = 0;
+    for (; i + 8 <= p.count; i += 8) storePremultiplied8<Streaming>(loadPlanes8(p, i), out + i);
+    fromPlanarStraight(PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i, p.x + i, p.y}, out + i);
+}
+
+[[gnu::target("avx2")]] void fromPlanarStraight256(const PlanarSpan& p, Color* out) { fromPlanarStraight256Into<false>(p, out); }
+[[gnu::target("avx2")]] void fromPlanarStraight256Streaming(const PlanarSpan& p, Color* out) { fromPlanarStraight256Into<true>(p, out); }
+
 // Groups of eight pixels through steps with known formulas in registers: from premultiplied pixels
 // or from planes, to premultiplied pixels or to the planes. Each step runs on all the groups before
 // the next one, so that their arithmetic overlaps.
 template <bool FromPixels, bool ToPixels, bool Streaming, int Groups>
-[[gnu::target("avx2")]] inline void runStraightOps8(const StraightOp* ops, int opCount, const Color* from, float* r, float* g, float* b,
-                                                   float* a, Color* to) {
+[[gnu::target("avx2")]] inline void runStraightOps8(const StraightOp* ops, int opCount, const Color* from, const PlanarSpan& planes, Color* to) {
     Rgba<Lanes> u[Groups];
     for (int j = 0; j < Groups; ++j) {
         if constexpr (FromPixels) u[j] = loadStraight8(from + 8 * j);
-        else
-            u[j] = {Lanes(_mm256_loadu_ps(r + 8 * j)), Lanes(_mm256_loadu_ps(g + 8 * j)), Lanes(_mm256_loadu_ps(b + 8 * j)),
-                    Lanes(_mm256_loadu_ps(a + 8 * j))};
+        else u[j] = loadPlanes8(planes, 8 * j);
     }
     for (int k = 0; k < opCount; ++k) {
         const StraightOp& op = ops[k];
@@ -435,14 +409,8 @@ template <bool FromPixels, bool ToPixels, bool Streaming, int Groups>
         }
     }
     for (int j = 0; j < Groups; ++j) {
-        if constexpr (ToPixels) {
-            storePremultiplied8<Streaming>(u[j], to + 8 * j);
-        } else {
-            _mm256_storeu_ps(r + 8 * j, __m256(u[j].r));
-            _mm256_storeu_ps(g + 8 * j, __m256(u[j].g));
-            _mm256_storeu_ps(b + 8 * j, __m256(u[j].b));
-            _mm256_storeu_ps(a + 8 * j, __m256(u[j].a));
-        }
+        if constexpr (ToPixels) storePremultiplied8<Streaming>(u[j], to + 8 * j);
+        else storePlanes8(u[j], planes, 8 * j);
     }
 }
 
@@ -450,6 +418,7 @@ template <bool FromPixels, bool ToPixels, bool Streaming, int Groups>
 // the steps on planes give. A last group of fewer than eight runs on a copy.
 template <bool FromPixels, bool ToPixels, bool Streaming>
 [[gnu::target("avx2")]] void runStraightOps256(const StraightOp* ops, int opCount, const Color* in, const PlanarSpan& p, Color* out) {
+    const auto at = [&p](int i) { return PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i, p.x + i, p.y}; };
     const int n = p.count;
     int i = 0;
     for (; i + 32 <= n; i += 32) {
@@ -458,25 +427,25 @@ template <bool FromPixels, bool ToPixels, bool Streaming>
         if constexpr (FromPixels)
             if (i + 160 <= n)
                 for (int line = 0; line < 8; ++line) _mm_prefetch(reinterpret_cast<const char*>(in + i + 128 + 4 * line), _MM_HINT_T0);
-        runStraightOps8<FromPixels, ToPixels, Streaming, 4>(ops, opCount, in + i, p.r + i, p.g + i, p.b + i, p.a + i, out + i);
+        runStraightOps8<FromPixels, ToPixels, Streaming, 4>(ops, opCount, in + i, at(i), out + i);
     }
-    for (; i + 8 <= n; i += 8)
-        runStraightOps8<FromPixels, ToPixels, Streaming, 1>(ops, opCount, in + i, p.r + i, p.g + i, p.b + i, p.a + i, out + i);
+    for (; i + 8 <= n; i += 8) runStraightOps8<FromPixels, ToPixels, Streaming, 1>(ops, opCount, in + i, at(i), out + i);
     if (i == n) return;
     const int rest = n - i;
     Color pixels[8] = {}, results[8];
     float planes[4][8] = {};
-    if constexpr (FromPixels) {
-        std::memcpy(pixels, in + i, sizeof(Color) * size_t(rest));
-    } else {
-        for (int c = 0; c < rest; ++c) planes[0][c] = p.r[i + c], planes[1][c] = p.g[i + c], planes[2][c] = p.b[i + c], planes[3][c] = p.a[i + c];
-    }
-    runStraightOps8<FromPixels, ToPixels, false, 1>(ops, opCount, pixels, planes[0], planes[1], planes[2], planes[3], results);
-    if constexpr (ToPixels) {
-        std::memcpy(out + i, results, sizeof(Color) * size_t(rest));
-    } else {
-        for (int c = 0; c < rest; ++c) p.r[i + c] = planes[0][c], p.g[i + c] = planes[1][c], p.b[i + c] = planes[2][c], p.a[i + c] = planes[3][c];
-    }
+    const PlanarSpan copy{planes[0], planes[1], planes[2], planes[3], 8, p.x + i, p.y};
+    const auto copyPlanes = [bytes = sizeof(float) * size_t(rest)](const PlanarSpan& from, const PlanarSpan& to) {
+        std::memcpy(to.r, from.r, bytes);
+        std::memcpy(to.g, from.g, bytes);
+        std::memcpy(to.b, from.b, bytes);
+        std::memcpy(to.a, from.a, bytes);
+    };
+    if constexpr (FromPixels) std::memcpy(pixels, in + i, sizeof(Color) * size_t(rest));
+    else copyPlanes(at(i), copy);
+    runStraightOps8<FromPixels, ToPixels, false, 1>(ops, opCount, pixels, copy, results);
+    if constexpr (ToPixels) std::memcpy(out + i, results, sizeof(Color) * size_t(rest));
+    else copyPlanes(copy, at(i));
 }
 #endif
 
@@ -752,8 +721,6 @@ void fromStraightPlanes(const PlanarSpan& planes, Color* pixels) {
 bool endsInStraightSteps(const Image& image) { return straightChain(image.node().get()) != nullptr; }
 
 namespace {
-
-using straightops::StraightOp;
 
 // Where the steps of a chain switch between runs of known formulas (kept in registers) and other
 // steps (on planes): the chain's steps [begin, end), fused or not.
