@@ -8,14 +8,23 @@
 // in turn, so that both pay a process start and see the same machine; ratio = median of the
 // pairs' ffmpeg time / ours. The in-process runs are shown beside it: decoding alone, without the
 // conversion, and a one-frame movie whose times, taken off, leave the frames after the first.
+// The conversion alone is timed beside swscale's (the library behind -pix_fmt bgra) on the same
+// 1080p 4:2:0 picture, the two in turn, each into a picture of its own that it writes over, on
+// this process's CPU time (so that a busy machine's waits count for neither), in the one-core pass.
 #include "BenchSupport.hpp"
 #include "Platform/AV/FrameReader.hpp"
+#include "Platform/AV/YuvToRgb.hpp"
 #include "support/MediaFixtures.hpp"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -96,6 +105,45 @@ void BM_PairedWholeProcesses(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(kFrames * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+std::vector<double> conversionRatios;
+
+// swscale's YUV 4:2:0 → BGRA and ours on the same picture, in turn; the time is ours.
+void BM_ConversionBesideSwscale(benchmark::State& state) {
+    constexpr int w = 1920, h = 1080, frames = 30;
+    std::vector<std::uint8_t> planes[3] = {std::vector<std::uint8_t>(w * h), std::vector<std::uint8_t>(w * h / 4),
+                                           std::vector<std::uint8_t>(w * h / 4)};
+    for (int i = 0; i < w * h; ++i) planes[0][i] = static_cast<std::uint8_t>(16 + (i * 7 + i / w) % 220);
+    for (int i = 0; i < w * h / 4; ++i)
+        planes[1][i] = static_cast<std::uint8_t>(16 + (i * 3) % 224), planes[2][i] = static_cast<std::uint8_t>(16 + (i * 5 + i / 960) % 224);
+    kavri::av::Yuv420Planes yuv;
+    for (int p = 0; p < 3; ++p) yuv.data[p] = planes[p].data(), yuv.stride[p] = p == 0 ? w : w / 2;
+    const kavri::av::YuvSignal signal{0.2126f, 0.0722f, false, 0, 0.5f};
+    kavri::av::PixelBuffer ours(w, h, kavri::av::PixelFormat::bgra8), theirs(w, h, kavri::av::PixelFormat::bgra8);
+    SwsContext* scaler = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    const std::uint8_t* const source[3] = {yuv.data[0], yuv.data[1], yuv.data[2]};
+    const int sourceStrides[3] = {w, w / 2, w / 2};
+    std::uint8_t* const target[1] = {theirs.row(0, 0)};
+    const int targetStride[1] = {static_cast<int>(theirs.bytesPerRow(0))};
+    for (auto _ : state) {
+        double start = cpuSeconds();
+        for (int f = 0; f < frames; ++f) sws_scale(scaler, source, sourceStrides, 0, h, target, targetStride);
+        const double swscale = cpuSeconds() - start;
+        start = cpuSeconds();
+        for (int f = 0; f < frames; ++f) kavri::av::yuv420ToRGB(yuv, signal, ours);
+        const double converted = cpuSeconds() - start;
+        conversionRatios.push_back(swscale / converted);
+        state.SetIterationTime(converted);
+    }
+    sws_freeContext(scaler);
+    state.counters["fps"] = benchmark::Counter(frames * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 void BM_FrameReaderBGRA(benchmark::State& state) { readAll(state, kavri::av::PixelFormat::bgra8); }
 void BM_FrameReaderBGRAOneFrame(benchmark::State& state) { readAll(state, kavri::av::PixelFormat::bgra8, oneFramePath, 1); }
 void BM_FrameReader10BitYUV(benchmark::State& state) { readAll(state, kavri::av::PixelFormat::yuv420Biplanar10); }
@@ -114,6 +162,12 @@ int main(int argc, char** argv) {
     kavri::bench::keepToOneCoreWhenAsked();
     const std::vector<std::string> arguments(argv, argv + argc);
     benchmark::Initialize(&argc, argv);
+    // swscale converts on one thread: the conversions are compared in the one-core pass only.
+    if (kavri::bench::holdsToOneCore())
+        benchmark::RegisterBenchmark("BM_ConversionBesideSwscale", BM_ConversionBesideSwscale)
+            ->Iterations(9)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     makeMovie();
     const char* cores = kavri::bench::holdsToOneCore() ? "one core" : "all cores";
     std::printf("== %s\n", cores);
@@ -126,6 +180,9 @@ int main(int argc, char** argv) {
     if (!pairedRatios.empty())
         std::printf("ratio ffmpeg -pix_fmt bgra/frame reader, paired whole processes (%s, median of %zu pairs): %.2f\n", cores,
                     pairedRatios.size(), medianOf(pairedRatios));
+    if (!conversionRatios.empty())
+        std::printf("ratio swscale/our YUV 4:2:0 → BGRA conversion, CPU time (%s, median of %zu turns): %.2f\n", cores,
+                    conversionRatios.size(), medianOf(conversionRatios));
     if (bgra > 0 && toBGRA > 0)
         std::printf("ratio ffmpeg -pix_fmt bgra/FrameReader in this process (BGRA, %s, median of 5): %.2f\n", cores, toBGRA / bgra);
     if (bgra > bgraOne && bgraOne > 0 && toBGRAOne > 0)

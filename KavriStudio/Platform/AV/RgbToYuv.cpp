@@ -163,17 +163,15 @@ void bgraToPlanarYuv(const PixelBuffer& bgra, const YuvPlanesOut& out, const Yuv
 
 namespace {
 
-// One picture row of half floats as three rows of 0…255 floats.
-void unpackHalfRow(const std::uint8_t* row, int width, float* r, float* g, float* b) {
-    const auto* h = reinterpret_cast<const std::uint16_t*>(row);
-    auto unit = [](std::uint16_t v) {
-        const float f = halfToFloat(v);
-        return f > 0 ? std::min(f, 1.0f) * 255.0f : 0.0f;  // NaN fails the test: 0
-    };
+// One picture row of half floats as three rows of 0…255 floats, widened a whole row at a time
+// into `wide` (4 · width floats).
+void unpackHalfRow(const std::uint8_t* row, int width, float* wide, float* r, float* g, float* b) {
+    halvesToFloats(reinterpret_cast<const std::uint16_t*>(row), wide, static_cast<std::size_t>(width) * 4);
+    auto unit = [](float f) { return f > 0 ? std::min(f, 1.0f) * 255.0f : 0.0f; };  // NaN fails the test: 0
     for (int x = 0; x < width; ++x) {
-        r[x] = unit(h[4 * x]);
-        g[x] = unit(h[4 * x + 1]);
-        b[x] = unit(h[4 * x + 2]);
+        r[x] = unit(wide[4 * x]);
+        g[x] = unit(wide[4 * x + 1]);
+        b[x] = unit(wide[4 * x + 2]);
     }
 }
 
@@ -207,7 +205,7 @@ void rgbaHalfToPlanarYuv(const PixelBuffer& rgbaHalf, const YuvPlanesOut& out, c
     const int rowsPer = std::clamp(chromaRows, 1, 2);
     const int chromaHeight = (height + rowsPer - 1) / rowsPer;
     tbb::parallel_for(tbb::blocked_range<int>(0, chromaHeight, 8), [&](const tbb::blocked_range<int>& rows) {
-        std::vector<float> unpacked(static_cast<std::size_t>(width) * 6);
+        std::vector<float> unpacked(static_cast<std::size_t>(width) * 6), wide(static_cast<std::size_t>(width) * 4);
         const float* rgb[2][3];
         void* luma[2] = {nullptr, nullptr};
         for (int r = 0; r < 2; ++r)
@@ -216,7 +214,7 @@ void rgbaHalfToPlanarYuv(const PixelBuffer& rgbaHalf, const YuvPlanesOut& out, c
             const int first = cy * rowsPer, count = std::min(rowsPer, height - first);
             for (int r = 0; r < count; ++r) {
                 float* row = unpacked.data() + static_cast<std::size_t>(r * 3) * width;
-                unpackHalfRow(rgbaHalf.row(0, first + r), width, row, row + width, row + 2 * width);
+                unpackHalfRow(rgbaHalf.row(0, first + r), width, wide.data(), row, row + width, row + 2 * width);
                 luma[r] = out.data[0] + static_cast<std::ptrdiff_t>(first + r) * out.stride[0];
             }
             void* cb = out.data[1] + static_cast<std::ptrdiff_t>(cy) * out.stride[1];

@@ -215,12 +215,15 @@ void chromaAcross(const float* padded, float* out, std::size_t count, const floa
 }
 
 // Which taps of a three-tap weighting count. A tap weighted 0 changes a sum only in the sign of a
-// zero, which no byte shows, so it is left out; a lone tap of 1 is a copy.
-enum class Taps { copy, firstTwo, lastTwo, all };
+// zero, which no byte shows, so it is left out; a lone tap of 1 is a copy. Two taps of ½ (the
+// odd pixels between left-sited chroma) are the sum halved: halving is exact for the terms'
+// magnitudes (never subnormal), so ½·a + ½·b and (a + b)·½ round alike.
+enum class Taps { copy, firstTwo, lastTwo, halves, all };
 
 template <Taps form, class V>
 HWY_INLINE V tapped(V w0, V w1, V w2, V p0, V p1, V p2) {
     if constexpr (form == Taps::copy) return p1;
+    else if constexpr (form == Taps::halves) return hn::Mul(hn::Add(p1, p2), hn::Set(hn::DFromV<V>(), 0.5f));
     else if constexpr (form == Taps::firstTwo) return hn::Add(hn::Mul(w0, p0), hn::Mul(w1, p1));
     else if constexpr (form == Taps::lastTwo) return hn::Add(hn::Mul(w1, p1), hn::Mul(w2, p2));
     else return hn::Add(hn::Add(hn::Mul(w0, p0), hn::Mul(w1, p1)), hn::Mul(w2, p2));
@@ -366,6 +369,7 @@ constexpr bool isForm(const float* w) {
     case Taps::copy: return w[0] == 0 && w[1] == 1 && w[2] == 0;
     case Taps::firstTwo: return w[2] == 0;
     case Taps::lastTwo: return w[0] == 0;
+    case Taps::halves: return w[0] == 0 && w[1] == 0.5f && w[2] == 0.5f;
     case Taps::all: return true;
     }
     return true;
@@ -375,11 +379,58 @@ constexpr bool isForm(const float* w) {
 // their own loops; any other weighting takes all three taps.
 template <typename Sample>
 void spreadAndStoreBGRAOf(const TermsRow& t) {
+    if (isForm<Taps::copy>(t.even) && isForm<Taps::halves>(t.odd)) return bgraRowOf<Sample, Taps::copy, Taps::halves>(t);
     if (isForm<Taps::copy>(t.even) && isForm<Taps::lastTwo>(t.odd)) return bgraRowOf<Sample, Taps::copy, Taps::lastTwo>(t);
     if (isForm<Taps::firstTwo>(t.even) && isForm<Taps::lastTwo>(t.odd)) return bgraRowOf<Sample, Taps::firstTwo, Taps::lastTwo>(t);
     if (isForm<Taps::firstTwo>(t.even) && isForm<Taps::copy>(t.odd)) return bgraRowOf<Sample, Taps::firstTwo, Taps::copy>(t);
     bgraRowOf<Sample, Taps::all, Taps::all>(t);
 }
+
+// One row of half-float RGBA from its luma and full-width chroma terms: each value
+// clamp((Y' - offset) · scale + C) / 255 to 0…1, rounded to the nearest half (even on ties).
+// Where the processor converts to half floats itself (F16C, with AVX2), whole vectors of pixels
+// are converted at once; the division and the clamping are the plain loop's, so the bits are too.
+template <typename Sample>
+void storeHalfOf(const LumaRow& a) {
+    auto* p = reinterpret_cast<std::uint16_t*>(a.out);
+    const auto* lum = static_cast<const Sample*>(a.luma);
+    const std::uint16_t one = floatToHalf(1.0f);
+    int x = 0;
+#if HWY_TARGET <= HWY_AVX2 && !defined(HWY_DISABLE_F16C)
+    const hn::Full256<float> df;
+    const hn::Rebind<hwy::float16_t, decltype(df)> dh;
+    const hn::Rebind<std::uint16_t, decltype(df)> d16;
+    const hn::RebindToSigned<decltype(df)> di;
+    const hn::Rebind<Sample, decltype(df)> ds;
+    const int n = static_cast<int>(hn::Lanes(df));
+    const auto offset = hn::Set(df, a.offset), scale = hn::Set(df, a.scale), top = hn::Set(df, 255.0f);
+    const auto zero = hn::Zero(df), unitOne = hn::Set(df, 1.0f);
+    const auto alpha = hn::Set(d16, one);
+    const auto unit = [&](hn::Vec<decltype(df)> v) {
+        // std::clamp's choices, so that a zero keeps its sign as it does there.
+        v = hn::Div(v, top);
+        v = hn::IfThenElse(hn::Lt(v, zero), zero, v);
+        v = hn::IfThenElse(hn::Lt(unitOne, v), unitOne, v);
+        return hn::BitCast(d16, hn::DemoteTo(dh, v));
+    };
+    for (; x + n <= a.width; x += n) {
+        const auto l = hn::Mul(hn::Sub(hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(ds, lum + x))), offset), scale);
+        hn::StoreInterleaved4(unit(hn::Add(l, hn::LoadU(df, a.r + x))), unit(hn::Add(l, hn::LoadU(df, a.g + x))),
+                              unit(hn::Add(l, hn::LoadU(df, a.b + x))), alpha, d16, p + 4 * x);
+    }
+#endif
+    const auto unitOf = [](float v) { return floatToHalf(std::clamp(v / 255.0f, 0.0f, 1.0f)); };
+    for (; x < a.width; ++x) {
+        const float l = (static_cast<float>(lum[x]) - a.offset) * a.scale;
+        p[4 * x] = unitOf(l + a.r[x]);
+        p[4 * x + 1] = unitOf(l + a.g[x]);
+        p[4 * x + 2] = unitOf(l + a.b[x]);
+        p[4 * x + 3] = one;
+    }
+}
+
+void storeHalf8(const LumaRow& a) { storeHalfOf<std::uint8_t>(a); }
+void storeHalf16(const LumaRow& a) { storeHalfOf<std::uint16_t>(a); }
 
 void spreadAndStoreBGRA8(const TermsRow& t) { spreadAndStoreBGRAOf<std::uint8_t>(t); }
 void spreadAndStoreBGRA16(const TermsRow& t) { spreadAndStoreBGRAOf<std::uint16_t>(t); }
@@ -403,6 +454,8 @@ HWY_EXPORT(chromaTermsPair16);
 HWY_EXPORT(chromaAcross);
 HWY_EXPORT(spreadAndStoreBGRA8);
 HWY_EXPORT(spreadAndStoreBGRA16);
+HWY_EXPORT(storeHalf8);
+HWY_EXPORT(storeHalf16);
 
 namespace {
 
@@ -423,21 +476,6 @@ ChromaTaps chromaTaps(float siting) {
         else w[1] = 1 - c, w[2] = c;
     }
     return t;
-}
-
-template <typename Sample>
-void storeHalf(const LumaRow& a) {
-    auto* p = reinterpret_cast<std::uint16_t*>(a.out);
-    const auto* lum = static_cast<const Sample*>(a.luma);
-    const std::uint16_t one = floatToHalf(1.0f);
-    auto unit = [](float v) { return floatToHalf(std::clamp(v / 255.0f, 0.0f, 1.0f)); };
-    for (int x = 0; x < a.width; ++x) {
-        const float l = (static_cast<float>(lum[x]) - a.offset) * a.scale;
-        p[4 * x] = unit(l + a.r[x]);
-        p[4 * x + 1] = unit(l + a.g[x]);
-        p[4 * x + 2] = unit(l + a.b[x]);
-        p[4 * x + 3] = one;
-    }
 }
 
 }  // namespace
@@ -470,6 +508,7 @@ void yuv420ToRGB(const Yuv420Planes& planes, const YuvSignal& signal, PixelBuffe
     auto* const termsPair = planes.wide ? HWY_DYNAMIC_DISPATCH(chromaTermsPair16) : HWY_DYNAMIC_DISPATCH(chromaTermsPair8);
     auto* const store = planes.wide ? HWY_DYNAMIC_DISPATCH(spreadAndStoreBGRA16) : HWY_DYNAMIC_DISPATCH(spreadAndStoreBGRA8);
     auto* const spread = HWY_DYNAMIC_DISPATCH(chromaAcross);
+    auto* const storeHalf = planes.wide ? HWY_DYNAMIC_DISPATCH(storeHalf16) : HWY_DYNAMIC_DISPATCH(storeHalf8);
     tbb::parallel_for(tbb::blocked_range<int>(0, height, 16), [&](const tbb::blocked_range<int>& rows) {
         const std::size_t cw = static_cast<std::size_t>(chromaWidth);
         // Chroma rows carry one sample of padding at each end, so the taps never leave the row;
@@ -508,10 +547,8 @@ void yuv420ToRGB(const Yuv420Planes& planes, const YuvSignal& signal, PixelBuffe
                                {across.even[0], across.even[1], across.even[2]},
                                {across.odd[0], across.odd[1], across.odd[2]},
                                lumaRow});
-            } else if (planes.wide) {
-                storeHalf<std::uint16_t>(lumaRow);
             } else {
-                storeHalf<std::uint8_t>(lumaRow);
+                storeHalf(lumaRow);
             }
         };
         for (int y = rows.begin(); y < rows.end(); ++y) {

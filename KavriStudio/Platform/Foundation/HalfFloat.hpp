@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace kavri {
@@ -33,5 +34,10 @@ inline float halfToFloat(std::uint16_t h) {
     if (exponent == 31) return std::bit_cast<float>(sign | 0x7f800000u | (mantissa << 13));
     return std::bit_cast<float>(sign | ((exponent + 112) << 23) | (mantissa << 13));
 }
+
+// Whole rows of the same conversions, `n` values each, the same bits as one value at a time;
+// where the processor converts itself (F16C) it converts eight at once.
+void floatsToHalves(const float* src, std::uint16_t* dst, std::size_t n);
+void halvesToFloats(const std::uint16_t* src, float* dst, std::size_t n);
 
 }  // namespace kavri

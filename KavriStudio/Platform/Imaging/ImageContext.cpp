@@ -504,6 +504,11 @@ Bitmap ImageContext::render(const Image& image, const Rect& rect, PixelFormat fo
     ColorMatrix3 toTarget = conversionMatrix(ColorSpace::extendedLinearSRGB, colorSpace);
     renderSpans(source, r, [&](int x, int y, int n, const Color* px) {
         std::uint8_t* dst = bm.row(y - r.y) + size_t(x - r.x) * bpp;
+        if (format == PixelFormat::rgbaHalf && premultiplied) {
+            // Colours are r, g, b, a floats in a row, as the half-float pixels are halves.
+            floatsToHalves(&px[0].r, reinterpret_cast<std::uint16_t*>(dst), size_t(n) * 4);
+            return;
+        }
         for (int i = 0; i < n; ++i) {
             Color c = px[i];
             if (!premultiplied && format != PixelFormat::gray8) c = unpremultiplied(c);

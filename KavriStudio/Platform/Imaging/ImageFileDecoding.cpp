@@ -26,16 +26,6 @@ namespace {
 // Rows converted per band: enough for every core to take a share, small beside the result.
 constexpr int kBandRows = 64;
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// The processor's conversion rounds to nearest even, as floatToHalf does, so both give the same bits.
-[[gnu::target("avx,f16c")]] void toHalfF16C(const float* src, std::uint16_t* dst, size_t n) {
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm256_cvtps_ph(_mm256_loadu_ps(src + i), _MM_FROUND_TO_NEAREST_INT));
-    for (; i < n; ++i) dst[i] = floatToHalf(src[i]);
-}
-#endif
-
 bool hasWideHalfVectors() {
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool f16c = [] {
@@ -48,18 +38,11 @@ bool hasWideHalfVectors() {
 #endif
 }
 
-void toHalf(const float* src, std::uint16_t* dst, size_t n) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (hasWideHalfVectors()) return toHalfF16C(src, dst, n);
-#endif
-    for (size_t i = 0; i < n; ++i) dst[i] = floatToHalf(src[i]);
-}
-
 #if defined(__x86_64__) && defined(__GNUC__)
 // 8-bit RGB straight to opaque RGBA half floats, two pixels at a time. Each code's table entry
 // holds its share of the three outputs (its curve value times its column of the matrix, alpha 1
 // in the red entry), so a pixel is (red + green) + blue: the same products added in the scalar
-// order, hence the bits of the scalar conversion followed by toHalf. Fillers are -0, which adds
+// order, hence the bits of the scalar conversion followed by floatsToHalves. Fillers are -0, which adds
 // nothing to any value, -0 included.
 [[gnu::target("avx,f16c")]] inline __m128 shareSum(const float* shares, const std::uint8_t* p) {
     return _mm_add_ps(_mm_add_ps(_mm_loadu_ps(shares + size_t(p[0]) * 4), _mm_loadu_ps(shares + (256 + size_t(p[1])) * 4)),
@@ -147,7 +130,7 @@ public:
         }
     }
 
-    // n pixels straight to opaque RGBA half floats, the bits convert() and then toHalf give; false
+    // n pixels straight to opaque RGBA half floats, the bits convert() and then floatsToHalves give; false
     // (nothing written) unless the source is 8-bit RGB through tables and the processor has the
     // wide vectors.
     bool convertToHalf(const std::uint8_t* src, int n, std::uint16_t* out, bool pastCaches) const {
@@ -298,7 +281,7 @@ private:
     long long index(int x, int y) const { return base_ + x * stepX_ + y * stepY_; }
     // n pixels at consecutive places of the result from index i.
     void store(long long i, const Color* pixels, int n) {
-        if (half_) toHalf(&pixels[0].r, half_->values.get() + size_t(i) * 4, size_t(n) * 4);
+        if (half_) floatsToHalves(&pixels[0].r, half_->values.get() + size_t(i) * 4, size_t(n) * 4);
         else std::copy(pixels, pixels + n, full_->pixels.data() + i);
     }
 

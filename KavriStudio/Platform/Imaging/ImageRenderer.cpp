@@ -759,8 +759,7 @@ Image imageFromHalfPixels(std::shared_ptr<const HalfPixels> pixels) {
     // The renderer clips spans to the extent, so every span read here lies inside rect.
     node->span = [pixels](Color* out, const Color* const*, int x, int y, int n) {
         const std::uint16_t* src = pixels->row(y) + size_t(x - pixels->rect.x) * 4;
-        float* dst = &out[0].r;
-        for (int i = 0; i < 4 * n; ++i) dst[i] = halfToFloat(src[i]);
+        halvesToFloats(src, &out[0].r, size_t(n) * 4);
     };
     return Image(std::move(node));
 }
@@ -772,8 +771,7 @@ Image materialized(const Image& image, PixelStorage storage) {
     auto half = std::make_shared<HalfPixels>(rect);
     renderSpans(image, rect, [&](int x, int y, int n, const Color* px) {
         std::uint16_t* dst = half->row(y) + size_t(x - rect.x) * 4;
-        const float* src = &px[0].r;
-        for (int i = 0; i < 4 * n; ++i) dst[i] = floatToHalf(src[i]);
+        floatsToHalves(&px[0].r, dst, size_t(n) * 4);
     });
     return imageFromHalfPixels(std::move(half));
 }
