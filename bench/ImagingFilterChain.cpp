@@ -1,5 +1,6 @@
 // Six fused per-pixel filters over a UHD picture against one plain read-and-write pass over the
-// same memory, on all cores and on one core; the ratio is chain time ÷ copy time (target: at most 2).
+// same memory, on all cores and on one core; the ratio is chain time ÷ copy time (targets: at most 1.5
+// on all cores, 2 on one).
 #include <benchmark/benchmark.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
@@ -111,10 +112,10 @@ int main(int argc, char** argv) {
     for (const char* threads : {"0", "1"}) {
         std::string base = std::string("BM_PlainReadWritePass/threads:") + threads;
         std::string chain = std::string("BM_SixFilterChain/filters:6/threads:") + threads;
-        const char* cores = threads[0] == '0' ? "all cores" : "one core";
+        const bool all = threads[0] == '0';
         if (reporter.median[base] > 0 && reporter.fastest[base] > 0)
-            std::printf("ratio chain / plain pass, %s = %.2f median, %.2f fastest (target <= 2.0)\n", cores,
-                        reporter.median[chain] / reporter.median[base], reporter.fastest[chain] / reporter.fastest[base]);
+            std::printf("ratio chain / plain pass, %s = %.2f median, %.2f fastest (target <= %.1f)\n", all ? "all cores" : "one core",
+                        reporter.median[chain] / reporter.median[base], reporter.fastest[chain] / reporter.fastest[base], all ? 1.5 : 2.0);
     }
     return 0;
 }

@@ -130,6 +130,10 @@ set_source_files_properties(${KAVRI_SRC}/ImageEngine/NoiseReduction.cpp ${KAVRI_
 # The same for the 8-bit encoding of the platform's bitmaps and its colour filters.
 set_source_files_properties(${KAVRI_SRC}/Platform/Imaging/ImageContext.cpp ${KAVRI_SRC}/Platform/Imaging/ColorFilters.cpp
                             PROPERTIES COMPILE_OPTIONS "-O3")
+# The straight steps' eight-lane formulas are instantiated in the image graph, always inlined into
+# its functions built for 256-bit vectors: no vector crosses a call, so GCC's note on how such
+# calls pass vectors does not apply (it cannot be silenced in the source).
+set_source_files_properties(${KAVRI_SRC}/Platform/Imaging/Image.cpp PROPERTIES COMPILE_OPTIONS "-Wno-psabi")
 # The sound reader's channel peaks (for waveforms) look at every sample of every channel.
 set_source_files_properties(${KAVRI_SRC}/Platform/AV/SampleReader.cpp PROPERTIES COMPILE_OPTIONS "-O3")
 # And for the advanced colour stages, which run on every pixel of a graded picture. Their loops

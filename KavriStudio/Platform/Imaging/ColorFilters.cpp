@@ -9,20 +9,25 @@
 
 #include "Platform/Imaging/BlurFilters.hpp"
 #include "Platform/Imaging/ImageNode.hpp"
+#include "Platform/Imaging/StraightPixelOps.hpp"
 
 namespace kavri::imaging {
 namespace {
 
-// luminanceWeights(extendedLinearDisplayP3), spelled out so that loops keep them in registers.
-constexpr float kLuma[3] = {0.22897456f, 0.69173852f, 0.07928691f};
+using straightops::kLuma;
+using straightops::StraightOp;
 
-// min/max rather than std::clamp: compiles to branch-free code that vectorises.
-inline float clampf(float v, float lo, float hi) {
-    float low = v < lo ? lo : v;
-    return low > hi ? hi : low;
+inline float clampf(float v, float lo, float hi) { return straightops::clamped(v, lo, hi); }
+
+inline float lum(const Color& u) { return straightops::luma(straightops::rgba(u)); }
+
+// A step of a known formula: f(op.k, straight colour) on each pixel.
+template <class F>
+Image mapStraightOp(const Image& image, StraightOp::Kind kind, std::initializer_list<float> k, F f) {
+    StraightOp op{kind};
+    std::copy(k.begin(), k.end(), op.k);
+    return mapStraightPixelsAs(image, op, [op, f](Color u) { return straightops::color(f(op.k, straightops::rgba(u))); });
 }
-
-inline float lum(const Color& u) { return kLuma[0] * u.r + kLuma[1] * u.g + kLuma[2] * u.b; }
 
 // Applies f to unpremultiplied colour, keeping alpha; fused with neighbouring straight steps.
 template <class F>
@@ -74,24 +79,18 @@ inline Color saturate(Color v, float y, float k) {
 }  // namespace
 
 Image colorMatrix(const Image& image, const ColorMatrixVectors& m) {
-    auto dot = [](const std::array<float, 4>& v, const Color& u) { return v[0] * u.r + v[1] * u.g + v[2] * u.b + v[3] * u.a; };
-    return mapStraightPixels(image, [m, dot](Color u) {
-        float a = clampf(dot(m.a, u) + m.bias[3], 0.0f, 1.0f);
-        return Color{dot(m.r, u) + m.bias[0], dot(m.g, u) + m.bias[1], dot(m.b, u) + m.bias[2], a};
-    });
+    std::initializer_list<float> k = {m.r[0], m.r[1], m.r[2], m.r[3], m.g[0], m.g[1], m.g[2], m.g[3], m.b[0], m.b[1],
+                                      m.b[2], m.b[3], m.a[0], m.a[1], m.a[2], m.a[3], m.bias[0], m.bias[1], m.bias[2], m.bias[3]};
+    return mapStraightOp(image, StraightOp::Kind::colorMatrix, k, [](const float* c, const auto& u) { return straightops::colorMatrix(c, u); });
 }
 
 Image colorControls(const Image& image, float saturation, float brightness, float contrast) {
-    return mapStraight(image, [=](Color u) {
-        Color s = saturate(u, lum(u), saturation);
-        auto f = [&](float v) { return (v + brightness - 0.5f) * contrast + 0.5f; };
-        return Color{f(s.r), f(s.g), f(s.b), u.a};
-    });
+    return mapStraightOp(image, StraightOp::Kind::controls, {saturation, brightness, contrast},
+                         [](const float* c, const auto& u) { return straightops::controls(c, u); });
 }
 
 Image exposureAdjust(const Image& image, float ev) {
-    float k = std::exp2(ev);
-    return mapStraightPixels(image, [k](Color u) { return Color{u.r * k, u.g * k, u.b * k, u.a}; });
+    return mapStraightOp(image, StraightOp::Kind::exposure, {std::exp2(ev)}, [](const float* c, const auto& u) { return straightops::exposure(c, u); });
 }
 
 Image gammaAdjust(const Image& image, float power) {
@@ -102,7 +101,7 @@ Image gammaAdjust(const Image& image, float power) {
 }
 
 Image colorInvert(const Image& image) {
-    return mapStraight(image, [](Color u) { return Color{1 - u.r, 1 - u.g, 1 - u.b, u.a}; });
+    return mapStraightOp(image, StraightOp::Kind::invert, {}, [](const float*, const auto& u) { return straightops::invert(u); });
 }
 
 namespace {
@@ -159,35 +158,21 @@ Image temperatureAndTint(const Image& image, const WhiteBalance& neutral, const 
     ColorMatrix3 toXYZ = rgbToXYZ(ColorSpace::extendedLinearDisplayP3);
     ColorMatrix3 m = toXYZ.inverted() * chromaticAdaptation(whitePoint(neutral), whitePoint(targetNeutral)) * toXYZ;
     Mat3f f(m);
-    return mapStraightPixels(image, [f](Color u) { return f.apply(u); });
+    std::initializer_list<float> k = {f.m[0], f.m[1], f.m[2], f.m[3], f.m[4], f.m[5], f.m[6], f.m[7], f.m[8]};
+    return mapStraightOp(image, StraightOp::Kind::matrix3, k, [](const float* c, const auto& u) { return straightops::matrix3(c, u); });
 }
-
-namespace {
-
-// On unpremultiplied colour.
-inline Color highlightShadow(Color u, float lb, float highlightAmount, float shadowAmount) {
-    float l = lum(u);
-    float ds = shadowAmount * (1 - lb) * (1 - lb) * 0.5f * (1 - l);
-    float dh = (1 - highlightAmount) * lb * lb * 0.5f * l;
-    float nl = l + ds - dh;
-    // lit = 1 where L > 0 (scale by L'/L), 0 where it is not (add L' − L); written without a
-    // branch so that the loop vectorises.
-    float lit = float(l > 1e-6f);
-    float q = nl / (l + (1 - lit));
-    float ratio = lit * q + (1 - lit), add = (1 - lit) * (nl - l);
-    return Color{u.r * ratio + add, u.g * ratio + add, u.b * ratio + add, u.a};
-}
-
-}  // namespace
 
 Image highlightShadowAdjust(const Image& image, float highlightAmount, float shadowAmount, float radius) {
     if (highlightAmount == 1 && shadowAmount == 0) return image;
     if (radius <= 0) {
-        return mapStraightPixels(image, [=](Color u) { return highlightShadow(u, clampf(lum(u), 0.0f, 1.0f), highlightAmount, shadowAmount); });
+        return mapStraightOp(image, StraightOp::Kind::highlightShadow, {highlightAmount, shadowAmount},
+                             [](const float* c, const auto& u) { return straightops::highlightShadow(c, u); });
     }
     Image surroundings = gaussianBlur(image, radius);
     return mapPixels2(image, surroundings, [=](Color c, Color s) {
-        return premultiplied(highlightShadow(unpremultiplied(c), std::clamp(lum(unpremultiplied(s)), 0.0f, 1.0f), highlightAmount, shadowAmount));
+        const float k[2] = {highlightAmount, shadowAmount};
+        const float lb = std::clamp(lum(unpremultiplied(s)), 0.0f, 1.0f);
+        return premultiplied(straightops::color(straightops::highlightShadowAround(k, straightops::rgba(unpremultiplied(c)), lb)));
     }, image.extent());
 }
 

@@ -9,6 +9,8 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -19,6 +21,10 @@ namespace kavri::imaging {
 namespace {
 // Pixels of a part of a span that a chain of straight steps runs at once: 4 KiB of planes.
 constexpr int kStraightPart = 256;
+
+using straightops::Lanes;
+using straightops::Rgba;
+using straightops::StraightOp;
 }  // namespace
 
 Color WorkingPixels::sample(double x, double y) const {
@@ -286,74 +292,161 @@ void fromPlanarStraight(const PlanarSpan& p, Color* out) {
     v3 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t1), _mm256_castps_pd(t3)));
 }
 
-// Eight pixels' straight colour into planes from pixel i: premultiplied colour times 1 ÷ alpha (0
-// where alpha is 0), the same operations as the narrow loop, so the planes are identical; where every
-// alpha is 1 the colour is stored as it is, which is what that factor gives.
-[[gnu::target("avx2")]] inline void storeStraight8(__m256 r, __m256 g, __m256 b, __m256 a, const PlanarSpan& t, int i) {
+// Eight pixels' straight colour: premultiplied colour times 1 ÷ alpha (0 where alpha is 0), the same
+// operations as the narrow loop, so the values are identical; where every alpha is 1 the colour is
+// kept as it is, which is what that factor gives.
+[[gnu::target("avx2")]] inline void unpremultiply8(__m256& r, __m256& g, __m256& b, __m256 a) {
     const __m256 tiny = _mm256_set1_ps(1e-30f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-    if (_mm256_movemask_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ)) != 0xFF) {
-        const __m256 k = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_div_ps(one, _mm256_max_ps(a, tiny)));
-        r = _mm256_mul_ps(r, k);
-        g = _mm256_mul_ps(g, k);
-        b = _mm256_mul_ps(b, k);
-    }
+    if (_mm256_movemask_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ)) == 0xFF) return;
+    const __m256 k = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_div_ps(one, _mm256_max_ps(a, tiny)));
+    r = _mm256_mul_ps(r, k);
+    g = _mm256_mul_ps(g, k);
+    b = _mm256_mul_ps(b, k);
+}
+
+// The same into planes from pixel i.
+[[gnu::target("avx2")]] inline void storeStraight8(__m256 r, __m256 g, __m256 b, __m256 a, const PlanarSpan& t, int i) {
+    unpremultiply8(r, g, b, a);
     _mm256_storeu_ps(t.r + i, r);
     _mm256_storeu_ps(t.g + i, g);
     _mm256_storeu_ps(t.b + i, b);
     _mm256_storeu_ps(t.a + i, a);
 }
 
+// Eight pixels' straight colour from src, kept in registers.
+[[gnu::target("avx2")]] inline Rgba<Lanes> loadStraight8(const Color* src) {
+    __m256 v0 = _mm256_loadu_ps(&src[0].r), v1 = _mm256_loadu_ps(&src[2].r);
+    __m256 v2 = _mm256_loadu_ps(&src[4].r), v3 = _mm256_loadu_ps(&src[6].r);
+    // Halves regrouped as pixels (0, 4), (1, 5), (2, 6), (3, 7), so that the planes come out in order.
+    __m256 r = _mm256_permute2f128_ps(v0, v2, 0x20), g = _mm256_permute2f128_ps(v0, v2, 0x31);
+    __m256 b = _mm256_permute2f128_ps(v1, v3, 0x20), a = _mm256_permute2f128_ps(v1, v3, 0x31);
+    transposeHalves(r, g, b, a);
+    unpremultiply8(r, g, b, a);
+    return {Lanes(r), Lanes(g), Lanes(b), Lanes(a)};
+}
+
+// Eight pixels of straight colour premultiplied into out (times 1 changes nothing, so opaque ones are
+// kept); Streaming: written past the caches, 16 bytes (one pixel) at a time.
+template <bool Streaming>
+[[gnu::target("avx2")]] inline void storePremultiplied8(const Rgba<Lanes>& u, Color* out) {
+    __m256 r = __m256(u.r), g = __m256(u.g), b = __m256(u.b), a = __m256(u.a);
+    if (_mm256_movemask_ps(_mm256_cmp_ps(a, _mm256_set1_ps(1.0f), _CMP_EQ_OQ)) != 0xFF) {
+        r = _mm256_mul_ps(r, a);
+        g = _mm256_mul_ps(g, a);
+        b = _mm256_mul_ps(b, a);
+    }
+    transposeHalves(r, g, b, a);  // now pixels (0, 4), (1, 5), (2, 6), (3, 7)
+    if constexpr (Streaming) {
+        _mm_stream_ps(&out[0].r, _mm256_castps256_ps128(r));
+        _mm_stream_ps(&out[1].r, _mm256_castps256_ps128(g));
+        _mm_stream_ps(&out[2].r, _mm256_castps256_ps128(b));
+        _mm_stream_ps(&out[3].r, _mm256_castps256_ps128(a));
+        _mm_stream_ps(&out[4].r, _mm256_extractf128_ps(r, 1));
+        _mm_stream_ps(&out[5].r, _mm256_extractf128_ps(g, 1));
+        _mm_stream_ps(&out[6].r, _mm256_extractf128_ps(b, 1));
+        _mm_stream_ps(&out[7].r, _mm256_extractf128_ps(a, 1));
+    } else {
+        _mm256_storeu_ps(&out[0].r, _mm256_permute2f128_ps(r, g, 0x20));
+        _mm256_storeu_ps(&out[2].r, _mm256_permute2f128_ps(b, a, 0x20));
+        _mm256_storeu_ps(&out[4].r, _mm256_permute2f128_ps(r, g, 0x31));
+        _mm256_storeu_ps(&out[6].r, _mm256_permute2f128_ps(b, a, 0x31));
+    }
+}
+
+[[gnu::target("avx2")]] inline Rgba<Lanes> loadPlanes8(const PlanarSpan& p, int i) {
+    return {Lanes(_mm256_loadu_ps(p.r + i)), Lanes(_mm256_loadu_ps(p.g + i)), Lanes(_mm256_loadu_ps(p.b + i)), Lanes(_mm256_loadu_ps(p.a + i))};
+}
+
+[[gnu::target("avx2")]] inline void storePlanes8(const Rgba<Lanes>& u, const PlanarSpan& p, int i) {
+    _mm256_storeu_ps(p.r + i, __m256(u.r));
+    _mm256_storeu_ps(p.g + i, __m256(u.g));
+    _mm256_storeu_ps(p.b + i, __m256(u.b));
+    _mm256_storeu_ps(p.a + i, __m256(u.a));
+}
+
 // Eight pixels at a time; the same operations as the narrow loop, so the planes are identical.
 [[gnu::target("avx2")]] void toPlanarStraight256(const Color* src, const PlanarSpan& p) {
     int i = 0;
-    for (; i + 8 <= p.count; i += 8) {
-        __m256 v0 = _mm256_loadu_ps(&src[i].r), v1 = _mm256_loadu_ps(&src[i + 2].r);
-        __m256 v2 = _mm256_loadu_ps(&src[i + 4].r), v3 = _mm256_loadu_ps(&src[i + 6].r);
-        // Halves regrouped as pixels (0, 4), (1, 5), (2, 6), (3, 7), so that the planes come out in order.
-        __m256 r = _mm256_permute2f128_ps(v0, v2, 0x20), g = _mm256_permute2f128_ps(v0, v2, 0x31);
-        __m256 b = _mm256_permute2f128_ps(v1, v3, 0x20), a = _mm256_permute2f128_ps(v1, v3, 0x31);
-        transposeHalves(r, g, b, a);
-        storeStraight8(r, g, b, a, p, i);
-    }
+    for (; i + 8 <= p.count; i += 8) storePlanes8(loadStraight8(src + i), p, i);
     toPlanarStraight(src + i, PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i, p.x + i, p.y});
 }
 
-// Streaming: the pixels are written past the caches (16 bytes, one pixel, at a time).
 template <bool Streaming>
 [[gnu::target("avx2")]] inline void fromPlanarStraight256Into(const PlanarSpan& p, Color* out) {
-    const __m256 one = _mm256_set1_ps(1.0f);
     int i = 0;
-    for (; i + 8 <= p.count; i += 8) {
-        __m256 a = _mm256_loadu_ps(p.a + i);
-        __m256 r = _mm256_loadu_ps(p.r + i), g = _mm256_loadu_ps(p.g + i), b = _mm256_loadu_ps(p.b + i);
-        if (_mm256_movemask_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ)) != 0xFF) {  // opaque: times 1 changes nothing
-            r = _mm256_mul_ps(r, a);
-            g = _mm256_mul_ps(g, a);
-            b = _mm256_mul_ps(b, a);
-        }
-        transposeHalves(r, g, b, a);  // now pixels (0, 4), (1, 5), (2, 6), (3, 7)
-        if constexpr (Streaming) {
-            _mm_stream_ps(&out[i].r, _mm256_castps256_ps128(r));
-            _mm_stream_ps(&out[i + 1].r, _mm256_castps256_ps128(g));
-            _mm_stream_ps(&out[i + 2].r, _mm256_castps256_ps128(b));
-            _mm_stream_ps(&out[i + 3].r, _mm256_castps256_ps128(a));
-            _mm_stream_ps(&out[i + 4].r, _mm256_extractf128_ps(r, 1));
-            _mm_stream_ps(&out[i + 5].r, _mm256_extractf128_ps(g, 1));
-            _mm_stream_ps(&out[i + 6].r, _mm256_extractf128_ps(b, 1));
-            _mm_stream_ps(&out[i + 7].r, _mm256_extractf128_ps(a, 1));
-        } else {
-            _mm256_storeu_ps(&out[i].r, _mm256_permute2f128_ps(r, g, 0x20));
-            _mm256_storeu_ps(&out[i + 2].r, _mm256_permute2f128_ps(b, a, 0x20));
-            _mm256_storeu_ps(&out[i + 4].r, _mm256_permute2f128_ps(r, g, 0x31));
-            _mm256_storeu_ps(&out[i + 6].r, _mm256_permute2f128_ps(b, a, 0x31));
-        }
-    }
+    for (; i + 8 <= p.count; i += 8) storePremultiplied8<Streaming>(loadPlanes8(p, i), out + i);
     fromPlanarStraight(PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i, p.x + i, p.y}, out + i);
 }
 
 [[gnu::target("avx2")]] void fromPlanarStraight256(const PlanarSpan& p, Color* out) { fromPlanarStraight256Into<false>(p, out); }
 [[gnu::target("avx2")]] void fromPlanarStraight256Streaming(const PlanarSpan& p, Color* out) { fromPlanarStraight256Into<true>(p, out); }
 
+// Groups of eight pixels through steps with known formulas in registers: from premultiplied pixels
+// or from planes, to premultiplied pixels or to the planes. Each step runs on all the groups before
+// the next one, so that their arithmetic overlaps.
+template <bool FromPixels, bool ToPixels, bool Streaming, int Groups>
+[[gnu::target("avx2")]] inline void runStraightOps8(const StraightOp* ops, int opCount, const Color* from, const PlanarSpan& planes, Color* to) {
+    Rgba<Lanes> u[Groups];
+    for (int j = 0; j < Groups; ++j) {
+        if constexpr (FromPixels) u[j] = loadStraight8(from + 8 * j);
+        else u[j] = loadPlanes8(planes, 8 * j);
+    }
+    for (int k = 0; k < opCount; ++k) {
+        const StraightOp& op = ops[k];
+        switch (op.kind) {
+#define KAVRI_EACH_GROUP(formula) \
+    _Pragma("GCC unroll 4") for (int j = 0; j < Groups; ++j) u[j] = formula; \
+    break
+        case StraightOp::Kind::exposure: KAVRI_EACH_GROUP(straightops::exposure(op.k, u[j]));
+        case StraightOp::Kind::matrix3: KAVRI_EACH_GROUP(straightops::matrix3(op.k, u[j]));
+        case StraightOp::Kind::colorMatrix: KAVRI_EACH_GROUP(straightops::colorMatrix(op.k, u[j]));
+        case StraightOp::Kind::controls: KAVRI_EACH_GROUP(straightops::controls(op.k, u[j]));
+        case StraightOp::Kind::highlightShadow: KAVRI_EACH_GROUP(straightops::highlightShadow(op.k, u[j]));
+        case StraightOp::Kind::invert: KAVRI_EACH_GROUP(straightops::invert(u[j]));
+        case StraightOp::Kind::premultiplyAndBack: KAVRI_EACH_GROUP(straightops::premultiplyAndBack(u[j]));
+#undef KAVRI_EACH_GROUP
+        case StraightOp::Kind::none: break;
+        }
+    }
+    for (int j = 0; j < Groups; ++j) {
+        if constexpr (ToPixels) storePremultiplied8<Streaming>(u[j], to + 8 * j);
+        else storePlanes8(u[j], planes, 8 * j);
+    }
+}
+
+// The same over p.count pixels, from in or p, to out or p. Each value is the one the conversions and
+// the steps on planes give. A last group of fewer than eight runs on a copy.
+template <bool FromPixels, bool ToPixels, bool Streaming>
+[[gnu::target("avx2")]] void runStraightOps256(const StraightOp* ops, int opCount, const Color* in, const PlanarSpan& p, Color* out) {
+    const auto at = [&p](int i) { return PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i, p.x + i, p.y}; };
+    const int n = p.count;
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        // The pixels 2 KiB ahead are asked for now: the processor's own prefetching stops at the end
+        // of each 4 KiB page.
+        if constexpr (FromPixels)
+            if (i + 160 <= n)
+                for (int line = 0; line < 8; ++line) _mm_prefetch(reinterpret_cast<const char*>(in + i + 128 + 4 * line), _MM_HINT_T0);
+        runStraightOps8<FromPixels, ToPixels, Streaming, 4>(ops, opCount, in + i, at(i), out + i);
+    }
+    for (; i + 8 <= n; i += 8) runStraightOps8<FromPixels, ToPixels, Streaming, 1>(ops, opCount, in + i, at(i), out + i);
+    if (i == n) return;
+    const int rest = n - i;
+    Color pixels[8] = {}, results[8];
+    float planes[4][8] = {};
+    const PlanarSpan copy{planes[0], planes[1], planes[2], planes[3], 8, p.x + i, p.y};
+    const auto copyPlanes = [bytes = sizeof(float) * size_t(rest)](const PlanarSpan& from, const PlanarSpan& to) {
+        std::memcpy(to.r, from.r, bytes);
+        std::memcpy(to.g, from.g, bytes);
+        std::memcpy(to.b, from.b, bytes);
+        std::memcpy(to.a, from.a, bytes);
+    };
+    if constexpr (FromPixels) std::memcpy(pixels, in + i, sizeof(Color) * size_t(rest));
+    else copyPlanes(at(i), copy);
+    runStraightOps8<FromPixels, ToPixels, false, 1>(ops, opCount, pixels, copy, results);
+    if constexpr (ToPixels) std::memcpy(out + i, results, sizeof(Color) * size_t(rest));
+    else copyPlanes(copy, at(i));
+}
 #endif
 
 // The conversions between pixels and planes for the widest vectors there are.
@@ -368,6 +461,23 @@ PlanarConversion planarConversion() {
     if (detail::hasWideVectors()) return {toPlanarStraight256, fromPlanarStraight256, fromPlanarStraight256Streaming};
 #endif
     return {toPlanarStraight, fromPlanarStraight, fromPlanarStraight};
+}
+
+// Runs of steps with known formulas in registers (null where the processor lacks 256-bit vectors:
+// every step then runs on planes). Named from what they read to what they write.
+struct StraightOpRunners {
+    using Run = void (*)(const straightops::StraightOp*, int, const Color*, const PlanarSpan&, Color*);
+    Run pixelsToPixels = nullptr, pixelsToPixelsPastCaches = nullptr, pixelsToPlanes = nullptr, planesToPlanes = nullptr,
+        planesToPixels = nullptr, planesToPixelsPastCaches = nullptr;
+};
+
+StraightOpRunners straightOpRunners() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (detail::hasWideVectors())
+        return {runStraightOps256<true, true, false>,  runStraightOps256<true, true, true>,  runStraightOps256<true, false, false>,
+                runStraightOps256<false, false, false>, runStraightOps256<false, true, false>, runStraightOps256<false, true, true>};
+#endif
+    return {};
 }
 
 // The pixels this thread's chains of straight steps write past the caches (see WritesPastCaches).
@@ -612,38 +722,80 @@ bool endsInStraightSteps(const Image& image) { return straightChain(image.node()
 
 namespace {
 
-Image appendStraightStep(const Image& input, StraightSpanFunction step, bool readsSpanStart) {
+// Where the steps of a chain switch between runs of known formulas (kept in registers) and other
+// steps (on planes): the chain's steps [begin, end), fused or not.
+struct StepRun {
+    int begin, end;
+    bool fused;
+};
+
+std::vector<StepRun> stepRuns(const std::vector<StraightOp>& ops, bool canFuse) {
+    std::vector<StepRun> runs;
+    for (int i = 0; i < int(ops.size()); ++i) {
+        const bool fused = canFuse && ops[size_t(i)].kind != StraightOp::Kind::none;
+        if (runs.empty() || runs.back().fused != fused || !fused) runs.push_back({i, i + 1, fused});
+        else runs.back().end = i + 1;
+    }
+    return runs;
+}
+
+Image appendStraightStep(const Image& input, StraightSpanFunction step, bool readsSpanStart, const StraightOp& op = {}) {
     const ImageNode* in = input.node().get();
     std::vector<StraightSpanFunction> steps;
+    std::vector<StraightOp> ops;
     Image source = input;
     if (const ImageNode* chain = straightChain(in)) {
         steps = chain->straightSteps;
+        ops = chain->straightOps;
         source = chain->inputs[0];
         readsSpanStart = readsSpanStart || chain->stepsReadTheirSpansStart;
-        if (chain != in) steps.push_back(premultiplyAndBackStep());  // through a crop
+        if (chain != in) {  // through a crop
+            steps.push_back(premultiplyAndBackStep());
+            ops.push_back(StraightOp{StraightOp::Kind::premultiplyAndBack});
+        }
     }
     steps.push_back(std::move(step));
+    ops.push_back(op);
     auto n = makeNode(ImageNode::Kind::point, input.extent(), {source});
     n->straightSteps = steps;
+    n->straightOps = ops;
     n->stepsReadTheirSpansStart = readsSpanStart;
+    const StraightOpRunners runners = straightOpRunners();
+    const std::vector<StepRun> runs = stepRuns(ops, runners.pixelsToPixels != nullptr);
     // Spans run in parts small enough that their planes stay in the first-level cache through every
     // step, each part converted once; steps that count positions from their span's start see it whole.
-    const int part = readsSpanStart ? std::numeric_limits<int>::max() : kStraightPart;
-    n->span = [steps, part, convert = planarConversion()](Color* out, const Color* const* inputs, int x, int y, int count) {
+    // A chain of known formulas alone needs no planes: its span runs whole, in registers.
+    const bool planesNeeded = runs.size() > 1 || !runs.front().fused;
+    const int part = readsSpanStart || !planesNeeded ? std::numeric_limits<int>::max() : kStraightPart;
+    n->span = [steps, ops, runs, part, planesNeeded, runners, convert = planarConversion()](
+                  Color* out, const Color* const* inputs, int x, int y, int count) {
         // Planes a little more than a part apart, so that they do not alias each other 4 KiB apart.
         thread_local std::vector<float> planes;
         const int length = std::min(part, count);
-        const size_t stride = size_t(length) + 48;
+        const size_t stride = planesNeeded ? size_t(length) + 48 : 0;
         if (planes.size() < stride * 4 + 48) planes.resize(stride * 4 + 48);
         float* base = planes.data() + 40;
         const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(out);
         const bool pastCaches = at >= tPastCachesBegin && at < tPastCachesEnd;
         const auto fromPlanar = pastCaches ? convert.fromPlanarPastCaches : convert.fromPlanar;
+        const auto pixelsToPixels = pastCaches ? runners.pixelsToPixelsPastCaches : runners.pixelsToPixels;
+        const auto planesToPixels = pastCaches ? runners.planesToPixelsPastCaches : runners.planesToPixels;
         for (int from = 0; from < count; from += length) {
             const PlanarSpan p{base, base + stride, base + 2 * stride, base + 3 * stride, std::min(length, count - from), x + from, y};
-            convert.toPlanar(inputs[0] + from, p);
-            for (const StraightSpanFunction& s : steps) s(p);
-            fromPlanar(p, out + from);
+            const Color* source = inputs[0] + from;
+            Color* target = out + from;
+            for (size_t k = 0; k < runs.size(); ++k) {
+                const StepRun& r = runs[k];
+                const bool first = k == 0, last = k + 1 == runs.size();
+                if (!r.fused) {
+                    if (first) convert.toPlanar(source, p);
+                    steps[size_t(r.begin)](p);
+                    if (last) fromPlanar(p, target);
+                    continue;
+                }
+                const auto run = first ? (last ? pixelsToPixels : runners.pixelsToPlanes) : (last ? planesToPixels : runners.planesToPlanes);
+                run(ops.data() + r.begin, r.end - r.begin, source, p, target);
+            }
         }
 #if defined(__SSE2__)
         if (pastCaches) _mm_sfence();  // the streamed pixels reach memory before anyone reads them
@@ -669,6 +821,10 @@ WritesPastCaches::~WritesPastCaches() {
 
 Image applyStraightSpanFromSpanStart(const Image& input, StraightSpanFunction step) {
     return appendStraightStep(input, std::move(step), true);
+}
+
+Image applyStraightOp(const Image& input, StraightSpanFunction step, const StraightOp& op) {
+    return appendStraightStep(input, std::move(step), false, op);
 }
 
 Image applyPlanarGeneralKernel(PlanarGeneralFunction f, const Image& input, const Rect& extent, RoiFunction roi) {

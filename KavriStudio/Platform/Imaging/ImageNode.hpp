@@ -3,6 +3,7 @@
 // The evaluation graph behind Image, for the Imaging module's own files only.
 
 #include "Platform/Imaging/Image.hpp"
+#include "Platform/Imaging/StraightPixelOps.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,8 @@ struct ImageNode {
     std::shared_ptr<const WorkingPixels> buffer;  // source
     SpanFunction span;                           // point (no inputs = generator)
     std::vector<StraightSpanFunction> straightSteps;  // point: the fused steps behind span
+    // point: what each of straightSteps computes, where it is a known formula (kind none elsewhere).
+    std::vector<straightops::StraightOp> straightOps;
     // point: one of the steps computes positions from where its span starts (counting pixels from
     // there), so the chain's spans run whole, rounding those positions as they always have.
     bool stepsReadTheirSpansStart = false;
@@ -42,6 +45,20 @@ struct ImageNode {
 
 // applyStraightSpan for a step that computes positions from where its span starts.
 Image applyStraightSpanFromSpanStart(const Image& input, StraightSpanFunction step);
+
+// applyStraightSpan for a step whose formula is op's (step computes it on planes): a chain runs such
+// steps on the pixels in registers, converting to planes only around the other steps.
+Image applyStraightOp(const Image& input, StraightSpanFunction step, const straightops::StraightOp& op);
+
+// mapStraightPixels for f, which computes op's formula.
+template <class F>
+Image mapStraightPixelsAs(const Image& input, const straightops::StraightOp& op, F f) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (detail::hasWideVectors())
+        return applyStraightOp(input, [f](const PlanarSpan& s) { detail::mapPlanes256(f, s); }, op);
+#endif
+    return applyStraightOp(input, [f](const PlanarSpan& s) { detail::mapPlanes(f, s); }, op);
+}
 
 // While alive, the chains of straight steps this thread runs write the pixels they put in
 // [begin, end) past the caches: a whole frame larger than the caches, not read again before it is

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <string>
+
 #include "ImagingTestSupport.hpp"
 #include "Platform/Imaging/ColorFilters.hpp"
 
@@ -181,6 +185,125 @@ TEST(ColorFilters, AVignetteJoinedToStraightStepsGivesTheVignettesPixels) {
             const WorkingPixels before = renderPixels(steps, r);
             const size_t corner = size_t(r.width) * size_t(r.height - 1) + 1;  // bottom left, opaque
             EXPECT_LT(a.pixels[corner].r, 0.9f * before.pixels[corner].r);
+        }
+    }
+}
+
+namespace {
+
+// The colour steps' formulas on one straight pixel, operation for operation, the luminance weights
+// as the filters spell them out.
+float luma(Color u) { return 0.22897456f * u.r + 0.69173852f * u.g + 0.07928691f * u.b; }
+float clamp01(float v) {
+    const float low = v < 0.0f ? 0.0f : v;
+    return low > 1.0f ? 1.0f : low;
+}
+Color exposed(Color u, float ev) {
+    const float k = std::exp2(ev);
+    return {u.r * k, u.g * k, u.b * k, u.a};
+}
+// The white balance's matrix in the working space.
+ColorMatrix3 adaptation(const WhiteBalance& from, const WhiteBalance& to) {
+    const ColorMatrix3 toXYZ = rgbToXYZ(ColorSpace::extendedLinearDisplayP3);
+    return toXYZ.inverted() * chromaticAdaptation(whitePoint(from), whitePoint(to)) * toXYZ;
+}
+Color adapted(Color u, const ColorMatrix3& m) {
+    auto row = [&](int i) { return float(m.m[size_t(3 * i)]) * u.r + float(m.m[size_t(3 * i + 1)]) * u.g + float(m.m[size_t(3 * i + 2)]) * u.b; };
+    return {row(0), row(1), row(2), u.a};
+}
+Color matrixed(Color u, const ColorMatrixVectors& m) {
+    auto dot = [&](const std::array<float, 4>& v) { return v[0] * u.r + v[1] * u.g + v[2] * u.b + v[3] * u.a; };
+    return {dot(m.r) + m.bias[0], dot(m.g) + m.bias[1], dot(m.b) + m.bias[2], clamp01(dot(m.a) + m.bias[3])};
+}
+Color controlled(Color u, float saturation, float brightness, float contrast) {
+    const float y = luma(u);
+    auto f = [&](float v) { return ((y + (v - y) * saturation) + brightness - 0.5f) * contrast + 0.5f; };
+    return {f(u.r), f(u.g), f(u.b), u.a};
+}
+Color lifted(Color u, float highlight, float shadow) {
+    const float l = luma(u), lb = clamp01(l);
+    const float nl = l + shadow * (1 - lb) * (1 - lb) * 0.5f * (1 - l) - (1 - highlight) * lb * lb * 0.5f * l;
+    const float lit = l > 1e-6f ? 1.0f : 0.0f;
+    const float ratio = lit * (nl / (l + (1 - lit))) + (1 - lit), add = (1 - lit) * (nl - l);
+    return {u.r * ratio + add, u.g * ratio + add, u.b * ratio + add, u.a};
+}
+Color inverted(Color u) { return {1 - u.r, 1 - u.g, 1 - u.b, u.a}; }
+// A step of no known formula: it runs on planes between the others.
+Color mixed(Color u) { return {0.9f * u.r + 0.1f * u.g, u.g - 0.2f * u.b, u.b + 0.05f, u.a > 1 ? 1.0f : u.a}; }
+
+bool sameBits(const Color& a, const Color& b) { return std::memcmp(&a, &b, sizeof(Color)) == 0; }
+
+}  // namespace
+
+// The colour steps of an adjustment chain run together on each pixel; whatever runs with them (a step
+// of another kind before, between or after them, a crop that keeps everything) and wherever a span
+// ends, every pixel is the per-pixel formula's, bit for bit, on a whole UHD frame and on a rectangle
+// with tails. Alphas of every kind, colours beyond 0…1 and near-black luminances included.
+TEST(ColorFilters, ChainsOfColourStepsGiveThePerPixelFormulasBitForBit) {
+    const WhiteBalance neutral{5000, 5}, target{6500, 0};
+    const ColorMatrix3 balance = adaptation(neutral, target);
+    ColorMatrixVectors m;
+    m.r = {0.9f, 0.1f, 0, 0};
+    m.g = {0.05f, 0.8f, 0.1f, 0.02f};
+    m.a = {0, 0.3f, 0, 0.9f};
+    m.bias = {0, 0.01f, -0.02f, 0.05f};
+    auto six = [&](const Image& i) {
+        return colorInvert(highlightShadowAdjust(colorControls(colorMatrix(temperatureAndTint(exposureAdjust(i, 0.3f), neutral, target), m),
+                                                               1.1f, 0.02f, 1.05f),
+                                                 0.8f, 0.2f));
+    };
+    auto sixOf = [&](Color u) {
+        return inverted(lifted(controlled(matrixed(adapted(exposed(u, 0.3f), balance), m), 1.1f, 0.02f, 1.05f), 0.8f, 0.2f));
+    };
+    const auto other = [](const Image& i) { return mapStraightPixels(i, mixed); };
+    struct Case {
+        const char* name;
+        std::function<Image(const Image&)> chain;
+        std::function<Color(Color)> formula;
+    };
+    const Case cases[] = {
+        {"six colour steps", six, sixOf},
+        {"another step between them", [&](const Image& i) { return colorInvert(other(exposureAdjust(i, -0.5f))); },
+         [](Color u) { return inverted(mixed(exposed(u, -0.5f))); }},
+        {"another step first and last", [&](const Image& i) { return other(six(other(i))); },
+         [&](Color u) { return mixed(sixOf(mixed(u))); }},
+        {"across a crop that keeps everything",
+         [&](const Image& i) { return colorInvert(exposureAdjust(i, 0.7f).cropped(i.extent())); },
+         [](Color u) { return inverted(unpremultiplied(premultiplied(exposed(u, 0.7f)))); }},
+    };
+    auto alpha = [](int i, int j) {
+        const int k = (i * 7 + j * 13) % 61;
+        return k == 5 ? 0.5f : k == 17 ? 0.0f : k == 29 ? 1e-31f : k == 41 ? 1.5f : k == 53 ? 0.999f : 1.0f;
+    };
+    auto pixel = [&](int i, int j) {
+        const float a = alpha(i, j);
+        const float r = (i + j) % 97 == 3 ? 1e-7f : -0.1f + 0.0004f * float(i % 3001);
+        return Color{r * a, (1.3f - 0.02f * float(j % 80)) * a, (-0.1f + 0.002f * float(i % 977)) * a, a};
+    };
+    for (const PixelRect& r : {PixelRect{0, 0, 3840, 2160}, PixelRect{-5, 2, 1301, 3}}) {
+        const Image picture = makeImage(r.width, r.height, pixel, r.x, r.y);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(r.width) + " wide");
+            const Image chained = c.chain(picture);
+            WorkingPixels got(r);
+            renderInto(chained, got);
+            int mismatches = 0;
+            for (int j = 0; j < r.height; ++j)
+                for (int i = 0; i < r.width; ++i)
+                    if (!sameBits(got.at(r.x + i, r.y + j), premultiplied(c.formula(unpremultiplied(pixel(i, j))))) && ++mismatches <= 3)
+                        ADD_FAILURE() << "pixel " << i << ", " << j;
+            EXPECT_EQ(mismatches, 0);
+            if (r.width > 2000) continue;
+            // The same steps on planes leave the formula's straight colour.
+            mismatches = 0;
+            renderStraightPlanes(chained, r, [&](const PlanarSpan& p) {
+                for (int k = 0; k < p.count; ++k) {
+                    const Color expected = c.formula(unpremultiplied(pixel(p.x + k - r.x, p.y - r.y)));
+                    if (!sameBits(Color{p.r[k], p.g[k], p.b[k], p.a[k]}, expected) && ++mismatches <= 3)
+                        ADD_FAILURE() << "plane pixel " << p.x + k << ", " << p.y;
+                }
+            });
+            EXPECT_EQ(mismatches, 0);
         }
     }
 }
