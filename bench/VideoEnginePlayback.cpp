@@ -216,6 +216,15 @@ int main(int argc, char** argv) {
     if (!adjusted4KRuns.empty())
         std::printf("[%s] the same at 4K, median: %.1f frames/s = %.2f x real time (aim >= 1.2)\n", cores,
                     median(adjusted4KRuns), median(adjusted4KRuns) / kFrameRate);
+    if (!adjusted4KPeaks.empty())
+    {
+        std::printf("[%s] 4K timeline peak memory, median: %.0f kB (each:", cores, median(adjusted4KPeaks));
+        for (double kB : adjusted4KPeaks) std::printf(" %.0f", kB);
+        std::printf(")\n");
+    }
+    if (!ffmpeg4KPeaks.empty())
+        std::printf("[%s] ffmpeg's 4K overlay peak memory, median: %.0f kB at %.1f frames/s\n", cores, median(ffmpeg4KPeaks),
+                    median(ffmpeg4KRuns));
     if (!adjusted4KPeaks.empty() && !ffmpeg4KPeaks.empty())
         std::printf("[%s] 4K peak memory, median: %.0f kB against ffmpeg's overlay %.0f kB = %.2f x (aim <= 1.5); "
                     "ffmpeg %.1f frames/s\n",

@@ -1,5 +1,7 @@
 #include "Platform/AV/FFmpegSupport.hpp"
 
+#include "Platform/AV/DecoderThreads.hpp"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 namespace kavri::av::ffmpeg {
 namespace {
@@ -161,7 +164,7 @@ CodecPtr openDecoder(const AVStream* stream, bool threaded) {
     int rc = avcodec_parameters_to_context(ctx.get(), stream->codecpar);
     if (rc < 0) throw MediaError(MediaErrorKind::decodeFailed, errorText(rc));
     ctx->pkt_timebase = stream->time_base;
-    ctx->thread_count = threaded ? 0 : 1;
+    ctx->thread_count = threaded ? decoderThreadCount(stream->codecpar->width, stream->codecpar->height, std::thread::hardware_concurrency()) : 1;
     if (threaded) ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     rc = avcodec_open2(ctx.get(), codec, nullptr);
     if (rc < 0) throw MediaError(MediaErrorKind::decodeFailed, errorText(rc));

@@ -1,6 +1,7 @@
 #include "Platform/AV/PixelBuffer.hpp"
 
 #include "Platform/AV/MediaError.hpp"
+#include "Platform/Foundation/LargeBlockPool.hpp"
 
 #include <bit>
 #include <cstring>
@@ -22,7 +23,7 @@ PixelBuffer PixelBuffer::uninitialized(int width, int height, PixelFormat format
 PixelBuffer PixelBuffer::clone() const {
     PixelBuffer copy = *this;
     if (storage_) {
-        copy.storage_ = std::shared_ptr<std::uint8_t[]>(new std::uint8_t[totalBytes_]);
+        copy.storage_ = LargeBlockPool::shared().take(totalBytes_, false);
         std::memcpy(copy.storage_.get(), storage_.get(), totalBytes_);
     }
     return copy;
@@ -39,7 +40,7 @@ PixelBuffer::PixelBuffer(int width, int height, PixelFormat format, ColorTags ta
         total += rowBytes_[p] * static_cast<std::size_t>(planeHeight(p));
     }
     totalBytes_ = total;
-    storage_ = std::shared_ptr<std::uint8_t[]>(zeroed ? new std::uint8_t[total]() : new std::uint8_t[total]);
+    storage_ = LargeBlockPool::shared().take(total, zeroed);
 }
 
 int PixelBuffer::planeWidth(int plane) const { return plane == 0 ? width_ : (width_ + 1) / 2; }
