@@ -34,11 +34,6 @@ struct PlayerOptions {
     int framesInFlight = 3;               // requests the compositor may hold at once
 };
 
-// The requests a compositor may hold at once for frames of `context`: the options' count while
-// their composed frames fit 80 MiB, never fewer than two (one composed while one is shown), so
-// that HD keeps three and UHD holds two (each request also holds its tracks' pictures).
-int framesInFlightFor(const VideoRenderContext& context, int asked);
-
 // Plays one item: decoding ahead on a worker per video track, asking the compositor for every
 // frame in order, presenting frames to the sink and mixing sound to the output, whose played
 // frames are the one clock of picture and sound. Public operations are for one controlling

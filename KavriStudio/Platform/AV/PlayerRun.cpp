@@ -17,8 +17,6 @@ constexpr double kHalfSample = 0.5 / SoundOutput::kSampleRate;
 // (8 MB a frame), a UHD queue is held to two frames (33 MB each).
 constexpr std::size_t kDecodeAheadBytes = std::size_t(80) << 20;
 
-constexpr std::size_t kInFlightBytes = std::size_t(80) << 20;
-
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 }  // namespace
@@ -31,13 +29,6 @@ MediaTime nextFrameTime(const MediaTime& t, const MediaTime& frameDuration) {
 MediaTime frameTimeAtOrBefore(const MediaTime& t, const MediaTime& frameDuration) {
     const MediaTime scaled = t.convertScale(frameDuration.timescale, MediaTimeRounding::down);
     return MediaTime(floorDiv(scaled.value, frameDuration.value) * frameDuration.value, frameDuration.timescale);
-}
-
-int framesInFlightFor(const VideoRenderContext& context, int asked) {
-    const std::size_t pixelBytes = context.pixelFormat == PixelFormat::rgbaHalf ? 8 : 4;
-    const std::size_t frameBytes = std::size_t(std::max(context.width, 1)) * std::size_t(std::max(context.height, 1)) * pixelBytes;
-    const int fit = static_cast<int>(std::min<std::size_t>(kInFlightBytes / frameBytes, 1024));
-    return std::min(asked, std::max(fit, 2));
 }
 
 MediaTime Player::Run::renderTime(const MediaTime& t) const {
@@ -194,7 +185,7 @@ bool Player::renderFrames(const std::shared_ptr<Run>& run, std::stop_token stop)
         if (!pending) return false;
         inFlight.push_back(std::move(*pending));
         if (!run->playing) break;
-        if (static_cast<int>(inFlight.size()) >= framesInFlightFor(run->context, options_.framesInFlight)) {
+        if (static_cast<int>(inFlight.size()) >= options_.framesInFlight) {
             if (!presentWhenDue(run, inFlight.front(), stop)) return false;
             inFlight.pop_front();
         }

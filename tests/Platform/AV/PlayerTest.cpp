@@ -647,23 +647,3 @@ TEST_F(PlayerTest, PlaysAVariableFrameRateMovieOnItsOwnFrameTimes) {
         EXPECT_NEAR(times[static_cast<std::size_t>(i)].seconds(), retime(i / 30.0), 1e-4);
     }
 }
-
-// Composed frames held in flight follow the frame size: HD keeps the count asked for, UHD and
-// larger are held to two (one composed while one is shown), never more than asked.
-TEST(PlayerFramesInFlight, FollowTheFrameSizeSoThatHDKeepsItsCountAndUHDHoldsTwo) {
-    struct Case { int width, height; PixelFormat format; int asked, held; const char* why; };
-    for (const Case& c : {Case{1920, 1080, PixelFormat::bgra8, 3, 3, "HD keeps three"},
-                          Case{1280, 720, PixelFormat::bgra8, 8, 8, "small frames keep a larger count"},
-                          Case{1920, 1080, PixelFormat::rgbaHalf, 8, 5, "HD half floats: five fit"},
-                          Case{3840, 2160, PixelFormat::bgra8, 3, 2, "UHD holds two"},
-                          Case{3840, 2160, PixelFormat::rgbaHalf, 3, 2, "deep UHD still two"},
-                          Case{7680, 4320, PixelFormat::bgra8, 3, 2, "8K two"},
-                          Case{3840, 2160, PixelFormat::bgra8, 1, 1, "never more than asked"}}) {
-        SCOPED_TRACE(c.why);
-        VideoRenderContext context;
-        context.width = c.width;
-        context.height = c.height;
-        context.pixelFormat = c.format;
-        EXPECT_EQ(framesInFlightFor(context, c.asked), c.held);
-    }
-}
