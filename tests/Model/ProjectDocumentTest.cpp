@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -619,6 +620,20 @@ std::string printedFromTheTree(const T& value) {
     }
 }
 
+// The two texts equal; otherwise where they first differ, with a little of each around it (a
+// whole 20 MB document in a failure message would be of no use).
+void expectSameText(const std::string& printed, const std::string& expected) {
+    if (printed == expected) return;
+    const std::size_t at = static_cast<std::size_t>(
+        std::mismatch(printed.begin(), printed.begin() + static_cast<std::ptrdiff_t>(std::min(printed.size(), expected.size())),
+                      expected.begin())
+            .first -
+        printed.begin());
+    const std::size_t from = at < 120 ? 0 : at - 120;
+    ADD_FAILURE() << "the texts differ at byte " << at << " of " << printed.size() << " / " << expected.size()
+                  << "\nprinted:  ..." << printed.substr(from, 240) << "\nexpected: ..." << expected.substr(from, 240);
+}
+
 // Whether `text` decodes as a T; if so, the T is printed both ways and compared.
 template <class T>
 bool printsAsTheTreeWhenItDecodes(const std::string& text) {
@@ -628,7 +643,7 @@ bool printsAsTheTreeWhenItDecodes(const std::string& text) {
     } catch (const StudioError&) {
         return false;
     }
-    EXPECT_EQ(printedDirectly(*value), printedFromTheTree(*value));
+    expectSameText(printedDirectly(*value), printedFromTheTree(*value));
     return true;
 }
 
@@ -768,7 +783,7 @@ TEST(ProjectDocument, PrintsEveryCorpusProjectAndGeneratedProjectAsItsWholeTreeP
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(printedDirectly(c.project), printedFromTheTree(c.project));
+        expectSameText(printedDirectly(c.project), printedFromTheTree(c.project));
         ++inputs;
     }
     EXPECT_GT(corpusProjects, 10u) << "the corpora were found";
