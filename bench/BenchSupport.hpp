@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <tbb/parallel_for.h>
@@ -30,7 +31,8 @@ extern char** environ;
 
 namespace kavri::bench {
 
-inline void runProgram(const std::vector<std::string>& args) {
+// Runs the command and waits for it; use, when given, receives its own resource use.
+inline void runProgram(const std::vector<std::string>& args, rusage* use = nullptr) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -38,8 +40,18 @@ inline void runProgram(const std::vector<std::string>& args) {
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         throw std::runtime_error("cannot start " + args[0]);
     int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    rusage own{};
+    if (wait4(pid, &status, 0, &own) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(args[0] + " failed");
+    if (use) *use = own;
+}
+
+// The command's CPU time (user and system, seconds), from its own resource use.
+inline double cpuSecondsOfProgram(const std::vector<std::string>& args) {
+    rusage use{};
+    runProgram(args, &use);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
 }
 
 // The command's own peak resident memory in kB. Measured by /usr/bin/time: a child started from

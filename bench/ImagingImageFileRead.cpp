@@ -1,13 +1,17 @@
 // Reading a 24-Mpx JPEG (made by the benchmark itself) into the working space, against djpeg
 // decoding the same file to 8-bit (the command line, one core) and OpenCV's imread with the same
 // threads as ours; then a 1920-pixel preview, and peak memory against the size of the result.
-// Targets: full decode ≤ 2 × djpeg, preview ≤ 0.15 s, peak memory ≤ 2 × the result.
+// The fair figure is the paired one: djpeg, our reader and the previous one as whole processes in
+// turn, all on the same one core in the second pass (CPU time), unpinned in the first (wall time).
+// Targets: whole-process CPU on one core ≤ 1.5 × djpeg, preview ≤ 0.15 s, peak memory ≤ 2 × the result.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <oneapi/tbb/global_control.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -47,6 +51,42 @@ const std::string& jpegPath() {
 void BM_Djpeg(benchmark::State& state) {
     const std::string& path = jpegPath();
     for (auto _ : state) kavri::bench::runProgram({"djpeg", "-outfile", "/dev/null", path});
+}
+
+// djpeg, our reader and the previous reader (through the picture module), each a new process in
+// turn; in the one-core pass all three run on the one core this program keeps to. The time is
+// ours; CPU time (user and system) and wall time of each are kept for the ratios.
+struct PairedRuns {
+    std::vector<double> djpegCpu, oursCpu, moduleCpu, djpegWall, oursWall, moduleWall;
+};
+PairedRuns paired;
+
+void BM_PairedWholeProcesses(benchmark::State& state) {
+    const std::string& path = jpegPath();
+    const std::string reader = (std::filesystem::canonical("/proc/self/exe").parent_path() / "programs" / "image_read_to_null").string();
+    auto run = [](const std::vector<std::string>& args, std::vector<double>& cpu, std::vector<double>& wall) {
+        auto start = std::chrono::steady_clock::now();
+        cpu.push_back(kavri::bench::cpuSecondsOfProgram(args));
+        wall.push_back(kavri::bench::secondsSince(start));
+    };
+    for (auto _ : state) {
+        run({"djpeg", "-outfile", "/dev/null", path}, paired.djpegCpu, paired.djpegWall);
+        run({reader, path}, paired.oursCpu, paired.oursWall);
+        run({reader, "--module", path}, paired.moduleCpu, paired.moduleWall);
+        state.SetIterationTime(paired.oursWall.back());
+    }
+}
+
+double medianOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Median of the per-pair ratios a / b.
+double pairedRatio(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> r;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(a[i] / b[i]);
+    return medianOf(r);
 }
 
 void BM_OpenCVImread(benchmark::State& state) {
@@ -105,17 +145,30 @@ double peakMemoryRatio(const ImageReadOptions& options, long long* peakBytes, lo
 
 }  // namespace
 
+BENCHMARK(BM_PairedWholeProcesses)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCVImread)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KavriRead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KavriPreview1920)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
+    kavri::bench::keepToOneCoreWhenAsked();
+    const std::vector<std::string> arguments(argv, argv + argc);
     benchmark::Initialize(&argc, argv);
+    const char* cores = kavri::bench::holdsToOneCore() ? "one core (every process on the same CPU)" : "all cores";
+    std::printf("== %s\n", cores);
     // The picture library is loaded on the first picture read: once here, before anything is timed.
     readImageMetadata(jpegPath());
     kavri::bench::TimesByName reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!paired.oursCpu.empty()) {
+        std::printf("%s, whole processes, median of %zu pairs: CPU ours / djpeg = %.2f (previous reader %.2f); "
+                    "wall ours / djpeg = %.2f (previous reader %.2f); CPU ms djpeg %.0f, ours %.0f, previous %.0f\n",
+                    cores, paired.oursCpu.size(), pairedRatio(paired.oursCpu, paired.djpegCpu),
+                    pairedRatio(paired.moduleCpu, paired.djpegCpu), pairedRatio(paired.oursWall, paired.djpegWall),
+                    pairedRatio(paired.moduleWall, paired.djpegWall), medianOf(paired.djpegCpu) * 1e3,
+                    medianOf(paired.oursCpu) * 1e3, medianOf(paired.moduleCpu) * 1e3);
+    }
     auto ms = [&](const std::string& name) { return reporter(name); };
     double djpeg = ms("BM_Djpeg");
     for (const char* arg : {"1", "0"}) {
@@ -134,5 +187,8 @@ int main(int argc, char** argv) {
     std::printf("1920-px preview: peak memory %.1f MB / result %.1f MB = %.2f (target <= 2)\n", peak / 1e6, result / 1e6, small);
     std::error_code ec;
     std::filesystem::remove(jpegPath(), ec);
+    benchmark::Shutdown();
+    std::fflush(stdout);
+    kavri::bench::runOneCorePass(arguments);
     return 0;
 }

@@ -58,7 +58,10 @@ bool isRawFileName(const std::string& path) {
     return std::any_of(std::begin(kRaw), std::end(kRaw), [&](const char* e) { return ext == e; });
 }
 
+// JPEG files are read without the picture module unless their metadata needs it.
 ImageMetadata readImageMetadata(const std::string& path) {
+    if (!isRawFileName(path) && detail::holdsJpeg(path))
+        if (std::optional<ImageMetadata> m = detail::readJpegFileMetadata(path)) return std::move(*m);
     const detail::PictureLibrary& library = libraryOr(ImageFileError::Reason::unreadable);
     if (isRawFileName(path)) return library.rawFileMetadata(path);
     if (library.holdsHeif(path)) return heifMetadata(path);
@@ -66,6 +69,8 @@ ImageMetadata readImageMetadata(const std::string& path) {
 }
 
 DecodedImage readImage(const std::string& path, const ImageReadOptions& options) {
+    if (!isRawFileName(path) && detail::holdsJpeg(path))
+        if (std::optional<DecodedImage> d = detail::readJpegFile(path, options)) return std::move(*d);
     const detail::PictureLibrary& library = libraryOr(ImageFileError::Reason::unreadable);
     if (isRawFileName(path)) return library.developRawFile(path, {}, options);
     if (library.holdsHeif(path)) return library.decodeHeifFile(path, heifMetadata(path), options);
@@ -73,6 +78,9 @@ DecodedImage readImage(const std::string& path, const ImageReadOptions& options)
 }
 
 std::optional<DecodedImage> readEmbeddedPreview(const std::string& path, const ImageReadOptions& options) {
+    if (!isRawFileName(path) && detail::holdsJpeg(path))
+        if (std::optional<ImageMetadata> m = detail::readJpegFileMetadata(path))
+            return detail::exifThumbnailPreview(path, m->orientation, options);
     const detail::PictureLibrary& library = libraryOr(ImageFileError::Reason::unreadable);
     if (isRawFileName(path)) return library.rawFilePreview(path, options);
     return library.readEmbeddedPreview(path, options);

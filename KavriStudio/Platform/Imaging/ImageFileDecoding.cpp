@@ -36,16 +36,59 @@ constexpr int kBandRows = 64;
 }
 #endif
 
-void toHalf(const float* src, std::uint16_t* dst, size_t n) {
+bool hasWideHalfVectors() {
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool f16c = [] {
         unsigned a = 0, b = 0, c = 0, d = 0;
         return kavri::imaging::detail::hasWideVectors() && __get_cpuid(1, &a, &b, &c, &d) && (c & bit_F16C) != 0;
     }();
-    if (f16c) return toHalfF16C(src, dst, n);
+    return f16c;
+#else
+    return false;
+#endif
+}
+
+void toHalf(const float* src, std::uint16_t* dst, size_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasWideHalfVectors()) return toHalfF16C(src, dst, n);
 #endif
     for (size_t i = 0; i < n; ++i) dst[i] = floatToHalf(src[i]);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// 8-bit RGB straight to opaque RGBA half floats, two pixels at a time. Each code's table entry
+// holds its share of the three outputs (its curve value times its column of the matrix, alpha 1
+// in the red entry), so a pixel is (red + green) + blue: the same products added in the scalar
+// order, hence the bits of the scalar conversion followed by toHalf. Fillers are -0, which adds
+// nothing to any value, -0 included.
+[[gnu::target("avx,f16c")]] inline __m128 shareSum(const float* shares, const std::uint8_t* p) {
+    return _mm_add_ps(_mm_add_ps(_mm_loadu_ps(shares + size_t(p[0]) * 4), _mm_loadu_ps(shares + (256 + size_t(p[1])) * 4)),
+                      _mm_loadu_ps(shares + (512 + size_t(p[2])) * 4));
+}
+
+// pastCaches: the pixels are streamed to memory (results far larger than the caches, which would
+// only be filled with them).
+[[gnu::target("avx,f16c")]] void opaqueRGB8ToHalfF16C(const std::uint8_t* src, int n, const float* shares, std::uint16_t* out,
+                                                      bool pastCaches) {
+    int i = 0;
+    // Streaming stores need 16-byte places: a row starting between them begins with one pixel.
+    pastCaches = pastCaches && (reinterpret_cast<std::uintptr_t>(out) & 7) == 0;
+    if (pastCaches && (reinterpret_cast<std::uintptr_t>(out) & 15) != 0 && n > 0) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_cvtps_ph(shareSum(shares, src), _MM_FROUND_TO_NEAREST_INT));
+        i = 1;
+    }
+    for (; i + 2 <= n; i += 2) {
+        const std::uint8_t* p = src + size_t(i) * 3;
+        __m256 two = _mm256_insertf128_ps(_mm256_castps128_ps256(shareSum(shares, p)), shareSum(shares, p + 3), 1);
+        auto* o = reinterpret_cast<__m128i*>(out + size_t(i) * 4);
+        __m128i halves = _mm256_cvtps_ph(two, _MM_FROUND_TO_NEAREST_INT);
+        if (pastCaches) _mm_stream_si128(o, halves);
+        else _mm_storeu_si128(o, halves);
+    }
+    if (i < n) _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size_t(i) * 4), _mm_cvtps_ph(shareSum(shares, src + size_t(i) * 3), _MM_FROUND_TO_NEAREST_INT));
+    if (pastCaches) _mm_sfence();  // the streamed pixels reach memory before anyone reads them
+}
+#endif
 
 // Large results are faulted in 2 MB at a time rather than 4 KB.
 void adviseHugePages(void* data, size_t bytes) {
@@ -91,6 +134,31 @@ public:
             }
             if (!shaper_) tables_[1] = tables_[2] = tables_[0];
         }
+        // Opaque 8-bit RGB: each code's share of the outputs (see opaqueRGB8ToHalfF16C).
+        if (f.sample == SampleType::uint8 && f.channels == 3 && !tables_[0].empty()) {
+            shares_.assign(3 * 256 * 4, -0.0f);
+            for (int c = 0; c < 3; ++c)
+                for (int code = 0; code < 256; ++code) {
+                    float* share = shares_.data() + (size_t(c) * 256 + size_t(code)) * 4;
+                    float v = tables_[c][size_t(code)];
+                    for (int out = 0; out < 3; ++out) share[out] = identity_ ? (out == c ? v : -0.0f) : matrix_.m[out * 3 + c] * v;
+                    if (c == 0) share[3] = 1.0f;
+                }
+        }
+    }
+
+    // n pixels straight to opaque RGBA half floats, the bits convert() and then toHalf give; false
+    // (nothing written) unless the source is 8-bit RGB through tables and the processor has the
+    // wide vectors.
+    bool convertToHalf(const std::uint8_t* src, int n, std::uint16_t* out, bool pastCaches) const {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (shares_.empty() || !hasWideHalfVectors()) return false;
+        opaqueRGB8ToHalfF16C(src, n, shares_.data(), out, pastCaches);
+        return true;
+#else
+        (void)src, (void)n, (void)out, (void)pastCaches;
+        return false;
+#endif
     }
 
     void convert(const std::uint8_t* src, int n, Color* out) const {
@@ -164,6 +232,7 @@ private:
     bool identity_ = false;
     float scale_ = 1.0f;
     std::vector<float> tables_[3];
+    std::vector<float> shares_;  // 3 channels × 256 codes × RGBA
     std::shared_ptr<const ICCConversion> icc_;     // converts whole rows
     std::shared_ptr<const ICCConversion> shaper_;  // its curves and matrix are used instead
 };
@@ -190,6 +259,9 @@ public:
 
     // Rows keep their order and direction in the result (orientations 1 to 4).
     bool keepsRows() const { return std::abs(stepX_) == 1; }
+
+    // Where stored row y starts in a half-float result that keeps it left to right; null otherwise.
+    std::uint16_t* halfRow(int y) { return half_ && stepX_ == 1 ? half_->values.get() + size_t(index(0, y)) * 4 : nullptr; }
 
     // Stored row y (width_ pixels), when keepsRows(); the pixels may be reordered in place.
     void writeRow(int y, Color* row) {
@@ -331,6 +403,7 @@ DecodedImage decodeRows(const SourceFormat& f, const RowReader& read, ImageMetad
     if (resultBytes > options.maxByteCount) refuse(ImageFileError::Reason::tooLarge);
 
     RowConverter converter(f, metadata.iccProfile, options.workingSpace);
+    const bool pastCaches = resultBytes > (64LL << 20);
     int orientation = options.applyOrientation ? std::clamp(metadata.orientation, 1, 8) : 1;
     OrientedDestination destination(outW, outH, orientation, half);
     std::optional<StreamingShrink> shrink;
@@ -345,6 +418,8 @@ DecodedImage decodeRows(const SourceFormat& f, const RowReader& read, ImageMetad
         tbb::parallel_for(0, count, [&](int r) {
             const std::uint8_t* stored = rows + size_t(r) * rowBytes;
             if (!converted.empty()) return converter.convert(stored, f.width, converted.data() + size_t(r) * f.width);
+            if (!shrink)
+                if (std::uint16_t* out = destination.halfRow(y0 + r); out && converter.convertToHalf(stored, f.width, out, pastCaches)) return;
             std::vector<Color>& row = scratch.local();
             converter.convert(stored, f.width, row.data());
             if (shrink) shrink->addRow(y0 + r, row.data());

@@ -55,6 +55,26 @@ DecodedImage decodeJpeg(std::span<const std::uint8_t> bytes, ImageMetadata metad
 DecodedImage decodeJpegFile(const std::string& path, ImageMetadata metadata, const ImageReadOptions& options);
 // The JPEG thumbnail of the EXIF data in a JPEG file (IFD1), if there is one.
 std::optional<std::vector<std::uint8_t>> exifThumbnail(const std::string& path);
+// That thumbnail decoded and turned by the main picture's orientation; none when there is none
+// or it is damaged.
+std::optional<DecodedImage> exifThumbnailPreview(const std::string& path, int orientation, const ImageReadOptions& options);
+
+// JPEG files read without the picture module: metadata from the marker segments, the same as the
+// module gives. Each refuses what the module refuses (a header or start of decoding that fails or
+// warns), and gives none for a file whose metadata the module must read (see jpegSegmentMetadata).
+bool holdsJpeg(const std::string& path);
+std::optional<ImageMetadata> readJpegFileMetadata(const std::string& path);
+std::optional<DecodedImage> readJpegFile(const std::string& path, const ImageReadOptions& options);
+
+// A marker segment before the picture data: marker 0xe0 + n for APPn, data after the length.
+struct JpegMarkerSegment {
+    int marker = 0;
+    std::span<const std::uint8_t> data;
+};
+// Orientation, camera and exposure facts of the EXIF blocks (APP1) and the ICC profile split over
+// APP2 segments; the size is left to the caller. None when an XMP packet names one of the facts, a
+// maker note may add to them, a fact is given twice or a number as text: the module reads those.
+std::optional<ImageMetadata> jpegSegmentMetadata(std::span<const JpegMarkerSegment> segments);
 
 // HEIF through libheif, each decoded plane checked against the declared size. The metadata has
 // the upright size and the profile; exif receives the EXIF block (TIFF layout) when there is one.

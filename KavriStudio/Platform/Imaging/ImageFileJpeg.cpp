@@ -21,14 +21,16 @@ namespace {
 struct JpegErrors {
     jpeg_error_mgr manager;  // first, so that the library's pointer is ours
     std::jmp_buf jump;
+    bool strict = false;  // every warning fails, as the picture module's header and start do
 };
 
 [[noreturn]] void onJpegError(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegErrors*>(c->err)->jump, 1); }
 
 // Missing entropy data would be filled with flat grey: such a file is damaged, not decoded.
 void onJpegMessage(j_common_ptr c, int level) {
-    if (level < 0 && (c->err->msg_code == JWRN_JPEG_EOF || c->err->msg_code == JWRN_HIT_MARKER))
-        std::longjmp(reinterpret_cast<JpegErrors*>(c->err)->jump, 1);
+    auto* errors = reinterpret_cast<JpegErrors*>(c->err);
+    if (level < 0 && (errors->strict || c->err->msg_code == JWRN_JPEG_EOF || c->err->msg_code == JWRN_HIT_MARKER))
+        std::longjmp(errors->jump, 1);
 }
 
 // Each method runs one libjpeg step under its own setjmp and says whether it succeeded; no
@@ -61,9 +63,24 @@ public:
         jpeg_mem_src(&info_, data, static_cast<unsigned long>(size));
         return true;
     }
-    bool readHeader() {
+    // The segments that carry metadata are kept for segments(); before readHeader.
+    bool keepMetadataSegments() {
         if (setjmp(errors_.jump)) return false;
-        return jpeg_read_header(&info_, TRUE) == JPEG_HEADER_OK;
+        jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xffff);
+        jpeg_save_markers(&info_, JPEG_APP0 + 2, 0xffff);
+        return true;
+    }
+    void setStrict(bool strict) { errors_.strict = strict; }
+    bool readHeader() {
+        if (headerRead_) return true;
+        if (setjmp(errors_.jump)) return false;
+        headerRead_ = jpeg_read_header(&info_, TRUE) == JPEG_HEADER_OK;
+        return headerRead_;
+    }
+    std::vector<JpegMarkerSegment> segments() const {
+        std::vector<JpegMarkerSegment> out;
+        for (jpeg_saved_marker_ptr m = info_.marker_list; m; m = m->next) out.push_back({m->marker, {m->data, m->data_length}});
+        return out;
     }
     // Scale n/8 and the output colour; then the output size is known.
     bool prepare(int eighths, J_COLOR_SPACE out, long memoryLimit) {
@@ -102,6 +119,7 @@ private:
     JpegErrors errors_;
     jpeg_decompress_struct info_;
     bool created_ = false;
+    bool headerRead_ = false;
     std::FILE* file_ = nullptr;
 };
 
@@ -114,7 +132,8 @@ int scaleEighths(const jpeg_decompress_struct& info, const ImageReadOptions& opt
     return 8;
 }
 
-DecodedImage decodeStarted(JpegDecompressor& jpeg, ImageMetadata metadata, const ImageReadOptions& options) {
+// strictStart: warnings before the first row fail, as they fail the picture module's reading.
+DecodedImage decodeStarted(JpegDecompressor& jpeg, ImageMetadata metadata, const ImageReadOptions& options, bool strictStart = false) {
     if (!jpeg.readHeader()) refuse(ImageFileError::Reason::unreadable);
     jpeg_decompress_struct& info = jpeg.info();
     checkPixelCount(info.image_width, info.image_height, options);
@@ -123,8 +142,10 @@ DecodedImage decodeStarted(JpegDecompressor& jpeg, ImageMetadata metadata, const
     bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
     J_COLOR_SPACE out = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg.setStrict(strictStart);
     if (!jpeg.prepare(scaleEighths(info, options), out, long(std::min<long long>(options.maxByteCount, 1LL << 40))) || !jpeg.start())
         refuse(ImageFileError::Reason::unreadable);
+    jpeg.setStrict(false);
     SourceFormat f;
     f.width = int(info.output_width);
     f.height = int(info.output_height);
@@ -202,6 +223,64 @@ DecodedImage decodeJpegFile(const std::string& path, ImageMetadata metadata, con
     JpegDecompressor jpeg;
     if (!jpeg.openFile(path.c_str())) refuse(ImageFileError::Reason::unreadable);
     return decodeStarted(jpeg, std::move(metadata), options);
+}
+
+namespace {
+
+// The file opened with its header read strictly and its metadata taken from its segments; none
+// when the picture module must read the metadata.
+std::optional<ImageMetadata> openWithMetadata(JpegDecompressor& jpeg, const std::string& path) {
+    if (!jpeg.openFile(path.c_str()) || !jpeg.keepMetadataSegments()) refuse(ImageFileError::Reason::unreadable);
+    jpeg.setStrict(true);
+    if (!jpeg.readHeader()) refuse(ImageFileError::Reason::unreadable);
+    std::optional<ImageMetadata> m = jpegSegmentMetadata(jpeg.segments());
+    if (m) {
+        m->pixelWidth = int(jpeg.info().image_width);
+        m->pixelHeight = int(jpeg.info().image_height);
+    }
+    return m;
+}
+
+}  // namespace
+
+bool holdsJpeg(const std::string& path) {
+    std::uint8_t head[3] = {};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    size_t got = std::fread(head, 1, 3, f);
+    std::fclose(f);
+    return got == 3 && head[0] == 0xff && head[1] == 0xd8 && head[2] == 0xff;
+}
+
+std::optional<ImageMetadata> readJpegFileMetadata(const std::string& path) {
+    JpegDecompressor jpeg;
+    std::optional<ImageMetadata> m = openWithMetadata(jpeg, path);
+    if (!m) return std::nullopt;
+    // The module starts decoding before it answers: a file that cannot start is unreadable.
+    jpeg_decompress_struct& info = jpeg.info();
+    J_COLOR_SPACE out = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK ? JCS_CMYK : info.out_color_space;
+    if (!jpeg.prepare(8, out, long(kDefaultMaxByteCount)) || !jpeg.start()) refuse(ImageFileError::Reason::unreadable);
+    return m;
+}
+
+std::optional<DecodedImage> readJpegFile(const std::string& path, const ImageReadOptions& options) {
+    JpegDecompressor jpeg;
+    std::optional<ImageMetadata> m = openWithMetadata(jpeg, path);
+    if (!m) return std::nullopt;
+    return decodeStarted(jpeg, std::move(*m), options, true);
+}
+
+std::optional<DecodedImage> exifThumbnailPreview(const std::string& path, int orientation, const ImageReadOptions& options) {
+    std::optional<std::vector<std::uint8_t>> thumbnail = exifThumbnail(path);
+    if (!thumbnail) return std::nullopt;
+    ImageMetadata m;
+    m.orientation = orientation;
+    try {
+        return decodeJpeg(*thumbnail, m, options);
+    } catch (const ImageFileError& e) {
+        if (e.reason() == ImageFileError::Reason::tooLarge) throw;
+        return std::nullopt;  // a damaged thumbnail is no preview; the picture itself may be fine
+    }
 }
 
 std::optional<std::vector<std::uint8_t>> exifThumbnail(const std::string& path) {

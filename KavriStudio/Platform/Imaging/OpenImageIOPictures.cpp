@@ -192,18 +192,7 @@ DecodedImage readPicture(const std::string& path, const ImageReadOptions& option
 std::optional<DecodedImage> readPreview(const std::string& path, const ImageReadOptions& options) {
     auto in = openInput(path);
     ImageMetadata main = metadataOf(in->spec());
-    if (isJpeg(filePrefix(path, 4))) {
-        std::optional<std::vector<std::uint8_t>> thumbnail = detail::exifThumbnail(path);
-        if (!thumbnail) return std::nullopt;
-        ImageMetadata m;
-        m.orientation = main.orientation;
-        try {
-            return detail::decodeJpeg(*thumbnail, m, options);
-        } catch (const ImageFileError& e) {
-            if (e.reason() == ImageFileError::Reason::tooLarge) throw;
-            return std::nullopt;  // a damaged thumbnail is no preview; the picture itself may be fine
-        }
-    }
+    if (isJpeg(filePrefix(path, 4))) return detail::exifThumbnailPreview(path, main.orientation, options);
     OIIO::ImageBuf thumb;
     if (!in->get_thumbnail(thumb, 0) || !thumb.initialized()) return std::nullopt;
     const ImageSpec& spec = thumb.spec();

@@ -3,7 +3,8 @@
 // The picture files read and written through OpenImageIO, libheif and LibRaw. The libraries and
 // the more than two hundred shared libraries they bring cost about half a second to load, so they
 // live in a module of their own (libkavri_pictures.so beside the platform library), loaded the first time a picture is
-// read or written instead of when the application starts.
+// read or written instead of when the application starts. JPEG files are read without it
+// (ImageFileDecoding.hpp: readJpegFile), unless their metadata needs it.
 
 #include <cstddef>
 #include <cstdint>
