@@ -16,9 +16,9 @@
 #include "Model/ProjectDocumentText.hpp"
 #include "Model/ProjectValidation.hpp"
 #include "Model/SchemaVersion.hpp"
-#include "Platform/Foundation/JsonPrinter.hpp"
 #include "support/GeneratedTimelineProject.hpp"
 #include "support/ModelFixtures.hpp"
+#include "support/PrintedDocuments.hpp"
 #include "support/TemporaryFolder.hpp"
 
 namespace kavri {
@@ -600,25 +600,8 @@ TEST(ProjectDocument, ReadsEveryCorpusInputAndGeneratedDocumentAsNlohmannJsonAlo
 namespace kavri {
 namespace {
 
-// The document text of `value` as the writer prints it directly, and as printing its whole
-// encoded tree gives it; each one's refusal in words where there is one.
-template <class T>
-std::string printedDirectly(const T& value) {
-    try {
-        return json::printedDocument(value);
-    } catch (const JsonEncodingError& e) {
-        return std::string("refused: ") + e.what();
-    }
-}
-
-template <class T>
-std::string printedFromTheTree(const T& value) {
-    try {
-        return json::writeDocument(json::encode(value));
-    } catch (const JsonEncodingError& e) {
-        return std::string("refused: ") + e.what();
-    }
-}
+using testing::printedDirectly;
+using testing::printedFromTheTree;
 
 // The two texts equal; otherwise where they first differ, with a little of each around it (a
 // whole 20 MB document in a failure message would be of no use).

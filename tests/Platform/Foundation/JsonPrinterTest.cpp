@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/Foundation/JsonPrinter.hpp"
+#include "support/PrintedDocuments.hpp"
 
 namespace kavri {
 namespace {
@@ -66,24 +67,8 @@ Outer withList(std::vector<Inner> many) {
     return v;
 }
 
-// The printer's text, or the words of its refusal.
-template <class T>
-std::string printedOrRefusal(const T& value) {
-    try {
-        return json::printedDocument(value);
-    } catch (const JsonEncodingError& e) {
-        return std::string("refused: ") + e.what();
-    }
-}
-
-template <class T>
-std::string treeOrRefusal(const T& value) {
-    try {
-        return json::writeDocument(json::encode(value));
-    } catch (const JsonEncodingError& e) {
-        return std::string("refused: ") + e.what();
-    }
-}
+using testing::printedDirectly;
+using testing::printedFromTheTree;
 
 TEST(JsonPrinter, PrintsEveryByteAndMalformedTextAsTheTreeWriterDoes) {
     std::string everyAscii;
@@ -111,10 +96,10 @@ TEST(JsonPrinter, PrintsEveryByteAndMalformedTextAsTheTreeWriterDoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(printedOrRefusal(c.text), treeOrRefusal(c.text));
+        EXPECT_EQ(printedDirectly(c.text), printedFromTheTree(c.text));
         Outer named;
         named.aLast = c.text;
-        EXPECT_EQ(printedOrRefusal(named), treeOrRefusal(named));
+        EXPECT_EQ(printedDirectly(named), printedFromTheTree(named));
     }
 }
 
@@ -125,24 +110,24 @@ TEST(JsonPrinter, PrintsNumbersAsTheTreeWriterDoes) {
                               0.30000000000000004, 100.0, 1e100};
     for (const double d : doubles) {
         SCOPED_TRACE(d);
-        EXPECT_EQ(printedOrRefusal(d), treeOrRefusal(d));
-        EXPECT_EQ(printedOrRefusal(static_cast<float>(d)), treeOrRefusal(static_cast<float>(d)));
+        EXPECT_EQ(printedDirectly(d), printedFromTheTree(d));
+        EXPECT_EQ(printedDirectly(static_cast<float>(d)), printedFromTheTree(static_cast<float>(d)));
     }
     const std::int64_t signedValues[] = {0, -1, 1, std::numeric_limits<std::int64_t>::min(),
                                          std::numeric_limits<std::int64_t>::max(), std::int64_t(1) << 40};
     for (const std::int64_t v : signedValues) {
         SCOPED_TRACE(v);
-        EXPECT_EQ(printedOrRefusal(v), treeOrRefusal(v));
-        EXPECT_EQ(printedOrRefusal(static_cast<std::int32_t>(v)), treeOrRefusal(static_cast<std::int32_t>(v)));
+        EXPECT_EQ(printedDirectly(v), printedFromTheTree(v));
+        EXPECT_EQ(printedDirectly(static_cast<std::int32_t>(v)), printedFromTheTree(static_cast<std::int32_t>(v)));
     }
-    EXPECT_EQ(printedOrRefusal(std::numeric_limits<std::uint64_t>::max()),
-              treeOrRefusal(std::numeric_limits<std::uint64_t>::max()));
+    EXPECT_EQ(printedDirectly(std::numeric_limits<std::uint64_t>::max()),
+              printedFromTheTree(std::numeric_limits<std::uint64_t>::max()));
     for (const double notFinite : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                                    std::numeric_limits<double>::quiet_NaN()}) {
         SCOPED_TRACE(notFinite);
         const Outer nested = withList({inner(1), inner(notFinite)});
-        EXPECT_EQ(printedOrRefusal(nested), treeOrRefusal(nested)) << "the refusal names the same path";
-        EXPECT_NE(printedOrRefusal(nested).find("many[1].value"), std::string::npos);
+        EXPECT_EQ(printedDirectly(nested), printedFromTheTree(nested)) << "the refusal names the same path";
+        EXPECT_NE(printedDirectly(nested).find("many[1].value"), std::string::npos);
     }
 }
 
@@ -168,10 +153,10 @@ TEST(JsonPrinter, PrintsRecordsListsAndOptionalsInTheTreesKeyOrderAndIndentation
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(printedOrRefusal(c.value), treeOrRefusal(c.value));
-        EXPECT_EQ(printedOrRefusal(std::vector<Outer>{c.value, c.value}), treeOrRefusal(std::vector<Outer>{c.value, c.value}));
+        EXPECT_EQ(printedDirectly(c.value), printedFromTheTree(c.value));
+        EXPECT_EQ(printedDirectly(std::vector<Outer>{c.value, c.value}), printedFromTheTree(std::vector<Outer>{c.value, c.value}));
     }
-    EXPECT_EQ(printedOrRefusal(std::vector<Inner>{}), "[]");
+    EXPECT_EQ(printedDirectly(std::vector<Inner>{}), "[]");
 }
 
 }  // namespace
