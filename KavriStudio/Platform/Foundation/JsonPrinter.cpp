@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -94,18 +93,6 @@ void JsonPrinter::printDouble(double v) {
     std::array<char, 64> buffer;
     const char* end = nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), v);
     out_.append(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
-}
-
-void JsonPrinter::printSigned(long long v) {
-    std::array<char, 24> buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v);
-    out_.append(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
-}
-
-void JsonPrinter::printUnsigned(unsigned long long v) {
-    std::array<char, 24> buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v);
-    out_.append(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
 }
 
 void JsonPrinter::printTree(const Json& tree) {

@@ -9,6 +9,8 @@
 //   void print_json(JsonPrinter& j, const Clip& v) { writeClip(j, v); }
 // Any other record is printed from a tree of its own value.
 
+#include <array>
+#include <charconv>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -57,8 +59,12 @@ private:
     void printElementsInRuns(std::size_t count, const void* sequence, ElementPrinter print);
     void printString(std::string_view s);
     void printDouble(double v);
-    void printSigned(long long v);
-    void printUnsigned(unsigned long long v);
+    template <class I>
+    void printInteger(I v) {  // as nlohmann-json prints its signed and unsigned integers
+        std::array<char, 24> digits;
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), v).ptr;
+        out_.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+    }
     void printTree(const Json& tree);
     void indent(unsigned depth) { out_.append(2 * static_cast<std::size_t>(depth), ' '); }
 
@@ -109,8 +115,7 @@ void JsonPrinter::value(const T& v) {
     } else if constexpr (std::is_floating_point_v<T>) {
         printDouble(static_cast<double>(v));
     } else if constexpr (std::is_integral_v<T>) {
-        if constexpr (std::is_signed_v<T>) printSigned(v);
-        else printUnsigned(v);
+        printInteger(v);
     } else if constexpr (std::is_same_v<T, Uuid>) {
         printString(v.toString());
     } else if constexpr (std::is_same_v<T, Date>) {
