@@ -1,10 +1,10 @@
 // Saving a large project document: the generated 2,000-clip project (keyframes, masks, effects
 // and colour settings on every clip, about 21.5 MB of JSON) written through the document writer,
-// which validates, encodes, prints and writes it atomically. The baseline is the least any save of
-// that document costs: printing the already encoded document and writing it the same atomic way
-// (write, fsync, rename). The baseline prints on one thread, so the ratio sets the writer held to
-// one thread beside it; the writer's figure on all cores (it encodes and prints the clips on the
-// worker threads) is shown on its own.
+// which validates it, prints it straight from the model and writes it atomically. The baseline is
+// the least any save of that document costs with nlohmann-json: printing the already encoded
+// document and writing it the same atomic way (write, fsync, rename). The baseline prints on one
+// thread, so the ratio sets the writer held to one thread beside it; the writer's figure on all
+// cores (it prints runs of clips on the worker threads) is shown on its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/JsonView.hpp"
 #include "Platform/Foundation/ClosedRange.hpp"
+#include "Platform/Foundation/JsonPrinter.hpp"
 
 #include <cmath>
 #include <set>
@@ -100,13 +101,20 @@ bool AdvancedColorSettings::isNeutral() const {
     return true;
 }
 
-void to_json(Json& j, const HSLBandAdjustment& v) {
-    j = Json::object();
+// Each record written through one template, into nlohmann-json's tree and the printed document alike.
+template <class J>
+void writeHSLBandAdjustment(J& j, const HSLBandAdjustment& v) {
     json::put(j, "band", v.band);
     json::put(j, "hue", v.hue);
     json::put(j, "saturation", v.saturation);
     json::put(j, "luminance", v.luminance);
 }
+
+void to_json(Json& j, const HSLBandAdjustment& v) {
+    j = Json::object();
+    writeHSLBandAdjustment(j, v);
+}
+void print_json(JsonPrinter& j, const HSLBandAdjustment& v) { writeHSLBandAdjustment(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>
@@ -121,11 +129,17 @@ void readHSLBandAdjustment(const J& j, HSLBandAdjustment& v) {
 void from_json(const Json& j, HSLBandAdjustment& v) { readHSLBandAdjustment(j, v); }
 void from_json(const JsonView& j, HSLBandAdjustment& v) { readHSLBandAdjustment(j, v); }
 
-void to_json(Json& j, const CurvePoint& v) {
-    j = Json::object();
+template <class J>
+void writeCurvePoint(J& j, const CurvePoint& v) {
     json::put(j, "x", v.x);
     json::put(j, "y", v.y);
 }
+
+void to_json(Json& j, const CurvePoint& v) {
+    j = Json::object();
+    writeCurvePoint(j, v);
+}
+void print_json(JsonPrinter& j, const CurvePoint& v) { writeCurvePoint(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>
@@ -138,13 +152,19 @@ void readCurvePoint(const J& j, CurvePoint& v) {
 void from_json(const Json& j, CurvePoint& v) { readCurvePoint(j, v); }
 void from_json(const JsonView& j, CurvePoint& v) { readCurvePoint(j, v); }
 
-void to_json(Json& j, const ColorCurves& v) {
-    j = Json::object();
+template <class J>
+void writeColorCurves(J& j, const ColorCurves& v) {
     json::put(j, "master", v.master);
     json::put(j, "red", v.red);
     json::put(j, "green", v.green);
     json::put(j, "blue", v.blue);
 }
+
+void to_json(Json& j, const ColorCurves& v) {
+    j = Json::object();
+    writeColorCurves(j, v);
+}
+void print_json(JsonPrinter& j, const ColorCurves& v) { writeColorCurves(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>
@@ -159,12 +179,18 @@ void readColorCurves(const J& j, ColorCurves& v) {
 void from_json(const Json& j, ColorCurves& v) { readColorCurves(j, v); }
 void from_json(const JsonView& j, ColorCurves& v) { readColorCurves(j, v); }
 
-void to_json(Json& j, const ColorWheelValue& v) {
-    j = Json::object();
+template <class J>
+void writeColorWheelValue(J& j, const ColorWheelValue& v) {
     json::put(j, "hue", v.hue);
     json::put(j, "saturation", v.saturation);
     json::put(j, "luminance", v.luminance);
 }
+
+void to_json(Json& j, const ColorWheelValue& v) {
+    j = Json::object();
+    writeColorWheelValue(j, v);
+}
+void print_json(JsonPrinter& j, const ColorWheelValue& v) { writeColorWheelValue(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>
@@ -178,8 +204,8 @@ void readColorWheelValue(const J& j, ColorWheelValue& v) {
 void from_json(const Json& j, ColorWheelValue& v) { readColorWheelValue(j, v); }
 void from_json(const JsonView& j, ColorWheelValue& v) { readColorWheelValue(j, v); }
 
-void to_json(Json& j, const ColorGrading& v) {
-    j = Json::object();
+template <class J>
+void writeColorGrading(J& j, const ColorGrading& v) {
     json::put(j, "shadows", v.shadows);
     json::put(j, "midtones", v.midtones);
     json::put(j, "highlights", v.highlights);
@@ -187,6 +213,12 @@ void to_json(Json& j, const ColorGrading& v) {
     json::put(j, "balance", v.balance);
     json::put(j, "blending", v.blending);
 }
+
+void to_json(Json& j, const ColorGrading& v) {
+    j = Json::object();
+    writeColorGrading(j, v);
+}
+void print_json(JsonPrinter& j, const ColorGrading& v) { writeColorGrading(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>
@@ -203,8 +235,8 @@ void readColorGrading(const J& j, ColorGrading& v) {
 void from_json(const Json& j, ColorGrading& v) { readColorGrading(j, v); }
 void from_json(const JsonView& j, ColorGrading& v) { readColorGrading(j, v); }
 
-void to_json(Json& j, const PointColorAdjustment& v) {
-    j = Json::object();
+template <class J>
+void writePointColorAdjustment(J& j, const PointColorAdjustment& v) {
     json::put(j, "id", v.id);
     json::put(j, "isEnabled", v.isEnabled);
     json::put(j, "sample", v.sample);
@@ -216,6 +248,12 @@ void to_json(Json& j, const PointColorAdjustment& v) {
     json::put(j, "saturation", v.saturation);
     json::put(j, "luminance", v.luminance);
 }
+
+void to_json(Json& j, const PointColorAdjustment& v) {
+    j = Json::object();
+    writePointColorAdjustment(j, v);
+}
+void print_json(JsonPrinter& j, const PointColorAdjustment& v) { writePointColorAdjustment(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>
@@ -236,11 +274,17 @@ void readPointColorAdjustment(const J& j, PointColorAdjustment& v) {
 void from_json(const Json& j, PointColorAdjustment& v) { readPointColorAdjustment(j, v); }
 void from_json(const JsonView& j, PointColorAdjustment& v) { readPointColorAdjustment(j, v); }
 
-void to_json(Json& j, const PerceptualColorSettings& v) {
-    j = Json::object();
+template <class J>
+void writePerceptualColorSettings(J& j, const PerceptualColorSettings& v) {
     json::put(j, "saturation", v.saturation);
     json::put(j, "gamutCompression", v.gamutCompression);
 }
+
+void to_json(Json& j, const PerceptualColorSettings& v) {
+    j = Json::object();
+    writePerceptualColorSettings(j, v);
+}
+void print_json(JsonPrinter& j, const PerceptualColorSettings& v) { writePerceptualColorSettings(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>
@@ -254,8 +298,8 @@ void readPerceptualColorSettings(const J& j, PerceptualColorSettings& v) {
 void from_json(const Json& j, PerceptualColorSettings& v) { readPerceptualColorSettings(j, v); }
 void from_json(const JsonView& j, PerceptualColorSettings& v) { readPerceptualColorSettings(j, v); }
 
-void to_json(Json& j, const AdvancedColorSettings& v) {
-    j = Json::object();
+template <class J>
+void writeAdvancedColorSettings(J& j, const AdvancedColorSettings& v) {
     json::put(j, "perceptual", v.perceptual);
     json::put(j, "perceptualEnabled", v.perceptualEnabled);
     json::put(j, "mixerEnabled", v.mixerEnabled);
@@ -267,6 +311,12 @@ void to_json(Json& j, const AdvancedColorSettings& v) {
     json::put(j, "pointColorsEnabled", v.pointColorsEnabled);
     json::put(j, "pointColors", v.pointColors);
 }
+
+void to_json(Json& j, const AdvancedColorSettings& v) {
+    j = Json::object();
+    writeAdvancedColorSettings(j, v);
+}
+void print_json(JsonPrinter& j, const AdvancedColorSettings& v) { writeAdvancedColorSettings(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>

@@ -106,20 +106,28 @@ struct AdvancedColorSettings {
 };
 
 void to_json(Json& j, const HSLBandAdjustment& v);
+void print_json(JsonPrinter& j, const HSLBandAdjustment& v);
 void from_json(const Json& j, HSLBandAdjustment& v);
 void to_json(Json& j, const CurvePoint& v);
+void print_json(JsonPrinter& j, const CurvePoint& v);
 void from_json(const Json& j, CurvePoint& v);
 void to_json(Json& j, const ColorCurves& v);
+void print_json(JsonPrinter& j, const ColorCurves& v);
 void from_json(const Json& j, ColorCurves& v);
 void to_json(Json& j, const ColorWheelValue& v);
+void print_json(JsonPrinter& j, const ColorWheelValue& v);
 void from_json(const Json& j, ColorWheelValue& v);
 void to_json(Json& j, const ColorGrading& v);
+void print_json(JsonPrinter& j, const ColorGrading& v);
 void from_json(const Json& j, ColorGrading& v);
 void to_json(Json& j, const PointColorAdjustment& v);
+void print_json(JsonPrinter& j, const PointColorAdjustment& v);
 void from_json(const Json& j, PointColorAdjustment& v);
 void to_json(Json& j, const PerceptualColorSettings& v);
+void print_json(JsonPrinter& j, const PerceptualColorSettings& v);
 void from_json(const Json& j, PerceptualColorSettings& v);
 void to_json(Json& j, const AdvancedColorSettings& v);
+void print_json(JsonPrinter& j, const AdvancedColorSettings& v);
 void from_json(const Json& j, AdvancedColorSettings& v);
 
 }  // namespace kavri

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/JsonView.hpp"
 #include "Platform/Foundation/ClosedRange.hpp"
+#include "Platform/Foundation/JsonPrinter.hpp"
 
 #include <cmath>
 
@@ -232,11 +233,18 @@ bool EffectTimeRange::isValid() const {
     return std::isfinite(start) && std::isfinite(end) && start >= 0 && start < end && end <= 1000000;
 }
 
-void to_json(Json& j, const EffectTimeRange& v) {
-    j = Json::object();
+// Each record written through one template, into nlohmann-json's tree and the printed document alike.
+template <class J>
+void writeEffectTimeRange(J& j, const EffectTimeRange& v) {
     json::put(j, "start", v.start);
     json::put(j, "end", v.end);
 }
+
+void to_json(Json& j, const EffectTimeRange& v) {
+    j = Json::object();
+    writeEffectTimeRange(j, v);
+}
+void print_json(JsonPrinter& j, const EffectTimeRange& v) { writeEffectTimeRange(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>
@@ -249,8 +257,8 @@ void readEffectTimeRange(const J& j, EffectTimeRange& v) {
 void from_json(const Json& j, EffectTimeRange& v) { readEffectTimeRange(j, v); }
 void from_json(const JsonView& j, EffectTimeRange& v) { readEffectTimeRange(j, v); }
 
-void to_json(Json& j, const EditorEffect& v) {
-    j = Json::object();
+template <class J>
+void writeEditorEffect(J& j, const EditorEffect& v) {
     json::put(j, "id", v.id);
     json::put(j, "kind", v.kind);
     json::put(j, "isEnabled", v.isEnabled);
@@ -268,6 +276,12 @@ void to_json(Json& j, const EditorEffect& v) {
     json::put(j, "timeRange", v.timeRange);
     json::put(j, "proceduralTimeOffset", v.proceduralTimeOffset);
 }
+
+void to_json(Json& j, const EditorEffect& v) {
+    j = Json::object();
+    writeEditorEffect(j, v);
+}
+void print_json(JsonPrinter& j, const EditorEffect& v) { writeEditorEffect(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>

@@ -67,8 +67,10 @@ bool EditorEffect::isValidList(const List& effects) {
 }
 
 void to_json(Json& j, const EffectTimeRange& v);
+void print_json(JsonPrinter& j, const EffectTimeRange& v);
 void from_json(const Json& j, EffectTimeRange& v);
 void to_json(Json& j, const EditorEffect& v);
+void print_json(JsonPrinter& j, const EditorEffect& v);
 void from_json(const Json& j, EditorEffect& v);
 
 }  // namespace kavri

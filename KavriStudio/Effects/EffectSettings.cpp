@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/JsonView.hpp"
 #include "Platform/Foundation/ClosedRange.hpp"
+#include "Platform/Foundation/JsonPrinter.hpp"
 
 #include <cmath>
 
@@ -84,13 +85,20 @@ bool RGBGlitchSettings::isValid() const {
     return withinRows(*this, EffectKind::rgbGlitch, kGlitchFields) && whole(seed);
 }
 
-void to_json(Json& j, const ChromaMatteSettings& v) {
-    j = Json::object();
+// Each record written through one template, into nlohmann-json's tree and the printed document alike.
+template <class J>
+void writeChromaMatteSettings(J& j, const ChromaMatteSettings& v) {
     json::put(j, "density", v.density);
     json::put(j, "fill", v.fill);
     json::put(j, "blackCleanup", v.blackCleanup);
     json::put(j, "contrast", v.contrast);
 }
+
+void to_json(Json& j, const ChromaMatteSettings& v) {
+    j = Json::object();
+    writeChromaMatteSettings(j, v);
+}
+void print_json(JsonPrinter& j, const ChromaMatteSettings& v) { writeChromaMatteSettings(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>
@@ -105,8 +113,8 @@ void readChromaMatteSettings(const J& j, ChromaMatteSettings& v) {
 void from_json(const Json& j, ChromaMatteSettings& v) { readChromaMatteSettings(j, v); }
 void from_json(const JsonView& j, ChromaMatteSettings& v) { readChromaMatteSettings(j, v); }
 
-void to_json(Json& j, const ChromaKeySettings& v) {
-    j = Json::object();
+template <class J>
+void writeChromaKeySettings(J& j, const ChromaKeySettings& v) {
     json::put(j, "color", v.color);
     json::put(j, "tolerance", v.tolerance);
     json::put(j, "softness", v.softness);
@@ -116,6 +124,12 @@ void to_json(Json& j, const ChromaKeySettings& v) {
     json::put(j, "showsMatte", v.showsMatte);
     json::put(j, "matte", v.matte);
 }
+
+void to_json(Json& j, const ChromaKeySettings& v) {
+    j = Json::object();
+    writeChromaKeySettings(j, v);
+}
+void print_json(JsonPrinter& j, const ChromaKeySettings& v) { writeChromaKeySettings(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>
@@ -134,13 +148,19 @@ void readChromaKeySettings(const J& j, ChromaKeySettings& v) {
 void from_json(const Json& j, ChromaKeySettings& v) { readChromaKeySettings(j, v); }
 void from_json(const JsonView& j, ChromaKeySettings& v) { readChromaKeySettings(j, v); }
 
-void to_json(Json& j, const CornerPinSettings& v) {
-    j = Json::object();
+template <class J>
+void writeCornerPinSettings(J& j, const CornerPinSettings& v) {
     json::put(j, "topLeft", v.topLeft);
     json::put(j, "topRight", v.topRight);
     json::put(j, "bottomRight", v.bottomRight);
     json::put(j, "bottomLeft", v.bottomLeft);
 }
+
+void to_json(Json& j, const CornerPinSettings& v) {
+    j = Json::object();
+    writeCornerPinSettings(j, v);
+}
+void print_json(JsonPrinter& j, const CornerPinSettings& v) { writeCornerPinSettings(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>
@@ -155,8 +175,8 @@ void readCornerPinSettings(const J& j, CornerPinSettings& v) {
 void from_json(const Json& j, CornerPinSettings& v) { readCornerPinSettings(j, v); }
 void from_json(const JsonView& j, CornerPinSettings& v) { readCornerPinSettings(j, v); }
 
-void to_json(Json& j, const TurbulenceSettings& v) {
-    j = Json::object();
+template <class J>
+void writeTurbulenceSettings(J& j, const TurbulenceSettings& v) {
     json::put(j, "amount", v.amount);
     json::put(j, "size", v.size);
     json::put(j, "speed", v.speed);
@@ -164,6 +184,12 @@ void to_json(Json& j, const TurbulenceSettings& v) {
     json::put(j, "edgePinning", v.edgePinning);
     json::put(j, "seed", v.seed);
 }
+
+void to_json(Json& j, const TurbulenceSettings& v) {
+    j = Json::object();
+    writeTurbulenceSettings(j, v);
+}
+void print_json(JsonPrinter& j, const TurbulenceSettings& v) { writeTurbulenceSettings(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>
@@ -180,8 +206,8 @@ void readTurbulenceSettings(const J& j, TurbulenceSettings& v) {
 void from_json(const Json& j, TurbulenceSettings& v) { readTurbulenceSettings(j, v); }
 void from_json(const JsonView& j, TurbulenceSettings& v) { readTurbulenceSettings(j, v); }
 
-void to_json(Json& j, const FilmGrainSettings& v) {
-    j = Json::object();
+template <class J>
+void writeFilmGrainSettings(J& j, const FilmGrainSettings& v) {
     json::put(j, "amount", v.amount);
     json::put(j, "size", v.size);
     json::put(j, "color", v.color);
@@ -190,6 +216,12 @@ void to_json(Json& j, const FilmGrainSettings& v) {
     json::put(j, "highlights", v.highlights);
     json::put(j, "seed", v.seed);
 }
+
+void to_json(Json& j, const FilmGrainSettings& v) {
+    j = Json::object();
+    writeFilmGrainSettings(j, v);
+}
+void print_json(JsonPrinter& j, const FilmGrainSettings& v) { writeFilmGrainSettings(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>
@@ -207,8 +239,8 @@ void readFilmGrainSettings(const J& j, FilmGrainSettings& v) {
 void from_json(const Json& j, FilmGrainSettings& v) { readFilmGrainSettings(j, v); }
 void from_json(const JsonView& j, FilmGrainSettings& v) { readFilmGrainSettings(j, v); }
 
-void to_json(Json& j, const NeonLineSettings& v) {
-    j = Json::object();
+template <class J>
+void writeNeonLineSettings(J& j, const NeonLineSettings& v) {
     json::put(j, "startX", v.startX);
     json::put(j, "startY", v.startY);
     json::put(j, "endX", v.endX);
@@ -224,6 +256,12 @@ void to_json(Json& j, const NeonLineSettings& v) {
     json::put(j, "reveal", v.reveal);
     json::put(j, "preserveAlpha", v.preserveAlpha);
 }
+
+void to_json(Json& j, const NeonLineSettings& v) {
+    j = Json::object();
+    writeNeonLineSettings(j, v);
+}
+void print_json(JsonPrinter& j, const NeonLineSettings& v) { writeNeonLineSettings(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>
@@ -248,13 +286,19 @@ void readNeonLineSettings(const J& j, NeonLineSettings& v) {
 void from_json(const Json& j, NeonLineSettings& v) { readNeonLineSettings(j, v); }
 void from_json(const JsonView& j, NeonLineSettings& v) { readNeonLineSettings(j, v); }
 
-void to_json(Json& j, const CropEffectSettings& v) {
-    j = Json::object();
+template <class J>
+void writeCropEffectSettings(J& j, const CropEffectSettings& v) {
     json::put(j, "left", v.left);
     json::put(j, "right", v.right);
     json::put(j, "top", v.top);
     json::put(j, "bottom", v.bottom);
 }
+
+void to_json(Json& j, const CropEffectSettings& v) {
+    j = Json::object();
+    writeCropEffectSettings(j, v);
+}
+void print_json(JsonPrinter& j, const CropEffectSettings& v) { writeCropEffectSettings(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>
@@ -269,8 +313,8 @@ void readCropEffectSettings(const J& j, CropEffectSettings& v) {
 void from_json(const Json& j, CropEffectSettings& v) { readCropEffectSettings(j, v); }
 void from_json(const JsonView& j, CropEffectSettings& v) { readCropEffectSettings(j, v); }
 
-void to_json(Json& j, const CameraShakeSettings& v) {
-    j = Json::object();
+template <class J>
+void writeCameraShakeSettings(J& j, const CameraShakeSettings& v) {
     json::put(j, "strength", v.strength);
     json::put(j, "translation", v.translation);
     json::put(j, "rotation", v.rotation);
@@ -278,6 +322,12 @@ void to_json(Json& j, const CameraShakeSettings& v) {
     json::put(j, "seed", v.seed);
     json::put(j, "edgeFill", v.edgeFill);
 }
+
+void to_json(Json& j, const CameraShakeSettings& v) {
+    j = Json::object();
+    writeCameraShakeSettings(j, v);
+}
+void print_json(JsonPrinter& j, const CameraShakeSettings& v) { writeCameraShakeSettings(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>
@@ -294,8 +344,8 @@ void readCameraShakeSettings(const J& j, CameraShakeSettings& v) {
 void from_json(const Json& j, CameraShakeSettings& v) { readCameraShakeSettings(j, v); }
 void from_json(const JsonView& j, CameraShakeSettings& v) { readCameraShakeSettings(j, v); }
 
-void to_json(Json& j, const RGBGlitchSettings& v) {
-    j = Json::object();
+template <class J>
+void writeRGBGlitchSettings(J& j, const RGBGlitchSettings& v) {
     json::put(j, "strength", v.strength);
     json::put(j, "split", v.split);
     json::put(j, "displacement", v.displacement);
@@ -303,6 +353,12 @@ void to_json(Json& j, const RGBGlitchSettings& v) {
     json::put(j, "frequency", v.frequency);
     json::put(j, "seed", v.seed);
 }
+
+void to_json(Json& j, const RGBGlitchSettings& v) {
+    j = Json::object();
+    writeRGBGlitchSettings(j, v);
+}
+void print_json(JsonPrinter& j, const RGBGlitchSettings& v) { writeRGBGlitchSettings(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>

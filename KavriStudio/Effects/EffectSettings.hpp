@@ -132,22 +132,31 @@ struct RGBGlitchSettings {
 };
 
 void to_json(Json& j, const ChromaMatteSettings& v);
+void print_json(JsonPrinter& j, const ChromaMatteSettings& v);
 void from_json(const Json& j, ChromaMatteSettings& v);
 void to_json(Json& j, const ChromaKeySettings& v);
+void print_json(JsonPrinter& j, const ChromaKeySettings& v);
 void from_json(const Json& j, ChromaKeySettings& v);
 void to_json(Json& j, const CornerPinSettings& v);
+void print_json(JsonPrinter& j, const CornerPinSettings& v);
 void from_json(const Json& j, CornerPinSettings& v);
 void to_json(Json& j, const TurbulenceSettings& v);
+void print_json(JsonPrinter& j, const TurbulenceSettings& v);
 void from_json(const Json& j, TurbulenceSettings& v);
 void to_json(Json& j, const FilmGrainSettings& v);
+void print_json(JsonPrinter& j, const FilmGrainSettings& v);
 void from_json(const Json& j, FilmGrainSettings& v);
 void to_json(Json& j, const NeonLineSettings& v);
+void print_json(JsonPrinter& j, const NeonLineSettings& v);
 void from_json(const Json& j, NeonLineSettings& v);
 void to_json(Json& j, const CropEffectSettings& v);
+void print_json(JsonPrinter& j, const CropEffectSettings& v);
 void from_json(const Json& j, CropEffectSettings& v);
 void to_json(Json& j, const CameraShakeSettings& v);
+void print_json(JsonPrinter& j, const CameraShakeSettings& v);
 void from_json(const Json& j, CameraShakeSettings& v);
 void to_json(Json& j, const RGBGlitchSettings& v);
+void print_json(JsonPrinter& j, const RGBGlitchSettings& v);
 void from_json(const Json& j, RGBGlitchSettings& v);
 
 }  // namespace kavri

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/JsonView.hpp"
 #include "Platform/Foundation/ClosedRange.hpp"
+#include "Platform/Foundation/JsonPrinter.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -156,11 +157,18 @@ LayerMask LayerMask::evaluated(std::optional<double> time) const {
 
 // ---- JSON ----
 
-void to_json(Json& j, const VideoAutomaticMask& v) {
-    j = Json::object();
+// Each record written through one template, into nlohmann-json's tree and the printed document alike.
+template <class J>
+void writeVideoAutomaticMask(J& j, const VideoAutomaticMask& v) {
     json::put(j, "selection", v.selection);
     json::put(j, "revision", v.revision);
 }
+
+void to_json(Json& j, const VideoAutomaticMask& v) {
+    j = Json::object();
+    writeVideoAutomaticMask(j, v);
+}
+void print_json(JsonPrinter& j, const VideoAutomaticMask& v) { writeVideoAutomaticMask(j, v); }
 
 void from_json(const Json& j, VideoAutomaticMask& v) {
     json::requireObject(j);
@@ -168,8 +176,8 @@ void from_json(const Json& j, VideoAutomaticMask& v) {
     v.revision = json::required<std::int64_t>(j, "revision");
 }
 
-void to_json(Json& j, const ColorRangeMask& v) {
-    j = Json::object();
+template <class J>
+void writeColorRangeMask(J& j, const ColorRangeMask& v) {
     json::put(j, "sample", v.sample);
     json::put(j, "hueWidth", v.hueWidth);
     json::put(j, "saturationMin", v.saturationMin);
@@ -178,6 +186,12 @@ void to_json(Json& j, const ColorRangeMask& v) {
     json::put(j, "luminanceMax", v.luminanceMax);
     json::put(j, "softness", v.softness);
 }
+
+void to_json(Json& j, const ColorRangeMask& v) {
+    j = Json::object();
+    writeColorRangeMask(j, v);
+}
+void print_json(JsonPrinter& j, const ColorRangeMask& v) { writeColorRangeMask(j, v); }
 
 void from_json(const Json& j, ColorRangeMask& v) {
     json::requireObject(j);
@@ -190,12 +204,18 @@ void from_json(const Json& j, ColorRangeMask& v) {
     v.softness = json::required<double>(j, "softness");
 }
 
-void to_json(Json& j, const LuminanceRangeMask& v) {
-    j = Json::object();
+template <class J>
+void writeLuminanceRangeMask(J& j, const LuminanceRangeMask& v) {
     json::put(j, "minimum", v.minimum);
     json::put(j, "maximum", v.maximum);
     json::put(j, "softness", v.softness);
 }
+
+void to_json(Json& j, const LuminanceRangeMask& v) {
+    j = Json::object();
+    writeLuminanceRangeMask(j, v);
+}
+void print_json(JsonPrinter& j, const LuminanceRangeMask& v) { writeLuminanceRangeMask(j, v); }
 
 void from_json(const Json& j, LuminanceRangeMask& v) {
     json::requireObject(j);
@@ -204,8 +224,8 @@ void from_json(const Json& j, LuminanceRangeMask& v) {
     v.softness = json::required<double>(j, "softness");
 }
 
-void to_json(Json& j, const MaskAdjustments& v) {
-    j = Json::object();
+template <class J>
+void writeMaskAdjustments(J& j, const MaskAdjustments& v) {
     json::put(j, "exposure", v.exposure);
     json::put(j, "contrast", v.contrast);
     json::put(j, "saturation", v.saturation);
@@ -217,6 +237,12 @@ void to_json(Json& j, const MaskAdjustments& v) {
     json::put(j, "advancedColor", v.advancedColor);
     json::put(j, "localDetail", v.localDetail);
 }
+
+void to_json(Json& j, const MaskAdjustments& v) {
+    j = Json::object();
+    writeMaskAdjustments(j, v);
+}
+void print_json(JsonPrinter& j, const MaskAdjustments& v) { writeMaskAdjustments(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>
@@ -237,8 +263,8 @@ void readMaskAdjustments(const J& j, MaskAdjustments& v) {
 void from_json(const Json& j, MaskAdjustments& v) { readMaskAdjustments(j, v); }
 void from_json(const JsonView& j, MaskAdjustments& v) { readMaskAdjustments(j, v); }
 
-void to_json(Json& j, const MaskComponent& v) {
-    j = Json::object();
+template <class J>
+void writeMaskComponent(J& j, const MaskComponent& v) {
     json::put(j, "id", v.id);
     json::put(j, "tool", v.tool);
     json::put(j, "operation", v.operation);
@@ -256,6 +282,12 @@ void to_json(Json& j, const MaskComponent& v) {
     json::put(j, "colorRange", v.colorRange);
     json::put(j, "luminanceRange", v.luminanceRange);
 }
+
+void to_json(Json& j, const MaskComponent& v) {
+    j = Json::object();
+    writeMaskComponent(j, v);
+}
+void print_json(JsonPrinter& j, const MaskComponent& v) { writeMaskComponent(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>
@@ -282,8 +314,8 @@ void readMaskComponent(const J& j, MaskComponent& v) {
 void from_json(const Json& j, MaskComponent& v) { readMaskComponent(j, v); }
 void from_json(const JsonView& j, MaskComponent& v) { readMaskComponent(j, v); }
 
-void to_json(Json& j, const LayerMask& v) {
-    j = Json::object();
+template <class J>
+void writeLayerMask(J& j, const LayerMask& v) {
     json::put(j, "id", v.id);
     json::put(j, "name", v.name);
     json::put(j, "isEnabled", v.isEnabled);
@@ -294,6 +326,12 @@ void to_json(Json& j, const LayerMask& v) {
     json::put(j, "density", v.density);
     json::put(j, "adjustments", v.adjustments);
 }
+
+void to_json(Json& j, const LayerMask& v) {
+    j = Json::object();
+    writeLayerMask(j, v);
+}
+void print_json(JsonPrinter& j, const LayerMask& v) { writeLayerMask(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>

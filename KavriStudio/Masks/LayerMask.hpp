@@ -153,16 +153,22 @@ struct MaskGestureSession {
 };
 
 void to_json(Json& j, const VideoAutomaticMask& v);
+void print_json(JsonPrinter& j, const VideoAutomaticMask& v);
 void from_json(const Json& j, VideoAutomaticMask& v);
 void to_json(Json& j, const ColorRangeMask& v);
+void print_json(JsonPrinter& j, const ColorRangeMask& v);
 void from_json(const Json& j, ColorRangeMask& v);
 void to_json(Json& j, const LuminanceRangeMask& v);
+void print_json(JsonPrinter& j, const LuminanceRangeMask& v);
 void from_json(const Json& j, LuminanceRangeMask& v);
 void to_json(Json& j, const MaskAdjustments& v);
+void print_json(JsonPrinter& j, const MaskAdjustments& v);
 void from_json(const Json& j, MaskAdjustments& v);
 void to_json(Json& j, const MaskComponent& v);
+void print_json(JsonPrinter& j, const MaskComponent& v);
 void from_json(const Json& j, MaskComponent& v);
 void to_json(Json& j, const LayerMask& v);
+void print_json(JsonPrinter& j, const LayerMask& v);
 void from_json(const Json& j, LayerMask& v);
 
 }  // namespace kavri

@@ -1,5 +1,6 @@
 #include "Model/Adjustments.hpp"
 
+#include "Platform/Foundation/JsonPrinter.hpp"
 #include "Platform/Foundation/JsonView.hpp"
 
 namespace kavri {
@@ -8,8 +9,9 @@ namespace kavri {
 void from_json(const JsonView& j, Adjustments& v);
 void from_json(const JsonView& j, AdvancedColorSettings& v);
 
-void to_json(Json& j, const Adjustments& v) {
-    j = Json::object();
+// Each record written through one template, into nlohmann-json's tree and the printed document alike.
+template <class J>
+void writeAdjustments(J& j, const Adjustments& v) {
     json::put(j, "exposure", v.exposure);
     json::put(j, "contrast", v.contrast);
     json::put(j, "saturation", v.saturation);
@@ -28,10 +30,16 @@ void to_json(Json& j, const Adjustments& v) {
     json::put(j, "vignette", v.vignette);
     json::put(j, "look", v.look);
     json::put(j, "lutPath", v.lutPath);
-    json::put(j, "advancedColor", v.advancedColor.toOptional());
+    if (v.advancedColor) json::put(j, "advancedColor", *v.advancedColor);
     json::put(j, "localDetail", v.localDetail);
     json::put(j, "ownColor", v.ownColor);
 }
+
+void to_json(Json& j, const Adjustments& v) {
+    j = Json::object();
+    writeAdjustments(j, v);
+}
+void print_json(JsonPrinter& j, const Adjustments& v) { writeAdjustments(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>

@@ -44,6 +44,7 @@ struct Adjustments {
 };
 
 void to_json(Json& j, const Adjustments& v);
+void print_json(JsonPrinter& j, const Adjustments& v);
 void from_json(const Json& j, Adjustments& v);
 
 }  // namespace kavri

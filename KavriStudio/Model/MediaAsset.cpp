@@ -1,5 +1,6 @@
 #include "Model/MediaAsset.hpp"
 
+#include "Platform/Foundation/JsonPrinter.hpp"
 #include "Platform/Foundation/JsonView.hpp"
 
 namespace kavri {
@@ -7,8 +8,9 @@ namespace kavri {
 // The codings read in place of the parts read here (defined beside their records).
 void from_json(const JsonView& j, MediaAsset& v);
 
-void to_json(Json& j, const MediaAsset& v) {
-    j = Json::object();
+// Each record written through one template, into nlohmann-json's tree and the printed document alike.
+template <class J>
+void writeMediaAsset(J& j, const MediaAsset& v) {
     json::put(j, "id", v.id);
     json::put(j, "name", v.name);
     json::put(j, "path", v.path);
@@ -23,6 +25,12 @@ void to_json(Json& j, const MediaAsset& v) {
     json::put(j, "purpose", v.purpose);
     json::put(j, "culling", v.culling);
 }
+
+void to_json(Json& j, const MediaAsset& v) {
+    j = Json::object();
+    writeMediaAsset(j, v);
+}
+void print_json(JsonPrinter& j, const MediaAsset& v) { writeMediaAsset(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>

@@ -30,6 +30,7 @@ struct MediaAsset {
 };
 
 void to_json(Json& j, const MediaAsset& v);
+void print_json(JsonPrinter& j, const MediaAsset& v);
 void from_json(const Json& j, MediaAsset& v);
 
 }  // namespace kavri

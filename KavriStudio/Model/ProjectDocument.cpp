@@ -1,21 +1,18 @@
 #include "Model/ProjectDocument.hpp"
 
 #include <algorithm>
-#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
-
 #include "Model/ProjectDocumentText.hpp"
 #include "Model/ProjectValidation.hpp"
 #include "Model/SchemaVersion.hpp"
 #include "Platform/Foundation/AtomicFile.hpp"
 #include "Platform/Foundation/BoundedFileReader.hpp"
+#include "Platform/Foundation/JsonPrinter.hpp"
 #include "Platform/Foundation/JsonView.hpp"
 
 namespace kavri {
@@ -111,86 +108,6 @@ void resolveRelativePaths(StudioProject& project, const fs::path& documentFolder
     }
 }
 
-// Prints `value` at the end of `out` as it stands `depth` levels deep in a document (two spaces
-// a level): what dump(2) gives for it, with every line after the first indented further, printed
-// straight into `out` without a text of its own.
-void appendPrinted(std::string& out, const Json& value, unsigned depth) {
-    nlohmann::detail::serializer<Json> printer(nlohmann::detail::output_adapter<char>(out), ' ',
-                                               Json::error_handler_t::strict);
-    printer.dump(value, /*pretty_print=*/true, /*ensure_ascii=*/false, /*indent_step=*/2, /*current_indent=*/2 * depth);
-}
-
-// The clips of the document's "clips" list, each encoded and printed in its place, separated as
-// the list separates them. The clips are independent, so runs of them are encoded and printed at
-// once on the worker threads, each run into a text of its own; the texts follow in clip order.
-// A failure is that of the first run that fails, whichever thread met it first.
-std::vector<std::string> printedClipRuns(const CowList<TimelineClip>& clips) {
-    constexpr std::size_t kClipsPerRun = 16;
-    const std::size_t runs = (clips.size() + kClipsPerRun - 1) / kClipsPerRun;
-    std::vector<std::string> texts(runs);
-    std::vector<std::exception_ptr> failures(runs);
-    // Isolated: a caller waiting here (the interface thread, a queue holding a lock) runs only
-    // these runs meanwhile, never unrelated work of the same threads.
-    tbb::this_task_arena::isolate([&] {
-        tbb::parallel_for(std::size_t(0), runs, [&](std::size_t run) {
-            try {
-                std::string& out = texts[run];
-                const std::size_t end = std::min(clips.size(), (run + 1) * kClipsPerRun);
-                for (std::size_t i = run * kClipsPerRun; i < end; ++i) {
-                    out += i > 0 ? ",\n    " : "    ";
-                    appendPrinted(out, json::encode(clips[i]), 2);
-                }
-            } catch (...) {
-                failures[run] = std::current_exception();
-            }
-        });
-    });
-    for (const std::exception_ptr& failure : failures)
-        if (failure) std::rethrow_exception(failure);
-    return texts;
-}
-
-// The document text json::writeDocument(json::encode(project)) gives, made without the tree of
-// the whole document: the project is encoded with its clips left out and printed key by key, and
-// the clips are encoded and printed in their place (printedClipRuns), so that every tree built
-// stays small. Nothing when the project cannot be written: the whole-document writer then names
-// why.
-std::optional<std::string> streamedDocumentText(const StudioProject& project) {
-    StudioProject rest = project;
-    rest.clips = {};
-    try {
-        const Json head = json::encode(rest);
-        if (!head.is_object() || head.empty()) return std::nullopt;
-        const std::vector<std::string> clipRuns = printedClipRuns(project.clips);
-        std::size_t clipBytes = 0;
-        for (const std::string& text : clipRuns) clipBytes += text.size();
-        std::string out;
-        out.reserve(clipBytes + 4096);
-        out += "{\n";
-        bool first = true;
-        for (const auto& [key, value] : head.get_ref<const Json::object_t&>()) {
-            if (!first) out += ",\n";
-            first = false;
-            out += "  ";
-            appendPrinted(out, Json(key), 0);
-            out += ": ";
-            if (key != "clips" || project.clips.empty()) {
-                appendPrinted(out, value, 1);
-                continue;
-            }
-            out += "[\n";
-            for (const std::string& text : clipRuns) out += text;
-            out += "\n  ]";
-        }
-        out += "\n}";
-        return out;
-    } catch (const JsonEncodingError&) {
-        return std::nullopt;
-    } catch (const Json::type_error&) {
-        return std::nullopt;
-    }
-}
-
 }  // namespace
 
 StudioProject decodeProjectDocumentText(std::string_view text) {
@@ -213,8 +130,7 @@ void ProjectDocument::write(StudioProject project, const std::string& destinatio
     checkSaveDestination(destination, project);
     raiseSchemaVersion(project);
     if (mediaRoot) storeRelativeToDocument(project, *mediaRoot, destination);
-    std::optional<std::string> streamed = streamedDocumentText(project);
-    const std::string text = streamed ? std::move(*streamed) : json::writeDocument(json::encode(project));
+    const std::string text = json::printedDocument(project);
     writeFileAtomically(fs::path(destination), std::string_view(text));
 }
 

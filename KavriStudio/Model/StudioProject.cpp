@@ -1,5 +1,6 @@
 #include "Model/StudioProject.hpp"
 
+#include "Platform/Foundation/JsonPrinter.hpp"
 #include "Platform/Foundation/JsonView.hpp"
 
 #include <algorithm>
@@ -53,8 +54,9 @@ std::vector<const ImageLayer*> StudioProject::photoAdjustmentTargets() const {
     return targets;
 }
 
-void to_json(Json& j, const StudioProject& v) {
-    j = Json::object();
+// Each record written through one template, into nlohmann-json's tree and the printed document alike.
+template <class J>
+void writeStudioProject(J& j, const StudioProject& v) {
     json::put(j, "schemaVersion", v.schemaVersion);
     json::put(j, "colorSettings", v.colorSettings);
     json::put(j, "id", v.id);
@@ -72,6 +74,12 @@ void to_json(Json& j, const StudioProject& v) {
     json::put(j, "frameRate", v.frameRate);
     json::put(j, "modified", v.modified);
 }
+
+void to_json(Json& j, const StudioProject& v) {
+    j = Json::object();
+    writeStudioProject(j, v);
+}
+void print_json(JsonPrinter& j, const StudioProject& v) { writeStudioProject(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>

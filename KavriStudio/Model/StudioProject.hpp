@@ -57,6 +57,7 @@ struct StudioProject {
 };
 
 void to_json(Json& j, const StudioProject& v);
+void print_json(JsonPrinter& j, const StudioProject& v);
 void from_json(const Json& j, StudioProject& v);
 
 }  // namespace kavri

@@ -1,5 +1,6 @@
 #include "Model/TimelineClip.hpp"
 
+#include "Platform/Foundation/JsonPrinter.hpp"
 #include "Platform/Foundation/JsonView.hpp"
 
 namespace kavri {
@@ -11,8 +12,9 @@ void from_json(const JsonView& j, LayerMask& v);
 void from_json(const JsonView& j, MotionKeyframe& v);
 void from_json(const JsonView& j, TimelineClip& v);
 
-void to_json(Json& j, const TimelineClip& v) {
-    j = Json::object();
+// Each record written through one template, into nlohmann-json's tree and the printed document alike.
+template <class J>
+void writeTimelineClip(J& j, const TimelineClip& v) {
     json::put(j, "id", v.id);
     json::put(j, "isAdjustmentLayer", v.isAdjustmentLayer);
     json::put(j, "assetID", v.assetID);
@@ -49,6 +51,12 @@ void to_json(Json& j, const TimelineClip& v) {
     json::put(j, "isEnabled", v.isEnabled);
     json::put(j, "labelColor", v.labelColor);
 }
+
+void to_json(Json& j, const TimelineClip& v) {
+    j = Json::object();
+    writeTimelineClip(j, v);
+}
+void print_json(JsonPrinter& j, const TimelineClip& v) { writeTimelineClip(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>

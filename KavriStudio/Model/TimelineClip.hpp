@@ -64,6 +64,7 @@ struct TimelineClip {
 };
 
 void to_json(Json& j, const TimelineClip& v);
+void print_json(JsonPrinter& j, const TimelineClip& v);
 void from_json(const Json& j, TimelineClip& v);
 
 }  // namespace kavri

@@ -1,10 +1,13 @@
 #include "Motion/MotionKeyframe.hpp"
 
+#include "Platform/Foundation/JsonPrinter.hpp"
 #include "Platform/Foundation/JsonView.hpp"
 
 namespace kavri {
 
 void from_json(const JsonView& j, MotionTimingCurve& v);
+
+void print_json(JsonPrinter& j, const MotionKeyframe& v) { writeMotionKeyframe(j, v); }
 
 // A keyframe read in place from a parsed document, with the rules of its from_json in the header.
 void from_json(const JsonView& j, MotionKeyframe& v) {

@@ -20,8 +20,9 @@ struct MotionKeyframe {
     friend bool operator==(const MotionKeyframe&, const MotionKeyframe&) = default;
 };
 
-inline void to_json(Json& j, const MotionKeyframe& v) {
-    j = Json::object();
+// One coding for nlohmann-json's tree and the printed document (its printer in the .cpp).
+template <class J>
+void writeMotionKeyframe(J& j, const MotionKeyframe& v) {
     json::put(j, "id", v.id);
     json::put(j, "time", v.time);
     json::put(j, "x", v.x);
@@ -30,6 +31,12 @@ inline void to_json(Json& j, const MotionKeyframe& v) {
     json::put(j, "opacity", v.opacity);
     json::put(j, "outgoingCurve", v.outgoingCurve);
 }
+
+inline void to_json(Json& j, const MotionKeyframe& v) {
+    j = Json::object();
+    writeMotionKeyframe(j, v);
+}
+void print_json(JsonPrinter& j, const MotionKeyframe& v);
 
 inline void from_json(const Json& j, MotionKeyframe& v) {
     json::requireObject(j);

@@ -1,5 +1,6 @@
 #include "Motion/MotionTimingCurve.hpp"
 
+#include "Platform/Foundation/JsonPrinter.hpp"
 #include "Platform/Foundation/JsonView.hpp"
 
 #include <algorithm>
@@ -104,13 +105,20 @@ MotionTimingCurve MotionTimingCurve::subcurve(double a, double b) const {
                              std::clamp((q[2].x - q[0].x) / dx, 0.0, 1.0), (q[2].y - q[0].y) / dy};
 }
 
-void to_json(Json& j, const MotionTimingCurve& v) {
-    j = Json::object();
+// Each record written through one template, into nlohmann-json's tree and the printed document alike.
+template <class J>
+void writeMotionTimingCurve(J& j, const MotionTimingCurve& v) {
     json::put(j, "x1", v.x1);
     json::put(j, "y1", v.y1);
     json::put(j, "x2", v.x2);
     json::put(j, "y2", v.y2);
 }
+
+void to_json(Json& j, const MotionTimingCurve& v) {
+    j = Json::object();
+    writeMotionTimingCurve(j, v);
+}
+void print_json(JsonPrinter& j, const MotionTimingCurve& v) { writeMotionTimingCurve(j, v); }
 
 // Read from nlohmann-json's tree and in place alike.
 template <class J>

@@ -49,6 +49,7 @@ struct MotionTimingCurve {
 inline constexpr MotionTimingCurve MotionTimingCurve::linear{0, 0, 1, 1};
 
 void to_json(Json& j, const MotionTimingCurve& v);
+void print_json(JsonPrinter& j, const MotionTimingCurve& v);
 void from_json(const Json& j, MotionTimingCurve& v);
 
 // The named curves, in the order every menu lists them.

@@ -11,11 +11,18 @@ struct NormalizedPoint {
     friend bool operator==(const NormalizedPoint&, const NormalizedPoint&) = default;
 };
 
-inline void to_json(Json& j, const NormalizedPoint& v) {
-    j = Json::object();
+// One coding for nlohmann-json's tree and the printed document (its printer in the .cpp).
+template <class J>
+void writeNormalizedPoint(J& j, const NormalizedPoint& v) {
     json::put(j, "x", v.x);
     json::put(j, "y", v.y);
 }
+
+inline void to_json(Json& j, const NormalizedPoint& v) {
+    j = Json::object();
+    writeNormalizedPoint(j, v);
+}
+void print_json(JsonPrinter& j, const NormalizedPoint& v);
 
 inline void from_json(const Json& j, NormalizedPoint& v) {
     json::requireObject(j);

@@ -15,12 +15,19 @@ struct RGBColor {
     friend bool operator==(const RGBColor&, const RGBColor&) = default;
 };
 
-inline void to_json(Json& j, const RGBColor& v) {
-    j = Json::object();
+// One coding for nlohmann-json's tree and the printed document (its printer in the .cpp).
+template <class J>
+void writeRGBColor(J& j, const RGBColor& v) {
     json::put(j, "red", v.red);
     json::put(j, "green", v.green);
     json::put(j, "blue", v.blue);
 }
+
+inline void to_json(Json& j, const RGBColor& v) {
+    j = Json::object();
+    writeRGBColor(j, v);
+}
+void print_json(JsonPrinter& j, const RGBColor& v);
 
 inline void from_json(const Json& j, RGBColor& v) {
     json::requireObject(j);

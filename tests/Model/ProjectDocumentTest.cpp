@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "Model/SchemaVersion.hpp"
 #include "support/GeneratedTimelineProject.hpp"
 #include "support/ModelFixtures.hpp"
+#include "support/PrintedDocuments.hpp"
 #include "support/TemporaryFolder.hpp"
 
 namespace kavri {
@@ -590,6 +592,186 @@ TEST(ProjectDocument, ReadsEveryCorpusInputAndGeneratedDocumentAsNlohmannJsonAlo
     }
     EXPECT_GT(corpusInputs, 100u) << "the corpora were found";
     std::printf("inputs read both ways: %zu (%zu from the fuzz corpora)\n", inputs, corpusInputs);
+}
+
+}  // namespace
+}  // namespace kavri
+
+namespace kavri {
+namespace {
+
+using testing::printedDirectly;
+using testing::printedFromTheTree;
+
+// The two texts equal; otherwise where they first differ, with a little of each around it (a
+// whole 20 MB document in a failure message would be of no use).
+void expectSameText(const std::string& printed, const std::string& expected) {
+    if (printed == expected) return;
+    const std::size_t at = static_cast<std::size_t>(
+        std::mismatch(printed.begin(), printed.begin() + static_cast<std::ptrdiff_t>(std::min(printed.size(), expected.size())),
+                      expected.begin())
+            .first -
+        printed.begin());
+    const std::size_t from = at < 120 ? 0 : at - 120;
+    ADD_FAILURE() << "the texts differ at byte " << at << " of " << printed.size() << " / " << expected.size()
+                  << "\nprinted:  ..." << printed.substr(from, 240) << "\nexpected: ..." << expected.substr(from, 240);
+}
+
+// Whether `text` decodes as a T; if so, the T is printed both ways and compared.
+template <class T>
+bool printsAsTheTreeWhenItDecodes(const std::string& text) {
+    std::optional<T> value;
+    try {
+        value = json::decodeText<T>(text, ProjectDocument::kMaxDepth);
+    } catch (const StudioError&) {
+        return false;
+    }
+    expectSameText(printedDirectly(*value), printedFromTheTree(*value));
+    return true;
+}
+
+// Calls `f(into, from)` for every optional field of the three records whose fields make most of
+// a document, so that a case can fill them all or clear them all.
+template <class F>
+void forEachOptional(TimelineClip& into, const TimelineClip& from, F f) {
+    f(into.isAdjustmentLayer, from.isAdjustmentLayer);
+    f(into.playbackRate, from.playbackRate);
+    f(into.preservesAudioPitch, from.preservesAudioPitch);
+    f(into.maskTimeOffset, from.maskTimeOffset);
+    f(into.quickMotion, from.quickMotion);
+    f(into.effects, from.effects);
+    f(into.masks, from.masks);
+    f(into.audioEffects, from.audioEffects);
+    f(into.audioAutomation, from.audioAutomation);
+    f(into.audioProcessingRange, from.audioProcessingRange);
+    f(into.layerTracking, from.layerTracking);
+    f(into.multicam, from.multicam);
+    f(into.caption, from.caption);
+    f(into.isTitle, from.isTitle);
+    f(into.colorGraph, from.colorGraph);
+    f(into.mediaRole, from.mediaRole);
+    f(into.linkID, from.linkID);
+    f(into.isEnabled, from.isEnabled);
+    f(into.labelColor, from.labelColor);
+}
+template <class F>
+void forEachOptional(MediaAsset& into, const MediaAsset& from, F f) {
+    f(into.originalPath, from.originalPath);
+    f(into.bookmark, from.bookmark);
+    f(into.hasAudio, from.hasAudio);
+    f(into.binID, from.binID);
+    f(into.purpose, from.purpose);
+    f(into.culling, from.culling);
+}
+template <class F>
+void forEachOptional(StudioProject& into, const StudioProject& from, F f) {
+    f(into.colorSettings, from.colorSettings);
+    f(into.mediaBins, from.mediaBins);
+    f(into.trackStates, from.trackStates);
+    f(into.imageCanvas, from.imageCanvas);
+    f(into.carousel, from.carousel);
+}
+
+// The rich fixture with every optional field of its project, first asset and first clip taken
+// from whichever record of the fixture has it (present), or with all of them cleared (absent).
+StudioProject withOptionals(bool present) {
+    StudioProject project = makeRichProject();
+    const auto fill = [](auto& into, const auto& from) {
+        if (!into && from) into = from;
+    };
+    const auto clear = [](auto& into, const auto&) { into.reset(); };
+    TimelineClip& clip = project.clips.mutableAt(0);
+    MediaAsset& asset = project.assets.mutableAt(0);
+    if (present) {
+        for (const TimelineClip& other : makeRichProject().clips) forEachOptional(clip, other, fill);
+        for (const MediaAsset& other : makeRichProject().assets) forEachOptional(asset, other, fill);
+        forEachOptional(project, validRichProject(), fill);
+        clip.adjustments.advancedColor = AdvancedColorSettings{};
+    } else {
+        forEachOptional(clip, clip, clear);
+        forEachOptional(asset, asset, clear);
+        forEachOptional(project, project, clear);
+        clip.adjustments.advancedColor.reset();
+    }
+    return project;
+}
+
+TEST(ProjectDocument, PrintsEveryCorpusProjectAndGeneratedProjectAsItsWholeTreePrints) {
+    std::size_t inputs = 0;
+    std::size_t corpusProjects = 0;
+    std::size_t corpusRecords = 0;
+    for (const auto& corpus : fs::directory_iterator(fs::path(KAVRI_SOURCE_DIR) / "fuzz" / "corpus"))
+        for (const auto& input : fs::directory_iterator(corpus.path())) {
+            SCOPED_TRACE(input.path().string());
+            // Read as a project, and as each record printed directly that the other documents hold.
+            const std::string text = fileText(input.path());
+            corpusProjects += printsAsTheTreeWhenItDecodes<StudioProject>(text);
+            corpusRecords += printsAsTheTreeWhenItDecodes<TimelineClip>(text) +
+                             printsAsTheTreeWhenItDecodes<std::vector<TimelineClip>>(text) +
+                             printsAsTheTreeWhenItDecodes<MediaAsset>(text) + printsAsTheTreeWhenItDecodes<EditorEffect>(text) +
+                             printsAsTheTreeWhenItDecodes<std::vector<EditorEffect>>(text) +
+                             printsAsTheTreeWhenItDecodes<LayerMask>(text) + printsAsTheTreeWhenItDecodes<Adjustments>(text) +
+                             printsAsTheTreeWhenItDecodes<AdvancedColorSettings>(text) +
+                             printsAsTheTreeWhenItDecodes<std::vector<MotionKeyframe>>(text);
+        }
+    inputs += corpusProjects + corpusRecords;
+
+    auto named = [](StudioProject project, const std::string& name) {
+        project.name = name;
+        project.assets.mutableAt(0).name = name;
+        project.assets.mutableAt(0).path = "/media/" + name;
+        TimelineClip& clip = project.clips.mutableAt(0);
+        clip.name = name;
+        if (clip.masks && !clip.masks->empty()) clip.masks->mutableAt(0).name = Text(name);
+        return project;
+    };
+    StudioProject oddNumbers = testing::generatedTimelineProject(40);
+    const double odd[] = {0.1, -0.0, 1e-7, -1e300, 5e-324, 123456789.125, 1e21, 1.0 / 3.0, 9007199254740993.0};
+    for (std::size_t i = 0; i < oddNumbers.clips.size(); ++i) {
+        TimelineClip& clip = oddNumbers.clips.mutableAt(i);
+        clip.x = odd[i % std::size(odd)];
+        clip.keyframes[1].scale = odd[(i + 3) % std::size(odd)];
+        clip.track = i % 2 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    }
+    StudioProject notFinite = testing::generatedTimelineProject(40);
+    notFinite.clips.mutableAt(37).keyframes[2].x = std::numeric_limits<double>::quiet_NaN();
+    StudioProject notUtf8 = testing::generatedTimelineProject(40);
+    notUtf8.clips.mutableAt(35).masks->mutableAt(0).components[1].label = Text("\xED\xA0\x80");
+    StudioProject emptyLists = makeRichProject();
+    for (std::size_t i = 0; i < emptyLists.clips.size(); ++i) {
+        TimelineClip& clip = emptyLists.clips.mutableAt(i);
+        clip.keyframes.clear();
+        if (clip.effects) clip.effects = CowList<EditorEffect>();
+        if (clip.masks) clip.masks = CowList<LayerMask>();
+    }
+    emptyLists.layers = {};
+    struct Case {
+        StudioProject project;
+        const char* why;
+    };
+    const Case cases[] = {
+        {testing::generatedTimelineProject(), "2,000 clips with keyframes, masks, effects and colour settings"},
+        {testing::generatedTimelineProject(1), "one generated clip"},
+        {makeRichProject(), "the rich fixture"},
+        {validRichProject(), "the rich fixture made valid"},
+        {withOptionals(true), "every optional field present"},
+        {withOptionals(false), "every optional field absent"},
+        {StudioProject(), "a new empty project"},
+        {emptyLists, "empty lists"},
+        {oddNumbers, "odd numbers"},
+        {named(makeRichProject(), "\"따옴표\" \\ 탭\t줄\n\r\x01\x1F\x7F \xE2\x80\xA8 \xF0\x9F\x8E\xAC"), "controls and non-ASCII in names"},
+        {named(testing::generatedTimelineProject(3), std::string("NUL \0 안", 9)), "a NUL in names"},
+        {notFinite, "a number that is not finite deep in a late clip"},
+        {notUtf8, "a surrogate in the label of a late clip's mask shape"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        expectSameText(printedDirectly(c.project), printedFromTheTree(c.project));
+        ++inputs;
+    }
+    EXPECT_GT(corpusProjects, 10u) << "the corpora were found";
+    std::printf("values printed both ways: %zu (from the fuzz corpora %zu projects and %zu other records)\n", inputs,
+                corpusProjects, corpusRecords);
 }
 
 }  // namespace

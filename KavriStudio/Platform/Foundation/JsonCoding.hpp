@@ -37,6 +37,7 @@
 namespace kavri {
 
 using Json = nlohmann::json;
+class JsonPrinter;
 
 // Opens the message of every decoding failure: the file could not be read, then why in words and
 // the coding path of the key at fault.
@@ -96,6 +97,11 @@ concept AppendableSequence = requires(T& t, typename T::value_type e) {
 // ---- encoding ----
 
 template <class T> Json encode(const T& value);
+
+namespace detail {
+template <class T>
+concept KavriEnum = std::is_enum_v<T> && requires(std::string_view s) { enumFromString(s, static_cast<const T*>(nullptr)); };
+}  // namespace detail
 
 inline Json encodeDouble(double v) {
     if (!std::isfinite(v)) throw JsonEncodingError("");
@@ -167,6 +173,13 @@ template <class T>
 void put(Json& object, std::string_view key, const std::optional<T>& value) {
     if (value) put(object, key, *value);
 }
+
+// The same into a document printed directly (JsonPrinter.hpp). The printer refers to the value
+// until the record is printed, so a temporary cannot be given. The printer's type is deduced, so
+// that a tree never tries these through nlohmann-json's conversions.
+template <std::same_as<JsonPrinter> P, class T> void put(P& printer, std::string_view key, const T& value);
+template <std::same_as<JsonPrinter> P, class T> void put(P& printer, std::string_view key, const std::optional<T>& value);
+template <std::same_as<JsonPrinter> P, class T> void put(P& printer, std::string_view key, const T&& value) = delete;
 
 // ---- decoding ----
 

@@ -75,9 +75,6 @@ double decodeDouble(const JsonView& v);
 std::string_view decodeString(const JsonView& v);
 
 namespace detail {
-template <class T>
-concept KavriEnum = std::is_enum_v<T> && requires(std::string_view s) { enumFromString(s, static_cast<const T*>(nullptr)); };
-
 // The value a record's decoding starts from, as json::decode starts it (see JsonCoding.hpp).
 template <class T>
 T decodingStartOf() {
