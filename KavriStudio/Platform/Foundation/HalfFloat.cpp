@@ -9,15 +9,6 @@ namespace kavri {
 namespace {
 
 #if defined(__x86_64__) && defined(__GNUC__)
-bool hasF16C() {
-    static const bool kF16C = [] {
-        __builtin_cpu_init();
-        unsigned a = 0, b = 0, c = 0, d = 0;
-        return __builtin_cpu_supports("avx2") != 0 && __get_cpuid(1, &a, &b, &c, &d) && (c & bit_F16C) != 0;
-    }();
-    return kF16C;
-}
-
 // The processor rounds to nearest even as floatToHalf does and widens exactly as halfToFloat
 // does; only NaNs come out with other payload bits, so groups holding one take the plain loop.
 [[gnu::target("avx2,f16c")]] std::size_t floatsToHalvesF16C(const float* src, std::uint16_t* dst, std::size_t n) {
@@ -50,6 +41,19 @@ bool hasF16C() {
 #endif
 
 }  // namespace
+
+bool hasF16C() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool kF16C = [] {
+        __builtin_cpu_init();
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __builtin_cpu_supports("avx2") != 0 && __get_cpuid(1, &a, &b, &c, &d) && (c & bit_F16C) != 0;
+    }();
+    return kF16C;
+#else
+    return false;
+#endif
+}
 
 void floatsToHalves(const float* src, std::uint16_t* dst, std::size_t n) {
     std::size_t i = 0;

@@ -35,6 +35,9 @@ inline float halfToFloat(std::uint16_t h) {
     return std::bit_cast<float>(sign | ((exponent + 112) << 23) | (mantissa << 13));
 }
 
+// Whether this processor has 256-bit vectors and its own half-float conversions (AVX2 and F16C).
+bool hasF16C();
+
 // Whole rows of the same conversions, `n` values each, the same bits as one value at a time;
 // where the processor converts itself (F16C) it converts eight at once.
 void floatsToHalves(const float* src, std::uint16_t* dst, std::size_t n);

@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 #if defined(__x86_64__) && defined(__GNUC__)
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 #include <tbb/enumerable_thread_specific.h>
@@ -25,18 +24,6 @@ namespace {
 
 // Rows converted per band: enough for every core to take a share, small beside the result.
 constexpr int kBandRows = 64;
-
-bool hasWideHalfVectors() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool f16c = [] {
-        unsigned a = 0, b = 0, c = 0, d = 0;
-        return kavri::imaging::detail::hasWideVectors() && __get_cpuid(1, &a, &b, &c, &d) && (c & bit_F16C) != 0;
-    }();
-    return f16c;
-#else
-    return false;
-#endif
-}
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // 8-bit RGB straight to opaque RGBA half floats, two pixels at a time. Each code's table entry
@@ -135,7 +122,7 @@ public:
     // wide vectors.
     bool convertToHalf(const std::uint8_t* src, int n, std::uint16_t* out, bool pastCaches) const {
 #if defined(__x86_64__) && defined(__GNUC__)
-        if (shares_.empty() || !hasWideHalfVectors()) return false;
+        if (shares_.empty() || !kavri::hasF16C()) return false;
         opaqueRGB8ToHalfF16C(src, n, shares_.data(), out, pastCaches);
         return true;
 #else
