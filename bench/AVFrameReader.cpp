@@ -70,6 +70,7 @@ void readAll(benchmark::State& state, kavri::av::PixelFormat format, const std::
     for (auto _ : state) {
         kavri::av::FrameReaderOptions options;
         options.pixelFormat = format;
+        options.keepsRecentFrames = false;  // reading on only, as the program of the paired runs does
         kavri::av::FrameReader reader(path, options);
         int frames = 0;
         while (std::optional<kavri::av::VideoFrame> f = reader.nextFrame()) {

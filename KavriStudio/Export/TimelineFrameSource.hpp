@@ -46,7 +46,7 @@ private:
     dispatch::CancellationToken token_;
     std::vector<std::shared_ptr<av::VideoCompositor>> compositors_;
     av::VideoRenderContext context_;
-    av::FrameReaderPool pool_{2};
+    av::FrameReaderPool pool_{2, /*keepsRecentFrames=*/false};  // the export only reads on
     std::shared_ptr<RequestSignal> signal_;
     std::deque<std::shared_ptr<av::VideoCompositionRequest>> inFlight_;
     std::map<av::TrackID, std::unique_ptr<TrackDecoder>> decoders_;  // after the pool they read from

@@ -419,6 +419,7 @@ struct FFmpegFrameReader::Impl {
     // Keeps a decoded frame, then lets go of the kept frames farthest in time from it until the
     // cache fits its bytes again.
     void remember(const Decoded& d, const MediaTime& duration) {
+        if (!options.keepsRecentFrames) return;
         if (decodedInFullFrom && d.time < *decodedInFullFrom) return;
         if (std::any_of(cache.begin(), cache.end(), [&](const Cached& c) { return c.time == d.time; })) return;
         Cached c{sharedCopy(d.frame.get()), d.time, duration, frameBytes(d.frame.get())};

@@ -16,6 +16,11 @@ struct FrameReaderOptions {
     bool appliesPreferredTrackTransform = false;  // turn pictures upright as the track is shown
     std::optional<int> maximumSize;                // largest side of the output; pictures are never enlarged
     int videoTrack = 0;
+    // Frames decoded lately are kept, so that going back a little (a player stepping back) needs
+    // no decoding from the keyframe again. A reader that only reads on (an export) keeps none:
+    // a kept frame holds on to the decoder's picture, so the decoder would take and clear fresh
+    // memory for the pictures that follow.
+    bool keepsRecentFrames = true;
 };
 
 // Decodes exact frames of one video track of a local movie. One reader serves one thread.

@@ -26,6 +26,7 @@ std::unique_ptr<PooledFrameReader> FrameReaderPool::take(const std::string& path
     options.pixelFormat = format;
     options.appliesPreferredTrackTransform = orient;
     options.videoTrack = index;
+    options.keepsRecentFrames = keepsRecentFrames_;
     pooled->reader = std::make_unique<FrameReader>(path, options, [stop = pooled->stop] { return stop->stop_requested(); });
     return pooled;
 }

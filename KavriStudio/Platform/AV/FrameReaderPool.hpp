@@ -24,11 +24,14 @@ struct PooledFrameReader {
 };
 
 // Open frame readers kept between a player's runs, so that a seek or a restart does not reopen
-// the files. The newest `capacity` readers given back are kept. Safe from any thread.
+// the files. The newest `capacity` readers given back are kept. Readers of a pool for reading on
+// only (an export) keep no recent frames (FrameReaderOptions::keepsRecentFrames). Safe from any
+// thread.
 class FrameReaderPool {
 public:
     static constexpr std::size_t kDefaultCapacity = 8;
-    explicit FrameReaderPool(std::size_t capacity = kDefaultCapacity) : capacity_(capacity) {}
+    explicit FrameReaderPool(std::size_t capacity = kDefaultCapacity, bool keepsRecentFrames = true)
+        : capacity_(capacity), keepsRecentFrames_(keepsRecentFrames) {}
 
     // A kept reader opened for the same track and output, or a newly opened one (throws
     // MediaError when the file cannot be read).
@@ -37,6 +40,7 @@ public:
 
 private:
     std::size_t capacity_;
+    bool keepsRecentFrames_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<PooledFrameReader>> readers_;
 };

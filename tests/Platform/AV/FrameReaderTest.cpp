@@ -480,8 +480,9 @@ std::string movingMovie(TempFolder& folder, const std::string& name, const std::
 
 // Exact seeks leave out pictures nothing refers to and keep recent pictures for stepping back;
 // a frame asked for alone stops decoding after the frame following it. Whatever the order of the
-// requests, and whether frames are asked for alone or read on, every frame must be the one
-// decoding from the start gives.
+// requests, whether frames are asked for alone or read on, and whether the reader keeps recent
+// frames or (reading on only, as an export does) finds every earlier frame again by seeking,
+// every frame must be the one decoding from the start gives.
 TEST(FrameReader, GivesTheFramesOfAPlainDecodeInAnyOrderOfRequests) {
     TempFolder folder;
     for (const auto& codec : std::vector<std::vector<std::string>>{
@@ -505,9 +506,15 @@ TEST(FrameReader, GivesTheFramesOfAPlainDecodeInAnyOrderOfRequests) {
         };
         // Frames alone and frames read on asked for in turn: reading on past a stop (a frame alone
         // at 70, then 72 read on) decodes on from there.
-        for (const int mode : {0, 1, 2}) {
+        struct Reading { int mode; bool keepsRecentFrames; };
+        for (const Reading reading : {Reading{0, true}, Reading{1, true}, Reading{2, true}, Reading{0, false}, Reading{2, false}}) {
+            const int mode = reading.mode;
+            const bool keepsRecentFrames = reading.keepsRecentFrames;
             SCOPED_TRACE(mode == 0 ? "frames read on" : mode == 1 ? "frames alone" : "frames alone and read on in turn");
-            FrameReader reader(path);
+            SCOPED_TRACE(keepsRecentFrames ? "recent frames kept" : "no frames kept");
+            FrameReaderOptions options;
+            options.keepsRecentFrames = keepsRecentFrames;
+            FrameReader reader(path, options);
             std::size_t asked = 0;
             auto frameAt = [&](const MediaTime& t) {
                 const bool still = mode == 1 || (mode == 2 && asked++ % 2 == 0);
