@@ -10,7 +10,10 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
-#include <thread>
+
+extern "C" {
+#include <libavutil/cpu.h>
+}
 
 namespace kavri::av::ffmpeg {
 namespace {
@@ -164,7 +167,9 @@ CodecPtr openDecoder(const AVStream* stream, bool threaded) {
     int rc = avcodec_parameters_to_context(ctx.get(), stream->codecpar);
     if (rc < 0) throw MediaError(MediaErrorKind::decodeFailed, errorText(rc));
     ctx->pkt_timebase = stream->time_base;
-    ctx->thread_count = threaded ? decoderThreadCount(stream->codecpar->width, stream->codecpar->height, std::thread::hardware_concurrency()) : 1;
+    // The processors this process may run on (as the decoder counts them), not all the machine has.
+    const unsigned cores = static_cast<unsigned>(std::max(av_cpu_count(), 1));
+    ctx->thread_count = threaded ? decoderThreadCount(stream->codecpar->width, stream->codecpar->height, cores) : 1;
     if (threaded) ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     rc = avcodec_open2(ctx.get(), codec, nullptr);
     if (rc < 0) throw MediaError(MediaErrorKind::decodeFailed, errorText(rc));
