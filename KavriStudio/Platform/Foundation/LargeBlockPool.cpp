@@ -13,12 +13,13 @@
 namespace kavri {
 
 struct LargeBlockPool::State {
-    explicit State(std::size_t limit) : keptLimit(limit) {}
+    State(std::size_t limit, bool mayReclaim) : keptLimit(limit), reclaimable(mayReclaim) {}
     ~State() {
         for (const auto& [block, bytes] : kept) munmap(block, bytes);
     }
 
     const std::size_t keptLimit;
+    const bool reclaimable;
     mutable std::mutex mutex;
     std::deque<std::pair<void*, std::size_t>> kept;  // oldest first
     std::size_t keptBytes = 0;
@@ -43,6 +44,9 @@ struct LargeBlockPool::State {
 
     // Keeps the block, then lets the oldest kept ones go until the kept bytes fit the limit again.
     void giveBack(void* block, std::size_t bytes) {
+#if defined(MADV_FREE)
+        if (reclaimable && bytes <= keptLimit) madvise(block, bytes, MADV_FREE);
+#endif
         std::vector<std::pair<void*, std::size_t>> unmapped;
         {
             std::lock_guard lock(mutex);
@@ -63,7 +67,7 @@ struct LargeBlockPool::State {
     }
 };
 
-LargeBlockPool::LargeBlockPool(std::size_t keptLimit) : state_(std::make_shared<State>(keptLimit)) {}
+LargeBlockPool::LargeBlockPool(std::size_t keptLimit, bool reclaimable) : state_(std::make_shared<State>(keptLimit, reclaimable)) {}
 
 LargeBlockPool::~LargeBlockPool() = default;
 

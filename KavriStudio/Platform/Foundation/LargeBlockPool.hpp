@@ -19,7 +19,9 @@ public:
     // Up to three UHD frames of 8-bit pixels, a dozen HD ones.
     static constexpr std::size_t kSharedKeptLimit = std::size_t(100) << 20;
 
-    explicit LargeBlockPool(std::size_t keptLimit);
+    // reclaimable: kept blocks stay mapped, but the system may take their pages back when it runs
+    // short of memory (they then read as zero); a kept block costs no memory the system needs.
+    explicit LargeBlockPool(std::size_t keptLimit, bool reclaimable = false);
     ~LargeBlockPool();
     LargeBlockPool(const LargeBlockPool&) = delete;
     LargeBlockPool& operator=(const LargeBlockPool&) = delete;

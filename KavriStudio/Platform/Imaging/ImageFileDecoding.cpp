@@ -6,6 +6,7 @@
 #endif
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 #include <algorithm>
@@ -24,6 +25,9 @@ namespace {
 
 // Rows converted per band: enough for every core to take a share, small beside the result.
 constexpr int kBandRows = 64;
+// Threads converting bands at full size (the reading one among them): a few keep up with the
+// decoder, and more would only spin between its bands. Shrinking takes every core.
+constexpr int kConvertingThreads = 4;
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // 8-bit RGB straight to opaque RGBA half floats, two pixels at a time. Each code's table entry
@@ -401,19 +405,20 @@ DecodedImage decodeRows(const SourceFormat& f, const RowReader& read, ImageMetad
     // The decoder reads the next band while the previous one is converted on the other cores.
     int firstCount = std::min(kBandRows, f.height);
     read(0, firstCount, stored[0].data());
+    tbb::task_arena converters(shrink ? tbb::task_arena::automatic : kConvertingThreads);
     tbb::task_group converting;
     for (int y0 = 0, current = 0; y0 < f.height; y0 += kBandRows, current ^= 1) {
         int count = std::min(kBandRows, f.height - y0);
         const std::uint8_t* rows = stored[current].data();
-        converting.run([&process, y0, count, rows] { process(y0, count, rows); });
+        converters.execute([&] { converting.run([&process, y0, count, rows] { process(y0, count, rows); }); });
         int next = y0 + count;
         try {
             if (next < f.height) read(next, std::min(kBandRows, f.height - next), stored[current ^ 1].data());
         } catch (...) {
-            converting.wait();
+            converters.execute([&] { converting.wait(); });
             throw;
         }
-        converting.wait();
+        converters.execute([&] { converting.wait(); });
     }
     return {std::move(destination).image(), std::move(metadata)};
 }

@@ -4,6 +4,7 @@
 #include "Platform/Imaging/LargePages.hpp"
 
 #include "Platform/Foundation/HalfFloat.hpp"
+#include "Platform/Foundation/LargeBlockPool.hpp"
 
 #include <tbb/parallel_for.h>
 
@@ -750,6 +751,26 @@ WorkingPixels renderPixels(const Image& image, const PixelRect& rect) {
     out.pixels.resize(size_t(std::max(rect.area(), 0LL)));
     renderInto(image, out);
     return out;
+}
+
+namespace {
+
+// The pages of a large picture let go, kept for the next picture of the same size: a photograph
+// read after another of its size is written into pages already in place, where fresh ones are
+// cleared by the system first (for 24 megapixels, about as long as converting them). At most one
+// 24-megapixel picture is kept, and the system may take its pages back when short of memory.
+constexpr std::size_t kKeptPictureBytes = std::size_t(256) << 20;
+
+LargeBlockPool& pictureBlocks() {
+    static LargeBlockPool pool(kKeptPictureBytes, true);
+    return pool;
+}
+
+}  // namespace
+
+HalfPixels::HalfPixels(PixelRect r) : rect(r) {
+    std::shared_ptr<std::uint8_t[]> block = pictureBlocks().take(size_t(std::max(r.area(), 0LL)) * 4 * sizeof(std::uint16_t), false);
+    values = std::shared_ptr<std::uint16_t[]>(block, reinterpret_cast<std::uint16_t*>(block.get()));
 }
 
 Image imageFromHalfPixels(std::shared_ptr<const HalfPixels> pixels) {

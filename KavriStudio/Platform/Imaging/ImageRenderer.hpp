@@ -50,12 +50,13 @@ enum class PixelStorage : int { floatingPoint, half };
 Image materialized(const Image& image, PixelStorage storage = PixelStorage::floatingPoint);
 
 // RGBA half floats (binary16) of premultiplied working values over a pixel rectangle. The values
-// start uninitialised, so memory is only touched as rows are written.
+// start uninitialised, so memory is only touched as rows are written. Large ones reuse the block
+// the last picture of their size let go (see ImageRenderer.cpp).
 struct HalfPixels {
     PixelRect rect;
-    std::unique_ptr<std::uint16_t[]> values;
+    std::shared_ptr<std::uint16_t[]> values;
 
-    explicit HalfPixels(PixelRect r) : rect(r), values(new std::uint16_t[size_t(std::max(r.area(), 0LL)) * 4]) {}
+    explicit HalfPixels(PixelRect r);
     std::uint16_t* row(int y) { return values.get() + size_t(y - rect.y) * size_t(rect.width) * 4; }
     const std::uint16_t* row(int y) const { return values.get() + size_t(y - rect.y) * size_t(rect.width) * 4; }
 };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 using kavri::LargeBlockPool;
@@ -14,6 +16,14 @@ constexpr std::size_t kMiB = std::size_t(1) << 20;
 
 bool allZero(const std::uint8_t* p, std::size_t n) {
     return std::all_of(p, p + n, [](std::uint8_t b) { return b == 0; });
+}
+
+// The process's memory that the system may take back without writing it anywhere (MADV_FREE).
+long long lazyFreeBytes() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    for (std::string line; std::getline(rollup, line);)
+        if (line.rfind("LazyFree:", 0) == 0) return std::stoll(line.substr(9)) * 1024;
+    return 0;
 }
 
 }  // namespace
@@ -67,4 +77,29 @@ TEST(LargeBlockPool, BlocksStayValidAfterThePoolIsGone) {
     block[2 * kMiB - 1] = 7;
     EXPECT_EQ(block[2 * kMiB - 1], 7);
     block.reset();  // given back to what is left of the pool, without a fault
+}
+
+// A pool whose kept blocks the system may take back marks each block it keeps so (the system then
+// counts it as lazily freed) and still hands it to the next request of its size; an ordinary
+// pool's kept blocks stay plain resident memory.
+TEST(LargeBlockPool, KeptBlocksOfAReclaimablePoolAreLeftForTheSystemToTakeBack) {
+    struct Case { bool reclaimable; const char* why; };
+    for (const Case& c : {Case{true, "reclaimable"}, Case{false, "resident"}}) {
+        SCOPED_TRACE(c.why);
+        LargeBlockPool pool(64 * kMiB, c.reclaimable);
+        const std::size_t bytes = 16 * kMiB;
+        std::uint8_t* first = nullptr;
+        const long long before = lazyFreeBytes();
+        {
+            auto block = pool.take(bytes, false);
+            first = block.get();
+            std::memset(first, 0xCD, bytes);
+        }
+        const long long marked = lazyFreeBytes() - before;
+        if (c.reclaimable) EXPECT_GE(marked, static_cast<long long>(bytes / 2));
+        else EXPECT_LT(marked, static_cast<long long>(bytes / 2));
+        auto again = pool.take(bytes, false);
+        EXPECT_EQ(again.get(), first);
+        EXPECT_EQ(pool.keptBytes(), 0u);
+    }
 }

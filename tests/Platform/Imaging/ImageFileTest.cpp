@@ -361,6 +361,30 @@ TEST_F(ImageFiles, JPEGQualityAndGreyPNG) {
     EXPECT_FLOAT_EQ(c.a, 1.0f);
 }
 
+// A photograph read after another of its size is written into the pages the first one let go:
+// reading it adds little to the memory in use, where fresh pages would add its whole size (and
+// the time the system takes to clear them). Pictures of another size take their own.
+TEST_F(ImageFiles, APhotographReadAfterAnotherOfItsSizeReusesItsMemory) {
+    const int w = 3000, h = 2000;
+    const long long resultBytes = (long long)w * h * 8;
+    ImageWriteOptions jpeg{ImageFileFormat::jpeg, ColorSpace::sRGB, 8, 0.9f};
+    writeImage(opaqueFixture(w, h), context_, path("first.jpg"), jpeg);
+    writeImage(opaqueFixture(w, h), context_, path("second.jpg"), jpeg);
+    writeImage(opaqueFixture(w, h - 8), context_, path("shorter.jpg"), jpeg);
+    struct Case { const char* file; bool reuses; };
+    for (const Case& c : {Case{"second.jpg", true}, Case{"shorter.jpg", false}}) {
+        SCOPED_TRACE(c.file);
+        (void)readImage(path("first.jpg"));  // read and let go at once
+        resetPeakResident();
+        long long before = peakResidentBytes();
+        DecodedImage d = readImage(path(c.file));
+        long long added = peakResidentBytes() - before;
+        ASSERT_EQ(d.image.extent().width, w);
+        if (c.reuses) EXPECT_LT(added, resultBytes / 2);
+        else EXPECT_GT(added, resultBytes * 3 / 4);
+    }
+}
+
 TEST_F(ImageFiles, OrientationIsRecordedAndApplied) {
     // Four flat grey blocks, large enough for JPEG to keep them.
     Image img = makeImage(16, 8, [](int i, int j) { float v = (i < 8 ? 0.1f : 0.6f) + (j < 4 ? 0.0f : 0.2f); return Color{v, v, v, 1}; });
