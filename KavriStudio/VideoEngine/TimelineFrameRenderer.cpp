@@ -12,6 +12,7 @@
 #include "Platform/Imaging/GeometryFilters.hpp"
 #include "Platform/Imaging/Compositing.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
+#include "Platform/Imaging/PixelRows.hpp"
 #include "Masks/VideoAutomaticMaskEngine.hpp"
 #include "VideoEngine/LayerTrackingPlacement.hpp"
 #include "VideoEngine/StandardRangeFrameComposer.hpp"
@@ -150,6 +151,26 @@ imaging::Bitmap frameBitmap(const av::PixelBuffer& frame) {
     return bitmap;
 }
 
+namespace {
+
+// A frame as a working-space image: half floats are read in place from the frame's rows, BGRA
+// through a bitmap with red and blue swapped.
+imaging::Image frameImage(const imaging::ImageContext& images, const av::PixelBuffer& frame) {
+    if (frame.format() != av::PixelFormat::rgbaHalf) return images.image(frameBitmap(frame));
+    return imaging::workingImage(images, imaging::PixelRows{frame.width(), frame.height(), imaging::PixelFormat::rgbaHalf,
+                                                            sourceColorSpace(frame.colorTags), true, frame.data(0),
+                                                            frame.bytesPerRow(0)});
+}
+
+// Zeroes the bytes past each row's last pixel, so that a frame written pixel by pixel holds what a
+// black one would there.
+void clearRowPadding(av::PixelBuffer& frame) {
+    const std::size_t used = static_cast<std::size_t>(frame.width()) * frame.bytesPerPixel(0);
+    if (frame.bytesPerRow(0) == used) return;
+    for (int y = 0; y < frame.height(); ++y) std::memset(frame.row(0, y) + used, 0, frame.bytesPerRow(0) - used);
+}
+
+}  // namespace
 
 OrientedSize orientedSize(const AffineTransform& t, double width, double height) {
     double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
@@ -392,7 +413,7 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
         } else {
             imaging::Image source = isStandardRangeFrame(*sources[i])
                                         ? standardRangeWorkingImage(*sources[i], kVideoWorkingColorSpace)
-                                        : images.image(frameBitmap(*sources[i]));
+                                        : frameImage(images, *sources[i]);
             if (instruction.colorMode() == VideoColorMode::rec709 && isHighDynamicRange(sources[i]->colorTags))
                 source = toneMappedToStandardRange(source, sources[i]->colorTags.transfer);
             if (!automaticMaskComponents(layer.clip).empty()) {
@@ -455,8 +476,11 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
     }
     token.throwIfCancelled();
     if (deep) {
-        av::PixelBuffer output(context.width, context.height, av::PixelFormat::rgbaHalf);
-        copyInto(images.render(frame, canvas, imaging::PixelFormat::rgbaHalf, videoColorSpace(instruction.colorMode())), output);
+        // Rendered straight into the frame's rows; only the rows' padding is left to clear.
+        av::PixelBuffer output = av::PixelBuffer::uninitialized(context.width, context.height, av::PixelFormat::rgbaHalf);
+        imaging::renderHalfFloats(images, frame, canvas, videoColorSpace(instruction.colorMode()), output.data(0),
+                                  output.bytesPerRow(0));
+        clearRowPadding(output);
         applyColorModeAttachments(output, instruction.colorMode());
         return output;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Errors.hpp"
+#include "Platform/Foundation/HalfFloat.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
 #include "Platform/Imaging/ImagingTestSupport.hpp"
@@ -156,6 +157,58 @@ TEST(TimelineFrameRenderer, ComposesHalfFloatFramesForADeepContextThatMatchTheEi
                 for (int c = 0; c < 3; ++c)
                     ASSERT_NEAR(halfToFloat(h[c]) * 255, codes[c], 1.0) << x << "," << y << " channel " << c;
             }
+    }
+}
+
+// A half-float frame of the decoder's tags: colour ramps that run past 0 and 1, and (top) alpha
+// falling towards the right edge, premultiplied, down to fully transparent.
+av::PixelBuffer halfRamp(int width, int height, bool fading) {
+    av::PixelBuffer frame(width, height, av::PixelFormat::rgbaHalf, av::ColorTags::rec709());
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(frame.row(0, y));
+        for (int x = 0; x < width; ++x) {
+            const float u = float(x) / float(width - 1), v = float(y) / float(height - 1);
+            const float a = fading ? std::max(0.0f, 1.0f - u * u * 1.25f) : 1.0f;
+            const float rgb[3] = {-0.1f + 1.3f * u, v, fading ? 1.0f - 0.5f * u * v : 0.5f + 0.7f * u * (1 - v)};
+            for (int c = 0; c < 3; ++c) row[4 * x + c] = floatToHalf(rgb[c] * a);
+            row[4 * x + 3] = floatToHalf(a);
+        }
+    }
+    return frame;
+}
+
+// FNV-1a over every byte of the frame's rows, their padding included.
+std::uint64_t frameDigest(const av::PixelBuffer& frame) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (int y = 0; y < frame.height(); ++y)
+        for (std::size_t i = 0; i < frame.bytesPerRow(0); ++i) h = (h ^ frame.row(0, y)[i]) * 0x100000001b3ull;
+    return h;
+}
+
+// The half floats of a deep frame are what the 10-bit encoders' codes are made from: a lower movie
+// under a half-size upper one at 70 % opacity must compose to these very bits, at a size whose rows
+// carry padding and at the export's 1080p.
+TEST(TimelineFrameRenderer, ComposesDeepFramesOfTwoMovieLayersToTheSameBitsAtEveryColourMode) {
+    struct Case {
+        int width, height;
+        VideoColorMode mode;
+        std::uint64_t digest;
+    };
+    for (const Case& c : {Case{90, 52, VideoColorMode::hlg, 0x5ffb00bd61aae711}, Case{90, 52, VideoColorMode::pq, 0x12928d98c2e35c7c},
+                          Case{90, 52, VideoColorMode::rec709, 0xa282a9657667f00a},
+                          Case{1920, 1080, VideoColorMode::hlg, 0xe2ecbe5e94bd99b3},
+                          Case{1920, 1080, VideoColorMode::rec709, 0x6df312cc3188dbbe}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + std::string(toString(c.mode)));
+        std::vector<VideoRenderLayer> layers{videoLayer(1, 0, 0, 10, "bottom"), videoLayer(2, 1, 0, 10, "top")};
+        layers[1].clip.scale = 0.5;
+        layers[1].clip.opacity = 0.7;
+        const std::map<av::TrackID, av::PixelBuffer> frames{{1, halfRamp(c.width, c.height, false)},
+                                                            {2, halfRamp(c.width, c.height, true)}};
+        auto instruction = makeInstruction(layers, c.mode, StudioProject{}, 0, 10);
+        const av::VideoRenderContext deep{.width = c.width, .height = c.height, .pixelFormat = av::PixelFormat::rgbaHalf};
+        const av::PixelBuffer frame = renderTimelineFrame(*instruction, [&](av::TrackID id) { return frames.at(id); }, 1, deep);
+        ASSERT_EQ(frame.format(), av::PixelFormat::rgbaHalf);
+        EXPECT_EQ(frameDigest(frame), c.digest) << std::hex << frameDigest(frame);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "Platform/Imaging/FastMath.hpp"
 #include "Platform/Imaging/ImageRenderer.hpp"
 #include "Platform/Imaging/LargePages.hpp"
+#include "Platform/Imaging/PixelRows.hpp"
 
 namespace kavri::imaging {
 
@@ -538,12 +539,24 @@ Bitmap ImageContext::render(const Image& image, const Rect& rect, PixelFormat fo
 }
 
 Image ImageContext::image(const Bitmap& bm, Point origin) const {
+    return workingImage(*this, PixelRows{bm.width, bm.height, bm.format, bm.colorSpace, bm.premultiplied, bm.data.data(), bm.bytesPerRow()},
+                        origin);
+}
+
+// Each row is decoded to straight linear values of the pixels' primaries, then taken by matrix into
+// the working space and premultiplied while it is still in cache.
+Image workingImage(const ImageContext& context, const PixelRows& bm, Point origin) {
     PixelRect r{int(std::lround(origin.x)), int(std::lround(origin.y)), bm.width, bm.height};
     WorkingPixels buf(r);
     TransferFunction tf = transferFunction(bm.colorSpace);
     ByteDecoder dec(tf);
     const float* const halfTable = bm.format == PixelFormat::rgbaHalf ? halfDecodingTable(tf) : nullptr;
     const size_t bpp = Bitmap::bytesPerPixel(bm.format);
+    // Straight linear values of the bitmap's primaries → premultiplied working space.
+    ColorMatrix3 m3 = conversionMatrix(bm.colorSpace, context.workingColorSpace());
+    float m[9];
+    for (int i = 0; i < 9; ++i) m[i] = float(m3.m[i]);
+    if (bm.format == PixelFormat::gray8) std::fill(m, m + 9, 0.0f), m[0] = m[4] = m[8] = 1.0f;  // grey stays neutral
     tbb::parallel_for(0, bm.height, [&](int y) {
         const std::uint8_t* src = bm.row(y);
         Color* out = buf.row(r.y + y);
@@ -590,22 +603,26 @@ Image ImageContext::image(const Bitmap& bm, Point origin) const {
             }
             out[x] = c;
         }
-    });
-    // Straight linear values of the bitmap's primaries → premultiplied working space.
-    ColorMatrix3 m3 = conversionMatrix(bm.colorSpace, workingSpace_);
-    float m[9];
-    for (int i = 0; i < 9; ++i) m[i] = float(m3.m[i]);
-    if (bm.format == PixelFormat::gray8) std::fill(m, m + 9, 0.0f), m[0] = m[4] = m[8] = 1.0f;  // grey stays neutral
-    tbb::parallel_for(0, bm.height, [&](int y) {
-        Color* row = buf.row(r.y + y);
         for (int x = 0; x < bm.width; ++x) {
-            Color c = row[x];
+            Color c = out[x];
             Color t{m[0] * c.r + m[1] * c.g + m[2] * c.b, m[3] * c.r + m[4] * c.g + m[5] * c.b,
                     m[6] * c.r + m[7] * c.g + m[8] * c.b, c.a};
-            row[x] = premultiplied(t);
+            out[x] = premultiplied(t);
         }
     });
     return Image::fromPixels(std::move(buf));
+}
+
+void renderHalfFloats(const ImageContext& context, const Image& image, const Rect& rect, ColorSpace colorSpace,
+                      std::uint8_t* data, std::size_t bytesPerRow) {
+    const PixelRect r = PixelRect::covering(rect);
+    if (r.isEmpty()) return;
+    const Image converted = convertFromWorkingSpace(image, context.workingColorSpace(), colorSpace);
+    renderSpans(converted, r, [&](int x, int y, int n, const Color* px) {
+        // Colours are r, g, b, a floats in a row, as the half-float pixels are halves.
+        auto* dst = reinterpret_cast<std::uint16_t*>(data + size_t(y - r.y) * bytesPerRow) + size_t(x - r.x) * 4;
+        floatsToHalves(&px[0].r, dst, size_t(n) * 4);
+    });
 }
 
 }  // namespace kavri::imaging
