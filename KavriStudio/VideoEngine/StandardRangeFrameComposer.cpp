@@ -18,7 +18,7 @@ namespace {
 struct TransferTables {
     std::array<float, 256> bt709{};
     std::array<float, 256> srgb{};
-    std::vector<std::uint8_t> encode709 = std::vector<std::uint8_t>(kEncodeSteps + 1);
+    std::vector<std::uint8_t> encode709 = std::vector<std::uint8_t>(kEncodeSteps + 1 + kEncodeTablePadding);
 
     TransferTables() {
         for (int i = 0; i < 256; ++i) {
@@ -36,8 +36,6 @@ const TransferTables& tables() {
     static const TransferTables shared;
     return shared;
 }
-
-using Linear = LinearTexel;
 
 struct PreparedLayer {
     const av::PixelBuffer* frame;
@@ -94,19 +92,15 @@ PreparedLayer prepare(const StandardRangeLayer& layer, int canvasWidth) {
     return p;
 }
 
-inline void blend(float* dst, const Linear& s, float opacity) {
-    const float keep = 1.0f - s.a * opacity;
-    dst[0] = s.r * opacity + dst[0] * keep;
-    dst[1] = s.g * opacity + dst[1] * keep;
-    dst[2] = s.b * opacity + dst[2] * keep;
-}
-
-inline float bilinear(float a, float b, float c, float d, float tx, float ty) {
-    return (a * (1 - tx) + b * tx) * (1 - ty) + (c * (1 - tx) + d * tx) * ty;
-}
+// A linear RGB row of the canvas, one plane a channel.
+struct LinearRow {
+    float* r;
+    float* g;
+    float* b;
+};
 
 // Rows j and j + 1 of the source (either may lie outside, then transparent), columns precomputed.
-void blendAxisAlignedRow(const PreparedLayer& layer, double centreY, float* row) {
+void blendAxisAlignedRow(const PreparedLayer& layer, double centreY, const LinearRow& row) {
     const av::PixelBuffer& frame = *layer.frame;
     const int w = frame.width(), h = frame.height();
     const double v = layer.inverse.d * centreY + layer.inverse.ty - 0.5;
@@ -116,22 +110,12 @@ void blendAxisAlignedRow(const PreparedLayer& layer, double centreY, float* row)
     const float ty = float(v - fv);
     const std::uint8_t* upper = j >= 0 ? frame.row(0, j) : nullptr;
     const std::uint8_t* lower = j + 1 < h ? frame.row(0, j + 1) : nullptr;
-    const auto texel = [&](const std::uint8_t* r, int i) -> Linear {
-        if (!r || i < 0 || i >= w) return {};
-        return linearTexel(r + 4 * i, layer.decode, layer.transfer);
-    };
-    for (int x = layer.x0; x < layer.x1; ++x) {
-        const int i = layer.columns[x - layer.x0];
-        if (i < -1 || i >= w) continue;
-        const float tx = layer.columnWeights[x - layer.x0];
-        const Linear c00 = texel(upper, i), c10 = texel(upper, i + 1), c01 = texel(lower, i), c11 = texel(lower, i + 1);
-        const Linear sample{bilinear(c00.r, c10.r, c01.r, c11.r, tx, ty), bilinear(c00.g, c10.g, c01.g, c11.g, tx, ty),
-                            bilinear(c00.b, c10.b, c01.b, c11.b, tx, ty), bilinear(c00.a, c10.a, c01.a, c11.a, tx, ty)};
-        blend(row + 3 * x, sample, layer.opacity);
-    }
+    const int x0 = layer.x0;
+    blendStandardRangeSamples(upper, lower, w, layer.columns.data(), layer.columnWeights.data(), ty, layer.x1 - x0,
+                              layer.decode, layer.transfer, layer.opacity, row.r + x0, row.g + x0, row.b + x0);
 }
 
-void blendRow(const PreparedLayer& layer, int y, float* row) {
+void blendRow(const PreparedLayer& layer, int y, const LinearRow& row) {
     const double centreY = y + 0.5;
     if (layer.opacity <= 0 || centreY < layer.minY - 1 || centreY > layer.maxY + 1) return;
     if (layer.axisAligned) return blendAxisAlignedRow(layer, centreY, row);
@@ -141,18 +125,13 @@ void blendRow(const PreparedLayer& layer, int y, float* row) {
     if (layer.integerShift) {
         const int sy = y + layer.shiftY;
         if (sy < 0 || sy >= h) return;
-        const std::uint8_t* source = frame.row(0, sy);
         const int from = std::max(x0, -layer.shiftX), to = std::min(x1, w - layer.shiftX);
-        for (int x = from; x < to; ++x) {
-            blend(row + 3 * x, linearTexel(source + 4 * (x + layer.shiftX), layer.decode, layer.transfer), layer.opacity);
-        }
+        if (from >= to) return;
+        blendStandardRangeTexels(frame.row(0, sy) + 4 * (from + layer.shiftX), to - from, layer.decode, layer.transfer,
+                                 layer.opacity, row.r + from, row.g + from, row.b + from);
         return;
     }
     const AffineTransform& t = layer.inverse;
-    const auto texel = [&](int i, int j) -> Linear {
-        if (i < 0 || j < 0 || i >= w || j >= h) return {};
-        return linearTexel(frame.row(0, j) + 4 * i, layer.decode, layer.transfer);
-    };
     for (int x = x0; x < x1; ++x) {
         const Point s = t.apply({x + 0.5, centreY});
         const double u = s.x - 0.5, v = s.y - 0.5;
@@ -160,14 +139,12 @@ void blendRow(const PreparedLayer& layer, int y, float* row) {
         const int i = int(fu), j = int(fv);
         if (i < -1 || j < -1 || i >= w || j >= h) continue;
         const float tx = float(u - fu), ty = float(v - fv);
-        const Linear c00 = texel(i, j), c10 = texel(i + 1, j), c01 = texel(i, j + 1), c11 = texel(i + 1, j + 1);
-        const Linear sample{bilinear(c00.r, c10.r, c01.r, c11.r, tx, ty), bilinear(c00.g, c10.g, c01.g, c11.g, tx, ty),
-                            bilinear(c00.b, c10.b, c01.b, c11.b, tx, ty), bilinear(c00.a, c10.a, c01.a, c11.a, tx, ty)};
-        blend(row + 3 * x, sample, layer.opacity);
+        const std::uint8_t* upper = j >= 0 ? frame.row(0, j) : nullptr;
+        const std::uint8_t* lower = j + 1 < h ? frame.row(0, j + 1) : nullptr;
+        blendLinear(row.r[x], row.g[x], row.b[x], bilinearSample(upper, lower, w, i, tx, ty, layer.decode, layer.transfer),
+                    layer.opacity);
     }
 }
-
-inline std::uint8_t encoded(const std::uint8_t* table, float linear) { return encodedByte(table, linear); }
 
 }  // namespace
 
@@ -229,17 +206,11 @@ void composeStandardRangeFrame(std::span<const StandardRangeLayer> layers, av::P
         // One linear RGB row per worker thread, grown once and reused frame after frame.
         thread_local std::vector<float> scratch;
         if (scratch.size() < std::size_t(3 * width)) scratch.resize(std::size_t(3 * width));
-        float* row = scratch.data();
+        const LinearRow row{scratch.data(), scratch.data() + width, scratch.data() + 2 * width};
         for (int y = rows.begin(); y < rows.end(); ++y) {
-            std::fill(row, row + 3 * width, 0.0f);
+            std::fill(scratch.begin(), scratch.begin() + 3 * width, 0.0f);
             for (const PreparedLayer& layer : prepared) blendRow(layer, y, row);
-            std::uint8_t* out = output.row(0, y);
-            for (int x = 0; x < width; ++x, out += 4) {
-                out[0] = encoded(encode, row[3 * x + 2]);
-                out[1] = encoded(encode, row[3 * x + 1]);
-                out[2] = encoded(encode, row[3 * x]);
-                out[3] = 255;
-            }
+            encodeStandardRangeRow(row.r, row.g, row.b, width, encode, output.row(0, y));
         }
     });
 }

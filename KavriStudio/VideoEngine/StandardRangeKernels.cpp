@@ -86,6 +86,125 @@ void encodeSpan(const imaging::Color* pixels, int count, const float* m, const s
     }
 }
 
+void blendTexels(const std::uint8_t* bgra, int count, const float* decode, imaging::TransferFunction transfer,
+                 float opacity, float* r, float* g, float* b) {
+    int i = 0;
+#if HWY_TARGET != HWY_SCALAR
+    // Opaque texels (all of a decoded movie) take their channels from the table in lanes; a group
+    // with any other texel goes through the one-pixel form.
+    const hn::ScalableTag<float> df;
+    const hn::RebindToSigned<decltype(df)> di;
+    const hn::RebindToUnsigned<decltype(df)> du;
+    const int n = static_cast<int>(hn::Lanes(df));
+    const auto byte = hn::Set(du, 0xffu), opaqueAlpha = hn::Set(du, 0xffu);
+    const auto op = hn::Set(df, opacity), keep = hn::Set(df, 1.0f - 1.0f * opacity);
+    const auto channel = [&](decltype(byte) v) { return hn::GatherIndex(df, decode, hn::BitCast(di, hn::And(v, byte))); };
+    for (; i + n <= count; i += n) {
+        const auto p = hn::LoadU(du, reinterpret_cast<const std::uint32_t*>(bgra + 4 * i));
+        if (!hn::AllTrue(du, hn::Eq(hn::ShiftRight<24>(p), opaqueAlpha))) {
+            for (int k = i; k < i + n; ++k) blendLinear(r[k], g[k], b[k], linearTexel(bgra + 4 * k, decode, transfer), opacity);
+            continue;
+        }
+        const auto sb = channel(p), sg = channel(hn::ShiftRight<8>(p)), sr = channel(hn::ShiftRight<16>(p));
+        hn::StoreU(hn::Add(hn::Mul(sr, op), hn::Mul(hn::LoadU(df, r + i), keep)), df, r + i);
+        hn::StoreU(hn::Add(hn::Mul(sg, op), hn::Mul(hn::LoadU(df, g + i), keep)), df, g + i);
+        hn::StoreU(hn::Add(hn::Mul(sb, op), hn::Mul(hn::LoadU(df, b + i), keep)), df, b + i);
+    }
+#endif
+    for (; i < count; ++i) blendLinear(r[i], g[i], b[i], linearTexel(bgra + 4 * i, decode, transfer), opacity);
+}
+
+void blendSamples(const std::uint8_t* upper, const std::uint8_t* lower, int width, const int* columns,
+                  const float* columnWeights, float ty, int count, const float* decode, imaging::TransferFunction transfer,
+                  float opacity, float* r, float* g, float* b) {
+    const auto onePixel = [&](int k) {
+        const int i = columns[k];
+        if (i < -1 || i >= width) return;
+        blendLinear(r[k], g[k], b[k], bilinearSample(upper, lower, width, i, columnWeights[k], ty, decode, transfer), opacity);
+    };
+    int k = 0;
+#if HWY_TARGET != HWY_SCALAR
+    // Where both rows are there and both columns inside, the four texels of each pixel are gathered
+    // and weighed in lanes, in the one-pixel form's order (the opaque texels' alpha of 1 included).
+    if (upper && lower) {
+        const hn::ScalableTag<float> df;
+        const hn::RebindToSigned<decltype(df)> di;
+        const hn::RebindToUnsigned<decltype(df)> du;
+        const int n = static_cast<int>(hn::Lanes(df));
+        const auto byte = hn::Set(du, 0xffu), opaqueAlpha = hn::Set(du, 0xffu);
+        const auto one = hn::Set(df, 1.0f), op = hn::Set(df, opacity);
+        const auto down = hn::Set(df, ty), up = hn::Set(df, 1 - ty);
+        const auto first = hn::Zero(di), last = hn::Set(di, width - 2), next = hn::Set(di, 1);
+        const auto* upperTexels = reinterpret_cast<const std::uint32_t*>(upper);
+        const auto* lowerTexels = reinterpret_cast<const std::uint32_t*>(lower);
+        const auto channel = [&](decltype(byte) v) {
+            return hn::GatherIndex(df, decode, hn::BitCast(di, hn::And(v, byte)));
+        };
+        for (; k + n <= count; k += n) {
+            const auto left = hn::LoadU(di, columns + k);
+            if (!hn::AllFalse(di, hn::Or(hn::Lt(left, first), hn::Gt(left, last)))) {
+                for (int e = k; e < k + n; ++e) onePixel(e);
+                continue;
+            }
+            const auto right = hn::Add(left, next);
+            const auto p00 = hn::GatherIndex(du, upperTexels, left), p10 = hn::GatherIndex(du, upperTexels, right);
+            const auto p01 = hn::GatherIndex(du, lowerTexels, left), p11 = hn::GatherIndex(du, lowerTexels, right);
+            const auto alphas = hn::ShiftRight<24>(hn::And(hn::And(p00, p10), hn::And(p01, p11)));
+            if (!hn::AllTrue(du, hn::Eq(alphas, opaqueAlpha))) {
+                for (int e = k; e < k + n; ++e) onePixel(e);
+                continue;
+            }
+            const auto tx = hn::LoadU(df, columnWeights + k);
+            const auto away = hn::Sub(one, tx);
+            const auto weigh = [&](auto c00, auto c10, auto c01, auto c11) {
+                return hn::Add(hn::Mul(hn::Add(hn::Mul(c00, away), hn::Mul(c10, tx)), up),
+                               hn::Mul(hn::Add(hn::Mul(c01, away), hn::Mul(c11, tx)), down));
+            };
+            const auto alpha = weigh(one, one, one, one);
+            const auto keep = hn::Sub(one, hn::Mul(alpha, op));
+            const auto blendInto = [&](float* plane, int shift) {
+                const auto s = weigh(channel(hn::ShiftRightSame(p00, shift)), channel(hn::ShiftRightSame(p10, shift)),
+                                     channel(hn::ShiftRightSame(p01, shift)), channel(hn::ShiftRightSame(p11, shift)));
+                hn::StoreU(hn::Add(hn::Mul(s, op), hn::Mul(hn::LoadU(df, plane + k), keep)), df, plane + k);
+            };
+            blendInto(r, 16);
+            blendInto(g, 8);
+            blendInto(b, 0);
+        }
+    }
+#endif
+    for (; k < count; ++k) onePixel(k);
+}
+
+void encodeRow(const float* r, const float* g, const float* b, int count, const std::uint8_t* table, std::uint8_t* bgra) {
+    int i = 0;
+#if HWY_TARGET != HWY_SCALAR
+    // Each lane reads four bytes of the table at its index and keeps the first.
+    const hn::ScalableTag<float> df;
+    const hn::RebindToSigned<decltype(df)> di;
+    const hn::RebindToUnsigned<decltype(df)> du;
+    const int n = static_cast<int>(hn::Lanes(df));
+    const auto zero = hn::Zero(df), one = hn::Set(df, 1.0f), steps = hn::Set(df, float(kEncodeSteps)), half = hn::Set(df, 0.5f);
+    const auto byte = hn::Set(du, 0xffu), opaque = hn::Set(du, 0xff000000u);
+    const auto* words = reinterpret_cast<const std::uint32_t*>(table);
+    const auto code = [&](const float* plane) {
+        const auto v = hn::LoadU(df, plane + i);
+        const auto index = hn::ConvertTo(di, hn::Add(hn::Mul(hn::Min(hn::Max(v, zero), one), steps), half));
+        return hn::And(hn::GatherOffset(du, words, index), byte);
+    };
+    for (; i + n <= count; i += n) {
+        const auto pixel = hn::Or(hn::Or(code(b), hn::ShiftLeft<8>(code(g))), hn::Or(hn::ShiftLeft<16>(code(r)), opaque));
+        hn::StoreU(pixel, du, reinterpret_cast<std::uint32_t*>(bgra + 4 * i));
+    }
+#endif
+    for (std::uint8_t* out = bgra + 4 * i; i < count; ++i, out += 4) {
+        out[0] = encodedByte(table, b[i]);
+        out[1] = encodedByte(table, g[i]);
+        out[2] = encodedByte(table, r[i]);
+        out[3] = 255;
+    }
+}
+
 }  // namespace kavri::videoengine::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -94,6 +213,9 @@ namespace kavri::videoengine {
 
 HWY_EXPORT(decodeSpan);
 HWY_EXPORT(encodeSpan);
+HWY_EXPORT(blendTexels);
+HWY_EXPORT(blendSamples);
+HWY_EXPORT(encodeRow);
 
 void decodeStandardRangeSpan(const std::uint8_t* bgra, int count, const float* decode, imaging::TransferFunction transfer,
                              const float* matrix, imaging::Color* out) {
@@ -103,6 +225,23 @@ void decodeStandardRangeSpan(const std::uint8_t* bgra, int count, const float* d
 void encodeStandardRangeSpan(const imaging::Color* pixels, int count, const float* matrix, const std::uint8_t* table,
                              std::uint8_t* bgra) {
     HWY_DYNAMIC_DISPATCH(encodeSpan)(pixels, count, matrix, table, bgra);
+}
+
+void blendStandardRangeTexels(const std::uint8_t* bgra, int count, const float* decode,
+                              imaging::TransferFunction transfer, float opacity, float* r, float* g, float* b) {
+    HWY_DYNAMIC_DISPATCH(blendTexels)(bgra, count, decode, transfer, opacity, r, g, b);
+}
+
+void blendStandardRangeSamples(const std::uint8_t* upper, const std::uint8_t* lower, int width, const int* columns,
+                               const float* columnWeights, float ty, int count, const float* decode,
+                               imaging::TransferFunction transfer, float opacity, float* r, float* g, float* b) {
+    HWY_DYNAMIC_DISPATCH(blendSamples)(upper, lower, width, columns, columnWeights, ty, count, decode, transfer, opacity, r,
+                                       g, b);
+}
+
+void encodeStandardRangeRow(const float* r, const float* g, const float* b, int count, const std::uint8_t* table,
+                            std::uint8_t* bgra) {
+    HWY_DYNAMIC_DISPATCH(encodeRow)(r, g, b, count, table, bgra);
 }
 
 }  // namespace kavri::videoengine

@@ -37,6 +37,57 @@ inline std::uint8_t encodedByte(const std::uint8_t* table, float linear) {
     return table[int(std::clamp(linear, 0.0f, 1.0f) * kEncodeSteps + 0.5f)];
 }
 
+// The encoding table is read four bytes at a time by the vector loops: it carries this many bytes
+// after its last entry.
+inline constexpr int kEncodeTablePadding = 3;
+
+// The texel at column `i` of a source row, transparent where the row or the column lies outside.
+inline LinearTexel texelAt(const std::uint8_t* row, int i, int width, const float* decode,
+                           imaging::TransferFunction transfer) {
+    if (!row || i < 0 || i >= width) return {};
+    return linearTexel(row + 4 * i, decode, transfer);
+}
+
+inline float bilinear(float a, float b, float c, float d, float tx, float ty) {
+    return (a * (1 - tx) + b * tx) * (1 - ty) + (c * (1 - tx) + d * tx) * ty;
+}
+
+// The bilinear sample between columns i, i + 1 of the rows `upper` and `lower` (either may be
+// missing: transparent).
+inline LinearTexel bilinearSample(const std::uint8_t* upper, const std::uint8_t* lower, int width, int i, float tx,
+                                  float ty, const float* decode, imaging::TransferFunction transfer) {
+    const LinearTexel c00 = texelAt(upper, i, width, decode, transfer), c10 = texelAt(upper, i + 1, width, decode, transfer);
+    const LinearTexel c01 = texelAt(lower, i, width, decode, transfer), c11 = texelAt(lower, i + 1, width, decode, transfer);
+    return {bilinear(c00.r, c10.r, c01.r, c11.r, tx, ty), bilinear(c00.g, c10.g, c01.g, c11.g, tx, ty),
+            bilinear(c00.b, c10.b, c01.b, c11.b, tx, ty), bilinear(c00.a, c10.a, c01.a, c11.a, tx, ty)};
+}
+
+// A premultiplied linear colour at `opacity` over one pixel of a linear row kept as three planes.
+inline void blendLinear(float& r, float& g, float& b, const LinearTexel& s, float opacity) {
+    const float keep = 1.0f - s.a * opacity;
+    r = s.r * opacity + r * keep;
+    g = s.g * opacity + g * keep;
+    b = s.b * opacity + b * keep;
+}
+
+// The SDR compositor's row loops over linear rows kept as three planes (`r`, `g`, `b`, one float
+// per canvas pixel). Each gives the pixels of the one-pixel helpers above.
+
+// `count` consecutive texels of one source row blended at `opacity` over the row's pixels.
+void blendStandardRangeTexels(const std::uint8_t* bgra, int count, const float* decode,
+                              imaging::TransferFunction transfer, float opacity, float* r, float* g, float* b);
+
+// `count` bilinear samples between the source rows `upper` and `lower` (either may be null) of
+// `width` texels blended at `opacity`: pixel k samples columns columns[k], columns[k] + 1 at the
+// weight columnWeights[k] across and `ty` down. Pixels whose columns lie wholly outside are left.
+void blendStandardRangeSamples(const std::uint8_t* upper, const std::uint8_t* lower, int width, const int* columns,
+                               const float* columnWeights, float ty, int count, const float* decode,
+                               imaging::TransferFunction transfer, float opacity, float* r, float* g, float* b);
+
+// `count` linear pixels into opaque BGRA through the encoding table (padded, see above).
+void encodeStandardRangeRow(const float* r, const float* g, const float* b, int count, const std::uint8_t* table,
+                            std::uint8_t* bgra);
+
 // `count` premultiplied BGRA texels into premultiplied linear colours through `decode` (the
 // transfer's 256 values) and the row-major 3 × 3 `matrix` from linear BT.709 primaries.
 void decodeStandardRangeSpan(const std::uint8_t* bgra, int count, const float* decode, imaging::TransferFunction transfer,
