@@ -55,6 +55,45 @@ void chromaRowPlain(const ChromaRowJob& a) {
     }
 }
 
+// One chroma row of a half-float picture: its one or two picture rows already widened into planes
+// of 0…255 floats (`rgb[row][channel]`), and where their samples go.
+struct HalfChromaRowJob {
+    const float* rgb[2][3];
+    void* luma[2];
+    void* cb;
+    void* cr;
+    int rowCount;  // 1 or 2
+    int width;     // pixels
+    int from;      // first chroma sample to convert
+    YuvEncoding k;
+};
+
+// A half-float channel as 0…255: clamped to 0…1, not-a-number (which fails the test) as 0.
+inline float unitByte(float f) { return f > 0 ? std::min(f, 1.0f) * 255.0f : 0.0f; }
+
+template <typename Sample>
+void halfChromaRowPlain(const HalfChromaRowJob& a) {
+    const YuvEncoding& k = a.k;
+    auto store = [&](float v) { return static_cast<Sample>(std::clamp(v, 0.0f, k.maxValue)); };
+    const int chromaWidth = (a.width + 1) / 2;
+    for (int cx = a.from; cx < chromaWidth; ++cx) {
+        float sumB = 0, sumR = 0, sumY = 0;
+        const int columns = std::min(2, a.width - 2 * cx);
+        for (int r = 0; r < a.rowCount; ++r)
+            for (int x = 2 * cx; x < 2 * cx + columns; ++x) {
+                const float red = a.rgb[r][0][x], g = a.rgb[r][1][x], b = a.rgb[r][2][x];
+                const float l = k.wr * red + k.wg * g + k.wb * b;
+                static_cast<Sample*>(a.luma[r])[x] = store(l * k.yScale + k.yOffset);
+                sumB += b;
+                sumR += red;
+                sumY += l;
+            }
+        const float inv = 1.0f / static_cast<float>(columns * a.rowCount);
+        static_cast<Sample*>(a.cb)[cx] = store((sumB - sumY) * inv * k.cbScale + k.cOffset);
+        static_cast<Sample*>(a.cr)[cx] = store((sumR - sumY) * inv * k.crScale + k.cOffset);
+    }
+}
+
 }  // namespace kavri::av::rgbrows
 #endif
 
@@ -116,8 +155,88 @@ void chromaRowOf(const ChromaRowJob& a) {
 }
 #endif
 
+#if HWY_TARGET == HWY_SCALAR
+void unpackHalfRowOf(const float* wide, int width, float* r, float* g, float* b) {
+    for (int x = 0; x < width; ++x) {
+        r[x] = unitByte(wide[4 * x]);
+        g[x] = unitByte(wide[4 * x + 1]);
+        b[x] = unitByte(wide[4 * x + 2]);
+    }
+}
+
+template <typename Sample>
+void halfChromaRowOf(const HalfChromaRowJob& a) {
+    halfChromaRowPlain<Sample>(a);
+}
+#else
+// Widened RGBA floats of one row (4 · width) into the three planes, unitByte in every lane.
+void unpackHalfRowOf(const float* wide, int width, float* r, float* g, float* b) {
+    const hn::ScalableTag<float> df;
+    const int n = static_cast<int>(hn::Lanes(df));
+    const auto zero = hn::Zero(df), one = hn::Set(df, 1.0f), scale = hn::Set(df, 255.0f);
+    const auto unit = [&](decltype(zero) f) { return hn::IfThenElseZero(hn::Gt(f, zero), hn::Mul(hn::Min(f, one), scale)); };
+    int x = 0;
+    for (; x + n <= width; x += n) {
+        hn::Vec<decltype(df)> cr, cg, cb, ca;
+        hn::LoadInterleaved4(df, wide + 4 * x, cr, cg, cb, ca);
+        hn::StoreU(unit(cr), df, r + x);
+        hn::StoreU(unit(cg), df, g + x);
+        hn::StoreU(unit(cb), df, b + x);
+    }
+    for (; x < width; ++x) {
+        r[x] = unitByte(wide[4 * x]);
+        g[x] = unitByte(wide[4 * x + 1]);
+        b[x] = unitByte(wide[4 * x + 2]);
+    }
+}
+
+// Whole groups of lane-count chroma samples from the planes in vectors, as chromaRowOf does, the
+// rest plain.
+template <typename Sample>
+void halfChromaRowOf(const HalfChromaRowJob& a) {
+    const hn::ScalableTag<float> df;
+    const hn::RebindToSigned<decltype(df)> di;
+    const hn::Rebind<Sample, decltype(di)> ds;
+    const std::size_t n = hn::Lanes(df);
+    const YuvEncoding& k = a.k;
+    const auto wr = hn::Set(df, k.wr), wg = hn::Set(df, k.wg), wb = hn::Set(df, k.wb);
+    const auto yScale = hn::Set(df, k.yScale), yOffset = hn::Set(df, k.yOffset);
+    const auto cbScale = hn::Set(df, k.cbScale), crScale = hn::Set(df, k.crScale), cOffset = hn::Set(df, k.cOffset);
+    const auto zero = hn::Zero(df), top = hn::Set(df, k.maxValue);
+    const auto inv = hn::Set(df, 1.0f / static_cast<float>(2 * a.rowCount));
+    const auto code = [&](decltype(zero) v) { return hn::DemoteTo(ds, hn::ConvertTo(di, hn::Min(hn::Max(v, zero), top))); };
+    const std::size_t pairs = static_cast<std::size_t>(a.width / 2);
+    std::size_t j = 0;
+    for (; j + n <= pairs; j += n) {
+        auto sumB = zero, sumR = zero, sumY = zero;
+        for (int r = 0; r < a.rowCount; ++r) {
+            const std::size_t x = 2 * j;
+            const auto rLo = hn::LoadU(df, a.rgb[r][0] + x), rHi = hn::LoadU(df, a.rgb[r][0] + x + n);
+            const auto gLo = hn::LoadU(df, a.rgb[r][1] + x), gHi = hn::LoadU(df, a.rgb[r][1] + x + n);
+            const auto bLo = hn::LoadU(df, a.rgb[r][2] + x), bHi = hn::LoadU(df, a.rgb[r][2] + x + n);
+            const auto lLo = hn::Add(hn::Add(hn::Mul(wr, rLo), hn::Mul(wg, gLo)), hn::Mul(wb, bLo));
+            const auto lHi = hn::Add(hn::Add(hn::Mul(wr, rHi), hn::Mul(wg, gHi)), hn::Mul(wb, bHi));
+            Sample* luma = static_cast<Sample*>(a.luma[r]) + x;
+            hn::StoreU(code(hn::Add(hn::Mul(lLo, yScale), yOffset)), ds, luma);
+            hn::StoreU(code(hn::Add(hn::Mul(lHi, yScale), yOffset)), ds, luma + n);
+            sumB = hn::Add(hn::Add(sumB, hn::ConcatEven(df, bHi, bLo)), hn::ConcatOdd(df, bHi, bLo));
+            sumR = hn::Add(hn::Add(sumR, hn::ConcatEven(df, rHi, rLo)), hn::ConcatOdd(df, rHi, rLo));
+            sumY = hn::Add(hn::Add(sumY, hn::ConcatEven(df, lHi, lLo)), hn::ConcatOdd(df, lHi, lLo));
+        }
+        hn::StoreU(code(hn::Add(hn::Mul(hn::Mul(hn::Sub(sumB, sumY), inv), cbScale), cOffset)), ds, static_cast<Sample*>(a.cb) + j);
+        hn::StoreU(code(hn::Add(hn::Mul(hn::Mul(hn::Sub(sumR, sumY), inv), crScale), cOffset)), ds, static_cast<Sample*>(a.cr) + j);
+    }
+    HalfChromaRowJob rest = a;
+    rest.from = static_cast<int>(j);
+    halfChromaRowPlain<Sample>(rest);
+}
+#endif
+
 void chromaRow8(const ChromaRowJob& a) { chromaRowOf<std::uint8_t>(a); }
 void chromaRow16(const ChromaRowJob& a) { chromaRowOf<std::uint16_t>(a); }
+void unpackHalfRow(const float* wide, int width, float* r, float* g, float* b) { unpackHalfRowOf(wide, width, r, g, b); }
+void halfChromaRow8(const HalfChromaRowJob& a) { halfChromaRowOf<std::uint8_t>(a); }
+void halfChromaRow16(const HalfChromaRowJob& a) { halfChromaRowOf<std::uint16_t>(a); }
 
 }  // namespace kavri::av::rgbrows::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -133,6 +252,9 @@ namespace rgbrows {
 
 HWY_EXPORT(chromaRow8);
 HWY_EXPORT(chromaRow16);
+HWY_EXPORT(unpackHalfRow);
+HWY_EXPORT(halfChromaRow8);
+HWY_EXPORT(halfChromaRow16);
 
 }  // namespace rgbrows
 
@@ -161,66 +283,34 @@ void bgraToPlanarYuv(const PixelBuffer& bgra, const YuvPlanesOut& out, const Yuv
     });
 }
 
-namespace {
-
-// One picture row of half floats as three rows of 0…255 floats, widened a whole row at a time
-// into `wide` (4 · width floats).
-void unpackHalfRow(const std::uint8_t* row, int width, float* wide, float* r, float* g, float* b) {
-    halvesToFloats(reinterpret_cast<const std::uint16_t*>(row), wide, static_cast<std::size_t>(width) * 4);
-    auto unit = [](float f) { return f > 0 ? std::min(f, 1.0f) * 255.0f : 0.0f; };  // NaN fails the test: 0
-    for (int x = 0; x < width; ++x) {
-        r[x] = unit(wide[4 * x]);
-        g[x] = unit(wide[4 * x + 1]);
-        b[x] = unit(wide[4 * x + 2]);
-    }
-}
-
-template <typename Sample>
-void halfChromaRow(const float* (&rgb)[2][3], void* (&luma)[2], void* cb, void* cr, int rowCount, int width,
-                   const YuvEncoding& k) {
-    auto store = [&](float v) { return static_cast<Sample>(std::clamp(v, 0.0f, k.maxValue)); };
-    const int chromaWidth = (width + 1) / 2;
-    for (int cx = 0; cx < chromaWidth; ++cx) {
-        float sumB = 0, sumR = 0, sumY = 0;
-        const int columns = std::min(2, width - 2 * cx);
-        for (int r = 0; r < rowCount; ++r)
-            for (int x = 2 * cx; x < 2 * cx + columns; ++x) {
-                const float red = rgb[r][0][x], g = rgb[r][1][x], b = rgb[r][2][x];
-                const float l = k.wr * red + k.wg * g + k.wb * b;
-                static_cast<Sample*>(luma[r])[x] = store(l * k.yScale + k.yOffset);
-                sumB += b;
-                sumR += red;
-                sumY += l;
-            }
-        const float inv = 1.0f / static_cast<float>(columns * rowCount);
-        static_cast<Sample*>(cb)[cx] = store((sumB - sumY) * inv * k.cbScale + k.cOffset);
-        static_cast<Sample*>(cr)[cx] = store((sumR - sumY) * inv * k.crScale + k.cOffset);
-    }
-}
-
-}  // namespace
-
 void rgbaHalfToPlanarYuv(const PixelBuffer& rgbaHalf, const YuvPlanesOut& out, const YuvEncoding& encoding, int chromaRows) {
+    using namespace rgbrows;
     const int width = rgbaHalf.width(), height = rgbaHalf.height();
     const int rowsPer = std::clamp(chromaRows, 1, 2);
     const int chromaHeight = (height + rowsPer - 1) / rowsPer;
+    auto* const unpack = HWY_DYNAMIC_DISPATCH(unpackHalfRow);
+    auto* const convert = out.wide ? HWY_DYNAMIC_DISPATCH(halfChromaRow16) : HWY_DYNAMIC_DISPATCH(halfChromaRow8);
     tbb::parallel_for(tbb::blocked_range<int>(0, chromaHeight, 8), [&](const tbb::blocked_range<int>& rows) {
         std::vector<float> unpacked(static_cast<std::size_t>(width) * 6), wide(static_cast<std::size_t>(width) * 4);
-        const float* rgb[2][3];
-        void* luma[2] = {nullptr, nullptr};
+        HalfChromaRowJob job{};
         for (int r = 0; r < 2; ++r)
-            for (int c = 0; c < 3; ++c) rgb[r][c] = unpacked.data() + static_cast<std::size_t>(r * 3 + c) * width;
+            for (int c = 0; c < 3; ++c) job.rgb[r][c] = unpacked.data() + static_cast<std::size_t>(r * 3 + c) * width;
+        job.width = width;
+        job.k = encoding;
         for (int cy = rows.begin(); cy < rows.end(); ++cy) {
             const int first = cy * rowsPer, count = std::min(rowsPer, height - first);
             for (int r = 0; r < count; ++r) {
                 float* row = unpacked.data() + static_cast<std::size_t>(r * 3) * width;
-                unpackHalfRow(rgbaHalf.row(0, first + r), width, wide.data(), row, row + width, row + 2 * width);
-                luma[r] = out.data[0] + static_cast<std::ptrdiff_t>(first + r) * out.stride[0];
+                halvesToFloats(reinterpret_cast<const std::uint16_t*>(rgbaHalf.row(0, first + r)), wide.data(),
+                               static_cast<std::size_t>(width) * 4);
+                unpack(wide.data(), width, row, row + width, row + 2 * width);
+                job.luma[r] = out.data[0] + static_cast<std::ptrdiff_t>(first + r) * out.stride[0];
             }
-            void* cb = out.data[1] + static_cast<std::ptrdiff_t>(cy) * out.stride[1];
-            void* cr = out.data[2] + static_cast<std::ptrdiff_t>(cy) * out.stride[2];
-            if (out.wide) halfChromaRow<std::uint16_t>(rgb, luma, cb, cr, count, width, encoding);
-            else halfChromaRow<std::uint8_t>(rgb, luma, cb, cr, count, width, encoding);
+            job.cb = out.data[1] + static_cast<std::ptrdiff_t>(cy) * out.stride[1];
+            job.cr = out.data[2] + static_cast<std::ptrdiff_t>(cy) * out.stride[2];
+            job.rowCount = count;
+            job.from = 0;
+            convert(job);
         }
     });
 }

@@ -242,13 +242,50 @@ StraightSpanFunction matrixStep(const Matrix3f& m) {
 
 // Both conversions are steps on straight colour, so that they run in one pass with the straight
 // steps before and after them (an adjustment chain between two conversions is one pass).
+#if defined(__SSE2__)
+// HLG's curve over four values where every one of them takes its square-root part (signals up to
+// a half: all of an SDR picture), with encodeTransfer's operations in its order; false, and
+// nothing written, when any lane needs the logarithm.
+inline bool encodeHlgRoots(__m128& v) {
+    const __m128 signBit = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
+    const __m128 e = _mm_min_ps(one, _mm_div_ps(_mm_andnot_ps(signBit, v), _mm_set1_ps(12.0f)));  // std::min(e, 1)
+    if (_mm_movemask_ps(_mm_cmple_ps(e, _mm_set1_ps(1.0f / 12))) != 0xf) return false;
+    const __m128 h = _mm_sqrt_ps(_mm_mul_ps(_mm_set1_ps(3.0f), e));
+    v = _mm_xor_ps(h, _mm_and_ps(_mm_cmplt_ps(v, _mm_setzero_ps()), signBit));
+    return true;
+}
+
+// The matrix, the HLG curve and (when `limit`) the clamp to 0…1 over four pixels of the planes at
+// `i`; false, and nothing written, when a value needs the curve's logarithm.
+inline bool encodeHlgPixels(const Matrix3f& m, const PlanarSpan& s, int i, bool limit) {
+    const __m128 r = _mm_loadu_ps(s.r + i), g = _mm_loadu_ps(s.g + i), b = _mm_loadu_ps(s.b + i);
+    const auto row = [&](int k) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m.m[k]), r), _mm_mul_ps(_mm_set1_ps(m.m[k + 1]), g)),
+                          _mm_mul_ps(_mm_set1_ps(m.m[k + 2]), b));
+    };
+    __m128 x = row(0), y = row(3), z = row(6);
+    if (!encodeHlgRoots(x) || !encodeHlgRoots(y) || !encodeHlgRoots(z)) return false;
+    if (limit) {
+        // std::clamp(v, 0, 1): (v < 0) ? 0 : (1 < v) ? 1 : v, a NaN kept.
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+        x = _mm_max_ps(zero, _mm_min_ps(one, x));
+        y = _mm_max_ps(zero, _mm_min_ps(one, y));
+        z = _mm_max_ps(zero, _mm_min_ps(one, z));
+    }
+    _mm_storeu_ps(s.r + i, x);
+    _mm_storeu_ps(s.g + i, y);
+    _mm_storeu_ps(s.b + i, z);
+    return true;
+}
+#endif
+
 Image convertFromWorkingSpace(const Image& image, ColorSpace workingSpace, ColorSpace to) {
     Matrix3f m(conversionMatrix(workingSpace, to));
     TransferFunction f = transferFunction(to);
     bool limit = !isExtended(to);
     if (f == TransferFunction::linear && !limit) return applyStraightSpan(image, matrixStep(m));
     return applyStraightSpan(image, [m, f, limit](const PlanarSpan& s) {
-        for (int i = 0; i < s.count; ++i) {
+        const auto onePixel = [&](int i) {
             float r = s.r[i], g = s.g[i], b = s.b[i];
             m.apply(r, g, b);
             if (f != TransferFunction::linear) {
@@ -258,7 +295,16 @@ Image convertFromWorkingSpace(const Image& image, ColorSpace workingSpace, Color
                 r = std::clamp(r, 0.0f, 1.0f); g = std::clamp(g, 0.0f, 1.0f); b = std::clamp(b, 0.0f, 1.0f);
             }
             s.r[i] = r; s.g[i] = g; s.b[i] = b;
-        }
+        };
+        int i = 0;
+#if defined(__SSE2__)
+        // HLG output (HDR exports) four pixels at a time; a group with a brighter value one by one.
+        if (f == TransferFunction::hlg)
+            for (; i + 4 <= s.count; i += 4)
+                if (!encodeHlgPixels(m, s, i, limit))
+                    for (int k = i; k < i + 4; ++k) onePixel(k);
+#endif
+        for (; i < s.count; ++i) onePixel(i);
     });
 }
 

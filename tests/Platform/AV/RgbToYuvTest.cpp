@@ -204,22 +204,32 @@ PixelBuffer halfTestPicture(int width, int height, std::uint32_t seed) {
     return picture;
 }
 
-TEST(RgbToYuv, HalfFloatPicturesGiveThePlainLoopsTenBitSamplesExactly) {
+TEST(RgbToYuv, HalfFloatPicturesGiveThePlainLoopsSamplesExactlyAtEveryVectorWidth) {
     const YuvEncoding bt2020Ten = encoding(0.2627, 0.0593, false, 10), bt709Ten = encoding(0.2126, 0.0722, false, 10);
-    const YuvEncoding bt2020FullTen = encoding(0.2627, 0.0593, true, 10);
+    const YuvEncoding bt2020FullTen = encoding(0.2627, 0.0593, true, 10), bt709 = encoding(0.2126, 0.0722, false, 8);
+    // The tails of every vector width up to 16 lanes, odd sides, a full HD row, both chroma layouts.
     const Case cases[] = {
         {1, 1, 2, true, bt2020Ten},  {2, 1, 2, true, bt2020Ten},   {3, 3, 2, true, bt2020FullTen}, {17, 5, 2, true, bt709Ten},
         {1920, 4, 2, true, bt2020Ten}, {1, 1, 1, true, bt709Ten}, {15, 3, 1, true, bt709Ten},      {1920, 3, 1, true, bt2020Ten},
-        {322, 181, 2, true, bt2020Ten}, {322, 181, 1, true, bt709Ten},
+        {322, 181, 2, true, bt2020Ten}, {322, 181, 1, true, bt709Ten}, {33, 3, 2, true, bt2020Ten}, {65, 2, 1, true, bt709Ten},
+        {31, 3, 2, false, bt709},      {64, 4, 2, false, bt709},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "×" + std::to_string(c.height) + (c.chromaRows == 2 ? " 4:2:0" : " 4:2:2"));
-        const PixelBuffer picture = halfTestPicture(c.width, c.height, static_cast<std::uint32_t>(c.width * 31 + c.height));
-        Planes expected(c.width, c.height, c.chromaRows, c.wide), actual(c.width, c.height, c.chromaRows, c.wide);
-        halfReference<std::uint16_t>(picture, expected.out, c.k, c.chromaRows);
-        rgbaHalfToPlanarYuv(picture, actual.out, c.k, c.chromaRows);
-        EXPECT_EQ(expected.differenceFrom(actual), "");
+    std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
+    ASSERT_FALSE(targets.empty());
+    for (std::int64_t target : targets) {
+        hwy::SetSupportedTargetsForTest(target);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(hwy::TargetName(target)) + ", " + std::to_string(c.width) + "×" + std::to_string(c.height) +
+                         (c.chromaRows == 2 ? " 4:2:0" : " 4:2:2") + (c.wide ? " 16-bit" : " 8-bit"));
+            const PixelBuffer picture = halfTestPicture(c.width, c.height, static_cast<std::uint32_t>(c.width * 31 + c.height));
+            Planes expected(c.width, c.height, c.chromaRows, c.wide), actual(c.width, c.height, c.chromaRows, c.wide);
+            if (c.wide) halfReference<std::uint16_t>(picture, expected.out, c.k, c.chromaRows);
+            else halfReference<std::uint8_t>(picture, expected.out, c.k, c.chromaRows);
+            rgbaHalfToPlanarYuv(picture, actual.out, c.k, c.chromaRows);
+            EXPECT_EQ(expected.differenceFrom(actual), "");
+        }
     }
+    hwy::SetSupportedTargetsForTest(0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "ImagingTestSupport.hpp"
@@ -202,4 +203,39 @@ TEST(ColorSpace, ConversionsBetweenLinearSpacesMatchThePerPixelMatrixBitForBit) 
             }
         EXPECT_EQ(mismatches, 0);
     }
+}
+
+// HLG exports encode every pixel through the curve: the planes' groups of pixels must give each
+// pixel's own straight colour through the matrix, the curve and the clamp, to the bit, whether
+// the group's values all take the curve's square-root part or some take its logarithm.
+TEST(ColorSpace, EncodingIntoHLGMatchesThePerPixelCurveBitForBit) {
+    const float levels[] = {0.0f, -0.0f, 0.25f, 1.0f, 1.0000001f, 0.9999999f, 2.5f, 11.9f, 12.0f, 30.0f, -0.3f, -2.0f, 1e-40f, 0.5f};
+    const float alphas[] = {1, 1, 0.5f, 1, 0, 0.25f, 1};
+    const auto pixel = [&](int i, int j) {
+        const float a = alphas[(i + 2 * j) % 7];
+        // Mostly SDR light (≤ 1), with a run of brighter and odd values now and then.
+        const bool odd = (i / 9) % 5 == 3;
+        const float r = odd ? levels[i % 14] : 0.9f - 0.0007f * i, g = odd ? levels[(i + 5) % 14] : 0.05f + 0.0009f * i;
+        const float b = odd ? levels[(i + 9) % 14] : float(j) * 0.3f;
+        return Color{r * a, g * a, b * a, a};
+    };
+    const Image source = makeImage(1037, 3, pixel);
+    const ColorMatrix3 matrix = conversionMatrix(ColorSpace::extendedLinearDisplayP3, ColorSpace::bt2100HLG);
+    float m[9];
+    for (int i = 0; i < 9; ++i) m[i] = float(matrix.m[i]);
+    const WorkingPixels got =
+        renderPixels(convertFromWorkingSpace(source, ColorSpace::extendedLinearDisplayP3, ColorSpace::bt2100HLG),
+                     PixelRect{0, 0, 1037, 3});
+    int mismatches = 0;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 1037; ++x) {
+            const Color u = unpremultiplied(pixel(x, y));
+            const auto encoded = [](float v) { return std::clamp(encodeTransfer(TransferFunction::hlg, v), 0.0f, 1.0f); };
+            const Color expected = premultiplied(Color{encoded(m[0] * u.r + m[1] * u.g + m[2] * u.b),
+                                                       encoded(m[3] * u.r + m[4] * u.g + m[5] * u.b),
+                                                       encoded(m[6] * u.r + m[7] * u.g + m[8] * u.b), u.a});
+            const Color c = got.at(x, y);
+            if (std::memcmp(&c, &expected, sizeof c) != 0 && ++mismatches <= 3) ADD_FAILURE() << "pixel " << x << ", " << y;
+        }
+    EXPECT_EQ(mismatches, 0);
 }
