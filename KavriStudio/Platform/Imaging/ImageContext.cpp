@@ -560,6 +560,22 @@ Image workingImage(const ImageContext& context, const PixelRows& bm, Point origi
     tbb::parallel_for(0, bm.height, [&](int y) {
         const std::uint8_t* src = bm.row(y);
         Color* out = buf.row(r.y + y);
+        if (halfTable && bm.premultiplied) {
+            // Opaque half floats (every pixel of a decoded video frame) in one pass: the table's
+            // values through the matrix, their alpha of exactly 1 leaving the products as they are.
+            // A row with any other alpha takes the general loops below.
+            const auto* h = reinterpret_cast<const std::uint16_t*>(src);
+            bool opaque = true;
+            for (int x = 0; x < bm.width && opaque; ++x) opaque = h[4 * x + 3] == kHalfOne;
+            if (opaque) {
+                for (int x = 0; x < bm.width; ++x, h += 4) {
+                    const float cr = halfTable[h[0]], cg = halfTable[h[1]], cb = halfTable[h[2]];
+                    out[x] = {m[0] * cr + m[1] * cg + m[2] * cb, m[3] * cr + m[4] * cg + m[5] * cb,
+                              m[6] * cr + m[7] * cg + m[8] * cb, 1.0f};
+                }
+                return;
+            }
+        }
         for (int x = 0; x < bm.width; ++x) {
             const std::uint8_t* p = src + size_t(x) * bpp;
             Color c;
