@@ -10,6 +10,7 @@
 #include "Platform/AV/RgbToYuv.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,9 +18,11 @@
 #define KAVRI_RGB_TO_YUV_ROWS
 namespace kavri::av::rgbrows {
 
-// One chroma row: the one or two picture rows it covers and where their samples go.
+// One chroma row: the one or two picture rows it covers and where their samples go. The rows are
+// BGRA, or (half-float pictures) already widened into planes of 0…255 floats, `rgb[row][channel]`.
 struct ChromaRowJob {
     const std::uint8_t* bgra[2];
+    const float* rgb[2][3];
     void* luma[2];
     void* cb;
     void* cr;
@@ -29,10 +32,11 @@ struct ChromaRowJob {
     YuvEncoding k;
 };
 
-// Chroma samples [from, width + 1) / 2 of a row, one pixel at a time: luma of every pixel, then
-// the colour differences summed row by row, left to right, and averaged.
-template <typename Sample>
-void chromaRowPlain(const ChromaRowJob& a) {
+// Chroma samples [from, (width + 1) / 2) of a job's row, one pixel at a time: luma of every pixel,
+// then the colour differences summed row by row, left to right, and averaged. `pixel(r, x)` gives
+// the R, G and B of pixel x of row r as 0…255 floats.
+template <typename Sample, class Job, class Pixel>
+void chromaSamplesPlain(const Job& a, const Pixel& pixel) {
     const YuvEncoding& k = a.k;
     auto store = [&](float v) { return static_cast<Sample>(std::clamp(v, 0.0f, k.maxValue)); };
     const int chromaWidth = (a.width + 1) / 2;
@@ -41,8 +45,7 @@ void chromaRowPlain(const ChromaRowJob& a) {
         const int columns = std::min(2, a.width - 2 * cx);
         for (int r = 0; r < a.rowCount; ++r)
             for (int x = 2 * cx; x < 2 * cx + columns; ++x) {
-                const std::uint8_t* p = a.bgra[r] + 4 * x;
-                const float b = p[0], g = p[1], red = p[2];
+                const auto [red, g, b] = pixel(r, x);
                 const float l = k.wr * red + k.wg * g + k.wb * b;
                 static_cast<Sample*>(a.luma[r])[x] = store(l * k.yScale + k.yOffset);
                 sumB += b;
@@ -55,43 +58,20 @@ void chromaRowPlain(const ChromaRowJob& a) {
     }
 }
 
-// One chroma row of a half-float picture: its one or two picture rows already widened into planes
-// of 0…255 floats (`rgb[row][channel]`), and where their samples go.
-struct HalfChromaRowJob {
-    const float* rgb[2][3];
-    void* luma[2];
-    void* cb;
-    void* cr;
-    int rowCount;  // 1 or 2
-    int width;     // pixels
-    int from;      // first chroma sample to convert
-    YuvEncoding k;
-};
+template <typename Sample>
+void chromaRowPlain(const ChromaRowJob& a) {
+    chromaSamplesPlain<Sample>(a, [&](int r, int x) {
+        const std::uint8_t* p = a.bgra[r] + 4 * x;
+        return std::array<float, 3>{float(p[2]), float(p[1]), float(p[0])};
+    });
+}
 
 // A half-float channel as 0…255: clamped to 0…1, not-a-number (which fails the test) as 0.
 inline float unitByte(float f) { return f > 0 ? std::min(f, 1.0f) * 255.0f : 0.0f; }
 
 template <typename Sample>
-void halfChromaRowPlain(const HalfChromaRowJob& a) {
-    const YuvEncoding& k = a.k;
-    auto store = [&](float v) { return static_cast<Sample>(std::clamp(v, 0.0f, k.maxValue)); };
-    const int chromaWidth = (a.width + 1) / 2;
-    for (int cx = a.from; cx < chromaWidth; ++cx) {
-        float sumB = 0, sumR = 0, sumY = 0;
-        const int columns = std::min(2, a.width - 2 * cx);
-        for (int r = 0; r < a.rowCount; ++r)
-            for (int x = 2 * cx; x < 2 * cx + columns; ++x) {
-                const float red = a.rgb[r][0][x], g = a.rgb[r][1][x], b = a.rgb[r][2][x];
-                const float l = k.wr * red + k.wg * g + k.wb * b;
-                static_cast<Sample*>(a.luma[r])[x] = store(l * k.yScale + k.yOffset);
-                sumB += b;
-                sumR += red;
-                sumY += l;
-            }
-        const float inv = 1.0f / static_cast<float>(columns * a.rowCount);
-        static_cast<Sample*>(a.cb)[cx] = store((sumB - sumY) * inv * k.cbScale + k.cOffset);
-        static_cast<Sample*>(a.cr)[cx] = store((sumR - sumY) * inv * k.crScale + k.cOffset);
-    }
+void halfChromaRowPlain(const ChromaRowJob& a) {
+    chromaSamplesPlain<Sample>(a, [&](int r, int x) { return std::array<float, 3>{a.rgb[r][0][x], a.rgb[r][1][x], a.rgb[r][2][x]}; });
 }
 
 }  // namespace kavri::av::rgbrows
@@ -108,37 +88,32 @@ void chromaRowOf(const ChromaRowJob& a) {
     chromaRowPlain<Sample>(a);
 }
 #else
-// Whole groups of lane-count chroma samples (twice as many pixels) in vectors, the rest plain.
-template <typename Sample>
-void chromaRowOf(const ChromaRowJob& a) {
-    const hn::ScalableTag<float> df;
-    const hn::RebindToSigned<decltype(df)> di;
-    const hn::RebindToUnsigned<decltype(df)> du;
+// Whole groups of lane-count chroma samples (twice as many pixels) in vectors; returns the groups'
+// chroma samples. `load(r, x, ...)` gives the R, G and B of the lane-count pixels of row r from
+// pixel x on, and of the as many after them, as 0…255 floats.
+template <typename Sample, class D, class Load>
+std::size_t chromaGroupsOf(D df, int rowCount, int width, void* const (&lumaRows)[2], void* cbRow, void* crRow,
+                           const YuvEncoding& k, const Load& load) {
+    const hn::RebindToSigned<D> di;
     const hn::Rebind<Sample, decltype(di)> ds;
     const std::size_t n = hn::Lanes(df);
-    const YuvEncoding& k = a.k;
     const auto wr = hn::Set(df, k.wr), wg = hn::Set(df, k.wg), wb = hn::Set(df, k.wb);
     const auto yScale = hn::Set(df, k.yScale), yOffset = hn::Set(df, k.yOffset);
     const auto cbScale = hn::Set(df, k.cbScale), crScale = hn::Set(df, k.crScale), cOffset = hn::Set(df, k.cOffset);
     const auto zero = hn::Zero(df), top = hn::Set(df, k.maxValue);
-    const auto inv = hn::Set(df, 1.0f / static_cast<float>(2 * a.rowCount));
-    const auto byteMask = hn::Set(du, 0xFFu);
+    const auto inv = hn::Set(df, 1.0f / static_cast<float>(2 * rowCount));
     const auto code = [&](decltype(zero) v) { return hn::DemoteTo(ds, hn::ConvertTo(di, hn::Min(hn::Max(v, zero), top))); };
-    const auto channel = [&](decltype(byteMask) px, int shift) {
-        return hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRightSame(px, shift), byteMask)));
-    };
-    const std::size_t pairs = static_cast<std::size_t>(a.width / 2);
+    const std::size_t pairs = static_cast<std::size_t>(width / 2);
     std::size_t j = 0;
     for (; j + n <= pairs; j += n) {
         auto sumB = zero, sumR = zero, sumY = zero;
-        for (int r = 0; r < a.rowCount; ++r) {
-            const auto* px = reinterpret_cast<const std::uint32_t*>(a.bgra[r] + 8 * j);  // rows start on whole pixels
-            const auto lo = hn::LoadU(du, px), hi = hn::LoadU(du, px + n);
-            const auto bLo = channel(lo, 0), gLo = channel(lo, 8), rLo = channel(lo, 16);
-            const auto bHi = channel(hi, 0), gHi = channel(hi, 8), rHi = channel(hi, 16);
+        for (int r = 0; r < rowCount; ++r) {
+            const std::size_t x = 2 * j;
+            hn::Vec<D> rLo, gLo, bLo, rHi, gHi, bHi;
+            load(r, x, rLo, gLo, bLo, rHi, gHi, bHi);
             const auto lLo = hn::Add(hn::Add(hn::Mul(wr, rLo), hn::Mul(wg, gLo)), hn::Mul(wb, bLo));
             const auto lHi = hn::Add(hn::Add(hn::Mul(wr, rHi), hn::Mul(wg, gHi)), hn::Mul(wb, bHi));
-            Sample* luma = static_cast<Sample*>(a.luma[r]) + 2 * j;
+            Sample* luma = static_cast<Sample*>(lumaRows[r]) + x;
             hn::StoreU(code(hn::Add(hn::Mul(lLo, yScale), yOffset)), ds, luma);
             hn::StoreU(code(hn::Add(hn::Mul(lHi, yScale), yOffset)), ds, luma + n);
             // Left then right pixel of each pair, row after row, as the plain loop adds them.
@@ -146,11 +121,31 @@ void chromaRowOf(const ChromaRowJob& a) {
             sumR = hn::Add(hn::Add(sumR, hn::ConcatEven(df, rHi, rLo)), hn::ConcatOdd(df, rHi, rLo));
             sumY = hn::Add(hn::Add(sumY, hn::ConcatEven(df, lHi, lLo)), hn::ConcatOdd(df, lHi, lLo));
         }
-        hn::StoreU(code(hn::Add(hn::Mul(hn::Mul(hn::Sub(sumB, sumY), inv), cbScale), cOffset)), ds, static_cast<Sample*>(a.cb) + j);
-        hn::StoreU(code(hn::Add(hn::Mul(hn::Mul(hn::Sub(sumR, sumY), inv), crScale), cOffset)), ds, static_cast<Sample*>(a.cr) + j);
+        hn::StoreU(code(hn::Add(hn::Mul(hn::Mul(hn::Sub(sumB, sumY), inv), cbScale), cOffset)), ds, static_cast<Sample*>(cbRow) + j);
+        hn::StoreU(code(hn::Add(hn::Mul(hn::Mul(hn::Sub(sumR, sumY), inv), crScale), cOffset)), ds, static_cast<Sample*>(crRow) + j);
     }
+    return j;
+}
+
+// BGRA rows: each pixel's bytes taken apart in lanes.
+template <typename Sample>
+void chromaRowOf(const ChromaRowJob& a) {
+    const hn::ScalableTag<float> df;
+    const hn::RebindToSigned<decltype(df)> di;
+    const hn::RebindToUnsigned<decltype(df)> du;
+    const std::size_t n = hn::Lanes(df);
+    const auto byteMask = hn::Set(du, 0xFFu);
+    const auto channel = [&](decltype(byteMask) px, int shift) {
+        return hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRightSame(px, shift), byteMask)));
+    };
+    const auto load = [&](int r, std::size_t x, auto& rLo, auto& gLo, auto& bLo, auto& rHi, auto& gHi, auto& bHi) {
+        const auto* px = reinterpret_cast<const std::uint32_t*>(a.bgra[r] + 4 * x);  // rows start on whole pixels
+        const auto lo = hn::LoadU(du, px), hi = hn::LoadU(du, px + n);
+        bLo = channel(lo, 0), gLo = channel(lo, 8), rLo = channel(lo, 16);
+        bHi = channel(hi, 0), gHi = channel(hi, 8), rHi = channel(hi, 16);
+    };
     ChromaRowJob rest = a;
-    rest.from = static_cast<int>(j);
+    rest.from = static_cast<int>(chromaGroupsOf<Sample>(df, a.rowCount, a.width, a.luma, a.cb, a.cr, a.k, load));
     chromaRowPlain<Sample>(rest);
 }
 #endif
@@ -165,7 +160,7 @@ void unpackHalfRowOf(const float* wide, int width, float* r, float* g, float* b)
 }
 
 template <typename Sample>
-void halfChromaRowOf(const HalfChromaRowJob& a) {
+void halfChromaRowOf(const ChromaRowJob& a) {
     halfChromaRowPlain<Sample>(a);
 }
 #else
@@ -190,44 +185,18 @@ void unpackHalfRowOf(const float* wide, int width, float* r, float* g, float* b)
     }
 }
 
-// Whole groups of lane-count chroma samples from the planes in vectors, as chromaRowOf does, the
-// rest plain.
+// Planes of 0…255 floats: loaded as they are.
 template <typename Sample>
-void halfChromaRowOf(const HalfChromaRowJob& a) {
+void halfChromaRowOf(const ChromaRowJob& a) {
     const hn::ScalableTag<float> df;
-    const hn::RebindToSigned<decltype(df)> di;
-    const hn::Rebind<Sample, decltype(di)> ds;
     const std::size_t n = hn::Lanes(df);
-    const YuvEncoding& k = a.k;
-    const auto wr = hn::Set(df, k.wr), wg = hn::Set(df, k.wg), wb = hn::Set(df, k.wb);
-    const auto yScale = hn::Set(df, k.yScale), yOffset = hn::Set(df, k.yOffset);
-    const auto cbScale = hn::Set(df, k.cbScale), crScale = hn::Set(df, k.crScale), cOffset = hn::Set(df, k.cOffset);
-    const auto zero = hn::Zero(df), top = hn::Set(df, k.maxValue);
-    const auto inv = hn::Set(df, 1.0f / static_cast<float>(2 * a.rowCount));
-    const auto code = [&](decltype(zero) v) { return hn::DemoteTo(ds, hn::ConvertTo(di, hn::Min(hn::Max(v, zero), top))); };
-    const std::size_t pairs = static_cast<std::size_t>(a.width / 2);
-    std::size_t j = 0;
-    for (; j + n <= pairs; j += n) {
-        auto sumB = zero, sumR = zero, sumY = zero;
-        for (int r = 0; r < a.rowCount; ++r) {
-            const std::size_t x = 2 * j;
-            const auto rLo = hn::LoadU(df, a.rgb[r][0] + x), rHi = hn::LoadU(df, a.rgb[r][0] + x + n);
-            const auto gLo = hn::LoadU(df, a.rgb[r][1] + x), gHi = hn::LoadU(df, a.rgb[r][1] + x + n);
-            const auto bLo = hn::LoadU(df, a.rgb[r][2] + x), bHi = hn::LoadU(df, a.rgb[r][2] + x + n);
-            const auto lLo = hn::Add(hn::Add(hn::Mul(wr, rLo), hn::Mul(wg, gLo)), hn::Mul(wb, bLo));
-            const auto lHi = hn::Add(hn::Add(hn::Mul(wr, rHi), hn::Mul(wg, gHi)), hn::Mul(wb, bHi));
-            Sample* luma = static_cast<Sample*>(a.luma[r]) + x;
-            hn::StoreU(code(hn::Add(hn::Mul(lLo, yScale), yOffset)), ds, luma);
-            hn::StoreU(code(hn::Add(hn::Mul(lHi, yScale), yOffset)), ds, luma + n);
-            sumB = hn::Add(hn::Add(sumB, hn::ConcatEven(df, bHi, bLo)), hn::ConcatOdd(df, bHi, bLo));
-            sumR = hn::Add(hn::Add(sumR, hn::ConcatEven(df, rHi, rLo)), hn::ConcatOdd(df, rHi, rLo));
-            sumY = hn::Add(hn::Add(sumY, hn::ConcatEven(df, lHi, lLo)), hn::ConcatOdd(df, lHi, lLo));
-        }
-        hn::StoreU(code(hn::Add(hn::Mul(hn::Mul(hn::Sub(sumB, sumY), inv), cbScale), cOffset)), ds, static_cast<Sample*>(a.cb) + j);
-        hn::StoreU(code(hn::Add(hn::Mul(hn::Mul(hn::Sub(sumR, sumY), inv), crScale), cOffset)), ds, static_cast<Sample*>(a.cr) + j);
-    }
-    HalfChromaRowJob rest = a;
-    rest.from = static_cast<int>(j);
+    const auto load = [&](int r, std::size_t x, auto& rLo, auto& gLo, auto& bLo, auto& rHi, auto& gHi, auto& bHi) {
+        rLo = hn::LoadU(df, a.rgb[r][0] + x), rHi = hn::LoadU(df, a.rgb[r][0] + x + n);
+        gLo = hn::LoadU(df, a.rgb[r][1] + x), gHi = hn::LoadU(df, a.rgb[r][1] + x + n);
+        bLo = hn::LoadU(df, a.rgb[r][2] + x), bHi = hn::LoadU(df, a.rgb[r][2] + x + n);
+    };
+    ChromaRowJob rest = a;
+    rest.from = static_cast<int>(chromaGroupsOf<Sample>(df, a.rowCount, a.width, a.luma, a.cb, a.cr, a.k, load));
     halfChromaRowPlain<Sample>(rest);
 }
 #endif
@@ -235,8 +204,8 @@ void halfChromaRowOf(const HalfChromaRowJob& a) {
 void chromaRow8(const ChromaRowJob& a) { chromaRowOf<std::uint8_t>(a); }
 void chromaRow16(const ChromaRowJob& a) { chromaRowOf<std::uint16_t>(a); }
 void unpackHalfRow(const float* wide, int width, float* r, float* g, float* b) { unpackHalfRowOf(wide, width, r, g, b); }
-void halfChromaRow8(const HalfChromaRowJob& a) { halfChromaRowOf<std::uint8_t>(a); }
-void halfChromaRow16(const HalfChromaRowJob& a) { halfChromaRowOf<std::uint16_t>(a); }
+void halfChromaRow8(const ChromaRowJob& a) { halfChromaRowOf<std::uint8_t>(a); }
+void halfChromaRow16(const ChromaRowJob& a) { halfChromaRowOf<std::uint16_t>(a); }
 
 }  // namespace kavri::av::rgbrows::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -292,7 +261,7 @@ void rgbaHalfToPlanarYuv(const PixelBuffer& rgbaHalf, const YuvPlanesOut& out, c
     auto* const convert = out.wide ? HWY_DYNAMIC_DISPATCH(halfChromaRow16) : HWY_DYNAMIC_DISPATCH(halfChromaRow8);
     tbb::parallel_for(tbb::blocked_range<int>(0, chromaHeight, 8), [&](const tbb::blocked_range<int>& rows) {
         std::vector<float> unpacked(static_cast<std::size_t>(width) * 6), wide(static_cast<std::size_t>(width) * 4);
-        HalfChromaRowJob job{};
+        ChromaRowJob job{};
         for (int r = 0; r < 2; ++r)
             for (int c = 0; c < 3; ++c) job.rgb[r][c] = unpacked.data() + static_cast<std::size_t>(r * 3 + c) * width;
         job.width = width;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -119,6 +120,22 @@ struct Case {
     YuvEncoding k;
 };
 
+// Runs `check` once with each vector width this build has and the processor runs, named for traces.
+void forEveryVectorWidth(const std::function<void(const std::string& target)>& check) {
+    std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
+    ASSERT_FALSE(targets.empty());
+    for (std::int64_t target : targets) {
+        hwy::SetSupportedTargetsForTest(target);
+        check(hwy::TargetName(target));
+    }
+    hwy::SetSupportedTargetsForTest(0);
+}
+
+std::string caseName(const std::string& target, int width, int height, int chromaRows, bool wide) {
+    return target + ", " + std::to_string(width) + "×" + std::to_string(height) + (chromaRows == 2 ? " 4:2:0" : " 4:2:2") +
+           (wide ? " 16-bit" : " 8-bit");
+}
+
 TEST(RgbToYuv, EveryVectorWidthGivesThePlainLoopsSamplesExactly) {
     const YuvEncoding bt709 = encoding(0.2126, 0.0722, false, 8), bt709Ten = encoding(0.2126, 0.0722, false, 10);
     const YuvEncoding bt601Full = encoding(0.299, 0.114, true, 8), bt2020Ten = encoding(0.2627, 0.0593, false, 10);
@@ -135,13 +152,9 @@ TEST(RgbToYuv, EveryVectorWidthGivesThePlainLoopsSamplesExactly) {
         {32, 2, 1, true, bt2020Ten},    {47, 5, 1, true, bt709Ten},    {1920, 3, 1, true, bt709Ten},
         {6, 3, 1, false, bt709},        {322, 181, 2, false, bt709},   {322, 181, 1, true, bt709Ten},
     };
-    std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
-    ASSERT_FALSE(targets.empty());
-    for (std::int64_t target : targets) {
-        hwy::SetSupportedTargetsForTest(target);
+    forEveryVectorWidth([&](const std::string& target) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(hwy::TargetName(target)) + ", " + std::to_string(c.width) + "×" + std::to_string(c.height) +
-                         (c.chromaRows == 2 ? " 4:2:0" : " 4:2:2") + (c.wide ? " 16-bit" : " 8-bit"));
+            SCOPED_TRACE(caseName(target, c.width, c.height, c.chromaRows, c.wide));
             const PixelBuffer picture = testPicture(c.width, c.height, static_cast<std::uint32_t>(c.width * 97 + c.height));
             Planes expected(c.width, c.height, c.chromaRows, c.wide), actual(c.width, c.height, c.chromaRows, c.wide);
             if (c.wide) reference<std::uint16_t>(picture, expected.out, c.k, c.chromaRows);
@@ -149,8 +162,7 @@ TEST(RgbToYuv, EveryVectorWidthGivesThePlainLoopsSamplesExactly) {
             bgraToPlanarYuv(picture, actual.out, c.k, c.chromaRows);
             EXPECT_EQ(expected.differenceFrom(actual), "");
         }
-    }
-    hwy::SetSupportedTargetsForTest(0);
+    });
 }
 
 // Half-float RGBA pictures for the 10-bit encoders: each channel clamped to 0…1 (not-a-number as
@@ -214,13 +226,9 @@ TEST(RgbToYuv, HalfFloatPicturesGiveThePlainLoopsSamplesExactlyAtEveryVectorWidt
         {322, 181, 2, true, bt2020Ten}, {322, 181, 1, true, bt709Ten}, {33, 3, 2, true, bt2020Ten}, {65, 2, 1, true, bt709Ten},
         {31, 3, 2, false, bt709},      {64, 4, 2, false, bt709},
     };
-    std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
-    ASSERT_FALSE(targets.empty());
-    for (std::int64_t target : targets) {
-        hwy::SetSupportedTargetsForTest(target);
+    forEveryVectorWidth([&](const std::string& target) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(hwy::TargetName(target)) + ", " + std::to_string(c.width) + "×" + std::to_string(c.height) +
-                         (c.chromaRows == 2 ? " 4:2:0" : " 4:2:2") + (c.wide ? " 16-bit" : " 8-bit"));
+            SCOPED_TRACE(caseName(target, c.width, c.height, c.chromaRows, c.wide));
             const PixelBuffer picture = halfTestPicture(c.width, c.height, static_cast<std::uint32_t>(c.width * 31 + c.height));
             Planes expected(c.width, c.height, c.chromaRows, c.wide), actual(c.width, c.height, c.chromaRows, c.wide);
             if (c.wide) halfReference<std::uint16_t>(picture, expected.out, c.k, c.chromaRows);
@@ -228,8 +236,7 @@ TEST(RgbToYuv, HalfFloatPicturesGiveThePlainLoopsSamplesExactlyAtEveryVectorWidt
             rgbaHalfToPlanarYuv(picture, actual.out, c.k, c.chromaRows);
             EXPECT_EQ(expected.differenceFrom(actual), "");
         }
-    }
-    hwy::SetSupportedTargetsForTest(0);
+    });
 }
 
 }  // namespace
