@@ -434,14 +434,12 @@ void CaptionAppearanceInspectorView::rebuild() {
     }
 
     const bool text = editsText();
-    // 1. Header.
-    auto* header = new QHBoxLayout;
-    header->setSpacing(8);
+    // 1. Header: the title, and under it (a panel is narrow) the actions, left-aligned.
     const QString title = m == Mode::composing ? QStringLiteral("새 자막") : text ? QStringLiteral("텍스트 디자인") : QStringLiteral("자막 디자인");
-    header->addWidget(headline(title, body));
-    header->addSpacing(4);
-    header->addStretch(1);
+    column->addWidget(headline(title, body));
     if (video) {
+        auto* header = new QHBoxLayout;
+        header->setSpacing(8);
         if (m == Mode::composing && target_) {
             auto* cancel = borderless(QStringLiteral("취소"), body);
             cancel->setEnabled(!creating_);
@@ -465,8 +463,9 @@ void CaptionAppearanceInspectorView::rebuild() {
         automatic->setToolTip(QStringLiteral("선택한 클립의 음성으로 자막을 만듭니다."));
         connect(automatic, &QPushButton::clicked, this, [this] { openAutomaticCaptions(); });
         header->addWidget(automatic);
+        header->addStretch(1);
+        column->addLayout(header);
     }
-    column->addLayout(header);
 
     // 2. Preview.
     if (showsPreview_) {

@@ -345,6 +345,8 @@ QWidget* EffectsPanel::buildTargetLine() {
                                StudioPalette::secondaryText(), line);
     text->setObjectName(QStringLiteral("effectTarget"));
     text->setTextFormat(Qt::PlainText);
+    // A long name (a caption's sentence) wraps instead of widening the panel past its edge.
+    text->setWordWrap(true);
     row->addWidget(text, 1);
     return line;
 }

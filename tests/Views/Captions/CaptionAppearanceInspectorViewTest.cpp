@@ -106,6 +106,21 @@ TEST(CaptionAppearanceInspector, ShowsTheModeThatTheWorkspaceAndSelectionCallFor
     EXPECT_EQ(h.button(QStringLiteral("상세 수정…")), nullptr) << "titles have no detail editor";
 }
 
+// The inspector's column is as narrow as the panel's default width: nothing of a caption's design
+// (the header's actions, the typography rows) may need more, or it runs past the window's edge.
+TEST(CaptionAppearanceInspector, FitsThePanelsDefaultWidthInEveryMode) {
+    CaptionPanel h;
+    h.open(withCaptions(), "자막");
+    const auto widest = [&] { return h.view()->minimumSizeHint().width(); };
+    constexpr int kPanelColumn = 300;  // the inspector's default width less its margins and scroll bar
+    EXPECT_LE(widest(), kPanelColumn) << "composing";
+    h.store->selectClip(h.clipNamed("첫 자막"));
+    ASSERT_EQ(h.view()->mode(), CaptionAppearanceInspectorView::Mode::editing);
+    EXPECT_LE(widest(), kPanelColumn) << "editing a caption";
+    h.store->selectClip(h.clipNamed("제목"));
+    EXPECT_LE(widest(), kPanelColumn) << "editing a title";
+}
+
 TEST(CaptionAppearanceInspector, AutomaticCaptionsOpenTheTranscriptionSheetInTheVideoWorkspaces) {
     CaptionPanel h;
     h.open(withCaptions(), "자막");

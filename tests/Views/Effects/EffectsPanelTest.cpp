@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -99,6 +100,22 @@ TEST(EffectsPanel, AClipWithoutEffectsShowsTheSummaryAndTheGeometry) {
     EXPECT_TRUE(h.showsText(QStringLiteral("효과 추가…")));
     EXPECT_EQ(h.find<QLineEdit>(QStringLiteral("적용 효과 검색")), nullptr);
     EXPECT_NE(shownWidget<ClipGeometryEffectControlsView>(h.panel.get()), nullptr);
+}
+
+// A clip named by a long sentence (a caption's) keeps the panel at its default width: the name
+// wraps instead of running past the window's edge.
+TEST(EffectsPanel, ALongTargetNameWrapsWithinThePanel) {
+    EffectsHarness h;
+    StudioProject project = videoProject();
+    std::vector<TimelineClip> clips = project.clips.toVector();
+    clips[0].name = Text("자막이 아주 길어서 목록에서 두 줄을 넘기면 끝이 말줄임표로 잘려 보여야 합니다");
+    project.clips = clips;
+    h.openPanel(project);
+    h.selectFirst();
+    auto* target = h.panel->findChild<QLabel*>(QStringLiteral("effectTarget"));
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->text(), toQString(project.clips[0].name.str()));
+    EXPECT_LE(h.panel->minimumSizeHint().width(), 300);
 }
 
 TEST(EffectsPanel, RowsShowTheTargetsEffectsAndTheAddedOneUnfolds) {
