@@ -86,29 +86,48 @@ void encodeSpan(const imaging::Color* pixels, int count, const float* m, const s
     }
 }
 
+#if HWY_TARGET != HWY_SCALAR
+using FloatLanes = hn::ScalableTag<float>;
+using WordLanes = hn::RebindToUnsigned<FloatLanes>;
+using IndexLanes = hn::RebindToSigned<FloatLanes>;
+
+// Whether every texel of the BGRA words is opaque.
+HWY_INLINE bool allOpaque(hn::Vec<WordLanes> texels) {
+    const WordLanes du;
+    return hn::AllTrue(du, hn::Eq(hn::ShiftRight<24>(texels), hn::Set(du, 0xffu)));
+}
+
+// The linear values of the byte at `shift` of each BGRA word, through the decoding table.
+HWY_INLINE hn::Vec<FloatLanes> decodedChannel(hn::Vec<WordLanes> texels, int shift, const float* decode) {
+    const hn::Vec<WordLanes> code = hn::And(hn::ShiftRightSame(texels, shift), hn::Set(WordLanes(), 0xffu));
+    return hn::GatherIndex(FloatLanes(), decode, hn::BitCast(IndexLanes(), code));
+}
+
+// Premultiplied values `s` at `opacity` over the plane's lanes from `plane` on, as blendLinear does.
+HWY_INLINE void blendLanes(float* plane, hn::Vec<FloatLanes> s, hn::Vec<FloatLanes> opacity, hn::Vec<FloatLanes> keep) {
+    const FloatLanes df;
+    hn::StoreU(hn::Add(hn::Mul(s, opacity), hn::Mul(hn::LoadU(df, plane), keep)), df, plane);
+}
+#endif
+
 void blendTexels(const std::uint8_t* bgra, int count, const float* decode, imaging::TransferFunction transfer,
                  float opacity, float* r, float* g, float* b) {
     int i = 0;
 #if HWY_TARGET != HWY_SCALAR
     // Opaque texels (all of a decoded movie) take their channels from the table in lanes; a group
     // with any other texel goes through the one-pixel form.
-    const hn::ScalableTag<float> df;
-    const hn::RebindToSigned<decltype(df)> di;
-    const hn::RebindToUnsigned<decltype(df)> du;
+    const FloatLanes df;
     const int n = static_cast<int>(hn::Lanes(df));
-    const auto byte = hn::Set(du, 0xffu), opaqueAlpha = hn::Set(du, 0xffu);
     const auto op = hn::Set(df, opacity), keep = hn::Set(df, 1.0f - 1.0f * opacity);
-    const auto channel = [&](decltype(byte) v) { return hn::GatherIndex(df, decode, hn::BitCast(di, hn::And(v, byte))); };
     for (; i + n <= count; i += n) {
-        const auto p = hn::LoadU(du, reinterpret_cast<const std::uint32_t*>(bgra + 4 * i));
-        if (!hn::AllTrue(du, hn::Eq(hn::ShiftRight<24>(p), opaqueAlpha))) {
+        const auto p = hn::LoadU(WordLanes(), reinterpret_cast<const std::uint32_t*>(bgra + 4 * i));
+        if (!allOpaque(p)) {
             for (int k = i; k < i + n; ++k) blendLinear(r[k], g[k], b[k], linearTexel(bgra + 4 * k, decode, transfer), opacity);
             continue;
         }
-        const auto sb = channel(p), sg = channel(hn::ShiftRight<8>(p)), sr = channel(hn::ShiftRight<16>(p));
-        hn::StoreU(hn::Add(hn::Mul(sr, op), hn::Mul(hn::LoadU(df, r + i), keep)), df, r + i);
-        hn::StoreU(hn::Add(hn::Mul(sg, op), hn::Mul(hn::LoadU(df, g + i), keep)), df, g + i);
-        hn::StoreU(hn::Add(hn::Mul(sb, op), hn::Mul(hn::LoadU(df, b + i), keep)), df, b + i);
+        blendLanes(r + i, decodedChannel(p, 16, decode), op, keep);
+        blendLanes(g + i, decodedChannel(p, 8, decode), op, keep);
+        blendLanes(b + i, decodedChannel(p, 0, decode), op, keep);
     }
 #endif
     for (; i < count; ++i) blendLinear(r[i], g[i], b[i], linearTexel(bgra + 4 * i, decode, transfer), opacity);
@@ -127,19 +146,15 @@ void blendSamples(const std::uint8_t* upper, const std::uint8_t* lower, int widt
     // Where both rows are there and both columns inside, the four texels of each pixel are gathered
     // and weighed in lanes, in the one-pixel form's order (the opaque texels' alpha of 1 included).
     if (upper && lower) {
-        const hn::ScalableTag<float> df;
-        const hn::RebindToSigned<decltype(df)> di;
-        const hn::RebindToUnsigned<decltype(df)> du;
+        const FloatLanes df;
+        const IndexLanes di;
+        const WordLanes du;
         const int n = static_cast<int>(hn::Lanes(df));
-        const auto byte = hn::Set(du, 0xffu), opaqueAlpha = hn::Set(du, 0xffu);
         const auto one = hn::Set(df, 1.0f), op = hn::Set(df, opacity);
         const auto down = hn::Set(df, ty), up = hn::Set(df, 1 - ty);
         const auto first = hn::Zero(di), last = hn::Set(di, width - 2), next = hn::Set(di, 1);
         const auto* upperTexels = reinterpret_cast<const std::uint32_t*>(upper);
         const auto* lowerTexels = reinterpret_cast<const std::uint32_t*>(lower);
-        const auto channel = [&](decltype(byte) v) {
-            return hn::GatherIndex(df, decode, hn::BitCast(di, hn::And(v, byte)));
-        };
         for (; k + n <= count; k += n) {
             const auto left = hn::LoadU(di, columns + k);
             if (!hn::AllFalse(di, hn::Or(hn::Lt(left, first), hn::Gt(left, last)))) {
@@ -149,8 +164,7 @@ void blendSamples(const std::uint8_t* upper, const std::uint8_t* lower, int widt
             const auto right = hn::Add(left, next);
             const auto p00 = hn::GatherIndex(du, upperTexels, left), p10 = hn::GatherIndex(du, upperTexels, right);
             const auto p01 = hn::GatherIndex(du, lowerTexels, left), p11 = hn::GatherIndex(du, lowerTexels, right);
-            const auto alphas = hn::ShiftRight<24>(hn::And(hn::And(p00, p10), hn::And(p01, p11)));
-            if (!hn::AllTrue(du, hn::Eq(alphas, opaqueAlpha))) {
+            if (!allOpaque(hn::And(hn::And(p00, p10), hn::And(p01, p11)))) {
                 for (int e = k; e < k + n; ++e) onePixel(e);
                 continue;
             }
@@ -163,9 +177,10 @@ void blendSamples(const std::uint8_t* upper, const std::uint8_t* lower, int widt
             const auto alpha = weigh(one, one, one, one);
             const auto keep = hn::Sub(one, hn::Mul(alpha, op));
             const auto blendInto = [&](float* plane, int shift) {
-                const auto s = weigh(channel(hn::ShiftRightSame(p00, shift)), channel(hn::ShiftRightSame(p10, shift)),
-                                     channel(hn::ShiftRightSame(p01, shift)), channel(hn::ShiftRightSame(p11, shift)));
-                hn::StoreU(hn::Add(hn::Mul(s, op), hn::Mul(hn::LoadU(df, plane + k), keep)), df, plane + k);
+                blendLanes(plane + k,
+                           weigh(decodedChannel(p00, shift, decode), decodedChannel(p10, shift, decode),
+                                 decodedChannel(p01, shift, decode), decodedChannel(p11, shift, decode)),
+                           op, keep);
             };
             blendInto(r, 16);
             blendInto(g, 8);
@@ -180,9 +195,9 @@ void encodeRow(const float* r, const float* g, const float* b, int count, const 
     int i = 0;
 #if HWY_TARGET != HWY_SCALAR
     // Each lane reads four bytes of the table at its index and keeps the first.
-    const hn::ScalableTag<float> df;
-    const hn::RebindToSigned<decltype(df)> di;
-    const hn::RebindToUnsigned<decltype(df)> du;
+    const FloatLanes df;
+    const IndexLanes di;
+    const WordLanes du;
     const int n = static_cast<int>(hn::Lanes(df));
     const auto zero = hn::Zero(df), one = hn::Set(df, 1.0f), steps = hn::Set(df, float(kEncodeSteps)), half = hn::Set(df, 0.5f);
     const auto byte = hn::Set(du, 0xffu), opaque = hn::Set(du, 0xff000000u);

@@ -69,6 +69,15 @@ void chromaRowPlain(const ChromaRowJob& a) {
 // A half-float channel as 0…255: clamped to 0…1, not-a-number (which fails the test) as 0.
 inline float unitByte(float f) { return f > 0 ? std::min(f, 1.0f) * 255.0f : 0.0f; }
 
+// Pixels [from, width) of a row of widened RGBA floats (4 · width) into the three planes.
+inline void unpackHalfRowPlain(const float* wide, int from, int width, float* r, float* g, float* b) {
+    for (int x = from; x < width; ++x) {
+        r[x] = unitByte(wide[4 * x]);
+        g[x] = unitByte(wide[4 * x + 1]);
+        b[x] = unitByte(wide[4 * x + 2]);
+    }
+}
+
 template <typename Sample>
 void halfChromaRowPlain(const ChromaRowJob& a) {
     chromaSamplesPlain<Sample>(a, [&](int r, int x) { return std::array<float, 3>{a.rgb[r][0][x], a.rgb[r][1][x], a.rgb[r][2][x]}; });
@@ -151,12 +160,8 @@ void chromaRowOf(const ChromaRowJob& a) {
 #endif
 
 #if HWY_TARGET == HWY_SCALAR
-void unpackHalfRowOf(const float* wide, int width, float* r, float* g, float* b) {
-    for (int x = 0; x < width; ++x) {
-        r[x] = unitByte(wide[4 * x]);
-        g[x] = unitByte(wide[4 * x + 1]);
-        b[x] = unitByte(wide[4 * x + 2]);
-    }
+void unpackHalfRow(const float* wide, int width, float* r, float* g, float* b) {
+    unpackHalfRowPlain(wide, 0, width, r, g, b);
 }
 
 template <typename Sample>
@@ -165,7 +170,7 @@ void halfChromaRowOf(const ChromaRowJob& a) {
 }
 #else
 // Widened RGBA floats of one row (4 · width) into the three planes, unitByte in every lane.
-void unpackHalfRowOf(const float* wide, int width, float* r, float* g, float* b) {
+void unpackHalfRow(const float* wide, int width, float* r, float* g, float* b) {
     const hn::ScalableTag<float> df;
     const int n = static_cast<int>(hn::Lanes(df));
     const auto zero = hn::Zero(df), one = hn::Set(df, 1.0f), scale = hn::Set(df, 255.0f);
@@ -178,11 +183,7 @@ void unpackHalfRowOf(const float* wide, int width, float* r, float* g, float* b)
         hn::StoreU(unit(cg), df, g + x);
         hn::StoreU(unit(cb), df, b + x);
     }
-    for (; x < width; ++x) {
-        r[x] = unitByte(wide[4 * x]);
-        g[x] = unitByte(wide[4 * x + 1]);
-        b[x] = unitByte(wide[4 * x + 2]);
-    }
+    unpackHalfRowPlain(wide, x, width, r, g, b);
 }
 
 // Planes of 0…255 floats: loaded as they are.
@@ -203,7 +204,6 @@ void halfChromaRowOf(const ChromaRowJob& a) {
 
 void chromaRow8(const ChromaRowJob& a) { chromaRowOf<std::uint8_t>(a); }
 void chromaRow16(const ChromaRowJob& a) { chromaRowOf<std::uint16_t>(a); }
-void unpackHalfRow(const float* wide, int width, float* r, float* g, float* b) { unpackHalfRowOf(wide, width, r, g, b); }
 void halfChromaRow8(const ChromaRowJob& a) { halfChromaRowOf<std::uint8_t>(a); }
 void halfChromaRow16(const ChromaRowJob& a) { halfChromaRowOf<std::uint16_t>(a); }
 

@@ -495,6 +495,10 @@ Bitmap ImageContext::render(const Image& image, const Rect& rect, PixelFormat fo
         renderSRGBBytes(image, r, colorSpace, premultiplied, bm);
         return bm;
     }
+    if (format == PixelFormat::rgbaHalf && premultiplied) {
+        renderHalfFloats(*this, image, rect, colorSpace, bm.data.data(), bm.bytesPerRow());
+        return bm;
+    }
     Image converted = convertFromWorkingSpace(image, workingSpace_, colorSpace);
     std::array<float, 3> w = luminanceWeights(colorSpace);
     TransferFunction tf = transferFunction(colorSpace);
@@ -505,11 +509,6 @@ Bitmap ImageContext::render(const Image& image, const Rect& rect, PixelFormat fo
     ColorMatrix3 toTarget = conversionMatrix(ColorSpace::extendedLinearSRGB, colorSpace);
     renderSpans(source, r, [&](int x, int y, int n, const Color* px) {
         std::uint8_t* dst = bm.row(y - r.y) + size_t(x - r.x) * bpp;
-        if (format == PixelFormat::rgbaHalf && premultiplied) {
-            // Colours are r, g, b, a floats in a row, as the half-float pixels are halves.
-            floatsToHalves(&px[0].r, reinterpret_cast<std::uint16_t*>(dst), size_t(n) * 4);
-            return;
-        }
         for (int i = 0; i < n; ++i) {
             Color c = px[i];
             if (!premultiplied && format != PixelFormat::gray8) c = unpremultiplied(c);
@@ -563,7 +562,7 @@ Image workingImage(const ImageContext& context, const PixelRows& bm, Point origi
         if (halfTable && bm.premultiplied) {
             // Opaque half floats (every pixel of a decoded video frame) in one pass: the table's
             // values through the matrix, their alpha of exactly 1 leaving the products as they are.
-            // A row with any other alpha takes the general loops below.
+            // A row with any other alpha takes the general loop below.
             const auto* h = reinterpret_cast<const std::uint16_t*>(src);
             bool opaque = true;
             for (int x = 0; x < bm.width && opaque; ++x) opaque = h[4 * x + 3] == kHalfOne;
@@ -617,13 +616,8 @@ Image workingImage(const ImageContext& context, const PixelRows& bm, Point origi
                 break;
             }
             }
-            out[x] = c;
-        }
-        for (int x = 0; x < bm.width; ++x) {
-            Color c = out[x];
-            Color t{m[0] * c.r + m[1] * c.g + m[2] * c.b, m[3] * c.r + m[4] * c.g + m[5] * c.b,
-                    m[6] * c.r + m[7] * c.g + m[8] * c.b, c.a};
-            out[x] = premultiplied(t);
+            out[x] = premultiplied(Color{m[0] * c.r + m[1] * c.g + m[2] * c.b, m[3] * c.r + m[4] * c.g + m[5] * c.b,
+                                         m[6] * c.r + m[7] * c.g + m[8] * c.b, c.a});
         }
     });
     return Image::fromPixels(std::move(buf));
