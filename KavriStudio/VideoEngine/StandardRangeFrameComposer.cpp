@@ -19,6 +19,10 @@ struct TransferTables {
     std::array<float, 256> bt709{};
     std::array<float, 256> srgb{};
     std::vector<std::uint8_t> encode709 = std::vector<std::uint8_t>(kEncodeSteps + 1 + kEncodeTablePadding);
+    // What each code of an opaque texel becomes when it is all there is on its pixel: decoded and
+    // encoded again (BT.709 codes come back as themselves).
+    std::array<std::uint8_t, 256> bt709Codes{}, srgbCodes{};
+    bool bt709KeepsCodes = true, srgbKeepsCodes = true;
 
     TransferTables() {
         for (int i = 0; i < 256; ++i) {
@@ -28,6 +32,12 @@ struct TransferTables {
         for (int i = 0; i <= kEncodeSteps; ++i) {
             const float encoded = imaging::encodeTransfer(imaging::TransferFunction::bt709, float(i) / kEncodeSteps);
             encode709[i] = std::uint8_t(std::clamp(encoded, 0.0f, 1.0f) * 255.0f + 0.5f);
+        }
+        for (int i = 0; i < 256; ++i) {
+            bt709Codes[i] = encodedByte(encode709.data(), bt709[i]);
+            srgbCodes[i] = encodedByte(encode709.data(), srgb[i]);
+            bt709KeepsCodes = bt709KeepsCodes && bt709Codes[i] == i;
+            srgbKeepsCodes = srgbKeepsCodes && srgbCodes[i] == i;
         }
     }
 };
@@ -43,6 +53,8 @@ struct PreparedLayer {
     float opacity;
     const float* decode;
     imaging::TransferFunction transfer;
+    const std::uint8_t* codes;  // see TransferTables
+    bool keepsCodes;
     bool integerShift;  // scale 1, no rotation, whole-pixel offset: one texel per pixel
     int shiftX, shiftY;
     double minX, maxX, minY, maxY;  // canvas bounds the layer can touch
@@ -64,6 +76,8 @@ PreparedLayer prepare(const StandardRangeLayer& layer, int canvasWidth) {
     const bool srgb = frame.colorTags.transfer == av::TransferFunction::srgb;
     p.decode = srgb ? tables().srgb.data() : tables().bt709.data();
     p.transfer = srgb ? imaging::TransferFunction::sRGB : imaging::TransferFunction::bt709;
+    p.codes = srgb ? tables().srgbCodes.data() : tables().bt709Codes.data();
+    p.keepsCodes = srgb ? tables().srgbKeepsCodes : tables().bt709KeepsCodes;
     const AffineTransform& t = p.inverse;
     p.integerShift = t.a == 1 && t.d == 1 && t.b == 0 && t.c == 0 && isWhole(t.tx) && isWhole(t.ty);
     p.shiftX = int(std::lround(t.tx));
@@ -115,22 +129,37 @@ void blendAxisAlignedRow(const PreparedLayer& layer, double centreY, const Linea
                               layer.decode, layer.transfer, layer.opacity, row.r + x0, row.g + x0, row.b + x0);
 }
 
+// Whether the layer blends anything into row y.
+bool reachesRow(const PreparedLayer& layer, int y) {
+    const double centreY = y + 0.5;
+    return layer.opacity > 0 && centreY >= layer.minY - 1 && centreY <= layer.maxY + 1;
+}
+
+// The canvas columns [from, to) a whole-pixel layer has texels for on row y (empty when none).
+struct Columns {
+    int from = 0, to = 0;
+    bool isEmpty() const { return from >= to; }
+};
+Columns shiftedColumns(const PreparedLayer& layer, int y) {
+    const int sy = y + layer.shiftY;
+    if (sy < 0 || sy >= layer.frame->height()) return {};
+    return {std::max(layer.x0, -layer.shiftX), std::min(layer.x1, layer.frame->width() - layer.shiftX)};
+}
+
+void blendShiftedColumns(const PreparedLayer& layer, int y, Columns c, const LinearRow& row) {
+    if (c.isEmpty()) return;
+    blendStandardRangeTexels(layer.frame->row(0, y + layer.shiftY) + 4 * (c.from + layer.shiftX), c.to - c.from, layer.decode,
+                             layer.transfer, layer.opacity, row.r + c.from, row.g + c.from, row.b + c.from);
+}
+
 void blendRow(const PreparedLayer& layer, int y, const LinearRow& row) {
     const double centreY = y + 0.5;
-    if (layer.opacity <= 0 || centreY < layer.minY - 1 || centreY > layer.maxY + 1) return;
+    if (!reachesRow(layer, y)) return;
     if (layer.axisAligned) return blendAxisAlignedRow(layer, centreY, row);
     const av::PixelBuffer& frame = *layer.frame;
     const int w = frame.width(), h = frame.height();
     const int x0 = layer.x0, x1 = layer.x1;
-    if (layer.integerShift) {
-        const int sy = y + layer.shiftY;
-        if (sy < 0 || sy >= h) return;
-        const int from = std::max(x0, -layer.shiftX), to = std::min(x1, w - layer.shiftX);
-        if (from >= to) return;
-        blendStandardRangeTexels(frame.row(0, sy) + 4 * (from + layer.shiftX), to - from, layer.decode, layer.transfer,
-                                 layer.opacity, row.r + from, row.g + from, row.b + from);
-        return;
-    }
+    if (layer.integerShift) return blendShiftedColumns(layer, y, shiftedColumns(layer, y), row);
     const AffineTransform& t = layer.inverse;
     for (int x = x0; x < x1; ++x) {
         const Point s = t.apply({x + 0.5, centreY});
@@ -208,9 +237,43 @@ void composeStandardRangeFrame(std::span<const StandardRangeLayer> layers, av::P
         if (scratch.size() < std::size_t(3 * width)) scratch.resize(std::size_t(3 * width));
         const LinearRow row{scratch.data(), scratch.data() + width, scratch.data() + 2 * width};
         for (int y = rows.begin(); y < rows.end(); ++y) {
+            std::uint8_t* out = output.row(0, y);
             std::fill(scratch.begin(), scratch.begin() + 3 * width, 0.0f);
-            for (const PreparedLayer& layer : prepared) blendRow(layer, y, row);
-            encodeStandardRangeRow(row.r, row.g, row.b, width, encode, output.row(0, y));
+            const auto encodeColumns = [&](int from, int to) {
+                if (from < to) encodeStandardRangeRow(row.r + from, row.g + from, row.b + from, to - from, encode, out + 4 * from);
+            };
+            // The first layer on the row, when it is whole-pixel at full opacity, is all there is
+            // on its columns that no later layer reaches: its texels go straight to the pixels
+            // there (what blending them over black and encoding gives) and it is blended only
+            // beneath the later layers.
+            auto first = std::find_if(prepared.begin(), prepared.end(), [y](const PreparedLayer& l) { return reachesRow(l, y); });
+            Columns alone;
+            if (first != prepared.end() && first->integerShift && first->opacity == 1.0f) alone = shiftedColumns(*first, y);
+            if (alone.isEmpty()) {
+                for (const PreparedLayer& layer : prepared) blendRow(layer, y, row);
+                encodeColumns(0, width);
+                continue;
+            }
+            Columns above{width, 0};  // the later layers' reach on the row
+            for (auto later = first + 1; later != prepared.end(); ++later)
+                if (reachesRow(*later, y)) above = {std::min(above.from, later->x0), std::max(above.to, later->x1)};
+            const Columns under{std::max(alone.from, above.from), std::min(alone.to, above.to)};
+            blendShiftedColumns(*first, y, under, row);
+            for (auto later = first + 1; later != prepared.end(); ++later) blendRow(*later, y, row);
+            const auto copyColumns = [&](int from, int to) {
+                if (from >= to) return;
+                copyStandardRangeTexels(first->frame->row(0, y + first->shiftY) + 4 * (from + first->shiftX), to - from,
+                                        first->decode, first->transfer, first->codes, first->keepsCodes, encode, out + 4 * from);
+            };
+            if (under.isEmpty()) {
+                copyColumns(alone.from, alone.to);
+            } else {
+                copyColumns(alone.from, under.from);
+                encodeColumns(under.from, under.to);
+                copyColumns(under.to, alone.to);
+            }
+            encodeColumns(0, alone.from);
+            encodeColumns(alone.to, width);
         }
     });
 }

@@ -191,6 +191,36 @@ void blendSamples(const std::uint8_t* upper, const std::uint8_t* lower, int widt
     for (; k < count; ++k) onePixel(k);
 }
 
+void copyTexels(const std::uint8_t* bgra, int count, const float* decode, imaging::TransferFunction transfer,
+                const std::uint8_t* codes, bool keepsCodes, const std::uint8_t* table, std::uint8_t* out) {
+    const auto onePixel = [&](int k) {
+        const std::uint8_t* p = bgra + 4 * k;
+        std::uint8_t* o = out + 4 * k;
+        if (p[3] == 255) {
+            o[0] = codes[p[0]], o[1] = codes[p[1]], o[2] = codes[p[2]];
+        } else {
+            float r = 0, g = 0, b = 0;
+            blendLinear(r, g, b, linearTexel(p, decode, transfer), 1.0f);
+            o[0] = encodedByte(table, b), o[1] = encodedByte(table, g), o[2] = encodedByte(table, r);
+        }
+        o[3] = 255;
+    };
+    int i = 0;
+#if HWY_TARGET != HWY_SCALAR
+    // Where every code comes back as itself, opaque texels are the pixels.
+    if (keepsCodes) {
+        const WordLanes du;
+        const int n = static_cast<int>(hn::Lanes(du));
+        for (; i + n <= count; i += n) {
+            const auto p = hn::LoadU(du, reinterpret_cast<const std::uint32_t*>(bgra + 4 * i));
+            if (allOpaque(p)) hn::StoreU(p, du, reinterpret_cast<std::uint32_t*>(out + 4 * i));
+            else for (int k = i; k < i + n; ++k) onePixel(k);
+        }
+    }
+#endif
+    for (; i < count; ++i) onePixel(i);
+}
+
 void encodeRow(const float* r, const float* g, const float* b, int count, const std::uint8_t* table, std::uint8_t* bgra) {
     int i = 0;
 #if HWY_TARGET != HWY_SCALAR
@@ -231,6 +261,7 @@ HWY_EXPORT(encodeSpan);
 HWY_EXPORT(blendTexels);
 HWY_EXPORT(blendSamples);
 HWY_EXPORT(encodeRow);
+HWY_EXPORT(copyTexels);
 
 void decodeStandardRangeSpan(const std::uint8_t* bgra, int count, const float* decode, imaging::TransferFunction transfer,
                              const float* matrix, imaging::Color* out) {
@@ -257,6 +288,11 @@ void blendStandardRangeSamples(const std::uint8_t* upper, const std::uint8_t* lo
 void encodeStandardRangeRow(const float* r, const float* g, const float* b, int count, const std::uint8_t* table,
                             std::uint8_t* bgra) {
     HWY_DYNAMIC_DISPATCH(encodeRow)(r, g, b, count, table, bgra);
+}
+
+void copyStandardRangeTexels(const std::uint8_t* bgra, int count, const float* decode, imaging::TransferFunction transfer,
+                             const std::uint8_t* codes, bool keepsCodes, const std::uint8_t* table, std::uint8_t* out) {
+    HWY_DYNAMIC_DISPATCH(copyTexels)(bgra, count, decode, transfer, codes, keepsCodes, table, out);
 }
 
 }  // namespace kavri::videoengine

@@ -88,6 +88,13 @@ void blendStandardRangeSamples(const std::uint8_t* upper, const std::uint8_t* lo
 void encodeStandardRangeRow(const float* r, const float* g, const float* b, int count, const std::uint8_t* table,
                             std::uint8_t* bgra);
 
+// `count` texels of the first layer on their pixels, at full opacity with nothing above, straight
+// into opaque BGRA: what blending them over black and encoding the row gives. `codes` holds what
+// each code of an opaque texel becomes (its decoded value through the table); `keepsCodes` says
+// that every code stays itself.
+void copyStandardRangeTexels(const std::uint8_t* bgra, int count, const float* decode, imaging::TransferFunction transfer,
+                             const std::uint8_t* codes, bool keepsCodes, const std::uint8_t* table, std::uint8_t* out);
+
 // `count` premultiplied BGRA texels into premultiplied linear colours through `decode` (the
 // transfer's 256 values) and the row-major 3 × 3 `matrix` from linear BT.709 primaries.
 void decodeStandardRangeSpan(const std::uint8_t* bgra, int count, const float* decode, imaging::TransferFunction transfer,

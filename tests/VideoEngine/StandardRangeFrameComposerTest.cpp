@@ -134,6 +134,8 @@ TEST(StandardRangeFrameComposer, ComposesEveryPlacementToTheSameBits) {
         std::function<std::uint8_t(int, int)> topAlpha;
         av::ColorTags topTags;
         std::uint64_t digest;
+        std::function<std::uint8_t(int, int)> bottomAlpha = [](int, int) -> std::uint8_t { return 255; };
+        av::ColorTags bottomTags = av::ColorTags::rec709();
     };
     const Case cases[] = {
         {"the export's half-size layer at 70 %", 1920, 1080, 1920, 1080,
@@ -169,13 +171,21 @@ TEST(StandardRangeFrameComposer, ComposesEveryPlacementToTheSameBits) {
         {"upper layer faded out", 61, 37, 61, 37,
          [](VideoRenderLayer&, VideoRenderLayer& t) { t.clip.opacity = 0, t.clip.scale = 0.5; }, opaque,
          av::ColorTags::rec709(), 0x5a9f24500ee4b8e6},
+        {"the lower layer alone at 1080p, the upper one faded out", 1920, 1080, 1920, 1080,
+         [](VideoRenderLayer&, VideoRenderLayer& t) { t.clip.opacity = 0; }, opaque, av::ColorTags::rec709(), 0x686341ab6b982f9f},
+        {"a see-through lower layer moved by whole pixels under a half-size one", 61, 37, 61, 37,
+         [](VideoRenderLayer& b, VideoRenderLayer& t) { b.clip.x = -3, b.clip.y = 2, t.clip.scale = 0.5, t.clip.x = 7; },
+         opaque, av::ColorTags::rec709(), 0x308b4326a4ae1570, patchy},
+        {"an sRGB lower layer moved past the edges under a whole-pixel one", 61, 37, 40, 20,
+         [](VideoRenderLayer& b, VideoRenderLayer& t) { b.clip.x = 9, b.clip.y = -4, t.clip.x = -5, t.clip.opacity = 0.6; },
+         opaque, av::ColorTags::rec709(), 0x2e8241d1b9dd9134, opaque, srgb},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         VideoRenderLayer bottom = layerOn(1, 0), top = layerOn(2, 1);
         c.edit(bottom, top);
         const std::map<av::TrackID, av::PixelBuffer> frames{
-            {1, scrambled(c.width, c.height, av::ColorTags::rec709(), opaque)},
+            {1, scrambled(c.width, c.height, c.bottomTags, c.bottomAlpha)},
             {2, scrambled(c.topWidth, c.topHeight, c.topTags, c.topAlpha)}};
         auto instruction = makeInstruction({bottom, top}, VideoColorMode::rec709, StudioProject{}, 0, 10);
         const av::VideoRenderContext canvas{.width = c.width, .height = c.height};
