@@ -12,7 +12,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(kavri_reachability_dir ${CMAKE_BINARY_DIR}/reachability)
 # The modules the platform loads on first use are linked in as well: the platform's weak reference
 # to each module's entry point then reaches the module's functions, as loading it does.
-set(kavri_reachability_targets kavri_platform kavri_core kavri_core_store kavri_core_project kavri_ui kavri-studio)
+set(kavri_reachability_targets kavri_platform kavri_platform_qt kavri_core kavri_core_store kavri_core_project kavri_ui kavri-studio)
 foreach(module kavri_pictures kavri_vision kavri_media kavri_network)
   if(TARGET ${module})
     list(APPEND kavri_reachability_targets ${module})

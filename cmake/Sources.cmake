@@ -26,6 +26,13 @@ foreach(file FFmpegSupport FrameReader MediaModule MediaProbe MovieWriter PixelC
   list(APPEND kavri_media_sources ${KAVRI_SRC}/Platform/AV/${file}.cpp)
 endforeach()
 list(REMOVE_ITEM kavri_platform_sources ${kavri_media_sources})
+# The platform's services on Qt (text shaped and drawn, the main queue in Qt's event loop, sound out
+# through Qt Multimedia): a library of their own above the platform, so that the programs that only
+# read, convert or write pictures, movies and documents load no Qt.
+file(GLOB kavri_platform_qt_sources CONFIGURE_DEPENDS ${KAVRI_SRC}/Platform/Text/*.cpp ${KAVRI_SRC}/Platform/Text/*.hpp)
+list(APPEND kavri_platform_qt_sources ${KAVRI_SRC}/Platform/AV/QtSoundOutput.cpp ${KAVRI_SRC}/Platform/Dispatch/QtMainQueue.cpp
+                                      ${KAVRI_SRC}/Platform/Dispatch/QtMainQueue.hpp)
+list(REMOVE_ITEM kavri_platform_sources ${kavri_platform_qt_sources})
 # HTTPS through libcurl and the desktop's secret service: a module of their own too (NetworkLibrary.hpp).
 set(kavri_network_sources ${KAVRI_SRC}/Platform/Foundation/HttpClient.cpp ${KAVRI_SRC}/Platform/Foundation/LibsecretStore.cpp)
 list(REMOVE_ITEM kavri_platform_sources ${kavri_network_sources})
@@ -68,9 +75,11 @@ kavri_library_binding(kavri_platform)
 target_include_directories(kavri_platform PUBLIC ${KAVRI_SRC})
 target_link_libraries(kavri_platform
   PUBLIC nlohmann_json::nlohmann_json TBB::tbb Threads::Threads
-  PRIVATE Qt6::Core Qt6::Gui Qt6::Multimedia PkgConfig::ICU
-          PkgConfig::LCMS2 PkgConfig::SODIUM
+  PRIVATE PkgConfig::ICU PkgConfig::LCMS2 PkgConfig::SODIUM
           PkgConfig::KAVRI_ZLIB PkgConfig::LIBJPEG)
+add_library(kavri_platform_qt ${kavri_library_kind} ${kavri_platform_qt_sources})
+kavri_library_binding(kavri_platform_qt)
+target_link_libraries(kavri_platform_qt PUBLIC kavri_platform PRIVATE Qt6::Core Qt6::Gui Qt6::Multimedia)
 # simdjson parses JSON documents in one file (its headers are on the system include path): linked
 # alone, with its one definition (thread support, as the library was built) on that file only.
 target_link_libraries(kavri_platform PRIVATE $<LINK_ONLY:simdjson::simdjson>)
@@ -177,7 +186,7 @@ endforeach()
 add_library(kavri_core ${kavri_library_kind} ${kavri_core_plain_sources} ${kavri_csupport_sources} ${kavri_core_group_objects})
 target_include_directories(kavri_core PUBLIC ${KAVRI_SRC} ${CMAKE_SOURCE_DIR}/csupport)
 kavri_library_binding(kavri_core)
-target_link_libraries(kavri_core PUBLIC kavri_platform PRIVATE PkgConfig::SPEEXDSP)
+target_link_libraries(kavri_core PUBLIC kavri_platform kavri_platform_qt PRIVATE PkgConfig::SPEEXDSP)
 if(TARGET kavri_pictures)
   add_dependencies(kavri_core kavri_pictures kavri_vision kavri_media kavri_network)
 endif()
@@ -220,14 +229,14 @@ if(EXISTS ${KAVRI_SRC}/App/main.cpp)
   set_target_properties(kavri-studio PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   install(TARGETS kavri-studio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(kavri_library_kind STREQUAL "SHARED")
-    install(TARGETS kavri_platform kavri_pictures kavri_vision kavri_media kavri_network kavri_core kavri_ui LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(TARGETS kavri_platform kavri_platform_qt kavri_pictures kavri_vision kavri_media kavri_network kavri_core kavri_ui LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   endif()
 endif()
 
 # The application's own objects put every function in a section of its own, so that the
 # reachability check's link (Reachability.cmake) can drop, and name, each one main() never reaches.
 if(TARGET kavri-studio AND NOT KAVRI_BUILD_FUZZ)
-  foreach(target kavri_platform kavri_pictures kavri_vision kavri_media kavri_network kavri_core kavri_core_store
+  foreach(target kavri_platform kavri_platform_qt kavri_pictures kavri_vision kavri_media kavri_network kavri_core kavri_core_store
                  kavri_core_project kavri_ui kavri-studio)
     if(NOT TARGET ${target})
       continue()

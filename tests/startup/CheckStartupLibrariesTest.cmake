@@ -1,5 +1,6 @@
 # The libraries the application loads before main(): the heavy ones each wait in a module of their
 # own (pictures, vision, media, network) until first used, so none of them may be among these.
+# The platform library itself loads no Qt (programs that only read and write media link it alone).
 # Run with -DPROGRAM=<the application>.
 execute_process(COMMAND ldd ${PROGRAM} OUTPUT_VARIABLE loaded RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -24,3 +25,13 @@ foreach(module pictures vision media network)
     message(FATAL_ERROR "libkavri_${module}.so is missing beside ${platform}")
   endif()
 endforeach()
+execute_process(COMMAND ldd ${platform} OUTPUT_VARIABLE platformLoads RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "ldd could not list the libraries of ${platform}")
+endif()
+string(REGEX MATCHALL "libQt6[^ \t\n]*" qt "${platformLoads}")
+if(qt)
+  list(REMOVE_DUPLICATES qt)
+  list(JOIN qt "\n  " shown)
+  message(FATAL_ERROR "${platform} loads Qt:\n  ${shown}")
+endif()
