@@ -39,8 +39,17 @@ QLabel* headline(const QString& text, QWidget* parent) {
     return label;
 }
 
+// A flat action as wide as its text: the style widens a text button to 80 px and centres the text
+// in it, which set the actions off the title's edge and apart from one another.
+class TextAction final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 12, QPushButton::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 QPushButton* borderless(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new TextAction(text, parent);
     button->setFlat(true);
     button->setFont(studioFont(12.5));
     button->setObjectName(text);
