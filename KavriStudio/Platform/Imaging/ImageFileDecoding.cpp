@@ -405,7 +405,9 @@ DecodedImage decodeRows(const SourceFormat& f, const RowReader& read, ImageMetad
     // The decoder reads the next band while the previous one is converted on the other cores.
     int firstCount = std::min(kBandRows, f.height);
     read(0, firstCount, stored[0].data());
-    tbb::task_arena converters(shrink ? tbb::task_arena::automatic : kConvertingThreads);
+    // Never more threads than the process may run on (asking for more only makes TBB complain).
+    tbb::task_arena converters(shrink ? tbb::task_arena::automatic
+                                      : std::min(kConvertingThreads, tbb::this_task_arena::max_concurrency()));
     tbb::task_group converting;
     for (int y0 = 0, current = 0; y0 < f.height; y0 += kBandRows, current ^= 1) {
         int count = std::min(kBandRows, f.height - y0);
