@@ -238,7 +238,10 @@ void composeStandardRangeFrame(std::span<const StandardRangeLayer> layers, av::P
         const LinearRow row{scratch.data(), scratch.data() + width, scratch.data() + 2 * width};
         for (int y = rows.begin(); y < rows.end(); ++y) {
             std::uint8_t* out = output.row(0, y);
-            std::fill(scratch.begin(), scratch.begin() + 3 * width, 0.0f);
+            // The columns blended and encoded start black; the copied ones are never read.
+            const auto clearColumns = [&](int from, int to) {
+                for (float* plane : {row.r, row.g, row.b}) std::fill(plane + from, plane + std::max(from, to), 0.0f);
+            };
             const auto encodeColumns = [&](int from, int to) {
                 if (from < to) encodeStandardRangeRow(row.r + from, row.g + from, row.b + from, to - from, encode, out + 4 * from);
             };
@@ -250,6 +253,7 @@ void composeStandardRangeFrame(std::span<const StandardRangeLayer> layers, av::P
             Columns alone;
             if (first != prepared.end() && first->integerShift && first->opacity == 1.0f) alone = shiftedColumns(*first, y);
             if (alone.isEmpty()) {
+                clearColumns(0, width);
                 for (const PreparedLayer& layer : prepared) blendRow(layer, y, row);
                 encodeColumns(0, width);
                 continue;
@@ -258,6 +262,9 @@ void composeStandardRangeFrame(std::span<const StandardRangeLayer> layers, av::P
             for (auto later = first + 1; later != prepared.end(); ++later)
                 if (reachesRow(*later, y)) above = {std::min(above.from, later->x0), std::max(above.to, later->x1)};
             const Columns under{std::max(alone.from, above.from), std::min(alone.to, above.to)};
+            clearColumns(0, alone.from);
+            clearColumns(under.from, under.to);
+            clearColumns(alone.to, width);
             blendShiftedColumns(*first, y, under, row);
             for (auto later = first + 1; later != prepared.end(); ++later) blendRow(*later, y, row);
             const auto copyColumns = [&](int from, int to) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -131,9 +132,22 @@ void forEveryVectorWidth(const std::function<void(const std::string& target)>& c
     hwy::SetSupportedTargetsForTest(0);
 }
 
-std::string caseName(const std::string& target, int width, int height, int chromaRows, bool wide) {
-    return target + ", " + std::to_string(width) + "×" + std::to_string(height) + (chromaRows == 2 ? " 4:2:0" : " 4:2:2") +
-           (wide ? " 16-bit" : " 8-bit");
+// Each case at every vector width: `convert` gives the samples `reference` (the plain loops, given
+// the sample type) gives for the picture `pictureOf` makes.
+template <class PictureOf, class Reference, class Convert>
+void expectThePlainLoopsSamples(std::span<const Case> cases, PictureOf pictureOf, Reference reference, Convert convert) {
+    forEveryVectorWidth([&](const std::string& target) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(target + ", " + std::to_string(c.width) + "×" + std::to_string(c.height) +
+                         (c.chromaRows == 2 ? " 4:2:0" : " 4:2:2") + (c.wide ? " 16-bit" : " 8-bit"));
+            const PixelBuffer picture = pictureOf(c);
+            Planes expected(c.width, c.height, c.chromaRows, c.wide), actual(c.width, c.height, c.chromaRows, c.wide);
+            if (c.wide) reference(std::uint16_t{}, picture, expected.out, c);
+            else reference(std::uint8_t{}, picture, expected.out, c);
+            convert(picture, actual.out, c.k, c.chromaRows);
+            EXPECT_EQ(expected.differenceFrom(actual), "");
+        }
+    });
 }
 
 TEST(RgbToYuv, EveryVectorWidthGivesThePlainLoopsSamplesExactly) {
@@ -152,17 +166,12 @@ TEST(RgbToYuv, EveryVectorWidthGivesThePlainLoopsSamplesExactly) {
         {32, 2, 1, true, bt2020Ten},    {47, 5, 1, true, bt709Ten},    {1920, 3, 1, true, bt709Ten},
         {6, 3, 1, false, bt709},        {322, 181, 2, false, bt709},   {322, 181, 1, true, bt709Ten},
     };
-    forEveryVectorWidth([&](const std::string& target) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(caseName(target, c.width, c.height, c.chromaRows, c.wide));
-            const PixelBuffer picture = testPicture(c.width, c.height, static_cast<std::uint32_t>(c.width * 97 + c.height));
-            Planes expected(c.width, c.height, c.chromaRows, c.wide), actual(c.width, c.height, c.chromaRows, c.wide);
-            if (c.wide) reference<std::uint16_t>(picture, expected.out, c.k, c.chromaRows);
-            else reference<std::uint8_t>(picture, expected.out, c.k, c.chromaRows);
-            bgraToPlanarYuv(picture, actual.out, c.k, c.chromaRows);
-            EXPECT_EQ(expected.differenceFrom(actual), "");
-        }
-    });
+    expectThePlainLoopsSamples(
+        cases, [](const Case& c) { return testPicture(c.width, c.height, static_cast<std::uint32_t>(c.width * 97 + c.height)); },
+        []<typename Sample>(Sample, const PixelBuffer& p, const YuvPlanesOut& out, const Case& c) {
+            reference<Sample>(p, out, c.k, c.chromaRows);
+        },
+        [](const PixelBuffer& p, const YuvPlanesOut& out, const YuvEncoding& k, int rows) { bgraToPlanarYuv(p, out, k, rows); });
 }
 
 // Half-float RGBA pictures for the 10-bit encoders: each channel clamped to 0…1 (not-a-number as
@@ -226,17 +235,12 @@ TEST(RgbToYuv, HalfFloatPicturesGiveThePlainLoopsSamplesExactlyAtEveryVectorWidt
         {322, 181, 2, true, bt2020Ten}, {322, 181, 1, true, bt709Ten}, {33, 3, 2, true, bt2020Ten}, {65, 2, 1, true, bt709Ten},
         {31, 3, 2, false, bt709},      {64, 4, 2, false, bt709},
     };
-    forEveryVectorWidth([&](const std::string& target) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(caseName(target, c.width, c.height, c.chromaRows, c.wide));
-            const PixelBuffer picture = halfTestPicture(c.width, c.height, static_cast<std::uint32_t>(c.width * 31 + c.height));
-            Planes expected(c.width, c.height, c.chromaRows, c.wide), actual(c.width, c.height, c.chromaRows, c.wide);
-            if (c.wide) halfReference<std::uint16_t>(picture, expected.out, c.k, c.chromaRows);
-            else halfReference<std::uint8_t>(picture, expected.out, c.k, c.chromaRows);
-            rgbaHalfToPlanarYuv(picture, actual.out, c.k, c.chromaRows);
-            EXPECT_EQ(expected.differenceFrom(actual), "");
-        }
-    });
+    expectThePlainLoopsSamples(
+        cases, [](const Case& c) { return halfTestPicture(c.width, c.height, static_cast<std::uint32_t>(c.width * 31 + c.height)); },
+        []<typename Sample>(Sample, const PixelBuffer& p, const YuvPlanesOut& out, const Case& c) {
+            halfReference<Sample>(p, out, c.k, c.chromaRows);
+        },
+        [](const PixelBuffer& p, const YuvPlanesOut& out, const YuvEncoding& k, int rows) { rgbaHalfToPlanarYuv(p, out, k, rows); });
 }
 
 }  // namespace
