@@ -17,6 +17,7 @@
 
 #include "Platform/Foundation/HalfFloat.hpp"
 #include "Platform/Imaging/GeometryFilters.hpp"
+#include "Platform/Imaging/ImageNode.hpp"
 #include "Platform/Imaging/ImageRenderer.hpp"
 
 namespace kavri::imaging::detail {
@@ -30,37 +31,25 @@ constexpr int kBandRows = 64;
 constexpr int kConvertingThreads = 4;
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// 8-bit RGB straight to opaque RGBA half floats, two pixels at a time. Each code's table entry
-// holds its share of the three outputs (its curve value times its column of the matrix, alpha 1
-// in the red entry), so a pixel is (red + green) + blue: the same products added in the scalar
-// order, hence the bits of the scalar conversion followed by floatsToHalves. Fillers are -0, which adds
-// nothing to any value, -0 included.
+// One pixel of 8-bit RGB as opaque working RGBA. Each code's table entry holds its share of the
+// three outputs (its curve value times its column of the matrix, alpha 1 in the red entry), so a
+// pixel is (red + green) + blue: the same products added in the scalar order, hence the bits of
+// the scalar conversion. Fillers are -0, which adds nothing to any value, -0 included.
 [[gnu::target("avx,f16c")]] inline __m128 shareSum(const float* shares, const std::uint8_t* p) {
     return _mm_add_ps(_mm_add_ps(_mm_loadu_ps(shares + size_t(p[0]) * 4), _mm_loadu_ps(shares + (256 + size_t(p[1])) * 4)),
                       _mm_loadu_ps(shares + (512 + size_t(p[2])) * 4));
 }
 
-// pastCaches: the pixels are streamed to memory (results far larger than the caches, which would
-// only be filled with them).
-[[gnu::target("avx,f16c")]] void opaqueRGB8ToHalfF16C(const std::uint8_t* src, int n, const float* shares, std::uint16_t* out,
-                                                      bool pastCaches) {
+// n pixels to working values, each rounded to half and back (the values a half-float result of
+// them holds), two pixels at a time.
+[[gnu::target("avx,f16c")]] void opaqueRGB8ThroughHalfF16C(const std::uint8_t* src, int n, const float* shares, float* out) {
     int i = 0;
-    // Streaming stores need 16-byte places: a row starting between them begins with one pixel.
-    pastCaches = pastCaches && (reinterpret_cast<std::uintptr_t>(out) & 7) == 0;
-    if (pastCaches && (reinterpret_cast<std::uintptr_t>(out) & 15) != 0 && n > 0) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_cvtps_ph(shareSum(shares, src), _MM_FROUND_TO_NEAREST_INT));
-        i = 1;
-    }
     for (; i + 2 <= n; i += 2) {
         const std::uint8_t* p = src + size_t(i) * 3;
         __m256 two = _mm256_insertf128_ps(_mm256_castps128_ps256(shareSum(shares, p)), shareSum(shares, p + 3), 1);
-        auto* o = reinterpret_cast<__m128i*>(out + size_t(i) * 4);
-        __m128i halves = _mm256_cvtps_ph(two, _MM_FROUND_TO_NEAREST_INT);
-        if (pastCaches) _mm_stream_si128(o, halves);
-        else _mm_storeu_si128(o, halves);
+        _mm256_storeu_ps(out + size_t(i) * 4, _mm256_cvtph_ps(_mm256_cvtps_ph(two, _MM_FROUND_TO_NEAREST_INT)));
     }
-    if (i < n) _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size_t(i) * 4), _mm_cvtps_ph(shareSum(shares, src + size_t(i) * 3), _MM_FROUND_TO_NEAREST_INT));
-    if (pastCaches) _mm_sfence();  // the streamed pixels reach memory before anyone reads them
+    if (i < n) _mm_storeu_ps(out + size_t(i) * 4, _mm_cvtph_ps(_mm_cvtps_ph(shareSum(shares, src + size_t(i) * 3), _MM_FROUND_TO_NEAREST_INT)));
 }
 #endif
 
@@ -108,7 +97,7 @@ public:
             }
             if (!shaper_) tables_[1] = tables_[2] = tables_[0];
         }
-        // Opaque 8-bit RGB: each code's share of the outputs (see opaqueRGB8ToHalfF16C).
+        // Opaque 8-bit RGB: each code's share of the outputs (see opaqueRGB8ThroughHalfF16C).
         if (f.sample == SampleType::uint8 && f.channels == 3 && !tables_[0].empty()) {
             shares_.assign(3 * 256 * 4, -0.0f);
             for (int c = 0; c < 3; ++c)
@@ -121,18 +110,24 @@ public:
         }
     }
 
-    // n pixels straight to opaque RGBA half floats, the bits convert() and then floatsToHalves give; false
-    // (nothing written) unless the source is 8-bit RGB through tables and the processor has the
-    // wide vectors.
-    bool convertToHalf(const std::uint8_t* src, int n, std::uint16_t* out, bool pastCaches) const {
+    // Whether 8-bit RGB goes through the code tables alone (no profile converting whole rows).
+    bool readsCodesByTable() const { return !shares_.empty(); }
+
+    // n pixels to the working values a half-float result of them holds: convert()'s rounded to
+    // half and back, bit for bit.
+    void convertThroughHalves(const std::uint8_t* src, int n, Color* out) const {
 #if defined(__x86_64__) && defined(__GNUC__)
-        if (shares_.empty() || !kavri::hasF16C()) return false;
-        opaqueRGB8ToHalfF16C(src, n, shares_.data(), out, pastCaches);
-        return true;
-#else
-        (void)src, (void)n, (void)out, (void)pastCaches;
-        return false;
+        if (!shares_.empty() && kavri::hasF16C()) return opaqueRGB8ThroughHalfF16C(src, n, shares_.data(), &out[0].r);
 #endif
+        constexpr int kChunk = 256;
+        std::uint16_t halves[kChunk * 4];
+        for (int done = 0; done < n; done += kChunk) {
+            int count = std::min(kChunk, n - done);
+            Color* o = out + done;
+            convert(src + size_t(done) * size_t(format_.channels), count, o);
+            floatsToHalves(&o[0].r, halves, size_t(count) * 4);
+            halvesToFloats(halves, &o[0].r, size_t(count) * 4);
+        }
     }
 
     void convert(const std::uint8_t* src, int n, Color* out) const {
@@ -234,9 +229,6 @@ public:
     // Rows keep their order and direction in the result (orientations 1 to 4).
     bool keepsRows() const { return std::abs(stepX_) == 1; }
 
-    // Where stored row y starts in a half-float result that keeps it left to right; null otherwise.
-    std::uint16_t* halfRow(int y) { return half_ && stepX_ == 1 ? half_->values.get() + size_t(index(0, y)) * 4 : nullptr; }
-
     // Stored row y (width_ pixels), when keepsRows(); the pixels may be reordered in place.
     void writeRow(int y, Color* row) {
         if (stepX_ < 0) std::reverse(row, row + width_);
@@ -281,6 +273,20 @@ private:
     std::shared_ptr<HalfPixels> half_;
     std::shared_ptr<WorkingPixels> full_;
 };
+
+// 8-bit RGB rows kept as the decoder gave them, upright (3 bytes a pixel where the working result
+// takes 8), converted whenever they are read to exactly the values the half-float result would hold.
+Image imageOfStoredRows(std::shared_ptr<const std::uint8_t[]> rows, int width, int height,
+                        std::shared_ptr<const RowConverter> converter) {
+    auto node = std::make_shared<ImageNode>();
+    node->kind = ImageNode::Kind::point;
+    node->extent = Rect{0, 0, double(width), double(height)};
+    // The renderer clips spans to the extent, so every span read here lies inside the rows.
+    node->span = [rows = std::move(rows), width, converter = std::move(converter)](Color* out, const Color* const*, int x, int y, int n) {
+        converter->convertThroughHalves(rows.get() + (size_t(y) * size_t(width) + size_t(x)) * 3, n, out);
+    };
+    return Image(std::move(node));
+}
 
 // Separable Lanczos-3 shrinking fed with consecutive bands of rows: each row is shrunk along x
 // as it arrives, and each output row is made as soon as the rows under its taps are in.
@@ -377,13 +383,31 @@ DecodedImage decodeRows(const SourceFormat& f, const RowReader& read, ImageMetad
     if (resultBytes > options.maxByteCount) refuse(ImageFileError::Reason::tooLarge);
 
     RowConverter converter(f, metadata.iccProfile, options.workingSpace);
-    const bool pastCaches = resultBytes > (64LL << 20);
     int orientation = options.applyOrientation ? std::clamp(metadata.orientation, 1, 8) : 1;
+    size_t rowBytes = f.bytesPerRow();
+    // 8-bit RGB at its stored size whose rows stay rows left to right (upright or flipped top to
+    // bottom) is kept as decoded: the decoder writes straight into the result and nothing is
+    // converted until the picture is drawn.
+    const bool flipped = orientation == 4;
+    if (f.channels == 3 && f.sample == SampleType::uint8 && outW == f.width && outH == f.height && (orientation == 1 || flipped) &&
+        converter.readsCodesByTable()) {
+        std::shared_ptr<std::uint8_t[]> rows = takePictureBlock(rowBytes * size_t(f.height));
+        adviseHugePages(rows.get(), rowBytes * size_t(f.height));
+        for (int y0 = 0; y0 < f.height; y0 += kBandRows) {
+            int count = std::min(kBandRows, f.height - y0);
+            if (!flipped) {
+                read(y0, count, rows.get() + size_t(y0) * rowBytes);
+                continue;
+            }
+            for (int y = y0; y < y0 + count; ++y) read(y, 1, rows.get() + size_t(f.height - 1 - y) * rowBytes);
+        }
+        return {imageOfStoredRows(std::move(rows), f.width, f.height, std::make_shared<const RowConverter>(std::move(converter))),
+                std::move(metadata)};
+    }
     OrientedDestination destination(outW, outH, orientation, half);
     std::optional<StreamingShrink> shrink;
     if (outW != f.width || outH != f.height) shrink.emplace(f.width, f.height, outW, outH, destination);
 
-    size_t rowBytes = f.bytesPerRow();
     std::vector<std::uint8_t> stored[2] = {std::vector<std::uint8_t>(rowBytes * kBandRows), std::vector<std::uint8_t>(rowBytes * kBandRows)};
     std::vector<Color> converted(destination.keepsRows() || shrink ? 0 : size_t(f.width) * kBandRows);
     tbb::enumerable_thread_specific<std::vector<Color>> scratch([&] { return std::vector<Color>(size_t(f.width)); });
@@ -392,8 +416,6 @@ DecodedImage decodeRows(const SourceFormat& f, const RowReader& read, ImageMetad
         tbb::parallel_for(0, count, [&](int r) {
             const std::uint8_t* stored = rows + size_t(r) * rowBytes;
             if (!converted.empty()) return converter.convert(stored, f.width, converted.data() + size_t(r) * f.width);
-            if (!shrink)
-                if (std::uint16_t* out = destination.halfRow(y0 + r); out && converter.convertToHalf(stored, f.width, out, pastCaches)) return;
             std::vector<Color>& row = scratch.local();
             converter.convert(stored, f.width, row.data());
             if (shrink) shrink->addRow(y0 + r, row.data());

@@ -43,7 +43,9 @@ using RowReader = std::function<void(int firstRow, int rowCount, std::uint8_t* r
 
 // Reads every row of the source and returns the premultiplied working image: colour through the
 // profile in metadata.iccProfile (when usable) or the encoded space, scaled to options.maxPixelSize
-// and turned by the orientation when asked. Sources of 8 bits keep half floats, deeper ones float.
+// and turned by the orientation when asked. 8-bit RGB at its stored size whose rows stay rows left to
+// right keeps its rows as decoded, converted whenever they are read to the values half floats of them
+// hold; other sources of 8 bits keep half floats, deeper ones float.
 DecodedImage decodeRows(const SourceFormat& format, const RowReader& read, ImageMetadata metadata,
                         const ImageReadOptions& options);
 

@@ -768,8 +768,10 @@ LargeBlockPool& pictureBlocks() {
 
 }  // namespace
 
+std::shared_ptr<std::uint8_t[]> takePictureBlock(size_t bytes) { return pictureBlocks().take(bytes, false); }
+
 HalfPixels::HalfPixels(PixelRect r) : rect(r) {
-    std::shared_ptr<std::uint8_t[]> block = pictureBlocks().take(size_t(std::max(r.area(), 0LL)) * 4 * sizeof(std::uint16_t), false);
+    std::shared_ptr<std::uint8_t[]> block = takePictureBlock(size_t(std::max(r.area(), 0LL)) * 4 * sizeof(std::uint16_t));
     values = std::shared_ptr<std::uint16_t[]>(block, reinterpret_cast<std::uint16_t*>(block.get()));
 }
 

@@ -64,4 +64,8 @@ struct HalfPixels {
 // A source image over fully written half-float pixels.
 Image imageFromHalfPixels(std::shared_ptr<const HalfPixels> pixels);
 
+// bytes of uninitialised memory from the blocks HalfPixels take theirs from: for other stored
+// forms of a whole picture, which then reuse the pages a picture of their size let go.
+std::shared_ptr<std::uint8_t[]> takePictureBlock(size_t bytes);
+
 }  // namespace kavri::imaging

@@ -43,13 +43,15 @@ DecodedImage decodeStored(const std::vector<std::uint8_t>& rows, int width, int 
 // 8-bit rows become half floats of exactly the plain per-pixel formula (the sRGB curve by table,
 // the matrix in single precision in its order, rounded once to half), in orientations that keep
 // rows and that turn them, at odd and even widths, and in working spaces with and without a matrix.
+// Upright and top-to-bottom flipped rows are kept as decoded and converted as they are drawn; the
+// other orientations are converted as they are read.
 TEST(ImageFileDecoding, EightBitRowsGiveThePlainFormulasHalfFloatsBitForBit) {
     struct Case {
         int width, height, orientation;
         ColorSpace working;
     };
-    // 6001 × 1400 is past 64 MiB of result, which is streamed past the caches, its odd width
-    // starting every other row between two 16-byte places.
+    // 6001 × 1400 is a picture larger than the caches, its odd width starting every other row
+    // between two 16-byte places.
     const Case cases[] = {{6000, 70, 1, ColorSpace::extendedLinearDisplayP3}, {6001, 1400, 1, ColorSpace::extendedLinearDisplayP3},
                           {6001, 3, 1, ColorSpace::extendedLinearDisplayP3},
                           {7, 5, 1, ColorSpace::extendedLinearDisplayP3},     {1, 2, 1, ColorSpace::extendedLinearDisplayP3},

@@ -361,12 +361,13 @@ TEST_F(ImageFiles, JPEGQualityAndGreyPNG) {
     EXPECT_FLOAT_EQ(c.a, 1.0f);
 }
 
-// A photograph read after another of its size is written into the pages the first one let go:
-// reading it adds little to the memory in use, where fresh pages would add its whole size (and
-// the time the system takes to clear them). Pictures of another size take their own.
+// A photograph is held as its decoded 8-bit rows, and one read after another of its size is
+// written into the pages the first one let go: reading it adds little to the memory in use, where
+// fresh pages would add its whole size (and the time the system takes to clear them). Pictures of
+// another size take their own.
 TEST_F(ImageFiles, APhotographReadAfterAnotherOfItsSizeReusesItsMemory) {
     const int w = 3000, h = 2000;
-    const long long resultBytes = (long long)w * h * 8;
+    const long long resultBytes = (long long)w * h * 3;  // its rows as decoded
     ImageWriteOptions jpeg{ImageFileFormat::jpeg, ColorSpace::sRGB, 8, 0.9f};
     writeImage(opaqueFixture(w, h), context_, path("first.jpg"), jpeg);
     writeImage(opaqueFixture(w, h), context_, path("second.jpg"), jpeg);
@@ -382,6 +383,7 @@ TEST_F(ImageFiles, APhotographReadAfterAnotherOfItsSizeReusesItsMemory) {
         ASSERT_EQ(d.image.extent().width, w);
         if (c.reuses) EXPECT_LT(added, resultBytes / 2);
         else EXPECT_GT(added, resultBytes * 3 / 4);
+        EXPECT_LT(added, resultBytes * 3 / 2);  // a third of the working pixels' half floats
     }
 }
 
