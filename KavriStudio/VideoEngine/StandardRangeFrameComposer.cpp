@@ -18,7 +18,7 @@ namespace {
 struct TransferTables {
     std::array<float, 256> bt709{};
     std::array<float, 256> srgb{};
-    std::vector<std::uint8_t> encode709 = std::vector<std::uint8_t>(kEncodeSteps + 1 + kEncodeTablePadding);
+    std::vector<std::uint8_t> encode709 = std::vector<std::uint8_t>(kEncodeSteps + 1);
     // What each code of an opaque texel becomes when it is all there is on its pixel: decoded and
     // encoded again (BT.709 codes come back as themselves).
     std::array<std::uint8_t, 256> bt709Codes{}, srgbCodes{};

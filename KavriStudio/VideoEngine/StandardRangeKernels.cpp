@@ -97,10 +97,16 @@ HWY_INLINE bool allOpaque(hn::Vec<WordLanes> texels) {
     return hn::AllTrue(du, hn::Eq(hn::ShiftRight<24>(texels), hn::Set(du, 0xffu)));
 }
 
-// The linear values of the byte at `shift` of each BGRA word, through the decoding table.
-HWY_INLINE hn::Vec<FloatLanes> decodedChannel(hn::Vec<WordLanes> texels, int shift, const float* decode) {
-    const hn::Vec<WordLanes> code = hn::And(hn::ShiftRightSame(texels, shift), hn::Set(WordLanes(), 0xffu));
-    return hn::GatherIndex(FloatLanes(), decode, hn::BitCast(IndexLanes(), code));
+// The lane-count BGRA words at `texels` through the decoding table, into three planes of lanes:
+// red, green and blue. The table is read with plain loads, lane by lane: a gather of eight lanes
+// takes longer on some processors (AMD's among them) than the eight loads it stands for.
+HWY_INLINE void decodeLanes(const std::uint32_t* texels, int n, const float* decode, float* r, float* g, float* b) {
+    for (int e = 0; e < n; ++e) {
+        const std::uint32_t t = texels[e];
+        r[e] = decode[(t >> 16) & 0xffu];
+        g[e] = decode[(t >> 8) & 0xffu];
+        b[e] = decode[t & 0xffu];
+    }
 }
 
 // Premultiplied values `s` at `opacity` over the plane's lanes from `plane` on, as blendLinear does.
@@ -120,14 +126,17 @@ void blendTexels(const std::uint8_t* bgra, int count, const float* decode, imagi
     const int n = static_cast<int>(hn::Lanes(df));
     const auto op = hn::Set(df, opacity), keep = hn::Set(df, 1.0f - 1.0f * opacity);
     for (; i + n <= count; i += n) {
-        const auto p = hn::LoadU(WordLanes(), reinterpret_cast<const std::uint32_t*>(bgra + 4 * i));
+        const auto* words = reinterpret_cast<const std::uint32_t*>(bgra + 4 * i);
+        const auto p = hn::LoadU(WordLanes(), words);
         if (!allOpaque(p)) {
             for (int k = i; k < i + n; ++k) blendLinear(r[k], g[k], b[k], linearTexel(bgra + 4 * k, decode, transfer), opacity);
             continue;
         }
-        blendLanes(r + i, decodedChannel(p, 16, decode), op, keep);
-        blendLanes(g + i, decodedChannel(p, 8, decode), op, keep);
-        blendLanes(b + i, decodedChannel(p, 0, decode), op, keep);
+        HWY_ALIGN float planes[3][hn::MaxLanes(df)];
+        decodeLanes(words, n, decode, planes[0], planes[1], planes[2]);
+        blendLanes(r + i, hn::Load(df, planes[0]), op, keep);
+        blendLanes(g + i, hn::Load(df, planes[1]), op, keep);
+        blendLanes(b + i, hn::Load(df, planes[2]), op, keep);
     }
 #endif
     for (; i < count; ++i) blendLinear(r[i], g[i], b[i], linearTexel(bgra + 4 * i, decode, transfer), opacity);
@@ -143,16 +152,16 @@ void blendSamples(const std::uint8_t* upper, const std::uint8_t* lower, int widt
     };
     int k = 0;
 #if HWY_TARGET != HWY_SCALAR
-    // Where both rows are there and both columns inside, the four texels of each pixel are gathered
-    // and weighed in lanes, in the one-pixel form's order (the opaque texels' alpha of 1 included).
+    // Where both rows are there and both columns inside, the four texels of each pixel are read
+    // lane by lane (see decodeLanes) and weighed in lanes, in the one-pixel form's order (the
+    // opaque texels' alpha of 1 included).
     if (upper && lower) {
         const FloatLanes df;
         const IndexLanes di;
-        const WordLanes du;
         const int n = static_cast<int>(hn::Lanes(df));
         const auto one = hn::Set(df, 1.0f), op = hn::Set(df, opacity);
         const auto down = hn::Set(df, ty), up = hn::Set(df, 1 - ty);
-        const auto first = hn::Zero(di), last = hn::Set(di, width - 2), next = hn::Set(di, 1);
+        const auto first = hn::Zero(di), last = hn::Set(di, width - 2);
         const auto* upperTexels = reinterpret_cast<const std::uint32_t*>(upper);
         const auto* lowerTexels = reinterpret_cast<const std::uint32_t*>(lower);
         for (; k + n <= count; k += n) {
@@ -161,13 +170,21 @@ void blendSamples(const std::uint8_t* upper, const std::uint8_t* lower, int widt
                 for (int e = k; e < k + n; ++e) onePixel(e);
                 continue;
             }
-            const auto right = hn::Add(left, next);
-            const auto p00 = hn::GatherIndex(du, upperTexels, left), p10 = hn::GatherIndex(du, upperTexels, right);
-            const auto p01 = hn::GatherIndex(du, lowerTexels, left), p11 = hn::GatherIndex(du, lowerTexels, right);
-            if (!allOpaque(hn::And(hn::And(p00, p10), hn::And(p01, p11)))) {
+            // The texels left and right in the upper row, then in the lower one.
+            HWY_ALIGN std::uint32_t texels[4][hn::MaxLanes(df)];
+            std::uint32_t every = 0xffffffffu;
+            for (int e = 0; e < n; ++e) {
+                const int i = columns[k + e];
+                texels[0][e] = upperTexels[i], texels[1][e] = upperTexels[i + 1];
+                texels[2][e] = lowerTexels[i], texels[3][e] = lowerTexels[i + 1];
+                every &= texels[0][e] & texels[1][e] & texels[2][e] & texels[3][e];
+            }
+            if ((every >> 24) != 0xffu) {
                 for (int e = k; e < k + n; ++e) onePixel(e);
                 continue;
             }
+            HWY_ALIGN float channels[4][3][hn::MaxLanes(df)];
+            for (int q = 0; q < 4; ++q) decodeLanes(texels[q], n, decode, channels[q][0], channels[q][1], channels[q][2]);
             const auto tx = hn::LoadU(df, columnWeights + k);
             const auto away = hn::Sub(one, tx);
             const auto weigh = [&](auto c00, auto c10, auto c01, auto c11) {
@@ -176,15 +193,15 @@ void blendSamples(const std::uint8_t* upper, const std::uint8_t* lower, int widt
             };
             const auto alpha = weigh(one, one, one, one);
             const auto keep = hn::Sub(one, hn::Mul(alpha, op));
-            const auto blendInto = [&](float* plane, int shift) {
+            const auto blendInto = [&](float* plane, int c) {
                 blendLanes(plane + k,
-                           weigh(decodedChannel(p00, shift, decode), decodedChannel(p10, shift, decode),
-                                 decodedChannel(p01, shift, decode), decodedChannel(p11, shift, decode)),
+                           weigh(hn::Load(df, channels[0][c]), hn::Load(df, channels[1][c]), hn::Load(df, channels[2][c]),
+                                 hn::Load(df, channels[3][c])),
                            op, keep);
             };
-            blendInto(r, 16);
-            blendInto(g, 8);
-            blendInto(b, 0);
+            blendInto(r, 0);
+            blendInto(g, 1);
+            blendInto(b, 2);
         }
     }
 #endif
@@ -224,22 +241,27 @@ void copyTexels(const std::uint8_t* bgra, int count, const float* decode, imagin
 void encodeRow(const float* r, const float* g, const float* b, int count, const std::uint8_t* table, std::uint8_t* bgra) {
     int i = 0;
 #if HWY_TARGET != HWY_SCALAR
-    // Each lane reads four bytes of the table at its index and keeps the first.
+    // The table indices in lanes, the table read lane by lane (see decodeLanes).
     const FloatLanes df;
     const IndexLanes di;
-    const WordLanes du;
     const int n = static_cast<int>(hn::Lanes(df));
     const auto zero = hn::Zero(df), one = hn::Set(df, 1.0f), steps = hn::Set(df, float(kEncodeSteps)), half = hn::Set(df, 0.5f);
-    const auto byte = hn::Set(du, 0xffu), opaque = hn::Set(du, 0xff000000u);
-    const auto* words = reinterpret_cast<const std::uint32_t*>(table);
-    const auto code = [&](const float* plane) {
+    HWY_ALIGN std::int32_t indices[3][hn::MaxLanes(di)];
+    const auto index = [&](const float* plane, std::int32_t* out) {
         const auto v = hn::LoadU(df, plane + i);
-        const auto index = hn::ConvertTo(di, hn::Add(hn::Mul(hn::Min(hn::Max(v, zero), one), steps), half));
-        return hn::And(hn::GatherOffset(du, words, index), byte);
+        hn::Store(hn::ConvertTo(di, hn::Add(hn::Mul(hn::Min(hn::Max(v, zero), one), steps), half)), di, out);
     };
     for (; i + n <= count; i += n) {
-        const auto pixel = hn::Or(hn::Or(code(b), hn::ShiftLeft<8>(code(g))), hn::Or(hn::ShiftLeft<16>(code(r)), opaque));
-        hn::StoreU(pixel, du, reinterpret_cast<std::uint32_t*>(bgra + 4 * i));
+        index(b, indices[0]);
+        index(g, indices[1]);
+        index(r, indices[2]);
+        std::uint8_t* out = bgra + 4 * i;
+        for (int e = 0; e < n; ++e, out += 4) {
+            out[0] = table[indices[0][e]];
+            out[1] = table[indices[1][e]];
+            out[2] = table[indices[2][e]];
+            out[3] = 255;
+        }
     }
 #endif
     for (std::uint8_t* out = bgra + 4 * i; i < count; ++i, out += 4) {

@@ -37,10 +37,6 @@ inline std::uint8_t encodedByte(const std::uint8_t* table, float linear) {
     return table[int(std::clamp(linear, 0.0f, 1.0f) * kEncodeSteps + 0.5f)];
 }
 
-// The encoding table is read four bytes at a time by the vector loops: it carries this many bytes
-// after its last entry.
-inline constexpr int kEncodeTablePadding = 3;
-
 // The texel at column `i` of a source row, transparent where the row or the column lies outside.
 inline LinearTexel texelAt(const std::uint8_t* row, int i, int width, const float* decode,
                            imaging::TransferFunction transfer) {
