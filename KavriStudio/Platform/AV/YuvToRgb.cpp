@@ -442,6 +442,8 @@ HWY_AFTER_NAMESPACE();
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace kavri::av {
@@ -512,10 +514,15 @@ void yuv420ToRGB(const Yuv420Planes& planes, const YuvSignal& signal, PixelBuffe
     tbb::parallel_for(tbb::blocked_range<int>(0, height, 16), [&](const tbb::blocked_range<int>& rows) {
         const std::size_t cw = static_cast<std::size_t>(chromaWidth);
         // Chroma rows carry one sample of padding at each end, so the taps never leave the row;
-        // a second set holds the lower row of a pair.
-        std::vector<float> chroma[2][3], full[3];
-        for (int c = 0; c < 3; ++c) chroma[0][c].resize(cw + 2), chroma[1][c].resize(cw + 2), full[c].resize(half ? 2 * cw : 0);
-        const auto chromaRowOf = [&](int y, std::vector<float>* terms) {
+        // a second set holds the lower row of a pair. Each is written in full before it is read.
+        const std::size_t padded = cw + 2;
+        const std::unique_ptr<float[]> rowsOfTerms = std::make_unique_for_overwrite<float[]>(6 * padded);
+        std::span<float> chroma[2][3];
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c) chroma[r][c] = {rowsOfTerms.get() + static_cast<std::size_t>(3 * r + c) * padded, padded};
+        std::vector<float> full[3];
+        for (int c = 0; c < 3; ++c) full[c].resize(half ? 2 * cw : 0);
+        const auto chromaRowOf = [&](int y, std::span<float>* terms) {
             const float* wy = (y & 1) ? down.odd : down.even;
             const int row = y / 2;
             return ChromaRow{{planeRow(1, row - 1), planeRow(1, row), planeRow(1, row + 1)},
@@ -531,7 +538,7 @@ void yuv420ToRGB(const Yuv420Planes& planes, const YuvSignal& signal, PixelBuffe
                              terms[1].data() + 1,
                              terms[2].data() + 1};
         };
-        const auto storeRow = [&](int y, std::vector<float>* terms) {
+        const auto storeRow = [&](int y, std::span<float>* terms) {
             for (int c = 0; c < 3; ++c) {
                 terms[c][0] = terms[c][1];
                 terms[c][cw + 1] = terms[c][cw];
