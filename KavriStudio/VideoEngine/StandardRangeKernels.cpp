@@ -46,17 +46,34 @@ void decodeSpan(const std::uint8_t* bgra, int count, const float* decode, imagin
 #endif
 }
 
+// The encoding table's indices of linear values in lanes, as encodedByte computes them.
+template <class D>
+HWY_INLINE hn::Vec<hn::RebindToSigned<D>> encodingIndices(D df, hn::Vec<D> v) {
+    const auto clamped = hn::Min(hn::Max(v, hn::Zero(df)), hn::Set(df, 1.0f));
+    return hn::ConvertTo(hn::RebindToSigned<D>(), hn::Add(hn::Mul(clamped, hn::Set(df, float(kEncodeSteps))), hn::Set(df, 0.5f)));
+}
+
+// n opaque BGRA pixels from the table's bytes at the blue, green and red indices. The table is
+// read lane by lane (see decodeLanes).
+HWY_INLINE void storeEncodedPixels(const std::int32_t* ib, const std::int32_t* ig, const std::int32_t* ir, int n,
+                                   const std::uint8_t* table, std::uint8_t* out) {
+    for (int e = 0; e < n; ++e, out += 4) {
+        out[0] = table[ib[e]];
+        out[1] = table[ig[e]];
+        out[2] = table[ir[e]];
+        out[3] = 255;
+    }
+}
+
 void encodeSpan(const imaging::Color* pixels, int count, const float* m, const std::uint8_t* table, std::uint8_t* bgra) {
     const hn::ScalableTag<float> df;
     const hn::RebindToSigned<decltype(df)> di;
     const int n = static_cast<int>(hn::Lanes(df));
-    const auto zero = hn::Zero(df), one = hn::Set(df, 1.0f), steps = hn::Set(df, float(kEncodeSteps)), half = hn::Set(df, 0.5f);
+    const auto zero = hn::Zero(df), one = hn::Set(df, 1.0f);
     const auto m0 = hn::Set(df, m[0]), m1 = hn::Set(df, m[1]), m2 = hn::Set(df, m[2]);
     const auto m3 = hn::Set(df, m[3]), m4 = hn::Set(df, m[4]), m5 = hn::Set(df, m[5]);
     const auto m6 = hn::Set(df, m[6]), m7 = hn::Set(df, m[7]), m8 = hn::Set(df, m[8]);
-    const auto index = [&](decltype(zero) v) {
-        return hn::ConvertTo(di, hn::Add(hn::Mul(hn::Min(hn::Max(v, zero), one), steps), half));
-    };
+    const auto index = [&](decltype(zero) v) { return encodingIndices(df, v); };
     HWY_ALIGN std::int32_t ib[hn::MaxLanes(di)], ig[hn::MaxLanes(di)], ir[hn::MaxLanes(di)];
     int i = 0;
     for (; i + n <= count; i += n) {
@@ -67,13 +84,7 @@ void encodeSpan(const imaging::Color* pixels, int count, const float* m, const s
         hn::Store(index(hn::Add(hn::Add(hn::Mul(m6, r), hn::Mul(m7, g)), hn::Mul(m8, b))), di, ib);
         hn::Store(index(hn::Add(hn::Add(hn::Mul(m3, r), hn::Mul(m4, g)), hn::Mul(m5, b))), di, ig);
         hn::Store(index(hn::Add(hn::Add(hn::Mul(m0, r), hn::Mul(m1, g)), hn::Mul(m2, b))), di, ir);
-        std::uint8_t* out = bgra + 4 * i;
-        for (int j = 0; j < n; ++j, out += 4) {
-            out[0] = table[ib[j]];
-            out[1] = table[ig[j]];
-            out[2] = table[ir[j]];
-            out[3] = 255;
-        }
+        storeEncodedPixels(ib, ig, ir, n, table, bgra + 4 * i);
     }
     for (std::uint8_t* out = bgra + 4 * i; i < count; ++i, out += 4) {
         const imaging::Color c = pixels[i];
@@ -241,27 +252,17 @@ void copyTexels(const std::uint8_t* bgra, int count, const float* decode, imagin
 void encodeRow(const float* r, const float* g, const float* b, int count, const std::uint8_t* table, std::uint8_t* bgra) {
     int i = 0;
 #if HWY_TARGET != HWY_SCALAR
-    // The table indices in lanes, the table read lane by lane (see decodeLanes).
+    // The table indices in lanes, the table read lane by lane (see storeEncodedPixels).
     const FloatLanes df;
     const IndexLanes di;
     const int n = static_cast<int>(hn::Lanes(df));
-    const auto zero = hn::Zero(df), one = hn::Set(df, 1.0f), steps = hn::Set(df, float(kEncodeSteps)), half = hn::Set(df, 0.5f);
     HWY_ALIGN std::int32_t indices[3][hn::MaxLanes(di)];
-    const auto index = [&](const float* plane, std::int32_t* out) {
-        const auto v = hn::LoadU(df, plane + i);
-        hn::Store(hn::ConvertTo(di, hn::Add(hn::Mul(hn::Min(hn::Max(v, zero), one), steps), half)), di, out);
-    };
+    const auto index = [&](const float* plane, std::int32_t* out) { hn::Store(encodingIndices(df, hn::LoadU(df, plane + i)), di, out); };
     for (; i + n <= count; i += n) {
         index(b, indices[0]);
         index(g, indices[1]);
         index(r, indices[2]);
-        std::uint8_t* out = bgra + 4 * i;
-        for (int e = 0; e < n; ++e, out += 4) {
-            out[0] = table[indices[0][e]];
-            out[1] = table[indices[1][e]];
-            out[2] = table[indices[2][e]];
-            out[3] = 255;
-        }
+        storeEncodedPixels(indices[0], indices[1], indices[2], n, table, bgra + 4 * i);
     }
 #endif
     for (std::uint8_t* out = bgra + 4 * i; i < count; ++i, out += 4) {
