@@ -22,7 +22,7 @@ endforeach()
 list(REMOVE_ITEM kavri_platform_sources ${kavri_vision_sources})
 # Movies and sound files through FFmpeg: a module of its own too (MediaLibrary.hpp).
 set(kavri_media_sources)
-foreach(file FFmpegSupport FrameReader MediaModule MediaProbe MovieWriter PixelConverter SampleReader SoundResampler)
+foreach(file DecoderFrameBlocks FFmpegSupport FrameReader MediaModule MediaProbe MovieWriter PixelConverter SampleReader SoundResampler)
   list(APPEND kavri_media_sources ${KAVRI_SRC}/Platform/AV/${file}.cpp)
 endforeach()
 list(REMOVE_ITEM kavri_platform_sources ${kavri_media_sources})

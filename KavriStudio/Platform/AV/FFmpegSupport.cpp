@@ -1,5 +1,6 @@
 #include "Platform/AV/FFmpegSupport.hpp"
 
+#include "Platform/AV/DecoderFrameBlocks.hpp"
 #include "Platform/AV/DecoderThreads.hpp"
 
 #include <sys/stat.h>
@@ -159,6 +160,14 @@ int nthStream(const AVFormatContext* input, AVMediaType type, int n) {
     return -1;
 }
 
+void freeCodecContext(AVCodecContext* c) {
+    if (!c) return;
+    auto* const getBuffer = c->get_buffer2;
+    void* const opaque = c->opaque;
+    avcodec_free_context(&c);
+    freeDecoderFrameBlocks(getBuffer, opaque);
+}
+
 CodecPtr openDecoder(const AVStream* stream, bool threaded) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) throw MediaError(MediaErrorKind::decodeFailed, "no decoder");
@@ -171,6 +180,10 @@ CodecPtr openDecoder(const AVStream* stream, bool threaded) {
     const unsigned cores = static_cast<unsigned>(std::max(av_cpu_count(), 1));
     ctx->thread_count = threaded ? decoderThreadCount(stream->codecpar->width, stream->codecpar->height, cores) : 1;
     if (threaded) ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    // On one thread only (as auto gives on one processor). With frame threads the decoder hands
+    // pictures drawn into memory of ours back later than its own (through its threads, some
+    // frames behind), which holds several more pictures at once than its own buffers do.
+    if (ctx->thread_count == 1 || (ctx->thread_count == 0 && cores == 1)) decodeIntoHugePageBlocks(ctx.get());
     rc = avcodec_open2(ctx.get(), codec, nullptr);
     if (rc < 0) throw MediaError(MediaErrorKind::decodeFailed, errorText(rc));
     return ctx;

@@ -26,7 +26,9 @@ extern "C" {
 namespace kavri::av::ffmpeg {
 
 struct FormatInputDeleter { void operator()(AVFormatContext* c) const { avformat_close_input(&c); } };
-struct CodecContextDeleter { void operator()(AVCodecContext* c) const { avcodec_free_context(&c); } };
+// Frees a codec context and whatever its callbacks keep (a decoder's picture blocks).
+void freeCodecContext(AVCodecContext* c);
+struct CodecContextDeleter { void operator()(AVCodecContext* c) const { freeCodecContext(c); } };
 struct FrameDeleter { void operator()(AVFrame* f) const { av_frame_free(&f); } };
 struct PacketDeleter { void operator()(AVPacket* p) const { av_packet_free(&p); } };
 struct SwsDeleter { void operator()(SwsContext* s) const { sws_freeContext(s); } };
