@@ -15,9 +15,9 @@ namespace kavri::av::ffmpeg {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-// Smaller pictures (under 720p in 4:2:0) take the decoder's own buffers: a block rounded up to
-// whole huge pages would waste more than the pages save.
-constexpr std::size_t kLeastBlockBytes = std::size_t{1} << 20;
+// Pictures smaller than a huge page (720p in 4:2:0 and less) take the decoder's own buffers: a
+// block of whole huge pages would waste much of itself.
+constexpr std::size_t kLeastBlockBytes = kHugePage;
 // Each plane starts on a cache line and has room after its last row for vector loops that read
 // or write a little past it.
 constexpr std::size_t kPlaneAlignment = 64;
@@ -27,8 +27,8 @@ std::size_t roundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * 
 
 void unmapBlock(void* mappedBytes, std::uint8_t* data) { munmap(data, reinterpret_cast<std::uintptr_t>(mappedBytes)); }
 
-// A block of whole huge pages, at a huge page boundary, marked for huge pages. Fresh pages read as
-// zero, as the decoder's own buffers do.
+// A block of whole huge pages (`bytes` is a multiple of them), at a huge page boundary, marked
+// for huge pages. Fresh pages read as zero, as the decoder's own buffers do.
 AVBufferRef* mapBlock(void*, std::size_t bytes) {
     const std::size_t mapped = roundUp(bytes, kHugePage);
     void* raw = mmap(nullptr, mapped + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -83,9 +83,11 @@ struct FrameBlocks {
             if (sizes[i]) total += roundUp(sizes[i] + kPlanePadding, kPlaneAlignment);
         }
         if (total < kLeastBlockBytes) return true;
-        pool = av_buffer_pool_init2(total, nullptr, mapBlock, nullptr);
+        // The block's size is all it maps, so that what holds pictures counts them at their cost.
+        const std::size_t blockBytes = roundUp(total, kHugePage);
+        pool = av_buffer_pool_init2(blockBytes, nullptr, mapBlock, nullptr);
         if (!pool) return false;
-        bytes = total;
+        bytes = blockBytes;
         return true;
     }
 };

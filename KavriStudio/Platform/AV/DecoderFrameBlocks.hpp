@@ -7,8 +7,8 @@ extern "C" {
 
 namespace kavri::av::ffmpeg {
 
-// A video decoder opened after this decodes pictures of a megabyte and more into blocks of whole
-// huge pages (2 MB), one block a picture, reused as the decoder's own pool reuses its buffers:
+// A video decoder opened after this decodes pictures of a huge page (2 MB) and more into blocks
+// of whole huge pages, one block a picture, reused as the decoder's own pool reuses its buffers:
 // the decoder's and the converter's passes over the pictures then miss the address cache far
 // less. Smaller pictures, palettes and hardware frames take the decoder's own buffers. Call
 // before avcodec_open2, for a decoder on one thread; the context's `opaque` is taken.

@@ -34,8 +34,8 @@ namespace {
 const MediaTime kForwardReach(1, 1);
 // Decoded frames kept for going back a little without decoding from the keyframe again: a
 // window around the newest frame decoded (the current group of pictures and the one before, as
-// far as this many bytes allow: some 20 frames of 1080p, five of 4K; a player pools up to eight
-// readers).
+// far as this many bytes allow: some 20 frames of 1080p, or 16 decoded on one thread, each in
+// whole huge pages; five of 4K; a player pools up to eight readers).
 constexpr std::size_t kCacheBytes = std::size_t(64) << 20;
 // An exact seek decodes the wanted frame and this many frames shown before it in full, so that
 // stepping back from it finds them kept; earlier frames nothing refers to are left undecoded.

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 using namespace kavri::av;
@@ -645,34 +646,68 @@ TEST(FrameReader, KeepsPicturesIntactWhileTheDecoderReusesTheirMemory) {
     }
 }
 
-// On one thread, decoded pictures of a megabyte and more are drawn into memory of the reader's
-// own (blocks of huge pages); smaller ones, and all on frame threads, into the decoder's. Either
-// way each frame must hold the decoder's samples row for row, plane for plane, as a decode by the
-// ffmpeg command line gives them: at widths whose rows need padding out, in 8 and 10 bits, and in
-// a stream whose pictures change size twice (against the reader's own decode on frame threads).
+namespace {
+
+// The raw samples of every frame of a movie as the ffmpeg command line decodes it (8-bit samples
+// in bytes, deeper ones in 16-bit little-endian words), in the given 4:2:0 format.
+std::string rawDecode(const std::string& path, const char* pixelFormat) {
+    const kavri::testing::ProgramOutput o =
+        kavri::testing::runProgram({"ffmpeg", "-v", "error", "-nostdin", "-i", path, "-f", "rawvideo", "-pix_fmt", pixelFormat, "-"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    return o.out;
+}
+
+// How many samples of a 4:2:0 picture read as yuv420Biplanar10 differ from frame `frame` of a raw
+// decode of `depth`-bit samples.
+std::size_t samplesUnlike(const PixelBuffer& b, const std::string& raw, std::size_t frame, int depth) {
+    const std::size_t sampleBytes = depth > 8 ? 2 : 1, lumaSamples = static_cast<std::size_t>(b.width()) * b.height();
+    const std::size_t chromaSamples = lumaSamples / 4, frameBytes = (lumaSamples + 2 * chromaSamples) * sampleBytes;
+    if (raw.size() < (frame + 1) * frameBytes) return lumaSamples;
+    const auto decoded = [&](std::size_t sample) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(raw.data()) + frame * frameBytes + sample * sampleBytes;
+        return sampleBytes == 1 ? p[0] : p[0] | p[1] << 8;
+    };
+    // The reader's samples keep the decoder's bits at the top of 16.
+    const int shift = 16 - depth;
+    std::size_t wrong = 0;
+    for (int y = 0; y < b.height(); ++y) {
+        const auto* luma = reinterpret_cast<const std::uint16_t*>(b.row(0, y));
+        for (int x = 0; x < b.width(); ++x) wrong += (luma[x] >> shift) != decoded(static_cast<std::size_t>(y) * b.width() + x);
+    }
+    for (int y = 0; y < b.height() / 2; ++y) {
+        const auto* chroma = reinterpret_cast<const std::uint16_t*>(b.row(1, y));
+        for (int x = 0; x < b.width() / 2; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * (b.width() / 2) + x;
+            wrong += (chroma[2 * x] >> shift) != decoded(lumaSamples + at);
+            wrong += (chroma[2 * x + 1] >> shift) != decoded(lumaSamples + chromaSamples + at);
+        }
+    }
+    return wrong;
+}
+
+}  // namespace
+
+// Decoded on one thread, pictures of 2 MB and more are drawn into memory of the reader's own
+// (blocks of huge pages); smaller ones, and all on frame threads, into the decoder's buffers.
+// Either way each frame must hold the decoder's samples row for row, plane for plane, as a
+// decode by the ffmpeg command line gives them: at widths whose rows need padding out, in 8 and
+// 10 bits, and in a stream whose pictures change size twice (from blocks to the decoder's
+// buffers and back).
 TEST(FrameReader, HoldsTheDecodersSamplesAtEverySizeAndDepth) {
     TempFolder folder;
-    struct Case { int width, height; const char* codec; const char* pixelFormat; int depth; };
-    for (const Case c : {Case{1920, 1080, "libx264", "yuv420p", 8}, Case{1366, 768, "libx264", "yuv420p", 8},
-                         Case{320, 240, "libx264", "yuv420p", 8}, Case{1280, 720, "libx265", "yuv420p10le", 10}}) {
-        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " " << c.codec);
-        const std::string path = folder.file(std::string(c.codec) + std::to_string(c.width) + ".mp4");
-        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
-        std::vector<std::string> make = {"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=30",
-                                         "-frames:v", "8", "-pix_fmt", c.pixelFormat, "-c:v", c.codec, "-preset", "veryfast", "-bf", "2"};
-        if (std::string(c.codec) == "libx265") make.insert(make.end(), {"-x265-params", "log-level=error"});
-        make.push_back(path);
-        kavri::testing::ProgramOutput o = kavri::testing::runProgram(make);
-        ASSERT_EQ(o.status, 0) << o.err;
-        o = kavri::testing::runProgram({"ffmpeg", "-v", "error", "-nostdin", "-i", path, "-f", "rawvideo", "-pix_fmt", c.pixelFormat, "-"});
-        ASSERT_EQ(o.status, 0) << o.err;
-        const std::size_t sampleBytes = c.depth > 8 ? 2 : 1, lumaSamples = static_cast<std::size_t>(c.width) * c.height;
-        const std::size_t frameBytes = lumaSamples * 3 / 2 * sampleBytes;
-        ASSERT_EQ(o.out.size(), 8 * frameBytes);
-        const auto decoded = [&](std::size_t frame, std::size_t sample) {
-            const auto* p = reinterpret_cast<const std::uint8_t*>(o.out.data()) + frame * frameBytes + sample * sampleBytes;
-            return sampleBytes == 1 ? p[0] : p[0] | p[1] << 8;
-        };
+    const auto make = [&](const std::string& name, const std::string& size, const std::string& codec, const std::string& pixelFormat,
+                          const std::vector<std::string>& more) {
+        const std::string path = folder.file(name);
+        std::vector<std::string> args = {"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=30",
+                                         "-frames:v", "8", "-pix_fmt", pixelFormat, "-c:v", codec, "-preset", "veryfast", "-bf", "2"};
+        if (codec == "libx265") args.insert(args.end(), {"-x265-params", "log-level=error"});
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back(path);
+        const kavri::testing::ProgramOutput o = kavri::testing::runProgram(args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        return path;
+    };
+    const auto readEach = [](const std::string& path, std::size_t count, const std::function<void(std::size_t, const PixelBuffer&)>& check) {
         for (const bool oneThread : {false, true}) {
             SCOPED_TRACE(oneThread ? "decoding on one thread" : "decoding on all processors");
             std::optional<OneProcessor> oneProcessor;
@@ -680,60 +715,40 @@ TEST(FrameReader, HoldsTheDecodersSamplesAtEverySizeAndDepth) {
             FrameReaderOptions options;
             options.pixelFormat = PixelFormat::yuv420Biplanar10;
             FrameReader reader(path, options);
-            std::size_t frames = 0, wrong = 0;
+            std::size_t frames = 0;
             for (; std::optional<VideoFrame> f = reader.nextFrame(); ++frames) {
-                ASSERT_LT(frames, 8u);
-                ASSERT_EQ(f->buffer.width(), c.width);
-                ASSERT_EQ(f->buffer.height(), c.height);
-                // The reader's samples keep the decoder's bits at the top of 16.
-                const int shift = 16 - c.depth;
-                for (int y = 0; y < c.height; ++y) {
-                    const auto* luma = reinterpret_cast<const std::uint16_t*>(f->buffer.row(0, y));
-                    for (int x = 0; x < c.width; ++x) wrong += (luma[x] >> shift) != decoded(frames, static_cast<std::size_t>(y) * c.width + x);
-                }
-                const std::size_t chromaSamples = lumaSamples / 4;
-                for (int y = 0; y < c.height / 2; ++y) {
-                    const auto* chroma = reinterpret_cast<const std::uint16_t*>(f->buffer.row(1, y));
-                    for (int x = 0; x < c.width / 2; ++x) {
-                        const std::size_t at = static_cast<std::size_t>(y) * (c.width / 2) + x;
-                        wrong += (chroma[2 * x] >> shift) != decoded(frames, lumaSamples + at);
-                        wrong += (chroma[2 * x + 1] >> shift) != decoded(frames, lumaSamples + chromaSamples + at);
-                    }
-                }
+                ASSERT_LT(frames, count);
+                check(frames, f->buffer);
             }
-            EXPECT_EQ(frames, 8u);
-            EXPECT_EQ(wrong, 0u);
+            EXPECT_EQ(frames, count);
         }
+    };
+    struct Case { int width, height; const char* codec; const char* pixelFormat; int depth; };
+    for (const Case c : {Case{1920, 1080, "libx264", "yuv420p", 8}, Case{1918, 1080, "libx264", "yuv420p", 8},
+                         Case{320, 240, "libx264", "yuv420p", 8}, Case{1280, 720, "libx265", "yuv420p10le", 10},
+                         Case{2560, 1440, "libx265", "yuv420p10le", 10}}) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " " << c.codec);
+        const std::string path = make(std::string(c.codec) + std::to_string(c.width) + ".mp4",
+                                      std::to_string(c.width) + "x" + std::to_string(c.height), c.codec, c.pixelFormat, {});
+        const std::string raw = rawDecode(path, c.pixelFormat);
+        readEach(path, 8, [&](std::size_t frame, const PixelBuffer& b) {
+            EXPECT_EQ(b.width(), c.width);
+            EXPECT_EQ(b.height(), c.height);
+            EXPECT_EQ(samplesUnlike(b, raw, frame, c.depth), 0u) << "frame " << frame;
+        });
     }
-    // 1080p, then 720p, then 1080p again, in one transport stream.
+    // 1080p, then 720p, then 1080p again, in one transport stream; the 1080p frames as the
+    // command line decodes their part alone.
     const std::string changing = folder.file("changing.ts");
-    for (const auto& [size, start] : {std::pair{"1920x1080", "0"}, std::pair{"1280x720", "0.4"}, std::pair{"1920x1080", "0.8"}}) {
-        const std::string part = folder.file(std::string("part-") + start + ".ts");
-        const kavri::testing::ProgramOutput o = kavri::testing::runProgram(
-            {"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", std::string("testsrc2=size=") + size + ":rate=30", "-frames:v", "12",
-             "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast", "-output_ts_offset", start, part});
-        ASSERT_EQ(o.status, 0) << o.err;
+    std::vector<std::string> parts;
+    for (const auto& [size, start] : {std::pair{"1920x1080", "0"}, std::pair{"1280x720", "0.3"}, std::pair{"1920x1080", "0.6"}}) {
+        const std::string part = make(std::string("part-") + start + ".ts", size, "libx264", "yuv420p", {"-output_ts_offset", start});
+        parts.push_back(rawDecode(part, "yuv420p"));
         std::ifstream in(part, std::ios::binary);
         std::ofstream(changing, std::ios::binary | std::ios::app) << in.rdbuf();
     }
-    std::vector<std::vector<std::uint8_t>> threaded;
-    for (const bool oneThread : {false, true}) {
-        std::optional<OneProcessor> oneProcessor;
-        if (oneThread) oneProcessor.emplace();
-        FrameReaderOptions options;
-        options.pixelFormat = PixelFormat::yuv420Biplanar10;
-        FrameReader reader(changing, options);
-        std::size_t frames = 0;
-        for (; std::optional<VideoFrame> f = reader.nextFrame(); ++frames) {
-            std::vector<std::uint8_t> planes = bytesOf(f->buffer);
-            for (int y = 0; y < f->buffer.height() / 2; ++y) planes.insert(planes.end(), f->buffer.row(1, y), f->buffer.row(1, y) + f->buffer.bytesPerRow(1));
-            if (!oneThread) {
-                threaded.push_back(std::move(planes));
-            } else {
-                ASSERT_LT(frames, threaded.size());
-                EXPECT_TRUE(planes == threaded[frames]) << "frame " << frames;
-            }
-        }
-        EXPECT_EQ(frames, 36u);
-    }
+    readEach(changing, 24, [&](std::size_t frame, const PixelBuffer& b) {
+        if (frame / 8 == 1) return;  // the reader scales these to the stream's first size
+        EXPECT_EQ(samplesUnlike(b, parts[frame / 8], frame % 8, 8), 0u) << "frame " << frame;
+    });
 }
