@@ -23,9 +23,10 @@ inline float lum(const Color& u) { return straightops::luma(straightops::rgba(u)
 
 // A step of a known formula: f(op.k, straight colour) on each pixel.
 template <class F>
-Image mapStraightOp(const Image& image, StraightOp::Kind kind, std::initializer_list<float> k, F f) {
+Image mapStraightOp(const Image& image, StraightOp::Kind kind, std::initializer_list<float> k, F f, unsigned ownChannelRows = 0) {
     StraightOp op{kind};
     std::copy(k.begin(), k.end(), op.k);
+    op.ownChannelRows = std::uint8_t(ownChannelRows);
     return mapStraightPixelsAs(image, op, [op, f](Color u) { return straightops::color(f(op.k, straightops::rgba(u))); });
 }
 
@@ -81,7 +82,9 @@ inline Color saturate(Color v, float y, float k) {
 Image colorMatrix(const Image& image, const ColorMatrixVectors& m) {
     std::initializer_list<float> k = {m.r[0], m.r[1], m.r[2], m.r[3], m.g[0], m.g[1], m.g[2], m.g[3], m.b[0], m.b[1],
                                       m.b[2], m.b[3], m.a[0], m.a[1], m.a[2], m.a[3], m.bias[0], m.bias[1], m.bias[2], m.bias[3]};
-    return mapStraightOp(image, StraightOp::Kind::colorMatrix, k, [](const float* c, const auto& u) { return straightops::colorMatrix(c, u); });
+    const unsigned ownRows = straightops::ownChannelRows(k.begin());
+    return mapStraightOp(image, StraightOp::Kind::colorMatrix, k,
+                         [ownRows](const float* c, const auto& u) { return straightops::colorMatrix(c, ownRows, u); }, ownRows);
 }
 
 Image colorControls(const Image& image, float saturation, float brightness, float contrast) {

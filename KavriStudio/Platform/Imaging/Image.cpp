@@ -399,7 +399,7 @@ template <bool FromPixels, bool ToPixels, bool Streaming, int Groups>
     break
         case StraightOp::Kind::exposure: KAVRI_EACH_GROUP(straightops::exposure(op.k, u[j]));
         case StraightOp::Kind::matrix3: KAVRI_EACH_GROUP(straightops::matrix3(op.k, u[j]));
-        case StraightOp::Kind::colorMatrix: KAVRI_EACH_GROUP(straightops::colorMatrix(op.k, u[j]));
+        case StraightOp::Kind::colorMatrix: KAVRI_EACH_GROUP(straightops::colorMatrix(op.k, op.ownChannelRows, u[j]));
         case StraightOp::Kind::controls: KAVRI_EACH_GROUP(straightops::controls(op.k, u[j]));
         case StraightOp::Kind::highlightShadow: KAVRI_EACH_GROUP(straightops::highlightShadow(op.k, u[j]));
         case StraightOp::Kind::invert: KAVRI_EACH_GROUP(straightops::invert(u[j]));
@@ -797,9 +797,6 @@ Image appendStraightStep(const Image& input, StraightSpanFunction step, bool rea
                 run(ops.data() + r.begin, r.end - r.begin, source, p, target);
             }
         }
-#if defined(__SSE2__)
-        if (pastCaches) _mm_sfence();  // the streamed pixels reach memory before anyone reads them
-#endif
     };
     return Image(std::move(n));
 }
@@ -815,6 +812,10 @@ WritesPastCaches::WritesPastCaches(const Color* begin, const Color* end)
 }
 
 WritesPastCaches::~WritesPastCaches() {
+#if defined(__SSE2__)
+    // The pixels streamed while it was alive reach memory before any other thread reads them.
+    if (tPastCachesBegin != tPastCachesEnd) _mm_sfence();
+#endif
     tPastCachesBegin = begin_;
     tPastCachesEnd = end_;
 }

@@ -62,7 +62,8 @@ Image mapStraightPixelsAs(const Image& input, const straightops::StraightOp& op,
 
 // While alive, the chains of straight steps this thread runs write the pixels they put in
 // [begin, end) past the caches: a whole frame larger than the caches, not read again before it is
-// evicted anyway, then costs its writes alone instead of reading each line in first.
+// evicted anyway, then costs its writes alone instead of reading each line in first. They are
+// ordered before whatever follows once it ends, so it must end before another thread reads them.
 class WritesPastCaches {
 public:
     WritesPastCaches(const Color* begin, const Color* end);

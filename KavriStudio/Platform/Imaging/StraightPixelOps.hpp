@@ -7,6 +7,7 @@
 
 #include "Platform/Imaging/Image.hpp"
 
+#include <cmath>
 #include <cstdint>
 
 // The eight-lane forms are always inlined into functions built for 256-bit vectors, so no vector
@@ -73,6 +74,8 @@ struct StraightOp {
     };
     Kind kind = Kind::none;
     float k[20] = {};
+    // colorMatrix: the rows (bit c for channel c) that only add their bias to their own channel.
+    std::uint8_t ownChannelRows = 0;
 };
 
 template <class T>
@@ -85,11 +88,32 @@ template <class T>
     return {m[0] * u.r + m[1] * u.g + m[2] * u.b, m[3] * u.r + m[4] * u.g + m[5] * u.b, m[6] * u.r + m[7] * u.g + m[8] * u.b, u.a};
 }
 
+// The rows of a colour matrix (m as colorMatrix takes it) that hold 1 for their own channel, zeros
+// for the others and a bias other than −0. For finite colour such a row's sum is its channel plus
+// its bias, bit for bit: each term it skips is a zero, and a zero added to a nonzero sum leaves it
+// as it is, while a sum that is zero ends as the bias (or +0) either way. (Where another channel is
+// infinite or NaN, the whole sum would be NaN; the short one keeps its own channel's value.)
+inline std::uint8_t ownChannelRows(const float* m) {
+    std::uint8_t rows = 0;
+    for (int c = 0; c < 4; ++c) {
+        bool own = m[16 + c] != 0.0f || !std::signbit(m[16 + c]);
+        for (int j = 0; j < 4; ++j) own = own && m[4 * c + j] == (j == c ? 1.0f : 0.0f);
+        if (own) rows |= std::uint8_t(1u << c);
+    }
+    return rows;
+}
+
+// Each row the dot product of (r, g, b, a) plus its bias; the rows in ownRows (see ownChannelRows)
+// with one addition. Alpha is limited to 0…1.
 template <class T>
-[[gnu::always_inline]] inline Rgba<T> colorMatrix(const float* m, const Rgba<T>& u) {
-    auto dot = [&](const float* v) { return v[0] * u.r + v[1] * u.g + v[2] * u.b + v[3] * u.a; };
-    const T a = clamped(dot(m + 12) + m[19], 0.0f, 1.0f);
-    return {dot(m) + m[16], dot(m + 4) + m[17], dot(m + 8) + m[18], a};
+[[gnu::always_inline]] inline Rgba<T> colorMatrix(const float* m, unsigned ownRows, const Rgba<T>& u) {
+    auto row = [&](int c, const T& own) -> T {
+        if (ownRows >> c & 1u) return own + m[16 + c];
+        const float* v = m + 4 * c;
+        return v[0] * u.r + v[1] * u.g + v[2] * u.b + v[3] * u.a + m[16 + c];
+    };
+    const T a = clamped(row(3, u.a), 0.0f, 1.0f);
+    return {row(0, u.r), row(1, u.g), row(2, u.b), a};
 }
 
 // In order: u = L + (u − L)·saturation; u += brightness; u = (u − 0.5)·contrast + 0.5.

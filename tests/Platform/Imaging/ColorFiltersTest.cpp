@@ -255,6 +255,11 @@ TEST(ColorFilters, ChainsOfColourStepsGiveThePerPixelFormulasBitForBit) {
     auto sixOf = [&](Color u) {
         return inverted(lifted(controlled(matrixed(adapted(exposed(u, 0.3f), balance), m), 1.1f, 0.02f, 1.05f), 0.8f, 0.2f));
     };
+    // Rows that keep their own channel, with biases of +0, −0 (which must not take the short sum:
+    // there a −0 channel stays −0 only in it) and one that is not zero, next to a general row.
+    ColorMatrixVectors own;
+    own.r = {0.9f, 0.1f, 0, 0};
+    own.bias = {0, -0.0f, 0.03f, 0};
     const auto other = [](const Image& i) { return mapStraightPixels(i, mixed); };
     struct Case {
         const char* name;
@@ -267,6 +272,8 @@ TEST(ColorFilters, ChainsOfColourStepsGiveThePerPixelFormulasBitForBit) {
          [](Color u) { return inverted(mixed(exposed(u, -0.5f))); }},
         {"another step first and last", [&](const Image& i) { return other(six(other(i))); },
          [&](Color u) { return mixed(sixOf(mixed(u))); }},
+        {"a matrix of rows that keep their channel", [&](const Image& i) { return colorMatrix(exposureAdjust(i, 0.3f), own); },
+         [&](Color u) { return matrixed(exposed(u, 0.3f), own); }},
         {"across a crop that keeps everything",
          [&](const Image& i) { return colorInvert(exposureAdjust(i, 0.7f).cropped(i.extent())); },
          [](Color u) { return inverted(unpremultiplied(premultiplied(exposed(u, 0.7f)))); }},
@@ -278,7 +285,8 @@ TEST(ColorFilters, ChainsOfColourStepsGiveThePerPixelFormulasBitForBit) {
     auto pixel = [&](int i, int j) {
         const float a = alpha(i, j);
         const float r = (i + j) % 97 == 3 ? 1e-7f : -0.1f + 0.0004f * float(i % 3001);
-        return Color{r * a, (1.3f - 0.02f * float(j % 80)) * a, (-0.1f + 0.002f * float(i % 977)) * a, a};
+        const float g = (i + 2 * j) % 89 == 7 ? -0.0f : 1.3f - 0.02f * float(j % 80);
+        return Color{r * a, g * a, (-0.1f + 0.002f * float(i % 977)) * a, a};
     };
     for (const PixelRect& r : {PixelRect{0, 0, 3840, 2160}, PixelRect{-5, 2, 1301, 3}}) {
         const Image picture = makeImage(r.width, r.height, pixel, r.x, r.y);
