@@ -421,13 +421,14 @@ template <bool FromPixels, bool ToPixels, bool Streaming>
     const auto at = [&p](int i) { return PlanarSpan{p.r + i, p.g + i, p.b + i, p.a + i, p.count - i, p.x + i, p.y}; };
     const int n = p.count;
     int i = 0;
-    for (; i + 32 <= n; i += 32) {
+    constexpr int kGroups = 8, kStep = 8 * kGroups;
+    for (; i + kStep <= n; i += kStep) {
         // The pixels 2 KiB ahead are asked for now: the processor's own prefetching stops at the end
         // of each 4 KiB page.
         if constexpr (FromPixels)
-            if (i + 160 <= n)
-                for (int line = 0; line < 8; ++line) _mm_prefetch(reinterpret_cast<const char*>(in + i + 128 + 4 * line), _MM_HINT_T0);
-        runStraightOps8<FromPixels, ToPixels, Streaming, 4>(ops, opCount, in + i, at(i), out + i);
+            if (i + 128 + kStep <= n)
+                for (int line = 0; line < kStep / 4; ++line) _mm_prefetch(reinterpret_cast<const char*>(in + i + 128 + 4 * line), _MM_HINT_T0);
+        runStraightOps8<FromPixels, ToPixels, Streaming, kGroups>(ops, opCount, in + i, at(i), out + i);
     }
     for (; i + 8 <= n; i += 8) runStraightOps8<FromPixels, ToPixels, Streaming, 1>(ops, opCount, in + i, at(i), out + i);
     if (i == n) return;

@@ -54,10 +54,25 @@ template <class T>
 }
 
 // min/max rather than std::clamp: branch-free, so that it vectorises; NaN stays NaN.
-template <class T>
-[[gnu::always_inline]] inline T clamped(T v, float lo, float hi) {
-    const T low = pick(v < lo, splat<T>(lo), v);
-    return pick(low > hi, splat<T>(hi), low);
+[[gnu::always_inline]] inline float clamped(float v, float lo, float hi) {
+    const float low = pick(v < lo, lo, v);
+    return pick(low > hi, hi, low);
+}
+// On eight lanes the same choices are the processor's max and min: max(lo, v) is lo where lo > v,
+// else v (NaN included), and min(hi, x) is hi where hi < x, else x. Written out because the
+// compiler makes each choice a compare and a blend, and the intrinsics would need this function
+// built for 256-bit vectors, which the formulas that call it are not. (Called from code not built
+// for them, the operands find no register and the build fails.)
+[[gnu::always_inline]] inline Lanes clamped(Lanes v, float lo, float hi) {
+#if defined(__x86_64__)
+    const Lanes l = splat<Lanes>(lo), h = splat<Lanes>(hi);
+    Lanes o;
+    asm("vmaxps %2, %1, %0\n\tvminps %0, %3, %0" : "=&x"(o) : "x"(l), "x"(v), "x"(h));
+    return o;
+#else
+    const Lanes low = pick(v < lo, splat<Lanes>(lo), v);
+    return pick(low > hi, splat<Lanes>(hi), low);
+#endif
 }
 
 // What a step computes, and its numbers.
