@@ -62,9 +62,10 @@ template <class T>
 // else v (NaN included), and min(hi, x) is hi where hi < x, else x. Written out because the
 // compiler makes each choice a compare and a blend, and the intrinsics would need this function
 // built for 256-bit vectors, which the formulas that call it are not. (Called from code not built
-// for them, the operands find no register and the build fails.)
+// for them, the operands find no register and the build fails.) Clang, which checks the operands
+// where the function is written, builds the compare-and-pick form.
 [[gnu::always_inline]] inline Lanes clamped(Lanes v, float lo, float hi) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(__clang__)
     const Lanes l = splat<Lanes>(lo), h = splat<Lanes>(hi);
     Lanes o;
     asm("vmaxps %2, %1, %0\n\tvminps %0, %3, %0" : "=&x"(o) : "x"(l), "x"(v), "x"(h));
