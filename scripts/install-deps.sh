@@ -47,6 +47,8 @@ packages=(
   pulseaudio pulseaudio-utils
   # spoken Korean for the transcription audio tests
   espeak-ng
+  # `python3 -m venv`, with which a user makes the speech and local AI environments
+  python3-venv
   # the local AI worker tests: the pictures and arrays its stand-in runtime of torch, diffusers
   # and peft works on (a user's environment gets both with diffusers)
   python3-pil python3-numpy

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Platform/Foundation/UnicodeScalars.hpp"
@@ -61,6 +62,11 @@ void LocalAIJobRequest::validate() const {
     if (!videoStart || !videoDuration || !videoFPS || !std::isfinite(*videoStart) || *videoStart < 0 ||
         !within(*videoDuration, 0.01, 3) || std::max(width, height) > 768 || !within(*videoFPS, 1, 12))
         throw StudioError(kLocalAIVideoRangeMessage);
+    const auto oneOf = [](const std::optional<std::string>& value, std::initializer_list<const char*> allowed) {
+        return !value || std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return *value == a; });
+    };
+    if (!oneOf(videoMatrix, {"bt709", "bt601", "bt2020"}) || !oneOf(videoRange, {"tv", "pc"}))
+        throw StudioError(kLocalAIVideoRangeMessage);
     if (!frame_mask_paths) return;
     const double expected = std::ceil(*videoDuration * *videoFPS - 0.000001);
     bool masks = static_cast<double>(frame_mask_paths->size()) == expected && mask_strategy == kLocalAIMaskStrategy;
@@ -106,6 +112,8 @@ void to_json(Json& j, const LocalAIJobRequest& v) {
     json::put(j, "videoFPS", v.videoFPS);
     json::put(j, "frame_mask_paths", v.frame_mask_paths);
     json::put(j, "mask_strategy", v.mask_strategy);
+    json::put(j, "videoMatrix", v.videoMatrix);
+    json::put(j, "videoRange", v.videoRange);
     json::put(j, "storageVolumes", v.storageVolumes);
 }
 
@@ -153,6 +161,8 @@ void from_json(const Json& j, LocalAIJobRequest& v) {
     v.videoFPS = json::optional<double>(j, "videoFPS");
     v.frame_mask_paths = json::optional<std::vector<std::string>>(j, "frame_mask_paths");
     v.mask_strategy = json::optional<std::string>(j, "mask_strategy");
+    v.videoMatrix = json::optional<std::string>(j, "videoMatrix");
+    v.videoRange = json::optional<std::string>(j, "videoRange");
     v.storageVolumes = json::optional<std::vector<LocalAIVolumeIdentity>>(j, "storageVolumes");
 }
 

@@ -61,6 +61,8 @@ struct LocalAIJobRequest {
     std::optional<double> videoFPS;
     std::optional<std::vector<std::string>> frame_mask_paths;
     std::optional<std::string> mask_strategy;
+    std::optional<std::string> videoMatrix;  // "bt709", "bt601" or "bt2020"
+    std::optional<std::string> videoRange;   // "tv" or "pc"
     std::optional<std::vector<LocalAIVolumeIdentity>> storageVolumes;
 
     friend bool operator==(const LocalAIJobRequest&, const LocalAIJobRequest&) = default;

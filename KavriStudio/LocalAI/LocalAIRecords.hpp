@@ -109,6 +109,10 @@ struct LocalAISelectionInput {
     int height = 0;
     std::optional<std::vector<std::filesystem::path>> frameMaskURLs;
     std::optional<std::string> maskStrategy;
+    // How the movie's samples become the colours the application shows: the matrix
+    // ("bt709", "bt601", "bt2020") and the range ("tv" limited, "pc" full).
+    std::optional<std::string> videoMatrix;
+    std::optional<std::string> videoRange;
 };
 
 // "adapter.json" of an adapter folder (read only).

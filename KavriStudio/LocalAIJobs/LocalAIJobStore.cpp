@@ -279,7 +279,8 @@ void LocalAIJobStore::applyStartupUpdate(const LocalAIStartup::Update& update, b
     cancellationRequested = update.cancellationRequested;
     if (update.notice) notice = update.notice;
     if (update.completedID && update.completedID != *completedJobID) {
-        if (registryUnchanged && update.adapter) registerAdapter(*update.adapter);
+        // A finished training whose adapter does not fit the list says so beside its "완료".
+        if (registryUnchanged && update.adapter && !registerAdapter(*update.adapter)) notice = kLocalAIAdapterLimitMessage;
         completedJobID = update.completedID;
     }
 }
@@ -311,16 +312,17 @@ void LocalAIJobStore::removeAdapter(const Uuid& id) {
     storeAdapters(list);
 }
 
-void LocalAIJobStore::registerAdapter(const LocalAIAdapter& adapter) {
-    if (adapters->size() > kAdapterLimit - 1) return;
+bool LocalAIJobStore::registerAdapter(const LocalAIAdapter& adapter) {
     for (const LocalAIAdapter& a : *adapters)
-        if (a.path == adapter.path) return;
+        if (a.path == adapter.path) return true;
+    if (adapters->size() >= kAdapterLimit) return false;
     std::vector<LocalAIAdapter> list = *adapters;
     list.push_back(adapter);
     try {
         storeAdapters(list);
     } catch (const JsonEncodingError&) {
     }
+    return true;
 }
 
 }  // namespace kavri

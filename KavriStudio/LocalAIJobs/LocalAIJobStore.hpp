@@ -148,7 +148,8 @@ public:
     // Adapter registry.
     void importAdapter(const std::filesystem::path& folder);
     void removeAdapter(const Uuid& id);
-    void registerAdapter(const LocalAIAdapter& adapter);
+    // Adds a trained adapter unless its folder is listed; false when the list is full.
+    bool registerAdapter(const LocalAIAdapter& adapter);
 
     struct SpeechPreflight {
         Uuid request;

@@ -122,9 +122,16 @@ std::string speechModelFileMissingMessage(const std::string& names) {
     return "음성 모델 폴더에 " + names + " 파일이 없습니다. 변환된 모델 폴더를 그대로 선택하세요.";
 }
 
-LocalCaptionASRTrust verifyEnvironmentTrust(const std::filesystem::path& python, const std::filesystem::path& model) {
+namespace {
+
+// The interpreter of an isolated environment and the one library folder that holds the pinned runtime.
+struct VerifiedEnvironment {
+    std::filesystem::path environment, sitePackages;
+};
+
+VerifiedEnvironment verifiedEnvironment(const std::filesystem::path& python) {
     // Interpreter shape.
-    if (!python.is_absolute() || !model.is_absolute() || !isInterpreterName(python.filename().string()) ||
+    if (!python.is_absolute() || !isInterpreterName(python.filename().string()) ||
         python.parent_path().filename() != "bin" || ::access(python.c_str(), X_OK) != 0)
         throw StudioError(kSpeechInterpreterMessage);
     std::error_code typeError;
@@ -156,47 +163,98 @@ LocalCaptionASRTrust verifyEnvironmentTrust(const std::filesystem::path& python,
     if (!unicodeScalarsValid(metadata.view()) ||
         std::string(metadata.view()).find(std::string("Version: ") + kSpeechPackageVersion + "\n") == std::string::npos)
         throw StudioError(kSpeechVersionMessage);
+    return {environment, sitePackages};
+}
 
-    // Model configuration, the files the runtime opens beside it, and the weights.
+// The model configuration, the files the runtime opens beside it, and the weights.
+struct VerifiedModel {
+    std::filesystem::path tokenizer, vocabulary, weights;
+    std::optional<std::filesystem::path> preprocessor;
+};
+
+VerifiedModel verifiedModel(const std::filesystem::path& model) {
+    if (!model.is_absolute()) throw StudioError(kSpeechModelMessage);
     const Bytes modelConfiguration = readRegularFile((model / "config.json").string(), kModelConfigurationLimit,
                                                      kSpeechModelTooLargeMessage);
     const Json modelSettings = json::parse(modelConfiguration.view(), 16);
     checkModelConfiguration(modelSettings);
-    const std::filesystem::path tokenizer = requiredModelFile(model, {"tokenizer.json"});
-    const std::filesystem::path vocabulary = requiredModelFile(model, {"vocabulary.json", "vocabulary.txt"});
-    std::optional<std::filesystem::path> preprocessor;
+    VerifiedModel found;
+    found.tokenizer = requiredModelFile(model, {"tokenizer.json"});
+    found.vocabulary = requiredModelFile(model, {"vocabulary.json", "vocabulary.txt"});
     if (melBands(modelSettings) != 80 || fileExists(model / "preprocessor_config.json")) {
-        preprocessor = requiredModelFile(model, {"preprocessor_config.json"});
-        const Bytes settings = readRegularFile(preprocessor->string(), kPreprocessorLimit, kSpeechModelTooLargeMessage);
+        found.preprocessor = requiredModelFile(model, {"preprocessor_config.json"});
+        const Bytes settings = readRegularFile(found.preprocessor->string(), kPreprocessorLimit, kSpeechModelTooLargeMessage);
         checkPreprocessor(json::parse(settings.view(), 16), melBands(modelSettings));
     }
-    const std::filesystem::path weights = requiredModelFile(model, {"model.bin"});
+    found.weights = requiredModelFile(model, {"model.bin"});
+    return found;
+}
 
+// Runs both checks, so that a problem with one never hides what the other needs: a single
+// failure is thrown as it is, two are told together, the environment's first.
+template <typename Environment, typename Model>
+auto bothChecked(Environment environment, Model model) {
+    std::exception_ptr environmentFailure, modelFailure;
+    std::optional<decltype(environment())> environmentResult;
+    std::optional<decltype(model())> modelResult;
+    try {
+        environmentResult.emplace(environment());
+    } catch (...) {
+        environmentFailure = std::current_exception();
+    }
+    try {
+        modelResult.emplace(model());
+    } catch (...) {
+        modelFailure = std::current_exception();
+    }
+    if (environmentFailure && modelFailure)
+        throw StudioError(userFacingMessage(environmentFailure, "speech environment") + "\n" +
+                          userFacingMessage(modelFailure, "speech model"));
+    if (environmentFailure) std::rethrow_exception(environmentFailure);
+    if (modelFailure) std::rethrow_exception(modelFailure);
+    return std::pair{std::move(*environmentResult), std::move(*modelResult)};
+}
+
+LocalCaptionASRTrust trustOf(const std::filesystem::path& python, const std::filesystem::path& model,
+                             const VerifiedEnvironment& environment, const VerifiedModel& files) {
     // Volumes.
     LocalCaptionASRTrust trust;
-    for (const auto& path : {python, model, weights}) recordVolumes(path, trust.volumeUUIDs);
+    for (const auto& path : {python, model, files.weights}) recordVolumes(path, trust.volumeUUIDs);
 
     // Identities.
     trust.python = LocalCaptionFileIdentity::of(python, kInterpreterLimit);
-    trust.environment = LocalCaptionFileIdentity::of(environment / "pyvenv.cfg", kEnvironmentLimit);
-    trust.loader = LocalCaptionFileIdentity::of(sitePackages / kSpeechPackageLoader, kPackageFileLimit);
-    trust.metadata = LocalCaptionFileIdentity::of(sitePackages / kSpeechPackageMetadata, kPackageFileLimit);
+    trust.environment = LocalCaptionFileIdentity::of(environment.environment / "pyvenv.cfg", kEnvironmentLimit);
+    trust.loader = LocalCaptionFileIdentity::of(environment.sitePackages / kSpeechPackageLoader, kPackageFileLimit);
+    trust.metadata = LocalCaptionFileIdentity::of(environment.sitePackages / kSpeechPackageMetadata, kPackageFileLimit);
     trust.modelConfiguration = LocalCaptionFileIdentity::of(model / "config.json", kModelConfigurationLimit);
-    trust.weights = LocalCaptionFileIdentity::of(weights, kWeightsLimit);
-    trust.tokenizer = LocalCaptionFileIdentity::of(tokenizer, kVocabularyLimit);
-    trust.vocabulary = LocalCaptionFileIdentity::of(vocabulary, kVocabularyLimit);
-    if (preprocessor) trust.preprocessor = LocalCaptionFileIdentity::of(*preprocessor, kPreprocessorLimit);
-    trust.sitePackages = sitePackages.string();
+    trust.weights = LocalCaptionFileIdentity::of(files.weights, kWeightsLimit);
+    trust.tokenizer = LocalCaptionFileIdentity::of(files.tokenizer, kVocabularyLimit);
+    trust.vocabulary = LocalCaptionFileIdentity::of(files.vocabulary, kVocabularyLimit);
+    if (files.preprocessor) trust.preprocessor = LocalCaptionFileIdentity::of(*files.preprocessor, kPreprocessorLimit);
+    trust.sitePackages = environment.sitePackages.string();
     return trust;
+}
+
+}  // namespace
+
+LocalCaptionASRTrust verifyEnvironmentTrust(const std::filesystem::path& python, const std::filesystem::path& model) {
+    const auto [environment, files] = bothChecked([&] { return verifiedEnvironment(python); }, [&] { return verifiedModel(model); });
+    return trustOf(python, model, environment, files);
 }
 
 LocalCaptionASRConfiguration LocalCaptionASRConfiguration::verified(const std::string& pythonPath,
                                                                     const std::string& modelFolderPath) {
-    LocalCaptionModelSelection selection = LocalCaptionModelSelection::resolving(modelFolderPath);
+    auto [environment, selected] = bothChecked([&] { return verifiedEnvironment(pythonPath); }, [&] {
+        if (modelFolderPath.empty()) throw StudioError(kSpeechNoModelChosenMessage);
+        LocalCaptionModelSelection selection = LocalCaptionModelSelection::resolving(modelFolderPath);
+        const VerifiedModel files = verifiedModel(selection.modelPath);
+        return std::pair{std::move(selection), files};
+    });
+    LocalCaptionModelSelection& selection = selected.first;
     LocalCaptionASRConfiguration configuration;
     configuration.pythonPath = pythonPath;
     configuration.modelPath = selection.modelPath;
-    configuration.trust = verifyEnvironmentTrust(pythonPath, selection.modelPath);
+    configuration.trust = trustOf(pythonPath, selection.modelPath, environment, selected.second);
     selection.attachBookmark();
     configuration.modelSelection = selection;
     return configuration;

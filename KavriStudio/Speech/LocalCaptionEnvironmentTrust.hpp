@@ -32,6 +32,10 @@ inline constexpr const char* kSpeechMetadataTooLargeMessage = "음성 인식 패
 inline constexpr const char* kSpeechVersionMessage = "지원하는 faster-whisper 버전은 1.2.1입니다.";
 inline constexpr const char* kSpeechModelTooLargeMessage = "음성 모델 설정이 너무 큽니다.";
 inline constexpr const char* kSpeechModelMessage = "지원하는 로컬 Whisper 모델 폴더를 선택하세요.";
+// No model folder chosen yet: where one comes from.
+inline constexpr const char* kSpeechNoModelChosenMessage =
+    "로컬 Whisper 모델 폴더를 선택하세요. faster-whisper용으로 변환된 Whisper 모델(config.json, model.bin, "
+    "tokenizer.json이 든 폴더, 또는 그 모델의 Hugging Face 캐시 폴더)을 내려받아 선택하세요.";
 // A model folder without a file the runtime opens; `names` are the file names it looked for.
 std::string speechModelFileMissingMessage(const std::string& names);
 inline constexpr const char* kSpeechModelFolderChangedMessage = "음성 모델 폴더를 다시 확인하세요.";

@@ -219,6 +219,14 @@ std::pair<LocalAISelectionInput, std::filesystem::path> exportLocalAIVideoSelect
     input.width = int(job.asset.width);
     input.height = int(job.asset.height);
     input.maskStrategy = "evaluated_sequence";
+    // The worker decodes the movie again: it must turn the samples into the colours shown here.
+    const av::VideoTrackInfo& track = reader.track();
+    switch (av::shownMatrix(track.colorTags.matrix, track.height)) {
+    case av::YCbCrMatrix::bt709: input.videoMatrix = "bt709"; break;
+    case av::YCbCrMatrix::bt2020: input.videoMatrix = "bt2020"; break;
+    default: input.videoMatrix = "bt601"; break;
+    }
+    input.videoRange = track.colorTags.range == av::ColorRange::full ? "pc" : "tv";
     guard.keep();
     return {input, made};
 }

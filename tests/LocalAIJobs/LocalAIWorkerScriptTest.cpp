@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "LocalAI/LocalAIJobFiles.hpp"
 #include "Platform/AV/FrameReader.hpp"
@@ -11,6 +12,7 @@
 #include "LocalAIJobs/LocalAIJobsHarness.hpp"
 #include "support/FakeSpeechEnvironment.hpp"
 #include "support/MovieAssetFixture.hpp"
+#include "support/ProgramOutput.hpp"
 #include "support/RunMainQueue.hpp"
 
 namespace kavri::test {
@@ -145,8 +147,11 @@ TEST(LocalAIWorkerScript, RefusesClearlyWhenDiffusersIsNotInstalled) {
 struct VideoOnTheTimeline {
     testing::TempFolder media;
     MediaAsset movie;
-    explicit VideoOnTheTimeline(ShippedWorker& h) {
-        movie = testing::writeMovieAsset(media, "index.mp4", 320, 192, 30, false);
+    explicit VideoOnTheTimeline(ShippedWorker& h) : VideoOnTheTimeline(h, [](const testing::TempFolder& folder) {
+        return testing::writeMovieAsset(folder, "index.mp4", 320, 192, 30, false);
+    }) {}
+    VideoOnTheTimeline(ShippedWorker& h, const std::function<MediaAsset(const testing::TempFolder&)>& write) {
+        movie = write(media);
         MaskComponent right = MaskComponent::defaultVideoShape(MaskTool::rectangle);
         right.points = {{0.75, 0.5}, {1.0, 1.0}};
         right.hardness = 1;
@@ -245,6 +250,100 @@ TEST(LocalAIWorkerScript, FillsTheMaskedPartOfEveryFrameWithOneSeedAndKeepsTheRe
     }
 }
 
+// A still picture of strong colours that change smoothly over the frame, a second long at 30
+// frames a second, written by the ffmpeg command line with `codec` (the options after -c:v) and
+// no colour tags: 1280 × 720, so that the application reads it with the BT.709 matrix.
+MediaAsset writeColourMovie(const testing::TempFolder& folder, const std::string& name, const std::string& pixelFormat,
+                            const std::vector<std::string>& codec) {
+    const bool deep = pixelFormat.find("10") != std::string::npos;
+    const std::string scale = deep ? "4" : "1";  // 10-bit codes are four times the 8-bit ones
+    std::vector<std::string> args = {
+        "ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+        "nullsrc=s=1280x720:d=1:r=30,format=" + pixelFormat + ",geq=lum='" + scale + "*(60+X*130/1279)':cb='" + scale +
+            "*(40+Y*170/719)':cr='" + scale + "*(220-X*170/1279)'",
+        "-c:v"};
+    args.insert(args.end(), codec.begin(), codec.end());
+    args.push_back(folder.file(name));
+    MediaAsset movie;
+    movie.name = name;
+    movie.kind = MediaKind::video;
+    movie.width = 1280;
+    movie.height = 720;
+    movie.duration = 1;
+    const testing::ProgramOutput made = testing::runProgram(args);
+    EXPECT_EQ(made.status, 0) << made.err;
+    movie.path = folder.file(name);
+    return movie;
+}
+
+// The pixels the worker keeps are the ones the application shows, whatever the source's depth
+// and whatever ffmpeg would guess for a movie without colour tags.
+TEST(LocalAIWorkerScript, KeepsTheUnmaskedPixelsOfEverySourceAsTheApplicationShowsThem) {
+    struct Case {
+        const char* why;
+        const char* name;
+        const char* pixelFormat;
+        std::vector<std::string> codec;
+    };
+    const Case cases[] = {
+        {"8-bit H.264 HD without colour tags", "untagged.mp4", "yuv420p", {"libx264", "-qp", "0", "-pix_fmt", "yuv420p"}},
+        {"10-bit HEVC", "deep.mp4", "yuv420p10le", {"libx265", "-x265-params", "lossless=1:log-level=error", "-pix_fmt", "yuv420p10le"}},
+        {"10-bit ProRes 422", "prores.mov", "yuv422p10le", {"prores_ks", "-profile:v", "2", "-pix_fmt", "yuv422p10le"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ShippedWorker h;
+        h.useStandInRuntime(false);
+        VideoOnTheTimeline t(h, [&](const testing::TempFolder& folder) { return writeColourMovie(folder, c.name, c.pixelFormat, c.codec); });
+
+        std::optional<dispatch::Outcome<LocalAISelectionInput>> exported;
+        dispatch::Task<LocalAISelectionInput> task = h.window->prepareLocalAIVideoSelection(
+            h.jobs->makeSelectionFolder(), {}, [&](dispatch::Outcome<LocalAISelectionInput> o) { exported = std::move(o); });
+        runMainQueueUntil([&] { return exported.has_value(); });
+        ASSERT_TRUE(exported->hasValue()) << exported->errorMessage();
+        const LocalAISelectionInput& selection = exported->value();
+        EXPECT_EQ(selection.videoMatrix.value_or(""), "bt709");
+        EXPECT_EQ(selection.videoRange.value_or(""), "tv");
+        LocalAIJobRequest r = h.jobs->makeRequest(LocalAIOperation::video_inpaint, *h.window);
+        r.prompt = "잔잔한 바다";
+        r.steps = 4;
+        r.width = 160;
+        r.height = 96;
+        r.inputPath = selection.inputURL.string();
+        r.maskPath = selection.maskURL->string();
+        r.videoStart = selection.videoStart;
+        r.videoDuration = 0.25;
+        r.videoFPS = 12;
+        r.frame_mask_paths = std::vector<std::string>(3, selection.frameMaskURLs->front().string());
+        r.mask_strategy = selection.maskStrategy;
+        r.videoMatrix = selection.videoMatrix;
+        r.videoRange = selection.videoRange;
+        ASSERT_EQ(h.start(r), "(no error)");
+        h.waitForJobEnd();
+        ASSERT_EQ(h.record().status.state, LocalAIJobState::completed) << h.record().status.error.value_or("");
+
+        const std::filesystem::path result = h.record().folder / "output/video-1.mov";
+        av::FrameReader filled(result.string());
+        av::FrameReader source(static_cast<const std::string&>(t.movie.path));
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(k);
+            const av::VideoFrame made = filled.frameAt(av::MediaTime::fromSeconds((k + 0.5) / 12, av::MediaTime::kPreferredTimescale));
+            const av::VideoFrame shown = source.frameAt(av::MediaTime::fromSeconds(k / 12.0, av::MediaTime::kPreferredTimescale));
+            ASSERT_EQ(made.buffer.width(), 1280);
+            ASSERT_EQ(made.buffer.height(), 720);
+            ASSERT_EQ(shown.buffer.width(), 1280);
+            int worst = 0;
+            // The mask covers the right quarter; the left half is kept as decoded.
+            for (int y = 0; y < 720; y += 7)
+                for (int x = 0; x < 600; x += 5)
+                    for (int channel = 0; channel < 3; ++channel)
+                        worst = std::max(worst, std::abs(int(made.buffer.row(0, y)[4 * x + channel]) -
+                                                         int(shown.buffer.row(0, y)[4 * x + channel])));
+            EXPECT_LE(worst, 2);
+        }
+    }
+}
+
 // Two small pictures and the dataset manifest that names them; one caption lacks the trigger word.
 std::filesystem::path writeDataset(ShippedWorker& h) {
     std::filesystem::create_directories(h.files / "dataset");
@@ -277,18 +376,22 @@ TEST(LocalAIWorkerScript, TrainsTheAdapterTheRequestDescribesOnCudaWhenThereElse
     struct Case {
         const char* why;
         bool cuda, withPeft;
+        const char* modelClass;  // the model folder's pipeline; SDXL when null
         const char* error;
     };
     const Case cases[] = {
-        {"no CUDA: full precision on the CPU", false, true, nullptr},
-        {"CUDA: half-precision weights, full-precision adapter", true, true, nullptr},
-        {"peft missing", false, false,
+        {"no CUDA: full precision on the CPU", false, true, nullptr, nullptr},
+        {"CUDA: half-precision weights, full-precision adapter", true, true, nullptr, nullptr},
+        {"peft missing", false, false, nullptr,
          "peft가 설치되지 않았습니다. 가상 환경에서 pip install torch diffusers transformers accelerate safetensors peft 을 실행하세요."},
+        {"a model folder that is no SDXL pipeline", false, true, "StableDiffusionPipeline",
+         "학습에는 Stable Diffusion XL 기본 모델 폴더가 필요합니다. 모델 폴더를 확인하세요."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         ShippedWorker h;
         h.useStandInRuntime(c.cuda, c.withPeft);
+        if (c.modelClass) h.useModel(c.modelClass);
         const LocalAIJobRequest r = trainingRequest(h, writeDataset(h));
         ASSERT_EQ(h.start(r), "(no error)");
         h.waitForJobEnd();
@@ -296,6 +399,7 @@ TEST(LocalAIWorkerScript, TrainsTheAdapterTheRequestDescribesOnCudaWhenThereElse
             EXPECT_EQ(h.record().status.state, LocalAIJobState::failed);
             EXPECT_EQ(h.record().status.error.value_or(""), c.error);
             EXPECT_TRUE(h.jobs->adapters->empty());
+            EXPECT_TRUE(h.requests("training model").empty()) << "refused before any model is loaded";
             continue;
         }
         ASSERT_EQ(h.record().status.state, LocalAIJobState::completed) << h.record().status.error.value_or("");
@@ -325,6 +429,15 @@ TEST(LocalAIWorkerScript, TrainsTheAdapterTheRequestDescribesOnCudaWhenThereElse
         EXPECT_DOUBLE_EQ(optimizer[0]["lr"].get<double>(), 0.0002);
         EXPECT_EQ(optimizer[0]["dtypes"], Json::array({"float32"})) << "the adapter learns in full precision";
         EXPECT_EQ(h.requests("step").size(), 4u);
+        // Half precision learns through a scaled loss; full precision needs none.
+        const std::vector<Json> scaler = h.requests("scaler");
+        ASSERT_EQ(scaler.size(), 1u);
+        EXPECT_EQ(scaler[0]["enabled"], c.cuda);
+        EXPECT_EQ(h.requests("scaled loss").size(), c.cuda ? 4u : 0u);
+        EXPECT_EQ(h.requests("scaled step").size(), c.cuda ? 4u : 0u);
+        // Pictures are decoded when a step needs them and not kept: four steps over two pictures
+        // decode four times.
+        EXPECT_EQ(h.requests("picture").size(), 4u);
         EXPECT_EQ(h.requests("training model")[0]["dtype"], c.cuda ? "float16" : "float32");
         Json autoencoder;
         for (const Json& m : h.requests("module")) {
@@ -344,6 +457,48 @@ TEST(LocalAIWorkerScript, TrainsTheAdapterTheRequestDescribesOnCudaWhenThereElse
             EXPECT_LE(p["high"].get<double>(), 1.0);
         }
     }
+}
+
+TEST(LocalAIWorkerScript, SaysWhenATrainedAdapterDoesNotFitTheFullList) {
+    ShippedWorker h;
+    h.useStandInRuntime(false);
+    std::vector<LocalAIAdapter> full;
+    for (int i = 0; i < 100; ++i) {
+        LocalAIAdapter a;
+        a.id = Uuid::random();
+        a.name = "모델 " + std::to_string(i);
+        a.path = "/adapters/" + std::to_string(i);
+        full.push_back(a);
+    }
+    h.jobs->adapters = full;
+    ASSERT_EQ(h.start(trainingRequest(h, writeDataset(h))), "(no error)");
+    h.waitForJobEnd();
+    ASSERT_EQ(h.record().status.state, LocalAIJobState::completed) << h.record().status.error.value_or("");
+    EXPECT_EQ(*h.jobs->adapters, full) << "the list stays as it was";
+    EXPECT_EQ(h.jobs->notice->value_or(""), "모델은 100개까지 등록할 수 있습니다.");
+}
+
+// Two adapters trained for the same number of steps lie in folders of one name ("adapter-100");
+// a generation with both loads each under a name of its own.
+TEST(LocalAIWorkerScript, GeneratesWithTwoAdaptersWhoseFoldersShareAName) {
+    ShippedWorker h;
+    h.useStandInRuntime(false);
+    LocalAIJobRequest r = h.request(7);
+    for (const char* job : {"style-job", "subject-job"}) std::filesystem::create_directories(h.files / job / "output/adapter-100");
+    r.adapterPaths = {{(h.files / "style-job/output/adapter-100").string(), 0.8, LocalAIAdapterKind::style, ""},
+                      {(h.files / "subject-job/output/adapter-100").string(), 1.0, LocalAIAdapterKind::subject, "sksprod"}};
+    ASSERT_EQ(h.start(r), "(no error)");
+    h.waitForJobEnd();
+    ASSERT_EQ(h.record().status.state, LocalAIJobState::completed) << h.record().status.error.value_or("");
+    const std::vector<Json> loaded = h.requests("lora weights");
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0]["path"], r.adapterPaths[0].path);
+    EXPECT_EQ(loaded[1]["path"], r.adapterPaths[1].path);
+    EXPECT_NE(loaded[0]["name"], loaded[1]["name"]);
+    const std::vector<Json> applied = h.requests("adapters");
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0]["names"], Json::array({loaded[0]["name"], loaded[1]["name"]}));
+    EXPECT_EQ(applied[0]["weights"], Json::array({0.8, 1.0}));
 }
 
 TEST(LocalAIWorkerScript, ResumesTrainingFromAnEarlierCheckpoint) {

@@ -4,8 +4,10 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "Speech/LocalCaptionEnvironmentTrust.hpp"
 #include "Speech/LocalCaptionTranscriptionController.hpp"
 #include "Store/StudioStore.hpp"
+#include "support/FakeSpeechEnvironment.hpp"
 #include "support/ScopedAppFolders.hpp"
 #include "support/ScopedMainQueue.hpp"
 #include "support/TemporaryFolder.hpp"
@@ -211,6 +213,45 @@ TEST_F(ControllerTest, LoadsAStoredConfigurationOfAtMost32768Bytes) {
     stored(32769);
     EXPECT_EQ(*make()->configuration, LocalCaptionASRConfiguration{});
     EXPECT_TRUE(defaults.value(LocalCaptionTranscriptionController::kConfigurationKey)) << "left in place";
+}
+
+// The sheet's check of the chosen Python and model folder tells every problem at once: a user who
+// has neither a virtual environment nor a model learns how to make the one and where the other
+// comes from.
+TEST_F(ControllerTest, TheSettingsCheckTellsThePythonAndTheModelProblemsTogether) {
+    testing::FakeSpeechEnvironment fake(folder / "speech");
+    struct Case {
+        const char* why;
+        bool venv;
+        std::string model;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"no virtual environment and no model chosen", false, "", {kSpeechNotEnvironmentMessage, kSpeechNoModelChosenMessage}},
+        {"no virtual environment and a folder without a model", false, (folder / "speech").string(),
+         {kSpeechNotEnvironmentMessage, "\n"}},
+        {"a sound environment and no model chosen", true, "", {kSpeechNoModelChosenMessage}},
+        {"both sound", true, fake.model.string(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.venv) testing::writeTextFile(fake.environment / "pyvenv.cfg", "include-system-site-packages = false\n");
+        else std::filesystem::remove(fake.environment / "pyvenv.cfg");
+        LocalCaptionTranscriptionController::Options options;
+        options.defaults = &defaults;
+        options.transcribe = stub.operation();
+        LocalCaptionTranscriptionController controller(store, std::move(options));
+        controller.checkConfiguration(fake.python.string(), c.model);
+        settle([&] { return !*controller.isCheckingConfiguration; });
+        const std::string error = controller.error->value_or("");
+        if (c.told.empty()) {
+            EXPECT_EQ(error, "");
+            EXPECT_TRUE(controller.configuration->trust.has_value());
+            continue;
+        }
+        for (const std::string& part : c.told) EXPECT_NE(error.find(part), std::string::npos) << error;
+    }
+    EXPECT_NE(std::string(kSpeechNoModelChosenMessage).find("faster-whisper"), std::string::npos) << "says where a model comes from";
 }
 
 }  // namespace

@@ -30,4 +30,11 @@ struct ColorTags {
     friend bool operator==(const ColorTags&, const ColorTags&) = default;
 };
 
+// The matrix a track's pictures are shown with: its own, else BT.709 for pictures of more than
+// 576 lines and BT.601 (SMPTE 170M) for standard-definition ones.
+constexpr YCbCrMatrix shownMatrix(YCbCrMatrix tagged, int height) {
+    if (tagged != YCbCrMatrix::unspecified) return tagged;
+    return height > 576 ? YCbCrMatrix::bt709 : YCbCrMatrix::smpte170m;
+}
+
 }  // namespace kavri::av

@@ -741,7 +741,11 @@ LocalAIJobRequest LocalAIPanel::assembleRequest() const {
             for (const auto& url : *selection_->frameMaskURLs) masks.push_back(url.string());
             r.frame_mask_paths = masks;
         }
-        if (selection_) r.mask_strategy = selection_->maskStrategy;
+        if (selection_) {
+            r.mask_strategy = selection_->maskStrategy;
+            r.videoMatrix = selection_->videoMatrix;
+            r.videoRange = selection_->videoRange;
+        }
     }
     return r;
 }

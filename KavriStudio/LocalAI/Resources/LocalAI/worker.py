@@ -45,6 +45,10 @@ BASE_MODEL = "stabilityai/stable-diffusion-xl-base-1.0"
 BASE_REVISION = "462165984030d82259a11f4367a4eed129e94a7b"
 BASE_LICENSE = "CreativeML Open RAIL++-M"
 LORA_MODULES = ["to_k", "to_q", "to_v", "to_out.0"]
+# The pipeline class of the base model adapters are trained for, as its "model_index.json" names it.
+BASE_CLASS = "StableDiffusionXLPipeline"
+NOT_BASE_MODEL = "학습에는 Stable Diffusion XL 기본 모델 폴더가 필요합니다. 모델 폴더를 확인하세요."
+ADAPTER_FAILURE = "선택한 모델을 불러올 수 없습니다. 모델 파일 또는 라이선스 기록을 확인하세요."
 DATASET_LIMIT = 4_194_304  # bytes of the dataset manifest
 DATASET_PICTURES = 1000
 
@@ -191,16 +195,21 @@ def load_pipeline(job, torch, diffusers, inpainting):
         if device == "cuda":
             options["torch_dtype"] = torch.float16
         pipeline = kind.from_pretrained(request["modelPath"], **options).to(device)
+    except Exception as error:
+        raise JobFailure("기본 모델을 불러올 수 없습니다. 모델 폴더를 확인하세요.") from error
+    try:
+        # Trained folders share names ("adapter-100" for every run of 100 steps): each adapter is
+        # loaded under a name of its own place in the request.
         names, weights = [], []
-        for adapter in request.get("adapterPaths") or []:
-            name = os.path.basename(adapter["path"])
+        for index, adapter in enumerate(request.get("adapterPaths") or [], start=1):
+            name = "adapter_%d" % index
             pipeline.load_lora_weights(adapter["path"], adapter_name=name)
             names.append(name)
             weights.append(float(adapter.get("weight", 1.0)))
         if names:
             pipeline.set_adapters(names, adapter_weights=weights)
     except Exception as error:
-        raise JobFailure("기본 모델을 불러올 수 없습니다. 모델 폴더를 확인하세요.") from error
+        raise JobFailure(ADAPTER_FAILURE) from error
     return pipeline, device
 
 
@@ -401,6 +410,9 @@ def train_adapter(job, folder):
     settings = training_settings(request)
     samples = read_dataset(request)
     diffusers, torch, peft = import_runtime(("diffusers", "torch", "peft"), TRAIN_INSTALL_LINE)
+    # The adapter is written for the SDXL base model: any other model folder is refused before it loads.
+    if model_class(request.get("modelPath", "")) != BASE_CLASS:
+        raise JobFailure(NOT_BASE_MODEL)
     device = torch_device(torch)
     weights = torch.float16 if device == "cuda" else torch.float32
     job.status("running", 0.02, "모델 준비")
@@ -421,12 +433,14 @@ def train_adapter(job, folder):
     for parameter in trainable:
         parameter.data = parameter.data.to(torch.float32)  # the adapter learns in full precision
     optimizer = torch.optim.AdamW(trainable, lr=settings["learningRate"])
+    # Half-precision passes on CUDA: the loss is scaled so that small gradients do not vanish.
+    scaler = torch.amp.GradScaler("cuda", enabled=device == "cuda")
     step = resume_training(job, torch, peft, unet, optimizer, settings, device)
     generator = torch.Generator(device).manual_seed(settings["seed"] + step)
 
     resolution, steps = settings["resolution"], settings["maxTrainSteps"]
     accumulation = settings["gradientAccumulationSteps"]
-    embeddings, pictures = {}, {}
+    embeddings = {}
     with torch.no_grad():
         for _path, caption in samples:
             if caption not in embeddings:
@@ -439,11 +453,13 @@ def train_adapter(job, folder):
         for micro in range(accumulation):
             job.check_cancel()
             path, caption = samples[(step * accumulation + micro) % len(samples)]
-            if path not in pictures:
-                pictures[path] = picture_tensor(torch, path, resolution)
+            # One picture at a time is held: a dataset of a thousand pictures at 1024 pixels would
+            # take about 12 GB as decoded tensors.
+            picture = picture_tensor(torch, path, resolution)
             with torch.no_grad():
-                latents = vae.encode(pictures[path].to(device, dtype=torch.float32)).latent_dist.sample(generator=generator)
+                latents = vae.encode(picture.to(device, dtype=torch.float32)).latent_dist.sample(generator=generator)
                 latents = (latents * vae.config.scaling_factor).to(weights)
+            del picture
             noise = torch.randn(latents.shape, generator=generator, device=device, dtype=weights)
             timesteps = torch.randint(0, scheduler.config.num_train_timesteps, (1,), generator=generator,
                                       device=device).long()
@@ -453,8 +469,9 @@ def train_adapter(job, folder):
                 prediction = unet(noisy, timesteps, encoder_hidden_states=embeds,
                                   added_cond_kwargs={"text_embeds": pooled, "time_ids": time_ids}).sample
             loss = torch.nn.functional.mse_loss(prediction.float(), noise.float(), reduction="mean") / accumulation
-            loss.backward()
-        optimizer.step()
+            scaler.scale(loss).backward()
+        scaler.step(optimizer)
+        scaler.update()
         optimizer.zero_grad()
         step += 1
         if step % settings["checkpointEvery"] == 0 or step == steps:

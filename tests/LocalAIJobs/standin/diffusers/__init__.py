@@ -35,7 +35,11 @@ class _GenerationPipeline:
         return self
 
     def load_lora_weights(self, path, adapter_name=None):
+        # Like the real library, a name already loaded is refused.
+        if adapter_name in self.adapters:
+            raise ValueError("Adapter name %s already in use" % adapter_name)
         self.adapters.append(adapter_name)
+        kavri_standin.record("lora weights", path=path, name=adapter_name)
 
     def set_adapters(self, names, adapter_weights=None):
         kavri_standin.record("adapters", names=names, weights=adapter_weights)

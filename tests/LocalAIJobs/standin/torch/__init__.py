@@ -149,6 +149,30 @@ class _AdamW:
 optim = types.SimpleNamespace(AdamW=_AdamW)
 
 
+class _GradScaler:
+    """Records how the worker scales its loss; a disabled scaler passes everything through, as the real one does."""
+
+    def __init__(self, device="cuda", enabled=True):
+        self.enabled = enabled
+        kavri_standin.record("scaler", device=device, enabled=enabled)
+
+    def scale(self, loss):
+        if self.enabled:
+            kavri_standin.record("scaled loss")
+        return loss
+
+    def step(self, optimizer):
+        if self.enabled:
+            kavri_standin.record("scaled step")
+        optimizer.step()
+
+    def update(self):
+        pass
+
+
+amp = types.SimpleNamespace(GradScaler=_GradScaler)
+
+
 def save(value, path):
     with open(path, "w", encoding="utf-8") as handle:
         json.dump(value, handle)
