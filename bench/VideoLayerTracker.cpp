@@ -216,8 +216,11 @@ void trackLayer(benchmark::State& state, const Clip* clip, bool corners, const s
     if (clip->scene.occluderAt) {
         std::int64_t half = 100;
         while (half < kFrames && coveredShare(*clip, half, corners) < 0.5) ++half;
-        row.note = "half covered from frame " + std::to_string(half);
-        if (row.followed > std::size_t(half) + 10) state.SkipWithError("the run went on under the cover");
+        std::int64_t all = half;
+        while (all < kFrames && coveredShare(*clip, all, corners) < 1) ++all;
+        row.note = "half covered from frame " + std::to_string(half) + ", all from " + std::to_string(all);
+        if (row.followed > std::size_t(all) + 3) state.SkipWithError("the run went on under the cover");
+        if (row.followed <= std::size_t(half)) state.SkipWithError("the run stopped while half of the region showed");
     } else if (clip->stopsBy) {
         row.note = "cut at frame " + std::to_string(*clip->stopsBy - 1);
         if (row.followed >= std::size_t(*clip->stopsBy)) state.SkipWithError("the run went on past the cut");

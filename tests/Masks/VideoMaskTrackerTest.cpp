@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 
 #include "Platform/Foundation/Errors.hpp"
 #include "support/MediaFixtures.hpp"
@@ -89,6 +90,47 @@ TEST(VideoMaskTracker, FitsTheWidthAndTheHeightOfAStretchingRegionSeparately) {
         EXPECT_NEAR(s.scaleY, (b[3] - b[1]) / (b0[3] - b0[1]), 0.01);
         EXPECT_NEAR(s.center.x * 640, (b[0] + b[2]) / 2, 0.5);
         EXPECT_NEAR((1 - s.center.y) * 360, (b[1] + b[3]) / 2, 0.5);
+    }
+}
+
+// The region of a plane of value noise under a bar passing in front of it: while part of it shows
+// the run follows every frame; when the bar goes on over all of it, the run ends within three
+// frames of the frame it is wholly covered.
+TEST(VideoMaskTracker, FollowsARegionThatABarPartlyCoversAndStopsWhenItCoversAllOfIt) {
+    testing::TempFolder folder;
+    constexpr std::int64_t kFrames = 45;
+    struct Case {
+        double share;
+        bool textured;
+        bool thenCoversAll;
+        const char* why;
+    };
+    for (const Case& c : {Case{0.5, true, false, "half, textured bar"}, Case{0.6, false, false, "three fifths, flat bar"},
+                          Case{0.5, true, true, "half, then all, textured bar"},
+                          Case{0.6, false, true, "three fifths, then all, flat bar"}}) {
+        SCOPED_TRACE(c.why);
+        const testing::BarPass bar{c.share, 1.0 / 6, 10, 10, c.textured ? testing::valueNoisePicture(400, 540, 9) : nullptr,
+                                   c.thenCoversAll};
+        const testing::TrackingScene scene = testing::coveredPlaneScene(960, 540, 192, 108, 0.2, bar);
+        const std::string path = folder.file("covered.mp4");
+        std::filesystem::remove(path);
+        scene.write(path, kFrames);
+        const auto q0 = scene.cornersAt(0);
+        const VideoMaskRegion region{q0[0].x / 960, 1 - q0[2].y / 540, (q0[1].x - q0[0].x) / 960, (q0[2].y - q0[0].y) / 540};
+        const VideoMaskTrackResult r = VideoMaskTracker::track(path, 30, false, region, 0, 0, (kFrames - 1) / 30.0);
+        if (c.thenCoversAll) {
+            EXPECT_TRUE(r.stoppedEarly);
+            EXPECT_LE(std::abs(std::int64_t(r.samples.size()) - *bar.coveredFrom()), 3) << r.samples.size();
+        } else {
+            EXPECT_EQ(r.samples.size(), std::size_t(kFrames));
+            EXPECT_FALSE(r.stoppedEarly);
+        }
+        for (std::size_t i = 1; i < r.samples.size(); ++i) {
+            const auto q = scene.cornersAt(std::int64_t(i));
+            EXPECT_NEAR(r.samples[i].center.x * 960, (q[0].x + q[1].x) / 2, 1.5) << i;
+            EXPECT_NEAR((1 - r.samples[i].center.y) * 540, (q[0].y + q[2].y) / 2, 1.5) << i;
+            EXPECT_NEAR(r.samples[i].scaleX, 1, 0.02) << i;
+        }
     }
 }
 

@@ -242,6 +242,82 @@ TEST_F(VideoLayerTrackerMovieTest, StopsForLowConfidenceWhenTheFeatureIsCoveredA
         EXPECT_LT(pixelError(seen.samples[i].points.front(), scene.pointAt(std::int64_t(i), 24, 24), scene), 2.0);
 }
 
+// A bar passing in front of a plane of value noise, 960 × 540, the plane a fifth of the frame.
+struct CoverCase {
+    const char* why;
+    double share;
+    bool textured;
+};
+
+TrackingScene coveredScene(const CoverCase& c, bool thenCoversAll) {
+    testing::BarPass bar;
+    bar.share = c.share;
+    bar.picture = c.textured ? testing::valueNoisePicture(400, 540, 9) : nullptr;
+    bar.thenCoversAll = thenCoversAll;
+    return testing::coveredPlaneScene(960, 540, 192, 108, 0.2, bar);
+}
+
+std::vector<LayerTrackingSeed> seedsOnThePlane(const TrackingScene& scene) {
+    const double w = scene.width, h = scene.height;
+    const testing::ScenePoint centre = scene.pointAt(0, scene.planeWidth / 2, scene.planeHeight / 2);
+    std::vector<NormalizedPoint> corners;
+    for (const testing::ScenePoint& c : scene.cornersAt(0)) corners.push_back({c.x / w, c.y / h});
+    return {LayerTrackingSeed{LayerTrackingMode::position, {{centre.x / w, centre.y / h}}, 0.2},
+            LayerTrackingSeed{LayerTrackingMode::screen, corners, 0.2}};
+}
+
+// While the part of the plane that the bar leaves in sight fits the motion, both modes follow every
+// frame with full confidence, and the pose stays right under the bar.
+TEST_F(VideoLayerTrackerMovieTest, FollowsAPlaneThatABarHalfCoversForTenFrames) {
+    constexpr std::int64_t kFrames = 40;
+    for (const CoverCase& c : {CoverCase{"half, textured bar", 0.5, true}, CoverCase{"three fifths, flat bar", 0.6, false}}) {
+        SCOPED_TRACE(c.why);
+        const TrackingScene scene = coveredScene(c, false);
+        const std::string path = folder.file("covered.mp4");
+        std::filesystem::remove(path);
+        scene.write(path, kFrames);
+        for (const LayerTrackingSeed& seed : seedsOnThePlane(scene)) {
+            SCOPED_TRACE(toString(seed.mode));
+            const LayerTrackingObservations o = VideoLayerTracker::track(path, seed, 30, 0, 0, (kFrames - 1) / 30.0, false);
+            EXPECT_EQ(o.samples.size(), std::size_t(kFrames));
+            EXPECT_FALSE(o.stoppedEarly);
+            double worst = 0;
+            for (const LayerTrackingSample& s : o.samples) {
+                const auto i = std::int64_t(std::lround(s.time * 30));
+                if (seed.mode == LayerTrackingMode::position) {
+                    worst = std::max(worst, pixelError(s.points[0], scene.pointAt(i, scene.planeWidth / 2, scene.planeHeight / 2), scene));
+                } else {
+                    for (std::size_t k = 0; k < 4; ++k) worst = std::max(worst, pixelError(s.points[k], scene.cornersAt(i)[k], scene));
+                }
+            }
+            EXPECT_LT(worst, 2.0);
+        }
+    }
+}
+
+// A bar that holds over part of the plane for ten frames and then slides over all of it: the run
+// holds while part of the plane shows and ends for low confidence within three frames of the frame
+// the plane is wholly covered.
+TEST_F(VideoLayerTrackerMovieTest, StopsForLowConfidenceWithinThreeFramesOfABarCoveringAllOfThePlane) {
+    constexpr std::int64_t kFrames = 45;
+    for (const CoverCase& c : {CoverCase{"half, textured bar", 0.5, true}, CoverCase{"three fifths, flat bar", 0.6, false}}) {
+        SCOPED_TRACE(c.why);
+        const TrackingScene scene = coveredScene(c, true);
+        const std::int64_t covered = *testing::BarPass{c.share, 1.0 / 6, 10, 10, nullptr, true}.coveredFrom();
+        const std::string path = folder.file("covered.mp4");
+        std::filesystem::remove(path);
+        scene.write(path, kFrames);
+        for (const LayerTrackingSeed& seed : seedsOnThePlane(scene)) {
+            SCOPED_TRACE(toString(seed.mode));
+            const LayerTrackingObservations o = VideoLayerTracker::track(path, seed, 30, 0, 0, (kFrames - 1) / 30.0, false);
+            EXPECT_TRUE(o.stoppedEarly);
+            EXPECT_EQ(o.stopReason, LayerTrackingStopReason::confidence);
+            // The first frame not followed, against the first frame wholly covered.
+            EXPECT_LE(std::abs(std::int64_t(o.samples.size()) - covered), 3) << o.samples.size() << " against " << covered;
+        }
+    }
+}
+
 TEST_F(VideoLayerTrackerMovieTest, RefusesBadArgumentsAFlatPictureAndStopsWhenCancelled) {
     TrackingScene flat = testing::movingPatchScene(64, 48, 16, 4);
     const std::string path = folder.file("flat.mp4");

@@ -1,8 +1,8 @@
 #pragma once
 // Movies whose truth is known, for the trackers' tests and benchmarks: a textured plane (value
 // noise or a photograph) moving over a background (fixed noise or another photograph) under a known
-// homography per frame, optionally with motion blur, noise, a grey bar that slides across it, or a
-// cut to another shot.
+// homography per frame, optionally with motion blur, noise, a bar (flat grey or a picture) that
+// slides across it, or a cut to another shot.
 
 #include <tbb/parallel_for.h>
 
@@ -158,8 +158,11 @@ struct TrackingScene {
     double planeHeight = 60;
     // Plane → frame at a frame time (fractions lie between frames, for motion blur).
     std::function<PlaneHomography(double frame)> planeAt;
-    // A bar of flat grey covering [x0, x1) × everything, per frame (none: no occluder).
+    // A bar covering [x0, x1) × everything, per frame (none: no occluder).
     std::function<std::optional<std::array<double, 2>>(std::int64_t frame)> occluderAt;
+    // What the bar shows, scaled to the frame's height and carried by the bar's right edge, its right
+    // edge there; none: flat grey.
+    std::shared_ptr<const ScenePicture> occluderPicture;
     // Drawn on the plane, stretched over planeWidth × planeHeight; none: smooth value noise.
     std::shared_ptr<const ScenePicture> planePicture;
     // Fills the frame (cropped to its shape) behind the plane; none: fine noise that does not move.
@@ -244,7 +247,7 @@ struct TrackingScene {
                     }
                     value = sum / double(poses.size());
                 }
-                if (bar && x >= (*bar)[0] && x < (*bar)[1]) value = 128;
+                if (bar && x >= (*bar)[0] && x < (*bar)[1]) value = occluderPicture ? barValue((*bar)[1], x, y) : 128;
                 if (noiseSigma > 0) value += noiseSigma * gaussian(x, y, index);
                 const auto v = std::uint8_t(std::clamp(std::lround(value), 0L, 255L));
                 row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = v;
@@ -267,6 +270,10 @@ struct TrackingScene {
     }
 
 private:
+    double barValue(double right, int x, int y) const {
+        const double k = double(occluderPicture->height()) / height;
+        return occluderPicture->sample(occluderPicture->width() - (right - x - 0.5) * k, (y + 0.5) * k, k);
+    }
     // Frame pixels per plane unit squared at the plane's centre (the Jacobian's determinant).
     double localScale(const PlaneHomography& h) const {
         const double u = planeWidth / 2, v = planeHeight / 2;
@@ -368,6 +375,63 @@ inline TrackingScene posedPlaneScene(int width, int height, double planeWidth, d
                                      k * p.scaleX * s, k * p.scaleY * c,  p.y * height, 0, 0, 1};
         return multiplied(placed, multiplied(tilt, centred));
     };
+    return scene;
+}
+
+// Smooth value noise on a grid of `cell` pixels, as a picture: a texture unlike the plane's.
+inline std::shared_ptr<const ScenePicture> valueNoisePicture(int width, int height, double cell) {
+    std::vector<float> values(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            values[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+                float(30 + 0.75 * TrackingScene::texture((x + 1000.5) * 6 / cell, (y + 700.5) * 6 / cell));
+    return ScenePicture::fromValues(width, height, std::move(values));
+}
+
+// A bar passing in front of a plane: from frame `from` it slides in from the left over `share` of
+// the plane, `step` of it a frame, holds that share for `held` frames and slides out again at the
+// same pace, or on over all of the plane when `thenCoversAll` (a share of 1 stays). It shows
+// `picture` (none: flat grey).
+struct BarPass {
+    double share = 0.5;
+    double step = 1.0 / 6;
+    std::int64_t from = 10;
+    std::int64_t held = 10;
+    std::shared_ptr<const ScenePicture> picture;
+    bool thenCoversAll = false;
+
+    double shareAt(std::int64_t frame) const {
+        const auto ramp = std::int64_t(std::ceil(share / step - 1e-9));
+        const std::int64_t in = frame - from + 1;
+        if (in <= 0) return 0;
+        if (in < ramp) return double(in) * step;
+        if (share >= 1 || in <= ramp + held) return share;
+        const double past = double(in - ramp - held) * step;
+        return thenCoversAll ? std::min(1.0, share + past) : std::max(0.0, share - past);
+    }
+    // The first frame the plane is wholly covered; none when it never is.
+    std::optional<std::int64_t> coveredFrom() const {
+        for (std::int64_t i = from; i < from + 1000; ++i)
+            if (shareAt(i) >= 1 - 1e-9) return i;
+        return std::nullopt;
+    }
+};
+
+// A planeWidth × planeHeight plane drawn `planeShare` of the frame wide and high, drifting right and
+// down over the background, with a bar passing in front of it.
+inline TrackingScene coveredPlaneScene(int width, int height, double planeWidth, double planeHeight, double planeShare,
+                                       const BarPass& bar) {
+    TrackingScene scene = sceneOf(width, height, planeWidth, planeHeight);
+    const double kx = planeShare * width / planeWidth, ky = planeShare * height / planeHeight;
+    const double x0 = 0.4 * width, y0 = (0.5 - planeShare / 2) * height;
+    scene.planeAt = [=](double i) { return PlaneHomography{kx, 0, x0 + 1.5 * i, 0, ky, y0 + 0.4 * i, 0, 0, 1}; };
+    scene.occluderAt = [=, w = planeShare * width](std::int64_t i) -> std::optional<std::array<double, 2>> {
+        const double covered = bar.shareAt(i);
+        if (covered <= 0) return std::nullopt;
+        const double right = x0 + 1.5 * double(i) + covered * w + (covered >= 1 - 1e-9 ? 2 : 0);
+        return std::array<double, 2>{right - 1.5 * w, right};
+    };
+    scene.occluderPicture = bar.picture;
     return scene;
 }
 

@@ -38,8 +38,10 @@ constexpr double kInlierDistance = 2.0;        // pixels between a found feature
 constexpr int kRansacRounds = 200;
 constexpr int kMarginAroundRegion = 16;  // pixels of context kept around the region when refining
 constexpr int kRefreshInterval = 5;      // frames between two refreshes of the recent reference
-constexpr double kRefreshConfidence = 0.85;
-constexpr double kRedetectConfidence = 0.7;
+constexpr double kRefreshShown = 0.85;    // shares of the region shown as predicted that let the
+constexpr double kRedetectShown = 0.7;    // recent reference be replaced, or features be taken anew
+constexpr double kSureShown = 0.5;        // share shown as predicted that makes the motion certain
+constexpr double kSpreadShare = 0.65;     // share of the region the features must span to fix a perspective
 constexpr int kCell = 8;                  // side of the cells the confidence compares, in pixels
 constexpr double kCellMatch = 0.5;        // normalised cross-correlation of a cell seen as predicted
 constexpr double kCellTexture = 3.0;      // grey levels of deviation that make a cell comparable
@@ -499,8 +501,27 @@ struct OpenCvTracker::Impl {
             use.push_back(i);
         }
         std::optional<Fit> f = fitMotion(model, places, found, use, rng);
+        if (f && model == TrackerModel::quad && !spansRegion(places, f->inliers)) {
+            // Seen on one side only (the rest covered or out of the frame), a plane's perspective would
+            // be extrapolated from that side: keep the last frame's and fit only how the plane moved on.
+            std::vector<cv::Point2f> last(features.size());
+            for (int i : use) last[std::size_t(i)] = apply(motion, places[std::size_t(i)]);
+            if (std::optional<Fit> step = fitMotion(TrackerModel::box, last, found, use, rng)) {
+                step->motion = step->motion * motion;
+                f = std::move(step);
+            }
+        }
         if (f) f->tested = which.size();
         return f;
+    }
+
+    // Whether the features at `which` (first-frame places) spread over most of the region.
+    bool spansRegion(const std::vector<cv::Point2f>& places, const std::vector<int>& which) const {
+        std::vector<cv::Point2f> points, hull;
+        for (int i : which) points.push_back(places[std::size_t(i)]);
+        if (points.size() < 3) return false;
+        cv::convexHull(points, hull);
+        return cv::contourArea(hull) >= kSpreadShare * std::abs(polygonArea(corners));
     }
 
     cv::Point2f centre() const {
@@ -522,8 +543,10 @@ struct OpenCvTracker::Impl {
         return double(inside) / all;
     }
 
-    // How well the frame shows the region where the motion puts it (see TrackerObservation).
-    double confidence(const std::vector<cv::Mat>& pyramid, const Homography& h, const Fit& fit) const {
+    // The share of the region that the frame shows where the motion puts it: inside the frame, with
+    // the texture of the references warped by the motion. A cover, the frame's edge, a cut or a wrong
+    // motion all lower it.
+    double shownShare(const std::vector<cv::Mat>& pyramid, const Homography& h, const Fit& fit) const {
         const double visible = visibleShare(h);
         const cv::Rect full = regionRect(h);
         if (full.width < 8 || full.height < 8) return 0;
@@ -666,15 +689,19 @@ std::optional<TrackerObservation> OpenCvTracker::track(const imaging::Bitmap& fr
         m.features[i].missed = agreed[i] ? 0 : m.features[i].missed + 1;
     }
 
-    const double confidence = m.confidence(pyramid, result, *chosen);
+    const double shown = m.shownShare(pyramid, result, *chosen);
     m.before = m.motion;
     m.motion = result;
-    if (confidence >= kRedetectConfidence) m.redetect(current, result);
-    if (++m.sinceRefresh >= kRefreshInterval && confidence >= kRefreshConfidence) {
+    // Features and references are taken only from a region seen whole, never from a cover over it.
+    if (shown >= kRedetectShown) m.redetect(current, result);
+    if (++m.sinceRefresh >= kRefreshInterval && shown >= kRefreshShown) {
         m.recent = Reference{imageLevels(pyramid), result};
         m.sinceRefresh = 0;
     }
-    return observationOf(m.corners, result, confidence);
+    // Half of the region seen as predicted pins the motion down as surely as all of it: what covers
+    // the rest or lies beyond the frame takes nothing from the fit. Less than that leaves it in doubt,
+    // down to nothing seen at all.
+    return observationOf(m.corners, result, std::min(1.0, shown / kSureShown));
 }
 
 std::unique_ptr<TrackerRun> startTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners) {

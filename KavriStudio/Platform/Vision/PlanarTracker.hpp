@@ -21,9 +21,10 @@ struct TrackerObservation {
     std::array<Point, 4> corners;  // top-left, top-right, bottom-right, bottom-left
     // First frame → this frame, row-major 3 × 3 (an affine matrix for `box`).
     std::array<double, 9> motion{1, 0, 0, 0, 1, 0, 0, 0, 1};
-    // Share of the region that this frame shows as predicted: its visible part whose texture
-    // matches the references warped by the motion. About 1 for a clean track; below 0.5 when most
-    // of the region is covered, out of the frame, or gone after a cut.
+    // How sure the motion is, judged from the part of the region that this frame shows as predicted
+    // (inside the frame, its texture matching the references warped by the motion): 1 while half of
+    // the region or more is seen so, whatever covers the rest; below 0.5 when less than a quarter
+    // is, as when the region is covered, out of the frame, or gone after a cut.
     double confidence = 0;
 
     // Where a point of the first frame lies in this one.
