@@ -90,7 +90,7 @@ void StudioStore::writeAutosave(std::function<void()> finished) {
         SavedProject saved = storage->save(project, documentURL, token);
         token.throwIfCancelled();
         ProjectDocument::write(saved.project, recoveryURL.string());
-        removeSupersededRecoveryCopies(recoveryURL.parent_path(), project.id, recoveryURL);
+        removeRecoveryCopiesHoldingTheSavedWork(recoveryURL.parent_path(), project.id, recoveryURL);
         return saved;
     };
     auto completion = [life = std::weak_ptr<StudioStore*>(life_), snapshot, recoveryURL,

@@ -124,6 +124,80 @@ TEST(StoreAutosave, RaisesARepeatedFailureOnce) {
     EXPECT_TRUE(*h.store->isDirty);
 }
 
+// The child's part of the crash below: it opens the managed document, makes one edit that its
+// autosave writes, and waits to be killed. Arguments: the parent's application folders, its
+// clock and the managed document.
+const bool kCrashRegistered = testing::registerChildEntry("edit-then-crash", [](const std::vector<std::string>& a) {
+    SessionHarness h(a.at(0), std::stod(a.at(1)), true, false);
+    h.store->openProject(a.at(2), false);
+    h.runAutosave();
+    h.renameFirstClip("충돌 전 편집");
+    h.runAutosave(StudioStore::kAutosaveDelay);
+    testing::tellParent("edited " + h.store->session.toString() + " " + report(*h.store));
+    char nothing;
+    while (::read(STDIN_FILENO, &nothing, 1) != 0) {
+    }  // the parent never writes: this waits for the kill
+    return 0;
+});
+
+std::vector<std::string> recoveryNames(const StudioStore& store) {
+    std::vector<std::string> names;
+    for (const fs::path& file : *store.recoveryFiles) names.push_back(file.filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A session killed after its edit, then a reopen of the project from the older outside document
+// (no restore) and its save: the crashed session's recovery copy holds work the saved document
+// does not, so it stays, and the next start still offers it; copies that hold just what a save
+// wrote are tidied away.
+TEST(StoreAutosave, KeepsACrashedSessionsWorkThroughAReopenAndASave) {
+    ASSERT_TRUE(kCrashRegistered);
+    SessionHarness h(true);
+    const StudioProject trip = h.clipProject();
+    const fs::path outside = h.writeDocument(trip);
+    ASSERT_TRUE(h.store->openProject(outside, false));
+    h.runAutosave();
+    const fs::path managedDocument = **h.store->saveURL;
+    h.store.reset();
+
+    std::string crashedSession;
+    {
+        testing::TestChild child("edit-then-crash",
+                                 {h.app.root().string(), std::to_string(h.clockSeconds + 100), managedDocument.string()});
+        ASSERT_TRUE(child.started());
+        const std::optional<std::string> told = child.nextLine();
+        ASSERT_TRUE(told && told->starts_with("edited ")) << told.value_or("(nothing)");
+        crashedSession = told->substr(7, 36);
+        EXPECT_EQ(told->substr(44), "status: 자동 저장됨");
+        EXPECT_EQ(child.killAndReap(), SIGKILL);
+    }
+    const std::string crashedCopy = "Recovery-" + trip.id.toString() + "-" + crashedSession + ".kavri";
+
+    h.makeStore(true, false);
+    ASSERT_TRUE(h.store->openProject(outside, false));
+    h.runAutosave();
+    EXPECT_EQ(ProjectDocument::read(managedDocument.string()).clips[0].name, "장면")
+        << "the reopened outside document is what the folder now holds";
+    const std::string reopenedCopy = "Recovery-" + trip.id.toString() + "-" + h.store->session.toString() + ".kavri";
+    std::vector<std::string> expected{crashedCopy, reopenedCopy};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(recoveryNames(*h.store), expected) << "the first session's copy held just what was saved";
+    h.store.reset();
+
+    h.makeStore(true, false);
+    ASSERT_TRUE(h.store->openProject(managedDocument, false));
+    h.runAutosave();
+    const std::string secondCopy = "Recovery-" + trip.id.toString() + "-" + h.store->session.toString() + ".kavri";
+    expected = {crashedCopy, secondCopy};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(recoveryNames(*h.store), expected) << "the first reopen's copy held just what was saved";
+    EXPECT_TRUE(*h.store->hasRecovery);
+
+    ASSERT_TRUE(h.store->openProject(h.recovery / crashedCopy, true));
+    EXPECT_EQ(h.store->project->clips[0].name, "충돌 전 편집") << "the crashed session's work comes back";
+}
+
 // Each document session writes a recovery copy of its own; once a managed save holds the newest
 // work, the project keeps only the current session's copy, and other projects keep theirs.
 TEST(StoreAutosave, KeepsOneRecoveryCopyPerProjectOnceTheManagedSaveHoldsTheWork) {
