@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "Model/AutomaticProjectSession.hpp"
+#include "Model/ManagedProjectManifest.hpp"
 #include "Store/RecoveryFile.hpp"
 #include "SessionHarness.hpp"
 #include "support/TestChildProcess.hpp"
@@ -103,18 +104,21 @@ TEST(StoreAutosave, SavesAroundAMissingClipAndSaysSoOnce) {
     }
 }
 
-// A failure that does not go away (here a copy in the folder replaced by another file) is shown
-// as an alert once; while it repeats unchanged the status line carries it.
+// A failure that does not go away (here a file standing where the project folder's sound folder
+// was) is shown as an alert once; while it repeats unchanged the status line carries it.
 TEST(StoreAutosave, RaisesARepeatedFailureOnce) {
     SessionHarness h(true);
     ASSERT_TRUE(h.store->openProject(h.writeDocument(h.clipProject()), false));
     h.runAutosave();
-    SessionHarness::writeFile(h.store->project->assets[0].path, "not the copied movie any more");
+    const fs::path sounds = (**h.store->saveURL).parent_path() / "음원";
+    ASSERT_TRUE(fs::is_empty(sounds));
+    fs::remove(sounds);
+    SessionHarness::writeFile(sounds, "not a folder");
     h.renameFirstClip("하나");
     h.runAutosave(StudioStore::kAutosaveDelay);
     ASSERT_TRUE(h.store->error->has_value());
     const std::string failure = h.store->error->value();
-    EXPECT_TRUE(failure.starts_with("자동 저장 실패: 프로젝트 미디어 크기가 변경되었습니다.")) << failure;
+    EXPECT_EQ(failure, "자동 저장 실패: 프로젝트 미디어 폴더를 사용할 수 없습니다: 음원");
     h.store->error = std::nullopt;  // the user closes the alert
 
     h.renameFirstClip("둘");
@@ -122,6 +126,34 @@ TEST(StoreAutosave, RaisesARepeatedFailureOnce) {
     EXPECT_FALSE(h.store->error->has_value());
     EXPECT_EQ(*h.store->status, failure);
     EXPECT_TRUE(*h.store->isDirty);
+}
+
+// A copy in the project folder that was changed there (the user's own work on it) does not stop
+// the save: it stays as it is, the rest of the project is saved with it, and every save names
+// the file it kept in the words that ask for the original.
+TEST(StoreAutosave, KeepsAStoredCopyChangedInTheFolderAndSavesTheRest) {
+    SessionHarness h(true);
+    ASSERT_TRUE(h.store->openProject(h.writeDocument(h.clipProject()), false));
+    h.runAutosave();
+    ASSERT_EQ(*h.store->status, "자동 저장됨");
+    const fs::path copy = h.store->project->assets[0].path;
+    const fs::path folder = (**h.store->saveURL).parent_path();
+    const std::string manifest = testing::readFileText(folder / kManifestFileName);
+    SessionHarness::writeFile(copy, "the user's own cut of the clip");
+    const std::string kept = "자동 저장됨 · 프로젝트 미디어 크기가 변경되었습니다. 원본을 다시 연결하세요: 영상/clip.mp4";
+    for (const char* name : {"하나", "둘"}) {
+        SCOPED_TRACE(name);
+        h.renameFirstClip(name);
+        h.runAutosave(StudioStore::kAutosaveDelay);
+        EXPECT_FALSE(h.store->error->has_value()) << h.store->error->value_or("");
+        EXPECT_EQ(*h.store->status, kept);
+        EXPECT_FALSE(*h.store->isDirty);
+        const StudioProject saved = ProjectDocument::read((**h.store->saveURL).string());
+        EXPECT_EQ(saved.clips[0].name, name);
+        EXPECT_EQ(saved.assets[0].path, copy.string()) << "the asset keeps the changed copy";
+        EXPECT_EQ(testing::readFileText(copy), "the user's own cut of the clip");
+        EXPECT_EQ(testing::readFileText(folder / kManifestFileName), manifest) << "its record still names the original";
+    }
 }
 
 // The child's part of the crash below: it opens the managed document, makes one edit that its
