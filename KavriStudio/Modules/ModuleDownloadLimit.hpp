@@ -34,8 +34,8 @@ struct ModuleDownloadLimit {
 
     // Throws StudioError for a refused address, a failed transfer (kModuleDownloadFailedMessage
     // followed by the reason in words), an answer other than 200 (a redirect to plain HTTP among
-    // them) or a body over the limit; dispatch::Cancelled when the
-    // token is cancelled. No file is left behind on failure.
+    // them) or a body over the limit; dispatch::Cancelled when the token is cancelled. No file is
+    // left behind on failure.
     static std::filesystem::path download(std::string_view address, const ModuleDownloadOptions& options, const Progress& progress,
                                           const dispatch::CancellationToken& cancellation = {});
 };
