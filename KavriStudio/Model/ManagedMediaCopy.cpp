@@ -1,5 +1,6 @@
 // Placing media into a managed project folder: locating each asset's file, reusing what is
 // already there, and copying the rest through a temporary file that is checked before it counts.
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Model/ManagedCopyCheck.hpp"
 #include "Model/ManagedProjectPaths.hpp"
 #include "Model/ManagedSaveState.hpp"
 #include "Model/ManagedProjectStorage.hpp"
@@ -136,6 +138,21 @@ bool ManagedProjectStorage::storedCopyIsIntact(const ManagedCopyRecord& record, 
            static_cast<std::int64_t>(info.st_size) == record.size;
 }
 
+std::vector<std::string> changedStoredCopies(const StudioProject& project, const std::string& folder,
+                                             const ManagedProjectManifest& manifest) {
+    std::vector<std::string> changed;
+    for (const MediaAsset& asset : project.assets) {
+        const std::string resolved = resolvedPath(asset.path);
+        if (!isInsideFolder(resolved, folder) || !isRegularFileAt(resolved)) continue;
+        const std::string relative = relativePathInFolder(resolved, folder);
+        auto newest = std::find_if(manifest.copies.rbegin(), manifest.copies.rend(),
+                                   [&](const ManagedCopyRecord& record) { return record.relativePath == relative; });
+        if (newest == manifest.copies.rend() || ManagedProjectStorage::storedCopyIsIntact(*newest, folder)) continue;
+        if (std::find(changed.begin(), changed.end(), relative) == changed.end()) changed.push_back(relative);
+    }
+    return changed;
+}
+
 std::string ManagedProjectStorage::uniqueFileURL(const std::string& path) {
     if (!existsAt(path)) return path;
     fs::path file(path);
@@ -175,12 +192,8 @@ void ManagedProjectStorage::placeAsset(std::size_t index, ManagedSaveState& stat
     const bool inside = isInsideFolder(resolved, state.folder);
     std::string destination;
     if (inside && isRegularFileAt(resolved)) {
-        std::string relative = relativePathInFolder(resolved, state.folder);
-        for (auto it = state.manifest.copies.rbegin(); it != state.manifest.copies.rend(); ++it) {
-            if (it->relativePath != relative) continue;
-            if (!storedCopyIsIntact(*it, state.folder)) throw StudioError(kStoredMediaChangedMessage + asset.name.str());
-            break;
-        }
+        // A file in the folder stands as it is, even a copy changed there since it was made (the
+        // user's own work on it, see changedStoredCopies): relinking the original copies that anew.
         destination = resolved;
     } else if (auto earlier = state.copiedBySource.find(resolved); earlier != state.copiedBySource.end()) {
         destination = earlier->second;

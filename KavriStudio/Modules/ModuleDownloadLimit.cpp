@@ -60,16 +60,44 @@ private:
     bool kept_ = false;
 };
 
+// The words for what ended a failed transfer, said after the sentence of the failed download;
+// empty when nothing more is known.
+std::string_view transferFailureWords(http::TransferFailure failure) {
+    using http::TransferFailure;
+    switch (failure) {
+        case TransferFailure::hostNotFound: return "서버 주소를 찾을 수 없습니다.";
+        case TransferFailure::refused: return "서버가 연결을 거부했습니다.";
+        case TransferFailure::unreachable: return "서버에 연결할 수 없습니다.";
+        case TransferFailure::timedOut: return "서버의 응답 시간이 초과되었습니다.";
+        case TransferFailure::certificate: return "서버 인증서를 신뢰할 수 없습니다.";
+        case TransferFailure::secureConnection: return "보안 연결을 맺지 못했습니다.";
+        case TransferFailure::connectionLost: return "서버와의 연결이 도중에 끊어졌습니다.";
+        case TransferFailure::tooManyRedirects: return "다른 주소로 넘기는 응답이 너무 많습니다.";
+        case TransferFailure::bodyNotKept: return "받은 내용을 임시 파일에 쓰지 못했습니다.";
+        case TransferFailure::networkModule: return "네트워크 모듈을 불러오지 못했습니다.";
+        case TransferFailure::other: break;
+    }
+    return {};
+}
+
+std::string downloadFailedMessage(http::TransferFailure failure) {
+    std::string message = kModuleDownloadFailedMessage;
+    const std::string_view words = transferFailureWords(failure);
+    if (!words.empty()) message.append(" ").append(words);
+    return message;
+}
+
 }  // namespace
 
-std::filesystem::path ModuleDownloadLimit::download(std::string_view address, const ModuleDownloadTrust& trust,
+std::filesystem::path ModuleDownloadLimit::download(std::string_view address, const ModuleDownloadOptions& options,
                                                     const Progress& progress, const dispatch::CancellationToken& cancellation) {
     http::Request request;
     request.url = checkedAddress(address);
     request.timeouts = {.idleSeconds = kIdleSeconds, .totalSeconds = kTotalSeconds};
     request.maxRedirects = kRedirectLimit;
     request.bodyLimit = static_cast<std::size_t>(kByteLimit);
-    request.caFile = trust.caFile;
+    request.caFile = options.caFile;
+    request.clock = options.clock;
     request.isCancelled = [cancellation] { return cancellation.isCancelled(); };
     const std::filesystem::path folder = AppFolders::current().temporary;
     PartialFile file(folder);
@@ -85,9 +113,9 @@ std::filesystem::path ModuleDownloadLimit::download(std::string_view address, co
         throw dispatch::Cancelled();
     } catch (const http::BodyTooLarge&) {
         throw StudioError(kModuleArchiveMessage);
-    } catch (const http::TransferError&) {
+    } catch (const http::TransferError& failure) {
         cancellation.throwIfCancelled();
-        throw StudioError(kModuleDownloadFailedMessage);
+        throw StudioError(downloadFailedMessage(failure.failure));
     }
     if (response.status != 200 || !response.url.starts_with("https://")) throw StudioError(kModuleArchiveMessage);
     cancellation.throwIfCancelled();

@@ -40,8 +40,8 @@ void requireDigest(const std::filesystem::path& file, const std::string& sha256)
 }  // namespace
 
 ResourceModuleManager::ResourceModuleManager(ResourceModuleInstaller& installer, UserDefaults& defaults,
-                                             ModuleDownloadTrust trust)
-    : installer_(installer), defaults_(defaults), trust_(std::move(trust)), self_(std::make_shared<ResourceModuleManager*>(this)) {}
+                                             ModuleDownloadOptions download)
+    : installer_(installer), defaults_(defaults), download_(std::move(download)), self_(std::make_shared<ResourceModuleManager*>(this)) {}
 
 ResourceModuleManager::~ResourceModuleManager() = default;
 
@@ -103,7 +103,7 @@ void ResourceModuleManager::install(const std::string& source, bool remote) {
         });
     };
     ResourceModuleInstaller* installer = &installer_;
-    const ModuleDownloadTrust trust = trust_;
+    const ModuleDownloadOptions download = download_;
     installCancel_ = std::make_shared<dispatch::CancellationSource>();
     auto work = [=, cancel = installCancel_](const dispatch::CancellationToken& taskToken) {
         // The task's own token falls only when the manager goes away; both stop the work.
@@ -113,7 +113,7 @@ void ResourceModuleManager::install(const std::string& source, bool remote) {
         std::filesystem::path archive = source;
         if (remote) {
             downloaded.path = ModuleDownloadLimit::download(
-                source, trust, [onMain](double x) { onMain([x](ResourceModuleManager& m) { m.progress = 0.4 * x; }); }, token);
+                source, download, [onMain](double x) { onMain([x](ResourceModuleManager& m) { m.progress = 0.4 * x; }); }, token);
             archive = *downloaded.path;
             onMain([](ResourceModuleManager& m) { m.status = std::string(kInstallingStatus); });
         }

@@ -32,7 +32,7 @@ public:
     static constexpr const char* kTrustKey = "KAVRI.ResourceModule.trustedKeys.v1";
     static constexpr std::size_t kTrustedKeyLimit = 32;
 
-    ResourceModuleManager(ResourceModuleInstaller& installer, UserDefaults& defaults, ModuleDownloadTrust trust = {});
+    ResourceModuleManager(ResourceModuleInstaller& installer, UserDefaults& defaults, ModuleDownloadOptions download = {});
     ~ResourceModuleManager();
     // The application's manager: the shared installer, the standard user defaults and the
     // system's certificate authorities.
@@ -70,7 +70,7 @@ private:
 
     ResourceModuleInstaller& installer_;
     UserDefaults& defaults_;
-    ModuleDownloadTrust trust_;
+    ModuleDownloadOptions download_;
     std::optional<dispatch::Task<InstalledResourceModule>> installTask_;
     // What "중단" cancels: the install's own work, not the task, so that an install that had
     // already finished when the cancel came is still reported as installed.

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <sys/stat.h>
+
+#include "Model/ProjectDocument.hpp"
+#include "Platform/Foundation/BoundedFileReader.hpp"
 
 namespace kavri {
 
@@ -20,6 +24,15 @@ Date modificationDate(const std::filesystem::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return Date(-std::numeric_limits<double>::max());
     return Date::fromUnixSeconds(static_cast<double>(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec / 1e9);
+}
+
+// The whole copy, or none when it cannot be read within a project document's limit.
+std::optional<Bytes> recoveryCopyBytes(const std::filesystem::path& path) {
+    try {
+        return readRegularFile(path.string(), ProjectDocument::kMaxBytes, kProjectDocumentTooLargeMessage);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -43,10 +56,12 @@ std::vector<std::filesystem::path> listRecoveryFiles(const std::filesystem::path
     return urls;
 }
 
-void removeSupersededRecoveryCopies(const std::filesystem::path& folder, const Uuid& projectID,
-                                    const std::filesystem::path& kept) {
+void removeRecoveryCopiesHoldingTheSavedWork(const std::filesystem::path& folder, const Uuid& projectID,
+                                             const std::filesystem::path& kept) {
+    const std::optional<Bytes> saved = recoveryCopyBytes(kept);
+    if (!saved) return;
     const std::string prefix = "Recovery-" + projectID.toString() + "-";
-    std::vector<std::filesystem::path> superseded;
+    std::vector<std::filesystem::path> holdingTheSavedWork;
     std::error_code error;
     std::filesystem::directory_iterator it(folder, error);
     for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
@@ -54,9 +69,11 @@ void removeSupersededRecoveryCopies(const std::filesystem::path& folder, const U
         const std::string name = entry.filename().string();
         if (entry == kept || !name.starts_with(prefix) || !isRecoveryName(name)) continue;
         std::error_code kind;
-        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(entry, kind))) superseded.push_back(entry);
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(entry, kind))) continue;
+        if (std::filesystem::file_size(entry, kind) != saved->size() || kind) continue;
+        if (recoveryCopyBytes(entry) == saved) holdingTheSavedWork.push_back(entry);
     }
-    for (const std::filesystem::path& path : superseded) std::filesystem::remove(path, error);
+    for (const std::filesystem::path& path : holdingTheSavedWork) std::filesystem::remove(path, error);
 }
 
 }  // namespace kavri

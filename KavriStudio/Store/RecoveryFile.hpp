@@ -23,10 +23,12 @@ void sortRecoveryFilesNewestFirst(std::vector<RecoveryFile>& files);
 // whose date cannot be read sorts as the oldest. A folder that cannot be listed lists nothing.
 std::vector<std::filesystem::path> listRecoveryFiles(const std::filesystem::path& folder);
 
-// Removes the project's recovery copies of earlier document sessions ("Recovery-" + id + "-" +
-// session + ".kavri") from the folder, keeping `kept`: once a managed save holds the current
-// session's work, which began from the newest of them, they hold nothing more. Never throws.
-void removeSupersededRecoveryCopies(const std::filesystem::path& folder, const Uuid& projectID,
-                                    const std::filesystem::path& kept);
+// Removes the project's recovery copies of other document sessions ("Recovery-" + id + "-" +
+// session + ".kavri") whose bytes are those of `kept`, the copy of what a managed save has just
+// written: they hold nothing the saved document does not. A copy with other content (the work of
+// a session that crashed or was never saved) stays until the user restores or discards it.
+// Never throws.
+void removeRecoveryCopiesHoldingTheSavedWork(const std::filesystem::path& folder, const Uuid& projectID,
+                                             const std::filesystem::path& kept);
 
 }  // namespace kavri

@@ -2,6 +2,7 @@
 // with managed storage the save into the project folder and the session records around it.
 // The files are written on the recovery queue; the result comes back on the main queue.
 
+#include "Model/ManagedCopyCheck.hpp"
 #include "Model/ProjectDocument.hpp"
 #include "Store/RecoveryFile.hpp"
 #include "Store/StudioStore.hpp"
@@ -27,6 +28,21 @@ std::string savedStatus(const StudioProject& saved, const std::vector<Uuid>& off
     std::string names = first ? first->name.str() : std::string();
     if (offline.size() > 1) names += " 외 " + std::to_string(offline.size() - 1) + "개";
     return "자동 저장됨 · 원본을 찾지 못한 미디어는 오프라인으로 두었습니다: " + names;
+}
+
+// The copies the save kept as they are although they changed in the project folder.
+std::vector<std::string> changedCopiesIn(const ManagedProjectStorage& storage, const SavedProject& saved) {
+    const auto found = storage.readManifest(std::filesystem::path(saved.url).parent_path().string(), saved.project.id);
+    if (!found) return {};
+    return changedStoredCopies(saved.project, found->folder, found->manifest);
+}
+
+// Those copies by their paths in the folder, in the words that ask for their originals; said
+// after every save while they stay so.
+std::string keptCopiesNotice(const std::vector<std::string>& kept) {
+    std::string names = kept.front();
+    if (kept.size() > 1) names += " 외 " + std::to_string(kept.size() - 1) + "개";
+    return " · " + std::string(kStoredMediaChangedMessage) + names;
 }
 
 }  // namespace
@@ -82,20 +98,34 @@ void StudioStore::writeAutosave(std::function<void()> finished) {
         });
         if (!written) return finished();
     }
-    auto work = [project = snapshot.project, recoveryURL, storage = managedStorage,
-                 documentURL](const dispatch::CancellationToken& token) -> std::optional<SavedProject> {
+    // Filled by the work on the recovery queue and read by the completion on the main queue, which
+    // runs after it.
+    auto keptCopies = std::make_shared<std::vector<std::string>>();
+    auto work = [project = snapshot.project, recoveryURL, storage = managedStorage, documentURL,
+                 keptCopies](const dispatch::CancellationToken& token) -> std::optional<SavedProject> {
         token.throwIfCancelled();
         ProjectDocument::write(project, recoveryURL.string());
         if (!storage) return std::nullopt;
         SavedProject saved = storage->save(project, documentURL, token);
         token.throwIfCancelled();
         ProjectDocument::write(saved.project, recoveryURL.string());
-        removeSupersededRecoveryCopies(recoveryURL.parent_path(), project.id, recoveryURL);
+        removeRecoveryCopiesHoldingTheSavedWork(recoveryURL.parent_path(), project.id, recoveryURL);
+        *keptCopies = changedCopiesIn(*storage, saved);
         return saved;
     };
-    auto completion = [life = std::weak_ptr<StudioStore*>(life_), snapshot, recoveryURL,
-                       finished](dispatch::Outcome<std::optional<SavedProject>> outcome) {
-        if (auto store = life.lock()) (*store)->finishAutosaveWork(snapshot, recoveryURL, std::move(outcome), finished);
+    auto completion = [life = std::weak_ptr<StudioStore*>(life_), snapshot, recoveryURL, finished,
+                       keptCopies](dispatch::Outcome<std::optional<SavedProject>> outcome) {
+        auto store = life.lock();
+        if (!store) return;
+        StudioStore* self = *store;
+        // The copies kept join the status of a save that went through ("자동 저장됨" is set on that
+        // path only), before anyone waiting for the save hears of it.
+        auto told = [self, session = snapshot.session, keptCopies, finished] {
+            if (!keptCopies->empty() && self->session == session && self->status->starts_with("자동 저장됨"))
+                self->status = *self->status + keptCopiesNotice(*keptCopies);
+            finished();
+        };
+        self->finishAutosaveWork(snapshot, recoveryURL, std::move(outcome), told);
     };
     autosaveWork_.emplace(dispatch::Task<std::optional<SavedProject>>::run(recoveryQueue, work, completion));
 }

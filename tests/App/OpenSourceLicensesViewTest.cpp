@@ -72,16 +72,18 @@ TEST(OpenSourceLicensesView, TheEmbeddedResourceHoldsEveryLinkedComponentWithIts
     }
 }
 
-// Every model the installer put beside the manifest is listed under the name its licence record
-// gives, with its npm package and the licence the manifest names.
+// Every model of the manifest is installed beside it (the build's dependencies install them) and
+// listed under the name its licence record gives, with its npm package and the licence the
+// manifest names.
 TEST(OpenSourceLicensesView, ListsEveryInstalledModelWithItsPackageLicenceAndNotice) {
     const std::vector<ThirdPartyComponent> components = OpenSourceLicensesView::bundledComponents();
     const std::filesystem::path folder = std::filesystem::path(KAVRI_SOURCE_DIR) / "KavriStudio/LocalAI/Resources/OwnAI";
     const Json manifest = Json::parse(testing::readFileText(folder / "manifest.json"));
+    ASSERT_FALSE(manifest.at("models").empty());
     for (const Json& model : manifest.at("models")) {
         const std::string file = model.at("file").get<std::string>();
         SCOPED_TRACE(file);
-        if (!std::filesystem::exists(folder / file)) continue;
+        ASSERT_TRUE(std::filesystem::is_regular_file(folder / file)) << "not installed: run scripts/install-models.sh";
         const std::string record = testing::readFileText(folder / (file + ".licence.txt"));
         ASSERT_FALSE(record.empty()) << "installed without its licence record";
         const std::string name = record.substr(0, record.find('\n'));

@@ -322,7 +322,7 @@ TEST(CarouselExport, AnOutputFolderThatCannotTakeTheResultSaysWhy) {
     testing::TemporaryFolder out;
     const auto file = out.write("not-a-folder", "x");
     struct Case { std::filesystem::path folder; std::string message; const char* why; };
-    for (const Case& c : {Case{file, "카드뉴스를 내보낼 폴더를 만들 수 없습니다. 파일이나 폴더를 찾을 수 없습니다.", "a file in its place"},
+    for (const Case& c : {Case{file, "카드뉴스를 내보낼 폴더를 만들 수 없습니다. 폴더 대신 파일이 있습니다.", "a file in its place"},
                           Case{out.path() / "gone", "카드뉴스를 내보낼 폴더를 만들 수 없습니다. 파일이나 폴더를 찾을 수 없습니다.",
                                "a folder that is not there"}}) {
         SCOPED_TRACE(c.why);

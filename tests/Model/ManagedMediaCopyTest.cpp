@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "Model/ManagedCopyCheck.hpp"
 #include "Model/ManagedProjectStorage.hpp"
 #include "Model/ManagedProjectTestSupport.hpp"
 #include "Model/ProjectDocument.hpp"
@@ -81,12 +82,32 @@ TEST_F(ManagedMediaCopyTest, CopiesAChangedOutsideSourceAgainUntilTheAssetPoints
     EXPECT_EQ(manifestIn(folder).copies.size(), 2u);
 }
 
-TEST_F(ManagedMediaCopyTest, RefusesACopyInTheFolderThatNoLongerMatchesItsRecord) {
+// A copy changed inside the folder is kept as it is and named, and the save goes on; pointing the
+// asset at its original again copies that anew beside it.
+TEST_F(ManagedMediaCopyTest, KeepsACopyInTheFolderThatNoLongerMatchesItsRecord) {
     std::string source = writeSource("clip.mov", "movie bytes");
     auto first = storage.save(projectWith("Trip", {assetAt(source, MediaKind::video, "여행.mov")}), std::nullopt);
-    writeFile(first.project.assets[0].path, "replaced by something longer");
+    const std::string copy = first.project.assets[0].path;
+    writeFile(copy, "replaced by something longer");
 
-    EXPECT_EQ(messageOf([&] { storage.save(first.project, first.url); }), std::string(kStoredMediaChangedMessage) + "여행.mov");
+    auto second = storage.save(first.project, first.url);
+    const std::string folder = desktop() + "/Trip_Kavri";
+    auto kept = [&](const StudioProject& saved) {
+        const auto found = storage.readManifest(folder, saved.id);
+        return found ? changedStoredCopies(saved, found->folder, found->manifest) : std::vector<std::string>{"(no manifest)"};
+    };
+    EXPECT_EQ(kept(second.project), (std::vector<std::string>{"영상/clip.mov"}));
+    EXPECT_EQ(second.project.assets[0].path, copy);
+    EXPECT_EQ(testing::readFileText(copy), "replaced by something longer");
+    EXPECT_EQ(relativePaths(manifestIn(folder)), (std::vector<std::string>{"영상/clip.mov"}));
+
+    StudioProject relinked = second.project;
+    relinked.assets.mutableAt(0).path = source;
+    auto third = storage.save(relinked, second.url);
+    EXPECT_TRUE(kept(third.project).empty());
+    EXPECT_EQ(third.project.assets[0].path, folder + "/영상/clip 2.mov");
+    EXPECT_EQ(testing::readFileText(third.project.assets[0].path), "movie bytes");
+    EXPECT_EQ(testing::readFileText(copy), "replaced by something longer") << "the changed copy stays as it is";
 }
 
 TEST_F(ManagedMediaCopyTest, FindsTheRecordedCopyOfAnAssetWhoseFileIsGone) {

@@ -17,7 +17,7 @@ constexpr const char* kArchiveFile = "modules/pack.kavrimodule";
 
 std::string reply(const std::string& statusAndHeaders, const std::string& body) { return statusAndHeaders + "\r\n\r\n" + body; }
 
-ModuleDownloadTrust trustOf(const testing::Certificates& certs) { return {certs.path("ca.pem")}; }
+ModuleDownloadOptions trustOf(const testing::Certificates& certs) { return {certs.path("ca.pem")}; }
 
 std::string addressOf(const testing::LoopbackServer& server) {
     return "https://127.0.0.1:" + std::to_string(server.port()) + "/" + kArchiveFile;
@@ -121,11 +121,12 @@ TEST(ModuleDownload, RefusesOtherAnswersAndLeavesNoFileBehind) {
     testing::Certificates certs;
     ASSERT_TRUE(certs.made);
     struct Case { const char* why; std::string answer; const char* certificate; const char* message; };
+    const std::string kStrangerRefusal = std::string(kModuleDownloadFailedMessage) + " 서버 인증서를 신뢰할 수 없습니다.";
     const std::vector<Case> cases = {
         {"partial content", reply("HTTP/1.0 206 Partial Content", "zip"), "server", kModuleArchiveMessage},
         {"not modified", reply("HTTP/1.0 304 Not Modified", ""), "server", kModuleArchiveMessage},
         {"announced over 128 MiB", reply("HTTP/1.0 200 OK\r\nContent-Length: 200000000", "zip"), "server", kModuleArchiveMessage},
-        {"a certificate no one vouches for", reply("HTTP/1.0 200 OK", "zip"), "stranger", kModuleDownloadFailedMessage},
+        {"a certificate no one vouches for", reply("HTTP/1.0 200 OK", "zip"), "stranger", kStrangerRefusal.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

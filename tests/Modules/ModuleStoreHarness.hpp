@@ -21,7 +21,7 @@ struct ModuleStoreHarness {
     MemoryUserDefaults defaults;
     ResourceModuleInstaller installer{folders.folders().applicationSupport / "Modules"};
     std::unique_ptr<ResourceModuleManager> manager =
-        std::make_unique<ResourceModuleManager>(installer, defaults, ModuleDownloadTrust{});
+        std::make_unique<ResourceModuleManager>(installer, defaults, ModuleDownloadOptions{});
     std::shared_ptr<StudioStore> store;
     TestPublisherKey key;
     int archives = 0;

@@ -1,5 +1,10 @@
 #include "Modules/ResourceModuleManager.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <future>
 
@@ -7,6 +12,7 @@
 
 #include "Modules/ModuleStoreHarness.hpp"
 #include "support/LoopbackHttpsServer.hpp"
+#include "support/PacedHttpsServer.hpp"
 
 namespace kavri::test {
 namespace {
@@ -139,7 +145,7 @@ TEST(ResourceModuleManagerInstall, DownloadsOnlyWithARegisteredKeyAndDeletesTheD
                                    "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(archive.size()) + "\r\n\r\n" + archive);
     ASSERT_GT(server.port(), 0);
     const std::string host = "127.0.0.1:" + std::to_string(server.port());
-    ResourceModuleManager manager(h.installer, h.defaults, ModuleDownloadTrust{certs.path("ca.pem")});
+    ResourceModuleManager manager(h.installer, h.defaults, ModuleDownloadOptions{certs.path("ca.pem")});
 
     manager.install("https://" + host + "/m/remote.kavrimodule", true);
     EXPECT_EQ(*manager.error, std::optional<std::string>(kModuleNoKeysMessage));
@@ -162,6 +168,51 @@ TEST(ResourceModuleManagerInstall, DownloadsOnlyWithARegisteredKeyAndDeletesTheD
     EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [](double p) { return p > 0 && p <= 0.4; }))
         << "the download takes the first 0.4";
     EXPECT_TRUE(std::filesystem::is_empty(h.folders.folders().temporary)) << "the downloaded archive is deleted";
+}
+
+// A loopback port that nothing listens on: a connection to it is refused.
+int closedLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// A failed download says why after the sentence of the failed download, so that a certificate
+// no one vouches for, a server that never answers and a refused connection read apart.
+TEST(ResourceModuleManagerInstall, SaysWhyADownloadFailed) {
+    ModuleStoreHarness h;
+    testing::Certificates certs;
+    ASSERT_TRUE(certs.made);
+    testing::LoopbackServer stranger(certs, "stranger.pem", "stranger.key", "m/x.kavrimodule", "HTTP/1.0 200 OK\r\n\r\nzip");
+    ASSERT_GT(stranger.port(), 0);
+    testing::PacedHttpsServer silent(certs.path("server.pem"), certs.path("server.key"), {"HTTP/1.0 200 OK\r\n\r\nzip"});
+    ASSERT_GT(silent.port(), 0);
+    const int closed = closedLoopbackPort();
+    ASSERT_GT(closed, 0);
+    // Each look at this clock finds a minute gone, so a server that stays silent runs past the
+    // idle limit at once.
+    auto minutesPass = [seconds = 0.0]() mutable { return seconds += 61; };
+    struct Case { const char* why; int port; std::function<double()> clock; const char* reason; };
+    for (const Case& c : {Case{"a certificate no one vouches for", stranger.port(), {}, "서버 인증서를 신뢰할 수 없습니다."},
+                          Case{"a server that never answers", silent.port(), minutesPass, "서버의 응답 시간이 초과되었습니다."},
+                          Case{"a refused connection", closed, {}, "서버가 연결을 거부했습니다."}}) {
+        SCOPED_TRACE(c.why);
+        h.manager = std::make_unique<ResourceModuleManager>(h.installer, h.defaults, ModuleDownloadOptions{certs.path("ca.pem"), c.clock});
+        h.manager->addTrustedKey("studio", h.key.publicBase64());
+        h.manager->install("https://127.0.0.1:" + std::to_string(c.port) + "/m/x.kavrimodule", true);
+        h.settle();
+        EXPECT_EQ(*h.manager->error, std::optional<std::string>(std::string(kModuleDownloadFailedMessage) + " " + c.reason));
+        EXPECT_EQ(*h.manager->status, "설치 실패");
+        EXPECT_TRUE(std::filesystem::is_empty(h.folders.folders().temporary)) << "nothing of the download is left";
+    }
 }
 
 TEST(ResourceModuleManagerApply, EnablesEachKindOnlyWhereItCanAct) {

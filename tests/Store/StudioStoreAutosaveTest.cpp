@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "Model/AutomaticProjectSession.hpp"
+#include "Model/ManagedProjectManifest.hpp"
 #include "Store/RecoveryFile.hpp"
 #include "SessionHarness.hpp"
 #include "support/TestChildProcess.hpp"
@@ -103,18 +104,21 @@ TEST(StoreAutosave, SavesAroundAMissingClipAndSaysSoOnce) {
     }
 }
 
-// A failure that does not go away (here a copy in the folder replaced by another file) is shown
-// as an alert once; while it repeats unchanged the status line carries it.
+// A failure that does not go away (here a file standing where the project folder's sound folder
+// was) is shown as an alert once; while it repeats unchanged the status line carries it.
 TEST(StoreAutosave, RaisesARepeatedFailureOnce) {
     SessionHarness h(true);
     ASSERT_TRUE(h.store->openProject(h.writeDocument(h.clipProject()), false));
     h.runAutosave();
-    SessionHarness::writeFile(h.store->project->assets[0].path, "not the copied movie any more");
+    const fs::path sounds = (**h.store->saveURL).parent_path() / "음원";
+    ASSERT_TRUE(fs::is_empty(sounds));
+    fs::remove(sounds);
+    SessionHarness::writeFile(sounds, "not a folder");
     h.renameFirstClip("하나");
     h.runAutosave(StudioStore::kAutosaveDelay);
     ASSERT_TRUE(h.store->error->has_value());
     const std::string failure = h.store->error->value();
-    EXPECT_TRUE(failure.starts_with("자동 저장 실패: 프로젝트 미디어 크기가 변경되었습니다.")) << failure;
+    EXPECT_EQ(failure, "자동 저장 실패: 프로젝트 미디어 폴더를 사용할 수 없습니다: 음원");
     h.store->error = std::nullopt;  // the user closes the alert
 
     h.renameFirstClip("둘");
@@ -122,6 +126,108 @@ TEST(StoreAutosave, RaisesARepeatedFailureOnce) {
     EXPECT_FALSE(h.store->error->has_value());
     EXPECT_EQ(*h.store->status, failure);
     EXPECT_TRUE(*h.store->isDirty);
+}
+
+// A copy in the project folder that was changed there (the user's own work on it) does not stop
+// the save: it stays as it is, the rest of the project is saved with it, and every save names
+// the file it kept in the words that ask for the original.
+TEST(StoreAutosave, KeepsAStoredCopyChangedInTheFolderAndSavesTheRest) {
+    SessionHarness h(true);
+    ASSERT_TRUE(h.store->openProject(h.writeDocument(h.clipProject()), false));
+    h.runAutosave();
+    ASSERT_EQ(*h.store->status, "자동 저장됨");
+    const fs::path copy = h.store->project->assets[0].path;
+    const fs::path folder = (**h.store->saveURL).parent_path();
+    const std::string manifest = testing::readFileText(folder / kManifestFileName);
+    SessionHarness::writeFile(copy, "the user's own cut of the clip");
+    const std::string kept = "자동 저장됨 · 프로젝트 미디어 크기가 변경되었습니다. 원본을 다시 연결하세요: 영상/clip.mp4";
+    for (const char* name : {"하나", "둘"}) {
+        SCOPED_TRACE(name);
+        h.renameFirstClip(name);
+        h.runAutosave(StudioStore::kAutosaveDelay);
+        EXPECT_FALSE(h.store->error->has_value()) << h.store->error->value_or("");
+        EXPECT_EQ(*h.store->status, kept);
+        EXPECT_FALSE(*h.store->isDirty);
+        const StudioProject saved = ProjectDocument::read((**h.store->saveURL).string());
+        EXPECT_EQ(saved.clips[0].name, name);
+        EXPECT_EQ(saved.assets[0].path, copy.string()) << "the asset keeps the changed copy";
+        EXPECT_EQ(testing::readFileText(copy), "the user's own cut of the clip");
+        EXPECT_EQ(testing::readFileText(folder / kManifestFileName), manifest) << "its record still names the original";
+    }
+}
+
+// The child's part of the crash below: it opens the managed document, makes one edit that its
+// autosave writes, and waits to be killed. Arguments: the parent's application folders, its
+// clock and the managed document.
+const bool kCrashRegistered = testing::registerChildEntry("edit-then-crash", [](const std::vector<std::string>& a) {
+    SessionHarness h(a.at(0), std::stod(a.at(1)), true, false);
+    h.store->openProject(a.at(2), false);
+    h.runAutosave();
+    h.renameFirstClip("충돌 전 편집");
+    h.runAutosave(StudioStore::kAutosaveDelay);
+    testing::tellParent("edited " + h.store->session.toString() + " " + report(*h.store));
+    char nothing;
+    while (::read(STDIN_FILENO, &nothing, 1) != 0) {
+    }  // the parent never writes: this waits for the kill
+    return 0;
+});
+
+std::vector<std::string> recoveryNames(const StudioStore& store) {
+    std::vector<std::string> names;
+    for (const fs::path& file : *store.recoveryFiles) names.push_back(file.filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A session killed after its edit, then a reopen of the project from the older outside document
+// (no restore) and its save: the crashed session's recovery copy holds work the saved document
+// does not, so it stays, and the next start still offers it; copies that hold just what a save
+// wrote are tidied away.
+TEST(StoreAutosave, KeepsACrashedSessionsWorkThroughAReopenAndASave) {
+    ASSERT_TRUE(kCrashRegistered);
+    SessionHarness h(true);
+    const StudioProject trip = h.clipProject();
+    const fs::path outside = h.writeDocument(trip);
+    ASSERT_TRUE(h.store->openProject(outside, false));
+    h.runAutosave();
+    const fs::path managedDocument = **h.store->saveURL;
+    h.store.reset();
+
+    std::string crashedSession;
+    {
+        testing::TestChild child("edit-then-crash",
+                                 {h.app.root().string(), std::to_string(h.clockSeconds + 100), managedDocument.string()});
+        ASSERT_TRUE(child.started());
+        const std::optional<std::string> told = child.nextLine();
+        ASSERT_TRUE(told && told->starts_with("edited ")) << told.value_or("(nothing)");
+        crashedSession = told->substr(7, 36);
+        EXPECT_EQ(told->substr(44), "status: 자동 저장됨");
+        EXPECT_EQ(child.killAndReap(), SIGKILL);
+    }
+    const std::string crashedCopy = "Recovery-" + trip.id.toString() + "-" + crashedSession + ".kavri";
+
+    h.makeStore(true, false);
+    ASSERT_TRUE(h.store->openProject(outside, false));
+    h.runAutosave();
+    EXPECT_EQ(ProjectDocument::read(managedDocument.string()).clips[0].name, "장면")
+        << "the reopened outside document is what the folder now holds";
+    const std::string reopenedCopy = "Recovery-" + trip.id.toString() + "-" + h.store->session.toString() + ".kavri";
+    std::vector<std::string> expected{crashedCopy, reopenedCopy};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(recoveryNames(*h.store), expected) << "the first session's copy held just what was saved";
+    h.store.reset();
+
+    h.makeStore(true, false);
+    ASSERT_TRUE(h.store->openProject(managedDocument, false));
+    h.runAutosave();
+    const std::string secondCopy = "Recovery-" + trip.id.toString() + "-" + h.store->session.toString() + ".kavri";
+    expected = {crashedCopy, secondCopy};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(recoveryNames(*h.store), expected) << "the first reopen's copy held just what was saved";
+    EXPECT_TRUE(*h.store->hasRecovery);
+
+    ASSERT_TRUE(h.store->openProject(h.recovery / crashedCopy, true));
+    EXPECT_EQ(h.store->project->clips[0].name, "충돌 전 편집") << "the crashed session's work comes back";
 }
 
 // Each document session writes a recovery copy of its own; once a managed save holds the newest

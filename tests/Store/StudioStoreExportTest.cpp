@@ -221,6 +221,31 @@ TEST(StudioStoreExport, ExportsEverythingIntoKindFoldersWithFreeNamesAndOneLineP
     EXPECT_EQ(**h.store->error, "내보낼 항목이 없습니다.");
 }
 
+// A plain file named like one of the kind folders is what stands in the way, and the line of that
+// job says so; the other kinds are still written.
+TEST(StudioStoreExport, SaysAFileStandsWhereAKindFolderShouldBe) {
+    ExportHarness h;
+    StudioProject p = h.timeline();
+    const MediaAsset picture = h.photo("IMG_1.png", 40, 30);
+    p.assets.push_back(picture);
+    ImageLayer layer;
+    layer.assetID = picture.id;
+    layer.name = "사진 1";
+    p.layers = {layer};
+    p.imageCanvas = ImageCanvas{40, 30};
+    h.open(p);
+    const std::filesystem::path folder = h.out("in the way");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "영상") << "not a folder";
+    h.interface->openChoice = {folder};
+    h.store->chooseExportAllDestination({}, ExportAllGrouping::sequence);
+    h.finish();
+    EXPECT_EQ(*h.store->status, "전체 내보내기 1개 완료");
+    EXPECT_EQ(**h.store->error, "여행: 폴더 대신 파일이 있습니다.");
+    EXPECT_EQ(testing::readFileText(folder / "영상"), "not a folder");
+    EXPECT_EQ(h.filesIn(folder / "사진"), (std::vector<std::string>{"여행.jpg"}));
+}
+
 TEST(StudioStoreExport, ExportsEveryPhotoLayerOfJPEGPNGHEIFAndRAWSources) {
     ExportHarness h;
     StudioProject p;

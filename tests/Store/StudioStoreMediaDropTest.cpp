@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "support/GeneratedMediaFiles.hpp"
 #include "Media/DroppedMediaFiles.hpp"
@@ -192,6 +193,27 @@ TEST(StudioStoreMediaDrop, ImportsDroppedFilesInTheStoredOrderAndPlacesThemOneAf
     EXPECT_EQ(h.undoCount(Workspace::video), 1u);
 }
 
+// While alive, a test process that runs as the superuser (CI runs the tests so) acts as the user
+// "nobody", so that file permissions bind it as they bind the application's users. The effective
+// user id is set for every thread of the process; the real and saved ids stay, so the end of the
+// scope takes the superuser's rights back.
+class ActingAsOrdinaryUser {
+public:
+    static constexpr uid_t kNobody = 65534;
+    ActingAsOrdinaryUser() {
+        if (::geteuid() == 0) changed_ = ::seteuid(kNobody) == 0;
+    }
+    ~ActingAsOrdinaryUser() {
+        if (changed_) (void)::seteuid(0);
+    }
+    ActingAsOrdinaryUser(const ActingAsOrdinaryUser&) = delete;
+    ActingAsOrdinaryUser& operator=(const ActingAsOrdinaryUser&) = delete;
+    bool permissionsBind() const { return ::geteuid() != 0; }
+
+private:
+    bool changed_ = false;
+};
+
 TEST(StudioStoreMediaDrop, FailsTheWholeDropOnOneUnreadableFileWithItsReason) {
     struct Case { const char* why; std::function<std::string(DropHarness&)> make; std::string message; bool bindsRoot; };
     const std::vector<Case> cases = {
@@ -211,10 +233,18 @@ TEST(StudioStoreMediaDrop, FailsTheWholeDropOnOneUnreadableFileWithItsReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        if (!c.bindsRoot && ::geteuid() == 0) continue;  // permissions do not bind the superuser
         DropHarness h;
         const std::string good = h.tone("a.wav");
-        h.store->importDroppedMediaFiles({fileURLText(good), fileURLText(c.make(h))}, {0, 0, TimelineMediaRole::video, {}},
+        const std::string bad = c.make(h);
+        std::optional<ActingAsOrdinaryUser> user;
+        if (!c.bindsRoot) {
+            // Everything but the closed folder stays open to the ordinary user, whatever the umask.
+            ::chmod(std::filesystem::path(good).parent_path().c_str(), 0755);
+            ::chmod(good.c_str(), 0644);
+            user.emplace();
+            ASSERT_TRUE(user->permissionsBind()) << "could not give up the superuser's rights";
+        }
+        h.store->importDroppedMediaFiles({fileURLText(good), fileURLText(bad)}, {0, 0, TimelineMediaRole::video, {}},
                                          *h.store->project, std::nullopt);
         h.settleImport();
         EXPECT_EQ(*h.store->error, c.message);
@@ -222,6 +252,7 @@ TEST(StudioStoreMediaDrop, FailsTheWholeDropOnOneUnreadableFileWithItsReason) {
         EXPECT_FALSE(*h.store->isBusy);
         EXPECT_TRUE(h.store->project->clips.empty());
         EXPECT_EQ(h.store->project->assets.size(), 3u);
+        user.reset();
         ::chmod(h.media.file("closed").c_str(), 0700);
     }
 }

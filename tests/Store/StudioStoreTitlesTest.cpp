@@ -130,7 +130,7 @@ TEST_F(StudioStoreTitles, APictureFolderThatCannotBeMadeSaysWhy) {
     std::ofstream(file) << "x";
     const StudioProject before = *s.project;
     s.recoveryDirectory = file;
-    EXPECT_EQ(insert(0.5, 0.5).errorMessage(), "문자 그림 폴더를 만들 수 없습니다. 파일이나 폴더를 찾을 수 없습니다.");
+    EXPECT_EQ(insert(0.5, 0.5).errorMessage(), "문자 그림 폴더를 만들 수 없습니다. 폴더 대신 파일이 있습니다.");
     EXPECT_EQ(*s.project, before);
 }
 

@@ -16,8 +16,8 @@ std::string fileSystemMessage(int errnoValue) {
         case EDQUOT: return "저장 공간이 부족합니다. 공간을 비운 뒤 다시 시도하세요.";
         case EACCES:
         case EPERM: return "파일이나 폴더에 접근할 권한이 없습니다.";
-        case ENOENT:
-        case ENOTDIR: return "파일이나 폴더를 찾을 수 없습니다.";
+        case ENOENT: return "파일이나 폴더를 찾을 수 없습니다.";
+        case ENOTDIR: return "폴더 대신 파일이 있습니다.";  // a file stands where the path needs a folder
         case EROFS: return "읽기 전용 위치에는 쓸 수 없습니다.";
         case EIO: return "파일을 읽거나 쓰는 중 입출력 오류가 발생했습니다.";
         case EEXIST: return "같은 이름의 파일이 이미 있습니다.";

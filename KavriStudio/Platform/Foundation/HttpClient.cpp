@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -171,6 +172,40 @@ std::string mimeTypeOf(const char* contentType) {
     return text;
 }
 
+// The kind of a failure curl reports; a refused connection is told from others by its errno.
+TransferFailure failureOf(CURLcode code, CURL* handle) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY: return TransferFailure::hostNotFound;
+        case CURLE_COULDNT_CONNECT: {
+            long osError = 0;
+            if (curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osError) == CURLE_OK && osError == ECONNREFUSED)
+                return TransferFailure::refused;
+            return TransferFailure::unreachable;
+        }
+        case CURLE_OPERATION_TIMEDOUT: return TransferFailure::timedOut;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS: return TransferFailure::certificate;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_USE_SSL_FAILED: return TransferFailure::secureConnection;
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE: return TransferFailure::connectionLost;
+        case CURLE_TOO_MANY_REDIRECTS: return TransferFailure::tooManyRedirects;
+        default: return TransferFailure::other;
+    }
+}
+
 struct HandleDeleter {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
@@ -237,11 +272,11 @@ Response perform(const Request& request, const std::string& url, const std::func
     const CURLcode code = curl_easy_perform(h);
     if (transfer.cancelled) throw RequestCancelled();
     if (transfer.tooLarge) throw BodyTooLarge();
-    if (transfer.sinkRefused) throw TransferError("the body could not be kept");
+    if (transfer.sinkRefused) throw TransferError("the body could not be kept", TransferFailure::bodyNotKept);
     if (transfer.idleExpired) throw TransferTimedOut(TransferTimedOut::Limit::idle);
     if (transfer.totalExpired) throw TransferTimedOut(TransferTimedOut::Limit::total);
     if (code == CURLE_OPERATION_TIMEDOUT) throw TransferTimedOut(TransferTimedOut::Limit::total);
-    if (code != CURLE_OK) throw TransferError(curl_easy_strerror(code));
+    if (code != CURLE_OK) throw TransferError(curl_easy_strerror(code), failureOf(code, h));
     redirect = followableRedirect(transfer);
     if (redirect) return {};
     if (announcedTooLarge(transfer)) throw BodyTooLarge();
@@ -272,7 +307,7 @@ Response detail::get(const Request& request) {
         std::optional<std::string> redirect;
         Response response = perform(request, url, clock, deadline, follows, redirect);
         if (!redirect) return response;
-        if (hop >= request.maxRedirects) throw TransferError("too many redirects");
+        if (hop >= request.maxRedirects) throw TransferError("too many redirects", TransferFailure::tooManyRedirects);
         url = std::move(*redirect);
     }
 }

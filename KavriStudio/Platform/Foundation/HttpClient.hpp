@@ -55,11 +55,28 @@ struct Response {
     std::string body;
 };
 
+// What ended a failed transfer, as far as the client can tell; the caller says it in its words.
+enum class TransferFailure {
+    other,
+    hostNotFound,      // the name did not resolve
+    refused,           // the server's machine refused the connection
+    unreachable,       // no connection could be made for another reason
+    timedOut,          // a time limit ran out
+    certificate,       // the server's certificate was not trusted or did not match
+    secureConnection,  // the TLS handshake failed otherwise
+    connectionLost,    // the connection broke or the server sent nothing
+    tooManyRedirects,
+    bodyNotKept,       // the body sink refused a piece
+    networkModule,     // the network module could not be loaded
+};
+
 // A transfer that failed (no network, time-out, certificate refused). The text is technical and
-// never shown to users.
+// never shown to users; `failure` is its kind.
 class TransferError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit TransferError(const std::string& what, TransferFailure failure = TransferFailure::other)
+        : std::runtime_error(what), failure(failure) {}
+    TransferFailure failure;
 };
 
 // The transfer ran past one of its time limits.
@@ -67,7 +84,8 @@ class TransferTimedOut : public TransferError {
 public:
     enum class Limit { idle, total };
     explicit TransferTimedOut(Limit limit)
-        : TransferError(limit == Limit::idle ? "no data within the idle limit" : "transfer ran past its total limit"),
+        : TransferError(limit == Limit::idle ? "no data within the idle limit" : "transfer ran past its total limit",
+                        TransferFailure::timedOut),
           limit(limit) {}
     Limit limit;
 };

@@ -9,7 +9,8 @@ namespace detail {
 const NetworkLibrary& networkLibrary() {
     static const NetworkLibrary* const library =
         kavri::detail::moduleTable(&kavriNetworkLibrary, "libkavri_network.so", "kavriNetworkLibrary");
-    if (!library) throw TransferError("the network module libkavri_network.so could not be loaded");
+    if (!library)
+        throw TransferError("the network module libkavri_network.so could not be loaded", TransferFailure::networkModule);
     return *library;
 }
 

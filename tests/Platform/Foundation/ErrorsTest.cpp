@@ -35,6 +35,8 @@ TEST(UserFacingMessage, ShowsOnlyTextMeantForUsersAndLogsTheRest) {
              Case{[] { std::ignore = Json::parse("{"); }, kUnexpectedFailureMessage, "parse error", "a JSON parser error"},
              Case{[] { throw PosixError(ENOENT, "open"); }, "파일이나 폴더를 찾을 수 없습니다.", "No such file",
                   "an operating-system error"},
+             Case{[] { throw PosixError(ENOTDIR, "mkdir"); }, "폴더 대신 파일이 있습니다.", "Not a directory",
+                  "a file where the path needs a folder"},
              Case{[] { throw PosixError(ENOSPC, "write"); }, "저장 공간이 부족합니다. 공간을 비운 뒤 다시 시도하세요.",
                   "No space", "a full disk"},
              Case{[] { throw std::filesystem::filesystem_error("rename", std::error_code(EACCES, std::generic_category())); },
