@@ -91,7 +91,9 @@ TimelinePreviewScheduler::TimelinePreviewScheduler(std::shared_ptr<av::Player> p
             const LaidOutRequest& laidOut, std::function<void(Scheduler::Outcome)> done) {
             executor([project = laidOut.request.project, processedSound, done = std::move(done)] {
                 try {
-                    done(Scheduler::Outcome{videoengine::prepare(project, {}, processedSound)});
+                    // An offline file costs its own clips only: the monitor says which, the rest plays.
+                    done(Scheduler::Outcome{videoengine::prepare(project, {}, processedSound,
+                                                                 videoengine::MissingMediaFiles::leftOut)});
                 } catch (...) {
                     done(Scheduler::Outcome{std::current_exception()});
                 }
@@ -102,6 +104,8 @@ TimelinePreviewScheduler::TimelinePreviewScheduler(std::shared_ptr<av::Player> p
             if (!state) return;
             if (state->store && !state->store->acceptsVideoPreview(laidOut.request)) return;
             if (auto* failure = std::get_if<std::exception_ptr>(&outcome)) {
+                // Only the newest change's failure is said: a gesture's older steps stay quiet.
+                if (state->store && laidOut.request.revision != state->store->previewRevision()) return;
                 if (state->showFailure) {
                     state->showFailure(*failure);
                 } else if (state->store) {
@@ -111,9 +115,10 @@ TimelinePreviewScheduler::TimelinePreviewScheduler(std::shared_ptr<av::Player> p
             }
             auto& prepared = std::get<videoengine::PreparedTimeline>(outcome);
             const std::optional<std::string> notice = prepared.automaticMaskNotice;
+            const std::vector<Uuid> offline = prepared.offlineAssetIDs;
             const bool newItem = state->show(laidOut, std::move(prepared));
             if (!state->store) return;
-            state->store->videoPreviewShown();
+            state->store->videoPreviewShown(offline);
             if (notice) state->store->status = *notice;
             // The last picture stays over a new item until it shows the playhead's own frame; a
             // new item starts at 0, so it is sought to the playhead, playing or not.

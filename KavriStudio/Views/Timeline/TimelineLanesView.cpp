@@ -319,14 +319,20 @@ void TimelineLanesView::mousePressEvent(QMouseEvent* event) {
     pressOriginX_ = originX();
     pressOriginY_ = originY();
     TimelineDragEvent drag = dragEvent(event);
-    if (router_.route() == TimelineDragRouter::DragRoute::idle)
-        router_.beginDrag(drag.startX, drag.startY, geometry_, drag.modifiers);
+    // A gesture still open at a press lost its release: it ends as it stood, and is never driven
+    // on from this press's point (which would take its edit back to the press before it).
+    if (router_.route() != TimelineDragRouter::DragRoute::idle) {
+        router_.endInterruptedDrag();
+        rebuildGeometry();
+    }
+    router_.beginDrag(drag.startX, drag.startY, geometry_, drag.modifiers);
     router_.updateDrag(drag);
     if (router_.route() == TimelineDragRouter::DragRoute::pan) viewport()->setCursor(Qt::ClosedHandCursor);
     viewport()->update();
 }
 
 void TimelineLanesView::mouseMoveEvent(QMouseEvent* event) {
+    if (pressed_ && !(event->buttons() & Qt::LeftButton)) endInterruptedGesture();  // released elsewhere
     if (!pressed_ || !(event->buttons() & Qt::LeftButton)) {
         updateHoverCursor(true);
         QAbstractScrollArea::mouseMoveEvent(event);
@@ -347,6 +353,23 @@ void TimelineLanesView::mouseReleaseEvent(QMouseEvent* event) {
     rebuildGeometry();
     updateHoverCursor(true);
     viewport()->update();
+}
+
+void TimelineLanesView::endInterruptedGesture() {
+    pressed_ = false;
+    if (router_.route() == TimelineDragRouter::DragRoute::idle) return;
+    router_.endInterruptedDrag();
+    rebuildGeometry();
+    updateHoverCursor(underMouse());
+    viewport()->update();
+}
+
+bool TimelineLanesView::event(QEvent* event) {
+    // A modal alert or sheet over the window, or another window in front, takes the release of a
+    // running drag: the drag ends here, at its last accepted step.
+    if (pressed_ && (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowDeactivate))
+        endInterruptedGesture();
+    return QAbstractScrollArea::event(event);
 }
 
 void TimelineLanesView::leaveEvent(QEvent* event) {

@@ -123,6 +123,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
     void wheelEvent(QWheelEvent*) override;
     bool viewportEvent(QEvent*) override;
+    bool event(QEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
     void dragEnterEvent(QDragEnterEvent*) override;
     void dragMoveEvent(QDragMoveEvent*) override;
@@ -140,6 +141,8 @@ private:
     void rebuildGeometry();
     void updateScrollBars();
     TimelineDragEvent dragEvent(QMouseEvent* event) const;
+    // Ends a gesture whose release will not come here, at its last accepted step.
+    void endInterruptedGesture();
     QPointF gesturePoint(QPointF viewportPoint) const;
     void updateHoverCursor(bool inside);
     void forwardMagnify(double magnification, double anchorX);
