@@ -136,8 +136,9 @@ TEST(VideoProgramMonitorView, PlaysEveryOnlineClipBesideAnOfflineOneAndSaysWhich
         EXPECT_EQ(*store->error, std::optional<std::string>("원본 파일이 이동되었거나 없습니다: tomove.mp4"))
             << "said once, by the alert at the first preview";
         EXPECT_EQ(monitor.offlineNotice()->isVisible(), c.offlineShown);
-        if (c.offlineShown)
+        if (c.offlineShown) {
             EXPECT_EQ(monitor.offlineNotice()->text(), QStringLiteral("⚠ 오프라인\n원본 파일이 이동되었거나 없습니다: tomove.mp4"));
+        }
     }
 }
 
