@@ -143,7 +143,7 @@ void ExportPreviewController::install(std::uint64_t, const videoengine::VideoExp
     std::string offline;
     for (const Uuid& id : prepared.offlineAssetIDs)
         if (const MediaAsset* asset = plan.project.asset(id))
-            offline += (offline.empty() ? "" : "\n") + std::string(videoengine::kMissingFileMessagePrefix) + asset->name.str();
+            offline.append(offline.empty() ? "" : "\n").append(videoengine::kMissingFileMessagePrefix).append(asset->name.str());
     if (!offline.empty()) offlineNotice = std::move(offline);
     current_ = std::move(prepared);
     displayedPlan_ = plan;

@@ -722,10 +722,9 @@ public:
     // context, for a project whose player layout equals the current project's, and for the
     // newest revision unless a gesture is open.
     bool acceptsVideoPreview(const VideoPreviewRequest& request) const;
-    // A shown preparation ends the pending layout and the busy indicator and says once which of
-    // its assets are offline (their clips were left out); a failed one shows its Korean message
-    // (anything else the general one).
-    void videoPreviewShown(const std::vector<Uuid>& offlineAssets = {});
+    // A shown preparation ends the pending layout and the busy indicator; a failed one shows its
+    // Korean message (anything else the general one).
+    void videoPreviewShown();
     void videoPreviewFailed(std::exception_ptr failure);
 
     // ---- photo adjustment clipboard (StudioStorePhotoAdjustments.cpp) ----
@@ -1222,9 +1221,6 @@ private:
     std::shared_ptr<EditorTransport> transport_;
     UserDefaults* defaults_;
     int previewRevision_ = 0;
-    // The offline assets the alert has named in this session; a file that comes back leaves it.
-    std::vector<Uuid> announcedOfflineAssets_;
-    Uuid announcedOfflineSession_;
     std::optional<MaskGestureSession> maskGesture_;  // the running mask-drawing gesture
     std::optional<PhotoCropGesture> photoCropGesture_;
     // Lives as long as the store: what the colour settings bindings hold weakly.

@@ -5,7 +5,6 @@
 
 #include "Store/StoreImageServices.hpp"
 #include "Store/StudioStore.hpp"
-#include "VideoEngine/TimelinePreparation.hpp"
 #include "VideoEngine/VideoPreviewLayout.hpp"
 
 namespace kavri {
@@ -187,25 +186,9 @@ bool StudioStore::acceptsVideoPreview(const VideoPreviewRequest& request) const 
     return acceptsPreviewResult(request.revision);
 }
 
-void StudioStore::videoPreviewShown(const std::vector<Uuid>& offlineAssets) {
+void StudioStore::videoPreviewShown() {
     isVideoLayoutPending = false;
     if (*isRendering && !editing) isRendering = false;
-    // A missing file is said by the alert once (when the project opens, or when it goes while the
-    // project is open); afterwards the monitor's line and the media list's mark say it, and edits
-    // go on without an alert each. A file that came back and goes again is said again.
-    if (announcedOfflineSession_ != session) {
-        announcedOfflineAssets_.clear();
-        announcedOfflineSession_ = session;
-    }
-    std::erase_if(announcedOfflineAssets_, [&](const Uuid& id) { return std::ranges::find(offlineAssets, id) == offlineAssets.end(); });
-    std::string lines;
-    for (const Uuid& id : offlineAssets) {
-        if (std::ranges::find(announcedOfflineAssets_, id) != announcedOfflineAssets_.end()) continue;
-        announcedOfflineAssets_.push_back(id);
-        if (const MediaAsset* asset = project->asset(id))
-            lines += (lines.empty() ? "" : "\n") + std::string(videoengine::kMissingFileMessagePrefix) + asset->name.str();
-    }
-    if (!lines.empty()) error = std::move(lines);
 }
 
 void StudioStore::videoPreviewFailed(std::exception_ptr failure) {

@@ -1,5 +1,6 @@
 #include "Store/TimelinePreviewScheduler.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -40,6 +41,28 @@ struct TimelinePreviewScheduler::State {
     // The previous item's last frame, kept over a new item of the same project until it has its own.
     std::optional<videoengine::PausedVideoFrame> transition;
     std::shared_ptr<Scheduler> scheduler;
+    // The offline assets the store's alert has named in its document session.
+    std::vector<Uuid> announcedOffline;
+    std::optional<Uuid> announcedSession;
+
+    // A missing file is said by the alert once (when the project opens, or when the file goes
+    // while it is open); afterwards the monitor's line and the media list's mark say it, so edits
+    // go on without an alert each. A file that came back and goes again is said again.
+    void announceOffline(const std::vector<Uuid>& offline) {
+        if (announcedSession != store->session) {
+            announcedOffline.clear();
+            announcedSession = store->session;
+        }
+        std::erase_if(announcedOffline, [&](const Uuid& id) { return std::ranges::find(offline, id) == offline.end(); });
+        std::string lines;
+        for (const Uuid& id : offline) {
+            if (std::ranges::find(announcedOffline, id) != announcedOffline.end()) continue;
+            announcedOffline.push_back(id);
+            if (const MediaAsset* asset = store->project->asset(id))
+                lines.append(lines.empty() ? "" : "\n").append(videoengine::kMissingFileMessagePrefix).append(asset->name.str());
+        }
+        if (!lines.empty()) store->error = std::move(lines);
+    }
 
     // Whether it made a new player item.
     bool show(const LaidOutRequest& laidOut, videoengine::PreparedTimeline prepared) {
@@ -118,7 +141,8 @@ TimelinePreviewScheduler::TimelinePreviewScheduler(std::shared_ptr<av::Player> p
             const std::vector<Uuid> offline = prepared.offlineAssetIDs;
             const bool newItem = state->show(laidOut, std::move(prepared));
             if (!state->store) return;
-            state->store->videoPreviewShown(offline);
+            state->store->videoPreviewShown();
+            state->announceOffline(offline);
             if (notice) state->store->status = *notice;
             // The last picture stays over a new item until it shows the playhead's own frame; a
             // new item starts at 0, so it is sought to the playhead, playing or not.

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,9 +81,11 @@ struct SessionHarness {
         makeStore(managed, restores);
     }
     // A harness over the folders another test process of this program made under `root`.
+    // `scheduler` makes the window's preview scheduler under the harness's main queue.
     SessionHarness(const std::filesystem::path& root, double clock, bool managed, std::optional<bool> restores,
-                   std::shared_ptr<StoreVideoPreviewScheduler> scheduler = nullptr)
-        : app(root), clockSeconds(clock), previewScheduler(std::move(scheduler)) {
+                   const std::function<std::shared_ptr<StoreVideoPreviewScheduler>()>& scheduler = {})
+        : app(root), clockSeconds(clock) {
+        if (scheduler) previewScheduler = scheduler();
         std::filesystem::create_directories(media);
         makeStore(managed, restores);
     }

@@ -48,9 +48,12 @@ const bool kChildRegistered = testing::registerChildEntry("edit-with-offline-med
 
 // Lets the preview of the newest change reach the store.
 void settlePreview(SessionHarness& h) {
+    h.queue->advance(1);  // past the scheduler's least interval between preparations
     h.queue->runUntilIdle();
     while (*h.store->isRendering) {
         if (!h.queue->waitForWork()) break;
+        h.queue->runUntilIdle();
+        h.queue->advance(1);
         h.queue->runUntilIdle();
     }
 }
@@ -59,8 +62,9 @@ void settlePreview(SessionHarness& h) {
 // preview scheduler, a trim of the online clip's end through the drag router as the timeline
 // panel drives it, and its autosave; then it waits to be killed.
 const bool kTrimChildRegistered = testing::registerChildEntry("trim-beside-offline-media", [](const std::vector<std::string>& a) {
-    SessionHarness h(a.at(0), std::stod(a.at(1)), true, true,
-                     std::make_shared<TimelinePreviewScheduler>(std::make_shared<av::Player>(), nullptr));
+    SessionHarness h(a.at(0), std::stod(a.at(1)), true, true, [] {
+        return std::make_shared<TimelinePreviewScheduler>(std::make_shared<av::Player>(), nullptr);
+    });
     h.store->restoreLastSession();
     h.runAutosave();
     h.store->showingHome = false;

@@ -429,6 +429,7 @@ TEST(TimelinePreviewScheduler, ShowsATimelineWithoutItsOfflineClipsAndSaysOnceWh
         edited.clips.mutableAt(0).opacity = opacity -= 0.1;
         fixture.store->project = edited;
         fixture.store->refreshPreview();
+        queue->advance(1);  // past the least interval between preparations
         fixture.finishLatest(*queue);
         EXPECT_EQ(*fixture.store->error, step.error);
         fixture.store->error = std::nullopt;  // the user closes the alert

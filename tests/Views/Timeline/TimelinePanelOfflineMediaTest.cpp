@@ -32,10 +32,12 @@ struct OpenPanelAnswer : StoreInterfaceServices {
 // preview scheduler and player, the managed project folder under the scratch home's Desktop,
 // and the window's alert (a window-modal message box for every `error`, closed by the user).
 struct OfflineWindow {
-    std::shared_ptr<av::Player> player = std::make_shared<av::Player>();
-    std::shared_ptr<TimelinePreviewScheduler> scheduler = std::make_shared<TimelinePreviewScheduler>(player, nullptr);
+    std::shared_ptr<av::Player> player;  // made under the harness's main queue
+    std::shared_ptr<TimelinePreviewScheduler> scheduler;
     std::shared_ptr<OpenPanelAnswer> panels = std::make_shared<OpenPanelAnswer>();
     PanelHarness h{[this](PanelHarness& harness, StudioStore::Options& options) {
+                       player = std::make_shared<av::Player>();
+                       scheduler = std::make_shared<TimelinePreviewScheduler>(player, nullptr);
                        options.services.videoPreviewScheduler = scheduler;
                        options.services.transportPlayer = std::make_shared<AVTransportPlayer>(player);
                        options.services.interface = panels;
@@ -64,6 +66,10 @@ struct OfflineWindow {
     ~OfflineWindow() {
         watching.clear();
         if (alert) alert->done(QMessageBox::Ok);
+        h.panel.reset();
+        h.store.reset();
+        scheduler.reset();
+        player.reset();
     }
     void closeAlert() {
         if (alert) alert->done(QMessageBox::Ok);
