@@ -332,7 +332,13 @@ void TimelineLanesView::mousePressEvent(QMouseEvent* event) {
 }
 
 void TimelineLanesView::mouseMoveEvent(QMouseEvent* event) {
-    if (pressed_ && !(event->buttons() & Qt::LeftButton)) endInterruptedGesture();  // released elsewhere
+    if (pressed_ && !(event->buttons() & Qt::LeftButton)) {
+        // The button came up where the lanes did not see it: the gesture ends as it stood.
+        pressed_ = false;
+        router_.endInterruptedDrag();
+        rebuildGeometry();
+        viewport()->update();
+    }
     if (!pressed_ || !(event->buttons() & Qt::LeftButton)) {
         updateHoverCursor(true);
         QAbstractScrollArea::mouseMoveEvent(event);
@@ -355,20 +361,16 @@ void TimelineLanesView::mouseReleaseEvent(QMouseEvent* event) {
     viewport()->update();
 }
 
-void TimelineLanesView::endInterruptedGesture() {
-    pressed_ = false;
-    if (router_.route() == TimelineDragRouter::DragRoute::idle) return;
-    router_.endInterruptedDrag();
-    rebuildGeometry();
-    updateHoverCursor(underMouse());
-    viewport()->update();
-}
-
 bool TimelineLanesView::event(QEvent* event) {
     // A modal alert or sheet over the window, or another window in front, takes the release of a
     // running drag: the drag ends here, at its last accepted step.
-    if (pressed_ && (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowDeactivate))
-        endInterruptedGesture();
+    if (pressed_ && (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowDeactivate)) {
+        pressed_ = false;
+        router_.endInterruptedDrag();
+        rebuildGeometry();
+        updateHoverCursor(underMouse());
+        viewport()->update();
+    }
     return QAbstractScrollArea::event(event);
 }
 

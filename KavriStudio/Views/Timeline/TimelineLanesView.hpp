@@ -141,8 +141,6 @@ private:
     void rebuildGeometry();
     void updateScrollBars();
     TimelineDragEvent dragEvent(QMouseEvent* event) const;
-    // Ends a gesture whose release will not come here, at its last accepted step.
-    void endInterruptedGesture();
     QPointF gesturePoint(QPointF viewportPoint) const;
     void updateHoverCursor(bool inside);
     void forwardMagnify(double magnification, double anchorX);
