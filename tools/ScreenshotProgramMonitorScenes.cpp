@@ -163,14 +163,25 @@ void addProgramMonitorScenes(std::vector<Step>& steps, StudioStore& store, const
     steps.push_back(shot("editor-program-monitor-window.png"));
     steps.push_back([&store] { store.monitorPlacement = MonitorPlacement::docked; });
     steps.push_back([&store] {
-        // The same clip after its file went away: the monitor says so where the picture was.
+        // A second clip over the first whose file went away: the monitor plays the online clip
+        // and says which file is missing where the other would show.
         StudioProject project = *store.project;
-        project.assets.mutableAt(0).path = "/nowhere/바다 촬영 원본.mov";
-        project.assets.mutableAt(0).name = "바다 촬영 원본.mov";
+        MediaAsset gone = project.assets[0];
+        gone.id = Uuid::random();
+        gone.path = "/nowhere/바다 촬영 원본.mov";
+        gone.name = Text("바다 촬영 원본.mov");
+        project.assets.push_back(gone);
+        TimelineClip over = project.clips[0];
+        over.id = Uuid::random();
+        over.assetID = gone.id;
+        over.name = Text("바다");
+        over.track = 1;
+        project.clips.push_back(over);
         store.applyDocumentEdit(std::move(project));
         store.editorTransport().seek(1.0, true);
     });
-    steps.push_back([&store] { store.error = std::nullopt; });
+    steps.push_back([&store] { store.editorTransport().seek(1.0, true); });
+    steps.push_back([&store] { store.error = std::nullopt; });  // the user closed the alert
     steps.push_back(shot("editor-program-monitor-offline.png"));
     steps.push_back([&store] {
         // An interview clip cut out by its automatic people matte, the masks panel beside it.

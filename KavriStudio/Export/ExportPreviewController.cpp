@@ -31,7 +31,8 @@ ExportPreviewController::ExportPreviewController(Prepare prepare, CheckBudget ch
     : prepare_(std::move(prepare)), checkBudget_(std::move(checkBudget)) {
     if (!prepare_)
         prepare_ = [](const StudioProject& p, const dispatch::CancellationToken& token) {
-            return videoengine::prepare(p, token, videoengine::AudioEffectsCache::application());
+            return videoengine::prepare(p, token, videoengine::AudioEffectsCache::application(),
+                                        videoengine::MissingMediaFiles::leftOut);
         };
     if (!checkBudget_)
         checkBudget_ = [](double w, double h) { checkPreviewBudget(availableMemoryBytes(), w, h); };
@@ -98,6 +99,7 @@ void ExportPreviewController::unloadItem() {
     item_.reset();
     current_.reset();
     displayedPlan_.reset();
+    if (offlineNotice->has_value()) offlineNotice = std::nullopt;
     ready = false;
 }
 
@@ -138,6 +140,11 @@ void ExportPreviewController::install(std::uint64_t, const videoengine::VideoExp
     av::VideoComposition video = *prepared.videoComposition;
     video.frameDuration = plan.frameDuration;
     item_ = std::make_shared<av::PlayerItem>(prepared.composition, video, prepared.audioMix);
+    std::string offline;
+    for (const Uuid& id : prepared.offlineAssetIDs)
+        if (const MediaAsset* asset = plan.project.asset(id))
+            offline.append(offline.empty() ? "" : "\n").append(videoengine::kMissingFileMessagePrefix).append(asset->name.str());
+    if (!offline.empty()) offlineNotice = std::move(offline);
     current_ = std::move(prepared);
     displayedPlan_ = plan;
     std::weak_ptr<ExportPreviewController*> life = life_;

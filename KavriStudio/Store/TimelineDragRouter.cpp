@@ -374,6 +374,12 @@ void TimelineDragRouter::resetDragState() {
     snapGuide_.reset();
 }
 
+void TimelineDragRouter::endInterruptedDrag() {
+    if (route_ == DragRoute::idle) return;
+    captionClickID_.reset();
+    resetDragState();
+}
+
 void TimelineDragRouter::cancelDrag() {
     if (route_ == DragRoute::idle) return;
     resetDragState();

@@ -61,6 +61,11 @@ public:
     void endDrag(const TimelineDragEvent& event);
     // A change of the zoom or the tool stops the running gesture; the rest of it does nothing.
     void cancelDrag();
+    // A gesture whose release never came (a modal window, a window switch or a popup took it)
+    // ends where its last accepted step left the project: what it changed is one undo step, as at
+    // an ordinary end, and nothing is read from where the pointer is now. Idle afterwards, so the
+    // next press starts a gesture of its own.
+    void endInterruptedDrag();
     void resetDragState();
 
     DragRoute route() const { return route_; }

@@ -1,5 +1,6 @@
 #include "Store/TimelinePreviewScheduler.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -40,6 +41,28 @@ struct TimelinePreviewScheduler::State {
     // The previous item's last frame, kept over a new item of the same project until it has its own.
     std::optional<videoengine::PausedVideoFrame> transition;
     std::shared_ptr<Scheduler> scheduler;
+    // The offline assets the store's alert has named in its document session.
+    std::vector<Uuid> announcedOffline;
+    std::optional<Uuid> announcedSession;
+
+    // A missing file is said by the alert once (when the project opens, or when the file goes
+    // while it is open); afterwards the monitor's line and the media list's mark say it, so edits
+    // go on without an alert each. A file that came back and goes again is said again.
+    void announceOffline(const std::vector<Uuid>& offline) {
+        if (announcedSession != store->session) {
+            announcedOffline.clear();
+            announcedSession = store->session;
+        }
+        std::erase_if(announcedOffline, [&](const Uuid& id) { return std::ranges::find(offline, id) == offline.end(); });
+        std::string lines;
+        for (const Uuid& id : offline) {
+            if (std::ranges::find(announcedOffline, id) != announcedOffline.end()) continue;
+            announcedOffline.push_back(id);
+            if (const MediaAsset* asset = store->project->asset(id))
+                lines.append(lines.empty() ? "" : "\n").append(videoengine::kMissingFileMessagePrefix).append(asset->name.str());
+        }
+        if (!lines.empty()) store->error = std::move(lines);
+    }
 
     // Whether it made a new player item.
     bool show(const LaidOutRequest& laidOut, videoengine::PreparedTimeline prepared) {
@@ -91,7 +114,9 @@ TimelinePreviewScheduler::TimelinePreviewScheduler(std::shared_ptr<av::Player> p
             const LaidOutRequest& laidOut, std::function<void(Scheduler::Outcome)> done) {
             executor([project = laidOut.request.project, processedSound, done = std::move(done)] {
                 try {
-                    done(Scheduler::Outcome{videoengine::prepare(project, {}, processedSound)});
+                    // An offline file costs its own clips only: the monitor says which, the rest plays.
+                    done(Scheduler::Outcome{videoengine::prepare(project, {}, processedSound,
+                                                                 videoengine::MissingMediaFiles::leftOut)});
                 } catch (...) {
                     done(Scheduler::Outcome{std::current_exception()});
                 }
@@ -102,6 +127,8 @@ TimelinePreviewScheduler::TimelinePreviewScheduler(std::shared_ptr<av::Player> p
             if (!state) return;
             if (state->store && !state->store->acceptsVideoPreview(laidOut.request)) return;
             if (auto* failure = std::get_if<std::exception_ptr>(&outcome)) {
+                // Only the newest change's failure is said: a gesture's older steps stay quiet.
+                if (state->store && laidOut.request.revision != state->store->previewRevision()) return;
                 if (state->showFailure) {
                     state->showFailure(*failure);
                 } else if (state->store) {
@@ -111,9 +138,11 @@ TimelinePreviewScheduler::TimelinePreviewScheduler(std::shared_ptr<av::Player> p
             }
             auto& prepared = std::get<videoengine::PreparedTimeline>(outcome);
             const std::optional<std::string> notice = prepared.automaticMaskNotice;
+            const std::vector<Uuid> offline = prepared.offlineAssetIDs;
             const bool newItem = state->show(laidOut, std::move(prepared));
             if (!state->store) return;
             state->store->videoPreviewShown();
+            state->announceOffline(offline);
             if (notice) state->store->status = *notice;
             // The last picture stays over a new item until it shows the playhead's own frame; a
             // new item starts at 0, so it is sought to the playhead, playing or not.

@@ -28,8 +28,8 @@ av::MediaTime at(double seconds) { return av::MediaTime::fromSeconds(seconds); }
 class Preparation {
 public:
     Preparation(const StudioProject& project, const dispatch::CancellationToken& token,
-                std::shared_ptr<ProcessedSoundSource> processedSound)
-        : project_(project), token_(token), composition_(std::make_shared<av::Composition>()),
+                std::shared_ptr<ProcessedSoundSource> processedSound, MissingMediaFiles missing)
+        : project_(project), token_(token), missing_(missing), composition_(std::make_shared<av::Composition>()),
           processedSound_(processedSound ? std::move(processedSound) : std::make_shared<UnavailableProcessedSound>()) {}
 
     PreparedTimeline run() {
@@ -63,7 +63,11 @@ private:
         const MediaAsset* asset = project_.asset(clip.assetID);
         if (!asset) throw StudioError(kMissingAssetMessagePrefix + clip.name);
         std::error_code ignored;
-        if (!std::filesystem::is_regular_file(std::filesystem::path(static_cast<const std::string&>(asset->path)), ignored)) throw StudioError(kMissingFileMessagePrefix + asset->name);
+        if (!std::filesystem::is_regular_file(std::filesystem::path(static_cast<const std::string&>(asset->path)), ignored)) {
+            if (missing_ == MissingMediaFiles::refused) throw StudioError(kMissingFileMessagePrefix + asset->name);
+            leaveOut(*asset);
+            return;
+        }
         if (asset->kind == MediaKind::image || asset->kind == MediaKind::raw) {
             if (automatic) throw StudioError(kAutomaticMaskOnPhotoMessage);
             addStillLayer(clip, *asset, kStillTrackMessage);
@@ -83,6 +87,12 @@ private:
             addPicture(clip, *asset, info, sourceRange, rate);
         }
         if (clip.mediaRole != TimelineMediaRole::video) addSound(clip, *asset, info, sourceRange, rate);
+    }
+
+    // The clip gives neither picture nor sound; the picture timeline still runs over its stretch.
+    void leaveOut(const MediaAsset& asset) {
+        if (std::ranges::find(offline_, asset.id) == offline_.end()) offline_.push_back(asset.id);
+        needsVideoGapTrack_ = true;
     }
 
     // A file that cannot be read fails as the track the clip reads first: the picture of a movie
@@ -255,7 +265,7 @@ private:
             mix_.inputParameters.push_back(std::move(silent));
         }
         PreparedTimeline prepared{composition_,       std::nullopt,          std::move(mix_), layers_,
-                                  std::move(meters_), std::move(leases_), std::nullopt};
+                                  std::move(meters_), std::move(leases_), std::nullopt, std::move(offline_)};
         if (std::ranges::any_of(layers_, [](const VideoRenderLayer& l) { return !l.automaticComponents.empty(); }))
             prepared.automaticMaskNotice = VideoAutomaticMaskEngine::modelProblem();
         if (layers_.empty()) return prepared;
@@ -279,6 +289,8 @@ private:
 
     const StudioProject& project_;
     dispatch::CancellationToken token_;
+    MissingMediaFiles missing_;
+    std::vector<Uuid> offline_;
     VideoColorMode mode_ = VideoColorMode::rec709;
     std::shared_ptr<av::Composition> composition_;
     std::map<Uuid, av::MediaInfo> probes_;
@@ -293,8 +305,8 @@ private:
 }  // namespace
 
 PreparedTimeline prepare(const StudioProject& project, const dispatch::CancellationToken& token,
-                         std::shared_ptr<ProcessedSoundSource> processedSound) {
-    return Preparation(project, token, std::move(processedSound)).run();
+                         std::shared_ptr<ProcessedSoundSource> processedSound, MissingMediaFiles missing) {
+    return Preparation(project, token, std::move(processedSound), missing).run();
 }
 
 }  // namespace kavri::videoengine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -52,7 +53,15 @@ struct PreparedTimeline {
     std::vector<std::shared_ptr<const ProcessedSoundLease>> audioCacheLeases;
     // Why automatic masks render empty (the person model is missing or damaged), for the status.
     std::optional<std::string> automaticMaskNotice;
+    // The assets whose files are missing and whose clips were left out, in the order of their
+    // first clip by start (only with MissingMediaFiles::leftOut).
+    std::vector<Uuid> offlineAssetIDs;
 };
+
+// What a preparation does with a clip whose media file is missing: an export refuses the whole
+// timeline with the missing-file message; a preview leaves that clip out (no picture, no sound),
+// so that every other clip still plays, and names the asset in `offlineAssetIDs`.
+enum class MissingMediaFiles : std::uint8_t { refused, leftOut };
 
 // Validates the project and prepares it: one composition track per clip picture (movie source
 // ranges, or a blank carrier stretch for photos, titles and adjustment layers) and per clip sound
@@ -62,6 +71,7 @@ struct PreparedTimeline {
 // `processedSound` (refused when absent), placed on whole samples. Throws StudioError (Korean) or
 // dispatch::Cancelled.
 PreparedTimeline prepare(const StudioProject& project, const dispatch::CancellationToken& token = {},
-                         std::shared_ptr<ProcessedSoundSource> processedSound = nullptr);
+                         std::shared_ptr<ProcessedSoundSource> processedSound = nullptr,
+                         MissingMediaFiles missing = MissingMediaFiles::refused);
 
 }  // namespace kavri::videoengine

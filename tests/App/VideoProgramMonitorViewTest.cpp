@@ -81,6 +81,67 @@ TEST(VideoProgramMonitorView, SaysWhichFileIsOfflineWhereTheMissingClipWouldShow
     EXPECT_FALSE(m.view->offlineNotice()->isVisible());
 }
 
+// One offline clip over an online one, played by the window's real scheduler and player at a
+// user's size: the monitor shows the online clip's own frames everywhere, under the offline clip
+// too (whose layer is left out), and says which file is missing only where that clip would show.
+TEST(VideoProgramMonitorView, PlaysEveryOnlineClipBesideAnOfflineOneAndSaysWhichFileIsMissing) {
+    testing::ScopedAppFolders app;
+    ScopedMainQueue queue;
+    MemoryUserDefaults defaults;
+    testing::TempFolder folder;
+    StudioProject project;
+    project.workspace = Workspace::video;
+    project.frameRate = 30;
+    project.canvasWidth = 64;
+    project.canvasHeight = 32;
+    const MediaAsset online = testing::writeMovieAsset(folder, "keep.mp4", 64, 32, 300, false);
+    MediaAsset offline = testing::writeMovieAsset(folder, "tomove.mp4", 64, 32, 60, false);
+    std::filesystem::remove(offline.path);  // moved away after the project was saved
+    project.assets = {online, offline};
+    TimelineClip below = testing::timelineClip(online.id, 0, 0, 10);
+    TimelineClip above = testing::timelineClip(offline.id, 1, 2.5, 2);  // V2, over 2.5…4.5 s
+    project.clips = {below, above};
+
+    auto player = std::make_shared<av::Player>();
+    StudioStore::Options options;
+    options.services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(player, nullptr);
+    options.services.transportPlayer = std::make_shared<AVTransportPlayer>(player);
+    options.defaults = &defaults;
+    options.recoveryDirectory = app.folders().applicationSupport;
+    options.restoresLastSession = false;
+    auto store = std::make_shared<StudioStore>(std::move(options));
+    store->project = project;
+    store->showingHome = false;
+    VideoProgramMonitorView monitor(store);
+    monitor.resize(900, 600);
+    monitor.show();
+    store->refreshPreview();
+
+    struct Case { double time; bool offlineShown; };
+    for (const Case& c : {Case{0, false}, Case{2.9, true}, Case{6.1, false}, Case{9.8, false}}) {
+        SCOPED_TRACE(c.time);
+        store->editorTransport().seek(c.time, true);
+        const std::int64_t frame = std::llround(c.time * 30);
+        queue->advance(1);
+        queue->runUntilIdle();
+        auto shows = [&] {
+            const auto shown = monitor.playerView()->displayedBuffer();
+            return shown && testing::readIndex(*shown) == frame;
+        };
+        while (!shows() && (*store->isRendering || player->currentItem())) {
+            if (!queue->waitForWork()) break;
+            queue->runUntilIdle();
+        }
+        EXPECT_TRUE(shows()) << "the online clip's frame " << frame << " is on screen";
+        EXPECT_EQ(*store->error, std::optional<std::string>("원본 파일이 이동되었거나 없습니다: tomove.mp4"))
+            << "said once, by the alert at the first preview";
+        EXPECT_EQ(monitor.offlineNotice()->isVisible(), c.offlineShown);
+        if (c.offlineShown) {
+            EXPECT_EQ(monitor.offlineNotice()->text(), QStringLiteral("⚠ 오프라인\n원본 파일이 이동되었거나 없습니다: tomove.mp4"));
+        }
+    }
+}
+
 TEST(VideoProgramMonitorView, TheTransportRowStepsFramesAndShowsThePlayheadAgainstTheEnd) {
     Monitor m(makeThreeClipProject());  // three 5 s clips: the sequence ends at 15 s
     ASSERT_TRUE(m.view->transportRow()->isVisible());

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include "Export/ExportPreviewController.hpp"
 #include "Platform/AV/VideoCompositor.hpp"
 #include "support/MovieAssetFixture.hpp"
+#include "support/ScopedAppFolders.hpp"
 #include "support/ScopedMainQueue.hpp"
 
 namespace kavri {
@@ -87,6 +89,33 @@ TEST(ExportPreviewController, PreparesTheNewestPlanOnceAndSeeksToWholeFrames) {
     p.controller.update(p.project, settings);
     EXPECT_FALSE(*p.controller.ready);
     EXPECT_FALSE(*p.controller.loading);
+}
+
+// The sheet's own preparation plays a timeline with a missing file around it and names the file
+// (the export itself refuses it).
+TEST(ExportPreviewController, ShowsTheOnlineClipsBesideAnOfflineFileAndNamesIt) {
+    testing::ScopedAppFolders app;
+    test::ScopedMainQueue queue;
+    testing::TempFolder folder;
+    StudioProject project;
+    project.workspace = Workspace::video;
+    project.canvasWidth = 64;
+    project.canvasHeight = 32;
+    const MediaAsset online = testing::writeMovieAsset(folder, "keep.mp4", 64, 32, 30, false);
+    const MediaAsset offline = testing::writeMovieAsset(folder, "tomove.mp4", 64, 32, 30, false);
+    std::filesystem::remove(offline.path);
+    project.assets = {online, offline};
+    project.clips = {testing::timelineClip(online.id, 0, 0, 1), testing::timelineClip(offline.id, 1, 0, 1)};
+    ExportPreviewController controller{{}, [](double, double) {}};
+    controller.update(project, VideoExportSettings{});
+    while (*controller.loading) {
+        if (!queue->waitForWork()) break;
+        queue->runUntilIdle();
+    }
+    queue->runUntilIdle();
+    EXPECT_FALSE(controller.error->has_value()) << controller.error->value_or("");
+    EXPECT_TRUE(*controller.ready) << "the online clip plays";
+    EXPECT_EQ(*controller.offlineNotice, std::optional<std::string>("원본 파일이 이동되었거나 없습니다: tomove.mp4"));
 }
 
 TEST(ExportPreviewController, ReportsPlansAndBudgetsItCannotShow) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,14 +73,19 @@ struct SessionHarness {
     std::filesystem::path recovery = app.folders().applicationSupport.parent_path() / "Window";
     std::filesystem::path media = app.folders().home / "Media";
     std::unique_ptr<StudioStore> store;
+    // The window's preview scheduler, when a test plays the timeline (none: previews do nothing).
+    std::shared_ptr<StoreVideoPreviewScheduler> previewScheduler;
 
     explicit SessionHarness(bool managed = true, std::optional<bool> restores = false) {
         std::filesystem::create_directories(media);
         makeStore(managed, restores);
     }
     // A harness over the folders another test process of this program made under `root`.
-    SessionHarness(const std::filesystem::path& root, double clock, bool managed, std::optional<bool> restores)
+    // `scheduler` makes the window's preview scheduler under the harness's main queue.
+    SessionHarness(const std::filesystem::path& root, double clock, bool managed, std::optional<bool> restores,
+                   const std::function<std::shared_ptr<StoreVideoPreviewScheduler>()>& scheduler = {})
         : app(root), clockSeconds(clock) {
+        if (scheduler) previewScheduler = scheduler();
         std::filesystem::create_directories(media);
         makeStore(managed, restores);
     }
@@ -94,6 +100,7 @@ struct SessionHarness {
         if (managed) options.projectRoot = app.folders().desktop;
         options.restoresLastSession = restores;
         options.loadMediaAsset = loader;
+        options.services.videoPreviewScheduler = previewScheduler;
         store = std::make_unique<StudioStore>(std::move(options));
     }
 

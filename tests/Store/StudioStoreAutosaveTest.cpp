@@ -6,7 +6,10 @@
 #include "Model/AutomaticProjectSession.hpp"
 #include "Model/ManagedProjectManifest.hpp"
 #include "Store/RecoveryFile.hpp"
+#include "Platform/AV/Player.hpp"
 #include "SessionHarness.hpp"
+#include "Store/TimelineDragRouter.hpp"
+#include "Store/TimelinePreviewScheduler.hpp"
 #include "support/TestChildProcess.hpp"
 
 namespace kavri::test {
@@ -19,6 +22,12 @@ constexpr const char* kOfflineNotice = "자동 저장됨 · 원본을 찾지 못
 // What a window's store says of itself: its error when it shows one, else its status line.
 std::string report(const StudioStore& store) {
     return store.error->has_value() ? "error: " + store.error->value() : "status: " + *store.status;
+}
+
+std::string formatted(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
 }
 
 // The child's part of the crash below: the application's start-up restore of the window's last
@@ -37,6 +46,101 @@ const bool kChildRegistered = testing::registerChildEntry("edit-with-offline-med
     }  // the parent never writes: this waits for the kill
     return 0;
 });
+
+// Lets the preview of the newest change reach the store.
+void settlePreview(SessionHarness& h) {
+    h.queue->advance(1);  // past the scheduler's least interval between preparations
+    h.queue->runUntilIdle();
+    while (*h.store->isRendering) {
+        if (!h.queue->waitForWork()) break;
+        h.queue->runUntilIdle();
+        h.queue->advance(1);
+        h.queue->runUntilIdle();
+    }
+}
+
+// The child's part of the crash below: the application's start-up restore with the window's
+// preview scheduler, a trim of the online clip's end through the drag router as the timeline
+// panel drives it, and its autosave; then it waits to be killed.
+const bool kTrimChildRegistered = testing::registerChildEntry("trim-beside-offline-media", [](const std::vector<std::string>& a) {
+    SessionHarness h(a.at(0), std::stod(a.at(1)), true, true, [] {
+        return std::make_shared<TimelinePreviewScheduler>(std::make_shared<av::Player>(), nullptr);
+    });
+    h.store->restoreLastSession();
+    h.runAutosave();
+    h.store->showingHome = false;
+    h.store->refreshPreview();
+    settlePreview(h);
+    testing::tellParent("restored " + report(*h.store));
+    h.store->error = std::nullopt;  // the user closes the alert
+
+    TimelineDragRouter router(*h.store, nullptr);
+    const TimelineGeometry geometry = TimelineGeometry::make(*h.store->project, *h.store->timelineZoom);
+    const Rect box = geometry.clipFrame(h.store->project->clips[0]);
+    const double edge = box.x + box.width - 1, y = box.y + box.height / 2;
+    const double to = edge - 0.5 * geometry.pixelsPerSecond;  // half a second shorter
+    router.beginDrag(edge, y, geometry, {});
+    router.updateDrag({edge, y, edge, y, {}});
+    router.updateDrag({edge, y, to, y, {}});
+    router.endDrag({edge, y, to, y, {}});
+    h.clockSeconds += 1;
+    settlePreview(h);
+    h.runAutosave(StudioStore::kAutosaveDelay);
+    testing::tellParent("edited " + report(*h.store) + " · " + formatted(h.store->project->clips[0].duration));
+    char nothing;
+    while (::read(STDIN_FILENO, &nothing, 1) != 0) {
+    }  // the parent never writes: this waits for the kill
+    return 0;
+});
+
+// A managed project of two movies, one moved away after saving, opened again in a process that
+// trims the other and is then killed with SIGKILL: the alert named the missing file once, the
+// trim raised none, and the recovery copy and the next start hold the trim.
+TEST(StoreAutosave, ATrimBesideAMovedFileSurvivesAKilledProcess) {
+    ASSERT_TRUE(kTrimChildRegistered);
+    SessionHarness h(true);
+    StudioProject project = h.clipProject();
+    project.clips.mutableAt(0).duration = 0.8;  // room to trim within the 1 s movie
+    av::MovieWriterSettings settings;
+    settings.width = 64;
+    settings.height = 32;
+    settings.frameDuration = av::MediaTime(1, 30);
+    testing::writeIndexMovie((h.media / "tomove.mp4").string(), settings, 30);
+    MediaAsset moved = project.assets[0];
+    moved.id = Uuid::random();
+    moved.name = "tomove.mp4";
+    moved.path = (h.media / "tomove.mp4").string();
+    project.assets.push_back(moved);
+    TimelineClip other = project.clips[0];
+    other.id = Uuid::random();
+    other.assetID = moved.id;
+    other.name = "옮길 장면";
+    other.start = 2;
+    project.clips.push_back(other);
+    ASSERT_TRUE(h.store->openProject(h.writeDocument(project), false));
+    h.runAutosave();
+    const fs::path copy = h.store->project->assets[1].path;
+    ASSERT_EQ(copy.filename(), "tomove.mp4");
+    h.store.reset();  // the window closes
+    fs::rename(copy, h.media / "옮긴 tomove.mp4");
+    fs::remove(h.media / "tomove.mp4");
+
+    testing::TestChild child("trim-beside-offline-media", {h.app.root().string(), std::to_string(h.clockSeconds + 100)});
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.nextLine(), "restored error: 원본 파일이 이동되었거나 없습니다: tomove.mp4") << "the alert at the opening";
+    EXPECT_EQ(child.nextLine(), "edited status: 자동 저장됨 · 0.30") << "the trim landed, without a second alert";
+    EXPECT_EQ(child.killAndReap(), SIGKILL);
+
+    const std::vector<fs::path> copies = listRecoveryFiles(h.recovery);
+    ASSERT_FALSE(copies.empty());
+    EXPECT_NEAR(ProjectDocument::read(copies.front().string()).clips[0].duration, 0.3, 1e-9)
+        << "the recovery copy holds the trim";
+    h.makeStore(true, true);
+    h.store->restoreLastSession();
+    EXPECT_EQ(*h.store->status, "작업 복원됨");
+    ASSERT_EQ(h.store->project->clips.size(), 2u);
+    EXPECT_NEAR(h.store->project->clips[0].duration, 0.3, 1e-9);
+}
 
 // A managed project whose copied clip was moved away, edited in a process that is then killed
 // with SIGKILL: the next start brings the edit back, and the project folder holds it too.

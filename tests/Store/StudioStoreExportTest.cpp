@@ -131,6 +131,26 @@ TEST(StudioStoreExport, ExportsTheTimelineThroughTheSavePanelAndReportsTheOutcom
     }
 }
 
+// The preview plays around a missing file, the export does not: a timeline that needs it is
+// refused with the file's name and writes nothing.
+TEST(StudioStoreExport, RefusesATimelineThatNeedsAnOfflineFile) {
+    ExportHarness h;
+    StudioProject p = h.timeline();
+    MediaAsset gone = testing::writeMovieAsset(h.media, "tomove.mp4", 64, 32, 15, false);
+    std::filesystem::remove(gone.path);
+    p.assets.push_back(gone);
+    TimelineClip c = testing::timelineClip(gone.id, 1, 0, 0.5);
+    p.clips.push_back(c);
+    h.open(p);
+    h.interface->saveChoice = h.out("out.mp4");
+    ExportSettings settings;
+    settings.video.codec = VideoExportCodec::h264;
+    h.store->chooseExportDestination(settings);
+    h.finish();
+    EXPECT_EQ(*h.store->error, std::optional<std::string>("원본 파일이 이동되었거나 없습니다: tomove.mp4"));
+    EXPECT_FALSE(std::filesystem::exists(h.out("out.mp4")));
+}
+
 TEST(StudioStoreExport, RefusesMediaDestinationsBusyStoresAndExistingFilesAndCancelsWithoutAFile) {
     ExportHarness h;
     h.open(h.timeline());

@@ -403,17 +403,39 @@ TEST(TimelinePreviewScheduler, ShowsAPreparedTimelineOnlyWhileTheStoreStillWants
     }
 }
 
-TEST(TimelinePreviewScheduler, ReportsAFailedPreparationToItsStoreInKorean) {
+// A missing file leaves its clips out of the shown timeline instead of failing it, and the store
+// says so once: not again for the edits after it, again once the file came back and went again.
+TEST(TimelinePreviewScheduler, ShowsATimelineWithoutItsOfflineClipsAndSaysOnceWhichFileIsMissing) {
     test::ScopedMainQueue queue;
     StoreWithHeldPreparations fixture;
-    StudioProject missing = fixture.movie.project;
-    missing.assets.mutableAt(0).path = fixture.movie.folder.file("gone.mp4");
-    fixture.store->project = missing;
-    fixture.store->refreshPreview();
-    fixture.finishLatest(*queue);
-    EXPECT_EQ(*fixture.store->error, std::optional<std::string>("원본 파일이 이동되었거나 없습니다: m.mp4"));
-    EXPECT_FALSE(*fixture.store->isRendering);
-    EXPECT_EQ(fixture.player->currentItem(), nullptr);
+    const std::string present = fixture.movie.project.assets[0].path;
+    const std::string gone = fixture.movie.folder.file("gone.mp4");
+    struct Step {
+        const char* why;
+        std::string path;
+        std::optional<std::string> error;
+    };
+    const Step steps[] = {
+        {"the file is missing at the opening", gone, "원본 파일이 이동되었거나 없습니다: m.mp4"},
+        {"an edit with the same file missing", gone, std::nullopt},
+        {"the file is back", present, std::nullopt},
+        {"gone once more", gone, "원본 파일이 이동되었거나 없습니다: m.mp4"},
+    };
+    double opacity = 1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.why);
+        StudioProject edited = *fixture.store->project;
+        edited.assets.mutableAt(0).path = step.path;
+        edited.clips.mutableAt(0).opacity = opacity -= 0.1;
+        fixture.store->project = edited;
+        fixture.store->refreshPreview();
+        queue->advance(1);  // past the least interval between preparations
+        fixture.finishLatest(*queue);
+        EXPECT_EQ(*fixture.store->error, step.error);
+        fixture.store->error = std::nullopt;  // the user closes the alert
+        EXPECT_FALSE(*fixture.store->isRendering);
+        EXPECT_NE(fixture.player->currentItem(), nullptr) << "the timeline is shown, without the offline clip";
+    }
 }
 
 TEST(TimelinePreviewScheduler, ReportsAnEffectWhoseKernelIsMissingToItsStore) {

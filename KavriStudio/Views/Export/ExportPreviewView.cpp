@@ -112,6 +112,7 @@ ExportPreviewView::ExportPreviewView(ExportPreviewController& preview, std::shar
     watch(preview_.ready);
     watch(preview_.playing);
     watch(preview_.error);
+    watch(preview_.offlineNotice);
     watch(preview_.position);
     watch(preview_.duration);
     refresh();
@@ -132,6 +133,7 @@ void ExportPreviewView::refresh() {
     picture_->showsFrame = ready;
     if (preview_.error->has_value()) state_->setText(toQString(**preview_.error));
     else if (*preview_.loading) state_->setText(QStringLiteral("미리보기 준비 중…"));
+    else if (preview_.offlineNotice->has_value()) state_->setText(toQString(**preview_.offlineNotice));
     else state_->clear();
     state_->setVisible(!state_->text().isEmpty());
     play_->setEnabled(ready);

@@ -319,14 +319,26 @@ void TimelineLanesView::mousePressEvent(QMouseEvent* event) {
     pressOriginX_ = originX();
     pressOriginY_ = originY();
     TimelineDragEvent drag = dragEvent(event);
-    if (router_.route() == TimelineDragRouter::DragRoute::idle)
-        router_.beginDrag(drag.startX, drag.startY, geometry_, drag.modifiers);
+    // A gesture still open at a press lost its release: it ends as it stood, and is never driven
+    // on from this press's point (which would take its edit back to the press before it).
+    if (router_.route() != TimelineDragRouter::DragRoute::idle) {
+        router_.endInterruptedDrag();
+        rebuildGeometry();
+    }
+    router_.beginDrag(drag.startX, drag.startY, geometry_, drag.modifiers);
     router_.updateDrag(drag);
     if (router_.route() == TimelineDragRouter::DragRoute::pan) viewport()->setCursor(Qt::ClosedHandCursor);
     viewport()->update();
 }
 
 void TimelineLanesView::mouseMoveEvent(QMouseEvent* event) {
+    if (pressed_ && !(event->buttons() & Qt::LeftButton)) {
+        // The button came up where the lanes did not see it: the gesture ends as it stood.
+        pressed_ = false;
+        router_.endInterruptedDrag();
+        rebuildGeometry();
+        viewport()->update();
+    }
     if (!pressed_ || !(event->buttons() & Qt::LeftButton)) {
         updateHoverCursor(true);
         QAbstractScrollArea::mouseMoveEvent(event);
@@ -347,6 +359,19 @@ void TimelineLanesView::mouseReleaseEvent(QMouseEvent* event) {
     rebuildGeometry();
     updateHoverCursor(true);
     viewport()->update();
+}
+
+bool TimelineLanesView::event(QEvent* event) {
+    // A modal alert or sheet over the window, or another window in front, takes the release of a
+    // running drag: the drag ends here, at its last accepted step.
+    if (pressed_ && (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowDeactivate)) {
+        pressed_ = false;
+        router_.endInterruptedDrag();
+        rebuildGeometry();
+        updateHoverCursor(underMouse());
+        viewport()->update();
+    }
+    return QAbstractScrollArea::event(event);
 }
 
 void TimelineLanesView::leaveEvent(QEvent* event) {

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -56,14 +57,20 @@ struct PanelHarness {
                                    }};
     std::unique_ptr<TimelinePanel> panel;
 
-    explicit PanelHarness(const StudioProject& project, int width = 1000, int height = 400) {
+    explicit PanelHarness(const StudioProject& project, int width = 1000, int height = 400)
+        : PanelHarness(std::function<void(PanelHarness&, StudioStore::Options&)>{}, width, height) {
+        store->project = project;
+    }
+    // A panel over a store whose options `configure` completes (the transport, the settings and
+    // the recovery folder are the harness's); its project is the blank one until the test opens one.
+    PanelHarness(const std::function<void(PanelHarness&, StudioStore::Options&)>& configure, int width, int height) {
         StudioStore::Options options;
         options.services.timeline = transport;
         options.defaults = &defaults;
         options.recoveryDirectory = app.folders().applicationSupport;
         options.restoresLastSession = false;
+        if (configure) configure(*this, options);
         store = std::make_shared<StudioStore>(std::move(options));
-        store->project = project;
         store->showingHome = false;
         panel = std::make_unique<TimelinePanel>(store, nullptr, &waveforms);
         panel->resize(width, height);
