@@ -169,7 +169,11 @@ struct RecordingEditor : StoreEditorServices {
     std::function<std::optional<Adjustments>(const std::filesystem::path&)> preset;  // empty: none
     void endColorSampling(StudioStore&) override { log->push_back("endColorSampling"); }
     void endColorNodeNameEditing(StudioStore&) override { log->push_back("endColorNodeNameEditing"); }
-    void clearPhotoSelection(StudioStore&) override { log->push_back("clearPhotoSelection"); }
+    bool clearsPhotoSelection = false;  // also clears it, as the application's service does
+    void clearPhotoSelection(StudioStore& store) override {
+        log->push_back("clearPhotoSelection");
+        if (clearsPhotoSelection) StoreEditorServices::clearPhotoSelection(store);
+    }
     std::optional<MaskCanvasGeometry> maskCanvasGeometry(const StudioStore&) override { return geometry; }
     void focusAdjustmentsPanel(StudioStore&) override { log->push_back("focusAdjustments"); }
     bool isHistogramPanelVisible(const StudioStore&) override { return histogramPanelVisible; }
