@@ -103,11 +103,12 @@ void StudioStore::installObservers() {
         if (*compareOriginal) endSamplingAndPointRange();
         refreshPreview();
     });
-    liquifyEnabled.setObserver([this, endSamplingAndPointRange](bool) {
+    liquifyEnabled.setObserver([this, endSamplingAndPointRange](bool old) {
         if (!*liquifyEnabled) {
             services_.imageEngine->cancelLiquifyPreparation();
             return;
         }
+        if (!old) resetPhotoSelection();
         endSamplingAndPointRange();
         maskEditingEnabled = false;
         retouchEnabled = false;
@@ -120,7 +121,9 @@ void StudioStore::installObservers() {
         liquifyEnabled = false;
     };
     retouchEnabled.setObserver([this, retouchOn](bool old) {
-        if (*retouchEnabled) retouchOn(old);
+        if (!*retouchEnabled) return;
+        if (!old) resetPhotoSelection();
+        retouchOn(old);
     });
     pickingRetouchSource.setObserver([this, retouchOn](bool old) {
         if (*pickingRetouchSource) retouchOn(old);
@@ -137,9 +140,14 @@ void StudioStore::installObservers() {
 
     // Display settings: some refresh on every write, some only on a change.
     pointRangePreview.setObserver([this](const std::optional<PointRangePreview>&) { refreshPreview(); });
-    pointColorSampleTarget.setObserver([this](const std::optional<PointColorSampleTarget>&) {
+    // Colour picking takes the canvas pointer, from whichever panel starts it.
+    pointColorSampleTarget.setObserver([this](const std::optional<PointColorSampleTarget>& old) {
         colorSamplingInput.reset();
+        if (*pointColorSampleTarget != old && isColorSamplingActive()) resetPhotoSelection();
         refreshPreview();
+    });
+    maskColorSampleTarget.setObserver([this](const std::optional<MaskColorSampleTarget>& old) {
+        if (*maskColorSampleTarget != old && isColorSamplingActive()) resetPhotoSelection();
     });
     showMaskOverlay.setObserver([this](bool) { refreshPreview(); });
     photoHistogramVisible.setObserver([this](bool) { refreshPreview(); });
@@ -181,6 +189,8 @@ void StudioStore::projectDidChange(const StudioProject& old) {
     const StudioProject& current = *project;
     if (current.id != old.id || current.workspace != old.workspace) effectLoopEnabled = false;
     if (current.workspace == old.workspace) return;
+    // A selection belongs to the workspace it was drawn in; coming back starts without one.
+    clearPhotoSelection();
     services_.documents->captureWorkspacePresentation(*this, old.workspace);
     services_.documents->applyWorkspacePresentation(*this, current.workspace);
 }

@@ -383,8 +383,10 @@ public:
     // Puts a new clip list into the project as one undo step (schema raised, date stamped).
     void commitClipList(CowList<TimelineClip> clips);
     // Throws the refusal of the project with `clips` by the project rules and the video engine's
-    // check (clip values of the clips the current project does not share, overlaps over all); a
-    // list left empty passes. Every clip edit runs it before its result is committed.
+    // check (clip values of the clips the current project does not share, overlaps over all), then
+    // kLinkedSourceRangeMessage for a clip past the end of its source; a list left empty passes.
+    // Every clip edit runs it before its result is committed (the drag router's steps and the
+    // inspector's fields among them).
     void checkClipsWithVideoEngine(const CowList<TimelineClip>& clips) const;
 
     // Clip speed and the clip operations of the timeline's menus (StudioStoreClipOperations.cpp).

@@ -10,6 +10,7 @@
 #include "Timeline/ClipOperations.hpp"
 #include "Timeline/ClipSpeed.hpp"
 #include "Timeline/LinkedClips.hpp"
+#include "Timeline/SourceRangeCheck.hpp"
 #include "VideoEngine/TimelineValidation.hpp"
 
 namespace kavri {
@@ -21,6 +22,8 @@ constexpr const char* kSpeedClipNeededMessage = "속도를 조정할 영상·음
 
 }  // namespace
 
+// The linked source range check every clip edit passes before it is committed: the video
+// engine's check first, whose refusal is passed on unchanged, then the source ranges.
 void StudioStore::checkClipsWithVideoEngine(const CowList<TimelineClip>& clips) const {
     if (clips.empty()) return;
     StudioProject proposed = *project;
@@ -29,6 +32,7 @@ void StudioStore::checkClipsWithVideoEngine(const CowList<TimelineClip>& clips) 
     // one by one; overlaps are looked for over every clip.
     validateSharing(proposed, *project);
     videoengine::validateClipChanges(proposed, *project);
+    checkSourceRanges(*project, clips);
 }
 
 bool StudioStore::canChangeSpeed(const Uuid& clipID) const {

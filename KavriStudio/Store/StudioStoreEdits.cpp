@@ -80,6 +80,7 @@ void StudioStore::setSelectedClipTiming(double TimelineClip::*property, Timeline
                 changed.*property = value;
             }
         }
+        if (clips != p.clips) checkClipsWithVideoEngine(clips);
     });
     if (!applied || clips == p.clips) return;
     StudioProject edited = p;

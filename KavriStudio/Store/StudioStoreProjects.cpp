@@ -79,6 +79,7 @@ void StudioStore::resetForOpenedProject(StudioProject opened, const std::filesys
     cancelAutosave();
     services_.photoPreviewRenderer->cancel();
     session = Uuid::random();
+    clearPhotoSelection();  // a selection never outlives its session
     forgetAutosaveReports();
     colorNodeComparison = std::nullopt;
     editing = false;
@@ -159,6 +160,7 @@ void StudioStore::startNewProject(const std::string& name, Workspace workspace) 
     services_.timeline->closeMulticam();
 
     session = Uuid::random();
+    clearPhotoSelection();  // a selection never outlives its session
     forgetAutosaveReports();
     colorNodeComparison = std::nullopt;
     editing = false;

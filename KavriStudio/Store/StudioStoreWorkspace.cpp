@@ -185,6 +185,8 @@ void StudioStore::inspectorTabDidChange(const std::string& old) {
         commitPhotoCropGesture();
         refreshPreview();
     }
+    // Crop takes the canvas pointer, from the menus as from the tool palette.
+    if (current == kCropTab && old != kCropTab && isPhotoCropActive()) resetPhotoSelection();
 }
 
 // Liquify preparation and focused panels.

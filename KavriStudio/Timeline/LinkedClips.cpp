@@ -5,13 +5,10 @@
 #include <map>
 
 #include "Model/ProjectValidation.hpp"
+#include "Timeline/SourceRangeCheck.hpp"
 
 namespace kavri {
 namespace {
-
-bool hasSourceTimeline(const MediaAsset* asset) {
-    return asset && (asset->kind == MediaKind::video || asset->kind == MediaKind::audio);
-}
 
 bool isProcedural(EffectKind kind) {
     switch (kind) {
@@ -57,17 +54,7 @@ void checkOverlapsAndSources(const StudioProject& project, const CowList<Timelin
     for (std::size_t i = 1; i < spans.size(); ++i)
         if (spans[i].lane == spans[i - 1].lane && spans[i].start < spans[i - 1].end - 0.000001)
             throw StudioError(kTrackOverlapMessage);
-    // Looked up by identifier once per clip, so indexed here: a project holds far fewer assets than clips.
-    std::unordered_map<Uuid, const MediaAsset*> assets;
-    assets.reserve(project.assets.size());
-    for (const MediaAsset& a : project.assets) assets.emplace(a.id, &a);  // the first of an identifier, as asset() finds
-    for (const TimelineClip& c : clips) {
-        const auto found = assets.find(c.assetID);
-        const MediaAsset* asset = found == assets.end() ? nullptr : found->second;
-        if (!hasSourceTimeline(asset) || !(asset->duration > 0)) continue;
-        if (asset->duration + 1.0 / 600 < c.sourceIn + c.duration * c.playbackRate.value_or(1))
-            throw StudioError(kLinkedSourceRangeMessage);
-    }
+    checkSourceRanges(project, clips);
 }
 
 }  // namespace

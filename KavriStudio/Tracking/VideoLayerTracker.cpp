@@ -90,10 +90,24 @@ LayerTrackingObservations VideoLayerTracker::track(const std::string& path, cons
     std::unique_ptr<vision::PlanarTracker> tracker;
     const SeedBox box = seedBox(seed);
     std::map<double, double> frameEnds;  // sample time → end of its source frame
-    bool ended = false;
-    for (std::size_t index = 0; index < times.size() && !ended; ++index) {
+    // A frame that cannot be decoded or tracked (damaged, or of another size) ends a run that has
+    // a path to keep; before two samples there is none, and the failure is the run's own.
+    auto stopOnFailure = [&](const std::function<void()>& step) {
+        try {
+            step();
+            return false;
+        } catch (const UserFacingError&) {
+            token.throwIfCancelled();
+            if (result.samples.size() < kMinLayerTrackingSamples) throw;
+            result.stoppedEarly = true;
+            result.stopReason = LayerTrackingStopReason::decoder;
+            return true;
+        }
+    };
+    for (std::size_t index = 0; index < times.size(); ++index) {
         token.throwIfCancelled();
-        const vision::TrackerFrame decoded = frames.at(index);
+        vision::TrackerFrame decoded;
+        if (stopOnFailure([&] { decoded = frames.at(index); })) break;
         const av::VideoFrame& frame = decoded.frame;
         const double t = frame.time.seconds();
         if (!std::isfinite(t) || t < 0 || t > upper + 1e-6) continue;
@@ -123,7 +137,7 @@ LayerTrackingObservations VideoLayerTracker::track(const std::string& path, cons
             }
             seen = tracker->firstObservation();
         } else {
-            seen = tracker->track(grey);
+            if (stopOnFailure([&] { seen = tracker->track(grey); })) break;
             token.throwIfCancelled();
         }
         if (!seen || seen->confidence < kLayerTrackingMinConfidence) {

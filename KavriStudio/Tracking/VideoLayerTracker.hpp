@@ -62,7 +62,9 @@ public:
     static std::vector<double> sampleTimes(bool backward, double anchor, double lower, double upper, double fps);
 
     // Throws StudioError with the messages above, MediaError for a file that cannot be decoded,
-    // and dispatch::Cancelled (or MediaCancelled during a decode) when the token is cancelled.
+    // and dispatch::Cancelled (or MediaCancelled during a decode) when the token is cancelled. A
+    // frame that cannot be decoded or tracked once two samples exist ends the run early instead
+    // (stop reason `decoder`), with the samples before it.
     static LayerTrackingObservations track(const std::string& path, const LayerTrackingSeed& seed, double requestedRate,
                                            double anchorTime, double lower, double upper, bool backward,
                                            const Progress& progress = {},

@@ -130,18 +130,21 @@ struct RecordingTimeline : StoreTimelineServices {
     std::optional<TimelineGap> gap;  // when set, the gap the timeline finds on any lane
     std::vector<double> slips;
     std::vector<double> trims;
-    CowList<TimelineClip> moveClip(const StudioProject& p, const Uuid& id, std::optional<int>, double start) override {
+    bool editsClips = false;  // move, trim and slip with the timeline's own edits
+    CowList<TimelineClip> moveClip(const StudioProject& p, const Uuid& id, std::optional<int> track,
+                                   double start) override {
+        if (editsClips) return StoreTimelineServices::moveClip(p, id, track, start);
         return move ? move(p, id, start) : p.clips;
     }
-    CowList<TimelineClip> trimEnd(const StudioProject& p, const Uuid&, TimelineEditTimingPolicy, double,
-                                  double delta) override {
+    CowList<TimelineClip> trimEnd(const StudioProject& p, const Uuid& id, TimelineEditTimingPolicy policy,
+                                  double playhead, double delta) override {
         trims.push_back(delta);
-        return p.clips;
+        return editsClips ? StoreTimelineServices::trimEnd(p, id, policy, playhead, delta) : p.clips;
     }
-    CowList<TimelineClip> slip(const StudioProject& p, const Uuid&, TimelineEditTimingPolicy, double,
-                               double delta) override {
+    CowList<TimelineClip> slip(const StudioProject& p, const Uuid& id, TimelineEditTimingPolicy policy,
+                               double playhead, double delta) override {
         slips.push_back(delta);
-        return p.clips;
+        return editsClips ? StoreTimelineServices::slip(p, id, policy, playhead, delta) : p.clips;
     }
     std::vector<MotionKeyframe> keyframesInsertingKeyframe(const TimelineClip& clip, const Uuid&, double t) override {
         return insertKeyframe ? insertKeyframe(clip, t) : clip.keyframes;
@@ -166,7 +169,11 @@ struct RecordingEditor : StoreEditorServices {
     std::function<std::optional<Adjustments>(const std::filesystem::path&)> preset;  // empty: none
     void endColorSampling(StudioStore&) override { log->push_back("endColorSampling"); }
     void endColorNodeNameEditing(StudioStore&) override { log->push_back("endColorNodeNameEditing"); }
-    void clearPhotoSelection(StudioStore&) override { log->push_back("clearPhotoSelection"); }
+    bool clearsPhotoSelection = false;  // also clears it, as the application's service does
+    void clearPhotoSelection(StudioStore& store) override {
+        log->push_back("clearPhotoSelection");
+        if (clearsPhotoSelection) StoreEditorServices::clearPhotoSelection(store);
+    }
     std::optional<MaskCanvasGeometry> maskCanvasGeometry(const StudioStore&) override { return geometry; }
     void focusAdjustmentsPanel(StudioStore&) override { log->push_back("focusAdjustments"); }
     bool isHistogramPanelVisible(const StudioStore&) override { return histogramPanelVisible; }

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
+#include "Model/ProjectDocument.hpp"
+#include "Store/DetailRetouchControls.hpp"
+#include "Store/LiquifyControls.hpp"
+#include "Store/StudioStoreCommandContext.hpp"
 #include "StoreHarness.hpp"
 
 namespace kavri::test {
@@ -208,8 +213,82 @@ TEST(StudioStorePhotoSelection, ChoosingAToolEndsTheOtherCanvasModesAndCrop) {
         return p;
     }();
     EXPECT_FALSE(t.s().isPhotoSelectionToolActive());
+    const PhotoSelectionState inRaw = *t.s().photoSelection;
     t.s().selectPhotoSelectionTool(PhotoSelectionTool::rectangle);
-    EXPECT_EQ(t.s().photoSelection->tool, PhotoSelectionTool::polygon);
+    EXPECT_EQ(*t.s().photoSelection, inRaw) << "choosing a tool there changes nothing";
+}
+
+// Liquify, retouch, colour picking and crop take the pointer by the menus and panels as well as by
+// the tool palette; each road ends an open gesture (a polygon being drawn) and the tool behind it.
+TEST(StudioStorePhotoSelection, EveryRoadIntoAPointerModeEndsTheOpenGesture) {
+    struct Case {
+        std::function<void(StudioStore&)> start;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {[](StudioStore& s) { performCommand(s, StudioCommand::crop); }, "the crop command of the menus and the search"},
+        {[](StudioStore& s) {
+             performCommand(s, StudioCommand::liquify);
+             liquify_controls::setBrushEnabled(s, true);
+         },
+         "the liquify command, then the panel's brush toggle"},
+        {[](StudioStore& s) {
+             performCommand(s, StudioCommand::retouch);
+             retouch_controls::setRetouchBrushEnabled(s, true);
+         },
+         "the retouch command, then the panel's brush toggle"},
+        {[](StudioStore& s) { retouch_controls::startRetouchSourcePicking(s); }, "picking a retouch source"},
+        {[](StudioStore& s) { s.beginPointColorSampling(ColorAdjustmentTarget::global()); },
+         "a colour panel's point colour picker"},
+        {[](StudioStore& s) { s.addColorRangeMask(MaskOperation::add, true); }, "a colour range mask waiting for its colour"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SelectionStore t;
+        t.polygon({{0.1, 0.1}, {0.5, 0.5}});
+        ASSERT_EQ(t.s().photoSelection->polygon.size(), 2u);
+        c.start(t.s());
+        EXPECT_FALSE(t.s().photoSelection->tool) << "the selection tool ends";
+        EXPECT_TRUE(t.s().photoSelection->polygon.empty()) << "the open polygon goes";
+        // Back on a tab without a pointer mode nothing of the gesture returns.
+        t.s().openInspectorTab("색상");
+        EXPECT_FALSE(t.s().isPhotoSelectionToolActive());
+    }
+}
+
+TEST(StudioStorePhotoSelection, AWorkspaceChangeOrANewSessionOfTheSameProjectClearsTheSelection) {
+    struct Case {
+        std::function<void(SelectionStore&, const std::filesystem::path&)> leave;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {[](SelectionStore& t, const std::filesystem::path&) {
+             t.s().switchWorkspace(Workspace::video);
+             t.s().switchWorkspace(Workspace::image);
+         },
+         "to the video workspace and back"},
+        {[](SelectionStore& t, const std::filesystem::path&) {
+             t.s().switchWorkspace(Workspace::raw);
+             t.s().switchWorkspace(Workspace::image);
+         },
+         "to the raw workspace and back"},
+        {[](SelectionStore& t, const std::filesystem::path& document) { ASSERT_TRUE(t.s().openProject(document, false)); },
+         "the same document opened again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SelectionStore t;
+        t.h.editor->clearsPhotoSelection = true;  // as the application's editor service does
+        const std::filesystem::path document = t.h.folder / "사진.kavri";
+        ProjectDocument::write(*t.s().project, document.string());
+        ASSERT_TRUE(t.s().openProject(document, false));
+        t.s().selectedLayer = t.s().project->layers.back().id;  // the layer an opened document selects
+        t.drag(PhotoSelectionTool::rectangle, {0.2, 0.2}, {0.6, 0.8});
+        ASSERT_TRUE(t.s().hasPhotoSelection());
+        c.leave(t, document);
+        EXPECT_EQ(*t.s().photoSelection, PhotoSelectionState{});
+        EXPECT_FALSE(t.s().hasPhotoSelection());
+    }
 }
 
 TEST(StudioStorePhotoSelection, ASelectionBecomesAMaskOfTheLayerInOneUndoStep) {

@@ -61,6 +61,47 @@ TEST(StudioStoreTimelineEdit, SplitAndDeleteCommitOneStepEachWithTheLinkGroup) {
     EXPECT_EQ(*s.project, before);
 }
 
+// The inspector's fields change the selected clip through the check every clip edit passes: a
+// clip the video engine refuses is refused with its reason, whichever field moves it.
+TEST(StudioStoreTimelineEdit, TheInspectorsFieldsPassTheVideoEnginesClipCheck) {
+    struct Case {
+        double TimelineClip::*field;
+        double value;
+        const char* why;
+    };
+    const Case cases[] = {
+        {&TimelineClip::start, 12, "start"},
+        {&TimelineClip::duration, 3, "duration"},
+        {&TimelineClip::sourceIn, 2, "source in point"},
+        {&TimelineClip::opacity, 0.5, "a motion value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const bool loud : {false, true}) {
+            StoreHarness h;
+            h.timeline->editsClips = true;
+            StudioProject p = makeVideoProject();
+            TimelineClip& clip = p.clips.mutableAt(1);
+            clip.name = "큰소리";
+            if (loud) clip.volume = 5;  // beyond the engine's limit; the project rules allow it
+            h.open(p);
+            StudioStore& s = *h.store;
+            s.selectedClip = p.clips[1].id;
+            const StudioProject before = *s.project;
+            s.setSelectedClipTiming(c.field, TimelineEditTimingPolicy::frames, c.value);
+            if (!loud) {
+                EXPECT_EQ(*s.error, std::nullopt);
+                EXPECT_EQ(s.project->clips[1].*c.field, c.value) << "the field's own edit ran";
+                EXPECT_EQ(h.undoCount(Workspace::video), 1u);
+                continue;
+            }
+            EXPECT_EQ(*s.error, std::optional<std::string>(std::string(videoengine::kClipValuesMessagePrefix) + "큰소리"));
+            EXPECT_EQ(*s.project, before);
+            EXPECT_EQ(h.undoCount(Workspace::video), 0u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kavri::test
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "Platform/Foundation/Errors.hpp"
 #include "support/MediaFixtures.hpp"
@@ -316,6 +318,65 @@ TEST_F(VideoLayerTrackerMovieTest, StopsForLowConfidenceWithinThreeFramesOfABarC
             EXPECT_LE(std::abs(std::int64_t(o.samples.size()) - covered), 3) << o.samples.size() << " against " << covered;
         }
     }
+}
+
+// A movie whose samples are overwritten from some point on, as a damaged copy has them: the file
+// keeps its size and its index, the pictures past that point cannot be decoded.
+std::string damagedMovie(const TrackingScene& scene, std::int64_t frames, const std::string& path, double keptShare) {
+    av::MovieWriterSettings settings;
+    settings.width = scene.width;
+    settings.height = scene.height;
+    settings.quality = scene.quality;
+    av::MovieSource source;
+    source.frameCount = frames;
+    source.frameAt = [&](std::int64_t i) { return scene.frame(i); };
+    av::writeMovie(path, settings, source);
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::size_t mdat = bytes.find("mdat");
+    EXPECT_NE(mdat, std::string::npos);
+    // The box's size stands in the four bytes before its name.
+    std::size_t size = 0;
+    for (std::size_t k = mdat - 4; k < mdat; ++k) size = size * 256 + static_cast<unsigned char>(bytes[k]);
+    const std::size_t first = mdat + 4, end = mdat - 4 + size;
+    std::fill(bytes.begin() + std::ptrdiff_t(first + std::size_t(keptShare * double(end - first))),
+              bytes.begin() + std::ptrdiff_t(end), '\xff');
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return path;
+}
+
+TEST_F(VideoLayerTrackerMovieTest, EndsForTheDecoderAtAFrameThatCannotBeReadAndKeepsTheSamplesBeforeIt) {
+    constexpr std::int64_t kFrames = 60;
+    const TrackingScene scene = testing::movingPatchScene(320, 180, 48, kFrames);
+    const testing::ScenePoint centre = scene.pointAt(0, 24, 24);
+    const LayerTrackingSeed seed{LayerTrackingMode::position, {{centre.x / 320, centre.y / 180}}, 0.2};
+    const double end = (kFrames - 1) / 30.0;
+
+    const std::string halfPath = damagedMovie(scene, kFrames, folder.file("half.mp4"), 0.6);
+    std::vector<double> progress;
+    const LayerTrackingObservations seen =
+        VideoLayerTracker::track(halfPath, seed, 30, 0, 0, end, false, [&](double f) { progress.push_back(f); });
+    EXPECT_TRUE(seen.stoppedEarly);
+    EXPECT_EQ(seen.stopReason, LayerTrackingStopReason::decoder);
+    ASSERT_GE(seen.samples.size(), 2u);
+    EXPECT_LT(seen.samples.size(), std::size_t(kFrames));
+    EXPECT_EQ(progress.size(), seen.samples.size()) << "every kept sample was reported";
+    // The pictures before the damage are followed as in a sound file; every kept pose lasts until
+    // the next one, the last until its own frame ends.
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(seen.samples[i].time, double(i) / 30, 1e-6);
+        EXPECT_LT(pixelError(seen.samples[i].points.front(), scene.pointAt(std::int64_t(i), 24, 24), scene), 2.0);
+    }
+    for (std::size_t i = 0; i + 1 < seen.samples.size(); ++i) EXPECT_EQ(seen.samples[i].endTime, seen.samples[i + 1].time);
+    ASSERT_TRUE(seen.samples.back().endTime);
+    EXPECT_GT(*seen.samples.back().endTime, seen.samples.back().time);
+
+    // Damaged from inside the first picture: no path to keep, so the run fails with the decoder's fault.
+    const std::string headPath = damagedMovie(scene, kFrames, folder.file("head.mp4"), 0.002);
+    EXPECT_THROW(VideoLayerTracker::track(headPath, seed, 30, 0, 0, end, false), UserFacingError);
 }
 
 TEST_F(VideoLayerTrackerMovieTest, RefusesBadArgumentsAFlatPictureAndStopsWhenCancelled) {
