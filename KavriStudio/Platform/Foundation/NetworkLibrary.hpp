@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Platform/Foundation/HttpClient.hpp"
+#include "Platform/Foundation/ModuleLoader.hpp"
 #include "Platform/Foundation/SecretStore.hpp"
 
 namespace kavri::http::detail {
@@ -29,5 +30,5 @@ const NetworkLibrary& networkLibrary();
 
 }  // namespace kavri::http::detail
 
-// The module's one exported symbol (weak: see ModuleLoader.hpp).
-extern "C" [[gnu::weak]] const kavri::http::detail::NetworkLibrary* kavriNetworkLibrary();
+// The module's one exported symbol (weak in the shared build: see ModuleLoader.hpp).
+extern "C" KAVRI_MODULE_ENTRY_POINT const kavri::http::detail::NetworkLibrary* kavriNetworkLibrary();
