@@ -16,13 +16,11 @@ namespace kavri::http::detail {
 // The module's entry points; each does what the public function of the same name does.
 struct NetworkLibrary {
     Response (*get)(const Request& request);
-    std::optional<UrlParts> (*parseUrl)(std::string_view text);
     // The items of that schema in the service's default collection; SecretStoreError when it fails.
     std::unique_ptr<SecretStore> (*openSecretService)(const std::string& schema);
 };
 
 Response get(const Request& request);
-std::optional<UrlParts> parseUrl(std::string_view text);
 std::unique_ptr<SecretStore> openSecretService(const std::string& schema);
 
 // Loads the module on the first call (any thread); TransferError when it cannot be loaded.
