@@ -87,5 +87,5 @@ fuzz-check: deps
 	    echo "fuzz-check: $$name FAILED:"; tail -n 40 build-fuzz/replay/$$name.log; failed="$$failed $$name"; \
 	  fi; \
 	done; \
-	if [ -n "$$failed" ]; then echo "fuzz-check: inputs fail in:$$failed (inputs in build-fuzz/artifacts/<target>/)"; exit 1; fi; \
+	if [ -n "$$failed" ]; then echo "fuzz-check: failed:$$failed (see build-fuzz/replay/<target>.log; inputs in build-fuzz/artifacts/<target>/)"; exit 1; fi; \
 	echo "fuzz-check: $$count targets replayed their corpora"
