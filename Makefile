@@ -39,32 +39,53 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@set -e; for b in build-bench/bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; $$b; done
 
-# Every target runs for FUZZ_SECONDS (FUZZ_TARGETS picks some by name); findings are listed at the
-# end and fail the run. Undefined behaviour stops a target like a crash does.
+# The fuzz configuration: clang with libFuzzer's coverage, AddressSanitizer and UndefinedBehavior-
+# Sanitizer; undefined behaviour stops a target like a crash does. The modules are linked into
+# every target (a module left out fails the link), so each target runs the code it is named after.
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-fuzz: deps
+FUZZ_ENV := LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp ASAN_OPTIONS=fast_unwind_on_malloc=0 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+define fuzz_build
 	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DKAVRI_BUILD_TESTS=OFF -DKAVRI_BUILD_FUZZ=ON \
 	  -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS) -D_GLIBCXX_ASSERTIONS" \
 	  -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)"
 	cmake --build build-fuzz -j $(JOBS)
+endef
+
+# Every target runs for FUZZ_SECONDS (FUZZ_TARGETS picks some by name); findings are listed at the
+# end and fail the run.
+fuzz: deps
+	$(fuzz_build)
 	@failed=""; for f in build-fuzz/fuzz/fuzz_*; do [ -x "$$f" ] || continue; \
 	  name=$${f##*/fuzz_}; \
 	  if [ -n "$(FUZZ_TARGETS)" ] && ! echo " $(FUZZ_TARGETS) " | grep -q " $$name "; then continue; fi; \
 	  mkdir -p fuzz/corpus/$$name build-fuzz/corpus/$$name build-fuzz/artifacts/$$name; \
 	  echo "== $$name"; \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp ASAN_OPTIONS=fast_unwind_on_malloc=0 \
-	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  $(FUZZ_ENV) \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -artifact_prefix=build-fuzz/artifacts/$$name/ \
 	    build-fuzz/corpus/$$name fuzz/corpus/$$name || failed="$$failed $$name"; \
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzz findings in:$$failed (inputs in build-fuzz/artifacts/<target>/)"; exit 1; fi; \
 	echo "fuzz: no findings"
 
-# Compiles one small fuzz target, and the libraries under it, with clang (nothing runs): CI's guard
-# against code that only g++ accepts, which would stop `make fuzz`.
+# CI's check of the fuzz build: builds every target as `make fuzz` does and runs each once over its
+# stored corpus (the empty input first, as libFuzzer does; no search). It fails when a target does
+# not build or link (code only g++ accepts, a module left out) and when any input crashes, leaks
+# or hits undefined behaviour; each target's output is kept in build-fuzz/replay/<target>.log.
 fuzz-check: deps
-	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz-check -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0 -DKAVRI_BUILD_TESTS=OFF -DKAVRI_BUILD_FUZZ=ON \
-	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link"
-	cmake --build build-fuzz-check -j $(JOBS) --target fuzz_json_coding
+	$(fuzz_build)
+	@failed=""; count=0; mkdir -p build-fuzz/replay; \
+	for source in fuzz/*.cpp; do \
+	  name=$$(basename $$source .cpp); f=build-fuzz/fuzz/fuzz_$$name; count=$$((count + 1)); \
+	  mkdir -p build-fuzz/artifacts/$$name; \
+	  if [ ! -x $$f ]; then echo "fuzz-check: $$name was not built"; failed="$$failed $$name"; continue; fi; \
+	  if $(FUZZ_ENV) $$f -runs=0 -artifact_prefix=build-fuzz/artifacts/$$name/ fuzz/corpus/$$name \
+	       > build-fuzz/replay/$$name.log 2>&1; then \
+	    echo "fuzz-check: $$name: $$(grep -o 'INITED cov: [0-9]*' build-fuzz/replay/$$name.log | head -1)"; \
+	  else \
+	    echo "fuzz-check: $$name FAILED:"; tail -n 40 build-fuzz/replay/$$name.log; failed="$$failed $$name"; \
+	  fi; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz-check: failed:$$failed (see build-fuzz/replay/<target>.log; inputs in build-fuzz/artifacts/<target>/)"; exit 1; fi; \
+	echo "fuzz-check: $$count targets replayed their corpora"

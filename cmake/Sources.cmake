@@ -111,6 +111,9 @@ else()
   target_link_libraries(kavri_platform PRIVATE OpenImageIO::OpenImageIO PkgConfig::LIBRAW PkgConfig::LIBHEIF PkgConfig::DLIB
                                                ${OpenCV_LIBS} PkgConfig::FFMPEG PkgConfig::CURL PkgConfig::SECRET)
   target_include_directories(kavri_platform SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
+  # The modules' entry points become ordinary references (ModuleLoader.hpp): they pull the modules'
+  # code out of the archive into every program, and a module left out fails the link.
+  target_compile_definitions(kavri_platform PUBLIC KAVRI_MODULES_LINKED)
 endif()
 # Highway picks the widest vector kernels at run time (the blur's here, the colour stages' in the
 # core). Its headers sit on the system include path and its one compile definition only marks

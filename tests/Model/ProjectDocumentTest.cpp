@@ -325,6 +325,14 @@ TEST(ProjectDocument, RefusesOversizedMalformedAndInvalidDocuments) {
         {"{\"deep\": " + std::string(ProjectDocument::kMaxDepth, '[') + std::string(ProjectDocument::kMaxDepth, ']') +
              ", " + minimalProjectJson().substr(1),
          decodingError(JsonDecodingError::Kind::tooDeep), "nested one level deeper than a document may go"},
+        {"", decodingError(JsonDecodingError::Kind::malformedJson), "empty"},
+        {minimalProjectJson() + " x", decodingError(JsonDecodingError::Kind::malformedJson), "text after the document"},
+        {minimalProjectJson() + std::string(1, '\0'), decodingError(JsonDecodingError::Kind::malformedJson),
+         "a NUL after the document"},
+        {minimalProjectJson() + std::string("\0{\"schemaVersion\"", 17), decodingError(JsonDecodingError::Kind::malformedJson),
+         "a NUL and text after the document"},
+        {"\xEF\xBB\xBF" + minimalProjectJson() + std::string("\0x", 2), decodingError(JsonDecodingError::Kind::malformedJson),
+         "a NUL and text after a document only nlohmann-json reads (a byte-order mark first)"},
         {"[]", decodingError(JsonDecodingError::Kind::notAnObject), "not an object"},
         {"{}", decodingError(JsonDecodingError::Kind::missingKey), "no keys"},
         {json::writeDocument(json::encode(invalid)),
@@ -490,11 +498,12 @@ ReadOutcome readByTheReader(std::string_view text) {
     return decodedProject(std::move(outcome), [text](const ReadOutcome&) { return decodeProjectDocumentText(text); });
 }
 
-// nlohmann-json's parser alone, then the same decoding.
+// nlohmann-json's parser alone, then the same decoding. Its lexer takes a NUL byte for the end of
+// the text, where a JSON parser finds a byte that no JSON text holds: such a text is malformed.
 ReadOutcome readByNlohmannJson(std::string_view text) {
     ReadOutcome outcome;
     Json tree = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (tree.is_discarded()) {
+    if (tree.is_discarded() || text.find('\0') != std::string_view::npos) {
         outcome.refusal = JsonDecodingError(JsonDecodingError::Kind::malformedJson, "").what();
         return outcome;
     }

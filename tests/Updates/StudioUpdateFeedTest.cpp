@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Platform/Foundation/InternetDateTime.hpp"
+#include "support/TestChildProcess.hpp"
 
 using namespace kavri;
 
@@ -23,6 +26,19 @@ std::string feedBody(const Json& release, const std::string& platform = "linux-x
                      int schema = 1) {
     return Json{{"schemaVersion", schema}, {"platform", platform}, {"channel", channel}, {"release", release}}.dump();
 }
+
+// Decodes the feed named as the update check does, in a process of its own, and tells whether its
+// release was taken and whether the network module was loaded for it.
+const bool kDecodesFeedInAChild = kavri::testing::registerChildEntry("decode-update-feed", [](const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1) return 2;
+    const std::optional<StudioUpdateRelease> release = decodeStudioUpdateFeed(arguments[0], kHost);
+    std::ifstream maps("/proc/self/maps");
+    const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    kavri::testing::tellParent(std::string(release && release->isValid(kHost) ? "taken" : "refused") +
+                               (text.find("libkavri_network") == std::string::npos ? ", network module not loaded"
+                                                                                   : ", network module loaded"));
+    return 0;
+});
 
 }  // namespace
 
@@ -92,6 +108,13 @@ TEST(StudioUpdateDownloadLink, AcceptsOnlyOneZipUnderDownloadsOnTheDownloadHost)
         EXPECT_EQ(validatedDownloadURL(c.link, kHost).has_value(), c.accepted);
     }
     EXPECT_FALSE(validatedDownloadURL(base + "/downloads/app.zip", "").has_value());
+}
+
+TEST(StudioUpdateFeed, DecodesAndChecksAReleaseWithoutLoadingTheNetworkModule) {
+    ASSERT_TRUE(kDecodesFeedInAChild);
+    kavri::testing::TestChild child("decode-update-feed", {feedBody(Json(goodRelease()))});
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.nextLine(), std::optional<std::string>("taken, network module not loaded"));
 }
 
 TEST(StudioUpdateRelease, ValidityFollowsEveryFieldRule) {

@@ -17,6 +17,7 @@
 #include "Platform/AV/MediaProbe.hpp"
 #include "Platform/AV/MovieWriter.hpp"
 #include "Platform/AV/SampleReader.hpp"
+#include "Platform/Foundation/ModuleLoader.hpp"
 
 namespace kavri::av::detail {
 
@@ -84,5 +85,5 @@ const MediaLibrary& mediaLibrary();
 
 }  // namespace kavri::av::detail
 
-// The module's one exported symbol (weak: see ModuleLoader.hpp).
-extern "C" [[gnu::weak]] const kavri::av::detail::MediaLibrary* kavriMediaLibrary();
+// The module's one exported symbol (weak in the shared build: see ModuleLoader.hpp).
+extern "C" KAVRI_MODULE_ENTRY_POINT const kavri::av::detail::MediaLibrary* kavriMediaLibrary();

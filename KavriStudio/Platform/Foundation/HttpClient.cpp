@@ -312,33 +312,9 @@ Response detail::get(const Request& request) {
     }
 }
 
-std::optional<UrlParts> detail::parseUrl(std::string_view text) {
-    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-    if (!url) return std::nullopt;
-    const std::string copy(text);
-    if (curl_url_set(url.get(), CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return std::nullopt;
-    UrlParts parts;
-    auto scheme = part(url.get(), CURLUPART_SCHEME);
-    auto host = part(url.get(), CURLUPART_HOST);
-    auto path = part(url.get(), CURLUPART_PATH);
-    auto whole = part(url.get(), CURLUPART_URL);
-    if (!scheme || !host || !path || !whole) return std::nullopt;
-    parts.scheme = *scheme;
-    parts.host = *host;
-    parts.path = *path;
-    parts.url = *whole;
-    parts.port = part(url.get(), CURLUPART_PORT);
-    parts.user = part(url.get(), CURLUPART_USER);
-    parts.password = part(url.get(), CURLUPART_PASSWORD);
-    parts.query = part(url.get(), CURLUPART_QUERY);
-    parts.fragment = part(url.get(), CURLUPART_FRAGMENT);
-    return parts;
-}
-
 }  // namespace kavri::http
 
 extern "C" const kavri::http::detail::NetworkLibrary* kavriNetworkLibrary() {
-    static const kavri::http::detail::NetworkLibrary library{kavri::http::detail::get, kavri::http::detail::parseUrl,
-                                                                   kavri::http::detail::openSecretService};
+    static const kavri::http::detail::NetworkLibrary library{kavri::http::detail::get, kavri::http::detail::openSecretService};
     return &library;
 }

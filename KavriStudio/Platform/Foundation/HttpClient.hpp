@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Foundation/UrlParts.hpp"
+
 namespace kavri::http {
 
 // How long a transfer may take. It fails when nothing has come or gone for `idleSeconds` (the
@@ -105,22 +107,5 @@ public:
 Response get(const Request& request);
 // The same for any request (a POST when it has a body).
 inline Response send(const Request& request) { return get(request); }
-
-// The parts of an absolute URL as written (the path stays percent-encoded).
-struct UrlParts {
-    std::string scheme;
-    std::string host;
-    std::optional<std::string> port;
-    std::optional<std::string> user;
-    std::optional<std::string> password;
-    std::string path;
-    std::optional<std::string> query;
-    std::optional<std::string> fragment;
-    // The URL rebuilt from the parts.
-    std::string url;
-};
-
-// None when the text is not an absolute URL with a host.
-std::optional<UrlParts> parseUrl(std::string_view text);
 
 }  // namespace kavri::http

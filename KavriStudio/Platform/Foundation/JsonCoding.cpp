@@ -189,6 +189,7 @@ Json treeOf(simdjson::dom::element element) {
 // it refuses the text, which then goes to nlohmann-json, whose answer counts: simdjson also
 // refuses texts that nlohmann-json reads (integers past 64 bits, a leading byte-order mark).
 std::optional<Json> parsedBySimdjson(std::string_view text) {
+    if (text.empty()) return std::nullopt;  // no JSON, and its data may be a null pointer simdjson would copy from
     simdjson::dom::parser parser;
     simdjson::dom::element root;
     if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return std::nullopt;
@@ -271,7 +272,9 @@ struct ParsedJsonText::Parser {
 
 ParsedJsonText::ParsedJsonText(std::string_view text, std::size_t maxDepth) : parser_(std::make_unique<Parser>()) {
     // simdjson refuses nesting past maxDepth itself (objects one level sooner), so a text it
-    // reads needs no depth scan; a refused one goes to json::parse, which scans first.
+    // reads needs no depth scan; a refused one goes to json::parse, which scans first. An empty
+    // text is no JSON, and its data may be a null pointer that simdjson would copy from.
+    if (text.empty()) return;
     if (parser_->parser.allocate(text.size(), maxDepth) != simdjson::SUCCESS) return;
     simdjson::dom::element root;
     if (parser_->parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return;
@@ -285,6 +288,10 @@ namespace json {
 Json parse(std::string_view text, std::size_t maxDepth) {
     if (deeperThan(text, maxDepth)) throw JsonDecodingError(JsonDecodingError::Kind::tooDeep, "");
     if (std::optional<Json> tree = parsedBySimdjson(text)) return std::move(*tree);
+    // nlohmann-json's lexer takes a NUL byte for the end of the text and would read the document
+    // before one while ignoring every byte after it. No JSON text holds a raw NUL (not even in a
+    // string), so a text with one is refused here, as simdjson refuses it.
+    if (text.find('\0') != std::string_view::npos) throw JsonDecodingError(JsonDecodingError::Kind::malformedJson, "");
     Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded()) throw JsonDecodingError(JsonDecodingError::Kind::malformedJson, "");
     return value;

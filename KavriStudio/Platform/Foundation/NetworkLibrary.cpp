@@ -18,6 +18,4 @@ const NetworkLibrary& networkLibrary() {
 
 Response get(const Request& request) { return detail::networkLibrary().get(request); }
 
-std::optional<UrlParts> parseUrl(std::string_view text) { return detail::networkLibrary().parseUrl(text); }
-
 }  // namespace kavri::http

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Platform/Foundation/HttpClient.hpp"
+#include "Platform/Foundation/ModuleLoader.hpp"
 #include "Platform/Foundation/SecretStore.hpp"
 
 namespace kavri::http::detail {
@@ -15,13 +16,11 @@ namespace kavri::http::detail {
 // The module's entry points; each does what the public function of the same name does.
 struct NetworkLibrary {
     Response (*get)(const Request& request);
-    std::optional<UrlParts> (*parseUrl)(std::string_view text);
     // The items of that schema in the service's default collection; SecretStoreError when it fails.
     std::unique_ptr<SecretStore> (*openSecretService)(const std::string& schema);
 };
 
 Response get(const Request& request);
-std::optional<UrlParts> parseUrl(std::string_view text);
 std::unique_ptr<SecretStore> openSecretService(const std::string& schema);
 
 // Loads the module on the first call (any thread); TransferError when it cannot be loaded.
@@ -29,5 +28,5 @@ const NetworkLibrary& networkLibrary();
 
 }  // namespace kavri::http::detail
 
-// The module's one exported symbol (weak: see ModuleLoader.hpp).
-extern "C" [[gnu::weak]] const kavri::http::detail::NetworkLibrary* kavriNetworkLibrary();
+// The module's one exported symbol (weak in the shared build: see ModuleLoader.hpp).
+extern "C" KAVRI_MODULE_ENTRY_POINT const kavri::http::detail::NetworkLibrary* kavriNetworkLibrary();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/ModuleLoader.hpp"
 #include "Platform/Imaging/EncodedPicture.hpp"
 #include "Platform/Imaging/GreyscalePng.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
@@ -50,5 +51,5 @@ const PictureLibrary* pictureLibrary();
 
 }  // namespace kavri::imaging::detail
 
-// The module's one exported symbol (weak: see ModuleLoader.hpp).
-extern "C" [[gnu::weak]] const kavri::imaging::detail::PictureLibrary* kavriPictureLibrary();
+// The module's one exported symbol (weak in the shared build: see ModuleLoader.hpp).
+extern "C" KAVRI_MODULE_ENTRY_POINT const kavri::imaging::detail::PictureLibrary* kavriPictureLibrary();

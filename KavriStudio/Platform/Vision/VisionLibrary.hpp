@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/ModuleLoader.hpp"
 #include "Platform/Imaging/Bitmap.hpp"
 #include "Platform/Vision/FaceLandmarks.hpp"
 #include "Platform/Vision/MatteRefinement.hpp"
@@ -62,5 +63,5 @@ const VisionLibrary& visionLibrary();
 
 }  // namespace kavri::vision::detail
 
-// The module's one exported symbol (weak: see ModuleLoader.hpp).
-extern "C" [[gnu::weak]] const kavri::vision::detail::VisionLibrary* kavriVisionLibrary();
+// The module's one exported symbol (weak in the shared build: see ModuleLoader.hpp).
+extern "C" KAVRI_MODULE_ENTRY_POINT const kavri::vision::detail::VisionLibrary* kavriVisionLibrary();

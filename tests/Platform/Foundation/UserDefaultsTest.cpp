@@ -147,7 +147,8 @@ TEST(UserDefaults, ACorruptFileReadsAsEmptyAndIsReplacedByTheNextWrite) {
     struct Case { std::string content; const char* why; };
     for (const Case& c : {Case{"", "empty file"}, Case{"not json", "not JSON"}, Case{"{\"a\":", "cut short"},
                           Case{"[1,2]", "not an object"}, Case{deep, "nested too deeply"},
-                          Case{std::string("\xff\x00\x01{", 4), "binary"}}) {
+                          Case{std::string("\xff\x00\x01{", 4), "binary"},
+                          Case{std::string("{\"a\":1}\0{\"c\":2}", 15), "an object followed by a NUL and more"}}) {
         SCOPED_TRACE(c.why);
         TemporaryFolder folder;
         folder.write("Defaults.json", c.content);
