@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The system functions that no path from main() reaches.
 
-`list` links the application's objects (compiled with -ffunction-sections) once more into a
-throw-away program with --gc-sections, so that the linker drops every function section that
-nothing reachable from main(), the static initialisers or a kept virtual table refers to, and
-writes the dropped out-of-line functions of KavriStudio/ (name, then source file) to a file.
+`list` links the application's objects, compiled for the check with -ffunction-sections and
+without inlining (so that each call in the source is a call in the objects), into a throw-away
+program with --gc-sections, so that the linker drops every function section that nothing
+reachable from main(), the static initialisers or a kept virtual table refers to, and writes the
+dropped out-of-line functions of KavriStudio/ (name, then source file) to a file.
 `check` compares that file with the reviewed list of functions kept without a caller on purpose
 (test seams, reference kernels of comparisons) and fails on any other.
 """
@@ -118,7 +119,7 @@ def check(args):
             print(f"  {name}")
     if new:
         print("not on the list: call them from the application, delete them, or list a test seam or")
-        print("reference kernel with the reason (a function inlined at every call shows here too):")
+        print("reference kernel with the reason:")
         for name in new:
             print(f"  {name}    ({sources[name]})")
         sys.exit(1)
