@@ -26,7 +26,8 @@ endforeach()
 # The few files that ask for -O3 still get it (their options come last), but neither inline nor
 # clone nor fold functions, so that each keeps its own name and section. No debug info and no
 # warnings: the application's build has them already.
-set(kavri_reachability_compile_options -O0 -fno-inline -fno-ipa-cp -fno-ipa-sra -fno-partial-inlining -fno-ipa-icf -g0 -w)
+set(kavri_reachability_compile_options -O0 -fno-inline
+    $<$<CXX_COMPILER_ID:GNU>:-fno-ipa-cp$<SEMICOLON>-fno-ipa-sra$<SEMICOLON>-fno-partial-inlining$<SEMICOLON>-fno-ipa-icf> -g0 -w)
 set(kavri_reachability_objects "")
 set(kavri_reachability_object_targets "")
 foreach(target ${kavri_reachability_targets})
