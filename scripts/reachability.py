@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The system functions that no path from main() reaches.
 
-`list` links the application's objects (compiled with -ffunction-sections) once more into a
-throw-away program with --gc-sections, so that the linker drops every function section that
-nothing reachable from main(), the static initialisers or a kept virtual table refers to, and
-writes the dropped out-of-line functions of KavriStudio/ (name, then source file) to a file.
-`check` compares that file with the reviewed list of functions kept without a caller on purpose
-(test seams, reference kernels of comparisons) and fails on any other.
+`list` links the application's objects, compiled for the check with -ffunction-sections and
+without inlining (so that each call in the source is a call in the objects), into a throw-away
+program with --gc-sections, so that the linker drops every function section that nothing
+reachable from main(), the static initialisers or a kept virtual table refers to, and writes the
+dropped out-of-line functions of KavriStudio/ (name, then source file) to a file.
+`check` compares that file with the reviewed list of functions kept without a caller on purpose,
+each with its reason (a test seam, a tool's seam, a reference kernel of comparisons, or not yet
+reviewed), and fails on any other and on a listed one without a reason.
 """
 
 import argparse
@@ -93,34 +95,52 @@ def list_unreached(args):
         f.write("".join(line + "\n" for line in lines))
 
 
+# Why a function may stay without a caller; each listed line names one after its signature.
+REASONS = ("test seam", "tool's seam", "reference kernel", "not yet reviewed")
+
+
 def read_allowed(path):
-    allowed = []
+    """{signature: reason} of the listed functions, and the lines that give no known reason."""
+    allowed, unexplained = {}, []
     with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.split("#", 1)[0].strip()
-            if line:
-                allowed.append(line)
-    return allowed
+        for number, line in enumerate(f, 1):
+            name, _, reason = line.partition("#")
+            name, reason = name.strip(), reason.strip()
+            if not name:
+                continue
+            if reason not in REASONS:
+                unexplained.append(f"{number}: {line.rstrip()}")
+            allowed[name] = reason
+    return allowed, unexplained
 
 
 def check(args):
     with open(args.list, encoding="utf-8") as f:
         rows = [line.rstrip("\n").split("\t") for line in f if line.strip()]
     sources = {row[0]: row[1] if len(row) > 1 else "" for row in rows}
-    allowed = read_allowed(args.allowed)
+    allowed, unexplained = read_allowed(args.allowed)
     new = sorted(set(sources) - set(allowed))
     stale = sorted(set(allowed) - set(sources))
+    listed = os.path.relpath(args.allowed, args.root)
     print(f"functions of the system no path from main() reaches: {len(sources)} "
-          f"({len(sources) - len(new)} on {os.path.relpath(args.allowed, args.root)})")
+          f"({len(sources) - len(new)} on {listed})")
+    for reason in REASONS:
+        count = sum(1 for name, why in allowed.items() if why == reason and name in sources)
+        print(f"  {reason}: {count}")
     if stale:
         print("listed but now reached or gone (take them off the list):")
         for name in stale:
             print(f"  {name}")
+    if unexplained:
+        print(f"listed without one of the reasons ({', '.join(REASONS)}) after a '#':")
+        for line in unexplained:
+            print(f"  {listed}:{line}")
     if new:
-        print("not on the list: call them from the application, delete them, or list a test seam or")
-        print("reference kernel with the reason (a function inlined at every call shows here too):")
+        print("not on the list: call them from the application, delete them, or list a test seam,")
+        print("a tool's seam or a reference kernel with the reason:")
         for name in new:
             print(f"  {name}    ({sources[name]})")
+    if new or unexplained:
         sys.exit(1)
 
 

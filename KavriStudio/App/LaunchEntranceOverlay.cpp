@@ -64,7 +64,6 @@ bool desktopReducesMotion() { return !QApplication::isEffectEnabled(Qt::UI_Gener
 
 }  // namespace
 
-bool LaunchEntranceOverlay::hasPlayed() { return played; }
 void LaunchEntranceOverlay::markPlayed() { played = true; }
 
 LaunchEntranceOverlay::Pose LaunchEntranceOverlay::pose(double emergence, double departure, bool reducedMotion) {

@@ -14,7 +14,6 @@ class LaunchEntranceOverlay : public QWidget {
 public:
     // Covers `window` and starts at once; deletes itself when done. Nothing when it has played.
     static LaunchEntranceOverlay* play(QWidget& window);
-    static bool hasPlayed();
     static void markPlayed();
 
     // The mark's pose for a pair of progress values (emergence 0 → 1, then departure 0 → 1).

@@ -397,8 +397,6 @@ StudioView* StudioView::of(const StudioStore& store) {
     return nullptr;
 }
 
-LocalAISheet* StudioView::localAISheet() const { return localAI_; }
-
 // The local AI sheet over the window's job store; a window without one keeps the flag down.
 void StudioView::presentLocalAI() {
     std::shared_ptr<LocalAIJobStore> jobs = LocalAIJobStore::of(*store_);

@@ -82,7 +82,6 @@ public:
     CaptionEditorView* captionEditor() const;
     // The main window showing the store; null when none does (menus reach their window by it).
     static StudioView* of(const StudioStore& store);
-    LocalAISheet* localAISheet() const;
     MediaSidebarView* mediaSidebar() const { return mediaSidebar_; }
     // The editor area with the timeline docked beside it.
     TimelineWorkspaceView* timelineWorkspace() const { return timelineWorkspace_; }

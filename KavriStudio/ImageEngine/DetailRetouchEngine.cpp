@@ -114,11 +114,6 @@ std::optional<Image> selectionCoverageImage(const RetouchSelectionCoverage& sele
 
 DetailRetouchEngine::DetailRetouchEngine(EyeDetector eyeDetector) : eyeDetector_(std::move(eyeDetector)) {}
 
-int DetailRetouchEngine::detectorCallCount() const {
-    std::lock_guard lock(detectionLock_);
-    return detectorCalls_;
-}
-
 Image DetailRetouchEngine::render(const Image& picture, const DetailRetouchSettings& settings, const std::vector<RetouchStroke>& strokes,
                                   const std::optional<RetouchPreviewKey>& identity) {
     const PixelsRect E = picture.extent();
@@ -331,7 +326,6 @@ std::vector<DetailRetouchEngine::EyeMasks> DetailRetouchEngine::eyeMasks(const I
     std::optional<std::vector<DetailEyeRegion>> regions;
     {
         std::lock_guard lock(detectionLock_);
-        ++detectorCalls_;
         if (eyeDetector_) regions = eyeDetector_(*D);
     }
     if (!regions) return {};

@@ -58,7 +58,6 @@ public:
     // The sclera kernel on one unpremultiplied colour.
     static imaging::Color scleraPixel(imaging::Color c, float redness, float whitening);
 
-    int detectorCallCount() const;
 
 private:
     struct Detection {
@@ -70,7 +69,6 @@ private:
     LruCache<std::string, std::shared_ptr<const Detection>> previewDetections_{kDetectionCountLimit, kDetectionCostLimit};
     AutoHealSourceEngine autoHeal_;
     imaging::ImageContext context_;
-    int detectorCalls_ = 0;
 };
 
 // The stroke's selection as a grey coverage over the extent (white where the stroke may act);

@@ -55,16 +55,6 @@ std::int64_t nanoseconds(const struct statx_timestamp& t) { return std::int64_t(
 
 }  // namespace
 
-std::string SourceSignalDescriptor::codecText(std::uint32_t subtype) {
-    std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const auto byte = static_cast<unsigned char>((subtype >> shift) & 0xFF);
-        if (byte < 0x20 || byte > 0x7E) return std::to_string(subtype);
-        text.push_back(static_cast<char>(byte));
-    }
-    return text;
-}
-
 SourceSignalDescriptor SourceSignalDescriptor::project(VideoColorMode mode) {
     SourceSignalDescriptor d;
     const bool sdr = mode == VideoColorMode::rec709;

@@ -30,8 +30,6 @@ struct SourceSignalDescriptor {
 
     // The signal the compositor puts out in a project colour mode, in the same form.
     static SourceSignalDescriptor project(VideoColorMode mode);
-    // A media subtype as four printable characters, else its decimal value.
-    static std::string codecText(std::uint32_t subtype);
 };
 
 struct SourceSignalInfo {

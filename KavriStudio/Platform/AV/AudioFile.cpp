@@ -330,15 +330,6 @@ void AudioFileWriter::startWriteback() {
     writebackFrom_ = end;
 }
 
-void AudioFileWriter::writeChannels(const std::vector<std::vector<float>>& channels) {
-    if (static_cast<int>(channels.size()) != format_.channelCount) throw MediaError(MediaErrorKind::invalidArgument, "channel count");
-    const std::size_t n = channels.empty() ? 0 : channels[0].size();
-    std::vector<float> interleaved(n * channels.size());
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t c = 0; c < channels.size(); ++c) interleaved[i * channels.size() + c] = channels[c].at(i);
-    write(interleaved.data(), static_cast<std::int64_t>(n));
-}
-
 // Writes the header for the frames written so far at the start of the file.
 void AudioFileWriter::finishHeader() {
     const int bits = bitsOf(format_.encoding);

@@ -67,7 +67,6 @@ public:
     AudioFileWriter& operator=(const AudioFileWriter&) = delete;
 
     void write(const float* interleaved, std::int64_t frames);
-    void writeChannels(const std::vector<std::vector<float>>& channels);
     std::int64_t framesWritten() const { return frames_; }
     void close();
 

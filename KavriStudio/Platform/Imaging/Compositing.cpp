@@ -49,12 +49,6 @@ Image blended(const Image& top, const Image& background, BlendMode mode) {
     return top.composited(background);
 }
 
-Image maximumComposited(const Image& top, const Image& background) {
-    return mapPixels2(top, background, [](Color s, Color b) {
-        return Color{std::max(s.r, b.r), std::max(s.g, b.g), std::max(s.b, b.b), std::max(s.a, b.a)};
-    }, top.extent().unionWith(background.extent()));
-}
-
 Image blendedWithMask(const Image& top, const Image& background, const Image& mask) {
     auto w = luminanceWeights(ColorSpace::extendedLinearDisplayP3);
     const Rect extent = background.extent().unionWith(top.extent().intersection(mask.extent()));

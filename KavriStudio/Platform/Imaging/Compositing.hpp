@@ -25,9 +25,6 @@ Color blendPixel(BlendMode mode, Color source, Color backdrop);
 
 Image blended(const Image& top, const Image& background, BlendMode mode);
 
-// Per-channel maximum of the premultiplied colour and alpha of both images.
-Image maximumComposited(const Image& top, const Image& background);
-
 // Mixes by the mask: c = top·m + background·(1 − m), with m = the mask's luminance-weighted
 // premultiplied red, green and blue (working-space weights of Display P3), limited to 0...1.
 // Outside the mask's extent m = 0. The extent is the background's united with top ∩ mask.

@@ -75,9 +75,6 @@ PictureCanvas::~PictureCanvas() {
     if (state_ && state_->painter.isActive()) state_->painter.end();
 }
 
-int PictureCanvas::pixelWidth() const { return state_->image.width(); }
-int PictureCanvas::pixelHeight() const { return state_->image.height(); }
-
 void PictureCanvas::fill(const Box& box, const Color& color, double cornerRadius) {
     state_->painter.fillPath(roundedPath(box, cornerRadius), qColor(color));
 }

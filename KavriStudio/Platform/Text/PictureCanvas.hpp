@@ -56,9 +56,6 @@ public:
     PictureCanvas(const PictureCanvas&) = delete;
     PictureCanvas& operator=(const PictureCanvas&) = delete;
 
-    int pixelWidth() const;
-    int pixelHeight() const;
-
     void fill(const Box& box, const Color& color, double cornerRadius = 0);
     void stroke(const Box& box, const Color& color, double cornerRadius, double lineWidth);
     void fillEllipse(const Box& box, const Color& color);

@@ -410,12 +410,6 @@ void AudioAutomationPanel::syncDuckingState() {
         if (candidates.contains(id)) sources.insert(id);
 }
 
-StudioNumberField* AudioAutomationPanel::settingField(double DialogueDuckingSettings::*f) const {
-    for (const auto& [key, field] : settingFields_)
-        if (key == f) return field;
-    return nullptr;
-}
-
 void AudioAutomationPanel::setSetting(double DialogueDuckingSettings::*f, double value) {
     if (!std::isfinite(value)) {
         refresh();

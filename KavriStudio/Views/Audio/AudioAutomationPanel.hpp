@@ -109,7 +109,6 @@ public:
     QLabel* errorLabel() const { return error_; }
     QToolButton* trashButton() const { return trash_; }
     const std::vector<std::pair<Uuid, QCheckBox*>>& sourceToggles() const { return toggles_; }
-    StudioNumberField* settingField(double DialogueDuckingSettings::*field) const;
 
 protected:
     void hideEvent(QHideEvent*) override;

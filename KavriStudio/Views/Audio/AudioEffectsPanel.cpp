@@ -28,8 +28,6 @@ namespace kavri {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
 std::array<double ClipAudioSettings::*, 3> bandFrequencies() {
     return {&ClipAudioSettings::lowFrequency, &ClipAudioSettings::midFrequency, &ClipAudioSettings::highFrequency};
 }
@@ -108,13 +106,10 @@ void AudioEqualizerCurveView::paintEvent(QPaintEvent*) {
         p.drawText(QPointF(std::clamp(x - w / 2, 0.0, width() - w), plot.bottom() + 10 + metrics.ascent() / 2), label);
     }
     const ClipAudioSettings s = panel_.shownSettings();
-    const auto sections = equalizerBiquads(s);
     QPainterPath path;
     for (int i = 0; i <= 180; ++i) {
-        const double t = i / 180.0, f = 20 * std::pow(1000.0, t), omega = 2 * kPi * f / 48000;
-        double product = 1;
-        for (const AudioBiquad& b : sections) product *= b.magnitude(omega);
-        const double gain = 20 * std::log10(std::max(product, 1e-8));
+        const double t = i / 180.0, f = 20 * std::pow(1000.0, t);
+        const double gain = equalizerResponseDB(s, f);
         const QPointF point(plot.left() + t * plot.width(),
                             plot.center().y() - plot.height() * (gain >= -18 ? std::min(gain, 18.0) / 36 : -0.5));
         if (i == 0) path.moveTo(point);

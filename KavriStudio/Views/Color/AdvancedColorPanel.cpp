@@ -731,18 +731,6 @@ void AdvancedColorPanel::refresh() {
     for (auto& [section, parts] : sections_) showSectionState(section);
 }
 
-void AdvancedColorPanel::setPrioritizesGrading(bool prioritizes) {
-    if (prioritizes == prioritizesGrading_) return;
-    prioritizesGrading_ = prioritizes;
-    if (prioritizes) open_[S::grading] = true;
-    if (sections_.count(S::grading)) {
-        column_->removeWidget(sections_[S::grading].frame);
-        column_->insertWidget(static_cast<int>(std::find(sections().begin(), sections().end(), S::grading) - sections().begin()),
-                              sections_[S::grading].frame);
-        rebuildBody(S::grading);
-    }
-}
-
 bool AdvancedColorPanel::isOpen(S section) const { return open_.at(section); }
 
 void AdvancedColorPanel::setOpen(S section, bool open) {

@@ -35,7 +35,6 @@ public:
 
     // Reads the settings again (the panel does so itself on every change of the project).
     void refresh();
-    void setPrioritizesGrading(bool prioritizes);
 
     // The sections shown, in order.
     std::vector<AdvancedColorSection> sections() const;

@@ -227,10 +227,6 @@ QCheckBox* LayerStyleEditor::sectionSwitch(Section section) const {
     return switches_[std::size_t(std::find(std::begin(kSections), std::end(kSections), section) - std::begin(kSections))];
 }
 
-QPushButton* LayerStyleEditor::sectionButton(Section section) const {
-    return buttons_[std::size_t(std::find(std::begin(kSections), std::end(kSections), section) - std::begin(kSections))];
-}
-
 void LayerStyleEditor::refresh() {
     const ImageLayerStyles s = currentStyles();
     const ImageLayer* layer = findByID(store_->project->layers, std::optional<Uuid>(layerID_));

@@ -54,7 +54,6 @@ public:
     // The controls, for tests and the screenshots.
     QCheckBox* previewSwitch() const { return preview_; }
     QCheckBox* sectionSwitch(Section section) const;
-    QPushButton* sectionButton(Section section) const;
     QPushButton* resetButton() const { return reset_; }
     QPushButton* doneButton() const { return done_; }
     QWidget* pane() const { return pane_; }

@@ -672,11 +672,6 @@ void LocalAIPanel::setTriggerWord(const std::string& text) {
     triggerWord_ = text;
 }
 
-void LocalAIPanel::setAdapterKind(LocalAIAdapterKind kind) {
-    adapterKind_ = kind;
-    refresh();
-}
-
 void LocalAIPanel::setInputPath(std::optional<std::string> path) {
     inputPath_ = std::move(path);
     refresh();
@@ -689,12 +684,6 @@ void LocalAIPanel::setMaskPath(std::optional<std::string> path) {
 
 void LocalAIPanel::setDatasetPath(std::optional<std::string> path) {
     datasetPath_ = std::move(path);
-    refresh();
-}
-
-void LocalAIPanel::setSize(int width, int height) {
-    width_ = width;
-    height_ = height;
     refresh();
 }
 

@@ -97,12 +97,10 @@ public:
     void setPrompt(const std::string& text);
     void setName(const std::string& text);
     void setTriggerWord(const std::string& text);
-    void setAdapterKind(LocalAIAdapterKind kind);
     void setInputPath(std::optional<std::string> path);
     void setMaskPath(std::optional<std::string> path);
     void setDatasetPath(std::optional<std::string> path);
     void setSelection(std::optional<LocalAISelectionInput> selection) { selection_ = std::move(selection); }
-    void setSize(int width, int height);
     void setSteps(int steps) { steps_ = steps; }
     void setSeed(std::int64_t seed) { seed_ = seed; }
     void setTrainSteps(int steps) { trainSteps_ = steps; }

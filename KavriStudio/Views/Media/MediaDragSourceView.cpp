@@ -109,8 +109,6 @@ MediaDragSourceView::~MediaDragSourceView() {
     views.erase(std::remove(views.begin(), views.end(), this), views.end());
 }
 
-const std::vector<MediaDragSourceView*>& MediaDragSourceView::liveViews() { return registry(); }
-
 void MediaDragSourceView::configure(Configuration configuration) {
     c_ = std::move(configuration);
     setAccessibleName(c_.title);

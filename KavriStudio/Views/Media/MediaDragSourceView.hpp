@@ -104,7 +104,6 @@ public:
         bool after;
     };
     static std::optional<ReorderTarget> reorderTarget(const MediaTimelinePayload& payload, const QPoint& screen);
-    static const std::vector<MediaDragSourceView*>& liveViews();
     static void clearInsertionMarks();
 
     static constexpr double kDragDistance = 5;

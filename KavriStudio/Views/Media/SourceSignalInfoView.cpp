@@ -166,7 +166,6 @@ QString SourceSignalInfoView::cell(int row, int column) const {
 int SourceSignalInfoView::rowCount() const { return static_cast<int>(cells_.size()); }
 QString SourceSignalInfoView::footerCodecs() const { return codecs_ ? codecs_->text() : QString(); }
 QString SourceSignalInfoView::footerTracks() const { return tracks_ ? tracks_->text() : QString(); }
-QString SourceSignalInfoView::errorText() const { return error_ ? error_->text() : QString(); }
 
 // The button.
 

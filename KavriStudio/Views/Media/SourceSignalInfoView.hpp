@@ -37,7 +37,6 @@ public:
     int rowCount() const;
     QString footerCodecs() const;
     QString footerTracks() const;
-    QString errorText() const;
 
 private:
     void rebuild();

@@ -9,27 +9,13 @@
 
 namespace kavri {
 
-PhotoBackdropView::PhotoBackdropView(std::shared_ptr<PhotoBackdropState> backdrop, QWidget* parent)
-    : QWidget(parent), backdrop_(std::move(backdrop)) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAccessibleName(QString());
-    connections_.push_back(backdrop_->settings.subscribe([this](const auto&) { update(); }));
-    connections_.push_back(backdrop_->boardImage.subscribe([this](const auto&) { update(); }));
-}
+namespace {
 
-PhotoBackdropView::~PhotoBackdropView() { connections_.clear(); }
-
-bool PhotoBackdropView::showsBoard() const { return showsBoard(*backdrop_); }
-
-bool PhotoBackdropView::showsBoard(const PhotoBackdropState& backdrop) {
+bool showsBoard(const PhotoBackdropState& backdrop) {
     return backdrop.settings->mode == PhotoBackdropMode::board && *backdrop.boardImage != nullptr;
 }
 
-void PhotoBackdropView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    paint(painter, *backdrop_, QRectF(rect()));
-}
+}  // namespace
 
 void PhotoBackdropView::paint(QPainter& painter, const PhotoBackdropState& backdrop, const QRectF& area) {
     const PanelRGB colour = backdrop.backdropColor();

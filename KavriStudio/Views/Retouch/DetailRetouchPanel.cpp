@@ -241,10 +241,6 @@ DetailRetouchPanel::DetailRetouchPanel(std::shared_ptr<StudioStore> store, QWidg
     refresh();
 }
 
-QPushButton* DetailRetouchPanel::previewButton(FrequencyPreviewMode mode) const {
-    return static_cast<QPushButton*>(previews_->button(int(mode)));
-}
-
 void DetailRetouchPanel::setAdvanced(bool expanded) {
     advanced_ = expanded;
     {

@@ -56,7 +56,6 @@ public:
     RetouchSliderRow* strengthRow() const { return strength_; }
     RetouchSliderRow* hardnessRow() const { return hardness_; }
     QWidget* frequencyGroup() const { return frequency_; }
-    QPushButton* previewButton(FrequencyPreviewMode mode) const;
     RetouchSliderRow* separationRow() const { return separation_; }
     QLabel* strokeCount() const { return strokeCount_; }
     QPushButton* clearButton() const { return clear_; }

@@ -138,7 +138,6 @@ void SpeedDurationEditor::setDuration(double seconds) {
 }
 
 bool SpeedDurationEditor::keepsPitch() const { return pitch_->isChecked(); }
-void SpeedDurationEditor::setKeepsPitch(bool keep) { pitch_->setChecked(keep); }
 
 double SpeedDurationEditor::shownDuration() const { return snapshot_.sourceSpan / std::max(percent_ / 100, 0.001); }
 

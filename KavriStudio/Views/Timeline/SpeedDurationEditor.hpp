@@ -36,7 +36,6 @@ public:
     // A typed duration in seconds: finite and above 0 sets the percent, anything else is ignored.
     void setDuration(double seconds);
     bool keepsPitch() const;
-    void setKeepsPitch(bool keep);
     double shownDuration() const;
     bool canApply() const;
     const std::optional<std::string>& error() const { return error_; }

@@ -418,11 +418,6 @@ void LayerTrackingPanel::openFrame() {
     refresh();
 }
 
-void LayerTrackingPanel::adoptFrame(const QImage& picture) {
-    frame_ = picture;
-    refresh();
-}
-
 void LayerTrackingPanel::setMode(LayerTrackingMode mode) {
     if (running_) return;
     seed_ = defaultSeed(mode);

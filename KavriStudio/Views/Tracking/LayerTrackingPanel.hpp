@@ -56,8 +56,6 @@ public:
     bool hasFrame() const { return !frame_.isNull(); }
     // The result row's text: the failure, or the count and stop label of the result.
     QString resultText() const;
-    // For tests and screenshots: adopts a picture as the start frame of the current request.
-    void adoptFrame(const QImage& picture);
 
 protected:
     void hideEvent(QHideEvent* event) override;

@@ -65,14 +65,7 @@ TEST(BlendModes, TransparentBackdropLeavesTheTopUnchanged) {
     }
 }
 
-TEST(Compositing, MaximumMaskAndOpacity) {
-    Image a = Image::constant({0.2f, 0.7f, 0.1f, 1}).cropped(Rect{0, 0, 4, 4});
-    Image b = Image::constant({0.5f, 0.3f, 0.1f, 0.8f}).cropped(Rect{2, 0, 4, 4});
-    Image m = maximumComposited(a, b);
-    EXPECT_EQ(m.extent(), (Rect{0, 0, 6, 4}));
-    expectNear(pixelAt(m, 3, 1), {0.5f, 0.7f, 0.1f, 1}, 1e-6f);
-    expectNear(pixelAt(m, 5, 1), {0.5f, 0.3f, 0.1f, 0.8f}, 1e-6f);
-
+TEST(Compositing, MaskAndOpacity) {
     // White mask picks the top, black the background, grey mixes; outside the mask: background.
     Image mask = makeImage(3, 1, [](int i, int) { return Color{i * 0.5f, i * 0.5f, i * 0.5f, 1}; });
     Image top = Image::constant({1, 0, 0, 1}), back = Image::constant({0, 0, 1, 1});

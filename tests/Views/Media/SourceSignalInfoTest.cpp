@@ -96,8 +96,6 @@ TEST(SourceSignalInfoReader, ReadsTheTagsAGeneratedMovieStates) {
     EXPECT_EQ(info.formats[0].transfer, "ITU_R_709_2");
     EXPECT_EQ(info.formats[0].matrix, "ITU_R_709_2");
     EXPECT_EQ(info.videoTrackCount, 1);
-    EXPECT_EQ(SourceSignalDescriptor::codecText(0x61766331), "avc1");
-    EXPECT_EQ(SourceSignalDescriptor::codecText(0x00000020), "32");
 }
 
 TEST(SourceSignalInfoView, LabelsTheTagsAndComparesThemWithTheProjectSignal) {

@@ -8,8 +8,6 @@
 
 #include "Photo/CountingUserDefaults.hpp"
 #include "Views/Photo/PhotoBackdropMenuView.hpp"
-#include "Views/Photo/PhotoBackdropView.hpp"
-#include "support/ScopedMainQueue.hpp"
 
 namespace kavri::test {
 namespace {
@@ -68,26 +66,6 @@ TEST(PhotoBackdropMenu, ThePopoverChoosesTheModeColourAndPanelMatching) {
     QApplication::processEvents();
     EXPECT_FALSE(menu.showing());
     EXPECT_EQ(menu.popover(), nullptr);
-}
-
-TEST(PhotoBackdropView, PaintsTheBackdropColourAndTheBoardOnlyInBoardMode) {
-    ScopedMainQueue queue;
-    MemoryUserDefaults defaults;
-    auto backdrop = std::make_shared<PhotoBackdropState>(defaults);
-    PhotoBackdropView view(backdrop);
-    view.resize(40, 20);
-    EXPECT_TRUE(view.testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_EQ(view.grab().toImage().pixelColor(5, 5), QColor(0x76, 0x76, 0x76));
-
-    auto board = PhotoBackdropState::renderBoard(imaging::Image::constant({1, 0, 0, 1}).cropped({0, 0, 8, 8}));
-    ASSERT_TRUE(board);
-    backdrop->boardImage = board->picture;
-    EXPECT_FALSE(view.showsBoard()) << "grey mode draws no board";
-    PhotoBackdropSettings s;
-    s.mode = PhotoBackdropMode::board;
-    backdrop->settings = s;
-    EXPECT_TRUE(view.showsBoard());
-    EXPECT_EQ(view.grab().toImage().pixelColor(20, 10), QColor(255, 0, 0));
 }
 
 }  // namespace
