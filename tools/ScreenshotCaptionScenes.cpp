@@ -119,6 +119,26 @@ void addCaptionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& 
     steps.push_back([] {});
     steps.push_back(shot("editor-caption-composer.png"));
 
+    // The toolbar's caption button on the movie's sound: the sound's effects take the panel; then a
+    // click on an empty spot of the timeline gives the caption page back.
+    steps.push_back([&store] {
+        StudioProject project = *store.project;
+        TimelineClip sound = project.clips[0];
+        sound.id = Uuid::random();
+        sound.name = Text("생성 클립 소리");
+        sound.mediaRole = TimelineMediaRole::audio;
+        project.clips.push_back(sound);
+        store.applyDocumentEdit(std::move(project));
+        store.selectClip(sound.id);
+        store.editorTransport().seek(2.5, true);
+        store.focusCaptionUnderPlayhead();
+    });
+    steps.push_back([] {});
+    steps.push_back(shot("editor-caption-tool-on-sound-clip.png"));
+    steps.push_back([&store] { store.selectTimelineGap(TimelineTrackKey{TimelineMediaRole::video, 1}, 5); });
+    steps.push_back([] {});
+    steps.push_back(shot("editor-caption-after-sound-clip.png"));
+
     // The caption editor over a long list: 40 more captions after the first, one of them selected.
     steps.push_back([&store] {
         StudioProject project = *store.project;
