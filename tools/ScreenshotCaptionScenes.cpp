@@ -123,9 +123,16 @@ void addCaptionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& 
     // click on an empty spot of the timeline gives the caption page back.
     steps.push_back([&store] {
         StudioProject project = *store.project;
+        MediaAsset recording = project.assets[0];
+        recording.id = Uuid::random();
+        recording.name = Text("kavri-caption-sound.mp4");
+        recording.path = writeGeneratedMovie("kavri-caption-sound.mp4", 320, 180, 3, true);
+        recording.hasAudio = true;
+        project.assets.push_back(recording);
         TimelineClip sound = project.clips[0];
         sound.id = Uuid::random();
-        sound.name = Text("생성 클립 소리");
+        sound.assetID = recording.id;
+        sound.name = Text("현장음");
         sound.mediaRole = TimelineMediaRole::audio;
         project.clips.push_back(sound);
         store.applyDocumentEdit(std::move(project));
