@@ -119,6 +119,33 @@ void addCaptionScenes(std::vector<Step>& steps, StudioStore& store, const Shot& 
     steps.push_back([] {});
     steps.push_back(shot("editor-caption-composer.png"));
 
+    // The toolbar's caption button on the movie's sound: the sound's effects take the panel; then a
+    // click on an empty spot of the timeline gives the caption page back.
+    steps.push_back([&store] {
+        StudioProject project = *store.project;
+        MediaAsset recording = project.assets[0];
+        recording.id = Uuid::random();
+        recording.name = Text("kavri-caption-sound.mp4");
+        recording.path = writeGeneratedMovie("kavri-caption-sound.mp4", 320, 180, 3, true);
+        recording.hasAudio = true;
+        project.assets.push_back(recording);
+        TimelineClip sound = project.clips[0];
+        sound.id = Uuid::random();
+        sound.assetID = recording.id;
+        sound.name = Text("현장음");
+        sound.mediaRole = TimelineMediaRole::audio;
+        project.clips.push_back(sound);
+        store.applyDocumentEdit(std::move(project));
+        store.selectClip(sound.id);
+        store.editorTransport().seek(2.5, true);
+        store.focusCaptionUnderPlayhead();
+    });
+    steps.push_back([] {});
+    steps.push_back(shot("editor-caption-tool-on-sound-clip.png"));
+    steps.push_back([&store] { store.selectTimelineGap(TimelineTrackKey{TimelineMediaRole::video, 1}, 5); });
+    steps.push_back([] {});
+    steps.push_back(shot("editor-caption-after-sound-clip.png"));
+
     // The caption editor over a long list: 40 more captions after the first, one of them selected.
     steps.push_back([&store] {
         StudioProject project = *store.project;

@@ -1,8 +1,12 @@
 #include <QApplication>
+#include <QDir>
 #include <QPainter>
+#include <QToolButton>
 
 #include <memory>
 
+#include "Captions/CaptionPicture.hpp"
+#include "Platform/Interface/StudioText.hpp"
 #include "Views/Layers/LayerPanel.hpp"
 #include "ScreenshotScenes.hpp"
 #include "Store/StudioStore.hpp"
@@ -73,10 +77,40 @@ void addLayerPanelScenes(std::vector<Step>& steps, StudioStore& store, const Sho
         if (LayerPanel* panel = shownLayerPanel()) panel->startRename(store.project->layers[2].id, store.project->layers[2].name, false);
     });
     steps.push_back(shot("layers-panel-rename.png"));
-    steps.push_back([&store, before] {
+    // A text layer's text button: the layer's look in the inspector's caption tab.
+    steps.push_back([&store] {
         if (LayerPanel* panel = shownLayerPanel()) panel->cancelRename();
-        store.creativePanelLayout = *before;
+        StudioProject project = *store.project;
+        CaptionStyle words;
+        words.text = Text("여름 바다");
+        words.size = 96;
+        const std::string picture = (QDir::tempPath() + QStringLiteral("/kavri-layer-text.png")).toStdString();
+        writeCaptionPNG(words, 960, 640, picture, true);
+        MediaAsset asset;
+        asset.name = Text("텍스트 · 여름 바다");
+        asset.path = Text(picture);
+        asset.kind = MediaKind::image;
+        asset.width = 960;
+        asset.height = 640;
+        asset.purpose = MediaAssetPurpose::textRender;
+        project.assets.push_back(asset);
+        ImageLayer text;
+        text.assetID = asset.id;
+        text.name = Text("여름 바다");
+        text.textRecipe = words;
+        project.layers.push_back(text);
+        store.project = std::move(project);
     });
+    steps.push_back([&store] {
+        LayerPanel* panel = shownLayerPanel();
+        const ImageLayer& text = store.project->layers.back();
+        QWidget* row = panel ? panel->row(text.id) : nullptr;
+        for (QToolButton* button : row ? row->findChildren<QToolButton*>() : QList<QToolButton*>())
+            if (button->accessibleName() == toQString(text.name) + QStringLiteral(" 텍스트 편집")) button->click();
+    });
+    steps.push_back([] {});
+    steps.push_back(shot("layers-text-layer-caption-tab.png"));
+    steps.push_back([&store, before] { store.creativePanelLayout = *before; });
 }
 
 }  // namespace kavri::screenshots

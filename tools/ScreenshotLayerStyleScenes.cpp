@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QToolButton>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -132,9 +133,10 @@ void addLayerStyleScenes(std::vector<Step>& steps, StudioStore& store, const Sho
     });
     steps.push_back(shot("layer-style-gradient.png"));
     steps.push_back([] { closeSheets<LayerStyleEditor>(); });
-    steps.push_back([&store] {
-        if (LayerPanel* panel = shownLayerPanel())
-            if (PhotoTextEditor* editor = panel->openTextEditor(std::nullopt))
+    steps.push_back([] {
+        if (LayerPanel* panel = shownLayerPanel()) panel->textLayerButton()->click();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (PhotoTextEditor* editor : descendantsOfType<PhotoTextEditor>(top))
                 editor->textField()->setPlainText(QStringLiteral("바다 위의 노을\n2026 여름"));
     });
     steps.push_back(shot("photo-text-editor.png"));

@@ -151,6 +151,23 @@ void addMediaScenes(std::vector<Step>& steps, StudioStore& store, const Shot& sh
     for (int wait = 0; wait < 4; ++wait) steps.push_back([] {});
     steps.push_back(shot("media-import-damaged.png"));
     steps.push_back([&store] { store.error = std::nullopt; });
+    // A file moved away after its import: the row's name stays whole beside the offline mark.
+    steps.push_back([&store] {
+        StudioProject project = *store.project;
+        MediaAsset moved;
+        moved.kind = MediaKind::video;
+        moved.name = Text("tomove.mp4");
+        moved.path = QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString() + "/kavri-moved-away/tomove.mp4";
+        moved.width = 1920;
+        moved.height = 1080;
+        moved.duration = 12.5;
+        project.assets.push_back(moved);
+        store.project = std::move(project);
+        store.offlineMedia = std::vector<Uuid>{moved.id};
+        store.selectNavigationCategory(EditorNavigationCategory::media);
+    });
+    for (int wait = 0; wait < 4; ++wait) steps.push_back([] {});
+    steps.push_back(shot("media-panel-offline-name.png"));
 }
 
 }  // namespace kavri::screenshots

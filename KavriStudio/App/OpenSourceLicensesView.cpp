@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "Platform/Interface/StudioButtons.hpp"
@@ -74,9 +75,18 @@ OpenSourceLicensesView::OpenSourceLicensesView(QWidget* parent) : QDialog(parent
     body->setSpacing(16);
     list_ = new QListWidget(this);
     list_->setFont(studioFont(13));
-    list_->setFixedWidth(240);
     list_->setAccessibleName(QStringLiteral("구성 요소"));
-    for (const ThirdPartyComponent& component : components_) list_->addItem(component.name);
+    list_->setTextElideMode(Qt::ElideNone);
+    int widest = 0;
+    for (const ThirdPartyComponent& component : components_) {
+        list_->addItem(component.name);
+        widest = std::max(widest, list_->fontMetrics().horizontalAdvance(component.name));
+    }
+    // Every name whole (the models' names are long): the text, the item's margins on both sides,
+    // the frame and the scroll bar.
+    const int itemMargins = 2 * (list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1) + 8;
+    const int chrome = 2 * list_->frameWidth() + list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
+    list_->setFixedWidth(std::max(240, widest + itemMargins + chrome));
     body->addWidget(list_);
 
     auto* detail = new QVBoxLayout();

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMimeDatabase>
 #include <QGridLayout>
@@ -255,6 +257,28 @@ QString nameFilter(const QString& name, const QStringList& patterns) {
     return name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
 }
 
+// Where a panel opens: the folder of the last choice made in one, else the user's home (Qt's
+// dialog would open in the process's working folder, which means nothing to the user).
+QString panelStartFolder(const QString& lastFolder) {
+    if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir()) return lastFolder;
+    return QDir::homePath();
+}
+
+void rememberPanelFolder(QString& lastFolder, const QStringList& chosen, bool folders) {
+    if (chosen.isEmpty()) return;
+    const QFileInfo first(chosen.front());
+    lastFolder = folders && first.isDir() ? first.absoluteFilePath() : first.absolutePath();
+}
+
+// A typed name is the quickest road to a file: the name field takes the keyboard once the panel
+// shows, also when a sheet under it had it.
+void focusNameOnceShown(QFileDialog& dialog) {
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        dialog.activateWindow();
+        if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 }  // namespace
 
 QStringList StudioWindowServices::nameFilters(const std::vector<std::string>& extensions, bool otherTypes,
@@ -308,6 +332,7 @@ QStringList StudioWindowServices::contentTypeFilters(const std::vector<std::stri
 std::vector<std::filesystem::path> StudioWindowServices::runOpenPanel(const OpenPanelOptions& options) {
     QFileDialog dialog(window_(), options.message.empty() ? QStringLiteral("열기") : toQString(options.message));
     useKoreanFileList(dialog);
+    dialog.setDirectory(panelStartFolder(*lastFolder_));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (options.canChooseDirectories && !options.canChooseFiles) dialog.setFileMode(QFileDialog::Directory);
     else dialog.setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -317,8 +342,10 @@ std::vector<std::filesystem::path> StudioWindowServices::runOpenPanel(const Open
         dialog.setNameFilters(nameFilters(options.allowedExtensions, options.allowsOtherFileTypes, options.typeGroups));
     }
     dialog.setWindowModality(Qt::WindowModal);
+    focusNameOnceShown(dialog);
     std::vector<std::filesystem::path> chosen;
     if (dialog.exec() != QDialog::Accepted) return chosen;
+    rememberPanelFolder(*lastFolder_, dialog.selectedFiles(), dialog.fileMode() == QFileDialog::Directory);
     for (const QString& file : dialog.selectedFiles()) chosen.emplace_back(file.toStdString());
     return chosen;
 }
@@ -330,10 +357,12 @@ std::optional<std::filesystem::path> StudioWindowServices::runSavePanel(const Sa
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(nameFilters(options.allowedExtensions, options.allowsOtherFileTypes));
     if (!options.allowedExtensions.empty()) dialog.setDefaultSuffix(toQString(options.allowedExtensions.front()));
-    if (!options.directory.empty()) dialog.setDirectory(QString::fromStdString(options.directory.string()));
+    dialog.setDirectory(options.directory.empty() ? panelStartFolder(*lastFolder_)
+                                                  : QString::fromStdString(options.directory.string()));
     dialog.selectFile(toQString(options.proposedName));
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    rememberPanelFolder(*lastFolder_, dialog.selectedFiles(), false);
     return std::filesystem::path(dialog.selectedFiles().front().toStdString());
 }
 
@@ -406,11 +435,14 @@ std::optional<std::string> StudioWindowServices::runTextPrompt(const std::string
 StudioWindowSystem::StudioWindowSystem(Options options) : options_(std::move(options)) {
     // exit, not quit: quit would first ask every window to close, and each would start its close check.
     quitApplication = [] { QCoreApplication::exit(0); };
-    auto maker = [this](StudioStore::Options storeOptions, const Uuid& id) {
-        storeOptions.services.interface = std::make_shared<StudioWindowServices>([this, id]() -> QWidget* {
-            if (StudioWindowView* w = window(id)) return w;
-            return QApplication::activeWindow();
-        });
+    auto panelFolder = std::make_shared<QString>();
+    auto maker = [this, panelFolder](StudioStore::Options storeOptions, const Uuid& id) {
+        storeOptions.services.interface = std::make_shared<StudioWindowServices>(
+            [this, id]() -> QWidget* {
+                if (StudioWindowView* w = window(id)) return w;
+                return QApplication::activeWindow();
+            },
+            panelFolder);
         return std::make_shared<StudioStore>(std::move(storeOptions));
     };
     // Checking the on-device models reads and hashes their files: done on other threads while the

@@ -88,7 +88,11 @@ private:
 // and save panels, modal alerts, and revealing a file in the desktop's file manager.
 class StudioWindowServices : public StoreInterfaceServices {
 public:
-    explicit StudioWindowServices(std::function<QWidget*()> window) : window_(std::move(window)) {}
+    // `lastFolder` is the folder of the last choice made in a panel, shared by the windows: the
+    // next panel opens there, the first at the user's home.
+    explicit StudioWindowServices(std::function<QWidget*()> window,
+                                  std::shared_ptr<QString> lastFolder = std::make_shared<QString>())
+        : window_(std::move(window)), lastFolder_(std::move(lastFolder)) {}
 
     std::vector<std::filesystem::path> runOpenPanel(const OpenPanelOptions& options) override;
     std::optional<std::filesystem::path> runSavePanel(const SavePanelOptions& options) override;
@@ -105,6 +109,7 @@ public:
 
 private:
     std::function<QWidget*()> window_;
+    std::shared_ptr<QString> lastFolder_;
 };
 
 // The application's windows: builds an editor window for each document entry, answers the

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QStyle>
 
 #include <algorithm>
 #include <filesystem>
@@ -103,6 +105,22 @@ TEST(OpenSourceLicensesView, ListsEveryInstalledModelWithItsPackageLicenceAndNot
         view.componentList()->setCurrentRow(static_cast<int>(component - components.data()));
         EXPECT_EQ(view.packagesLabel()->text(), QStringLiteral("npm 패키지 · ") + component->packages.front().mid(4));
     }
+}
+
+// The list is as wide as its longest name: the models' long names are read whole, not cut.
+TEST(OpenSourceLicensesView, TheListShowsEveryComponentsNameWhole) {
+    OpenSourceLicensesView view;
+    view.show();
+    QApplication::processEvents();
+    QListWidget& list = *view.componentList();
+    const QFontMetrics metrics(list.font());
+    const int margins = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+    for (int row = 0; row < list.count(); ++row) {
+        const QString name = list.item(row)->text();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_LE(metrics.horizontalAdvance(name) + margins, list.viewport()->width());
+    }
+    EXPECT_GE(view.licenseText()->width(), 400) << "the licence text keeps its room";
 }
 
 TEST(OpenSourceLicensesView, ReadsComponentsPackagesAndTextsOfTheResourceForm) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTimer>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,11 +28,13 @@
 #include "Media/MediaAssetProbe.hpp"
 #include "Media/MediaFileTypes.hpp"
 #include "Media/SubtitleFileTypes.hpp"
+#include "Platform/Interface/KoreanFileList.hpp"
 #include "Platform/Interface/SheetHistoryView.hpp"
 #include "Store/SourceMonitorController.hpp"
 #include "Store/StudioStoreOwnAIFaceMask.hpp"
 #include "WidgetHarness.hpp"
 #include "support/GeneratedMediaFiles.hpp"
+#include "support/TemporaryFolder.hpp"
 #include "support/ModelFixtures.hpp"
 #include "support/MovieAssetFixture.hpp"
 #include "Store/StudioStoreMaskPanel.hpp"
@@ -492,6 +499,80 @@ TEST(StudioWindowServices, SubtitleFiltersNameExtensionsOnly) {
         EXPECT_TRUE(onlyExtensions.match(filter).hasMatch());
         EXPECT_FALSE(filter.contains(QStringLiteral(",v")));
     }
+}
+
+// Runs an open panel as the user meets it: `look` sees the dialog once it is shown, then the panel
+// chooses `choice` (or is cancelled when it is empty).
+std::vector<std::filesystem::path> runOpenPanelAndChoose(StudioWindowServices& services, QWidget& window,
+                                                         const OpenPanelOptions& options,
+                                                         const std::function<void(QFileDialog&)>& look,
+                                                         const std::filesystem::path& choice) {
+    QTimer::singleShot(0, &window, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) dialog = window.findChild<QFileDialog*>();
+        if (!dialog) return;
+        look(*dialog);
+        if (choice.empty()) return dialog->reject();
+        // The path typed into the name field, then the open button.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QString::fromStdString(choice.string()));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    return services.runOpenPanel(options);
+}
+
+// Qt's dialog would open in the process's working folder and with the keyboard in its list; the
+// panels open at the user's home, then where the last choice was, ready to take a typed name,
+// and with room for the Korean dates.
+TEST(StudioWindowServices, OpenPanelsStartAtHomeThenWhereTheLastChoiceWasWithTheNameFieldFocused) {
+    testing::TemporaryFolder files;
+    std::filesystem::create_directories(files / "자막");
+    const std::filesystem::path subtitle = files.write("자막/인터뷰.srt", "1\n00:00:00,000 --> 00:00:01,000\n안녕\n");
+    QWidget window;
+    window.resize(1000, 760);
+    window.show();
+    StudioWindowServices services([&] { return &window; });
+    OpenPanelOptions subtitles;
+    subtitles.allowedContentTypes = subtitleImportContentTypes();
+    OpenPanelOptions media;
+    media.allowsMultipleSelection = true;
+    media.message = "사진 · RAW · 영상 · 오디오를 선택하세요";
+    media.typeGroups = mediaImportFileTypeGroups();
+
+    // The subtitle import runs from the caption editor, a sheet with its own text field focused.
+    QDialog sheet(&window);
+    sheet.setWindowModality(Qt::WindowModal);
+    auto* sheetField = new QLineEdit(&sheet);
+    sheet.show();
+    sheetField->setFocus();
+    QApplication::processEvents();
+
+    QString shownFolder, focused, focusedInApplication;
+    int dateColumn = 0;
+    QFontMetrics dates{QFont()};
+    auto look = [&](QFileDialog& dialog) {
+        shownFolder = QDir(dialog.directory()).absolutePath();
+        QApplication::processEvents();
+        focused = dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString();
+        focusedInApplication = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+            dateColumn = tree->header()->sectionSize(KoreanFileList::kDateColumn);
+            dates = tree->fontMetrics();
+        }
+    };
+    const std::vector<std::filesystem::path> chosen = runOpenPanelAndChoose(services, window, subtitles, look, subtitle);
+    EXPECT_EQ(shownFolder, QDir::homePath()) << "the first panel opens at home";
+    EXPECT_EQ(focused, QStringLiteral("fileNameEdit"));
+    EXPECT_EQ(focusedInApplication, QStringLiteral("fileNameEdit")) << "typing goes to the panel, not the sheet";
+    const QString widestDate = QStringLiteral("2026. 12. 28. 오후 12:59");  // as the list writes dates
+    EXPECT_GE(dateColumn, dates.horizontalAdvance(widestDate) + 8) << "the date column shows " << widestDate.toStdString() << " whole";
+    ASSERT_EQ(chosen, std::vector<std::filesystem::path>{subtitle});
+
+    sheet.hide();
+    runOpenPanelAndChoose(services, window, media, look, {});
+    EXPECT_EQ(shownFolder, QDir(QString::fromStdString((files / "자막").string())).absolutePath())
+        << "the import opens where the last file was chosen";
+    EXPECT_EQ(focused, QStringLiteral("fileNameEdit"));
 }
 
 TEST(StudioWindowSystem, TheTimelinePlacementMenuMarksTheCurrentPlacement) {

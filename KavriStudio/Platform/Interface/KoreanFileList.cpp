@@ -3,7 +3,12 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLocale>
+#include <QStyle>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace kavri {
 
@@ -24,6 +29,20 @@ QVariant KoreanFileList::data(const QModelIndex& index, int role) const {
 
 void useKoreanFileList(QFileDialog& dialog) {
     dialog.setProxyModel(new KoreanFileList(&dialog));
+    // The dialog sizes its date column for an English date, which the Korean one outgrows.
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!tree) return;
+    const QFontMetrics metrics = tree->fontMetrics();
+    int widest = 0;
+    for (QChar digit : {QLatin1Char('0'), QLatin1Char('8')}) {
+        const QString two(2, digit);
+        widest = std::max(widest, metrics.horizontalAdvance(two + two + QStringLiteral(". ") + two + QStringLiteral(". ") + two +
+                                                            QStringLiteral(". 오후 ") + two + QLatin1Char(':') + two));
+    }
+    const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1) + 8;
+    QHeaderView* header = tree->header();
+    if (header->sectionSize(KoreanFileList::kDateColumn) < widest + margins)
+        header->resizeSection(KoreanFileList::kDateColumn, widest + margins);
 }
 
 }  // namespace kavri

@@ -18,7 +18,8 @@ public:
     static constexpr int kDateColumn = 3;
 };
 
-// Gives the dialog's list that model (Qt's widget dialog; a native one draws its own).
+// Gives the dialog's list that model and a date column wide enough for its dates (Qt's widget
+// dialog; a native one draws its own).
 void useKoreanFileList(QFileDialog& dialog);
 
 }  // namespace kavri

@@ -145,6 +145,15 @@ QWidget* advancedColorPage(const std::shared_ptr<StudioStore>& store, InspectorC
                                   page == InspectorColorPage::grading, section);
 }
 
+// In the audio workspace, and in the video ones while a sound clip is selected, the panel is the
+// audio effects alone.
+bool showsAudioEffects(const StudioStore& store) {
+    const StudioProject& project = *store.project;
+    if (project.workspace == Workspace::audio) return true;
+    const TimelineClip* clip = store.selectedTimelineClip();
+    return editsVideo(project.workspace) && clip && project.mediaRole(*clip) == TimelineMediaRole::audio;
+}
+
 // Hides a creative panel where it is, keeping its placement and floating frame.
 void hideCreativePanel(StudioStore& store, CreativePanelKind kind) {
     CreativePanelLayout layout = *store.creativePanelLayout;
@@ -201,8 +210,12 @@ std::string InspectorPanel::shapeKey() const {
     std::string key = p.id.toString() + "|" + std::string(toString(p.workspace)) + "|" + *s.inspectorTab + "|" +
                       (*s.inspectorOverview ? "o" : "-") + "|" + std::string(toString(*s.inspectorColorPage)) + "|" +
                       (*s.isBusy ? "b" : "-") + (*s.compareOriginal ? "c" : "-") + (*s.scopesVisible ? "s" : "-");
+    // The audio effects replace every tool, the caption tab included: their coming and going is
+    // part of the shape whatever the tab.
+    const bool audioEffects = showsAudioEffects(s);
+    key += audioEffects ? "|audio" : "|-";
     // The caption inspector follows its target and style itself: its edits rename the clip live.
-    if (*s.inspectorTab == "자막" && !*s.inspectorOverview) return key;
+    if (!audioEffects && *s.inspectorTab == "자막" && !*s.inspectorOverview) return key;
     if (usesTimeline(p.workspace)) {
         if (const TimelineClip* clip = s.selectedTimelineClip()) {
             key += "|clip:" + clip->id.toString() + ":" + clip->name + ":" + std::to_string(clip->track) + ":" +
@@ -271,10 +284,7 @@ void InspectorPanel::rebuild() {
     ++generation_;
     shape_ = shapeKey();
     rows_ = InspectorRows{};
-    const StudioProject& project = *store_->project;
-    const TimelineClip* clip = store_->selectedTimelineClip();
-    bool audioEffects = project.workspace == Workspace::audio ||
-                        (editsVideo(project.workspace) && clip && project.mediaRole(*clip) == TimelineMediaRole::audio);
+    const bool audioEffects = showsAudioEffects(*store_);
     auto* layout = static_cast<QVBoxLayout*>(InspectorRows::replaceBody(column_, body_, this)->layout());
     audioEffectsOnly_ = audioEffects;
     if (audioEffects) {

@@ -209,7 +209,7 @@ LayerPanel::LayerPanel(std::shared_ptr<StudioStore> store, QWidget* parent)
     });
     connect(addText_, &QToolButton::clicked, this, [this] {
         commitRename();
-        openTextEditor(std::nullopt);
+        PhotoTextEditor::present(store_, std::nullopt, window());
     });
     connect(delete_, &QToolButton::clicked, this, [this] {
         commitRename();
@@ -383,8 +383,7 @@ QWidget* LayerPanel::makeRow(const ImageLayer& layer, std::size_t index, std::si
         text->setObjectName(QStringLiteral("editText"));
         connect(text, &QToolButton::clicked, this, [this, id] {
             commitRename();
-            store_->selectImageLayer(id);
-            openTextEditor(id);
+            store_->focusTextLayer(id);
         });
         areaLine->addWidget(text);
     }
@@ -634,9 +633,8 @@ void LayerPanel::styleAction(const Uuid& layerID) {
     const ImageLayer* layer = findByID(store_->project->layers, std::optional<Uuid>(layerID));
     if (!layer) return;
     if (layer->textRecipe) {
-        // A text layer's look is its text: the text editor opens on it.
-        store_->selectImageLayer(layerID);
-        openTextEditor(layerID);
+        // A text layer's look is edited in the inspector's caption tab.
+        store_->focusTextLayer(layerID);
         return;
     }
     openStyleEditor(layerID);
@@ -647,9 +645,6 @@ LayerStyleEditor* LayerPanel::openStyleEditor(const Uuid& layerID) {
     return LayerStyleEditor::present(store_, layerID, window());
 }
 
-PhotoTextEditor* LayerPanel::openTextEditor(std::optional<Uuid> layerID) {
-    return PhotoTextEditor::present(store_, layerID, window());
-}
 
 AppliedLayerEditsPanel* LayerPanel::appliedEdits(const Uuid& layerID) const {
     const QString id = toQString(layerID.toString());
@@ -707,8 +702,7 @@ QMenu* LayerPanel::makeRowMenu(const Uuid& layerID, QWidget* parent) {
     if (layer->textRecipe) {
         connect(menu->addAction(QStringLiteral("텍스트 편집…")), &QAction::triggered, this, [this, layerID] {
             commitRename();
-            store_->selectImageLayer(layerID);
-            openTextEditor(layerID);
+            store_->focusTextLayer(layerID);
         });
     }
     connect(menu->addAction(QStringLiteral("이름 변경")), &QAction::triggered, this,

@@ -22,13 +22,13 @@ namespace kavri {
 class AppliedLayerEditsPanel;
 class ContinuousSlider;
 class LayerStyleEditor;
-class PhotoTextEditor;
 class StudioStore;
 
 // The creative panel of kind layers. In the photo workspaces it lists the project's photo layers
 // top-most first, each row showing, selecting, renaming, reordering (buttons, menu, drag and drop),
 // duplicating and deleting its layer through the store's layer commands; its menu also holds the
-// photo adjustment clipboard items of that layer. The panel keeps only view state: the rename in
+// photo adjustment clipboard items of that layer. A text layer's row brings the layer into the
+// inspector's caption tab. The panel keeps only view state: the rename in
 // progress. Every change goes through the store, so each is one undo step. In the timeline
 // workspaces it lists the clips instead, grouped by track, with the selected clip's track and level.
 class LayerPanel : public QWidget {
@@ -73,11 +73,10 @@ public:
     // What a layer row runs; each first commits a rename in progress.
     void selectLayer(const Uuid& layerID);
     void styleAction(const Uuid& layerID);
-    // The sheets a row opens on the panel's window: the style editor (the layer is selected
-    // first) and the text editor (none: a new text layer). Each returns the sheet, or null when
-    // the window shows a sheet already.
+    // The style editor sheet of a row on the panel's window (the layer is selected first); null
+    // when the window shows a sheet already. A text layer's look is edited in the inspector's
+    // caption tab instead.
     LayerStyleEditor* openStyleEditor(const Uuid& layerID);
-    PhotoTextEditor* openTextEditor(std::optional<Uuid> layerID);
     // The applied-edits list under a layer's row.
     AppliedLayerEditsPanel* appliedEdits(const Uuid& layerID) const;
 

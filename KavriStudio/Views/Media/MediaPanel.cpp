@@ -110,15 +110,16 @@ QStringList mediaNameLines(const QString& name, const QFont& font, int width) {
     const QFontMetrics metrics(font);
     if (metrics.horizontalAdvance(name) <= width) return {name};
     // The name breaks only between its words: after a space, "_" or "-", after an inner ".",
-    // before "(" or "[", and before the extension's dot, so that the extension moves whole. The
-    // last break whose first line fits wins; a name with none that fits stays on one line.
+    // before "(" or "[". The extension stays with the word it ends ("tomove" / ".mp4" reads as
+    // two names). The last break whose first line fits wins; a name with none that fits stays on
+    // one line.
     const qsizetype extensionDot = name.lastIndexOf(QLatin1Char('.'));
     qsizetype breakAt = -1;
     for (qsizetype i = 1; i < name.size(); ++i) {
         const QChar before = name[i - 1], at = name[i];
         const bool isBreak = before.isSpace() || before == QLatin1Char('_') || before == QLatin1Char('-') ||
                              (before == QLatin1Char('.') && i - 1 != extensionDot) || at == QLatin1Char('(') ||
-                             at == QLatin1Char('[') || i == extensionDot;
+                             at == QLatin1Char('[');
         if (!isBreak) continue;
         if (metrics.horizontalAdvance(name.left(i).trimmed()) > width) break;
         breakAt = i;
@@ -130,8 +131,8 @@ QStringList mediaNameLines(const QString& name, const QFont& font, int width) {
 namespace {
 
 // An asset's name in at most two lines, broken only between its words, so that a narrow list
-// never pushes the row's mark out of view. The file extension is never split between the lines,
-// and a name too long for them loses its middle, not its extension.
+// never pushes the row's mark out of view. The file extension never starts a line, and a name
+// too long for them loses its middle, not its extension.
 class MediaNameLabel final : public QLabel {
 public:
     using QLabel::QLabel;

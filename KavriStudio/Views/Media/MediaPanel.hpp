@@ -33,7 +33,7 @@ class StudioStore;
 class MediaDragSourceView;
 
 // An asset's name as its row shows it in `width` pixels: one line when it fits, else two, broken
-// between words and never inside the extension, the second line losing its middle when the rest
+// between words and never before the extension, the second line losing its middle when the rest
 // is still too long; a name with no word break that fits keeps one line with its middle cut.
 QStringList mediaNameLines(const QString& name, const QFont& font, int width);
 

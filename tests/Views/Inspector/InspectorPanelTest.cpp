@@ -7,10 +7,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QToolButton>
 
 #include <fstream>
 
+#include "Views/Captions/CaptionAppearanceInspectorView.hpp"
 #include "Views/Color/VideoColorGraphPanel.hpp"
 #include "InspectorHarness.hpp"
 #include "Views/ImageEngine/LiquifyPanel.hpp"
@@ -534,6 +536,76 @@ TEST(InspectorPanel, SoundClipsAndTheAudioWorkspaceShowOnlyTheAudioEffects) {
     h.store->selectedClip = p.clips[0].id;
     QApplication::processEvents();
     EXPECT_FALSE(navigationShown()) << "the audio workspace, whatever the selection";
+}
+
+// The caption tool keeps no clip in its shape, yet a sound clip's effects take the whole panel:
+// the toolbar's caption button pressed on a sound clip, then a click on an empty spot of the
+// timeline, must bring the caption page back, and a title chosen then is edited there.
+TEST(InspectorPanel, TheCaptionToolLeavesTheAudioEffectsWithTheSoundClip) {
+    PanelHarness h;
+    StudioProject p = videoProject();
+    MediaAsset sound = assetOf(MediaKind::audio, "s.wav");
+    p.assets.push_back(sound);
+    TimelineClip music;
+    music.assetID = sound.id;
+    music.name = Text("배경음");
+    music.duration = 9;
+    music.mediaRole = TimelineMediaRole::audio;
+    TimelineClip title;
+    title.assetID = p.assets[1].id;
+    title.name = Text("제목");
+    title.track = 1;
+    title.duration = 2;
+    title.caption = CaptionStyle{};
+    title.caption->text = Text("제목");
+    title.isTitle = true;
+    title.mediaRole = TimelineMediaRole::video;
+    p.clips.push_back(music);
+    p.clips.push_back(title);
+    h.open(p, "색상");
+    auto audioEffects = [&] { return h.panel->findChild<QWidget*>(QStringLiteral("audioEffectsScroll")) != nullptr; };
+    auto captionPage = [&]() -> CaptionAppearanceInspectorView* {
+        for (QWidget* w : h.panel->findChildren<QWidget*>(QStringLiteral("CaptionAppearanceInspector")))
+            if (auto* view = dynamic_cast<CaptionAppearanceInspectorView*>(w); view && view->isVisibleTo(h.panel.get()))
+                return view;
+        return nullptr;
+    };
+    auto toolTitle = [&] {
+        auto* label = h.panel->findChild<QLabel*>(QStringLiteral("title"));
+        return label && label->isVisibleTo(h.panel.get()) ? label->text() : QString();
+    };
+
+    h.store->selectClip(music.id);
+    QApplication::processEvents();
+    ASSERT_TRUE(audioEffects());
+    h.store->focusCaptionUnderPlayhead();  // the toolbar's caption button; no caption to pick
+    QApplication::processEvents();
+    ASSERT_EQ(*h.store->inspectorTab, "자막");
+    EXPECT_TRUE(audioEffects()) << "the sound clip is still selected";
+
+    h.store->selectTimelineGap(TimelineTrackKey{TimelineMediaRole::video, 0}, 30);  // an empty spot
+    QApplication::processEvents();
+    ASSERT_FALSE(h.store->selectedClip->has_value());
+    EXPECT_FALSE(audioEffects());
+    ASSERT_NE(captionPage(), nullptr);
+    EXPECT_EQ(toolTitle(), QStringLiteral("자막"));
+    EXPECT_EQ(captionPage()->mode(), CaptionAppearanceInspectorView::Mode::composing);
+
+    h.store->focusCaptionUnderPlayhead();
+    QApplication::processEvents();
+    ASSERT_NE(captionPage(), nullptr) << "the button again";
+    h.store->selectClip(title.id);
+    QApplication::processEvents();
+    ASSERT_NE(captionPage(), nullptr);
+    EXPECT_EQ(captionPage()->mode(), CaptionAppearanceInspectorView::Mode::editing);
+    auto* text = h.find<QPlainTextEdit>(QStringLiteral("텍스트 내용"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("제목"));
+
+    h.store->selectClip(music.id);  // and back into the sound clip's effects from the caption page
+    QApplication::processEvents();
+    EXPECT_TRUE(audioEffects());
+    EXPECT_EQ(captionPage(), nullptr);
 }
 
 TEST(InspectorPanel, ThePhotoHeaderNamesTheProfileAndTogglesTheHistogram) {

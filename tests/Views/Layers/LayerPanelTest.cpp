@@ -7,9 +7,12 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QTest>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 
+#include "Views/Captions/CaptionAppearanceInspectorView.hpp"
+#include "Views/Inspector/InspectorPanel.hpp"
 #include "Views/Layers/AppliedLayerEditsPanel.hpp"
 #include "Views/Layers/LayerPanel.hpp"
 #include "Views/Layers/LayerStyleEditor.hpp"
@@ -19,6 +22,8 @@
 #include "Views/Timeline/TimelineTrackControlView.hpp"
 #include "Views/Photo/PhotoClipboardHarness.hpp"
 #include "Platform/Interface/WidgetLookup.hpp"
+#include "support/RunMainQueue.hpp"
+#include "support/ScopedAppFolders.hpp"
 
 namespace kavri::test {
 namespace {
@@ -438,7 +443,7 @@ TEST(LayerPanelClipList, AClipIsRenamedThroughThePanelsRenameFlow) {
 namespace kavri::test {
 namespace {
 
-TEST(LayerPanelSheets, TheRowsOpenTheStyleAndTextEditorsForTheirLayer) {
+TEST(LayerPanelSheets, TheRowsOpenTheStyleEditorAndTheToolbarTheTextEditorForANewText) {
     PanelFixture f;
     // A double click on a photo layer's name area selects it and opens its style editor.
     f.panel->styleAction(f.h.b);
@@ -450,14 +455,6 @@ TEST(LayerPanelSheets, TheRowsOpenTheStyleAndTextEditorsForTheirLayer) {
     style->doneButton()->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    // On a text layer it opens the text editor on that layer's text.
-    f.panel->styleAction(f.h.text);
-    auto* text = descendantOfType<PhotoTextEditor>(f.h.window.get());
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->style().text, "제목");
-    text->closeButton()->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-
     // The toolbar's text button adds a new text: the editor starts empty.
     f.panel->textLayerButton()->click();
     auto* added = descendantOfType<PhotoTextEditor>(f.h.window.get());
@@ -466,6 +463,77 @@ TEST(LayerPanelSheets, TheRowsOpenTheStyleAndTextEditorsForTheirLayer) {
     EXPECT_FALSE(added->applyButton()->isEnabled());
     added->closeButton()->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Every text action of a row brings its layer into the inspector's caption tab instead of a sheet;
+// there its look is edited live, one undo step for a burst of typing, and drawn again.
+TEST(LayerPanelSheets, TheTextActionsEditTheTextLayerInTheInspectorsCaptionTab) {
+    kavri::testing::ScopedAppFolders appFolders;
+    PanelFixture f;
+    auto* inspector = new InspectorPanel(f.h.store, false, f.h.window.get());
+    inspector->setGeometry(400, 0, 330, 600);
+    inspector->show();
+    auto captionPage = [&]() -> CaptionAppearanceInspectorView* {
+        for (auto* view : descendantsOfType<CaptionAppearanceInspectorView>(inspector))
+            if (view->isVisibleTo(inspector)) return view;
+        return nullptr;
+    };
+    auto doubleClickBesideTheName = [&] {
+        QLabel* opacity = f.panel->row(f.h.text)->findChild<QLabel*>("opacity");
+        QTest::mouseDClick(f.nameArea(f.h.text), Qt::LeftButton, {}, opacity->geometry().center());
+    };
+    struct Road { const char* why; std::function<void()> take; };
+    const Road roads[] = {
+        {"the row's text button", [&] { f.button("T 텍스트 편집")->click(); }},
+        {"a double click beside the name", doubleClickBesideTheName},
+        {"the menu's first item", [&] {
+             std::unique_ptr<QMenu> menu(f.panel->makeRowMenu(f.h.text, f.panel));
+             ASSERT_EQ(menu->actions().front()->text(), QStringLiteral("텍스트 편집…"));
+             menu->actions().front()->trigger();
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.why);
+        f.s().inspectorTab = std::string("색상");
+        f.s().selectImageLayer(f.h.a);
+        QApplication::processEvents();
+        road.take();
+        QApplication::processEvents();
+        EXPECT_EQ(*f.s().selectedLayer, std::optional<Uuid>(f.h.text));
+        EXPECT_EQ(*f.s().inspectorTab, "자막");
+        EXPECT_EQ(descendantOfType<PhotoTextEditor>(f.h.window.get()), nullptr) << "no sheet";
+        ASSERT_NE(captionPage(), nullptr);
+        EXPECT_EQ(captionPage()->mode(), CaptionAppearanceInspectorView::Mode::editing);
+    }
+
+    auto* words = PhotoClipboardHarness::named<QPlainTextEdit>(*inspector, QStringLiteral("텍스트 내용"));
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words->toPlainText(), QStringLiteral("제목"));
+    const Uuid oldPicture = f.h.layer(f.h.text).assetID;
+    const std::size_t steps = f.h.undoCount();
+    words->setFocus();
+    words->moveCursor(QTextCursor::End);
+    words->insertPlainText(QStringLiteral(" 하나"));
+    words->insertPlainText(QStringLiteral("둘"));
+    EXPECT_EQ(f.h.layer(f.h.text).textRecipe->text, "제목 하나둘") << "applied at once";
+    EXPECT_EQ(f.h.layer(f.h.text).name, "제목 하나둘");
+
+    CaptionAppearanceInspectorView& page = *captionPage();
+    f.h.queue->advance(CaptionInspectorSession::kFinishDelay);  // the pause after the last key
+    runMainQueueUntil([&] { return !page.editSession().ownsEdit() && !page.editSession().isRefreshing(); });
+    EXPECT_EQ(page.failureText(), "");
+    EXPECT_EQ(f.h.undoCount(), steps + 1) << "one step for the burst";
+    const ImageLayer& drawn = f.h.layer(f.h.text);
+    EXPECT_NE(drawn.assetID, oldPicture) << "the layer shows its new picture";
+    const MediaAsset* picture = f.s().project->asset(drawn.assetID);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->purpose, MediaAssetPurpose::textRender);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::string(picture->path)));
+
+    f.s().applyUndoRedo(false);
+    EXPECT_EQ(f.h.layer(f.h.text).textRecipe->text, "제목");
+    EXPECT_EQ(f.h.layer(f.h.text).name, "T");
+    EXPECT_EQ(f.h.layer(f.h.text).assetID, oldPicture) << "the old picture with the old text";
 }
 
 TEST(LayerPanelSheets, EveryLayerRowHasItsAppliedEditsBelowIt) {

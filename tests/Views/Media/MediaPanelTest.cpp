@@ -65,10 +65,14 @@ TEST(MediaNameLines, BreaksBetweenWordsKeepsTheExtensionWholeAndCutsTheMiddleOfL
     const int twoWords = metrics.horizontalAdvance(QStringLiteral("여름 휴가_바닷")) + 1;
     const QString oneWord = QStringLiteral("여름휴가바닷가영상.mp4");
     const int narrow = metrics.horizontalAdvance(QStringLiteral("여름휴가바닷")) + 1;
+    // Beside the offline mark: room for the stem, not for its extension.
+    const QString stem = QStringLiteral("tomove.mp4");
+    const int besideMark = metrics.horizontalAdvance(QStringLiteral("tomove.m"));
     struct Case { QString name; int width; QStringList expected; const char* why; };
     const Case cases[] = {
         {name, fits, {name}, "fits on one line"},
-        {name, tight, {QStringLiteral("배경음악_잔잔한"), QStringLiteral(".wav")}, "the extension moves whole"},
+        {name, tight, {QStringLiteral("배경음악_"), QStringLiteral("잔잔한.wav")}, "the extension stays with its word"},
+        {stem, besideMark, {metrics.elidedText(stem, Qt::ElideMiddle, besideMark)}, "one word and its extension: one line"},
         {words, twoWords, {QStringLiteral("여름 휴가_"), metrics.elidedText(QStringLiteral("바닷가 영상.mp4"), Qt::ElideMiddle, twoWords)},
          "breaks after the last word that fits"},
         {oneWord, narrow, {metrics.elidedText(oneWord, Qt::ElideMiddle, narrow)}, "no word break fits: one line, cut in the middle"},
