@@ -32,6 +32,11 @@ bool isUsableFrame(const imaging::Rect& e) {
            std::isfinite(e.height) && e.width > 0 && e.height > 0;
 }
 
+const std::vector<std::string>& personModels() {
+    static const std::vector<std::string> names = {OwnAIEngine::kSegmentationModel, OwnAIEngine::kPoseDetectionModel};
+    return names;
+}
+
 std::vector<std::uint8_t> greyOf(const std::vector<float>& values) {
     std::vector<std::uint8_t> grey(values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -211,7 +216,10 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
     } catch (const OwnAIError&) {
         throw SubjectMaskError(SubjectMaskError::Case::cannotRender);
     }
-    if (modelFailure_) throw *modelFailure_;
+    if (modelFailure_) {
+        if (models()->modelFilesStamp(personModels()) == modelFailure_->stamp) throw modelFailure_->error;
+        modelFailure_.reset();
+    }
     ++inferenceCount_;
 
     auto request = std::make_shared<dispatch::CancellationSource>();
@@ -232,8 +240,8 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
     } catch (const OwnAIError& error) {
         cancellation.detachRequest();
         if (cancellation.isCancelled()) throw dispatch::Cancelled();
-        if (error.errorCase() == OwnAIError::Case::missingModels || error.errorCase() == OwnAIError::Case::invalidModel)
-            modelFailure_ = error;
+        if (models_ && (error.errorCase() == OwnAIError::Case::missingModels || error.errorCase() == OwnAIError::Case::invalidModel))
+            modelFailure_ = ModelFailure{error, models_->modelFilesStamp(personModels())};
         throw;
     } catch (...) {
         cancellation.detachRequest();
@@ -256,7 +264,8 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
 
 std::optional<std::string> VideoAutomaticMaskEngine::modelProblem() {
     try {
-        OwnAIInput::shared().loadEngine()->model(OwnAIEngine::kSegmentationModel);
+        const std::shared_ptr<OwnAIEngine> engine = OwnAIInput::shared().loadEngine();
+        for (const std::string& name : personModels()) engine->model(name);
         return std::nullopt;
     } catch (const OwnAIError& error) {
         return std::string(error.what());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "LocalAI/OwnAIEngine.hpp"
@@ -24,7 +25,7 @@ std::shared_ptr<OwnAIEngine> redIsAPerson(const TemporaryFolder& folder) {
     g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
     g.initializers = {{"w", {1, 3, 1, 1}, {1.0f, 0.0f, 0.0f}}};
     g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
-    writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "red.onnx", g);
+    writeStandInPeopleModels(folder.path(), g);
     return std::make_shared<OwnAIEngine>(folder.path());
 }
 
@@ -172,3 +173,59 @@ TEST(VideoAutomaticMaskEngine, StopsACancelledRunWithoutCachingIt) {
     EXPECT_TRUE(token.isCancelled()) << "a token stays cancelled";
 }
 
+
+// The segmentation network marks the red square, but the pose detector finds nobody: the people
+// matte is black, and the foreground falls back to the middle subject.
+TEST(VideoAutomaticMaskEngine, SelectsNoPeopleWhereThePoseDetectorFindsNobody) {
+    TemporaryFolder folder;
+    OnnxGraph red = testing::pixelMixSegmentationGraph(1, 0, 0);
+    writeStandInPeopleModels(folder.path(), red, 16, 9, {});
+    VideoAutomaticMaskEngine::FrameCache cache;
+    VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearDisplayP3, std::make_shared<OwnAIEngine>(folder.path()), cache);
+    VideoAutomaticMaskCancellation token;
+    const VideoAutomaticMaskEngine::Matte people =
+        engine.segmentationMatte(redSquare(640, 360), "cup", VideoAutomaticMaskSelection::people, 1, token, 0);
+    EXPECT_EQ(people.average(), 0) << "a red thing nobody stands in is not a person";
+    const VideoAutomaticMaskEngine::Matte subject =
+        engine.segmentationMatte(redSquare(640, 360), "cup", VideoAutomaticMaskSelection::foreground, 1, token, 0);
+    EXPECT_GT(greyAt(subject, 320, 180), 200) << "the middle subject is still the foreground";
+}
+
+// A person model missing or damaged fails every frame at once, until its files change: then the
+// engine reads them again, and a repaired model makes mattes.
+TEST(VideoAutomaticMaskEngine, ReadsThePersonModelsAgainOnceTheirFilesChange) {
+    struct Case {
+        const char* why;
+        std::function<void(const std::filesystem::path& folder)> spoil;
+        OwnAIError::Case reported;
+    };
+    const Case cases[] = {
+        {"the pose detector is gone", [](const std::filesystem::path& f) { std::filesystem::remove(f / "pose.onnx"); },
+         OwnAIError::Case::missingModels},
+        {"the segmentation network is damaged",
+         [](const std::filesystem::path& f) { std::ofstream(f / "people.onnx", std::ios::binary) << "damaged"; },
+         OwnAIError::Case::invalidModel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TemporaryFolder folder;
+        const OnnxGraph red = testing::pixelMixSegmentationGraph(1, 0, 0);
+        writeStandInPeopleModels(folder.path(), red);
+        c.spoil(folder.path());
+        VideoAutomaticMaskEngine::FrameCache cache;
+        VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearDisplayP3, std::make_shared<OwnAIEngine>(folder.path()), cache);
+        VideoAutomaticMaskCancellation token;
+        for (double time : {0.0, 0.5}) {
+            try {
+                engine.segmentationMatte(redSquare(320, 180), "clip", VideoAutomaticMaskSelection::people, 1, token, time);
+                ADD_FAILURE() << "a matte without its model at " << time;
+            } catch (const OwnAIError& e) {
+                EXPECT_EQ(e.errorCase(), c.reported);
+            }
+        }
+        writeStandInPeopleModels(folder.path(), red);  // installed again
+        const VideoAutomaticMaskEngine::Matte m =
+            engine.segmentationMatte(redSquare(320, 180), "clip", VideoAutomaticMaskSelection::people, 1, token, 1.0);
+        EXPECT_GT(greyAt(m, 160, 90), 240) << "the repaired model is used";
+    }
+}
