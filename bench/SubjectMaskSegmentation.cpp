@@ -1,5 +1,6 @@
-// The person matte of one 1080p portrait frame (reduction to the network's 256 × 256 input, the
-// network pass, resampling back to 1920 × 1080) against the network pass alone on the same input;
+// The person matte of one 1080p portrait frame (the pose detector, reduction to the network's
+// 256 × 256 input, the network pass, resampling back to 1920 × 1080, the refinement) against the
+// segmentation network's and the pose detector's passes alone on the same input;
 // OpenCV runs the pass on its own threads in both, the resamplers run on one core, so the ratio
 // shows what the pre- and post-processing add. Also reports the mask IoU of the network on 20
 // portraits and of the GrabCut fallback on 20 centred subjects. (Measured here: 38.5 ms against
@@ -16,6 +17,7 @@
 #include <cstring>
 
 #include "LocalAI/OwnAIEngine.hpp"
+#include "LocalAI/OwnPersonDetection.hpp"
 #include "LocalAI/OwnPersonSegmentation.hpp"
 #include "Masks/SubjectMaskEngine.hpp"
 #include "Masks/VideoAutomaticMaskEngine.hpp"
@@ -38,8 +40,8 @@ std::shared_ptr<OwnAIEngine> installedEngine() {
 }
 
 bool skipWithoutModel(benchmark::State& state) {
-    if (installedEngine() && std::filesystem::exists(installedEngine()->resourceDirectory() / "selfie_segmentation.onnx")) return false;
-    state.SkipWithError("the segmentation model is not installed (scripts/install-models.sh)");
+    if (installedEngine() && installedEngine()->hasPersonModels()) return false;
+    state.SkipWithError("the person models are not installed (scripts/install-models.sh)");
     return true;
 }
 
@@ -50,6 +52,15 @@ void BM_NetworkPassAlone(benchmark::State& state) {
     auto net = installedEngine()->model(OwnAIEngine::kSegmentationModel);
     const std::vector<std::string> outputs = net->outputNames();
     for (auto _ : state) benchmark::DoNotOptimize(net->run({{kOwnSegmentationInput, input}}, outputs));
+}
+
+// The pose detector's pass alone on the letterboxed 224 × 224 input of the same frame.
+void BM_PoseDetectionPassAlone(benchmark::State& state) {
+    if (skipWithoutModel(state)) return;
+    const vision::Tensor input{{1, 3, kOwnPoseDetectionSide, kOwnPoseDetectionSide},
+                               std::vector<float>(std::size_t(3) * kOwnPoseDetectionSide * kOwnPoseDetectionSide, 0.0f)};
+    auto net = installedEngine()->model(OwnAIEngine::kPoseDetectionModel);
+    for (auto _ : state) benchmark::DoNotOptimize(net->run({{"input", input}}, {"regressors", "classificators"}));
 }
 
 void BM_PersonMatteOf1080pFrame(benchmark::State& state) {
@@ -172,6 +183,7 @@ BENCHMARK(BM_PersonMatteOf36Frames)->Unit(benchmark::kMillisecond)->Iterations(2
 BENCHMARK(BM_VideoPeopleMatteOf36Frames)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_VideoPeopleMatteOf36CachedFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NetworkPassAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PoseDetectionPassAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PersonMatteOf1080pFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PortraitIoU)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FallbackIoU)->Unit(benchmark::kMillisecond)->Iterations(1);

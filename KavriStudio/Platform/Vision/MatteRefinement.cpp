@@ -88,16 +88,19 @@ std::vector<float> refineMatte(const std::vector<float>& matte, const std::vecto
     for (int c = 0; c < 3; ++c) cv::resize(box(a[c], r), meanA[c], cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
     cv::resize(box(b, r), meanB, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
 
+    // The output is formed at the analysed size, a video frame's every pixel: rows on all cores.
     std::vector<float> out(std::size_t(width) * height);
-    for (int y = 0; y < height; ++y) {
-        const cv::Vec3f* px = full.ptr<cv::Vec3f>(y);
-        const float *a0 = meanA[0].ptr<float>(y), *a1 = meanA[1].ptr<float>(y), *a2 = meanA[2].ptr<float>(y),
-                    *b0 = meanB.ptr<float>(y);
-        for (int x = 0; x < width; ++x) {
-            const float q = (a0[x] * px[x][0] + a1[x] * px[x][1] + a2[x] * px[x][2] + b0[x] - 0.5f) * kSteepening + 0.5f;
-            out[std::size_t(y) * width + x] = std::isfinite(q) ? std::clamp(q, 0.0f, 1.0f) : 0.0f;
+    cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const cv::Vec3f* px = full.ptr<cv::Vec3f>(y);
+            const float *a0 = meanA[0].ptr<float>(y), *a1 = meanA[1].ptr<float>(y), *a2 = meanA[2].ptr<float>(y),
+                        *b0 = meanB.ptr<float>(y);
+            for (int x = 0; x < width; ++x) {
+                const float q = (a0[x] * px[x][0] + a1[x] * px[x][1] + a2[x] * px[x][2] + b0[x] - 0.5f) * kSteepening + 0.5f;
+                out[std::size_t(y) * width + x] = std::isfinite(q) ? std::clamp(q, 0.0f, 1.0f) : 0.0f;
+            }
         }
-    }
+    });
     return out;
 }
 
