@@ -178,7 +178,7 @@ TEST(VideoAutomaticMaskEngine, StopsACancelledRunWithoutCachingIt) {
 // matte is black, and the foreground falls back to the middle subject.
 TEST(VideoAutomaticMaskEngine, SelectsNoPeopleWhereThePoseDetectorFindsNobody) {
     TemporaryFolder folder;
-    OnnxGraph red = testing::pixelMixSegmentationGraph(1, 0, 0);
+    OnnxGraph red = kavri::testing::pixelMixSegmentationGraph(1, 0, 0);
     writeStandInPeopleModels(folder.path(), red, 16, 9, {});
     VideoAutomaticMaskEngine::FrameCache cache;
     VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearDisplayP3, std::make_shared<OwnAIEngine>(folder.path()), cache);
@@ -209,7 +209,7 @@ TEST(VideoAutomaticMaskEngine, ReadsThePersonModelsAgainOnceTheirFilesChange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         TemporaryFolder folder;
-        const OnnxGraph red = testing::pixelMixSegmentationGraph(1, 0, 0);
+        const OnnxGraph red = kavri::testing::pixelMixSegmentationGraph(1, 0, 0);
         writeStandInPeopleModels(folder.path(), red);
         c.spoil(folder.path());
         VideoAutomaticMaskEngine::FrameCache cache;

@@ -278,7 +278,9 @@ TEST(MaskPanelView, TheAutomaticEntriesAskForTheirModelsEachTimeTheyAreOffered) 
         }
         ASSERT_NE(ai, nullptr);
         for (QAction* a : ai->actions()) EXPECT_EQ(a->isEnabled(), now) << a->text().toStdString();
-        if (!now) EXPECT_EQ(ai->menuAction()->toolTip(), QString::fromUtf8(kFacePartsUnavailable));
+        if (!now) {
+            EXPECT_EQ(ai->menuAction()->toolTip(), QString::fromUtf8(kFacePartsUnavailable));
+        }
     }
     services = saved;
 }
