@@ -47,7 +47,7 @@ bool skipWithoutModel(benchmark::State& state) {
 
 void BM_NetworkPassAlone(benchmark::State& state) {
     if (skipWithoutModel(state)) return;
-    const kavri::testing::PortraitFixture frame = kavri::testing::makePortrait(1920, 1080);
+    const kavri::testing::PortraitFixture frame = kavri::testing::makePortraitOnAWall(1920, 1080);
     const vision::Tensor input = ownSegmentationInput(frame.picture);
     auto net = installedEngine()->model(OwnAIEngine::kSegmentationModel);
     const std::vector<std::string> outputs = net->outputNames();
@@ -65,7 +65,7 @@ void BM_PoseDetectionPassAlone(benchmark::State& state) {
 
 void BM_PersonMatteOf1080pFrame(benchmark::State& state) {
     if (skipWithoutModel(state)) return;
-    const kavri::testing::PortraitFixture frame = kavri::testing::makePortrait(1920, 1080);
+    const kavri::testing::PortraitFixture frame = kavri::testing::makePortraitOnAWall(1920, 1080);
     for (auto _ : state) benchmark::DoNotOptimize(ownPersonMask(*installedEngine(), frame.picture));
 }
 
@@ -121,7 +121,7 @@ void BM_FallbackIoU(benchmark::State& state) {
 const std::vector<imaging::Image>& videoFrames() {
     static const std::vector<imaging::Image> frames = [] {
         std::vector<imaging::Image> made;
-        const kavri::testing::PortraitFixture portrait = kavri::testing::makePortrait(1920, 1080);
+        const kavri::testing::PortraitFixture portrait = kavri::testing::makePortraitOnAWall(1920, 1080);
         const imaging::ImageContext context(imaging::ColorSpace::extendedLinearBT2020);
         for (int i = 0; i < 36; ++i) {
             imaging::Bitmap b;
@@ -142,7 +142,7 @@ const std::vector<imaging::Image>& videoFrames() {
 // Baseline: the person matte of the same 36 frames at full size straight from their bytes.
 void BM_PersonMatteOf36Frames(benchmark::State& state) {
     if (skipWithoutModel(state)) return;
-    const kavri::testing::PortraitFixture portrait = kavri::testing::makePortrait(1920, 1080);
+    const kavri::testing::PortraitFixture portrait = kavri::testing::makePortraitOnAWall(1920, 1080);
     for (auto _ : state)
         for (int i = 0; i < 36; ++i) benchmark::DoNotOptimize(ownPersonMask(*installedEngine(), portrait.picture));
 }

@@ -16,6 +16,8 @@ constexpr double kMergingOverlap = 0.3;
 constexpr std::size_t kMaximumPeople = 10;
 // The body circle is drawn tight round the key points; hair, hands and clothes reach beyond it.
 constexpr double kAreaWidening = 1.25;
+// The share of the detector's square the picture takes in the view from further off.
+constexpr double kFurtherView = 0.4;
 
 double sigmoid(double v) { return 1.0 / (1.0 + std::exp(-std::clamp(v, -100.0, 100.0))); }
 
@@ -40,9 +42,10 @@ struct Letterbox {
     int xOffset = 0, yOffset = 0;
 };
 
-Letterbox letterboxOf(int width, int height) {
+// `fill` is the share of the square's side the picture's longer side takes.
+Letterbox letterboxOf(int width, int height, double fill = 1) {
     Letterbox box;
-    box.scale = double(kOwnPoseDetectionSide) / std::max(width, height);
+    box.scale = fill * kOwnPoseDetectionSide / std::max(width, height);
     box.width = std::max(1, int(std::lround(width * box.scale)));
     box.height = std::max(1, int(std::lround(height * box.scale)));
     box.xOffset = (kOwnPoseDetectionSide - box.width) / 2;
@@ -60,6 +63,16 @@ double faceOverlap(const OwnPersonDetection& a, const OwnPersonDetection& b) {
     return either > 0 ? both / either : 0;
 }
 
+// The two views box one face differently: the same person when their boxes overlap or either
+// face's centre lies in the other's box.
+bool samePerson(const OwnPersonDetection& a, const OwnPersonDetection& b) {
+    auto inside = [](const OwnPersonDetection& p, const OwnPersonDetection& box) {
+        return std::abs(p.faceCentre.x - box.faceCentre.x) <= box.faceWidth / 2 &&
+               std::abs(p.faceCentre.y - box.faceCentre.y) <= box.faceHeight / 2;
+    };
+    return faceOverlap(a, b) > kMergingOverlap || inside(a, b) || inside(b, a);
+}
+
 }  // namespace
 
 OwnPersonDetection::Area OwnPersonDetection::area() const {
@@ -72,12 +85,12 @@ OwnPersonDetection::Area OwnPersonDetection::area() const {
 }
 
 std::vector<OwnPersonDetection> ownPersonDetections(const std::vector<float>& regressors, const std::vector<float>& classificators,
-                                                    int width, int height) {
+                                                    int width, int height, double fill) {
     std::vector<OwnPersonDetection> found;
     if (regressors.size() != std::size_t(kOwnPoseDetectionAnchors) * 12 ||
         classificators.size() != std::size_t(kOwnPoseDetectionAnchors) || width < 1 || height < 1)
         return found;
-    const Letterbox box = letterboxOf(width, height);
+    const Letterbox box = letterboxOf(width, height, fill);
     constexpr double side = kOwnPoseDetectionSide;
     auto toPicture = [&](double u, double v) {
         return Point{(u * side - box.xOffset) / box.scale, (v * side - box.yOffset) / box.scale};
@@ -113,8 +126,8 @@ namespace {
 
 // The detector's people in one view of the picture: the part at (x, y) of width × height.
 std::vector<OwnPersonDetection> peopleInView(OwnAIEngine& engine, const OwnRGBA8& picture, int x0, int y0, int w, int h,
-                                             const dispatch::CancellationToken& cancellation) {
-    const Letterbox box = letterboxOf(w, h);
+                                             double fill, const dispatch::CancellationToken& cancellation) {
+    const Letterbox box = letterboxOf(w, h, fill);
     constexpr int side = kOwnPoseDetectionSide;
     std::vector<std::uint8_t> view(std::size_t(w) * h * 3);
     for (int y = 0; y < h; ++y)
@@ -135,7 +148,7 @@ std::vector<OwnPersonDetection> peopleInView(OwnAIEngine& engine, const OwnRGBA8
     if (regressors.size() != std::size_t(kOwnPoseDetectionAnchors) * 12 ||
         classificators.size() != std::size_t(kOwnPoseDetectionAnchors))
         throw OwnAIError(OwnAIError::Case::invalidModel);
-    std::vector<OwnPersonDetection> people = ownPersonDetections(regressors, classificators, w, h);
+    std::vector<OwnPersonDetection> people = ownPersonDetections(regressors, classificators, w, h, fill);
     for (OwnPersonDetection& p : people) {
         p.faceCentre.x += x0, p.faceCentre.y += y0;
         p.hips.x += x0, p.hips.y += y0;
@@ -147,7 +160,20 @@ std::vector<OwnPersonDetection> peopleInView(OwnAIEngine& engine, const OwnRGBA8
 
 std::vector<OwnPersonDetection> ownDetectPeople(OwnAIEngine& engine, const OwnRGBA8& picture,
                                                 const dispatch::CancellationToken& cancellation) {
-    return peopleInView(engine, picture, 0, 0, picture.width, picture.height, cancellation);
+    std::vector<OwnPersonDetection> found = peopleInView(engine, picture, 0, 0, picture.width, picture.height, 1, cancellation);
+    // The detector knows people by their whole figure: someone filling the frame (a portrait, head
+    // and shoulders) is found in the picture seen again from further off, at 0.4 of the size.
+    cancellation.throwIfCancelled();
+    const std::vector<OwnPersonDetection> further =
+        peopleInView(engine, picture, 0, 0, picture.width, picture.height, kFurtherView, cancellation);
+    found.insert(found.end(), further.begin(), further.end());
+    std::ranges::stable_sort(found, std::greater<>{}, &OwnPersonDetection::score);
+    std::vector<OwnPersonDetection> kept;
+    for (const OwnPersonDetection& d : found) {
+        if (kept.size() == kMaximumPeople) break;
+        if (std::ranges::none_of(kept, [&](const OwnPersonDetection& k) { return samePerson(k, d); })) kept.push_back(d);
+    }
+    return kept;
 }
 
 }  // namespace kavri

@@ -29,19 +29,20 @@ struct OwnPersonDetection {
     // loose clothes.
     struct Area {
         double minX = 0, minY = 0, maxX = 0, maxY = 0;
-        bool contains(double x, double y) const { return x >= minX && x <= maxX && y >= minY && y <= maxY; }
     };
     Area area() const;
     bool operator==(const OwnPersonDetection&) const = default;
 };
 
-// The people of the detector's answer for a picture of width × height: anchors scoring at least
-// 0.6, overlapping face boxes (IoU above 0.3) merged into the best one, mapped back through the
-// letterbox, best first.
+// The people of the detector's answer for a picture of width × height letterboxed into the middle
+// of its square, the longer side taking `fill` of it: anchors scoring at least 0.6, overlapping
+// face boxes (IoU above 0.3) merged into the best one, mapped back through the letterbox, best first.
 std::vector<OwnPersonDetection> ownPersonDetections(const std::vector<float>& regressors, const std::vector<float>& classificators,
-                                                    int width, int height);
+                                                    int width, int height, double fill = 1);
 
-// The people in a picture, by the pose detection network. Errors: OwnAIError (missingModels,
+// The people in a picture, by the pose detection network on the whole picture, and again on the
+// picture at 0.4 of the size in the middle of the detector's square (someone filling the frame is
+// seen as from further off); the same person found twice is kept once (the better). Errors: OwnAIError (missingModels,
 // invalidModel), dispatch::Cancelled.
 std::vector<OwnPersonDetection> ownDetectPeople(OwnAIEngine& engine, const OwnRGBA8& picture,
                                                 const dispatch::CancellationToken& cancellation = {});
