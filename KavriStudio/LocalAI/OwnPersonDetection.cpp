@@ -63,16 +63,6 @@ double faceOverlap(const OwnPersonDetection& a, const OwnPersonDetection& b) {
     return either > 0 ? both / either : 0;
 }
 
-// The two views box one face differently: the same person when their boxes overlap or either
-// face's centre lies in the other's box.
-bool samePerson(const OwnPersonDetection& a, const OwnPersonDetection& b) {
-    auto inside = [](const OwnPersonDetection& p, const OwnPersonDetection& box) {
-        return std::abs(p.faceCentre.x - box.faceCentre.x) <= box.faceWidth / 2 &&
-               std::abs(p.faceCentre.y - box.faceCentre.y) <= box.faceHeight / 2;
-    };
-    return faceOverlap(a, b) > kMergingOverlap || inside(a, b) || inside(b, a);
-}
-
 }  // namespace
 
 OwnPersonDetection::Area OwnPersonDetection::area() const {
@@ -124,16 +114,16 @@ std::vector<OwnPersonDetection> ownPersonDetections(const std::vector<float>& re
 
 namespace {
 
-// The detector's people in one view of the picture: the part at (x, y) of width × height.
-std::vector<OwnPersonDetection> peopleInView(OwnAIEngine& engine, const OwnRGBA8& picture, int x0, int y0, int w, int h,
-                                             double fill, const dispatch::CancellationToken& cancellation) {
-    const Letterbox box = letterboxOf(w, h, fill);
+// The detector's people in the picture (width × height) letterboxed with `fill`; `reduced` is the
+// picture's RGB already reduced to at least the letterbox's size (rw × rh), so that the whole
+// frame is read once for both views.
+std::vector<OwnPersonDetection> peopleInView(OwnAIEngine& engine, const std::vector<std::uint8_t>& reduced, int rw, int rh,
+                                             int width, int height, double fill, const dispatch::CancellationToken& cancellation) {
+    const Letterbox box = letterboxOf(width, height, fill);
     constexpr int side = kOwnPoseDetectionSide;
-    std::vector<std::uint8_t> view(std::size_t(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            std::copy_n(&picture.bytes[(std::size_t(y0 + y) * picture.width + x0 + x) * 4], 3, &view[(std::size_t(y) * w + x) * 3]);
-    const std::vector<std::uint8_t> fitted = OwnImageResampling::downsampleRGB(view, w, h, box.width, box.height);
+    const std::vector<std::uint8_t> fitted = rw == box.width && rh == box.height
+                                                 ? reduced
+                                                 : OwnImageResampling::downsampleRGB(reduced, rw, rh, box.width, box.height);
     const std::size_t plane = std::size_t(side) * side;
     std::vector<float> planes(3 * plane, -1.0f);  // the letterbox's bars are black
     for (int y = 0; y < box.height; ++y)
@@ -148,32 +138,23 @@ std::vector<OwnPersonDetection> peopleInView(OwnAIEngine& engine, const OwnRGBA8
     if (regressors.size() != std::size_t(kOwnPoseDetectionAnchors) * 12 ||
         classificators.size() != std::size_t(kOwnPoseDetectionAnchors))
         throw OwnAIError(OwnAIError::Case::invalidModel);
-    std::vector<OwnPersonDetection> people = ownPersonDetections(regressors, classificators, w, h, fill);
-    for (OwnPersonDetection& p : people) {
-        p.faceCentre.x += x0, p.faceCentre.y += y0;
-        p.hips.x += x0, p.hips.y += y0;
-    }
-    return people;
+    return ownPersonDetections(regressors, classificators, width, height, fill);
 }
 
 }  // namespace
 
 std::vector<OwnPersonDetection> ownDetectPeople(OwnAIEngine& engine, const OwnRGBA8& picture,
                                                 const dispatch::CancellationToken& cancellation) {
-    std::vector<OwnPersonDetection> found = peopleInView(engine, picture, 0, 0, picture.width, picture.height, 1, cancellation);
+    const int w = picture.width, h = picture.height;
+    const Letterbox whole = letterboxOf(w, h);
+    const std::vector<std::uint8_t> fitted =
+        OwnImageResampling::downsampleRGB(ownDropAlpha(picture.bytes, w, h), w, h, whole.width, whole.height);
+    const std::vector<OwnPersonDetection> found = peopleInView(engine, fitted, whole.width, whole.height, w, h, 1, cancellation);
+    if (!found.empty()) return found;
     // The detector knows people by their whole figure: someone filling the frame (a portrait, head
     // and shoulders) is found in the picture seen again from further off, at 0.4 of the size.
     cancellation.throwIfCancelled();
-    const std::vector<OwnPersonDetection> further =
-        peopleInView(engine, picture, 0, 0, picture.width, picture.height, kFurtherView, cancellation);
-    found.insert(found.end(), further.begin(), further.end());
-    std::ranges::stable_sort(found, std::greater<>{}, &OwnPersonDetection::score);
-    std::vector<OwnPersonDetection> kept;
-    for (const OwnPersonDetection& d : found) {
-        if (kept.size() == kMaximumPeople) break;
-        if (std::ranges::none_of(kept, [&](const OwnPersonDetection& k) { return samePerson(k, d); })) kept.push_back(d);
-    }
-    return kept;
+    return peopleInView(engine, fitted, whole.width, whole.height, w, h, kFurtherView, cancellation);
 }
 
 }  // namespace kavri

@@ -40,9 +40,9 @@ struct OwnPersonDetection {
 std::vector<OwnPersonDetection> ownPersonDetections(const std::vector<float>& regressors, const std::vector<float>& classificators,
                                                     int width, int height, double fill = 1);
 
-// The people in a picture, by the pose detection network on the whole picture, and again on the
-// picture at 0.4 of the size in the middle of the detector's square (someone filling the frame is
-// seen as from further off); the same person found twice is kept once (the better). Errors: OwnAIError (missingModels,
+// The people in a picture, by the pose detection network on the whole picture; where it finds
+// nobody, again on the picture at 0.4 of the size in the middle of the detector's square (someone
+// filling the frame is seen as from further off). Errors: OwnAIError (missingModels,
 // invalidModel), dispatch::Cancelled.
 std::vector<OwnPersonDetection> ownDetectPeople(OwnAIEngine& engine, const OwnRGBA8& picture,
                                                 const dispatch::CancellationToken& cancellation = {});
