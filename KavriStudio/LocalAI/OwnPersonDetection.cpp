@@ -16,8 +16,9 @@ constexpr double kMergingOverlap = 0.3;
 constexpr std::size_t kMaximumPeople = 10;
 // The body circle is drawn tight round the key points; hair, hands and clothes reach beyond it.
 constexpr double kAreaWidening = 1.25;
-// The share of the detector's square the picture takes in the view from further off.
-constexpr double kFurtherView = 0.4;
+// The shares of the detector's square the picture takes in the views from further off, tried in
+// this order while nobody is found.
+constexpr double kFurtherViews[] = {0.4, 0.3};
 
 double sigmoid(double v) { return 1.0 / (1.0 + std::exp(-std::clamp(v, -100.0, 100.0))); }
 
@@ -149,12 +150,15 @@ std::vector<OwnPersonDetection> ownDetectPeople(OwnAIEngine& engine, const OwnRG
     const Letterbox whole = letterboxOf(w, h);
     const std::vector<std::uint8_t> fitted =
         OwnImageResampling::downsampleRGB(ownDropAlpha(picture.bytes, w, h), w, h, whole.width, whole.height);
-    const std::vector<OwnPersonDetection> found = peopleInView(engine, fitted, whole.width, whole.height, w, h, 1, cancellation);
-    if (!found.empty()) return found;
+    std::vector<OwnPersonDetection> found = peopleInView(engine, fitted, whole.width, whole.height, w, h, 1, cancellation);
     // The detector knows people by their whole figure: someone filling the frame (a portrait, head
-    // and shoulders) is found in the picture seen again from further off, at 0.4 of the size.
-    cancellation.throwIfCancelled();
-    return peopleInView(engine, fitted, whole.width, whole.height, w, h, kFurtherView, cancellation);
+    // and shoulders) is found in the picture seen again from further off, smaller in the square.
+    for (const double fill : kFurtherViews) {
+        if (!found.empty()) break;
+        cancellation.throwIfCancelled();
+        found = peopleInView(engine, fitted, whole.width, whole.height, w, h, fill, cancellation);
+    }
+    return found;
 }
 
 }  // namespace kavri

@@ -41,8 +41,8 @@ std::vector<OwnPersonDetection> ownPersonDetections(const std::vector<float>& re
                                                     int width, int height, double fill = 1);
 
 // The people in a picture, by the pose detection network on the whole picture; where it finds
-// nobody, again on the picture at 0.4 of the size in the middle of the detector's square (someone
-// filling the frame is seen as from further off). Errors: OwnAIError (missingModels,
+// nobody, again on the picture at 0.4 and then 0.3 of the size in the middle of the detector's
+// square (someone filling the frame is seen as from further off). Errors: OwnAIError (missingModels,
 // invalidModel), dispatch::Cancelled.
 std::vector<OwnPersonDetection> ownDetectPeople(OwnAIEngine& engine, const OwnRGBA8& picture,
                                                 const dispatch::CancellationToken& cancellation = {});

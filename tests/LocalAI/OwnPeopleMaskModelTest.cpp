@@ -115,6 +115,10 @@ TEST(OwnPeopleMaskModel, SelectsThePeopleOfEachPictureAndNothingWhereNobodyIs) {
     };
     std::vector<Row> rows;
     rows.push_back({"a portrait, near", portraitsOnAWall(1536, 864, {{484, 0, 568, 864}}), 0.9});
+    for (const auto& [w, h] : {std::pair{320, 460}, std::pair{360, 580}, std::pair{480, 400}}) {
+        const PortraitFixture close = makePortrait(w, h);
+        rows.push_back({"head and shoulders filling the frame", Picture{close.picture, close.person}, 0.9});
+    }
     rows.push_back({"two portraits side by side", portraitsOnAWall(1536, 864, {{120, 100, 560, 764}, {856, 100, 560, 764}}), 0.85});
     rows.push_back({"a portrait cut by the bottom and left edges", portraitsOnAWall(1536, 864, {{-140, 160, 700, 900}}), 0.85});
     rows.push_back({"a small portrait far off in a wide frame", portraitsOnAWall(1536, 864, {{1100, 500, 180, 240}}), 0.85});
