@@ -48,7 +48,7 @@ bool skipWithoutModel(benchmark::State& state) {
 void BM_NetworkPassAlone(benchmark::State& state) {
     if (skipWithoutModel(state)) return;
     const kavri::testing::PortraitFixture frame = kavri::testing::makePortraitOnAWall(1920, 1080);
-    const vision::Tensor input = ownSegmentationInput(frame.picture);
+    const vision::Tensor input = ownSegmentationInput(ownDropAlpha(frame.picture.bytes, 1920, 1080), 1920, 1080);
     auto net = installedEngine()->model(OwnAIEngine::kSegmentationModel);
     const std::vector<std::string> outputs = net->outputNames();
     for (auto _ : state) benchmark::DoNotOptimize(net->run({{kOwnSegmentationInput, input}}, outputs));

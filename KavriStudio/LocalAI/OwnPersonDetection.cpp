@@ -144,12 +144,10 @@ std::vector<OwnPersonDetection> peopleInView(OwnAIEngine& engine, const std::vec
 
 }  // namespace
 
-std::vector<OwnPersonDetection> ownDetectPeople(OwnAIEngine& engine, const OwnRGBA8& picture,
+std::vector<OwnPersonDetection> ownDetectPeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int w, int h,
                                                 const dispatch::CancellationToken& cancellation) {
-    const int w = picture.width, h = picture.height;
     const Letterbox whole = letterboxOf(w, h);
-    const std::vector<std::uint8_t> fitted =
-        OwnImageResampling::downsampleRGB(ownDropAlpha(picture.bytes, w, h), w, h, whole.width, whole.height);
+    const std::vector<std::uint8_t> fitted = OwnImageResampling::downsampleRGB(rgb, w, h, whole.width, whole.height);
     std::vector<OwnPersonDetection> found = peopleInView(engine, fitted, whole.width, whole.height, w, h, 1, cancellation);
     // The detector knows people by their whole figure: someone filling the frame (a portrait, head
     // and shoulders) is found in the picture seen again from further off, smaller in the square.

@@ -44,7 +44,8 @@ std::vector<OwnPersonDetection> ownPersonDetections(const std::vector<float>& re
 // nobody, again on the picture at 0.4 and then 0.3 of the size in the middle of the detector's
 // square (someone filling the frame is seen as from further off). Errors: OwnAIError (missingModels,
 // invalidModel), dispatch::Cancelled.
-std::vector<OwnPersonDetection> ownDetectPeople(OwnAIEngine& engine, const OwnRGBA8& picture,
+// `rgb` is the picture's pixels without alpha, width × height × 3 bytes.
+std::vector<OwnPersonDetection> ownDetectPeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
                                                 const dispatch::CancellationToken& cancellation = {});
 
 }  // namespace kavri

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iterator>
 
+#include <tbb/parallel_for.h>
+
 #include "LocalAI/OwnAIError.hpp"
 #include "LocalAI/OwnPersonDetection.hpp"
 #include "Platform/Vision/MatteRefinement.hpp"
@@ -19,26 +21,30 @@ struct Window {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-std::vector<float> networkAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation) {
+// `rgb` is the picture's pixels without alpha, width × height × 3 bytes.
+std::vector<float> networkAnswer(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
+                                 const dispatch::CancellationToken& cancellation) {
     auto net = engine.model(OwnAIEngine::kSegmentationModel, cancellation);
     std::vector<std::string> outputs = net->outputNames();
     if (outputs.size() != 1) throw OwnAIError(OwnAIError::Case::invalidModel);
-    auto result = engine.predict(OwnAIEngine::kSegmentationModel, {{kOwnSegmentationInput, ownSegmentationInput(picture)}}, outputs,
+    auto result = engine.predict(OwnAIEngine::kSegmentationModel, {{kOwnSegmentationInput, ownSegmentationInput(rgb, width, height)}}, outputs,
                                  cancellation);
     const vision::Tensor& answer = result.at(outputs.front());
     constexpr int side = kOwnSegmentationSide;
     if (answer.values.size() != std::size_t(side) * side || answer.elementCount() != answer.values.size())
         throw OwnAIError(OwnAIError::Case::invalidModel);
-    std::vector<float> values = OwnImageResampling::resampleFloats(answer.values, side, side, picture.width, picture.height);
-    for (float& v : values) v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+    std::vector<float> values = OwnImageResampling::resampleFloats(answer.values, side, side, width, height);
+    tbb::parallel_for(std::size_t(0), values.size(), std::size_t(65536), [&](std::size_t start) {
+        for (std::size_t i = start; i < std::min(values.size(), start + 65536); ++i)
+            values[i] = std::isfinite(values[i]) ? std::clamp(values[i], 0.0f, 1.0f) : 0.0f;
+    });
     return values;
 }
 
-OwnRGBA8 cropped(const OwnRGBA8& picture, const Window& w) {
-    OwnRGBA8 out{w.width, w.height, std::vector<std::uint8_t>(std::size_t(w.width) * w.height * 4)};
+std::vector<std::uint8_t> cropped(const std::vector<std::uint8_t>& rgb, int width, const Window& w) {
+    std::vector<std::uint8_t> out(std::size_t(w.width) * w.height * 3);
     for (int y = 0; y < w.height; ++y)
-        std::copy_n(&picture.bytes[(std::size_t(w.y + y) * picture.width + w.x) * 4], std::size_t(w.width) * 4,
-                    &out.bytes[std::size_t(y) * w.width * 4]);
+        std::copy_n(&rgb[(std::size_t(w.y + y) * width + w.x) * 3], std::size_t(w.width) * 3, &out[std::size_t(y) * w.width * 3]);
     return out;
 }
 
@@ -154,10 +160,9 @@ int peopleKept(const std::vector<OwnPersonDetection>& people, const std::vector<
 
 }  // namespace
 
-vision::Tensor ownSegmentationInput(const OwnRGBA8& picture) {
+vision::Tensor ownSegmentationInput(const std::vector<std::uint8_t>& picture, int width, int height) {
     constexpr int side = kOwnSegmentationSide;
-    std::vector<std::uint8_t> rgb = OwnImageResampling::downsampleRGB(ownDropAlpha(picture.bytes, picture.width, picture.height),
-                                                                      picture.width, picture.height, side, side);
+    std::vector<std::uint8_t> rgb = OwnImageResampling::downsampleRGB(picture, width, height, side, side);
     std::vector<float> planes(std::size_t(3) * side * side);
     const std::size_t plane = std::size_t(side) * side;
     for (std::size_t i = 0; i < plane; ++i)
@@ -166,15 +171,20 @@ vision::Tensor ownSegmentationInput(const OwnRGBA8& picture) {
 }
 
 OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation) {
-    return {picture.width, picture.height, networkAnswer(engine, picture, cancellation), 0};
+    return {picture.width, picture.height,
+            networkAnswer(engine, ownDropAlpha(picture.bytes, picture.width, picture.height), picture.width, picture.height,
+                          cancellation),
+            0};
 }
 
 OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation) {
     const int w = picture.width, h = picture.height;
     OwnPersonMask mask{w, h, std::vector<float>(std::size_t(w) * h, 0.0f), 0};
-    const std::vector<OwnPersonDetection> people = ownDetectPeople(engine, picture, cancellation);
+    // The picture's RGB is read once for the detector, the network and the refinement.
+    const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, w, h);
+    const std::vector<OwnPersonDetection> people = ownDetectPeople(engine, rgb, w, h, cancellation);
     if (people.empty()) return mask;
-    std::vector<float> answer = networkAnswer(engine, picture, cancellation);
+    std::vector<float> answer = networkAnswer(engine, rgb, w, h, cancellation);
     const std::vector<std::uint8_t> inside = standingAreas(people, w, h);
 
     double enlargement = std::max(double(w), double(h)) / kOwnSegmentationSide;
@@ -184,7 +194,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
         const std::vector<std::uint8_t> where = standingAreas(small, w, h);
         for (const Window& window : windowsOver(regionOfInterest(small, w, h))) {
             cancellation.throwIfCancelled();
-            const std::vector<float> closer = networkAnswer(engine, cropped(picture, window), cancellation);
+            const std::vector<float> closer = networkAnswer(engine, cropped(rgb, w, window), window.width, window.height, cancellation);
             for (int y = 0; y < window.height; ++y)
                 for (int x = 0; x < window.width; ++x) {
                     const std::size_t at = std::size_t(window.y + y) * w + window.x + x;
@@ -202,12 +212,14 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     int radius = 0;
     if (enlargement >= 1.5) {
         radius = vision::matteRefinementRadius(enlargement);
-        refined = vision::refineMatte(answer, ownDropAlpha(picture.bytes, w, h), w, h, radius);
+        refined = vision::refineMatte(answer, rgb, w, h, radius);
         if (refined.size() != answer.size()) refined = answer;
     }
     const std::vector<std::uint8_t> near = vision::dilatedMask(judgement.keep, w, h, std::max(radius, 1));
-    for (std::size_t i = 0; i < mask.values.size(); ++i)
-        if (near[i] && inside[i]) mask.values[i] = refined[i];
+    tbb::parallel_for(std::size_t(0), mask.values.size(), std::size_t(65536), [&](std::size_t start) {
+        for (std::size_t i = start; i < std::min(mask.values.size(), start + 65536); ++i)
+            if (near[i] && inside[i]) mask.values[i] = refined[i];
+    });
     mask.people = peopleKept(people, judgement.keep, w, h);
     return mask;
 }

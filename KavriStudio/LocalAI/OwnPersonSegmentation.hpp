@@ -33,8 +33,8 @@ inline constexpr double kOwnDetectedPersonShare = 0.25;
 inline constexpr double kOwnSmallPersonSide = 0.75;
 
 // The 256 × 256 RGB input planes of the network (1 × 3 × 256 × 256, values 0…1): the picture
-// squeezed to the square by OwnImageResampling.downsampleRGB.
-vision::Tensor ownSegmentationInput(const OwnRGBA8& picture);
+// (width × height × 3 bytes, without alpha) squeezed to the square by OwnImageResampling.downsampleRGB.
+vision::Tensor ownSegmentationInput(const std::vector<std::uint8_t>& rgb, int width, int height);
 
 // The network's answer for the whole picture: its square answer resampled back to the picture's
 // size (triangle filter) and limited to 0…1. Errors: OwnAIError (missingModels, invalidModel).
