@@ -16,6 +16,7 @@
 #                                    npm @mediapipe/selfie_segmentation 0.1.1675465747
 #   face_detection_short_range.onnx  face detection, Apache-2.0, npm @mediapipe/face_mesh 0.4.1657299874
 #   face_landmark.onnx               468-point face mesh, Apache-2.0, npm @mediapipe/face_mesh 0.4.1657299874
+#   pose_detection.onnx              person (pose) detection, Apache-2.0, npm @mediapipe/pose 0.5.1675469404
 #
 #   install-models.sh [DESTINATION]   (default: the manifest's folder; the manifest is copied along)
 set -euo pipefail
@@ -145,3 +146,10 @@ install_npm_model "MediaPipe Face Mesh (468 points) model" face_landmark.onnx \
   "c603fa6149219a3e9487dc9abd7a0c24474c77263273d24868378cdf40aa26d1" \
   "face_landmark.tflite from the package's face_mesh_solution_packed_assets.data, converted to ONNX by scripts/tflite_to_onnx.py" \
   to_onnx landmarks,face_flag
+# The pose package packs its detector alone into its asset file; the offsets are those of
+# pose_solution_packed_assets_loader.js in that version (Apache-2.0).
+install_npm_model "MediaPipe Pose Detection model" pose_detection.onnx \
+  "@mediapipe/pose" "0.5.1675469404" pose_solution_packed_assets.data 0 2962288 \
+  "a63c614bef30d35947f13be361820b1e4e3bec9cfeebf4d11216a18373108e85" \
+  "pose_detection.tflite from the package's pose_solution_packed_assets.data, converted to ONNX by scripts/tflite_to_onnx.py" \
+  to_onnx regressors,classificators

@@ -3,8 +3,8 @@
 
 Reads the .tflite flatbuffer tables directly and writes the ONNX protobuf by hand, so that it needs
 nothing beyond the Python standard library. Activations become NCHW; float16 weights behind
-DEQUANTIZE operators are widened to float32 and folded into the initialisers. Only the operator
-kinds of the shipped networks (person segmentation, face detection, face landmarks) are known; any other stops the
+DEQUANTIZE operators (stored sparse behind DENSIFY, too) are widened to float32 and folded into the initialisers. Only the operator
+kinds of the shipped networks (person segmentation, face detection, face landmarks, pose detection) are known; any other stops the
 conversion. The graph's input is named "input"; its outputs are named by OUTPUT_NAMES (comma
 separated, in the network's order), "segmentation" for a single output when none are given.
 
@@ -18,9 +18,12 @@ import sys
 ADD, AVERAGE_POOL_2D, CONV_2D, DEPTHWISE_CONV_2D, DEQUANTIZE = 0, 1, 3, 4, 6
 LOGISTIC, MUL, RELU, RESIZE_BILINEAR, CUSTOM, HARD_SWISH = 14, 18, 19, 23, 32, 117
 CONCATENATION, MAX_POOL_2D, RESHAPE, PAD, PRELU = 2, 17, 22, 34, 54
+DEPTH_TO_SPACE, DENSIFY = 5, 124
 TRANSPOSE_CONV_BIAS = "Convolution2DTransposeBias"
 
 FLOAT32, FLOAT16, INT32 = 0, 1, 2
+DIMENSION_DENSE, DIMENSION_SPARSE_CSR = 0, 1
+INDEX_FORMATS = {1: "i", 2: "H", 3: "B"}  # SparseIndexVector: Int32Vector, Uint16Vector, Uint8Vector
 PADDING_SAME, PADDING_VALID = 0, 1
 ACT_NONE, ACT_RELU, ACT_RELU_N1_TO_1, ACT_RELU6 = 0, 1, 2, 3
 
@@ -212,7 +215,7 @@ class Converter:
         self.tensors = []
         for t in g.tables(0):
             self.tensors.append({"shape": t.vector(0, "i"), "type": t.scalar(1, "b"), "buffer": t.scalar(2, "I"),
-                                 "name": t.string(3) or "t"})
+                                 "name": t.string(3) or "t", "sparsity": t.table(6)})
         self.inputs, self.outputs, self.operators = g.vector(1, "i"), g.vector(2, "i"), g.tables(3)
         self.constants = {}  # tensor index -> list of float values (NHWC / tflite layout)
         self.nodes, self.initializers = [], []
@@ -250,6 +253,47 @@ class Converter:
         self.constants[index] = values
         return values
 
+    def densified(self, index):
+        """The dense values of a constant stored sparse: each dimension is dense or compressed (CSR),
+        walked in the tensor's own order."""
+        t = self.tensors[index]
+        sparsity, values = t["sparsity"], self.constant(index)
+        if sparsity is None or values is None:
+            raise ConversionError("DENSIFY of a tensor without sparse constant values")
+        shape, rank = t["shape"], len(t["shape"])
+        if sparsity.vector(0, "i") != list(range(rank)) or sparsity.vector(1, "i"):
+            raise ConversionError("DENSIFY with a traversal order or blocks is not supported")
+        levels = []
+        for d in sparsity.tables(2):
+            if d.scalar(0, "b") == DIMENSION_DENSE:
+                levels.append((d.scalar(1, "i"), None, None))
+                continue
+            formats = (INDEX_FORMATS.get(d.scalar(2, "B")), INDEX_FORMATS.get(d.scalar(4, "B")))
+            if None in formats:
+                raise ConversionError("DENSIFY with an unknown index vector")
+            levels.append((0, d.table(3).vector(0, formats[0]), d.table(5).vector(0, formats[1])))
+        if len(levels) != rank:
+            raise ConversionError("DENSIFY with %d dimension records for rank %d" % (len(levels), rank))
+        strides = [1] * rank
+        for a in range(rank - 2, -1, -1):
+            strides[a] = strides[a + 1] * shape[a + 1]
+        dense = [0.0] * (strides[0] * shape[0])
+
+        def walk(level, position, offset):
+            if level == rank:
+                dense[offset] = values[position]
+                return
+            size, segments, indices = levels[level]
+            if segments is None:
+                for i in range(size):
+                    walk(level + 1, position * size + i, offset + i * strides[level])
+            else:
+                for j in range(segments[position], segments[position + 1]):
+                    walk(level + 1, j, offset + indices[j] * strides[level])
+
+        walk(0, 0, 0)
+        return dense
+
     def add_initializer(self, stem, dims, values, data_type=1):
         name = self.fresh(stem)
         self.initializers.append(onnx_tensor(name, dims, values, data_type))
@@ -264,9 +308,8 @@ class Converter:
         if fused == ACT_RELU:
             self.emit("Relu", [value], [output])
         elif fused == ACT_RELU6:
-            lo = self.add_initializer("min", [], [0.0])
-            hi = self.add_initializer("max", [], [6.0])
-            self.emit("Clip", [value, lo, hi], [output])
+            # OpenCV's importer takes Clip's limits as attributes only (its ReLU6 layer).
+            self.emit("Clip", [value], [output], [attr_float("min", 0.0), attr_float("max", 6.0)])
         else:
             raise ConversionError("unsupported fused activation %d" % fused)
         return output
@@ -300,6 +343,9 @@ class Converter:
         ins, outs = op.vector(1, "i"), op.vector(2, "i")
         opts = op.table(4)
         out = outs[0]
+        if code == DENSIFY:
+            self.constants[out] = self.densified(ins[0])
+            return
         if code == DEQUANTIZE:
             values = self.constant(ins[0])
             if values is None:
@@ -381,6 +427,10 @@ class Converter:
             channels = self.tensors[out]["shape"][-1]
             inputs = [self.operand(i, channels) for i in ins]
             self.with_activation(fused, "Add" if code == ADD else "Mul", inputs, out)
+        elif code == DEPTH_TO_SPACE:
+            # TensorFlow's order of the moved channels is ONNX's DCR mode.
+            attrs = [attr_int("blocksize", opts.scalar(0, "i")), attr_string("mode", "DCR")]
+            self.emit("DepthToSpace", [self.name(ins[0])], [self.name(out)], attrs)
         elif code == RELU:
             self.emit("Relu", [self.name(ins[0])], [self.name(out)])
         elif code == LOGISTIC:

@@ -393,6 +393,27 @@ void addMaskPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot
         steps.push_back(shot("mask-panel-face-parts.png"));
     }
 
+    // The people of two sample photographs: two men, one cut by the frame's edge, are the subject;
+    // in the baboon's face nobody is, so the middle subject is guessed instead.
+    for (const auto& [file, picture] : {std::pair{"basketball2.png", "mask-panel-people-two.png"},
+                                        std::pair{"baboon.jpg", "mask-panel-people-none.png"}}) {
+        const std::string path = std::string("/usr/share/doc/opencv-doc/examples/data/") + file;
+        const QImage photo(QString::fromUtf8(path.c_str()));
+        if (photo.isNull()) continue;
+        steps.push_back([&store, path, w = photo.width(), h = photo.height()] {
+            store.error = std::nullopt;
+            store.project = portraitProject(path, w, h);
+            store.reconcileSelection();
+            store.selectedLayer = store.project->layers[0].id;
+            store.inspectorTab = std::string("마스크");
+            createSubjectMask(store, SubjectMaskSelection::subject, MaskOperation::add, true, {}, [&store](std::optional<std::string> failure) {
+                if (failure) store.error = *failure;
+            });
+        });
+        for (int i = 0; i < 4; ++i) steps.push_back([] {});
+        steps.push_back(shot(picture));
+    }
+
     steps.push_back([&store, movie, before] {
         store.creativePanelLayout = *before;
         store.switchWorkspace(Workspace::video);

@@ -27,7 +27,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <future>
 
 #include "App/EditorShortcutHostView.hpp"
 #include "Platform/Interface/KoreanFileList.hpp"
@@ -445,10 +444,6 @@ StudioWindowSystem::StudioWindowSystem(Options options) : options_(std::move(opt
             panelFolder);
         return std::make_shared<StudioStore>(std::move(storeOptions));
     };
-    // Checking the on-device models reads and hashes their files: done on other threads while the
-    // application is made, and waited for where the mask entries need the answers.
-    std::future<bool> subjectModel = std::async(std::launch::async, subjectMaskModelInstalled);
-    std::future<bool> facePartsModel = std::async(std::launch::async, ownFacePartsInstalled);
     app_ = std::make_unique<KavriApp>(*this, *this, maker, options_.settings);
     // The mask panel's range entries and the colour pick on the photo.
     MaskSelectionServices& masks = MaskSelectionServices::shared();
@@ -459,24 +454,20 @@ StudioWindowSystem::StudioWindowSystem(Options options) : options_(std::move(opt
     masks.isColorSampling = [](const StudioStore& s) { return s.maskColorSampleTarget->has_value(); };
     masks.beginColorSampling = [](StudioStore& s) { s.beginMaskColorSampling(); };
     masks.clearColorSampling = [](StudioStore& s) { s.clearMaskColorSampling(); };
-    // Subject and background selections need the segmentation model; without it the entries stay
-    // disabled with their reason.
-    masks.subject = nullptr;
-    if (subjectModel.get()) {
-        masks.subject = [](StudioStore& s, SubjectMaskSelection selection, MaskOperation operation, bool newMask,
-                           dispatch::CancellationToken token, MaskSelectionServices::Completion done) {
-            createSubjectMask(s, selection, operation, newMask, std::move(token), std::move(done));
-        };
-    }
-    // The face parts need the on-device face-parts model (or the segmentation network and the face
-    // landmark model that stand in for it).
-    masks.facePart = nullptr;
-    if (facePartsModel.get()) {
-        masks.facePart = [](StudioStore& s, OwnAIRegion region, MaskOperation operation, bool newMask,
-                            dispatch::CancellationToken token, MaskSelectionServices::Completion done) {
-            addOwnAIFaceMask(s, region, operation, newMask, std::move(token), std::move(done));
-        };
-    }
+    // Subject and background selections need the person models; without them the entries stay
+    // disabled with their reason. The face parts need the on-device face-parts model (or the
+    // person models and the face mesh or landmark model that stand in for it). Both are checked
+    // each time the entries are offered.
+    masks.subject = [](StudioStore& s, SubjectMaskSelection selection, MaskOperation operation, bool newMask,
+                       dispatch::CancellationToken token, MaskSelectionServices::Completion done) {
+        createSubjectMask(s, selection, operation, newMask, std::move(token), std::move(done));
+    };
+    masks.subjectInstalled = subjectMaskModelInstalled;
+    masks.facePart = [](StudioStore& s, OwnAIRegion region, MaskOperation operation, bool newMask,
+                        dispatch::CancellationToken token, MaskSelectionServices::Completion done) {
+        addOwnAIFaceMask(s, region, operation, newMask, std::move(token), std::move(done));
+    };
+    masks.facePartsInstalled = ownFacePartsInstalled;
     MediaPanel::setCullingSheetMaker([](std::shared_ptr<StudioStore> store, const PhotoCullingSession& culling, QWidget* parent) {
         return new PhotoCullingView(std::move(store), culling, parent);
     });

@@ -93,10 +93,10 @@ void checkDestination(const StudioProject& project, const VideoExportSettings& s
     if (taken || isProjectMediaFile(resolved, project)) throw StudioError(kNoOverwriteMessage);
 }
 
-void exportMovie(const StudioProject& project, const std::filesystem::path& destination,
-                 const VideoExportSettings& settings, av::MovieContainer container,
-                 const std::function<void(double)>& progress, const dispatch::CancellationToken& token,
-                 const ConfiguredExportTuning& tuning);
+std::optional<std::string> exportMovie(const StudioProject& project, const std::filesystem::path& destination,
+                                       const VideoExportSettings& settings, av::MovieContainer container,
+                                       const std::function<void(double)>& progress, const dispatch::CancellationToken& token,
+                                       const ConfiguredExportTuning& tuning);
 
 // The errno of the operating-system failure the writer gives as the cause of its own, else 0.
 int systemCauseOf(const av::MediaError& failure) {
@@ -130,18 +130,18 @@ bool compositionHasSound(const av::Composition& composition) {
     return false;
 }
 
-void exportConfigured(const StudioProject& project, const std::filesystem::path& destination,
-                      const VideoExportSettings& settings, av::MovieContainer container,
-                      const std::function<void(double)>& progress, const dispatch::CancellationToken& token) {
-    exportConfigured(project, destination, settings, container, progress, token, ConfiguredExportTuning{});
+std::optional<std::string> exportConfigured(const StudioProject& project, const std::filesystem::path& destination,
+                                            const VideoExportSettings& settings, av::MovieContainer container,
+                                            const std::function<void(double)>& progress, const dispatch::CancellationToken& token) {
+    return exportConfigured(project, destination, settings, container, progress, token, ConfiguredExportTuning{});
 }
 
-void exportConfigured(const StudioProject& project, const std::filesystem::path& destination,
-                      const VideoExportSettings& settings, av::MovieContainer container,
-                      const std::function<void(double)>& progress, const dispatch::CancellationToken& token,
-                      const ConfiguredExportTuning& tuning) {
+std::optional<std::string> exportConfigured(const StudioProject& project, const std::filesystem::path& destination,
+                                            const VideoExportSettings& settings, av::MovieContainer container,
+                                            const std::function<void(double)>& progress, const dispatch::CancellationToken& token,
+                                            const ConfiguredExportTuning& tuning) {
     try {
-        exportMovie(project, destination, settings, container, progress, token, tuning);
+        return exportMovie(project, destination, settings, container, progress, token, tuning);
     } catch (const av::MediaCancelled&) {
         throw dispatch::Cancelled();
     }
@@ -149,10 +149,10 @@ void exportConfigured(const StudioProject& project, const std::filesystem::path&
 
 namespace {
 
-void exportMovie(const StudioProject& project, const std::filesystem::path& destination,
-                 const VideoExportSettings& settings, av::MovieContainer container,
-                 const std::function<void(double)>& progress, const dispatch::CancellationToken& token,
-                 const ConfiguredExportTuning& tuning) {
+std::optional<std::string> exportMovie(const StudioProject& project, const std::filesystem::path& destination,
+                                       const VideoExportSettings& settings, av::MovieContainer container,
+                                       const std::function<void(double)>& progress, const dispatch::CancellationToken& token,
+                                       const ConfiguredExportTuning& tuning) {
     validate(project);
     settings.validate(project);
     const bool quickTimeH264 = settings.codec == VideoExportCodec::h264 && container == av::MovieContainer::mov;
@@ -245,6 +245,7 @@ void exportMovie(const StudioProject& project, const std::filesystem::path& dest
     token.throwIfCancelled();
     temporary.moveInto(resolved, kNoOverwriteMessage);
     if (progress) progress(1.0);
+    return writesPicture ? prepared.automaticMaskNotice : std::nullopt;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "Export/ExportSettings.hpp"
 #include "Platform/AV/Composition.hpp"
@@ -15,9 +16,10 @@ namespace kavri {
 // hidden ".kavri-video-<UUID>.<ext>" beside the destination and moves it in under its name only
 // when complete and only if the name is still free. Nothing is ever written over, and a failed or
 // cancelled export leaves no file. Progress runs from 0 to at most 0.99, then 1.0 once the file
-// is in place; it is called on the calling thread. Throws StudioError (Korean), MediaError, or
-// dispatch::Cancelled when the token is cancelled.
-void exportConfigured(const StudioProject& project, const std::filesystem::path& destination,
+// is in place; it is called on the calling thread. Returns the Korean reason why automatic masks
+// were exported empty (their model is missing or damaged), none when nothing was left out.
+// Throws StudioError (Korean), MediaError, or dispatch::Cancelled when the token is cancelled.
+std::optional<std::string> exportConfigured(const StudioProject& project, const std::filesystem::path& destination,
                       const VideoExportSettings& settings, av::MovieContainer container,
                       const std::function<void(double)>& progress = {}, const dispatch::CancellationToken& token = {});
 
@@ -25,10 +27,10 @@ void exportConfigured(const StudioProject& project, const std::filesystem::path&
 struct ConfiguredExportTuning {
     int encoderThreadCount = 0;  // 0: as many as the encoder makes use of
 };
-void exportConfigured(const StudioProject& project, const std::filesystem::path& destination,
-                      const VideoExportSettings& settings, av::MovieContainer container,
-                      const std::function<void(double)>& progress, const dispatch::CancellationToken& token,
-                      const ConfiguredExportTuning& tuning);
+std::optional<std::string> exportConfigured(const StudioProject& project, const std::filesystem::path& destination,
+                                            const VideoExportSettings& settings, av::MovieContainer container,
+                                            const std::function<void(double)>& progress, const dispatch::CancellationToken& token,
+                                            const ConfiguredExportTuning& tuning);
 
 // Whether a sound track of the composition holds sound, not only the silent padding.
 bool compositionHasSound(const av::Composition& composition);

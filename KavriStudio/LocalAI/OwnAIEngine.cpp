@@ -49,6 +49,30 @@ bool OwnAIEngine::hasIntactModel(const std::string& name) const {
     return vision::NeuralNetwork::isIntact(resourceDirectory_, name);
 }
 
+bool OwnAIEngine::hasPersonModels() const {
+    return hasIntactModel(kSegmentationModel) && hasIntactModel(kPoseDetectionModel);
+}
+
+std::string OwnAIEngine::modelFilesStamp(const std::vector<std::string>& names) const {
+    auto stampOf = [](const std::filesystem::path& file) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(file, error);
+        if (error) return file.filename().string() + ":-";
+        const auto time = std::filesystem::last_write_time(file, error).time_since_epoch().count();
+        return file.filename().string() + ":" + std::to_string(size) + ":" + std::to_string(time);
+    };
+    std::string stamp = stampOf(resourceDirectory_ / "manifest.json");
+    std::optional<vision::ModelManifest> manifest;
+    try {
+        manifest = vision::ModelManifest::read(resourceDirectory_ / "manifest.json");
+    } catch (const vision::ModelError&) {
+        return stamp;
+    }
+    for (const std::string& name : names)
+        if (const auto* entry = manifest->entry(name)) stamp += "|" + stampOf(resourceDirectory_ / entry->file);
+    return stamp;
+}
+
 bool OwnAIEngine::namesModel(const std::string& name) const {
     try {
         return vision::ModelManifest::read(resourceDirectory_ / "manifest.json").entry(name) != nullptr;

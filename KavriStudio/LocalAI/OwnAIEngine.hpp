@@ -30,6 +30,7 @@ public:
     static constexpr const char* kFacePartsModel = "KavriFaceParts";
     static constexpr const char* kFaceDetectionModel = "FaceDetection";
     static constexpr const char* kFaceMeshModel = "FaceMesh";
+    static constexpr const char* kPoseDetectionModel = "PoseDetection";
     static constexpr const char* kColorModel = "KavriColorV3";
 
     explicit OwnAIEngine(std::filesystem::path resourceDirectory);
@@ -57,6 +58,11 @@ public:
     FacePartsSource facePartsSource() const;
     // Whether the manifest names that model and its file is the one it names.
     bool hasIntactModel(const std::string& name) const;
+    // Whether the people masks have their models: the segmentation network and the pose detector.
+    bool hasPersonModels() const;
+    // The size and modification time of the manifest and of the files of those models, as one
+    // text: a failure to load them stands while this stays the same.
+    std::string modelFilesStamp(const std::vector<std::string>& names) const;
     // Whether the folder's manifest names that model (its file is checked only when it loads).
     bool namesModel(const std::string& name) const;
 

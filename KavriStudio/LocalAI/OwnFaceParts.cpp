@@ -321,15 +321,18 @@ bool OwnAIEngine::hasFacePartsModel() const {
     const std::optional<vision::ModelManifest> manifest = readManifest(resourceDirectory_);
     if (!manifest) return false;
     if (manifest->entry(kFacePartsModel)) return hasIntactModel(kFacePartsModel);
-    if (!hasIntactModel(kSegmentationModel)) return false;
-    if (manifest->entry(kFaceMeshModel)) return hasIntactModel(kFaceDetectionModel) && hasIntactModel(kFaceMeshModel);
+    if (!hasPersonModels()) return false;
+    if (facePartsSource() == FacePartsSource::faceMesh) return true;
     return landmarkProvider().isModelAvailable();
 }
 
 OwnAIEngine::FacePartsSource OwnAIEngine::facePartsSource() const {
     const std::optional<vision::ModelManifest> manifest = readManifest(resourceDirectory_);
     if (manifest && manifest->entry(kFacePartsModel)) return FacePartsSource::network;
-    if (manifest && manifest->entry(kFaceMeshModel)) return FacePartsSource::faceMesh;
+    // The mesh draws the parts only while both its networks are the files the manifest names;
+    // otherwise the dlib landmarks stand in.
+    if (manifest && manifest->entry(kFaceMeshModel) && hasIntactModel(kFaceDetectionModel) && hasIntactModel(kFaceMeshModel))
+        return FacePartsSource::faceMesh;
     return FacePartsSource::landmarks;
 }
 
@@ -341,11 +344,13 @@ OwnFacePartsModel& OwnAIEngine::facePartsModel(const dispatch::CancellationToken
         faceParts_ = std::make_shared<OwnNetworkFaceParts>(*this);
     } else if (source == FacePartsSource::faceMesh) {
         model(kSegmentationModel, cancellation);
+        model(kPoseDetectionModel, cancellation);
         model(kFaceDetectionModel, cancellation);
         model(kFaceMeshModel, cancellation);
         faceParts_ = std::make_shared<OwnMeshFaceParts>(*this);
     } else {
         model(kSegmentationModel, cancellation);
+        model(kPoseDetectionModel, cancellation);
         if (!landmarkProvider().isModelAvailable()) throw OwnAIError(OwnAIError::Case::missingModels);
         faceParts_ = std::make_shared<OwnLandmarkFaceParts>(*this, landmarkProvider());
     }

@@ -4,12 +4,24 @@
 #include <cmath>
 #include <numbers>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "LocalAI/OwnAIError.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 
 namespace kavri {
 
 namespace {
+
+// Rows of a frame's work on all cores; every output row depends on its inputs only, so the
+// result is the same however the rows are shared out.
+template <class RowWork>
+void forEachRow(int rows, RowWork&& work) {
+    tbb::parallel_for(tbb::blocked_range<int>(0, std::max(rows, 0), 16), [&](const tbb::blocked_range<int>& r) {
+        for (int y = r.begin(); y < r.end(); ++y) work(y);
+    });
+}
 
 void unpremultiply(std::vector<std::uint8_t>& rgba) {
     for (std::size_t p = 0; p + 3 < rgba.size(); p += 4) {
@@ -44,11 +56,16 @@ OwnRGBA8 ownReadRGBA8(const imaging::Bitmap& picture) {
 std::vector<std::uint8_t> ownDropAlpha(const std::vector<std::uint8_t>& rgba, int width, int height) {
     const std::size_t n = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0));
     std::vector<std::uint8_t> rgb(n * 3);
-    for (std::size_t i = 0; i < n && i * 4 + 2 < rgba.size(); ++i) {
-        rgb[i * 3] = rgba[i * 4];
-        rgb[i * 3 + 1] = rgba[i * 4 + 1];
-        rgb[i * 3 + 2] = rgba[i * 4 + 2];
-    }
+    const std::size_t available = std::min(n, rgba.size() / 4);
+    const std::size_t w = std::size_t(std::max(width, 1));
+    forEachRow(int((available + w - 1) / w), [&](int y) {
+        const std::size_t end = std::min(available, (std::size_t(y) + 1) * w);
+        for (std::size_t i = std::size_t(y) * w; i < end; ++i) {
+            rgb[i * 3] = rgba[i * 4];
+            rgb[i * 3 + 1] = rgba[i * 4 + 1];
+            rgb[i * 3 + 2] = rgba[i * 4 + 2];
+        }
+    });
     return rgb;
 }
 
@@ -138,7 +155,7 @@ std::vector<std::uint8_t> resampleBytes(const std::vector<std::uint8_t>& bytes, 
     if (sourceWidth != destinationWidth || horizontalExtent) {
         auto ws = fixedWeights(sourceWidth, destinationWidth, filter, horizontalExtent);
         std::vector<std::uint8_t> next(std::size_t(destinationWidth) * sourceHeight * channels);
-        for (int y = 0; y < sourceHeight; ++y) {
+        forEachRow(sourceHeight, [&](int y) {
             const std::uint8_t* row = current.data() + std::size_t(y) * sourceWidth * channels;
             std::uint8_t* outRow = next.data() + std::size_t(y) * destinationWidth * channels;
             for (int x = 0; x < destinationWidth; ++x) {
@@ -149,7 +166,7 @@ std::vector<std::uint8_t> resampleBytes(const std::vector<std::uint8_t>& bytes, 
                     outRow[std::size_t(x) * channels + ch] = fixedPointSample(acc);
                 }
             }
-        }
+        });
         current = std::move(next);
         width = destinationWidth;
     }
@@ -157,14 +174,14 @@ std::vector<std::uint8_t> resampleBytes(const std::vector<std::uint8_t>& bytes, 
         auto ws = fixedWeights(sourceHeight, destinationHeight, filter, verticalExtent);
         const std::size_t rowBytes = std::size_t(width) * channels;
         std::vector<std::uint8_t> next(rowBytes * destinationHeight);
-        for (int y = 0; y < destinationHeight; ++y) {
+        forEachRow(destinationHeight, [&](int y) {
             const FixedWeights& w = ws[std::size_t(y)];
             for (std::size_t i = 0; i < rowBytes; ++i) {
                 std::int64_t acc = std::int64_t(1) << 21;
                 for (std::size_t k = 0; k < w.values.size(); ++k) acc += w.values[k] * current[(std::size_t(w.start) + k) * rowBytes + i];
                 next[std::size_t(y) * rowBytes + i] = fixedPointSample(acc);
             }
-        }
+        });
         current = std::move(next);
     }
     return current;
@@ -183,20 +200,22 @@ std::vector<std::uint8_t> downsampleRGB(const std::vector<std::uint8_t>& rgb, in
     const int fx = std::max(bx, 1);
     const int rw = (sourceWidth + fx - 1) / fx, rh = (sourceHeight + by - 1) / by;
     std::vector<std::uint8_t> reduced(std::size_t(rw) * rh * 3);
-    for (int ry = 0; ry < rh; ++ry) {
+    forEachRow(rh, [&](int ry) {
         const int y0 = ry * by, y1 = std::min(sourceHeight, y0 + by);
         for (int rx = 0; rx < rw; ++rx) {
             const int x0 = rx * fx, x1 = std::min(sourceWidth, x0 + fx);
             const std::uint64_t n = std::uint64_t(x1 - x0) * std::uint64_t(y1 - y0);
             const std::uint64_t k = std::uint64_t(4294967296.0f / float(256 * n));
-            for (int ch = 0; ch < 3; ++ch) {
-                std::uint64_t sum = 0;
-                for (int y = y0; y < y1; ++y)
-                    for (int x = x0; x < x1; ++x) sum += rgb[(std::size_t(y) * sourceWidth + x) * 3 + ch];
-                reduced[(std::size_t(ry) * rw + rx) * 3 + ch] = std::uint8_t(std::min<std::uint64_t>(255, ((sum + n / 2) * k) >> 24));
+            std::uint64_t sums[3] = {};
+            for (int y = y0; y < y1; ++y) {
+                const std::uint8_t* p = &rgb[(std::size_t(y) * sourceWidth + x0) * 3];
+                for (int x = x0; x < x1; ++x, p += 3) sums[0] += p[0], sums[1] += p[1], sums[2] += p[2];
             }
+            for (int ch = 0; ch < 3; ++ch)
+                reduced[(std::size_t(ry) * rw + rx) * 3 + ch] =
+                    std::uint8_t(std::min<std::uint64_t>(255, ((sums[ch] + n / 2) * k) >> 24));
         }
-    }
+    });
     return resampleBytes(reduced, rw, rh, 3, destinationWidth, destinationHeight, Filter::lanczos3,
                          double(sourceWidth) / double(fx), double(sourceHeight) / double(by));
 }
@@ -208,23 +227,24 @@ std::vector<float> resampleFloats(const std::vector<float>& values, int sourceWi
         throw OwnAIError(OwnAIError::Case::invalidImage);
     auto wx = weights(sourceWidth, destinationWidth, Filter::triangle);
     std::vector<float> horizontal(std::size_t(destinationWidth) * sourceHeight);
-    for (int y = 0; y < sourceHeight; ++y)
+    forEachRow(sourceHeight, [&](int y) {
         for (int x = 0; x < destinationWidth; ++x) {
             const Weights& w = wx[std::size_t(x)];
             double acc = 0;
             for (std::size_t k = 0; k < w.values.size(); ++k) acc += w.values[k] * values[std::size_t(y) * sourceWidth + w.start + k];
             horizontal[std::size_t(y) * destinationWidth + x] = float(acc);
         }
+    });
     auto wy = weights(sourceHeight, destinationHeight, Filter::triangle);
     std::vector<float> out(std::size_t(destinationWidth) * destinationHeight);
-    for (int y = 0; y < destinationHeight; ++y) {
+    forEachRow(destinationHeight, [&](int y) {
         const Weights& w = wy[std::size_t(y)];
         for (int x = 0; x < destinationWidth; ++x) {
             double acc = 0;
             for (std::size_t k = 0; k < w.values.size(); ++k) acc += w.values[k] * horizontal[(std::size_t(w.start) + k) * destinationWidth + x];
             out[std::size_t(y) * destinationWidth + x] = float(acc);
         }
-    }
+    });
     return out;
 }
 

@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+
+#include <tbb/parallel_for.h>
 
 #include "LocalAI/OwnAIError.hpp"
+#include "LocalAI/OwnPersonDetection.hpp"
 #include "Platform/Vision/MatteRefinement.hpp"
 
 namespace kavri {
 
 namespace {
 
-// Answers this weak still mark where the network saw something worth a second look.
-constexpr float kSecondLookAnswer = 0.25f;
 // The second look uses at most this many windows.
 constexpr int kMaximumWindows = 4;
 
@@ -19,77 +21,70 @@ struct Window {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-std::vector<float> networkAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation) {
+// `rgb` is the picture's pixels without alpha, width × height × 3 bytes.
+std::vector<float> networkAnswer(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
+                                 const dispatch::CancellationToken& cancellation) {
     auto net = engine.model(OwnAIEngine::kSegmentationModel, cancellation);
     std::vector<std::string> outputs = net->outputNames();
     if (outputs.size() != 1) throw OwnAIError(OwnAIError::Case::invalidModel);
-    auto result = engine.predict(OwnAIEngine::kSegmentationModel, {{kOwnSegmentationInput, ownSegmentationInput(picture)}}, outputs,
+    auto result = engine.predict(OwnAIEngine::kSegmentationModel, {{kOwnSegmentationInput, ownSegmentationInput(rgb, width, height)}}, outputs,
                                  cancellation);
     const vision::Tensor& answer = result.at(outputs.front());
     constexpr int side = kOwnSegmentationSide;
     if (answer.values.size() != std::size_t(side) * side || answer.elementCount() != answer.values.size())
         throw OwnAIError(OwnAIError::Case::invalidModel);
-    std::vector<float> values = OwnImageResampling::resampleFloats(answer.values, side, side, picture.width, picture.height);
-    for (float& v : values) v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+    std::vector<float> values = OwnImageResampling::resampleFloats(answer.values, side, side, width, height);
+    tbb::parallel_for(std::size_t(0), values.size(), std::size_t(65536), [&](std::size_t start) {
+        for (std::size_t i = start; i < std::min(values.size(), start + 65536); ++i)
+            values[i] = std::isfinite(values[i]) ? std::clamp(values[i], 0.0f, 1.0f) : 0.0f;
+    });
     return values;
 }
 
-OwnRGBA8 cropped(const OwnRGBA8& picture, const Window& w) {
-    OwnRGBA8 out{w.width, w.height, std::vector<std::uint8_t>(std::size_t(w.width) * w.height * 4)};
+std::vector<std::uint8_t> cropped(const std::vector<std::uint8_t>& rgb, int width, const Window& w) {
+    std::vector<std::uint8_t> out(std::size_t(w.width) * w.height * 3);
     for (int y = 0; y < w.height; ++y)
-        std::copy_n(&picture.bytes[(std::size_t(w.y + y) * picture.width + w.x) * 4], std::size_t(w.width) * 4,
-                    &out.bytes[std::size_t(y) * w.width * 4]);
+        std::copy_n(&rgb[(std::size_t(w.y + y) * width + w.x) * 3], std::size_t(w.width) * 3, &out[std::size_t(y) * w.width * 3]);
     return out;
 }
 
-struct Judgement {
-    std::vector<std::uint8_t> keep;  // 1 inside the regions kept as people
-    int people = 0;
-    bool anyLarge = false;
-};
-
-Judgement judged(const std::vector<float>& answer, int width, int height) {
-    const vision::MatteRegions found = vision::matteRegions(answer, width, height);
-    const double pixels = double(width) * double(height);
-    std::vector<bool> kept(found.regions.size(), false);
-    Judgement j;
-    for (std::size_t i = 0; i < found.regions.size(); ++i) {
-        const vision::MatteRegion& r = found.regions[i];
-        const double share = double(r.area) / pixels;
-        const bool atEdge = r.minX == 0 || r.minY == 0 || r.maxX == width - 1 || r.maxY == height - 1;
-        kept[i] = share >= kOwnMinimumPersonShare && r.meanValue >= kOwnMinimumPersonConfidence &&
-                  (!atEdge || share >= kOwnEdgePersonShare);
-        if (!kept[i]) continue;
-        ++j.people;
-        j.anyLarge = j.anyLarge || share >= kOwnLargePersonShare;
+// The pixels of the detected people's areas, 1 inside, at the picture's size.
+std::vector<std::uint8_t> standingAreas(const std::vector<OwnPersonDetection>& people, int width, int height) {
+    std::vector<std::uint8_t> inside(std::size_t(width) * height, 0);
+    for (const OwnPersonDetection& person : people) {
+        const OwnPersonDetection::Area a = person.area();
+        const int x0 = std::clamp(int(std::floor(a.minX)), 0, width), x1 = std::clamp(int(std::ceil(a.maxX)), 0, width);
+        const int y0 = std::clamp(int(std::floor(a.minY)), 0, height), y1 = std::clamp(int(std::ceil(a.maxY)), 0, height);
+        for (int y = y0; y < y1; ++y) std::fill_n(&inside[std::size_t(y) * width + x0], x1 - x0, std::uint8_t(1));
     }
-    j.keep.assign(answer.size(), 0);
-    for (std::size_t i = 0; i < answer.size(); ++i)
-        if (const int label = found.labels[i]; label > 0 && kept[std::size_t(label - 1)]) j.keep[i] = 1;
-    return j;
+    return inside;
 }
 
-// Where the network answered at all, widened by half its size on each side and to at least a
-// third of the picture's shorter side; the whole picture when it answered nowhere.
-Window regionOfInterest(const std::vector<float>& answer, int width, int height) {
-    int minX = width, minY = height, maxX = -1, maxY = -1;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (answer[std::size_t(y) * width + x] >= kSecondLookAnswer) {
-                minX = std::min(minX, x), maxX = std::max(maxX, x);
-                minY = std::min(minY, y), maxY = std::max(maxY, y);
-            }
-    if (maxX < 0) return {0, 0, width, height};
+bool isSmall(const OwnPersonDetection& person, int width, int height) {
+    const OwnPersonDetection::Area a = person.area();
+    return std::max(a.maxX - a.minX, a.maxY - a.minY) < kOwnSmallPersonSide * std::max(width, height);
+}
+
+// Where the small people stand, widened by half its size on each side and to at least a third of
+// the picture's shorter side.
+Window regionOfInterest(const std::vector<OwnPersonDetection>& small, int width, int height) {
+    double minX = width, minY = height, maxX = 0, maxY = 0;
+    for (const OwnPersonDetection& person : small) {
+        const OwnPersonDetection::Area a = person.area();
+        minX = std::min(minX, a.minX), minY = std::min(minY, a.minY);
+        maxX = std::max(maxX, a.maxX), maxY = std::max(maxY, a.maxY);
+    }
     const int least = std::min(width, height) / 3;
-    auto widen = [](int lo, int hi, int least, int limit) {
-        const int size = hi - lo + 1, grown = std::max(size * 2, least);
-        int start = std::clamp(lo - (grown - size) / 2, 0, limit);
+    auto widen = [least](double lo, double hi, int limit) {
+        const int l = std::clamp(int(std::floor(lo)), 0, limit - 1), h = std::clamp(int(std::ceil(hi)), l + 1, limit);
+        const int size = h - l, grown = std::min(std::max(size * 2, least), limit);
+        int start = std::clamp(l - (grown - size) / 2, 0, limit);
         const int end = std::min(start + grown, limit);
         start = std::max(0, end - grown);
         return std::pair{start, end - start};
     };
-    const auto [x, w] = widen(minX, maxX, least, width);
-    const auto [y, h] = widen(minY, maxY, least, height);
+    const auto [x, w] = widen(minX, maxX, width);
+    const auto [y, h] = widen(minY, maxY, height);
     return {x, y, w, h};
 }
 
@@ -116,12 +111,58 @@ std::vector<Window> windowsOver(const Window& roi) {
     return windows;
 }
 
+struct Judgement {
+    std::vector<std::uint8_t> keep;  // 1 inside the regions kept as people
+    bool any = false;
+};
+
+Judgement judged(const std::vector<float>& answer, const std::vector<std::uint8_t>& inside,
+                 const std::vector<OwnPersonDetection>& people, int width, int height) {
+    const vision::MatteRegions found = vision::matteRegions(answer, width, height);
+    std::vector<std::size_t> standing(found.regions.size(), 0);
+    for (std::size_t i = 0; i < answer.size(); ++i)
+        if (const int label = found.labels[i]; label > 0 && inside[i]) ++standing[std::size_t(label - 1)];
+    std::vector<bool> holdsFace(found.regions.size(), false);
+    for (const OwnPersonDetection& person : people) {
+        const int x = int(std::floor(person.faceCentre.x)), y = int(std::floor(person.faceCentre.y));
+        if (x < 0 || y < 0 || x >= width || y >= height) continue;
+        if (const int label = found.labels[std::size_t(y) * width + x]; label > 0) holdsFace[std::size_t(label - 1)] = true;
+    }
+    const double pixels = double(width) * double(height);
+    std::vector<bool> kept(found.regions.size(), false);
+    Judgement j;
+    for (std::size_t i = 0; i < found.regions.size(); ++i) {
+        const vision::MatteRegion& r = found.regions[i];
+        kept[i] = double(r.area) / pixels >= kOwnMinimumPersonShare && r.meanValue >= kOwnMinimumPersonConfidence &&
+                  (holdsFace[i] || double(standing[i]) >= kOwnDetectedPersonShare * double(r.area));
+        j.any = j.any || kept[i];
+    }
+    j.keep.assign(answer.size(), 0);
+    for (std::size_t i = 0; i < answer.size(); ++i)
+        if (const int label = found.labels[i]; label > 0 && kept[std::size_t(label - 1)]) j.keep[i] = 1;
+    return j;
+}
+
+// How many of the detected people a kept region stands in.
+int peopleKept(const std::vector<OwnPersonDetection>& people, const std::vector<std::uint8_t>& keep, int width, int height) {
+    int count = 0;
+    for (const OwnPersonDetection& person : people) {
+        const OwnPersonDetection::Area a = person.area();
+        const int x0 = std::clamp(int(std::floor(a.minX)), 0, width), x1 = std::clamp(int(std::ceil(a.maxX)), 0, width);
+        const int y0 = std::clamp(int(std::floor(a.minY)), 0, height), y1 = std::clamp(int(std::ceil(a.maxY)), 0, height);
+        bool found = false;
+        for (int y = y0; y < y1 && !found; ++y)
+            found = std::any_of(&keep[std::size_t(y) * width + x0], &keep[std::size_t(y) * width + x1], [](std::uint8_t v) { return v != 0; });
+        count += found ? 1 : 0;
+    }
+    return count;
+}
+
 }  // namespace
 
-vision::Tensor ownSegmentationInput(const OwnRGBA8& picture) {
+vision::Tensor ownSegmentationInput(const std::vector<std::uint8_t>& picture, int width, int height) {
     constexpr int side = kOwnSegmentationSide;
-    std::vector<std::uint8_t> rgb = OwnImageResampling::downsampleRGB(ownDropAlpha(picture.bytes, picture.width, picture.height),
-                                                                      picture.width, picture.height, side, side);
+    std::vector<std::uint8_t> rgb = OwnImageResampling::downsampleRGB(picture, width, height, side, side);
     std::vector<float> planes(std::size_t(3) * side * side);
     const std::size_t plane = std::size_t(side) * side;
     for (std::size_t i = 0; i < plane; ++i)
@@ -130,43 +171,56 @@ vision::Tensor ownSegmentationInput(const OwnRGBA8& picture) {
 }
 
 OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation) {
-    return {picture.width, picture.height, networkAnswer(engine, picture, cancellation), 0};
+    return {picture.width, picture.height,
+            networkAnswer(engine, ownDropAlpha(picture.bytes, picture.width, picture.height), picture.width, picture.height,
+                          cancellation),
+            0};
 }
 
 OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation) {
     const int w = picture.width, h = picture.height;
-    std::vector<float> answer = networkAnswer(engine, picture, cancellation);
-    Judgement people = judged(answer, w, h);
+    OwnPersonMask mask{w, h, std::vector<float>(std::size_t(w) * h, 0.0f), 0};
+    // The picture's RGB is read once for the detector, the network and the refinement.
+    const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, w, h);
+    const std::vector<OwnPersonDetection> people = ownDetectPeople(engine, rgb, w, h, cancellation);
+    if (people.empty()) return mask;
+    std::vector<float> answer = networkAnswer(engine, rgb, w, h, cancellation);
+    const std::vector<std::uint8_t> inside = standingAreas(people, w, h);
+
     double enlargement = std::max(double(w), double(h)) / kOwnSegmentationSide;
-    if (!people.anyLarge) {
-        const std::vector<Window> windows = windowsOver(regionOfInterest(answer, w, h));
-        for (const Window& window : windows) {
+    std::vector<OwnPersonDetection> small;
+    std::ranges::copy_if(people, std::back_inserter(small), [&](const OwnPersonDetection& p) { return isSmall(p, w, h); });
+    if (!small.empty()) {
+        const std::vector<std::uint8_t> where = standingAreas(small, w, h);
+        for (const Window& window : windowsOver(regionOfInterest(small, w, h))) {
             cancellation.throwIfCancelled();
-            const std::vector<float> closer = networkAnswer(engine, cropped(picture, window), cancellation);
+            const std::vector<float> closer = networkAnswer(engine, cropped(rgb, w, window), window.width, window.height, cancellation);
             for (int y = 0; y < window.height; ++y)
                 for (int x = 0; x < window.width; ++x) {
-                    float& v = answer[std::size_t(window.y + y) * w + window.x + x];
-                    v = std::max(v, closer[std::size_t(y) * window.width + x]);
+                    const std::size_t at = std::size_t(window.y + y) * w + window.x + x;
+                    if (where[at]) answer[at] = std::max(answer[at], closer[std::size_t(y) * window.width + x]);
                 }
             enlargement = std::min(enlargement, double(std::max(window.width, window.height)) / kOwnSegmentationSide);
         }
-        people = judged(answer, w, h);
     }
+    const Judgement judgement = judged(answer, inside, people, w, h);
     cancellation.throwIfCancelled();
+    if (!judgement.any) return mask;
 
-    OwnPersonMask mask{w, h, std::vector<float>(answer.size(), 0.0f), people.people};
-    if (people.people == 0) return mask;
     // An answer enlarged from the network's square steps in blocks: its edges are moved onto the picture's.
     std::vector<float> refined = answer;
     int radius = 0;
     if (enlargement >= 1.5) {
         radius = vision::matteRefinementRadius(enlargement);
-        refined = vision::refineMatte(answer, ownDropAlpha(picture.bytes, w, h), w, h, radius);
+        refined = vision::refineMatte(answer, rgb, w, h, radius);
         if (refined.size() != answer.size()) refined = answer;
     }
-    const std::vector<std::uint8_t> near = vision::dilatedMask(people.keep, w, h, std::max(radius, 1));
-    for (std::size_t i = 0; i < mask.values.size(); ++i)
-        if (near[i]) mask.values[i] = refined[i];
+    const std::vector<std::uint8_t> near = vision::dilatedMask(judgement.keep, w, h, std::max(radius, 1));
+    tbb::parallel_for(std::size_t(0), mask.values.size(), std::size_t(65536), [&](std::size_t start) {
+        for (std::size_t i = start; i < std::min(mask.values.size(), start + 65536); ++i)
+            if (near[i] && inside[i]) mask.values[i] = refined[i];
+    });
+    mask.people = peopleKept(people, judgement.keep, w, h);
     return mask;
 }
 

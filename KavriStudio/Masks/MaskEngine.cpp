@@ -466,6 +466,7 @@ Image MaskEngine::maskImage(const LayerMask& mask, const std::optional<Image>& s
     if (!mask.isValid()) return blackCoverage(extent);
 
     bool cacheable = true;
+    bool anyDrawn = false, anyWithoutMatte = false;
     for (const MaskComponent& c : m.components) {
         if (!isEnabled(c)) continue;
         if (c.hasRangeMask()) {
@@ -473,10 +474,16 @@ Image MaskEngine::maskImage(const LayerMask& mask, const std::optional<Image>& s
             cacheable = false;
         }
         if (c.automaticVideo) {
-            if (!mattes.contains(c.id)) return blackCoverage(extent);
             cacheable = false;
+            if (!mattes.contains(c.id)) {
+                anyWithoutMatte = true;
+                continue;
+            }
         }
+        anyDrawn = true;
     }
+    // Nothing but automatic components without their mattes: the mask shows nothing, inverted or not.
+    if (anyWithoutMatte && !anyDrawn) return blackCoverage(extent);
     std::optional<std::string> key;
     if (cacheable) {
         key = cacheKey(m, extent);
@@ -490,9 +497,11 @@ Image MaskEngine::maskImage(const LayerMask& mask, const std::optional<Image>& s
         const bool invertedShape = c.inverted.value_or(false), subtract = c.operation == MaskOperation::subtract;
         std::optional<Image> shape;
         if (c.automaticVideo) {
-            const Image& matte = mattes.at(c.id);
-            const imaging::Rect e = matte.extent();
-            if (isRenderableExtent(e)) shape = fitted(matte, e.width, e.height, extent);
+            // Without its matte (no model to make it) the component selects nothing; the rest still draw.
+            const auto matte = mattes.find(c.id);
+            if (matte == mattes.end()) continue;
+            const imaging::Rect e = matte->second.extent();
+            if (isRenderableExtent(e)) shape = fitted(matte->second, e.width, e.height, extent);
         } else if (c.hasRangeMask()) {
             shape = RangeMaskRenderer::image(c, *source, extent, workingSpace_);
         } else if (c.raster || !c.points.empty()) {

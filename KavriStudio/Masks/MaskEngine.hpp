@@ -40,8 +40,9 @@ public:
     // The coverage of a mask over extent. `source` is the picture under the mask (needed by
     // colour and luminance ranges only); `time` is the mask clock of a clip or colour node (none
     // for photos). Never fails: an unusable extent or invalid mask gives black over the extent;
-    // so do an enabled range component without a source and an enabled automatic component
-    // without its matte. A component that cannot be drawn is skipped.
+    // so does an enabled range component without a source. An enabled automatic component
+    // without its matte selects nothing while the other components draw (a mask of such
+    // components alone gives black); a component that cannot be drawn is skipped.
     imaging::Image maskImage(const LayerMask& mask, const std::optional<imaging::Image>& source,
                              std::optional<double> time, const AutomaticMattes& mattes, const imaging::Rect& extent) const;
     // The coverage of one shape or raster component before its inversion and opacity, or none.

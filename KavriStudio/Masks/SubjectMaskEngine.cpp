@@ -122,6 +122,11 @@ SubjectMaskWorkingSize subjectMaskWorkingSize(int width, int height, int maxDime
     return {std::max(int(std::floor(s * width)), 1), std::max(int(std::floor(s * height)), 1)};
 }
 
+OwnRGBA8 subjectMaskWorkingPicture(const OwnRGBA8& picture, int maxDimension) {
+    const SubjectMaskWorkingSize size = subjectMaskWorkingSize(picture.width, picture.height, maxDimension);
+    return reduced(picture, size.width, size.height);
+}
+
 SubjectMaskEngine::SubjectMaskEngine(std::shared_ptr<OwnAIEngine> models) : models_(std::move(models)) {}
 
 std::vector<std::uint8_t> SubjectMaskEngine::subjectMatte(const OwnRGBA8& working, const dispatch::CancellationToken& cancellation) {
@@ -145,8 +150,7 @@ MaskComponent SubjectMaskEngine::generate(const imaging::Bitmap& picture, Subjec
     } catch (const OwnAIError&) {
         throw SubjectMaskError(SubjectMaskError::Case::cannotRender);
     }
-    const SubjectMaskWorkingSize size = subjectMaskWorkingSize(full.width, full.height, maxDimension);
-    OwnRGBA8 working = reduced(full, size.width, size.height);
+    OwnRGBA8 working = subjectMaskWorkingPicture(full, maxDimension);
     cancellation.throwIfCancelled();
     std::vector<std::uint8_t> matte = subjectMatte(working, cancellation);
     cancellation.throwIfCancelled();

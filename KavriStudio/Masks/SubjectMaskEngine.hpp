@@ -32,6 +32,11 @@ struct SubjectMaskWorkingSize {
 };
 SubjectMaskWorkingSize subjectMaskWorkingSize(int width, int height, int maxDimension);
 
+// The picture a selection is computed on: the picture reduced to its working size by the triangle
+// filter. Photo selections and video mattes both analyse this one, so that a video frame is
+// selected as the same picture is in a photo.
+OwnRGBA8 subjectMaskWorkingPicture(const OwnRGBA8& picture, int maxDimension);
+
 // Turns a picture into a mask component selecting its subject (or everything else). The subject is
 // the people the segmentation network finds (ownPersonMask judges its regions); where it finds
 // nobody, GrabCut started from the middle of the picture (its outer tenth on each side taken as

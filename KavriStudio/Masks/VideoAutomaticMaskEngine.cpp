@@ -32,6 +32,11 @@ bool isUsableFrame(const imaging::Rect& e) {
            std::isfinite(e.height) && e.width > 0 && e.height > 0;
 }
 
+const std::vector<std::string>& personModels() {
+    static const std::vector<std::string> names = {OwnAIEngine::kSegmentationModel, OwnAIEngine::kPoseDetectionModel};
+    return names;
+}
+
 std::vector<std::uint8_t> greyOf(const std::vector<float>& values) {
     std::vector<std::uint8_t> grey(values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -197,21 +202,25 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
     const std::string key = frameKey(sourceID, sourceTime, e.width, e.height, selection, revision);
     if (std::optional<Matte> kept = cache_.matte(key)) return *kept;
 
-    // The analysed picture: the frame moved to the origin and reduced to at most 1536 on a side.
-    const double s = std::min(double(kAnalysisSide) / std::max(e.width, e.height), 1.0);
-    const int w = std::max(int(std::floor(s * e.width)), 1), h = std::max(int(std::floor(s * e.height)), 1);
-    const imaging::Image placed =
-        frame.transformed(AffineTransform::translation(-e.x, -e.y).then(AffineTransform::scale(s, s)));
+    // The analysed picture is the photo selection's working picture of the frame: the frame's own
+    // pixels reduced by the same filter. Sampling the frame straight at the reduced size would
+    // alias fine detail (stripes, fabric) into patterns the network and the refinement latch onto.
     OwnRGBA8 analysed;
     try {
+        const int fw = std::max(int(std::floor(e.width)), 1), fh = std::max(int(std::floor(e.height)), 1);
         const imaging::Bitmap bitmap =
-            context_.render(placed, imaging::Rect{0, 0, double(w), double(h)}, imaging::PixelFormat::rgba8,
+            context_.render(frame.transformed(AffineTransform::translation(-e.x, -e.y)),
+                            imaging::Rect{0, 0, double(fw), double(fh)}, imaging::PixelFormat::rgba8,
                             imaging::ColorSpace::sRGB, false);
-        analysed = ownReadRGBA8(bitmap);
+        analysed = subjectMaskWorkingPicture(ownReadRGBA8(bitmap), kAnalysisSide);
     } catch (const OwnAIError&) {
         throw SubjectMaskError(SubjectMaskError::Case::cannotRender);
     }
-    if (modelFailure_) throw *modelFailure_;
+    const int w = analysed.width, h = analysed.height;
+    if (modelFailure_) {
+        if (models()->modelFilesStamp(personModels()) == modelFailure_->stamp) throw modelFailure_->error;
+        modelFailure_.reset();
+    }
     ++inferenceCount_;
 
     auto request = std::make_shared<dispatch::CancellationSource>();
@@ -232,8 +241,8 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
     } catch (const OwnAIError& error) {
         cancellation.detachRequest();
         if (cancellation.isCancelled()) throw dispatch::Cancelled();
-        if (error.errorCase() == OwnAIError::Case::missingModels || error.errorCase() == OwnAIError::Case::invalidModel)
-            modelFailure_ = error;
+        if (models_ && (error.errorCase() == OwnAIError::Case::missingModels || error.errorCase() == OwnAIError::Case::invalidModel))
+            modelFailure_ = ModelFailure{error, models_->modelFilesStamp(personModels())};
         throw;
     } catch (...) {
         cancellation.detachRequest();
@@ -256,7 +265,8 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
 
 std::optional<std::string> VideoAutomaticMaskEngine::modelProblem() {
     try {
-        OwnAIInput::shared().loadEngine()->model(OwnAIEngine::kSegmentationModel);
+        const std::shared_ptr<OwnAIEngine> engine = OwnAIInput::shared().loadEngine();
+        for (const std::string& name : personModels()) engine->model(name);
         return std::nullopt;
     } catch (const OwnAIError& error) {
         return std::string(error.what());

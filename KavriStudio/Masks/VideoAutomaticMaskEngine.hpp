@@ -97,8 +97,9 @@ public:
     // size and the mask engine scales it onto the frame. Blocks for one inference. Throws
     // dispatch::Cancelled, StudioError kAutomaticMaskFrameMessage (revision other than 1, a
     // negative or non-finite time, an unusable frame), SubjectMaskError cannotRender and the
-    // model's OwnAIError (after the first, at once: a missing or damaged model is not read again
-    // for every frame).
+    // model's OwnAIError (after the first, at once while the model files stay as they were: a
+    // missing or damaged model is not read again for every frame, but one installed or repaired
+    // meanwhile is).
     imaging::Image segmentationMask(const imaging::Image& frame, const std::string& sourceID,
                                     VideoAutomaticMaskSelection selection, std::int64_t revision,
                                     VideoAutomaticMaskCancellation& cancellation, double sourceTime);
@@ -118,8 +119,9 @@ public:
                                const dispatch::CancellationToken& token = {});
     static dispatch::SerialQueue& validationQueue();
 
-    // The Korean reason why the application's person model cannot be had (absent, or not the
-    // file its manifest names), nullopt when it loads.
+    // The Korean reason why the application's person models (the segmentation network and the
+    // pose detector) cannot be had (absent, or not the files their manifest names), nullopt when
+    // they load.
     static std::optional<std::string> modelProblem();
 
     int inferenceCount() const { return inferenceCount_; }
@@ -131,7 +133,11 @@ private:
     std::shared_ptr<OwnAIEngine> models_;
     FrameCache& cache_;
     int inferenceCount_ = 0;
-    std::optional<OwnAIError> modelFailure_;
+    struct ModelFailure {
+        OwnAIError error;
+        std::string stamp;  // OwnAIEngine::modelFilesStamp when it happened
+    };
+    std::optional<ModelFailure> modelFailure_;
 };
 
 }  // namespace kavri

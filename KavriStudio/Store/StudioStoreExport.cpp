@@ -14,14 +14,15 @@ std::string upperCased(std::string s) {
 
 std::string formatName(ImageExportFormat format) { return upperCased(std::string(toString(format))); }
 
-// Writes one job's file at `destination` (the writers move it in only under a free name).
-void writeJob(StoreImageEngine& images, const ExportAllJob& job, const std::filesystem::path& destination,
-              const std::function<void(double)>& progress, const dispatch::CancellationToken& token) {
+// Writes one job's file at `destination` (the writers move it in only under a free name); returns
+// why automatic masks went out empty, if they did.
+std::optional<std::string> writeJob(StoreImageEngine& images, const ExportAllJob& job, const std::filesystem::path& destination,
+                                    const std::function<void(double)>& progress, const dispatch::CancellationToken& token) {
     if (job.kind == ExportAllJob::Kind::image) {
         images.exportPhoto(job.project, destination, job.image);
-        return;
+        return std::nullopt;
     }
-    exportConfigured(job.project, destination, job.video, defaultContainer(job.video.codec), progress, token);
+    return exportConfigured(job.project, destination, job.video, defaultContainer(job.video.codec), progress, token);
 }
 
 void removeQuietly(const std::filesystem::path& path) {
@@ -119,11 +120,14 @@ void StudioStore::exportTo(const std::filesystem::path& destination, const Expor
     const bool timeline = usesTimeline(exported.workspace);
     std::shared_ptr<StoreImageEngine> images = services_.imageEngine;
     StoreLife life = life_;
+    // Why automatic masks went out empty, filled in by the export's thread before it finishes.
+    auto leftOut = std::make_shared<std::optional<std::string>>();
     startExportRun(
-        [life, images, timeline, exported = std::move(exported), destination, settings](const dispatch::CancellationToken& token) {
+        [life, images, timeline, exported = std::move(exported), destination, settings,
+         leftOut](const dispatch::CancellationToken& token) {
             if (timeline) {
-                exportConfigured(exported, destination, settings.video, defaultContainer(settings.video.codec),
-                                 [life](double f) { postProgress(life, f); }, token);
+                *leftOut = exportConfigured(exported, destination, settings.video, defaultContainer(settings.video.codec),
+                                            [life](double f) { postProgress(life, f); }, token);
             } else {
                 images->exportPhoto(exported, destination, settings.image);
                 // A photo render is not interrupted; one finished after a cancel is not kept.
@@ -134,7 +138,7 @@ void StudioStore::exportTo(const std::filesystem::path& destination, const Expor
             }
             return ExportRunSummary{1, {}, false};
         },
-        [this, destination](dispatch::Outcome<ExportRunSummary> outcome) {
+        [this, destination, leftOut](dispatch::Outcome<ExportRunSummary> outcome) {
             if (outcome.isCancelled()) {
                 status = std::string("내보내기 취소됨");
                 progress = 0.0;
@@ -142,7 +146,7 @@ void StudioStore::exportTo(const std::filesystem::path& destination, const Expor
                 showFailure(outcome.error());
                 status = std::string("내보내기 실패");
             } else {
-                status = "내보내기 완료 · " + destination.filename().string();
+                status = "내보내기 완료 · " + destination.filename().string() + (*leftOut ? " · " + **leftOut : std::string());
                 progress = 1.0;
                 services_.interface->revealInFileManager(destination);
             }
@@ -183,12 +187,14 @@ void StudioStore::exportAll(std::vector<ExportAllJob> jobs, const std::filesyste
                     destination = ExportAllJob::outputURL(subfolder, job.name, job.fileExtension());
                     ProjectDocument::checkSaveDestination(destination->string(), job.project);
                     postStatus(life, "전체 내보내는 중 · " + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + " · " + job.name);
-                    writeJob(*images, job, *destination, [life, i, n](double f) { postProgress(life, (double(i) + f) / n); }, token);
+                    const std::optional<std::string> leftOut =
+                        writeJob(*images, job, *destination, [life, i, n](double f) { postProgress(life, (double(i) + f) / n); }, token);
                     if (token.isCancelled()) {
                         removeQuietly(*destination);
                         break;
                     }
                     ++summary.completed;
+                    if (leftOut) summary.failures.push_back(job.name + ": " + *leftOut);
                 } catch (const dispatch::Cancelled&) {
                     break;
                 } catch (...) {

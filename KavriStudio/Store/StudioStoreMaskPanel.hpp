@@ -206,6 +206,10 @@ struct MaskSelectionServices {
     std::function<void(StudioStore&, SubjectMaskSelection, MaskOperation, bool newMask, dispatch::CancellationToken, Completion)> subject;
     // The face parts of the on-device model (kOwnAIRegionRawValues, in menu order, labelled ownAIRegionName).
     std::function<void(StudioStore&, OwnAIRegion, MaskOperation, bool newMask, dispatch::CancellationToken, Completion)> facePart;
+    // Whether the models behind `subject` and `facePart` are installed now, asked each time the
+    // entries are offered (none: always).
+    std::function<bool()> subjectInstalled;
+    std::function<bool()> facePartsInstalled;
     // Adds a colour or luminance range component (into a new mask when asked).
     std::function<void(StudioStore&, MaskOperation, bool newMask)> colorRange;
     std::function<void(StudioStore&, MaskOperation, bool newMask)> luminanceRange;

@@ -67,7 +67,7 @@ StudioProject automaticSelectionProject(const StudioProject& project, const Imag
 
 bool subjectMaskModelInstalled() {
     try {
-        return OwnAIInput::shared().loadEngine()->hasIntactModel(OwnAIEngine::kSegmentationModel);
+        return OwnAIInput::shared().loadEngine()->hasPersonModels();
     } catch (const UserFacingError&) {
         return false;
     }

@@ -158,7 +158,7 @@ TEST(OwnPersonSegmentation, MovesTheMatteEdgesOntoThePictureAtTheAnalysedSize) {
     TemporaryFolder folder;
     OnnxGraph g = channelMixGraph();
     g.initializers = {{"w", {1, 3, 1, 1}, {1.0f, 0.0f, 0.0f}}};
-    writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "red.onnx", g);
+    writeStandInPeopleModels(folder.path(), g);
     OwnAIEngine engine(folder.path());
 
     constexpr int w = 1536, h = 864;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "LocalAI/OwnAIError.hpp"
 #include "LocalAI/OwnFaceParts.hpp"
@@ -10,6 +12,7 @@
 #include "Platform/Imaging/GreyscalePng.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
+#include "support/TemporaryFolder.hpp"
 
 using namespace kavri;
 
@@ -235,5 +238,49 @@ TEST(OwnFacePartMask, EachRegionOfARealFaceCoversItsLandmarksAndNotTheOthers) {
             if (in) EXPECT_GE(v, 160) << p.what;
             else EXPECT_LE(v, 60) << p.what;
         }
+    }
+}
+
+// The installed models with the face mesh's networks removed or damaged: the 68 dlib landmarks
+// stand in, so the face parts are still offered and still found.
+TEST(OwnFacePartMask, TheLandmarksStandInForAMissingOrDamagedFaceMesh) {
+    auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
+    ASSERT_TRUE(manifest);
+    const std::filesystem::path installed = manifest->parent_path();
+    vision::DlibFaceLandmarkProvider provider;
+    if (!OwnAIEngine(installed).hasFacePartsModel() || !provider.isModelAvailable())
+        GTEST_SKIP() << "the person models or the face landmark model are not installed";
+    std::optional<imaging::Bitmap> portrait = facePortrait(provider);
+    if (!portrait) GTEST_SKIP() << "the opencv-doc sample photograph is not installed";
+    const std::vector<vision::FaceObservation> faces = provider.detectFaces(*portrait);
+    ASSERT_EQ(faces.size(), 1u);
+    const Point leftEye = centreOf(faces.front().landmarks.leftEye);
+
+    struct Case {
+        const char* why;
+        std::function<void(const std::filesystem::path& folder)> spoil;
+    };
+    const Case cases[] = {
+        {"the mesh's files removed", [](const std::filesystem::path& f) {
+             std::filesystem::remove(f / "face_landmark.onnx");
+             std::filesystem::remove(f / "face_detection_short_range.onnx");
+         }},
+        {"a damaged mesh", [](const std::filesystem::path& f) { std::ofstream(f / "face_landmark.onnx", std::ios::binary) << "damaged"; }},
+        {"a damaged face detector",
+         [](const std::filesystem::path& f) { std::ofstream(f / "face_detection_short_range.onnx", std::ios::binary) << "damaged"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        kavri::testing::TemporaryFolder folder;
+        for (const auto& entry : std::filesystem::directory_iterator(installed))
+            if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), folder.path() / entry.path().filename());
+        c.spoil(folder.path());
+        OwnAIEngine engine(folder.path());
+        EXPECT_EQ(engine.facePartsSource(), OwnAIEngine::FacePartsSource::landmarks);
+        EXPECT_TRUE(engine.hasFacePartsModel()) << "the entries stay offered";
+        const imaging::GreyscalePngPixels eyes = decoded(engine.facePartMask(*portrait, OwnAIRegion::eyes, 1536));
+        ASSERT_EQ(eyes.width, 480);
+        EXPECT_GE(eyes.pixels[std::size_t(std::lround(leftEye.y)) * 480 + std::size_t(std::lround(leftEye.x))], 160);
+        EXPECT_LE(eyes.pixels[std::size_t(12) * 480 + 12], 60) << "the wall";
     }
 }

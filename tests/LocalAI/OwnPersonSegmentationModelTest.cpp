@@ -50,7 +50,8 @@ TEST(OwnPersonSegmentationModel, RefinesTheEnlargedMatteOntoTheFiguresOutline) {
     };
     for (const Case& c : {Case{1080, 1350}, Case{1920, 1080}}) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-        const PortraitFixture s = makePortrait(c.width, c.height);
+        // A wide frame shows the figure in its own proportions on the wall (squeezed, it is no one).
+        const PortraitFixture s = c.width > c.height ? makePortraitOnAWall(c.width, c.height) : makePortrait(c.width, c.height);
         const std::vector<std::uint8_t> truth(s.person.begin(), s.person.end());
         const int reach = c.width / 128;  // about a block of the enlarged answer
         const double before = boundaryError(ownPersonAnswer(engine, s.picture).values, truth, c.width, c.height, reach);

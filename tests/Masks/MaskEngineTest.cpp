@@ -464,6 +464,31 @@ TEST(MaskEngine, RangeAndAutomaticComponentsNeedTheirPictures) {
     EXPECT_NEAR(coverageAt(engine, people, 13, 13, std::nullopt, mattes), 0, 1e-6);
 }
 
+// An automatic component whose matte could not be made (its model is missing) selects nothing;
+// the drawn components of the same mask still draw, added or subtracted.
+TEST(MaskEngine, DrawsTheOtherComponentsBesideAnAutomaticOneWithoutItsMatte) {
+    MaskEngine engine;
+    MaskComponent automatic;
+    automatic.automaticVideo = VideoAutomaticMask{};
+    MaskComponent cut = leftHalf();
+    cut.operation = MaskOperation::subtract;
+    struct Case {
+        const char* why;
+        LayerMask mask;
+        double left, right;  // coverage at (2, 8) and (12, 8)
+    };
+    LayerMask inverted = maskOf({leftHalf(), automatic});
+    inverted.inverted = true;
+    for (const Case& c : {Case{"added beside a drawn half", maskOf({leftHalf(), automatic}), 1, 0},
+                          Case{"before a drawn half", maskOf({automatic, leftHalf()}), 1, 0},
+                          Case{"the mask inverted", inverted, 0, 1},
+                          Case{"a drawn half subtracted from it", maskOf({automatic, cut}), 0, 0}}) {
+        SCOPED_TRACE(c.why);
+        EXPECT_NEAR(coverageAt(engine, c.mask, 2, 8), c.left, 1e-6);
+        EXPECT_NEAR(coverageAt(engine, c.mask, 12, 8), c.right, 1e-6);
+    }
+}
+
 TEST(MaskEngine, StretchesARasterSelectionOverTheWholePicture) {
     MaskEngine engine;
     // 4 × 2: the left column white, the rest black, the bottom row of the right half mid grey.

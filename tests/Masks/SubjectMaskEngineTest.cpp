@@ -23,7 +23,7 @@ std::shared_ptr<OwnAIEngine> nobodyEngine(const TemporaryFolder& folder) {
     g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
     g.initializers = {{"w", {1, 3, 1, 1}, {0.0f, 0.0f, 0.0f}}};
     g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
-    writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "nobody.onnx", g);
+    writeStandInPeopleModels(folder.path(), g);
     return std::make_shared<OwnAIEngine>(folder.path());
 }
 

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "LocalAI/OwnAIEngine.hpp"
 #include "Masks/SubjectMaskEngine.hpp"
 #include "Masks/VideoAutomaticMaskEngine.hpp"
 #include "Platform/Foundation/Errors.hpp"
+#include "Platform/Foundation/StudioResourceAnchor.hpp"
+#include "Platform/Imaging/GreyscalePng.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
+#include "support/PortraitFixture.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "support/OnnxModelBuilder.hpp"
 #include "support/TemporaryFolder.hpp"
@@ -24,7 +30,7 @@ std::shared_ptr<OwnAIEngine> redIsAPerson(const TemporaryFolder& folder) {
     g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
     g.initializers = {{"w", {1, 3, 1, 1}, {1.0f, 0.0f, 0.0f}}};
     g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
-    writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "red.onnx", g);
+    writeStandInPeopleModels(folder.path(), g);
     return std::make_shared<OwnAIEngine>(folder.path());
 }
 
@@ -172,3 +178,162 @@ TEST(VideoAutomaticMaskEngine, StopsACancelledRunWithoutCachingIt) {
     EXPECT_TRUE(token.isCancelled()) << "a token stays cancelled";
 }
 
+
+// The segmentation network marks the red square, but the pose detector finds nobody: the people
+// matte is black, and the foreground falls back to the middle subject.
+TEST(VideoAutomaticMaskEngine, SelectsNoPeopleWhereThePoseDetectorFindsNobody) {
+    TemporaryFolder folder;
+    OnnxGraph red = kavri::testing::pixelMixSegmentationGraph(1, 0, 0);
+    writeStandInPeopleModels(folder.path(), red, 16, 9, {});
+    VideoAutomaticMaskEngine::FrameCache cache;
+    VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearDisplayP3, std::make_shared<OwnAIEngine>(folder.path()), cache);
+    VideoAutomaticMaskCancellation token;
+    const VideoAutomaticMaskEngine::Matte people =
+        engine.segmentationMatte(redSquare(640, 360), "cup", VideoAutomaticMaskSelection::people, 1, token, 0);
+    EXPECT_EQ(people.average(), 0) << "a red thing nobody stands in is not a person";
+    const VideoAutomaticMaskEngine::Matte subject =
+        engine.segmentationMatte(redSquare(640, 360), "cup", VideoAutomaticMaskSelection::foreground, 1, token, 0);
+    EXPECT_GT(greyAt(subject, 320, 180), 200) << "the middle subject is still the foreground";
+}
+
+// A person model missing or damaged fails every frame at once, until its files change: then the
+// engine reads them again, and a repaired model makes mattes.
+TEST(VideoAutomaticMaskEngine, ReadsThePersonModelsAgainOnceTheirFilesChange) {
+    struct Case {
+        const char* why;
+        std::function<void(const std::filesystem::path& folder)> spoil;
+        OwnAIError::Case reported;
+    };
+    const Case cases[] = {
+        {"the pose detector is gone", [](const std::filesystem::path& f) { std::filesystem::remove(f / "pose.onnx"); },
+         OwnAIError::Case::missingModels},
+        {"the segmentation network is damaged",
+         [](const std::filesystem::path& f) { std::ofstream(f / "people.onnx", std::ios::binary) << "damaged"; },
+         OwnAIError::Case::invalidModel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TemporaryFolder folder;
+        const OnnxGraph red = kavri::testing::pixelMixSegmentationGraph(1, 0, 0);
+        writeStandInPeopleModels(folder.path(), red);
+        c.spoil(folder.path());
+        VideoAutomaticMaskEngine::FrameCache cache;
+        VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearDisplayP3, std::make_shared<OwnAIEngine>(folder.path()), cache);
+        VideoAutomaticMaskCancellation token;
+        for (double time : {0.0, 0.5}) {
+            try {
+                engine.segmentationMatte(redSquare(320, 180), "clip", VideoAutomaticMaskSelection::people, 1, token, time);
+                ADD_FAILURE() << "a matte without its model at " << time;
+            } catch (const OwnAIError& e) {
+                EXPECT_EQ(e.errorCase(), c.reported);
+            }
+        }
+        writeStandInPeopleModels(folder.path(), red);  // installed again
+        const VideoAutomaticMaskEngine::Matte m =
+            engine.segmentationMatte(redSquare(320, 180), "clip", VideoAutomaticMaskSelection::people, 1, token, 1.0);
+        EXPECT_GT(greyAt(m, 160, 90), 240) << "the repaired model is used";
+    }
+}
+
+namespace {
+
+std::shared_ptr<OwnAIEngine> installedPersonModels() {
+    const auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
+    if (!manifest) return nullptr;
+    auto engine = std::make_shared<OwnAIEngine>(manifest->parent_path());
+    return engine->hasPersonModels() ? engine : nullptr;
+}
+
+imaging::Bitmap sRGBBitmap(const OwnRGBA8& picture) {
+    imaging::Bitmap b;
+    b.width = picture.width, b.height = picture.height, b.format = imaging::PixelFormat::rgba8;
+    b.colorSpace = imaging::ColorSpace::sRGB;
+    b.data = picture.bytes;
+    return b;
+}
+
+// A packaged photograph of two players, enlarged to a 1440 × 1080 frame.
+std::optional<OwnRGBA8> basketballFrame() {
+    const std::string path = "/usr/share/doc/opencv-doc/examples/data/basketball2.png";
+    if (!std::filesystem::exists(path)) return std::nullopt;
+    const imaging::DecodedImage photo = imaging::readImage(path);
+    imaging::ImageContext context;
+    const OwnRGBA8 small = ownReadRGBA8(
+        context.render(photo.image, photo.image.extent(), imaging::PixelFormat::rgba8, imaging::ColorSpace::sRGB));
+    return OwnRGBA8{1440, 1080,
+                    OwnImageResampling::resampleBytes(small.bytes, small.width, small.height, 4, 1440, 1080,
+                                                      OwnImageResampling::Filter::triangle)};
+}
+
+// The figure on a wall with a flag of fine red and white stripes (3 pixels each) hanging beside its
+// shoulders and another at the frame's left edge, behind the figure.
+PortraitFixture figureBesideFlags(int width, int height) {
+    PortraitFixture p = makePortraitOnAWall(width, height);
+    int minX = width, minY = height, maxX = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (p.person[std::size_t(y) * width + x]) minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y);
+    const int flagTop = minY + (height - minY) / 3;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool beside = x >= minX - width / 8 && x < minX + (maxX - minX) / 4 && y >= flagTop;
+            const bool edge = x < width / 10;
+            if (p.person[std::size_t(y) * width + x] || !(beside || edge)) continue;
+            std::uint8_t* px = &p.picture.bytes[(std::size_t(y) * width + x) * 4];
+            const bool red = (x / 3) % 2 == 0;
+            px[0] = red ? 200 : 235, px[1] = red ? 30 : 235, px[2] = red ? 40 : 230;
+        }
+    return p;
+}
+
+}  // namespace
+
+// The video people matte of a frame is the photo subject mask of the same picture (the same
+// network answer and refinement at the same analysed size), so fine stripes beside a figure are no
+// more selected in a movie than in a photograph; the same frame decoded again gets the same matte.
+TEST(VideoAutomaticMaskEngine, MattesAFrameAsThePhotoSubjectMaskOfTheSamePicture) {
+    const std::shared_ptr<OwnAIEngine> models = installedPersonModels();
+    if (!models) GTEST_SKIP() << "the person models are not installed (scripts/install-models.sh)";
+
+    struct Case { const char* why; std::optional<OwnRGBA8> picture; };
+    std::vector<Case> cases;
+    cases.push_back({"a figure on a wall, 1920 × 1080", makePortraitOnAWall(1920, 1080).picture});
+    cases.push_back({"two players, 1440 × 1080", basketballFrame()});
+    cases.push_back({"a figure on a wall, 3840 × 2160", makePortraitOnAWall(3840, 2160).picture});
+    cases.push_back({"a figure beside striped flags, 1920 × 1080", figureBesideFlags(1920, 1080).picture});
+    cases.push_back({"a figure beside striped flags, 3840 × 2160", figureBesideFlags(3840, 2160).picture});
+    for (const Case& c : cases) {
+        if (!c.picture) continue;
+        SCOPED_TRACE(c.why);
+        const imaging::Bitmap bitmap = sRGBBitmap(*c.picture);
+        const MaskComponent photo = SubjectMaskEngine(models).generate(bitmap, SubjectMaskSelection::subject, 1536);
+        ASSERT_TRUE(photo.raster);
+        const Bytes& png = photo.raster->pngData();
+        const std::optional<imaging::GreyscalePngPixels> subject =
+            imaging::decodeGreyscalePng(png.data.data(), png.data.size(), MaskRaster::kMaxSide);
+        ASSERT_TRUE(subject);
+
+        VideoAutomaticMaskEngine::FrameCache cache;
+        VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearBT2020, models, cache);
+        VideoAutomaticMaskCancellation token;
+        const imaging::ImageContext frames(imaging::ColorSpace::extendedLinearBT2020);
+        const VideoAutomaticMaskEngine::Matte first =
+            engine.segmentationMatte(frames.image(bitmap), "still", VideoAutomaticMaskSelection::people, 1, token, 0);
+        const VideoAutomaticMaskEngine::Matte again =
+            engine.segmentationMatte(frames.image(bitmap), "still", VideoAutomaticMaskSelection::people, 1, token, 1.0 / 30);
+        EXPECT_EQ(engine.inferenceCount(), 2);
+        ASSERT_EQ(first.width, subject->width);
+        ASSERT_EQ(first.height, subject->height);
+        EXPECT_EQ(*again.grey, *first.grey) << "the same frame again";
+
+        // Pixels more than 1 % of full scale apart, and those on opposite sides of one half.
+        std::size_t apart = 0, flipped = 0;
+        for (std::size_t i = 0; i < subject->pixels.size(); ++i) {
+            const int v = (*first.grey)[i], p = subject->pixels[i];
+            apart += std::abs(v - p) > 2 ? 1 : 0;
+            flipped += (v >= 128) != (p >= 128) ? 1 : 0;
+        }
+        EXPECT_LT(double(apart) / double(subject->pixels.size()), 0.0001) << apart << " pixels apart";
+        EXPECT_EQ(flipped, 0u) << "pixels on the other side of one half";
+    }
+}

@@ -19,7 +19,7 @@ struct RedIsAPersonModels {
         g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
         g.initializers = {{"w", {1, 3, 1, 1}, {1.0f, 0.0f, 0.0f}}};
         g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {testing::OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
-        testing::writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "red.onnx", g);
+        testing::writeStandInPeopleModels(folder.path(), g);
         OwnAIInput::shared().useModelFolder(folder.path());
     }
     ~RedIsAPersonModels() { OwnAIInput::shared().useModelFolder(std::nullopt); }
@@ -145,6 +145,33 @@ TEST(StudioStoreAutomaticVideoMask, RefusesAFrameWithoutItsSubjectACancelledRunA
     t.waitUntilFinished();
     EXPECT_EQ(*t.h.store->status, "편집 대상이 변경되어 마스크를 적용하지 않았습니다.");
     EXPECT_FALSE(t.clip().masks);
+}
+
+
+// Without the person detector an automatic component renders empty beside the drawn one, and the
+// export that ran so says why instead of finishing as if nothing were missing.
+TEST(StudioStoreAutomaticVideoMask, AnExportWithoutThePersonModelNamesTheReason) {
+    AutomaticMaskHarness t;
+    MaskComponent people;
+    people.automaticVideo = VideoAutomaticMask{VideoAutomaticMaskSelection::people, 1};
+    LayerMask mask;
+    mask.effect = MaskEffect::visibility;
+    mask.components = {MaskComponent::defaultVideoShape(MaskTool::rectangle), people};
+    StudioProject p = *t.h.store->project;
+    p.clips.mutableAt(0).masks = std::vector<LayerMask>{mask};
+    t.h.store->project = p;
+    std::filesystem::remove(t.models.folder.path() / "pose.onnx");
+
+    const std::filesystem::path out = std::filesystem::path(t.media.file("")).parent_path() / "out.mp4";
+    t.h.store->exportTo(out, {});
+    while (*t.h.store->isBusy) {
+        t.h.queue->waitForWork();
+        t.h.queue->runUntilIdle();
+    }
+    t.h.queue->runUntilIdle();
+    EXPECT_FALSE(t.h.store->error->has_value());
+    EXPECT_EQ(*t.h.store->status, "내보내기 완료 · out.mp4 · 카브리 AI 모델을 찾을 수 없습니다.");
+    EXPECT_TRUE(std::filesystem::exists(out));
 }
 
 }  // namespace

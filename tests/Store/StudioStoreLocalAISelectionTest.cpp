@@ -31,7 +31,7 @@ struct RedIsAPersonModels {
         g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
         g.initializers = {{"w", {1, 3, 1, 1}, {1.0f, 0.0f, 0.0f}}};
         g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {testing::OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
-        testing::writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "red.onnx", g);
+        testing::writeStandInPeopleModels(folder.path(), g);
         OwnAIInput::shared().useModelFolder(folder.path());
     }
     ~RedIsAPersonModels() { OwnAIInput::shared().useModelFolder(std::nullopt); }

@@ -189,6 +189,9 @@ TEST(StudioStoreOwnAIFaceMask, ItsHelpSaysWhatTheFacePartsAreDrawnFrom) {
         SCOPED_TRACE(c.model);
         testing::TemporaryFolder folder;
         writeOnnxModelWithManifest(folder.path(), c.model, "model.onnx", g);
+        // The mesh draws only beside its face detector.
+        if (std::string(c.model) == OwnAIEngine::kFaceMeshModel)
+            testing::addOnnxModelToManifest(folder.path(), OwnAIEngine::kFaceDetectionModel, "detection.onnx", g);
         OwnAIInput::shared().useModelFolder(folder.path());
         const std::string help = ownFacePartsHelp();
         EXPECT_NE(help.find(c.says), std::string::npos) << help;

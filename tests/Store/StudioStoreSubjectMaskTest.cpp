@@ -62,8 +62,8 @@ struct SubjectStore {
     StudioStore& s() { return *h.store; }
 
     explicit SubjectStore(const OnnxGraph& network = nobodyNetwork(), int w = 400, int h = 200,
-                          std::function<Colour(int, int)> colour = {}) {
-        writeOnnxModelWithManifest(models.path(), OwnAIEngine::kSegmentationModel, "people.onnx", network);
+                          std::function<Colour(int, int)> colour = {}, const std::vector<testing::StandInPerson>& people = {}) {
+        testing::writeStandInPeopleModels(models.path(), network, w, h, people);
         OwnAIInput::shared().useModelFolder(models.path());
         if (!colour) colour = [w, h](int x, int y) {
             const double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0;
@@ -151,15 +151,18 @@ TEST(StudioStoreSubjectMask, TheEntriesCountTheModelInstalledOnlyWhenItIsTheFile
         std::function<void(const std::filesystem::path& model)> spoil;
         bool installed;
     };
+    const auto pose = [](const std::filesystem::path& m) { return m.parent_path() / "pose.onnx"; };
     const Case cases[] = {
-        {"the file the manifest names", [](const std::filesystem::path&) {}, true},
+        {"the files the manifest names", [](const std::filesystem::path&) {}, true},
         {"a damaged file", [](const std::filesystem::path& m) { std::ofstream(m, std::ios::binary) << "damaged"; }, false},
         {"no file", [](const std::filesystem::path& m) { std::filesystem::remove(m); }, false},
+        {"a damaged person detector", [&](const std::filesystem::path& m) { std::ofstream(pose(m), std::ios::binary) << "damaged"; }, false},
+        {"no person detector", [&](const std::filesystem::path& m) { std::filesystem::remove(pose(m)); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         testing::TemporaryFolder models;
-        c.spoil(writeOnnxModelWithManifest(models.path(), OwnAIEngine::kSegmentationModel, "people.onnx", nobodyNetwork()));
+        c.spoil(testing::writeStandInPeopleModels(models.path(), nobodyNetwork()));
         OwnAIInput::shared().useModelFolder(models.path());
         EXPECT_EQ(subjectMaskModelInstalled(), c.installed);
         if (!c.installed) {
@@ -177,7 +180,14 @@ struct Scene {
     std::function<Colour(int, int)> colour;
     std::function<int(int, int)> subject;  // 0 for the rest, else the number of the subject part
     std::optional<std::string> failure;    // what the selection reports instead of a mask
+    std::vector<testing::StandInPerson> people = {};  // whom the pose detector reports
 };
+
+// The detector's report of a figure() in a picture of width × height.
+testing::StandInPerson detected(double cx, double feet, double height, int width, int pictureHeight) {
+    const double w = width, h = pictureHeight;
+    return {cx / w, (feet - height * 0.88) / h, height * 0.22 / w, cx / w, (feet - height * 0.4) / h, height * 0.5 / w};
+}
 
 constexpr Colour kTeal{20, 110, 120};
 constexpr Colour kPersonRed{240, 60, 60};
@@ -199,16 +209,31 @@ std::vector<Scene> scenes() {
     // Someone close to the camera, cut by the lower edge: one large region at the edge.
     auto close = [](int x, int y) { return figure(x + 0.5, y + 0.5, 300, 420, 380) ? 1 : 0; };
     list.push_back({"a person standing close", redIsAPersonNetwork(), 600, 400,
-                    [close](int x, int y) { return close(x, y) ? kPersonRed : kTeal; }, close, std::nullopt});
+                    [close](int x, int y) { return close(x, y) ? kPersonRed : kTeal; }, close, std::nullopt,
+                    {detected(300, 420, 380, 600, 400)}});
+    // Two people side by side, and one cut by the bottom edge whose visible part is small.
+    auto two = [](int x, int y) {
+        if (figure(x + 0.5, y + 0.5, 180, 380, 300)) return 1;
+        return figure(x + 0.5, y + 0.5, 420, 380, 300) ? 2 : 0;
+    };
+    list.push_back({"two people side by side", redIsAPersonNetwork(), 600, 400,
+                    [two](int x, int y) { return two(x, y) ? kPersonRed : kTeal; }, two, std::nullopt,
+                    {detected(180, 380, 300, 600, 400), detected(420, 380, 300, 600, 400)}});
+    auto cut = [](int x, int y) { return figure(x + 0.5, y + 0.5, 470, 470, 150) ? 1 : 0; };
+    list.push_back({"someone cut by the bottom edge", redIsAPersonNetwork(), 600, 400,
+                    [cut](int x, int y) { return cut(x, y) ? kPersonRed : kTeal; }, cut, std::nullopt,
+                    {detected(470, 470, 150, 600, 400)}});
     // Eight pedestrians 48 pixels tall in a 3 : 1 street: squeezed to three network pixels wide.
     auto street = [](int x, int y) {
         for (int i = 0; i < 8; ++i)
             if (figure(x + 0.5, y + 0.5, 110 + i * 185, 380, 48)) return i + 1;
         return 0;
     };
+    std::vector<testing::StandInPerson> pedestrians;
+    for (int i = 0; i < 8; ++i) pedestrians.push_back(detected(110 + i * 185, 380, 48, 1536, 512));
     list.push_back({"eight small pedestrians in a wide street", redIsAPersonNetwork(), 1536, 512,
                     [street](int x, int y) { return street(x, y) ? kPersonRed : Colour{20, 110, std::uint8_t(120 + y / 8)}; },
-                    street, std::nullopt});
+                    street, std::nullopt, pedestrians});
     const std::string none = SubjectMaskError(SubjectMaskError::Case::noSubject).what();
     list.push_back({"nobody before a plain wall", redIsAPersonNetwork(), 600, 400,
                     [](int, int y) { return Colour{20, 110, std::uint8_t(120 + y / 20)}; }, [](int, int) { return 0; }, none});
@@ -236,7 +261,7 @@ std::vector<Scene> scenes() {
 TEST(StudioStoreSubjectMask, SelectsPeopleLargeAndSmallAndNeverAGuessOrMostlyBackground) {
     for (const Scene& scene : scenes()) {
         SCOPED_TRACE(scene.why);
-        SubjectStore t(scene.network, scene.width, scene.height, scene.colour);
+        SubjectStore t(scene.network, scene.width, scene.height, scene.colour, scene.people);
         const auto result = t.run(MaskOperation::add, true);
         ASSERT_TRUE(result);
         if (scene.failure) {

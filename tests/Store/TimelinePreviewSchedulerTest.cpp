@@ -282,8 +282,7 @@ TEST(TimelinePreviewScheduler, RendersAnAutomaticMaskEmptyAndSaysWhyWhenItsModel
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         testing::TemporaryFolder models;
-        c.spoil(testing::writeOnnxModelWithManifest(models.path(), OwnAIEngine::kSegmentationModel, "people.onnx",
-                                                    testing::pixelMixSegmentationGraph(1, 1, 1)));
+        c.spoil(testing::writeStandInPeopleModels(models.path(), testing::pixelMixSegmentationGraph(1, 1, 1)));
         OwnAIInput::shared().useModelFolder(models.path());
 
         test::ScopedMainQueue queue;

@@ -274,7 +274,7 @@ struct RedIsAPersonModels {
         g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
         g.initializers = {{"w", {1, 3, 1, 1}, {1.0f, 0.0f, 0.0f}}};
         g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {kavri::testing::OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
-        kavri::testing::writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kSegmentationModel, "red.onnx", g);
+        kavri::testing::writeStandInPeopleModels(folder.path(), g);
         OwnAIInput::shared().useModelFolder(folder.path());
     }
     ~RedIsAPersonModels() { OwnAIInput::shared().useModelFolder(std::nullopt); }
@@ -334,9 +334,9 @@ TEST(TimelineFrameRenderer, ShowsOnlyThePeopleOfAMovieLayerMaskedByItsAutomaticM
 
 TEST(TimelineFrameRenderer, CutsTheInstalledModelsPersonOutOfAPortraitFrame) {
     auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
-    if (!manifest || !std::filesystem::exists(manifest->parent_path() / "selfie_segmentation.onnx"))
-        GTEST_SKIP() << "the person segmentation model is not installed";
-    const kavri::testing::PortraitFixture portrait = kavri::testing::makePortrait(320, 180);
+    if (!manifest || !OwnAIEngine(manifest->parent_path()).hasPersonModels())
+        GTEST_SKIP() << "the person models are not installed";
+    const kavri::testing::PortraitFixture portrait = kavri::testing::makePortraitOnAWall(320, 180);
     av::PixelBuffer frame(320, 180, av::PixelFormat::bgra8, av::ColorTags::rec709());
     for (int y = 0; y < 180; ++y)
         for (int x = 0; x < 320; ++x) {

@@ -1,6 +1,8 @@
 #include "support/OnnxModelBuilder.hpp"
 
 #include <cstring>
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -147,6 +149,78 @@ OnnxGraph pixelMixSegmentationGraph(float red, float green, float blue) {
     g.initializers = {{"w", {1, 3, 1, 1}, {red, green, blue}}};
     g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
     return g;
+}
+
+std::filesystem::path addOnnxModelToManifest(const std::filesystem::path& folder, const std::string& name,
+                                             const std::string& fileName, const OnnxGraph& graph) {
+    std::filesystem::create_directories(folder);
+    const std::string bytes = encodeOnnxModel(graph);
+    const std::filesystem::path file = folder / fileName;
+    std::ofstream(file, std::ios::binary) << bytes;
+    nlohmann::json manifest = {{"version", 1}, {"models", nlohmann::json::array()}};
+    if (std::ifstream in(folder / "manifest.json"); in) manifest = nlohmann::json::parse(in);
+    nlohmann::json models = nlohmann::json::array();
+    for (const nlohmann::json& entry : manifest.at("models"))
+        if (entry.at("name") != name) models.push_back(entry);
+    models.push_back({{"name", name}, {"file", fileName},
+                      {"sha256", sha256Hex(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())}});
+    manifest["models"] = models;
+    std::ofstream(folder / "manifest.json") << manifest.dump(2);
+    return file;
+}
+
+OnnxGraph standInPoseDetectionGraph(int width, int height, const std::vector<StandInPerson>& people) {
+    constexpr int side = 224, anchorCount = 2254;
+    std::vector<std::pair<double, double>> anchors;
+    for (const auto& [cells, perCell] : {std::pair{28, 2}, std::pair{14, 2}, std::pair{7, 6}})
+        for (int y = 0; y < cells; ++y)
+            for (int x = 0; x < cells; ++x)
+                for (int k = 0; k < perCell; ++k) anchors.emplace_back((x + 0.5) / cells, (y + 0.5) / cells);
+    // The picture letterboxed into the square, as the detector's input is.
+    const double scale = double(side) / std::max(width, height);
+    const double xOffset = (side - std::max(1L, std::lround(width * scale))) / 2;
+    const double yOffset = (side - std::max(1L, std::lround(height * scale))) / 2;
+    auto u = [&](double fx) { return (fx * width * scale + xOffset) / side; };
+    auto v = [&](double fy) { return (fy * height * scale + yOffset) / side; };
+
+    std::vector<float> regressors(std::size_t(anchorCount) * 12, 0.0f), logits(anchorCount, -10.0f);
+    for (const StandInPerson& p : people) {
+        std::size_t best = 0;
+        double nearest = 1e9;
+        for (std::size_t i = 0; i < anchors.size(); ++i) {
+            const double d = std::hypot(anchors[i].first - u(p.faceX), anchors[i].second - v(p.faceY));
+            if (d < nearest && logits[i] < 0) nearest = d, best = i;
+        }
+        const auto [ax, ay] = anchors[best];
+        float* r = &regressors[best * 12];
+        const double px = width * scale;  // input pixels per picture width
+        r[0] = float((u(p.faceX) - ax) * side), r[1] = float((v(p.faceY) - ay) * side);
+        r[2] = r[3] = float(p.faceSize * px);
+        r[4] = float((u(p.hipsX) - ax) * side), r[5] = float((v(p.hipsY) - ay) * side);
+        r[6] = r[4], r[7] = float(r[5] - p.bodyRadius * px);
+        logits[best] = 10.0f;
+    }
+    OnnxGraph g;
+    g.inputs = {{"input", {1, 3, side, side}, {}}};
+    g.outputs = {{"regressors", {1, anchorCount, 12}, {}}, {"classificators", {1, anchorCount, 1}, {}}};
+    g.initializers = {{"wr", {anchorCount * 12, 3, 1, 1}, std::vector<float>(std::size_t(anchorCount) * 36, 0.0f)},
+                      {"br", {anchorCount * 12}, regressors},
+                      {"wc", {anchorCount, 3, 1, 1}, std::vector<float>(std::size_t(anchorCount) * 3, 0.0f)},
+                      {"bc", {anchorCount}, logits}};
+    g.integerInitializers = {{"sr", {3}, {1, anchorCount, 12}}, {"sc", {3}, {1, anchorCount, 1}}};
+    g.nodes = {{"GlobalAveragePool", {"input"}, {"pooled"}, {}},
+               {"Conv", {"pooled", "wr", "br"}, {"r"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}},
+               {"Reshape", {"r", "sr"}, {"regressors"}, {}},
+               {"Conv", {"pooled", "wc", "bc"}, {"c"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}},
+               {"Reshape", {"c", "sc"}, {"classificators"}, {}}};
+    return g;
+}
+
+std::filesystem::path writeStandInPeopleModels(const std::filesystem::path& folder, const OnnxGraph& segmentation, int width,
+                                               int height, const std::vector<StandInPerson>& people) {
+    const std::filesystem::path model = writeOnnxModelWithManifest(folder, "SelfieSegmentation", "people.onnx", segmentation);
+    addOnnxModelToManifest(folder, "PoseDetection", "pose.onnx", standInPoseDetectionGraph(width, height, people));
+    return model;
 }
 
 }  // namespace kavri::testing

@@ -61,9 +61,33 @@ std::string encodeOnnxModel(const OnnxGraph& graph);
 // whose answer is known: red · r + green · g + blue · b of each input pixel (values 0…1).
 OnnxGraph pixelMixSegmentationGraph(float red, float green, float blue);
 
+// One person a stand-in pose detector reports, in fractions of the picture's width (x and sizes)
+// and height (y).
+struct StandInPerson {
+    double faceX = 0.5, faceY = 0.3, faceSize = 0.1;
+    double hipsX = 0.5, hipsY = 0.7, bodyRadius = 0.4;
+};
+
+// Someone whose body area holds the whole picture: every region the segmentation network marks
+// stands where a person was detected.
+inline StandInPerson standInPersonEverywhere() { return {0.5, 0.3, 0.1, 0.5, 0.5, 2.0}; }
+
+// A stand-in for the pose detection network with its input and output names and sizes, which
+// reports the same people whatever it sees in a picture of that width : height.
+OnnxGraph standInPoseDetectionGraph(int width, int height, const std::vector<StandInPerson>& people);
+
 // Writes the model and a "manifest.json" naming it with its digest into the folder; returns the
 // model's path.
 std::filesystem::path writeOnnxModelWithManifest(const std::filesystem::path& folder, const std::string& name,
                                                  const std::string& fileName, const OnnxGraph& graph);
+
+// Writes the model beside the folder's manifest and adds it there (replacing an entry of that name).
+std::filesystem::path addOnnxModelToManifest(const std::filesystem::path& folder, const std::string& name,
+                                             const std::string& fileName, const OnnxGraph& graph);
+
+// The person models of the tests: the segmentation network and a pose detector that reports
+// `people` in pictures of width : height, with their manifest; returns the segmentation model's path.
+std::filesystem::path writeStandInPeopleModels(const std::filesystem::path& folder, const OnnxGraph& segmentation, int width = 1,
+                                               int height = 1, const std::vector<StandInPerson>& people = {standInPersonEverywhere()});
 
 }  // namespace kavri::testing

@@ -1,5 +1,6 @@
 #include "support/PortraitFixture.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -34,6 +35,27 @@ PortraitFixture makePortrait(int w, int h) {
             for (int k = 0; k < 3; ++k) p[k] = std::uint8_t(std::lround(c[std::size_t(k)]));
             p[3] = 255;
             s.person[std::size_t(y) * w + x] = person;
+        }
+    return s;
+}
+
+PortraitFixture makePortraitOnAWall(int w, int h) {
+    PortraitFixture s = makePortrait(w, h);
+    const int fw = std::min(w, h * 2 / 3), x0 = (w - fw) / 2;
+    const PortraitFixture figure = makePortrait(fw, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t at = std::size_t(y) * w + x;
+            s.person[at] = false;
+            if (x < x0 || x >= x0 + fw) {
+                // The wall of the figure's own picture, continued to the frame's sides.
+                const std::size_t edge = std::size_t(y) * fw + (x < x0 ? 0 : fw - 1);
+                std::copy_n(&figure.picture.bytes[edge * 4], 4, &s.picture.bytes[at * 4]);
+                continue;
+            }
+            const std::size_t from = std::size_t(y) * fw + (x - x0);
+            std::copy_n(&figure.picture.bytes[from * 4], 4, &s.picture.bytes[at * 4]);
+            s.person[at] = figure.person[from];
         }
     return s;
 }

@@ -14,6 +14,9 @@ struct PortraitFixture {
     std::vector<bool> person;
 };
 PortraitFixture makePortrait(int width, int height);
+// The same figure in its own proportions (two thirds as wide as high) in the middle of a wider
+// frame, the same wall round it: a person in a video frame, as the person detector knows them.
+PortraitFixture makePortraitOnAWall(int width, int height);
 
 // Intersection over union of the pixels at or above the threshold and the marked ones.
 double intersectionOverUnion(const std::vector<float>& values, const std::vector<bool>& truth, float threshold = 0.5f);

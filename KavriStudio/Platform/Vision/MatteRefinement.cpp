@@ -35,69 +35,103 @@ std::vector<float> refineMatte(const std::vector<float>& matte, const std::vecto
     const int rw = std::max(1, width / step), rh = std::max(1, height / step);
     const int r = std::max(1, radius / step);
 
+    // Only the reduced copy is made in floats; the full-size picture is read as bytes below.
     cv::Mat picture(height, width, CV_8UC3, const_cast<std::uint8_t*>(rgb.data()));
-    cv::Mat full;
-    picture.convertTo(full, CV_32FC3, 1.0 / 255.0);
-    cv::Mat reduced;
-    cv::resize(full, reduced, cv::Size(rw, rh), 0, 0, cv::INTER_AREA);
+    cv::Mat reducedBytes, reduced;
+    cv::resize(picture, reducedBytes, cv::Size(rw, rh), 0, 0, cv::INTER_AREA);
+    reducedBytes.convertTo(reduced, CV_32FC3, 1.0 / 255.0);
     cv::Mat given(height, width, CV_32F, const_cast<float*>(matte.data()));
     cv::Mat p;
     cv::resize(given, p, cv::Size(rw, rh), 0, 0, cv::INTER_AREA);
 
     cv::Mat I[3];
     cv::split(reduced, I);
-    cv::Mat meanI[3], meanIp[3], covIp[3];
-    const cv::Mat meanP = box(p, r);
-    for (int c = 0; c < 3; ++c) {
-        meanI[c] = box(I[c], r);
-        meanIp[c] = box(I[c].mul(p), r);
-        covIp[c] = meanIp[c] - meanI[c].mul(meanP);
-    }
-    // The colour covariance of each neighbourhood, the six distinct entries of a symmetric 3 × 3.
+    // The thirteen neighbourhood means are independent of each other: one per core.
+    // The colour covariance of each neighbourhood takes the six distinct entries of a symmetric 3 × 3.
     const int pairs[6][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 2}};
-    cv::Mat var[6];
-    for (int k = 0; k < 6; ++k) {
-        const int i = pairs[k][0], j = pairs[k][1];
-        var[k] = box(I[i].mul(I[j]), r) - meanI[i].mul(meanI[j]);
-    }
+    cv::Mat meanP, meanI[3], meanIp[3], meanII[6];
+    cv::parallel_for_(cv::Range(0, 13), [&](const cv::Range& tasks) {
+        for (int t = tasks.start; t < tasks.end; ++t) {
+            if (t == 0) meanP = box(p, r);
+            else if (t < 4) meanI[t - 1] = box(I[t - 1], r);
+            else if (t < 7) meanIp[t - 4] = box(I[t - 4].mul(p), r);
+            else meanII[t - 7] = box(I[pairs[t - 7][0]].mul(I[pairs[t - 7][1]]), r);
+        }
+    });
+    cv::Mat covIp[3], var[6];
+    for (int c = 0; c < 3; ++c) covIp[c] = meanIp[c] - meanI[c].mul(meanP);
+    for (int k = 0; k < 6; ++k) var[k] = meanII[k] - meanI[pairs[k][0]].mul(meanI[pairs[k][1]]);
     cv::Mat a[3] = {cv::Mat(rh, rw, CV_32F), cv::Mat(rh, rw, CV_32F), cv::Mat(rh, rw, CV_32F)};
     cv::Mat b(rh, rw, CV_32F);
-    for (int y = 0; y < rh; ++y)
-        for (int x = 0; x < rw; ++x) {
-            const double s00 = var[0].at<float>(y, x) + kRegularisation, s01 = var[1].at<float>(y, x),
-                         s02 = var[2].at<float>(y, x), s11 = var[3].at<float>(y, x) + kRegularisation,
-                         s12 = var[4].at<float>(y, x), s22 = var[5].at<float>(y, x) + kRegularisation;
-            // The inverse of the symmetric covariance by its cofactors.
-            const double c00 = s11 * s22 - s12 * s12, c01 = s02 * s12 - s01 * s22, c02 = s01 * s12 - s02 * s11;
-            const double c11 = s00 * s22 - s02 * s02, c12 = s01 * s02 - s00 * s12, c22 = s00 * s11 - s01 * s01;
-            const double det = s00 * c00 + s01 * c01 + s02 * c02;
-            const double v0 = covIp[0].at<float>(y, x), v1 = covIp[1].at<float>(y, x), v2 = covIp[2].at<float>(y, x);
-            double a0 = 0, a1 = 0, a2 = 0;
-            if (std::abs(det) > 1e-18) {
-                a0 = (c00 * v0 + c01 * v1 + c02 * v2) / det;
-                a1 = (c01 * v0 + c11 * v1 + c12 * v2) / det;
-                a2 = (c02 * v0 + c12 * v1 + c22 * v2) / det;
+    // The coefficients of each reduced pixel, rows on all cores.
+    cv::parallel_for_(cv::Range(0, rh), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y)
+            for (int x = 0; x < rw; ++x) {
+                const double s00 = var[0].at<float>(y, x) + kRegularisation, s01 = var[1].at<float>(y, x),
+                             s02 = var[2].at<float>(y, x), s11 = var[3].at<float>(y, x) + kRegularisation,
+                             s12 = var[4].at<float>(y, x), s22 = var[5].at<float>(y, x) + kRegularisation;
+                // The inverse of the symmetric covariance by its cofactors.
+                const double c00 = s11 * s22 - s12 * s12, c01 = s02 * s12 - s01 * s22, c02 = s01 * s12 - s02 * s11;
+                const double c11 = s00 * s22 - s02 * s02, c12 = s01 * s02 - s00 * s12, c22 = s00 * s11 - s01 * s01;
+                const double det = s00 * c00 + s01 * c01 + s02 * c02;
+                const double v0 = covIp[0].at<float>(y, x), v1 = covIp[1].at<float>(y, x), v2 = covIp[2].at<float>(y, x);
+                double a0 = 0, a1 = 0, a2 = 0;
+                if (std::abs(det) > 1e-18) {
+                    a0 = (c00 * v0 + c01 * v1 + c02 * v2) / det;
+                    a1 = (c01 * v0 + c11 * v1 + c12 * v2) / det;
+                    a2 = (c02 * v0 + c12 * v1 + c22 * v2) / det;
+                }
+                a[0].at<float>(y, x) = float(a0);
+                a[1].at<float>(y, x) = float(a1);
+                a[2].at<float>(y, x) = float(a2);
+                b.at<float>(y, x) = float(meanP.at<float>(y, x) - a0 * meanI[0].at<float>(y, x) -
+                                          a1 * meanI[1].at<float>(y, x) - a2 * meanI[2].at<float>(y, x));
             }
-            a[0].at<float>(y, x) = float(a0);
-            a[1].at<float>(y, x) = float(a1);
-            a[2].at<float>(y, x) = float(a2);
-            b.at<float>(y, x) = float(meanP.at<float>(y, x) - a0 * meanI[0].at<float>(y, x) -
-                                      a1 * meanI[1].at<float>(y, x) - a2 * meanI[2].at<float>(y, x));
-        }
-    cv::Mat meanA[3], meanB;
-    for (int c = 0; c < 3; ++c) cv::resize(box(a[c], r), meanA[c], cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
-    cv::resize(box(b, r), meanB, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+    });
+    cv::Mat mean[4];
+    cv::parallel_for_(cv::Range(0, 4), [&](const cv::Range& tasks) {
+        for (int k = tasks.start; k < tasks.end; ++k) mean[k] = box(k < 3 ? a[k] : b, r);
+    });
 
-    std::vector<float> out(std::size_t(width) * height);
-    for (int y = 0; y < height; ++y) {
-        const cv::Vec3f* px = full.ptr<cv::Vec3f>(y);
-        const float *a0 = meanA[0].ptr<float>(y), *a1 = meanA[1].ptr<float>(y), *a2 = meanA[2].ptr<float>(y),
-                    *b0 = meanB.ptr<float>(y);
-        for (int x = 0; x < width; ++x) {
-            const float q = (a0[x] * px[x][0] + a1[x] * px[x][1] + a2[x] * px[x][2] + b0[x] - 0.5f) * kSteepening + 0.5f;
-            out[std::size_t(y) * width + x] = std::isfinite(q) ? std::clamp(q, 0.0f, 1.0f) : 0.0f;
+    // The coefficients are enlarged bilinearly (pixel centres aligned) as each output row is
+    // formed, so no full-size plane of them is ever stored; rows run on all cores.
+    struct Tap {
+        int i0 = 0, i1 = 0;
+        float w = 0;
+    };
+    auto taps = [](int source, int destination) {
+        std::vector<Tap> t(static_cast<std::size_t>(destination));
+        const double scale = double(source) / double(destination);
+        for (int d = 0; d < destination; ++d) {
+            const double f = std::clamp((d + 0.5) * scale - 0.5, 0.0, double(source - 1));
+            const int i0 = int(std::floor(f));
+            t[std::size_t(d)] = {i0, std::min(i0 + 1, source - 1), float(f - i0)};
         }
-    }
+        return t;
+    };
+    const std::vector<Tap> across = taps(rw, width), down = taps(rh, height);
+    std::vector<float> out(std::size_t(width) * height);
+    cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
+        std::vector<float> line(std::size_t(rw) * 4);
+        for (int y = rows.start; y < rows.end; ++y) {
+            const Tap& t = down[std::size_t(y)];
+            for (int k = 0; k < 4; ++k) {
+                const float *top = mean[k].ptr<float>(t.i0), *bottom = mean[k].ptr<float>(t.i1);
+                for (int x = 0; x < rw; ++x) line[std::size_t(x) * 4 + k] = top[x] + (bottom[x] - top[x]) * t.w;
+            }
+            const std::uint8_t* px = &rgb[std::size_t(y) * width * 3];
+            for (int x = 0; x < width; ++x) {
+                const Tap& u = across[std::size_t(x)];
+                const float* l = &line[std::size_t(u.i0) * 4];
+                const float* h = &line[std::size_t(u.i1) * 4];
+                float c[4];
+                for (int k = 0; k < 4; ++k) c[k] = l[k] + (h[k] - l[k]) * u.w;
+                const float r0 = float(px[x * 3]) / 255.0f, g0 = float(px[x * 3 + 1]) / 255.0f, b0 = float(px[x * 3 + 2]) / 255.0f;
+                const float q = (c[0] * r0 + c[1] * g0 + c[2] * b0 + c[3] - 0.5f) * kSteepening + 0.5f;
+                out[std::size_t(y) * width + x] = std::isfinite(q) ? std::clamp(q, 0.0f, 1.0f) : 0.0f;
+            }
+        }
+    });
     return out;
 }
 
@@ -105,22 +139,39 @@ MatteRegions matteRegions(const std::vector<float>& values, int width, int heigh
     MatteRegions result;
     if (width < 1 || height < 1 || values.size() != std::size_t(width) * height) return result;
     cv::Mat above(height, width, CV_8U);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) above.at<std::uint8_t>(y, x) = values[std::size_t(y) * width + x] >= threshold ? 1 : 0;
+    cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            std::uint8_t* row = above.ptr<std::uint8_t>(y);
+            const float* v = &values[std::size_t(y) * width];
+            for (int x = 0; x < width; ++x) row[x] = v[x] >= threshold ? 1 : 0;
+        }
+    });
     cv::Mat labels, stats, centroids;
     const int count = cv::connectedComponentsWithStats(above, labels, stats, centroids, 8, CV_32S);
     result.regions.resize(std::size_t(std::max(count - 1, 0)));
-    std::vector<double> sums(result.regions.size(), 0.0);
     result.labels.assign(values.size(), 0);
-    for (int y = 0; y < height; ++y) {
-        const int* row = labels.ptr<int>(y);
-        for (int x = 0; x < width; ++x) {
-            if (row[x] <= 0) continue;
-            const std::size_t i = std::size_t(y) * width + x;
-            result.labels[i] = row[x];
-            sums[std::size_t(row[x] - 1)] += values[i];
+    // Each band of rows sums its own values and the bands are added in order, so the means do not
+    // depend on how the bands were shared out among the cores.
+    constexpr int kBands = 16;
+    std::vector<std::vector<double>> bandSums(kBands);
+    cv::parallel_for_(cv::Range(0, kBands), [&](const cv::Range& bands) {
+        for (int band = bands.start; band < bands.end; ++band) {
+            std::vector<double>& sums = bandSums[std::size_t(band)];
+            sums.assign(result.regions.size(), 0.0);
+            for (int y = height * band / kBands; y < height * (band + 1) / kBands; ++y) {
+                const int* row = labels.ptr<int>(y);
+                for (int x = 0; x < width; ++x) {
+                    if (row[x] <= 0) continue;
+                    const std::size_t i = std::size_t(y) * width + x;
+                    result.labels[i] = row[x];
+                    sums[std::size_t(row[x] - 1)] += values[i];
+                }
+            }
         }
-    }
+    });
+    std::vector<double> sums(result.regions.size(), 0.0);
+    for (const std::vector<double>& band : bandSums)
+        for (std::size_t k = 0; k < sums.size(); ++k) sums[k] += band[k];
     for (int k = 1; k < count; ++k) {
         MatteRegion& region = result.regions[std::size_t(k - 1)];
         region.area = std::size_t(stats.at<int>(k, cv::CC_STAT_AREA));

@@ -422,10 +422,13 @@ void MaskPanel::fillSelectionMenu(QMenu& menu, MaskOperation operation, bool new
     menu.setToolTipsVisible(true);
     const MaskSelectionServices& services = MaskSelectionServices::shared();
     StudioStore* s = store_.get();
+    // The models can be installed, removed or damaged while the window is open: asked again now.
+    const bool subject = services.subject && (!services.subjectInstalled || services.subjectInstalled());
+    const bool faceParts = services.facePart && (!services.facePartsInstalled || services.facePartsInstalled());
     for (SubjectMaskSelection which : {SubjectMaskSelection::subject, SubjectMaskSelection::background}) {
         QAction* a = menu.addAction(which == SubjectMaskSelection::subject ? QStringLiteral("피사체 선택") : QStringLiteral("배경 선택"));
-        a->setEnabled(static_cast<bool>(services.subject));
-        a->setToolTip(QString::fromUtf8(services.subject ? kSubjectSelectionHelp : kAutomaticSelectionUnavailable));
+        a->setEnabled(subject);
+        a->setToolTip(QString::fromUtf8(subject ? kSubjectSelectionHelp : kAutomaticSelectionUnavailable));
         connect(a, &QAction::triggered, this, [this, s, which, operation, newMask] {
             auto run = MaskSelectionServices::shared().subject;
             if (!run) return;
@@ -436,11 +439,11 @@ void MaskPanel::fillSelectionMenu(QMenu& menu, MaskOperation operation, bool new
     }
     QMenu* ai = menu.addMenu(QStringLiteral("카브리 AI"));
     ai->setToolTipsVisible(true);
-    const QString facePartsHelp = QString::fromStdString(services.facePart ? ownFacePartsHelp() : std::string(kFacePartsUnavailable));
+    const QString facePartsHelp = QString::fromStdString(faceParts ? ownFacePartsHelp() : std::string(kFacePartsUnavailable));
     for (const auto& entry : kOwnAIRegionRawValues) {
         const OwnAIRegion part = entry.first;
         QAction* a = ai->addAction(QString::fromUtf8(ownAIRegionName(part)));
-        a->setEnabled(static_cast<bool>(services.facePart));
+        a->setEnabled(faceParts);
         a->setToolTip(facePartsHelp);
         connect(a, &QAction::triggered, this, [this, s, part, operation, newMask] {
             auto run = MaskSelectionServices::shared().facePart;

@@ -250,6 +250,41 @@ TEST(MaskPanelView, TheAutomaticEntriesSayWhatTheyReallyDo) {
     services = saved;
 }
 
+// The models can be installed, removed or damaged while a window is open: each time the entries
+// are offered they ask again.
+TEST(MaskPanelView, TheAutomaticEntriesAskForTheirModelsEachTimeTheyAreOffered) {
+    MaskPanelHarness h;
+    MaskSelectionServices& services = MaskSelectionServices::shared();
+    const MaskSelectionServices saved = services;
+    services.subject = [](StudioStore&, SubjectMaskSelection, MaskOperation, bool, dispatch::CancellationToken,
+                          MaskSelectionServices::Completion) {};
+    services.facePart = [](StudioStore&, OwnAIRegion, MaskOperation, bool, dispatch::CancellationToken,
+                           MaskSelectionServices::Completion) {};
+    bool installed = true;
+    services.subjectInstalled = [&] { return installed; };
+    services.facePartsInstalled = [&] { return installed; };
+    for (bool now : {true, false, true}) {
+        SCOPED_TRACE(now ? "installed" : "removed");
+        installed = now;
+        QMenu menu;
+        h.mask().fillSelectionMenu(menu, MaskOperation::add, true);
+        QMenu* ai = nullptr;
+        for (QAction* a : menu.actions()) {
+            if (a->text() == "피사체 선택" || a->text() == "배경 선택") {
+                EXPECT_EQ(a->isEnabled(), now) << a->text().toStdString();
+                EXPECT_EQ(a->toolTip(), QString::fromUtf8(now ? kSubjectSelectionHelp : kAutomaticSelectionUnavailable));
+            }
+            if (a->text() == "카브리 AI") ai = a->menu();
+        }
+        ASSERT_NE(ai, nullptr);
+        for (QAction* a : ai->actions()) EXPECT_EQ(a->isEnabled(), now) << a->text().toStdString();
+        if (!now) {
+            EXPECT_EQ(ai->menuAction()->toolTip(), QString::fromUtf8(kFacePartsUnavailable));
+        }
+    }
+    services = saved;
+}
+
 TEST(MaskPanelView, TheListScrollsToTheSelectedMask) {
     MaskPanelHarness h;
     StudioProject p = *h.store->project;

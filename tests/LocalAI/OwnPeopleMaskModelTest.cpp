@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <cstdio>
+#include <functional>
+
+#include "LocalAI/OwnAIEngine.hpp"
+#include "LocalAI/OwnPersonSegmentation.hpp"
+#include "Platform/Foundation/StudioResourceAnchor.hpp"
+#include "Platform/Imaging/ImageContext.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
+#include "support/PortraitFixture.hpp"
+
+using namespace kavri;
+using namespace kavri::testing;
+
+namespace {
+
+constexpr const char* kSamples = "/usr/share/doc/opencv-doc/examples/data/";
+
+// A picture with the pixels a person covers marked by hand (empty marks: nobody in it).
+struct Picture {
+    OwnRGBA8 pixels;
+    std::vector<bool> person;
+};
+
+std::optional<Picture> samplePhoto(const std::string& name, const std::function<bool(double, double)>& person = {}) {
+    const std::string path = kSamples + name;
+    if (!std::filesystem::exists(path)) return std::nullopt;
+    imaging::DecodedImage photo = imaging::readImage(path);
+    imaging::ImageContext context;
+    const imaging::Bitmap b = context.render(photo.image, photo.image.extent(), imaging::PixelFormat::rgba8, imaging::ColorSpace::sRGB);
+    Picture p{ownReadRGBA8(b), {}};
+    p.person.assign(std::size_t(p.pixels.width) * p.pixels.height, false);
+    if (person)
+        for (int y = 0; y < p.pixels.height; ++y)
+            for (int x = 0; x < p.pixels.width; ++x) p.person[std::size_t(y) * p.pixels.width + x] = person(x + 0.5, y + 0.5);
+    return p;
+}
+
+bool inEllipse(double x, double y, double cx, double cy, double rx, double ry) {
+    return (x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry) <= 1.0;
+}
+
+// Whether (x, y) lies inside the polygon (even-odd rule).
+bool inPolygon(double x, double y, const std::vector<std::pair<double, double>>& p) {
+    bool inside = false;
+    for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+        if ((p[i].second > y) != (p[j].second > y) &&
+            x < (p[j].first - p[i].first) * (y - p[i].second) / (p[j].second - p[i].second) + p[i].first)
+            inside = !inside;
+    return inside;
+}
+
+// Two men passing a ball in an office (basketball2.png, 640 × 480, grey), the one on the right cut
+// by the frame's right and bottom edges; outlined by hand from the photograph.
+bool basketballPlayers(double x, double y) {
+    const bool left = inEllipse(x, y, 80, 108, 24, 30) ||
+                      inPolygon(x, y, {{38, 150}, {62, 138}, {100, 138}, {125, 150}, {160, 150}, {158, 215}, {136, 220}, {132, 290},
+                                       {140, 450}, {150, 470}, {110, 468}, {95, 330}, {80, 470}, {42, 478}, {45, 290}, {40, 230}});
+    const bool right = inEllipse(x, y, 552, 78, 42, 55) ||
+                       inPolygon(x, y, {{500, 140}, {590, 120}, {640, 150}, {640, 480}, {478, 480}, {500, 330}, {440, 250}, {455, 220},
+                                        {495, 215}});
+    return left || right;
+}
+
+// Portraits pasted side by side (or small, or cut by the frame) onto one wall.
+Picture portraitsOnAWall(int width, int height, const std::vector<std::array<int, 4>>& placed) {
+    Picture p{makePortrait(width, height).picture, std::vector<bool>(std::size_t(width) * height, false)};
+    for (std::size_t i = 0; i < p.person.size(); ++i) {
+        std::uint8_t* px = &p.pixels.bytes[i * 4];
+        px[0] = 160, px[1] = 172, px[2] = 182;
+    }
+    for (const auto& [x0, y0, w, h] : placed) {
+        const PortraitFixture one = makePortrait(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int px = x0 + x, py = y0 + y;
+                if (px < 0 || py < 0 || px >= width || py >= height) continue;
+                const std::size_t at = std::size_t(py) * width + px, from = std::size_t(y) * w + x;
+                std::copy_n(&one.picture.bytes[from * 4], 4, &p.pixels.bytes[at * 4]);
+                p.person[at] = one.person[from];
+            }
+    }
+    return p;
+}
+
+double share(const std::vector<float>& values) {
+    std::size_t selected = 0;
+    for (float v : values) selected += v >= 0.5f;
+    return values.empty() ? 0 : double(selected) / double(values.size());
+}
+
+}  // namespace
+
+// The people mask on photographs and generated pictures with the people marked: every marked
+// person selected (near, far, several, at the frame's edge), nothing selected where nobody is
+// (animals, objects, a painting). Each row reports the share selected and the IoU.
+TEST(OwnPeopleMaskModel, SelectsThePeopleOfEachPictureAndNothingWhereNobodyIs) {
+    auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
+    ASSERT_TRUE(manifest);
+    if (!std::filesystem::exists(manifest->parent_path() / "selfie_segmentation.onnx") ||
+        !std::filesystem::exists(manifest->parent_path() / "pose_detection.onnx"))
+        GTEST_SKIP() << "the person models are not installed (scripts/install-models.sh)";
+    if (!std::filesystem::exists(std::string(kSamples) + "baboon.jpg")) GTEST_SKIP() << "opencv-doc is not installed";
+    OwnAIEngine engine(manifest->parent_path());
+
+    struct Row {
+        const char* why;
+        std::optional<Picture> picture;
+        double leastIoU;  // for pictures with people; none: at most 1 % selected
+    };
+    std::vector<Row> rows;
+    rows.push_back({"a portrait, near", portraitsOnAWall(1536, 864, {{484, 0, 568, 864}}), 0.9});
+    for (const auto& [w, h] : {std::pair{320, 460}, std::pair{360, 580}, std::pair{480, 400}}) {
+        const PortraitFixture close = makePortrait(w, h);
+        rows.push_back({"head and shoulders filling the frame", Picture{close.picture, close.person}, 0.9});
+    }
+    rows.push_back({"two portraits side by side", portraitsOnAWall(1536, 864, {{120, 100, 560, 764}, {856, 100, 560, 764}}), 0.85});
+    rows.push_back({"a portrait cut by the bottom and left edges", portraitsOnAWall(1536, 864, {{-140, 160, 700, 900}}), 0.85});
+    rows.push_back({"a small portrait far off in a wide frame", portraitsOnAWall(1536, 864, {{1100, 500, 180, 240}}), 0.85});
+    rows.push_back({"a bare wall", portraitsOnAWall(1536, 864, {}), 0});
+    rows.push_back({"two men, one at the frame's edge", samplePhoto("basketball2.png", basketballPlayers), 0.55});
+    for (const char* name : {"baboon.jpg", "squirrel_cls.jpg", "starry_night.jpg", "smarties.png", "fruits.jpg", "HappyFish.jpg",
+                             "butterfly.jpg", "apple.jpg", "orange.jpg", "home.jpg"})
+        rows.push_back({name, samplePhoto(name), 0});
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        ASSERT_TRUE(row.picture);
+        const OwnPersonMask mask = ownPersonMask(engine, row.picture->pixels);
+        ASSERT_EQ(mask.values.size(), row.picture->person.size());
+        const bool anybody = std::ranges::any_of(row.picture->person, [](bool v) { return v; });
+        const double selected = share(mask.values);
+        const double iou = anybody ? intersectionOverUnion(mask.values, row.picture->person) : (selected == 0 ? 1.0 : 0.0);
+        std::printf("people table | %-48s | share %6.2f %% | IoU %.3f | people %d\n", row.why, 100 * selected, iou, mask.people);
+        if (anybody) EXPECT_GE(iou, row.leastIoU);
+        else EXPECT_LE(selected, 0.01) << "nobody is in the picture";
+    }
+}
