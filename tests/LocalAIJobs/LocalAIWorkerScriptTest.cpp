@@ -173,6 +173,15 @@ struct VideoOnTheTimeline {
     }
 };
 
+// The selected clip's mask exported for the worker, as the local AI sheet asks for it.
+std::optional<dispatch::Outcome<LocalAISelectionInput>> exportVideoSelection(ShippedWorker& h) {
+    std::optional<dispatch::Outcome<LocalAISelectionInput>> exported;
+    dispatch::Task<LocalAISelectionInput> task = h.window->prepareLocalAIVideoSelection(
+        h.jobs->makeSelectionFolder(), {}, [&](dispatch::Outcome<LocalAISelectionInput> o) { exported = std::move(o); });
+    runMainQueueUntil([&] { return exported.has_value(); });
+    return exported;
+}
+
 TEST(LocalAIWorkerScript, FillsTheMaskedPartOfEveryFrameWithOneSeedAndKeepsTheRestOfTheFrame) {
     ShippedWorker h;
     h.useStandInRuntime(false);
@@ -182,10 +191,7 @@ TEST(LocalAIWorkerScript, FillsTheMaskedPartOfEveryFrameWithOneSeedAndKeepsTheRe
     VideoOnTheTimeline t(h);
 
     // The sheet's road: a selection folder, the video selection export, then the job.
-    std::optional<dispatch::Outcome<LocalAISelectionInput>> exported;
-    dispatch::Task<LocalAISelectionInput> task = h.window->prepareLocalAIVideoSelection(
-        h.jobs->makeSelectionFolder(), {}, [&](dispatch::Outcome<LocalAISelectionInput> o) { exported = std::move(o); });
-    runMainQueueUntil([&] { return exported.has_value(); });
+    const std::optional<dispatch::Outcome<LocalAISelectionInput>> exported = exportVideoSelection(h);
     ASSERT_TRUE(exported->hasValue()) << exported->errorMessage();
     const LocalAISelectionInput& selection = exported->value();
     LocalAIJobRequest r = h.jobs->makeRequest(LocalAIOperation::video_inpaint, *h.window);
@@ -296,10 +302,7 @@ TEST(LocalAIWorkerScript, KeepsTheUnmaskedPixelsOfEverySourceAsTheApplicationSho
         h.useStandInRuntime(false);
         VideoOnTheTimeline t(h, [&](const testing::TempFolder& folder) { return writeColourMovie(folder, c.name, c.pixelFormat, c.codec); });
 
-        std::optional<dispatch::Outcome<LocalAISelectionInput>> exported;
-        dispatch::Task<LocalAISelectionInput> task = h.window->prepareLocalAIVideoSelection(
-            h.jobs->makeSelectionFolder(), {}, [&](dispatch::Outcome<LocalAISelectionInput> o) { exported = std::move(o); });
-        runMainQueueUntil([&] { return exported.has_value(); });
+        const std::optional<dispatch::Outcome<LocalAISelectionInput>> exported = exportVideoSelection(h);
         ASSERT_TRUE(exported->hasValue()) << exported->errorMessage();
         const LocalAISelectionInput& selection = exported->value();
         EXPECT_EQ(selection.videoMatrix.value_or(""), "bt709");
