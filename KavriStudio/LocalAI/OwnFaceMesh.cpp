@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "LocalAI/OwnAIError.hpp"
+#include "LocalAI/OwnDetectorAnchors.hpp"
 
 namespace kavri {
 
@@ -27,19 +28,10 @@ constexpr std::size_t kMaximumFaces = 8;
 // The mesh network sees a square of this many times the detected box.
 constexpr double kMeshWindow = 1.5;
 
-double sigmoid(double v) { return 1.0 / (1.0 + std::exp(-std::clamp(v, -100.0, 100.0))); }
-
 // The anchor centres of the short-range detector, in 0…1 of its input: two per cell of the
 // 16 × 16 grid, then six per cell of the 8 × 8 grid.
 const std::vector<Point>& anchors() {
-    static const std::vector<Point> all = [] {
-        std::vector<Point> a;
-        for (const auto& [cells, perCell] : {std::pair{16, 2}, std::pair{8, 6}})
-            for (int y = 0; y < cells; ++y)
-                for (int x = 0; x < cells; ++x)
-                    for (int k = 0; k < perCell; ++k) a.push_back({(x + 0.5) / cells, (y + 0.5) / cells});
-        return a;
-    }();
+    static const std::vector<Point> all = ownDetectorAnchors({std::pair{16, 2}, std::pair{8, 6}});
     return all;
 }
 
@@ -100,7 +92,7 @@ std::vector<OwnFaceDetection> ownFaceDetections(const std::vector<float>& regres
         return Point{(u * side - letterbox.xOffset) / letterbox.scale, (v * side - letterbox.yOffset) / letterbox.scale};
     };
     for (int i = 0; i < kOwnFaceDetectionAnchors; ++i) {
-        const double score = sigmoid(classificators[std::size_t(i)]);
+        const double score = ownDetectorScore(classificators[std::size_t(i)]);
         if (!(score >= kMinimumScore)) continue;
         const float* r = &regressors[std::size_t(i) * 16];
         const Point a = anchors()[std::size_t(i)];
@@ -165,7 +157,7 @@ std::vector<std::vector<Point>> ownFaceMeshes(OwnAIEngine& engine, const OwnRGBA
         const std::vector<float>& flag = result.at("face_flag").values;
         if (points.size() != std::size_t(kOwnFaceMeshPoints) * 3 || flag.size() != 1)
             throw OwnAIError(OwnAIError::Case::invalidModel);
-        if (sigmoid(flag[0]) < 0.5) continue;
+        if (ownDetectorScore(flag[0]) < 0.5) continue;
         std::vector<Point> mesh;
         mesh.reserve(kOwnFaceMeshPoints);
         for (int i = 0; i < kOwnFaceMeshPoints; ++i) mesh.push_back(window.picturePoint(points[std::size_t(i) * 3], points[std::size_t(i) * 3 + 1]));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "LocalAI/OwnAIError.hpp"
+#include "LocalAI/OwnDetectorAnchors.hpp"
 
 namespace kavri {
 
@@ -20,20 +21,11 @@ constexpr double kAreaWidening = 1.25;
 // this order while nobody is found.
 constexpr double kFurtherViews[] = {0.4, 0.3};
 
-double sigmoid(double v) { return 1.0 / (1.0 + std::exp(-std::clamp(v, -100.0, 100.0))); }
-
 // The anchor centres, in 0…1 of the input: two per cell of the 28 × 28 grid (stride 8), two per
 // cell of the 14 × 14 grid (stride 16), then six per cell of the 7 × 7 grid (three layers of
 // stride 32 merged into one grid).
 const std::vector<Point>& anchors() {
-    static const std::vector<Point> all = [] {
-        std::vector<Point> a;
-        for (const auto& [cells, perCell] : {std::pair{28, 2}, std::pair{14, 2}, std::pair{7, 6}})
-            for (int y = 0; y < cells; ++y)
-                for (int x = 0; x < cells; ++x)
-                    for (int k = 0; k < perCell; ++k) a.push_back({(x + 0.5) / cells, (y + 0.5) / cells});
-        return a;
-    }();
+    static const std::vector<Point> all = ownDetectorAnchors({std::pair{28, 2}, std::pair{14, 2}, std::pair{7, 6}});
     return all;
 }
 
@@ -87,7 +79,7 @@ std::vector<OwnPersonDetection> ownPersonDetections(const std::vector<float>& re
         return Point{(u * side - box.xOffset) / box.scale, (v * side - box.yOffset) / box.scale};
     };
     for (int i = 0; i < kOwnPoseDetectionAnchors; ++i) {
-        const double score = sigmoid(classificators[std::size_t(i)]);
+        const double score = ownDetectorScore(classificators[std::size_t(i)]);
         if (!(score >= kMinimumScore)) continue;
         const float* r = &regressors[std::size_t(i) * 12];
         const Point a = anchors()[std::size_t(i)];
