@@ -57,6 +57,19 @@ constexpr std::size_t kSpareFrames = 48;
 
 bool isHEVC(VideoCodec c) { return c == VideoCodec::hevc || c == VideoCodec::hevcMain10; }
 
+// libx264's AVX-512 routines read memory the encoder has not written, so on processors that have
+// them its choices, and the file's bytes, follow whatever the heap held before: the same pictures
+// could give another file. On such a processor the encoder keeps to the sets up to AVX2 (which it
+// also has, with fast SSE2), where the same pictures always give the same file.
+const char* h264InstructionSets() {
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+        __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512vl"))
+        return "asm=SSE2Fast,AVX2";
+#endif
+    return nullptr;
+}
+
 std::string isoTime(const Date& date) {
     const double unix = date.unixSeconds();
     const std::time_t whole = static_cast<std::time_t>(std::floor(unix));
@@ -222,7 +235,10 @@ struct FFmpegMovieWriter::Impl {
         } else {
             av_opt_set(c->priv_data, "profile", "standard", 0);
         }
-        if (settings.codec == VideoCodec::h264) av_opt_set(c->priv_data, "profile", "high", 0);
+        if (settings.codec == VideoCodec::h264) {
+            av_opt_set(c->priv_data, "profile", "high", 0);
+            if (const char* sets = h264InstructionSets()) av_opt_set(c->priv_data, "x264-params", sets, 0);
+        }
         if (isHEVC(settings.codec)) av_opt_set(c->priv_data, "x265-params", "log-level=error", 0);
         int rc = avcodec_open2(c, codec, nullptr);
         if (rc < 0) throw MediaError(MediaErrorKind::encoderUnavailable, ffmpeg::errorText(rc));

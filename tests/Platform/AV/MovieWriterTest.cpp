@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <regex>
 #include <thread>
 
@@ -96,11 +98,13 @@ void writePaced(const std::string& path, const MovieWriterSettings& s, std::int6
 }  // namespace
 
 // Pictures are encoded on a thread of their own while the caller goes on; however the caller
-// paces frames and sound, the file holds the same bytes (so no picture is changed or lost while
-// the encoder still reads it, and packets interleave by time alone).
+// paces frames and sound, and whatever the memory the encoder is given held before, the file holds
+// the same bytes (so no picture is changed or lost while the encoder still reads it, packets
+// interleave by time alone, and nothing the encoder has not written steers its choices).
 TEST(MovieWriter, WritesTheSameFileHoweverTheCallerPacesFramesAndSound) {
     kavri::testing::TempFolder folder;
     struct Case { VideoCodec codec; MovieContainer container; bool fastStart; };
+    struct Run { Pace pace; int heapFill; };  // the byte fresh heap memory holds, 0 for as it comes
     int n = 0;
     for (const Case& c : {Case{VideoCodec::h264, MovieContainer::mp4, true}, Case{VideoCodec::proRes422, MovieContainer::mov, false}}) {
         SCOPED_TRACE(c.codec == VideoCodec::h264 ? "H.264" : "ProRes 422");
@@ -113,9 +117,12 @@ TEST(MovieWriter, WritesTheSameFileHoweverTheCallerPacesFramesAndSound) {
         s.bitRate = 4'000'000;
         s.audio = AudioWriterSettings{};
         std::vector<std::string> files;
-        for (Pace pace : {Pace::soundAfterEachFrame, Pace::soundBeforeEachFrame, Pace::allFramesThenSound}) {
+        for (const Run& run : {Run{Pace::soundAfterEachFrame, 0}, Run{Pace::soundBeforeEachFrame, 0}, Run{Pace::allFramesThenSound, 0},
+                               Run{Pace::soundAfterEachFrame, 0x5A}, Run{Pace::soundAfterEachFrame, 0xA5}}) {
             files.push_back(folder.file("paced" + std::to_string(n++) + (c.container == MovieContainer::mov ? ".mov" : ".mp4")));
-            writePaced(files.back(), s, 45, pace);
+            mallopt(M_PERTURB, run.heapFill);
+            writePaced(files.back(), s, 45, run.pace);
+            mallopt(M_PERTURB, 0);
         }
         const std::string first = kavri::testing::readFileText(files[0]);
         EXPECT_GT(first.size(), 10'000u);
