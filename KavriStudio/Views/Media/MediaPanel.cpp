@@ -41,7 +41,6 @@ constexpr const char* kImportOrderTitles[] = {"이름 오름차순", "선택 순
 
 QColor offlineOrange() { return QColor(255, 149, 0); }
 
-
 MediaPanel::CullingSheetMaker& cullingSheetMakerSlot() {
     static MediaPanel::CullingSheetMaker maker;
     return maker;
