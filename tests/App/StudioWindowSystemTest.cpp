@@ -581,6 +581,43 @@ TEST(StudioWindowServices, OpenPanelsStartAtHomeThenWhereTheLastChoiceWasWithThe
     EXPECT_EQ(standsOn, window.windowHandle()) << "without a sheet, on the editor window";
 }
 
+// Opening and saving alike: a panel stands on the sheet in front of the window that asks, never
+// on another window's sheet.
+TEST(StudioWindowServices, FilePanelsStandOnTheSheetInFrontOfTheAskingWindow) {
+    QWidget window, other;
+    window.resize(1000, 760);
+    other.resize(600, 400);
+    window.show();
+    other.show();
+    StudioWindowServices services([&] { return &window; });
+    QDialog sheet(&window), otherSheet(&other);
+    for (QDialog* s : {&sheet, &otherSheet}) {
+        s->setWindowModality(Qt::WindowModal);
+        s->resize(500, 400);
+    }
+    struct Case { QDialog* shown; bool save; QWidget* standsOn; const char* why; };
+    for (const Case& c : {Case{&sheet, false, &sheet, "open, from the window's sheet"},
+                          Case{&sheet, true, &sheet, "save, from the window's sheet"},
+                          Case{nullptr, false, &window, "open, no sheet"},
+                          Case{&otherSheet, true, &window, "save, while another window has a sheet"}}) {
+        SCOPED_TRACE(c.why);
+        if (c.shown) c.shown->show();
+        QApplication::processEvents();
+        const QWindow* standsOn = nullptr;
+        QTimer::singleShot(0, &window, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) dialog = window.findChild<QFileDialog*>();
+            ASSERT_NE(dialog, nullptr);
+            standsOn = dialog->windowHandle() ? dialog->windowHandle()->transientParent() : nullptr;
+            dialog->reject();
+        });
+        if (c.save) services.runSavePanel(SavePanelOptions{});
+        else services.runOpenPanel(OpenPanelOptions{});
+        EXPECT_EQ(standsOn, c.standsOn->windowHandle());
+        if (c.shown) c.shown->hide();
+    }
+}
+
 TEST(StudioWindowSystem, TheTimelinePlacementMenuMarksTheCurrentPlacement) {
     Shell s;
     StudioWindowView& w = s.startEditing(makeThreeClipProject());
