@@ -56,6 +56,8 @@ packages=(
   stress
   # a command line's own peak memory, apart from the benchmark that starts it
   time
+  # a window manager and typed keys on the virtual display, to try keyboard focus as a user meets it
+  openbox xdotool
 )
 
 missing=()

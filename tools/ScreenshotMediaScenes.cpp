@@ -151,7 +151,7 @@ void addMediaScenes(std::vector<Step>& steps, StudioStore& store, const Shot& sh
     for (int wait = 0; wait < 4; ++wait) steps.push_back([] {});
     steps.push_back(shot("media-import-damaged.png"));
     steps.push_back([&store] { store.error = std::nullopt; });
-    // A file moved away after its import: the row's name stays whole beside the offline mark.
+    // A file moved away after its import: the row's name takes its two lines beside the offline mark.
     steps.push_back([&store] {
         StudioProject project = *store.project;
         MediaAsset moved;

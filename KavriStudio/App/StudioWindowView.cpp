@@ -269,6 +269,16 @@ void rememberPanelFolder(QString& lastFolder, const QStringList& chosen, bool fo
     lastFolder = folders && first.isDir() ? first.absoluteFilePath() : first.absolutePath();
 }
 
+// A panel asked for from a sheet belongs to the sheet. Made for the editor window beside it, the
+// window manager hands the keyboard back to that window, which the panel blocks, and typed keys
+// are lost.
+QWidget* panelOwner(QWidget* window) {
+    QWidget* modal = QApplication::activeModalWidget();
+    for (QWidget* w = modal; w && window; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        if (w == window) return modal;
+    return window;
+}
+
 // A typed name is the quickest road to a file: the name field takes the keyboard once the panel
 // shows, also when a sheet under it had it.
 void focusNameOnceShown(QFileDialog& dialog) {
@@ -329,7 +339,7 @@ QStringList StudioWindowServices::contentTypeFilters(const std::vector<std::stri
 }
 
 std::vector<std::filesystem::path> StudioWindowServices::runOpenPanel(const OpenPanelOptions& options) {
-    QFileDialog dialog(window_(), options.message.empty() ? QStringLiteral("열기") : toQString(options.message));
+    QFileDialog dialog(panelOwner(window_()), options.message.empty() ? QStringLiteral("열기") : toQString(options.message));
     useKoreanFileList(dialog);
     dialog.setDirectory(panelStartFolder(*lastFolder_));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -350,7 +360,7 @@ std::vector<std::filesystem::path> StudioWindowServices::runOpenPanel(const Open
 }
 
 std::optional<std::filesystem::path> StudioWindowServices::runSavePanel(const SavePanelOptions& options) {
-    QFileDialog dialog(window_(), QStringLiteral("저장"));
+    QFileDialog dialog(panelOwner(window_()), QStringLiteral("저장"));
     useKoreanFileList(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -524,7 +524,7 @@ std::vector<std::filesystem::path> runOpenPanelAndChoose(StudioWindowServices& s
 // Qt's dialog would open in the process's working folder and with the keyboard in its list; the
 // panels open at the user's home, then where the last choice was, ready to take a typed name,
 // and with room for the Korean dates.
-TEST(StudioWindowServices, OpenPanelsStartAtHomeThenWhereTheLastChoiceWasWithTheNameFieldFocused) {
+TEST(StudioWindowServices, OpenPanelsStartAtHomeThenWhereTheLastChoiceWasWithTheNameFieldFocusedOnTheAskingSheet) {
     testing::TemporaryFolder files;
     std::filesystem::create_directories(files / "자막");
     const std::filesystem::path subtitle = files.write("자막/인터뷰.srt", "1\n00:00:00,000 --> 00:00:01,000\n안녕\n");
@@ -548,10 +548,12 @@ TEST(StudioWindowServices, OpenPanelsStartAtHomeThenWhereTheLastChoiceWasWithThe
     QApplication::processEvents();
 
     QString shownFolder, focused, focusedInApplication;
+    const QWindow* standsOn = nullptr;
     int dateColumn = 0;
     QFontMetrics dates{QFont()};
     auto look = [&](QFileDialog& dialog) {
         shownFolder = QDir(dialog.directory()).absolutePath();
+        standsOn = dialog.windowHandle() ? dialog.windowHandle()->transientParent() : nullptr;
         QApplication::processEvents();
         focused = dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString();
         focusedInApplication = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
@@ -564,6 +566,9 @@ TEST(StudioWindowServices, OpenPanelsStartAtHomeThenWhereTheLastChoiceWasWithThe
     EXPECT_EQ(shownFolder, QDir::homePath()) << "the first panel opens at home";
     EXPECT_EQ(focused, QStringLiteral("fileNameEdit"));
     EXPECT_EQ(focusedInApplication, QStringLiteral("fileNameEdit")) << "typing goes to the panel, not the sheet";
+    // The window manager gives the keyboard back along this link: to the editor window, which the
+    // panel blocks, when the panel stands on it rather than on the sheet.
+    EXPECT_EQ(standsOn, sheet.windowHandle()) << "the panel stands on the sheet that asked for it";
     const QString widestDate = QStringLiteral("2026. 12. 28. 오후 12:59");  // as the list writes dates
     EXPECT_GE(dateColumn, dates.horizontalAdvance(widestDate) + 8) << "the date column shows " << widestDate.toStdString() << " whole";
     ASSERT_EQ(chosen, std::vector<std::filesystem::path>{subtitle});
@@ -573,6 +578,44 @@ TEST(StudioWindowServices, OpenPanelsStartAtHomeThenWhereTheLastChoiceWasWithThe
     EXPECT_EQ(shownFolder, QDir(QString::fromStdString((files / "자막").string())).absolutePath())
         << "the import opens where the last file was chosen";
     EXPECT_EQ(focused, QStringLiteral("fileNameEdit"));
+    EXPECT_EQ(standsOn, window.windowHandle()) << "without a sheet, on the editor window";
+}
+
+// Opening and saving alike: a panel stands on the sheet in front of the window that asks, never
+// on another window's sheet.
+TEST(StudioWindowServices, FilePanelsStandOnTheSheetInFrontOfTheAskingWindow) {
+    QWidget window, other;
+    window.resize(1000, 760);
+    other.resize(600, 400);
+    window.show();
+    other.show();
+    StudioWindowServices services([&] { return &window; });
+    QDialog sheet(&window), otherSheet(&other);
+    for (QDialog* s : {&sheet, &otherSheet}) {
+        s->setWindowModality(Qt::WindowModal);
+        s->resize(500, 400);
+    }
+    struct Case { QDialog* shown; bool save; QWidget* standsOn; const char* why; };
+    for (const Case& c : {Case{&sheet, false, &sheet, "open, from the window's sheet"},
+                          Case{&sheet, true, &sheet, "save, from the window's sheet"},
+                          Case{nullptr, false, &window, "open, no sheet"},
+                          Case{&otherSheet, true, &window, "save, while another window has a sheet"}}) {
+        SCOPED_TRACE(c.why);
+        if (c.shown) c.shown->show();
+        QApplication::processEvents();
+        const QWindow* standsOn = nullptr;
+        QTimer::singleShot(0, &window, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) dialog = window.findChild<QFileDialog*>();
+            ASSERT_NE(dialog, nullptr);
+            standsOn = dialog->windowHandle() ? dialog->windowHandle()->transientParent() : nullptr;
+            dialog->reject();
+        });
+        if (c.save) services.runSavePanel(SavePanelOptions{});
+        else services.runOpenPanel(OpenPanelOptions{});
+        EXPECT_EQ(standsOn, c.standsOn->windowHandle());
+        if (c.shown) c.shown->hide();
+    }
 }
 
 TEST(StudioWindowSystem, TheTimelinePlacementMenuMarksTheCurrentPlacement) {

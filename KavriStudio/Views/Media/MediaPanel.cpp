@@ -5,6 +5,7 @@
 #include <QActionGroup>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
+#include <QToolTip>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -105,14 +108,12 @@ void MediaThumbnailView::paintEvent(QPaintEvent*) {
 
 // One row.
 
-QStringList mediaNameLines(const QString& name, const QFont& font, int width) {
-    if (width <= 0 || name.isEmpty()) return {name};
-    const QFontMetrics metrics(font);
-    if (metrics.horizontalAdvance(name) <= width) return {name};
-    // The name breaks only between its words: after a space, "_" or "-", after an inner ".",
-    // before "(" or "[". The extension stays with the word it ends ("tomove" / ".mp4" reads as
-    // two names). The last break whose first line fits wins; a name with none that fits stays on
-    // one line.
+namespace {
+
+// The last place between words where the name can break with its first line in `width`: after a
+// space, "_" or "-", after an inner ".", before "(" or "[". The extension stays with the word it
+// ends ("tomove" / ".mp4" reads as two names). -1 when the first word alone is too wide.
+qsizetype lastWordBreakThatFits(const QString& name, const QFontMetrics& metrics, int width) {
     const qsizetype extensionDot = name.lastIndexOf(QLatin1Char('.'));
     qsizetype breakAt = -1;
     for (qsizetype i = 1; i < name.size(); ++i) {
@@ -124,52 +125,85 @@ QStringList mediaNameLines(const QString& name, const QFont& font, int width) {
         if (metrics.horizontalAdvance(name.left(i).trimmed()) > width) break;
         breakAt = i;
     }
-    if (breakAt < 0) return {metrics.elidedText(name, Qt::ElideMiddle, width)};
-    return {name.left(breakAt).trimmed(), metrics.elidedText(name.mid(breakAt).trimmed(), Qt::ElideMiddle, width)};
+    return breakAt;
 }
 
-namespace {
-
-// An asset's name in at most two lines, broken only between its words, so that a narrow list
-// never pushes the row's mark out of view. The file extension never starts a line, and a name
-// too long for them loses its middle, not its extension.
-class MediaNameLabel final : public QLabel {
-public:
-    using QLabel::QLabel;
-
-    QSize minimumSizeHint() const override { return {0, lineHeight()}; }
-    QSize sizeHint() const override { return {QLabel::sizeHint().width(), lineHeight() * lineCount(width())}; }
-
-    // The lines as drawn at the label's width.
-    QStringList shownLines() const { return linesAt(width()); }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        const int height = lineHeight() * lineCount(width());
-        if (minimumHeight() != height) setMinimumHeight(height);
+// The last character boundary that fills the first line of a word too wide for it. While the
+// extension fits on a line it goes to the second line whole, after at least one character of the
+// stem, so that the line never starts with the bare extension. 0 when not one character fits.
+qsizetype lastCharacterBreakThatFits(const QString& name, const QFontMetrics& metrics, int width) {
+    const qsizetype extensionDot = name.lastIndexOf(QLatin1Char('.'));
+    const bool keepsExtension = extensionDot > 0 && metrics.horizontalAdvance(name.mid(extensionDot)) <= width;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
+    qsizetype breakAt = 0;
+    for (qsizetype at = characters.toNextBoundary(); at > 0 && at < name.size(); at = characters.toNextBoundary()) {
+        if (keepsExtension && at >= extensionDot) break;
+        if (metrics.horizontalAdvance(name.left(at)) > width) break;
+        breakAt = at;
     }
+    return breakAt;
+}
 
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(palette().color(QPalette::WindowText));
-        const QFontMetrics metrics(font());
-        int y = 0;
-        for (const QString& line : shownLines()) {
-            p.drawText(QPoint(0, y + metrics.ascent()), line);
-            y += lineHeight();
-        }
+// The last line as it fits in `width`: what is too long loses its end before the extension, which
+// stays whole while it fits with the "…" ("가족 여….mp4"); otherwise the middle goes.
+QString lastLineKeepingTheExtension(const QString& rest, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(rest) <= width) return rest;
+    const qsizetype extensionDot = rest.lastIndexOf(QLatin1Char('.'));
+    if (extensionDot > 0) {
+        const QString extension = rest.mid(extensionDot);
+        const int room = width - metrics.horizontalAdvance(extension);
+        const QString stem = metrics.elidedText(rest.left(extensionDot), Qt::ElideRight, room);
+        if (room > 0 && stem.size() > 1) return stem + extension;
     }
-
-private:
-    QStringList linesAt(int width) const { return mediaNameLines(text(), font(), width); }
-
-    int lineHeight() const { return QFontMetrics(font()).lineSpacing(); }
-    int lineCount(int width) const { return static_cast<int>(linesAt(width).size()); }
-};
+    return metrics.elidedText(rest, Qt::ElideMiddle, width);
+}
 
 }  // namespace
+
+QStringList mediaNameLines(const QString& name, const QFont& font, int width) {
+    if (width <= 0 || name.isEmpty()) return {name};
+    const QFontMetrics metrics(font);
+    if (metrics.horizontalAdvance(name) <= width) return {name};
+    qsizetype breakAt = lastWordBreakThatFits(name, metrics, width);
+    if (breakAt < 0) breakAt = lastCharacterBreakThatFits(name, metrics, width);
+    if (breakAt <= 0) return {metrics.elidedText(name, Qt::ElideMiddle, width)};
+    return {name.left(breakAt).trimmed(), lastLineKeepingTheExtension(name.mid(breakAt).trimmed(), metrics, width)};
+}
+
+bool mediaNameIsCut(const QString& name, const QStringList& lines) {
+    // A break drops only the spaces around it.
+    return lines.join(QString()).remove(u' ') != QString(name).remove(u' ');
+}
+
+QSize MediaNameLabel::minimumSizeHint() const { return {0, lineHeight()}; }
+
+QSize MediaNameLabel::sizeHint() const { return {QLabel::sizeHint().width(), lineHeight() * lineCount(width())}; }
+
+QStringList MediaNameLabel::shownLines() const { return linesAt(width()); }
+
+void MediaNameLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    const int height = lineHeight() * lineCount(width());
+    if (minimumHeight() != height) setMinimumHeight(height);
+}
+
+void MediaNameLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    const QFontMetrics metrics(font());
+    int y = 0;
+    for (const QString& line : shownLines()) {
+        p.drawText(QPoint(0, y + metrics.ascent()), line);
+        y += lineHeight();
+    }
+}
+
+QStringList MediaNameLabel::linesAt(int width) const { return mediaNameLines(text(), font(), width); }
+
+int MediaNameLabel::lineHeight() const { return QFontMetrics(font()).lineSpacing(); }
+
+int MediaNameLabel::lineCount(int width) const { return static_cast<int>(linesAt(width).size()); }
 
 MediaRowView::MediaRowView(const MediaAsset& asset, QWidget* parent) : QWidget(parent), asset_(asset) {
     auto* row = new QHBoxLayout(this);
@@ -197,6 +231,18 @@ MediaRowView::MediaRowView(const MediaAsset& asset, QWidget* parent) : QWidget(p
     row->addWidget(offlineMark_, 0, Qt::AlignVCenter);
     drag_ = new MediaDragSourceView(this);
     drag_->raise();
+    drag_->installEventFilter(this);
+}
+
+// A row whose name is cut gives the whole name above the drag layer's own tooltip.
+bool MediaRowView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != drag_ || event->type() != QEvent::ToolTip) return QWidget::eventFilter(watched, event);
+    const QString name = toQString(asset_.name);
+    if (!mediaNameIsCut(name, name_->shownLines())) return false;
+    const QString tip = QStringLiteral("<p style='white-space:pre'>%1<br>%2</p>")
+                            .arg(name.toHtmlEscaped(), QString::fromUtf8(MediaDragSourceView::kToolTip).toHtmlEscaped());
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, drag_);
+    return true;
 }
 
 void MediaRowView::setSelected(bool selected) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QLabel>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -20,7 +21,6 @@
 #include "Platform/Dispatch/Task.hpp"
 #include "Platform/Foundation/Signal.hpp"
 
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -33,9 +33,33 @@ class StudioStore;
 class MediaDragSourceView;
 
 // An asset's name as its row shows it in `width` pixels: one line when it fits, else two, broken
-// between words and never before the extension, the second line losing its middle when the rest
-// is still too long; a name with no word break that fits keeps one line with its middle cut.
+// between words and never before the extension; a first word too wide for the line breaks
+// between its characters, keeping the extension whole on the second line while it fits there.
+// When the rest is still too long, the second line loses its end before the extension.
 QStringList mediaNameLines(const QString& name, const QFont& font, int width);
+// Whether those lines leave out part of the name.
+bool mediaNameIsCut(const QString& name, const QStringList& lines);
+
+// An asset's name in at most two lines, so that a narrow list never pushes the row's mark out of
+// view.
+class MediaNameLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+    // The lines as drawn at the label's width.
+    QStringList shownLines() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QStringList linesAt(int width) const;
+    int lineHeight() const;
+    int lineCount(int width) const;
+};
 
 // The picture cell of a media row: the file's thumbnail from the shared thumbnail service, or the
 // kind's symbol (a waveform for sound, which has no picture) while there is none.
@@ -68,19 +92,20 @@ public:
     bool isOffline() const { return offline_; }
     MediaDragSourceView* dragLayer() const { return drag_; }
     MediaThumbnailView* thumbnail() const { return thumbnail_; }
-    QLabel* nameLabel() const { return name_; }
+    MediaNameLabel* nameLabel() const { return name_; }
     QLabel* detailLabel() const { return detail_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     MediaAsset asset_;
     bool selected_ = false;
     bool offline_ = false;
     MediaThumbnailView* thumbnail_;
-    QLabel* name_;
+    MediaNameLabel* name_;
     QLabel* detail_;
     QWidget* offlineMark_;
     MediaDragSourceView* drag_;

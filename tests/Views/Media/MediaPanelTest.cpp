@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QMouseEvent>
 #include <QToolButton>
 
@@ -14,6 +16,7 @@
 #include "PointerInput.hpp"
 #include "Views/Media/MediaDragSourceView.hpp"
 #include "Views/Media/MediaPanel.hpp"
+#include "Views/Media/MediaSidebarView.hpp"
 #include "MediaViewHarness.hpp"
 
 namespace kavri::test {
@@ -54,7 +57,7 @@ struct Library : MediaViewHarness {
     }
 };
 
-TEST(MediaNameLines, BreaksBetweenWordsKeepsTheExtensionWholeAndCutsTheMiddleOfLongNames) {
+TEST(MediaNameLines, BreaksBetweenWordsThenCharactersKeepsTheExtensionWholeAndCutsTheMiddleOfLongNames) {
     const QFont font = studioFont(12);
     const QFontMetrics metrics(font);
     const QString name = QStringLiteral("배경음악_잔잔한.wav");
@@ -68,14 +71,22 @@ TEST(MediaNameLines, BreaksBetweenWordsKeepsTheExtensionWholeAndCutsTheMiddleOfL
     // Beside the offline mark: room for the stem, not for its extension.
     const QString stem = QStringLiteral("tomove.mp4");
     const int besideMark = metrics.horizontalAdvance(QStringLiteral("tomove.m"));
+    // The rest of a name on the last line: whole when it fits, else its end gives way to "…"
+    // before the extension.
+    const auto cutBeforeExtension = [&](const QString& stem, const QString& extension, int width) {
+        if (metrics.horizontalAdvance(stem + extension) <= width) return stem + extension;
+        return metrics.elidedText(stem, Qt::ElideRight, width - metrics.horizontalAdvance(extension)) + extension;
+    };
     struct Case { QString name; int width; QStringList expected; const char* why; };
     const Case cases[] = {
         {name, fits, {name}, "fits on one line"},
         {name, tight, {QStringLiteral("배경음악_"), QStringLiteral("잔잔한.wav")}, "the extension stays with its word"},
-        {stem, besideMark, {metrics.elidedText(stem, Qt::ElideMiddle, besideMark)}, "one word and its extension: one line"},
-        {words, twoWords, {QStringLiteral("여름 휴가_"), metrics.elidedText(QStringLiteral("바닷가 영상.mp4"), Qt::ElideMiddle, twoWords)},
+        {stem, besideMark, {QStringLiteral("tomov"), QStringLiteral("e.mp4")},
+         "one word too wide: broken between its characters, never before the bare extension"},
+        {words, twoWords, {QStringLiteral("여름 휴가_"), cutBeforeExtension(QStringLiteral("바닷가 영상"), QStringLiteral(".mp4"), twoWords)},
          "breaks after the last word that fits"},
-        {oneWord, narrow, {metrics.elidedText(oneWord, Qt::ElideMiddle, narrow)}, "no word break fits: one line, cut in the middle"},
+        {oneWord, narrow, {QStringLiteral("여름휴가바닷"), cutBeforeExtension(QStringLiteral("가영상"), QStringLiteral(".mp4"), narrow)},
+         "no word break fits: the characters that fit, then the rest with its extension"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -184,6 +195,64 @@ TEST(MediaPanel, MarksFilesThatCannotBeReadAsOffline) {
     panel.raiseFileCheckRevision();
     ASSERT_TRUE(h.settleUntil([&] { return !panel.isCheckingFiles(); }));
     EXPECT_TRUE(rowNames(panel).empty()) << "the file came back";
+}
+
+// The list at its default width leaves a name about 55 pixels beside the offline mark: a name
+// too wide for one line takes the second before anything is cut, and a row that still cuts it
+// gives the whole name, as typed, in its tooltip (asked of the drag layer, which covers the row).
+TEST(MediaPanel, OfflineRowsAtTheDefaultWidthShowTheNameOnItsTwoLines) {
+    MediaViewHarness h;
+    struct Case { QString name; bool whole; const char* why; };
+    const Case cases[] = {
+        {QStringLiteral("a.mp4"), true, "short: one line"},
+        {QStringLiteral("tomove.mp4"), true, "one word too wide for a line: both lines, nothing cut"},
+        {QStringLiteral("제주도 가족 여행 브이로그 최종 편집본.mp4"), false, "long Korean name: broken after a word, then cut"},
+        {QStringLiteral("DJI0001longflightoverthecoast.mov"), false, "long name without spaces: a full first line, then cut"},
+        {QStringLiteral("<b>굵게 강조한 긴 이름</b>.mov"), false, "a long name that looks like markup: its tooltip shows it as typed"},
+    };
+    StudioProject p;
+    p.workspace = Workspace::video;
+    for (const Case& c : cases)
+        p.assets.push_back(assetNamed(c.name.toStdString(), MediaKind::video, (h.folder / "moved away" / "file").string()));
+    h.open(p);
+    MediaSidebarView sidebar(h.store, new QWidget);
+    sidebar.resize(900, 600);
+    sidebar.show();
+    ASSERT_EQ(sidebar.panel()->width(), static_cast<int>(MediaSidebarView::kDefaultWidth));
+    MediaPanel& panel = *sidebar.panel();
+    panel.raiseFileCheckRevision();
+    ASSERT_TRUE(h.settleUntil([&] { return !panel.isCheckingFiles(); }));
+    QApplication::processEvents();
+    ASSERT_EQ(panel.rows().size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.why);
+        MediaRowView& row = *panel.rows()[i];
+        ASSERT_TRUE(row.isOffline());
+        const MediaNameLabel& label = *row.nameLabel();
+        const QStringList lines = label.shownLines();
+        SCOPED_TRACE(lines.join(u'|').toStdString());
+        const QFontMetrics metrics(label.font());
+        const QString extension = c.name.mid(c.name.lastIndexOf(u'.'));
+        ASSERT_FALSE(lines.isEmpty());
+        ASSERT_LE(lines.size(), 2);
+        for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), label.width());
+        EXPECT_TRUE(c.name.startsWith(lines.front())) << "the first line is the name's beginning, whole";
+        EXPECT_TRUE(lines.back().endsWith(extension)) << "the extension stays in view";
+        EXPECT_NE(lines.back(), extension) << "the extension never stands alone";
+        if (c.whole) {
+            EXPECT_EQ(lines.join(QString()).remove(u' '), QString(c.name).remove(u' '));
+        } else {
+            EXPECT_EQ(lines.size(), 2) << "both lines are used before the name is cut";
+            EXPECT_TRUE(lines.back().contains(u'…'));
+        }
+        QHelpEvent help(QEvent::ToolTip, QPoint(20, 20), row.dragLayer()->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(row.dragLayer(), &help);
+        const QString dragTip = QString::fromUtf8(MediaDragSourceView::kToolTip);
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), c.whole ? dragTip : c.name + u'\n' + dragTip)
+            << "the whole name, as typed, above the drag layer's own tip when the row cuts it";
+        QToolTip::hideText();
+    }
 }
 
 TEST(MediaPanel, AsksForThumbnailsOnlyForTheRowsInView) {
