@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Store/StoreImageServices.hpp"
 #include "StoreHarness.hpp"
 
 namespace kavri::test {
