@@ -29,14 +29,15 @@ std::shared_ptr<kavri::dispatch::ManualMainQueue> mainQueue;
 std::shared_ptr<PlayerItem> makeItem() {
     auto c = std::make_shared<Composition>();
     const MediaTimeRange whole = MediaTimeRange::fromSeconds(0, 5);
-    const TrackID a = c->addMutableTrack(MediaType::video)->trackID();
-    c->mutableTrack(a)->insertTimeRange(whole, sourceTrack(pathA, MediaType::video), MediaTime::zero());
-    const TrackID b = c->addMutableTrack(MediaType::video)->trackID();
-    c->mutableTrack(b)->insertTimeRange(whole, sourceTrack(pathB, MediaType::video), MediaTime::zero());
+    CompositionTrack* first = c->addMutableTrack(MediaType::video);
+    first->insertTimeRange(whole, kavri::testing::sourceTrack(pathA, MediaType::video), MediaTime::zero());
+    CompositionTrack* second = c->addMutableTrack(MediaType::video);
+    second->insertTimeRange(whole, kavri::testing::sourceTrack(pathB, MediaType::video), MediaTime::zero());
+    const TrackID a = first->trackID(), b = second->trackID();
     AudioMix mix;
     for (const std::string& path : {pathA, pathB}) {
         CompositionTrack* t = c->addMutableTrack(MediaType::audio);
-        t->insertTimeRange(sourceTrack(path, MediaType::audio).timeRange.intersection(whole), sourceTrack(path, MediaType::audio),
+        t->insertTimeRange(kavri::testing::sourceTrack(path, MediaType::audio).timeRange.intersection(whole), kavri::testing::sourceTrack(path, MediaType::audio),
                            MediaTime::zero());
         mix.inputParameters.emplace_back(t->trackID());
         mix.inputParameters.back().setVolumeRamp(1, 0.5f, whole);
@@ -74,7 +75,7 @@ void BM_PlayTwoTrackComposition(benchmark::State& state) {
         Player player(PlayerOptions{std::make_shared<NullSoundOutput>(std::make_shared<SteppingPlaybackClock>()), sink});
         player.replaceCurrentItem(makeItem());
         bool ready = false;
-        player.seek(MediaTime::zero(), [&](bool) { ready = true; });
+        player.seek(MediaTime::zero(), MediaTime::zero(), MediaTime::zero(), [&](bool) { ready = true; });
         kavri::bench::drainUntil(*mainQueue, [&] { return ready; });
         bool ended = false;
         player.setPlayedToEndHandler([&] { ended = true; });
@@ -120,7 +121,7 @@ void BM_ExactSeekWhilePaused(benchmark::State& state) {
         for (const MediaTime& t : seekTimes()) {
             bool done = false;
             auto start = std::chrono::steady_clock::now();
-            player.seek(t, [&](bool) { done = true; });
+            player.seek(t, MediaTime::zero(), MediaTime::zero(), [&](bool) { done = true; });
             kavri::bench::drainUntil(*mainQueue, [&] { return done; });
             latencies.push_back(kavri::bench::secondsSince(start));
             total += latencies.back();
@@ -155,12 +156,12 @@ void BM_StepBackWhilePaused(benchmark::State& state) {
         double total = 0;
         for (const MediaTime& start : stepBackStarts()) {
             bool done = false;
-            player.seek(start, [&](bool) { done = true; });
+            player.seek(start, MediaTime::zero(), MediaTime::zero(), [&](bool) { done = true; });
             kavri::bench::drainUntil(*mainQueue, [&] { return done; });
             for (int step = 1; step <= kStepsBack; ++step) {
                 done = false;
                 auto begin = std::chrono::steady_clock::now();
-                player.seek(start - MediaTime(step, 30), [&](bool) { done = true; });
+                player.seek(start - MediaTime(step, 30), MediaTime::zero(), MediaTime::zero(), [&](bool) { done = true; });
                 kavri::bench::drainUntil(*mainQueue, [&] { return done; });
                 latencies.push_back(kavri::bench::secondsSince(begin));
                 total += latencies.back();

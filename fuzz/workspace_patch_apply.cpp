@@ -45,7 +45,8 @@ patch::KeyPaths protectedPaths(const kavri::Json& json) {
 std::optional<StudioProject> applied(const StudioProject& from, const StudioProject& to, const StudioProject& current,
                                      const patch::KeyPaths& paths) {
     try {
-        return patch::apply(from, to, current, paths);
+        patch::ElementValues elements;
+        return patch::apply(from, to, current, paths, elements);
     } catch (const kavri::UserFacingError&) {
         return std::nullopt;
     }

@@ -975,15 +975,6 @@ std::shared_ptr<const AdvancedColorEngine::CurveTable> AdvancedColorEngine::curv
 
 std::size_t AdvancedColorEngine::cachedCurveTableCount() { return curveTableCache().count(); }
 
-Image AdvancedColorEngine::applyPerceptual(const std::optional<PerceptualColorSettings>& settings, const Image& image,
-                                           imaging::ColorSpace workingSpace) {
-    if (!settings || !perceptualIsActive(*settings)) return image;
-    auto plan = std::make_shared<Plan>();
-    plan->matrices = matricesFor(workingSpace);
-    plan->perceptual = std::array<float, 2>{float(settings->saturation), float(settings->gamutCompression)};
-    return render(std::move(plan), image);
-}
-
 Image AdvancedColorEngine::apply(const std::optional<AdvancedColorSettings>& settings, const Image& image,
                                  imaging::ColorSpace workingSpace) {
     if (!settings || !settings->isValid() || settings->isNeutral()) return image;

@@ -52,10 +52,6 @@ struct AdvancedColorEngine {
     // The settings rendered onto `image` (linear values of `workingSpace`), over its extent.
     static imaging::Image apply(const std::optional<AdvancedColorSettings>& settings, const imaging::Image& image,
                                 imaging::ColorSpace workingSpace = imaging::ColorSpace::extendedLinearDisplayP3);
-    // The perceptual stage alone: OKLab chroma scaled with an optional roll-off toward the sRGB
-    // gamut edge. The input itself when the settings are absent, out of range or neutral.
-    static imaging::Image applyPerceptual(const std::optional<PerceptualColorSettings>& settings, const imaging::Image& image,
-                                          imaging::ColorSpace workingSpace = imaging::ColorSpace::extendedLinearDisplayP3);
     // Grey mask over the image's extent whose value is the point's selection weight of each
     // pixel (opaque); black over the extent when the point is invalid.
     static imaging::Image selectionMask(const PointColorAdjustment& point, const imaging::Image& image,

@@ -98,11 +98,6 @@ bool WorkspaceHistory::canStep(const StudioProject& current, bool redo, StepScop
 
 // ---- stepping ----
 
-WorkspaceProjectPatch::KeyPaths WorkspaceHistory::protectedKeyPaths(Workspace workspace, const Entry& entry) const {
-    WorkspaceProjectPatch::ElementValues elements;
-    return protectedKeyPaths(workspace, entry, elements);
-}
-
 WorkspaceProjectPatch::KeyPaths WorkspaceHistory::protectedKeyPaths(Workspace workspace, const Entry& entry,
                                                                     WorkspaceProjectPatch::ElementValues& elements) const {
     WorkspaceProjectPatch::KeyPaths paths;

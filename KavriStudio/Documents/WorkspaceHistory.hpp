@@ -85,7 +85,6 @@ struct WorkspaceHistory {
 
     // The key paths other workspaces' newer work owns, which undoing or redoing `entry` of
     // `workspace` must leave alone. Throws a conversion error.
-    WorkspaceProjectPatch::KeyPaths protectedKeyPaths(Workspace workspace, const Entry& entry) const;
     WorkspaceProjectPatch::KeyPaths protectedKeyPaths(Workspace workspace, const Entry& entry,
                                                       WorkspaceProjectPatch::ElementValues& elements) const;
 

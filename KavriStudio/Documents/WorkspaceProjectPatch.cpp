@@ -236,11 +236,6 @@ void addSharedStubs(const CowList<T>& before, const CowList<T>& after, ElementVa
 
 }  // namespace
 
-Value projectValue(const StudioProject& project) {
-    ElementValues elements;
-    return projectValue(project, elements);
-}
-
 Value projectValue(const StudioProject& project, ElementValues& elements) {
     return projectValue(project, elements, nullptr);
 }
@@ -901,12 +896,6 @@ std::optional<StudioProject> applyAligned(const StudioProject& from, const Studi
 }
 
 }  // namespace
-
-StudioProject apply(const StudioProject& from, const StudioProject& to, const StudioProject& current,
-                    const KeyPaths& protectedPaths) {
-    ElementValues elements;
-    return apply(from, to, current, protectedPaths, elements);
-}
 
 StudioProject apply(const StudioProject& from, const StudioProject& to, const StudioProject& current,
                     const KeyPaths& protectedPaths, ElementValues& elements, std::exception_ptr* refusal) {

@@ -69,7 +69,6 @@ bool covers(const KeyPath& prefix, const KeyPath& path);
 
 // The project's tree with `modified` at the Unix epoch and `workspace` video, so neither ever
 // shows as a difference. Throws the encoder's error.
-Value projectValue(const StudioProject& project);
 Value projectValue(const StudioProject& project, ElementValues& elements);
 
 // "id:…", "band:…" or "track:<kind>:<index as 2.0>" of an object element; absent otherwise.
@@ -95,8 +94,6 @@ std::optional<Value> merge(const std::optional<Value>& from, const std::optional
 // from the current project. A merge that fails validation (the project rules, and with clips the
 // timeline's) gives the current project unchanged, and the validation error in `refusal` when
 // given. Throws when a project or the merged tree cannot be converted.
-StudioProject apply(const StudioProject& from, const StudioProject& to, const StudioProject& current,
-                    const KeyPaths& protectedPaths);
 StudioProject apply(const StudioProject& from, const StudioProject& to, const StudioProject& current,
                     const KeyPaths& protectedPaths, ElementValues& elements, std::exception_ptr* refusal = nullptr);
 

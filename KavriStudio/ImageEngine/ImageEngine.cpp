@@ -57,8 +57,6 @@ std::size_t sourceCost(const imaging::Rect& e) {
 
 std::shared_ptr<ImageEngine> ImageEngine::make() { return make(Options{}); }
 
-ImageEngine::ImageEngine() : ImageEngine(Options{}) {}
-
 std::shared_ptr<ImageEngine> ImageEngine::make(Options options) { return std::make_shared<ImageEngine>(std::move(options)); }
 
 ImageEngine::ImageEngine(Options options)

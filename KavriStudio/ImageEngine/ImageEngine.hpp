@@ -58,7 +58,6 @@ public:
 
     static std::shared_ptr<ImageEngine> make();
     static std::shared_ptr<ImageEngine> make(Options options);
-    ImageEngine();
     explicit ImageEngine(Options options);
     ~ImageEngine();
     ImageEngine(const ImageEngine&) = delete;

@@ -246,10 +246,6 @@ CubeSteps cubeSteps() {
 
 }  // namespace
 
-imaging::Image applyCube(const LutCube& cube, const imaging::Image& image) {
-    return applyCube(std::make_shared<const LutCube>(cube), image);
-}
-
 imaging::Image applyCube(std::shared_ptr<const LutCube> shared, const imaging::Image& image) {
     const LutCube& cube = *shared;
     if (cube.size < LutCube::kMinSize || cube.table.size() != std::size_t(cube.size) * cube.size * cube.size) return image;

@@ -51,9 +51,8 @@ LutCube parseCube(std::string_view text);
 LutCube readCubeFile(const std::string& path);
 
 // The picture with the table applied to its sRGB-encoded colour (the extended encoding, so values
-// outside 0…1 keep the slope of the edge cells instead of being clipped); alpha is kept.
-imaging::Image applyCube(const LutCube& cube, const imaging::Image& image);
-// The same over a table that is already shared (nothing is copied).
+// outside 0…1 keep the slope of the edge cells instead of being clipped); alpha is kept. The
+// table is shared, not copied.
 imaging::Image applyCube(std::shared_ptr<const LutCube> cube, const imaging::Image& image);
 
 }  // namespace kavri

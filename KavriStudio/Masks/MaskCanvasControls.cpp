@@ -41,8 +41,6 @@ std::string MaskCanvasControl::Kind::text() const {
     return "pin";
 }
 
-std::string MaskCanvasControl::id() const { return componentID.toString() + "-" + kind.text(); }
-
 std::vector<MaskCanvasControl> MaskCanvasControl::controls(const std::vector<LayerMask>& masks,
                                                            const std::optional<Uuid>& selectedMask,
                                                            const std::optional<Uuid>& selectedComponent, double viewWidth,

@@ -33,9 +33,6 @@ struct MaskCanvasControl {
     bool subtracts = false; // the component subtracts
     bool enabled = true;    // the mask and the component are both enabled
 
-    // The component id's text, a hyphen and the kind's text.
-    std::string id() const;
-
     // The handles of every editable component of the masks, in mask and component order: the
     // selected component's shape handles, one pin for each other component. Range components and
     // invalid components have none.

@@ -42,10 +42,6 @@ void PhotoBackdropState::resetBoard(const std::optional<Uuid>& contextID) {
     boardRGB = std::vector<double>{0.5, 0.5, 0.5};
 }
 
-void PhotoBackdropState::scheduleBoard(const imaging::Image& image, const std::optional<Uuid>& contextID) {
-    schedule([image] { return renderBoard(image); }, contextID);
-}
-
 void PhotoBackdropState::scheduleBoard(std::shared_ptr<const imaging::Bitmap> picture, const std::optional<Uuid>& contextID) {
     schedule(
         [picture = std::move(picture)]() -> std::optional<Board> {

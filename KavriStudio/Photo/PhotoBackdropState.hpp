@@ -56,12 +56,10 @@ public:
 
     // Drops the board request in flight; for another context the board is forgotten at once.
     void resetBoard(const std::optional<Uuid>& contextID);
-    // Asks for the board of the photo the canvas shows, for a context (a new context clears the
-    // old board first). After the delay, and only while the mode is still board, the photo is
-    // rendered on the queue.
-    void scheduleBoard(const imaging::Image& image, const std::optional<Uuid>& contextID);
-    // The same for a rendered picture in memory (8-bit RGBA in its own colour space); the picture
-    // is read only on the queue, so a burst of requests costs the main thread nothing.
+    // Asks for the board of the photo the canvas shows (its rendered picture, 8-bit RGBA in its own
+    // colour space), for a context (a new context clears the old board first). After the delay,
+    // and only while the mode is still board, the picture is read and rendered on the queue, so a
+    // burst of requests costs the main thread nothing.
     void scheduleBoard(std::shared_ptr<const imaging::Bitmap> picture, const std::optional<Uuid>& contextID);
     // The photo at most 192 pixels on its longer side (never enlarged), blurred with its edges
     // repeated, and the unblurred small photo's average colour; none for an unusable picture.

@@ -21,12 +21,6 @@ const char* colorNodePreviewChoiceTitle(ColorNodePreviewChoice choice) {
     return "최종";
 }
 
-std::optional<ColorNodePreviewChoice> colorNodePreviewChoiceFromTitle(std::string_view text) {
-    for (ColorNodePreviewChoice c : kAllColorNodePreviewChoices)
-        if (text == colorNodePreviewChoiceTitle(c)) return c;
-    return std::nullopt;
-}
-
 bool canCompareSelectedColorNode(const StudioStore& store) {
     const VideoColorNode* node = store.selectedVideoColorNode();
     const VideoColorGraph* graph = store.selectedClipColorGraph();

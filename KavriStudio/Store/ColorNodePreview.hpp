@@ -22,8 +22,6 @@ inline constexpr std::array<ColorNodePreviewChoice, 3> kAllColorNodePreviewChoic
     ColorNodePreviewChoice::final, ColorNodePreviewChoice::before, ColorNodePreviewChoice::through};
 // "최종", "노드 전", "노드까지".
 const char* colorNodePreviewChoiceTitle(ColorNodePreviewChoice choice);
-// The choice whose title is exactly `text`.
-std::optional<ColorNodePreviewChoice> colorNodePreviewChoiceFromTitle(std::string_view text);
 
 // Whether the comparison still matches the store: its session, project and workspace (video or
 // motion), the selected clip, the selected node (a correction node) of an enabled graph. The mode

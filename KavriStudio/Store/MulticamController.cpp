@@ -83,8 +83,6 @@ struct MulticamController::Run {
     std::vector<std::string> before;
 };
 
-MulticamController::MulticamController(StudioStore& store) : MulticamController(store, Options{}) {}
-
 MulticamController::MulticamController(StudioStore& store, Options options)
     : store_(store), storeLife_(store.lifeHandle()), options_(std::move(options)) {
     if (!options_.makeAngle) options_.makeAngle = &MulticamAudioSynchronizer::makeAngle;

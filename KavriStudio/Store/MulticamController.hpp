@@ -63,7 +63,6 @@ public:
         double deadline = 120;  // seconds a preparation may take
     };
 
-    explicit MulticamController(StudioStore& store);
     MulticamController(StudioStore& store, Options options);
     ~MulticamController();
     MulticamController(const MulticamController&) = delete;

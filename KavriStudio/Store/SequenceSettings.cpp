@@ -22,7 +22,6 @@ bool sideAllowed(std::int64_t side) { return side >= 2 && side <= 16384; }
 
 }  // namespace
 
-std::string SequenceResolution::id() const { return std::to_string(width) + "x" + std::to_string(height); }
 std::string SequenceResolution::title() const {
     return name + " · " + std::to_string(width) + " × " + std::to_string(height);
 }

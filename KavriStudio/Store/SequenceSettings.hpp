@@ -18,7 +18,6 @@ struct SequenceResolution {
     std::int64_t height = 0;
     friend bool operator==(const SequenceResolution&, const SequenceResolution&) = default;
 
-    std::string id() const;     // "1920x1080"
     std::string title() const;  // "FHD · 1920 × 1080"
 };
 

@@ -24,18 +24,6 @@ std::shared_ptr<T> orInert(std::shared_ptr<T> service) {
 
 }  // namespace
 
-namespace {
-
-StudioStore::Options applicationOptions() {
-    StudioStore::Options options;
-    options.services = StudioStore::applicationServices();
-    return options;
-}
-
-}  // namespace
-
-StudioStore::StudioStore() : StudioStore(applicationOptions()) {}
-
 StudioStore::Services StudioStore::applicationServices() {
     // Photos render with the application's renderers of other areas (colour, effects, face and detail retouch).
     ImageEngine::Options engineOptions;

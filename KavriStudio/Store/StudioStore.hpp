@@ -112,10 +112,8 @@ public:
     static constexpr double kAutosaveDelay = 0.7;  // seconds of quiet before the autosave runs
     static constexpr const char* kFocusedPanelsKey = "workspace.focusedPanels.v1";
 
-    // The store of an application window: the services below with the real image engine and
-    // photo preview renderer (applicationServices). Stores made from Options get inert stand-ins
-    // for every service left out, which is what tests want.
-    StudioStore();
+    // Stores get inert stand-ins for every service the options leave out, which is what tests
+    // want; an application window gives the real ones (applicationServices).
     explicit StudioStore(Options options);
     // The image engine service and photo preview renderer over one new ImageEngine, and the
     // timeline preview scheduler, transport player and timeline services over one new player;
@@ -717,7 +715,6 @@ public:
     // shown only for the newest revision. True when a picture was shown.
     bool presentPhotoPreview(const PhotoPreviewRequest& request, const dispatch::Outcome<PhotoPreviewResult>& outcome,
                              double seconds);
-    bool presentPhotoPreview(const PhotoPreviewRequest& request, std::shared_ptr<const PhotoPreviewImage> image);
     // The photo renderer found nothing more to do: the busy indicator ends unless a gesture is open.
     void photoPreviewRendererBecameIdle();
     // Whether a prepared timeline may still be shown: in a timeline workspace, for the current

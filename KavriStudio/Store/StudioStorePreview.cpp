@@ -171,12 +171,6 @@ bool StudioStore::presentPhotoPreview(const PhotoPreviewRequest& request, const 
     return true;
 }
 
-bool StudioStore::presentPhotoPreview(const PhotoPreviewRequest& request, std::shared_ptr<const PhotoPreviewImage> image) {
-    PhotoPreviewResult result;
-    result.image = std::move(image);
-    return presentPhotoPreview(request, dispatch::Outcome<PhotoPreviewResult>::success(std::move(result)), 0);
-}
-
 bool StudioStore::acceptsVideoPreview(const VideoPreviewRequest& request) const {
     if (*showingHome || !usesTimeline(project->workspace)) return false;
     if (request.context != currentVideoPreviewContext()) return false;

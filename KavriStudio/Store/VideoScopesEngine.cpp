@@ -104,16 +104,6 @@ ScopeSignalWeights scopeSignalWeights(ScopeSignal signal) {
     return {0.2627, 0.0593};
 }
 
-std::string scopeSignalRawValue(ScopeSignal signal) {
-    switch (signal) {
-        case ScopeSignal::rec709: return "rec709";
-        case ScopeSignal::rec2020: return "rec2020";
-        case ScopeSignal::pq2020: return "pq2020";
-        case ScopeSignal::hlg2020: return "hlg2020";
-    }
-    return "rec709";
-}
-
 bool scopeSignalIsHDR(ScopeSignal signal) { return signal == ScopeSignal::pq2020 || signal == ScopeSignal::hlg2020; }
 
 std::string scopeSignalLabel(ScopeSignal signal) {

@@ -32,8 +32,6 @@ struct ScopeSignalWeights {
     double crDivisor() const { return 2 * (1 - kr); }
 };
 ScopeSignalWeights scopeSignalWeights(ScopeSignal signal);
-// "rec709", "rec2020", "pq2020", "hlg2020".
-std::string scopeSignalRawValue(ScopeSignal signal);
 // PQ and HLG.
 bool scopeSignalIsHDR(ScopeSignal signal);
 // "Rec.709", "Rec.2020 SDR", "Rec.2020 PQ", "Rec.2020 HLG".

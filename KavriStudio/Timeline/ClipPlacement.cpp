@@ -98,23 +98,4 @@ std::vector<TimelineClip> validatePlacement(const StudioProject& project, const 
     return clips;
 }
 
-TimelineTrackKey trackKey(const StudioProject& project, const TimelineClip& clip) {
-    return TimelineTrackKey{project.mediaRole(clip), clip.track};
-}
-
-std::unordered_set<Uuid> linkedClipIDs(const StudioProject& project, const Uuid& clipID) {
-    const TimelineClip* found = nullptr;
-    for (const TimelineClip& clip : project.clips)
-        if (clip.id == clipID) {
-            found = &clip;
-            break;
-        }
-    if (!found) return {};
-    if (!found->linkID) return {clipID};
-    std::unordered_set<Uuid> linked;
-    for (const TimelineClip& clip : project.clips)
-        if (clip.linkID == found->linkID) linked.insert(clip.id);
-    return linked;
-}
-
 }  // namespace kavri

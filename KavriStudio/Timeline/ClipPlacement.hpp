@@ -18,13 +18,6 @@ std::vector<TimelineClip> validatePlacement(const StudioProject& project, const 
                                             int audioTrack, const std::optional<SourceMediaRange>& sourceRange,
                                             double start);
 
-// The track a clip sits on: its role (StudioProject::mediaRole) and its track index.
-TimelineTrackKey trackKey(const StudioProject& project, const TimelineClip& clip);
-
-// The identifiers of the clips linked with the clip `clipID` (itself included); just the clip
-// when it has no link; empty when no clip has that identifier.
-std::unordered_set<Uuid> linkedClipIDs(const StudioProject& project, const Uuid& clipID);
-
 // Length of a photo placed without a range (seconds).
 inline constexpr double kStillClipDuration = 5;
 // Clip edges closer than this (seconds) touch rather than overlap.

@@ -66,11 +66,6 @@ void validateLinkedSourceRanges(const StudioProject& project, const CowList<Time
     checkOverlapsAndSources(project, clips);
 }
 
-void validateEditedClips(const StudioProject& validProject, const CowList<TimelineClip>& clips) {
-    const EditedClipsCheck check(validProject);
-    check(validProject, clips);
-}
-
 EditedClipsCheck::EditedClipsCheck(const StudioProject& validProject) {
     unchanged_.reserve(validProject.clips.size());
     for (const TimelineClip& c : validProject.clips) unchanged_.insert(&c);

@@ -16,13 +16,11 @@ std::vector<TimelineClip> linkedGroup(const StudioProject& project, const Uuid& 
 // Throws unless `clips` can replace the project's clips: the project check, no two clips of one
 // track overlapping, and no video or audio clip running past the end of its source (1/600 s slack).
 void validateLinkedSourceRanges(const StudioProject& project, const CowList<TimelineClip>& clips);
-// The same verdict for a project already known to validate: the record checks run only on the
-// clips that `clips` does not share with it, which is what an edit step can afford.
-void validateEditedClips(const StudioProject& validProject, const CowList<TimelineClip>& clips);
-
-// validateEditedClips for many clip lists made from one valid project (the steps of a drag): the
-// project's clips are indexed once, and clips that differ from a project clip only in their start
-// time skip the record checks that do not look at time.
+// The same verdict for many clip lists made from one project already known to validate (the
+// steps of a drag): the record checks run only on the clips that a list does not share with the
+// project, which is what an edit step can afford. The project's clips are indexed once, and clips
+// that differ from a project clip only in their start time skip the record checks that do not
+// look at time.
 class EditedClipsCheck {
 public:
     explicit EditedClipsCheck(const StudioProject& validProject);

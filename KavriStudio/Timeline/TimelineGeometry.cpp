@@ -14,10 +14,6 @@ constexpr double kBoxHeight = 36;
 
 }  // namespace
 
-std::string TimelineLane::id() const {
-    return std::string(role == TimelineMediaRole::video ? "video" : "audio") + "-" + std::to_string(track);
-}
-
 std::string TimelineLane::label() const {
     return std::string(role == TimelineMediaRole::video ? "V" : "A") + std::to_string(track + 1);
 }

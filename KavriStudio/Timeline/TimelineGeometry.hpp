@@ -15,7 +15,6 @@ namespace kavri {
 struct TimelineLane {
     TimelineMediaRole role = TimelineMediaRole::video;
     int track = 0;
-    std::string id() const;     // "video-0"
     std::string label() const;  // "V1"
     friend bool operator==(const TimelineLane&, const TimelineLane&) = default;
 };

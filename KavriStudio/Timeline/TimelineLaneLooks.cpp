@@ -63,10 +63,6 @@ std::optional<Uuid> selectedLink(const StudioProject& project, const std::option
     return std::nullopt;
 }
 
-ClipLook clipLook(const StudioProject& project, const TimelineClip& clip, const std::optional<Uuid>& selectedClip) {
-    return clipLook(project, clip, selectedClip, selectedLink(project, selectedClip));
-}
-
 ClipLook clipLook(const StudioProject& project, const TimelineClip& clip, const std::optional<Uuid>& selectedClip,
                   const std::optional<Uuid>& link) {
     ClipLook look;

@@ -60,7 +60,6 @@ std::optional<Uuid> selectedLink(const StudioProject& project, const std::option
 // looks selected too); `link` is selectedLink of the same selection, found once per drawing.
 ClipLook clipLook(const StudioProject& project, const TimelineClip& clip, const std::optional<Uuid>& selectedClip,
                   const std::optional<Uuid>& link);
-ClipLook clipLook(const StudioProject& project, const TimelineClip& clip, const std::optional<Uuid>& selectedClip);
 // Grips mark the edges while a tool that drags edges is chosen.
 bool showsEdgeGrips(TimelineTool tool);
 // "V1, 3.50초 시작, 기본 라벨": what a screen reader says of a clip box.

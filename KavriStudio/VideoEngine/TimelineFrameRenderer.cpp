@@ -498,12 +498,6 @@ av::PixelBuffer TimelineFrameRenderer::render(const VideoRenderInstruction& inst
     return output;
 }
 
-av::PixelBuffer renderTimelineFrame(const VideoRenderInstruction& instruction, const SourceFrameLookup& sourceFrame,
-                                    double time, const av::VideoRenderContext& context,
-                                    const dispatch::CancellationToken& token, FramePath path) {
-    return TimelineFrameRenderer().render(instruction, sourceFrame, time, context, token, path);
-}
-
 av::PixelBuffer standardRangeDisplayFrame(const av::PixelBuffer& frame) {
     if (frame.format() != av::PixelFormat::bgra8 || !isHighDynamicRange(frame.colorTags)) return frame;
     const imaging::ImageContext images(kVideoWorkingColorSpace);

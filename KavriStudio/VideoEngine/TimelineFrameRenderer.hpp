@@ -117,11 +117,6 @@ private:
     VideoAutomaticMaskEngine automaticMasks_{kVideoWorkingColorSpace};  // people and foreground mattes
 };
 
-// One frame with a renderer of its own (no state kept between calls).
-av::PixelBuffer renderTimelineFrame(const VideoRenderInstruction& instruction, const SourceFrameLookup& sourceFrame,
-                                    double time, const av::VideoRenderContext& context,
-                                    const dispatch::CancellationToken& token = {}, FramePath path = FramePath::fastest);
-
 // The colour space a source frame's pixels are in, by its transfer tag (BT.709 when untagged).
 imaging::ColorSpace sourceColorSpace(const av::ColorTags& tags);
 bool isHighDynamicRange(const av::ColorTags& tags);

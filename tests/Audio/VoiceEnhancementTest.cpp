@@ -10,6 +10,7 @@
 #include "kavri_studio.h"
 #include "support/MediaFixtures.hpp"
 #include "support/StudioErrorText.hpp"
+#include "support/AudioFileChannels.hpp"
 
 namespace kavri {
 namespace {
@@ -90,7 +91,7 @@ TEST(VoiceEnhancement, KeepsTheOutputAlignedAndLeavesTheStereoStageWhenAsked) {
     VoiceEnhancement::process(source, mostlyDry, folder.file("aligned.caf"), false);
     VoiceEnhancement::process(source, mostlyDry, folder.file("panned.caf"), true);
     av::AudioFileReader in(source), aligned(folder.file("aligned.caf")), panned(folder.file("panned.caf"));
-    const auto dry = in.readChannels(48000), kept = aligned.readChannels(48000), staged = panned.readChannels(48000);
+    const auto dry = kavri::testing::readChannels(in, 48000), kept = kavri::testing::readChannels(aligned, 48000), staged = kavri::testing::readChannels(panned, 48000);
     double error = 0, leftPeak = 0;
     for (std::size_t i = 0; i < 48000; ++i) {
         error = std::max(error, std::fabs(double(kept[0][i]) - 0.99 * dry[0][i]));

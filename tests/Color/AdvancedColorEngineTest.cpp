@@ -318,13 +318,20 @@ std::array<double, 3> linearSRGB(Color premultiplied) {
     return imaging::conversionMatrix(ColorSpace::extendedLinearDisplayP3, ColorSpace::extendedLinearSRGB).apply({c.r, c.g, c.b});
 }
 
+// The settings with only the perceptual stage set.
+Image perceptualAlone(const std::optional<PerceptualColorSettings>& perceptual, const Image& input) {
+    AdvancedColorSettings settings;
+    settings.perceptual = perceptual;
+    return AdvancedColorEngine::apply(settings, input);
+}
+
 TEST(AdvancedColorEngine, PerceptualSaturationKeepsLightnessAndHue) {
     const std::vector<Color> colours{workingFromSRGB({0.9, 0.4, 0.2}), workingFromSRGB({0.2, 0.6, 0.3}),
                                      workingFromSRGB({0.5, 0.5, 0.5}), Color{0, 0, 0, 0}, workingFromSRGB({0.3, 0.2, 0.8}, 0.5f)};
     const Image input = imaging::testing::makeImage(int(colours.size()), 1, [&](int i, int) { return colours[std::size_t(i)]; });
     const imaging::PixelRect rect{0, 0, int(colours.size()), 1};
 
-    const imaging::WorkingPixels grey = imaging::renderPixels(AdvancedColorEngine::applyPerceptual(PerceptualColorSettings{0, 0}, input), rect);
+    const imaging::WorkingPixels grey = imaging::renderPixels(perceptualAlone(PerceptualColorSettings{0, 0}, input), rect);
     for (std::size_t i : {0u, 1u, 4u}) {
         SCOPED_TRACE(i);
         const LabCheck before = oklab(colours[i]), after = oklab(grey.pixels[i]);
@@ -335,7 +342,7 @@ TEST(AdvancedColorEngine, PerceptualSaturationKeepsLightnessAndHue) {
     EXPECT_EQ(grey.pixels[2], colours[2]) << "a grey pixel is kept bit for bit";
     EXPECT_EQ(grey.pixels[3], colours[3]) << "so is a transparent one";
 
-    const imaging::WorkingPixels more = imaging::renderPixels(AdvancedColorEngine::applyPerceptual(PerceptualColorSettings{1.5, 0}, input), rect);
+    const imaging::WorkingPixels more = imaging::renderPixels(perceptualAlone(PerceptualColorSettings{1.5, 0}, input), rect);
     for (std::size_t i : {0u, 1u}) {
         SCOPED_TRACE(i);
         const LabCheck before = oklab(colours[i]), after = oklab(more.pixels[i]);
@@ -348,9 +355,9 @@ TEST(AdvancedColorEngine, PerceptualSaturationKeepsLightnessAndHue) {
     for (const PerceptualColorSettings& refused : {PerceptualColorSettings{2.5, 0}, PerceptualColorSettings{-0.1, 0},
                                                    PerceptualColorSettings{nan, 0}, PerceptualColorSettings{1, 1.5},
                                                    PerceptualColorSettings{1, 0}}) {
-        EXPECT_EQ(AdvancedColorEngine::applyPerceptual(refused, input).node(), input.node());
+        EXPECT_EQ(perceptualAlone(refused, input).node(), input.node());
     }
-    EXPECT_EQ(AdvancedColorEngine::applyPerceptual(std::nullopt, input).node(), input.node());
+    EXPECT_EQ(perceptualAlone(std::nullopt, input).node(), input.node());
 }
 
 TEST(AdvancedColorEngine, GamutCompressionPullsWideColoursInsideSRGB) {
@@ -358,7 +365,7 @@ TEST(AdvancedColorEngine, GamutCompressionPullsWideColoursInsideSRGB) {
     const std::vector<Color> colours{{0.1f, 0.8f, 0.1f, 1}, workingFromSRGB({0.6, 0.5, 0.5}), {3, 2.5, 2.5, 1}};
     const Image input = imaging::testing::makeImage(3, 1, [&](int i, int) { return colours[std::size_t(i)]; });
     const imaging::WorkingPixels out =
-        imaging::renderPixels(AdvancedColorEngine::applyPerceptual(PerceptualColorSettings{1, 1}, input), imaging::PixelRect{0, 0, 3, 1});
+        imaging::renderPixels(perceptualAlone(PerceptualColorSettings{1, 1}, input), imaging::PixelRect{0, 0, 3, 1});
 
     const std::array<double, 3> wide = linearSRGB(colours[0]);
     ASSERT_LT(*std::min_element(wide.begin(), wide.end()), -0.05) << "the fixture lies outside sRGB";
@@ -377,21 +384,11 @@ TEST(AdvancedColorEngine, GamutCompressionPullsWideColoursInsideSRGB) {
     const LabCheck bright = oklab(colours[2]);
     ASSERT_GT(bright.L, 1);
     const imaging::WorkingPixels scaled = imaging::renderPixels(
-        AdvancedColorEngine::applyPerceptual(PerceptualColorSettings{1.5, 1}, input), imaging::PixelRect{0, 0, 3, 1});
+        perceptualAlone(PerceptualColorSettings{1.5, 1}, input), imaging::PixelRect{0, 0, 3, 1});
     EXPECT_NEAR(oklab(scaled.pixels[2]).chroma(), bright.chroma() * 1.5, 1e-4) << "lightness above 1 is only scaled";
 }
 
-TEST(AdvancedColorEngine, PerceptualRunsLastOrAlone) {
-    const Image input = row({{0.9, 0.4, 0.2}, {0.2, 0.3, 0.9}});
-    const imaging::PixelRect rect{0, 0, 2, 1};
-
-    AdvancedColorSettings alone;
-    alone.perceptual = PerceptualColorSettings{0.5, 0};
-    const float difference = imaging::testing::maxDifference(
-        imaging::renderPixels(AdvancedColorEngine::apply(alone, input), rect),
-        imaging::renderPixels(AdvancedColorEngine::applyPerceptual(alone.perceptual, input), rect));
-    EXPECT_EQ(difference, 0) << "the perceptual stage alone is its own render";
-
+TEST(AdvancedColorEngine, PerceptualRunsLast) {
     // The mixer turns red orange, then the perceptual stage takes all colour out.
     AdvancedColorSettings both;
     band(both, HSLBand::red).hue = 30;

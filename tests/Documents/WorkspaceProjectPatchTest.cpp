@@ -11,6 +11,19 @@ namespace kavri {
 namespace {
 
 namespace patch = WorkspaceProjectPatch;
+
+// A project's tree converted on its own.
+patch::Value valueOf(const StudioProject& project) {
+    patch::ElementValues elements;
+    return patch::projectValue(project, elements);
+}
+
+// The change from `from` to `to` carried into `current`, converted on its own.
+StudioProject patchedProject(const StudioProject& from, const StudioProject& to, const StudioProject& current,
+                      const patch::KeyPaths& protectedPaths) {
+    patch::ElementValues elements;
+    return patch::apply(from, to, current, protectedPaths, elements);
+}
 using patch::KeyPath;
 using patch::KeyPaths;
 using patch::Value;
@@ -29,9 +42,9 @@ TEST(WorkspaceProjectPatch, AProjectSurvivesTheValueTreeUnchanged) {
     rich.workspace = Workspace::video;
     Json document;
     to_json(document, rich);
-    EXPECT_EQ(patch::projectValue(rich), patch::fromJson(document)) << "element-wise conversion gives the document's tree";
+    EXPECT_EQ(valueOf(rich), patch::fromJson(document)) << "element-wise conversion gives the document's tree";
     StudioProject back;
-    from_json(patch::toJson(patch::projectValue(rich)), back);
+    from_json(patch::toJson(valueOf(rich)), back);
     EXPECT_EQ(back, rich) << "whole numbers, dates and bytes come back as they were";
 }
 
@@ -157,7 +170,7 @@ TEST(WorkspaceProjectPatch, ChangedKeyPathsOfSharingSnapshotsMatchTheFullDiff) {
         SCOPED_TRACE(c.why);
         StudioProject after = before;
         c.change(after);
-        KeyPaths full = patch::diff(patch::projectValue(before), patch::projectValue(after), {});
+        KeyPaths full = patch::diff(valueOf(before), valueOf(after), {});
         EXPECT_EQ(patch::changedKeyPaths(before, after), full);
     }
 }
@@ -196,7 +209,7 @@ TEST(WorkspaceProjectPatch, ChangedKeyPathsCarryingDistinctClipsMatchTheFullDiff
         step.change(after);
         patch::ElementValues elements;
         EXPECT_EQ(patch::changedKeyPaths(before, after, elements, distinct),
-                  patch::diff(patch::projectValue(before), patch::projectValue(after), {}));
+                  patch::diff(valueOf(before), valueOf(after), {}));
         EXPECT_EQ(distinct.has_value(), step.knownAfter);
         last = after;
     }
@@ -280,7 +293,7 @@ TEST(WorkspaceProjectPatch, ApplyRestoresReferencedAssetsAndTheirBinChain) {
     current.clips.push_back(later);
     validate(current);
 
-    StudioProject undone = patch::apply(after, before, current, {});
+    StudioProject undone = patchedProject(after, before, current, {});
     EXPECT_EQ(undone.clips.size(), 4u) << "the placed clip goes, the later clip stays";
     EXPECT_EQ(undone.clips.back(), later);
     ASSERT_TRUE(undone.asset(imported.id));
@@ -296,10 +309,10 @@ TEST(WorkspaceProjectPatch, ApplyGivesTheCurrentProjectWhenTheResultIsInvalid) {
     StudioProject current = from;
     current.name = "지금";
     current.workspace = Workspace::motion;
-    EXPECT_EQ(patch::apply(from, to, current, {}), current);
+    EXPECT_EQ(patchedProject(from, to, current, {}), current);
 
     to.canvasWidth = 1280;
-    StudioProject applied = patch::apply(from, to, current, {});
+    StudioProject applied = patchedProject(from, to, current, {});
     EXPECT_EQ(applied.canvasWidth, 1280);
     EXPECT_EQ(applied.name, Text("지금"));
     EXPECT_EQ(applied.workspace, Workspace::motion) << "workspace and date are the current project's";
@@ -316,7 +329,7 @@ TEST(WorkspaceProjectPatch, ApplySharesTheElementsItDidNotChange) {
     StudioProject current = after;
     current.name = "나중";
 
-    StudioProject undone = patch::apply(after, before, current, {});
+    StudioProject undone = patchedProject(after, before, current, {});
     ASSERT_EQ(undone.clips.size(), 3u);
     EXPECT_EQ(&undone.clips[0], &current.clips[0]);
     EXPECT_EQ(&undone.assets[0], &current.assets[0]);
@@ -340,7 +353,7 @@ TEST(WorkspaceProjectPatch, ApplyKeepsLaterEditsOfElementsTheChangeDidNotTouch) 
     added.start = 20;
     current.clips.push_back(added);
 
-    StudioProject undone = patch::apply(after, before, current, {});
+    StudioProject undone = patchedProject(after, before, current, {});
     ASSERT_EQ(undone.clips.size(), 3u);
     EXPECT_EQ(undone.clips[0], before.clips[0]);
     EXPECT_EQ(&undone.clips[1], &current.clips[1]) << "a later edit of an untouched clip is kept";
@@ -353,7 +366,7 @@ TEST(WorkspaceProjectPatch, ApplyKeepsLaterEditsOfElementsTheChangeDidNotTouch) 
 // reference every step must equal (the fixtures need no assets or bins taken back).
 StudioProject treeApply(const StudioProject& from, const StudioProject& to, const StudioProject& current,
                         const KeyPaths& protectedPaths) {
-    auto merged = patch::merge(patch::projectValue(from), patch::projectValue(to), patch::projectValue(current), {},
+    auto merged = patch::merge(valueOf(from), valueOf(to), valueOf(current), {},
                                protectedPaths);
     if (!merged) return current;
     StudioProject result;
@@ -478,7 +491,7 @@ TEST(WorkspaceProjectPatch, StepsOfElementsChangedInPlaceMergeAsTheWholeTreesDo)
             SCOPED_TRACE(redo ? "redo" : "undo");
             const StudioProject& from = redo ? before : after;
             const StudioProject& to = redo ? after : before;
-            const StudioProject stepped = patch::apply(from, to, current, paths);
+            const StudioProject stepped = patchedProject(from, to, current, paths);
             const StudioProject reference = treeApply(from, to, current, paths);
             EXPECT_EQ(encoded(stepped), encoded(reference));
             EXPECT_EQ(stepped, reference);
@@ -491,7 +504,7 @@ TEST(WorkspaceProjectPatch, AnUndoInPlaceSharesEverythingButTheElementItRestores
     StudioProject after = before;
     after.clips.mutableAt(1).volume = 0.7;
     const StudioProject current = after;
-    const StudioProject undone = patch::apply(after, before, current, {});
+    const StudioProject undone = patchedProject(after, before, current, {});
     ASSERT_EQ(undone.clips.size(), current.clips.size());
     for (std::size_t i = 0; i < undone.clips.size(); ++i)
         EXPECT_EQ(&undone.clips[i], i == 1 ? &before.clips[1] : &current.clips[i]) << i;

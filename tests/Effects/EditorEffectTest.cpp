@@ -27,7 +27,7 @@ TEST(EffectKind, TitlesRawValuesAndAvailability) {
 
 TEST(EditorEffect, NewEffectsStartFromTheTableDefaults) {
     const EditorEffect blur(EffectKind::gaussianBlur);
-    EXPECT_FALSE(blur.id.isNil());
+    EXPECT_NE(blur.id, Uuid());
     EXPECT_TRUE(blur.isEnabled);
     EXPECT_EQ(blur.amount, 1);
     EXPECT_EQ(blur.radius, 1);

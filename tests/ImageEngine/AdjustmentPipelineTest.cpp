@@ -120,10 +120,10 @@ TEST(AdjustmentPipeline, StepsRunInTheirFixedOrder) {
     Image expected = imaging::exposureAdjust(p, 0.5f);
     expected = imaging::colorControls(expected, 1, 0, 1.2f);
     expected = imaging::photoEffect(expected, imaging::PhotoEffect::mono);
-    expected = applyCube(*engine->cube(path.string()), expected);
+    expected = applyCube(engine->cube(path.string()), expected);
     expected = imaging::vignette(expected, 0.5f, float(4 * 0.55 / (std::hypot(6.0, 4.0) / 2)));
     EXPECT_LT(difference(engine->applyAdjustments(p, a), expected), 1e-5f);
-    Image lutFirst = imaging::exposureAdjust(applyCube(*engine->cube(path.string()), p), 0.5f);
+    Image lutFirst = imaging::exposureAdjust(applyCube(engine->cube(path.string()), p), 0.5f);
     EXPECT_GT(difference(engine->applyAdjustments(p, a), lutFirst), 1e-3f);
 
     // A film look of the colour area wins over the built-in table of the same name.

@@ -109,7 +109,7 @@ TEST(LutCube, AppliesTrilinearlyAndExtendsTheEdgeSlope) {
     Color inside = working({0.2f, 0.5f, 0.9f, 1});
     Color beyond = working({1.2f, 0.5f, -0.1f, 1});
     auto picture = makeImage(2, 1, [&](int i, int) { return i == 0 ? inside : beyond; });
-    auto out = renderPixels(applyCube(identity, picture), {0, 0, 2, 1});
+    auto out = renderPixels(applyCube(std::make_shared<const LutCube>(identity), picture), {0, 0, 2, 1});
     expectNear(encoded(out.at(0, 0)), {0.2f, 0.5f, 0.9f, 1}, 1e-4f);
     expectNear(encoded(out.at(1, 0)), {1.2f, 0.5f, -0.1f, 1}, 1e-4f, "values outside the domain are extrapolated");
 
@@ -119,7 +119,7 @@ TEST(LutCube, AppliesTrilinearlyAndExtendsTheEdgeSlope) {
         for (int g = 0; g < 2; ++g)
             for (int r = 0; r < 2; ++r) invert.table[std::size_t(r + 2 * (g + 2 * b))][0] = float(1 - r);
     Color half = imaging::premultiplied(working({0.25f, 0.5f, 0.5f, 0.5f}));
-    Color result = imaging::unpremultiplied(pixelAt(applyCube(invert, makeImage(1, 1, [&](int, int) { return half; })), 0, 0));
+    Color result = imaging::unpremultiplied(pixelAt(applyCube(std::make_shared<const LutCube>(invert), makeImage(1, 1, [&](int, int) { return half; })), 0, 0));
     expectNear(encoded(result), {0.75f, 0.5f, 0.5f, 0.5f}, 1e-4f);
 }
 
@@ -158,7 +158,7 @@ TEST(LutCube, LongRowsMatchTheLookupOfEachPixel) {
     auto value = [](int i, int j) {
         return Color{-0.3f + 1.6f * float(i) / width, float((i * 7 + j * 3) % 11) / 10.0f, 1.9f * float(j) / height + 0.05f, 1};
     };
-    auto out = renderPixels(applyCube(cube, makeImage(width, height, [&](int i, int j) { return working(value(i, j)); })),
+    auto out = renderPixels(applyCube(std::make_shared<const LutCube>(cube), makeImage(width, height, [&](int i, int j) { return working(value(i, j)); })),
                             {0, 0, width, height});
     for (int j = 0; j < height; ++j)
         for (int i = 0; i < width; ++i) {
@@ -184,7 +184,7 @@ TEST(LutCube, ATableKeepsTheFloatResultAndAlmostEveryPreviewCode) {
     };
     const imaging::PixelRect all{0, 0, width, height};
     const imaging::Image picture = makeImage(width, height, [&](int i, int j) { return working(value(i, j)); });
-    const imaging::Image looked = applyCube(cube, picture);
+    const imaging::Image looked = applyCube(std::make_shared<const LutCube>(cube), picture);
     const auto out = renderPixels(looked, all);
     imaging::WorkingPixels exact(all);
     float worst = 0;
@@ -342,7 +342,7 @@ TEST(LutCube, TheTableCurveKeepsTheStageResultAndAlmostEveryPreviewCode) {
                              j % 5 == 0 ? 0.5f : 1.0f};
             };
             const imaging::Image picture = makeImage(size.width, size.height, value);
-            const imaging::Image ours = applyCube(*cube, picture), before = cubeBySharedCurve(*cube, picture);
+            const imaging::Image ours = applyCube(std::make_shared<const LutCube>(*cube), picture), before = cubeBySharedCurve(*cube, picture);
             const imaging::PixelRect all{0, 0, size.width, size.height};
             const auto a = renderPixels(ours, all), b = renderPixels(before, all);
             for (int j = 0; j < size.height; ++j)

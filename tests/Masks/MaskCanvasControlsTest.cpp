@@ -147,7 +147,6 @@ TEST(MaskCanvasControl, UnselectedComponentsHaveOnePinAndRangesOrInvalidOnesNone
     EXPECT_EQ(controls[1].maskID, second.id);
     EXPECT_TRUE(controls[1].subtracts);
     EXPECT_FALSE(controls[1].enabled) << "its mask is off";
-    EXPECT_EQ(controls[1].id(), radial.id.toString() + "-pin");
 
     // A selection that names the component in another mask matches nothing.
     const auto crossed = MaskCanvasControl::controls({first, second}, second.id, linear.id, kViewW, kViewH, geometry());

@@ -11,6 +11,7 @@
 #include "support/MediaFixtures.hpp"
 #include "support/MediaRemux.hpp"
 #include "support/StudioErrorText.hpp"
+#include "support/QuarterTurns.hpp"
 
 namespace kavri {
 namespace {
@@ -50,7 +51,7 @@ TEST(MediaAssetProbe, MeasuresMoviesByTheirDisplaySizeDurationAndSound) {
         MovieWriterSettings s = smallMovie();
         if (std::string(c.name).ends_with(".mov")) s.container = av::MovieContainer::mov;
         if (c.sound) s.audio = av::AudioWriterSettings{48000, 2, 96000};
-        if (c.portrait) s.transform = AffineTransform::quarterTurns(1, 64, 32);
+        if (c.portrait) s.transform = kavri::testing::quarterTurns(1, 64, 32);
         std::string path = folder.file(c.name);
         testing::writeIndexMovie(path, s, 6);
 

@@ -74,7 +74,7 @@ TEST(StudioProjectCoding, DecodingDrawsNoIdentifiers) {
 
     const long beforeNew = kernelRandomDraws.load();
     const TimelineClip fresh;
-    EXPECT_FALSE(fresh.id.isNil());
+    EXPECT_NE(fresh.id, Uuid());
     EXPECT_EQ(kernelRandomDraws.load() - beforeNew, 1) << "a new record still draws its identifier";
 }
 

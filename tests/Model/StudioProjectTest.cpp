@@ -35,7 +35,7 @@ TEST(StudioProject, AProjectMadeWithoutArgumentsHoldsTheDefaults) {
     Date after = Date::now();
 
     EXPECT_EQ(project.schemaVersion, 1);
-    EXPECT_FALSE(project.id.isNil());
+    EXPECT_NE(project.id, Uuid());
     EXPECT_EQ(project.name, "새 프로젝트");
     EXPECT_EQ(project.workspace, Workspace::image);
     EXPECT_TRUE(project.assets.empty());

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <limits>
 
 #include "CountingUserDefaults.hpp"
@@ -12,6 +15,21 @@ namespace {
 
 imaging::Image solid(double width, double height, imaging::Color colour) {
     return imaging::Image::constant(colour).cropped({0, 0, width, height});
+}
+
+// A rendered 8-bit sRGB picture of one colour, as the canvas hands it over.
+std::shared_ptr<const imaging::Bitmap> solidPicture(int width, int height, std::array<std::uint8_t, 3> rgb) {
+    auto picture = std::make_shared<imaging::Bitmap>();
+    picture->width = width;
+    picture->height = height;
+    picture->data.resize(picture->bytesPerRow() * std::size_t(height));
+    for (std::size_t i = 0; i < picture->data.size(); i += 4) {
+        picture->data[i] = rgb[0];
+        picture->data[i + 1] = rgb[1];
+        picture->data[i + 2] = rgb[2];
+        picture->data[i + 3] = 255;
+    }
+    return picture;
 }
 
 void expectRGB(const PanelRGB& actual, const PanelRGB& expected) {
@@ -90,8 +108,8 @@ struct BoardFixture {
     MemoryUserDefaults defaults;
     PhotoBackdropState state{defaults};
     Uuid first = Uuid::random(), second = Uuid::random();
-    const imaging::Image red = solid(40, 30, {1, 0, 0, 1});
-    const imaging::Image blue = solid(40, 30, {0, 0, 1, 1});
+    const std::shared_ptr<const imaging::Bitmap> red = solidPicture(40, 30, {255, 0, 0});
+    const std::shared_ptr<const imaging::Bitmap> blue = solidPicture(40, 30, {0, 0, 255});
     BoardFixture() {
         PhotoBackdropSettings s;
         s.mode = PhotoBackdropMode::board;

@@ -182,10 +182,6 @@ TEST(ColorNodePreview, ChoicesOutsideTheVideoWorkspacesAndStaleComparisonsDoNoth
                                                          ColorNodePreviewMode::input});
     EXPECT_EQ(colorNodePreviewMode(s), ColorNodePreviewChoice::final);
     EXPECT_EQ(g.previewOutputInputs()[0].nodeID, g.b);
-
-    for (ColorNodePreviewChoice c : kAllColorNodePreviewChoices)
-        EXPECT_EQ(colorNodePreviewChoiceFromTitle(colorNodePreviewChoiceTitle(c)), c);
-    EXPECT_EQ(colorNodePreviewChoiceFromTitle("노드"), std::nullopt);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Tracking/VideoLayerTracker.hpp"
 #include "support/MovieAssetFixture.hpp"
 #include "support/SyntheticTrackingScene.hpp"
+#include "support/QuarterTurns.hpp"
 
 namespace kavri::test {
 namespace {
@@ -76,7 +77,7 @@ struct TrackedTitleExport : StoreHarness {
         s.height = scene.width;
         s.frameDuration = av::MediaTime(1, 30);
         s.quality = 14;
-        s.transform = AffineTransform::quarterTurns(1, s.width, s.height);
+        s.transform = kavri::testing::quarterTurns(1, s.width, s.height);
         av::MovieSource frames;
         frames.frameCount = this->frames;
         frames.frameAt = [this, w = s.width, h = s.height](std::int64_t i) {

@@ -198,7 +198,7 @@ TEST(LayerTrackingRequest, ATrackedClipFollowsThePatchInTheRenderedFrames) {
     for (int y = 0; y < 9; ++y) std::memset(white.row(0, y), 255, 16 * 4);
     for (std::int64_t i : {0, 10, 20, 28}) {
         SCOPED_TRACE(i);
-        const av::PixelBuffer frame = videoengine::renderTimelineFrame(
+        const av::PixelBuffer frame = videoengine::TimelineFrameRenderer().render(
             *instruction, [&](av::TrackID) { return white; }, double(i) / 30 + 0.001, canvas);
         double sx = 0, sy = 0, n = 0;
         for (int y = 0; y < frame.height(); ++y)

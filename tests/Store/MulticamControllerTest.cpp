@@ -361,7 +361,7 @@ TEST(MulticamController, PreparingAgainCarriesTheCutsAndAResetEndsThePreview) {
 TEST(MulticamWindowServices, OpensOneWindowPerDocumentState) {
     MulticamHarness h;
     h.open(videoProject({video("first"), video("second")}));
-    MulticamWindowServices services([](StudioStore& store) { return std::make_shared<MulticamController>(store); });
+    MulticamWindowServices services([](StudioStore& store) { return std::make_shared<MulticamController>(store, MulticamController::Options{}); });
     int raised = 0;
     services.openMulticam(*h.store);
     ASSERT_TRUE(*services.multicam);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Store/StoreImageServices.hpp"
 #include "StoreHarness.hpp"
 
 namespace kavri::test {
@@ -69,6 +70,13 @@ TEST(StudioStorePreview, ThePictureSizeIsClampedByTheFitMode) {
     }
 }
 
+// A rendered picture coming back for a request, as the photo renderer hands it over.
+bool present(StudioStore& store, const PhotoPreviewRequest& request, std::shared_ptr<const PhotoPreviewImage> image) {
+    PhotoPreviewResult result;
+    result.image = std::move(image);
+    return store.presentPhotoPreview(request, dispatch::Outcome<PhotoPreviewResult>::success(std::move(result)), 0);
+}
+
 TEST(StudioStorePreview, StaleResultsAreDroppedByRevision) {
     StoreHarness h;
     h.open(makePhotoProject());
@@ -81,17 +89,17 @@ TEST(StudioStorePreview, StaleResultsAreDroppedByRevision) {
     EXPECT_EQ(newer.revision, older.revision + 1);
 
     auto stale = fakePicture();
-    EXPECT_FALSE(s.presentPhotoPreview(older, stale));
+    EXPECT_FALSE(present(s, older, stale));
     EXPECT_NE(*s.photoPreviewImage, stale);
     auto fresh = fakePicture();
-    EXPECT_TRUE(s.presentPhotoPreview(newer, fresh));
+    EXPECT_TRUE(present(s, newer, fresh));
     EXPECT_EQ(*s.photoPreviewImage, fresh);
     EXPECT_EQ(s.photoPreviewRequestedAt(), newer.requestedAt);
 
     // During a gesture every step's picture is shown, even an older one.
     s.beginEditing();
     s.refreshPreview();
-    EXPECT_TRUE(s.presentPhotoPreview(newer, stale));
+    EXPECT_TRUE(present(s, newer, stale));
     s.endEditing();
     EXPECT_FALSE(s.acceptsPreviewResult(newer.revision));
 }

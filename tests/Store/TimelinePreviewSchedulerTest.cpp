@@ -102,7 +102,7 @@ TEST(TimelinePreviewScheduler, GivesThePausedFrameAsItsCompositorRenderedIt) {
     scheduler.submit(VideoPreviewRequest{movie.project, {}, 1});
     settle(*queue, [&] { return player->currentItem() != nullptr; });
     bool sought = false;
-    player->seek(av::MediaTime::fromSeconds(0.5), [&](bool) { sought = true; });
+    player->seek(av::MediaTime::fromSeconds(0.5), av::MediaTime::zero(), av::MediaTime::zero(), [&](bool) { sought = true; });
     settle(*queue, [&] { return sought; });
 
     const auto paused = scheduler.pausedFrame(0.5);
@@ -172,7 +172,7 @@ std::optional<videoengine::PausedVideoFrame> pausedFrameOf(dispatch::ManualMainQ
     scheduler.submit(VideoPreviewRequest{project, {}, 1});
     settle(queue, [&] { return player.currentItem() != nullptr; });
     bool sought = false;
-    player.seek(av::MediaTime::fromSeconds(time), [&](bool) { sought = true; });
+    player.seek(av::MediaTime::fromSeconds(time), av::MediaTime::zero(), av::MediaTime::zero(), [&](bool) { sought = true; });
     settle(queue, [&] { return sought; });
     return scheduler.pausedFrame(time);
 }

@@ -228,13 +228,11 @@ TEST(VideoScopesEngine, TheSignalDecidesTheCodeValuesOfThePicture) {
 TEST(VideoScopesEngine, SignalNamesAndScales) {
     struct Case {
         ScopeSignal signal;
-        const char* raw;
         const char* label;
         bool hdr;
     };
-    for (const Case& c : {Case{ScopeSignal::rec709, "rec709", "Rec.709", false}, Case{ScopeSignal::rec2020, "rec2020", "Rec.2020 SDR", false},
-                          Case{ScopeSignal::pq2020, "pq2020", "Rec.2020 PQ", true}, Case{ScopeSignal::hlg2020, "hlg2020", "Rec.2020 HLG", true}}) {
-        EXPECT_EQ(scopeSignalRawValue(c.signal), c.raw);
+    for (const Case& c : {Case{ScopeSignal::rec709, "Rec.709", false}, Case{ScopeSignal::rec2020, "Rec.2020 SDR", false},
+                          Case{ScopeSignal::pq2020, "Rec.2020 PQ", true}, Case{ScopeSignal::hlg2020, "Rec.2020 HLG", true}}) {
         EXPECT_EQ(scopeSignalLabel(c.signal), c.label);
         EXPECT_EQ(scopeSignalIsHDR(c.signal), c.hdr);
         EXPECT_EQ(scopeScaleLabel(c.signal), c.hdr ? "코드값 % · 니트 아님" : "IRE · 0–100 기준");

@@ -191,27 +191,5 @@ TEST(ClipPlacement, RefusesOverlapsOnTheSameRoleAndTrackOnly) {
               "A3 트랙의 클립과 겹칩니다.");
 }
 
-TEST(ClipPlacement, TrackKeysAndLinkedClips) {
-    StudioProject project;
-    const MediaAsset sound = assetOf(MediaKind::audio, 10);
-    project.assets = CowList<MediaAsset>{sound};
-    TimelineClip roleless = existingClip(sound, std::nullopt, 4, 0, 1);
-    TimelineClip orphan = existingClip(assetOf(MediaKind::audio, 1), std::nullopt, 3, 0, 1);
-    TimelineClip picture = existingClip(sound, TimelineMediaRole::video, 1, 0, 1);
-    TimelineClip linkedSound = existingClip(sound, TimelineMediaRole::audio, 1, 0, 1);
-    picture.linkID = linkedSound.linkID = Uuid::random();
-    project.clips = CowList<TimelineClip>{roleless, orphan, picture, linkedSound};
-
-    EXPECT_EQ(trackKey(project, roleless), (TimelineTrackKey{TimelineMediaRole::audio, 4}));
-    EXPECT_EQ(trackKey(project, orphan), (TimelineTrackKey{TimelineMediaRole::video, 3}));
-    EXPECT_EQ(trackKey(project, picture), (TimelineTrackKey{TimelineMediaRole::video, 1}));
-
-    EXPECT_EQ(linkedClipIDs(project, roleless.id), std::unordered_set<Uuid>{roleless.id});
-    EXPECT_TRUE(linkedClipIDs(project, Uuid::random()).empty());
-    const std::unordered_set<Uuid> pair{picture.id, linkedSound.id};
-    EXPECT_EQ(linkedClipIDs(project, picture.id), pair);
-    EXPECT_EQ(linkedClipIDs(project, linkedSound.id), pair);
-}
-
 }  // namespace
 }  // namespace kavri

@@ -78,12 +78,12 @@ TEST(LinkedClips, CheckingAnEditedListGivesTheVerdictOfTheFullCheck) {
         SCOPED_TRACE(c.name);
         CowList<TimelineClip> clips = base.clips;
         c.edit(clips);
-        EXPECT_EQ(refusal([&] { validateEditedClips(base, clips); }),
+        EXPECT_EQ(refusal([&] { const EditedClipsCheck check(base); check(base, clips); }),
                   refusal([&] { validateLinkedSourceRanges(base, clips); }));
     }
     CowList<TimelineClip> negative = base.clips;
     negative.mutableAt(2).start = -1;
-    EXPECT_NE(refusal([&] { validateEditedClips(base, negative); }), "");
+    EXPECT_NE(refusal([&] { const EditedClipsCheck check(base); check(base, negative); }), "");
 }
 
 TEST(LinkedClips, ClipsMarkedAsMovedInTimeStillMeetTheTimeAndTrackChecks) {

@@ -10,6 +10,7 @@
 #include "Timeline/TimeStretch.hpp"
 #include "support/MediaFixtures.hpp"
 #include "support/TemporaryFolder.hpp"
+#include "support/AudioFileChannels.hpp"
 
 namespace kavri {
 namespace {
@@ -35,7 +36,7 @@ std::filesystem::path writeTone(const std::filesystem::path& path, double hz, do
 std::vector<float> leftChannel(const std::filesystem::path& path, std::int64_t* frames = nullptr) {
     av::AudioFileReader reader(path.string());
     if (frames) *frames = reader.frameCount();
-    return reader.readChannels(reader.frameCount()).at(0);
+    return kavri::testing::readChannels(reader, reader.frameCount()).at(0);
 }
 
 double dominantFrequency(const std::vector<float>& x) { return testing::dominantFrequency(x, kRate); }

@@ -13,6 +13,7 @@
 #include "Timeline/TimeStretch.hpp"
 #include "Timeline/TimeStretchSearch.hpp"
 #include "support/TemporaryFolder.hpp"
+#include "support/AudioFileChannels.hpp"
 
 namespace kavri {
 namespace {
@@ -252,7 +253,7 @@ TEST(TimeStretchSearch, RendersAFileExactlyAsThePlainStretchOfItsSamples) {
             av::AudioFileReader from(source.string());
             renderTimeStretchedAudio(from, target, std::nullopt, rate);
             av::AudioFileReader back(target.string());
-            const std::vector<std::vector<float>> got = back.readChannels(back.frameCount());
+            const std::vector<std::vector<float>> got = kavri::testing::readChannels(back, back.frameCount());
             const Stretched expected = plainStretch(rate, back.frameCount(), left, right);
             EXPECT_EQ(got.at(0), expected.left);
             EXPECT_EQ(got.at(1), expected.right);

@@ -40,9 +40,7 @@ TEST(TimelineGeometry, BuildsLanesAboveTheHighestTrackOfEachRole) {
         SCOPED_TRACE(z.zoom);
         EXPECT_EQ(TimelineGeometry::make(f.project, z.zoom).pixelsPerSecond, z.pixelsPerSecond);
     }
-    EXPECT_EQ((TimelineLane{TimelineMediaRole::video, 0}).id(), "video-0");
     EXPECT_EQ((TimelineLane{TimelineMediaRole::audio, 15}).label(), "A16");
-    EXPECT_EQ((TimelineLane{TimelineMediaRole::audio, 15}).id(), "audio-15");
 }
 
 TEST(TimelineGeometry, FindsLanesAndClipBoxes) {

@@ -8,6 +8,11 @@ namespace {
 
 using namespace TimelineLaneLooks;
 
+// A clip's look as the lanes draw it: the selection's link found first.
+ClipLook look(const StudioProject& project, const TimelineClip& clip, const std::optional<Uuid>& selectedClip) {
+    return clipLook(project, clip, selectedClip, selectedLink(project, selectedClip));
+}
+
 TEST(TimelineRuler, ChoosesTheStepFromTheScaleAndTheSequenceLength) {
     struct Case {
         double pps, duration, step;
@@ -52,16 +57,16 @@ struct LinkedPair {
 
 TEST(TimelineClipLook, LinkedClipsLookSelectedAndDisabledOnesStayFaint) {
     LinkedPair p;
-    ClipLook sound = clipLook(p.f.project, p.f.project.clips[1], p.picture);
+    ClipLook sound = look(p.f.project, p.f.project.clips[1], p.picture);
     EXPECT_TRUE(sound.selected) << "linked to the selected clip";
     EXPECT_DOUBLE_EQ(sound.fill.opacity, 1);
     EXPECT_EQ(sound.fill, (Color{0.22, 0.51, 0.39, 1}));
     EXPECT_TRUE(sound.showsBorder);
-    EXPECT_FALSE(clipLook(p.f.project, p.f.project.clips[2], p.picture).selected) << "no link, not selected";
-    EXPECT_DOUBLE_EQ(clipLook(p.f.project, p.f.project.clips[2], p.picture).fill.opacity, 0.78);
+    EXPECT_FALSE(look(p.f.project, p.f.project.clips[2], p.picture).selected) << "no link, not selected";
+    EXPECT_DOUBLE_EQ(look(p.f.project, p.f.project.clips[2], p.picture).fill.opacity, 0.78);
 
     p.f.project.trackStates = CowList<TimelineTrackState>{TimelineTrackState{TimelineMediaRole::audio, 2, false}};
-    ClipLook muted = clipLook(p.f.project, p.f.project.clips[1], p.sound);
+    ClipLook muted = look(p.f.project, p.f.project.clips[1], p.sound);
     EXPECT_FALSE(muted.enabled);
     EXPECT_TRUE(muted.showsBorder) << "selected on a disabled track keeps its border";
     EXPECT_DOUBLE_EQ(muted.fill.opacity, 0.28);
@@ -69,7 +74,7 @@ TEST(TimelineClipLook, LinkedClipsLookSelectedAndDisabledOnesStayFaint) {
 
     p.f.edit(p.other).isEnabled = false;
     p.f.edit(p.other).labelColor = TimelineClipLabel::teal;
-    ClipLook off = clipLook(p.f.project, p.f.project.clips[2], std::nullopt);
+    ClipLook off = look(p.f.project, p.f.project.clips[2], std::nullopt);
     EXPECT_FALSE(off.enabled);
     EXPECT_EQ(off.fill, (Color{0.18, 0.43, 0.43, 0.28})) << "the label colour, faint";
 }

@@ -18,6 +18,7 @@
 #include "support/MediaFixtures.hpp"
 #include "support/MovieAssetFixture.hpp"
 #include "support/StudioErrorText.hpp"
+#include "support/AudioFileChannels.hpp"
 
 namespace kavri::videoengine {
 namespace {
@@ -34,7 +35,7 @@ std::string writeTone(const testing::TempFolder& folder, const std::string& name
 
 std::vector<std::vector<float>> channelsOf(const std::string& path) {
     av::AudioFileReader reader(path);
-    return reader.readChannels(reader.frameCount());
+    return kavri::testing::readChannels(reader, reader.frameCount());
 }
 
 double peak(const std::vector<float>& x, std::size_t from = 0) {

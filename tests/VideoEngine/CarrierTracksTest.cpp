@@ -53,7 +53,6 @@ TEST(CarrierTracks, PadSoundThatEndsEarlySoTheMixRunsToTheTimelineEnd) {
         if (!c.padded) continue;
         EXPECT_EQ(composition->duration(), av::MediaTime::fromSeconds(c.timelineEnd));
         av::AudioMixer mixer(composition, std::nullopt);
-        EXPECT_EQ(mixer.frameCount(), 3 * 48000);
         const std::vector<float> tail = mixer.mix(2 * 48000, 480);
         EXPECT_TRUE(std::all_of(tail.begin(), tail.end(), [](float s) { return s == 0; }));
     }

@@ -6,6 +6,7 @@
 
 #include "VideoEngine/StandardRangeFrameComposer.hpp"
 #include "VideoEngine/TimelineFrameRenderer.hpp"
+#include "support/QuarterTurns.hpp"
 
 namespace kavri::videoengine {
 namespace {
@@ -66,7 +67,7 @@ TEST(StandardRangeFrameComposer, MatchesTheExactPathForMovieLayers) {
              t.clip.y = 2;
          }},
         {"quarter-turned phone clip", [](VideoRenderLayer&, VideoRenderLayer& t) {
-             t.sourceTransform = AffineTransform::quarterTurns(1, 48, 24);
+             t.sourceTransform = kavri::testing::quarterTurns(1, 48, 24);
          }},
         {"sRGB source", [](VideoRenderLayer&, VideoRenderLayer& t) { t.clip.scale = 0.7; },
          av::ColorTags{av::ColorPrimaries::bt709, av::TransferFunction::srgb, av::YCbCrMatrix::bt709, av::ColorRange::full}},
@@ -83,8 +84,8 @@ TEST(StandardRangeFrameComposer, MatchesTheExactPathForMovieLayers) {
                                                             {2, gradient(48, 24, c.topTags, c.topAlpha)}};
         auto instruction = makeInstruction({bottom, top}, VideoColorMode::rec709, StudioProject{}, 0, 10);
         const auto lookup = [&](av::TrackID id) { return frames.at(id); };
-        const av::PixelBuffer fast = renderTimelineFrame(*instruction, lookup, 1, canvas, {}, FramePath::fastest);
-        const av::PixelBuffer exact = renderTimelineFrame(*instruction, lookup, 1, canvas, {}, FramePath::exact);
+        const av::PixelBuffer fast = TimelineFrameRenderer().render(*instruction, lookup, 1, canvas, {}, FramePath::fastest);
+        const av::PixelBuffer exact = TimelineFrameRenderer().render(*instruction, lookup, 1, canvas, {}, FramePath::exact);
         EXPECT_LE(largestDifference(fast, exact), 1);
         EXPECT_EQ(fast.colorTags, exact.colorTags);
     }
@@ -159,7 +160,7 @@ TEST(StandardRangeFrameComposer, ComposesEveryPlacementToTheSameBits) {
         {"a larger frame fitted down", 61, 37, 200, 90,
          [](VideoRenderLayer&, VideoRenderLayer& t) { t.clip.opacity = 0.9; }, opaque, av::ColorTags::rec709(), 0xe52d64e27deb1cbc},
         {"quarter-turned", 61, 37, 61, 37,
-         [](VideoRenderLayer&, VideoRenderLayer& t) { t.sourceTransform = AffineTransform::quarterTurns(1, 61, 37); },
+         [](VideoRenderLayer&, VideoRenderLayer& t) { t.sourceTransform = kavri::testing::quarterTurns(1, 61, 37); },
          opaque, av::ColorTags::rec709(), 0xf63a5ec338f30fdd},
         {"see-through texels, scaled", 61, 37, 61, 37,
          [](VideoRenderLayer&, VideoRenderLayer& t) { t.clip.scale = 0.9, t.clip.x = 2.5; }, patchy,
@@ -190,7 +191,7 @@ TEST(StandardRangeFrameComposer, ComposesEveryPlacementToTheSameBits) {
         auto instruction = makeInstruction({bottom, top}, VideoColorMode::rec709, StudioProject{}, 0, 10);
         const av::VideoRenderContext canvas{.width = c.width, .height = c.height};
         const av::PixelBuffer frame =
-            renderTimelineFrame(*instruction, [&](av::TrackID id) { return frames.at(id); }, 1, canvas, {}, FramePath::fastest);
+            TimelineFrameRenderer().render(*instruction, [&](av::TrackID id) { return frames.at(id); }, 1, canvas, {}, FramePath::fastest);
         EXPECT_EQ(frameDigest(frame), c.digest) << std::hex << "0x" << frameDigest(frame);
     }
 }

@@ -25,9 +25,16 @@
 #include "VideoEngine/TimelinePreparation.hpp"
 #include "VideoEngine/TimelineFrameRenderer.hpp"
 #include "VideoEngine/TimelineVideoCompositor.hpp"
+#include "support/QuarterTurns.hpp"
 
 namespace kavri::videoengine {
 namespace {
+
+// One frame with a renderer of its own, nothing kept from an earlier frame.
+av::PixelBuffer renderTimelineFrame(const VideoRenderInstruction& instruction, const SourceFrameLookup& sourceFrame, double time,
+                                    const av::VideoRenderContext& context) {
+    return TimelineFrameRenderer().render(instruction, sourceFrame, time, context);
+}
 
 av::PixelBuffer solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     av::PixelBuffer frame(width, height, av::PixelFormat::bgra8, av::ColorTags::rec709());
@@ -249,7 +256,7 @@ TEST(TimelineFrameRenderer, PlacesAQuarterTurnedPhoneClipUpright) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) stored.row(0, y)[4 * x + 0] = 0, stored.row(0, y)[4 * x + 1] = 255;
     VideoRenderLayer layer = videoLayer(1, 0, 0, 5, "phone");
-    layer.sourceTransform = AffineTransform::quarterTurns(1, 16, 8);
+    layer.sourceTransform = kavri::testing::quarterTurns(1, 16, 8);
     const OrientedSize shown = orientedSize(layer.sourceTransform, 16, 8);
     EXPECT_EQ(shown.width, 8);
     EXPECT_EQ(shown.height, 16);
@@ -740,7 +747,7 @@ TEST(TimelineVideoCompositor, FailsThePreviewOfAFrameTheMovieCannotDecodeWithThe
     av::Player player;
     player.replaceCurrentItem(item);
     bool done = false, finished = true;
-    player.seek(av::MediaTime(14, 30), [&](bool f) { done = true, finished = f; });
+    player.seek(av::MediaTime(14, 30), av::MediaTime::zero(), av::MediaTime::zero(), [&](bool f) { done = true, finished = f; });
     queue->advance(1);
     while (!done) {
         ASSERT_TRUE(queue->waitForWork());

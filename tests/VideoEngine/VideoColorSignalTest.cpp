@@ -29,7 +29,6 @@ TEST(VideoColorSignal, TagsFramesAndWritersForEachSignal) {
         EXPECT_EQ(frame.colorTags.primaries, c.primaries);
         EXPECT_EQ(frame.colorTags.transfer, c.transfer);
         EXPECT_EQ(frame.colorTags.matrix, c.matrix);
-        EXPECT_EQ(frame.clone().colorTags, frame.colorTags);
         EXPECT_EQ(outputColorProperties(c.mode), frame.colorTags);
         EXPECT_EQ(videoColorSpace(c.mode), c.space);
     }

@@ -1,6 +1,9 @@
 #pragma once
 // Small movies and tones made in code for the media tests and benchmarks.
 
+#include "Platform/AV/Composition.hpp"
+#include "Platform/AV/MediaError.hpp"
+#include "Platform/AV/MediaProbe.hpp"
 #include "Platform/AV/MovieWriter.hpp"
 #include "Platform/AV/PixelBuffer.hpp"
 
@@ -118,6 +121,20 @@ inline void writeIndexMovie(const std::string& path, av::MovieWriterSettings set
         source.samplesAt = [=](std::int64_t first, std::int64_t count) { return tone(first, count, ch, rate); };
     }
     av::writeMovie(path, settings, source);
+}
+
+// The n-th track of a type of a media file as a composition reads it, its range probed; throws
+// MediaError when the file has no such track.
+inline av::SourceTrack sourceTrack(const std::string& path, av::MediaType type, int index = 0) {
+    const av::MediaInfo info = av::probeMedia(path);
+    av::SourceTrack s{path, type, index, {}};
+    const bool video = type == av::MediaType::video;
+    const std::size_t count = video ? info.videoTracks.size() : info.audioTracks.size();
+    if (index < 0 || static_cast<std::size_t>(index) >= count)
+        throw av::MediaError(video ? av::MediaErrorKind::noVideoTrack : av::MediaErrorKind::noAudioTrack, path);
+    s.timeRange = video ? info.videoTracks[static_cast<std::size_t>(index)].timeRange
+                        : info.audioTracks[static_cast<std::size_t>(index)].timeRange;
+    return s;
 }
 
 }  // namespace kavri::testing

@@ -264,16 +264,6 @@ std::int64_t AudioFileReader::read(float* out, std::int64_t frames) {
     return done;
 }
 
-std::vector<std::vector<float>> AudioFileReader::readChannels(std::int64_t frames) {
-    const int channels = format_.channelCount;
-    std::vector<float> interleaved(static_cast<std::size_t>(std::min(frames, frameCount_ - position_) * channels));
-    const std::int64_t n = read(interleaved.data(), static_cast<std::int64_t>(interleaved.size()) / channels);
-    std::vector<std::vector<float>> out(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(n)));
-    for (std::int64_t i = 0; i < n; ++i)
-        for (int c = 0; c < channels; ++c) out[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)] = interleaved[static_cast<std::size_t>(i * channels + c)];
-    return out;
-}
-
 AudioFileWriter::AudioFileWriter(const std::string& path, const AudioFileFormat& format) : path_(path), format_(format) {
     const bool ok = format.sampleRate >= 1 && format.sampleRate <= 1000000 && format.channelCount >= 1
         && format.channelCount <= 64;

@@ -37,8 +37,6 @@ public:
     void seek(std::int64_t frame);
     // Reads up to frames frames, interleaved; returns how many were read (0 at the end).
     std::int64_t read(float* interleaved, std::int64_t frames);
-    // Reads up to frames frames as one vector per channel.
-    std::vector<std::vector<float>> readChannels(std::int64_t frames);
 
 private:
     void parseWav(bool sizesIn64Bits);

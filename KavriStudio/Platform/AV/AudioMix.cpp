@@ -146,11 +146,6 @@ AudioMixer::AudioMixer(std::shared_ptr<const Composition> composition, std::opti
 
 AudioMixer::~AudioMixer() = default;
 
-std::int64_t AudioMixer::frameCount() const {
-    const MediaTime d = composition_->duration().convertScale(kSampleRate, MediaTimeRounding::up);
-    return d.isNumeric() ? d.value : 0;
-}
-
 std::vector<float> AudioMixer::mix(std::int64_t position, std::int64_t frameCount) {
     std::vector<float> out(static_cast<std::size_t>(std::max<std::int64_t>(frameCount, 0) * kChannels));
     mix(position, frameCount, out.data());

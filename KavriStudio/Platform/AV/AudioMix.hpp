@@ -69,8 +69,6 @@ public:
     AudioMixer(const AudioMixer&) = delete;
     AudioMixer& operator=(const AudioMixer&) = delete;
 
-    // The composition's length in samples (rounded up).
-    std::int64_t frameCount() const;
     // Writes frames [position, position + frameCount) into out (frameCount · 2 floats); silence
     // where no sound is. Reading on from the previous end costs no seeking.
     void mix(std::int64_t position, std::int64_t frameCount, float* out);

@@ -1,7 +1,6 @@
 #include "Platform/AV/Composition.hpp"
 
 #include "Platform/AV/MediaError.hpp"
-#include "Platform/AV/MediaProbe.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -139,33 +138,6 @@ void CompositionTrack::scaleTimeRange(const MediaTimeRange& range, const MediaTi
     }
 }
 
-void CompositionTrack::removeTimeRange(const MediaTimeRange& range) {
-    requireRange(range, "removed range");
-    splitAt(range.start);
-    splitAt(range.end());
-    std::vector<CompositionSegment> kept;
-    for (CompositionSegment& s : segments_) {
-        if (s.target.start >= range.start && s.target.end() <= range.end()) continue;
-        if (s.target.start >= range.end()) s.target.start = s.target.start - range.duration;
-        kept.push_back(std::move(s));
-    }
-    segments_ = std::move(kept);
-    mergeEmpty();
-}
-
-Composition::Composition(const Composition& other) : nextID_(other.nextID_) {
-    for (const auto& t : other.tracks_) tracks_.push_back(std::make_unique<CompositionTrack>(*t));
-}
-
-Composition& Composition::operator=(const Composition& other) {
-    if (this != &other) {
-        Composition copy(other);
-        tracks_ = std::move(copy.tracks_);
-        nextID_ = copy.nextID_;
-    }
-    return *this;
-}
-
 CompositionTrack* Composition::addMutableTrack(MediaType type, TrackID preferredTrackID) {
     TrackID id = preferredTrackID;
     if (id <= 0 || track(id)) {
@@ -177,10 +149,6 @@ CompositionTrack* Composition::addMutableTrack(MediaType type, TrackID preferred
     return tracks_.back().get();
 }
 
-void Composition::removeTrack(TrackID id) {
-    std::erase_if(tracks_, [id](const auto& t) { return t->trackID() == id; });
-}
-
 std::vector<const CompositionTrack*> Composition::tracks(MediaType type) const {
     std::vector<const CompositionTrack*> out;
     for (const auto& t : tracks_)
@@ -189,12 +157,6 @@ std::vector<const CompositionTrack*> Composition::tracks(MediaType type) const {
 }
 
 const CompositionTrack* Composition::track(TrackID id) const {
-    for (const auto& t : tracks_)
-        if (t->trackID() == id) return t.get();
-    return nullptr;
-}
-
-CompositionTrack* Composition::mutableTrack(TrackID id) {
     for (const auto& t : tracks_)
         if (t->trackID() == id) return t.get();
     return nullptr;
@@ -219,21 +181,6 @@ std::vector<std::string> Composition::sourcePaths() const {
             if (s.source && std::find(paths.begin(), paths.end(), s.source->path) == paths.end())
                 paths.push_back(s.source->path);
     return paths;
-}
-
-SourceTrack sourceTrack(const std::string& path, MediaType type, int index) {
-    const MediaInfo info = probeMedia(path);
-    SourceTrack s{path, type, index, {}};
-    if (type == MediaType::video) {
-        if (index < 0 || static_cast<std::size_t>(index) >= info.videoTracks.size())
-            throw MediaError(MediaErrorKind::noVideoTrack, path);
-        s.timeRange = info.videoTracks[static_cast<std::size_t>(index)].timeRange;
-    } else {
-        if (index < 0 || static_cast<std::size_t>(index) >= info.audioTracks.size())
-            throw MediaError(MediaErrorKind::noAudioTrack, path);
-        s.timeRange = info.audioTracks[static_cast<std::size_t>(index)].timeRange;
-    }
-    return s;
 }
 
 }  // namespace kavri::av

@@ -62,8 +62,6 @@ public:
     void insertEmptyTimeRange(const MediaTimeRange& range);
     // Changes the duration of what lies in range to `duration`; later segments move with the end.
     void scaleTimeRange(const MediaTimeRange& range, const MediaTime& duration);
-    // Removes range; later segments move earlier.
-    void removeTimeRange(const MediaTimeRange& range);
 
 private:
     void splitAt(const MediaTime& time);
@@ -80,28 +78,24 @@ public:
     // Adds a track; a preferred id of 0 (or one in use) lets the composition choose the next
     // free id. Returns null when the composition refuses (the id space is exhausted).
     CompositionTrack* addMutableTrack(MediaType type, TrackID preferredTrackID = kInvalidTrackID);
-    void removeTrack(TrackID id);
 
     const std::vector<std::unique_ptr<CompositionTrack>>& tracks() const { return tracks_; }
     std::vector<const CompositionTrack*> tracks(MediaType type) const;
     const CompositionTrack* track(TrackID id) const;
-    CompositionTrack* mutableTrack(TrackID id);
     std::vector<TrackID> trackIDs() const;
     // The latest track end.
     MediaTime duration() const;
     // The distinct media files the tracks read.
     std::vector<std::string> sourcePaths() const;
 
+    // Built once and then shared read-only by the players and exports that play it: never copied.
     Composition() = default;
-    Composition(const Composition& other);
-    Composition& operator=(const Composition& other);
+    Composition(const Composition&) = delete;
+    Composition& operator=(const Composition&) = delete;
 
 private:
     std::vector<std::unique_ptr<CompositionTrack>> tracks_;
     TrackID nextID_ = 1;
 };
-
-// The source track of a media file, probed: throws MediaError when the file has no such track.
-SourceTrack sourceTrack(const std::string& path, MediaType type, int index = 0);
 
 }  // namespace kavri::av

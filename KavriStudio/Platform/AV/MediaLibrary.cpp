@@ -59,9 +59,7 @@ void MovieWriter::appendVideoFrame(const PixelBuffer& frame) { impl_->engine->ap
 void MovieWriter::appendAudioSamples(const float* interleaved, std::int64_t frameCount) {
     impl_->engine->appendAudioSamples(interleaved, frameCount);
 }
-std::int64_t MovieWriter::framesWritten() const { return impl_->engine->framesWritten(); }
 void MovieWriter::finish() { impl_->engine->finish(); }
-void MovieWriter::cancel() { impl_->engine->cancel(); }
 
 void writeMovie(const std::string& path, const MovieWriterSettings& settings, const MovieSource& source,
                 const std::function<void(double)>& progress, const CancelCheck& isCancelled) {

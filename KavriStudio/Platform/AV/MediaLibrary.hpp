@@ -52,9 +52,7 @@ public:
     virtual ~MovieWriterEngine() = default;
     virtual void appendVideoFrame(const PixelBuffer& frame) = 0;
     virtual void appendAudioSamples(const float* interleaved, std::int64_t frameCount) = 0;
-    virtual std::int64_t framesWritten() const = 0;
     virtual void finish() = 0;
-    virtual void cancel() = 0;
 };
 
 // Turns the mixer's 48 kHz stereo into another rate or channel count.

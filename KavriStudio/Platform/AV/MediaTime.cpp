@@ -183,10 +183,4 @@ MediaTimeRange MediaTimeRange::intersection(const MediaTimeRange& other) const {
     return fromStartEnd(s, e);
 }
 
-MediaTimeRange MediaTimeRange::unionWith(const MediaTimeRange& other) const {
-    if (!isValid()) return other;
-    if (!other.isValid()) return *this;
-    return fromStartEnd(min(start, other.start), max(end(), other.end()));
-}
-
 }  // namespace kavri::av

@@ -102,8 +102,6 @@ struct MediaTimeRange {
     bool containsRange(const MediaTimeRange& other) const;
     // The common part; an empty range at the later start when the two do not meet.
     MediaTimeRange intersection(const MediaTimeRange& other) const;
-    // The smallest range holding both.
-    MediaTimeRange unionWith(const MediaTimeRange& other) const;
 
     friend bool operator==(const MediaTimeRange&, const MediaTimeRange&) = default;
 };

@@ -23,9 +23,7 @@ public:
     FFmpegMovieWriter(const std::string& path, const MovieWriterSettings& settings);
     void appendVideoFrame(const PixelBuffer& frame) override;
     void appendAudioSamples(const float* interleaved, std::int64_t frameCount) override;
-    std::int64_t framesWritten() const override;
     void finish() override;
-    void cancel() override;
 
 private:
     struct Impl;
@@ -424,14 +422,12 @@ void FFmpegMovieWriter::appendAudioSamples(const float* interleaved, std::int64_
     if (frameCount > 0) impl_->appendAudio(interleaved, frameCount);
 }
 
-std::int64_t FFmpegMovieWriter::framesWritten() const { return impl_->frames; }
 
 void FFmpegMovieWriter::finish() {
     if (impl_->done || !impl_->output) throw MediaError(MediaErrorKind::invalidArgument, "writer closed");
     impl_->finish();
 }
 
-void FFmpegMovieWriter::cancel() { impl_->discard(); }
 
 bool detail::canEncode(VideoCodec codec) {
     static std::once_flag once;

@@ -67,9 +67,7 @@ public:
     // An m4a writer has no picture and refuses frames.
     void appendVideoFrame(const PixelBuffer& frame);
     void appendAudioSamples(const float* interleaved, std::int64_t frameCount);
-    std::int64_t framesWritten() const;
     void finish();
-    void cancel();
 
 private:
     struct Impl;

@@ -20,15 +20,6 @@ PixelBuffer PixelBuffer::uninitialized(int width, int height, PixelFormat format
     return PixelBuffer(width, height, format, tags, false);
 }
 
-PixelBuffer PixelBuffer::clone() const {
-    PixelBuffer copy = *this;
-    if (storage_) {
-        copy.storage_ = LargeBlockPool::shared().take(totalBytes_, false);
-        std::memcpy(copy.storage_.get(), storage_.get(), totalBytes_);
-    }
-    return copy;
-}
-
 PixelBuffer::PixelBuffer(int width, int height, PixelFormat format, ColorTags tags, bool zeroed)
     : colorTags(tags), width_(width), height_(height), format_(format) {
     if (width <= 0 || height <= 0 || width > 32768 || height > 32768)

@@ -20,7 +20,7 @@ enum class PixelFormat : std::uint8_t {
 };
 
 // A picture in memory: one or two planes of rows, each row padded to 64 bytes. Like a
-// video pixel buffer it is a handle: copies share the pixels; clone() makes a separate picture.
+// video pixel buffer it is a handle: copies share the pixels.
 class PixelBuffer {
 public:
     PixelBuffer() = default;
@@ -28,7 +28,6 @@ public:
     PixelBuffer(int width, int height, PixelFormat format, ColorTags colorTags = {});
     // A picture whose pixels are left unset, for code that writes every pixel at once.
     static PixelBuffer uninitialized(int width, int height, PixelFormat format, ColorTags colorTags = {});
-    PixelBuffer clone() const;
 
     int width() const { return width_; }
     int height() const { return height_; }

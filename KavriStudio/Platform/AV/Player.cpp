@@ -115,10 +115,6 @@ MediaTime Player::currentTime() const {
     return min(max(t, MediaTime::zero()), run->duration);
 }
 
-void Player::seek(const MediaTime& time, SeekCompletion completion) {
-    seek(time, MediaTime::zero(), MediaTime::zero(), std::move(completion));
-}
-
 void Player::seek(const MediaTime& time, const MediaTime& toleranceBefore, const MediaTime& toleranceAfter,
                   SeekCompletion completion) {
     std::lock_guard control(control_);

@@ -60,7 +60,6 @@ public:
     // otherwise the nearest frame boundary within them. The completion runs on the main queue.
     void seek(const MediaTime& time, const MediaTime& toleranceBefore, const MediaTime& toleranceAfter,
               SeekCompletion completion = {});
-    void seek(const MediaTime& time, SeekCompletion completion = {});
     // Ends the pending seek's wait: its completion is told false; the frame may still appear.
     void cancelPendingSeeks();
 

@@ -49,14 +49,6 @@ std::optional<AudioMix> PlayerItem::audioMix() const {
     return audioMix_;
 }
 
-void PlayerItem::setVideoComposition(std::optional<VideoComposition> videoComposition) {
-    {
-        std::lock_guard lock(mutex_);
-        videoComposition_ = std::move(videoComposition);
-    }
-    changed();
-}
-
 void PlayerItem::setAssociatedObject(const void* key, std::shared_ptr<void> object) {
     std::shared_ptr<void> previous;  // released after the lock, whatever its destructor does
     std::lock_guard lock(mutex_);

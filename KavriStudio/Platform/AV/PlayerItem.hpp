@@ -34,7 +34,6 @@ public:
     MediaTime duration() const { return composition_->duration(); }
     std::optional<VideoComposition> videoComposition() const;
     std::optional<AudioMix> audioMix() const;
-    void setVideoComposition(std::optional<VideoComposition> videoComposition);
     void setAudioMix(std::optional<AudioMix> audioMix);
     // Both at once, so that a playing item restarts its pipeline only once.
     void setVideoCompositionAndAudioMix(std::optional<VideoComposition> videoComposition, std::optional<AudioMix> audioMix);

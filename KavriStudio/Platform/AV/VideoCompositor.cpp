@@ -9,8 +9,6 @@ namespace kavri::av {
 
 SerialVideoCompositor::SerialVideoCompositor(std::string queueLabel) : queue_(std::move(queueLabel)) {}
 
-SerialVideoCompositor::~SerialVideoCompositor() { cancelAllPendingVideoCompositionRequests(); }
-
 void SerialVideoCompositor::startVideoCompositionRequest(std::shared_ptr<VideoCompositionRequest> request) {
     std::uint64_t generation;
     dispatch::CancellationToken token;

@@ -36,7 +36,9 @@ public:
 class SerialVideoCompositor : public VideoCompositor {
 public:
     explicit SerialVideoCompositor(std::string queueLabel = "app.kavri.video-composition");
-    ~SerialVideoCompositor() override;
+    // Defined here, as the subclasses' destructors are: the class is abstract, so its deleting
+    // destructor has no caller, and an out-of-line definition would still put one in the library.
+    ~SerialVideoCompositor() override { cancelAllPendingVideoCompositionRequests(); }
 
     void startVideoCompositionRequest(std::shared_ptr<VideoCompositionRequest> request) override;
     void cancelAllPendingVideoCompositionRequests() override;

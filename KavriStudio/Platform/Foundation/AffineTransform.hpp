@@ -26,9 +26,6 @@ struct AffineTransform {
         double c = std::cos(radians), s = std::sin(radians);
         return {c, s, -s, c, 0, 0};
     }
-    // Clockwise quarter turns (1 = 90°) about the origin, translated so that a picture of the
-    // given size lands in the positive quadrant as a track transform does.
-    static AffineTransform quarterTurns(int turns, double width, double height);
 
     bool isIdentity() const { return *this == AffineTransform{}; }
     // True when it maps the pixel grid onto itself (quarter turns and mirrors, any translation).

@@ -10,9 +10,4 @@ Date Date::fromSystemTime(std::chrono::system_clock::time_point t) {
     return fromUnixSeconds(unix);
 }
 
-std::chrono::system_clock::time_point Date::systemTime() const {
-    using namespace std::chrono;
-    return system_clock::time_point(duration_cast<system_clock::duration>(duration<double>(unixSeconds())));
-}
-
 }  // namespace kavri

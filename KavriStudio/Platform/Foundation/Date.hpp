@@ -20,7 +20,6 @@ public:
 
     constexpr double secondsSinceReference() const { return seconds_; }
     constexpr double unixSeconds() const { return seconds_ + kUnixToReference; }
-    std::chrono::system_clock::time_point systemTime() const;
     constexpr Date addingSeconds(double s) const { return Date(seconds_ + s); }
     constexpr double secondsSince(Date other) const { return seconds_ - other.seconds_; }
 

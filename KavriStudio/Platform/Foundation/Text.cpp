@@ -38,7 +38,3 @@ bool operator==(const Text& a, const Text& b) {
 }
 
 }  // namespace kavri
-
-std::size_t std::hash<kavri::Text>::operator()(const kavri::Text& t) const noexcept {
-    return std::hash<std::string>{}(kavri::canonicalComposed(t));
-}

@@ -30,8 +30,3 @@ std::string canonicalComposed(std::string_view utf8);
 bool canonicallyEqual(std::string_view a, std::string_view b);
 
 }  // namespace kavri
-
-template <>
-struct std::hash<kavri::Text> {
-    std::size_t operator()(const kavri::Text& t) const noexcept;
-};

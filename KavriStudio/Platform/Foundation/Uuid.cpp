@@ -59,11 +59,6 @@ std::string Uuid::toString() const {
     return s;
 }
 
-bool Uuid::isNil() const {
-    for (auto v : bytes_)
-        if (v != 0) return false;
-    return true;
-}
 
 }  // namespace kavri
 

@@ -25,7 +25,6 @@ public:
 
     std::string toString() const;
     const Bytes& bytes() const { return bytes_; }
-    bool isNil() const;
 
     friend constexpr bool operator==(const Uuid&, const Uuid&) = default;
     friend constexpr auto operator<=>(const Uuid&, const Uuid&) = default;

@@ -133,7 +133,6 @@ bool isExtended(ColorSpace s) {
            s == ColorSpace::extendedLinearSRGB;
 }
 
-bool isLinear(ColorSpace s) { return transferFunction(s) == TransferFunction::linear; }
 
 ColorMatrix3 rgbToXYZ(ColorSpace space) {
     Primaries p = primaries(space);
@@ -490,13 +489,6 @@ void ICCConversion::apply(float* rgba, size_t count) const {
     constexpr size_t kChunk = 1 << 16;
     for (size_t i = 0; i < count; i += kChunk)
         cmsDoTransform(transform_, rgba + i * 4, rgba + i * 4, cmsUInt32Number(std::min(kChunk, count - i)));
-}
-
-bool convertFromICCProfile(std::span<const std::uint8_t> profile, float* rgba, size_t count, ColorSpace workingSpace) {
-    std::shared_ptr<const ICCConversion> conversion = ICCConversion::make(profile, workingSpace);
-    if (!conversion) return false;
-    conversion->apply(rgba, count);
-    return true;
 }
 
 }  // namespace kavri::imaging

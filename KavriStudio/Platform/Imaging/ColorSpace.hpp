@@ -43,7 +43,6 @@ struct Chromaticity {
 
 TransferFunction transferFunction(ColorSpace space);
 bool isExtended(ColorSpace space);
-bool isLinear(ColorSpace space);
 // Linear RGB → CIE XYZ (Y = 1 for white) of the space's primaries.
 ColorMatrix3 rgbToXYZ(ColorSpace space);
 // Linear RGB of `from` → linear RGB of `to`.
@@ -71,11 +70,7 @@ float toneMapValue(float m, float headroom);
 // ICC profile (version 4, matrix and curves) describing the space, made with lcms2.
 std::vector<std::uint8_t> iccProfileData(ColorSpace space);
 // Converts straight (not premultiplied) RGBA float pixels described by an ICC profile into the
-// linear working space, in place; false when the profile cannot be used.
-bool convertFromICCProfile(std::span<const std::uint8_t> profile, float* rgba, size_t pixelCount,
-                           ColorSpace workingSpace);
-
-// The same conversion made once and applied from many threads at once (lcms2 without a cache).
+// linear working space, made once and applied from many threads at once (lcms2 without a cache).
 class ICCConversion {
 public:
     // Null when the profile cannot be used (not RGB, or damaged).

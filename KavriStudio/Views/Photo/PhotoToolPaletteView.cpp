@@ -288,12 +288,6 @@ void PhotoToolPaletteView::chooseSelection(PhotoSelectionTool tool) {
     store_->selectPhotoSelectionTool(tool);
 }
 
-QMenu* PhotoToolPaletteView::makeSelectionMenu(QWidget* parent) {
-    auto* menu = new QMenu(parent);
-    fillSelectionMenu(menu);
-    return menu;
-}
-
 void PhotoToolPaletteView::fillSelectionMenu(QMenu* menu) {
     for (PhotoSelectionTool tool : kSelectionShapes)
         menu->addAction(symbolIcon(selectionSymbol(tool)), selectionTitle(tool), this, [this, tool] { chooseSelection(tool); });
@@ -307,12 +301,6 @@ QMenu* PhotoToolPaletteView::makeSelectionContextMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
     for (PhotoSelectionTool tool : kSelectionShapes)
         menu->addAction(selectionTitle(tool), this, [this, tool] { chooseSelection(tool); });
-    return menu;
-}
-
-QMenu* PhotoToolPaletteView::makeSelectionCommandsMenu(QWidget* parent) {
-    auto* menu = new QMenu(parent);
-    addSelectionCommands(menu);
     return menu;
 }
 

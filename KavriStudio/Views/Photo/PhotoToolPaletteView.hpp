@@ -64,10 +64,9 @@ public:
     PhotoToolButton* toMaskButton() const { return toMask_; }
     PhotoToolButton* toLayerButton() const { return toLayer_; }
     PhotoToolButton* commandsButton() const { return commands_; }
-    // The selection tool's long-press menu and its secondary-click menu, built as they open.
-    QMenu* makeSelectionMenu(QWidget* parent);
+    // The selection tool's secondary-click menu, built as it opens (its long-press menu and the
+    // commands button's menu are filled as they open).
     QMenu* makeSelectionContextMenu(QWidget* parent);
-    QMenu* makeSelectionCommandsMenu(QWidget* parent);
 
     void chooseSelection(PhotoSelectionTool tool);
 

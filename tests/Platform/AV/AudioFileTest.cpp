@@ -61,10 +61,9 @@ TEST(AudioFile, WritesAndReadsEveryLayoutExactly) {
         EXPECT_EQ(reader.read(back.data(), 1), 0);
 
         reader.seek(frames - 3);
-        std::vector<std::vector<float>> tail = reader.readChannels(10);
-        ASSERT_EQ(tail.size(), static_cast<std::size_t>(c.channels));
-        ASSERT_EQ(tail[0].size(), 3u);
-        EXPECT_EQ(tail[c.channels - 1][2], stored(samples.back(), c.encoding));
+        std::vector<float> tail(static_cast<std::size_t>(10 * c.channels));
+        ASSERT_EQ(reader.read(tail.data(), 10), 3);
+        EXPECT_EQ(tail[static_cast<std::size_t>(3 * c.channels - 1)], stored(samples.back(), c.encoding));
         EXPECT_THROW(reader.seek(frames + 1), MediaError);
     }
 }

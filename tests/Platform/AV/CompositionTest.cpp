@@ -21,8 +21,8 @@ TEST(Composition, ChoosesFreeTrackIdentifiersAndKeepsPreferredOnes) {
     EXPECT_EQ(c.addMutableTrack(MediaType::video, 7)->trackID(), 2);  // 7 is taken
     EXPECT_EQ(c.trackIDs(), (std::vector<TrackID>{1, 7, 2}));
     EXPECT_EQ(c.tracks(MediaType::video).size(), 2u);
-    c.removeTrack(7);
-    EXPECT_EQ(c.track(7), nullptr);
+    EXPECT_EQ(c.track(7)->mediaType(), MediaType::audio);
+    EXPECT_EQ(c.track(3), nullptr);
 }
 
 TEST(Composition, InsertPlacesSourceAtTimeWithEmptyLeadAndPushesLaterSegments) {
@@ -85,9 +85,6 @@ TEST(Composition, ScalingPartOfASegmentSplitsItExactly) {
     EXPECT_EQ(t->segments()[1].sourceRange, r(4, 2));
     EXPECT_EQ(t->segments()[2].target, r(10, 4));
     EXPECT_EQ(t->segments()[2].sourceRange, r(6, 4));
-    t->removeTimeRange(r(4, 6));
-    EXPECT_EQ(t->duration(), s(8));
-    EXPECT_EQ(t->segmentAt(s(5))->sourceTime(s(5)), s(7));
 }
 
 TEST(Composition, RefusesWrongInsertions) {
@@ -103,12 +100,12 @@ TEST(Composition, RefusesWrongInsertions) {
     EXPECT_TRUE(t->segments().empty());
 }
 
-TEST(Composition, CopiesAreIndependent) {
+TEST(Composition, NamesEachSourceFileOnce) {
     Composition c;
-    c.addMutableTrack(MediaType::video)->insertTimeRange(r(0, 1), video("a"), s(0));
-    Composition copy = c;
-    copy.mutableTrack(1)->insertTimeRange(r(0, 1), video("b"), s(1));
-    EXPECT_EQ(c.duration(), s(1));
-    EXPECT_EQ(copy.duration(), s(2));
-    EXPECT_EQ(copy.sourcePaths(), (std::vector<std::string>{"a", "b"}));
+    CompositionTrack* t = c.addMutableTrack(MediaType::video);
+    t->insertTimeRange(r(0, 1), video("a"), s(0));
+    t->insertTimeRange(r(0, 1), video("b"), s(1));
+    c.addMutableTrack(MediaType::video)->insertTimeRange(r(2, 1), video("a"), s(0));
+    EXPECT_EQ(c.duration(), s(2));
+    EXPECT_EQ(c.sourcePaths(), (std::vector<std::string>{"a", "b"}));
 }

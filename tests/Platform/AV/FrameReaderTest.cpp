@@ -3,6 +3,7 @@
 #include "support/MediaFixtures.hpp"
 #include "support/MediaRemux.hpp"
 #include "support/ProgramOutput.hpp"
+#include "support/QuarterTurns.hpp"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +171,7 @@ TEST(FrameReader, TurnsFramesUprightByTheTrackTransform) {
     s.container = MovieContainer::mov;
     s.width = 48;  // stored on its side, shown as 64 x 48
     s.height = 64;
-    s.transform = AffineTransform::quarterTurns(1, 48, 64);
+    s.transform = kavri::testing::quarterTurns(1, 48, 64);
     writeIndexMovie(path, s, 6, true);
 
     FrameReaderOptions upright;
@@ -401,7 +402,7 @@ TEST(FrameReader, TurnsOnlyByRightAnglesAndKeepsTheStoredSize) {
                           Case{{0.0001, 0, 0, 0.0001, 0, 0}, false, 64, 48, "nearly singular"},
                           Case{{1, 0.5, 0, 1, 0, 0}, false, 64, 48, "skewed"},
                           Case{{-1, 0, 0, 1, 64, 0}, true, 64, 48, "mirrored"},
-                          Case{AffineTransform::quarterTurns(3, 64, 48), true, 48, 64, "three quarter turns"}}) {
+                          Case{kavri::testing::quarterTurns(3, 64, 48), true, 48, 64, "three quarter turns"}}) {
         SCOPED_TRACE(c.why);
         const std::string path = folder.file("m" + std::to_string(n++) + ".mov");
         MovieWriterSettings s = indexMovie();

@@ -7,6 +7,7 @@
 #include "support/MediaRemux.hpp"
 #include "support/ProgramOutput.hpp"
 #include "support/TemporaryFolder.hpp"
+#include "support/QuarterTurns.hpp"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,7 @@ TEST(MediaProbe, KeepsCodecsColourTagsAndTransformThroughWriting) {
         MovieWriterSettings s = smallMovie(c.codec, c.container);
         s.colorTags = c.tags;
         s.frameDuration = MediaTime(1, 25);
-        s.transform = AffineTransform::quarterTurns(1, 64, 48);
+        s.transform = kavri::testing::quarterTurns(1, 64, 48);
         const std::string path = folder.file("m" + std::to_string(n++) + (c.container == MovieContainer::mov ? ".mov" : ".mp4"));
         writeIndexMovie(path, s, 5);
         MediaInfo info = probeMedia(path);
@@ -171,7 +172,7 @@ TEST(MediaProbe, KeepsCodecsColourTagsAndTransformThroughWriting) {
         EXPECT_EQ(info.videoTracks[0].codec, c.fourcc);
         EXPECT_EQ(info.videoTracks[0].colorTags, c.tags);
         EXPECT_EQ(info.videoTracks[0].bitsPerComponent, c.bits);
-        EXPECT_EQ(info.videoTracks[0].preferredTransform, AffineTransform::quarterTurns(1, 64, 48));
+        EXPECT_EQ(info.videoTracks[0].preferredTransform, kavri::testing::quarterTurns(1, 64, 48));
         EXPECT_EQ(info.videoTracks[0].timeRange.duration, MediaTime(1, 5));
         EXPECT_FALSE(info.hasSound());
         EXPECT_FALSE(info.creationDate.has_value());

@@ -92,7 +92,6 @@ void writePaced(const std::string& path, const MovieWriterSettings& s, std::int6
     }
     soundUpTo(*(s.frameDuration * frames).samplePosition(rate));
     writer.finish();
-    EXPECT_EQ(writer.framesWritten(), frames);
 }
 
 }  // namespace

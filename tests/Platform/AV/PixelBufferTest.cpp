@@ -8,8 +8,8 @@
 using namespace kavri::av;
 
 // Pictures of frame size take memory that earlier frames let go: a black picture is black
-// whatever was drawn there before, and a clone holds the same pixels.
-TEST(PixelBuffer, IsBlackAndClonesExactlyOnMemoryAnEarlierFrameLetGo) {
+// whatever was drawn there before.
+TEST(PixelBuffer, IsBlackOnMemoryAnEarlierFrameLetGo) {
     struct Case { int width, height; PixelFormat format; const char* why; };
     for (const Case& c : {Case{3840, 2160, PixelFormat::bgra8, "UHD 8-bit"}, Case{1920, 1080, PixelFormat::rgbaHalf, "HD half float"},
                           Case{1920, 1080, PixelFormat::yuv420Biplanar10, "HD 10-bit planes"}, Case{64, 48, PixelFormat::bgra8, "small"}}) {
@@ -20,11 +20,5 @@ TEST(PixelBuffer, IsBlackAndClonesExactlyOnMemoryAnEarlierFrameLetGo) {
         }
         const PixelBuffer black(c.width, c.height, c.format);
         EXPECT_TRUE(std::all_of(black.data(0), black.data(0) + black.byteCount(), [](std::uint8_t b) { return b == 0; }));
-        PixelBuffer pattern = PixelBuffer::uninitialized(c.width, c.height, c.format);
-        for (std::size_t i = 0; i < pattern.byteCount(); ++i) pattern.data(0)[i] = static_cast<std::uint8_t>(i * 7 + 3);
-        const PixelBuffer copy = pattern.clone();
-        ASSERT_EQ(copy.byteCount(), pattern.byteCount());
-        EXPECT_NE(copy.data(0), pattern.data(0));
-        EXPECT_EQ(std::memcmp(copy.data(0), pattern.data(0), pattern.byteCount()), 0);
     }
 }

@@ -108,12 +108,12 @@ protected:
     // Track 1 shows A over [0, 1); track 2 shows B from 0.25 s over [1, 1.75); their sounds follow them.
     std::shared_ptr<PlayerItem> makeItem() {
         auto c = std::make_shared<Composition>();
-        c->addMutableTrack(MediaType::video)->insertTimeRange(MediaTimeRange::fromSeconds(0, 1), sourceTrack(pathA_, MediaType::video), secs(0));
-        c->addMutableTrack(MediaType::video)->insertTimeRange(MediaTimeRange::fromSeconds(0.25, 0.75), sourceTrack(pathB_, MediaType::video), secs(1));
+        c->addMutableTrack(MediaType::video)->insertTimeRange(MediaTimeRange::fromSeconds(0, 1), kavri::testing::sourceTrack(pathA_, MediaType::video), secs(0));
+        c->addMutableTrack(MediaType::video)->insertTimeRange(MediaTimeRange::fromSeconds(0.25, 0.75), kavri::testing::sourceTrack(pathB_, MediaType::video), secs(1));
         CompositionTrack* soundA = c->addMutableTrack(MediaType::audio);
-        soundA->insertTimeRange(MediaTimeRange::fromSeconds(0, 1), sourceTrack(pathA_, MediaType::audio), secs(0));
+        soundA->insertTimeRange(MediaTimeRange::fromSeconds(0, 1), kavri::testing::sourceTrack(pathA_, MediaType::audio), secs(0));
         CompositionTrack* soundB = c->addMutableTrack(MediaType::audio);
-        soundB->insertTimeRange(MediaTimeRange::fromSeconds(0.25, 0.75), sourceTrack(pathB_, MediaType::audio), secs(1));
+        soundB->insertTimeRange(MediaTimeRange::fromSeconds(0.25, 0.75), kavri::testing::sourceTrack(pathB_, MediaType::audio), secs(1));
         mix_ = AudioMix{};
         mix_.inputParameters.emplace_back(soundA->trackID());
         mix_.inputParameters.back().setVolumeRamp(1, 0, MediaTimeRange::fromSeconds(0, 1));
@@ -155,7 +155,7 @@ protected:
 
     void seekAndWait(Player& player, double t) {
         bool done = false, finished = false;
-        player.seek(secs(t), [&](bool f) { done = true, finished = f; });
+        player.seek(secs(t), MediaTime::zero(), MediaTime::zero(), [&](bool f) { done = true, finished = f; });
         drainUntil([&] { return done; });
         EXPECT_TRUE(finished);
     }
@@ -307,7 +307,7 @@ TEST_F(PlayerTest, PausingHoldsThePositionWhileTheClockRunsOn) {
 TEST_F(PlayerTest, AnItemWithoutPictureKeepsTimeWithItsSound) {
     Player player(options());
     auto c = std::make_shared<Composition>();
-    c->addMutableTrack(MediaType::audio)->insertTimeRange(MediaTimeRange::fromSeconds(0, 1), sourceTrack(pathA_, MediaType::audio), secs(0.5));
+    c->addMutableTrack(MediaType::audio)->insertTimeRange(MediaTimeRange::fromSeconds(0, 1), kavri::testing::sourceTrack(pathA_, MediaType::audio), secs(0.5));
     auto item = std::make_shared<PlayerItem>(c);
     std::int64_t heard = 0;
     float loudest = 0;
@@ -340,7 +340,7 @@ TEST_F(PlayerTest, ReplacingTheVideoCompositionKeepsThePositionAndTheCompositor)
     // Paused: the frame under the playhead is composed again with the new instructions.
     VideoComposition second = videoComposition({{0, 1.75, {2, 1}}});
     const VideoCompositionInstruction* secondInstruction = second.instructions[0].get();
-    item->setVideoComposition(second);
+    item->setVideoCompositionAndAudioMix(second, item->audioMix());
     ASSERT_TRUE(log_->waitUntil([&](const auto& r) { return !r.empty() && r.back().second == secondInstruction; }));
     EXPECT_EQ(log_->requests.back().first, secs(0.5));
     EXPECT_EQ(player.currentTime(), secs(0.5));
@@ -399,7 +399,7 @@ TEST_F(PlayerTest, AnItemWhoseSourceIsMissingFails) {
     player.setFailedToPlayToEndHandler([&](std::exception_ptr) { failedToPlay = true; });
     player.replaceCurrentItem(item);
     bool done = false, finished = true;
-    player.seek(secs(0.5), [&](bool f) { done = true, finished = f; });
+    player.seek(secs(0.5), MediaTime::zero(), MediaTime::zero(), [&](bool f) { done = true, finished = f; });
     drainUntil([&] { return done && !statuses.empty(); });
     EXPECT_FALSE(finished);
     EXPECT_EQ(statuses, std::vector<PlayerItemStatus>{PlayerItemStatus::failed});
@@ -451,11 +451,11 @@ TEST_F(PlayerTest, ACompositorErrorFailsTheItemWithAKoreanMessageAndLogsTheTechn
         VideoComposition video = *item->videoComposition();
         video.customVideoCompositorClass =
             VideoCompositorClass{"failing", [fail = c.fail] { return std::make_shared<FailingCompositor>(fail); }};
-        item->setVideoComposition(video);
+        item->setVideoCompositionAndAudioMix(video, item->audioMix());
         ::testing::internal::CaptureStderr();
         player.replaceCurrentItem(item);
         bool done = false, finished = true;
-        player.seek(secs(0.3), [&](bool f) { done = true, finished = f; });
+        player.seek(secs(0.3), MediaTime::zero(), MediaTime::zero(), [&](bool f) { done = true, finished = f; });
         drainUntil([&] { return done; });
         const std::string log = ::testing::internal::GetCapturedStderr();
         EXPECT_FALSE(finished);
@@ -477,7 +477,7 @@ TEST_F(PlayerTest, AnItemFailingWhilePlayingReportsThatItFailedToPlayToTheEnd) {
             if (++*composed > 3) throw kavri::StudioError("필요한 영상 프레임을 디코딩할 수 없습니다: 클립");
         });
     }};
-    item->setVideoComposition(video);
+    item->setVideoCompositionAndAudioMix(video, item->audioMix());
     std::vector<std::string> failures;
     player.setFailedToPlayToEndHandler([&](std::exception_ptr e) {
         try {
@@ -553,15 +553,15 @@ TEST_F(PlayerTest, ALaterSeekSupersedesAnEarlierOne) {
     Player player(options());
     player.replaceCurrentItem(makeItem());
     std::vector<bool> results;
-    player.seek(secs(0.1), [&](bool f) { results.push_back(f); });
-    player.seek(secs(1.5), [&](bool f) { results.push_back(f); });
+    player.seek(secs(0.1), MediaTime::zero(), MediaTime::zero(), [&](bool f) { results.push_back(f); });
+    player.seek(secs(1.5), MediaTime::zero(), MediaTime::zero(), [&](bool f) { results.push_back(f); });
     drainUntil([&] { return results.size() == 2; });
     EXPECT_EQ(results, (std::vector<bool>{false, true}));
     EXPECT_EQ(readIndex(player.newestPresentedFrame()->buffer), expectedIndex(1.5));
 
     // A cancelled seek is told so at once; the position is still the one asked for.
     results.clear();
-    player.seek(secs(0.7), [&](bool f) { results.push_back(f); });
+    player.seek(secs(0.7), MediaTime::zero(), MediaTime::zero(), [&](bool f) { results.push_back(f); });
     player.cancelPendingSeeks();
     drainUntil([&] { return results.size() == 1; });
     EXPECT_EQ(results, std::vector<bool>{false});

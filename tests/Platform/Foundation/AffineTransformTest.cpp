@@ -1,4 +1,5 @@
 #include "Platform/Foundation/AffineTransform.hpp"
+#include "support/QuarterTurns.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ TEST(AffineTransform, InvertedUndoesTheMapAndComposesToTheIdentity) {
     const std::vector<Case> cases = {
         {AffineTransform::scale(2, 3).then(AffineTransform::translation(1, -4)), "scale then move"},
         {AffineTransform::rotation(0.3).then(AffineTransform::translation(5, 2)), "turn then move"},
-        {AffineTransform::quarterTurns(1, 64, 48), "a portrait track transform"},
+        {kavri::testing::quarterTurns(1, 64, 48), "a portrait track transform"},
         {AffineTransform{1, 0.5, -0.25, 1, 3, 7}, "a shear"},
     };
     for (const Case& c : cases) {
@@ -42,7 +43,7 @@ TEST(AffineTransform, QuarterTurnsLandInThePositiveQuadrantAndSwapTheAxesWhenOdd
     for (const Case& c : {Case{0, {0, 0}, false}, Case{1, {48, 0}, true}, Case{2, {64, 48}, false}, Case{3, {0, 64}, true},
                           Case{-1, {0, 64}, true}, Case{5, {48, 0}, true}}) {
         SCOPED_TRACE(c.turns);
-        const AffineTransform t = AffineTransform::quarterTurns(c.turns, 64, 48);
+        const AffineTransform t = kavri::testing::quarterTurns(c.turns, 64, 48);
         EXPECT_EQ(t.apply(Point{0, 0}), c.topLeftGoesTo);
         EXPECT_EQ(t.swapsAxes(), c.swaps);
         EXPECT_TRUE(t.isRightAngle());

@@ -36,7 +36,6 @@ TEST(Uuid, OrdersByBytes) {
     auto a = *Uuid::parse("00000000-0000-0000-0000-000000000001");
     auto b = *Uuid::parse("00000000-0000-0000-0000-000000000002");
     EXPECT_LT(a, b);
-    EXPECT_TRUE(Uuid().isNil());
     std::set<Uuid> ordered{b, a};
     EXPECT_EQ(*ordered.begin(), a);
 }
@@ -46,7 +45,6 @@ TEST(Date, CountsSecondsFrom2001) {
     EXPECT_EQ(Date(0).unixSeconds(), 978307200.0);
     Date d = Date::fromSystemTime(std::chrono::system_clock::time_point(std::chrono::seconds(978307260)));
     EXPECT_DOUBLE_EQ(d.secondsSinceReference(), 60.0);
-    EXPECT_NEAR(Date::fromSystemTime(d.systemTime()).secondsSinceReference(), 60.0, 1e-6);
     // Now is the system clock's time, whatever that is.
     const Date before = Date::fromSystemTime(std::chrono::system_clock::now());
     const Date now = Date::now();

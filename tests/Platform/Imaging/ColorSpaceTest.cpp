@@ -129,7 +129,9 @@ TEST(ColorSpace, ICCProfilesDescribeTheirSpaceForLCMS) {
     ASSERT_GT(icc.size(), 128u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(icc.data()) + 36, 4), "acsp");
     float px[8] = {0.5f, 0.25f, 0.75f, 1.0f, 1.0f, 0.0f, 0.0f, 0.5f};
-    ASSERT_TRUE(convertFromICCProfile(icc, px, 2, ColorSpace::extendedLinearDisplayP3));
+    const std::shared_ptr<const ICCConversion> conversion = ICCConversion::make(icc, ColorSpace::extendedLinearDisplayP3);
+    ASSERT_NE(conversion, nullptr);
+    conversion->apply(px, 2);
     auto m = conversionMatrix(ColorSpace::extendedLinearSRGB, ColorSpace::extendedLinearDisplayP3);
     auto lin = [](float v) { return double(decodeTransfer(TransferFunction::sRGB, v)); };
     auto want = m.apply({lin(0.5f), lin(0.25f), lin(0.75f)});
@@ -138,7 +140,7 @@ TEST(ColorSpace, ICCProfilesDescribeTheirSpaceForLCMS) {
     EXPECT_NEAR(px[2], want[2], 2e-3);
     EXPECT_FLOAT_EQ(px[7], 0.5f);
     std::vector<std::uint8_t> junk(200, 7);
-    EXPECT_FALSE(convertFromICCProfile(junk, px, 1, ColorSpace::extendedLinearDisplayP3));
+    EXPECT_EQ(ICCConversion::make(junk, ColorSpace::extendedLinearDisplayP3), nullptr);
     for (ColorSpace s : {ColorSpace::displayP3, ColorSpace::adobeRGB1998, ColorSpace::bt709, ColorSpace::bt2100PQ})
         EXPECT_FALSE(iccProfileData(s).empty());
 }

@@ -62,7 +62,7 @@ struct PanelHarness : test::GeneratedMediaFiles {
         store->project = p;
         store->showingHome = false;
         queue->runUntilIdle();
-        controller = std::make_shared<MulticamController>(*store);
+        controller = std::make_shared<MulticamController>(*store, MulticamController::Options{});
         panel = std::make_unique<MulticamPanel>(controller);
         panel->resize(820, 640);
     }

@@ -30,6 +30,12 @@ QAction* actionTitled(QMenu& menu, const QString& title) {
     return nullptr;
 }
 
+// A button's own menu as it stands when it opens (it is filled on opening).
+QMenu& opened(PhotoToolButton* button) {
+    Q_EMIT button->menu()->aboutToShow();
+    return *button->menu();
+}
+
 TEST(PhotoToolPaletteView, ChoosingASelectionShapeWritesTheStoreAndTheButtonFollows) {
     PaletteStore s;
     PhotoToolPaletteView palette(s.store);
@@ -39,9 +45,9 @@ TEST(PhotoToolPaletteView, ChoosingASelectionShapeWritesTheStoreAndTheButtonFoll
     EXPECT_TRUE(palette.selectionButton()->isActive());
     EXPECT_FALSE(palette.layerPointerButton()->isActive());
 
-    std::unique_ptr<QMenu> menu(palette.makeSelectionMenu(nullptr));
-    ASSERT_EQ(menu->actions().size(), 3) << "no commands without a held selection";
-    actionTitled(*menu, QStringLiteral("타원 선택"))->trigger();
+    QMenu& menu = opened(palette.selectionButton());
+    ASSERT_EQ(menu.actions().size(), 3) << "no commands without a held selection";
+    actionTitled(menu, QStringLiteral("타원 선택"))->trigger();
     EXPECT_EQ(palette.lastSelection(), PhotoSelectionTool::ellipse);
     EXPECT_EQ(palette.selectionButton()->symbol(), "circle.dashed");
     EXPECT_EQ(s.store->photoSelection->tool, PhotoSelectionTool::ellipse);
@@ -129,8 +135,8 @@ TEST(PhotoToolPaletteView, LiquifyEndsTheSelectionToolAndTheHeldSelectionShowsIt
     s.holdRectangle();
     EXPECT_TRUE(palette.selectionCommands()->isVisible());
     EXPECT_TRUE(palette.toLayerButton()->toolTip().startsWith(QStringLiteral("선택을 새 레이어로 · ")));
-    std::unique_ptr<QMenu> menu(palette.makeSelectionMenu(nullptr));
-    EXPECT_NE(actionTitled(*menu, QStringLiteral("선택 반전")), nullptr) << "the long-press menu carries the commands";
+    EXPECT_NE(actionTitled(opened(palette.selectionButton()), QStringLiteral("선택 반전")), nullptr)
+        << "the long-press menu carries the commands";
 
     palette.liquifyButton()->click();
     EXPECT_TRUE(*s.store->liquifyEnabled);
@@ -140,10 +146,10 @@ TEST(PhotoToolPaletteView, LiquifyEndsTheSelectionToolAndTheHeldSelectionShowsIt
     EXPECT_FALSE(palette.selectionButton()->isActive());
     EXPECT_TRUE(palette.selectionCommands()->isVisible()) << "the held selection stays";
 
-    std::unique_ptr<QMenu> commands(palette.makeSelectionCommandsMenu(nullptr));
-    actionTitled(*commands, QStringLiteral("선택 반전"))->trigger();
+    QMenu& commands = opened(palette.commandsButton());
+    actionTitled(commands, QStringLiteral("선택 반전"))->trigger();
     EXPECT_TRUE(s.store->photoSelection->inverted);
-    actionTitled(*commands, QStringLiteral("선택 해제"))->trigger();
+    actionTitled(opened(palette.commandsButton()), QStringLiteral("선택 해제"))->trigger();
     EXPECT_FALSE(palette.selectionCommands()->isVisible());
 }
 
