@@ -96,7 +96,7 @@ def list_unreached(args):
 
 
 # Why a function may stay without a caller; each listed line names one after its signature.
-REASONS = ("test seam", "tool's seam", "reference kernel", "not yet reviewed")
+REASONS = ("test seam", "tool's seam", "reference kernel")
 
 
 def read_allowed(path):
