@@ -160,37 +160,59 @@ Judgement judged(const std::vector<float>& answer, const std::vector<std::uint8_
 // them at least kHeldToFading times as much as their colour leads to a fading answer.
 void fillOwnColour(std::vector<float>& answer, const std::vector<std::uint8_t>& rgb, const std::vector<std::uint8_t>& inside,
                    int width, int height) {
-    const std::size_t count = answer.size();
-    std::vector<std::size_t> queue;
-    std::vector<std::uint8_t> reached(count, 0);
-    std::vector<std::uint8_t> unsure(count);
-    for (std::size_t i = 0; i < count; ++i) unsure[i] = answer[i] < 0.5f ? 1 : 0;
+    // The fill never leaves the pixels answered at least kUnsureAnswer inside the areas: it works
+    // on their bounds, one pixel wider all round (that ring is all unsure).
+    int x0 = width, y0 = height, x1 = -1, y1 = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (const std::size_t at = std::size_t(y) * width + x; inside[at] && answer[at] >= kUnsureAnswer)
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    if (x1 < 0) return;
+    x0 = std::max(0, x0 - 1), y0 = std::max(0, y0 - 1), x1 = std::min(width - 1, x1 + 1), y1 = std::min(height - 1, y1 + 1);
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    const std::size_t count = std::size_t(w) * std::size_t(h);
+    std::vector<float> value(count);
+    std::vector<std::uint8_t> colour(count * 3), within(count), unsure(count);
+    tbb::parallel_for(0, h, [&](int y) {
+        const std::size_t from = std::size_t(y0 + y) * width + x0, to = std::size_t(y) * w;
+        std::copy_n(&answer[from], w, &value[to]);
+        std::copy_n(&rgb[from * 3], std::size_t(w) * 3, &colour[to * 3]);
+        std::copy_n(&inside[from], w, &within[to]);
+        for (std::size_t i = to; i < to + std::size_t(w); ++i) unsure[i] = value[i] < 0.5f ? 1 : 0;
+    });
     // The answer is enlarged from the network's square and blurred over its cells: only pixels a few
     // cells inside its half are surely the person's own.
     const int depth = std::max(1, int(std::lround(kCertainDepth * std::max(width, height) / kOwnSegmentationSide)));
-    const std::vector<std::uint8_t> rim = vision::dilatedMask(unsure, width, height, depth);
-    for (std::size_t i = 0; i < count; ++i)
-        if (inside[i] && !rim[i] && answer[i] >= kCertainAnswer) queue.push_back(i), reached[i] = 1;
+    const std::vector<std::uint8_t> rim = vision::dilatedMask(unsure, w, h, depth);
     auto near = [&](std::size_t a, std::size_t b) {
         for (std::size_t c = 0; c < 3; ++c)
-            if (std::abs(int(rgb[a * 3 + c]) - int(rgb[b * 3 + c])) > kColourStep) return false;
+            if (std::abs(int(colour[a * 3 + c]) - int(colour[b * 3 + c])) > kColourStep) return false;
         return true;
     };
     auto neighbours = [&](std::size_t at, std::size_t (&around)[4]) {
-        const int x = int(at % std::size_t(width)), y = int(at / std::size_t(width));
-        around[0] = x > 0 ? at - 1 : at, around[1] = x + 1 < width ? at + 1 : at;
-        around[2] = y > 0 ? at - std::size_t(width) : at, around[3] = y + 1 < height ? at + std::size_t(width) : at;
+        const int x = int(at % std::size_t(w)), y = int(at / std::size_t(w));
+        around[0] = x > 0 ? at - 1 : at, around[1] = x + 1 < w ? at + 1 : at;
+        around[2] = y > 0 ? at - std::size_t(w) : at, around[3] = y + 1 < h ? at + std::size_t(w) : at;
     };
-    auto flat = [&](std::size_t at) {
-        std::size_t around[4];
-        neighbours(at, around);
-        return std::all_of(std::begin(around), std::end(around), [&](std::size_t n) { return near(at, n); });
-    };
+    // The pixels the fill may enter, found on all cores: on a flat colour, unsure or better, inside.
+    std::vector<std::uint8_t> open(count, 0);
+    tbb::parallel_for(0, h, [&](int y) {
+        for (std::size_t at = std::size_t(y) * w, end = at + std::size_t(w); at < end; ++at) {
+            if (!within[at] || value[at] < kUnsureAnswer) continue;
+            std::size_t around[4];
+            neighbours(at, around);
+            open[at] = std::all_of(std::begin(around), std::end(around), [&](std::size_t n) { return near(at, n); }) ? 1 : 0;
+        }
+    });
+    std::vector<std::size_t> queue;
+    std::vector<std::uint8_t> reached(count, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        if (!rim[i] && within[i] && value[i] >= kCertainAnswer) queue.push_back(i), reached[i] = 1;
     for (std::size_t next = 0; next < queue.size(); ++next) {
         std::size_t around[4];
         neighbours(queue[next], around);
         for (const std::size_t n : around) {
-            if (reached[n] || !inside[n] || answer[n] < kUnsureAnswer || !flat(n)) continue;
+            if (reached[n] || !open[n]) continue;
             reached[n] = 1;
             queue.push_back(n);
         }
@@ -209,7 +231,7 @@ void fillOwnColour(std::vector<float>& answer, const std::vector<std::uint8_t>& 
             std::size_t around[4];
             neighbours(part[next], around);
             for (const std::size_t n : around) {
-                if (near(part[next], n) && answer[n] < kUnsureAnswer) ++fading;
+                if (near(part[next], n) && value[n] < kUnsureAnswer) ++fading;
                 if (!unsure[n]) ++held;
                 if (done[n] || !reached[n] || !unsure[n]) continue;
                 done[n] = 1;
@@ -217,7 +239,7 @@ void fillOwnColour(std::vector<float>& answer, const std::vector<std::uint8_t>& 
             }
         }
         if (double(held) >= kHeldToFading * double(fading))
-            for (const std::size_t i : part) answer[i] = 1.0f;
+            for (const std::size_t i : part) answer[(std::size_t(y0) + i / std::size_t(w)) * width + std::size_t(x0) + i % std::size_t(w)] = 1.0f;
     }
 }
 
