@@ -10,7 +10,7 @@
 // matte) is set beside the bare person matte of the same frames, and once more from the frame
 // cache. (Measured on 15 shared cores at a load average of 8-10: 59-64 ms a frame against
 // 6.1-7.2 ms for the segmentation pass and 16.5-17 ms for the detector's; IoU 0.9999 and 1; the
-// video matte of 36 frames 2.0 s, 0.02 ms cached.)
+// video matte of 36 frames 2.5 s beside 2.7 s for the bare matte, 0.02 ms cached.)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
