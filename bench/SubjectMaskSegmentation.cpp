@@ -1,15 +1,16 @@
 // The person matte of one 1080p frame of a figure on a wall (the pose detector, reduction to the
 // segmentation network's 256 × 256 input, the network pass, resampling back to 1920 × 1080, the
-// region judgement, the refinement) against the segmentation network's and the pose detector's
-// passes alone on the same input; OpenCV runs the passes on its own threads and the pre- and
-// post-processing runs on all cores in all three, so the ratio shows what that work adds. Also
-// reports the mask IoU of the people mask on 20 portraits and of the GrabCut fallback on 20
-// centred subjects. The 36-frame automatic video matte through VideoAutomaticMaskEngine (each
-// frame rendered at its own size, reduced to 1536 × 864 as the photo selection reduces a picture,
-// the detector, the network, the 8-bit matte) is set beside the bare person matte of the same
-// frames, and once more from the frame cache. (Measured on 15 shared cores at a load average of
-// 17-19: 56-64 ms a frame against 5.5-6.0 ms for the segmentation pass and 16 ms for the
-// detector's; IoU 0.9999 and 1; the video matte of 36 frames 2.0 s, 0.02 ms cached.)
+// fill of a fading answer over the person's own colour, the region judgement, the refinement)
+// against the segmentation network's and the pose detector's passes alone on the same input;
+// OpenCV runs the passes on its own threads and the pre- and post-processing runs on all cores in
+// all three, so the ratio shows what that work adds. Also reports the mask IoU of the people mask
+// on 20 portraits and of the GrabCut fallback on 20 centred subjects. The 36-frame automatic
+// video matte through VideoAutomaticMaskEngine (each frame rendered at its own size, reduced to
+// 1536 × 864 as the photo selection reduces a picture, the detector, the network, the 8-bit
+// matte) is set beside the bare person matte of the same frames, and once more from the frame
+// cache. (Measured on 15 shared cores at a load average of 8-10: 59-64 ms a frame against
+// 6.1-7.2 ms for the segmentation pass and 16.5-17 ms for the detector's; IoU 0.9999 and 1; the
+// video matte of 36 frames 2.5 s beside 2.7 s for the bare matte, 0.02 ms cached.)
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -117,6 +117,9 @@ void addLayerStyleScenes(std::vector<Step>& steps, StudioStore& store, const Sho
 // The mask panel in the inspector's mask tab for a photo layer with two masks (one selected, then
 // one of its selection areas with its settings open), and the masks panel for a clip's masks.
 void addMaskPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
+// The two players photograph as a still shot in the video monitor cut out by its "인물 자동" matte,
+// then as a photo with its "피사체 선택" under the mask overlay.
+void addPeopleMatteScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);
 
 // The speed and duration sheet (as opened, and refusing a speed) and the sequence settings sheet.
 void addTimelineSheetScenes(std::vector<Step>& steps, StudioStore& store, const Shot& shot);

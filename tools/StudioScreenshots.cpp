@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
         kavri::screenshots::addLayerPanelScenes(steps, store, shot);
         kavri::screenshots::addLayerStyleScenes(steps, store, shot);
         kavri::screenshots::addMaskPanelScenes(steps, store, shot);
+        kavri::screenshots::addPeopleMatteScenes(steps, store, shot);
         kavri::screenshots::addTimelineSheetScenes(steps, store, shot);
         kavri::screenshots::addTimelineScenes(steps, store, shot);
         kavri::screenshots::addModuleScenes(steps, store, shot);

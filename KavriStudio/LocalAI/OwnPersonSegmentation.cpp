@@ -16,6 +16,12 @@ namespace {
 
 // The second look uses at most this many windows.
 constexpr int kMaximumWindows = 4;
+// How the network's unsure answer is filled in over a person's own colour (fillOwnColour).
+constexpr float kCertainAnswer = 0.9f;
+constexpr float kUnsureAnswer = 0.3f;
+constexpr int kColourStep = 3;          // 8-bit levels per channel between neighbours of one flat colour
+constexpr double kCertainDepth = 2;     // network cells inside the answer's half
+constexpr double kHeldToFading = 2;
 
 struct Window {
     int x = 0, y = 0, width = 0, height = 0;
@@ -143,6 +149,100 @@ Judgement judged(const std::vector<float>& answer, const std::vector<std::uint8_
     return j;
 }
 
+// Fills in the network's unsure answer over a person's own flat colour. From the pixels surely
+// the person's (answer at least kCertainAnswer, well inside its half, inside the detected areas)
+// the fill runs through 4-neighbours whose answer is at least kUnsureAnswer and that lie on a
+// flat colour (no neighbour more than kColourStep away), so a colour edge (the wall, a flag's
+// stripes) stops it. Where the network fades out slowly over a flat shirt, its answer slopes
+// through one half across a wide band: the outline of the matte and whether the parts either
+// side of the band join both hang on the last level there, and grain moves them from frame to
+// frame. The reached pixels under one half are set to 1 as a part when the answer's half holds
+// them at least kHeldToFading times as much as their colour leads to a fading answer.
+void fillOwnColour(std::vector<float>& answer, const std::vector<std::uint8_t>& rgb, const std::vector<std::uint8_t>& inside,
+                   int width, int height) {
+    // The fill never leaves the pixels answered at least kUnsureAnswer inside the areas: it works
+    // on their bounds, one pixel wider all round (that ring is all unsure).
+    int x0 = width, y0 = height, x1 = -1, y1 = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (const std::size_t at = std::size_t(y) * width + x; inside[at] && answer[at] >= kUnsureAnswer)
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    if (x1 < 0) return;
+    x0 = std::max(0, x0 - 1), y0 = std::max(0, y0 - 1), x1 = std::min(width - 1, x1 + 1), y1 = std::min(height - 1, y1 + 1);
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    const std::size_t count = std::size_t(w) * std::size_t(h);
+    std::vector<float> value(count);
+    std::vector<std::uint8_t> colour(count * 3), within(count), unsure(count);
+    tbb::parallel_for(0, h, [&](int y) {
+        const std::size_t from = std::size_t(y0 + y) * width + x0, to = std::size_t(y) * w;
+        std::copy_n(&answer[from], w, &value[to]);
+        std::copy_n(&rgb[from * 3], std::size_t(w) * 3, &colour[to * 3]);
+        std::copy_n(&inside[from], w, &within[to]);
+        for (std::size_t i = to; i < to + std::size_t(w); ++i) unsure[i] = value[i] < 0.5f ? 1 : 0;
+    });
+    // The answer is enlarged from the network's square and blurred over its cells: only pixels a few
+    // cells inside its half are surely the person's own.
+    const int depth = std::max(1, int(std::lround(kCertainDepth * std::max(width, height) / kOwnSegmentationSide)));
+    const std::vector<std::uint8_t> rim = vision::dilatedMask(unsure, w, h, depth);
+    auto near = [&](std::size_t a, std::size_t b) {
+        for (std::size_t c = 0; c < 3; ++c)
+            if (std::abs(int(colour[a * 3 + c]) - int(colour[b * 3 + c])) > kColourStep) return false;
+        return true;
+    };
+    auto neighbours = [&](std::size_t at, std::size_t (&around)[4]) {
+        const int x = int(at % std::size_t(w)), y = int(at / std::size_t(w));
+        around[0] = x > 0 ? at - 1 : at, around[1] = x + 1 < w ? at + 1 : at;
+        around[2] = y > 0 ? at - std::size_t(w) : at, around[3] = y + 1 < h ? at + std::size_t(w) : at;
+    };
+    // The pixels the fill may enter, found on all cores: on a flat colour, unsure or better, inside.
+    std::vector<std::uint8_t> open(count, 0);
+    tbb::parallel_for(0, h, [&](int y) {
+        for (std::size_t at = std::size_t(y) * w, end = at + std::size_t(w); at < end; ++at) {
+            if (!within[at] || value[at] < kUnsureAnswer) continue;
+            std::size_t around[4];
+            neighbours(at, around);
+            open[at] = std::all_of(std::begin(around), std::end(around), [&](std::size_t n) { return near(at, n); }) ? 1 : 0;
+        }
+    });
+    std::vector<std::size_t> queue;
+    std::vector<std::uint8_t> reached(count, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        if (!rim[i] && within[i] && value[i] >= kCertainAnswer) queue.push_back(i), reached[i] = 1;
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+        std::size_t around[4];
+        neighbours(queue[next], around);
+        for (const std::size_t n : around) {
+            if (reached[n] || !open[n]) continue;
+            reached[n] = 1;
+            queue.push_back(n);
+        }
+    }
+    // The reached pixels under one half, part by part. A part held mostly by the answer's half (a
+    // band across a shirt, between its sure top and its bottom) is the person's; one that mostly
+    // runs on in its colour to where the answer fades (a chair beside a sleeve) is left as it was.
+    std::vector<std::uint8_t> done(count, 0);
+    std::vector<std::size_t> part;
+    for (std::size_t start = 0; start < count; ++start) {
+        if (!reached[start] || !unsure[start] || done[start]) continue;
+        part.assign(1, start);
+        done[start] = 1;
+        std::size_t fading = 0, held = 0;
+        for (std::size_t next = 0; next < part.size(); ++next) {
+            std::size_t around[4];
+            neighbours(part[next], around);
+            for (const std::size_t n : around) {
+                if (near(part[next], n) && value[n] < kUnsureAnswer) ++fading;
+                if (!unsure[n]) ++held;
+                if (done[n] || !reached[n] || !unsure[n]) continue;
+                done[n] = 1;
+                part.push_back(n);
+            }
+        }
+        if (double(held) >= kHeldToFading * double(fading))
+            for (const std::size_t i : part) answer[(std::size_t(y0) + i / std::size_t(w)) * width + std::size_t(x0) + i % std::size_t(w)] = 1.0f;
+    }
+}
+
 // How many of the detected people a kept region stands in.
 int peopleKept(const std::vector<OwnPersonDetection>& people, const std::vector<std::uint8_t>& keep, int width, int height) {
     int count = 0;
@@ -203,6 +303,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
             enlargement = std::min(enlargement, double(std::max(window.width, window.height)) / kOwnSegmentationSide);
         }
     }
+    fillOwnColour(answer, rgb, inside, w, h);
     const Judgement judgement = judged(answer, inside, people, w, h);
     cancellation.throwIfCancelled();
     if (!judgement.any) return mask;

@@ -43,7 +43,10 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // The people in a picture. The pose detector says who is a person; without anyone detected the
 // mask is 0 everywhere. Where small people stand, the segmentation network looks again at square
 // windows (at most four) over that region, so that they are seen at a useful size, and the
-// answers are merged inside their areas. The network's answer is judged region by region (above), refined against the
+// answers are merged inside their areas. Where the answer fades below one half over the person's
+// own flat colour between parts it surely holds (a shirt the network is unsure of low down), it
+// is filled in first, so that grain on a still shot does not move the outline across the fade.
+// The network's answer is then judged region by region (above), refined against the
 // picture (vision::refineMatte) so that its edges follow the picture's, and kept only inside the
 // detected people's areas; everything else is 0. Errors: OwnAIError (missingModels,
 // invalidModel), dispatch::Cancelled.

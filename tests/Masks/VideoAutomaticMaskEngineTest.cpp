@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <thread>
 
 #include "LocalAI/OwnAIEngine.hpp"
@@ -286,6 +289,16 @@ PortraitFixture figureBesideFlags(int width, int height) {
     return p;
 }
 
+// The picture as a camera films it held still: every channel of every pixel moved by a grain of
+// −2…+2 levels drawn from `noise`.
+OwnRGBA8 withGrain(const OwnRGBA8& picture, std::mt19937& noise) {
+    std::uniform_int_distribution<int> grain(-2, 2);
+    OwnRGBA8 frame = picture;
+    for (std::size_t i = 0; i < frame.bytes.size(); ++i)
+        if (i % 4 != 3) frame.bytes[i] = std::uint8_t(std::clamp(int(frame.bytes[i]) + grain(noise), 0, 255));
+    return frame;
+}
+
 }  // namespace
 
 // The video people matte of a frame is the photo subject mask of the same picture (the same
@@ -335,5 +348,50 @@ TEST(VideoAutomaticMaskEngine, MattesAFrameAsThePhotoSubjectMaskOfTheSamePicture
         }
         EXPECT_LT(double(apart) / double(subject->pixels.size()), 0.0001) << apart << " pixels apart";
         EXPECT_EQ(flipped, 0u) << "pixels on the other side of one half";
+    }
+}
+
+
+// A still shot under a camera's grain keeps its people matte from frame to frame: the figure's
+// lower shirt, where the network's answer fades slowly through one half beside the striped
+// flags, is neither cut along a wandering line nor dropped and taken back as the grain joins it
+// to the body or parts it. Grain moves a little of the outline (about 0.1 % of the pixels on the
+// players' photograph); a part of the figure dropping out changes 1 % or more.
+TEST(VideoAutomaticMaskEngine, KeepsTheMatteOfAStillShotSteadyUnderGrain) {
+    const std::shared_ptr<OwnAIEngine> models = installedPersonModels();
+    if (!models) GTEST_SKIP() << "the person models are not installed (scripts/install-models.sh)";
+
+    struct Case { const char* why; std::optional<OwnRGBA8> picture; };
+    std::vector<Case> cases;
+    cases.push_back({"a figure beside striped flags, 1920 × 1080", figureBesideFlags(1920, 1080).picture});
+    cases.push_back({"two players, 1440 × 1080", basketballFrame()});
+    for (const Case& c : cases) {
+        if (!c.picture) continue;
+        SCOPED_TRACE(c.why);
+        std::mt19937 noise(20261229);
+        VideoAutomaticMaskEngine::FrameCache cache;
+        VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearBT2020, models, cache);
+        VideoAutomaticMaskCancellation token;
+        const imaging::ImageContext frames(imaging::ColorSpace::extendedLinearBT2020);
+        std::optional<VideoAutomaticMaskEngine::Matte> previous;
+        double most = 0;
+        for (int f = 0; f < 8; ++f) {
+            SCOPED_TRACE("frame " + std::to_string(f));
+            const VideoAutomaticMaskEngine::Matte matte =
+                engine.segmentationMatte(frames.image(sRGBBitmap(withGrain(*c.picture, noise))), "still shot",
+                                         VideoAutomaticMaskSelection::people, 1, token, f / 30.0);
+            const std::size_t pixels = matte.grey->size();
+            const auto selected = std::count_if(matte.grey->begin(), matte.grey->end(), [](std::uint8_t v) { return v >= 128; });
+            EXPECT_GT(double(selected) / double(pixels), 0.05) << "the people are selected";
+            if (previous) {
+                ASSERT_EQ(previous->grey->size(), pixels);
+                std::size_t flipped = 0;
+                for (std::size_t i = 0; i < pixels; ++i) flipped += ((*matte.grey)[i] >= 128) != ((*previous->grey)[i] >= 128) ? 1 : 0;
+                EXPECT_LE(double(flipped) / double(pixels), 0.0025) << flipped << " pixels changed sides of one half";
+                most = std::max(most, double(flipped) / double(pixels));
+            }
+            previous = matte;
+        }
+        std::printf("still shot | %-44s | most changed between frames %.3f %%\n", c.why, 100 * most);
     }
 }
