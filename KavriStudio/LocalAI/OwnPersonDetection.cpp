@@ -132,6 +132,7 @@ std::vector<OwnPersonDetection> peopleInView(OwnAIEngine& engine, const std::vec
     std::vector<OwnPersonDetection> found = ownPersonDetections(regressors, classificators, width, height, fill, kOwnLikelyPersonScore);
     // Likely people count only beside someone surely found.
     if (!found.empty() && !(found.front().score >= kOwnSurePersonScore)) found.clear();
+    for (OwnPersonDetection& person : found) person.unconfirmed = fill != 1 || person.score < kOwnSurePersonScore;
     return found;
 }
 

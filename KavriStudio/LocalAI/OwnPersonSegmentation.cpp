@@ -243,15 +243,15 @@ void fillOwnColour(std::vector<float>& answer, const std::vector<std::uint8_t>& 
     }
 }
 
-// The detected people less the likely ones the network's answer does not confirm: the region of
-// the answer at a likely person's face must be answered surely and lie mostly inside its area.
+// The detected people less the unconfirmed ones the network's answer does not confirm: the region
+// of the answer at such a person's face must be answered surely and lie mostly inside its area.
 std::vector<OwnPersonDetection> confirmedPeople(std::vector<OwnPersonDetection> people, const std::vector<float>& answer, int width,
                                                 int height) {
-    if (std::ranges::all_of(people, [](const OwnPersonDetection& p) { return p.score >= kOwnSurePersonScore; })) return people;
+    if (std::ranges::none_of(people, &OwnPersonDetection::unconfirmed)) return people;
     const vision::MatteRegions found = vision::matteRegions(answer, width, height);
     const double pixels = double(width) * double(height);
     std::erase_if(people, [&](const OwnPersonDetection& person) {
-        if (person.score >= kOwnSurePersonScore) return false;
+        if (!person.unconfirmed) return false;
         const int fx = int(std::floor(person.faceCentre.x)), fy = int(std::floor(person.faceCentre.y));
         if (fx < 0 || fy < 0 || fx >= width || fy >= height) return true;
         const int label = found.labels[std::size_t(fy) * width + fx];
@@ -311,6 +311,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     if (detected.empty()) return mask;
     std::vector<float> answer = networkAnswer(engine, rgb, w, h, cancellation);
     const std::vector<OwnPersonDetection> people = confirmedPeople(detected, answer, w, h);
+    if (people.empty()) return mask;
     const std::vector<std::uint8_t> inside = standingAreas(people, w, h);
 
     double enlargement = std::max(double(w), double(h)) / kOwnSegmentationSide;

@@ -273,6 +273,15 @@ std::optional<OwnRGBA8> basketballFrame(int width = 1440, int height = 1080) {
                                                       OwnImageResampling::Filter::triangle)};
 }
 
+// One of the packaged sample pictures (opencv-doc), as it stands.
+std::optional<OwnRGBA8> samplePicture(const std::string& name) {
+    const std::string path = "/usr/share/doc/opencv-doc/examples/data/" + name;
+    if (!std::filesystem::exists(path)) return std::nullopt;
+    const imaging::DecodedImage photo = imaging::readImage(path);
+    return ownReadRGBA8(imaging::ImageContext().render(photo.image, photo.image.extent(), imaging::PixelFormat::rgba8,
+                                                       imaging::ColorSpace::sRGB));
+}
+
 // The picture as a user's movie of a still shot: a second of it encoded by ffmpeg as H.264
 // (yuv420p, constant quality `crf`) and its frame at `seconds` decoded by the application's reader
 // as a mask run reads it.
@@ -473,5 +482,35 @@ TEST(VideoAutomaticMaskEngine, SelectsBothPlayersOfTheirPhotographFilmedAsAMovie
         std::printf("players' movie | %-56s | left %.2f | right %.2f\n", c.why, leftShare, rightShare);
         EXPECT_GE(leftShare, 0.5) << "the man on the left";
         EXPECT_GE(rightShare, 0.5) << "the man at the frame's edge";
+    }
+}
+
+// A movie of a picture without anyone gets no people matte: the compression can lift one of the
+// detector's guesses on the picture seen from further off to a sure score (the fruit bowl at a
+// low quality), and the network's own answer, nothing at that spot, rules it out.
+TEST(VideoAutomaticMaskEngine, SelectsNoPeopleInAMovieOfAPictureWithoutAnyone) {
+    const std::shared_ptr<OwnAIEngine> models = installedPersonModels();
+    if (!models) GTEST_SKIP() << "the person models are not installed (scripts/install-models.sh)";
+    if (!std::filesystem::exists(kPlayersPhotograph)) GTEST_SKIP() << "opencv-doc is not installed";
+
+    struct Case {
+        const char* picture;
+        int crf;
+    };
+    const Case cases[] = {{"fruits.jpg", 28}, {"fruits.jpg", 23}, {"baboon.jpg", 28}, {"opencv-logo.png", 23}, {"Blender_Suzanne1.jpg", 28}};
+    const TemporaryFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.picture) + ", crf " + std::to_string(c.crf));
+        const std::optional<OwnRGBA8> picture = samplePicture(c.picture);
+        ASSERT_TRUE(picture);
+        const av::VideoFrame frame = throughAMovie(*picture, c.crf, 0.5, folder);
+        VideoAutomaticMaskEngine::FrameCache cache;
+        VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearBT2020, models, cache);
+        VideoAutomaticMaskCancellation token;
+        const imaging::ImageContext frames(imaging::ColorSpace::extendedLinearBT2020);
+        const VideoAutomaticMaskEngine::Matte matte = engine.segmentationMatte(
+            frames.image(vision::rgbaBitmapOfFrame(frame.buffer)), c.picture, VideoAutomaticMaskSelection::people, 1, token, 0.5);
+        const auto touched = std::count_if(matte.grey->begin(), matte.grey->end(), [](std::uint8_t v) { return v != 0; });
+        EXPECT_EQ(touched, 0) << "nobody is in the picture";
     }
 }
