@@ -12,9 +12,10 @@
 // 6.1-7.2 ms for the segmentation pass and 16.5-17 ms for the detector's; IoU 0.9999 and 1; the
 // video matte of 36 frames 2.5 s beside 2.7 s for the bare matte, 0.02 ms cached.) The players'
 // frame (a man at the frame's edge confirmed as a likely person) is set beside the same passes.
-// (At a load average of 13-15, alternating runs with and without that confirmation: the 1080p
-// frame 75-95 ms against 88-90 ms without, the players' frame 84-102 ms against 86-89 ms, the
-// segmentation pass 7.0-8.9 ms.)
+// (At a load average of 0.7: the 1080p frame 64 ms, the players' frame 78 ms, the segmentation
+// pass 6.5 ms. Alternating runs with and without the confirmation at a load average of 2-15: the
+// 1080p frame 75-95 ms against 71-90 ms without, the players' frame 84-102 ms against 86-97 ms,
+// the segmentation pass 6.9-8.9 ms against 7.2-7.8 ms.)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
