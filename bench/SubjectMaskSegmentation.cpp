@@ -10,13 +10,19 @@
 // matte) is set beside the bare person matte of the same frames, and once more from the frame
 // cache. (Measured on 15 shared cores at a load average of 8-10: 59-64 ms a frame against
 // 6.1-7.2 ms for the segmentation pass and 16.5-17 ms for the detector's; IoU 0.9999 and 1; the
-// video matte of 36 frames 2.5 s beside 2.7 s for the bare matte, 0.02 ms cached.)
+// video matte of 36 frames 2.5 s beside 2.7 s for the bare matte, 0.02 ms cached.) The players'
+// frame (a man at the frame's edge confirmed as a likely person) is set beside the same passes.
+// (At a load average of 0.7: the 1080p frame 64 ms, the players' frame 78 ms, the segmentation
+// pass 6.5 ms. Alternating runs with and without the confirmation at a load average of 2-15: the
+// 1080p frame 75-95 ms against 71-90 ms without, the players' frame 84-102 ms against 86-97 ms,
+// the segmentation pass 6.9-8.9 ms against 7.2-7.8 ms.)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "LocalAI/OwnAIEngine.hpp"
 #include "LocalAI/OwnPersonDetection.hpp"
@@ -26,6 +32,7 @@
 #include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "Platform/Imaging/GreyscalePng.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
 #include "support/PortraitFixture.hpp"
 
 using namespace kavri;
@@ -69,6 +76,23 @@ void BM_PersonMatteOf1080pFrame(benchmark::State& state) {
     if (skipWithoutModel(state)) return;
     const kavri::testing::PortraitFixture frame = kavri::testing::makePortraitOnAWall(1920, 1080);
     for (auto _ : state) benchmark::DoNotOptimize(ownPersonMask(*installedEngine(), frame.picture));
+}
+
+// The packaged photograph of two men, enlarged to a 1440 × 1080 frame: the man cut by the frame's
+// edge is a likely person, confirmed against the network's answer (one more labelling of it).
+void BM_PersonMatteOfThePlayersFrame(benchmark::State& state) {
+    if (skipWithoutModel(state)) return;
+    const char* path = "/usr/share/doc/opencv-doc/examples/data/basketball2.png";
+    if (!std::filesystem::exists(path)) return state.SkipWithError("opencv-doc is not installed");
+    const imaging::DecodedImage photo = imaging::readImage(path);
+    const OwnRGBA8 small = ownReadRGBA8(imaging::ImageContext().render(photo.image, photo.image.extent(), imaging::PixelFormat::rgba8,
+                                                                        imaging::ColorSpace::sRGB));
+    const OwnRGBA8 frame{1440, 1080,
+                         OwnImageResampling::resampleBytes(small.bytes, small.width, small.height, 4, 1440, 1080,
+                                                           OwnImageResampling::Filter::triangle)};
+    int people = 0;
+    for (auto _ : state) people = ownPersonMask(*installedEngine(), frame).people;
+    state.counters["people"] = people;
 }
 
 // 20 portraits of different sizes and shapes; the mean IoU of the matte at 0.5.
@@ -187,6 +211,7 @@ BENCHMARK(BM_VideoPeopleMatteOf36CachedFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NetworkPassAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PoseDetectionPassAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PersonMatteOf1080pFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PersonMatteOfThePlayersFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PortraitIoU)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FallbackIoU)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -11,8 +11,6 @@ namespace kavri {
 namespace {
 
 constexpr const char* kInput = "input";
-// Below this the detector's guesses include fish and statues.
-constexpr double kMinimumScore = 0.6;
 constexpr double kMergingOverlap = 0.3;
 constexpr std::size_t kMaximumPeople = 10;
 // The body circle is drawn tight round the key points; hair, hands and clothes reach beyond it.
@@ -68,7 +66,7 @@ OwnPersonDetection::Area OwnPersonDetection::area() const {
 }
 
 std::vector<OwnPersonDetection> ownPersonDetections(const std::vector<float>& regressors, const std::vector<float>& classificators,
-                                                    int width, int height, double fill) {
+                                                    int width, int height, double fill, double least) {
     std::vector<OwnPersonDetection> found;
     if (regressors.size() != std::size_t(kOwnPoseDetectionAnchors) * 12 ||
         classificators.size() != std::size_t(kOwnPoseDetectionAnchors) || width < 1 || height < 1)
@@ -80,7 +78,7 @@ std::vector<OwnPersonDetection> ownPersonDetections(const std::vector<float>& re
     };
     for (int i = 0; i < kOwnPoseDetectionAnchors; ++i) {
         const double score = ownDetectorScore(classificators[std::size_t(i)]);
-        if (!(score >= kMinimumScore)) continue;
+        if (!(score >= least)) continue;
         const float* r = &regressors[std::size_t(i) * 12];
         const Point a = anchors()[std::size_t(i)];
         OwnPersonDetection d;
@@ -107,9 +105,9 @@ std::vector<OwnPersonDetection> ownPersonDetections(const std::vector<float>& re
 
 namespace {
 
-// The detector's people in the picture (width × height) letterboxed with `fill`; `reduced` is the
-// picture's RGB already reduced to at least the letterbox's size (rw × rh), so that the whole
-// frame is read once for both views.
+// The detector's sure and likely people in the picture (width × height) letterboxed with `fill`,
+// none without a sure one; `reduced` is the picture's RGB already reduced to at least the
+// letterbox's size (rw × rh), so that the whole frame is read once for both views.
 std::vector<OwnPersonDetection> peopleInView(OwnAIEngine& engine, const std::vector<std::uint8_t>& reduced, int rw, int rh,
                                              int width, int height, double fill, const dispatch::CancellationToken& cancellation) {
     const Letterbox box = letterboxOf(width, height, fill);
@@ -131,7 +129,11 @@ std::vector<OwnPersonDetection> peopleInView(OwnAIEngine& engine, const std::vec
     if (regressors.size() != std::size_t(kOwnPoseDetectionAnchors) * 12 ||
         classificators.size() != std::size_t(kOwnPoseDetectionAnchors))
         throw OwnAIError(OwnAIError::Case::invalidModel);
-    return ownPersonDetections(regressors, classificators, width, height, fill);
+    std::vector<OwnPersonDetection> found = ownPersonDetections(regressors, classificators, width, height, fill, kOwnLikelyPersonScore);
+    // Likely people count only beside someone surely found.
+    if (!found.empty() && !(found.front().score >= kOwnSurePersonScore)) found.clear();
+    for (OwnPersonDetection& person : found) person.unconfirmed = fill != 1 || person.score < kOwnSurePersonScore;
+    return found;
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ struct OwnPersonDetection {
     Point hips;          // the middle of the hips (outside the picture for someone cut off at the waist)
     double bodyRadius = 0;  // the circle round hips of this radius holds the whole body
     double score = 0;
+    // For the segmentation to confirm: a likely person, or one seen only from further off.
+    bool unconfirmed = false;
 
     // The square the person stands in: the body circle's square, widened for hair, hands and
     // loose clothes.
@@ -34,16 +36,26 @@ struct OwnPersonDetection {
     bool operator==(const OwnPersonDetection&) const = default;
 };
 
+// A detection scoring at least kOwnSurePersonScore is a person; below it the detector's guesses
+// include fish, statues and logos. A person cut by the frame's edge scores lower, and a movie's
+// compression lowers the score again (down to about 0.4): beside someone surely found, a
+// detection scoring at least kOwnLikelyPersonScore is a likely person, for the segmentation to
+// confirm (ownPersonMask, OwnPersonDetection::unconfirmed).
+inline constexpr double kOwnSurePersonScore = 0.6;
+inline constexpr double kOwnLikelyPersonScore = 0.35;
+
 // The people of the detector's answer for a picture of width × height letterboxed into the middle
-// of its square, the longer side taking `fill` of it: anchors scoring at least 0.6, overlapping
+// of its square, the longer side taking `fill` of it: anchors scoring at least `least`, overlapping
 // face boxes (IoU above 0.3) merged into the best one, mapped back through the letterbox, best first.
 std::vector<OwnPersonDetection> ownPersonDetections(const std::vector<float>& regressors, const std::vector<float>& classificators,
-                                                    int width, int height, double fill = 1);
+                                                    int width, int height, double fill = 1, double least = kOwnSurePersonScore);
 
-// The people in a picture, by the pose detection network on the whole picture; where it finds
-// nobody, again on the picture at 0.4 and then 0.3 of the size in the middle of the detector's
-// square (someone filling the frame is seen as from further off). Errors: OwnAIError (missingModels,
-// invalidModel), dispatch::Cancelled.
+// The people in a picture, by the pose detection network on the whole picture; where it surely
+// finds nobody, again on the picture at 0.4 and then 0.3 of the size in the middle of the
+// detector's square (someone filling the frame is seen as from further off). The first view
+// with someone surely found gives its sure and likely people, best first; without one the list is
+// empty. Likely people and everyone from the further views are unconfirmed: on a picture without
+// anyone, a movie's compression can lift a guess there to a sure score. Errors: OwnAIError (missingModels, invalidModel), dispatch::Cancelled.
 // `rgb` is the picture's pixels without alpha, width × height × 3 bytes.
 std::vector<OwnPersonDetection> ownDetectPeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
                                                 const dispatch::CancellationToken& cancellation = {});

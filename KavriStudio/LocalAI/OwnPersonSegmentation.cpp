@@ -243,6 +243,31 @@ void fillOwnColour(std::vector<float>& answer, const std::vector<std::uint8_t>& 
     }
 }
 
+// The detected people less the unconfirmed ones the network's answer does not confirm: the region
+// of the answer at such a person's face must be answered surely and lie mostly inside its area.
+std::vector<OwnPersonDetection> confirmedPeople(std::vector<OwnPersonDetection> people, const std::vector<float>& answer, int width,
+                                                int height) {
+    if (std::ranges::none_of(people, &OwnPersonDetection::unconfirmed)) return people;
+    const vision::MatteRegions found = vision::matteRegions(answer, width, height);
+    const double pixels = double(width) * double(height);
+    std::erase_if(people, [&](const OwnPersonDetection& person) {
+        if (!person.unconfirmed) return false;
+        const int fx = int(std::floor(person.faceCentre.x)), fy = int(std::floor(person.faceCentre.y));
+        if (fx < 0 || fy < 0 || fx >= width || fy >= height) return true;
+        const int label = found.labels[std::size_t(fy) * width + fx];
+        if (label == 0) return true;
+        const vision::MatteRegion& r = found.regions[std::size_t(label - 1)];
+        if (double(r.area) / pixels < kOwnMinimumPersonShare || r.meanValue < kOwnLikelyPersonConfidence) return true;
+        const OwnPersonDetection::Area a = person.area();
+        std::size_t inside = 0;
+        for (int y = std::max(r.minY, int(std::floor(a.minY))); y <= std::min(r.maxY, int(std::ceil(a.maxY)) - 1); ++y)
+            for (int x = std::max(r.minX, int(std::floor(a.minX))); x <= std::min(r.maxX, int(std::ceil(a.maxX)) - 1); ++x)
+                inside += found.labels[std::size_t(y) * width + x] == label ? 1 : 0;
+        return double(inside) < kOwnLikelyPersonInside * double(r.area);
+    });
+    return people;
+}
+
 // How many of the detected people a kept region stands in.
 int peopleKept(const std::vector<OwnPersonDetection>& people, const std::vector<std::uint8_t>& keep, int width, int height) {
     int count = 0;
@@ -282,9 +307,11 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     OwnPersonMask mask{w, h, std::vector<float>(std::size_t(w) * h, 0.0f), 0};
     // The picture's RGB is read once for the detector, the network and the refinement.
     const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, w, h);
-    const std::vector<OwnPersonDetection> people = ownDetectPeople(engine, rgb, w, h, cancellation);
-    if (people.empty()) return mask;
+    const std::vector<OwnPersonDetection> detected = ownDetectPeople(engine, rgb, w, h, cancellation);
+    if (detected.empty()) return mask;
     std::vector<float> answer = networkAnswer(engine, rgb, w, h, cancellation);
+    const std::vector<OwnPersonDetection> people = confirmedPeople(detected, answer, w, h);
+    if (people.empty()) return mask;
     const std::vector<std::uint8_t> inside = standingAreas(people, w, h);
 
     double enlargement = std::max(double(w), double(h)) / kOwnSegmentationSide;

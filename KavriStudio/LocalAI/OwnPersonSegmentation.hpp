@@ -28,6 +28,12 @@ inline constexpr const char* kOwnSegmentationInput = "input";
 inline constexpr double kOwnMinimumPersonShare = 0.0004;
 inline constexpr double kOwnMinimumPersonConfidence = 0.6;
 inline constexpr double kOwnDetectedPersonShare = 0.25;
+// An unconfirmed person (a likely one, or one seen only from further off: OwnPersonDetection.hpp)
+// is kept when the network's answer for the whole picture holds a region (as above) at its face
+// with a mean answer of at least kOwnLikelyPersonConfidence, lying at least kOwnLikelyPersonInside
+// inside its area: the network itself marks a person there.
+inline constexpr double kOwnLikelyPersonConfidence = 0.85;
+inline constexpr double kOwnLikelyPersonInside = 0.5;
 // A detected person whose area is shorter than this share of the picture's longer side is small,
 // and the network looks again at the region where the small people stand.
 inline constexpr double kOwnSmallPersonSide = 0.75;
@@ -41,7 +47,8 @@ vision::Tensor ownSegmentationInput(const std::vector<std::uint8_t>& rgb, int wi
 OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation = {});
 
 // The people in a picture. The pose detector says who is a person; without anyone detected the
-// mask is 0 everywhere. Where small people stand, the segmentation network looks again at square
+// mask is 0 everywhere. Unconfirmed people stay only where the network's answer confirms them
+// (above). Where small people stand, the segmentation network looks again at square
 // windows (at most four) over that region, so that they are seen at a useful size, and the
 // answers are merged inside their areas. Where the answer fades below one half over the person's
 // own flat colour between parts it surely holds (a shirt the network is unsure of low down), it

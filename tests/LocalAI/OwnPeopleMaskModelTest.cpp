@@ -12,6 +12,7 @@
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
+#include "support/PlayersPhotograph.hpp"
 #include "support/PortraitFixture.hpp"
 
 using namespace kavri;
@@ -39,32 +40,6 @@ std::optional<Picture> samplePhoto(const std::string& name, const std::function<
         for (int y = 0; y < p.pixels.height; ++y)
             for (int x = 0; x < p.pixels.width; ++x) p.person[std::size_t(y) * p.pixels.width + x] = person(x + 0.5, y + 0.5);
     return p;
-}
-
-bool inEllipse(double x, double y, double cx, double cy, double rx, double ry) {
-    return (x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry) <= 1.0;
-}
-
-// Whether (x, y) lies inside the polygon (even-odd rule).
-bool inPolygon(double x, double y, const std::vector<std::pair<double, double>>& p) {
-    bool inside = false;
-    for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
-        if ((p[i].second > y) != (p[j].second > y) &&
-            x < (p[j].first - p[i].first) * (y - p[i].second) / (p[j].second - p[i].second) + p[i].first)
-            inside = !inside;
-    return inside;
-}
-
-// Two men passing a ball in an office (basketball2.png, 640 × 480, grey), the one on the right cut
-// by the frame's right and bottom edges; outlined by hand from the photograph.
-bool basketballPlayers(double x, double y) {
-    const bool left = inEllipse(x, y, 80, 108, 24, 30) ||
-                      inPolygon(x, y, {{38, 150}, {62, 138}, {100, 138}, {125, 150}, {160, 150}, {158, 215}, {136, 220}, {132, 290},
-                                       {140, 450}, {150, 470}, {110, 468}, {95, 330}, {80, 470}, {42, 478}, {45, 290}, {40, 230}});
-    const bool right = inEllipse(x, y, 552, 78, 42, 55) ||
-                       inPolygon(x, y, {{500, 140}, {590, 120}, {640, 150}, {640, 480}, {478, 480}, {500, 330}, {440, 250}, {455, 220},
-                                        {495, 215}});
-    return left || right;
 }
 
 // Portraits pasted side by side (or small, or cut by the frame) onto one wall.

@@ -6,9 +6,12 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include "LocalAI/OwnAIEngine.hpp"
+#include "Platform/AV/FrameReader.hpp"
+#include "Platform/Vision/FrameBitmap.hpp"
 #include "Masks/SubjectMaskEngine.hpp"
 #include "Masks/VideoAutomaticMaskEngine.hpp"
 #include "Platform/Foundation/Errors.hpp"
@@ -18,6 +21,8 @@
 #include "support/PortraitFixture.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "support/OnnxModelBuilder.hpp"
+#include "support/PlayersPhotograph.hpp"
+#include "support/ProgramOutput.hpp"
 #include "support/TemporaryFolder.hpp"
 
 using namespace kavri;
@@ -255,17 +260,48 @@ imaging::Bitmap sRGBBitmap(const OwnRGBA8& picture) {
     return b;
 }
 
-// A packaged photograph of two players, enlarged to a 1440 × 1080 frame.
-std::optional<OwnRGBA8> basketballFrame() {
-    const std::string path = "/usr/share/doc/opencv-doc/examples/data/basketball2.png";
-    if (!std::filesystem::exists(path)) return std::nullopt;
-    const imaging::DecodedImage photo = imaging::readImage(path);
+// A packaged photograph of two players, enlarged to a frame of width × height (1440 × 1080 unless told).
+std::optional<OwnRGBA8> basketballFrame(int width = 1440, int height = 1080) {
+    if (!std::filesystem::exists(kPlayersPhotograph)) return std::nullopt;
+    const imaging::DecodedImage photo = imaging::readImage(kPlayersPhotograph);
     imaging::ImageContext context;
     const OwnRGBA8 small = ownReadRGBA8(
         context.render(photo.image, photo.image.extent(), imaging::PixelFormat::rgba8, imaging::ColorSpace::sRGB));
-    return OwnRGBA8{1440, 1080,
-                    OwnImageResampling::resampleBytes(small.bytes, small.width, small.height, 4, 1440, 1080,
+    if (small.width == width && small.height == height) return small;
+    return OwnRGBA8{width, height,
+                    OwnImageResampling::resampleBytes(small.bytes, small.width, small.height, 4, width, height,
                                                       OwnImageResampling::Filter::triangle)};
+}
+
+// One of the packaged sample pictures (opencv-doc), as it stands.
+std::optional<OwnRGBA8> samplePicture(const std::string& name) {
+    const std::string path = "/usr/share/doc/opencv-doc/examples/data/" + name;
+    if (!std::filesystem::exists(path)) return std::nullopt;
+    const imaging::DecodedImage photo = imaging::readImage(path);
+    return ownReadRGBA8(imaging::ImageContext().render(photo.image, photo.image.extent(), imaging::PixelFormat::rgba8,
+                                                       imaging::ColorSpace::sRGB));
+}
+
+// The picture as a user's movie of a still shot: a second of it encoded by ffmpeg as H.264
+// (yuv420p, constant quality `crf`) and its frame at `seconds` decoded by the application's reader
+// as a mask run reads it.
+av::VideoFrame throughAMovie(const OwnRGBA8& picture, int crf, double seconds, const TemporaryFolder& folder) {
+    const std::filesystem::path raw = folder / "frame.rgba", movie = folder / ("still-" + std::to_string(crf) + ".mp4");
+    {
+        std::ofstream out(raw, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(picture.bytes.data()), std::streamsize(picture.bytes.size()));
+    }
+    const ProgramOutput encoded =
+        runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgba", "-s",
+                    std::to_string(picture.width) + "x" + std::to_string(picture.height), "-r", "30", "-stream_loop", "29", "-i",
+                    raw.string(), "-c:v", "libx264", "-preset", "medium", "-crf", std::to_string(crf), "-pix_fmt", "yuv420p",
+                    movie.string()});
+    if (encoded.status != 0) throw std::runtime_error("ffmpeg: " + encoded.err);
+    av::FrameReaderOptions options;
+    options.appliesPreferredTrackTransform = true;
+    options.maximumSize = VideoAutomaticMaskEngine::kAnalysisSide;
+    av::FrameReader reader(movie.string(), options);
+    return reader.frameAt(av::MediaTime::fromSeconds(seconds, av::MediaTime::kPreferredTimescale));
 }
 
 // The figure on a wall with a flag of fine red and white stripes (3 pixels each) hanging beside its
@@ -393,5 +429,88 @@ TEST(VideoAutomaticMaskEngine, KeepsTheMatteOfAStillShotSteadyUnderGrain) {
             previous = matte;
         }
         std::printf("still shot | %-44s | most changed between frames %.3f %%\n", c.why, 100 * most);
+    }
+}
+
+// Both men of the players' photograph are selected in a user's movie of it, the one cut by the
+// frame's edge too: the movie's compression lowers the detector's score of the man at the edge
+// below the sure cut, and the network's own answer for him confirms him. Each man's outline
+// (marked by hand on the photograph) must be mostly selected, at the qualities cameras and
+// exports use, on a key frame and on a frame predicted from it.
+TEST(VideoAutomaticMaskEngine, SelectsBothPlayersOfTheirPhotographFilmedAsAMovie) {
+    const std::shared_ptr<OwnAIEngine> models = installedPersonModels();
+    if (!models) GTEST_SKIP() << "the person models are not installed (scripts/install-models.sh)";
+    if (!std::filesystem::exists(kPlayersPhotograph)) GTEST_SKIP() << "opencv-doc is not installed";
+
+    struct Case {
+        const char* why;
+        int width, height, crf;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"1440 × 1080, high quality, a predicted frame", 1440, 1080, 18, 0.5},
+        {"1440 × 1080, ffmpeg's default quality, a predicted frame", 1440, 1080, 23, 0.5},
+        {"1440 × 1080, ffmpeg's default quality, the key frame", 1440, 1080, 23, 0},
+        {"1440 × 1080, low quality, a predicted frame", 1440, 1080, 28, 0.5},
+        {"640 × 480 as photographed, ffmpeg's default quality", 640, 480, 23, 0.5},
+    };
+    const TemporaryFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::optional<OwnRGBA8> picture = basketballFrame(c.width, c.height);
+        ASSERT_TRUE(picture);
+        const av::VideoFrame frame = throughAMovie(*picture, c.crf, c.seconds, folder);
+        VideoAutomaticMaskEngine::FrameCache cache;
+        VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearBT2020, models, cache);
+        VideoAutomaticMaskCancellation token;
+        const imaging::ImageContext frames(imaging::ColorSpace::extendedLinearBT2020);
+        const VideoAutomaticMaskEngine::Matte matte = engine.segmentationMatte(
+            frames.image(vision::rgbaBitmapOfFrame(frame.buffer)), "players", VideoAutomaticMaskSelection::people, 1, token, c.seconds);
+        ASSERT_EQ(matte.width, c.width);
+        ASSERT_EQ(matte.height, c.height);
+
+        // The share of each man's outline selected, the photograph's pixels mapped onto the frame's.
+        std::size_t left = 0, leftSelected = 0, right = 0, rightSelected = 0;
+        for (int y = 0; y < matte.height; ++y)
+            for (int x = 0; x < matte.width; ++x) {
+                const double px = (x + 0.5) * kPlayersPhotographWidth / matte.width, py = (y + 0.5) * kPlayersPhotographHeight / matte.height;
+                const bool selected = greyAt(matte, x, y) >= 128;
+                if (leftPlayer(px, py)) ++left, leftSelected += selected ? 1 : 0;
+                if (rightPlayer(px, py)) ++right, rightSelected += selected ? 1 : 0;
+            }
+        const double leftShare = double(leftSelected) / double(left), rightShare = double(rightSelected) / double(right);
+        std::printf("players' movie | %-56s | left %.2f | right %.2f\n", c.why, leftShare, rightShare);
+        EXPECT_GE(leftShare, 0.5) << "the man on the left";
+        EXPECT_GE(rightShare, 0.5) << "the man at the frame's edge";
+    }
+}
+
+// A movie of a picture without anyone gets no people matte: the compression can lift one of the
+// detector's guesses on the picture seen from further off to a sure score (the fruit bowl at a
+// low quality), and the network's own answer, nothing at that spot, rules it out.
+TEST(VideoAutomaticMaskEngine, SelectsNoPeopleInAMovieOfAPictureWithoutAnyone) {
+    const std::shared_ptr<OwnAIEngine> models = installedPersonModels();
+    if (!models) GTEST_SKIP() << "the person models are not installed (scripts/install-models.sh)";
+    if (!std::filesystem::exists(kPlayersPhotograph)) GTEST_SKIP() << "opencv-doc is not installed";
+
+    struct Case {
+        const char* picture;
+        int crf;
+    };
+    const Case cases[] = {{"fruits.jpg", 28}, {"fruits.jpg", 23}, {"baboon.jpg", 28}, {"opencv-logo.png", 23}, {"Blender_Suzanne1.jpg", 28}};
+    const TemporaryFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.picture) + ", crf " + std::to_string(c.crf));
+        const std::optional<OwnRGBA8> picture = samplePicture(c.picture);
+        ASSERT_TRUE(picture);
+        const av::VideoFrame frame = throughAMovie(*picture, c.crf, 0.5, folder);
+        VideoAutomaticMaskEngine::FrameCache cache;
+        VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearBT2020, models, cache);
+        VideoAutomaticMaskCancellation token;
+        const imaging::ImageContext frames(imaging::ColorSpace::extendedLinearBT2020);
+        const VideoAutomaticMaskEngine::Matte matte = engine.segmentationMatte(
+            frames.image(vision::rgbaBitmapOfFrame(frame.buffer)), c.picture, VideoAutomaticMaskSelection::people, 1, token, 0.5);
+        const auto touched = std::count_if(matte.grey->begin(), matte.grey->end(), [](std::uint8_t v) { return v != 0; });
+        EXPECT_EQ(touched, 0) << "nobody is in the picture";
     }
 }
