@@ -205,10 +205,10 @@ TEST(OwnFacePartMask, EachRegionOfARealFaceCoversItsLandmarksAndNotTheOthers) {
     auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
     ASSERT_TRUE(manifest);
     OwnAIEngine engine(manifest->parent_path());
-    if (!engine.hasFacePartsModel()) GTEST_SKIP() << "the segmentation network or the face landmark model is not installed";
+    if (!engine.hasFacePartsModel()) FAIL() << "the segmentation network or the face landmark model is not installed";
     vision::DlibFaceLandmarkProvider provider;
     std::optional<imaging::Bitmap> portrait = facePortrait(provider);
-    if (!portrait) GTEST_SKIP() << "the opencv-doc sample photograph is not installed";
+    if (!portrait) FAIL() << "the opencv-doc sample photograph is not installed";
     std::vector<vision::FaceObservation> faces = provider.detectFaces(*portrait);
     ASSERT_EQ(faces.size(), 1u);
     const vision::FaceLandmarks& l = faces.front().landmarks;
@@ -249,9 +249,9 @@ TEST(OwnFacePartMask, TheLandmarksStandInForAMissingOrDamagedFaceMesh) {
     const std::filesystem::path installed = manifest->parent_path();
     vision::DlibFaceLandmarkProvider provider;
     if (!OwnAIEngine(installed).hasFacePartsModel() || !provider.isModelAvailable())
-        GTEST_SKIP() << "the person models or the face landmark model are not installed";
+        FAIL() << "the person models or the face landmark model are not installed";
     std::optional<imaging::Bitmap> portrait = facePortrait(provider);
-    if (!portrait) GTEST_SKIP() << "the opencv-doc sample photograph is not installed";
+    if (!portrait) FAIL() << "the opencv-doc sample photograph is not installed";
     const std::vector<vision::FaceObservation> faces = provider.detectFaces(*portrait);
     ASSERT_EQ(faces.size(), 1u);
     const Point leftEye = centreOf(faces.front().landmarks.leftEye);

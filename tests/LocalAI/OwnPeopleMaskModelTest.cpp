@@ -79,8 +79,8 @@ TEST(OwnPeopleMaskModel, SelectsThePeopleOfEachPictureAndNothingWhereNobodyIs) {
     ASSERT_TRUE(manifest);
     if (!std::filesystem::exists(manifest->parent_path() / "selfie_segmentation.onnx") ||
         !std::filesystem::exists(manifest->parent_path() / "pose_detection.onnx"))
-        GTEST_SKIP() << "the person models are not installed (scripts/install-models.sh)";
-    if (!std::filesystem::exists(std::string(kSamples) + "baboon.jpg")) GTEST_SKIP() << "opencv-doc is not installed";
+        FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    if (!std::filesystem::exists(std::string(kSamples) + "baboon.jpg")) FAIL() << "opencv-doc is not installed";
     OwnAIEngine engine(manifest->parent_path());
 
     struct Row {

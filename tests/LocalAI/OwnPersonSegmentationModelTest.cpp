@@ -16,7 +16,7 @@ TEST(OwnPersonSegmentationModel, FindsThePersonInAPortraitAndNobodyOnABareWall) 
     auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
     ASSERT_TRUE(manifest) << "the resource folder holds OwnAI/manifest.json";
     if (!std::filesystem::exists(manifest->parent_path() / "selfie_segmentation.onnx"))
-        GTEST_SKIP() << "the segmentation model is not installed (scripts/install-models.sh)";
+        FAIL() << "the segmentation model is not installed (scripts/install-models.sh)";
     OwnAIEngine engine(manifest->parent_path());
 
     PortraitFixture s = makePortrait(360, 480);
@@ -43,7 +43,7 @@ TEST(OwnPersonSegmentationModel, RefinesTheEnlargedMatteOntoTheFiguresOutline) {
     auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
     ASSERT_TRUE(manifest);
     if (!std::filesystem::exists(manifest->parent_path() / "selfie_segmentation.onnx"))
-        GTEST_SKIP() << "the segmentation model is not installed (scripts/install-models.sh)";
+        FAIL() << "the segmentation model is not installed (scripts/install-models.sh)";
     OwnAIEngine engine(manifest->parent_path());
     struct Case {
         int width, height;

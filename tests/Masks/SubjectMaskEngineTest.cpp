@@ -117,7 +117,7 @@ TEST(SubjectMaskEngine, ReportsAPictureWithoutSubject) {
 
 TEST(SubjectMaskEngine, SelectsThePersonOfAPortraitWithTheInstalledModel) {
     auto models = installedEngine();
-    if (!models) GTEST_SKIP() << "the segmentation model is not installed (scripts/install-models.sh)";
+    if (!models) FAIL() << "the segmentation model is not installed (scripts/install-models.sh)";
     PortraitFixture portrait = makePortrait(600, 800);
     MaskComponent c = SubjectMaskEngine(models).generate(bitmapOf(portrait.picture), SubjectMaskSelection::subject, 1536);
     ASSERT_TRUE(c.raster);

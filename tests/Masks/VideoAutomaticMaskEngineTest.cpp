@@ -342,7 +342,7 @@ OwnRGBA8 withGrain(const OwnRGBA8& picture, std::mt19937& noise) {
 // more selected in a movie than in a photograph; the same frame decoded again gets the same matte.
 TEST(VideoAutomaticMaskEngine, MattesAFrameAsThePhotoSubjectMaskOfTheSamePicture) {
     const std::shared_ptr<OwnAIEngine> models = installedPersonModels();
-    if (!models) GTEST_SKIP() << "the person models are not installed (scripts/install-models.sh)";
+    if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
 
     struct Case { const char* why; std::optional<OwnRGBA8> picture; };
     std::vector<Case> cases;
@@ -395,7 +395,7 @@ TEST(VideoAutomaticMaskEngine, MattesAFrameAsThePhotoSubjectMaskOfTheSamePicture
 // players' photograph); a part of the figure dropping out changes 1 % or more.
 TEST(VideoAutomaticMaskEngine, KeepsTheMatteOfAStillShotSteadyUnderGrain) {
     const std::shared_ptr<OwnAIEngine> models = installedPersonModels();
-    if (!models) GTEST_SKIP() << "the person models are not installed (scripts/install-models.sh)";
+    if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
 
     struct Case { const char* why; std::optional<OwnRGBA8> picture; };
     std::vector<Case> cases;
@@ -439,8 +439,8 @@ TEST(VideoAutomaticMaskEngine, KeepsTheMatteOfAStillShotSteadyUnderGrain) {
 // exports use, on a key frame and on a frame predicted from it.
 TEST(VideoAutomaticMaskEngine, SelectsBothPlayersOfTheirPhotographFilmedAsAMovie) {
     const std::shared_ptr<OwnAIEngine> models = installedPersonModels();
-    if (!models) GTEST_SKIP() << "the person models are not installed (scripts/install-models.sh)";
-    if (!std::filesystem::exists(kPlayersPhotograph)) GTEST_SKIP() << "opencv-doc is not installed";
+    if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    if (!std::filesystem::exists(kPlayersPhotograph)) FAIL() << "opencv-doc is not installed";
 
     struct Case {
         const char* why;
@@ -490,8 +490,8 @@ TEST(VideoAutomaticMaskEngine, SelectsBothPlayersOfTheirPhotographFilmedAsAMovie
 // low quality), and the network's own answer, nothing at that spot, rules it out.
 TEST(VideoAutomaticMaskEngine, SelectsNoPeopleInAMovieOfAPictureWithoutAnyone) {
     const std::shared_ptr<OwnAIEngine> models = installedPersonModels();
-    if (!models) GTEST_SKIP() << "the person models are not installed (scripts/install-models.sh)";
-    if (!std::filesystem::exists(kPlayersPhotograph)) GTEST_SKIP() << "opencv-doc is not installed";
+    if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    if (!std::filesystem::exists(kPlayersPhotograph)) FAIL() << "opencv-doc is not installed";
 
     struct Case {
         const char* picture;

@@ -288,7 +288,7 @@ TEST(LayerTrackingExport, ATurnedSourceIsTrackedAndPlacedInItsDisplayCoordinates
 TEST(LayerTrackingExport, ATitleTrackedOntoATurningZoomingPlaneLiesOnItsCornersInThe1080pExport) {
     const auto plane = testing::ScenePicture::fromFile(testing::kScenePlanePhoto);
     const auto background = testing::ScenePicture::fromFile(testing::kSceneBackgroundPhoto);
-    if (!plane || !background) GTEST_SKIP() << "the opencv-doc sample photographs are not installed";
+    if (!plane || !background) FAIL() << "the opencv-doc sample photographs are not installed";
     constexpr std::int64_t kFrames = 90;
     const double pi = std::acos(-1.0);
     testing::TrackingScene scene =

@@ -134,7 +134,7 @@ bool photosInstalled() {
 // Turns of any angle, zooms down to half and up past the seed, and fast travel with motion blur over
 // a cluttered background: both modes follow every frame, the point and the corners within a pixel.
 TEST_F(VideoLayerTrackerMovieTest, HoldsThroughTurnsZoomsAndFastBlurredTravelOverAClutteredPhotograph) {
-    if (!photosInstalled()) GTEST_SKIP() << "the opencv-doc sample photographs are not installed";
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
     constexpr std::int64_t kFrames = 90;
     const double pi = std::acos(-1.0);
     auto share = [](double f) { return f / double(kFrames - 1); };
@@ -199,7 +199,7 @@ TEST_F(VideoLayerTrackerMovieTest, HoldsThroughTurnsZoomsAndFastBlurredTravelOve
 
 // A cut to another shot loses the picture at once: the run ends on the last frame before the cut.
 TEST_F(VideoLayerTrackerMovieTest, StopsForLowConfidenceAtACutToAnotherShot) {
-    if (!photosInstalled()) GTEST_SKIP() << "the opencv-doc sample photographs are not installed";
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
     constexpr std::int64_t kFrames = 40, kCut = 20;
     TrackingScene scene = photoScene({"slow travel", [](double f) {
                                           testing::PlanePose p;

@@ -342,7 +342,7 @@ TEST(TimelineFrameRenderer, ShowsOnlyThePeopleOfAMovieLayerMaskedByItsAutomaticM
 TEST(TimelineFrameRenderer, CutsTheInstalledModelsPersonOutOfAPortraitFrame) {
     auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
     if (!manifest || !OwnAIEngine(manifest->parent_path()).hasPersonModels())
-        GTEST_SKIP() << "the person models are not installed";
+        FAIL() << "the person models are not installed";
     const kavri::testing::PortraitFixture portrait = kavri::testing::makePortraitOnAWall(320, 180);
     av::PixelBuffer frame(320, 180, av::PixelFormat::bgra8, av::ColorTags::rec709());
     for (int y = 0; y < 180; ++y)

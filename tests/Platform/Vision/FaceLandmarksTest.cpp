@@ -113,9 +113,9 @@ TEST(FaceGeometry, FitsWhoseLandmarksContradictTheirBoxAreRefused) {
 }
 
 TEST(DlibFaces, FindsTheFaceInTheSamplePhotographWithPlausibleLandmarks) {
-    if (!std::filesystem::exists(kSamplePhoto)) GTEST_SKIP() << "opencv-doc sample photograph not installed";
+    if (!std::filesystem::exists(kSamplePhoto)) FAIL() << "opencv-doc sample photograph not installed";
     DlibFaceLandmarkProvider provider;
-    if (!provider.isModelAvailable()) GTEST_SKIP() << "dlib 68-point model not installed";
+    if (!provider.isModelAvailable()) FAIL() << "dlib 68-point model not installed";
     imaging::DecodedImage photo = imaging::readImage(kSamplePhoto);
     imaging::ImageContext ctx;
     imaging::Bitmap bm = ctx.render(photo.image, photo.image.extent(), imaging::PixelFormat::rgba8, imaging::ColorSpace::sRGB);
@@ -151,7 +151,7 @@ TEST(DlibFaces, TurnedFacesAreFoundWithTheirEyesInPlace) {
     // refused and the face found in a turned copy, its eyes where the turn puts them.
     DlibFaceLandmarkProvider provider;
     std::optional<Sample> s = sample(provider);
-    if (!s) GTEST_SKIP() << "sample photograph or model not installed";
+    if (!s) FAIL() << "sample photograph or model not installed";
     Rect box = s->face.boundingBox;
     imaging::Image face = s->photo.cropped(box.insetBy(-box.width, -box.height));
     for (double degrees : {40.0, 44.0, -44.0, 60.0}) {
@@ -179,7 +179,7 @@ TEST(DlibFaces, SmallFacesAreFoundInLargePictures) {
     // stops being upsampled.
     DlibFaceLandmarkProvider provider;
     std::optional<Sample> s = sample(provider);
-    if (!s) GTEST_SKIP() << "sample photograph or model not installed";
+    if (!s) FAIL() << "sample photograph or model not installed";
     double scale = 45.0 / s->face.boundingBox.width;
     for (auto [width, height] : {std::pair{1200, 800}, std::pair{1201, 800}, std::pair{2400, 1700}}) {
         SCOPED_TRACE(width);
