@@ -8,14 +8,11 @@
 // video matte through VideoAutomaticMaskEngine (each frame rendered at its own size, reduced to
 // 1536 × 864 as the photo selection reduces a picture, the detector, the network, the 8-bit
 // matte) is set beside the bare person matte of the same frames, and once more from the frame
-// cache. (Measured on 15 shared cores at a load average of 8-10: 59-64 ms a frame against
-// 6.1-7.2 ms for the segmentation pass and 16.5-17 ms for the detector's; IoU 0.9999 and 1; the
-// video matte of 36 frames 2.5 s beside 2.7 s for the bare matte, 0.02 ms cached.) The players'
-// frame (a man at the frame's edge confirmed as a likely person) is set beside the same passes.
-// (At a load average of 0.7: the 1080p frame 64 ms, the players' frame 78 ms, the segmentation
-// pass 6.5 ms. Alternating runs with and without the confirmation at a load average of 2-15: the
-// 1080p frame 75-95 ms against 71-90 ms without, the players' frame 84-102 ms against 86-97 ms,
-// the segmentation pass 6.9-8.9 ms against 7.2-7.8 ms.)
+// cache. The players' frame (a man at the frame's edge confirmed as a likely person) is set
+// beside the same passes. The heaps keep freed memory as the application's do.
+// (Measured on 15 shared cores, quiet: the 1080p frame 49-63 ms against 5.6-7.9 ms for the
+// segmentation pass and 16.7-21 ms for the detector's; the players' frame 51-66 ms; IoU 0.9999
+// and 1; the bare matte of 36 frames 1.9 s, the video matte 2.4 s, 0.016 ms cached.)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -30,6 +27,7 @@
 #include "Masks/SubjectMaskEngine.hpp"
 #include "Masks/VideoAutomaticMaskEngine.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
+#include "Platform/Foundation/HeapReuse.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "Platform/Imaging/GreyscalePng.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
@@ -214,4 +212,11 @@ BENCHMARK(BM_PersonMatteOf1080pFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PersonMatteOfThePlayersFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PortraitIoU)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FallbackIoU)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    kavri::reuseFreedHeapMemory();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -6,11 +6,13 @@
 
 #include "App/StudioWindowView.hpp"
 #include "Platform/Dispatch/QtMainQueue.hpp"
+#include "Platform/Foundation/HeapReuse.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "Platform/Interface/StudioBrandMark.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 
 int main(int argc, char** argv) {
+    kavri::reuseFreedHeapMemory();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KAVRI Studio"));
     QApplication::setApplicationVersion(QStringLiteral(KAVRI_VERSION));

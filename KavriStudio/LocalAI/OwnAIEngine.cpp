@@ -1,5 +1,7 @@
 #include "LocalAI/OwnAIEngine.hpp"
 
+#include <tbb/task_arena.h>
+
 #include "LocalAI/OwnAIError.hpp"
 #include "Platform/Foundation/Log.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
@@ -24,13 +26,17 @@ std::shared_ptr<vision::NeuralNetwork> OwnAIEngine::model(const std::string& nam
     std::lock_guard lock(mutex_);
     if (auto it = models_.find(name); it != models_.end()) return it->second;
     cancellation.throwIfCancelled();
-    try {
-        auto net = vision::NeuralNetwork::loadNamed(resourceDirectory_, name);
-        models_[name] = net;
-        return net;
-    } catch (const vision::ModelError& e) {
-        rethrowAsOwnAIError(e);
-    }
+    // Models are asked for from tasks on the shared cores; isolated, a thread that waits inside the
+    // load for work it shared out takes no other task meanwhile (one that would ask for this lock).
+    return tbb::this_task_arena::isolate([&] {
+        try {
+            auto net = vision::NeuralNetwork::loadNamed(resourceDirectory_, name);
+            models_[name] = net;
+            return net;
+        } catch (const vision::ModelError& e) {
+            rethrowAsOwnAIError(e);
+        }
+    });
 }
 
 std::map<std::string, vision::Tensor> OwnAIEngine::predict(const std::string& name, const std::map<std::string, vision::Tensor>& inputs,

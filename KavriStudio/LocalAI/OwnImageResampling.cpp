@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include <tbb/blocked_range.h>
@@ -60,11 +61,12 @@ std::vector<std::uint8_t> ownDropAlpha(const std::vector<std::uint8_t>& rgba, in
     const std::size_t w = std::size_t(std::max(width, 1));
     forEachRow(int((available + w - 1) / w), [&](int y) {
         const std::size_t end = std::min(available, (std::size_t(y) + 1) * w);
-        for (std::size_t i = std::size_t(y) * w; i < end; ++i) {
-            rgb[i * 3] = rgba[i * 4];
-            rgb[i * 3 + 1] = rgba[i * 4 + 1];
-            rgb[i * 3 + 2] = rgba[i * 4 + 2];
-        }
+        const std::uint8_t* from = rgba.data();
+        std::uint8_t* to = rgb.data();
+        std::size_t i = std::size_t(y) * w;
+        // Four bytes at a time: the fourth lands on the next pixel's first, written over next.
+        for (; i + 1 < end; ++i) std::memcpy(to + i * 3, from + i * 4, 4);
+        if (i < end) std::memcpy(to + i * 3, from + i * 4, 3);
     });
     return rgb;
 }
@@ -150,41 +152,52 @@ std::vector<std::uint8_t> resampleBytes(const std::vector<std::uint8_t>& bytes, 
     if (sourceWidth < 1 || sourceHeight < 1 || destinationWidth < 1 || destinationHeight < 1 || channels < 1 ||
         bytes.size() != std::size_t(sourceWidth) * sourceHeight * channels)
         throw OwnAIError(OwnAIError::Case::invalidImage);
-    std::vector<std::uint8_t> current = bytes;
-    int width = sourceWidth;
-    if (sourceWidth != destinationWidth || horizontalExtent) {
+    // The sums are exact in integers, so the order in which the taps are added does not matter:
+    // each pass adds a whole run of samples per tap.
+    const std::size_t c = std::size_t(channels);
+    const bool across = sourceWidth != destinationWidth || horizontalExtent.has_value();
+    const bool down = sourceHeight != destinationHeight || verticalExtent.has_value();
+    std::vector<std::uint8_t> horizontal;
+    if (across) {
         auto ws = fixedWeights(sourceWidth, destinationWidth, filter, horizontalExtent);
-        std::vector<std::uint8_t> next(std::size_t(destinationWidth) * sourceHeight * channels);
+        horizontal.resize(std::size_t(destinationWidth) * sourceHeight * c);
         forEachRow(sourceHeight, [&](int y) {
-            const std::uint8_t* row = current.data() + std::size_t(y) * sourceWidth * channels;
-            std::uint8_t* outRow = next.data() + std::size_t(y) * destinationWidth * channels;
+            const std::uint8_t* row = bytes.data() + std::size_t(y) * sourceWidth * c;
+            std::uint8_t* outRow = horizontal.data() + std::size_t(y) * destinationWidth * c;
+            std::int64_t acc[16];
             for (int x = 0; x < destinationWidth; ++x) {
                 const FixedWeights& w = ws[std::size_t(x)];
-                for (int ch = 0; ch < channels; ++ch) {
-                    std::int64_t acc = std::int64_t(1) << 21;
-                    for (std::size_t k = 0; k < w.values.size(); ++k) acc += w.values[k] * row[(std::size_t(w.start) + k) * channels + ch];
-                    outRow[std::size_t(x) * channels + ch] = fixedPointSample(acc);
+                for (std::size_t first = 0; first < c; first += 16) {
+                    const std::size_t n = std::min<std::size_t>(16, c - first);
+                    std::fill_n(acc, n, std::int64_t(1) << 21);
+                    for (std::size_t k = 0; k < w.values.size(); ++k) {
+                        const std::int64_t weight = w.values[k];
+                        const std::uint8_t* sample = row + (std::size_t(w.start) + k) * c + first;
+                        for (std::size_t ch = 0; ch < n; ++ch) acc[ch] += weight * sample[ch];
+                    }
+                    for (std::size_t ch = 0; ch < n; ++ch) outRow[std::size_t(x) * c + first + ch] = fixedPointSample(acc[ch]);
                 }
             }
         });
-        current = std::move(next);
-        width = destinationWidth;
+        if (!down) return horizontal;
     }
-    if (sourceHeight != destinationHeight || verticalExtent) {
-        auto ws = fixedWeights(sourceHeight, destinationHeight, filter, verticalExtent);
-        const std::size_t rowBytes = std::size_t(width) * channels;
-        std::vector<std::uint8_t> next(rowBytes * destinationHeight);
-        forEachRow(destinationHeight, [&](int y) {
-            const FixedWeights& w = ws[std::size_t(y)];
-            for (std::size_t i = 0; i < rowBytes; ++i) {
-                std::int64_t acc = std::int64_t(1) << 21;
-                for (std::size_t k = 0; k < w.values.size(); ++k) acc += w.values[k] * current[(std::size_t(w.start) + k) * rowBytes + i];
-                next[std::size_t(y) * rowBytes + i] = fixedPointSample(acc);
-            }
-        });
-        current = std::move(next);
-    }
-    return current;
+    if (!down) return bytes;
+    const std::vector<std::uint8_t>& current = across ? horizontal : bytes;
+    const int width = across ? destinationWidth : sourceWidth;
+    auto ws = fixedWeights(sourceHeight, destinationHeight, filter, verticalExtent);
+    const std::size_t rowBytes = std::size_t(width) * c;
+    std::vector<std::uint8_t> next(rowBytes * destinationHeight);
+    forEachRow(destinationHeight, [&](int y) {
+        const FixedWeights& w = ws[std::size_t(y)];
+        std::vector<std::int64_t> acc(rowBytes, std::int64_t(1) << 21);
+        for (std::size_t k = 0; k < w.values.size(); ++k) {
+            const std::int64_t weight = w.values[k];
+            const std::uint8_t* sample = &current[(std::size_t(w.start) + k) * rowBytes];
+            for (std::size_t i = 0; i < rowBytes; ++i) acc[i] += weight * sample[i];
+        }
+        for (std::size_t i = 0; i < rowBytes; ++i) next[std::size_t(y) * rowBytes + i] = fixedPointSample(acc[i]);
+    });
+    return next;
 }
 
 std::vector<std::uint8_t> downsampleRGB(const std::vector<std::uint8_t>& rgb, int sourceWidth, int sourceHeight,
@@ -202,15 +215,19 @@ std::vector<std::uint8_t> downsampleRGB(const std::vector<std::uint8_t>& rgb, in
     std::vector<std::uint8_t> reduced(std::size_t(rw) * rh * 3);
     forEachRow(rh, [&](int ry) {
         const int y0 = ry * by, y1 = std::min(sourceHeight, y0 + by);
+        // The band's rows added up sample by sample first, then each block's columns.
+        std::vector<std::uint32_t> columns(std::size_t(sourceWidth) * 3, 0);
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* p = &rgb[std::size_t(y) * sourceWidth * 3];
+            for (std::size_t i = 0; i < columns.size(); ++i) columns[i] += p[i];
+        }
         for (int rx = 0; rx < rw; ++rx) {
             const int x0 = rx * fx, x1 = std::min(sourceWidth, x0 + fx);
             const std::uint64_t n = std::uint64_t(x1 - x0) * std::uint64_t(y1 - y0);
             const std::uint64_t k = std::uint64_t(4294967296.0f / float(256 * n));
             std::uint64_t sums[3] = {};
-            for (int y = y0; y < y1; ++y) {
-                const std::uint8_t* p = &rgb[(std::size_t(y) * sourceWidth + x0) * 3];
-                for (int x = x0; x < x1; ++x, p += 3) sums[0] += p[0], sums[1] += p[1], sums[2] += p[2];
-            }
+            for (const std::uint32_t* p = &columns[std::size_t(x0) * 3]; p < &columns[std::size_t(x1) * 3]; p += 3)
+                sums[0] += p[0], sums[1] += p[1], sums[2] += p[2];
             for (int ch = 0; ch < 3; ++ch)
                 reduced[(std::size_t(ry) * rw + rx) * 3 + ch] =
                     std::uint8_t(std::min<std::uint64_t>(255, ((sums[ch] + n / 2) * k) >> 24));

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <iterator>
 
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
+#include <tbb/parallel_reduce.h>
 
 #include "LocalAI/OwnAIError.hpp"
 #include "LocalAI/OwnPersonDetection.hpp"
@@ -27,14 +30,14 @@ struct Window {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// `rgb` is the picture's pixels without alpha, width × height × 3 bytes.
-std::vector<float> networkAnswer(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
+// The network's answer for `input` (ownSegmentationInput of a width × height picture), at the
+// picture's size.
+std::vector<float> networkAnswer(OwnAIEngine& engine, const vision::Tensor& input, int width, int height,
                                  const dispatch::CancellationToken& cancellation) {
     auto net = engine.model(OwnAIEngine::kSegmentationModel, cancellation);
     std::vector<std::string> outputs = net->outputNames();
     if (outputs.size() != 1) throw OwnAIError(OwnAIError::Case::invalidModel);
-    auto result = engine.predict(OwnAIEngine::kSegmentationModel, {{kOwnSegmentationInput, ownSegmentationInput(rgb, width, height)}}, outputs,
-                                 cancellation);
+    auto result = engine.predict(OwnAIEngine::kSegmentationModel, {{kOwnSegmentationInput, input}}, outputs, cancellation);
     const vision::Tensor& answer = result.at(outputs.front());
     constexpr int side = kOwnSegmentationSide;
     if (answer.values.size() != std::size_t(side) * side || answer.elementCount() != answer.values.size())
@@ -45,6 +48,12 @@ std::vector<float> networkAnswer(OwnAIEngine& engine, const std::vector<std::uin
             values[i] = std::isfinite(values[i]) ? std::clamp(values[i], 0.0f, 1.0f) : 0.0f;
     });
     return values;
+}
+
+// `rgb` is the picture's pixels without alpha, width × height × 3 bytes.
+std::vector<float> networkAnswer(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
+                                 const dispatch::CancellationToken& cancellation) {
+    return networkAnswer(engine, ownSegmentationInput(rgb, width, height), width, height, cancellation);
 }
 
 std::vector<std::uint8_t> cropped(const std::vector<std::uint8_t>& rgb, int width, const Window& w) {
@@ -125,9 +134,18 @@ struct Judgement {
 Judgement judged(const std::vector<float>& answer, const std::vector<std::uint8_t>& inside,
                  const std::vector<OwnPersonDetection>& people, int width, int height) {
     const vision::MatteRegions found = vision::matteRegions(answer, width, height);
-    std::vector<std::size_t> standing(found.regions.size(), 0);
-    for (std::size_t i = 0; i < answer.size(); ++i)
-        if (const int label = found.labels[i]; label > 0 && inside[i]) ++standing[std::size_t(label - 1)];
+    // Counted in bands of rows on all cores, the bands' counts added together.
+    const std::vector<std::size_t> standing = tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, height, 16), std::vector<std::size_t>(found.regions.size(), 0),
+        [&](const tbb::blocked_range<int>& rows, std::vector<std::size_t> counts) {
+            for (std::size_t i = std::size_t(rows.begin()) * width, end = std::size_t(rows.end()) * width; i < end; ++i)
+                if (const int label = found.labels[i]; label > 0 && inside[i]) ++counts[std::size_t(label - 1)];
+            return counts;
+        },
+        [](std::vector<std::size_t> a, const std::vector<std::size_t>& b) {
+            for (std::size_t k = 0; k < a.size(); ++k) a[k] += b[k];
+            return a;
+        });
     std::vector<bool> holdsFace(found.regions.size(), false);
     for (const OwnPersonDetection& person : people) {
         const int x = int(std::floor(person.faceCentre.x)), y = int(std::floor(person.faceCentre.y));
@@ -143,9 +161,13 @@ Judgement judged(const std::vector<float>& answer, const std::vector<std::uint8_
                   (holdsFace[i] || double(standing[i]) >= kOwnDetectedPersonShare * double(r.area));
         j.any = j.any || kept[i];
     }
-    j.keep.assign(answer.size(), 0);
-    for (std::size_t i = 0; i < answer.size(); ++i)
-        if (const int label = found.labels[i]; label > 0 && kept[std::size_t(label - 1)]) j.keep[i] = 1;
+    j.keep.resize(answer.size());
+    tbb::parallel_for(tbb::blocked_range<int>(0, height, 16), [&](const tbb::blocked_range<int>& rows) {
+        for (std::size_t i = std::size_t(rows.begin()) * width, end = std::size_t(rows.end()) * width; i < end; ++i) {
+            const int label = found.labels[i];
+            j.keep[i] = label > 0 && kept[std::size_t(label - 1)] ? 1 : 0;
+        }
+    });
     return j;
 }
 
@@ -162,11 +184,22 @@ void fillOwnColour(std::vector<float>& answer, const std::vector<std::uint8_t>& 
                    int width, int height) {
     // The fill never leaves the pixels answered at least kUnsureAnswer inside the areas: it works
     // on their bounds, one pixel wider all round (that ring is all unsure).
-    int x0 = width, y0 = height, x1 = -1, y1 = -1;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (const std::size_t at = std::size_t(y) * width + x; inside[at] && answer[at] >= kUnsureAnswer)
-                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    struct Bounds {
+        int x0, y0, x1, y1;
+    };
+    const Bounds found = tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, height, 16), Bounds{width, height, -1, -1},
+        [&](const tbb::blocked_range<int>& rows, Bounds b) {
+            for (int y = rows.begin(); y < rows.end(); ++y)
+                for (int x = 0; x < width; ++x)
+                    if (const std::size_t at = std::size_t(y) * width + x; inside[at] && answer[at] >= kUnsureAnswer)
+                        b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x), b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+            return b;
+        },
+        [](const Bounds& a, const Bounds& b) {
+            return Bounds{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+        });
+    int x0 = found.x0, y0 = found.y0, x1 = found.x1, y1 = found.y1;
     if (x1 < 0) return;
     x0 = std::max(0, x0 - 1), y0 = std::max(0, y0 - 1), x1 = std::min(width - 1, x1 + 1), y1 = std::min(height - 1, y1 + 1);
     const int w = x1 - x0 + 1, h = y1 - y0 + 1;
@@ -204,10 +237,24 @@ void fillOwnColour(std::vector<float>& answer, const std::vector<std::uint8_t>& 
             open[at] = std::all_of(std::begin(around), std::end(around), [&](std::size_t n) { return near(at, n); }) ? 1 : 0;
         }
     });
+    // The sure pixels, and among them the ones the fill can leave from: with an open pixel beside
+    // them that is not sure itself. Only those start it; it reaches the same pixels.
+    std::vector<std::uint8_t> reached(count), leaves(count);
+    tbb::parallel_for(0, h, [&](int y) {
+        for (std::size_t at = std::size_t(y) * w, end = at + std::size_t(w); at < end; ++at)
+            reached[at] = !rim[at] && within[at] && value[at] >= kCertainAnswer ? 1 : 0;
+    });
+    tbb::parallel_for(0, h, [&](int y) {
+        for (std::size_t at = std::size_t(y) * w, end = at + std::size_t(w); at < end; ++at) {
+            std::size_t around[4];
+            neighbours(at, around);
+            leaves[at] = reached[at] &&
+                         std::any_of(std::begin(around), std::end(around), [&](std::size_t n) { return !reached[n] && open[n]; });
+        }
+    });
     std::vector<std::size_t> queue;
-    std::vector<std::uint8_t> reached(count, 0);
     for (std::size_t i = 0; i < count; ++i)
-        if (!rim[i] && within[i] && value[i] >= kCertainAnswer) queue.push_back(i), reached[i] = 1;
+        if (leaves[i]) queue.push_back(i);
     for (std::size_t next = 0; next < queue.size(); ++next) {
         std::size_t around[4];
         neighbours(queue[next], around);
@@ -304,14 +351,19 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 
 OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation) {
     const int w = picture.width, h = picture.height;
-    OwnPersonMask mask{w, h, std::vector<float>(std::size_t(w) * h, 0.0f), 0};
+    const auto nobody = [&] { return OwnPersonMask{w, h, std::vector<float>(std::size_t(w) * h, 0.0f), 0}; };
     // The picture's RGB is read once for the detector, the network and the refinement.
     const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, w, h);
-    const std::vector<OwnPersonDetection> detected = ownDetectPeople(engine, rgb, w, h, cancellation);
-    if (detected.empty()) return mask;
-    std::vector<float> answer = networkAnswer(engine, rgb, w, h, cancellation);
+    // The network's input is made on the cores the detector's pass leaves idle. Nobody found,
+    // it is not used.
+    std::vector<OwnPersonDetection> detected;
+    vision::Tensor input;
+    tbb::parallel_invoke([&] { detected = ownDetectPeople(engine, rgb, w, h, cancellation); },
+                         [&] { input = ownSegmentationInput(rgb, w, h); });
+    if (detected.empty()) return nobody();
+    std::vector<float> answer = networkAnswer(engine, input, w, h, cancellation);
     const std::vector<OwnPersonDetection> people = confirmedPeople(detected, answer, w, h);
-    if (people.empty()) return mask;
+    if (people.empty()) return nobody();
     const std::vector<std::uint8_t> inside = standingAreas(people, w, h);
 
     double enlargement = std::max(double(w), double(h)) / kOwnSegmentationSide;
@@ -333,20 +385,20 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     fillOwnColour(answer, rgb, inside, w, h);
     const Judgement judgement = judged(answer, inside, people, w, h);
     cancellation.throwIfCancelled();
-    if (!judgement.any) return mask;
+    if (!judgement.any) return nobody();
 
     // An answer enlarged from the network's square steps in blocks: its edges are moved onto the picture's.
-    std::vector<float> refined = answer;
+    std::vector<float> refinement;
     int radius = 0;
     if (enlargement >= 1.5) {
         radius = vision::matteRefinementRadius(enlargement);
-        refined = vision::refineMatte(answer, rgb, w, h, radius);
-        if (refined.size() != answer.size()) refined = answer;
+        refinement = vision::refineMatte(answer, rgb, w, h, radius);
     }
+    OwnPersonMask mask{w, h, refinement.size() == answer.size() ? std::move(refinement) : std::move(answer), 0};
     const std::vector<std::uint8_t> near = vision::dilatedMask(judgement.keep, w, h, std::max(radius, 1));
     tbb::parallel_for(std::size_t(0), mask.values.size(), std::size_t(65536), [&](std::size_t start) {
         for (std::size_t i = start; i < std::min(mask.values.size(), start + 65536); ++i)
-            if (near[i] && inside[i]) mask.values[i] = refined[i];
+            if (!near[i] || !inside[i]) mask.values[i] = 0.0f;
     });
     mask.people = peopleKept(people, judgement.keep, w, h);
     return mask;

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <optional>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+
+#include <tbb/global_control.h>
 
 #include "LocalAI/OwnAIEngine.hpp"
 #include "LocalAI/OwnPersonSegmentation.hpp"
@@ -63,6 +66,16 @@ Picture portraitsOnAWall(int width, int height, const std::vector<std::array<int
     return p;
 }
 
+// The installed models' folder; empty without the segmentation network or the pose detector.
+std::filesystem::path personModelsFolder() {
+    const auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
+    if (!manifest) return {};
+    const std::filesystem::path folder = manifest->parent_path();
+    return std::filesystem::exists(folder / "selfie_segmentation.onnx") && std::filesystem::exists(folder / "pose_detection.onnx")
+               ? folder
+               : std::filesystem::path();
+}
+
 double share(const std::vector<float>& values) {
     std::size_t selected = 0;
     for (float v : values) selected += v >= 0.5f;
@@ -75,13 +88,10 @@ double share(const std::vector<float>& values) {
 // person selected (near, far, several, at the frame's edge), nothing selected where nobody is
 // (animals, objects, a painting). Each row reports the share selected and the IoU.
 TEST(OwnPeopleMaskModel, SelectsThePeopleOfEachPictureAndNothingWhereNobodyIs) {
-    auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
-    ASSERT_TRUE(manifest);
-    if (!std::filesystem::exists(manifest->parent_path() / "selfie_segmentation.onnx") ||
-        !std::filesystem::exists(manifest->parent_path() / "pose_detection.onnx"))
-        FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const std::filesystem::path models = personModelsFolder();
+    if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
     if (!std::filesystem::exists(std::string(kSamples) + "baboon.jpg")) FAIL() << "opencv-doc is not installed";
-    OwnAIEngine engine(manifest->parent_path());
+    OwnAIEngine engine(models);
 
     struct Row {
         const char* why;
@@ -114,5 +124,45 @@ TEST(OwnPeopleMaskModel, SelectsThePeopleOfEachPictureAndNothingWhereNobodyIs) {
         std::printf("people table | %-48s | share %6.2f %% | IoU %.3f | people %d\n", row.why, 100 * selected, iou, mask.people);
         if (anybody) EXPECT_GE(iou, row.leastIoU);
         else EXPECT_LE(selected, 0.01) << "nobody is in the picture";
+    }
+}
+
+// The matte is the same to the bit on one core as on all of them: the frame's work is shared out
+// by rows and bands whose results are put together in one order. The pictures take the paths that
+// share work differently: a man at the frame's edge confirmed against the answer, a small figure
+// looked at again in windows, a grainy frame filled over its shirt.
+TEST(OwnPeopleMaskModel, GivesTheSameMatteOnOneCoreAsOnAll) {
+    const std::filesystem::path models = personModelsFolder();
+    if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    std::optional<Picture> players = samplePhoto("basketball2.png");
+    if (!players) FAIL() << "opencv-doc is not installed";
+    OwnAIEngine engine(models);
+
+    Picture grainy = portraitsOnAWall(1280, 720, {{400, 40, 480, 680}});
+    std::uint32_t seed = 7;
+    for (std::size_t i = 0; i < grainy.pixels.bytes.size(); ++i) {
+        if (i % 4 == 3) continue;
+        seed = seed * 1664525u + 1013904223u;
+        grainy.pixels.bytes[i] = std::uint8_t(std::clamp(int(grainy.pixels.bytes[i]) + int((seed >> 24) % 9) - 4, 0, 255));
+    }
+    const std::pair<const char*, OwnRGBA8> rows[] = {
+        {"two men, one at the frame's edge", players->pixels},
+        {"a small portrait far off in a wide frame", portraitsOnAWall(1536, 864, {{1100, 500, 180, 240}}).pixels},
+        {"a grainy portrait", grainy.pixels},
+    };
+    for (const auto& [why, picture] : rows) {
+        SCOPED_TRACE(why);
+        const OwnPersonMask all = ownPersonMask(engine, picture);
+        OwnPersonMask one;
+        {
+            tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+            one = ownPersonMask(engine, picture);
+        }
+        EXPECT_GT(all.people, 0);
+        EXPECT_EQ(one.people, all.people);
+        ASSERT_EQ(one.values.size(), all.values.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < all.values.size(); ++i) differing += std::memcmp(&one.values[i], &all.values[i], sizeof(float)) != 0;
+        EXPECT_EQ(differing, 0u) << "pixels that differ between one core and all";
     }
 }

@@ -1,6 +1,7 @@
 #include "Platform/Vision/VisionModuleParts.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <opencv2/core.hpp>
@@ -58,23 +59,31 @@ std::vector<float> refineMatte(const std::vector<float>& matte, const std::vecto
             else meanII[t - 7] = box(I[pairs[t - 7][0]].mul(I[pairs[t - 7][1]]), r);
         }
     });
-    cv::Mat covIp[3], var[6];
-    for (int c = 0; c < 3; ++c) covIp[c] = meanIp[c] - meanI[c].mul(meanP);
-    for (int k = 0; k < 6; ++k) var[k] = meanII[k] - meanI[pairs[k][0]].mul(meanI[pairs[k][1]]);
     cv::Mat a[3] = {cv::Mat(rh, rw, CV_32F), cv::Mat(rh, rw, CV_32F), cv::Mat(rh, rw, CV_32F)};
     cv::Mat b(rh, rw, CV_32F);
     // The coefficients of each reduced pixel, rows on all cores.
     cv::parallel_for_(cv::Range(0, rh), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y)
             for (int x = 0; x < rw; ++x) {
-                const double s00 = var[0].at<float>(y, x) + kRegularisation, s01 = var[1].at<float>(y, x),
-                             s02 = var[2].at<float>(y, x), s11 = var[3].at<float>(y, x) + kRegularisation,
-                             s12 = var[4].at<float>(y, x), s22 = var[5].at<float>(y, x) + kRegularisation;
+                // The covariances in single precision, each product rounded before it is subtracted.
+                const float mP = meanP.at<float>(y, x);
+                const float mI[3] = {meanI[0].at<float>(y, x), meanI[1].at<float>(y, x), meanI[2].at<float>(y, x)};
+                float var[6], covIp[3];
+                for (int k = 0; k < 6; ++k) {
+                    const float product = mI[pairs[k][0]] * mI[pairs[k][1]];
+                    var[k] = meanII[k].at<float>(y, x) - product;
+                }
+                for (int c = 0; c < 3; ++c) {
+                    const float product = mI[c] * mP;
+                    covIp[c] = meanIp[c].at<float>(y, x) - product;
+                }
+                const double s00 = var[0] + kRegularisation, s01 = var[1], s02 = var[2], s11 = var[3] + kRegularisation,
+                             s12 = var[4], s22 = var[5] + kRegularisation;
                 // The inverse of the symmetric covariance by its cofactors.
                 const double c00 = s11 * s22 - s12 * s12, c01 = s02 * s12 - s01 * s22, c02 = s01 * s12 - s02 * s11;
                 const double c11 = s00 * s22 - s02 * s02, c12 = s01 * s02 - s00 * s12, c22 = s00 * s11 - s01 * s01;
                 const double det = s00 * c00 + s01 * c01 + s02 * c02;
-                const double v0 = covIp[0].at<float>(y, x), v1 = covIp[1].at<float>(y, x), v2 = covIp[2].at<float>(y, x);
+                const double v0 = covIp[0], v1 = covIp[1], v2 = covIp[2];
                 double a0 = 0, a1 = 0, a2 = 0;
                 if (std::abs(det) > 1e-18) {
                     a0 = (c00 * v0 + c01 * v1 + c02 * v2) / det;
@@ -84,8 +93,7 @@ std::vector<float> refineMatte(const std::vector<float>& matte, const std::vecto
                 a[0].at<float>(y, x) = float(a0);
                 a[1].at<float>(y, x) = float(a1);
                 a[2].at<float>(y, x) = float(a2);
-                b.at<float>(y, x) = float(meanP.at<float>(y, x) - a0 * meanI[0].at<float>(y, x) -
-                                          a1 * meanI[1].at<float>(y, x) - a2 * meanI[2].at<float>(y, x));
+                b.at<float>(y, x) = float(mP - a0 * mI[0] - a1 * mI[1] - a2 * mI[2]);
             }
     });
     cv::Mat mean[4];
@@ -110,25 +118,33 @@ std::vector<float> refineMatte(const std::vector<float>& matte, const std::vecto
         return t;
     };
     const std::vector<Tap> across = taps(rw, width), down = taps(rh, height);
+    // Each byte's value in 0…1, looked up rather than divided out for every pixel.
+    std::array<float, 256> unit;
+    for (int v = 0; v < 256; ++v) unit[std::size_t(v)] = float(v) / 255.0f;
     std::vector<float> out(std::size_t(width) * height);
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
-        std::vector<float> line(std::size_t(rw) * 4);
+        std::vector<float> line(std::size_t(rw) * 4), coefficients(std::size_t(width) * 4);
         for (int y = rows.start; y < rows.end; ++y) {
             const Tap& t = down[std::size_t(y)];
             for (int k = 0; k < 4; ++k) {
                 const float *top = mean[k].ptr<float>(t.i0), *bottom = mean[k].ptr<float>(t.i1);
                 for (int x = 0; x < rw; ++x) line[std::size_t(x) * 4 + k] = top[x] + (bottom[x] - top[x]) * t.w;
             }
-            const std::uint8_t* px = &rgb[std::size_t(y) * width * 3];
+            // The row's coefficients first, then the output from them in one straight run.
             for (int x = 0; x < width; ++x) {
                 const Tap& u = across[std::size_t(x)];
                 const float* l = &line[std::size_t(u.i0) * 4];
                 const float* h = &line[std::size_t(u.i1) * 4];
-                float c[4];
+                float* c = &coefficients[std::size_t(x) * 4];
                 for (int k = 0; k < 4; ++k) c[k] = l[k] + (h[k] - l[k]) * u.w;
-                const float r0 = float(px[x * 3]) / 255.0f, g0 = float(px[x * 3 + 1]) / 255.0f, b0 = float(px[x * 3 + 2]) / 255.0f;
+            }
+            const std::uint8_t* px = &rgb[std::size_t(y) * width * 3];
+            float* o = &out[std::size_t(y) * width];
+            for (int x = 0; x < width; ++x) {
+                const float* c = &coefficients[std::size_t(x) * 4];
+                const float r0 = unit[px[x * 3]], g0 = unit[px[x * 3 + 1]], b0 = unit[px[x * 3 + 2]];
                 const float q = (c[0] * r0 + c[1] * g0 + c[2] * b0 + c[3] - 0.5f) * kSteepening + 0.5f;
-                out[std::size_t(y) * width + x] = std::isfinite(q) ? std::clamp(q, 0.0f, 1.0f) : 0.0f;
+                o[x] = std::isfinite(q) ? std::clamp(q, 0.0f, 1.0f) : 0.0f;
             }
         }
     });
@@ -146,10 +162,13 @@ MatteRegions matteRegions(const std::vector<float>& values, int width, int heigh
             for (int x = 0; x < width; ++x) row[x] = v[x] >= threshold ? 1 : 0;
         }
     });
-    cv::Mat labels, stats, centroids;
+    // The labels are written straight into the result's own memory.
+    result.labels.resize(values.size());
+    cv::Mat labels(height, width, CV_32S, result.labels.data()), stats, centroids;
     const int count = cv::connectedComponentsWithStats(above, labels, stats, centroids, 8, CV_32S);
+    if (labels.data != reinterpret_cast<const std::uint8_t*>(result.labels.data()))
+        std::copy_n(labels.ptr<int>(), values.size(), result.labels.data());
     result.regions.resize(std::size_t(std::max(count - 1, 0)));
-    result.labels.assign(values.size(), 0);
     // Each band of rows sums its own values and the bands are added in order, so the means do not
     // depend on how the bands were shared out among the cores.
     constexpr int kBands = 16;
@@ -159,13 +178,10 @@ MatteRegions matteRegions(const std::vector<float>& values, int width, int heigh
             std::vector<double>& sums = bandSums[std::size_t(band)];
             sums.assign(result.regions.size(), 0.0);
             for (int y = height * band / kBands; y < height * (band + 1) / kBands; ++y) {
-                const int* row = labels.ptr<int>(y);
-                for (int x = 0; x < width; ++x) {
-                    if (row[x] <= 0) continue;
-                    const std::size_t i = std::size_t(y) * width + x;
-                    result.labels[i] = row[x];
-                    sums[std::size_t(row[x] - 1)] += values[i];
-                }
+                const int* row = &result.labels[std::size_t(y) * width];
+                const float* v = &values[std::size_t(y) * width];
+                for (int x = 0; x < width; ++x)
+                    if (row[x] > 0) sums[std::size_t(row[x] - 1)] += v[x];
             }
         }
     });

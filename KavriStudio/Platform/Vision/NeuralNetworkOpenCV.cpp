@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include <tbb/task_arena.h>
+
 #include "Platform/Foundation/Log.hpp"
 #include "Platform/Vision/VisionModuleParts.hpp"
 
@@ -18,6 +20,18 @@ public:
     std::map<std::string, Tensor> run(const std::map<std::string, Tensor>& inputs,
                                       const std::vector<std::string>& outputNames) override {
         std::lock_guard lock(mutex_);
+        // The pass is shared out among the cores while the lock is held: isolated, the thread waiting
+        // for its parts takes no other task meanwhile (one that would ask for this network again).
+        return tbb::this_task_arena::isolate([&] { return locked(inputs, outputNames); });
+    }
+
+    std::vector<std::string> outputNames() override {
+        std::lock_guard lock(mutex_);
+        return net_.getUnconnectedOutLayersNames();
+    }
+
+private:
+    std::map<std::string, Tensor> locked(const std::map<std::string, Tensor>& inputs, const std::vector<std::string>& outputNames) {
         try {
             for (const auto& [name, tensor] : inputs) {
                 if (tensor.elementCount() == 0 || tensor.elementCount() != tensor.values.size())
@@ -44,12 +58,6 @@ public:
         }
     }
 
-    std::vector<std::string> outputNames() override {
-        std::lock_guard lock(mutex_);
-        return net_.getUnconnectedOutLayersNames();
-    }
-
-private:
     cv::dnn::Net net_;  // keeps intermediate blobs: one pass at a time
     std::mutex mutex_;
 };
