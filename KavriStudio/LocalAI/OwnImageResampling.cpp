@@ -164,19 +164,16 @@ std::vector<std::uint8_t> resampleBytes(const std::vector<std::uint8_t>& bytes, 
         forEachRow(sourceHeight, [&](int y) {
             const std::uint8_t* row = bytes.data() + std::size_t(y) * sourceWidth * c;
             std::uint8_t* outRow = horizontal.data() + std::size_t(y) * destinationWidth * c;
-            std::int64_t acc[16];
+            std::vector<std::int64_t> acc(c);
             for (int x = 0; x < destinationWidth; ++x) {
                 const FixedWeights& w = ws[std::size_t(x)];
-                for (std::size_t first = 0; first < c; first += 16) {
-                    const std::size_t n = std::min<std::size_t>(16, c - first);
-                    std::fill_n(acc, n, std::int64_t(1) << 21);
-                    for (std::size_t k = 0; k < w.values.size(); ++k) {
-                        const std::int64_t weight = w.values[k];
-                        const std::uint8_t* sample = row + (std::size_t(w.start) + k) * c + first;
-                        for (std::size_t ch = 0; ch < n; ++ch) acc[ch] += weight * sample[ch];
-                    }
-                    for (std::size_t ch = 0; ch < n; ++ch) outRow[std::size_t(x) * c + first + ch] = fixedPointSample(acc[ch]);
+                std::fill(acc.begin(), acc.end(), std::int64_t(1) << 21);
+                for (std::size_t k = 0; k < w.values.size(); ++k) {
+                    const std::int64_t weight = w.values[k];
+                    const std::uint8_t* sample = row + (std::size_t(w.start) + k) * c;
+                    for (std::size_t ch = 0; ch < c; ++ch) acc[ch] += weight * sample[ch];
                 }
+                for (std::size_t ch = 0; ch < c; ++ch) outRow[std::size_t(x) * c + ch] = fixedPointSample(acc[ch]);
             }
         });
         if (!down) return horizontal;

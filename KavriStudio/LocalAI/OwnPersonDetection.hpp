@@ -55,7 +55,8 @@ std::vector<OwnPersonDetection> ownPersonDetections(const std::vector<float>& re
 // detector's square (someone filling the frame is seen as from further off). The first view
 // with someone surely found gives its sure and likely people, best first; without one the list is
 // empty. Likely people and everyone from the further views are unconfirmed: on a picture without
-// anyone, a movie's compression can lift a guess there to a sure score. Errors: OwnAIError (missingModels, invalidModel), dispatch::Cancelled.
+// anyone, a movie's compression can lift a guess there to a sure score. Errors: OwnAIError
+// (missingModels, invalidModel), dispatch::Cancelled.
 // `rgb` is the picture's pixels without alpha, width × height × 3 bytes.
 std::vector<OwnPersonDetection> ownDetectPeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
                                                 const dispatch::CancellationToken& cancellation = {});

@@ -352,8 +352,8 @@ TEST(VideoAutomaticMaskEngine, MattesAFrameAsThePhotoSubjectMaskOfTheSamePicture
     cases.push_back({"a figure beside striped flags, 1920 × 1080", figureBesideFlags(1920, 1080).picture});
     cases.push_back({"a figure beside striped flags, 3840 × 2160", figureBesideFlags(3840, 2160).picture});
     for (const Case& c : cases) {
-        if (!c.picture) continue;
         SCOPED_TRACE(c.why);
+        ASSERT_TRUE(c.picture) << "opencv-doc is not installed";
         const imaging::Bitmap bitmap = sRGBBitmap(*c.picture);
         const MaskComponent photo = SubjectMaskEngine(models).generate(bitmap, SubjectMaskSelection::subject, 1536);
         ASSERT_TRUE(photo.raster);
@@ -387,7 +387,6 @@ TEST(VideoAutomaticMaskEngine, MattesAFrameAsThePhotoSubjectMaskOfTheSamePicture
     }
 }
 
-
 // A still shot under a camera's grain keeps its people matte from frame to frame: the figure's
 // lower shirt, where the network's answer fades slowly through one half beside the striped
 // flags, is neither cut along a wandering line nor dropped and taken back as the grain joins it
@@ -402,8 +401,8 @@ TEST(VideoAutomaticMaskEngine, KeepsTheMatteOfAStillShotSteadyUnderGrain) {
     cases.push_back({"a figure beside striped flags, 1920 × 1080", figureBesideFlags(1920, 1080).picture});
     cases.push_back({"two players, 1440 × 1080", basketballFrame()});
     for (const Case& c : cases) {
-        if (!c.picture) continue;
         SCOPED_TRACE(c.why);
+        ASSERT_TRUE(c.picture) << "opencv-doc is not installed";
         std::mt19937 noise(20261229);
         VideoAutomaticMaskEngine::FrameCache cache;
         VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearBT2020, models, cache);

@@ -422,12 +422,10 @@ void FFmpegMovieWriter::appendAudioSamples(const float* interleaved, std::int64_
     if (frameCount > 0) impl_->appendAudio(interleaved, frameCount);
 }
 
-
 void FFmpegMovieWriter::finish() {
     if (impl_->done || !impl_->output) throw MediaError(MediaErrorKind::invalidArgument, "writer closed");
     impl_->finish();
 }
-
 
 bool detail::canEncode(VideoCodec codec) {
     static std::once_flag once;
