@@ -5,6 +5,8 @@ include(GNUInstallDirs)
 set(KAVRI_RESOURCE_DIR ${CMAKE_BINARY_DIR}/share/kavri-studio)
 
 file(GLOB_RECURSE kavri_resource_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/KavriStudio/*/Resources/*)
+# Python's compiled files, left beside the worker scripts when they were run from the checkout.
+list(FILTER kavri_resource_files EXCLUDE REGEX "/__pycache__/")
 set(kavri_resource_outputs "")
 foreach(f ${kavri_resource_files})
   string(REGEX REPLACE "^.*/Resources/" "" rel "${f}")
