@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "support/ActingAsOrdinaryUser.hpp"
 #include "support/GeneratedMediaFiles.hpp"
 #include "Media/DroppedMediaFiles.hpp"
 #include "Media/MediaImportOrder.hpp"
@@ -193,27 +194,6 @@ TEST(StudioStoreMediaDrop, ImportsDroppedFilesInTheStoredOrderAndPlacesThemOneAf
     EXPECT_EQ(h.undoCount(Workspace::video), 1u);
 }
 
-// While alive, a test process that runs as the superuser (CI runs the tests so) acts as the user
-// "nobody", so that file permissions bind it as they bind the application's users. The effective
-// user id is set for every thread of the process; the real and saved ids stay, so the end of the
-// scope takes the superuser's rights back.
-class ActingAsOrdinaryUser {
-public:
-    static constexpr uid_t kNobody = 65534;
-    ActingAsOrdinaryUser() {
-        if (::geteuid() == 0) changed_ = ::seteuid(kNobody) == 0;
-    }
-    ~ActingAsOrdinaryUser() {
-        if (changed_) (void)::seteuid(0);
-    }
-    ActingAsOrdinaryUser(const ActingAsOrdinaryUser&) = delete;
-    ActingAsOrdinaryUser& operator=(const ActingAsOrdinaryUser&) = delete;
-    bool permissionsBind() const { return ::geteuid() != 0; }
-
-private:
-    bool changed_ = false;
-};
-
 TEST(StudioStoreMediaDrop, FailsTheWholeDropOnOneUnreadableFileWithItsReason) {
     struct Case { const char* why; std::function<std::string(DropHarness&)> make; std::string message; bool bindsRoot; };
     const std::vector<Case> cases = {
@@ -236,7 +216,7 @@ TEST(StudioStoreMediaDrop, FailsTheWholeDropOnOneUnreadableFileWithItsReason) {
         DropHarness h;
         const std::string good = h.tone("a.wav");
         const std::string bad = c.make(h);
-        std::optional<ActingAsOrdinaryUser> user;
+        std::optional<testing::ActingAsOrdinaryUser> user;
         if (!c.bindsRoot) {
             // Everything but the closed folder stays open to the ordinary user, whatever the umask.
             ::chmod(std::filesystem::path(good).parent_path().c_str(), 0755);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "Platform/Foundation/AtomicFile.hpp"
+#include "support/ActingAsOrdinaryUser.hpp"
 #include "support/FileSizeCap.hpp"
 #include "support/TemporaryFolder.hpp"
 
@@ -127,11 +128,15 @@ TEST(AtomicFile, WritesEveryNameTheFileSystemAllows) {
 }
 
 TEST(AtomicFile, RefusesAFolderWithoutWritePermission) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     TemporaryFolder folder;
     auto target = folder.write("a.json", "old");
+    ::chmod(target.c_str(), 0644);
     ::chmod(folder.path().c_str(), 0555);
-    EXPECT_EQ(posixErrnoOf([&] { writeFileAtomically(target, std::string_view("new")); }), EACCES);
+    {
+        testing::ActingAsOrdinaryUser user;
+        ASSERT_TRUE(user.permissionsBind()) << "could not give up the superuser's rights";
+        EXPECT_EQ(posixErrnoOf([&] { writeFileAtomically(target, std::string_view("new")); }), EACCES);
+    }
     ::chmod(folder.path().c_str(), 0755);
     EXPECT_EQ(readFileText(target), "old");
 }
