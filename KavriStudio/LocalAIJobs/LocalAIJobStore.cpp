@@ -250,7 +250,10 @@ void LocalAIJobStore::finishPreparation(const Uuid& id, const LocalAIStartup::In
         }
     }
     if (registryUnchanged && result.pilot && !isJobActive()) {
-        registerAdapter(*result.pilot);
+        // A full list stays quiet (the pilot is offered again at the next start); a list that
+        // cannot be written is said.
+        if (registerAdapter(*result.pilot) == std::optional<std::string>(kLocalAIAdapterListWriteMessage))
+            notice = std::string(kLocalAIAdapterListWriteMessage);
         for (const LocalAIAdapter& a : *adapters)
             if (a.path == result.pilot->path) {
                 defaults_->set(kPilotKey, true);
@@ -279,18 +282,26 @@ void LocalAIJobStore::applyStartupUpdate(const LocalAIStartup::Update& update, b
     cancellationRequested = update.cancellationRequested;
     if (update.notice) notice = update.notice;
     if (update.completedID && update.completedID != *completedJobID) {
-        // A finished training whose adapter does not fit the list says so beside its "완료".
-        if (registryUnchanged && update.adapter && !registerAdapter(*update.adapter)) notice = kLocalAIAdapterLimitMessage;
+        // A finished training whose adapter does not reach the list says why beside its "완료".
+        if (registryUnchanged && update.adapter)
+            if (std::optional<std::string> reason = registerAdapter(*update.adapter)) notice = std::move(reason);
         completedJobID = update.completedID;
     }
 }
 
 // Adapter registry.
 
-void LocalAIJobStore::storeAdapters(const std::vector<LocalAIAdapter>& list) {
+bool LocalAIJobStore::storeAdapters(const std::vector<LocalAIAdapter>& list) {
     Json encoded = json::encode(list);  // an encoding failure leaves everything as it was
-    defaults_->setValue(kRegistryKey, std::move(encoded));
+    const std::optional<Json> stored = defaults_->value(kRegistryKey);
+    if (!defaults_->setValue(kRegistryKey, std::move(encoded))) {
+        // The settings keep seeing what they could not write; they go back to the stored list, so
+        // that this window and every other one read the list that was published.
+        (void)defaults_->setValue(kRegistryKey, stored.value_or(nullptr));
+        return false;
+    }
     adapters = list;
+    return true;
 }
 
 void LocalAIJobStore::importAdapter(const std::filesystem::path& folder) {
@@ -301,7 +312,7 @@ void LocalAIJobStore::importAdapter(const std::filesystem::path& folder) {
     if (adapters->size() >= kAdapterLimit) throw StudioError(kLocalAIAdapterLimitMessage);
     std::vector<LocalAIAdapter> list = *adapters;
     list.push_back(adapter);
-    storeAdapters(list);
+    if (!storeAdapters(list)) throw StudioError(kLocalAIAdapterListWriteMessage);
 }
 
 void LocalAIJobStore::removeAdapter(const Uuid& id) {
@@ -309,20 +320,20 @@ void LocalAIJobStore::removeAdapter(const Uuid& id) {
     std::vector<LocalAIAdapter> list;
     for (const LocalAIAdapter& a : *adapters)
         if (a.id != id) list.push_back(a);
-    storeAdapters(list);
+    if (!storeAdapters(list)) throw StudioError(kLocalAIAdapterListWriteMessage);
 }
 
-bool LocalAIJobStore::registerAdapter(const LocalAIAdapter& adapter) {
+std::optional<std::string> LocalAIJobStore::registerAdapter(const LocalAIAdapter& adapter) {
     for (const LocalAIAdapter& a : *adapters)
-        if (a.path == adapter.path) return true;
-    if (adapters->size() >= kAdapterLimit) return false;
+        if (a.path == adapter.path) return std::nullopt;
+    if (adapters->size() >= kAdapterLimit) return std::string(kLocalAIAdapterLimitMessage);
     std::vector<LocalAIAdapter> list = *adapters;
     list.push_back(adapter);
     try {
-        storeAdapters(list);
+        if (storeAdapters(list)) return std::nullopt;
     } catch (const JsonEncodingError&) {
     }
-    return true;
+    return std::string(kLocalAIAdapterListWriteMessage);
 }
 
 }  // namespace kavri

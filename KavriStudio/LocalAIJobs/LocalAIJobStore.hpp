@@ -48,6 +48,8 @@ inline constexpr const char* kLocalAIResultKindMessage = "생성 결과의 미�
 inline constexpr const char* kLocalAIAddAfterJobMessage = "작업이 끝난 뒤 모델을 추가하세요.";
 inline constexpr const char* kLocalAIRemoveAfterJobMessage = "작업이 끝난 뒤 목록을 변경하세요.";
 inline constexpr const char* kLocalAIAdapterLimitMessage = "모델은 100개까지 등록할 수 있습니다.";
+inline constexpr const char* kLocalAIAdapterListWriteMessage =
+    "모델 목록을 저장하지 못했습니다. 설정 폴더에 쓸 수 있는지 확인하세요.";
 inline constexpr const char* kLocalAINoCheckpointMessage = "재개할 학습 체크포인트가 없습니다.";
 inline constexpr const char* kLocalAICheckpointMissingMessage = "이 작업의 학습 체크포인트를 찾을 수 없습니다.";
 
@@ -148,8 +150,9 @@ public:
     // Adapter registry.
     void importAdapter(const std::filesystem::path& folder);
     void removeAdapter(const Uuid& id);
-    // Adds a trained adapter unless its folder is listed; false when the list is full.
-    bool registerAdapter(const LocalAIAdapter& adapter);
+    // Adds a trained adapter unless its folder is listed; the reason when it is not in the list
+    // afterwards (the list is full, or it could not be stored), none when it is.
+    std::optional<std::string> registerAdapter(const LocalAIAdapter& adapter);
 
     struct SpeechPreflight {
         Uuid request;
@@ -167,7 +170,9 @@ private:
                            std::optional<Json> configurationData, std::optional<Json> adapterData,
                            std::optional<std::string> lastJob, int revision);
     void endPreparationWaiters();
-    void storeAdapters(const std::vector<LocalAIAdapter>& list);
+    // Stores and publishes the list; false, with the stored and the published list as they were,
+    // when it could not be written. JsonEncodingError changes nothing.
+    [[nodiscard]] bool storeAdapters(const std::vector<LocalAIAdapter>& list);
     void failLaunch(const LocalAIJobRequest& request, const std::exception_ptr& error);
     void closeLog();
     void stopPolling();

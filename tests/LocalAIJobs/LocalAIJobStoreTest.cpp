@@ -19,6 +19,13 @@ LocalAIAdapter adapterNamed(const std::string& name, const std::string& path = "
     return LocalAIAdapter{Uuid::random(), name, LocalAIAdapterKind::style, path, ""};
 }
 
+// The settings file of a window whose settings cannot be written: a folder stands where the file goes.
+std::filesystem::path unwritableSettingsFile(LocalAIJobsHarness& h) {
+    const std::filesystem::path file = h.files / "settings" / "Defaults.json";
+    std::filesystem::create_directories(file);
+    return file;
+}
+
 TEST(LocalAIJobStore, CreationReadsDefaultsAndFiltersStoredAdapters) {
     LocalAIJobsHarness h;
     const std::filesystem::path base = h.folders.folders().applicationSupport / "LocalAI";
@@ -171,6 +178,76 @@ TEST(LocalAIJobStore, PilotAdapterIsRegisteredOnceAndOnlyWithRoom) {
     ASSERT_EQ(roomy->adapters->size(), 1u);
     EXPECT_EQ(roomy->adapters->front().path, "/base/pilot");
     EXPECT_TRUE(h.defaults.get<bool>(LocalAIJobStore::kPilotKey).value_or(false));
+    EXPECT_FALSE(roomy->notice->has_value()) << "a full list was quiet, and so is a pilot that fits";
+
+    FileUserDefaults unwritable(unwritableSettingsFile(h));
+    auto unstored = h.makeJobs(h.window, &unwritable);
+    h.prepare(*unstored);
+    EXPECT_TRUE(unstored->adapters->empty());
+    EXPECT_FALSE(unwritable.get<bool>(LocalAIJobStore::kPilotKey).value_or(false)) << "offered again at the next start";
+    EXPECT_EQ(*unstored->notice, std::optional<std::string>(kLocalAIAdapterListWriteMessage));
+}
+
+TEST(LocalAIJobStore, SaysWhyAFinishedTrainingsAdapterIsNotInTheList) {
+    struct Case {
+        const char* why;
+        std::size_t listedBefore;
+        bool writable;
+        std::optional<std::string> notice;
+    };
+    const Case cases[] = {
+        {"room in the list", 3, true, std::nullopt},
+        {"a full list", 100, true, kLocalAIAdapterLimitMessage},
+        {"settings that cannot be written", 0, false, kLocalAIAdapterListWriteMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        LocalAIJobsHarness h;
+        const std::filesystem::path file = c.writable ? h.files / "settings" / "Defaults.json" : unwritableSettingsFile(h);
+        std::filesystem::create_directories(file.parent_path());
+        FileUserDefaults settings(file);
+        std::vector<LocalAIAdapter> before;
+        for (std::size_t i = 0; i < c.listedBefore; ++i) before.push_back(adapterNamed("m", "/a/" + std::to_string(i)));
+        if (!before.empty()) {
+            ASSERT_TRUE(settings.set(LocalAIJobStore::kRegistryKey, before));
+        }
+
+        LocalAIJobRequest train = h.jobs->makeRequest(LocalAIOperation::train, *h.window);
+        LocalAIJobRecord finished{train, h.files / "jobs/T", LocalAIJobStatus::initial(train.id)};
+        finished.status.state = LocalAIJobState::completed;
+        const LocalAIAdapter trained = adapterNamed("제품 사진", (h.files / "jobs/T/output/adapter-4").string());
+        h.answer = [&](const LocalAIStartup::Input& input) {
+            LocalAIStartup::Result r;
+            r.configuration = input.configuration;
+            r.operations = {LocalAIOperation::train};
+            r.update = LocalAIStartup::Update{finished, train.id, trained, false, std::nullopt};
+            return r;
+        };
+        auto jobs = h.makeJobs(h.window, &settings);
+        h.prepare(*jobs);
+
+        EXPECT_EQ(*jobs->notice, c.notice);
+        EXPECT_EQ(*jobs->completedJobID, std::optional<Uuid>(train.id));
+        const bool listed = std::ranges::any_of(*jobs->adapters, [&](const LocalAIAdapter& a) { return a.path == trained.path; });
+        EXPECT_EQ(listed, !c.notice.has_value());
+        // What the next start reads is what this one shows.
+        FileUserDefaults reread(file);
+        EXPECT_EQ(reread.get<std::vector<LocalAIAdapter>>(LocalAIJobStore::kRegistryKey).value_or(std::vector<LocalAIAdapter>{}),
+                  *jobs->adapters);
+        EXPECT_EQ(settings.get<std::vector<LocalAIAdapter>>(LocalAIJobStore::kRegistryKey).value_or(std::vector<LocalAIAdapter>{}),
+                  *jobs->adapters)
+            << "the window's settings go back to the stored list";
+    }
+}
+
+TEST(LocalAIJobStore, AddingOrRemovingAnAdapterFailsWhenTheListCannotBeWritten) {
+    LocalAIJobsHarness h;
+    FileUserDefaults settings(unwritableSettingsFile(h));
+    auto jobs = h.makeJobs(h.window, &settings);
+    EXPECT_EQ(studioErrorText([&] { jobs->importAdapter(h.writeAdapterFolder("added")); }), kLocalAIAdapterListWriteMessage);
+    EXPECT_TRUE(jobs->adapters->empty());
+    EXPECT_FALSE(settings.value(LocalAIJobStore::kRegistryKey).has_value());
+    EXPECT_EQ(studioErrorText([&] { jobs->removeAdapter(Uuid::random()); }), kLocalAIAdapterListWriteMessage);
 }
 
 TEST(LocalAIJobStore, LaunchChecksRefuseBeforeAnyJobFolderExists) {

@@ -98,9 +98,9 @@ struct LocalAIJobsHarness {
         jobs = makeJobs(window);
     }
 
-    std::shared_ptr<LocalAIJobStore> makeJobs(std::shared_ptr<StudioStore> owner) {
+    std::shared_ptr<LocalAIJobStore> makeJobs(std::shared_ptr<StudioStore> owner, UserDefaults* settings = nullptr) {
         LocalAIJobStore::Options o;
-        o.defaults = &defaults;
+        o.defaults = settings ? settings : &defaults;
         o.startupReader = reader;
         o.workerScript = [this] { return std::optional(script); };
         o.speechLockFile = files / "speech/worker.lock";
