@@ -465,19 +465,19 @@ StudioWindowSystem::StudioWindowSystem(Options options) : options_(std::move(opt
     masks.beginColorSampling = [](StudioStore& s) { s.beginMaskColorSampling(); };
     masks.clearColorSampling = [](StudioStore& s) { s.clearMaskColorSampling(); };
     // Subject and background selections need the person models; without them the entries stay
-    // disabled with their reason. The face parts need the on-device face-parts model (or the
+    // disabled with their reason (which model, and how to install it). The face parts need the on-device face-parts model (or the
     // person models and the face mesh or landmark model that stand in for it). Both are checked
     // each time the entries are offered.
     masks.subject = [](StudioStore& s, SubjectMaskSelection selection, MaskOperation operation, bool newMask,
                        dispatch::CancellationToken token, MaskSelectionServices::Completion done) {
         createSubjectMask(s, selection, operation, newMask, std::move(token), std::move(done));
     };
-    masks.subjectInstalled = subjectMaskModelInstalled;
+    masks.subjectUnavailable = subjectMaskUnavailableReason;
     masks.facePart = [](StudioStore& s, OwnAIRegion region, MaskOperation operation, bool newMask,
                         dispatch::CancellationToken token, MaskSelectionServices::Completion done) {
         addOwnAIFaceMask(s, region, operation, newMask, std::move(token), std::move(done));
     };
-    masks.facePartsInstalled = ownFacePartsInstalled;
+    masks.facePartsUnavailable = ownFacePartsUnavailableReason;
     MediaPanel::setCullingSheetMaker([](std::shared_ptr<StudioStore> store, const PhotoCullingSession& culling, QWidget* parent) {
         return new PhotoCullingView(std::move(store), culling, parent);
     });

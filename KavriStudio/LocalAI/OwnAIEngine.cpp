@@ -59,6 +59,57 @@ bool OwnAIEngine::hasPersonModels() const {
     return hasIntactModel(kSegmentationModel) && hasIntactModel(kPoseDetectionModel);
 }
 
+std::vector<OwnAIEngine::ModelShortfall> OwnAIEngine::personModelShortfalls() const {
+    std::vector<ModelShortfall> lacking;
+    for (const char* name : {kSegmentationModel, kPoseDetectionModel})
+        if (const auto problem = vision::NeuralNetwork::fileProblem(resourceDirectory_, name))
+            lacking.push_back({name, *problem == vision::ModelError::Kind::invalid});
+    return lacking;
+}
+
+namespace {
+
+// The models by the names users know them by; each ends in "모델", so the particles are fixed.
+std::string modelTitle(const std::string& name) {
+    if (name == OwnAIEngine::kSegmentationModel) return "인물 분할 모델";
+    if (name == OwnAIEngine::kPoseDetectionModel) return "사람 감지 모델";
+    if (name == OwnAIEngine::kFaceDetectionModel) return "얼굴 감지 모델";
+    if (name == OwnAIEngine::kFaceMeshModel) return "얼굴 메시 모델";
+    if (name == OwnAIEngine::kFacePartsModel) return "카브리 AI 얼굴 부위 모델";
+    if (name == OwnAIEngine::kLandmarkModel) return "68개 얼굴 특징점 모델";
+    return name + " 모델";
+}
+
+// "A", "A과 B", "A, B과 C".
+std::string titleList(const std::vector<std::string>& titles) {
+    std::string text;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        if (i > 0) text += i + 1 == titles.size() ? "과 " : ", ";
+        text += titles[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string ownAIModelShortfallMessage(const std::vector<OwnAIEngine::ModelShortfall>& shortfalls) {
+    std::vector<std::string> missing, damaged;
+    bool fromScript = false, fromPackages = false;
+    for (const OwnAIEngine::ModelShortfall& s : shortfalls) {
+        (s.damaged ? damaged : missing).push_back(modelTitle(s.name));
+        if (s.name == OwnAIEngine::kLandmarkModel) fromPackages = true;
+        else if (s.name != OwnAIEngine::kFacePartsModel) fromScript = true;
+    }
+    std::string text;
+    if (!missing.empty()) text += titleList(missing) + "이 설치되어 있지 않습니다.";
+    if (!damaged.empty()) text += (text.empty() ? "" : " ") + titleList(damaged) + " 파일이 손상되었습니다.";
+    // make deps installs the system's packages and then runs the model script.
+    if (fromPackages) text += " make deps로 설치하세요.";
+    else if (fromScript) text += " scripts/install-models.sh 또는 make deps로 설치하세요.";
+    else text += " 모델 폴더의 manifest.json이 가리키는 파일을 확인하세요.";
+    return text;
+}
+
 std::string OwnAIEngine::modelFilesStamp(const std::vector<std::string>& names) const {
     auto stampOf = [](const std::filesystem::path& file) {
         std::error_code error;

@@ -60,6 +60,21 @@ public:
     bool hasIntactModel(const std::string& name) const;
     // Whether the people masks have their models: the segmentation network and the pose detector.
     bool hasPersonModels() const;
+
+    // A model that cannot be had as it is: its manifest name (kLandmarkModel for dlib's 68-point
+    // model, which the system's packages install), and whether its file is there but damaged.
+    struct ModelShortfall {
+        std::string name;
+        bool damaged = false;
+        bool operator==(const ModelShortfall&) const = default;
+    };
+    static constexpr const char* kLandmarkModel = "FaceLandmarks68";
+    // What hasPersonModels lacks, in that order; empty when it has both.
+    std::vector<ModelShortfall> personModelShortfalls() const;
+    // What hasFacePartsModel lacks: the face-parts network when the manifest names one, else the
+    // person models and, when neither the face mesh nor the landmark model can draw the parts,
+    // those; empty when facePartMask has a model to run.
+    std::vector<ModelShortfall> facePartsShortfalls() const;
     // The size and modification time of the manifest and of the files of those models, as one
     // text: a failure to load them stands while this stays the same.
     std::string modelFilesStamp(const std::vector<std::string>& names) const;
@@ -79,6 +94,9 @@ private:
     std::mutex facePartsRequest_;
     std::shared_ptr<OwnFacePartsModel> faceParts_;
 };
+
+// Why some models cannot be had, in Korean: which are missing or damaged, and how to install them.
+std::string ownAIModelShortfallMessage(const std::vector<OwnAIEngine::ModelShortfall>& shortfalls);
 
 // A model input: the values in order with that shape; invalidModel when the counts differ.
 vision::Tensor makeOwnMultiArray(std::vector<float> values, std::vector<int> shape);

@@ -326,6 +326,22 @@ bool OwnAIEngine::hasFacePartsModel() const {
     return landmarkProvider().isModelAvailable();
 }
 
+std::vector<OwnAIEngine::ModelShortfall> OwnAIEngine::facePartsShortfalls() const {
+    const std::optional<vision::ModelManifest> manifest = readManifest(resourceDirectory_);
+    if (manifest && manifest->entry(kFacePartsModel)) {
+        const auto problem = vision::NeuralNetwork::fileProblem(resourceDirectory_, kFacePartsModel);
+        if (!problem) return {};
+        return {{kFacePartsModel, *problem == vision::ModelError::Kind::invalid}};
+    }
+    std::vector<ModelShortfall> lacking = personModelShortfalls();
+    if (facePartsSource() == FacePartsSource::faceMesh || landmarkProvider().isModelAvailable()) return lacking;
+    for (const char* name : {kFaceDetectionModel, kFaceMeshModel})
+        if (const auto problem = vision::NeuralNetwork::fileProblem(resourceDirectory_, name))
+            lacking.push_back({name, *problem == vision::ModelError::Kind::invalid});
+    lacking.push_back({kLandmarkModel, false});
+    return lacking;
+}
+
 OwnAIEngine::FacePartsSource OwnAIEngine::facePartsSource() const {
     const std::optional<vision::ModelManifest> manifest = readManifest(resourceDirectory_);
     if (manifest && manifest->entry(kFacePartsModel)) return FacePartsSource::network;

@@ -264,12 +264,18 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
 }
 
 std::optional<std::string> VideoAutomaticMaskEngine::modelProblem() {
+    std::shared_ptr<OwnAIEngine> engine;
     try {
-        const std::shared_ptr<OwnAIEngine> engine = OwnAIInput::shared().loadEngine();
+        engine = OwnAIInput::shared().loadEngine();
         for (const std::string& name : personModels()) engine->model(name);
         return std::nullopt;
     } catch (const OwnAIError& error) {
-        return std::string(error.what());
+        // Which model, and how to install it; a file of the manifest's bytes that the engine still
+        // refuses keeps the engine's own words.
+        if (!engine)
+            return ownAIModelShortfallMessage({{OwnAIEngine::kSegmentationModel, false}, {OwnAIEngine::kPoseDetectionModel, false}});
+        const std::vector<OwnAIEngine::ModelShortfall> lacking = engine->personModelShortfalls();
+        return lacking.empty() ? std::string(error.what()) : ownAIModelShortfallMessage(lacking);
     }
 }
 

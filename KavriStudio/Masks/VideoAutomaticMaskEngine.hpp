@@ -120,8 +120,8 @@ public:
     static dispatch::SerialQueue& validationQueue();
 
     // The Korean reason why the application's person models (the segmentation network and the
-    // pose detector) cannot be had (absent, or not the files their manifest names), nullopt when
-    // they load.
+    // pose detector) cannot be had: which is absent or not the file its manifest names, and how
+    // to install it; nullopt when they load.
     static std::optional<std::string> modelProblem();
 
     int inferenceCount() const { return inferenceCount_; }

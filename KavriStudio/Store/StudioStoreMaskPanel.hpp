@@ -206,10 +206,11 @@ struct MaskSelectionServices {
     std::function<void(StudioStore&, SubjectMaskSelection, MaskOperation, bool newMask, dispatch::CancellationToken, Completion)> subject;
     // The face parts of the on-device model (kOwnAIRegionRawValues, in menu order, labelled ownAIRegionName).
     std::function<void(StudioStore&, OwnAIRegion, MaskOperation, bool newMask, dispatch::CancellationToken, Completion)> facePart;
-    // Whether the models behind `subject` and `facePart` are installed now, asked each time the
-    // entries are offered (none: always).
-    std::function<bool()> subjectInstalled;
-    std::function<bool()> facePartsInstalled;
+    // Why the models behind `subject` and `facePart` cannot run now (which is missing or damaged,
+    // and how to install it), none when they can; asked each time the entries are offered (an
+    // empty function: they always can).
+    std::function<std::optional<std::string>()> subjectUnavailable;
+    std::function<std::optional<std::string>()> facePartsUnavailable;
     // Adds a colour or luminance range component (into a new mask when asked).
     std::function<void(StudioStore&, MaskOperation, bool newMask)> colorRange;
     std::function<void(StudioStore&, MaskOperation, bool newMask)> luminanceRange;
@@ -222,7 +223,6 @@ struct MaskSelectionServices {
     static MaskSelectionServices& shared();
 };
 inline constexpr const char* kAutomaticSelectionUnavailable = "이 컴퓨터에서는 자동 선택을 사용할 수 없습니다.";
-inline constexpr const char* kFacePartsUnavailable = "카브리 AI 얼굴 부위 모델이 설치되어 있지 않습니다.";
 // What "피사체 선택" and "배경 선택" really do.
 inline constexpr const char* kSubjectSelectionHelp =
     "사람은 인물 분할 모델로 찾고, 사람이 없으면 화면 가운데의 피사체를 GrabCut으로 추정합니다.";

@@ -77,12 +77,17 @@ std::string ownAIRegionNotFoundMessage(OwnAIRegion region) {
     return std::string(ownAIRegionName(region)) + particle + " 찾지 못했습니다. 브러시나 그라디언트로 영역을 직접 선택해 주세요.";
 }
 
-bool ownFacePartsInstalled() {
+std::optional<std::string> ownFacePartsUnavailableReason() {
+    std::vector<OwnAIEngine::ModelShortfall> lacking;
     try {
-        return OwnAIInput::shared().loadEngine()->hasFacePartsModel();
+        const std::shared_ptr<OwnAIEngine> engine = OwnAIInput::shared().loadEngine();
+        if (engine->hasFacePartsModel()) return std::nullopt;
+        lacking = engine->facePartsShortfalls();
     } catch (const UserFacingError&) {
-        return false;
+        // No model folder at all: the person models and the face mesh that the install provides.
+        lacking = {{OwnAIEngine::kSegmentationModel, false}, {OwnAIEngine::kPoseDetectionModel, false}};
     }
+    return ownAIModelShortfallMessage(lacking);
 }
 
 std::string ownFacePartsHelp() {

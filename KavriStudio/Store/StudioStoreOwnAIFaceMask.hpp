@@ -28,8 +28,9 @@ std::string ownAIFaceMaskName(OwnAIRegion region);
 // The message for a region the model does not find in the picture.
 std::string ownAIRegionNotFoundMessage(OwnAIRegion region);
 
-// Whether the application has a face-parts model to run.
-bool ownFacePartsInstalled();
+// Why the face-part selections cannot run now, in Korean: which model they need is missing or
+// damaged, and how to install it; none when the application has a face-parts model to run.
+std::optional<std::string> ownFacePartsUnavailableReason();
 // What the face-part entries draw their masks from, in one short sentence for their tooltips.
 std::string ownFacePartsHelp();
 

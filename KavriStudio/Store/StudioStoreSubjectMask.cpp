@@ -65,12 +65,17 @@ StudioProject automaticSelectionProject(const StudioProject& project, const Imag
     return render;
 }
 
-bool subjectMaskModelInstalled() {
+std::optional<std::string> subjectMaskUnavailableReason() {
+    std::vector<OwnAIEngine::ModelShortfall> lacking;
     try {
-        return OwnAIInput::shared().loadEngine()->hasPersonModels();
+        const std::shared_ptr<OwnAIEngine> engine = OwnAIInput::shared().loadEngine();
+        if (engine->hasPersonModels()) return std::nullopt;
+        lacking = engine->personModelShortfalls();
     } catch (const UserFacingError&) {
-        return false;
+        // No model folder at all.
+        lacking = {{OwnAIEngine::kSegmentationModel, false}, {OwnAIEngine::kPoseDetectionModel, false}};
     }
+    return ownAIModelShortfallMessage(lacking);
 }
 
 void createSubjectMask(StudioStore& store, SubjectMaskSelection selection, MaskOperation operation, bool newMask,

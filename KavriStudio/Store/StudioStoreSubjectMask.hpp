@@ -25,7 +25,9 @@ void createSubjectMask(StudioStore& store, SubjectMaskSelection selection, MaskO
 // and unblended, without its masks, on a canvas of its asset's size.
 StudioProject automaticSelectionProject(const StudioProject& project, const ImageLayer& layer, const MediaAsset& asset);
 
-// Whether the segmentation model is installed and is the file its manifest names (its digest).
-bool subjectMaskModelInstalled();
+// Why the subject and background selections cannot run now, in Korean: which of the person
+// models is missing or is not the file its manifest names (its digest), and how to install it;
+// none when both are there.
+std::optional<std::string> subjectMaskUnavailableReason();
 
 }  // namespace kavri

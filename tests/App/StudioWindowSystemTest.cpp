@@ -128,10 +128,9 @@ TEST(StudioWindowSystem, TheMaskPanelsRangeAndSubjectEntriesAreSuppliedAtStart) 
     const MaskSelectionServices& masks = MaskSelectionServices::shared();
     EXPECT_TRUE(masks.colorRange && masks.luminanceRange && masks.isColorSampling && masks.beginColorSampling &&
                 masks.clearColorSampling);
-    EXPECT_EQ(static_cast<bool>(masks.subject), subjectMaskModelInstalled())
-        << "the subject selection exactly when the segmentation model is installed";
-    EXPECT_EQ(static_cast<bool>(masks.facePart), ownFacePartsInstalled())
-        << "the face parts exactly when a face-parts model (or what stands in for it) is installed";
+    ASSERT_TRUE(masks.subject && masks.subjectUnavailable && masks.facePart && masks.facePartsUnavailable);
+    EXPECT_EQ(masks.subjectUnavailable(), std::nullopt) << "the installed person models";
+    EXPECT_EQ(masks.facePartsUnavailable(), std::nullopt) << "and the face mesh (or what stands in for it)";
     StudioStore& store = s.main().store();
     EXPECT_FALSE(masks.isColorSampling(store));
 }

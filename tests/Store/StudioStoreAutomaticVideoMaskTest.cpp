@@ -170,7 +170,8 @@ TEST(StudioStoreAutomaticVideoMask, AnExportWithoutThePersonModelNamesTheReason)
     }
     t.h.queue->runUntilIdle();
     EXPECT_FALSE(t.h.store->error->has_value());
-    EXPECT_EQ(*t.h.store->status, "내보내기 완료 · out.mp4 · 카브리 AI 모델을 찾을 수 없습니다.");
+    EXPECT_EQ(*t.h.store->status,
+              "내보내기 완료 · out.mp4 · 사람 감지 모델이 설치되어 있지 않습니다. scripts/install-models.sh 또는 make deps로 설치하세요.");
     EXPECT_TRUE(std::filesystem::exists(out));
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "LocalAI/OwnAIEngine.hpp"
 #include "LocalAI/OwnAIError.hpp"
 #include "Platform/Imaging/GreyscalePng.hpp"
@@ -172,6 +174,35 @@ TEST(StudioStoreOwnAIFaceMask, ARegionTheModelDoesNotFindIsSaidNotAddedAsAnEmpty
     EXPECT_EQ(ownAIRegionNotFoundMessage(OwnAIRegion::skin), "얼굴 피부를 찾지 못했습니다. 브러시나 그라디언트로 영역을 직접 선택해 주세요.");
 }
 
+
+TEST(StudioStoreOwnAIFaceMask, TheEntriesNameAFacePartsNetworkTheManifestNamesWhenItIsLacking) {
+    OnnxGraph g;
+    g.inputs = {{"x", {1, 1, 1, 1}, {}}};
+    g.outputs = {{"y", {1, 1, 1, 1}, {}}};
+    g.nodes = {{"Relu", {"x"}, {"y"}, {}}};
+    const std::string check = " 모델 폴더의 manifest.json이 가리키는 파일을 확인하세요.";
+    struct Case {
+        const char* why;
+        std::function<void(const std::filesystem::path&)> spoil;
+        std::optional<std::string> reason;
+    };
+    const Case cases[] = {
+        {"the file the manifest names", [](const std::filesystem::path&) {}, std::nullopt},
+        {"a damaged file", [](const std::filesystem::path& m) { std::ofstream(m, std::ios::binary) << "damaged"; },
+         "카브리 AI 얼굴 부위 모델 파일이 손상되었습니다." + check},
+        {"no file", [](const std::filesystem::path& m) { std::filesystem::remove(m); },
+         "카브리 AI 얼굴 부위 모델이 설치되어 있지 않습니다." + check},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testing::TemporaryFolder folder;
+        writeOnnxModelWithManifest(folder.path(), OwnAIEngine::kFacePartsModel, "parts.onnx", g);
+        OwnAIInput::shared().useModelFolder(folder.path());
+        c.spoil(folder.path() / "parts.onnx");
+        EXPECT_EQ(ownFacePartsUnavailableReason(), c.reason) << "the network takes the person models' place";
+        OwnAIInput::shared().useModelFolder(std::nullopt);
+    }
+}
 
 TEST(StudioStoreOwnAIFaceMask, ItsHelpSaysWhatTheFacePartsAreDrawnFrom) {
     OnnxGraph g;

@@ -145,29 +145,42 @@ TEST(StudioStoreSubjectMask, ChangesNothingWithoutATargetOrWhenTheLayerChangedMe
     EXPECT_TRUE(t.masks().empty());
 }
 
-TEST(StudioStoreSubjectMask, TheEntriesCountTheModelInstalledOnlyWhenItIsTheFileTheManifestNames) {
+TEST(StudioStoreSubjectMask, TheEntriesCountTheModelsInstalledOnlyWhenTheyAreTheFilesTheManifestNamesAndSayWhichIsNot) {
     struct Case {
         const char* why;
         std::function<void(const std::filesystem::path& model)> spoil;
-        bool installed;
+        std::optional<std::string> reason;
     };
     const auto pose = [](const std::filesystem::path& m) { return m.parent_path() / "pose.onnx"; };
+    const auto damage = [](const std::filesystem::path& file) { std::ofstream(file, std::ios::binary) << "damaged"; };
+    const std::string install = " scripts/install-models.sh 또는 make deps로 설치하세요.";
     const Case cases[] = {
-        {"the files the manifest names", [](const std::filesystem::path&) {}, true},
-        {"a damaged file", [](const std::filesystem::path& m) { std::ofstream(m, std::ios::binary) << "damaged"; }, false},
-        {"no file", [](const std::filesystem::path& m) { std::filesystem::remove(m); }, false},
-        {"a damaged person detector", [&](const std::filesystem::path& m) { std::ofstream(pose(m), std::ios::binary) << "damaged"; }, false},
-        {"no person detector", [&](const std::filesystem::path& m) { std::filesystem::remove(pose(m)); }, false},
+        {"the files the manifest names", [](const std::filesystem::path&) {}, std::nullopt},
+        {"a damaged file", damage, "인물 분할 모델 파일이 손상되었습니다." + install},
+        {"no file", [](const std::filesystem::path& m) { std::filesystem::remove(m); }, "인물 분할 모델이 설치되어 있지 않습니다." + install},
+        {"a damaged person detector", [&](const std::filesystem::path& m) { damage(pose(m)); },
+         "사람 감지 모델 파일이 손상되었습니다." + install},
+        {"no person detector", [&](const std::filesystem::path& m) { std::filesystem::remove(pose(m)); },
+         "사람 감지 모델이 설치되어 있지 않습니다." + install},
+        {"neither",
+         [&](const std::filesystem::path& m) {
+             std::filesystem::remove(m);
+             std::filesystem::remove(pose(m));
+         },
+         "인물 분할 모델과 사람 감지 모델이 설치되어 있지 않습니다." + install},
+        {"no manifest", [](const std::filesystem::path& m) { std::filesystem::remove(m.parent_path() / "manifest.json"); },
+         "인물 분할 모델과 사람 감지 모델이 설치되어 있지 않습니다." + install},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         testing::TemporaryFolder models;
-        c.spoil(testing::writeStandInPeopleModels(models.path(), nobodyNetwork()));
+        const std::filesystem::path model = testing::writeStandInPeopleModels(models.path(), nobodyNetwork());
         OwnAIInput::shared().useModelFolder(models.path());
-        EXPECT_EQ(subjectMaskModelInstalled(), c.installed);
-        if (!c.installed) {
-            EXPECT_FALSE(ownFacePartsInstalled()) << "the face parts stand on the person model";
-        }
+        c.spoil(model);
+        EXPECT_EQ(subjectMaskUnavailableReason(), c.reason);
+        // The face parts stand on the person models (the dlib landmarks draw the parts here): the
+        // same models are named, not a face-parts model.
+        EXPECT_EQ(ownFacePartsUnavailableReason(), c.reason);
         OwnAIInput::shared().useModelFolder(std::nullopt);
     }
 }

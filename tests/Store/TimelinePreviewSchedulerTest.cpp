@@ -271,13 +271,14 @@ TEST(TimelinePreviewScheduler, RendersAnAutomaticMaskEmptyAndSaysWhyWhenItsModel
     struct Case {
         const char* why;
         std::function<void(const std::filesystem::path& model)> spoil;
-        OwnAIError::Case reported;
+        std::string reported;
     };
     const Case cases[] = {
         {"the model file is gone", [](const std::filesystem::path& m) { std::filesystem::remove(m); },
-         OwnAIError::Case::missingModels},
+         "인물 분할 모델이 설치되어 있지 않습니다. scripts/install-models.sh 또는 make deps로 설치하세요."},
         {"the model file is not the one the manifest names",
-         [](const std::filesystem::path& m) { std::ofstream(m, std::ios::binary) << "damaged"; }, OwnAIError::Case::invalidModel},
+         [](const std::filesystem::path& m) { std::ofstream(m, std::ios::binary) << "damaged"; },
+         "인물 분할 모델 파일이 손상되었습니다. scripts/install-models.sh 또는 make deps로 설치하세요."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -301,7 +302,7 @@ TEST(TimelinePreviewScheduler, RendersAnAutomaticMaskEmptyAndSaysWhyWhenItsModel
         store.editorTransport().seek(0.5, true);
         settle(*queue, [&] { return fixture.preview->pausedPreviewFrame->has_value(); });
 
-        EXPECT_EQ(*store.status, OwnAIError::description(c.reported));
+        EXPECT_EQ(*store.status, c.reported);
         EXPECT_FALSE(store.error->has_value());
         const av::PixelBuffer& frame = *(*fixture.preview->pausedPreviewFrame)->pixelBuffer;
         int brightest = 0;

@@ -114,15 +114,18 @@ std::shared_ptr<NeuralNetwork> NeuralNetwork::loadNamed(const std::filesystem::p
     return load(folder / e->file, e->sha256);
 }
 
-bool NeuralNetwork::isIntact(const std::filesystem::path& folder, std::string_view name) {
+bool NeuralNetwork::isIntact(const std::filesystem::path& folder, std::string_view name) { return !fileProblem(folder, name); }
+
+std::optional<ModelError::Kind> NeuralNetwork::fileProblem(const std::filesystem::path& folder, std::string_view name) {
     try {
         const ModelManifest manifest = ModelManifest::read(folder / "manifest.json");
         const ModelManifestEntry* e = manifest.entry(name);
-        if (!e) return false;
+        if (!e) return ModelError::Kind::missing;
         const Bytes bytes = readModelBytes(folder / e->file, kByteLimit);
-        return sha256Hex(bytes.data.data(), bytes.size()) == e->sha256;
-    } catch (const ModelError&) {
-        return false;
+        if (sha256Hex(bytes.data.data(), bytes.size()) != e->sha256) return ModelError::Kind::invalid;
+        return std::nullopt;
+    } catch (const ModelError& e) {
+        return e.kind();
     }
 }
 

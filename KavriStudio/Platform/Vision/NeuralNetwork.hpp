@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -74,6 +75,9 @@ public:
     // Whether the folder's manifest names that model and its file has the manifest's digest
     // (the file is read and hashed, not parsed).
     static bool isIntact(const std::filesystem::path& folder, std::string_view name);
+    // Why it is not, as load() would say it: missing (no manifest, no such model, no file) or
+    // invalid (a damaged manifest, a file of other bytes); none when it is intact.
+    static std::optional<ModelError::Kind> fileProblem(const std::filesystem::path& folder, std::string_view name);
 
     ~NeuralNetwork();
     NeuralNetwork(const NeuralNetwork&) = delete;

@@ -423,12 +423,16 @@ void MaskPanel::fillSelectionMenu(QMenu& menu, MaskOperation operation, bool new
     const MaskSelectionServices& services = MaskSelectionServices::shared();
     StudioStore* s = store_.get();
     // The models can be installed, removed or damaged while the window is open: asked again now.
-    const bool subject = services.subject && (!services.subjectInstalled || services.subjectInstalled());
-    const bool faceParts = services.facePart && (!services.facePartsInstalled || services.facePartsInstalled());
+    auto unavailable = [](const auto& run, const std::function<std::optional<std::string>()>& reason) {
+        if (!run) return std::optional<std::string>(kAutomaticSelectionUnavailable);
+        return reason ? reason() : std::nullopt;
+    };
+    const std::optional<std::string> subjectReason = unavailable(services.subject, services.subjectUnavailable);
+    const std::optional<std::string> facePartsReason = unavailable(services.facePart, services.facePartsUnavailable);
     for (SubjectMaskSelection which : {SubjectMaskSelection::subject, SubjectMaskSelection::background}) {
         QAction* a = menu.addAction(which == SubjectMaskSelection::subject ? QStringLiteral("피사체 선택") : QStringLiteral("배경 선택"));
-        a->setEnabled(subject);
-        a->setToolTip(QString::fromUtf8(subject ? kSubjectSelectionHelp : kAutomaticSelectionUnavailable));
+        a->setEnabled(!subjectReason);
+        a->setToolTip(QString::fromStdString(subjectReason.value_or(kSubjectSelectionHelp)));
         connect(a, &QAction::triggered, this, [this, s, which, operation, newMask] {
             auto run = MaskSelectionServices::shared().subject;
             if (!run) return;
@@ -439,11 +443,11 @@ void MaskPanel::fillSelectionMenu(QMenu& menu, MaskOperation operation, bool new
     }
     QMenu* ai = menu.addMenu(QStringLiteral("카브리 AI"));
     ai->setToolTipsVisible(true);
-    const QString facePartsHelp = QString::fromStdString(faceParts ? ownFacePartsHelp() : std::string(kFacePartsUnavailable));
+    const QString facePartsHelp = QString::fromStdString(facePartsReason ? *facePartsReason : ownFacePartsHelp());
     for (const auto& entry : kOwnAIRegionRawValues) {
         const OwnAIRegion part = entry.first;
         QAction* a = ai->addAction(QString::fromUtf8(ownAIRegionName(part)));
-        a->setEnabled(faceParts);
+        a->setEnabled(!facePartsReason);
         a->setToolTip(facePartsHelp);
         connect(a, &QAction::triggered, this, [this, s, part, operation, newMask] {
             auto run = MaskSelectionServices::shared().facePart;

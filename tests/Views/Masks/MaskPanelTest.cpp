@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -14,7 +16,11 @@
 #include "Views/Masks/MaskContextMenuView.hpp"
 #include "Views/Masks/MaskPanel.hpp"
 #include "Views/Masks/RangeMaskControlsView.hpp"
+#include "LocalAI/OwnAIEngine.hpp"
 #include "Store/StudioStoreOwnAIFaceMask.hpp"
+#include "Store/StudioStoreSubjectMask.hpp"
+#include "support/OnnxModelBuilder.hpp"
+#include "support/TemporaryFolder.hpp"
 
 namespace kavri::test {
 namespace {
@@ -171,7 +177,7 @@ TEST(MaskPanelView, TheFacePartsOfTheOnDeviceModelRunFromAllThreeMenusWithTheirO
     EXPECT_EQ(actionTexts(*aiMenu(plain)), (std::vector<QString>{"인물", "얼굴 피부", "눈썹", "눈", "입술"}));
     for (QAction* a : aiMenu(plain)->actions()) {
         EXPECT_FALSE(a->isEnabled());
-        EXPECT_EQ(a->toolTip(), QString::fromUtf8(kFacePartsUnavailable));
+        EXPECT_EQ(a->toolTip(), QString::fromUtf8(kAutomaticSelectionUnavailable));
     }
 
     struct Call { OwnAIRegion region; MaskOperation operation; bool newMask; };
@@ -251,8 +257,8 @@ TEST(MaskPanelView, TheAutomaticEntriesSayWhatTheyReallyDo) {
 }
 
 // The models can be installed, removed or damaged while a window is open: each time the entries
-// are offered they ask again.
-TEST(MaskPanelView, TheAutomaticEntriesAskForTheirModelsEachTimeTheyAreOffered) {
+// are offered they ask again, and a disabled entry names the model it lacks and how to install it.
+TEST(MaskPanelView, TheAutomaticEntriesAskForTheirModelsEachTimeTheyAreOfferedAndSayWhichIsLacking) {
     MaskPanelHarness h;
     MaskSelectionServices& services = MaskSelectionServices::shared();
     const MaskSelectionServices saved = services;
@@ -260,28 +266,57 @@ TEST(MaskPanelView, TheAutomaticEntriesAskForTheirModelsEachTimeTheyAreOffered) 
                           MaskSelectionServices::Completion) {};
     services.facePart = [](StudioStore&, OwnAIRegion, MaskOperation, bool, dispatch::CancellationToken,
                            MaskSelectionServices::Completion) {};
-    bool installed = true;
-    services.subjectInstalled = [&] { return installed; };
-    services.facePartsInstalled = [&] { return installed; };
-    for (bool now : {true, false, true}) {
-        SCOPED_TRACE(now ? "installed" : "removed");
-        installed = now;
+    // As the application installs them.
+    services.subjectUnavailable = subjectMaskUnavailableReason;
+    services.facePartsUnavailable = ownFacePartsUnavailableReason;
+    testing::TemporaryFolder models;
+    const std::filesystem::path segmentation =
+        testing::writeStandInPeopleModels(models.path(), testing::pixelMixSegmentationGraph(0, 0, 0));
+    const std::filesystem::path pose = models.path() / "pose.onnx";
+    const std::string segmentationBytes = testing::readFileText(segmentation), poseBytes = testing::readFileText(pose);
+    OwnAIInput::shared().useModelFolder(models.path());
+    const QString install = QStringLiteral(" scripts/install-models.sh 또는 make deps로 설치하세요.");
+    struct Case {
+        const char* why;
+        std::function<void()> change;
+        QString reason;  // empty: the entries are offered
+    };
+    const Case cases[] = {
+        {"installed", [] {}, {}},
+        {"no segmentation network", [&] { std::filesystem::remove(segmentation); }, "인물 분할 모델이 설치되어 있지 않습니다." + install},
+        {"a damaged pose detector besides",
+         [&] { std::ofstream(pose, std::ios::binary) << "damaged"; },
+         "인물 분할 모델이 설치되어 있지 않습니다. 사람 감지 모델 파일이 손상되었습니다." + install},
+        {"only the pose detector missing",
+         [&] {
+             std::ofstream(segmentation, std::ios::binary) << segmentationBytes;
+             std::filesystem::remove(pose);
+         },
+         "사람 감지 모델이 설치되어 있지 않습니다." + install},
+        {"installed again", [&] { std::ofstream(pose, std::ios::binary) << poseBytes; }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        c.change();
         QMenu menu;
         h.mask().fillSelectionMenu(menu, MaskOperation::add, true);
         QMenu* ai = nullptr;
         for (QAction* a : menu.actions()) {
             if (a->text() == "피사체 선택" || a->text() == "배경 선택") {
-                EXPECT_EQ(a->isEnabled(), now) << a->text().toStdString();
-                EXPECT_EQ(a->toolTip(), QString::fromUtf8(now ? kSubjectSelectionHelp : kAutomaticSelectionUnavailable));
+                EXPECT_EQ(a->isEnabled(), c.reason.isEmpty()) << a->text().toStdString();
+                EXPECT_EQ(a->toolTip(), c.reason.isEmpty() ? QString::fromUtf8(kSubjectSelectionHelp) : c.reason);
             }
             if (a->text() == "카브리 AI") ai = a->menu();
         }
         ASSERT_NE(ai, nullptr);
-        for (QAction* a : ai->actions()) EXPECT_EQ(a->isEnabled(), now) << a->text().toStdString();
-        if (!now) {
-            EXPECT_EQ(ai->menuAction()->toolTip(), QString::fromUtf8(kFacePartsUnavailable));
+        // The face parts stand on the same person models: they name those, not a face-parts model.
+        EXPECT_EQ(ai->menuAction()->toolTip(), c.reason.isEmpty() ? QString::fromStdString(ownFacePartsHelp()) : c.reason);
+        for (QAction* a : ai->actions()) {
+            EXPECT_EQ(a->isEnabled(), c.reason.isEmpty()) << a->text().toStdString();
+            EXPECT_EQ(a->toolTip(), ai->menuAction()->toolTip());
         }
     }
+    OwnAIInput::shared().useModelFolder(std::nullopt);
     services = saved;
 }
 
