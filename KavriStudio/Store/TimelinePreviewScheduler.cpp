@@ -18,6 +18,8 @@ namespace kavri {
 namespace {
 
 constexpr double kLeastPreparationInterval = 1.0 / 60;
+// What the status says while nothing else is told.
+constexpr const char* kIdleStatus = "준비";
 
 struct LaidOutRequest {
     VideoPreviewRequest request;
@@ -62,6 +64,28 @@ struct TimelinePreviewScheduler::State {
                 lines.append(lines.empty() ? "" : "\n").append(videoengine::kMissingFileMessagePrefix).append(asset->name.str());
         }
         if (!lines.empty()) store->error = std::move(lines);
+    }
+
+    // The automatic masks' model notice the status has said in its document session.
+    std::optional<std::string> announcedModelNotice;
+    std::optional<Uuid> announcedModelSession;
+
+    // A model notice is said once per cause, joined to what the status says (a save, the copies
+    // it kept), not in its place; it is said again once the models were had in between.
+    void announceModelNotice(const std::optional<std::string>& notice, bool usesAutomaticMasks) {
+        if (announcedModelSession != store->session) {
+            announcedModelNotice.reset();
+            announcedModelSession = store->session;
+        }
+        if (!notice) {
+            if (usesAutomaticMasks) announcedModelNotice.reset();
+            return;
+        }
+        if (notice == announcedModelNotice) return;
+        announcedModelNotice = notice;
+        const std::string& shown = *store->status;
+        if (shown.find(*notice) != std::string::npos) return;
+        store->status = shown.empty() || shown == kIdleStatus ? *notice : shown + " · " + *notice;
     }
 
     // Whether it made a new player item.
@@ -138,12 +162,14 @@ TimelinePreviewScheduler::TimelinePreviewScheduler(std::shared_ptr<av::Player> p
             }
             auto& prepared = std::get<videoengine::PreparedTimeline>(outcome);
             const std::optional<std::string> notice = prepared.automaticMaskNotice;
+            const bool usesAutomaticMasks = std::ranges::any_of(
+                prepared.layers, [](const videoengine::VideoRenderLayer& l) { return !l.automaticComponents.empty(); });
             const std::vector<Uuid> offline = prepared.offlineAssetIDs;
             const bool newItem = state->show(laidOut, std::move(prepared));
             if (!state->store) return;
             state->store->videoPreviewShown();
             state->announceOffline(offline);
-            if (notice) state->store->status = *notice;
+            state->announceModelNotice(notice, usesAutomaticMasks);
             // The last picture stays over a new item until it shows the playhead's own frame; a
             // new item starts at 0, so it is sought to the playhead, playing or not.
             presentPausedFrame();

@@ -315,6 +315,68 @@ TEST(TimelinePreviewScheduler, RendersAnAutomaticMaskEmptyAndSaysWhyWhenItsModel
     }
 }
 
+// The notice joins what the status says instead of replacing it, and only when its cause is new.
+TEST(TimelinePreviewScheduler, SaysAMissingModelOncePerCauseBesideTheOtherNotices) {
+    testing::TemporaryFolder models;
+    const std::filesystem::path segmentation =
+        testing::writeStandInPeopleModels(models.path(), testing::pixelMixSegmentationGraph(1, 1, 1));
+    const std::filesystem::path pose = models.path() / "pose.onnx";
+    const std::string segmentationBytes = testing::readFileText(segmentation), poseBytes = testing::readFileText(pose);
+    std::filesystem::remove(segmentation);
+    OwnAIInput::shared().useModelFolder(models.path());
+
+    test::ScopedMainQueue queue;
+    StoreOnAPlayer fixture;
+    StudioStore& store = *fixture.store;
+    StudioProject masked = *store.project;
+    MaskComponent people;
+    people.automaticVideo = VideoAutomaticMask{VideoAutomaticMaskSelection::people, 1};
+    LayerMask visibility;
+    visibility.effect = MaskEffect::visibility;
+    visibility.components = {people};
+    masked.clips.mutableAt(0).masks = std::vector<LayerMask>{visibility};
+    // An edit the preview shows.
+    auto edit = [&] {
+        StudioProject p = *store.project;
+        p.clips.mutableAt(0).opacity = p.clips[0].opacity == 1 ? 0.9 : 1;
+        store.project = p;
+        const int before = fixture.preview->shownRequest() ? fixture.preview->shownRequest()->revision : -1;
+        store.refreshPreview();
+        settle(*queue, [&] {
+            return fixture.preview->shownRequest() && fixture.preview->shownRequest()->revision != before;
+        });
+    };
+    const std::string install = " scripts/install-models.sh 또는 make deps로 설치하세요.";
+    const std::string noSegmentation = "인물 분할 모델이 설치되어 있지 않습니다." + install;
+
+    store.status = std::string("프로젝트 열림");
+    store.project = masked;
+    edit();
+    EXPECT_EQ(*store.status, "프로젝트 열림 · " + noSegmentation) << "beside the status, not over it";
+
+    // A save's status, with the copies it kept, stays over the edits that follow.
+    const std::string saved = "자동 저장됨 · 프로젝트 폴더의 사본이 바뀌었습니다: Media/a.mp4";
+    store.status = saved;
+    for (int i = 0; i < 3; ++i) edit();
+    EXPECT_EQ(*store.status, saved) << "the same cause is said once";
+
+    // Another cause is said, once.
+    std::ofstream(pose, std::ios::binary) << "damaged";
+    edit();
+    const std::string both = "인물 분할 모델이 설치되어 있지 않습니다. 사람 감지 모델 파일이 손상되었습니다." + install;
+    EXPECT_EQ(*store.status, saved + " · " + both);
+    store.status = saved;
+    edit();
+    EXPECT_EQ(*store.status, saved);
+
+    // Installed again, the notice goes; nothing is said while the models load.
+    std::ofstream(segmentation, std::ios::binary) << segmentationBytes;
+    std::ofstream(pose, std::ios::binary) << poseBytes;
+    edit();
+    EXPECT_EQ(*store.status, saved);
+    OwnAIInput::shared().useModelFolder(std::nullopt);
+}
+
 TEST(TimelinePreviewScheduler, ShowsAFailedPreparationInKorean) {
     test::ScopedMainQueue queue;
     MovieProject movie;
