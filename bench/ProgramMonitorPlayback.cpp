@@ -103,7 +103,7 @@ Figures playOnMonitor(const std::string& a, const std::string& b) {
 
     QEventLoop loop;
     bool ready = false;
-    player->seek(MediaTime::zero(), [&](bool) {
+    player->seek(MediaTime::zero(), MediaTime::zero(), MediaTime::zero(), [&](bool) {
         ready = true;
         loop.quit();
     });

@@ -85,7 +85,7 @@ double play(benchmark::State& state, const std::shared_ptr<PlayerItem>& item) {
     Player player(PlayerOptions{std::make_shared<NullSoundOutput>(std::make_shared<SteppingPlaybackClock>()), sink});
     player.replaceCurrentItem(item);
     bool ready = false;
-    player.seek(MediaTime::zero(), [&](bool) { ready = true; });
+    player.seek(MediaTime::zero(), MediaTime::zero(), MediaTime::zero(), [&](bool) { ready = true; });
     bench::drainUntil(*mainQueue, [&] { return ready; });
     bool ended = false;
     player.setPlayedToEndHandler([&] { ended = true; });
