@@ -39,6 +39,7 @@
 #include "App/StudioView.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Interface/FileManager.hpp"
+#include "Platform/Interface/ModalKeyboardFocus.hpp"
 #include "Platform/Interface/SheetHistoryView.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -442,6 +443,8 @@ std::optional<std::string> StudioWindowServices::runTextPrompt(const std::string
 // The window system.
 
 StudioWindowSystem::StudioWindowSystem(Options options) : options_(std::move(options)) {
+    // Every alert and sheet of the windows keeps the keyboard while it is up.
+    keepKeyboardOnWindowModals();
     // exit, not quit: quit would first ask every window to close, and each would start its close check.
     quitApplication = [] { QCoreApplication::exit(0); };
     auto panelFolder = std::make_shared<QString>();

@@ -618,6 +618,52 @@ TEST(StudioWindowServices, FilePanelsStandOnTheSheetInFrontOfTheAskingWindow) {
     }
 }
 
+// Under a window manager a click into the editor window gives that window the keyboard while an
+// alert is up; the alert takes it back, so its keys still answer it: Return its first button,
+// Escape its cancel. Both kinds of alert the store asks for: a question and a named prompt.
+TEST(StudioWindowServices, AnAlertTakesTheKeyboardBackFromAClickIntoItsWindow) {
+    Shell s;
+    StudioWindowView& w = s.startEditingWithKeyboard(makeThreeClipProject());
+    StoreInterfaceServices& services = *w.store().services().interface;
+    struct Case {
+        const char* why;
+        bool prompt;
+        Qt::Key key;
+        std::optional<std::size_t> answer;
+    };
+    for (const Case& c : {Case{"a question, Return", false, Qt::Key_Return, 0},
+                          Case{"a question, Escape", false, Qt::Key_Escape, 1},
+                          Case{"a prompt, Return", true, Qt::Key_Return, 0},
+                          Case{"a prompt, Escape", true, Qt::Key_Escape, std::nullopt}}) {
+        SCOPED_TRACE(c.why);
+        bool answeredByKey = false;
+        const QWindow* keyboardAfterClick = nullptr;
+        QTimer::singleShot(0, &w, [&] {
+            QWidget* alert = QApplication::activeModalWidget();
+            ASSERT_NE(alert, nullptr);
+            QApplication::processEvents();
+            w.activateWindow();  // the click: the desktop gives the editor window the keyboard
+            for (int i = 0; i < 3; ++i) QApplication::processEvents();
+            keyboardAfterClick = QGuiApplication::focusWindow();
+            QTest::keyClick(QGuiApplication::focusWindow(), c.key);  // where the desktop sends keys
+            QApplication::processEvents();
+            answeredByKey = !alert->isVisible();
+            if (!answeredByKey) static_cast<QDialog*>(alert)->reject();  // the only other way out
+        });
+        std::optional<std::size_t> answer;
+        if (c.prompt) {
+            answer = services.runTextPrompt("이름", "첫 이름").has_value() ? std::optional<std::size_t>(0) : std::nullopt;
+        } else {
+            answer = services.runAlert(AlertRequest{"바꿀까요?", "", {"바꾸기", "취소"}});
+        }
+        EXPECT_TRUE(answeredByKey) << "the key reached the alert";
+        EXPECT_NE(keyboardAfterClick, w.windowHandle()) << "the alert took the keyboard back";
+        if (answeredByKey) {
+            EXPECT_EQ(answer, c.answer);
+        }
+    }
+}
+
 TEST(StudioWindowSystem, TheTimelinePlacementMenuMarksTheCurrentPlacement) {
     Shell s;
     StudioWindowView& w = s.startEditing(makeThreeClipProject());
