@@ -592,7 +592,7 @@ TEST(StudioWindowServices, OpenPanelsStartAtHomeThenWhereTheLastChoiceWasWithThe
 TEST(StudioWindowServices, TheImportPanelOpensEveryTypedNameOrSaysWhichItCannot) {
     testing::TemporaryFolder files;
     std::vector<std::filesystem::path> clips;
-    for (const char* name : {"a 1.mp4", "b.mov", "c.wav", "d.jpg", "e.mp4"}) clips.push_back(files.write(name, "x"));
+    for (const char* name : {"a.mp4", "b.mp4", "c 1.mp4", "d.mov", "e.mp4"}) clips.push_back(files.write(name, "x"));
     std::filesystem::create_directories(files / "folder");
     QWidget window;
     window.resize(1000, 760);
@@ -612,11 +612,12 @@ TEST(StudioWindowServices, TheImportPanelOpensEveryTypedNameOrSaysWhichItCannot)
         QStringList named;                 // the refused names, as the message gives them
     };
     const Case cases[] = {
-        {"three names, Return", QStringLiteral("\"a 1.mp4\" \"c.wav\" \"e.mp4\""), false, {0, 2, 4}, {}},
-        {"three names, the open button", QStringLiteral("\"b.mov\" \"d.jpg\" \"a 1.mp4\""), true, {1, 3, 0}, {}},
-        {"five names", QStringLiteral("\"e.mp4\" \"d.jpg\" \"c.wav\" \"b.mov\" \"a 1.mp4\""), false,
-         {4, 3, 2, 1, 0}, {}},
-        {"a missing name and a folder among them", QStringLiteral("\"b.mov\" \"missing.mp4\" \"folder\" \"c.wav\""),
+        {"three names, Return", QStringLiteral("\"a.mp4\" \"c 1.mp4\" \"d.mov\""), false, {0, 2, 3}, {}},
+        {"three names, the open button", QStringLiteral("\"b.mp4\" \"e.mp4\" \"a.mp4\""), true, {1, 4, 0}, {}},
+        {"four names", QStringLiteral("\"e.mp4\" \"d.mov\" \"b.mp4\" \"a.mp4\""), false, {4, 3, 1, 0}, {}},
+        {"five names", QStringLiteral("\"a.mp4\" \"b.mp4\" \"c 1.mp4\" \"d.mov\" \"e.mp4\""), false,
+         {0, 1, 2, 3, 4}, {}},
+        {"a missing name and a folder among them", QStringLiteral("\"b.mp4\" \"missing.mp4\" \"folder\" \"e.mp4\""),
          false, {}, {QStringLiteral("missing.mp4: 파일이 없습니다."), QStringLiteral("folder: 파일이 아닌 폴더입니다.")}},
     };
     for (const Case& c : cases) {
@@ -640,7 +641,11 @@ TEST(StudioWindowServices, TheImportPanelOpensEveryTypedNameOrSaysWhichItCannot)
             list->setCurrentIndex(list->model()->index(1, 0, list->rootIndex()));
             name->setFocus();
             name->clear();
-            QTest::keyClicks(name, c.typed);
+            // Key by key, the event loop turning between keys as it does while a user types.
+            for (const QChar key : c.typed) {
+                QTest::keyClicks(name, QString(key));
+                QApplication::processEvents();
+            }
             // The refusal is a message over the panel: read it and close it.
             QTimer::singleShot(0, dialog, [&] {
                 if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
