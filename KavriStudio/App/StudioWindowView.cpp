@@ -29,7 +29,6 @@
 
 
 #include "App/EditorShortcutHostView.hpp"
-#include "Platform/Interface/KoreanFileList.hpp"
 #include "App/LaunchEntranceOverlay.hpp"
 #include "App/OpenSourceLicensesView.hpp"
 #include "App/ShortcutSettingsView.hpp"
@@ -39,7 +38,9 @@
 #include "App/StudioView.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Interface/FileManager.hpp"
+#include "Platform/Interface/ModalKeyboardFocus.hpp"
 #include "Platform/Interface/SheetHistoryView.hpp"
+#include "Platform/Interface/StudioFilePanel.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -339,8 +340,7 @@ QStringList StudioWindowServices::contentTypeFilters(const std::vector<std::stri
 }
 
 std::vector<std::filesystem::path> StudioWindowServices::runOpenPanel(const OpenPanelOptions& options) {
-    QFileDialog dialog(panelOwner(window_()), options.message.empty() ? QStringLiteral("열기") : toQString(options.message));
-    useKoreanFileList(dialog);
+    StudioFilePanel dialog(panelOwner(window_()), options.message.empty() ? QStringLiteral("열기") : toQString(options.message));
     dialog.setDirectory(panelStartFolder(*lastFolder_));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (options.canChooseDirectories && !options.canChooseFiles) dialog.setFileMode(QFileDialog::Directory);
@@ -354,14 +354,14 @@ std::vector<std::filesystem::path> StudioWindowServices::runOpenPanel(const Open
     focusNameOnceShown(dialog);
     std::vector<std::filesystem::path> chosen;
     if (dialog.exec() != QDialog::Accepted) return chosen;
-    rememberPanelFolder(*lastFolder_, dialog.selectedFiles(), dialog.fileMode() == QFileDialog::Directory);
-    for (const QString& file : dialog.selectedFiles()) chosen.emplace_back(file.toStdString());
+    const QStringList files = dialog.chosenFiles();
+    rememberPanelFolder(*lastFolder_, files, dialog.fileMode() == QFileDialog::Directory);
+    for (const QString& file : files) chosen.emplace_back(file.toStdString());
     return chosen;
 }
 
 std::optional<std::filesystem::path> StudioWindowServices::runSavePanel(const SavePanelOptions& options) {
-    QFileDialog dialog(panelOwner(window_()), QStringLiteral("저장"));
-    useKoreanFileList(dialog);
+    StudioFilePanel dialog(panelOwner(window_()), QStringLiteral("저장"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(nameFilters(options.allowedExtensions, options.allowsOtherFileTypes));
@@ -442,6 +442,8 @@ std::optional<std::string> StudioWindowServices::runTextPrompt(const std::string
 // The window system.
 
 StudioWindowSystem::StudioWindowSystem(Options options) : options_(std::move(options)) {
+    // Every alert and sheet of the windows keeps the keyboard while it is up.
+    keepKeyboardOnWindowModals();
     // exit, not quit: quit would first ask every window to close, and each would start its close check.
     quitApplication = [] { QCoreApplication::exit(0); };
     auto panelFolder = std::make_shared<QString>();

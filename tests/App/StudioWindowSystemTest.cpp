@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QTimer>
 #include <QTreeView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -580,6 +585,152 @@ TEST(StudioWindowServices, OpenPanelsStartAtHomeThenWhereTheLastChoiceWasWithThe
     EXPECT_EQ(standsOn, window.windowHandle()) << "without a sheet, on the editor window";
 }
 
+// Names typed into the import panel's name field are what it opens, however many and whichever
+// row the list had highlighted, by Return and by the open button alike; a name that cannot be
+// opened is named with its reason and the panel stays open for the user to mend the names.
+TEST(StudioWindowServices, TheImportPanelOpensEveryTypedNameOrSaysWhichItCannot) {
+    testing::TemporaryFolder files;
+    std::vector<std::filesystem::path> clips;
+    for (const char* name : {"a.mp4", "b.mp4", "c 1.mp4", "d.mov", "e.mp4"}) clips.push_back(files.write(name, "x"));
+    std::filesystem::create_directories(files / "folder");
+    QWidget window;
+    window.resize(1000, 760);
+    window.show();
+    StudioWindowServices services([&] { return &window; },
+                                  std::make_shared<QString>(QString::fromStdString(files.path().string())));
+    OpenPanelOptions media;
+    media.allowsMultipleSelection = true;
+    media.message = "사진 · RAW · 영상 · 오디오를 선택하세요";
+    media.typeGroups = mediaImportFileTypeGroups();
+
+    struct Case {
+        const char* why;
+        QString typed;
+        bool openButton;
+        std::vector<std::size_t> opened;   // indices into clips; empty: the panel refuses
+        QStringList named;                 // the refused names, as the message gives them
+    };
+    const Case cases[] = {
+        {"three names, Return", QStringLiteral("\"a.mp4\" \"c 1.mp4\" \"d.mov\""), false, {0, 2, 3}, {}},
+        {"three names, the open button", QStringLiteral("\"b.mp4\" \"e.mp4\" \"a.mp4\""), true, {1, 4, 0}, {}},
+        {"four names", QStringLiteral("\"e.mp4\" \"d.mov\" \"b.mp4\" \"a.mp4\""), false, {4, 3, 1, 0}, {}},
+        {"five names", QStringLiteral("\"a.mp4\" \"b.mp4\" \"c 1.mp4\" \"d.mov\" \"e.mp4\""), false,
+         {0, 1, 2, 3, 4}, {}},
+        {"a missing name and a folder among them", QStringLiteral("\"b.mp4\" \"missing.mp4\" \"folder\" \"e.mp4\""),
+         false, {}, {QStringLiteral("missing.mp4: 파일이 없습니다."), QStringLiteral("folder: 파일이 아닌 폴더입니다.")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        QString message;
+        bool stayedOpen = false;
+        QTimer::singleShot(0, &window, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QApplication::processEvents();
+            auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            if (!list || !name || !buttons || !buttons->button(QDialogButtonBox::Open)) {
+                ADD_FAILURE() << "the panel's list, name field or open button is missing";
+                return dialog->reject();
+            }
+            // A row of the list is highlighted, as after a look through the folder.
+            while (list->model()->rowCount(list->rootIndex()) < 2)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            list->setCurrentIndex(list->model()->index(1, 0, list->rootIndex()));
+            name->setFocus();
+            name->clear();
+            // Key by key, the event loop turning between keys as it does while a user types.
+            for (const QChar key : c.typed) {
+                QTest::keyClicks(name, QString(key));
+                QApplication::processEvents();
+            }
+            // The refusal is a message over the panel: read it and close it.
+            QTimer::singleShot(0, dialog, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    message = box->informativeText();
+                    box->accept();
+                }
+            });
+            if (c.openButton) {
+                QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+            } else {
+                QTest::keyClick(name, Qt::Key_Return);
+            }
+            QApplication::processEvents();
+            stayedOpen = dialog->isVisible();
+            if (stayedOpen) dialog->reject();
+        });
+        const std::vector<std::filesystem::path> chosen = services.runOpenPanel(media);
+        std::vector<std::filesystem::path> expected;
+        for (std::size_t i : c.opened) expected.push_back(clips[i]);
+        EXPECT_EQ(chosen, expected);
+        EXPECT_EQ(stayedOpen, c.opened.empty()) << "a refusal keeps the panel open";
+        EXPECT_EQ(message, c.named.join(QLatin1Char('\n')));
+    }
+}
+
+// At its default size the panel shows every column of its list whole: the sizes and dates of
+// the folder's files, their types, and every place of the side list.
+TEST(StudioWindowServices, FilePanelsShowTheirColumnsAndPlacesWholeAtTheirDefaultSize) {
+    testing::TemporaryFolder files;
+    std::filesystem::create_directories(files / "촬영 원본");
+    const QDateTime evening(QDate(2026, 12, 29), QTime(23, 58), QTimeZone::systemTimeZone());
+    struct File { const char* name; std::uintmax_t bytes; };
+    for (const File& f : {File{"인터뷰_최종본.mp4", 12'900'000}, File{"b-roll.mov", 845'000'000}, File{"음악.wav", 53'000}}) {
+        const std::filesystem::path path = files.write(f.name, "");
+        std::filesystem::resize_file(path, f.bytes);  // sparse: no time spent writing
+        QFile file(QString::fromStdString(path.string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(evening, QFileDevice::FileModificationTime));
+    }
+    QWidget window;
+    window.resize(1000, 760);
+    window.show();
+    StudioWindowServices services([&] { return &window; },
+                                  std::make_shared<QString>(QString::fromStdString(files.path().string())));
+    OpenPanelOptions media;
+    media.allowsMultipleSelection = true;
+    media.message = "사진 · RAW · 영상 · 오디오를 선택하세요";
+    media.typeGroups = mediaImportFileTypeGroups();
+    for (bool save : {false, true}) {
+        SCOPED_TRACE(save ? "the save panel" : "the open panel");
+        QStringList cut;
+        QTimer::singleShot(0, &window, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            auto* side = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+            if (!tree || !side) {
+                ADD_FAILURE() << "the panel's list or side list is missing";
+                return dialog->reject();
+            }
+            while (tree->model()->rowCount(tree->rootIndex()) < 4)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            for (int i = 0; i < 4; ++i) QApplication::processEvents();
+            const QFontMetrics metrics = tree->fontMetrics();
+            for (int column : {KoreanFileList::kSizeColumn, KoreanFileList::kTypeColumn, KoreanFileList::kDateColumn}) {
+                for (int row = 0; row < tree->model()->rowCount(tree->rootIndex()); ++row) {
+                    const QString text = tree->model()->index(row, column, tree->rootIndex()).data().toString();
+                    if (metrics.horizontalAdvance(text) + 8 > tree->header()->sectionSize(column)) cut << text;
+                }
+            }
+            if (tree->header()->length() > tree->viewport()->width())
+                cut << QStringLiteral("the list is wider than its view: a column runs off its right edge");
+            for (int row = 0; row < side->model()->rowCount(); ++row) {
+                const QModelIndex place = side->model()->index(row, 0);
+                if (side->sizeHintForIndex(place).width() > side->viewport()->width()) cut << place.data().toString();
+            }
+            dialog->reject();
+        });
+        SavePanelOptions saving;
+        saving.directory = files.path();
+        if (save) services.runSavePanel(saving);
+        else services.runOpenPanel(media);
+        EXPECT_TRUE(cut.isEmpty()) << "cut: " << cut.join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
 // Opening and saving alike: a panel stands on the sheet in front of the window that asks, never
 // on another window's sheet.
 TEST(StudioWindowServices, FilePanelsStandOnTheSheetInFrontOfTheAskingWindow) {
@@ -614,6 +765,52 @@ TEST(StudioWindowServices, FilePanelsStandOnTheSheetInFrontOfTheAskingWindow) {
         else services.runOpenPanel(OpenPanelOptions{});
         EXPECT_EQ(standsOn, c.standsOn->windowHandle());
         if (c.shown) c.shown->hide();
+    }
+}
+
+// Under a window manager a click into the editor window gives that window the keyboard while an
+// alert is up; the alert takes it back, so its keys still answer it: Return its first button,
+// Escape its cancel. Both kinds of alert the store asks for: a question and a named prompt.
+TEST(StudioWindowServices, AnAlertTakesTheKeyboardBackFromAClickIntoItsWindow) {
+    Shell s;
+    StudioWindowView& w = s.startEditingWithKeyboard(makeThreeClipProject());
+    StoreInterfaceServices& services = *w.store().services().interface;
+    struct Case {
+        const char* why;
+        bool prompt;
+        Qt::Key key;
+        std::optional<std::size_t> answer;
+    };
+    for (const Case& c : {Case{"a question, Return", false, Qt::Key_Return, 0},
+                          Case{"a question, Escape", false, Qt::Key_Escape, 1},
+                          Case{"a prompt, Return", true, Qt::Key_Return, 0},
+                          Case{"a prompt, Escape", true, Qt::Key_Escape, std::nullopt}}) {
+        SCOPED_TRACE(c.why);
+        bool answeredByKey = false;
+        const QWindow* keyboardAfterClick = nullptr;
+        QTimer::singleShot(0, &w, [&] {
+            QWidget* alert = QApplication::activeModalWidget();
+            ASSERT_NE(alert, nullptr);
+            QApplication::processEvents();
+            w.activateWindow();  // the click: the desktop gives the editor window the keyboard
+            for (int i = 0; i < 3; ++i) QApplication::processEvents();
+            keyboardAfterClick = QGuiApplication::focusWindow();
+            QTest::keyClick(QGuiApplication::focusWindow(), c.key);  // where the desktop sends keys
+            QApplication::processEvents();
+            answeredByKey = !alert->isVisible();
+            if (!answeredByKey) static_cast<QDialog*>(alert)->reject();  // the only other way out
+        });
+        std::optional<std::size_t> answer;
+        if (c.prompt) {
+            answer = services.runTextPrompt("이름", "첫 이름").has_value() ? std::optional<std::size_t>(0) : std::nullopt;
+        } else {
+            answer = services.runAlert(AlertRequest{"바꿀까요?", "", {"바꾸기", "취소"}});
+        }
+        EXPECT_TRUE(answeredByKey) << "the key reached the alert";
+        EXPECT_NE(keyboardAfterClick, w.windowHandle()) << "the alert took the keyboard back";
+        if (answeredByKey) {
+            EXPECT_EQ(answer, c.answer);
+        }
     }
 }
 

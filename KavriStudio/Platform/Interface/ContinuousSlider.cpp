@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/Interface/LostReleaseWatch.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 
 namespace kavri {
@@ -97,6 +98,9 @@ ContinuousSlider::ContinuousSlider(double lower, double upper, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     static const bool accessible = (QAccessible::installFactory(&accessibleSlider), true);
     (void)accessible;
+    new LostReleaseWatch(*this, [this] {
+        if (drag_.isActive || drag_.isIgnoring || pointerActive_) abandonDrag();
+    });
 }
 
 ContinuousSlider::~ContinuousSlider() {

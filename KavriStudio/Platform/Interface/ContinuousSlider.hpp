@@ -32,7 +32,8 @@ struct ContinuousSliderContext {
 // neither. A key step (arrows, Home, End) and an adjustment made through accessibility (a value
 // set, or the increase and decrease actions) are gestures of their own. A drag is given up,
 // keeping what it wrote, when the range, the context, the enabled state or the window's
-// activation changes; the rest of that press is ignored. To assistive technology it is a slider
+// activation changes, or when its release goes elsewhere (a modal alert over the window takes
+// it); the rest of that press is ignored. To assistive technology it is a slider
 // named by its accessible name, with the bound value and the range.
 class ContinuousSlider : public QWidget {
 public:

@@ -14,12 +14,14 @@ public:
     using QIdentityProxyModel::QIdentityProxyModel;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+    static constexpr int kSizeColumn = 1;
     static constexpr int kTypeColumn = 2;
     static constexpr int kDateColumn = 3;
 };
 
-// Gives the dialog's list that model and a date column wide enough for its dates (Qt's widget
-// dialog; a native one draws its own).
+// Gives the dialog's list that model and its size, type and date columns the width of their
+// widest text; once shown, the side list takes the width of its widest place and the dialog grows
+// until every column shows (Qt's widget dialog; a native one draws its own).
 void useKoreanFileList(QFileDialog& dialog);
 
 }  // namespace kavri

@@ -3,12 +3,22 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <utility>
+
+#include "Platform/Interface/LostReleaseWatch.hpp"
+
 namespace kavri {
 
 NativeVideoMonitorInput::NativeVideoMonitorInput(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    new LostReleaseWatch(*this, [this] {
+        if (!mouseIsDown_) return;
+        mouseIsDown_ = false;
+        if (!std::exchange(accepted_, false)) return;
+        send(PointerPhase::ended);
+    });
 }
 
 void NativeVideoMonitorInput::configure(bool enabled, std::optional<QRectF> interactiveRect, Handler onPointer) {

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "AudioEffectControlsView.hpp"
+#include "Platform/Interface/LostReleaseWatch.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -74,6 +75,11 @@ AudioGainGraphView::AudioGainGraphView(AudioAutomationPanel& panel, QWidget* par
     setFixedHeight(150);
     setToolTip(QStringLiteral("흰색은 수동 볼륨, 파란색은 덕킹입니다. 두 곡선은 기존 볼륨·페이드와 함께 적용됩니다."));
     setAccessibleName(QStringLiteral("볼륨 곡선"));
+    new LostReleaseWatch(*this, [this] {
+        if (!pressed_) return;
+        pressed_.reset();
+        panel_.finishDrag();
+    });
 }
 
 QRectF AudioGainGraphView::plotRect() const {

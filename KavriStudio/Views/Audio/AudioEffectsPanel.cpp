@@ -16,6 +16,7 @@
 #include "AudioClipTimingSectionView.hpp"
 #include "AudioLoudnessPanel.hpp"
 #include "VoiceEnhancementSectionView.hpp"
+#include "Platform/Interface/LostReleaseWatch.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -49,6 +50,7 @@ AudioEqualizerCurveView::AudioEqualizerCurveView(AudioEffectsPanel& panel, QWidg
     setAccessibleName(QStringLiteral("이퀄라이저 곡선"));
     setToolTip(QStringLiteral("밴드를 좌우로 끌어 주파수, 위아래로 끌어 게인을 조정"));
     setCursor(Qt::CrossCursor);
+    new LostReleaseWatch(*this, [this] { pointerReleased(); });
 }
 
 QRectF AudioEqualizerCurveView::plotRect() const {

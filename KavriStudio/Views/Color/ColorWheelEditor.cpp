@@ -15,6 +15,7 @@
 #include <numbers>
 
 #include "Views/InspectorRows/StoreContinuousSliderView.hpp"
+#include "Platform/Interface/LostReleaseWatch.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -43,6 +44,7 @@ public:
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
         setMinimumSize(60, 60);
+        new LostReleaseWatch(*this, [editor] { editor->pointerEnded(std::nullopt, 0); });
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width; }

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "ColorWheelEditor.hpp"
+#include "Platform/Interface/LostReleaseWatch.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Store/StudioStore.hpp"
@@ -35,6 +36,7 @@ public:
         setMinimumSize(80, 80);
         setAccessibleName(QStringLiteral("곡선 편집"));
         setAccessibleDescription(QStringLiteral("아래 점 선택과 입력·출력 수치로 조절할 수 있습니다."));
+        new LostReleaseWatch(*this, [editor] { editor->pointerEnded(std::nullopt); });
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width; }

@@ -16,6 +16,7 @@
 #include "EffectValueRowView.hpp"
 #include "ZoomTransitionControlsView.hpp"
 #include "Views/InspectorRows/StoreContinuousSliderView.hpp"
+#include "Platform/Interface/LostReleaseWatch.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -53,6 +54,11 @@ CornerPinPadView::CornerPinPadView(QWidget* parent) : QWidget(parent) {
     setToolTip(QString::fromUtf8(kPadHelp));
     setFixedHeight(int(CornerPinPad::kHeight));
     setMinimumWidth(1);
+    new LostReleaseWatch(*this, [this] {
+        if (!press_) return;
+        press_.reset();
+        if (onDragEnded) onDragEnded();
+    });
 }
 
 void CornerPinPadView::setCorners(const std::array<NormalizedPoint, 4>& corners) {

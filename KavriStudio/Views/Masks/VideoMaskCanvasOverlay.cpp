@@ -7,6 +7,7 @@
 
 #include "MaskCanvasOverlay.hpp"
 #include "MaskContextMenuView.hpp"
+#include "Platform/Interface/LostReleaseWatch.hpp"
 #include "Store/StudioStore.hpp"
 #include "Store/StudioStoreVideoMaskEdits.hpp"
 
@@ -17,6 +18,11 @@ VideoMaskCanvasOverlay::VideoMaskCanvasOverlay(std::shared_ptr<StudioStore> stor
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
+    new LostReleaseWatch(*this, [this] {
+        if (!std::exchange(pressed_, false)) return;
+        pointer_.endDrag(*store_, false);
+        update();
+    });
     // Switching to another application interrupts a drag like any other change it depends on.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive) interrupt();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "Platform/Interface/LostReleaseWatch.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 
 namespace kavri {
@@ -27,6 +28,11 @@ MotionCurveGraph::MotionCurveGraph(std::function<MotionTimingCurve()> read,
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
+    new LostReleaseWatch(*this, [this] {
+        pressedHandle_.reset();
+        pointerActive_ = false;
+        resetDrag();
+    });
     applicationState_ = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s != Qt::ApplicationActive) cancelDrag();
     });

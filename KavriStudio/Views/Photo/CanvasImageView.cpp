@@ -12,6 +12,7 @@
 #include "Photo/PhotoCanvasGeometry.hpp"
 #include "PhotoCropOverlay.hpp"
 #include "PhotoSelectionOverlay.hpp"
+#include "Platform/Interface/LostReleaseWatch.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Store/PhotoPreviewImage.hpp"
 #include "Store/StudioStore.hpp"
@@ -36,6 +37,10 @@ CanvasImageView::CanvasImageView(std::shared_ptr<StudioStore> store, std::shared
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     backdrop_ = [](QPainter& p, const QRectF&, const QRectF& photo) { paintCheckerboard(p, photo); };
     lastContext_ = gestures_.inputContext();
+    new LostReleaseWatch(*this, [this] {
+        if (std::exchange(press_, Press::none) == Press::pointer) gestures_.finishDrag(false);
+        updateCursor();
+    });
     connections_.push_back(store_->photoPreviewImage.subscribeWithCurrent(
         [this](const std::shared_ptr<const PhotoPreviewImage>& picture) { showPicture(picture); }));
     connections_.push_back(gestures_.changed.subscribe([this] { update(); }));

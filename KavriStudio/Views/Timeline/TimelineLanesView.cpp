@@ -23,6 +23,7 @@
 #include <cstdio>
 
 #include "Audio/AudioWaveformService.hpp"
+#include "Platform/Interface/LostReleaseWatch.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
@@ -112,6 +113,14 @@ TimelineLanesView::TimelineLanesView(std::shared_ptr<StudioStore> store,
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
+    // A drag whose release the lanes never see ends here, at its last accepted step.
+    new LostReleaseWatch(*viewport(), [this] {
+        if (!std::exchange(pressed_, false)) return;
+        router_.endInterruptedDrag();
+        rebuildGeometry();
+        updateHoverCursor(underMouse());
+        viewport()->update();
+    });
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -332,13 +341,6 @@ void TimelineLanesView::mousePressEvent(QMouseEvent* event) {
 }
 
 void TimelineLanesView::mouseMoveEvent(QMouseEvent* event) {
-    if (pressed_ && !(event->buttons() & Qt::LeftButton)) {
-        // The button came up where the lanes did not see it: the gesture ends as it stood.
-        pressed_ = false;
-        router_.endInterruptedDrag();
-        rebuildGeometry();
-        viewport()->update();
-    }
     if (!pressed_ || !(event->buttons() & Qt::LeftButton)) {
         updateHoverCursor(true);
         QAbstractScrollArea::mouseMoveEvent(event);
@@ -359,19 +361,6 @@ void TimelineLanesView::mouseReleaseEvent(QMouseEvent* event) {
     rebuildGeometry();
     updateHoverCursor(true);
     viewport()->update();
-}
-
-bool TimelineLanesView::event(QEvent* event) {
-    // A modal alert or sheet over the window, or another window in front, takes the release of a
-    // running drag: the drag ends here, at its last accepted step.
-    if (pressed_ && (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowDeactivate)) {
-        pressed_ = false;
-        router_.endInterruptedDrag();
-        rebuildGeometry();
-        updateHoverCursor(underMouse());
-        viewport()->update();
-    }
-    return QAbstractScrollArea::event(event);
 }
 
 void TimelineLanesView::leaveEvent(QEvent* event) {

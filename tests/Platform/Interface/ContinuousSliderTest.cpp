@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+#include "support/ModalAlertDuringDrag.hpp"
+
 namespace kavri {
 namespace {
 
@@ -221,7 +223,9 @@ TEST(ContinuousSlider, StartsEachPressAfreshWhenTheReleaseOfTheLastNeverCame) {
                                    s.slider->setEnabled(false);
                                    s.slider->setEnabled(true);
                                },
-                               "nor does a disabled one"}}) {
+                               "nor does a disabled one"},
+                          Case{[](Slider& s) { test::alertTakesTheRelease(*s.slider); },
+                               "a modal alert over the window takes it"}}) {
         SCOPED_TRACE(c.why);
         Slider s;
         s.press(110);

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "ColorPanelHarness.hpp"
+#include "support/ModalAlertDuringDrag.hpp"
+#include "support/UnrelatedProjectEdit.hpp"
 #include "Views/InspectorRows/StoreContinuousSliderView.hpp"
 #include "Platform/Interface/StudioNumberField.hpp"
 
@@ -100,6 +102,35 @@ TEST(ColorWheelEditor, ASelectionChangeDuringADragCommitsItAndIgnoresTheRestOfTh
     mouse(wheel, QEvent::MouseButtonPress, {r, 0});
     mouse(wheel, QEvent::MouseButtonRelease, {r, 0});
     EXPECT_NEAR(h.settings().grading.midtones.hue, 90, 1e-6) << "the next drag works";
+}
+
+// An alert that takes the release of a wheel drag ends the drag at its last step: the next edit
+// elsewhere is an undo step of its own, and undoing it leaves the wheel as the drag left it.
+TEST(ColorWheelEditor, ADragWhoseReleaseAnAlertTakesIsAnUndoStepOfItsOwn) {
+    ColorHarness h;
+    h.show(midtonesWheel(), 200);
+    auto* editor = static_cast<ColorWheelEditor*>(h.panel.get());
+    QWidget* wheel = editor->wheel();
+    const double r = std::min(wheel->width(), wheel->height()) / 2.0;
+    ASSERT_GT(r, 10);
+    mouse(wheel, QEvent::MouseButtonPress, {r, r * 0.5});
+    mouse(wheel, QEvent::MouseMove, {r * 2, r});
+    ASSERT_TRUE(h.store->editing);
+    alertTakesTheRelease(*wheel);
+    EXPECT_FALSE(h.store->editing) << "the drag ends with the alert";
+    EXPECT_NEAR(h.settings().grading.midtones.hue, 0, 1e-6);
+
+    renameProjectElsewhere(*h.store, "다른 이름");
+    EXPECT_EQ(h.undoCount(), 2u) << "the drag and the rename are two steps";
+    h.store->applyUndoRedo(false);
+    EXPECT_NE(std::string(h.store->project->name), "다른 이름");
+    EXPECT_NEAR(h.settings().grading.midtones.hue, 0, 1e-6) << "one undo takes back the rename only";
+    EXPECT_NEAR(h.settings().grading.midtones.saturation, 1, 1e-6);
+
+    mouse(wheel, QEvent::MouseButtonPress, {r, 0});
+    mouse(wheel, QEvent::MouseButtonRelease, {r, 0});
+    EXPECT_FALSE(h.store->editing);
+    EXPECT_NEAR(h.settings().grading.midtones.hue, 90, 1e-6) << "the next press is a drag of its own";
 }
 
 TEST(ColorNumericSlider, LabelsTypedValuesAndPercentFollowTheirRules) {

@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "ColorPanelHarness.hpp"
+#include "support/ModalAlertDuringDrag.hpp"
+#include "support/UnrelatedProjectEdit.hpp"
 
 namespace kavri::test {
 namespace {
@@ -198,6 +200,40 @@ TEST(ToneCurveEditor, DrawingTheSameCurveBuildsItsPathOnce) {
     editor->addPoint();
     editor->graph()->repaint();
     EXPECT_EQ(editor->pathCache().preparations(), 2);
+}
+
+// An alert that takes the release of a curve drag ends the drag at its last step: the next edit
+// elsewhere is an undo step of its own, and undoing it leaves the curve as the drag left it.
+TEST(ToneCurveEditor, ADragWhoseReleaseAnAlertTakesIsAnUndoStepOfItsOwn) {
+    ColorHarness h;
+    h.show(masterCurve(), 220);
+    auto* editor = static_cast<ToneCurveEditor*>(h.panel.get());
+    QWidget* graph = editor->graph();
+    const double inset = ToneCurveEditor::kPlotInset;
+    const double w = graph->width() - 2 * inset, hh = graph->height() - 2 * inset;
+    ASSERT_GT(w, 50);
+    mouse(graph, QEvent::MouseButtonPress, {inset + w * 0.5, inset + hh * 0.5});
+    mouse(graph, QEvent::MouseMove, {inset + w * 0.5, inset + hh * 0.3});
+    ASSERT_TRUE(h.store->editing);
+    alertTakesTheRelease(*graph);
+    EXPECT_FALSE(h.store->editing) << "the drag ends with the alert";
+    const Points dragged = h.settings().curves.master;
+    ASSERT_EQ(dragged.size(), 3u);
+    EXPECT_NEAR(dragged[1].y, 0.7, 1e-9) << "at its last step";
+
+    renameProjectElsewhere(*h.store, "다른 이름");
+    EXPECT_EQ(h.undoCount(), 2u) << "the drag and the rename are two steps";
+    h.store->applyUndoRedo(false);
+    EXPECT_NE(std::string(h.store->project->name), "다른 이름");
+    EXPECT_EQ(h.settings().curves.master.size(), 3u) << "one undo takes back the rename only";
+    EXPECT_NEAR(h.settings().curves.master[1].y, 0.7, 1e-9);
+
+    // The next press starts a drag of its own.
+    mouse(graph, QEvent::MouseButtonPress, {inset + w * 0.5, inset + hh * 0.3});
+    mouse(graph, QEvent::MouseMove, {inset + w * 0.5, inset + hh * 0.6});
+    mouse(graph, QEvent::MouseButtonRelease, {inset + w * 0.5, inset + hh * 0.6});
+    EXPECT_FALSE(h.store->editing);
+    EXPECT_NEAR(h.settings().curves.master[1].y, 0.4, 1e-9);
 }
 
 }  // namespace

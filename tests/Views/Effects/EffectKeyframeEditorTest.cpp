@@ -3,11 +3,14 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 
 #include "Timeline/EffectKeyframeEdits.hpp"
 #include "Views/Effects/EffectKeyframeEditor.hpp"
 #include "Views/Effects/EffectKeyframeValueFieldView.hpp"
 #include "Views/Inspector/InspectorHarness.hpp"
+#include "support/ModalAlertDuringDrag.hpp"
+#include "support/UnrelatedProjectEdit.hpp"
 
 namespace kavri::test {
 namespace {
@@ -206,6 +209,56 @@ TEST(EffectKeyframeEditor, ACurveDragIsOneUndoStepAndAnotherActionClosesItFirst)
     EXPECT_FALSE(h.store->editing);
     EXPECT_EQ(h.undoCount(), start + 3);
     EXPECT_EQ(h.clip().keyframes[0].outgoingCurve, curve(MotionCurvePreset::snap));
+}
+
+// A point of the graph whose press takes the handle.
+QPointF handleCentre(const MotionCurveGraph& graph, int handle) {
+    for (int y = 0; y < graph.height(); ++y)
+        for (int x = 0; x < graph.width(); ++x)
+            if (graph.handleAt(QPointF(x, y)) == handle)
+                return QPointF(x, y) + QPointF(1, 1) * (MotionCurveGraph::kHandleHitSide / 2);
+    return {-1, -1};
+}
+
+void mouse(QWidget& w, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, w.mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&w, &event);
+}
+
+// An alert that takes the release of a curve drag ends the drag at its last step: the graph
+// follows the pointer no further, the next edit elsewhere is an undo step of its own, and
+// undoing it leaves the curve as the drag left it.
+TEST(EffectKeyframeEditor, ACurveDragWhoseReleaseAnAlertTakesIsAnUndoStepOfItsOwn) {
+    KeyframeEditorHarness h;
+    h.store->addEffectKeyframe(h.context(), 2);
+    QApplication::processEvents();
+    const std::size_t start = h.undoCount();
+    MotionCurveGraph* graph = h.editor().curveGraph();
+    ASSERT_NE(graph, nullptr);
+    const QPointF handle = handleCentre(*graph, 2);
+    ASSERT_GE(handle.x(), 0);
+    const QPointF moved = handle - QPointF(graph->plotRect().width() * 0.2, 0);
+    mouse(*graph, QEvent::MouseButtonPress, handle, Qt::LeftButton);
+    mouse(*graph, QEvent::MouseMove, moved, Qt::LeftButton);
+    ASSERT_TRUE(h.store->editing);
+    alertTakesTheRelease(*graph);
+    EXPECT_FALSE(h.store->editing) << "the drag ends with the alert";
+    EXPECT_FALSE(h.editor().editingContext());
+    const std::optional<MotionTimingCurve> dragged = h.clip().keyframes[0].outgoingCurve;
+    ASSERT_NE(dragged, std::nullopt);
+    EXPECT_EQ(h.undoCount(), start + 1);
+
+    // The graph tracks the pointer for its hints: a move without the button edits nothing.
+    graph = h.editor().curveGraph();
+    mouse(*graph, QEvent::MouseMove, handle, Qt::NoButton);
+    EXPECT_EQ(h.clip().keyframes[0].outgoingCurve, dragged);
+
+    renameProjectElsewhere(*h.store, "다른 이름");
+    EXPECT_EQ(h.undoCount(), start + 2) << "the drag and the rename are two steps";
+    h.store->applyUndoRedo(false);
+    EXPECT_NE(std::string(h.store->project->name), "다른 이름");
+    EXPECT_EQ(h.clip().keyframes[0].outgoingCurve, dragged) << "one undo takes back the rename only";
 }
 
 TEST(EffectKeyframeEditor, AnUndoClearsThePickAndRebuildsTheFieldsWithFreshDrafts) {
