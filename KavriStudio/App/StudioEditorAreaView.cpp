@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Photo/CanvasViewportController.hpp"
 #include "Platform/Interface/NativePanelDivider.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Platform/Interface/StudioText.hpp"
@@ -95,7 +96,11 @@ StudioEditorAreaView::StudioEditorAreaView(std::shared_ptr<StudioStore> store, Q
     connect(docking_->menu(), &QMenu::aboutToShow, this,
             [this] { VideoProgramMonitorView::fillDockingMenu(docking_->menu(), store_); });
     docking_->hide();
-    connections_.push_back(store_->project.subscribe([this](const StudioProject&) {
+    shownSession_ = store_->session;
+    shownProject_ = store_->project->id;
+    connections_.push_back(store_->project.subscribe([this](const StudioProject& project) {
+        // Before the monitor of the workspace: a canvas made for the new document starts fitted.
+        if (store_->session != shownSession_ || project.id != shownProject_) startDocumentSession();
         showMonitorOfWorkspace();
         update();
     }));
@@ -120,6 +125,15 @@ StudioEditorAreaView::StudioEditorAreaView(std::shared_ptr<StudioStore> store, Q
         scopeError_->setVisible(message.has_value());
     }));
     showScopes();
+}
+
+// Another document, or the same one opened again, starts from the plain picture, fitted.
+void StudioEditorAreaView::startDocumentSession() {
+    shownSession_ = store_->session;
+    shownProject_ = store_->project->id;
+    if (*store_->frequencyPreviewMode != FrequencyPreviewMode::composite)
+        store_->selectFrequencyPreviewMode(FrequencyPreviewMode::composite);
+    photoViewport_->fitToView();
 }
 
 void StudioEditorAreaView::showScopes() {

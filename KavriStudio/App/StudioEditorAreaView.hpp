@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Signal.hpp"
+#include "Platform/Foundation/Uuid.hpp"
 
 class QLabel;
 class QToolButton;
@@ -26,8 +27,9 @@ class TimelineToolPaletteView;
 // program monitor has a window of its own, the slot shows the sequence as an empty black frame
 // of the canvas size with the playhead's timecode. In the image workspace the photo tools stand
 // in a column on the slot's right, in video and motion the timeline tools once the user has put
-// them "모니터 오른쪽". The media sidebar, the panel docks and the
-// timeline dock nest around the slot as their views arrive.
+// them "모니터 오른쪽". Each document session (another project, or the same one opened again)
+// leaves a tone or texture band for the plain picture and fits the photo. The media sidebar, the
+// panel docks and the timeline dock nest around the slot as their views arrive.
 class StudioEditorAreaView : public QWidget {
 public:
     // `scopeHeight` is the height the user asked of the scopes (the window's, so that it outlives
@@ -75,12 +77,16 @@ private:
     void placeDockingMenu();
     void layOutSlot();
     void showScopes();
+    void startDocumentSession();
 
     std::shared_ptr<StudioStore> store_;
     QPointer<QWidget> monitor_;
     MonitorWindowController* monitorWindow_ = nullptr;
     // The photo canvas's zoom and scroll, kept while the area lives.
     std::shared_ptr<CanvasViewportController> photoViewport_;
+    // The document session and project the area shows; a change of either starts a new session.
+    Uuid shownSession_;
+    Uuid shownProject_;
     QToolButton* docking_ = nullptr;
     QPointer<QWidget> tools_;
     TimelineToolPaletteView* timelineTools_ = nullptr;  // inside tools_ while it holds the timeline tools

@@ -10,6 +10,8 @@
 #include "App/StudioEditorAreaView.hpp"
 #include "Views/Audio/AudioWorkspaceOverview.hpp"
 #include "Views/Color/VideoScopesPanel.hpp"
+#include "Views/Photo/CanvasImageView.hpp"
+#include "Views/Photo/PhotoPreviewCanvasView.hpp"
 #include "App/VideoProgramMonitorView.hpp"
 #include "Views/Timeline/TimelinePanel.hpp"
 #include "Views/Timeline/TimelineToolPaletteView.hpp"
@@ -18,6 +20,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include "Store/MonitorZoomRequest.hpp"
+#include "Store/StoreImageServices.hpp"
 #include "WidgetHarness.hpp"
 
 #include <QToolButton>
@@ -234,6 +237,98 @@ TEST(StudioEditorAreaView, ThePhotoToolsStandRightOfTheCanvasInTheImageWorkspace
     h.queue->runUntilIdle();
     EXPECT_EQ(area.photoToolColumn(), nullptr);
     EXPECT_EQ(area.monitorView()->width(), 900) << "the canvas takes the whole slot";
+}
+
+// A document session starts from the plain picture, fitted: opening the same document again
+// (a new session of the same project) as much as opening another one or starting a new one.
+TEST(StudioEditorAreaView, EachDocumentSessionLeavesTheToneOrTextureBandAndFitsThePhoto) {
+    ViewHarness h;
+    {
+        // The application's editor service, which shows the band of the selected photo layer.
+        StudioStore::Options options;
+        options.services.editor = std::make_shared<StoreApplicationEditorService>();
+        options.services.interface = h.interface;
+        options.defaults = &h.defaults;
+        options.recoveryDirectory = h.app.folders().applicationSupport;
+        options.restoresLastSession = false;
+        h.store = std::make_shared<StudioStore>(std::move(options));
+    }
+    StudioProject photo;
+    photo.name = "사진";
+    photo.workspace = Workspace::image;
+    photo.canvasWidth = 400;
+    photo.canvasHeight = 200;
+    MediaAsset asset;
+    asset.kind = MediaKind::image;
+    asset.name = Text("photo.jpg");
+    asset.path = (h.app.folders().home / "photo.jpg").string();
+    asset.width = 400;
+    asset.height = 200;
+    ImageLayer layer;
+    layer.name = "사진";
+    layer.assetID = asset.id;
+    photo.assets = {asset};
+    photo.layers = {layer};
+    const std::filesystem::path document = h.app.folders().home / "사진.kavri";
+    ProjectDocument::write(photo, document.string());
+    const std::filesystem::path other = h.app.folders().home / "다른 사진.kavri";
+    StudioProject another = photo;
+    another.id = Uuid::random();
+    ProjectDocument::write(another, other.string());
+
+    ASSERT_TRUE(h.store->openProject(document, false));
+    h.queue->runUntilIdle();
+    StudioEditorAreaView area(h.store);
+    area.resize(900, 600);
+    area.show();
+    QApplication::processEvents();
+    auto* canvas = dynamic_cast<PhotoPreviewCanvasView*>(area.monitorView());
+    ASSERT_NE(canvas, nullptr);
+    // "축소" is offered only above the fitted zoom.
+    auto zoomedIn = [&] {
+        std::unique_ptr<QMenu> menu(canvas->canvasImage()->makeContextMenu(nullptr));
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("축소")) return action->isEnabled();
+        ADD_FAILURE() << "no 축소 entry";
+        return false;
+    };
+    auto zoomIn = [&] {
+        std::unique_ptr<QMenu> menu(canvas->canvasImage()->makeContextMenu(nullptr));
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("확대")) action->trigger();
+    };
+
+    struct Case {
+        const char* why;
+        std::function<bool()> start;
+    };
+    const Case cases[] = {
+        {"the same document opened again", [&] { return h.store->openProject(document, false); }},
+        {"another document", [&] { return h.store->openProject(other, false); }},
+        {"a new project", [&] {
+             bool started = false;
+             h.store->newProject("새 사진", Workspace::image, [&](bool done) { started = done; });
+             return started;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        h.store->selectFrequencyPreviewMode(FrequencyPreviewMode::texture);
+        zoomIn();
+        QApplication::processEvents();
+        ASSERT_TRUE(zoomedIn());
+        ASSERT_TRUE(canvas->frequencyBar()->isVisible()) << "the texture band is on show";
+        const Uuid session = h.store->session;
+
+        ASSERT_TRUE(c.start());
+        h.queue->runUntilIdle();
+        QApplication::processEvents();
+        ASSERT_NE(h.store->session, session);
+        ASSERT_EQ(area.monitorView(), canvas) << "the same canvas goes on showing";
+        EXPECT_EQ(*h.store->frequencyPreviewMode, FrequencyPreviewMode::composite);
+        EXPECT_FALSE(canvas->frequencyBar()->isVisible());
+        EXPECT_FALSE(zoomedIn()) << "the photo is fitted again";
+    }
 }
 
 // Stores where the timeline tools stand, as the palette's menu does.

@@ -63,7 +63,10 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(text);
         setAccessibleDescription(range);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // The height follows the width the list gives the row: a fixed height would be the one
+        // measured at the hint's width, and a text wrapping only at the row's width would lose
+        // its time line.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
     }

@@ -158,6 +158,14 @@ QString lastLineKeepingTheExtension(const QString& rest, const QFontMetrics& met
     return metrics.elidedText(rest, Qt::ElideMiddle, width);
 }
 
+// Whether the name shows whole in `width` on its lines, broken only between words.
+bool mediaNameFitsInWholeWords(const QString& name, const QFont& font, int width) {
+    const QFontMetrics metrics(font);
+    if (metrics.horizontalAdvance(name) <= width) return true;
+    const qsizetype breakAt = lastWordBreakThatFits(name, metrics, width);
+    return breakAt > 0 && metrics.horizontalAdvance(name.mid(breakAt).trimmed()) <= width;
+}
+
 }  // namespace
 
 QStringList mediaNameLines(const QString& name, const QFont& font, int width) {
@@ -207,6 +215,7 @@ int MediaNameLabel::lineCount(int width) const { return static_cast<int>(linesAt
 
 MediaRowView::MediaRowView(const MediaAsset& asset, QWidget* parent) : QWidget(parent), asset_(asset) {
     auto* row = new QHBoxLayout(this);
+    row_ = row;
     row->setContentsMargins(9, 9, 9, 9);
     row->setSpacing(10);
     thumbnail_ = new MediaThumbnailView(asset, this);
@@ -224,7 +233,10 @@ MediaRowView::MediaRowView(const MediaAsset& asset, QWidget* parent) : QWidget(p
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     detail_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(name_);
-    texts->addWidget(detail_);
+    detailLine_ = new QHBoxLayout;
+    detailLine_->setSpacing(10);
+    detailLine_->addWidget(detail_, 1);
+    texts->addLayout(detailLine_);
     row->addLayout(texts, 1);
     offlineMark_ = studioLabel(QStringLiteral("⚠ 오프라인"), 11, QFont::Normal, offlineOrange(), this);
     offlineMark_->setVisible(false);
@@ -254,11 +266,34 @@ void MediaRowView::setSelected(bool selected) {
 void MediaRowView::setOffline(bool offline) {
     offline_ = offline;
     offlineMark_->setVisible(offline);
+    placeOfflineMark();
 }
 
 void MediaRowView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     drag_->setGeometry(rect());
+    placeOfflineMark();
+}
+
+// Beside the texts the mark leaves the name a narrow column; where that would break the name
+// inside a word or cut it, the mark goes to the end of the detail line and the name takes the
+// texts' whole width (a name too long for it is still broken or cut there, as little as it can).
+// The widths follow from the row's width alone, so the choice never undoes itself.
+void MediaRowView::placeOfflineMark() {
+    bool onDetailLine = false;
+    if (offline_) {
+        const QMargins margins = row_->contentsMargins();
+        const int textsWidth = width() - margins.left() - margins.right() - thumbnail_->width() - row_->spacing();
+        const int besideWidth = textsWidth - row_->spacing() - offlineMark_->sizeHint().width();
+        onDetailLine = !mediaNameFitsInWholeWords(name_->text(), name_->font(), besideWidth);
+    }
+    if (onDetailLine == markOnDetailLine_) return;
+    markOnDetailLine_ = onDetailLine;
+    row_->removeWidget(offlineMark_);
+    detailLine_->removeWidget(offlineMark_);
+    if (onDetailLine) detailLine_->addWidget(offlineMark_, 0, Qt::AlignVCenter);
+    else row_->addWidget(offlineMark_, 0, Qt::AlignVCenter);
+    row_->activate();  // the texts take their new widths before the row is next drawn
 }
 
 void MediaRowView::paintEvent(QPaintEvent*) {

@@ -21,6 +21,7 @@
 #include "Platform/Dispatch/Task.hpp"
 #include "Platform/Foundation/Signal.hpp"
 
+class QBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -94,6 +95,7 @@ public:
     MediaThumbnailView* thumbnail() const { return thumbnail_; }
     MediaNameLabel* nameLabel() const { return name_; }
     QLabel* detailLabel() const { return detail_; }
+    QWidget* offlineMark() const { return offlineMark_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -101,6 +103,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeOfflineMark();
+
     MediaAsset asset_;
     bool selected_ = false;
     bool offline_ = false;
@@ -108,6 +112,11 @@ private:
     MediaNameLabel* name_;
     QLabel* detail_;
     QWidget* offlineMark_;
+    // The mark stands right of both texts, or at the end of the detail line where the name needs
+    // the texts' whole width.
+    QBoxLayout* row_;
+    QBoxLayout* detailLine_;
+    bool markOnDetailLine_ = false;
     MediaDragSourceView* drag_;
 };
 

@@ -73,7 +73,6 @@ PhotoPreviewCanvasView::PhotoPreviewCanvasView(std::shared_ptr<StudioStore> stor
     connections_.push_back(store_->compareOriginal.subscribe([this](bool) { showStrips(); }));
     connections_.push_back(store_->inspectorTab.subscribe([this](const std::string&) { showStrips(); }));
 
-    shownProject_ = store_->project->id;
     shownLayer_ = *store_->selectedLayer;
     connections_.push_back(store_->photoPreviewImage.subscribe([this](const auto&) {
         showCurrentState();
@@ -89,12 +88,7 @@ PhotoPreviewCanvasView::PhotoPreviewCanvasView(std::shared_ptr<StudioStore> stor
     // "100%" renders the photo at its own resolution; the store refreshes only on a real change.
     connections_.push_back(viewport_->isActualPixels.subscribe([this](bool on) { store_->photoActualPixels = on; }));
     store_->photoActualPixels = *viewport_->isActualPixels;
-    connections_.push_back(store_->project.subscribe([this](const StudioProject& project) {
-        showStrips();
-        if (project.id == shownProject_) return;
-        shownProject_ = project.id;
-        viewport_->fitToView();
-    }));
+    connections_.push_back(store_->project.subscribe([this](const StudioProject&) { showStrips(); }));
     // The image workspace keeps its zoom from layer to layer; a raw photo starts fitted.
     connections_.push_back(store_->selectedLayer.subscribe([this](const std::optional<Uuid>& layer) {
         showStrips();

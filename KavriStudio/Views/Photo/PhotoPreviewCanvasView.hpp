@@ -29,8 +29,8 @@ class StudioStore;
 // colour sampling strip (picking or a range preview, with its way out, also on Escape) and the
 // frequency band bar (back to the composite picture). It keeps the store in step with the
 // viewport: the long edge the view needs reaches the store's preview cap once it has settled for
-// 0.18 s, "100%" reaches the store's actual-pixels flag at once, and another project, or another
-// layer in the raw workspace, fits the photo to the view again.
+// 0.18 s, "100%" reaches the store's actual-pixels flag at once, and another layer in the raw
+// workspace fits the photo to the view again (the editor area fits it for each document session).
 class PhotoPreviewCanvasView : public QWidget {
 public:
     static constexpr double kResolutionSettleDelay = 0.18;  // seconds
@@ -72,7 +72,6 @@ private:
     QLabel* frequencyBand_ = nullptr;
     QPushButton* composite_ = nullptr;
     dispatch::Timer resolutionTimer_;
-    Uuid shownProject_;
     std::optional<Uuid> shownLayer_;
     std::vector<Connection> connections_;
 };

@@ -146,6 +146,7 @@ TimelineLanesView::TimelineLanesView(std::shared_ptr<StudioStore> store,
     }));
     connections_.push_back(store_->timelineTool.subscribe([this](TimelineTool) {
         router_.cancelDrag();
+        followDrawnLanes();
         viewport()->update();
     }));
     connections_.push_back(store_->playheadTime.subscribe([this](double) {
@@ -241,6 +242,13 @@ const TimelineGeometry& TimelineLanesView::geometry() const {
 void TimelineLanesView::rebuildGeometry() {
     geometry_ = TimelineGeometry::make(*store_->project, *store_->timelineZoom);
     updateScrollBars();
+    followDrawnLanes();
+}
+
+void TimelineLanesView::followDrawnLanes() {
+    if (geometry().lanes == announcedLanes_) return;
+    announcedLanes_ = geometry().lanes;
+    if (lanesChanged) lanesChanged();
 }
 
 double TimelineLanesView::contentWidth() const {
@@ -336,6 +344,7 @@ void TimelineLanesView::mousePressEvent(QMouseEvent* event) {
     }
     router_.beginDrag(drag.startX, drag.startY, geometry_, drag.modifiers);
     router_.updateDrag(drag);
+    followDrawnLanes();
     if (router_.route() == TimelineDragRouter::DragRoute::pan) viewport()->setCursor(Qt::ClosedHandCursor);
     viewport()->update();
 }
@@ -346,7 +355,8 @@ void TimelineLanesView::mouseMoveEvent(QMouseEvent* event) {
         QAbstractScrollArea::mouseMoveEvent(event);
         return;
     }
-    router_.updateDrag(dragEvent(event));
+    router_.updateDrag(dragEvent(event));  // may give up a drag whose project changed under it
+    followDrawnLanes();
     updateScrollBars();
     viewport()->update();
 }

@@ -83,6 +83,9 @@ public:
     static const std::vector<TimelineLanesView*>& liveLanes();
     // The context menu of a clip box, filled by the panel.
     std::function<void(QMenu&, const TimelineClip&)> fillClipMenu;
+    // Called when the lanes drawn change (a track comes or goes with a project change or at the end
+    // of a drag, a drag's frozen lanes are given up), so that the track headers follow them.
+    std::function<void()> lanesChanged;
 
     // TimelineScrollSurface
     double documentWidth() const override;
@@ -138,6 +141,7 @@ private:
         AudioWaveformService::Request request;  // given up when the state is dropped
     };
     void rebuildGeometry();
+    void followDrawnLanes();
     void updateScrollBars();
     TimelineDragEvent dragEvent(QMouseEvent* event) const;
     QPointF gesturePoint(QPointF viewportPoint) const;
@@ -155,6 +159,7 @@ private:
     AudioWaveformService* waveforms_;
     TimelineDragRouter router_;
     TimelineGeometry geometry_;
+    std::vector<TimelineLane> announcedLanes_;  // as `lanesChanged` last told them
     std::optional<TimelineMediaPlacement> dropPlacement_;
     QPointF pressPoint_;
     double pressOriginX_ = 0;

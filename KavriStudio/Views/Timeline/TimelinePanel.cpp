@@ -126,6 +126,9 @@ TimelinePanel::TimelinePanel(std::shared_ptr<StudioStore> store, QWidget* parent
     lanes_->router().snappingEnabled = TimelineSnapping::isEnabled(store_->userDefaults());
     scroll_->magnify = [this](TimelineScrollController&, double m, double anchor) { magnify(m, anchor); };
     scroll_->verticalPositionChanged = [this](double y) { headers_->setScrollOffset(y); };
+    // A drag draws the lanes frozen at its press and the lanes made anew at its release, which
+    // may add a lane without a project change: the headers follow the lanes, not the project.
+    lanes_->lanesChanged = [this] { headers_->setGeometryValue(lanes_->geometry()); };
     headers_->setGeometryValue(lanes_->geometry());
 
     lanes_->fillClipMenu = [this](QMenu& menu, const TimelineClip& clip) {
@@ -140,15 +143,8 @@ TimelinePanel::TimelinePanel(std::shared_ptr<StudioStore> store, QWidget* parent
         drag->exec(Qt::MoveAction);
     };
 
-    auto geometryChanged = [this](const auto&) {
-        headers_->setGeometryValue(lanes_->geometry());
-        refreshHeader();
-    };
-    connections_.push_back(store_->project.subscribe(geometryChanged));
-    connections_.push_back(store_->timelineZoom.subscribe([this](double) {
-        headers_->setGeometryValue(lanes_->geometry());
-        syncSlider();
-    }));
+    connections_.push_back(store_->project.subscribe([this](const auto&) { refreshHeader(); }));
+    connections_.push_back(store_->timelineZoom.subscribe([this](double) { syncSlider(); }));
     connections_.push_back(store_->playheadTime.subscribe([this](double) { refreshHeader(); }));
     connections_.push_back(store_->timelineFitRevision.subscribe([this](int) { fitToSequence(); }));
     connections_.push_back(store_->timelinePlacement.subscribe([this](TimelinePlacement) { placePalette(); }));
@@ -162,7 +158,10 @@ TimelinePanel::TimelinePanel(std::shared_ptr<StudioStore> store, QWidget* parent
     syncSlider();
 }
 
-TimelinePanel::~TimelinePanel() { connections_.clear(); }
+TimelinePanel::~TimelinePanel() {
+    connections_.clear();
+    lanes_->lanesChanged = nullptr;  // the headers may go before the lanes
+}
 
 void TimelinePanel::buildHeader(QBoxLayout* column) {
     header_ = new QWidget(this);

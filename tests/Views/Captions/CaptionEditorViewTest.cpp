@@ -441,6 +441,40 @@ TEST(CaptionEditor, AnAppliedEditRebuildsTheRowsWithoutMovingTheList) {
     EXPECT_TRUE(list->viewport()->rect().contains(shown)) << "the edited row stays in view";
 }
 
+// Every row is as tall as its text at the row's own width, with its time line under the text:
+// cues of every length from one character to more than two lines, given as one line or as two.
+TEST(CaptionEditor, EveryRowOfTheListShowsItsTimeLineUnderItsText) {
+    EditorHarness h;
+    CaptionEditorView& view = h.open();
+    const QString sentence = QStringLiteral("Captions that wrap 자막이 한 줄로 길게 이어지다가 접힙니다");
+    std::vector<std::string> texts;
+    for (qsizetype n = 1; n <= sentence.size(); ++n) {
+        const QString prefix = sentence.left(n).trimmed();
+        if (!prefix.isEmpty()) texts.push_back(prefix.toStdString());
+    }
+    texts.push_back("첫째 줄\n둘째 줄");
+    std::string srt;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        srt += std::to_string(i + 1) + "\n" + SubtitleCue::formatTime(double(i) + 0.2, false) + " --> " +
+               SubtitleCue::formatTime(double(i) + 0.8, false) + "\n" + texts[i] + "\n\n";
+    h.importBytes("lengths.srt", srt);
+    ASSERT_EQ(h.rows().size(), texts.size()) << view.failure().value_or("");
+    QApplication::processEvents();
+    const std::vector<QAbstractButton*> rows = h.rows();
+    const int oneLineRow = rows.front()->height();
+    bool someWrap = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(texts[i]);
+        QAbstractButton* row = rows[i];
+        ASSERT_TRUE(row->hasHeightForWidth());
+        EXPECT_EQ(row->height(), row->heightForWidth(row->width())) << "the text and the time line";
+        EXPECT_GE(row->height(), oneLineRow);
+        someWrap = someWrap || row->height() > oneLineRow;
+    }
+    EXPECT_TRUE(someWrap) << "the longer cues take two lines";
+    EXPECT_EQ(rows.back()->height(), rows[rows.size() - 2]->height()) << "two lines, given or wrapped, are as tall";
+}
+
 TEST(CaptionEditor, ADoubleClickOnARowOpensTheCaptionInTheInspector) {
     EditorHarness h;
     CaptionEditorView& view = h.open();

@@ -200,15 +200,26 @@ TEST(MediaPanel, MarksFilesThatCannotBeReadAsOffline) {
 // The list at its default width leaves a name about 55 pixels beside the offline mark: a name
 // too wide for one line takes the second before anything is cut, and a row that still cuts it
 // gives the whole name, as typed, in its tooltip (asked of the drag layer, which covers the row).
+// Beside the offline mark a name has little room; where that would break it inside a word or cut
+// it, the mark goes to the detail line and the name takes the whole width.
 TEST(MediaPanel, OfflineRowsAtTheDefaultWidthShowTheNameOnItsTwoLines) {
     MediaViewHarness h;
-    struct Case { QString name; bool whole; const char* why; };
+    enum class Mark { besideTheTexts, onTheDetailLine };
+    // `shown`: the lines of a name shown whole; empty where the name is cut.
+    struct Case { QString name; QStringList shown; Mark mark; const char* why; };
     const Case cases[] = {
-        {QStringLiteral("a.mp4"), true, "short: one line"},
-        {QStringLiteral("tomove.mp4"), true, "one word too wide for a line: both lines, nothing cut"},
-        {QStringLiteral("제주도 가족 여행 브이로그 최종 편집본.mp4"), false, "long Korean name: broken after a word, then cut"},
-        {QStringLiteral("DJI0001longflightoverthecoast.mov"), false, "long name without spaces: a full first line, then cut"},
-        {QStringLiteral("<b>굵게 강조한 긴 이름</b>.mov"), false, "a long name that looks like markup: its tooltip shows it as typed"},
+        {QStringLiteral("a.mp4"), {QStringLiteral("a.mp4")}, Mark::besideTheTexts, "short: one line beside the mark"},
+        {QStringLiteral("tomove.mp4"), {QStringLiteral("tomove.mp4")}, Mark::onTheDetailLine,
+         "one word too wide beside the mark: the mark moves and the word stays whole"},
+        {QStringLiteral("clipB.mp4"), {QStringLiteral("clipB.mp4")}, Mark::onTheDetailLine, "the same for another word"},
+        {QStringLiteral("여행 영상.mp4"), {QStringLiteral("여행 영상.mp4")}, Mark::onTheDetailLine,
+         "two words cut beside the mark: whole on one line of the whole width"},
+        {QStringLiteral("제주도 가족 여행 브이로그 최종 편집본.mp4"), {}, Mark::onTheDetailLine,
+         "long Korean name: broken after a word, then cut"},
+        {QStringLiteral("DJI0001longflightoverthecoast.mov"), {}, Mark::onTheDetailLine,
+         "long name without spaces: no width shows it whole, so a full first line, then cut"},
+        {QStringLiteral("<b>굵게 강조한 아주 긴 이름의 원본 파일</b>.mov"), {}, Mark::onTheDetailLine,
+         "a long name that looks like markup: its tooltip shows it as typed"},
     };
     StudioProject p;
     p.workspace = Workspace::video;
@@ -240,16 +251,33 @@ TEST(MediaPanel, OfflineRowsAtTheDefaultWidthShowTheNameOnItsTwoLines) {
         EXPECT_TRUE(c.name.startsWith(lines.front())) << "the first line is the name's beginning, whole";
         EXPECT_TRUE(lines.back().endsWith(extension)) << "the extension stays in view";
         EXPECT_NE(lines.back(), extension) << "the extension never stands alone";
-        if (c.whole) {
-            EXPECT_EQ(lines.join(QString()).remove(u' '), QString(c.name).remove(u' '));
+        if (!c.shown.isEmpty()) {
+            EXPECT_EQ(lines, c.shown);
         } else {
             EXPECT_EQ(lines.size(), 2) << "both lines are used before the name is cut";
             EXPECT_TRUE(lines.back().contains(u'…'));
         }
+
+        const QRect mark = row.offlineMark()->geometry();
+        ASSERT_TRUE(row.offlineMark()->isVisible());
+        EXPECT_TRUE(row.rect().contains(mark)) << "the mark stays in view";
+        EXPECT_FALSE(mark.intersects(label.geometry()));
+        EXPECT_FALSE(mark.intersects(row.detailLabel()->geometry()));
+        if (c.mark == Mark::besideTheTexts) {
+            EXPECT_GT(mark.left(), label.geometry().right()) << "right of the name";
+            EXPECT_GT(mark.left(), row.detailLabel()->geometry().right()) << "and of the detail";
+        } else {
+            EXPECT_GT(mark.top(), label.geometry().bottom()) << "under the name";
+            EXPECT_GT(mark.left(), row.detailLabel()->geometry().right()) << "at the end of the detail line";
+            EXPECT_EQ(label.geometry().right(), row.detailLabel()->geometry().right() + 10 + mark.width())
+                << "the name has the whole width of the texts";
+        }
+
         QHelpEvent help(QEvent::ToolTip, QPoint(20, 20), row.dragLayer()->mapToGlobal(QPoint(20, 20)));
         QApplication::sendEvent(row.dragLayer(), &help);
         const QString dragTip = QString::fromUtf8(MediaDragSourceView::kToolTip);
-        EXPECT_EQ(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), c.whole ? dragTip : c.name + u'\n' + dragTip)
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(),
+                  c.shown.isEmpty() ? c.name + u'\n' + dragTip : dragTip)
             << "the whole name, as typed, above the drag layer's own tip when the row cuts it";
         QToolTip::hideText();
     }

@@ -538,6 +538,49 @@ TEST(TimelinePanelHeaders, TheSwitchOfALaneFlipsItsTrackAsOneUndoStep) {
     for (QAbstractButton* b : headers->switches()) EXPECT_FALSE(b->isEnabled());
 }
 
+// Each lane drawn has its header beside it: the switches name the lanes top to bottom, each level
+// with its lane's row.
+void expectHeadersBesideTheLanes(PanelHarness& h) {
+    TimelineTrackHeaderView* headers = h.panel->trackHeaders();
+    const TimelineGeometry& lanes = h.lanes().geometry();
+    ASSERT_EQ(headers->geometryValue().lanes, lanes.lanes);
+    ASSERT_EQ(headers->switches().size(), lanes.lanes.size());
+    for (std::size_t i = 0; i < lanes.lanes.size(); ++i) {
+        const TimelineLane& lane = lanes.lanes[i];
+        QAbstractButton* button = headers->switches()[i];
+        const std::string kind = lane.role == TimelineMediaRole::video ? " 영상 출력" : " 음소거";
+        EXPECT_EQ(button->accessibleName().toStdString(), lane.label() + kind);
+        const Rect row = lanes.laneFrame(lane.role, lane.track, TimelineTrackHeaderView::kWidth);
+        EXPECT_NEAR(button->geometry().center().y(), row.y + row.height / 2 - headers->scrollOffset(), 1.0)
+            << lane.label();
+    }
+}
+
+// A clip dragged up onto the empty top video track makes a new empty track above it: the lanes
+// gain a row at the release, with no project change of their own, and the headers gain it too.
+TEST(TimelinePanelHeaders, FollowTheLanesWhenADragOntoTheTopTrackAddsALane) {
+    Sequence s;
+    PanelHarness h(s.f.project, 1000, 500);
+    ASSERT_EQ(h.lanes().geometry().lanes.size(), 4u);  // V2, V1, A1, A2
+    expectHeadersBesideTheLanes(h);
+
+    h.drag({100, kV1}, {100, 66});  // A from V1 to V2
+    ASSERT_EQ(h.clip(s.a).track, 1);
+    ASSERT_EQ(h.lanes().geometry().lanes.size(), 5u) << "V3 comes above the track now used";
+    EXPECT_EQ(h.lanes().geometry().lanes.front(), (TimelineLane{TimelineMediaRole::video, 2}));
+    {
+        SCOPED_TRACE("after the drag");
+        expectHeadersBesideTheLanes(h);
+    }
+
+    h.store->applyUndoRedo(false);
+    ASSERT_EQ(h.lanes().geometry().lanes.size(), 4u);
+    {
+        SCOPED_TRACE("after its undo");
+        expectHeadersBesideTheLanes(h);
+    }
+}
+
 TEST(TimelinePanelHeaders, TheSnappingButtonFlipsTheStoredSetting) {
     Sequence s;
     PanelHarness h(s.f.project);
