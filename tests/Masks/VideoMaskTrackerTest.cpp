@@ -188,7 +188,7 @@ bool photosInstalled() {
            std::filesystem::exists(testing::kSceneOtherShotPhoto);
 }
 
-// A cover over two or three fifths of the region leaves the run whole; a textured one sweeping
+// A cover crossing two or three fifths of the region leaves the run whole; a textured one sweeping
 // over all of it (its texture would carry the box with it) and a cut end it within three frames,
 // with no box kept away from the poster.
 TEST(VideoMaskTracker, FollowsAPosterUnderAPartialCoverAndStopsAtAFullCoverOrACutWithNoBoxOffIt) {
@@ -196,8 +196,9 @@ TEST(VideoMaskTracker, FollowsAPosterUnderAPartialCoverAndStopsAtAFullCoverOrACu
     using Path = testing::CoverPass::Path;
     const testing::CoverPass sweep{Path::fromTheLeft, 1, 6, -1};
     for (const PosterRun& run :
-         {PosterRun{"a textured pole over two fifths, sliding across", 30, passing({Path::fromTheLeft, 0.4, 6, 10}, true), {}},
-          PosterRun{"a textured bar over three fifths, sliding down", 34, passing({Path::fromTheTop, 0.6, 6, 15}, true), {}},
+         {PosterRun{"a textured pole two fifths as wide crossing it", 24, passing({Path::fromTheLeft, 0.4, 4, 6, 1.0 / 6, true}, true), {}},
+          PosterRun{"a textured bar three fifths as high crossing it downwards", 30,
+                    passing({Path::fromTheTop, 0.6, 4, 6, 1.0 / 6, true}, true), {}},
           PosterRun{"a textured bar sweeping over all of it", 30, passing(sweep, true), sweep.coveredFrom()},
           PosterRun{"a cut", 30,
                     [](testing::TrackingScene& s) {

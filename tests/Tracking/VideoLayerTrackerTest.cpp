@@ -431,14 +431,15 @@ std::function<void(TrackingScene&)> passing(testing::CoverPass pass, bool textur
 using Path = testing::CoverPass::Path;
 constexpr std::int64_t kPosterCut = 10;
 
-// A cover over two fifths or three fifths of the poster hides most of the features the motion is
-// fitted to; the part in sight still fixes the motion, and the confidence judged on it stays high.
+// A cover crossing the poster over two fifths or three fifths of it hides most of the features the
+// motion is fitted to, and its texture carries those it passes over along with it; the part in sight
+// still fixes the motion, and the confidence judged on it stays high.
 TEST(VideoLayerTrackerCoverTest, FollowsAPosterWholeUnderATexturedCoverOverTwoOrThreeFifthsOfIt) {
     if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
-    for (const PosterRun& run : {PosterRun{"a textured pole over two fifths, sliding across", 30,
-                                           passing({Path::fromTheLeft, 0.4, 6, 10}, true)},
-                                 PosterRun{"a textured bar over three fifths, sliding down", 34,
-                                           passing({Path::fromTheTop, 0.6, 6, 15}, true)}}) {
+    for (const PosterRun& run : {PosterRun{"a textured pole two fifths as wide crossing it", 24,
+                                           passing({Path::fromTheLeft, 0.4, 4, 6, 1.0 / 6, true}, true)},
+                                 PosterRun{"a textured bar three fifths as high crossing it downwards", 30,
+                                           passing({Path::fromTheTop, 0.6, 4, 6, 1.0 / 6, true}, true)}}) {
         SCOPED_TRACE(run.why);
         const PosterTracking poster(run);
         for (LayerTrackingMode mode : {LayerTrackingMode::position, LayerTrackingMode::screen}) {
