@@ -1,19 +1,25 @@
-// Tracking through partial cover, on 1080p30 movies whose truth is known, made here: a photograph
-// (graffiti) drifting, turning and growing a little over another (aloe leaves), 90 frames. A bar
-// slides in from the left over a share of the tracked region (a sixth of it a frame), holds that
-// share for 10 frames and slides out again: 40 % and 50 %, flat grey or textured (a baboon's fur,
-// moving with the bar). Against them, the events that must still end a run: a bar that covers the
-// whole region and stays, a cut to another shot, and the region leaving the frame. The region is
-// the same in the three modes: the point's patch (0.2 of the frame) is the plane, whose corners
-// are the screen seed and whose box is the mask region.
+// Tracking through cover, on 1080p30 movies whose truth is known, made here: a photograph
+// (graffiti) drifting, turning by 45 degrees and growing by a tenth over another (aloe leaves), 90
+// frames. Something passes in front of the tracked region, flat or textured (a baboon's fur,
+// carried with it): a pole crossing it from the left or a bar crossing it downwards, as wide (or as
+// high) as 40 to 60 % of its box and wholly over it for 10 to 15 frames, or from frame 30 a
+// hand-sized blob that moves and turns with it, coming in over 45 or 60 % of it (a sixth a frame)
+// for 22 or 25 frames. Against them, the events that must still end a run:
+// a bar that covers the whole region and stays, a cut to another shot, and the region leaving the
+// frame; and a disc that covers it wholly for 7 frames, shorter than the gap a run may bridge. The
+// region is the same in the three modes: the point's patch (0.2 of the frame) is the plane, whose
+// corners are the screen seed and whose box is the mask region.
 //
-// Aims, each of which fails the program when missed: every partial cover followed whole in every
-// mode with a corner mean of at most 1.5 px and a worst of at most 5 px; each ending event stops the
-// run within 3 frames of it (the frame the region is wholly covered, the cut, the frame the mode's
-// point, a corner or the box's centre leaves the picture); the median run at least 2x real time
-// (all cores), beside the frame reader decoding the same frames at the tracker's size alone.
+// Aims, each of which fails the program when missed: no kept sample more than 5 px from the truth in
+// any row; every partial cover followed whole in every mode with a corner mean of at most 1.5 px;
+// each ending event stops the run within 3 frames of it (the frame the region is wholly covered, the
+// cut, the frame the mode's point, a corner or the box's centre leaves the picture); the short full
+// cover bridged whole within the partial covers' aims or stopped within 3 frames of the frame it
+// covers all; the median run over the partial covers at least 2x real time in every mode (all
+// cores), beside the frame reader decoding the same frames at the tracker's size alone.
 #include "Masks/VideoMaskTracker.hpp"
 #include "Platform/AV/FrameReader.hpp"
+#include "Platform/Foundation/HeapReuse.hpp"
 #include "Tracking/VideoLayerTracker.hpp"
 #include "support/MediaFixtures.hpp"
 #include "support/SyntheticTrackingScene.hpp"
@@ -36,19 +42,20 @@ constexpr std::int64_t kFrames = 90;
 constexpr double kRate = 30;
 constexpr double kEnd = (kFrames - 1) / kRate;
 constexpr double kPatch = 0.2;
-constexpr std::int64_t kCoverFrom = 30;   // the first frame the bar reaches the region
-constexpr double kCoverStep = 1.0 / 6;    // share of the region the bar gains or gives up a frame
-constexpr std::int64_t kHeld = 10;        // frames the bar holds its share
+constexpr std::int64_t kCoverFrom = 30;  // the first frame the cover reaches the region
+constexpr double kCoverStep = 1.0 / 6;   // share of the region the cover gains or gives up a frame
 constexpr std::int64_t kCutAt = 45;
 constexpr int kWidth = 1920, kHeight = 1080;
+constexpr double kPi = 3.141592653589793;
 
-enum class Ending { none, covered, cut, leaves };
+enum class Ending { none, covered, cut, leaves, bridged };
 
 struct Clip {
     std::string name;
     TrackingScene scene;
     std::string path;
     Ending ending = Ending::none;
+    std::int64_t coveredFrom = 0;  // the first frame the region is wholly covered (covered, bridged)
 };
 
 kavri::testing::TempFolder* folder = nullptr;
@@ -63,51 +70,19 @@ std::shared_ptr<const kavri::testing::ScenePicture> picture(const std::string& p
     return p;
 }
 
-// The share of the plane left of x at a frame, on a grid of points over the plane.
-double shareLeftOf(const TrackingScene& s, std::int64_t frame, double x) {
-    int left = 0;
-    constexpr int kGrid = 40;
-    for (int j = 0; j < kGrid; ++j)
-        for (int i = 0; i < kGrid; ++i)
-            left += s.pointAt(frame, (i + 0.5) / kGrid * s.planeWidth, (j + 0.5) / kGrid * s.planeHeight).x < x;
-    return double(left) / (kGrid * kGrid);
+using kavri::testing::CoverPass;
+
+void coverWith(Clip& c, CoverPass::Path path, double share, std::int64_t held,
+               std::shared_ptr<const kavri::testing::ScenePicture> texture) {
+    // Poles and bars cross the region; a hand and a disc come in over it and go again.
+    const bool crosses = share < 1 && (path == CoverPass::Path::fromTheLeft || path == CoverPass::Path::fromTheTop);
+    const CoverPass pass{path, share, crosses ? kCoverFrom - 10 : kCoverFrom, held, kCoverStep, crosses};
+    // A hand's tone, or a grey pole.
+    kavri::testing::passCoverOver(c.scene, pass, std::move(texture), path == CoverPass::Path::withThePlane ? 170 : 128);
+    if (std::optional<std::int64_t> covered = pass.coveredFrom()) c.coveredFrom = *covered;
 }
 
-// Where the bar's right edge stands to cover `share` of the plane at a frame.
-double barEdgeFor(const TrackingScene& s, std::int64_t frame, double share) {
-    const auto q = s.cornersAt(frame);
-    double lo = q[0].x, hi = q[0].x;
-    for (const ScenePoint& c : q) lo = std::min(lo, c.x), hi = std::max(hi, c.x);
-    if (share >= 1) return hi + 2;
-    for (int k = 0; k < 40; ++k) {
-        const double mid = (lo + hi) / 2;
-        (shareLeftOf(s, frame, mid) < share ? lo : hi) = mid;
-    }
-    return (lo + hi) / 2;
-}
-
-// The bar's share of the region at a frame: it slides in, holds `share` for kHeld frames and slides
-// out; a share of 1 stays.
-double scheduledShare(std::int64_t frame, double share) {
-    if (frame < kCoverFrom) return 0;
-    const auto rampFrames = std::int64_t(std::ceil(share / kCoverStep - 1e-9));
-    const std::int64_t in = frame - kCoverFrom + 1;
-    if (in < rampFrames) return std::min(share, double(in) * kCoverStep);
-    if (share >= 1 || in <= rampFrames + kHeld) return share;
-    return std::max(0.0, share - double(in - rampFrames - kHeld) * kCoverStep);
-}
-
-void coverWith(Clip& c, double share, std::shared_ptr<const kavri::testing::ScenePicture> texture) {
-    const TrackingScene plain = c.scene;
-    const double barWidth = 1.5 * kPatch * kWidth;
-    c.scene.occluderAt = [plain, share, barWidth](std::int64_t i) -> std::optional<std::array<double, 2>> {
-        const double s = scheduledShare(i, share);
-        if (s <= 0) return std::nullopt;
-        const double right = barEdgeFor(plain, i, s);
-        return std::array<double, 2>{right - barWidth, right};
-    };
-    c.scene.occluderPicture = std::move(texture);
-}
+std::array<double, 4> boxAt(const TrackingScene& s, std::int64_t i) { return kavri::testing::planeBoxAt(s, i); }
 
 void makeClips() {
     folder = new kavri::testing::TempFolder;
@@ -120,7 +95,7 @@ void makeClips() {
     const double pw = graffiti->width(), ph = pw * kHeight / kWidth;
     auto drift = [](double f) {
         const double t = f / double(kFrames - 1);
-        return PlanePose{.x = 0.42 + 0.12 * t, .y = 0.5 + 0.04 * std::sin(6.283185307179586 * t), .angle = 0.12 * t,
+        return PlanePose{.x = 0.42 + 0.12 * t, .y = 0.5 + 0.04 * std::sin(2 * kPi * t), .angle = kPi / 4 * t,
                          .scaleX = 1 + 0.1 * t, .scaleY = 1 + 0.1 * t};
     };
     // Out to the right: from frame 30 it gathers speed, 2.4 px a frame more each frame up to 24.
@@ -136,12 +111,18 @@ void makeClips() {
         std::function<void(Clip&)> extra;
     };
     const std::vector<Kind> kinds = {
-        {"cover 40% flat", Ending::none, [](Clip& c) { coverWith(c, 0.4, nullptr); }},
-        {"cover 40% textured", Ending::none, [&](Clip& c) { coverWith(c, 0.4, fur); }},
-        {"cover 50% flat", Ending::none, [](Clip& c) { coverWith(c, 0.5, nullptr); }},
-        {"cover 50% textured", Ending::none, [&](Clip& c) { coverWith(c, 0.5, fur); }},
-        {"cover all flat", Ending::covered, [](Clip& c) { coverWith(c, 1, nullptr); }},
-        {"cover all textured", Ending::covered, [&](Clip& c) { coverWith(c, 1, fur); }},
+        {"slide 40% flat", Ending::none, [](Clip& c) { coverWith(c, CoverPass::Path::fromTheLeft, 0.4, 10, nullptr); }},
+        {"slide 40% textured", Ending::none, [&](Clip& c) { coverWith(c, CoverPass::Path::fromTheLeft, 0.4, 10, fur); }},
+        {"slide 50% flat", Ending::none, [](Clip& c) { coverWith(c, CoverPass::Path::fromTheLeft, 0.5, 10, nullptr); }},
+        {"slide 50% textured", Ending::none, [&](Clip& c) { coverWith(c, CoverPass::Path::fromTheLeft, 0.5, 10, fur); }},
+        {"down 60% flat", Ending::none, [](Clip& c) { coverWith(c, CoverPass::Path::fromTheTop, 0.6, 15, nullptr); }},
+        {"down 60% textured", Ending::none, [&](Clip& c) { coverWith(c, CoverPass::Path::fromTheTop, 0.6, 15, fur); }},
+        {"hand 45% flat", Ending::none, [](Clip& c) { coverWith(c, CoverPass::Path::withThePlane, 0.45, 22, nullptr); }},
+        {"hand 45% textured", Ending::none, [&](Clip& c) { coverWith(c, CoverPass::Path::withThePlane, 0.45, 22, fur); }},
+        {"hand 60% textured", Ending::none, [&](Clip& c) { coverWith(c, CoverPass::Path::withThePlane, 0.6, 25, fur); }},
+        {"cover all flat", Ending::covered, [](Clip& c) { coverWith(c, CoverPass::Path::fromTheLeft, 1, -1, nullptr); }},
+        {"cover all textured", Ending::covered, [&](Clip& c) { coverWith(c, CoverPass::Path::fromTheLeft, 1, -1, fur); }},
+        {"disc all, 7 frames", Ending::bridged, [&](Clip& c) { coverWith(c, CoverPass::Path::disc, 1, 7, fur); }},
         {"cut", Ending::cut,
          [&](Clip& c) {
              c.scene.cutAt = kCutAt;
@@ -159,6 +140,7 @@ void makeClips() {
         if (k.extra) k.extra(c);
         c.scene.planePicture = graffiti;
         c.scene.backgroundPicture = aloe;
+        c.scene.noiseSigma = 2;
         c.scene.quality = 18;
         c.path = folder->file(std::to_string(clips.size()) + ".mp4");
         c.scene.write(c.path, kFrames, int(kRate));
@@ -189,13 +171,6 @@ struct Errors {
     double mean() const { return count ? sum / count : 0; }
 };
 
-std::array<double, 4> boxAt(const TrackingScene& s, std::int64_t i) {
-    const auto q = s.cornersAt(i);
-    double x0 = q[0].x, x1 = x0, y0 = q[0].y, y1 = y0;
-    for (const ScenePoint& p : q) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-    return {x0, y0, x1, y1};
-}
-
 bool outside(const ScenePoint& p) { return p.x < 0 || p.y < 0 || p.x > kWidth || p.y > kHeight; }
 
 // The frame at which the run must end, by the clip's ending and the mode.
@@ -206,8 +181,7 @@ std::optional<std::int64_t> eventOf(const Clip& c, Mode mode) {
         case Ending::none: return std::nullopt;
         case Ending::cut: return kCutAt;
         case Ending::covered:
-            if (scheduledShare(i, 1) >= 1) return i;
-            break;
+        case Ending::bridged: return c.coveredFrom;
         case Ending::leaves: {
             const auto q = s.cornersAt(i);
             const auto b = boxAt(s, i);
@@ -277,12 +251,15 @@ void run(benchmark::State& state, const Clip* clip, Mode mode, const std::string
         row.worst = e.worst;
     }
     row.event = eventOf(*clip, mode);
-    if (!row.event) {
-        if (row.followed != std::size_t(kFrames)) row.missed.push_back("stopped under a partial cover");
+    const bool whole = row.followed == std::size_t(kFrames);
+    const bool stopsAtTheEvent = row.event && std::abs(std::int64_t(row.followed) - *row.event) <= 3;
+    if (row.worst > 5) row.missed.push_back("a kept sample more than 5 px off");
+    if (clip->ending == Ending::none || (clip->ending == Ending::bridged && whole)) {
+        if (!whole) row.missed.push_back("stopped under a partial cover");
         if (row.mean > 1.5) row.missed.push_back("corner mean above 1.5 px");
-        if (row.worst > 5) row.missed.push_back("worst corner above 5 px");
-    } else if (std::abs(std::int64_t(row.followed) - *row.event) > 3) {
-        row.missed.push_back("stop not within 3 frames of the event");
+    } else if (!stopsAtTheEvent) {
+        row.missed.push_back(clip->ending == Ending::bridged ? "neither bridged whole nor stopped where the cover began"
+                                                             : "stop not within 3 frames of the event");
     }
     if (!row.missed.empty()) state.SkipWithError(row.missed.front().c_str());
 }
@@ -329,6 +306,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kavri::reuseFreedHeapMemory();
     benchmark::Initialize(&argc, argv);
     makeClips();
     registerAll();
@@ -360,8 +338,9 @@ int main(int argc, char** argv) {
     if (!decodeSeconds.empty())
         std::printf("decode alone at the tracker's size, 1080p (median of %zu): %.2fx real time\n", decodeSeconds.size(),
                     kFrames / kRate / median(decodeSeconds));
-    std::printf("aims: partial covers followed whole, mean <= 1.5 px, worst <= 5 px; endings stop within 3 frames of "
-                "the event; median run >= 2x real time in every mode: %s\n",
+    std::printf("aims: no kept sample more than 5 px off; partial covers followed whole, mean <= 1.5 px; endings stop "
+                "within 3 frames of the event; the short full cover bridged whole or stopped at it; median run >= 2x "
+                "real time in every mode: %s\n",
                 missed ? "MISSED" : "met");
     benchmark::Shutdown();
     delete folder;

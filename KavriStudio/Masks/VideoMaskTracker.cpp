@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Vision/PlanarTracker.hpp"
@@ -50,14 +51,36 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
     vision::TrackerFrames frames(path, times, backward, [token] { return token.isCancelled(); });
     std::unique_ptr<vision::PlanarTracker> tracker;
     bool completed = !times.empty();
+    // Records the box of a frame; false when it is not one to keep.
+    double w = 0, h = 0;
+    auto record = [&](const vision::TrackerObservation& seen, std::size_t i) {
+        // The box that holds the tracked region, whose width and height scale on their own.
+        double x0 = seen.corners[0].x, x1 = x0, y0 = seen.corners[0].y, y1 = y0;
+        for (const Point& c : seen.corners) x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+        const double bw = (x1 - x0) / w, bh = (y1 - y0) / h;
+        const NormalizedPoint centre{(x0 + x1) / 2 / w, 1 - (y0 + y1) / 2 / h};
+        MaskTrackingSample sample{times[i], centre, bw / r.width, bh / r.height, std::clamp(seen.confidence, 0.0, 1.0)};
+        const bool usable = bw > kMinBoxSide && bh > kMinBoxSide && centre.x >= 0 && centre.x <= 1 && centre.y >= 0 &&
+                            centre.y <= 1 && sample.isValid();
+        if (!usable) return false;
+        // The first sample reproduces the drawn shape exactly.
+        if (i == 0) sample = {times[i], result.origin, 1, 1, 1};
+        result.samples.push_back(sample);
+        return true;
+    };
+    // The frames since the region was last found: kept on the motion between the two found poses
+    // once it is found again within the gap; the run ends at the first of them otherwise.
+    std::vector<std::size_t> gap;
+    vision::TrackerObservation lastFound;
+    std::size_t lastFoundAt = 0;
     for (std::size_t i = 0; i < times.size(); ++i) {
         token.throwIfCancelled();
         const vision::TrackerFrame decoded = frames.at(i);
         token.throwIfCancelled();
-        const double w = decoded.frame.buffer.width(), h = decoded.frame.buffer.height();
         const imaging::Bitmap& grey = decoded.grey;
         std::optional<vision::TrackerObservation> seen;
         if (i == 0) {
+            w = decoded.frame.buffer.width(), h = decoded.frame.buffer.height();
             // Mask coordinates count y upwards; the frame's rows count downwards.
             const double left = r.x * w, right = (r.x + r.width) * w;
             const double top = (1 - r.y - r.height) * h, bottom = (1 - r.y) * h;
@@ -74,25 +97,29 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
             token.throwIfCancelled();
         }
         if (!seen || seen->confidence < kMinConfidence) {
+            if (i == 0 || gap.size() >= vision::kTrackerGapFrames ||
+                std::fabs(times[i] - times[lastFoundAt]) > vision::kTrackerGapSeconds + 1e-9) {
+                completed = false;
+                break;
+            }
+            gap.push_back(i);
+            continue;
+        }
+        bool kept = true;
+        for (std::size_t u : gap) {
+            const double share = (times[u] - times[lastFoundAt]) / (times[i] - times[lastFoundAt]);
+            if (!(kept = record(vision::bridgedObservation(lastFound, *seen, share), u))) break;
+        }
+        gap.clear();
+        if (!kept || !record(*seen, i)) {
             completed = false;
             break;
         }
-        // The box that holds the tracked region, whose width and height scale on their own.
-        double x0 = seen->corners[0].x, x1 = x0, y0 = seen->corners[0].y, y1 = y0;
-        for (const Point& c : seen->corners) x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
-        const double bw = (x1 - x0) / w, bh = (y1 - y0) / h;
-        const NormalizedPoint centre{(x0 + x1) / 2 / w, 1 - (y0 + y1) / 2 / h};
-        MaskTrackingSample sample{times[i], centre, bw / r.width, bh / r.height, std::clamp(seen->confidence, 0.0, 1.0)};
-        const bool usable = bw > kMinBoxSide && bh > kMinBoxSide && centre.x >= 0 && centre.x <= 1 && centre.y >= 0 &&
-                            centre.y <= 1 && sample.isValid();
-        if (!usable) {
-            completed = false;
-            break;
-        }
-        // The first sample reproduces the drawn shape exactly.
-        if (i == 0) sample = {times[i], result.origin, 1, 1, 1};
-        result.samples.push_back(sample);
+        lastFound = *seen;
+        lastFoundAt = i;
     }
+    // Times ran out while the region was lost: the frames since it was last found are not kept.
+    if (!gap.empty()) completed = false;
     token.throwIfCancelled();
     if (result.samples.size() < 2) throw StudioError(kVideoMaskUnstableMessage);
     std::ranges::sort(result.samples, {}, &MaskTrackingSample::time);

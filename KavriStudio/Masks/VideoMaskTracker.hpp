@@ -32,7 +32,8 @@ class VideoMaskTracker {
 public:
     static std::vector<double> sampleTimes(double rate, bool backward, double start, double rangeStart, double rangeEnd);
     // Throws StudioError with the messages above, MediaError for a frame that cannot be decoded,
-    // and dispatch::Cancelled (or MediaCancelled during a decode) when cancelled.
+    // and dispatch::Cancelled (or MediaCancelled during a decode) when cancelled. Frames on which the
+    // region is not found with confidence are bridged for a short gap, as the layer tracker does.
     static VideoMaskTrackResult track(const std::string& path, double rate, bool backward, const VideoMaskRegion& region,
                                       double start, double rangeStart, double rangeEnd,
                                       const dispatch::CancellationToken& token = {});

@@ -104,6 +104,48 @@ LayerTrackingObservations VideoLayerTracker::track(const std::string& path, cons
             return true;
         }
     };
+    // Records the pose of a frame; false (the run stopped for its geometry) when it is not one to keep.
+    auto record = [&](const vision::TrackerObservation& seen, double t, double frameEnd, std::size_t index) {
+        LayerTrackingSample sample{t, {}, std::clamp(seen.confidence, 0.0, 1.0), std::nullopt};
+        if (seed.mode == LayerTrackingMode::screen) {
+            for (const Point& c : seen.corners) sample.points.push_back({c.x / result.sourceWidth, c.y / result.sourceHeight});
+        } else {
+            // The point moves with the content of its patch (which may turn and stretch).
+            const NormalizedPoint s = seed.points.front();
+            const Point p = seen.place({s.x * result.sourceWidth, s.y * result.sourceHeight});
+            sample.points.push_back({p.x / result.sourceWidth, p.y / result.sourceHeight});
+        }
+        const bool inside = std::ranges::all_of(sample.points, [](const NormalizedPoint& p) { return isUnit(p.x) && isUnit(p.y); });
+        bool sound = inside && (seed.mode == LayerTrackingMode::position || isClockwiseConvexQuad(sample.points));
+        if (!result.samples.empty()) {
+            const std::vector<NormalizedPoint>& last = result.samples.back().points;
+            for (std::size_t k = 0; sound && k < std::min(last.size(), sample.points.size()); ++k)
+                sound = std::hypot(sample.points[k].x - last[k].x, sample.points[k].y - last[k].y) <= kLayerTrackingMaxJump;
+        }
+        if (!sound) {
+            result.stoppedEarly = true;
+            result.stopReason = LayerTrackingStopReason::geometry;
+            return false;
+        }
+        if (result.samples.empty()) sample.points = seed.points;  // the first sample is exactly the seed
+        frameEnds[t] = frameEnd;
+        result.samples.push_back(std::move(sample));
+        if (progress) progress(double(index + 1) / double(std::max<std::size_t>(times.size(), 1)));
+        return true;
+    };
+    // The frames since the region was last found, each kept on the motion between the two found
+    // poses once it is found again within the gap; the run stops at the first of them otherwise.
+    struct Unfound {
+        double time = 0, end = 0;
+        std::size_t index = 0;
+    };
+    std::vector<Unfound> gap;
+    vision::TrackerObservation lastFound;
+    double lastFoundTime = 0;
+    auto stopAtTheGap = [&] {
+        result.stoppedEarly = true;
+        result.stopReason = LayerTrackingStopReason::confidence;
+    };
     for (std::size_t index = 0; index < times.size(); ++index) {
         token.throwIfCancelled();
         vision::TrackerFrame decoded;
@@ -111,12 +153,14 @@ LayerTrackingObservations VideoLayerTracker::track(const std::string& path, cons
         const av::VideoFrame& frame = decoded.frame;
         const double t = frame.time.seconds();
         if (!std::isfinite(t) || t < 0 || t > upper + 1e-6) continue;
-        if (!result.samples.empty() && std::fabs(t - result.samples.back().time) < 1e-6) continue;
-        const double w = frame.buffer.width(), h = frame.buffer.height();
+        if (!result.samples.empty() && std::fabs(t - (gap.empty() ? result.samples.back().time : gap.back().time)) < 1e-6)
+            continue;
         const imaging::Bitmap& grey = decoded.grey;
+        const double frameEnd = t + frame.duration.seconds();
 
         std::optional<vision::TrackerObservation> seen;
         if (!tracker) {
+            const double w = frame.buffer.width(), h = frame.buffer.height();
             result.anchorTime = t;
             result.sourceWidth = w;
             result.sourceHeight = h;
@@ -141,36 +185,26 @@ LayerTrackingObservations VideoLayerTracker::track(const std::string& path, cons
             token.throwIfCancelled();
         }
         if (!seen || seen->confidence < kLayerTrackingMinConfidence) {
-            result.stoppedEarly = true;
-            result.stopReason = LayerTrackingStopReason::confidence;
-            break;
+            if (result.samples.empty() || gap.size() >= vision::kTrackerGapFrames ||
+                std::fabs(t - lastFoundTime) > vision::kTrackerGapSeconds + 1e-9) {
+                stopAtTheGap();
+                break;
+            }
+            gap.push_back({t, frameEnd, index});
+            continue;
         }
-        LayerTrackingSample sample{t, {}, std::clamp(seen->confidence, 0.0, 1.0), std::nullopt};
-        if (seed.mode == LayerTrackingMode::screen) {
-            for (const Point& c : seen->corners) sample.points.push_back({c.x / w, c.y / h});
-        } else {
-            // The point moves with the content of its patch (which may turn and stretch).
-            const NormalizedPoint s = seed.points.front();
-            const Point p = seen->place({s.x * w, s.y * h});
-            sample.points.push_back({p.x / w, p.y / h});
+        bool kept = true;
+        for (const Unfound& u : gap) {
+            const double share = (u.time - lastFoundTime) / (t - lastFoundTime);
+            if (!(kept = record(vision::bridgedObservation(lastFound, *seen, share), u.time, u.end, u.index))) break;
         }
-        const bool inside = std::ranges::all_of(sample.points, [](const NormalizedPoint& p) { return isUnit(p.x) && isUnit(p.y); });
-        bool sound = inside && (seed.mode == LayerTrackingMode::position || isClockwiseConvexQuad(sample.points));
-        if (!result.samples.empty()) {
-            const std::vector<NormalizedPoint>& last = result.samples.back().points;
-            for (std::size_t k = 0; sound && k < std::min(last.size(), sample.points.size()); ++k)
-                sound = std::hypot(sample.points[k].x - last[k].x, sample.points[k].y - last[k].y) <= kLayerTrackingMaxJump;
-        }
-        if (!sound) {
-            result.stoppedEarly = true;
-            result.stopReason = LayerTrackingStopReason::geometry;
-            break;
-        }
-        if (result.samples.empty()) sample.points = seed.points;  // the first sample is exactly the seed
-        frameEnds[t] = t + frame.duration.seconds();
-        result.samples.push_back(std::move(sample));
-        if (progress) progress(double(index + 1) / double(std::max<std::size_t>(times.size(), 1)));
+        gap.clear();
+        if (!kept || !record(*seen, t, frameEnd, index)) break;
+        lastFound = *seen;
+        lastFoundTime = t;
     }
+    // Times ran out while the region was lost: the frames since it was last found are not kept.
+    if (!gap.empty() && !result.stoppedEarly) stopAtTheGap();
     token.throwIfCancelled();
     if (result.samples.size() < kMinLayerTrackingSamples) throw StudioError(kLayerTrackingNoFeaturesMessage);
     if (!result.stoppedEarly && times.size() == kMaxLayerTrackingSamples &&

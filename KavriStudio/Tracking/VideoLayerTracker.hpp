@@ -64,7 +64,10 @@ public:
     // Throws StudioError with the messages above, MediaError for a file that cannot be decoded,
     // and dispatch::Cancelled (or MediaCancelled during a decode) when the token is cancelled. A
     // frame that cannot be decoded or tracked once two samples exist ends the run early instead
-    // (stop reason `decoder`), with the samples before it.
+    // (stop reason `decoder`), with the samples before it. Frames on which the region is not found
+    // with confidence are bridged for a short gap (vision::kTrackerGapFrames, kTrackerGapSeconds)
+    // while the tracker looks for it again: found again, they are kept on the motion between the two
+    // found poses; not found, the run stops at the first of them (stop reason `confidence`).
     static LayerTrackingObservations track(const std::string& path, const LayerTrackingSeed& seed, double requestedRate,
                                            double anchorTime, double lower, double upper, bool backward,
                                            const Progress& progress = {},

@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "Platform/Foundation/Errors.hpp"
 #include "support/MediaFixtures.hpp"
@@ -133,6 +135,91 @@ TEST(VideoMaskTracker, FollowsARegionThatABarPartlyCoversAndStopsWhenItCoversAll
         }
     }
 }
+
+// A poster filmed at 1080p with something passing in front of it (see CoverPass), followed by the
+// box of its region: every kept box's corners within 5 px of the truth's.
+struct PosterRun {
+    const char* why;
+    std::int64_t frames;
+    std::function<void(testing::TrackingScene&)> cover;
+    std::optional<std::int64_t> lost;  // the frame the poster is lost on, when it is
+};
+
+struct PosterBoxes {
+    VideoMaskTrackResult result;
+    double mean = 0, worst = 0;
+};
+
+PosterBoxes trackPoster(const PosterRun& run) {
+    testing::TempFolder folder;
+    testing::TrackingScene scene = testing::driftingPosterScene(1920, 1080, run.frames);
+    run.cover(scene);
+    const std::string path = folder.file("poster.mp4");
+    scene.write(path, run.frames);
+    const double w = scene.width, h = scene.height;
+    const auto b0 = testing::planeBoxAt(scene, 0);
+    const VideoMaskRegion region{b0[0] / w, 1 - b0[3] / h, (b0[2] - b0[0]) / w, (b0[3] - b0[1]) / h};
+    PosterBoxes r;
+    r.result = VideoMaskTracker::track(path, 30, false, region, 0, 0, (run.frames - 1) / 30.0);
+    int n = 0;
+    for (const MaskTrackingSample& s : r.result.samples) {
+        const auto truth = testing::planeBoxAt(scene, std::int64_t(std::lround(s.time * 30)));
+        const double cx = s.center.x * w, cy = (1 - s.center.y) * h;
+        const double hw = s.scaleX * region.width * w / 2, hh = s.scaleY * region.height * h / 2;
+        for (const auto& [x, y, tx, ty] : {std::array<double, 4>{cx - hw, cy - hh, truth[0], truth[1]},
+                                           std::array<double, 4>{cx + hw, cy + hh, truth[2], truth[3]}}) {
+            const double e = std::hypot(x - tx, y - ty);
+            r.mean += e, r.worst = std::max(r.worst, e), ++n;
+        }
+    }
+    r.mean /= std::max(n, 1);
+    return r;
+}
+
+std::function<void(testing::TrackingScene&)> passing(testing::CoverPass pass, bool textured) {
+    return [pass, textured](testing::TrackingScene& s) {
+        testing::passCoverOver(
+            s, pass, textured ? testing::ScenePicture::fromFile("/usr/share/doc/opencv-doc/examples/data/baboon.jpg") : nullptr);
+    };
+}
+
+bool photosInstalled() {
+    return std::filesystem::exists(testing::kScenePlanePhoto) && std::filesystem::exists(testing::kSceneBackgroundPhoto) &&
+           std::filesystem::exists(testing::kSceneOtherShotPhoto);
+}
+
+// A cover crossing two or three fifths of the region leaves the run whole; a textured one sweeping
+// over all of it (its texture would carry the box with it) and a cut end it within three frames,
+// with no box kept away from the poster.
+TEST(VideoMaskTracker, FollowsAPosterUnderAPartialCoverAndStopsAtAFullCoverOrACutWithNoBoxOffIt) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    using Path = testing::CoverPass::Path;
+    const testing::CoverPass sweep{Path::fromTheLeft, 1, 6, -1};
+    for (const PosterRun& run :
+         {PosterRun{"a textured pole two fifths as wide crossing it", 24, passing({Path::fromTheLeft, 0.4, 4, 6, 1.0 / 6, true}, true), {}},
+          PosterRun{"a textured bar three fifths as high crossing it downwards", 30,
+                    passing({Path::fromTheTop, 0.6, 4, 6, 1.0 / 6, true}, true), {}},
+          PosterRun{"a textured bar sweeping over all of it", 30, passing(sweep, true), sweep.coveredFrom()},
+          PosterRun{"a cut", 30,
+                    [](testing::TrackingScene& s) {
+                        s.cutAt = 10;
+                        s.otherShot = testing::ScenePicture::fromFile(testing::kSceneOtherShotPhoto);
+                    },
+                    10}}) {
+        SCOPED_TRACE(run.why);
+        const PosterBoxes r = trackPoster(run);
+        if (run.lost) {
+            EXPECT_TRUE(r.result.stoppedEarly);
+            EXPECT_LE(std::abs(std::int64_t(r.result.samples.size()) - *run.lost), 3) << r.result.samples.size() << " kept";
+        } else {
+            EXPECT_EQ(r.result.samples.size(), std::size_t(run.frames));
+            EXPECT_FALSE(r.result.stoppedEarly);
+            EXPECT_LT(r.mean, 1.5);
+        }
+        EXPECT_LT(r.worst, 5.0);
+    }
+}
+
 
 }  // namespace
 }  // namespace kavri

@@ -2,14 +2,62 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "Platform/Foundation/Errors.hpp"
+#include "Platform/Foundation/ModuleLoader.hpp"
+#include "Platform/Vision/VisionLibrary.hpp"
 #include "support/MediaFixtures.hpp"
 #include "support/SyntheticTrackingScene.hpp"
+
+namespace kavri {
+namespace {
+
+// The vision module's tracker, wrapped so that a test can make it fail on a frame, as a platform
+// tracking request can: this program's entry point for the module stands in front of the module's
+// own and hands out its functions unchanged but for the tracker's.
+std::atomic<int> trackerFailsAfter{-1};  // frames the tracker follows before it fails; negative: none
+
+class FailingTrackerRun final : public vision::detail::TrackerRun {
+public:
+    explicit FailingTrackerRun(std::unique_ptr<vision::detail::TrackerRun> run) : run_(std::move(run)) {}
+    vision::TrackerObservation firstObservation() const override { return run_->firstObservation(); }
+    std::optional<vision::TrackerObservation> track(const imaging::Bitmap& frame) override {
+        const int failsAfter = trackerFailsAfter.load();
+        if (failsAfter >= 0 && tracked_++ >= failsAfter) throw StudioError("추적 요청이 실패했습니다.");
+        return run_->track(frame);
+    }
+
+private:
+    std::unique_ptr<vision::detail::TrackerRun> run_;
+    int tracked_ = 0;
+};
+
+const vision::detail::VisionLibrary& moduleLibrary() {
+    static const auto* library =
+        static_cast<const vision::detail::VisionLibrary*>(detail::loadModuleBeside("libkavri_vision.so", "kavriVisionLibrary"));
+    if (!library) throw std::runtime_error("the vision module cannot be loaded");
+    return *library;
+}
+
+}  // namespace
+}  // namespace kavri
+
+extern "C" const kavri::vision::detail::VisionLibrary* kavriVisionLibrary() {
+    static const kavri::vision::detail::VisionLibrary library = [] {
+        kavri::vision::detail::VisionLibrary l = kavri::moduleLibrary();
+        l.startTracker = [](kavri::vision::TrackerModel model, const kavri::imaging::Bitmap& first,
+                            const std::array<kavri::Point, 4>& corners) -> std::unique_ptr<kavri::vision::detail::TrackerRun> {
+            return std::make_unique<kavri::FailingTrackerRun>(kavri::moduleLibrary().startTracker(model, first, corners));
+        };
+        return l;
+    }();
+    return &library;
+}
 
 namespace kavri {
 namespace {
@@ -320,6 +368,141 @@ TEST_F(VideoLayerTrackerMovieTest, StopsForLowConfidenceWithinThreeFramesOfABarC
     }
 }
 
+// A poster filmed at 1080p with something passing in front of it (see CoverPass), tracked by its
+// centre point and by its four corners: every kept sample within 5 px of the truth.
+struct PosterRun {
+    const char* why;
+    std::int64_t frames;
+    std::function<void(TrackingScene&)> cover;
+};
+
+struct PosterResult {
+    LayerTrackingObservations observations;
+    double mean = 0, worst = 0;
+};
+
+class PosterTracking {
+public:
+    explicit PosterTracking(const PosterRun& run) : frames_(run.frames), scene_(testing::driftingPosterScene(1920, 1080, run.frames)) {
+        run.cover(scene_);
+        scene_.write(folder_.file("poster.mp4"), run.frames);
+    }
+    const TrackingScene& scene() const { return scene_; }
+
+    PosterResult track(LayerTrackingMode mode) const {
+        const double w = scene_.width, h = scene_.height;
+        const testing::ScenePoint centre = scene_.pointAt(0, scene_.planeWidth / 2, scene_.planeHeight / 2);
+        std::vector<NormalizedPoint> corners;
+        for (const testing::ScenePoint& c : scene_.cornersAt(0)) corners.push_back({c.x / w, c.y / h});
+        const LayerTrackingSeed seed = mode == LayerTrackingMode::position
+                                           ? LayerTrackingSeed{mode, {{centre.x / w, centre.y / h}}, 0.2}
+                                           : LayerTrackingSeed{mode, corners, 0.2};
+        PosterResult r;
+        r.observations = VideoLayerTracker::track(folder_.file("poster.mp4"), seed, 30, 0, 0, (frames_ - 1) / 30.0, false);
+        int n = 0;
+        for (const LayerTrackingSample& s : r.observations.samples) {
+            const auto i = std::int64_t(std::lround(s.time * 30));
+            std::vector<testing::ScenePoint> truth;
+            if (mode == LayerTrackingMode::position) truth = {scene_.pointAt(i, scene_.planeWidth / 2, scene_.planeHeight / 2)};
+            else for (const testing::ScenePoint& c : scene_.cornersAt(i)) truth.push_back(c);
+            for (std::size_t k = 0; k < truth.size(); ++k) {
+                const double e = pixelError(s.points[k], truth[k], scene_);
+                r.mean += e, r.worst = std::max(r.worst, e), ++n;
+            }
+        }
+        r.mean /= std::max(n, 1);
+        return r;
+    }
+
+private:
+    testing::TempFolder folder_;
+    std::int64_t frames_;
+    TrackingScene scene_;
+};
+
+std::shared_ptr<const testing::ScenePicture> furPicture() {
+    return testing::ScenePicture::fromFile("/usr/share/doc/opencv-doc/examples/data/baboon.jpg");
+}
+
+std::function<void(TrackingScene&)> passing(testing::CoverPass pass, bool textured) {
+    return [pass, textured](TrackingScene& s) { testing::passCoverOver(s, pass, textured ? furPicture() : nullptr); };
+}
+
+using Path = testing::CoverPass::Path;
+constexpr std::int64_t kPosterCut = 10;
+
+// A cover crossing the poster over two fifths or three fifths of it hides most of the features the
+// motion is fitted to, and its texture carries those it passes over along with it; the part in sight
+// still fixes the motion, and the confidence judged on it stays high.
+TEST(VideoLayerTrackerCoverTest, FollowsAPosterWholeUnderATexturedCoverOverTwoOrThreeFifthsOfIt) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    for (const PosterRun& run : {PosterRun{"a textured pole two fifths as wide crossing it", 24,
+                                           passing({Path::fromTheLeft, 0.4, 4, 6, 1.0 / 6, true}, true)},
+                                 PosterRun{"a textured bar three fifths as high crossing it downwards", 30,
+                                           passing({Path::fromTheTop, 0.6, 4, 6, 1.0 / 6, true}, true)}}) {
+        SCOPED_TRACE(run.why);
+        const PosterTracking poster(run);
+        for (LayerTrackingMode mode : {LayerTrackingMode::position, LayerTrackingMode::screen}) {
+            SCOPED_TRACE(toString(mode));
+            const PosterResult r = poster.track(mode);
+            EXPECT_EQ(r.observations.samples.size(), std::size_t(run.frames));
+            EXPECT_FALSE(r.observations.stoppedEarly);
+            EXPECT_LT(r.mean, 1.5);
+            EXPECT_LT(r.worst, 5.0);
+        }
+    }
+}
+
+// What ends a run ends it within three frames, and no pose kept before is away from the poster: a
+// textured cover that sweeps over all of it and on (its texture would carry a pose with it), a flat
+// one that stays, a cut to another shot.
+TEST(VideoLayerTrackerCoverTest, StopsWithinThreeFramesOfAFullCoverOrACutWithNoPoseDraggedOffThePoster) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 30;
+    const testing::CoverPass sweep{Path::fromTheLeft, 1, 6, -1};
+    const std::vector<std::pair<PosterRun, std::int64_t>> runs = {
+        {{"a textured bar sweeping over all of it", kFrames, passing(sweep, true)}, *sweep.coveredFrom()},
+        {{"a flat bar over all of it", kFrames, passing(sweep, false)}, *sweep.coveredFrom()},
+        {{"a cut", kFrames,
+          [](TrackingScene& s) {
+              s.cutAt = kPosterCut;
+              s.otherShot = testing::ScenePicture::fromFile(testing::kSceneOtherShotPhoto);
+          }},
+         kPosterCut},
+    };
+    for (const auto& [run, lost] : runs) {
+        SCOPED_TRACE(run.why);
+        const PosterTracking poster(run);
+        for (LayerTrackingMode mode : {LayerTrackingMode::position, LayerTrackingMode::screen}) {
+            SCOPED_TRACE(toString(mode));
+            const PosterResult r = poster.track(mode);
+            EXPECT_TRUE(r.observations.stoppedEarly);
+            EXPECT_EQ(r.observations.stopReason, LayerTrackingStopReason::confidence);
+            EXPECT_LE(std::abs(std::int64_t(r.observations.samples.size()) - lost), 3)
+                << r.observations.samples.size() << " kept, lost at " << lost;
+            EXPECT_LT(r.worst, 5.0);
+        }
+    }
+}
+
+// A disc hides all of the poster for four frames: the run carries on across them and keeps them on
+// the motion between the poses before and after.
+TEST(VideoLayerTrackerCoverTest, BridgesAShortFullCoverOnTheMotionBetweenThePosesAroundIt) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 32;
+    const PosterTracking poster({"a textured disc over all of it for four frames", kFrames,
+                                 passing({Path::disc, 1, 6, 4}, true)});
+    for (LayerTrackingMode mode : {LayerTrackingMode::position, LayerTrackingMode::screen}) {
+        SCOPED_TRACE(toString(mode));
+        const PosterResult r = poster.track(mode);
+        EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
+        EXPECT_FALSE(r.observations.stoppedEarly);
+        EXPECT_LT(r.worst, 5.0);
+        for (std::size_t i = 0; i + 1 < r.observations.samples.size(); ++i)
+            EXPECT_NEAR(r.observations.samples[i].time, double(i) / 30, 1e-6);
+    }
+}
+
 // A movie whose samples are overwritten from some point on, as a damaged copy has them: the file
 // keeps its size and its index, the pictures past that point cannot be decoded.
 std::string damagedMovie(const TrackingScene& scene, std::int64_t frames, const std::string& path, double keptShare) {
@@ -377,6 +560,44 @@ TEST_F(VideoLayerTrackerMovieTest, EndsForTheDecoderAtAFrameThatCannotBeReadAndK
     // Damaged from inside the first picture: no path to keep, so the run fails with the decoder's fault.
     const std::string headPath = damagedMovie(scene, kFrames, folder.file("head.mp4"), 0.002);
     EXPECT_THROW(VideoLayerTracker::track(headPath, seed, 30, 0, 0, end, false), UserFacingError);
+}
+
+// The tracker failing on a frame once two samples exist ends the run for the decoder with the
+// samples before it; failing on the frame after the seed's, with no path to keep, fails the run.
+TEST_F(VideoLayerTrackerMovieTest, EndsForTheDecoderWhenTheTrackerFailsOnAFrameAndKeepsTheSamplesBeforeIt) {
+    constexpr std::int64_t kFrames = 20;
+    const TrackingScene scene = testing::movingPatchScene(320, 180, 48, kFrames);
+    const std::string path = folder.file("patch.mp4");
+    scene.write(path, kFrames);
+    const testing::ScenePoint centre = scene.pointAt(0, 24, 24);
+    const LayerTrackingSeed seed{LayerTrackingMode::position, {{centre.x / 320, centre.y / 180}}, 0.2};
+    const double end = (kFrames - 1) / 30.0;
+    struct Reset {
+        ~Reset() { trackerFailsAfter = -1; }
+    } reset;
+
+    trackerFailsAfter = 6;
+    std::vector<double> progress;
+    const LayerTrackingObservations seen =
+        VideoLayerTracker::track(path, seed, 30, 0, 0, end, false, [&](double f) { progress.push_back(f); });
+    EXPECT_TRUE(seen.stoppedEarly);
+    EXPECT_EQ(seen.stopReason, LayerTrackingStopReason::decoder);
+    ASSERT_EQ(seen.samples.size(), 7u) << "the seed's frame and the six followed";
+    EXPECT_EQ(progress.size(), seen.samples.size());
+    for (std::size_t i = 0; i < seen.samples.size(); ++i) {
+        EXPECT_NEAR(seen.samples[i].time, double(i) / 30, 1e-6);
+        EXPECT_LT(pixelError(seen.samples[i].points.front(), scene.pointAt(std::int64_t(i), 24, 24), scene), 2.0);
+    }
+    ASSERT_TRUE(seen.samples.back().endTime);
+    EXPECT_NEAR(*seen.samples.back().endTime, 7 / 30.0, 1e-6);
+
+    trackerFailsAfter = 0;
+    try {
+        VideoLayerTracker::track(path, seed, 30, 0, 0, end, false);
+        ADD_FAILURE() << "a run with one sample returned";
+    } catch (const StudioError& e) {
+        EXPECT_EQ(e.message(), "추적 요청이 실패했습니다.");
+    }
 }
 
 TEST_F(VideoLayerTrackerMovieTest, RefusesBadArgumentsAFlatPictureAndStopsWhenCancelled) {

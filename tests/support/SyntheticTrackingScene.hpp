@@ -1,8 +1,8 @@
 #pragma once
 // Movies whose truth is known, for the trackers' tests and benchmarks: a textured plane (value
 // noise or a photograph) moving over a background (fixed noise or another photograph) under a known
-// homography per frame, optionally with motion blur, noise, a bar (flat grey or a picture) that
-// slides across it, or a cut to another shot.
+// homography per frame, optionally with motion blur, noise, a bar or another shape (flat grey or a
+// picture) passing in front of it, or a cut to another shot.
 
 #include <tbb/parallel_for.h>
 
@@ -151,6 +151,25 @@ inline constexpr const char* kScenePlanePhoto = "/usr/share/doc/opencv-doc/examp
 inline constexpr const char* kSceneBackgroundPhoto = "/usr/share/doc/opencv-doc/examples/data/aloeL.jpg";
 inline constexpr const char* kSceneOtherShotPhoto = "/usr/share/doc/opencv-doc/examples/data/leuvenA.jpg";
 
+// A convex shape passing in front of everything at one frame, in frame pixels: a bar, a disc, a
+// hand. Its picture travels with it, the picture's (0, 0) at `origin`.
+struct SceneCover {
+    std::vector<ScenePoint> polygon;  // convex, either winding
+    ScenePoint origin;
+
+    bool contains(double x, double y) const {
+        bool left = false, right = false;
+        for (std::size_t i = 0; i < polygon.size(); ++i) {
+            const ScenePoint& a = polygon[i];
+            const ScenePoint& b = polygon[(i + 1) % polygon.size()];
+            const double c = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+            left |= c < 0, right |= c > 0;
+            if (left && right) return false;
+        }
+        return !polygon.empty();
+    }
+};
+
 struct TrackingScene {
     int width = 320;
     int height = 180;
@@ -163,6 +182,12 @@ struct TrackingScene {
     // What the bar shows, scaled to the frame's height and carried by the bar's right edge, its right
     // edge there; none: flat grey.
     std::shared_ptr<const ScenePicture> occluderPicture;
+    // A shape in front of everything per frame (none: nothing), showing `coverPicture` at
+    // `coverPictureScale` picture pixels a frame pixel, or flat at `coverGrey`.
+    std::function<std::optional<SceneCover>(std::int64_t frame)> coverAt;
+    std::shared_ptr<const ScenePicture> coverPicture;
+    double coverPictureScale = 1;
+    double coverGrey = 128;
     // Drawn on the plane, stretched over planeWidth × planeHeight; none: smooth value noise.
     std::shared_ptr<const ScenePicture> planePicture;
     // Fills the frame (cropped to its shape) behind the plane; none: fine noise that does not move.
@@ -219,6 +244,13 @@ struct TrackingScene {
             }
         }
         const std::optional<std::array<double, 2>> bar = occluderAt ? occluderAt(index) : std::nullopt;
+        const std::optional<SceneCover> shape = coverAt ? coverAt(index) : std::nullopt;
+        double sx0 = 0, sy0 = 0, sx1 = -1, sy1 = -1;
+        if (shape && !shape->polygon.empty()) {
+            sx0 = sx1 = shape->polygon.front().x, sy0 = sy1 = shape->polygon.front().y;
+            for (const ScenePoint& p : shape->polygon)
+                sx0 = std::min(sx0, p.x), sy0 = std::min(sy0, p.y), sx1 = std::max(sx1, p.x), sy1 = std::max(sy1, p.y);
+        }
         const ScenePicture* behind = cut ? otherShot.get() : backgroundPicture.get();
         const double cover = behind ? std::max(double(width) / behind->width(), double(height) / behind->height()) : 1;
         const double offsetX = behind ? (behind->width() * cover - width) / 2 : 0;
@@ -248,6 +280,11 @@ struct TrackingScene {
                     value = sum / double(poses.size());
                 }
                 if (bar && x >= (*bar)[0] && x < (*bar)[1]) value = occluderPicture ? barValue((*bar)[1], x, y) : 128;
+                const double cx = x + 0.5, cy = y + 0.5;
+                if (shape && cx >= sx0 && cx <= sx1 && cy >= sy0 && cy <= sy1 && shape->contains(cx, cy))
+                    value = coverPicture ? coverPicture->sample((cx - shape->origin.x) * coverPictureScale,
+                                                                (cy - shape->origin.y) * coverPictureScale, coverPictureScale)
+                                         : coverGrey;
                 if (noiseSigma > 0) value += noiseSigma * gaussian(x, y, index);
                 const auto v = std::uint8_t(std::clamp(std::lround(value), 0L, 255L));
                 row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = v;
@@ -432,6 +469,155 @@ inline TrackingScene coveredPlaneScene(int width, int height, double planeWidth,
         return std::array<double, 2>{right - 1.5 * w, right};
     };
     scene.occluderPicture = bar.picture;
+    return scene;
+}
+
+// A shape passing in front of a plane, drawn into a scene by passCoverOver: from frame `from` it
+// hides `step` more of the plane a frame up to `share`, holds that for `held` frames (for good when
+// negative) and gives it up again at the same pace. It comes as a bar from the left or from the top
+// (half as wide, or as high, again as the plane's box, as long as the frame), as a hand-sized ellipse
+// that moves and turns with the plane, or as a disc wider than the plane.
+//
+// A crossing pass is a pole (from the left) or a bar (from the top) of a fixed size, as much of the
+// plane's box as `share` of it, that crosses the whole box at an even pace from frame `from`, lying
+// wholly over it for `held` frames.
+struct CoverPass {
+    enum class Path { fromTheLeft, fromTheTop, withThePlane, disc };
+    Path path = Path::fromTheLeft;
+    double share = 0.5;
+    std::int64_t from = 10;
+    std::int64_t held = 10;
+    double step = 1.0 / 6;
+    bool crosses = false;
+
+    // The frames a crossing takes, from touching the box to leaving it.
+    double crossingFrames() const { return double(held) * (1 + share) / (1 - share); }
+
+    double shareAt(std::int64_t frame) const {
+        if (frame < from) return 0;
+        const auto ramp = std::int64_t(std::ceil(share / step - 1e-9));
+        const std::int64_t in = frame - from + 1;
+        if (in < ramp) return std::min(share, double(in) * step);
+        if (held < 0 || in <= ramp + held) return share;
+        return std::max(0.0, share - double(in - ramp - held) * step);
+    }
+    // The first frame the plane is wholly hidden; none when it never is.
+    std::optional<std::int64_t> coveredFrom() const {
+        for (std::int64_t i = from; i < from + 1000; ++i)
+            if (shareAt(i) >= 1 - 1e-9) return i;
+        return std::nullopt;
+    }
+};
+
+// The box around the plane at a frame: x0, y0, x1, y1.
+inline std::array<double, 4> planeBoxAt(const TrackingScene& s, std::int64_t frame) {
+    const auto q = s.cornersAt(frame);
+    double x0 = q[0].x, x1 = x0, y0 = q[0].y, y1 = y0;
+    for (const ScenePoint& p : q) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    return {x0, y0, x1, y1};
+}
+
+// The share of the plane a shape hides at a frame, on a grid of points over the plane.
+inline double hiddenShare(const TrackingScene& s, std::int64_t frame, const SceneCover& cover) {
+    int hidden = 0;
+    constexpr int kGrid = 40;
+    for (int j = 0; j < kGrid; ++j)
+        for (int i = 0; i < kGrid; ++i) {
+            const ScenePoint p = s.pointAt(frame, (i + 0.5) / kGrid * s.planeWidth, (j + 0.5) / kGrid * s.planeHeight);
+            hidden += cover.contains(p.x, p.y);
+        }
+    return double(hidden) / (kGrid * kGrid);
+}
+
+// Where the pass's shape stands at a frame to hide `share` of the plane.
+inline SceneCover coverShapeAt(const TrackingScene& s, CoverPass::Path path, std::int64_t frame, double share) {
+    constexpr double kPi = 3.141592653589793;
+    const auto b = planeBoxAt(s, frame);
+    const double r = 0.62 * std::hypot(b[2] - b[0], b[3] - b[1]);
+    auto rectangle = [](double x0, double y0, double x1, double y1) {
+        return SceneCover{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, {x0, y0}};
+    };
+    // The shape at a position along its path (further on hides more), and that path's ends.
+    auto shape = [&](double at) {
+        SceneCover c;
+        switch (path) {
+        case CoverPass::Path::fromTheLeft: return rectangle(at - 1.5 * (b[2] - b[0]), -10, at, s.height + 10);
+        case CoverPass::Path::fromTheTop: return rectangle(-10, at - 1.5 * (b[3] - b[1]), s.width + 10, at);
+        case CoverPass::Path::withThePlane: {
+            const double a = 0.45 * s.planeWidth, h = 0.6 * s.planeHeight, v = 0.5 * s.planeHeight;
+            for (int k = 0; k < 40; ++k)
+                c.polygon.push_back(s.pointAt(frame, at + a * std::cos(2 * kPi * k / 40), v + h * std::sin(2 * kPi * k / 40)));
+            c.origin = s.pointAt(frame, at - a, v - h);
+            return c;
+        }
+        case CoverPass::Path::disc: {
+            const double y = (b[1] + b[3]) / 2;
+            for (int k = 0; k < 48; ++k) c.polygon.push_back({at + r * std::cos(2 * kPi * k / 48), y + r * std::sin(2 * kPi * k / 48)});
+            c.origin = {at - r, y - r};
+            return c;
+        }
+        }
+        return c;
+    };
+    double lo = 0, hi = 0;
+    switch (path) {
+    case CoverPass::Path::fromTheLeft: lo = b[0] - 1, hi = b[2] + 1; break;
+    case CoverPass::Path::fromTheTop: lo = b[1] - 1, hi = b[3] + 1; break;
+    case CoverPass::Path::withThePlane: lo = -0.46 * s.planeWidth, hi = 0.5 * s.planeWidth; break;
+    case CoverPass::Path::disc: lo = b[0] - r - 1, hi = (b[0] + b[2]) / 2; break;
+    }
+    for (int k = 0; k < 40; ++k) {
+        const double mid = (lo + hi) / 2;
+        (hiddenShare(s, frame, shape(mid)) < share - 1e-9 ? lo : hi) = mid;
+    }
+    return shape(hi + (share >= 1 ? 3 : 0));
+}
+
+// Draws the pass into the scene (whose plane must already be placed), showing `picture` carried
+// with the shape and scaled to the frame's height, or flat at `grey`.
+inline void passCoverOver(TrackingScene& scene, const CoverPass& pass, std::shared_ptr<const ScenePicture> picture,
+                          double grey = 128) {
+    const TrackingScene plain = scene;
+    scene.coverAt = [plain, pass](std::int64_t i) -> std::optional<SceneCover> {
+        if (pass.crosses) {
+            const double u = double(i - pass.from) / pass.crossingFrames();
+            if (u < 0 || u > 1) return std::nullopt;
+            const auto b = planeBoxAt(plain, i);
+            const bool across = pass.path == CoverPass::Path::fromTheLeft;
+            const double lo = across ? b[0] : b[1], side = across ? b[2] - b[0] : b[3] - b[1];
+            const double size = pass.share * side, at = lo - size + u * (side + size);
+            return across ? SceneCover{{{at, -10.0}, {at + size, -10.0}, {at + size, plain.height + 10.0}, {at, plain.height + 10.0}}, {at, 0}}
+                          : SceneCover{{{-10.0, at}, {plain.width + 10.0, at}, {plain.width + 10.0, at + size}, {-10.0, at + size}}, {0, at}};
+        }
+        const double share = pass.shareAt(i);
+        if (share <= 0) return std::nullopt;
+        return coverShapeAt(plain, pass.path, i, share);
+    };
+    scene.coverPictureScale = picture ? double(picture->height()) / scene.height : 1;
+    scene.coverPicture = std::move(picture);
+    scene.coverGrey = grey;
+}
+
+// A poster as users film one: a photograph (graffiti) a fifth of the frame wide and high, drifting
+// right and down while it turns by a sixth of a right angle and grows by a twentieth over `frames`
+// frames, over another photograph (aloe leaves), with sensor noise. Its pictures are missing when
+// the opencv-doc sample photographs are.
+inline TrackingScene driftingPosterScene(int width, int height, std::int64_t frames) {
+    const auto poster = ScenePicture::fromFile(kScenePlanePhoto);
+    const double pw = poster ? poster->width() : 800, ph = pw * height / width;
+    TrackingScene scene = posedPlaneScene(width, height, pw, ph, 0.2, [frames](double f) {
+        const double t = f / double(std::max<std::int64_t>(frames - 1, 1));
+        PlanePose p;
+        p.x = 0.42 + 0.06 * t;
+        p.y = 0.5 + 0.02 * t;
+        p.angle = 0.26 * t;
+        p.scaleX = p.scaleY = 1 + 0.05 * t;
+        return p;
+    });
+    scene.planePicture = poster;
+    scene.backgroundPicture = ScenePicture::fromFile(kSceneBackgroundPhoto);
+    scene.noiseSigma = 2;
+    scene.quality = 18;
     return scene;
 }
 

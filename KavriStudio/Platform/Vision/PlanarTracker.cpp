@@ -40,11 +40,16 @@ constexpr int kMarginAroundRegion = 16;  // pixels of context kept around the re
 constexpr int kRefreshInterval = 5;      // frames between two refreshes of the recent reference
 constexpr double kRefreshShown = 0.85;    // shares of the region shown as predicted that let the
 constexpr double kRedetectShown = 0.7;    // recent reference be replaced, or features be taken anew
-constexpr double kSureShown = 0.5;        // share shown as predicted that makes the motion certain
+constexpr double kLeastSeen = 0.5;        // share of the region judged in sight that a full confidence needs
+constexpr double kAdoptConfidence = 0.5;  // the tracker carries on from poses at least this sure
+constexpr std::size_t kLeastAgreeing = 12;  // inliers that, near the prediction, make a fit sound under a cover
+constexpr double kPredictionReach = 8.0;    // pixels a fit may lie from the prediction
 constexpr double kSpreadShare = 0.65;     // share of the region the features must span to fix a perspective
 constexpr int kCell = 8;                  // side of the cells the confidence compares, in pixels
-constexpr double kCellMatch = 0.5;        // normalised cross-correlation of a cell seen as predicted
+constexpr double kCellMatch = 0.6;        // normalised cross-correlation of a cell seen as predicted
 constexpr double kCellTexture = 3.0;      // grey levels of deviation that make a cell comparable
+constexpr double kCellFound = 0.8;        // correlation at which a cell's texture counts as found near its place
+constexpr int kCellSearch = 8;            // pixels (at the compared level) a cell's texture is looked for each way
 
 using Homography = cv::Matx33d;
 
@@ -228,14 +233,41 @@ struct Fit {
     std::size_t tested = 0;  // features the fit was asked to explain
 };
 
-// RANSAC over minimal sets (3 points for a box, 4 for a plane), then least squares on the inliers
-// of the best set, twice. The random sequence is fixed, so a run repeats exactly.
-std::optional<Fit> fitMotion(TrackerModel model, const std::vector<cv::Point2f>& from,
-                             const std::vector<cv::Point2f>& to, const std::vector<int>& candidates, cv::RNG& rng) {
-    const std::size_t minimal = model == TrackerModel::box ? 3 : 4;
+// Least squares x' = a·x − b·y + c, y' = b·x + a·y + d: a move, a turn and an even change of size.
+std::optional<Homography> fitSimilarity(const std::vector<cv::Point2f>& from, const std::vector<cv::Point2f>& to,
+                                        const std::vector<int>& use) {
+    if (use.size() < 2) return std::nullopt;
+    double mx = 0, my = 0, nx = 0, ny = 0;
+    for (int i : use) mx += from[i].x, my += from[i].y, nx += to[i].x, ny += to[i].y;
+    const double n = double(use.size());
+    mx /= n, my /= n, nx /= n, ny /= n;
+    double dot = 0, cross = 0, norm = 0;
+    for (int i : use) {
+        const double x = from[i].x - mx, y = from[i].y - my, u = to[i].x - nx, v = to[i].y - ny;
+        dot += x * u + y * v, cross += x * v - y * u, norm += x * x + y * y;
+    }
+    if (!(norm > 1e-9)) return std::nullopt;
+    const double a = dot / norm, b = cross / norm;
+    const Homography h(a, -b, nx - a * mx + b * my, b, a, ny - b * mx - a * my, 0, 0, 1);
+    if (!isUsable(h) || cv::determinant(h) <= 0) return std::nullopt;
+    return h;
+}
+
+// How much a fitted motion may change: a similarity, an affine motion, a homography.
+enum class FitShape { similarity, affine, homography };
+
+FitShape shapeOf(TrackerModel model) { return model == TrackerModel::box ? FitShape::affine : FitShape::homography; }
+
+// RANSAC over minimal sets (2 points for a similarity, 3 for a box, 4 for a plane), then least
+// squares on the inliers of the best set, twice. The random sequence is fixed, so a run repeats exactly.
+std::optional<Fit> fitMotion(FitShape shape, const std::vector<cv::Point2f>& from, const std::vector<cv::Point2f>& to,
+                             const std::vector<int>& candidates, cv::RNG& rng) {
+    const std::size_t minimal = shape == FitShape::similarity ? 2 : shape == FitShape::affine ? 3 : 4;
     if (candidates.size() < minimal + 2) return std::nullopt;
     auto fit = [&](const std::vector<int>& use, bool polish) {
-        return model == TrackerModel::box ? fitAffine(from, to, use) : fitHomography(from, to, use, polish);
+        return shape == FitShape::similarity ? fitSimilarity(from, to, use)
+               : shape == FitShape::affine   ? fitAffine(from, to, use)
+                                             : fitHomography(from, to, use, polish);
     };
     auto inliersOf = [&](const Homography& h) {
         std::vector<int> in;
@@ -335,17 +367,55 @@ bool insideSize(cv::Point2f p, cv::Size s, float margin) {
 }
 
 struct CellTally {
-    int textured = 0;
-    int matched = 0;
+    int textured = 0;  // cells where some reference shows texture
+    int matched = 0;   // of those, cells the frame shows as that reference does under the motion
+    int covered = 0;   // unmatched cells whose texture the frame shows nowhere near: hidden by something
 };
 
+// Normalised cross-correlation of the kCell × kCell blocks at (ax, ay) of a and (bx, by) of b, with
+// the variances of both; 0 when either is flat.
+struct BlockMatch {
+    double correlation = 0, varianceA = 0, varianceB = 0;
+};
+
+BlockMatch blockMatch(const cv::Mat& a, int ax, int ay, const cv::Mat& b, int bx, int by) {
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    for (int j = 0; j < kCell; ++j) {
+        const std::uint8_t* p = a.ptr<std::uint8_t>(ay + j) + ax;
+        const std::uint8_t* q = b.ptr<std::uint8_t>(by + j) + bx;
+        for (int i = 0; i < kCell; ++i) sa += p[i], sb += q[i], saa += p[i] * p[i], sbb += q[i] * q[i], sab += p[i] * q[i];
+    }
+    const double n = kCell * kCell;
+    BlockMatch m;
+    m.varianceA = saa / n - (sa / n) * (sa / n);
+    m.varianceB = sbb / n - (sb / n) * (sb / n);
+    const double cov = sab / n - (sa / n) * (sb / n);
+    if (m.varianceA > 1e-6 && m.varianceB > 1e-6) m.correlation = cov / std::sqrt(m.varianceA * m.varianceB);
+    return m;
+}
+
+// Whether the frame shows the reference's block at (x, y) of `picture` somewhere within kCellSearch
+// pixels of (cx, cy): a motion that is wrong there moves the texture away from where it puts it, a
+// cover takes it out of sight.
+bool foundNear(const cv::Mat& picture, int x, int y, const cv::Mat& current, int cx, int cy) {
+    const int x0 = std::max(0, cx - kCellSearch), x1 = std::min(current.cols - kCell, cx + kCellSearch);
+    const int y0 = std::max(0, cy - kCellSearch), y1 = std::min(current.rows - kCell, cy + kCellSearch);
+    for (int v = y0; v <= y1; ++v)
+        for (int u = x0; u <= x1; ++u) {
+            const BlockMatch m = blockMatch(picture, x, y, current, u, v);
+            if (m.varianceB >= kCellTexture * kCellTexture && m.correlation >= kCellFound) return true;
+        }
+    return false;
+}
+
 // Compares the cells of `rect` (at the current level) that lie wholly inside the region with the
-// warped references: a cell counts when some reference shows texture there, and matches when that
-// reference's picture correlates with the current one.
+// warped references: a cell counts when some reference shows texture there, matches when that
+// reference's picture correlates with the current one, and counts as covered when it matches none
+// and no reference's texture of it is found near its place.
 CellTally compareCells(const cv::Mat& current, const cv::Rect& rect, const std::vector<cv::Point2f>& region,
                        const std::vector<WarpedReference>& refs) {
     CellTally tally;
-    const cv::Mat window = current(rect);
+    std::vector<const WarpedReference*> texturedRefs;  // the references that show texture in a cell
     for (int y = 0; y + kCell <= rect.height; y += kCell) {
         for (int x = 0; x + kCell <= rect.width; x += kCell) {
             const float gx = float(rect.x + x), gy = float(rect.y + y);
@@ -353,27 +423,24 @@ CellTally compareCells(const cv::Mat& current, const cv::Rect& rect, const std::
                                 insideConvex(region, {gx, gy + kCell - 1}) &&
                                 insideConvex(region, {gx + kCell - 1, gy + kCell - 1});
             if (!inside) continue;
-            bool textured = false, matched = false;
+            bool matched = false;
+            std::vector<const WarpedReference*>& textured = texturedRefs;
+            textured.clear();
             for (const WarpedReference& ref : refs) {
                 const cv::Point2f at = apply(ref.toReference, {float(x) + kCell / 2.0f, float(y) + kCell / 2.0f});
                 if (!insideSize(at, ref.referenceSize, kCell)) continue;
-                double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-                for (int j = 0; j < kCell; ++j) {
-                    const std::uint8_t* a = ref.picture.ptr<std::uint8_t>(y + j) + x;
-                    const std::uint8_t* b = window.ptr<std::uint8_t>(y + j) + x;
-                    for (int i = 0; i < kCell; ++i) {
-                        sa += a[i], sb += b[i], saa += a[i] * a[i], sbb += b[i] * b[i], sab += a[i] * b[i];
-                    }
-                }
-                const double n = kCell * kCell;
-                const double va = saa / n - (sa / n) * (sa / n), vb = sbb / n - (sb / n) * (sb / n);
-                const double cov = sab / n - (sa / n) * (sb / n);
-                if (va < kCellTexture * kCellTexture) continue;
-                textured = true;
-                if (vb > 1e-6 && cov / std::sqrt(va * vb) >= kCellMatch) matched = true;
+                const BlockMatch m = blockMatch(ref.picture, x, y, current, rect.x + x, rect.y + y);
+                if (m.varianceA < kCellTexture * kCellTexture) continue;
+                textured.push_back(&ref);
+                if (m.correlation >= kCellMatch) matched = true;
             }
-            tally.textured += textured;
+            if (textured.empty()) continue;
+            ++tally.textured;
             tally.matched += matched;
+            if (!matched && std::ranges::none_of(textured, [&](const WarpedReference* ref) {
+                    return foundNear(ref->picture, x, y, current, rect.x + x, rect.y + y);
+                }))
+                ++tally.covered;
         }
     }
     return tally;
@@ -407,6 +474,7 @@ struct OpenCvTracker::Impl {
     Homography motion = Homography::eye();        // first frame → last frame
     std::optional<Homography> before;             // first frame → the frame before the last
     int sinceRefresh = 0;
+    int lost = 0;  // frames in a row the region has not been found on
     cv::RNG rng{0x4b415652};
 
     std::size_t minimalCount() const { return model == TrackerModel::box ? 5 : 8; }
@@ -432,9 +500,33 @@ struct OpenCvTracker::Impl {
         return true;
     }
 
-    bool isSound(const Fit& f) const {
-        return f.inliers.size() >= minimalCount() && double(f.inliers.size()) >= 0.3 * double(f.tested) &&
-               plausible(f.motion);
+    // A fit is sound when enough of the features it was asked to explain agree with it, or, since a
+    // cover can hide most of them, when enough agree on a motion close to the prediction. Once the
+    // region is lost the prediction is only a guess, and only the first way counts.
+    bool isSound(const Fit& f, const Homography& prediction) const {
+        if (f.inliers.size() < minimalCount() || !plausible(f.motion)) return false;
+        if (double(f.inliers.size()) >= 0.3 * double(f.tested)) return true;
+        return lost == 0 && f.inliers.size() >= kLeastAgreeing && distance(f.motion, prediction) <= kPredictionReach;
+    }
+
+    // The farthest the region's corners lie apart under two motions, in pixels.
+    double distance(const Homography& a, const Homography& b) const {
+        double d = 0;
+        for (const cv::Point2f& c : corners) {
+            const cv::Point2f p = apply(a, c), q = apply(b, c);
+            d = std::max(d, double(std::hypot(p.x - q.x, p.y - q.y)));
+        }
+        return d;
+    }
+
+    // A frame the region was not found on: the motion goes on as predicted, so that the next frames
+    // look for the region where it should be by then, and no feature counts as followed.
+    void lose() {
+        for (Feature& f : features) f.followed = false, ++f.missed;
+        const Homography next = predicted();
+        before = motion;
+        motion = next;
+        ++lost;
     }
 
     // Frame to frame: the features the last frame agreed with, followed from where the motion put
@@ -455,7 +547,7 @@ struct OpenCvTracker::Impl {
         for (std::size_t k = 0; k < kept.size(); ++k) use[k] = int(k);
         std::vector<cv::Point2f> places, found;
         for (int k : kept) places.push_back(features[std::size_t(which[std::size_t(k)])].place), found.push_back(to[std::size_t(k)]);
-        std::optional<Fit> f = fitMotion(model, places, found, use, rng);
+        std::optional<Fit> f = fitMotion(shapeOf(model), places, found, use, rng);
         if (f && !plausible(f->motion)) return std::nullopt;
         return f;
     }
@@ -470,7 +562,7 @@ struct OpenCvTracker::Impl {
 
     // Against a reference warped by the estimate: every feature that both pictures show is looked
     // for where the estimate puts it. The fit's indices are into `features`.
-    std::optional<Fit> refined(const Reference& ref, const cv::Mat& current, const Homography& estimate) {
+    std::optional<Fit> refined(const Reference& ref, const cv::Mat& current, const Homography& estimate, int levels) {
         const cv::Rect rect = regionRect(estimate);
         if (rect.width < 8 || rect.height < 8) return std::nullopt;
         const WarpedReference w = warped(ref, estimate, rect, 0, centre());
@@ -489,9 +581,9 @@ struct OpenCvTracker::Impl {
         }
         if (which.size() < minimalCount()) return std::nullopt;
         std::vector<cv::Mat> a, b;
-        cv::buildOpticalFlowPyramid(w.picture, a, kRefineWindow, kRefineLevels, true);
-        cv::buildOpticalFlowPyramid(current(rect), b, kRefineWindow, kRefineLevels, true);
-        const std::vector<int> kept = flow(a, b, from, to, kRefineWindow, kRefineLevels);
+        cv::buildOpticalFlowPyramid(w.picture, a, kRefineWindow, levels, true);
+        cv::buildOpticalFlowPyramid(current(rect), b, kRefineWindow, levels, true);
+        const std::vector<int> kept = flow(a, b, from, to, kRefineWindow, levels);
         std::vector<cv::Point2f> places(features.size()), found(features.size());
         std::vector<int> use;
         for (int k : kept) {
@@ -500,13 +592,17 @@ struct OpenCvTracker::Impl {
             found[std::size_t(i)] = to[std::size_t(k)] + origin;
             use.push_back(i);
         }
-        std::optional<Fit> f = fitMotion(model, places, found, use, rng);
-        if (f && model == TrackerModel::quad && !spansRegion(places, f->inliers)) {
-            // Seen on one side only (the rest covered or out of the frame), a plane's perspective would
-            // be extrapolated from that side: keep the last frame's and fit only how the plane moved on.
+        std::optional<Fit> f = fitMotion(shapeOf(model), places, found, use, rng);
+        // A box's features may lie on part of it only; it is seen on one side only when the features
+        // looked for spread over it and those that agree do not.
+        const bool oneSided = f && !spansRegion(places, f->inliers) && (model == TrackerModel::quad || spansRegion(places, use));
+        if (oneSided) {
+            // Seen on one side only (the rest covered or out of the frame), the region's perspective,
+            // stretch and shear would be extrapolated from that side: keep the last frame's and fit
+            // only how the region moved on, turned and changed size.
             std::vector<cv::Point2f> last(features.size());
             for (int i : use) last[std::size_t(i)] = apply(motion, places[std::size_t(i)]);
-            if (std::optional<Fit> step = fitMotion(TrackerModel::box, last, found, use, rng)) {
+            if (std::optional<Fit> step = fitMotion(FitShape::similarity, last, found, use, rng)) {
                 step->motion = step->motion * motion;
                 f = std::move(step);
             }
@@ -543,13 +639,20 @@ struct OpenCvTracker::Impl {
         return double(inside) / all;
     }
 
-    // The share of the region that the frame shows where the motion puts it: inside the frame, with
-    // the texture of the references warped by the motion. A cover, the frame's edge, a cut or a wrong
-    // motion all lower it.
-    double shownShare(const std::vector<cv::Mat>& pyramid, const Homography& h, const Fit& fit) const {
+    // What the frame shows of the region where the motion puts it. `shown` is the share of the whole
+    // region inside the frame with the texture of the references warped by the motion (a cover, the
+    // frame's edge, a cut or a wrong motion all lower it); `confidence` judges only the part in
+    // sight: the share of the textured cells not judged covered that match, so a cover takes nothing
+    // from it while a wrong motion, which shows the texture away from where it puts it, does. Too
+    // little in sight (less than kLeastSeen of the region) leaves it in doubt, down to nothing seen.
+    struct Seen {
+        double shown = 0;
+        double confidence = 0;
+    };
+    Seen seen(const std::vector<cv::Mat>& pyramid, const Homography& h, const Fit& fit) const {
         const double visible = visibleShare(h);
         const cv::Rect full = regionRect(h);
-        if (full.width < 8 || full.height < 8) return 0;
+        if (full.width < 8 || full.height < 8 || visible <= 0) return {};
         // Cells of a large region are compared at half size, where blur and noise weigh less.
         for (int level = std::min(full.width, full.height) >= 12 * kCell ? 1 : 0; level >= 0; --level) {
             if (pyramid.size() <= std::size_t(2 * level)) continue;
@@ -563,10 +666,15 @@ struct OpenCvTracker::Impl {
             std::vector<WarpedReference> refs{warped(first, h, rect, level, centre())};
             if (recent) refs.push_back(warped(*recent, h, rect, level, centre()));
             const CellTally tally = compareCells(current, rect, region, refs);
-            if (tally.textured >= 4 || (level == 0 && tally.textured > 0))
-                return visible * double(tally.matched) / double(tally.textured);
+            if (tally.textured >= 4 || (level == 0 && tally.textured > 0)) {
+                const double textured = tally.textured, inSight = tally.textured - tally.covered;
+                // The textured cells the whole region would hold, those beyond the frame's edge included.
+                const double whole = textured / visible;
+                return {visible * tally.matched / textured, tally.matched / std::max({inSight, kLeastSeen * whole, 1.0})};
+            }
         }
-        return visible * std::min(1.0, double(fit.inliers.size()) / double(std::max<std::size_t>(fit.tested, 1)));
+        const double agreed = std::min(1.0, double(fit.inliers.size()) / double(std::max<std::size_t>(fit.tested, 1)));
+        return {visible * agreed, visible * agreed};
     }
 
     // Takes new features inside the region where the ones followed have thinned out.
@@ -659,49 +767,64 @@ std::optional<TrackerObservation> OpenCvTracker::track(const imaging::Bitmap& fr
     std::vector<cv::Mat> pyramid;
     cv::buildOpticalFlowPyramid(current, pyramid, kWindow, kFlowLevels, true);
 
-    Homography estimate = m.predicted();
-    if (std::optional<Fit> f = m.followed(pyramid, estimate)) estimate = f->motion;
+    const Homography prediction = m.predicted();
+    const std::optional<Fit> followed = m.followed(pyramid, prediction);
+    const Homography estimate = followed ? followed->motion : prediction;
+    // Once the region is lost the prediction drifts from it: look for it further.
+    const int levels = m.lost > 0 ? kFlowLevels : kRefineLevels;
+    auto sound = [&](const std::optional<Fit>& f) { return f && m.isSound(*f, prediction); };
+    // Features that a cover has carried along can drag the frame-to-frame estimate with it; the
+    // prediction then still holds the region's own motion.
+    auto refinedFrom = [&](const Reference& ref) {
+        std::optional<Fit> f = m.refined(ref, current, estimate, levels);
+        if (!sound(f) && followed && m.distance(estimate, prediction) > 1.5) {
+            std::optional<Fit> fromPrediction = m.refined(ref, current, prediction, levels);
+            if (sound(fromPrediction)) f = std::move(fromPrediction);
+        }
+        return f;
+    };
     // The first frame has the last word wherever it still matches, so errors do not pile up; the
     // recent reference holds where the look has changed too much for it.
-    std::optional<Fit> fromFirst = m.refined(m.first, current, estimate);
+    std::optional<Fit> fromFirst = refinedFrom(m.first);
     std::optional<Fit> fromRecent;
-    if (!(fromFirst && m.isSound(*fromFirst)) && m.recent) {
-        fromRecent = m.refined(*m.recent, current, estimate);
-        if (fromRecent && m.isSound(*fromRecent)) {
+    if (!sound(fromFirst) && m.recent) {
+        fromRecent = refinedFrom(*m.recent);
+        if (sound(fromRecent)) {
             // Closer now, the first frame may agree after all.
-            std::optional<Fit> again = m.refined(m.first, current, fromRecent->motion);
-            if (again && m.isSound(*again)) fromFirst = std::move(again);
+            std::optional<Fit> again = m.refined(m.first, current, fromRecent->motion, kRefineLevels);
+            if (sound(again)) fromFirst = std::move(again);
         }
     }
-    const Fit* chosen = fromFirst && m.isSound(*fromFirst) ? &*fromFirst
-                        : fromRecent && m.isSound(*fromRecent) ? &*fromRecent
-                                                                : nullptr;
+    const Fit* chosen = sound(fromFirst) ? &*fromFirst : sound(fromRecent) ? &*fromRecent : nullptr;
     m.previous = pyramid;
     if (!chosen) {
-        for (Feature& f : m.features) f.followed = false, ++f.missed;
+        m.lose();
         return std::nullopt;
     }
     const Homography result = chosen->motion;
+    const Impl::Seen seen = m.seen(pyramid, result, *chosen);
+    if (seen.confidence < kAdoptConfidence) {
+        // Not sure enough to carry on from: the frame counts as one the region was not found on.
+        m.lose();
+        return observationOf(m.corners, result, seen.confidence);
+    }
     std::vector<bool> agreed(m.features.size(), false);
     for (int i : chosen->inliers) agreed[std::size_t(i)] = true;
     for (std::size_t i = 0; i < m.features.size(); ++i) {
         m.features[i].followed = agreed[i];
         m.features[i].missed = agreed[i] ? 0 : m.features[i].missed + 1;
     }
-
-    const double shown = m.shownShare(pyramid, result, *chosen);
-    m.before = m.motion;
+    // Back from a loss, the step the prediction carried the region by goes on.
+    m.before = m.lost > 0 && m.before ? *m.before * m.motion.inv() * result : m.motion;
     m.motion = result;
+    m.lost = 0;
     // Features and references are taken only from a region seen whole, never from a cover over it.
-    if (shown >= kRedetectShown) m.redetect(current, result);
-    if (++m.sinceRefresh >= kRefreshInterval && shown >= kRefreshShown) {
+    if (seen.shown >= kRedetectShown) m.redetect(current, result);
+    if (++m.sinceRefresh >= kRefreshInterval && seen.shown >= kRefreshShown) {
         m.recent = Reference{imageLevels(pyramid), result};
         m.sinceRefresh = 0;
     }
-    // Half of the region seen as predicted pins the motion down as surely as all of it: what covers
-    // the rest or lies beyond the frame takes nothing from the fit. Less than that leaves it in doubt,
-    // down to nothing seen at all.
-    return observationOf(m.corners, result, std::min(1.0, shown / kSureShown));
+    return observationOf(m.corners, result, seen.confidence);
 }
 
 std::unique_ptr<TrackerRun> startTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners) {

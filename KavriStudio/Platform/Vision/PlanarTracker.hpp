@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -21,15 +22,25 @@ struct TrackerObservation {
     std::array<Point, 4> corners;  // top-left, top-right, bottom-right, bottom-left
     // First frame → this frame, row-major 3 × 3 (an affine matrix for `box`).
     std::array<double, 9> motion{1, 0, 0, 0, 1, 0, 0, 0, 1};
-    // How sure the motion is, judged from the part of the region that this frame shows as predicted
-    // (inside the frame, its texture matching the references warped by the motion): 1 while half of
-    // the region or more is seen so, whatever covers the rest; below 0.5 when less than a quarter
-    // is, as when the region is covered, out of the frame, or gone after a cut.
+    // How sure the motion is, judged on the part of the region that the frame shows: the share of its
+    // textured cells, those judged covered left out, whose texture matches the references warped by
+    // the motion. A cover over part of the region takes nothing from it; a wrong motion, a cut or a
+    // region mostly covered or out of the frame bring it below 0.5.
     double confidence = 0;
 
     // Where a point of the first frame lies in this one.
     Point place(const Point& firstFramePoint) const;
 };
+
+// A run that loses its region carries on across at most this many frames in a row, and no further
+// than this many seconds past the last frame the region was found on, while the tracker looks for
+// it again; the frames in between are kept only when it is found within that gap.
+inline constexpr std::size_t kTrackerGapFrames = 15;
+inline constexpr double kTrackerGapSeconds = 0.5;
+
+// The region at a frame between two on which it was found, `share` of the way from `before` to
+// `after` (0…1): on the motion between the two poses, as sure as the less sure of them.
+TrackerObservation bridgedObservation(const TrackerObservation& before, const TrackerObservation& after, double share);
 
 // A decoded BGRA frame as the grey 8-bit bitmap the tracker reads (BT.601 weights).
 imaging::Bitmap trackingGreyOf(const av::PixelBuffer& frame);
@@ -51,7 +62,9 @@ public:
 
     // The region as the first frame shows it: the seed corners, confidence 1.
     TrackerObservation firstObservation() const;
-    // The region in the next frame; none when too little of it can be found to fit a motion.
+    // The region in the next frame; none when too little of it can be found to fit a motion. After a
+    // frame without a sure pose (none, or a confidence below 0.5) the tracker goes on from the motion
+    // it predicts and keeps looking for the region against its references.
     std::optional<TrackerObservation> track(const imaging::Bitmap& frame);
 
 private:
