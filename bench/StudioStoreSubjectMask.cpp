@@ -8,6 +8,9 @@
 // cores: the pose detector's and the segmentation network's passes alone for the person, and
 // OpenCV's GrabCut alone on the picture reduced to 320 pixels (the size the fallback used to cut
 // at) for the others. The heaps keep freed memory as the application's do.
+// (Measured on 15 cores shared with other builds, load about 40, so far from quiet: the astronaut
+// 447 ms against 75 ms for the passes; the fruit 768 ms and the house 1348 ms against 1466 ms and
+// 1520 ms for GrabCut alone at 320 pixels; all three missed.)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

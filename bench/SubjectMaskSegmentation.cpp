@@ -12,6 +12,11 @@
 // VideoAutomaticMaskEngine is set beside the bare person matte of the same frames, and once more
 // from the frame cache. The players' frame (a man at the frame's edge confirmed as a likely
 // person) is set beside the same passes. The heaps keep freed memory as the application's do.
+// (Measured on 15 cores shared with other builds, load 40-90, so far from quiet: the headline
+// frame 182-223 ms against 82-102 ms for the passes alone; the same matte, to the bit, as before
+// the frame was rendered premultiplied, its segmentation pass run beside the detector's and the
+// resampling done in 32 bits, which took it from 336-674 ms to 231-478 ms in runs alternated
+// under that load; the portraits' IoU 0.99988, the fallback's 0.9989.)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
