@@ -1,25 +1,33 @@
-// The person matte of one 1080p frame of a figure on a wall (the pose detector, reduction to the
-// segmentation network's 256 × 256 input, the network pass, resampling back to 1920 × 1080, the
-// fill of a fading answer over the person's own colour, the region judgement, the refinement)
-// against the segmentation network's and the pose detector's passes alone on the same input;
-// OpenCV runs the passes on its own threads and the pre- and post-processing runs on all cores in
-// all three, so the ratio shows what that work adds. Also reports the mask IoU of the people mask
-// on 20 portraits and of the GrabCut fallback on 20 centred subjects. The 36-frame automatic
-// video matte through VideoAutomaticMaskEngine (each frame rendered at its own size, reduced to
-// 1536 × 864 as the photo selection reduces a picture, the detector, the network, the 8-bit
-// matte) is set beside the bare person matte of the same frames, and once more from the frame
-// cache. The players' frame (a man at the frame's edge confirmed as a likely person) is set
-// beside the same passes. The heaps keep freed memory as the application's do.
-// (Measured on 15 shared cores, quiet: the 1080p frame 49-63 ms against 5.6-7.9 ms for the
-// segmentation pass and 16.7-21 ms for the detector's; the players' frame 51-66 ms; IoU 0.9999
-// and 1; the bare matte of 36 frames 1.9 s, the video matte 2.4 s, 0.016 ms cached.)
+// The headline: one 1080p frame of a figure on a wall through the video "인물 자동" matte
+// (VideoAutomaticMaskEngine::segmentationMatte: the frame rendered to 8-bit sRGB and reduced to
+// 1536 × 864, the pose detector, the segmentation network, the judgement of its regions, the
+// refinement, the 8-bit matte; every call misses the frame cache), its median over single calls
+// held against the aim of 60 ms and reported as met or missed (the program fails when missed),
+// beside the two network passes alone on the same frame's inputs as the baseline: OpenCV runs the
+// passes on its own threads and the rest runs on all cores in both, so the difference is what the
+// work around the networks costs.
+// Also the person matte of the frame at full size (ownPersonMask), the segmentation network's and
+// the pose detector's passes each alone, the mask IoU of the people mask on 20 portraits and of
+// the GrabCut fallback on 20 centred subjects. The 36-frame automatic video matte through
+// VideoAutomaticMaskEngine is set beside the bare person matte of the same frames, and once more
+// from the frame cache. The players' frame (a man at the frame's edge confirmed as a likely
+// person) is set beside the same passes. The heaps keep freed memory as the application's do.
+// (Measured on 15 cores shared with other builds, load 40-90, so far from quiet: the headline
+// frame 182-223 ms against 82-102 ms for the passes alone; the same matte, to the bit, as before
+// the frame was rendered premultiplied, its segmentation pass run beside the detector's and the
+// resampling done in 32 bits, which took it from 336-674 ms to 231-478 ms in runs alternated
+// under that load; the portraits' IoU 0.99988, the fallback's 0.9989.)
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "LocalAI/OwnAIEngine.hpp"
 #include "LocalAI/OwnPersonDetection.hpp"
@@ -201,7 +209,76 @@ void BM_VideoPeopleMatteOf36CachedFrames(benchmark::State& state) {
                                                               token, i / 12.0));
 }
 
+// The median of single calls, in milliseconds, kept by benchmark name for the summary.
+std::map<std::string, double>& medians() {
+    static std::map<std::string, double> kept;
+    return kept;
+}
+
+template <class Call>
+void timeEachCall(benchmark::State& state, const char* name, Call&& call) {
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    const double median = ms.empty() ? 0 : ms.size() % 2 ? ms[ms.size() / 2] : (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
+    state.counters["median_ms"] = median;
+    state.counters["min_ms"] = ms.empty() ? 0 : ms.front();
+    medians()[name] = median;
+}
+
+constexpr double kVideoFrameAim = 60;  // milliseconds for one 1080p frame
+
+// Headline: one 1080p frame through the video matte, a new frame cache for every call.
+void BM_VideoPeopleMatteOf1080pFrame(benchmark::State& state) {
+    if (skipWithoutModel(state)) return;
+    const imaging::Image& frame = videoFrames().front();
+    VideoAutomaticMaskCancellation token;
+    // The models are loaded, and the heaps grown, before the first timed call.
+    VideoAutomaticMaskEngine::FrameCache warm;
+    VideoAutomaticMaskEngine(imaging::ColorSpace::extendedLinearBT2020, installedEngine(), warm)
+        .segmentationMatte(frame, "bench", VideoAutomaticMaskSelection::people, 1, token, 0);
+    VideoAutomaticMaskEngine::Matte matte;
+    timeEachCall(state, "video", [&] {
+        VideoAutomaticMaskEngine::FrameCache cache;
+        VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearBT2020, installedEngine(), cache);
+        matte = engine.segmentationMatte(frame, "bench", VideoAutomaticMaskSelection::people, 1, token, 0);
+    });
+    if (matte.width != VideoAutomaticMaskEngine::kAnalysisSide) return state.SkipWithError("the matte is not of the analysed size");
+    // What the matte holds, to tell a change of its answer from one of its time.
+    std::uint64_t selected = 0, digest = 14695981039346656037ull;  // FNV-1a of the bytes
+    for (const std::uint8_t v : *matte.grey) selected += v >= 128 ? 1 : 0, digest = (digest ^ v) * 1099511628211ull;
+    state.counters["selected"] = double(selected);
+    char label[32];
+    std::snprintf(label, sizeof label, "matte %016llx", static_cast<unsigned long long>(digest));
+    state.SetLabel(label);
+}
+
+// Baseline: the two network passes of that frame alone, the detector's on its letterboxed input
+// and the segmentation network's on its 256 × 256 input, one after the other.
+void BM_NetworkPassesOf1080pFrame(benchmark::State& state) {
+    if (skipWithoutModel(state)) return;
+    const kavri::testing::PortraitFixture frame = kavri::testing::makePortraitOnAWall(1536, 864);
+    const vision::Tensor segmentation = ownSegmentationInput(ownDropAlpha(frame.picture.bytes, 1536, 864), 1536, 864);
+    const vision::Tensor pose{{1, 3, kOwnPoseDetectionSide, kOwnPoseDetectionSide},
+                              std::vector<float>(std::size_t(3) * kOwnPoseDetectionSide * kOwnPoseDetectionSide, 0.0f)};
+    auto segmenter = installedEngine()->model(OwnAIEngine::kSegmentationModel);
+    auto detector = installedEngine()->model(OwnAIEngine::kPoseDetectionModel);
+    const std::vector<std::string> outputs = segmenter->outputNames();
+    detector->run({{"input", pose}}, {"regressors", "classificators"});
+    timeEachCall(state, "passes", [&] {
+        benchmark::DoNotOptimize(detector->run({{"input", pose}}, {"regressors", "classificators"}));
+        benchmark::DoNotOptimize(segmenter->run({{kOwnSegmentationInput, segmentation}}, outputs));
+    });
+}
+
 }  // namespace
+
+BENCHMARK(BM_VideoPeopleMatteOf1080pFrame)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_NetworkPassesOf1080pFrame)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 BENCHMARK(BM_PersonMatteOf36Frames)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_VideoPeopleMatteOf36Frames)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -218,5 +295,11 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    if (!medians().contains("video")) return 0;
+    const double video = medians()["video"], passes = medians().contains("passes") ? medians()["passes"] : 0;
+    const bool met = video <= kVideoFrameAim;
+    std::printf("1080p frame through the video matte: median %.1f ms against the aim of %.0f ms: %s; the network passes alone "
+                "%.1f ms (%.2fx)\n",
+                video, kVideoFrameAim, met ? "met" : "missed", passes, passes > 0 ? video / passes : 0.0);
+    return met ? 0 : 1;
 }

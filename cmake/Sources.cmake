@@ -139,6 +139,8 @@ set_source_files_properties(${kavri_vector_kernels} PROPERTIES COMPILE_OPTIONS "
 set_source_files_properties(${KAVRI_SRC}/ImageEngine/NoiseReduction.cpp ${KAVRI_SRC}/ImageEngine/LutCube.cpp
                             PROPERTIES COMPILE_OPTIONS "-O3")
 
+# And for the resampling of the on-device models' inputs and answers: whole rows of integer sums.
+set_source_files_properties(${KAVRI_SRC}/LocalAI/OwnImageResampling.cpp PROPERTIES COMPILE_OPTIONS "-O3")
 # The same for the 8-bit encoding of the platform's bitmaps and its colour filters.
 set_source_files_properties(${KAVRI_SRC}/Platform/Imaging/ImageContext.cpp ${KAVRI_SRC}/Platform/Imaging/ColorFilters.cpp
                             PROPERTIES COMPILE_OPTIONS "-O3")

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -24,24 +25,26 @@ void forEachRow(int rows, RowWork&& work) {
     });
 }
 
-void unpremultiply(std::vector<std::uint8_t>& rgba) {
-    for (std::size_t p = 0; p + 3 < rgba.size(); p += 4) {
-        unsigned a = rgba[p + 3];
-        if (a == 0 || a == 255) continue;
-        for (int c = 0; c < 3; ++c) rgba[p + c] = std::uint8_t(std::min(255u, (rgba[p + c] * 255u + a / 2) / a));
-    }
+void unpremultiply(std::vector<std::uint8_t>& rgba, int width, int height) {
+    forEachRow(height, [&](int y) {
+        for (std::size_t p = std::size_t(y) * width * 4, end = p + std::size_t(width) * 4; p < end; p += 4) {
+            unsigned a = rgba[p + 3];
+            if (a == 0 || a == 255) continue;
+            for (int c = 0; c < 3; ++c) rgba[p + c] = std::uint8_t(std::min(255u, (rgba[p + c] * 255u + a / 2) / a));
+        }
+    });
 }
 
 }  // namespace
 
-OwnRGBA8 ownReadRGBA8(const imaging::Bitmap& picture) {
+OwnRGBA8 ownReadRGBA8(imaging::Bitmap picture) {
     const int w = picture.width, h = picture.height;
     if (w < 1 || h < 1 || w > kOwnMaximumSide || h > kOwnMaximumSide || std::int64_t(w) * h > kOwnMaximumPixels)
         throw OwnAIError(OwnAIError::Case::invalidImage);
     if (picture.data.size() != picture.bytesPerRow() * std::size_t(h)) throw OwnAIError(OwnAIError::Case::invalidImage);
     OwnRGBA8 out{w, h, {}};
     if (picture.format == imaging::PixelFormat::rgba8 && picture.colorSpace == imaging::ColorSpace::sRGB && picture.premultiplied) {
-        out.bytes = picture.data;
+        out.bytes = std::move(picture.data);
     } else {
         imaging::ImageContext context;
         imaging::Bitmap drawn = context.render(context.image(picture), imaging::Rect{0, 0, double(w), double(h)},
@@ -50,7 +53,7 @@ OwnRGBA8 ownReadRGBA8(const imaging::Bitmap& picture) {
             throw OwnAIError(OwnAIError::Case::invalidImage);
         out.bytes = std::move(drawn.data);
     }
-    unpremultiply(out.bytes);
+    unpremultiply(out.bytes, w, h);
     return out;
 }
 
@@ -101,7 +104,8 @@ double rawWeight(Filter f, double x) {
 // Weight w as the nearest multiple of 2^-22, halves away from zero.
 std::int64_t fixedPoint(double w) { return std::llround(w * double(1 << 22)); }
 
-std::uint8_t fixedPointSample(std::int64_t acc) { return std::uint8_t(std::clamp<std::int64_t>(acc >> 22, 0, 255)); }
+template <class Acc>
+std::uint8_t fixedPointSample(Acc acc) { return std::uint8_t(std::clamp<Acc>(acc >> 22, 0, 255)); }
 
 struct FixedWeights {
     int start = 0;
@@ -146,6 +150,100 @@ std::vector<Weights> weights(int sourceCount, int destinationCount, Filter filte
     return out;
 }
 
+namespace {
+
+// The taps of every output sample in one run: output i reads counts[i] samples from starts[i].
+template <class Acc>
+struct TapTable {
+    std::vector<int> starts, counts;
+    std::vector<std::size_t> offsets;  // of each output's first weight in `weights`
+    std::vector<Acc> weights;
+};
+
+template <class Acc>
+TapTable<Acc> tapTable(const std::vector<FixedWeights>& ws) {
+    TapTable<Acc> t;
+    for (const FixedWeights& w : ws) {
+        t.starts.push_back(w.start);
+        t.counts.push_back(int(w.values.size()));
+        t.offsets.push_back(t.weights.size());
+        for (const std::int64_t v : w.values) t.weights.push_back(Acc(v));
+    }
+    return t;
+}
+
+// Whether every sum of a pass stays within 32 bits: the rounding half plus the weights' magnitudes
+// times the largest sample. The sums are then the same in 32 bits as in 64.
+bool fitsIn32Bits(const std::vector<FixedWeights>& ws) {
+    for (const FixedWeights& w : ws) {
+        std::int64_t reach = std::int64_t(1) << 21;
+        for (const std::int64_t v : w.values) reach += (v < 0 ? -v : v) * 255;
+        if (reach > std::int64_t(INT32_MAX)) return false;
+    }
+    return true;
+}
+
+template <class Acc, int Channels>
+void horizontalPass(const std::uint8_t* bytes, int sourceWidth, int sourceHeight, std::uint8_t* out, int destinationWidth,
+                    const TapTable<Acc>& taps) {
+    forEachRow(sourceHeight, [&](int y) {
+        const std::uint8_t* row = bytes + std::size_t(y) * sourceWidth * Channels;
+        std::uint8_t* outRow = out + std::size_t(y) * destinationWidth * Channels;
+        for (int x = 0; x < destinationWidth; ++x) {
+            Acc acc[Channels];
+            for (int ch = 0; ch < Channels; ++ch) acc[ch] = Acc(1) << 21;
+            const Acc* weight = &taps.weights[taps.offsets[std::size_t(x)]];
+            const std::uint8_t* sample = row + std::size_t(taps.starts[std::size_t(x)]) * Channels;
+            for (int k = 0, n = taps.counts[std::size_t(x)]; k < n; ++k, sample += Channels)
+                for (int ch = 0; ch < Channels; ++ch) acc[ch] += weight[k] * Acc(sample[ch]);
+            for (int ch = 0; ch < Channels; ++ch) outRow[std::size_t(x) * Channels + ch] = fixedPointSample(acc[ch]);
+        }
+    });
+}
+
+template <class Acc>
+void horizontalPass(const std::uint8_t* bytes, int sourceWidth, int sourceHeight, int channels, std::uint8_t* out,
+                    int destinationWidth, const TapTable<Acc>& taps) {
+    switch (channels) {
+        case 1: return horizontalPass<Acc, 1>(bytes, sourceWidth, sourceHeight, out, destinationWidth, taps);
+        case 3: return horizontalPass<Acc, 3>(bytes, sourceWidth, sourceHeight, out, destinationWidth, taps);
+        case 4: return horizontalPass<Acc, 4>(bytes, sourceWidth, sourceHeight, out, destinationWidth, taps);
+        default: break;
+    }
+    const std::size_t c = std::size_t(channels);
+    forEachRow(sourceHeight, [&](int y) {
+        const std::uint8_t* row = bytes + std::size_t(y) * sourceWidth * c;
+        std::uint8_t* outRow = out + std::size_t(y) * destinationWidth * c;
+        std::vector<Acc> acc(c);
+        for (int x = 0; x < destinationWidth; ++x) {
+            std::fill(acc.begin(), acc.end(), Acc(1) << 21);
+            const Acc* weight = &taps.weights[taps.offsets[std::size_t(x)]];
+            const std::uint8_t* sample = row + std::size_t(taps.starts[std::size_t(x)]) * c;
+            for (int k = 0, n = taps.counts[std::size_t(x)]; k < n; ++k, sample += c)
+                for (std::size_t ch = 0; ch < c; ++ch) acc[ch] += weight[k] * Acc(sample[ch]);
+            for (std::size_t ch = 0; ch < c; ++ch) outRow[std::size_t(x) * c + ch] = fixedPointSample(acc[ch]);
+        }
+    });
+}
+
+template <class Acc>
+void verticalPass(const std::uint8_t* bytes, std::size_t rowBytes, std::uint8_t* out, int destinationHeight,
+                  const TapTable<Acc>& taps) {
+    forEachRow(destinationHeight, [&](int y) {
+        std::vector<Acc> acc(rowBytes, Acc(1) << 21);
+        const Acc* weight = &taps.weights[taps.offsets[std::size_t(y)]];
+        for (int k = 0, n = taps.counts[std::size_t(y)]; k < n; ++k) {
+            const Acc w = weight[k];
+            const std::uint8_t* sample = bytes + (std::size_t(taps.starts[std::size_t(y)]) + std::size_t(k)) * rowBytes;
+            for (std::size_t i = 0; i < rowBytes; ++i) acc[i] += w * Acc(sample[i]);
+        }
+        std::uint8_t* outRow = out + std::size_t(y) * rowBytes;
+        for (std::size_t i = 0; i < rowBytes; ++i) outRow[i] = fixedPointSample(acc[i]);
+    });
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> resampleBytes(const std::vector<std::uint8_t>& bytes, int sourceWidth, int sourceHeight, int channels,
                                         int destinationWidth, int destinationHeight, Filter filter,
                                         std::optional<double> horizontalExtent, std::optional<double> verticalExtent) {
@@ -153,47 +251,30 @@ std::vector<std::uint8_t> resampleBytes(const std::vector<std::uint8_t>& bytes, 
         bytes.size() != std::size_t(sourceWidth) * sourceHeight * channels)
         throw OwnAIError(OwnAIError::Case::invalidImage);
     // The sums are exact in integers, so the order in which the taps are added does not matter:
-    // each pass adds a whole run of samples per tap.
+    // each pass adds a whole run of samples per tap, in 32 bits wherever no sum can reach past them.
     const std::size_t c = std::size_t(channels);
     const bool across = sourceWidth != destinationWidth || horizontalExtent.has_value();
     const bool down = sourceHeight != destinationHeight || verticalExtent.has_value();
     std::vector<std::uint8_t> horizontal;
     if (across) {
-        auto ws = fixedWeights(sourceWidth, destinationWidth, filter, horizontalExtent);
+        const auto ws = fixedWeights(sourceWidth, destinationWidth, filter, horizontalExtent);
         horizontal.resize(std::size_t(destinationWidth) * sourceHeight * c);
-        forEachRow(sourceHeight, [&](int y) {
-            const std::uint8_t* row = bytes.data() + std::size_t(y) * sourceWidth * c;
-            std::uint8_t* outRow = horizontal.data() + std::size_t(y) * destinationWidth * c;
-            std::vector<std::int64_t> acc(c);
-            for (int x = 0; x < destinationWidth; ++x) {
-                const FixedWeights& w = ws[std::size_t(x)];
-                std::fill(acc.begin(), acc.end(), std::int64_t(1) << 21);
-                for (std::size_t k = 0; k < w.values.size(); ++k) {
-                    const std::int64_t weight = w.values[k];
-                    const std::uint8_t* sample = row + (std::size_t(w.start) + k) * c;
-                    for (std::size_t ch = 0; ch < c; ++ch) acc[ch] += weight * sample[ch];
-                }
-                for (std::size_t ch = 0; ch < c; ++ch) outRow[std::size_t(x) * c + ch] = fixedPointSample(acc[ch]);
-            }
-        });
+        if (fitsIn32Bits(ws))
+            horizontalPass(bytes.data(), sourceWidth, sourceHeight, channels, horizontal.data(), destinationWidth,
+                           tapTable<std::int32_t>(ws));
+        else
+            horizontalPass(bytes.data(), sourceWidth, sourceHeight, channels, horizontal.data(), destinationWidth,
+                           tapTable<std::int64_t>(ws));
         if (!down) return horizontal;
     }
     if (!down) return bytes;
     const std::vector<std::uint8_t>& current = across ? horizontal : bytes;
     const int width = across ? destinationWidth : sourceWidth;
-    auto ws = fixedWeights(sourceHeight, destinationHeight, filter, verticalExtent);
+    const auto ws = fixedWeights(sourceHeight, destinationHeight, filter, verticalExtent);
     const std::size_t rowBytes = std::size_t(width) * c;
     std::vector<std::uint8_t> next(rowBytes * destinationHeight);
-    forEachRow(destinationHeight, [&](int y) {
-        const FixedWeights& w = ws[std::size_t(y)];
-        std::vector<std::int64_t> acc(rowBytes, std::int64_t(1) << 21);
-        for (std::size_t k = 0; k < w.values.size(); ++k) {
-            const std::int64_t weight = w.values[k];
-            const std::uint8_t* sample = &current[(std::size_t(w.start) + k) * rowBytes];
-            for (std::size_t i = 0; i < rowBytes; ++i) acc[i] += weight * sample[i];
-        }
-        for (std::size_t i = 0; i < rowBytes; ++i) next[std::size_t(y) * rowBytes + i] = fixedPointSample(acc[i]);
-    });
+    if (fitsIn32Bits(ws)) verticalPass(current.data(), rowBytes, next.data(), destinationHeight, tapTable<std::int32_t>(ws));
+    else verticalPass(current.data(), rowBytes, next.data(), destinationHeight, tapTable<std::int64_t>(ws));
     return next;
 }
 

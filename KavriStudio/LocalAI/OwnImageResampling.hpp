@@ -23,7 +23,8 @@ inline constexpr std::int64_t kOwnMaximumPixels = 40'000'000;
 // Any bitmap as straight sRGB RGBA bytes. OwnAIError invalidImage when a side is outside
 // 1...32,768, there are more than 40,000,000 pixels, or the pixels do not fill the bitmap.
 // Premultiplied colour is undone as (c × 255 + ⌊a / 2⌋) / a, at most 255, for 1 ≤ a ≤ 254.
-OwnRGBA8 ownReadRGBA8(const imaging::Bitmap& picture);
+// A bitmap handed over (moved in) gives its bytes up without a copy.
+OwnRGBA8 ownReadRGBA8(imaging::Bitmap picture);
 
 // The R, G, B bytes of every pixel in order.
 std::vector<std::uint8_t> ownDropAlpha(const std::vector<std::uint8_t>& rgba, int width, int height);

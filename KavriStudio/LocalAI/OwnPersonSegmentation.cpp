@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <iterator>
 
 #include <tbb/blocked_range.h>
@@ -354,14 +355,21 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     const auto nobody = [&] { return OwnPersonMask{w, h, std::vector<float>(std::size_t(w) * h, 0.0f), 0}; };
     // The picture's RGB is read once for the detector, the network and the refinement.
     const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, w, h);
-    // The network's input is made on the cores the detector's pass leaves idle. Nobody found,
-    // it is not used.
+    // The segmentation network's pass runs beside the detector's, on the cores that one leaves
+    // idle. Nobody found, its answer is not used, nor a failure of its own.
     std::vector<OwnPersonDetection> detected;
-    vision::Tensor input;
+    std::vector<float> answer;
+    std::exception_ptr answerFailure;
     tbb::parallel_invoke([&] { detected = ownDetectPeople(engine, rgb, w, h, cancellation); },
-                         [&] { input = ownSegmentationInput(rgb, w, h); });
+                         [&] {
+                             try {
+                                 answer = networkAnswer(engine, ownSegmentationInput(rgb, w, h), w, h, cancellation);
+                             } catch (...) {
+                                 answerFailure = std::current_exception();
+                             }
+                         });
     if (detected.empty()) return nobody();
-    std::vector<float> answer = networkAnswer(engine, input, w, h, cancellation);
+    if (answerFailure) std::rethrow_exception(answerFailure);
     const std::vector<OwnPersonDetection> people = confirmedPeople(detected, answer, w, h);
     if (people.empty()) return nobody();
     const std::vector<std::uint8_t> inside = standingAreas(people, w, h);

@@ -30,6 +30,20 @@ MaskRaster MaskRaster::fromPNG(Bytes pngData, SubjectMaskSelection source) {
     return raster;
 }
 
+MaskRaster MaskRaster::fromMatte(const std::vector<std::uint8_t>& grey, int width, int height, SubjectMaskSelection source) {
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || grey.size() != std::size_t(width) * std::size_t(height))
+        throw MaskRasterError();
+    std::optional<std::vector<std::uint8_t>> png = imaging::encodeGreyscalePng(grey.data(), width, height);
+    if (!png || png->size() > kMaxBytes) throw MaskRasterError();
+    MaskRaster raster;
+    raster.sha256_ = sha256Hex(png->data(), png->size());
+    raster.width_ = width;
+    raster.height_ = height;
+    raster.source_ = source;
+    raster.pngData_ = std::make_shared<const Bytes>(Bytes(std::move(*png)));
+    return raster;
+}
+
 const Bytes& MaskRaster::pngData() const {
     static const Bytes kNone;
     return pngData_ ? *pngData_ : kNone;

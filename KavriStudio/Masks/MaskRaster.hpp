@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Foundation/Bytes.hpp"
 #include "Platform/Foundation/JsonCoding.hpp"
@@ -20,7 +21,7 @@ public:
 };
 
 // A bitmap selection stored as an 8-bit greyscale PNG (bright pixels select) with its size and
-// SHA-256 digest. Only `fromPNG` builds one, so size and digest always describe the PNG. The
+// SHA-256 digest. Only `fromPNG` and `fromMatte` build one, so size and digest always describe the PNG. The
 // bytes never change once built, so copies share them: copying a mask, evaluating it or keeping
 // it in an undo snapshot costs a reference count, not megabytes.
 class MaskRaster {
@@ -31,6 +32,11 @@ public:
 
     // Checks size, signature and pixel format before anything else; throws MaskRasterError.
     static MaskRaster fromPNG(Bytes pngData, SubjectMaskSelection source);
+    // The raster of a matte made here (width × height bytes, row 0 at the top), encoded as PNG on
+    // all cores; its pixels are known, so the PNG is not decoded again to be checked. Throws
+    // MaskRasterError when a side is outside 1…kMaxSide, the bytes do not fill the matte or the
+    // PNG would be larger than kMaxBytes.
+    static MaskRaster fromMatte(const std::vector<std::uint8_t>& grey, int width, int height, SubjectMaskSelection source);
 
     const Bytes& pngData() const;
     int width() const { return width_; }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "LocalAI/OwnAIError.hpp"
 #include "LocalAI/OwnPersonSegmentation.hpp"
 #include "Masks/MaskRaster.hpp"
-#include "Platform/Imaging/GreyscalePng.hpp"
 #include "Platform/Vision/ForegroundCut.hpp"
 #include "Platform/Vision/MatteRefinement.hpp"
 
@@ -16,8 +18,10 @@ namespace {
 
 constexpr double kMinimumCutShare = 0.01;
 constexpr double kMaximumCutShare = 0.90;
-// GrabCut's colour models need few pixels: it runs on a copy of at most this side.
-constexpr int kCutSide = 320;
+// GrabCut's colour models need few pixels, and its cut costs more than in proportion to them: it
+// runs on a copy of at most this many pixels, and the refinement moves the enlarged cut's edges
+// onto the working picture's.
+constexpr double kCutPixels = 30'000;
 // Mean colours closer than this (8-bit levels) do not tell a subject from its surroundings.
 constexpr double kMinimumColourDistance = 24;
 // Neighbours closer than this (8-bit levels per channel) belong to the same smooth background.
@@ -84,7 +88,7 @@ void boundCut(const std::vector<std::uint8_t>& rgb, std::vector<std::uint8_t>& c
 
 // GrabCut of the middle of the picture at a small size, bounded as above, its answer scaled back up.
 std::vector<std::uint8_t> cutSubject(const OwnRGBA8& working) {
-    const double s = std::min(1.0, double(kCutSide) / double(std::max(working.width, working.height)));
+    const double s = std::min(1.0, std::sqrt(kCutPixels / (double(working.width) * double(working.height))));
     const int w = std::max(2, int(std::lround(working.width * s))), h = std::max(2, int(std::lround(working.height * s)));
     OwnRGBA8 small = reduced(working, w, h);
     const int mx = std::max(1, w / 10), my = std::max(1, h / 10);
@@ -132,7 +136,9 @@ SubjectMaskEngine::SubjectMaskEngine(std::shared_ptr<OwnAIEngine> models) : mode
 std::vector<std::uint8_t> SubjectMaskEngine::subjectMatte(const OwnRGBA8& working, const dispatch::CancellationToken& cancellation) {
     OwnPersonMask people = ownPersonMask(*models_, working, cancellation);
     std::vector<std::uint8_t> matte(people.values.size());
-    for (std::size_t i = 0; i < matte.size(); ++i) matte[i] = std::uint8_t(std::lround(people.values[i] * 255.0f));
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, matte.size(), 65536), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t i = r.begin(); i < r.end(); ++i) matte[i] = std::uint8_t(std::lround(people.values[i] * 255.0f));
+    });
     if (people.people > 0) return matte;
     cancellation.throwIfCancelled();
     matte = cutSubject(working);
@@ -141,24 +147,23 @@ std::vector<std::uint8_t> SubjectMaskEngine::subjectMatte(const OwnRGBA8& workin
     return matte;
 }
 
-MaskComponent SubjectMaskEngine::generate(const imaging::Bitmap& picture, SubjectMaskSelection selection, int maxDimension,
+MaskComponent SubjectMaskEngine::generate(imaging::Bitmap picture, SubjectMaskSelection selection, int maxDimension,
                                           const dispatch::CancellationToken& cancellation) {
     cancellation.throwIfCancelled();
     OwnRGBA8 full;
     try {
-        full = ownReadRGBA8(picture);
+        full = ownReadRGBA8(std::move(picture));
     } catch (const OwnAIError&) {
         throw SubjectMaskError(SubjectMaskError::Case::cannotRender);
     }
-    OwnRGBA8 working = subjectMaskWorkingPicture(full, maxDimension);
+    const SubjectMaskWorkingSize size = subjectMaskWorkingSize(full.width, full.height, maxDimension);
+    OwnRGBA8 working = size.width == full.width && size.height == full.height ? std::move(full) : subjectMaskWorkingPicture(full, maxDimension);
     cancellation.throwIfCancelled();
     std::vector<std::uint8_t> matte = subjectMatte(working, cancellation);
     cancellation.throwIfCancelled();
     if (selection == SubjectMaskSelection::background)
         for (std::uint8_t& v : matte) v = std::uint8_t(255 - v);
-    auto png = imaging::encodeGreyscalePng(matte.data(), working.width, working.height);
-    if (!png) throw SubjectMaskError(SubjectMaskError::Case::cannotRender);
-    MaskRaster raster = MaskRaster::fromPNG(Bytes(std::move(*png)), selection);
+    MaskRaster raster = MaskRaster::fromMatte(matte, working.width, working.height, selection);
     cancellation.throwIfCancelled();
     MaskComponent c;
     c.tool = MaskTool::brush;

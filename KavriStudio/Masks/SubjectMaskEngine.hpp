@@ -48,7 +48,7 @@ public:
     explicit SubjectMaskEngine(std::shared_ptr<OwnAIEngine> models);
 
     // Throws SubjectMaskError, MaskRasterError, OwnAIError or dispatch::Cancelled.
-    MaskComponent generate(const imaging::Bitmap& picture, SubjectMaskSelection selection, int maxDimension,
+    MaskComponent generate(imaging::Bitmap picture, SubjectMaskSelection selection, int maxDimension,
                            const dispatch::CancellationToken& cancellation = {});
 
     // The 8-bit matte of the working picture, bright for the subject.

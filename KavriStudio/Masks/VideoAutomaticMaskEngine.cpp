@@ -7,6 +7,9 @@
 #include <cmath>
 #include <numeric>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "LocalAI/OwnAIError.hpp"
 #include "LocalAI/OwnPersonSegmentation.hpp"
 #include "Masks/SubjectMaskEngine.hpp"
@@ -39,8 +42,9 @@ const std::vector<std::string>& personModels() {
 
 std::vector<std::uint8_t> greyOf(const std::vector<float>& values) {
     std::vector<std::uint8_t> grey(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        grey[i] = std::uint8_t(std::clamp(std::lround(values[i] * 255.0f), 0L, 255L));
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, values.size(), 65536), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t i = r.begin(); i < r.end(); ++i) grey[i] = std::uint8_t(std::clamp(std::lround(values[i] * 255.0f), 0L, 255L));
+    });
     return grey;
 }
 
@@ -208,11 +212,14 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
     OwnRGBA8 analysed;
     try {
         const int fw = std::max(int(std::floor(e.width)), 1), fh = std::max(int(std::floor(e.height)), 1);
-        const imaging::Bitmap bitmap =
-            context_.render(frame.transformed(AffineTransform::translation(-e.x, -e.y)),
-                            imaging::Rect{0, 0, double(fw), double(fh)}, imaging::PixelFormat::rgba8,
-                            imaging::ColorSpace::sRGB, false);
-        analysed = subjectMaskWorkingPicture(ownReadRGBA8(bitmap), kAnalysisSide);
+        // Rendered premultiplied, the bytes are handed over as they are (a frame is opaque) rather
+        // than drawn once more to be premultiplied.
+        OwnRGBA8 drawn = ownReadRGBA8(context_.render(frame.transformed(AffineTransform::translation(-e.x, -e.y)),
+                                                      imaging::Rect{0, 0, double(fw), double(fh)}, imaging::PixelFormat::rgba8,
+                                                      imaging::ColorSpace::sRGB, true));
+        const SubjectMaskWorkingSize size = subjectMaskWorkingSize(drawn.width, drawn.height, kAnalysisSide);
+        analysed = size.width == drawn.width && size.height == drawn.height ? std::move(drawn)
+                                                                           : subjectMaskWorkingPicture(drawn, kAnalysisSide);
     } catch (const OwnAIError&) {
         throw SubjectMaskError(SubjectMaskError::Case::cannotRender);
     }

@@ -99,7 +99,7 @@ void createSubjectMask(StudioStore& store, SubjectMaskSelection selection, MaskO
             imaging::Bitmap picture = AutomaticMaskInput::shared().render(*render, cancellation);
             cancellation.throwIfCancelled();
             component = SubjectMaskEngine(OwnAIInput::shared().loadEngine())
-                            .generate(picture, selection, kSubjectMaskMaxDimension, cancellation);
+                            .generate(std::move(picture), selection, kSubjectMaskMaxDimension, cancellation);
         } catch (const dispatch::Cancelled&) {
         } catch (...) {
             failure = userFacingMessage(std::current_exception(), "subject mask");

@@ -3,6 +3,14 @@
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <random>
+#include <tuple>
+#include <vector>
+
 #include "Masks/MaskRaster.hpp"
 #include "Platform/Foundation/Sha256.hpp"
 
@@ -26,6 +34,16 @@ Bytes encoded(const char* name, int width, int height, int channels, OIIO::TypeD
 }
 
 Bytes greyPng(int width, int height) { return encoded("m.png", width, height, 1, OIIO::TypeDesc::UINT8); }
+
+// The pixels of a PNG as OpenImageIO reads it: one channel of bytes, or nothing.
+std::optional<std::vector<std::uint8_t>> pixelsOf(const Bytes& png, int width, int height) {
+    OIIO::Filesystem::IOMemReader reader(png.data.data(), png.size());
+    auto input = OIIO::ImageInput::open("m.png", nullptr, &reader);
+    if (!input || input->spec().nchannels != 1 || input->spec().width != width || input->spec().height != height) return std::nullopt;
+    std::vector<std::uint8_t> pixels(std::size_t(width) * height);
+    if (!input->read_image(0, 0, 0, 1, OIIO::TypeDesc::UINT8, pixels.data())) return std::nullopt;
+    return pixels;
+}
 
 TEST(MaskRaster, AcceptsEightBitGreyscalePngsUpTo2048PixelsASide) {
     const Bytes png = greyPng(2048, 2048);
@@ -145,6 +163,59 @@ TEST(MaskRaster, CopiesShareTheBytesAndCompareByValue) {
     EXPECT_EQ(json::decode<MaskRaster>(json::encode(raster)), raster);
     EXPECT_NE(MaskRaster::fromPNG(png, SubjectMaskSelection::background), raster);
     EXPECT_NE(MaskRaster::fromPNG(greyPng(64, 49), SubjectMaskSelection::subject), raster);
+}
+
+// Mattes made here are stored as PNGs that any reader (and the raster's own check of stored
+// documents) reads back to exactly the same pixels: soft and hard edges, noise that does not
+// compress, heights on and off the encoder's bands of rows, the smallest and the largest sides.
+TEST(MaskRaster, StoresAMatteAsAPngThatReadsBackToTheSamePixels) {
+    struct Case {
+        const char* why;
+        int width, height;
+        std::function<std::uint8_t(int, int)> value;
+    };
+    std::mt19937 noise(7);
+    std::vector<std::uint8_t> random(std::size_t(2048) * 2048);
+    for (std::uint8_t& v : random) v = std::uint8_t(noise());
+    const auto disc = [](int x, int y) {
+        const double d = std::hypot(x + 0.5 - 768, y + 0.5 - 512) - 300;
+        return std::uint8_t(std::clamp(std::lround(127.5 - d * 40), 0L, 255L));
+    };
+    const Case cases[] = {
+        {"one pixel", 1, 1, [](int, int) { return std::uint8_t(200); }},
+        {"three by two", 3, 2, [](int x, int y) { return std::uint8_t(x * 80 + y * 7); }},
+        {"a person's soft outline at the working size", 1536, 1024, disc},
+        {"a hard-edged subject on 37 rows", 1536, 37, [](int x, int) { return std::uint8_t(x > 700 && x < 900 ? 255 : 0); }},
+        {"64 rows, two whole bands", 640, 64, [](int x, int y) { return std::uint8_t((x ^ y) & 0xFF); }},
+        {"noise at the largest size", 2048, 2048, [&](int x, int y) { return random[std::size_t(y) * 2048 + x]; }},
+        {"one row at the largest width", 2048, 1, [](int x, int) { return std::uint8_t(x / 8); }},
+        {"one column at the largest height", 1, 2048, [](int, int y) { return std::uint8_t(255 - y / 8); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::uint8_t> matte(std::size_t(c.width) * c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) matte[std::size_t(y) * c.width + x] = c.value(x, y);
+        const MaskRaster raster = MaskRaster::fromMatte(matte, c.width, c.height, SubjectMaskSelection::background);
+        EXPECT_EQ(raster.width(), c.width);
+        EXPECT_EQ(raster.height(), c.height);
+        EXPECT_EQ(raster.source(), SubjectMaskSelection::background);
+        EXPECT_EQ(raster.sha256(), sha256Hex(raster.pngData().data.data(), raster.pngData().size()));
+        EXPECT_LE(raster.pngData().size(), MaskRaster::kMaxBytes);
+        const std::optional<std::vector<std::uint8_t>> read = pixelsOf(raster.pngData(), c.width, c.height);
+        ASSERT_TRUE(read) << "OpenImageIO reads the PNG";
+        EXPECT_TRUE(*read == matte) << "the same pixels";
+        EXPECT_EQ(MaskRaster::fromPNG(raster.pngData(), SubjectMaskSelection::background), raster) << "the stored form is accepted";
+        EXPECT_EQ(json::decode<MaskRaster>(json::encode(raster)), raster);
+    }
+    const std::vector<std::uint8_t> some(16, 0);
+    for (const auto& [w, h, bytes, why] : {std::tuple{0, 16, some, "no width"}, std::tuple{16, 0, some, "no height"},
+                                           std::tuple{4, 3, some, "bytes that do not fill it"},
+                                           std::tuple{2049, 1, std::vector<std::uint8_t>(2049), "wider than 2048"},
+                                           std::tuple{1, 2049, std::vector<std::uint8_t>(2049), "taller than 2048"}}) {
+        SCOPED_TRACE(why);
+        EXPECT_THROW(MaskRaster::fromMatte(bytes, w, h, SubjectMaskSelection::subject), MaskRasterError);
+    }
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "LocalAI/OwnAIEngine.hpp"
 #include "Masks/MaskRaster.hpp"
 #include "Masks/SubjectMaskEngine.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "Platform/Imaging/GreyscalePng.hpp"
+#include "Platform/Imaging/ImageContext.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
 #include "support/OnnxModelBuilder.hpp"
 #include "support/PortraitFixture.hpp"
 #include "support/TemporaryFolder.hpp"
@@ -124,4 +127,22 @@ TEST(SubjectMaskEngine, SelectsThePersonOfAPortraitWithTheInstalledModel) {
     EXPECT_EQ(c.raster->width(), 600);
     EXPECT_EQ(c.raster->height(), 800);
     EXPECT_GE(intersectionOverUnion(rasterValues(*c.raster), portrait.person), 0.95);
+}
+
+// GrabCut's colour models start from a random draw: a photograph with nobody in it still gets the
+// same subject every time it is selected, on whichever thread the selection runs.
+TEST(SubjectMaskEngine, CutsTheSameSubjectOfAPhotographEveryTime) {
+    constexpr const char* kFruits = "/usr/share/doc/opencv-doc/examples/data/fruits.jpg";
+    if (!std::filesystem::exists(kFruits)) FAIL() << "opencv-doc is not installed";
+    const imaging::DecodedImage photo = imaging::readImage(kFruits);
+    const imaging::ImageContext context;
+    const imaging::Bitmap picture =
+        context.render(photo.image, photo.image.extent(), imaging::PixelFormat::rgba8, imaging::ColorSpace::sRGB);
+    TemporaryFolder folder;
+    SubjectMaskEngine engine(nobodyEngine(folder));
+    const std::string first = engine.generate(picture, SubjectMaskSelection::subject, 1536).raster->sha256();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(engine.generate(picture, SubjectMaskSelection::subject, 1536).raster->sha256(), first) << i;
+    std::string elsewhere;
+    std::thread([&] { elsewhere = engine.generate(picture, SubjectMaskSelection::subject, 1536).raster->sha256(); }).join();
+    EXPECT_EQ(elsewhere, first) << "on another thread";
 }

@@ -261,13 +261,15 @@ std::vector<Scene> scenes() {
         const bool flame = inEllipse(px, py, 300, 322, 18, 24);
         return body || nose || flame ? 1 : 0;
     };
-    list.push_back({"a rocket against the sky", nobodyNetwork(), 600, 400,
-                    [rocket](int x, int y) {
-                        if (rocket(x, y)) return y > 300 ? Colour{250, 150, 40} : Colour{235, 235, 228};
-                        const double glow = std::exp(-(std::pow(x - 300.0, 2) + std::pow(y - 200.0, 2)) / (2 * 120.0 * 120.0));
-                        return Colour{std::uint8_t(60 + 110 * glow), std::uint8_t(110 + 90 * glow + y / 10), std::uint8_t(190 + 50 * glow)};
-                    },
-                    rocket, std::nullopt});
+    const auto sky = [rocket](int x, int y) {
+        if (rocket(x, y)) return y > 300 ? Colour{250, 150, 40} : Colour{235, 235, 228};
+        const double glow = std::exp(-(std::pow(x - 300.0, 2) + std::pow(y - 200.0, 2)) / (2 * 120.0 * 120.0));
+        return Colour{std::uint8_t(60 + 110 * glow), std::uint8_t(110 + 90 * glow + y / 10), std::uint8_t(190 + 50 * glow)};
+    };
+    list.push_back({"a rocket against the sky", nobodyNetwork(), 600, 400, sky, rocket, std::nullopt});
+    // The same photograph at a camera's size: analysed at 1536 × 1024, cut on a small copy of it.
+    const auto scaled = [](auto f) { return [f](int x, int y) { return f(int(x * 600 / 2560), int(y * 400 / 1707)); }; };
+    list.push_back({"a rocket against the sky, 2560 pixels wide", nobodyNetwork(), 2560, 1707, scaled(sky), scaled(rocket), std::nullopt});
     return list;
 }
 
@@ -288,13 +290,18 @@ TEST(StudioStoreSubjectMask, SelectsPeopleLargeAndSmallAndNeverAGuessOrMostlyBac
         const Bytes& png = raster.pngData();
         const auto matte = imaging::decodeGreyscalePng(png.data.data(), png.size(), MaskRaster::kMaxSide);
         ASSERT_TRUE(matte);
-        ASSERT_EQ(matte->width, scene.width);
+        // The raster has the size the picture is analysed at; each of its pixels is judged by the
+        // scene's pixel at its centre.
+        const SubjectMaskWorkingSize analysed = subjectMaskWorkingSize(scene.width, scene.height, 1536);
+        ASSERT_EQ(matte->width, analysed.width);
+        ASSERT_EQ(matte->height, analysed.height);
         std::map<int, std::pair<std::size_t, std::size_t>> shown;  // part → (selected, all)
-        for (int y = 0; y < scene.height; ++y)
-            for (int x = 0; x < scene.width; ++x) {
-                auto& [selected, all] = shown[scene.subject(x, y)];
+        for (int y = 0; y < matte->height; ++y)
+            for (int x = 0; x < matte->width; ++x) {
+                auto& [selected, all] = shown[scene.subject(int((x + 0.5) * scene.width / matte->width),
+                                                            int((y + 0.5) * scene.height / matte->height))];
                 ++all;
-                selected += matte->pixels[std::size_t(y) * scene.width + x] >= 128;
+                selected += matte->pixels[std::size_t(y) * matte->width + x] >= 128;
             }
         for (const auto& [part, counts] : shown) {
             const double share = double(counts.first) / double(counts.second);

@@ -1,8 +1,13 @@
 #include "Platform/Imaging/GreyscalePng.hpp"
 
+#include <zlib.h>
+
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <tbb/parallel_for.h>
 
 #include "Platform/Imaging/PictureLibrary.hpp"
 
@@ -43,6 +48,88 @@ bool isAnimated(const std::uint8_t* data, std::size_t size) {
     return false;
 }
 
+// The encoder deflates bands of this many rows on all cores and joins them into the one zlib
+// stream of the picture: every band but the last ends on a byte boundary (a sync flush), so the
+// bands' outputs follow each other as they are. Each band starts without the previous band's
+// window, which costs a few bytes per band on a matte.
+constexpr int kBandRows = 32;
+// Keeps a band's bytes within zlib's counts and the stream within a PNG chunk's length.
+constexpr int kMaximumEncodedSide = 32'768;
+
+void putBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(v >> shift));
+}
+
+void putChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data, std::size_t size) {
+    putBigEndian32(out, std::uint32_t(size));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data, data + size);
+    putBigEndian32(out, std::uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
+}
+
+std::uint8_t paeth(int left, int up, int upLeft) {
+    const int p = left + up - upLeft, pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
+    return std::uint8_t(pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft);
+}
+
+// One row behind its filter byte: of PNG's five filters, the one whose bytes (read as signed)
+// add up to the least, as libpng chooses.
+void filterRow(const std::uint8_t* row, const std::uint8_t* above, int width, std::uint8_t* out, std::vector<std::uint8_t>& trial) {
+    trial.resize(std::size_t(width));
+    auto cost = [&] {
+        long sum = 0;
+        for (const std::uint8_t v : trial) sum += std::abs(int(std::int8_t(v)));
+        return sum;
+    };
+    long best = -1;
+    for (std::uint8_t type = 0; type < 5; ++type) {
+        for (int x = 0; x < width; ++x) {
+            const int left = x > 0 ? row[x - 1] : 0, up = above ? above[x] : 0, upLeft = above && x > 0 ? above[x - 1] : 0;
+            const int predicted = type == 0 ? 0 : type == 1 ? left : type == 2 ? up : type == 3 ? (left + up) / 2 : paeth(left, up, upLeft);
+            trial[std::size_t(x)] = std::uint8_t(row[x] - predicted);
+        }
+        if (const long c = cost(); best < 0 || c < best) {
+            best = c;
+            out[0] = type;
+            std::copy(trial.begin(), trial.end(), out + 1);
+        }
+    }
+}
+
+// The filtered rows of one band as raw DEFLATE, ended by a sync flush or, for the last band, by
+// the stream's end; its Adler-32 beside it. Nothing when zlib fails.
+struct Band {
+    std::vector<std::uint8_t> deflated;
+    uLong adler = 0;
+    std::size_t filteredSize = 0;
+    bool ok = false;
+};
+
+Band deflateBand(const std::uint8_t* pixels, int width, int y0, int y1, bool last) {
+    Band band;
+    const std::size_t stride = std::size_t(width) + 1;
+    std::vector<std::uint8_t> filtered(stride * std::size_t(y1 - y0)), trial;
+    for (int y = y0; y < y1; ++y)
+        filterRow(pixels + std::size_t(y) * width, y > 0 ? pixels + std::size_t(y - 1) * width : nullptr, width,
+                  &filtered[stride * std::size_t(y - y0)], trial);
+    band.filteredSize = filtered.size();
+    band.adler = adler32(adler32(0, nullptr, 0), filtered.data(), uInt(filtered.size()));
+    z_stream s{};
+    if (deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return band;
+    // The bound holds the whole band in one call; a sync flush adds its empty stored block.
+    band.deflated.resize(deflateBound(&s, uLong(filtered.size())) + 16);
+    s.next_in = filtered.data();
+    s.avail_in = uInt(filtered.size());
+    s.next_out = band.deflated.data();
+    s.avail_out = uInt(band.deflated.size());
+    const int result = deflate(&s, last ? Z_FINISH : Z_SYNC_FLUSH);
+    band.ok = (last ? result == Z_STREAM_END : result == Z_OK) && s.avail_in == 0 && s.avail_out > 0;
+    band.deflated.resize(band.deflated.size() - s.avail_out);
+    deflateEnd(&s);
+    return band;
+}
+
 }  // namespace
 
 std::optional<GreyscalePngSize> inspectGreyscalePng(const std::uint8_t* data, std::size_t size, int maxSide) {
@@ -65,9 +152,37 @@ std::optional<GreyscalePngPixels> decodeGreyscalePng(const std::uint8_t* data, s
 }
 
 std::optional<std::vector<std::uint8_t>> encodeGreyscalePng(const std::uint8_t* pixels, int width, int height) {
-    const detail::PictureLibrary* library = detail::pictureLibrary();
-    if (!library) return std::nullopt;
-    return library->encodeGreyscalePng(pixels, width, height);
+    if (width < 1 || height < 1 || width > kMaximumEncodedSide || height > kMaximumEncodedSide || !pixels) return std::nullopt;
+    const int bands = (height + kBandRows - 1) / kBandRows;
+    std::vector<Band> deflated(static_cast<std::size_t>(bands));
+    tbb::parallel_for(0, bands, [&](int b) {
+        deflated[std::size_t(b)] = deflateBand(pixels, width, b * kBandRows, std::min(height, (b + 1) * kBandRows), b == bands - 1);
+    });
+    std::size_t total = 0;
+    uLong adler = adler32(0, nullptr, 0);
+    for (const Band& band : deflated) {
+        if (!band.ok) return std::nullopt;
+        total += band.deflated.size();
+        adler = adler32_combine(adler, band.adler, z_off_t(band.filteredSize));
+    }
+    // The zlib stream: its header (deflate, 32 KiB window, default level), the bands, the Adler-32
+    // of the filtered rows.
+    std::vector<std::uint8_t> stream;
+    stream.reserve(total + 6);
+    stream.push_back(0x78), stream.push_back(0x9C);
+    for (const Band& band : deflated) stream.insert(stream.end(), band.deflated.begin(), band.deflated.end());
+    putBigEndian32(stream, std::uint32_t(adler));
+
+    std::vector<std::uint8_t> png(kSignature.begin(), kSignature.end());
+    png.reserve(stream.size() + 64);
+    std::vector<std::uint8_t> header;
+    putBigEndian32(header, std::uint32_t(width));
+    putBigEndian32(header, std::uint32_t(height));
+    header.insert(header.end(), {8, kGreyscaleColourType, 0, 0, 0});  // depth, colour type, deflate, filters, no interlace
+    putChunk(png, "IHDR", header.data(), header.size());
+    putChunk(png, "IDAT", stream.data(), stream.size());
+    putChunk(png, "IEND", nullptr, 0);
+    return png;
 }
 
 }  // namespace kavri::imaging

@@ -25,8 +25,8 @@ struct GreyscalePngPixels {
 };
 std::optional<GreyscalePngPixels> decodeGreyscalePng(const std::uint8_t* data, std::size_t size, int maxSide);
 
-// One 8-bit greyscale picture (width × height bytes, row 0 at the top) as PNG bytes; nothing when
-// the encoder fails.
+// One 8-bit greyscale picture (width × height bytes, row 0 at the top) as PNG bytes, compressed on
+// all cores; nothing when a side is outside 1…32,768 or the encoder fails.
 std::optional<std::vector<std::uint8_t>> encodeGreyscalePng(const std::uint8_t* pixels, int width, int height);
 
 }  // namespace kavri::imaging

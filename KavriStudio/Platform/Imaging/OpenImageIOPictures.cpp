@@ -341,18 +341,6 @@ std::optional<GreyscalePngPixels> decodeGreyscale(const std::uint8_t* data, std:
     return GreyscalePngPixels{spec.width, spec.height, std::move(pixels)};
 }
 
-std::optional<std::vector<std::uint8_t>> encodeGreyscale(const std::uint8_t* pixels, int width, int height) {
-    if (width < 1 || height < 1 || !pixels) return std::nullopt;
-    std::vector<unsigned char> bytes;
-    OIIO::Filesystem::IOVecOutput writer(bytes);
-    auto output = OIIO::ImageOutput::create("mask.png", &writer);
-    if (!output) return std::nullopt;
-    OIIO::ImageSpec spec(width, height, 1, OIIO::TypeDesc::UINT8);
-    if (!output->open("mask.png", spec) || !output->write_image(OIIO::TypeDesc::UINT8, pixels) || !output->close())
-        return std::nullopt;
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-}
-
 }  // namespace
 
 }  // namespace kavri::imaging
@@ -361,7 +349,7 @@ extern "C" const kavri::imaging::detail::PictureLibrary* kavriPictureLibrary() {
     using namespace kavri::imaging;
     static const detail::PictureLibrary library{readMetadata,           readPicture,    readPreview,       cameraFactsOfExif,
                                                 writePicture,           isPicture,      decodeEncoded,     writePng,
-                                                decodeGreyscale,        encodeGreyscale, detail::heifFileMetadata,
+                                                decodeGreyscale,        detail::heifFileMetadata,
                                                 detail::decodeHeifFile, detail::holdsHeif, detail::rawFileMetadata,
                                                 detail::rawFilePreview, detail::developRawFile};
     return &library;

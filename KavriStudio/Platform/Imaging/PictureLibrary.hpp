@@ -35,7 +35,6 @@ struct PictureLibrary {
     bool (*writePictureAsPng)(const EncodedPicture& picture, const std::string& path);
     // The pixels of an 8-bit greyscale PNG whose header was checked already and gave this size.
     std::optional<GreyscalePngPixels> (*decodeGreyscalePng)(const std::uint8_t* data, std::size_t size, int width, int height);
-    std::optional<std::vector<std::uint8_t>> (*encodeGreyscalePng)(const std::uint8_t* pixels, int width, int height);
     // HEIF and RAW files (ImageFileDecoding.hpp's readers of the same names).
     ImageMetadata (*heifFileMetadata)(const std::string& path, std::vector<std::uint8_t>* exif);
     DecodedImage (*decodeHeifFile)(const std::string& path, ImageMetadata metadata, const ImageReadOptions& options);

@@ -1,11 +1,17 @@
 #include "Platform/Vision/VisionModuleParts.hpp"
 
+#include <algorithm>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "Platform/Foundation/Log.hpp"
 
 namespace kavri::vision::detail {
+
+namespace {
+constexpr std::uint64_t kCutSeed = 0x2545F4914F6CDD1DULL;
+}
 
 std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb, int width, int height, int rectX, int rectY,
                                             int rectWidth, int rectHeight, int iterations) {
@@ -15,13 +21,31 @@ std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb
     cv::Mat picture(height, width, CV_8UC3, const_cast<std::uint8_t*>(rgb.data()));
     cv::Mat labels(height, width, CV_8UC1, cv::Scalar(cv::GC_BGD));
     cv::Mat background, foreground;
+    // One round at a time, the colour models carried from round to round as GrabCut carries them
+    // itself; a round that moves fewer than one pixel in kSettledShare has settled the cut.
+    constexpr int kSettledShare = 1000;
+    const cv::Rect rect(rectX, rectY, rectWidth, rectHeight);
+    // The colour models start from k-means seeded by OpenCV's generator of the calling thread: from
+    // a fixed state, a picture gets the same cut on whichever thread and however often it is cut.
+    cv::RNG& generator = cv::theRNG();
+    const std::uint64_t callersState = generator.state;
+    generator.state = kCutSeed;
     try {
-        cv::grabCut(picture, labels, cv::Rect(rectX, rectY, rectWidth, rectHeight), background, foreground, iterations,
-                    cv::GC_INIT_WITH_RECT);
+        cv::Mat before;
+        for (int round = 0; round < std::max(iterations, 1); ++round) {
+            if (round > 0) labels.copyTo(before);
+            cv::grabCut(picture, labels, rect, background, foreground, 1, round == 0 ? cv::GC_INIT_WITH_RECT : cv::GC_EVAL);
+            if (round > 0) {
+                const cv::Mat wasForeground = (before & 1) != 0, isForeground = (labels & 1) != 0;
+                if (std::size_t(cv::countNonZero(wasForeground != isForeground)) * kSettledShare < std::size_t(width) * height) break;
+            }
+        }
     } catch (const cv::Exception& e) {
+        generator.state = callersState;
         logError("vision", std::string("GrabCut failed: ") + e.what());
         return {};
     }
+    generator.state = callersState;
     std::vector<std::uint8_t> mask(std::size_t(width) * height);
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = labels.ptr<std::uint8_t>(y);
