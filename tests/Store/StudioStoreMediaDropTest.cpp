@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "support/ActingAsOrdinaryUser.hpp"
 #include "support/GeneratedMediaFiles.hpp"
 #include "Media/DroppedMediaFiles.hpp"
 #include "Media/MediaImportOrder.hpp"
@@ -193,26 +194,7 @@ TEST(StudioStoreMediaDrop, ImportsDroppedFilesInTheStoredOrderAndPlacesThemOneAf
     EXPECT_EQ(h.undoCount(Workspace::video), 1u);
 }
 
-// While alive, a test process that runs as the superuser (CI runs the tests so) acts as the user
-// "nobody", so that file permissions bind it as they bind the application's users. The effective
-// user id is set for every thread of the process; the real and saved ids stay, so the end of the
-// scope takes the superuser's rights back.
-class ActingAsOrdinaryUser {
-public:
-    static constexpr uid_t kNobody = 65534;
-    ActingAsOrdinaryUser() {
-        if (::geteuid() == 0) changed_ = ::seteuid(kNobody) == 0;
-    }
-    ~ActingAsOrdinaryUser() {
-        if (changed_) (void)::seteuid(0);
-    }
-    ActingAsOrdinaryUser(const ActingAsOrdinaryUser&) = delete;
-    ActingAsOrdinaryUser& operator=(const ActingAsOrdinaryUser&) = delete;
-    bool permissionsBind() const { return ::geteuid() != 0; }
-
-private:
-    bool changed_ = false;
-};
+using testing::ActingAsOrdinaryUser;
 
 TEST(StudioStoreMediaDrop, FailsTheWholeDropOnOneUnreadableFileWithItsReason) {
     struct Case { const char* why; std::function<std::string(DropHarness&)> make; std::string message; bool bindsRoot; };
