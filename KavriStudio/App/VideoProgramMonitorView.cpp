@@ -34,6 +34,7 @@
 #include "Store/TimelinePreviewScheduler.hpp"
 #include "Views/Timeline/SequenceCanvasBoundaryOverlay.hpp"
 #include "VideoEngine/TimelineFrameRenderer.hpp"
+#include "VideoEngine/TimelinePreparation.hpp"
 #include "Timeline/TimelineTimecode.hpp"
 
 namespace kavri {
@@ -132,6 +133,8 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
         refreshCover();
     }));
     connections_.push_back(store_->isRendering.subscribe([this](bool) { showProgramArea(); }));
+    connections_.push_back(
+        store_->offlinePreviewClips.subscribe([this](const std::vector<videoengine::OfflineClip>&) { refreshOffline(); }));
     connections_.push_back(store_->selectedClip.subscribe([this](const std::optional<Uuid>&) { refreshHeader(); }));
     connections_.push_back(store_->compareOriginal.subscribe([this](bool) { refreshHeader(); }));
     connections_.push_back(store_->timelineTool.subscribe([this](TimelineTool) { refreshTitleOverlay(); }));
@@ -352,16 +355,22 @@ void VideoProgramMonitorView::refreshOffline() {
     if (!offline_) return;
     const StudioProject& project = *store_->project;
     const double t = *store_->playheadTime;
-    std::vector<const TimelineClip*> shown;
+    // The preview's reason for a clip it left out; before it has one, a missing file's message.
+    const std::vector<videoengine::OfflineClip>& leftOut = *store_->offlinePreviewClips;
+    const auto reason = [&](const TimelineClip& clip) -> std::optional<std::string> {
+        const auto found = std::ranges::find(leftOut, clip.id, &videoengine::OfflineClip::clipID);
+        if (found != leftOut.end()) return found->reason;
+        const MediaAsset* asset = project.asset(clip.assetID);
+        if (asset && missingFiles_.count(clip.assetID)) return videoengine::kMissingFileMessagePrefix + asset->name.str();
+        return std::nullopt;
+    };
+    std::vector<std::pair<const TimelineClip*, std::string>> shown;
     for (const TimelineClip& clip : project.clips)
-        if (missingFiles_.count(clip.assetID) && clip.mediaRole != TimelineMediaRole::audio && clip.start <= t &&
-            t < clip.start + clip.duration)
-            shown.push_back(&clip);
-    std::stable_sort(shown.begin(), shown.end(), [](const TimelineClip* a, const TimelineClip* b) { return a->track > b->track; });
+        if (clip.mediaRole != TimelineMediaRole::audio && clip.start <= t && t < clip.start + clip.duration)
+            if (std::optional<std::string> why = reason(clip)) shown.emplace_back(&clip, std::move(*why));
+    std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first->track > b.first->track; });
     QStringList lines{QStringLiteral("⚠ 오프라인")};
-    for (const TimelineClip* clip : shown)
-        if (const MediaAsset* asset = project.asset(clip->assetID))
-            lines << QStringLiteral("원본 파일이 이동되었거나 없습니다: ") + toQString(asset->name);
+    for (const auto& [clip, why] : shown) lines << toQString(why);
     const bool visible = !shown.empty() && canvas_->isVisibleTo(this) && editsVideo(project.workspace);
     offline_->setVisible(visible);
     if (!visible) return;

@@ -83,8 +83,8 @@ public:
     QWidget* importPlaceholder() const { return placeholder_; }
     QPushButton* importButton() const { return import_; }
     QWidget* renderingIndicator() const { return rendering_; }
-    // Over the picture while a clip at the playhead names a file that is not there: "⚠ 오프라인"
-    // and the missing file's message for each such clip, topmost first.
+    // Over the picture while a clip at the playhead names a file that is not there or that the
+    // preview could not read for it: "⚠ 오프라인" and each such clip's reason, topmost first.
     QLabel* offlineNotice() const { return offline_; }
 
     // The menu of view scales, with the stored one checked; choosing one stores it.

@@ -1,5 +1,6 @@
 #include "Export/ExportPreviewController.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -141,9 +142,12 @@ void ExportPreviewController::install(std::uint64_t, const videoengine::VideoExp
     video.frameDuration = plan.frameDuration;
     item_ = std::make_shared<av::PlayerItem>(prepared.composition, video, prepared.audioMix);
     std::string offline;
-    for (const Uuid& id : prepared.offlineAssetIDs)
-        if (const MediaAsset* asset = plan.project.asset(id))
-            offline.append(offline.empty() ? "" : "\n").append(videoengine::kMissingFileMessagePrefix).append(asset->name.str());
+    std::vector<Uuid> named;
+    for (const videoengine::OfflineClip& clip : prepared.offlineClips) {
+        if (std::ranges::find(named, clip.assetID) != named.end()) continue;
+        named.push_back(clip.assetID);
+        offline.append(offline.empty() ? "" : "\n").append(clip.reason);
+    }
     if (!offline.empty()) offlineNotice = std::move(offline);
     current_ = std::move(prepared);
     displayedPlan_ = plan;

@@ -38,8 +38,8 @@ public:
     Published<bool> ready{false};
     Published<bool> playing{false};
     Published<std::optional<std::string>> error;
-    // Which media files are missing from the shown preview (their clips are left out of it; the
-    // export itself refuses them), one "원본 파일이 이동되었거나 없습니다: " line per asset.
+    // Which media files the shown preview could not use (their clips are left out of it; the
+    // export itself refuses them): one line per asset, the reason of its first such clip.
     Published<std::optional<std::string>> offlineNotice;
     Published<double> position{0.0};
     Published<double> duration{0.0};

@@ -62,6 +62,7 @@
 #include "Timeline/TimelineRippleTrim.hpp"
 #include "Values/ModelEnums.hpp"
 #include "Values/NormalizedPoint.hpp"
+#include "VideoEngine/OfflineClip.hpp"
 #include "Workspace/CreativePanelLayout.hpp"
 #include "Workspace/EditorNavigationCategory.hpp"
 #include "Workspace/MonitorWorkspacePreferences.hpp"
@@ -725,6 +726,10 @@ public:
     // Korean message (anything else the general one).
     void videoPreviewShown();
     void videoPreviewFailed(std::exception_ptr failure);
+    // The clips the shown timeline preview left out because their files are missing or cannot
+    // serve them, each with its Korean reason: the monitor says them at the playhead and the media
+    // panel marks their assets offline.
+    Published<std::vector<videoengine::OfflineClip>> offlinePreviewClips;
 
     // ---- photo adjustment clipboard (StudioStorePhotoAdjustments.cpp) ----
     // Photo workspaces only; a layer id of none stands for the selected layer. Each operation

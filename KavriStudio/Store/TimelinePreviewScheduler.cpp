@@ -47,23 +47,31 @@ struct TimelinePreviewScheduler::State {
     std::vector<Uuid> announcedOffline;
     std::optional<Uuid> announcedSession;
 
-    // A missing file is said by the alert once (when the project opens, or when the file goes
-    // while it is open); afterwards the monitor's line and the media list's mark say it, so edits
-    // go on without an alert each. A file that came back and goes again is said again.
-    void announceOffline(const std::vector<Uuid>& offline) {
+    // A file that cannot serve its clips is said by the alert once (when the project opens, or when
+    // the file goes while it is open); afterwards the monitor's line and the media list's mark say
+    // it, so edits, and undo or redo bringing back a deleted clip of it, go on without an alert.
+    // Only a preview that read the file again for a clip forgets it: gone once more, it is said again.
+    void announceOffline(const StudioProject& prepared, const std::vector<videoengine::OfflineClip>& offline) {
         if (announcedSession != store->session) {
             announcedOffline.clear();
             announcedSession = store->session;
         }
-        std::erase_if(announcedOffline, [&](const Uuid& id) { return std::ranges::find(offline, id) == offline.end(); });
+        const auto isOffline = [&](const Uuid& id) {
+            return std::ranges::any_of(offline, [&](const videoengine::OfflineClip& c) { return c.assetID == id; });
+        };
+        std::erase_if(announcedOffline, [&](const Uuid& id) {
+            return !isOffline(id) && std::ranges::any_of(prepared.clips, [&](const TimelineClip& c) {
+                       return c.assetID == id && !c.caption && !c.isAdjustmentLayer.value_or(false);
+                   });
+        });
         std::string lines;
-        for (const Uuid& id : offline) {
-            if (std::ranges::find(announcedOffline, id) != announcedOffline.end()) continue;
-            announcedOffline.push_back(id);
-            if (const MediaAsset* asset = store->project->asset(id))
-                lines.append(lines.empty() ? "" : "\n").append(videoengine::kMissingFileMessagePrefix).append(asset->name.str());
+        for (const videoengine::OfflineClip& clip : offline) {
+            if (std::ranges::find(announcedOffline, clip.assetID) != announcedOffline.end()) continue;
+            announcedOffline.push_back(clip.assetID);
+            lines.append(lines.empty() ? "" : "\n").append(clip.reason);
         }
         if (!lines.empty()) store->error = std::move(lines);
+        if (*store->offlinePreviewClips != offline) store->offlinePreviewClips = offline;
     }
 
     // The automatic masks' model notice the status has said in its document session.
@@ -138,7 +146,8 @@ TimelinePreviewScheduler::TimelinePreviewScheduler(std::shared_ptr<av::Player> p
             const LaidOutRequest& laidOut, std::function<void(Scheduler::Outcome)> done) {
             executor([project = laidOut.request.project, processedSound, done = std::move(done)] {
                 try {
-                    // An offline file costs its own clips only: the monitor says which, the rest plays.
+                    // A file that cannot serve its clips costs those clips only: the monitor says which
+                    // and why, the rest plays.
                     done(Scheduler::Outcome{videoengine::prepare(project, {}, processedSound,
                                                                  videoengine::MissingMediaFiles::leftOut)});
                 } catch (...) {
@@ -164,11 +173,11 @@ TimelinePreviewScheduler::TimelinePreviewScheduler(std::shared_ptr<av::Player> p
             const std::optional<std::string> notice = prepared.automaticMaskNotice;
             const bool usesAutomaticMasks = std::ranges::any_of(
                 prepared.layers, [](const videoengine::VideoRenderLayer& l) { return !l.automaticComponents.empty(); });
-            const std::vector<Uuid> offline = prepared.offlineAssetIDs;
+            const std::vector<videoengine::OfflineClip> offline = prepared.offlineClips;
             const bool newItem = state->show(laidOut, std::move(prepared));
             if (!state->store) return;
             state->store->videoPreviewShown();
-            state->announceOffline(offline);
+            state->announceOffline(laidOut.request.project, offline);
             state->announceModelNotice(notice, usesAutomaticMasks);
             // The last picture stays over a new item until it shows the playhead's own frame; a
             // new item starts at 0, so it is sought to the playhead, playing or not.
@@ -256,6 +265,8 @@ void TimelinePreviewScheduler::clearPlayer() {
     resetPausedFramePresentation();
     state_->player->replaceCurrentItem(nullptr);
     state_->shownLeases.clear();
+    if (state_->store && !state_->store->offlinePreviewClips->empty())
+        state_->store->offlinePreviewClips = std::vector<videoengine::OfflineClip>{};
 }
 
 }  // namespace kavri

@@ -17,8 +17,9 @@ namespace kavri {
 // composition and mix into the shown item when the timeline's layout is unchanged and making a
 // new item only when it changed. Attached to a store, it shows only what the store still accepts
 // (context, layout, revision) and reports to it; a failed preparation goes to `showFailure`, or
-// to the attached store when that is empty. Clips whose media files are missing are left out of
-// the shown timeline, and the store is told which assets are offline.
+// to the attached store when that is empty. Clips whose media files are missing or cannot serve
+// them are left out of the shown timeline; the store gets them with their reasons
+// (`offlinePreviewClips`) and its alert names each such file once a session.
 //
 // It also publishes the paused frame: the frame under the attached store's playhead while
 // paused, as the compositor rendered it, which the program monitor lays over the player.

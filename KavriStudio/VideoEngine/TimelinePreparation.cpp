@@ -64,8 +64,7 @@ private:
         if (!asset) throw StudioError(kMissingAssetMessagePrefix + clip.name);
         std::error_code ignored;
         if (!std::filesystem::is_regular_file(std::filesystem::path(static_cast<const std::string&>(asset->path)), ignored)) {
-            if (missing_ == MissingMediaFiles::refused) throw StudioError(kMissingFileMessagePrefix + asset->name);
-            leaveOut(*asset);
+            unusable(clip, *asset, kMissingFileMessagePrefix + asset->name.str(), {});
             return;
         }
         if (asset->kind == MediaKind::image || asset->kind == MediaKind::raw) {
@@ -73,39 +72,78 @@ private:
             addStillLayer(clip, *asset, kStillTrackMessage);
             return;
         }
-        const av::MediaInfo& info = probe(clip, *asset);
+        const av::MediaInfo* info = servingSource(clip, *asset);
+        if (!info) return;
         const double rate = clip.playbackRate.value_or(1);
         const double sourceSpan = clip.duration * rate;
-        const double sourceDuration = info.duration.seconds();
-        if (!std::isfinite(sourceDuration) || clip.sourceIn + sourceSpan > sourceDuration + kSourceEndTolerance) {
-            throw StudioError(kTrimBeyondSourceMessagePrefix + clip.name);
-        }
         // Asset times count from the file's own start (a TS starts hours in, Opus sound just before zero).
-        const av::MediaTimeRange sourceRange{info.startTime + av::MediaTime::fromSeconds(clip.sourceIn),
+        const av::MediaTimeRange sourceRange{info->startTime + av::MediaTime::fromSeconds(clip.sourceIn),
                                              av::MediaTime::fromSeconds(sourceSpan)};
-        if (asset->kind == MediaKind::video && clip.mediaRole != TimelineMediaRole::audio) {
-            addPicture(clip, *asset, info, sourceRange, rate);
+        if (readsPicture(clip, *asset)) {
+            addPicture(clip, *asset, *info, sourceRange, rate);
         }
-        if (clip.mediaRole != TimelineMediaRole::video) addSound(clip, *asset, info, sourceRange, rate);
+        if (clip.mediaRole != TimelineMediaRole::video) addSound(clip, *asset, *info, sourceRange, rate);
     }
 
-    // The clip gives neither picture nor sound; the picture timeline still runs over its stretch.
-    void leaveOut(const MediaAsset& asset) {
+    // The probed file when it holds what the clip plays; nothing when the clip was left out.
+    const av::MediaInfo* servingSource(const TimelineClip& clip, const MediaAsset& asset) {
+        const av::MediaInfo* info = probe(clip, asset);
+        if (!info) return nullptr;
+        const double sourceDuration = info->duration.seconds();
+        if (!std::isfinite(sourceDuration) ||
+            clip.sourceIn + clip.duration * clip.playbackRate.value_or(1) > sourceDuration + kSourceEndTolerance) {
+            unusable(clip, asset, kTrimBeyondSourceMessagePrefix + clip.name.str(), {});
+            return nullptr;
+        }
+        // A file replaced by one without the track the clip plays (a sound file for a movie's picture).
+        if (readsPicture(clip, asset) && info->videoTracks.empty()) {
+            unusable(clip, asset, kUnreadableVideoMessagePrefix + asset.name.str(),
+                     av::MediaError::messageFor(av::MediaErrorKind::noVideoTrack));
+            return nullptr;
+        }
+        if ((clip.mediaRole == TimelineMediaRole::audio || asset.kind == MediaKind::audio) && info->audioTracks.empty()) {
+            unusable(clip, asset, kUnreadableSoundMessagePrefix + asset.name.str(),
+                     av::MediaError::messageFor(av::MediaErrorKind::noAudioTrack));
+            return nullptr;
+        }
+        return info;
+    }
+
+    static bool readsPicture(const TimelineClip& clip, const MediaAsset& asset) {
+        return asset.kind == MediaKind::video && clip.mediaRole != TimelineMediaRole::audio;
+    }
+
+    // A file that cannot serve the clip fails an export with `message`; a preview leaves the clip
+    // out (neither picture nor sound, the picture timeline still runs over its stretch) and gives
+    // the message with the reader's own reason, when it has one, as the clip's reason.
+    void unusable(const TimelineClip& clip, const MediaAsset& asset, const std::string& message, const std::string& cause) {
+        if (missing_ == MissingMediaFiles::refused) throw StudioError(message);
         if (std::ranges::find(offline_, asset.id) == offline_.end()) offline_.push_back(asset.id);
+        offlineClips_.push_back(OfflineClip{clip.id, asset.id, cause.empty() ? message : message + kOfflineCauseSeparator + cause});
         needsVideoGapTrack_ = true;
     }
 
     // A file that cannot be read fails as the track the clip reads first: the picture of a movie
-    // clip, otherwise the sound.
-    const av::MediaInfo& probe(const TimelineClip& clip, const MediaAsset& asset) {
+    // clip, otherwise the sound. Nothing when the clip was left out.
+    const av::MediaInfo* probe(const TimelineClip& clip, const MediaAsset& asset) {
         auto found = probes_.find(asset.id);
-        if (found != probes_.end()) return found->second;
-        try {
-            return probes_.emplace(asset.id, av::probeMedia(asset.path)).first->second;
-        } catch (const av::MediaError&) {
-            const bool picture = asset.kind == MediaKind::video && clip.mediaRole != TimelineMediaRole::audio;
-            throw StudioError((picture ? kUnreadableVideoMessagePrefix : kUnreadableSoundMessagePrefix) + asset.name);
+        if (found != probes_.end()) return &found->second;
+        if (auto failed = failedProbes_.find(asset.id); failed != failedProbes_.end()) {
+            unusable(clip, asset, unreadableMessage(clip, asset), failed->second);
+            return nullptr;
         }
+        try {
+            return &probes_.emplace(asset.id, av::probeMedia(asset.path)).first->second;
+        } catch (const av::MediaError& error) {
+            // Every clip of the file is left out with the same reason, without probing it again.
+            failedProbes_[asset.id] = error.what();
+            unusable(clip, asset, unreadableMessage(clip, asset), error.what());
+            return nullptr;
+        }
+    }
+
+    static std::string unreadableMessage(const TimelineClip& clip, const MediaAsset& asset) {
+        return (readsPicture(clip, asset) ? kUnreadableVideoMessagePrefix : kUnreadableSoundMessagePrefix) + asset.name.str();
     }
 
     void addStillLayer(const TimelineClip& clip, std::optional<MediaAsset> still, const char* failure) {
@@ -121,7 +159,6 @@ private:
 
     void addPicture(const TimelineClip& clip, const MediaAsset& asset, const av::MediaInfo& info,
                     const av::MediaTimeRange& sourceRange, double rate) {
-        if (info.videoTracks.empty()) throw StudioError(kUnreadableVideoMessagePrefix + asset.name);
         av::CompositionTrack* track = composition_->addMutableTrack(av::MediaType::video);
         if (!track) throw StudioError(kUnreadableVideoMessagePrefix + asset.name);
         const av::VideoTrackInfo& source = info.videoTracks.front();
@@ -159,13 +196,7 @@ private:
 
     void addSound(const TimelineClip& clip, const MediaAsset& asset, const av::MediaInfo& info,
                   const av::MediaTimeRange& sourceRange, double rate) {
-        if (info.audioTracks.empty()) {
-            // A movie without sound in a clip without role is simply silent.
-            if (clip.mediaRole == TimelineMediaRole::audio || asset.kind == MediaKind::audio) {
-                throw StudioError(kUnreadableSoundMessagePrefix + asset.name);
-            }
-            return;
-        }
+        if (info.audioTracks.empty()) return;  // a movie without sound in a clip without role is simply silent
         const av::AudioTrackInfo& source = info.audioTracks.front();
         av::CompositionTrack* track = composition_->addMutableTrack(av::MediaType::audio);
         if (!track) return;  // a refused track leaves the clip silent
@@ -265,7 +296,8 @@ private:
             mix_.inputParameters.push_back(std::move(silent));
         }
         PreparedTimeline prepared{composition_,       std::nullopt,          std::move(mix_), layers_,
-                                  std::move(meters_), std::move(leases_), std::nullopt, std::move(offline_)};
+                                  std::move(meters_), std::move(leases_), std::nullopt, std::move(offline_),
+                                  std::move(offlineClips_)};
         if (std::ranges::any_of(layers_, [](const VideoRenderLayer& l) { return !l.automaticComponents.empty(); }))
             prepared.automaticMaskNotice = VideoAutomaticMaskEngine::modelProblem();
         if (layers_.empty()) return prepared;
@@ -291,9 +323,11 @@ private:
     dispatch::CancellationToken token_;
     MissingMediaFiles missing_;
     std::vector<Uuid> offline_;
+    std::vector<OfflineClip> offlineClips_;
     VideoColorMode mode_ = VideoColorMode::rec709;
     std::shared_ptr<av::Composition> composition_;
     std::map<Uuid, av::MediaInfo> probes_;
+    std::map<Uuid, std::string> failedProbes_;  // the reader's reason, by asset
     std::vector<VideoRenderLayer> layers_;
     av::AudioMix mix_;
     std::vector<TimelineAudioMeterTrack> meters_;

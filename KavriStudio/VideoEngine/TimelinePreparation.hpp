@@ -10,6 +10,7 @@
 #include "Platform/AV/Composition.hpp"
 #include "Platform/AV/VideoComposition.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
+#include "VideoEngine/OfflineClip.hpp"
 #include "VideoEngine/ProcessedSound.hpp"
 #include "VideoEngine/VideoRenderInstruction.hpp"
 
@@ -28,6 +29,8 @@ inline constexpr const char* kVideoGapMessage = "영상의 빈 구간을 준비�
 inline constexpr const char* kProcessedIntervalMessage = "오디오 처리 시간 범위가 올바르지 않습니다.";
 inline constexpr const char* kUnreadableProcessedSoundMessagePrefix = "오디오 효과를 읽을 수 없습니다: ";
 inline constexpr const char* kProcessedSliceMessagePrefix = "오디오 처리 구간을 읽을 수 없습니다: ";
+// Between an offline clip's message and the reader's own reason for it.
+inline constexpr const char* kOfflineCauseSeparator = " · ";
 
 // One placed piece of a clip's sound, for the level meters: its composition track and where it
 // plays on the timeline (seconds).
@@ -53,14 +56,17 @@ struct PreparedTimeline {
     std::vector<std::shared_ptr<const ProcessedSoundLease>> audioCacheLeases;
     // Why automatic masks render empty (the person model is missing or damaged), for the status.
     std::optional<std::string> automaticMaskNotice;
-    // The assets whose files are missing and whose clips were left out, in the order of their
-    // first clip by start (only with MissingMediaFiles::leftOut).
+    // The assets whose files could not serve a clip, in the order of their first such clip by
+    // start, and those clips with their reasons (only with MissingMediaFiles::leftOut).
     std::vector<Uuid> offlineAssetIDs;
+    std::vector<OfflineClip> offlineClips;
 };
 
-// What a preparation does with a clip whose media file is missing: an export refuses the whole
-// timeline with the missing-file message; a preview leaves that clip out (no picture, no sound),
-// so that every other clip still plays, and names the asset in `offlineAssetIDs`.
+// What a preparation does with a clip whose media file is missing or cannot serve it (does not
+// probe, lacks the clip's track, is shorter than the clip's source range): an export refuses the
+// whole timeline with that failure's message; a preview leaves the clip out (no picture, no
+// sound), so that every other clip still plays, and names it in `offlineClips` with the message
+// and the reader's own reason.
 enum class MissingMediaFiles : std::uint8_t { refused, leftOut };
 
 // Validates the project and prepares it: one composition track per clip picture (movie source

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <fstream>
+#include <functional>
 
 #include "App/VideoProgramMonitorView.hpp"
 #include "Views/Color/ColorSamplingStripView.hpp"
@@ -83,61 +84,75 @@ TEST(VideoProgramMonitorView, SaysWhichFileIsOfflineWhereTheMissingClipWouldShow
 
 // One offline clip over an online one, played by the window's real scheduler and player at a
 // user's size: the monitor shows the online clip's own frames everywhere, under the offline clip
-// too (whose layer is left out), and says which file is missing only where that clip would show.
-TEST(VideoProgramMonitorView, PlaysEveryOnlineClipBesideAnOfflineOneAndSaysWhichFileIsMissing) {
-    testing::ScopedAppFolders app;
-    ScopedMainQueue queue;
-    MemoryUserDefaults defaults;
-    testing::TempFolder folder;
-    StudioProject project;
-    project.workspace = Workspace::video;
-    project.frameRate = 30;
-    project.canvasWidth = 64;
-    project.canvasHeight = 32;
-    const MediaAsset online = testing::writeMovieAsset(folder, "keep.mp4", 64, 32, 300, false);
-    MediaAsset offline = testing::writeMovieAsset(folder, "tomove.mp4", 64, 32, 60, false);
-    std::filesystem::remove(offline.path);  // moved away after the project was saved
-    project.assets = {online, offline};
-    TimelineClip below = testing::timelineClip(online.id, 0, 0, 10);
-    TimelineClip above = testing::timelineClip(offline.id, 1, 2.5, 2);  // V2, over 2.5…4.5 s
-    project.clips = {below, above};
+// too (whose layer is left out), and says why that clip is out only where it would show, for a
+// missing file and for one that is there but does not read.
+TEST(VideoProgramMonitorView, PlaysEveryOnlineClipBesideAnOfflineOneAndSaysWhyItIsOut) {
+    struct File {
+        const char* why;
+        std::function<void(const std::string&)> spoil;
+        std::string reason;
+    };
+    const File files[] = {
+        {"moved away after the project was saved", [](const std::string& path) { std::filesystem::remove(path); },
+         "원본 파일이 이동되었거나 없습니다: tomove.mp4"},
+        {"a file of one byte", [](const std::string& path) { std::ofstream(path, std::ios::trunc) << "x"; },
+         "영상 트랙을 읽을 수 없습니다: tomove.mp4 · 지원하지 않는 미디어 형식입니다."},
+    };
+    for (const File& file : files) {
+        SCOPED_TRACE(file.why);
+        testing::ScopedAppFolders app;
+        ScopedMainQueue queue;
+        MemoryUserDefaults defaults;
+        testing::TempFolder folder;
+        StudioProject project;
+        project.workspace = Workspace::video;
+        project.frameRate = 30;
+        project.canvasWidth = 64;
+        project.canvasHeight = 32;
+        const MediaAsset online = testing::writeMovieAsset(folder, "keep.mp4", 64, 32, 300, false);
+        MediaAsset offline = testing::writeMovieAsset(folder, "tomove.mp4", 64, 32, 60, false);
+        file.spoil(offline.path);
+        project.assets = {online, offline};
+        TimelineClip below = testing::timelineClip(online.id, 0, 0, 10);
+        TimelineClip above = testing::timelineClip(offline.id, 1, 2.5, 2);  // V2, over 2.5…4.5 s
+        project.clips = {below, above};
 
-    auto player = std::make_shared<av::Player>();
-    StudioStore::Options options;
-    options.services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(player, nullptr);
-    options.services.transportPlayer = std::make_shared<AVTransportPlayer>(player);
-    options.defaults = &defaults;
-    options.recoveryDirectory = app.folders().applicationSupport;
-    options.restoresLastSession = false;
-    auto store = std::make_shared<StudioStore>(std::move(options));
-    store->project = project;
-    store->showingHome = false;
-    VideoProgramMonitorView monitor(store);
-    monitor.resize(900, 600);
-    monitor.show();
-    store->refreshPreview();
+        auto player = std::make_shared<av::Player>();
+        StudioStore::Options options;
+        options.services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(player, nullptr);
+        options.services.transportPlayer = std::make_shared<AVTransportPlayer>(player);
+        options.defaults = &defaults;
+        options.recoveryDirectory = app.folders().applicationSupport;
+        options.restoresLastSession = false;
+        auto store = std::make_shared<StudioStore>(std::move(options));
+        store->project = project;
+        store->showingHome = false;
+        VideoProgramMonitorView monitor(store);
+        monitor.resize(900, 600);
+        monitor.show();
+        store->refreshPreview();
 
-    struct Case { double time; bool offlineShown; };
-    for (const Case& c : {Case{0, false}, Case{2.9, true}, Case{6.1, false}, Case{9.8, false}}) {
-        SCOPED_TRACE(c.time);
-        store->editorTransport().seek(c.time, true);
-        const std::int64_t frame = std::llround(c.time * 30);
-        queue->advance(1);
-        queue->runUntilIdle();
-        auto shows = [&] {
-            const auto shown = monitor.playerView()->displayedBuffer();
-            return shown && testing::readIndex(*shown) == frame;
-        };
-        while (!shows() && (*store->isRendering || player->currentItem())) {
-            if (!queue->waitForWork()) break;
+        struct Case { double time; bool offlineShown; };
+        for (const Case& c : {Case{0, false}, Case{2.9, true}, Case{6.1, false}, Case{9.8, false}}) {
+            SCOPED_TRACE(c.time);
+            store->editorTransport().seek(c.time, true);
+            const std::int64_t frame = std::llround(c.time * 30);
+            queue->advance(1);
             queue->runUntilIdle();
-        }
-        EXPECT_TRUE(shows()) << "the online clip's frame " << frame << " is on screen";
-        EXPECT_EQ(*store->error, std::optional<std::string>("원본 파일이 이동되었거나 없습니다: tomove.mp4"))
-            << "said once, by the alert at the first preview";
-        EXPECT_EQ(monitor.offlineNotice()->isVisible(), c.offlineShown);
-        if (c.offlineShown) {
-            EXPECT_EQ(monitor.offlineNotice()->text(), QStringLiteral("⚠ 오프라인\n원본 파일이 이동되었거나 없습니다: tomove.mp4"));
+            auto shows = [&] {
+                const auto shown = monitor.playerView()->displayedBuffer();
+                return shown && testing::readIndex(*shown) == frame;
+            };
+            while (!shows() && (*store->isRendering || player->currentItem())) {
+                if (!queue->waitForWork()) break;
+                queue->runUntilIdle();
+            }
+            EXPECT_TRUE(shows()) << "the online clip's frame " << frame << " is on screen";
+            EXPECT_EQ(*store->error, std::optional<std::string>(file.reason)) << "said once, by the alert at the first preview";
+            EXPECT_EQ(monitor.offlineNotice()->isVisible(), c.offlineShown);
+            if (c.offlineShown) {
+                EXPECT_EQ(monitor.offlineNotice()->text(), QStringLiteral("⚠ 오프라인\n") + QString::fromStdString(file.reason));
+            }
         }
     }
 }

@@ -341,6 +341,10 @@ MediaPanel::MediaPanel(std::shared_ptr<StudioStore> store, QWidget* parent)
     }));
     // A save that left media offline found files missing that the rows may still show as present.
     connections_.push_back(store_->offlineMedia.subscribe([this](const std::vector<Uuid>&) { raiseFileCheckRevision(); }));
+    connections_.push_back(store_->offlinePreviewClips.subscribe([this](const std::vector<videoengine::OfflineClip>&) {
+        if (filter_ == MediaLibraryFilter::offline) rebuildList();
+        else refreshRowStates();
+    }));
     applicationState_ = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive) raiseFileCheckRevision();
     });
@@ -460,7 +464,7 @@ void MediaPanel::rebuildOrderMenu() {
 
 std::vector<MediaAsset> MediaPanel::visibleAssets() const {
     std::vector<MediaAsset> assets =
-        filteredAssets(*store_->project, currentBin_, search_text_.toStdString(), filter_, offlineIDs_);
+        filteredAssets(*store_->project, currentBin_, search_text_.toStdString(), filter_, markedOffline());
     if (sortByName_) sortAssetsByName(assets);
     return assets;
 }
@@ -726,7 +730,9 @@ void MediaPanel::refreshRowStates() {
 
 void MediaPanel::refreshRowState(MediaRowView& row) {
     row.setSelected(*store_->selectedAsset == row.asset().id);
-    row.setOffline(offlineIDs_.count(row.asset().id) > 0);
+    const Uuid id = row.asset().id;
+    row.setOffline(offlineIDs_.count(id) > 0 ||
+                   std::ranges::any_of(*store_->offlinePreviewClips, [&](const auto& clip) { return clip.assetID == id; }));
     configureDragLayer(row);
 }
 
@@ -786,6 +792,12 @@ std::unordered_set<Uuid> MediaPanel::offlineAssetIDs(const std::vector<MediaAsse
     for (const MediaAsset& asset : assets)
         if (::access(asset.path.c_str(), R_OK) != 0) offline.insert(asset.id);
     return offline;
+}
+
+std::unordered_set<Uuid> MediaPanel::markedOffline() const {
+    std::unordered_set<Uuid> marked = offlineIDs_;
+    for (const videoengine::OfflineClip& clip : *store_->offlinePreviewClips) marked.insert(clip.assetID);
+    return marked;
 }
 
 void MediaPanel::restartFileCheckIfNeeded() {

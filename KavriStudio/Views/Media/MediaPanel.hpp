@@ -153,6 +153,9 @@ public:
     void raiseFileCheckRevision();
     bool isCheckingFiles() const { return fileCheck_.has_value(); }
     static std::unordered_set<Uuid> offlineAssetIDs(const std::vector<MediaAsset>& assets);
+    // The assets the rows mark and the offline filter lists: those the check found unreadable and
+    // those whose files the timeline preview could not use for a clip (damaged, too short).
+    std::unordered_set<Uuid> markedOffline() const;
 
     // Photo culling, in the photo workspaces: the button opens the culling window of the project's
     // photos as a sheet over the panel. The culling area supplies that window's view; until one

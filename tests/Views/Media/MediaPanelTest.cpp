@@ -12,12 +12,17 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
+#include <fstream>
+
+#include "Platform/AV/Player.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
+#include "Store/TimelinePreviewScheduler.hpp"
 #include "PointerInput.hpp"
 #include "Views/Media/MediaDragSourceView.hpp"
 #include "Views/Media/MediaPanel.hpp"
 #include "Views/Media/MediaSidebarView.hpp"
 #include "MediaViewHarness.hpp"
+#include "support/MovieAssetFixture.hpp"
 
 namespace kavri::test {
 namespace {
@@ -195,6 +200,46 @@ TEST(MediaPanel, MarksFilesThatCannotBeReadAsOffline) {
     panel.raiseFileCheckRevision();
     ASSERT_TRUE(h.settleUntil([&] { return !panel.isCheckingFiles(); }));
     EXPECT_TRUE(rowNames(panel).empty()) << "the file came back";
+}
+
+// A file that is there but cannot serve its clip (damaged, too short) is no better than a missing
+// one: once the timeline preview has left its clip out, its row is marked and the offline filter
+// lists it; a good file in its place clears the mark with the next preview.
+TEST(MediaPanel, MarksAFileThePreviewCouldNotReadAsOffline) {
+    auto player = std::make_shared<av::Player>();
+    MediaViewHarness h(std::make_shared<TimelinePreviewScheduler>(player, nullptr));
+    testing::TempFolder media;
+    const MediaAsset good = testing::writeMovieAsset(media, "good.mp4", 32, 16, 30, false);
+    MediaAsset damaged = testing::writeMovieAsset(media, "damaged.mp4", 32, 16, 30, false);
+    std::ofstream(damaged.path, std::ios::trunc) << "x";
+    StudioProject p;
+    p.workspace = Workspace::video;
+    p.canvasWidth = 32;
+    p.canvasHeight = 16;
+    p.assets = {good, damaged};
+    p.clips = {testing::timelineClip(good.id, 0, 0, 1), testing::timelineClip(damaged.id, 1, 0, 1)};
+    h.open(p);
+    MediaPanel panel(h.store);
+    panel.raiseFileCheckRevision();
+    h.store->refreshPreview();
+    h.queue->advance(1);  // past the preview's least interval between preparations
+    ASSERT_TRUE(h.settleUntil([&] { return !panel.isCheckingFiles() && !*h.store->isRendering; }));
+    ASSERT_EQ(panel.rows().size(), 2u);
+    EXPECT_FALSE(panel.rows()[0]->isOffline());
+    EXPECT_TRUE(panel.rows()[1]->isOffline()) << "readable, but not a movie";
+    panel.setFilter(MediaLibraryFilter::offline);
+    ASSERT_TRUE(h.settleUntil([&] { return !panel.isCheckingFiles(); }));
+    EXPECT_EQ(rowNames(panel), std::vector<std::string>{"damaged.mp4"});
+
+    std::filesystem::remove(damaged.path);
+    testing::writeMovieAsset(media, "damaged.mp4", 32, 16, 30, false);
+    StudioProject faded = *h.store->project;
+    faded.clips.mutableAt(0).opacity = 0.5;
+    h.store->project = faded;
+    h.store->refreshPreview();
+    h.queue->advance(1);
+    ASSERT_TRUE(h.settleUntil([&] { return !*h.store->isRendering && h.store->offlinePreviewClips->empty(); }));
+    EXPECT_TRUE(rowNames(panel).empty()) << "a good file in its place";
 }
 
 // The list at its default width leaves a name about 55 pixels beside the offline mark: a name

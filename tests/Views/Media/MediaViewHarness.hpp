@@ -36,9 +36,11 @@ struct MediaViewHarness {
     std::shared_ptr<AnsweringPrompts> prompts = std::make_shared<AnsweringPrompts>();
     std::shared_ptr<StudioStore> store;
 
-    MediaViewHarness() {
+    // `preview`: the store's timeline preview (none by default: no timeline is prepared).
+    explicit MediaViewHarness(std::shared_ptr<StoreVideoPreviewScheduler> preview = nullptr) {
         StudioStore::Options options;
         options.services.interface = prompts;
+        options.services.videoPreviewScheduler = std::move(preview);
         options.defaults = &defaults;
         options.recoveryDirectory = folder / "Recovery";
         options.restoresLastSession = false;

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+
+#include "Platform/AV/Player.hpp"
+#include "Platform/AV/PlayerItem.hpp"
+#include "Platform/Foundation/UserDefaults.hpp"
+#include "Store/StudioStore.hpp"
+#include "Store/TimelinePreviewScheduler.hpp"
+#include "VideoEngine/VideoRenderInstruction.hpp"
+#include "support/ActingAsOrdinaryUser.hpp"
+#include "support/MediaRemux.hpp"
+#include "support/MovieAssetFixture.hpp"
+#include "support/ScopedAppFolders.hpp"
+#include "support/ScopedMainQueue.hpp"
+
+namespace kavri {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An editor store on the application's preview scheduler and a real player, with two 1 s movie
+// clips at 0 s: "m" of m.mp4 on V1 and "b" of b.mp4 on V2. The scheduler's preparations wait
+// until the test runs them on its own thread.
+struct TwoClipEditor {
+    testing::ScopedAppFolders app;
+    testing::TempFolder folder;
+    MemoryUserDefaults defaults;
+    std::vector<std::function<void()>> held;
+    std::shared_ptr<av::Player> player = std::make_shared<av::Player>();
+    std::unique_ptr<StudioStore> store;
+    MediaAsset online, other;
+    TimelineClip m, b;
+
+    TwoClipEditor() {
+        online = testing::writeMovieAsset(folder, "m.mp4", 32, 16, 30, false);
+        other = testing::writeMovieAsset(folder, "b.mp4", 32, 16, 30, false);
+        m = testing::timelineClip(online.id, 0, 0, 1);
+        m.name = "m";
+        b = testing::timelineClip(other.id, 1, 0, 1);
+        b.name = "b";
+        StudioProject project;
+        project.workspace = Workspace::video;
+        project.canvasWidth = 32;
+        project.canvasHeight = 16;
+        project.assets = {online, other};
+        project.clips = {m, b};
+        StudioStore::Options options;
+        options.services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(
+            player, nullptr, [this](std::function<void()> job) { held.push_back(std::move(job)); });
+        options.defaults = &defaults;
+        options.recoveryDirectory = folder.file("Recovery");
+        options.restoresLastSession = false;
+        store = std::make_unique<StudioStore>(std::move(options));
+        store->project = project;
+        store->showingHome = false;
+    }
+
+    // Runs the newest preparation (the user's rights bound during it when `asUser`) and shows it.
+    void preview(dispatch::ManualMainQueue& queue, bool asUser = false) {
+        queue.advance(1);  // past the least interval between preparations
+        queue.runUntilIdle();
+        ASSERT_FALSE(held.empty());
+        auto job = std::move(held.back());
+        held.clear();
+        {
+            std::optional<testing::ActingAsOrdinaryUser> user;
+            if (asUser) user.emplace();
+            job();
+        }
+        queue.runUntilIdle();
+    }
+    // An edit of the online clip, then its preview.
+    void fadeOnlineClip(dispatch::ManualMainQueue& queue, double opacity, bool asUser = false) {
+        StudioProject edited = *store->project;
+        edited.clips.mutableAt(0).opacity = opacity;
+        store->project = edited;
+        store->refreshPreview();
+        preview(queue, asUser);
+    }
+    // The clips the shown player item draws.
+    std::set<Uuid> drawnClips() const {
+        std::set<Uuid> ids;
+        const auto item = player->currentItem();
+        if (!item) return ids;
+        const std::optional<av::VideoComposition> video = item->videoComposition();
+        if (!video) return ids;
+        for (const auto& instruction : video->instructions)
+            if (const auto* timeline = dynamic_cast<const videoengine::VideoRenderInstruction*>(instruction.get()))
+                for (const videoengine::VideoRenderLayer& layer : timeline->layers()) ids.insert(layer.clip.id);
+        return ids;
+    }
+};
+
+// Every state of a file that cannot serve its clip: the preview leaves that clip out with the
+// reader's own reason, the alert says it once however many edits follow, the monitor's list has
+// it; the export refuses the timeline with the file's message and writes nothing.
+TEST(StudioStoreOfflineMedia, LeavesOutTheClipsOfAFileThatCannotServeThemSaysWhyOnceAndExportRefuses) {
+    struct Case {
+        const char* why;
+        std::function<void(TwoClipEditor&)> spoil;
+        std::string reason;   // the preview's, on the monitor line and in the alert
+        std::string refusal;  // the export's
+        bool asUser = false;
+    };
+    const auto replace = [](const TwoClipEditor& e, std::string_view bytes) {
+        std::ofstream(e.other.path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    };
+    const std::string unreadable = "영상 트랙을 읽을 수 없습니다: b.mp4";
+    const Case cases[] = {
+        {"missing", [](TwoClipEditor& e) { fs::remove(e.other.path); }, "원본 파일이 이동되었거나 없습니다: b.mp4",
+         "원본 파일이 이동되었거나 없습니다: b.mp4"},
+        {"0 bytes", [&](TwoClipEditor& e) { replace(e, ""); }, unreadable + " · 미디어 파일을 열 수 없습니다.", unreadable},
+        {"1 byte", [&](TwoClipEditor& e) { replace(e, "x"); }, unreadable + " · 지원하지 않는 미디어 형식입니다.", unreadable},
+        {"a damaged header",
+         [&](TwoClipEditor& e) { replace(e, std::string("\0\0\0\x18" "ftypisom\0\0\x02\0isomiso2", 24) + std::string(2000, '\xff')); },
+         unreadable + " · 미디어 파일이 손상되었습니다.", unreadable},
+        {"unreadable to the user",
+         [](TwoClipEditor& e) {
+             // The ordinary user reaches the application's folders, the media folder and the
+             // other file, not this one.
+             ::chmod(e.app.root().c_str(), 0755);
+             for (const fs::directory_entry& entry : fs::recursive_directory_iterator(e.app.root()))
+                 if (entry.is_directory()) ::chmod(entry.path().c_str(), 0755);
+             ::chmod(e.folder.file("").c_str(), 0755);
+             ::chmod(e.online.path.c_str(), 0644);
+             ::chmod(e.other.path.c_str(), 0);
+         },
+         unreadable + " · 미디어 파일을 열 수 없습니다.", unreadable, true},
+        {"shorter than the clip's range",
+         [](TwoClipEditor& e) {
+             fs::remove(e.other.path);
+             testing::writeMovieAsset(e.folder, "b.mp4", 32, 16, 10, false);
+         },
+         "클립의 트림 범위가 원본 길이를 벗어납니다: b", "클립의 트림 범위가 원본 길이를 벗어납니다: b"},
+        {"sound where the picture was",
+         [](TwoClipEditor& e) {
+             fs::remove(e.other.path);
+             testing::writeToneFile(e.other.path, testing::ToneFileOptions{});
+         },
+         unreadable + " · 영상 트랙이 없습니다.", unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        test::ScopedMainQueue queue;
+        TwoClipEditor e;
+        c.spoil(e);
+
+        e.store->refreshPreview();
+        e.preview(*queue, c.asUser);
+        EXPECT_EQ(*e.store->error, std::optional<std::string>(c.reason));
+        EXPECT_EQ(*e.store->offlinePreviewClips, (std::vector<videoengine::OfflineClip>{{e.b.id, e.other.id, c.reason}}));
+        EXPECT_EQ(e.drawnClips(), std::set<Uuid>{e.m.id}) << "the monitor draws the other clip";
+        EXPECT_FALSE(*e.store->isRendering);
+        e.store->error = std::nullopt;  // the user closes the alert
+        for (double opacity : {0.8, 0.6}) {
+            e.fadeOnlineClip(*queue, opacity, c.asUser);
+            EXPECT_EQ(*e.store->error, std::nullopt) << "no alert after an edit";
+            EXPECT_EQ(e.drawnClips(), std::set<Uuid>{e.m.id});
+            EXPECT_EQ(e.store->offlinePreviewClips->size(), 1u);
+        }
+
+        const fs::path out = fs::path(e.folder.file("out")) / "out.mp4";
+        fs::create_directory(out.parent_path());
+        ::chmod(out.parent_path().c_str(), 0777);
+        ExportSettings settings;
+        settings.video.codec = VideoExportCodec::h264;
+        {
+            std::optional<testing::ActingAsOrdinaryUser> user;
+            if (c.asUser) {
+                user.emplace();
+                ASSERT_TRUE(user->permissionsBind()) << "could not give up the superuser's rights";
+            }
+            e.store->exportTo(out, settings);
+            while (*e.store->isBusy && queue->waitForWork()) queue->runUntilIdle();
+            queue->runUntilIdle();
+        }
+        EXPECT_EQ(*e.store->error, std::optional<std::string>(c.refusal));
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+// A deleted clip of an offline file that comes back by undo or redo is no news: the alert named
+// the file once this session. Only a preview that read the file again forgets it, so a file that
+// came back and went away again is said again.
+TEST(StudioStoreOfflineMedia, SaysAnOfflineFileOnceThroughDeletesUndoAndRedoOfItsClip) {
+    test::ScopedMainQueue queue;
+    TwoClipEditor e;
+    const std::string away = e.folder.file("b moved.mp4");
+    fs::rename(e.other.path, away);
+    const std::string said = "원본 파일이 이동되었거나 없습니다: b.mp4";
+    struct Step {
+        const char* why;
+        std::function<void()> act;
+        std::optional<std::string> alert;
+        bool offlineListed;
+    };
+    const Step steps[] = {
+        {"the opening", [&] { e.store->refreshPreview(); }, said, true},
+        {"its clip deleted", [&] { e.store->deleteClip(e.b.id); }, std::nullopt, false},
+        {"undo brings it back", [&] { e.store->applyUndoRedo(false); }, std::nullopt, true},
+        {"redo deletes it again", [&] { e.store->applyUndoRedo(true); }, std::nullopt, false},
+        {"undo once more", [&] { e.store->applyUndoRedo(false); }, std::nullopt, true},
+        {"the file is back", [&] { fs::rename(away, e.other.path); e.store->refreshPreview(); }, std::nullopt, false},
+        {"gone once more", [&] { fs::rename(e.other.path, away); e.store->refreshPreview(); }, said, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.why);
+        step.act();
+        e.preview(*queue);
+        EXPECT_EQ(*e.store->error, step.alert);
+        EXPECT_EQ(!e.store->offlinePreviewClips->empty(), step.offlineListed);
+        EXPECT_TRUE(e.drawnClips().count(e.m.id));
+        e.store->error = std::nullopt;  // the user closes the alert
+    }
+}
+
+}  // namespace
+}  // namespace kavri
