@@ -45,9 +45,6 @@ struct OwnPersonDetection {
 // confirm (ownPersonMask, OwnPersonDetection::unconfirmed).
 inline constexpr double kOwnSurePersonScore = 0.6;
 inline constexpr double kOwnLikelyPersonScore = 0.35;
-// Under this score the detector is not clear about someone in the whole view: the picture is
-// looked at mirrored too.
-inline constexpr double kOwnClearPersonScore = 0.8;
 
 // A square of the picture the detector looks at, in picture pixels: its top-left corner and
 // side. It may reach beyond the picture's edges, where the detector sees black (as in the

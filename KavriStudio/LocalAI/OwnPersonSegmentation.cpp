@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <map>
 #include <optional>
 
 #include <tbb/blocked_range.h>
@@ -158,12 +157,12 @@ std::vector<Window> windowsOver(const Window& roi) {
 }
 
 
-// The windows of the second look: over the region where the small people stand, or, where some
-// stand far off (too small for windows over all of them to show), one round each of those.
+// The windows of the second look: over the region where the small people stand, or, where all
+// of them stand far off (too small for windows over all of them to show), one round each.
 std::vector<Window> secondLook(const std::vector<OwnPersonDetection>& small, int width, int height) {
-    std::vector<OwnPersonDetection> far;
-    std::ranges::copy_if(small, std::back_inserter(far), [&](const OwnPersonDetection& p) { return isFar(p, width, height); });
-    if (far.empty()) return windowsOver(regionOfInterest(small, width, height));
+    std::vector<OwnPersonDetection> far = small;
+    if (!std::ranges::all_of(small, [&](const OwnPersonDetection& p) { return isFar(p, width, height); }))
+        return windowsOver(regionOfInterest(small, width, height));
     if (far.size() > kMostFarLooks) far.resize(kMostFarLooks);
     std::vector<Window> windows;
     const int shorter = std::min(width, height);
@@ -379,18 +378,26 @@ AnswerAtPerson answerAt(const OwnPersonDetection& person, const vision::MatteReg
     const int x0 = std::clamp(int(std::floor(a.minX)), 0, width), x1 = std::clamp(int(std::ceil(a.maxX)), 0, width);
     const int y0 = std::clamp(int(std::floor(a.minY)), 0, height), y1 = std::clamp(int(std::ceil(a.maxY)), 0, height);
     if (x1 <= x0 || y1 <= y0) return at;
-    std::map<int, std::size_t> counts;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (const int label = found.labels[std::size_t(y) * width + x]; label > 0) ++counts[label];
-    int label = 0;
+    // Counted in bands of rows on all cores, the bands' counts added together.
+    const std::vector<std::size_t> counts = tbb::parallel_reduce(
+        tbb::blocked_range<int>(y0, y1, 16), std::vector<std::size_t>(found.regions.size() + 1, 0),
+        [&](const tbb::blocked_range<int>& rows, std::vector<std::size_t> c) {
+            for (int y = rows.begin(); y < rows.end(); ++y)
+                for (const int* l = &found.labels[std::size_t(y) * width + x0], *end = l + (x1 - x0); l < end; ++l) ++c[std::size_t(*l)];
+            return c;
+        },
+        [](std::vector<std::size_t> a, const std::vector<std::size_t>& b) {
+            for (std::size_t k = 0; k < a.size(); ++k) a[k] += b[k];
+            return a;
+        });
+    std::size_t label = 0;
     const int fx = int(std::floor(person.faceCentre.x)), fy = int(std::floor(person.faceCentre.y));
-    if (fx >= 0 && fy >= 0 && fx < width && fy < height) label = found.labels[std::size_t(fy) * width + fx];
+    if (fx >= 0 && fy >= 0 && fx < width && fy < height) label = std::size_t(found.labels[std::size_t(fy) * width + fx]);
     if (label == 0)
-        for (const auto& [l, n] : counts)
-            if (label == 0 || n > counts[label]) label = l;
+        for (std::size_t l = 1; l < counts.size(); ++l)
+            if (counts[l] > 0 && (label == 0 || counts[l] > counts[label])) label = l;
     if (label == 0) return at;
-    at.region = &found.regions[std::size_t(label - 1)];
+    at.region = &found.regions[label - 1];
     at.inside = double(counts[label]) / double(at.region->area);
     at.filling = double(counts[label]) / (double(x1 - x0) * double(y1 - y0));
     return at;
@@ -466,8 +473,15 @@ std::vector<OwnDetectorView> closerScan(const std::vector<OwnPersonDetection>& p
 // are near. The largest regions first, at most kMostCloserLooks of them.
 std::vector<OwnDetectorView> viewsOfTheUnexplained(const std::vector<float>& answer, const std::vector<OwnPersonDetection>& people,
                                                    const std::vector<OwnPersonDetection>& detected, int width, int height) {
-    const vision::MatteRegions found = vision::matteRegions(answer, width, height);
-    const double pixels = double(width) * double(height);
+    // Judged on every step-th pixel: the answer is enlarged from the network's square, so a
+    // plane about its size holds the same regions, at a small part of the cost on a large frame.
+    const int step = std::max(1, std::max(width, height) / (2 * kOwnSegmentationSide));
+    const int rw = (width + step - 1) / step, rh = (height + step - 1) / step;
+    std::vector<float> coarse(std::size_t(rw) * std::size_t(rh));
+    for (int y = 0; y < rh; ++y)
+        for (int x = 0; x < rw; ++x) coarse[std::size_t(y) * rw + x] = answer[std::size_t(y * step) * width + std::size_t(x * step)];
+    const vision::MatteRegions found = vision::matteRegions(coarse, rw, rh);
+    const double pixels = double(rw) * double(rh);
     const std::vector<std::uint8_t> explained = standingAreas(people, width, height);
     struct Spot {
         double minX, minY, maxX, maxY;
@@ -475,17 +489,19 @@ std::vector<OwnDetectorView> viewsOfTheUnexplained(const std::vector<float>& ans
     };
     std::vector<Spot> spots;
     std::vector<std::size_t> inside(found.regions.size(), 0);
-    for (std::size_t i = 0; i < found.labels.size(); ++i)
-        if (const int label = found.labels[i]; label > 0 && explained[i]) ++inside[std::size_t(label - 1)];
+    for (int y = 0; y < rh; ++y)
+        for (int x = 0; x < rw; ++x)
+            if (const int label = found.labels[std::size_t(y) * rw + x]; label > 0 && explained[std::size_t(y * step) * width + std::size_t(x * step)])
+                ++inside[std::size_t(label - 1)];
     for (std::size_t i = 0; i < found.regions.size(); ++i) {
         const vision::MatteRegion& r = found.regions[i];
         if (double(r.area) / pixels < kOwnMinimumPersonShare || r.meanValue < kOwnMinimumPersonConfidence) continue;
         if (double(inside[i]) >= kOwnDetectedPersonShare * double(r.area)) continue;
-        spots.push_back({double(r.minX), double(r.minY), double(r.maxX + 1), double(r.maxY + 1), r.area});
+        spots.push_back({double(r.minX * step), double(r.minY * step), double(std::min((r.maxX + 1) * step, width)),
+                         double(std::min((r.maxY + 1) * step, height)), r.area});
     }
     for (const OwnPersonDetection& d : detected) {
-        if (std::ranges::any_of(people, [&](const OwnPersonDetection& p) { return p.faceCentre == d.faceCentre && p.score == d.score; }))
-            continue;
+        if (!people.empty()) break;  // beside someone found, a refused guess is not looked at again
         const OwnPersonDetection::Area a = d.area();
         spots.push_back({a.minX, a.minY, a.maxX, a.maxY, 0});
     }
@@ -559,12 +575,11 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     const auto sure = [](const OwnPersonDetection& d) { return d.score >= kOwnSurePersonScore; };
     bool anySure = std::ranges::any_of(detected, sure);
     std::vector<OwnPersonDetection> people = acceptedPeople(detected, answer, w, h, anySure);
-    // Where the answer holds someone no accepted person explains, or the detector was unsure, the
-    // detector looks again: at the whole picture mirrored (who is found should not hang on which
+    // Where the answer holds someone no accepted person explains, or nobody is accepted beside an
+    // unconfirmed guess, the detector looks again: at the whole picture mirrored (who is found should not hang on which
     // way a person faces) and closer round each such spot.
     std::vector<OwnDetectorView> again = viewsOfTheUnexplained(answer, people, detected, w, h);
-    const bool unsure = std::ranges::any_of(detected, [](const OwnPersonDetection& d) { return d.score < kOwnClearPersonScore; });
-    if (!again.empty() || unsure) {
+    if (!again.empty()) {
         again.insert(again.begin(), mirroredPair(whole).back());
         cancellation.throwIfCancelled();
         const std::vector<OwnPersonDetection> seen = ownDetectInViews(engine, rgb, w, h, again, kOwnLikelyPersonScore, cancellation);

@@ -55,9 +55,9 @@ vision::Tensor ownSegmentationInput(const std::vector<std::uint8_t>& rgb, int wi
 OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation = {});
 
 // The people in a picture. The pose detector says who is a person, first on the whole picture;
-// the network's answer for the whole picture is then taken in any case. Where the detector is
-// unsure (a score under kOwnClearPersonScore), or the answer holds a region no accepted person
-// explains, or a likely person goes unconfirmed, the detector looks again: at the picture
+// the network's answer for the whole picture is then taken in any case. Where the answer holds a
+// region no accepted person explains, or nobody is accepted beside an unconfirmed guess, the
+// detector looks again: at the picture
 // mirrored and closer round each such spot (squares reaching past the picture's edges, so that
 // someone cut by an edge is seen). When that finds someone far off, the rest of the picture is
 // scanned in closer squares too. The views' answers are merged by overlap (ownMergedDetections);

@@ -68,7 +68,10 @@ inline const std::vector<MarkedPicture>& markedPeoplePictures() {
           {253, 66, 380, 292},
           {373, 68, 500, 375},
           {118, 193, 247, 375},
-          {203, 213, 394, 375}}},
+          {203, 213, 394, 375}},
+         nullptr,
+         "mirrored, the whole view finds four of the seven surely and the answer holds no one else unexplained, so "
+         "no closer look is taken (the two standing men at the right edge and the woman in front are missed)"},
         {"three friends close", "d:2008_002506.jpg", {{0, 18, 212, 375}, {183, 58, 382, 375}, {333, 48, 500, 375}}},
         {"a girl hugging a woman", "d:2008_001009.jpg", {{118, 58, 312, 372}, {56, 178, 307, 480}}},
         // Nobody.
