@@ -78,7 +78,7 @@ std::vector<OwnPersonDetection> ownPersonDetections(const std::vector<float>& re
         d.score = score;
         d.unconfirmed = !(view.whole && !view.mirrored && score >= kOwnSurePersonScore);
         d.seenCloser = view.closer;
-        d.wholeView = view.whole;
+        d.seenFurther = !view.whole && !view.closer;
         if (std::isfinite(d.faceCentre.x) && std::isfinite(d.faceCentre.y) && std::isfinite(d.bodyRadius) && d.faceWidth > 0 &&
             d.faceHeight > 0)
             found.push_back(d);

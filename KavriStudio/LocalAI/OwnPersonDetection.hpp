@@ -26,8 +26,8 @@ struct OwnPersonDetection {
     double score = 0;
     // For the segmentation to confirm: a likely person, or one seen only in another view.
     bool unconfirmed = false;
-    bool seenCloser = false;  // in a closer view (OwnDetectorView::closer)
-    bool wholeView = false;   // in a view of the whole picture at its full size
+    bool seenCloser = false;   // in a closer view (OwnDetectorView::closer)
+    bool seenFurther = false;  // in a view of the whole picture smaller in the square
 
     // The square the person stands in: the body circle's square, widened for hair, hands and
     // loose clothes.

@@ -404,10 +404,9 @@ AnswerAtPerson answerAt(const OwnPersonDetection& person, const vision::MatteReg
 }
 
 // The detections that are people. One seen surely in the whole picture as it stands is. Any
-// other must be held by the network's answer: a region at it, lying mostly inside the person's
-// area and filling part of it (a figure, not a speck or a wall the area crosses), answered at
-// least kOwnMinimumPersonConfidence and filling kOwnSurePersonFilling for a sure score in the
-// mirrored whole view, kOwnLikelyPersonConfidence and kOwnLikelyPersonFilling otherwise. A likely
+// other must be held by the network's answer: a region at it answered at least
+// kOwnLikelyPersonConfidence, lying mostly inside the person's area and covering at least
+// kOwnLikelyPersonFilling of it (a figure, not a speck or a wall the area crosses). A likely
 // one counts only beside someone surely found and never from a closer view. Someone far off seen
 // closer up with at least kOwnClearFarPersonScore is kept without the answer, which at the whole
 // picture's scale often misses people that small.
@@ -424,14 +423,16 @@ std::vector<OwnPersonDetection> acceptedPeople(const std::vector<OwnPersonDetect
                 kept.push_back(person);
                 continue;
             }
+            // The detector's guesses on animals and objects come with areas several times the
+            // picture's size, which the answer then fills whatever it holds; only someone filling
+            // the frame, seen from further off, stands so large.
+            const OwnPersonDetection::Area a = person.area();
+            if (!person.seenFurther && std::max(a.maxX - a.minX, a.maxY - a.minY) > kOwnLargestUnconfirmedArea * std::max(width, height))
+                continue;
             if (!found) found = vision::matteRegions(answer, width, height);
             const AnswerAtPerson at = answerAt(person, *found, width, height);
-            // A sure score in a whole view asks less of the answer than a likely one or another view.
-            const bool sureInWhole = !likely && !person.seenCloser && person.wholeView;
-            const double confidence = sureInWhole ? kOwnMinimumPersonConfidence : kOwnLikelyPersonConfidence;
-            const double filling = sureInWhole ? kOwnSurePersonFilling : kOwnLikelyPersonFilling;
-            if (!at.region || double(at.region->area) / pixels < kOwnMinimumPersonShare || at.region->meanValue < confidence ||
-                at.inside < kOwnLikelyPersonInside || at.filling < filling)
+            if (!at.region || double(at.region->area) / pixels < kOwnMinimumPersonShare || at.region->meanValue < kOwnLikelyPersonConfidence ||
+                at.inside < kOwnLikelyPersonInside || at.filling < kOwnLikelyPersonFilling)
                 continue;
         }
         kept.push_back(person);

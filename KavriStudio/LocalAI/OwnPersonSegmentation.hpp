@@ -36,9 +36,9 @@ inline constexpr double kOwnDetectedPersonShare = 0.25;
 inline constexpr double kOwnLikelyPersonConfidence = 0.85;
 inline constexpr double kOwnLikelyPersonInside = 0.5;
 inline constexpr double kOwnLikelyPersonFilling = 0.15;
-// A detection scoring sure in the mirrored view of the whole picture is kept when such a region
-// has a mean answer of at least kOwnMinimumPersonConfidence and covers at least this share.
-inline constexpr double kOwnSurePersonFilling = 0.05;
+// An unconfirmed person whose area's side is more than this many times the picture's longer side
+// is refused, unless seen from further off (someone filling the frame).
+inline constexpr double kOwnLargestUnconfirmedArea = 2;
 // A person far off (no larger than the closer views' squares) seen closer up scoring at least
 // this is kept without the answer, which at the whole picture's scale often misses people that small.
 inline constexpr double kOwnClearFarPersonScore = 0.75;

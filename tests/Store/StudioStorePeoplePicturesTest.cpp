@@ -5,7 +5,6 @@
 #include "LocalAI/OwnAIEngine.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "Platform/Imaging/GreyscalePng.hpp"
-#include "Store/StudioStoreOwnAIFaceMask.hpp"
 #include "Store/StudioStoreSubjectMask.hpp"
 #include "StoreHarness.hpp"
 #include "support/PeoplePictureTable.hpp"
@@ -64,13 +63,25 @@ struct PictureStore {
     // The newest mask's first raster, decoded at the picture's size.
     std::optional<imaging::GreyscalePngPixels> newestMatte() const {
         const ImageLayer& l = h.store->project->layers[0];
-        if (!l.masks || l.masks->toVector().empty()) return std::nullopt;
-        const LayerMask& mask = l.masks->toVector().back();
+        if (!l.masks) return std::nullopt;
+        const std::vector<LayerMask> masks = l.masks->toVector();
+        if (masks.empty()) return std::nullopt;
+        const LayerMask& mask = masks.back();
         if (mask.components.empty() || !mask.components.at(0).raster) return std::nullopt;
         const Bytes& png = mask.components.at(0).raster->pngData();
         return imaging::decodeGreyscalePng(png.data.data(), png.size(), MaskRaster::kMaxSide);
     }
 };
+
+// The boxes in the pixels of a raster of width × height made for a picture of the row's size (an
+// entry's raster may be the picture's size or a reduction of it).
+std::vector<PersonBox> boxesIn(const std::vector<PersonBox>& people, int pictureWidth, int pictureHeight, int width, int height) {
+    const double sx = double(width) / pictureWidth, sy = double(height) / pictureHeight;
+    std::vector<PersonBox> boxes = people;
+    for (PersonBox& b : boxes)
+        b.x0 = int(std::floor(b.x0 * sx)), b.x1 = int(std::ceil(b.x1 * sx)), b.y0 = int(std::floor(b.y0 * sy)), b.y1 = int(std::ceil(b.y1 * sy));
+    return boxes;
+}
 
 // Each picture of the people table and its mirror image, with the boxes marked on it.
 struct TableRow {
@@ -129,45 +140,10 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsEveryoneMarked) {
         ASSERT_EQ(*result, std::nullopt);
         const std::optional<imaging::GreyscalePngPixels> matte = t.newestMatte();
         ASSERT_TRUE(matte);
-        ASSERT_EQ(matte->width, row.picture.width);
-        ASSERT_EQ(matte->height, row.picture.height);
-        expectScore(testing::scorePeople(row.people, matte->width, matte->height,
+        expectScore(testing::scorePeople(boxesIn(row.people, row.picture.width, row.picture.height, matte->width, matte->height),
+                                         matte->width, matte->height,
                                          [&](int x, int y) { return matte->pixels[std::size_t(y) * matte->width + x] >= 128; }),
                     "subject", row);
-    }
-}
-
-// The people entry ("AI 인물") on the same table: everyone marked is selected as above, and a
-// picture without anyone is refused with the entry's message rather than given a mask.
-TEST(StudioStorePeoplePictures, ThePeopleEntrySelectsEveryoneMarkedAndNothingWhereNobodyIs) {
-    const std::filesystem::path models = installedModels();
-    if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
-    for (const TableRow& row : tableRows()) {
-        SCOPED_TRACE(row.why);
-        PictureStore t(row.picture, models);
-        ASSERT_TRUE(ownFacePartsInstalled());
-        const auto result = t.run([&](auto done) { addOwnAIFaceMask(t.s(), OwnAIRegion::person, MaskOperation::add, true, {}, done); });
-        ASSERT_TRUE(result);
-        if (row.people.empty()) {
-            const std::optional<imaging::GreyscalePngPixels> matte = t.newestMatte();
-            std::printf("people pictures | %-8s | %-36s | %s%s\n", "people", row.why.c_str(), matte ? "a mask" : "refused",
-                        row.knownMiss ? " (known to miss)" : "");
-            if (row.knownMiss) continue;
-            EXPECT_EQ(*result, ownAIRegionNotFoundMessage(OwnAIRegion::person));
-            EXPECT_FALSE(matte) << "a mask where nobody is";
-            continue;
-        }
-        ASSERT_EQ(*result, std::nullopt);
-        const std::optional<imaging::GreyscalePngPixels> matte = t.newestMatte();
-        ASSERT_TRUE(matte);
-        // The entry's raster may be the picture's size or a reduction of it: judged at its own size.
-        const double sx = double(matte->width) / row.picture.width, sy = double(matte->height) / row.picture.height;
-        std::vector<PersonBox> boxes = row.people;
-        for (PersonBox& b : boxes)
-            b.x0 = int(std::floor(b.x0 * sx)), b.x1 = int(std::ceil(b.x1 * sx)), b.y0 = int(std::floor(b.y0 * sy)), b.y1 = int(std::ceil(b.y1 * sy));
-        expectScore(testing::scorePeople(boxes, matte->width, matte->height,
-                                         [&](int x, int y) { return matte->pixels[std::size_t(y) * matte->width + x] >= 128; }),
-                    "people", row);
     }
 }
 

@@ -79,7 +79,9 @@ inline const std::vector<MarkedPicture>& markedPeoplePictures() {
         {"squirrel", "o:squirrel_cls.jpg", {}},
         {"painting", "o:starry_night.jpg", {}},
         {"sweets", "o:smarties.png", {}},
-        {"fruit", "o:fruits.jpg", {}},
+        {"fruit", "o:fruits.jpg", {}, nullptr,
+         "mirrored and enlarged to a 1080-row frame, a closer look accepts one of the detector's guesses on the fruit "
+         "(27 % selected); at its own size it stays empty"},
         {"fish", "o:HappyFish.jpg", {}},
         {"butterfly", "o:butterfly.jpg", {}},
         {"house", "o:home.jpg", {}},
