@@ -43,6 +43,8 @@ packages=(
   libopencv-imgcodecs-dev
   # sample photograph used by the face tests
   opencv-doc
+  # more sample photographs (an astronaut, a cameraman, no-person pictures) for the people table
+  python3-skimage
   # a private sound server with a silent sink, for the sound playback test
   pulseaudio pulseaudio-utils
   # spoken Korean for the transcription audio tests

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "LocalAI/OwnAIError.hpp"
 #include "LocalAI/OwnDetectorAnchors.hpp"
@@ -12,12 +13,8 @@ namespace {
 
 constexpr const char* kInput = "input";
 constexpr double kMergingOverlap = 0.3;
-constexpr std::size_t kMaximumPeople = 10;
 // The body circle is drawn tight round the key points; hair, hands and clothes reach beyond it.
 constexpr double kAreaWidening = 1.25;
-// The shares of the detector's square the picture takes in the views from further off, tried in
-// this order while nobody is found.
-constexpr double kFurtherViews[] = {0.4, 0.3};
 
 // The anchor centres, in 0…1 of the input: two per cell of the 28 × 28 grid (stride 8), two per
 // cell of the 14 × 14 grid (stride 16), then six per cell of the 7 × 7 grid (three layers of
@@ -25,23 +22,6 @@ constexpr double kFurtherViews[] = {0.4, 0.3};
 const std::vector<Point>& anchors() {
     static const std::vector<Point> all = ownDetectorAnchors({std::pair{28, 2}, std::pair{14, 2}, std::pair{7, 6}});
     return all;
-}
-
-struct Letterbox {
-    double scale = 1;
-    int width = 1, height = 1;  // the picture's size inside the square
-    int xOffset = 0, yOffset = 0;
-};
-
-// `fill` is the share of the square's side the picture's longer side takes.
-Letterbox letterboxOf(int width, int height, double fill = 1) {
-    Letterbox box;
-    box.scale = fill * kOwnPoseDetectionSide / std::max(width, height);
-    box.width = std::max(1, int(std::lround(width * box.scale)));
-    box.height = std::max(1, int(std::lround(height * box.scale)));
-    box.xOffset = (kOwnPoseDetectionSide - box.width) / 2;
-    box.yOffset = (kOwnPoseDetectionSide - box.height) / 2;
-    return box;
 }
 
 double faceOverlap(const OwnPersonDetection& a, const OwnPersonDetection& b) {
@@ -65,17 +45,24 @@ OwnPersonDetection::Area OwnPersonDetection::area() const {
     return a;
 }
 
+OwnDetectorView ownLetterboxView(int width, int height, double fill) {
+    // The picture's size in the square and its offset there are whole input pixels, as the
+    // planes are laid out (detectorPlanes).
+    const double scale = fill * kOwnPoseDetectionSide / std::max(std::max(width, height), 1);
+    const int fw = std::max(1, int(std::lround(width * scale))), fh = std::max(1, int(std::lround(height * scale)));
+    const int xOffset = (kOwnPoseDetectionSide - fw) / 2, yOffset = (kOwnPoseDetectionSide - fh) / 2;
+    return {-xOffset / scale, -yOffset / scale, kOwnPoseDetectionSide / scale, false, fill == 1, false};
+}
+
 std::vector<OwnPersonDetection> ownPersonDetections(const std::vector<float>& regressors, const std::vector<float>& classificators,
-                                                    int width, int height, double fill, double least) {
+                                                    const OwnDetectorView& view, double least) {
     std::vector<OwnPersonDetection> found;
     if (regressors.size() != std::size_t(kOwnPoseDetectionAnchors) * 12 ||
-        classificators.size() != std::size_t(kOwnPoseDetectionAnchors) || width < 1 || height < 1)
+        classificators.size() != std::size_t(kOwnPoseDetectionAnchors) || !(view.side > 0))
         return found;
-    const Letterbox box = letterboxOf(width, height, fill);
     constexpr double side = kOwnPoseDetectionSide;
-    auto toPicture = [&](double u, double v) {
-        return Point{(u * side - box.xOffset) / box.scale, (v * side - box.yOffset) / box.scale};
-    };
+    const double scale = side / view.side;
+    auto toPicture = [&](double u, double v) { return Point{view.x + (view.mirrored ? 1 - u : u) * view.side, view.y + v * view.side}; };
     for (int i = 0; i < kOwnPoseDetectionAnchors; ++i) {
         const double score = ownDetectorScore(classificators[std::size_t(i)]);
         if (!(score >= least)) continue;
@@ -83,74 +70,100 @@ std::vector<OwnPersonDetection> ownPersonDetections(const std::vector<float>& re
         const Point a = anchors()[std::size_t(i)];
         OwnPersonDetection d;
         d.faceCentre = toPicture(r[0] / side + a.x, r[1] / side + a.y);
-        d.faceWidth = r[2] / box.scale;
-        d.faceHeight = r[3] / box.scale;
+        d.faceWidth = r[2] / scale;
+        d.faceHeight = r[3] / scale;
         d.hips = toPicture(r[4] / side + a.x, r[5] / side + a.y);
         const Point around = toPicture(r[6] / side + a.x, r[7] / side + a.y);
         d.bodyRadius = std::hypot(around.x - d.hips.x, around.y - d.hips.y);
         d.score = score;
+        d.unconfirmed = !(view.whole && !view.mirrored && score >= kOwnSurePersonScore);
+        d.seenCloser = view.closer;
+        d.seenFurther = !view.whole && !view.closer;
         if (std::isfinite(d.faceCentre.x) && std::isfinite(d.faceCentre.y) && std::isfinite(d.bodyRadius) && d.faceWidth > 0 &&
             d.faceHeight > 0)
             found.push_back(d);
     }
     std::ranges::stable_sort(found, std::greater<>{}, &OwnPersonDetection::score);
+    return found;
+}
+
+std::vector<OwnPersonDetection> ownMergedDetections(std::vector<OwnPersonDetection> found) {
+    // By score, then from the top down and from the middle of the face boxes' span outwards,
+    // which a mirror image keeps.
+    double minX = 0, maxX = 0;
+    if (!found.empty()) {
+        minX = maxX = found.front().faceCentre.x;
+        for (const OwnPersonDetection& d : found) minX = std::min(minX, d.faceCentre.x), maxX = std::max(maxX, d.faceCentre.x);
+    }
+    const double middle = (minX + maxX) / 2;
+    std::ranges::sort(found, [middle](const OwnPersonDetection& a, const OwnPersonDetection& b) {
+        if (a.score != b.score) return a.score > b.score;
+        if (a.faceCentre.y != b.faceCentre.y) return a.faceCentre.y < b.faceCentre.y;
+        return std::abs(a.faceCentre.x - middle) < std::abs(b.faceCentre.x - middle);
+    });
     std::vector<OwnPersonDetection> kept;
-    for (const OwnPersonDetection& d : found) {
-        if (kept.size() == kMaximumPeople) break;
+    for (const OwnPersonDetection& d : found)
         if (std::ranges::none_of(kept, [&](const OwnPersonDetection& k) { return faceOverlap(k, d) > kMergingOverlap; }))
             kept.push_back(d);
-    }
     return kept;
 }
 
 namespace {
 
-// The detector's sure and likely people in the picture (width × height) letterboxed with `fill`,
-// none without a sure one; `reduced` is the picture's RGB already reduced to at least the
-// letterbox's size (rw × rh), so that the whole frame is read once for both views.
-std::vector<OwnPersonDetection> peopleInView(OwnAIEngine& engine, const std::vector<std::uint8_t>& reduced, int rw, int rh,
-                                             int width, int height, double fill, const dispatch::CancellationToken& cancellation) {
-    const Letterbox box = letterboxOf(width, height, fill);
+// The detector's input planes (3 × 224 × 224, values −1…1) for one view: the part of the
+// picture inside the view reduced to its size in the square, black elsewhere.
+void detectorPlanes(const std::vector<std::uint8_t>& rgb, int width, int height, const OwnDetectorView& view, float* planes) {
     constexpr int side = kOwnPoseDetectionSide;
-    const std::vector<std::uint8_t> fitted = rw == box.width && rh == box.height
-                                                 ? reduced
-                                                 : OwnImageResampling::downsampleRGB(reduced, rw, rh, box.width, box.height);
     const std::size_t plane = std::size_t(side) * side;
-    std::vector<float> planes(3 * plane, -1.0f);  // the letterbox's bars are black
-    for (int y = 0; y < box.height; ++y)
-        for (int x = 0; x < box.width; ++x)
+    std::fill_n(planes, 3 * plane, -1.0f);
+    const double scale = side / view.side;
+    const int x0 = std::clamp(int(std::floor(view.x)), 0, width), x1 = std::clamp(int(std::ceil(view.x + view.side)), 0, width);
+    const int y0 = std::clamp(int(std::floor(view.y)), 0, height), y1 = std::clamp(int(std::ceil(view.y + view.side)), 0, height);
+    if (x1 <= x0 || y1 <= y0) return;
+    const int ox = std::clamp(int(std::lround((x0 - view.x) * scale)), 0, side - 1);
+    const int oy = std::clamp(int(std::lround((y0 - view.y) * scale)), 0, side - 1);
+    const int fw = std::clamp(int(std::lround((x1 - x0) * scale)), 1, side - ox);
+    const int fh = std::clamp(int(std::lround((y1 - y0) * scale)), 1, side - oy);
+    std::vector<std::uint8_t> part;
+    const std::vector<std::uint8_t>* source = &rgb;
+    if (x0 != 0 || y0 != 0 || x1 != width || y1 != height) {
+        part.resize(std::size_t(x1 - x0) * std::size_t(y1 - y0) * 3);
+        for (int y = y0; y < y1; ++y)
+            std::copy_n(&rgb[(std::size_t(y) * width + x0) * 3], std::size_t(x1 - x0) * 3, &part[std::size_t(y - y0) * (x1 - x0) * 3]);
+        source = &part;
+    }
+    const std::vector<std::uint8_t> fitted = OwnImageResampling::downsampleRGB(*source, x1 - x0, y1 - y0, fw, fh);
+    for (int y = 0; y < fh; ++y)
+        for (int x = 0; x < fw; ++x) {
+            const int u = view.mirrored ? side - 1 - (ox + x) : ox + x;
             for (std::size_t c = 0; c < 3; ++c)
-                planes[c * plane + std::size_t(y + box.yOffset) * side + std::size_t(x + box.xOffset)] =
-                    float(fitted[(std::size_t(y) * box.width + x) * 3 + c]) / 127.5f - 1.0f;
-    auto detected = engine.predict(OwnAIEngine::kPoseDetectionModel, {{kInput, vision::Tensor{{1, 3, side, side}, std::move(planes)}}},
-                                   {"regressors", "classificators"}, cancellation);
-    const std::vector<float>& regressors = detected.at("regressors").values;
-    const std::vector<float>& classificators = detected.at("classificators").values;
-    if (regressors.size() != std::size_t(kOwnPoseDetectionAnchors) * 12 ||
-        classificators.size() != std::size_t(kOwnPoseDetectionAnchors))
-        throw OwnAIError(OwnAIError::Case::invalidModel);
-    std::vector<OwnPersonDetection> found = ownPersonDetections(regressors, classificators, width, height, fill, kOwnLikelyPersonScore);
-    // Likely people count only beside someone surely found.
-    if (!found.empty() && !(found.front().score >= kOwnSurePersonScore)) found.clear();
-    for (OwnPersonDetection& person : found) person.unconfirmed = fill != 1 || person.score < kOwnSurePersonScore;
-    return found;
+                planes[c * plane + std::size_t(y + oy) * side + std::size_t(u)] =
+                    float(fitted[(std::size_t(y) * fw + x) * 3 + c]) / 127.5f - 1.0f;
+        }
 }
 
 }  // namespace
 
-std::vector<OwnPersonDetection> ownDetectPeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int w, int h,
-                                                const dispatch::CancellationToken& cancellation) {
-    const Letterbox whole = letterboxOf(w, h);
-    const std::vector<std::uint8_t> fitted = OwnImageResampling::downsampleRGB(rgb, w, h, whole.width, whole.height);
-    std::vector<OwnPersonDetection> found = peopleInView(engine, fitted, whole.width, whole.height, w, h, 1, cancellation);
-    // The detector knows people by their whole figure: someone filling the frame (a portrait, head
-    // and shoulders) is found in the picture seen again from further off, smaller in the square.
-    for (const double fill : kFurtherViews) {
-        if (!found.empty()) break;
+std::vector<OwnPersonDetection> ownDetectInViews(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
+                                                 const std::vector<OwnDetectorView>& views, double least,
+                                                 const dispatch::CancellationToken& cancellation) {
+    constexpr int side = kOwnPoseDetectionSide;
+    const std::size_t plane = std::size_t(side) * side;
+    std::vector<OwnPersonDetection> found;
+    for (const OwnDetectorView& view : views) {
         cancellation.throwIfCancelled();
-        found = peopleInView(engine, fitted, whole.width, whole.height, w, h, fill, cancellation);
+        std::vector<float> planes(3 * plane);
+        detectorPlanes(rgb, width, height, view, planes.data());
+        auto detected = engine.predict(OwnAIEngine::kPoseDetectionModel, {{kInput, vision::Tensor{{1, 3, side, side}, std::move(planes)}}},
+                                       {"regressors", "classificators"}, cancellation);
+        const std::vector<float>& regressors = detected.at("regressors").values;
+        const std::vector<float>& classificators = detected.at("classificators").values;
+        if (regressors.size() != std::size_t(kOwnPoseDetectionAnchors) * 12 ||
+            classificators.size() != std::size_t(kOwnPoseDetectionAnchors))
+            throw OwnAIError(OwnAIError::Case::invalidModel);
+        std::ranges::move(ownPersonDetections(regressors, classificators, view, least), std::back_inserter(found));
     }
-    return found;
+    return ownMergedDetections(std::move(found));
 }
 
 }  // namespace kavri

@@ -24,8 +24,10 @@ struct OwnPersonDetection {
     Point hips;          // the middle of the hips (outside the picture for someone cut off at the waist)
     double bodyRadius = 0;  // the circle round hips of this radius holds the whole body
     double score = 0;
-    // For the segmentation to confirm: a likely person, or one seen only from further off.
+    // For the segmentation to confirm: a likely person, or one seen only in another view.
     bool unconfirmed = false;
+    bool seenCloser = false;   // in a closer view (OwnDetectorView::closer)
+    bool seenFurther = false;  // in a view of the whole picture smaller in the square
 
     // The square the person stands in: the body circle's square, widened for hair, hands and
     // loose clothes.
@@ -44,21 +46,40 @@ struct OwnPersonDetection {
 inline constexpr double kOwnSurePersonScore = 0.6;
 inline constexpr double kOwnLikelyPersonScore = 0.35;
 
-// The people of the detector's answer for a picture of width × height letterboxed into the middle
-// of its square, the longer side taking `fill` of it: anchors scoring at least `least`, overlapping
-// face boxes (IoU above 0.3) merged into the best one, mapped back through the letterbox, best first.
-std::vector<OwnPersonDetection> ownPersonDetections(const std::vector<float>& regressors, const std::vector<float>& classificators,
-                                                    int width, int height, double fill = 1, double least = kOwnSurePersonScore);
+// A square of the picture the detector looks at, in picture pixels: its top-left corner and
+// side. It may reach beyond the picture's edges, where the detector sees black (as in the
+// letterbox's bars), so that someone cut by an edge is seen with room round them. A mirrored view
+// shows the square flipped left to right; its answers are flipped back. Only a sure score in the
+// view of the whole picture at its full size, as it stands, makes a confirmed person: any other
+// detection is unconfirmed (OwnPersonDetection::unconfirmed), for the segmentation to confirm
+// (the mirrored whole view of a motorcycle scores 0.69).
+struct OwnDetectorView {
+    double x = 0, y = 0, side = 1;
+    bool mirrored = false;
+    bool whole = false;
+    bool closer = false;  // a part of the picture, larger in the square than in the whole view
+    bool operator==(const OwnDetectorView&) const = default;
+};
 
-// The people in a picture, by the pose detection network on the whole picture; where it surely
-// finds nobody, again on the picture at 0.4 and then 0.3 of the size in the middle of the
-// detector's square (someone filling the frame is seen as from further off). The first view
-// with someone surely found gives its sure and likely people, best first; without one the list is
-// empty. Likely people and everyone from the further views are unconfirmed: on a picture without
-// anyone, a movie's compression can lift a guess there to a sure score. Errors: OwnAIError
-// (missingModels, invalidModel), dispatch::Cancelled.
+// The whole picture (width × height) in the middle of the detector's square, its longer side
+// taking `fill` of the square's side (a whole view when it fills it).
+OwnDetectorView ownLetterboxView(int width, int height, double fill = 1);
+
+// The people of the detector's answer for one view: anchors scoring at least `least`, mapped to
+// picture pixels, not merged, best first.
+std::vector<OwnPersonDetection> ownPersonDetections(const std::vector<float>& regressors, const std::vector<float>& classificators,
+                                                    const OwnDetectorView& view, double least = kOwnSurePersonScore);
+
+// One detection per person: of detections whose face boxes overlap (IoU above 0.3) the best one
+// stays. The order is by score, ties by place, so that the merged answer for a mirrored picture
+// is the mirror of the answer for the picture. Best first.
+std::vector<OwnPersonDetection> ownMergedDetections(std::vector<OwnPersonDetection> found);
+
+// The detector's people in the views of the picture, merged (ownMergedDetections), scoring at
+// least `least`. Errors: OwnAIError (missingModels, invalidModel), dispatch::Cancelled.
 // `rgb` is the picture's pixels without alpha, width × height × 3 bytes.
-std::vector<OwnPersonDetection> ownDetectPeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
-                                                const dispatch::CancellationToken& cancellation = {});
+std::vector<OwnPersonDetection> ownDetectInViews(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
+                                                 const std::vector<OwnDetectorView>& views, double least,
+                                                 const dispatch::CancellationToken& cancellation = {});
 
 }  // namespace kavri

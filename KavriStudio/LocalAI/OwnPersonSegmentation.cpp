@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <iterator>
+#include <optional>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -20,6 +20,29 @@ namespace {
 
 // The second look uses at most this many windows.
 constexpr int kMaximumWindows = 4;
+// The shares of the detector's square the picture takes in the views from further off, tried in
+// this order while nobody is found.
+constexpr double kFurtherViews[] = {0.4, 0.3};
+// The closer views of the detector: at most this many spots, each seen in a square this many
+// times its larger side (at least kSmallPeopleView of the picture's shorter side), reaching past
+// the picture's edges by at most kCloserViewMargin of the square.
+constexpr std::size_t kMostCloserLooks = 6;
+constexpr double kCloserViewWidening = 1.3;
+// The scan of the rest of the picture for small people: squares of this share of its shorter
+// side (a person a tenth of the picture's height fills about a third of it), overlapping by this
+// share, skipped where people already stand over this share of them.
+constexpr double kSmallPeopleView = 0.35;
+constexpr double kCloserScanOverlap = 0.4;
+constexpr double kCoveredScanView = 0.6;
+constexpr double kCloserViewMargin = 0.15;
+// The second look round people far off: at most this many, each in a square this many times
+// the side of the person's area.
+constexpr std::size_t kMostFarLooks = 12;
+constexpr double kFarLookWidening = 1.5;
+// A spot whose view is this many times a far person's square is also looked at in such squares.
+constexpr double kSpotTiling = 1.5;
+// A safety bound only: far more people than any picture shows at a size the mask can outline.
+constexpr std::size_t kMostPeople = 256;
 // How the network's unsure answer is filled in over a person's own colour (fillOwnColour).
 constexpr float kCertainAnswer = 0.9f;
 constexpr float kUnsureAnswer = 0.3f;
@@ -76,6 +99,12 @@ std::vector<std::uint8_t> standingAreas(const std::vector<OwnPersonDetection>& p
     return inside;
 }
 
+// A figure no larger than the squares the rest of the picture is scanned in.
+bool isFar(const OwnPersonDetection& person, int width, int height) {
+    const OwnPersonDetection::Area a = person.area();
+    return std::max(a.maxX - a.minX, a.maxY - a.minY) <= kSmallPeopleView * std::min(width, height);
+}
+
 bool isSmall(const OwnPersonDetection& person, int width, int height) {
     const OwnPersonDetection::Area a = person.area();
     return std::max(a.maxX - a.minX, a.maxY - a.minY) < kOwnSmallPersonSide * std::max(width, height);
@@ -124,6 +153,27 @@ std::vector<Window> windowsOver(const Window& roi) {
             const int y = roi.y + (ny == 1 ? (roi.height - wh) / 2 : int(std::lround(double(j) * (roi.height - wh) / (ny - 1))));
             windows.push_back({x, y, ww, wh});
         }
+    return windows;
+}
+
+
+// The windows of the second look: over the region where the small people stand, or, where all
+// of them stand far off (too small for windows over all of them to show), one round each.
+std::vector<Window> secondLook(const std::vector<OwnPersonDetection>& small, int width, int height) {
+    std::vector<OwnPersonDetection> far = small;
+    if (!std::ranges::all_of(small, [&](const OwnPersonDetection& p) { return isFar(p, width, height); }))
+        return windowsOver(regionOfInterest(small, width, height));
+    if (far.size() > kMostFarLooks) far.resize(kMostFarLooks);
+    std::vector<Window> windows;
+    const int shorter = std::min(width, height);
+    for (const OwnPersonDetection& person : far) {
+        const OwnPersonDetection::Area a = person.area();
+        const int side = std::clamp(int(std::lround(kFarLookWidening * std::max(a.maxX - a.minX, a.maxY - a.minY))),
+                                    std::min(shorter, kOwnSegmentationSide / 2), shorter);
+        const double cx = (a.minX + a.maxX) / 2, cy = (a.minY + a.maxY) / 2;
+        windows.push_back({std::clamp(int(std::lround(cx - side / 2.0)), 0, width - side), std::clamp(int(std::lround(cy - side / 2.0)), 0, height - side),
+                           side, side});
+    }
     return windows;
 }
 
@@ -291,31 +341,6 @@ void fillOwnColour(std::vector<float>& answer, const std::vector<std::uint8_t>& 
     }
 }
 
-// The detected people less the unconfirmed ones the network's answer does not confirm: the region
-// of the answer at such a person's face must be answered surely and lie mostly inside its area.
-std::vector<OwnPersonDetection> confirmedPeople(std::vector<OwnPersonDetection> people, const std::vector<float>& answer, int width,
-                                                int height) {
-    if (std::ranges::none_of(people, &OwnPersonDetection::unconfirmed)) return people;
-    const vision::MatteRegions found = vision::matteRegions(answer, width, height);
-    const double pixels = double(width) * double(height);
-    std::erase_if(people, [&](const OwnPersonDetection& person) {
-        if (!person.unconfirmed) return false;
-        const int fx = int(std::floor(person.faceCentre.x)), fy = int(std::floor(person.faceCentre.y));
-        if (fx < 0 || fy < 0 || fx >= width || fy >= height) return true;
-        const int label = found.labels[std::size_t(fy) * width + fx];
-        if (label == 0) return true;
-        const vision::MatteRegion& r = found.regions[std::size_t(label - 1)];
-        if (double(r.area) / pixels < kOwnMinimumPersonShare || r.meanValue < kOwnLikelyPersonConfidence) return true;
-        const OwnPersonDetection::Area a = person.area();
-        std::size_t inside = 0;
-        for (int y = std::max(r.minY, int(std::floor(a.minY))); y <= std::min(r.maxY, int(std::ceil(a.maxY)) - 1); ++y)
-            for (int x = std::max(r.minX, int(std::floor(a.minX))); x <= std::min(r.maxX, int(std::ceil(a.maxX)) - 1); ++x)
-                inside += found.labels[std::size_t(y) * width + x] == label ? 1 : 0;
-        return double(inside) < kOwnLikelyPersonInside * double(r.area);
-    });
-    return people;
-}
-
 // How many of the detected people a kept region stands in.
 int peopleKept(const std::vector<OwnPersonDetection>& people, const std::vector<std::uint8_t>& keep, int width, int height) {
     int count = 0;
@@ -331,6 +356,191 @@ int peopleKept(const std::vector<OwnPersonDetection>& people, const std::vector<
     return count;
 }
 
+
+// The view and its mirror image.
+std::vector<OwnDetectorView> mirroredPair(OwnDetectorView view) {
+    OwnDetectorView flipped = view;
+    flipped.mirrored = true;
+    return {view, flipped};
+}
+
+// What the network's answer holds where a detection stands: its region at the face (or, with
+// none there, the one with most pixels inside the area) and how much of that region lies inside.
+struct AnswerAtPerson {
+    const vision::MatteRegion* region = nullptr;
+    double inside = 0;      // share of the region inside the person's area
+    double filling = 0;     // share of the area's pixels (inside the picture) the region covers
+};
+
+AnswerAtPerson answerAt(const OwnPersonDetection& person, const vision::MatteRegions& found, int width, int height) {
+    AnswerAtPerson at;
+    const OwnPersonDetection::Area a = person.area();
+    const int x0 = std::clamp(int(std::floor(a.minX)), 0, width), x1 = std::clamp(int(std::ceil(a.maxX)), 0, width);
+    const int y0 = std::clamp(int(std::floor(a.minY)), 0, height), y1 = std::clamp(int(std::ceil(a.maxY)), 0, height);
+    if (x1 <= x0 || y1 <= y0) return at;
+    // Counted in bands of rows on all cores, the bands' counts added together.
+    const std::vector<std::size_t> counts = tbb::parallel_reduce(
+        tbb::blocked_range<int>(y0, y1, 16), std::vector<std::size_t>(found.regions.size() + 1, 0),
+        [&](const tbb::blocked_range<int>& rows, std::vector<std::size_t> c) {
+            for (int y = rows.begin(); y < rows.end(); ++y)
+                for (const int* l = &found.labels[std::size_t(y) * width + x0], *end = l + (x1 - x0); l < end; ++l) ++c[std::size_t(*l)];
+            return c;
+        },
+        [](std::vector<std::size_t> a, const std::vector<std::size_t>& b) {
+            for (std::size_t k = 0; k < a.size(); ++k) a[k] += b[k];
+            return a;
+        });
+    std::size_t label = 0;
+    const int fx = int(std::floor(person.faceCentre.x)), fy = int(std::floor(person.faceCentre.y));
+    if (fx >= 0 && fy >= 0 && fx < width && fy < height) label = std::size_t(found.labels[std::size_t(fy) * width + fx]);
+    if (label == 0)
+        for (std::size_t l = 1; l < counts.size(); ++l)
+            if (counts[l] > 0 && (label == 0 || counts[l] > counts[label])) label = l;
+    if (label == 0) return at;
+    at.region = &found.regions[label - 1];
+    at.inside = double(counts[label]) / double(at.region->area);
+    at.filling = double(counts[label]) / (double(x1 - x0) * double(y1 - y0));
+    return at;
+}
+
+// The detections that are people. One seen surely in the whole picture as it stands is. Any
+// other must be held by the network's answer: a region at it answered at least
+// kOwnLikelyPersonConfidence, lying mostly inside the person's area and covering at least
+// kOwnLikelyPersonFilling of it (a figure, not a speck or a wall the area crosses). A likely
+// one counts only beside someone surely found and never from a closer view. Someone far off seen
+// closer up with at least kOwnClearFarPersonScore is kept without the answer, which at the whole
+// picture's scale often misses people that small.
+std::vector<OwnPersonDetection> acceptedPeople(const std::vector<OwnPersonDetection>& detected, const std::vector<float>& answer,
+                                               int width, int height, bool besideSureOne) {
+    std::vector<OwnPersonDetection> kept;
+    std::optional<vision::MatteRegions> found;
+    const double pixels = double(width) * double(height);
+    for (const OwnPersonDetection& person : detected) {
+        if (person.unconfirmed) {
+            const bool likely = person.score < kOwnSurePersonScore;
+            if (likely && (!besideSureOne || person.seenCloser)) continue;
+            if (person.seenCloser && person.score >= kOwnClearFarPersonScore && isFar(person, width, height)) {
+                kept.push_back(person);
+                continue;
+            }
+            // The detector's guesses on animals and objects come with areas several times the
+            // picture's size, which the answer then fills whatever it holds; only someone filling
+            // the frame, seen from further off, stands so large.
+            const OwnPersonDetection::Area a = person.area();
+            if (!person.seenFurther && std::max(a.maxX - a.minX, a.maxY - a.minY) > kOwnLargestUnconfirmedArea * std::max(width, height))
+                continue;
+            if (!found) found = vision::matteRegions(answer, width, height);
+            const AnswerAtPerson at = answerAt(person, *found, width, height);
+            if (!at.region || double(at.region->area) / pixels < kOwnMinimumPersonShare || at.region->meanValue < kOwnLikelyPersonConfidence ||
+                at.inside < kOwnLikelyPersonInside || at.filling < kOwnLikelyPersonFilling)
+                continue;
+        }
+        kept.push_back(person);
+    }
+    return kept;
+}
+
+// The rest of the picture in closer views, overlapping squares of kSmallPeopleView of its
+// shorter side reaching past its edges by kCloserViewMargin of their side; squares lying mostly
+// where people already stand are left out.
+std::vector<OwnDetectorView> closerScan(const std::vector<OwnPersonDetection>& people, int width, int height) {
+    const double side = kSmallPeopleView * std::min(width, height);
+    const double margin = kCloserViewMargin * side, stride = side * (1 - kCloserScanOverlap);
+    auto starts = [&](int length) {
+        std::vector<double> at;
+        const double first = -margin, last = length + margin - side;
+        const int n = std::max(1, int(std::ceil((last - first) / stride)) + 1);
+        for (int i = 0; i < n; ++i) at.push_back(n == 1 ? (length - side) / 2 : first + (last - first) * i / (n - 1));
+        return at;
+    };
+    const std::vector<std::uint8_t> standing = standingAreas(people, width, height);
+    std::vector<OwnDetectorView> views;
+    for (const double y : starts(height))
+        for (const double x : starts(width)) {
+            const int x0 = std::clamp(int(x), 0, width), x1 = std::clamp(int(x + side), 0, width);
+            const int y0 = std::clamp(int(y), 0, height), y1 = std::clamp(int(y + side), 0, height);
+            std::size_t covered = 0;
+            for (int yy = y0; yy < y1; ++yy)
+                for (int xx = x0; xx < x1; ++xx) covered += standing[std::size_t(yy) * width + xx];
+            if (double(covered) >= kCoveredScanView * double(x1 - x0) * double(y1 - y0)) continue;
+            views.push_back({x, y, side, false, false, true});
+        }
+    return views;
+}
+
+// Closer views of the detector where the answer holds a region no accepted person explains (a
+// person the whole picture shows too small, or cut by its edge), and round the likely people the
+// answer did not confirm: a square round each, reaching past the picture's edges where they
+// are near. The largest regions first, at most kMostCloserLooks of them.
+std::vector<OwnDetectorView> viewsOfTheUnexplained(const std::vector<float>& answer, const std::vector<OwnPersonDetection>& people,
+                                                   const std::vector<OwnPersonDetection>& detected, int width, int height) {
+    // Judged on every step-th pixel: the answer is enlarged from the network's square, so a
+    // plane about its size holds the same regions, at a small part of the cost on a large frame.
+    const int step = std::max(1, std::max(width, height) / (2 * kOwnSegmentationSide));
+    const int rw = (width + step - 1) / step, rh = (height + step - 1) / step;
+    std::vector<float> coarse(std::size_t(rw) * std::size_t(rh));
+    for (int y = 0; y < rh; ++y)
+        for (int x = 0; x < rw; ++x) coarse[std::size_t(y) * rw + x] = answer[std::size_t(y * step) * width + std::size_t(x * step)];
+    const vision::MatteRegions found = vision::matteRegions(coarse, rw, rh);
+    const double pixels = double(rw) * double(rh);
+    const std::vector<std::uint8_t> explained = standingAreas(people, width, height);
+    struct Spot {
+        double minX, minY, maxX, maxY;
+        std::size_t size;
+    };
+    std::vector<Spot> spots;
+    std::vector<std::size_t> inside(found.regions.size(), 0);
+    for (int y = 0; y < rh; ++y)
+        for (int x = 0; x < rw; ++x)
+            if (const int label = found.labels[std::size_t(y) * rw + x]; label > 0 && explained[std::size_t(y * step) * width + std::size_t(x * step)])
+                ++inside[std::size_t(label - 1)];
+    for (std::size_t i = 0; i < found.regions.size(); ++i) {
+        const vision::MatteRegion& r = found.regions[i];
+        if (double(r.area) / pixels < kOwnMinimumPersonShare || r.meanValue < kOwnMinimumPersonConfidence) continue;
+        if (double(inside[i]) >= kOwnDetectedPersonShare * double(r.area)) continue;
+        spots.push_back({double(r.minX * step), double(r.minY * step), double(std::min((r.maxX + 1) * step, width)),
+                         double(std::min((r.maxY + 1) * step, height)), r.area});
+    }
+    for (const OwnPersonDetection& d : detected) {
+        if (!people.empty()) break;  // beside someone found, a refused guess is not looked at again
+        const OwnPersonDetection::Area a = d.area();
+        spots.push_back({a.minX, a.minY, a.maxX, a.maxY, 0});
+    }
+    std::ranges::stable_sort(spots, std::greater<>{}, &Spot::size);
+    if (spots.size() > kMostCloserLooks) spots.resize(kMostCloserLooks);
+    std::vector<OwnDetectorView> views;
+    const double longer = std::max(width, height), shorter = std::min(width, height);
+    for (const Spot& s : spots) {
+        const double extent = std::max(s.maxX - s.minX, s.maxY - s.minY);
+        const double side = std::clamp(kCloserViewWidening * extent, kSmallPeopleView * shorter, longer);
+        const double cx = (s.minX + s.maxX) / 2, cy = (s.minY + s.maxY) / 2;
+        // Inside the picture where it fits, reaching past an edge only by the margin that shows a
+        // person cut by it with room round them.
+        auto place = [&](double centre, double length, double square) {
+            const double margin = kCloserViewMargin * square;
+            const double lo = -margin, hi = length + margin - square;
+            return hi < lo ? (length - square) / 2 : std::clamp(centre - square / 2, lo, hi);
+        };
+        views.push_back({place(cx, width, side), place(cy, height, side), side, false, false, true});
+        // A spot larger than a far person's square may hold several of them (people walking
+        // together run into one region): it is also looked at in such squares.
+        const double small = kSmallPeopleView * shorter;
+        if (side > kSpotTiling * small) {
+            auto starts = [&](double lo, double hi, double length) {
+                const int n = std::clamp(int(std::ceil((hi - lo) / small)), 1, 2);
+                std::vector<double> at;
+                for (int i = 0; i < n; ++i) {
+                    const double c = n == 1 ? (lo + hi) / 2 : lo + small / 2 + (hi - lo - small) * i / (n - 1);
+                    at.push_back(place(c, length, small));
+                }
+                return at;
+            };
+            for (const double y : starts(s.minY, s.maxY, height))
+                for (const double x : starts(s.minX, s.maxX, width)) views.push_back({x, y, small, false, false, true});
+        }
+    }
+    return views;
+}
 }  // namespace
 
 vision::Tensor ownSegmentationInput(const std::vector<std::uint8_t>& picture, int width, int height) {
@@ -352,26 +562,58 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 
 OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation) {
     const int w = picture.width, h = picture.height;
-    const auto nobody = [&] { return OwnPersonMask{w, h, std::vector<float>(std::size_t(w) * h, 0.0f), 0}; };
+    const auto nobody = [&] { return OwnPersonMask{w, h, std::vector<float>(std::size_t(w) * std::size_t(h), 0.0f), 0}; };
     // The picture's RGB is read once for the detector, the network and the refinement.
     const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, w, h);
     // The segmentation network's pass runs beside the detector's, on the cores that one leaves
-    // idle. Nobody found, its answer is not used, nor a failure of its own.
+    // idle; its answer is needed also where nobody is detected, to find the people the whole view
+    // misses.
     std::vector<OwnPersonDetection> detected;
     std::vector<float> answer;
-    std::exception_ptr answerFailure;
-    tbb::parallel_invoke([&] { detected = ownDetectPeople(engine, rgb, w, h, cancellation); },
-                         [&] {
-                             try {
-                                 answer = networkAnswer(engine, ownSegmentationInput(rgb, w, h), w, h, cancellation);
-                             } catch (...) {
-                                 answerFailure = std::current_exception();
-                             }
-                         });
-    if (detected.empty()) return nobody();
-    if (answerFailure) std::rethrow_exception(answerFailure);
-    const std::vector<OwnPersonDetection> people = confirmedPeople(detected, answer, w, h);
+    const OwnDetectorView whole = ownLetterboxView(w, h);
+    tbb::parallel_invoke([&] { detected = ownDetectInViews(engine, rgb, w, h, {whole}, kOwnLikelyPersonScore, cancellation); },
+                         [&] { answer = networkAnswer(engine, ownSegmentationInput(rgb, w, h), w, h, cancellation); });
+    const auto sure = [](const OwnPersonDetection& d) { return d.score >= kOwnSurePersonScore; };
+    bool anySure = std::ranges::any_of(detected, sure);
+    std::vector<OwnPersonDetection> people = acceptedPeople(detected, answer, w, h, anySure);
+    // Where the answer holds someone no accepted person explains, or nobody is accepted beside an
+    // unconfirmed guess, the detector looks again: at the whole picture mirrored (who is found should not hang on which
+    // way a person faces) and closer round each such spot.
+    std::vector<OwnDetectorView> again = viewsOfTheUnexplained(answer, people, detected, w, h);
+    if (!again.empty()) {
+        again.insert(again.begin(), mirroredPair(whole).back());
+        cancellation.throwIfCancelled();
+        const std::vector<OwnPersonDetection> seen = ownDetectInViews(engine, rgb, w, h, again, kOwnLikelyPersonScore, cancellation);
+        anySure = anySure || std::ranges::any_of(seen, sure);
+        std::vector<OwnPersonDetection> more = acceptedPeople(seen, answer, w, h, anySure);
+        // People found only closer up stand small in the picture: others as small may stand where
+        // the answer at the whole picture's scale saw nobody, so the rest of the picture is looked
+        // at closer too.
+        const bool smallOnesSeen = std::ranges::any_of(more, [&](const OwnPersonDetection& d) { return d.seenCloser && isFar(d, w, h); });
+        std::ranges::move(people, std::back_inserter(more));
+        people = ownMergedDetections(std::move(more));
+        if (smallOnesSeen) {
+            const std::vector<OwnDetectorView> scan = closerScan(people, w, h);
+            if (!scan.empty()) {
+                cancellation.throwIfCancelled();
+                const std::vector<OwnPersonDetection> scanSeen = ownDetectInViews(engine, rgb, w, h, scan, kOwnSurePersonScore, cancellation);
+                std::vector<OwnPersonDetection> scanned = acceptedPeople(scanSeen, answer, w, h, anySure);
+                std::ranges::move(people, std::back_inserter(scanned));
+                people = ownMergedDetections(std::move(scanned));
+            }
+        }
+    }
+    // The detector knows people by their whole figure: someone filling the frame (a portrait, head
+    // and shoulders) is found in the picture seen again from further off, smaller in the square.
+    for (const double fill : kFurtherViews) {
+        if (!people.empty()) break;
+        cancellation.throwIfCancelled();
+        people = acceptedPeople(ownDetectInViews(engine, rgb, w, h, mirroredPair(ownLetterboxView(w, h, fill)), kOwnLikelyPersonScore,
+                                                 cancellation),
+                                answer, w, h, false);
+    }
     if (people.empty()) return nobody();
+    if (people.size() > kMostPeople) people.resize(kMostPeople);
     const std::vector<std::uint8_t> inside = standingAreas(people, w, h);
 
     double enlargement = std::max(double(w), double(h)) / kOwnSegmentationSide;
@@ -379,7 +621,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     std::ranges::copy_if(people, std::back_inserter(small), [&](const OwnPersonDetection& p) { return isSmall(p, w, h); });
     if (!small.empty()) {
         const std::vector<std::uint8_t> where = standingAreas(small, w, h);
-        for (const Window& window : windowsOver(regionOfInterest(small, w, h))) {
+        for (const Window& window : secondLook(small, w, h)) {
             cancellation.throwIfCancelled();
             const std::vector<float> closer = networkAnswer(engine, cropped(rgb, w, window), window.width, window.height, cancellation);
             for (int y = 0; y < window.height; ++y)

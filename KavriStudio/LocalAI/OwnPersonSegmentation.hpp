@@ -28,12 +28,20 @@ inline constexpr const char* kOwnSegmentationInput = "input";
 inline constexpr double kOwnMinimumPersonShare = 0.0004;
 inline constexpr double kOwnMinimumPersonConfidence = 0.6;
 inline constexpr double kOwnDetectedPersonShare = 0.25;
-// An unconfirmed person (a likely one, or one seen only from further off: OwnPersonDetection.hpp)
+// An unconfirmed person (a likely one, or one seen only in another view: OwnPersonDetection.hpp)
 // is kept when the network's answer for the whole picture holds a region (as above) at its face
-// with a mean answer of at least kOwnLikelyPersonConfidence, lying at least kOwnLikelyPersonInside
-// inside its area: the network itself marks a person there.
+// (or, with none there, the one most inside its area) with a mean answer of at least
+// kOwnLikelyPersonConfidence, lying at least kOwnLikelyPersonInside inside its area and covering
+// at least kOwnLikelyPersonFilling of it: the network itself marks a person there.
 inline constexpr double kOwnLikelyPersonConfidence = 0.85;
 inline constexpr double kOwnLikelyPersonInside = 0.5;
+inline constexpr double kOwnLikelyPersonFilling = 0.15;
+// An unconfirmed person whose area's side is more than this many times the picture's longer side
+// is refused, unless seen from further off (someone filling the frame).
+inline constexpr double kOwnLargestUnconfirmedArea = 2;
+// A person far off (no larger than the closer views' squares) seen closer up scoring at least
+// this is kept without the answer, which at the whole picture's scale often misses people that small.
+inline constexpr double kOwnClearFarPersonScore = 0.75;
 // A detected person whose area is shorter than this share of the picture's longer side is small,
 // and the network looks again at the region where the small people stand.
 inline constexpr double kOwnSmallPersonSide = 0.75;
@@ -46,11 +54,20 @@ vision::Tensor ownSegmentationInput(const std::vector<std::uint8_t>& rgb, int wi
 // size (triangle filter) and limited to 0…1. Errors: OwnAIError (missingModels, invalidModel).
 OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation = {});
 
-// The people in a picture. The pose detector says who is a person; without anyone detected the
-// mask is 0 everywhere. Unconfirmed people stay only where the network's answer confirms them
-// (above). Where small people stand, the segmentation network looks again at square
-// windows (at most four) over that region, so that they are seen at a useful size, and the
-// answers are merged inside their areas. Where the answer fades below one half over the person's
+// The people in a picture. The pose detector says who is a person, first on the whole picture;
+// the network's answer for the whole picture is then taken in any case. Where the answer holds a
+// region no accepted person explains, or nobody is accepted beside an unconfirmed guess, the
+// detector looks again: at the picture
+// mirrored and closer round each such spot (squares reaching past the picture's edges, so that
+// someone cut by an edge is seen). When that finds someone far off, the rest of the picture is
+// scanned in closer squares too. The views' answers are merged by overlap (ownMergedDetections);
+// who counts is decided against the answer (acceptedPeople in the source: sure in the whole
+// view, or held by the answer, or far off and clear up close). Someone filling the frame is
+// looked for from further off when nobody is found. Without anyone the mask is 0 everywhere;
+// at most 256 people are kept, a bound for safety only. Where small people stand, the
+// segmentation network looks again at square windows over that region (at most four), or round
+// each person far off (at most twelve), so that they are seen at a useful size, and the answers
+// are merged inside their areas. Where the answer fades below one half over the person's
 // own flat colour between parts it surely holds (a shirt the network is unsure of low down), it
 // is filled in first, so that grain on a still shot does not move the outline across the fade.
 // The network's answer is then judged region by region (above), refined against the

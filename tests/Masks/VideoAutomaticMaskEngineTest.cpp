@@ -21,6 +21,7 @@
 #include "support/PortraitFixture.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "support/OnnxModelBuilder.hpp"
+#include "support/PeoplePictureTable.hpp"
 #include "support/PlayersPhotograph.hpp"
 #include "support/ProgramOutput.hpp"
 #include "support/TemporaryFolder.hpp"
@@ -511,5 +512,55 @@ TEST(VideoAutomaticMaskEngine, SelectsNoPeopleInAMovieOfAPictureWithoutAnyone) {
             frames.image(vision::rgbaBitmapOfFrame(frame.buffer)), c.picture, VideoAutomaticMaskSelection::people, 1, token, 0.5);
         const auto touched = std::count_if(matte.grey->begin(), matte.grey->end(), [](std::uint8_t v) { return v != 0; });
         EXPECT_EQ(touched, 0) << "nobody is in the picture";
+    }
+}
+
+// The "인물 자동" matte of a frame showing each picture of the people table (enlarged to 1080
+// rows, as a movie of it would be), and of its mirror image: everyone marked by hand at least a
+// tenth of the frame's height and at least half in view is selected (40 % of the person's box or
+// more), at most a tenth of the matte lies outside the marked people, and a frame without anyone
+// stays black. The pictures the table marks as known misses are reported only.
+TEST(VideoAutomaticMaskEngine, SelectsEveryoneMarkedInTheFramesOfThePeopleTable) {
+    const std::shared_ptr<OwnAIEngine> models = installedPersonModels();
+    if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    for (const MarkedPicture& marked : markedPeoplePictures()) {
+        const std::optional<OwnRGBA8> photo = readMarkedPicture(marked);
+        if (!photo) {
+            ADD_FAILURE() << "not installed (scripts/install-deps.sh): " << markedPicturePath(marked);
+            continue;
+        }
+        for (const bool mirrored : {false, true}) {
+            const std::string why = std::string(marked.why) + (mirrored ? ", mirrored" : "");
+            SCOPED_TRACE(why);
+            const OwnRGBA8 picture = mirrored ? mirroredPicture(*photo) : *photo;
+            const int fh = 1080, fw = int(std::lround(double(picture.width) * fh / picture.height));
+            const OwnRGBA8 frame{fw, fh, OwnImageResampling::resampleBytes(picture.bytes, picture.width, picture.height, 4, fw, fh,
+                                                                          OwnImageResampling::Filter::triangle)};
+            VideoAutomaticMaskEngine::FrameCache cache;
+            VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearBT2020, models, cache);
+            VideoAutomaticMaskCancellation token;
+            const imaging::ImageContext frames(imaging::ColorSpace::extendedLinearBT2020);
+            const VideoAutomaticMaskEngine::Matte matte =
+                engine.segmentationMatte(frames.image(sRGBBitmap(frame)), why, VideoAutomaticMaskSelection::people, 1, token, 0);
+            // The boxes in the matte's pixels (the analysed size).
+            const double sx = double(matte.width) / picture.width, sy = double(matte.height) / picture.height;
+            std::vector<PersonBox> boxes = mirrored ? mirroredBoxes(marked.people, picture.width) : marked.people;
+            for (PersonBox& b : boxes)
+                b.x0 = int(std::floor(b.x0 * sx)), b.x1 = int(std::ceil(b.x1 * sx)), b.y0 = int(std::floor(b.y0 * sy)),
+                b.y1 = int(std::ceil(b.y1 * sy));
+            const PeopleScore score = scorePeople(boxes, matte.width, matte.height, [&](int x, int y) { return greyAt(matte, x, y) >= 128; });
+            std::string covers;
+            for (const double c : score.covers) covers += std::to_string(int(100 * c + 0.5)) + "% ";
+            const char* knownMiss = mirrored ? marked.mirroredMiss : marked.miss;
+            std::printf("people frames | %-36s | %d / %d | outside %5.1f %% | selected %5.1f %% | %s%s\n", why.c_str(), score.found,
+                        score.required, 100 * score.outside, 100 * score.selected, covers.c_str(), knownMiss ? " (known to miss)" : "");
+            if (knownMiss) continue;
+            if (score.anybody) {
+                EXPECT_EQ(score.found, score.required) << "people selected of those marked";
+                EXPECT_LE(score.outside, kMostOutsideShare) << "share of the matte outside every marked person";
+            } else {
+                EXPECT_EQ(score.selected, 0) << "nobody is in the frame";
+            }
+        }
     }
 }

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "LocalAI/OwnAIEngine.hpp"
+#include "Platform/Foundation/StudioResourceAnchor.hpp"
+#include "Platform/Imaging/GreyscalePng.hpp"
+#include "Store/StudioStoreSubjectMask.hpp"
+#include "StoreHarness.hpp"
+#include "support/PeoplePictureTable.hpp"
+
+namespace kavri::test {
+namespace {
+
+using testing::MarkedPicture;
+using testing::PersonBox;
+
+// The installed models' folder; empty without them.
+std::filesystem::path installedModels() {
+    const auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
+    if (!manifest) return {};
+    const std::filesystem::path folder = manifest->parent_path();
+    return std::filesystem::exists(folder / "selfie_segmentation.onnx") && std::filesystem::exists(folder / "pose_detection.onnx")
+               ? folder
+               : std::filesystem::path();
+}
+
+// Layer A of a photo project showing the picture (written as a PNG file of the asset's size),
+// with the installed models.
+struct PictureStore {
+    StoreHarness h;
+    StudioStore& s() { return *h.store; }
+
+    PictureStore(const OwnRGBA8& picture, const std::filesystem::path& models) {
+        OwnAIInput::shared().useModelFolder(models);
+        imaging::Bitmap b;
+        b.width = picture.width, b.height = picture.height, b.format = imaging::PixelFormat::rgba8, b.premultiplied = true;
+        b.colorSpace = imaging::ColorSpace::sRGB;
+        b.data = picture.bytes;
+        imaging::ImageContext context;
+        const std::filesystem::path path = h.folder / "picture.png";
+        imaging::writeImage(context.image(b), context, path.string(), {});
+        StudioProject p = makePhotoProject();
+        MediaAsset& a = p.assets.mutableAt(0);
+        a.width = picture.width, a.height = picture.height, a.path = path.string();
+        h.open(p);
+        h.store->selectedLayer = h.store->project->layers[0].id;
+        h.settle();
+    }
+    ~PictureStore() { OwnAIInput::shared().useModelFolder(std::nullopt); }
+
+    // Runs `start` and the main queue until it reports back: none on success, else the message.
+    std::optional<std::optional<std::string>> run(const std::function<void(std::function<void(std::optional<std::string>)>)>& start) {
+        std::optional<std::optional<std::string>> result;
+        start([&](std::optional<std::string> failure) { result = failure; });
+        for (int round = 0; round < 1000 && !result; ++round) {
+            h.queue->runUntilIdle();
+            if (!result && !h.queue->waitForWork()) break;
+        }
+        return result;
+    }
+
+    // The newest mask's first raster, decoded at the picture's size.
+    std::optional<imaging::GreyscalePngPixels> newestMatte() const {
+        const ImageLayer& l = h.store->project->layers[0];
+        if (!l.masks) return std::nullopt;
+        const std::vector<LayerMask> masks = l.masks->toVector();
+        if (masks.empty()) return std::nullopt;
+        const LayerMask& mask = masks.back();
+        if (mask.components.empty() || !mask.components.at(0).raster) return std::nullopt;
+        const Bytes& png = mask.components.at(0).raster->pngData();
+        return imaging::decodeGreyscalePng(png.data.data(), png.size(), MaskRaster::kMaxSide);
+    }
+};
+
+// The boxes in the pixels of a raster of width × height made for a picture of the row's size (an
+// entry's raster may be the picture's size or a reduction of it).
+std::vector<PersonBox> boxesIn(const std::vector<PersonBox>& people, int pictureWidth, int pictureHeight, int width, int height) {
+    const double sx = double(width) / pictureWidth, sy = double(height) / pictureHeight;
+    std::vector<PersonBox> boxes = people;
+    for (PersonBox& b : boxes)
+        b.x0 = int(std::floor(b.x0 * sx)), b.x1 = int(std::ceil(b.x1 * sx)), b.y0 = int(std::floor(b.y0 * sy)), b.y1 = int(std::ceil(b.y1 * sy));
+    return boxes;
+}
+
+// Each picture of the people table and its mirror image, with the boxes marked on it.
+struct TableRow {
+    std::string why;
+    OwnRGBA8 picture;
+    std::vector<PersonBox> people;
+    const char* knownMiss;
+};
+std::vector<TableRow> tableRows() {
+    std::vector<TableRow> rows;
+    for (const MarkedPicture& marked : testing::markedPeoplePictures()) {
+        const std::optional<OwnRGBA8> picture = testing::readMarkedPicture(marked);
+        if (!picture) {
+            ADD_FAILURE() << "not installed (scripts/install-deps.sh): " << testing::markedPicturePath(marked);
+            continue;
+        }
+        rows.push_back({marked.why, *picture, marked.people, marked.miss});
+        rows.push_back({std::string(marked.why) + ", mirrored", testing::mirroredPicture(*picture),
+                        testing::mirroredBoxes(marked.people, picture->width), marked.mirroredMiss});
+    }
+    return rows;
+}
+
+// A row the table says the mask is known to miss is reported, not judged.
+void expectScore(const testing::PeopleScore& score, const char* entry, const TableRow& row) {
+    std::string covers;
+    for (const double c : score.covers) covers += std::to_string(int(100 * c + 0.5)) + "% ";
+    std::printf("people pictures | %-8s | %-36s | %d / %d | outside %5.1f %% | selected %5.1f %% | %s%s\n", entry, row.why.c_str(),
+                score.found, score.required, 100 * score.outside, 100 * score.selected, covers.c_str(),
+                row.knownMiss ? " (known to miss)" : "");
+    if (row.knownMiss) return;
+    if (score.anybody) {
+        EXPECT_EQ(score.found, score.required) << "people selected of those marked";
+        EXPECT_LE(score.outside, testing::kMostOutsideShare) << "share of the mask outside every marked person";
+    } else {
+        EXPECT_EQ(score.selected, 0) << "nobody is in the picture";
+    }
+}
+
+}  // namespace
+
+// The subject entry on the packaged photographs of the people table, each also mirrored: every
+// person marked by hand at least a tenth of the picture's height and at least half in view is
+// selected (40 % of the person's box or more), at most a tenth of the mask lies outside the
+// marked people. Pictures without anyone are left to the middle subject's cut, not judged here;
+// the pictures the table marks as known misses are reported only.
+TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsEveryoneMarked) {
+    const std::filesystem::path models = installedModels();
+    if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    for (const TableRow& row : tableRows()) {
+        if (row.people.empty()) continue;
+        SCOPED_TRACE(row.why);
+        PictureStore t(row.picture, models);
+        const auto result = t.run([&](auto done) { createSubjectMask(t.s(), SubjectMaskSelection::subject, MaskOperation::add, true, {}, done); });
+        ASSERT_TRUE(result);
+        ASSERT_EQ(*result, std::nullopt);
+        const std::optional<imaging::GreyscalePngPixels> matte = t.newestMatte();
+        ASSERT_TRUE(matte);
+        expectScore(testing::scorePeople(boxesIn(row.people, row.picture.width, row.picture.height, matte->width, matte->height),
+                                         matte->width, matte->height,
+                                         [&](int x, int y) { return matte->pixels[std::size_t(y) * matte->width + x] >= 128; }),
+                    "subject", row);
+    }
+}
+
+}  // namespace kavri::test

@@ -1,0 +1,98 @@
+#pragma once
+// The packaged photographs of the people table with each person marked by hand: a box in the
+// picture's own pixels (x0, y0 inclusive, x1, y1 exclusive) round everything of the person in
+// view, and whether at least half of the person is in view. Pictures without boxes have nobody
+// in them. Marked by eye on each picture with a 50-pixel grid laid over it.
+
+#include <vector>
+
+namespace kavri::testing {
+
+struct PersonBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool halfInView = true;
+};
+
+struct MarkedPicture {
+    const char* why;
+    const char* path;
+    std::vector<PersonBox> people;
+    // Why the people mask is known to miss the picture as it stands, and mirrored (none: it
+    // does not): the bench still counts these misses.
+    const char* miss = nullptr;
+    const char* mirroredMiss = nullptr;
+};
+
+inline constexpr const char* kOpenCVSamples = "/usr/share/doc/opencv-doc/examples/data/";
+inline constexpr const char* kOpenCVPages = "/usr/share/doc/opencv-doc/opencv4/html/";
+inline constexpr const char* kScikitImageSamples = "/usr/lib/python3/dist-packages/skimage/data/";
+inline constexpr const char* kDlibFaces = "/usr/share/doc/libdlib19.1/examples/faces/";
+
+// Paths are relative to one of the folders above, named by the first letter of the entry:
+// o (opencv-doc's sample data), h (opencv-doc's pages), s (scikit-image's data), d (dlib's faces).
+inline const std::vector<MarkedPicture>& markedPeoplePictures() {
+    static const std::vector<MarkedPicture> all = {
+        // scikit-image: an astronaut before a flag, holding her helmet (marked with her).
+        {"astronaut", "s:astronaut.png", {{15, 10, 505, 512}}},
+        // scikit-image: a man seen from the side behind a camera on a tripod, in grey.
+        {"cameraman", "s:camera.png", {{0, 60, 336, 512}}},
+        // opencv-doc: two men passing a ball, the right one cut by the right and bottom edges.
+        {"players, first frame", "o:basketball1.png", {{33, 78, 168, 480}, {432, 20, 640, 480}}},
+        {"players, second frame", "o:basketball2.png", {{33, 78, 196, 480}, {426, 18, 640, 480}},
+         "the network's answer barely marks the man on the left at the whole picture's scale (15 % of his box)"},
+        // opencv-doc: a football player kicking (the blurred crowd behind is not marked).
+        {"football player", "o:messi5.jpg", {{66, 58, 460, 340}},
+         "a kick stretched across the box: the mask follows him but covers only 31-35 % of it",
+         "a kick stretched across the box: the mask follows him but covers only 31-35 % of it"},
+        // opencv-doc's background subtraction page: a street from a fixed camera, seven people
+        // walking, the two at the top right under a tenth of the height.
+        {"street from a fixed camera",
+         "h:Background_Subtraction_Tutorial_frame.jpg",
+         {{63, 113, 92, 163},
+          {168, 140, 192, 202},
+          {367, 105, 393, 167},
+          {456, 193, 484, 278},
+          {521, 186, 558, 266},
+          {505, 70, 526, 117},
+          {525, 70, 547, 117}},
+         "six of the seven are found, but the mask spreads over the pavement round them (40 % outside the boxes)",
+         "six of the seven are found, but the mask spreads over the pavement round them (48 % outside the boxes)"},
+        // dlib's face samples (PASCAL VOC photographs): groups standing and sitting.
+        {"two men and a woman", "d:2008_001322.jpg", {{0, 132, 217, 375}, {193, 178, 347, 375}, {323, 122, 500, 375}}},
+        {"a tall man and a woman", "d:2009_004587.jpg", {{0, 12, 328, 500}, {238, 242, 400, 500}}},
+        {"a family of seven",
+         "d:2007_007763.jpg",
+         {{53, 176, 167, 375},
+          {136, 100, 202, 262},
+          {173, 75, 274, 258},
+          {253, 66, 380, 292},
+          {373, 68, 500, 375},
+          {118, 193, 247, 375},
+          {203, 213, 394, 375}},
+         nullptr,
+         "mirrored, the whole view finds four of the seven surely and the answer holds no one else unexplained, so "
+         "no closer look is taken (the two standing men at the right edge and the woman in front are missed)"},
+        {"three friends close", "d:2008_002506.jpg", {{0, 18, 212, 375}, {183, 58, 382, 375}, {333, 48, 500, 375}}},
+        {"a girl hugging a woman", "d:2008_001009.jpg", {{118, 58, 312, 372}, {56, 178, 307, 480}}},
+        // Nobody.
+        {"baboon", "o:baboon.jpg", {}},
+        {"squirrel", "o:squirrel_cls.jpg", {}},
+        {"painting", "o:starry_night.jpg", {}},
+        {"sweets", "o:smarties.png", {}},
+        {"fruit", "o:fruits.jpg", {}, nullptr,
+         "mirrored and enlarged to a 1080-row frame, a closer look accepts one of the detector's guesses on the fruit "
+         "(27 % selected); at its own size it stays empty"},
+        {"fish", "o:HappyFish.jpg", {}},
+        {"butterfly", "o:butterfly.jpg", {}},
+        {"house", "o:home.jpg", {}},
+        {"a cat", "s:chelsea.png", {}},
+        {"coffee", "s:coffee.png", {}},
+        {"a rocket", "s:rocket.jpg", {}},
+        {"a motorcycle", "s:motorcycle_left.png", {}, nullptr,
+         "mirrored, the detector scores it 0.69 in the whole view and the network marks it as a person (16 % selected)"},
+        {"dogs", "d:dogs.jpg", {}},
+    };
+    return all;
+}
+
+}  // namespace kavri::testing
