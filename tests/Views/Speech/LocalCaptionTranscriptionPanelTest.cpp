@@ -133,8 +133,8 @@ TEST(LocalCaptionTranscriptionPanel, TurnsASpeechClipIntoCaptionClipsAsOneUndoSt
     EXPECT_EQ(*h.sheet->controller().error, std::nullopt);
     ASSERT_TRUE(*h.sheet->controller().completedCount);
     const int created = **h.sheet->controller().completedCount;
-    EXPECT_GE(created, 3);
-    EXPECT_EQ(int(h.captionCount()), created);
+    ASSERT_GE(created, 3);
+    ASSERT_EQ(int(h.captionCount()), created);
     EXPECT_EQ(*h.sheet->controller().stage, "자막 " + std::to_string(created) + "개 생성");
     EXPECT_EQ(h.undoCount(), undoBefore + 1);
     EXPECT_EQ(LocalCaptionTranscriptionController::busyMessage(), std::nullopt);
@@ -176,7 +176,7 @@ TEST(LocalCaptionTranscriptionPanel, SaysWhereATranscriptTooLongForOneRunStops) 
 
     EXPECT_EQ(*h.sheet->controller().error, std::nullopt);
     EXPECT_EQ(*h.sheet->controller().completedCount, std::optional<int>(500));
-    EXPECT_EQ(h.captionCount(), 500u);
+    ASSERT_EQ(h.captionCount(), 500u);
     // The 500th sentence ends 19.99 s into the recording, which starts at 2 s on the timeline.
     const std::string notice = speechCutTranscriptNotice(500, 21.99);
     EXPECT_EQ(*h.sheet->controller().notice, std::optional<std::string>(notice));
