@@ -12,6 +12,7 @@
 
 #include "LocalAI/OwnAIError.hpp"
 #include "LocalAI/OwnPersonDetection.hpp"
+#include "LocalAI/OwnPoseLandmarks.hpp"
 #include "Platform/Vision/MatteRefinement.hpp"
 
 namespace kavri {
@@ -632,6 +633,11 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
             enlargement = std::min(enlargement, double(std::max(window.width, window.height)) / kOwnSegmentationSide);
         }
     }
+    // Where the network's answer is unsure (the background beside a shoulder, a flag's stripes by an
+    // arm), each person's own outline decides, so that neither the fill nor the refinement below
+    // carries the person's edge out over it.
+    if (engine.namesModel(OwnAIEngine::kPoseLandmarkModel))
+        ownKeepToOutlines(answer, ownOutlinesInPicture(ownPeopleOutlines(engine, rgb, w, h, people, cancellation), w, h));
     fillOwnColour(answer, rgb, inside, w, h);
     const Judgement judgement = judged(answer, inside, people, w, h);
     cancellation.throwIfCancelled();
