@@ -19,8 +19,8 @@ constexpr const char* kSegmentation = "segmentation";
 // The detector's body circle widened as the landmark network was trained to see it.
 constexpr double kSquareWidening = 1.25;
 // At most this many samples a side inside one input pixel, so that a large person's square is
-// reduced rather than picked at every few pixels.
-constexpr int kMostSamples = 4;
+// averaged rather than picked at every few pixels (the network sees it blurred a little anyway).
+constexpr int kMostSamples = 2;
 // A square cut down to less than this share of its side by the picture's edges shows someone
 // from close by.
 constexpr double kCutSquare = 0.9;
@@ -71,8 +71,8 @@ OwnPersonOutline ownPersonOutline(OwnAIEngine& engine, const std::vector<std::ui
                                   const OwnPersonDetection& person, const dispatch::CancellationToken& cancellation) {
     constexpr int side = kOwnPoseLandmarkSide;
     OwnPersonOutline out;
+    out.person = person;
     out.square = ownPoseSquare(person, width, height);
-    out.area = person.area();
     cancellation.throwIfCancelled();
     // Someone seen whole has the segmentation's answer at the full picture's scale, as fine as
     // this outline; only someone from close by is looked at again.
@@ -115,10 +115,14 @@ OwnPoseSquare ownPoseSquare(const OwnPersonDetection& person, int width, int hei
 
 std::vector<OwnPersonOutline> ownPeopleOutlines(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
                                                 const std::vector<OwnPersonDetection>& people,
-                                                const dispatch::CancellationToken& cancellation) {
+                                                const dispatch::CancellationToken& cancellation,
+                                                const std::vector<OwnPersonOutline>& known) {
     std::vector<OwnPersonOutline> outlines;
     outlines.reserve(people.size());
-    for (const OwnPersonDetection& person : people) outlines.push_back(ownPersonOutline(engine, rgb, width, height, person, cancellation));
+    for (const OwnPersonDetection& person : people) {
+        const auto seen = std::ranges::find(known, person, &OwnPersonOutline::person);
+        outlines.push_back(seen != known.end() ? *seen : ownPersonOutline(engine, rgb, width, height, person, cancellation));
+    }
     return outlines;
 }
 
@@ -132,7 +136,7 @@ OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& o
         const Point right = rightOf(s);
         // The square's bounds in the picture (its corners turned), within the person's area.
         const double reachX = s.side / 2 * (std::abs(right.x) + std::abs(s.down.x)), reachY = s.side / 2 * (std::abs(right.y) + std::abs(s.down.y));
-        const Bounds area = boundsOf(o.area, width, height);
+        const Bounds area = boundsOf(o.person.area(), width, height);
         const int x0 = std::max(area.x0, int(std::floor(s.centre.x - reachX))), x1 = std::min(area.x1, int(std::ceil(s.centre.x + reachX)));
         const int y0 = std::max(area.y0, int(std::floor(s.centre.y - reachY))), y1 = std::min(area.y1, int(std::ceil(s.centre.y + reachY)));
         if (x1 <= x0 || y1 <= y0) continue;
@@ -156,7 +160,7 @@ OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& o
     }
     for (const OwnPersonOutline& o : outlines) {
         if (o.presence >= kOwnTrustedOutline && o.outline.size() == std::size_t(side) * side) continue;
-        const Bounds area = boundsOf(o.area, width, height);
+        const Bounds area = boundsOf(o.person.area(), width, height);
         for (int y = area.y0; y < area.y1; ++y) std::fill_n(&in.decides[std::size_t(y) * width + std::size_t(area.x0)], area.x1 - area.x0, std::uint8_t(0));
     }
     return in;

@@ -30,22 +30,24 @@ struct OwnPoseSquare {
 };
 OwnPoseSquare ownPoseSquare(const OwnPersonDetection& person, int width, int height);
 
-// One person's answer of the landmark network: the square, the person's area (the detector's,
-// OwnPersonDetection::area), the presence score and the outline (0…1, 256 × 256 rows of the
-// square top to bottom).
+// One person's answer of the landmark network: the person, the square, the presence score and
+// the outline (0…1, 256 × 256 rows of the square top to bottom). Someone seen whole (a square not
+// cut) is not looked at: the segmentation's answer at the whole picture's scale is as fine as the
+// outline would be; their presence stays 0 and their outline empty.
 struct OwnPersonOutline {
+    OwnPersonDetection person;
     OwnPoseSquare square;
-    OwnPersonDetection::Area area;
     double presence = 0;
     std::vector<float> outline;
 };
 
 // The landmark network's answer for each person, one after the other (a network runs one pass at
-// a time). `rgb` is the picture's pixels without alpha, width × height × 3 bytes. Errors:
-// OwnAIError (missingModels, invalidModel), dispatch::Cancelled.
+// a time); a person with an answer in `known` keeps it. `rgb` is the picture's pixels without
+// alpha, width × height × 3 bytes. Errors: OwnAIError (missingModels, invalidModel), dispatch::Cancelled.
 std::vector<OwnPersonOutline> ownPeopleOutlines(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
                                                 const std::vector<OwnPersonDetection>& people,
-                                                const dispatch::CancellationToken& cancellation = {});
+                                                const dispatch::CancellationToken& cancellation = {},
+                                                const std::vector<OwnPersonOutline>& known = {});
 
 // An outline is trusted when the network says a person fills its square (presence at least this);
 // below it the network is looking at someone it does not see, and its outline is not theirs.

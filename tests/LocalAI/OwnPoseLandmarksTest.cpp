@@ -22,7 +22,7 @@ OwnPersonDetection person(Point face, Point hips, double bodyRadius) {
 
 // An outline over the whole square: `left` in its left half, `right` in its right half.
 OwnPersonOutline halvesOutline(const OwnPersonDetection& p, int width, int height, double presence, float left, float right) {
-    OwnPersonOutline o{ownPoseSquare(p, width, height), p.area(), presence, {}};
+    OwnPersonOutline o{p, ownPoseSquare(p, width, height), presence, {}};
     o.outline.resize(std::size_t(kOwnPoseLandmarkSide) * kOwnPoseLandmarkSide);
     for (int v = 0; v < kOwnPoseLandmarkSide; ++v)
         for (int u = 0; u < kOwnPoseLandmarkSide; ++u)
