@@ -17,6 +17,7 @@
 #   face_detection_short_range.onnx  face detection, Apache-2.0, npm @mediapipe/face_mesh 0.4.1657299874
 #   face_landmark.onnx               468-point face mesh, Apache-2.0, npm @mediapipe/face_mesh 0.4.1657299874
 #   pose_detection.onnx              person (pose) detection, Apache-2.0, npm @mediapipe/pose 0.5.1675469404
+#   pose_landmark_lite.onnx          a person's presence and outline, Apache-2.0, npm @mediapipe/pose 0.5.1675469404
 #
 #   install-models.sh [DESTINATION]   (default: the manifest's folder; the manifest is copied along)
 set -euo pipefail
@@ -153,3 +154,9 @@ install_npm_model "MediaPipe Pose Detection model" pose_detection.onnx \
   "a63c614bef30d35947f13be361820b1e4e3bec9cfeebf4d11216a18373108e85" \
   "pose_detection.tflite from the package's pose_solution_packed_assets.data, converted to ONNX by scripts/tflite_to_onnx.py" \
   to_onnx regressors,classificators
+# The pose landmark network (the package's lightest) ships as a file of its own.
+install_npm_model "MediaPipe Pose Landmark (lite) model" pose_landmark_lite.onnx \
+  "@mediapipe/pose" "0.5.1675469404" pose_landmark_lite.tflite - - \
+  "f17bfbecadb61c3be1baa8b8d851cc6619c870a87167b32848ad20db306b9d61" \
+  "the package's pose_landmark_lite.tflite, converted to ONNX by scripts/tflite_to_onnx.py" \
+  to_onnx landmarks,presence,segmentation

@@ -4,7 +4,7 @@
 Reads the .tflite flatbuffer tables directly and writes the ONNX protobuf by hand, so that it needs
 nothing beyond the Python standard library. Activations become NCHW; float16 weights behind
 DEQUANTIZE operators (stored sparse behind DENSIFY, too) are widened to float32 and folded into the initialisers. Only the operator
-kinds of the shipped networks (person segmentation, face detection, face landmarks, pose detection) are known; any other stops the
+kinds of the shipped networks (person segmentation, face detection, face landmarks, pose detection, pose landmarks) are known; any other stops the
 conversion. The graph's input is named "input"; its outputs are named by OUTPUT_NAMES (comma
 separated, in the network's order), "segmentation" for a single output when none are given.
 

@@ -1,5 +1,7 @@
 #include "LocalAI/OwnAIEngine.hpp"
 
+#include <string_view>
+
 #include <tbb/task_arena.h>
 
 #include "LocalAI/OwnAIError.hpp"
@@ -56,14 +58,18 @@ bool OwnAIEngine::hasIntactModel(const std::string& name) const {
 }
 
 bool OwnAIEngine::hasPersonModels() const {
-    return hasIntactModel(kSegmentationModel) && hasIntactModel(kPoseDetectionModel);
+    return hasIntactModel(kSegmentationModel) && hasIntactModel(kPoseDetectionModel) &&
+           (!namesModel(kPoseLandmarkModel) || hasIntactModel(kPoseLandmarkModel));
 }
 
 std::vector<OwnAIEngine::ModelShortfall> OwnAIEngine::personModelShortfalls() const {
     std::vector<ModelShortfall> lacking;
-    for (const char* name : {kSegmentationModel, kPoseDetectionModel})
+    for (const char* name : {kSegmentationModel, kPoseDetectionModel, kPoseLandmarkModel}) {
+        // The landmark network is used when the manifest names it, and then it must be there.
+        if (std::string_view(name) == kPoseLandmarkModel && !namesModel(name)) continue;
         if (const auto problem = vision::NeuralNetwork::fileProblem(resourceDirectory_, name))
             lacking.push_back({name, *problem == vision::ModelError::Kind::invalid});
+    }
     return lacking;
 }
 
@@ -73,6 +79,7 @@ namespace {
 std::string modelTitle(const std::string& name) {
     if (name == OwnAIEngine::kSegmentationModel) return "인물 분할 모델";
     if (name == OwnAIEngine::kPoseDetectionModel) return "사람 감지 모델";
+    if (name == OwnAIEngine::kPoseLandmarkModel) return "사람 윤곽 모델";
     if (name == OwnAIEngine::kFaceDetectionModel) return "얼굴 감지 모델";
     if (name == OwnAIEngine::kFaceMeshModel) return "얼굴 메시 모델";
     if (name == OwnAIEngine::kFacePartsModel) return "카브리 AI 얼굴 부위 모델";

@@ -31,6 +31,8 @@ public:
     static constexpr const char* kFaceDetectionModel = "FaceDetection";
     static constexpr const char* kFaceMeshModel = "FaceMesh";
     static constexpr const char* kPoseDetectionModel = "PoseDetection";
+    // Each person's own outline, used by the people masks when the manifest names it (OwnPoseLandmarks.hpp).
+    static constexpr const char* kPoseLandmarkModel = "PoseLandmark";
     static constexpr const char* kColorModel = "KavriColorV3";
 
     explicit OwnAIEngine(std::filesystem::path resourceDirectory);
@@ -58,7 +60,8 @@ public:
     FacePartsSource facePartsSource() const;
     // Whether the manifest names that model and its file is the one it names.
     bool hasIntactModel(const std::string& name) const;
-    // Whether the people masks have their models: the segmentation network and the pose detector.
+    // Whether the people masks have their models: the segmentation network and the pose detector,
+    // and the pose landmark network when the manifest names it.
     bool hasPersonModels() const;
 
     // A model that cannot be had as it is: its manifest name (kLandmarkModel for dlib's 68-point
@@ -69,7 +72,7 @@ public:
         bool operator==(const ModelShortfall&) const = default;
     };
     static constexpr const char* kLandmarkModel = "FaceLandmarks68";
-    // What hasPersonModels lacks, in that order; empty when it has both.
+    // What hasPersonModels lacks, in that order; empty when it has them all.
     std::vector<ModelShortfall> personModelShortfalls() const;
     // What hasFacePartsModel lacks: the face-parts network when the manifest names one, else the
     // person models and, when neither the face mesh nor the landmark model can draw the parts,

@@ -12,6 +12,7 @@
 
 #include "LocalAI/OwnAIError.hpp"
 #include "LocalAI/OwnPersonDetection.hpp"
+#include "LocalAI/OwnPoseLandmarks.hpp"
 #include "Platform/Vision/MatteRefinement.hpp"
 
 namespace kavri {
@@ -571,8 +572,18 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     std::vector<OwnPersonDetection> detected;
     std::vector<float> answer;
     const OwnDetectorView whole = ownLetterboxView(w, h);
-    tbb::parallel_invoke([&] { detected = ownDetectInViews(engine, rgb, w, h, {whole}, kOwnLikelyPersonScore, cancellation); },
-                         [&] { answer = networkAnswer(engine, ownSegmentationInput(rgb, w, h), w, h, cancellation); });
+    // The people surely found in the whole view are kept whatever the answer holds: the landmark
+    // network looks at them beside the segmentation pass too.
+    const bool outlines = engine.namesModel(OwnAIEngine::kPoseLandmarkModel);
+    std::vector<OwnPersonOutline> early;
+    tbb::parallel_invoke(
+        [&] {
+            detected = ownDetectInViews(engine, rgb, w, h, {whole}, kOwnLikelyPersonScore, cancellation);
+            std::vector<OwnPersonDetection> sure;
+            std::ranges::copy_if(detected, std::back_inserter(sure), [](const OwnPersonDetection& d) { return !d.unconfirmed; });
+            if (outlines) early = ownPeopleOutlines(engine, rgb, w, h, sure, cancellation);
+        },
+        [&] { answer = networkAnswer(engine, ownSegmentationInput(rgb, w, h), w, h, cancellation); });
     const auto sure = [](const OwnPersonDetection& d) { return d.score >= kOwnSurePersonScore; };
     bool anySure = std::ranges::any_of(detected, sure);
     std::vector<OwnPersonDetection> people = acceptedPeople(detected, answer, w, h, anySure);
@@ -632,6 +643,10 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
             enlargement = std::min(enlargement, double(std::max(window.width, window.height)) / kOwnSegmentationSide);
         }
     }
+    // Where the network's answer is unsure (the background beside a shoulder, a flag's stripes by an
+    // arm), each person's own outline decides, so that neither the fill nor the refinement below
+    // carries the person's edge out over it.
+    if (outlines) ownKeepToOutlines(answer, ownOutlinesInPicture(ownPeopleOutlines(engine, rgb, w, h, people, cancellation, early), w, h));
     fillOwnColour(answer, rgb, inside, w, h);
     const Judgement judgement = judged(answer, inside, people, w, h);
     cancellation.throwIfCancelled();

@@ -69,8 +69,10 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // each person far off (at most twelve), so that they are seen at a useful size, and the answers
 // are merged inside their areas. Where the answer fades below one half over the person's
 // own flat colour between parts it surely holds (a shirt the network is unsure of low down), it
-// is filled in first, so that grain on a still shot does not move the outline across the fade.
-// The network's answer is then judged region by region (above), refined against the
+// is filled in first, so that grain on a still shot does not move the outline across the fade;
+// before that, where the manifest names the pose landmark network, someone seen from close by is
+// looked at by it too, and where the answer is unsure inside their area their own outline decides
+// (ownKeepToOutlines). The network's answer is then judged region by region (above), refined against the
 // picture (vision::refineMatte) so that its edges follow the picture's, and kept only inside the
 // detected people's areas; everything else is 0. Errors: OwnAIError (missingModels,
 // invalidModel), dispatch::Cancelled.

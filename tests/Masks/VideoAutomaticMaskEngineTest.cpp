@@ -20,6 +20,7 @@
 #include "Platform/Imaging/ImageFile.hpp"
 #include "support/PortraitFixture.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
+#include "support/AstronautBackground.hpp"
 #include "support/OnnxModelBuilder.hpp"
 #include "support/PeoplePictureTable.hpp"
 #include "support/PlayersPhotograph.hpp"
@@ -512,6 +513,38 @@ TEST(VideoAutomaticMaskEngine, SelectsNoPeopleInAMovieOfAPictureWithoutAnyone) {
             frames.image(vision::rgbaBitmapOfFrame(frame.buffer)), c.picture, VideoAutomaticMaskSelection::people, 1, token, 0.5);
         const auto touched = std::count_if(matte.grey->begin(), matte.grey->end(), [](std::uint8_t v) { return v != 0; });
         EXPECT_EQ(touched, 0) << "nobody is in the picture";
+    }
+}
+
+// The "인물 자동" matte of a 1080-row frame of the astronaut's photograph: she is selected, and the
+// background beside her shoulders is left out where the segmentation network's answer is unsure
+// (the flag's stripes by her arm, the flag by the neck ring): her own outline decides there.
+TEST(VideoAutomaticMaskEngine, LeavesTheFlagBesideTheAstronautsShouldersInA1080RowFrame) {
+    const std::shared_ptr<OwnAIEngine> models = installedPersonModels();
+    if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const MarkedPicture& astronaut = markedPeoplePictures().front();
+    ASSERT_STREQ(astronaut.why, "astronaut");
+    const std::optional<OwnRGBA8> photo = readMarkedPicture(astronaut);
+    ASSERT_TRUE(photo) << "not installed (scripts/install-deps.sh): " << markedPicturePath(astronaut);
+    constexpr int side = 1080;
+    const OwnRGBA8 frame{side, side, OwnImageResampling::resampleBytes(photo->bytes, photo->width, photo->height, 4, side, side,
+                                                                       OwnImageResampling::Filter::triangle)};
+    VideoAutomaticMaskEngine::FrameCache cache;
+    VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearBT2020, models, cache);
+    VideoAutomaticMaskCancellation token;
+    const imaging::ImageContext frames(imaging::ColorSpace::extendedLinearBT2020);
+    const VideoAutomaticMaskEngine::Matte matte =
+        engine.segmentationMatte(frames.image(sRGBBitmap(frame)), "astronaut", VideoAutomaticMaskSelection::people, 1, token, 0);
+    const auto selected = [&](int x, int y) { return greyAt(matte, x, y) >= 128; };
+    const double s = double(matte.width) / photo->width;
+    std::vector<PersonBox> boxes = astronaut.people;
+    for (PersonBox& b : boxes)
+        b.x0 = int(std::floor(b.x0 * s)), b.x1 = int(std::ceil(b.x1 * s)), b.y0 = int(std::floor(b.y0 * s)), b.y1 = int(std::ceil(b.y1 * s));
+    const PeopleScore score = scorePeople(boxes, matte.width, matte.height, selected);
+    EXPECT_EQ(score.found, score.required) << "she is selected";
+    for (const BackgroundBox& box : astronautBackground()) {
+        SCOPED_TRACE(box.what);
+        EXPECT_LE(selectedShare(box, matte.width, matte.height, selected), kMostBackgroundSelected);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Platform/Imaging/GreyscalePng.hpp"
 #include "Store/StudioStoreSubjectMask.hpp"
 #include "StoreHarness.hpp"
+#include "support/AstronautBackground.hpp"
 #include "support/PeoplePictureTable.hpp"
 
 namespace kavri::test {
@@ -144,6 +145,36 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsEveryoneMarked) {
                                          matte->width, matte->height,
                                          [&](int x, int y) { return matte->pixels[std::size_t(y) * matte->width + x] >= 128; }),
                     "subject", row);
+    }
+}
+
+// The subject entry on the astronaut's photograph enlarged to 2560 pixels (a camera's size; the
+// store works on it reduced): she is selected, and the background beside her shoulders is left
+// out, where the segmentation network's answer is unsure (the flag's stripes by her arm, the flag
+// by the neck ring). Her own outline from the pose landmark network decides there.
+TEST(StudioStorePeoplePictures, TheSubjectEntryLeavesTheFlagBesideTheAstronautsShoulders) {
+    const std::filesystem::path models = installedModels();
+    if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const MarkedPicture& astronaut = testing::markedPeoplePictures().front();
+    ASSERT_STREQ(astronaut.why, "astronaut");
+    const std::optional<OwnRGBA8> photo = testing::readMarkedPicture(astronaut);
+    ASSERT_TRUE(photo) << "not installed (scripts/install-deps.sh): " << testing::markedPicturePath(astronaut);
+    constexpr int side = 2560;
+    const OwnRGBA8 picture{side, side, OwnImageResampling::resampleBytes(photo->bytes, photo->width, photo->height, 4, side, side,
+                                                                         OwnImageResampling::Filter::triangle)};
+    PictureStore t(picture, models);
+    const auto result = t.run([&](auto done) { createSubjectMask(t.s(), SubjectMaskSelection::subject, MaskOperation::add, true, {}, done); });
+    ASSERT_TRUE(result);
+    ASSERT_EQ(*result, std::nullopt);
+    const std::optional<imaging::GreyscalePngPixels> matte = t.newestMatte();
+    ASSERT_TRUE(matte);
+    const auto selected = [&](int x, int y) { return matte->pixels[std::size_t(y) * matte->width + x] >= 128; };
+    const testing::PeopleScore score = testing::scorePeople(
+        boxesIn(astronaut.people, photo->width, photo->height, matte->width, matte->height), matte->width, matte->height, selected);
+    EXPECT_EQ(score.found, score.required) << "she is selected";
+    for (const testing::BackgroundBox& box : testing::astronautBackground()) {
+        SCOPED_TRACE(box.what);
+        EXPECT_LE(testing::selectedShare(box, matte->width, matte->height, selected), testing::kMostBackgroundSelected);
     }
 }
 

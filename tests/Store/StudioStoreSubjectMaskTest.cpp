@@ -168,6 +168,16 @@ TEST(StudioStoreSubjectMask, TheEntriesCountTheModelsInstalledOnlyWhenTheyAreThe
              std::filesystem::remove(pose(m));
          },
          "인물 분할 모델과 사람 감지 모델이 설치되어 있지 않습니다." + install},
+        {"a manifest naming a pose landmark network it lacks",
+         [](const std::filesystem::path& m) {
+             std::filesystem::remove(testing::addOnnxModelToManifest(m.parent_path(), OwnAIEngine::kPoseLandmarkModel, "landmark.onnx", nobodyNetwork()));
+         },
+         "사람 윤곽 모델이 설치되어 있지 않습니다." + install},
+        {"a damaged pose landmark network",
+         [&](const std::filesystem::path& m) {
+             damage(testing::addOnnxModelToManifest(m.parent_path(), OwnAIEngine::kPoseLandmarkModel, "landmark.onnx", nobodyNetwork()));
+         },
+         "사람 윤곽 모델 파일이 손상되었습니다." + install},
         {"no manifest", [](const std::filesystem::path& m) { std::filesystem::remove(m.parent_path() / "manifest.json"); },
          "인물 분할 모델과 사람 감지 모델이 설치되어 있지 않습니다." + install},
     };

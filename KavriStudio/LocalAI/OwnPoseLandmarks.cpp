@@ -1,0 +1,177 @@
+#include "LocalAI/OwnPoseLandmarks.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "LocalAI/OwnAIError.hpp"
+#include "LocalAI/OwnDetectorAnchors.hpp"
+
+namespace kavri {
+
+namespace {
+
+constexpr const char* kInput = "input";
+constexpr const char* kPresence = "presence";
+constexpr const char* kSegmentation = "segmentation";
+// The detector's body circle widened as the landmark network was trained to see it.
+constexpr double kSquareWidening = 1.25;
+// At most this many samples a side inside one input pixel, so that a large person's square is
+// averaged rather than picked at every few pixels (the network sees it blurred a little anyway).
+constexpr int kMostSamples = 2;
+// A square cut down to less than this share of its side by the picture's edges shows someone
+// from close by.
+constexpr double kCutSquare = 0.9;
+
+// The square's right-hand direction, the down direction turned a quarter.
+Point rightOf(const OwnPoseSquare& s) { return {s.down.y, -s.down.x}; }
+
+// The picture's colour at (x, y) in pixel units (pixel centres at +0.5), bilinear, black outside.
+void sampleInto(const std::vector<std::uint8_t>& rgb, int width, int height, double x, double y, double* sum) {
+    const double fx = x - 0.5, fy = y - 0.5;
+    const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
+    const double ax = fx - x0, ay = fy - y0;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+            const int px = x0 + i, py = y0 + j;
+            if (px < 0 || py < 0 || px >= width || py >= height) continue;
+            const double weight = (i ? ax : 1 - ax) * (j ? ay : 1 - ay);
+            const std::uint8_t* c = &rgb[(std::size_t(py) * width + px) * 3];
+            for (int k = 0; k < 3; ++k) sum[k] += weight * c[k];
+        }
+}
+
+// The network's input planes (3 × 256 × 256, values 0…1) of the person's square.
+std::vector<float> squarePlanes(const std::vector<std::uint8_t>& rgb, int width, int height, const OwnPoseSquare& square) {
+    constexpr int side = kOwnPoseLandmarkSide;
+    const std::size_t plane = std::size_t(side) * side;
+    std::vector<float> planes(3 * plane, 0.0f);
+    const Point right = rightOf(square);
+    const int samples = std::clamp(int(std::ceil(square.side / side)), 1, kMostSamples);
+    tbb::parallel_for(tbb::blocked_range<int>(0, side, 8), [&](const tbb::blocked_range<int>& rows) {
+        for (int v = rows.begin(); v < rows.end(); ++v)
+            for (int u = 0; u < side; ++u) {
+                double sum[3] = {0, 0, 0};
+                for (int j = 0; j < samples; ++j)
+                    for (int i = 0; i < samples; ++i) {
+                        const double s = (u + (i + 0.5) / samples) / side - 0.5, t = (v + (j + 0.5) / samples) / side - 0.5;
+                        sampleInto(rgb, width, height, square.centre.x + square.side * (s * right.x + t * square.down.x),
+                                   square.centre.y + square.side * (s * right.y + t * square.down.y), sum);
+                    }
+                const std::size_t at = std::size_t(v) * side + std::size_t(u);
+                for (std::size_t k = 0; k < 3; ++k) planes[k * plane + at] = float(sum[k] / (255.0 * samples * samples));
+            }
+    });
+    return planes;
+}
+
+OwnPersonOutline ownPersonOutline(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
+                                  const OwnPersonDetection& person, const dispatch::CancellationToken& cancellation) {
+    constexpr int side = kOwnPoseLandmarkSide;
+    OwnPersonOutline out;
+    out.person = person;
+    out.square = ownPoseSquare(person, width, height);
+    cancellation.throwIfCancelled();
+    // Someone seen whole has the segmentation's answer at the full picture's scale, as fine as
+    // this outline; only someone from close by is looked at again.
+    if (!out.square.cut || !(out.square.side >= 1) || !std::isfinite(out.square.side)) return out;
+    auto result = engine.predict(OwnAIEngine::kPoseLandmarkModel,
+                                 {{kInput, vision::Tensor{{1, 3, side, side}, squarePlanes(rgb, width, height, out.square)}}},
+                                 {kPresence, kSegmentation}, cancellation);
+    const std::vector<float>& presence = result.at(kPresence).values;
+    std::vector<float>& outline = result.at(kSegmentation).values;
+    if (presence.size() != 1 || outline.size() != std::size_t(side) * side) throw OwnAIError(OwnAIError::Case::invalidModel);
+    out.presence = std::isfinite(presence[0]) ? std::clamp(double(presence[0]), 0.0, 1.0) : 0;
+    for (float& v : outline) v = std::isfinite(v) ? float(ownDetectorScore(v)) : 0.0f;
+    out.outline = std::move(outline);
+    return out;
+}
+
+// The pixel bounds of a person's area inside the picture.
+struct Bounds {
+    int x0, y0, x1, y1;
+};
+Bounds boundsOf(const OwnPersonDetection::Area& a, int width, int height) {
+    return {std::clamp(int(std::floor(a.minX)), 0, width), std::clamp(int(std::floor(a.minY)), 0, height),
+            std::clamp(int(std::ceil(a.maxX)), 0, width), std::clamp(int(std::ceil(a.maxY)), 0, height)};
+}
+
+}  // namespace
+
+OwnPoseSquare ownPoseSquare(const OwnPersonDetection& person, int width, int height) {
+    OwnPoseSquare s;
+    const double half = person.bodyRadius * kSquareWidening;
+    const double x0 = std::max(0.0, person.hips.x - half), x1 = std::min(double(width), person.hips.x + half);
+    const double y0 = std::max(0.0, person.hips.y - half), y1 = std::min(double(height), person.hips.y + half);
+    s.centre = {(x0 + x1) / 2, (y0 + y1) / 2};
+    s.side = std::max(x1 - x0, y1 - y0);
+    s.cut = s.side < 2 * half * kCutSquare;
+    const double dx = person.hips.x - person.faceCentre.x, dy = person.hips.y - person.faceCentre.y, length = std::hypot(dx, dy);
+    if (std::isfinite(length) && length > 1e-6) s.down = {dx / length, dy / length};
+    return s;
+}
+
+std::vector<OwnPersonOutline> ownPeopleOutlines(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
+                                                const std::vector<OwnPersonDetection>& people,
+                                                const dispatch::CancellationToken& cancellation,
+                                                const std::vector<OwnPersonOutline>& known) {
+    std::vector<OwnPersonOutline> outlines;
+    outlines.reserve(people.size());
+    for (const OwnPersonDetection& person : people) {
+        const auto seen = std::ranges::find(known, person, &OwnPersonOutline::person);
+        outlines.push_back(seen != known.end() ? *seen : ownPersonOutline(engine, rgb, width, height, person, cancellation));
+    }
+    return outlines;
+}
+
+OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& outlines, int width, int height) {
+    constexpr int side = kOwnPoseLandmarkSide;
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    OwnOutlinesInPicture in{std::vector<float>(count, 0.0f), std::vector<std::uint8_t>(count, 0)};
+    for (const OwnPersonOutline& o : outlines) {
+        if (o.presence < kOwnTrustedOutline || o.outline.size() != std::size_t(side) * side) continue;
+        const OwnPoseSquare& s = o.square;
+        const Point right = rightOf(s);
+        // The square's bounds in the picture (its corners turned), within the person's area.
+        const double reachX = s.side / 2 * (std::abs(right.x) + std::abs(s.down.x)), reachY = s.side / 2 * (std::abs(right.y) + std::abs(s.down.y));
+        const Bounds area = boundsOf(o.person.area(), width, height);
+        const int x0 = std::max(area.x0, int(std::floor(s.centre.x - reachX))), x1 = std::min(area.x1, int(std::ceil(s.centre.x + reachX)));
+        const int y0 = std::max(area.y0, int(std::floor(s.centre.y - reachY))), y1 = std::min(area.y1, int(std::ceil(s.centre.y + reachY)));
+        if (x1 <= x0 || y1 <= y0) continue;
+        tbb::parallel_for(tbb::blocked_range<int>(y0, y1, 16), [&](const tbb::blocked_range<int>& rows) {
+            for (int y = rows.begin(); y < rows.end(); ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const double ox = x + 0.5 - s.centre.x, oy = y + 0.5 - s.centre.y;
+                    const double u = (ox * right.x + oy * right.y) / s.side + 0.5, v = (ox * s.down.x + oy * s.down.y) / s.side + 0.5;
+                    if (u < 0 || v < 0 || u >= 1 || v >= 1) continue;
+                    // Bilinear between the outline's cells, their centres at +0.5.
+                    const double fu = std::clamp(u * side - 0.5, 0.0, side - 1.0), fv = std::clamp(v * side - 0.5, 0.0, side - 1.0);
+                    const int u0 = std::min(int(fu), side - 2), v0 = std::min(int(fv), side - 2);
+                    const double au = fu - u0, av = fv - v0;
+                    const float* cell = &o.outline[std::size_t(v0) * side + std::size_t(u0)];
+                    const double value = (1 - av) * ((1 - au) * cell[0] + au * cell[1]) + av * ((1 - au) * cell[side] + au * cell[side + 1]);
+                    const std::size_t at = std::size_t(y) * width + std::size_t(x);
+                    in.values[at] = std::max(in.values[at], float(value));
+                    in.decides[at] = 1;
+                }
+        });
+    }
+    for (const OwnPersonOutline& o : outlines) {
+        if (o.presence >= kOwnTrustedOutline && o.outline.size() == std::size_t(side) * side) continue;
+        const Bounds area = boundsOf(o.person.area(), width, height);
+        for (int y = area.y0; y < area.y1; ++y) std::fill_n(&in.decides[std::size_t(y) * width + std::size_t(area.x0)], area.x1 - area.x0, std::uint8_t(0));
+    }
+    return in;
+}
+
+void ownKeepToOutlines(std::vector<float>& answer, const OwnOutlinesInPicture& outlines) {
+    if (outlines.values.size() != answer.size() || outlines.decides.size() != answer.size()) return;
+    tbb::parallel_for(std::size_t(0), answer.size(), std::size_t(65536), [&](std::size_t start) {
+        for (std::size_t i = start; i < std::min(answer.size(), start + 65536); ++i)
+            if (outlines.decides[i] && answer[i] > kOwnUnsureLow && answer[i] < kOwnUnsureHigh) answer[i] = outlines.values[i];
+    });
+}
+
+}  // namespace kavri
