@@ -14,7 +14,7 @@ constexpr std::uint64_t kCutSeed = 0x2545F4914F6CDD1DULL;
 }
 
 std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb, int width, int height, int rectX, int rectY,
-                                            int rectWidth, int rectHeight, int iterations) {
+                                            int rectWidth, int rectHeight, int iterations, const std::atomic<bool>* stop) {
     if (width < 2 || height < 2 || rgb.size() != std::size_t(width) * height * 3 || rectX < 0 || rectY < 0 || rectWidth < 1 ||
         rectHeight < 1 || rectX + rectWidth > width || rectY + rectHeight > height)
         return {};
@@ -33,6 +33,10 @@ std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb
     try {
         cv::Mat before;
         for (int round = 0; round < std::max(iterations, 1); ++round) {
+            if (stop && stop->load()) {
+                generator.state = callersState;
+                return {};
+            }
             if (round > 0) labels.copyTo(before);
             cv::grabCut(picture, labels, rect, background, foreground, 1, round == 0 ? cv::GC_INIT_WITH_RECT : cv::GC_EVAL);
             if (round > 0) {
