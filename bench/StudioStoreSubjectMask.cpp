@@ -33,6 +33,7 @@
 #include "Platform/Foundation/HeapReuse.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Imaging/GreyscalePng.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
 #include "Store/StudioStore.hpp"
@@ -163,6 +164,16 @@ public:
         return l.masks ? l.masks->toVector().size() : 0;
     }
 
+    // The applied subject's matte, decoded from its raster.
+    std::optional<imaging::GreyscalePngPixels> matte() const {
+        const ImageLayer& l = store_->project->layers[0];
+        if (!l.masks) return std::nullopt;
+        const std::vector<LayerMask> masks = l.masks->toVector();
+        if (masks.empty() || masks.front().components.empty() || !masks.front().components.front().raster) return std::nullopt;
+        const MaskRaster& raster = *masks.front().components.front().raster;
+        return imaging::decodeGreyscalePng(raster.pngData().data.data(), raster.pngData().data.size(), kSide);
+    }
+
 private:
     std::shared_ptr<dispatch::ManualMainQueue> queue_;
     std::shared_ptr<dispatch::MainQueue> previous_;
@@ -196,7 +207,16 @@ void BM_SubjectMaskThroughTheStore(benchmark::State& state, const Photograph& ph
         failure = store.selectSubject();
     });
     if (failure) return state.SkipWithError(failure->c_str());
-    if (store.masks() != 1) state.SkipWithError("the subject was not applied as one mask");
+    if (store.masks() != 1) return state.SkipWithError("the subject was not applied as one mask");
+    // What the matte holds, to tell a change of its answer from one of its time.
+    const std::optional<imaging::GreyscalePngPixels> matte = store.matte();
+    if (!matte) return state.SkipWithError("the subject's matte cannot be read");
+    std::uint64_t selected = 0, digest = 14695981039346656037ull;  // FNV-1a of the bytes
+    for (const std::uint8_t v : matte->pixels) selected += v >= 128 ? 1 : 0, digest = (digest ^ v) * 1099511628211ull;
+    state.counters["selected"] = double(selected);
+    char label[32];
+    std::snprintf(label, sizeof label, "matte %016llx", static_cast<unsigned long long>(digest));
+    state.SetLabel(label);
 }
 
 // Baseline for the person: the two network passes alone on inputs of their sizes.
