@@ -7,10 +7,15 @@
 // met or missed, and the program fails when one is missed. Baselines in the same run on the same
 // cores: the pose detector's and the segmentation network's passes alone for the person, and
 // OpenCV's GrabCut alone on the picture reduced to 320 pixels (the size the fallback used to cut
-// at) for the others. The heaps keep freed memory as the application's do.
-// (Measured on 15 cores shared with other builds, load about 40, so far from quiet: the astronaut
-// 447 ms against 75 ms for the passes; the fruit 768 ms and the house 1348 ms against 1466 ms and
-// 1520 ms for GrabCut alone at 320 pixels; all three missed.)
+// at) for the others. Each photograph's label gives the digest of its matte and the count of
+// pixels it selects, to tell a change of the answer from one of the time. The heaps keep freed
+// memory as the application's do.
+// (Measured on 15 cores shared with other builds, load 27-56, so far from quiet, in runs
+// alternated with the build before the cut was made beside the people search and the picture
+// rendered in sRGB: the fruit 400-1161 ms before, 501-670 ms after, the house 807-1317 ms before,
+// 460-740 ms after, against 570-940 ms for GrabCut alone at 320 pixels; the astronaut 171-322 ms
+// before, 165-277 ms after, against 31-83 ms for the passes. The cut itself is the same to the
+// bit; the sRGB picture moves the mattes a little: IoU 0.9996 astronaut and fruit, 0.989 house.)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
