@@ -7,10 +7,15 @@
 // met or missed, and the program fails when one is missed. Baselines in the same run on the same
 // cores: the pose detector's and the segmentation network's passes alone for the person, and
 // OpenCV's GrabCut alone on the picture reduced to 320 pixels (the size the fallback used to cut
-// at) for the others. The heaps keep freed memory as the application's do.
-// (Measured on 15 cores shared with other builds, load about 40, so far from quiet: the astronaut
-// 447 ms against 75 ms for the passes; the fruit 768 ms and the house 1348 ms against 1466 ms and
-// 1520 ms for GrabCut alone at 320 pixels; all three missed.)
+// at) for the others. Each photograph's label gives the digest of its matte and the count of
+// pixels it selects, to tell a change of the answer from one of the time. The heaps keep freed
+// memory as the application's do.
+// (Measured on 15 cores shared with other builds, load 27-56, so far from quiet, in runs
+// alternated with the build before the cut was made beside the people search and the picture
+// rendered in sRGB: the fruit 400-1161 ms before, 501-670 ms after, the house 807-1317 ms before,
+// 460-740 ms after, against 570-940 ms for GrabCut alone at 320 pixels; the astronaut 171-322 ms
+// before, 165-277 ms after, against 31-83 ms for the passes. The cut itself is the same to the
+// bit; the sRGB picture moves the mattes a little: IoU 0.9996 astronaut and fruit, 0.989 house.)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,6 +38,7 @@
 #include "Platform/Foundation/HeapReuse.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Imaging/GreyscalePng.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
 #include "Store/StudioStore.hpp"
@@ -163,6 +169,16 @@ public:
         return l.masks ? l.masks->toVector().size() : 0;
     }
 
+    // The applied subject's matte, decoded from its raster.
+    std::optional<imaging::GreyscalePngPixels> matte() const {
+        const ImageLayer& l = store_->project->layers[0];
+        if (!l.masks) return std::nullopt;
+        const std::vector<LayerMask> masks = l.masks->toVector();
+        if (masks.empty() || masks.front().components.empty() || !masks.front().components.front().raster) return std::nullopt;
+        const MaskRaster& raster = *masks.front().components.front().raster;
+        return imaging::decodeGreyscalePng(raster.pngData().data.data(), raster.pngData().data.size(), kSide);
+    }
+
 private:
     std::shared_ptr<dispatch::ManualMainQueue> queue_;
     std::shared_ptr<dispatch::MainQueue> previous_;
@@ -196,7 +212,16 @@ void BM_SubjectMaskThroughTheStore(benchmark::State& state, const Photograph& ph
         failure = store.selectSubject();
     });
     if (failure) return state.SkipWithError(failure->c_str());
-    if (store.masks() != 1) state.SkipWithError("the subject was not applied as one mask");
+    if (store.masks() != 1) return state.SkipWithError("the subject was not applied as one mask");
+    // What the matte holds, to tell a change of its answer from one of its time.
+    const std::optional<imaging::GreyscalePngPixels> matte = store.matte();
+    if (!matte) return state.SkipWithError("the subject's matte cannot be read");
+    std::uint64_t selected = 0, digest = 14695981039346656037ull;  // FNV-1a of the bytes
+    for (const std::uint8_t v : matte->pixels) selected += v >= 128 ? 1 : 0, digest = (digest ^ v) * 1099511628211ull;
+    state.counters["selected"] = double(selected);
+    char label[32];
+    std::snprintf(label, sizeof label, "matte %016llx", static_cast<unsigned long long>(digest));
+    state.SetLabel(label);
 }
 
 // Baseline for the person: the two network passes alone on inputs of their sizes.

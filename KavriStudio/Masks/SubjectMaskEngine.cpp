@@ -1,7 +1,10 @@
 #include "Masks/SubjectMaskEngine.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <future>
+#include <memory>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -9,6 +12,7 @@
 #include "LocalAI/OwnAIError.hpp"
 #include "LocalAI/OwnPersonSegmentation.hpp"
 #include "Masks/MaskRaster.hpp"
+#include "Platform/Dispatch/ThreadPool.hpp"
 #include "Platform/Vision/ForegroundCut.hpp"
 #include "Platform/Vision/MatteRefinement.hpp"
 
@@ -86,21 +90,36 @@ void boundCut(const std::vector<std::uint8_t>& rgb, std::vector<std::uint8_t>& c
     }
 }
 
-// GrabCut of the middle of the picture at a small size, bounded as above, its answer scaled back up.
-std::vector<std::uint8_t> cutSubject(const OwnRGBA8& working) {
+// The working picture reduced to the size GrabCut cuts at, as RGB bytes.
+struct SmallPicture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+SmallPicture smallPicture(const OwnRGBA8& working) {
     const double s = std::min(1.0, std::sqrt(kCutPixels / (double(working.width) * double(working.height))));
     const int w = std::max(2, int(std::lround(working.width * s))), h = std::max(2, int(std::lround(working.height * s)));
-    OwnRGBA8 small = reduced(working, w, h);
+    return {w, h, ownDropAlpha(reduced(working, w, h).bytes, w, h)};
+}
+
+// GrabCut of the middle of the small picture, bounded as above: 255 inside; empty where nothing
+// stands out (or the cut was given up).
+std::vector<std::uint8_t> smallCut(const SmallPicture& small, const std::atomic<bool>* stop) {
+    const int w = small.width, h = small.height;
     const int mx = std::max(1, w / 10), my = std::max(1, h / 10);
-    std::vector<std::uint8_t> rgb = ownDropAlpha(small.bytes, w, h);
-    std::vector<std::uint8_t> cut = vision::grabCutForeground(rgb, w, h, mx, my, w - 2 * mx, h - 2 * my);
+    std::vector<std::uint8_t> cut = vision::grabCutForeground(small.rgb, w, h, mx, my, w - 2 * mx, h - 2 * my, 4, stop);
     if (cut.empty()) return {};
-    boundCut(rgb, cut, w, h);
-    if (!standsOut(rgb, cut)) return {};
+    boundCut(small.rgb, cut, w, h);
+    if (!standsOut(small.rgb, cut)) return {};
+    return cut;
+}
+
+// The small cut scaled back up to the working picture, its edges moved onto the picture's.
+std::vector<std::uint8_t> enlargedCut(const std::vector<std::uint8_t>& cut, int w, int h, const OwnRGBA8& working) {
+    if (cut.empty()) return {};
     std::vector<float> soft(cut.size());
     for (std::size_t i = 0; i < cut.size(); ++i) soft[i] = cut[i] ? 1.0f : 0.0f;
     std::vector<float> up = OwnImageResampling::resampleFloats(soft, w, h, working.width, working.height);
-    // The cut was made small: its edges are moved onto the working picture's.
     const double enlargement = double(std::max(working.width, working.height)) / double(std::max(w, h));
     if (enlargement >= 1.5) {
         std::vector<float> refined = vision::refineMatte(up, ownDropAlpha(working.bytes, working.width, working.height),
@@ -108,9 +127,41 @@ std::vector<std::uint8_t> cutSubject(const OwnRGBA8& working) {
         if (refined.size() == up.size()) up = std::move(refined);
     }
     std::vector<std::uint8_t> matte(up.size());
-    for (std::size_t i = 0; i < up.size(); ++i) matte[i] = std::uint8_t(std::clamp(std::lround(up[i] * 255.0f), 0L, 255L));
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, matte.size(), 65536), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t i = r.begin(); i < r.end(); ++i) matte[i] = std::uint8_t(std::clamp(std::lround(up[i] * 255.0f), 0L, 255L));
+    });
     return matte;
 }
+
+// GrabCut is most of the time of a picture with nobody in it, on one core, while the people
+// search keeps the others busy: the cut is started beside the search on the shared pool and
+// given up between its rounds once someone is found. Whichever thread claims it first makes it;
+// the search's thread otherwise waits for it, so a busy pool never holds it back.
+class CutAhead {
+public:
+    explicit CutAhead(SmallPicture small) : small_(std::move(small)), result_(made_.get_future()) {}
+
+    void make() {
+        if (claimed_.exchange(true)) return;
+        try {
+            made_.set_value(smallCut(small_, &stop_));
+        } catch (...) {
+            made_.set_exception(std::current_exception());
+        }
+    }
+    void giveUp() { stop_ = true; }
+    std::vector<std::uint8_t> cut() {
+        make();
+        return result_.get();
+    }
+    const SmallPicture& picture() const { return small_; }
+
+private:
+    const SmallPicture small_;
+    std::atomic<bool> stop_{false}, claimed_{false};
+    std::promise<std::vector<std::uint8_t>> made_;
+    std::future<std::vector<std::uint8_t>> result_;
+};
 
 }  // namespace
 
@@ -134,14 +185,26 @@ OwnRGBA8 subjectMaskWorkingPicture(const OwnRGBA8& picture, int maxDimension) {
 SubjectMaskEngine::SubjectMaskEngine(std::shared_ptr<OwnAIEngine> models) : models_(std::move(models)) {}
 
 std::vector<std::uint8_t> SubjectMaskEngine::subjectMatte(const OwnRGBA8& working, const dispatch::CancellationToken& cancellation) {
-    OwnPersonMask people = ownPersonMask(*models_, working, cancellation);
-    std::vector<std::uint8_t> matte(people.values.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, matte.size(), 65536), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t i = r.begin(); i < r.end(); ++i) matte[i] = std::uint8_t(std::lround(people.values[i] * 255.0f));
-    });
-    if (people.people > 0) return matte;
+    const auto ahead = std::make_shared<CutAhead>(smallPicture(working));
+    dispatch::ThreadPool::shared().async([ahead] { ahead->make(); });
+    OwnPersonMask people;
+    try {
+        people = ownPersonMask(*models_, working, cancellation);
+    } catch (...) {
+        ahead->giveUp();
+        throw;
+    }
+    if (people.people > 0) {
+        ahead->giveUp();
+        std::vector<std::uint8_t> matte(people.values.size());
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, matte.size(), 65536), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i < r.end(); ++i) matte[i] = std::uint8_t(std::lround(people.values[i] * 255.0f));
+        });
+        return matte;
+    }
     cancellation.throwIfCancelled();
-    matte = cutSubject(working);
+    const std::vector<std::uint8_t> matte = enlargedCut(ahead->cut(), ahead->picture().width, ahead->picture().height, working);
+    cancellation.throwIfCancelled();
     const double share = shareAtLeastHalf(matte);
     if (share < kMinimumCutShare || share > kMaximumCutShare) throw SubjectMaskError(SubjectMaskError::Case::noSubject);
     return matte;

@@ -91,6 +91,11 @@ void createSubjectMask(StudioStore& store, SubjectMaskSelection selection, MaskO
         newMask || !selected ? std::nullopt : std::optional<Uuid>(selected->id), *store.selectedMask});
     if (!newMask && !snapshot->targetMask) return done(std::nullopt);
     auto render = std::make_shared<StudioProject>(automaticSelectionProject(*store.project, *layer, *asset));
+    // The engine reads sRGB bytes: rendered in sRGB they are taken as they are, where a picture
+    // rendered for the preview's profile would be decoded and drawn once more (and rounded twice).
+    ProjectColorSettings colour = effectiveColorSettings(render->colorSettings);
+    colour.imagePreviewProfile = ImagePreviewProfile::sRGB;
+    render->colorSettings = colour;
     StudioStore* s = &store;
     dispatch::ThreadPool::shared().async([=] {
         std::optional<MaskComponent> component;

@@ -14,7 +14,7 @@ constexpr std::uint64_t kCutSeed = 0x2545F4914F6CDD1DULL;
 }
 
 std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb, int width, int height, int rectX, int rectY,
-                                            int rectWidth, int rectHeight, int iterations) {
+                                            int rectWidth, int rectHeight, int iterations, const std::atomic<bool>* stop) {
     if (width < 2 || height < 2 || rgb.size() != std::size_t(width) * height * 3 || rectX < 0 || rectY < 0 || rectWidth < 1 ||
         rectHeight < 1 || rectX + rectWidth > width || rectY + rectHeight > height)
         return {};
@@ -31,10 +31,21 @@ std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb
     const std::uint64_t callersState = generator.state;
     generator.state = kCutSeed;
     try {
+        // The colour models are set up from the rectangle first and every round then runs as one
+        // evaluation: the same rounds as a first call that also cuts, with a point between the
+        // set-up and the first cut where a cut no longer needed stops.
+        const auto stopped = [&] {
+            if (!stop || !stop->load()) return false;
+            generator.state = callersState;
+            return true;
+        };
+        if (stopped()) return {};
+        cv::grabCut(picture, labels, rect, background, foreground, 0, cv::GC_INIT_WITH_RECT);
         cv::Mat before;
         for (int round = 0; round < std::max(iterations, 1); ++round) {
+            if (stopped()) return {};
             if (round > 0) labels.copyTo(before);
-            cv::grabCut(picture, labels, rect, background, foreground, 1, round == 0 ? cv::GC_INIT_WITH_RECT : cv::GC_EVAL);
+            cv::grabCut(picture, labels, rect, background, foreground, 1, cv::GC_EVAL);
             if (round > 0) {
                 const cv::Mat wasForeground = (before & 1) != 0, isForeground = (labels & 1) != 0;
                 if (std::size_t(cv::countNonZero(wasForeground != isForeground)) * kSettledShare < std::size_t(width) * height) break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -9,10 +10,12 @@ namespace kavri::vision {
 // rectangle (pixels) that holds the subject and whose outside is background: 255 for foreground
 // pixels, 0 for the rest. At most `iterations` rounds; the cut stops earlier once a round moves
 // fewer than one pixel in a thousand between foreground and background. The same picture gets
-// the same cut every time, on any thread. Empty when the
-// rectangle does not lie inside the picture.
+// the same cut every time, on any thread. Empty when the rectangle does not lie inside the
+// picture, or when `stop` (if given) is set before a round: a cut made in case it is needed is
+// given up between rounds once it is not.
 std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb, int width, int height, int rectX, int rectY,
-                                            int rectWidth, int rectHeight, int iterations = 4);
+                                            int rectWidth, int rectHeight, int iterations = 4,
+                                            const std::atomic<bool>* stop = nullptr);
 
 // The background that reaches the picture's edge without crossing an edge of its own: 255 for the
 // pixels joined to the outermost rows and columns by steps of at most `tolerance` levels per

@@ -20,8 +20,8 @@ const VisionLibrary& visionLibrary() {
 }  // namespace detail
 
 std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb, int width, int height, int rectX, int rectY,
-                                            int rectWidth, int rectHeight, int iterations) {
-    return detail::visionLibrary().grabCutForeground(rgb, width, height, rectX, rectY, rectWidth, rectHeight, iterations);
+                                            int rectWidth, int rectHeight, int iterations, const std::atomic<bool>* stop) {
+    return detail::visionLibrary().grabCutForeground(rgb, width, height, rectX, rectY, rectWidth, rectHeight, iterations, stop);
 }
 
 std::vector<std::uint8_t> edgeConnectedBackground(const std::vector<std::uint8_t>& rgb, int width, int height, int tolerance) {

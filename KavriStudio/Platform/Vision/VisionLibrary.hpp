@@ -6,6 +6,7 @@
 // a picture is analysed; the static (fuzz) build links them in.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -45,7 +46,8 @@ struct VisionLibrary {
     std::vector<FaceObservation> (*detectFaces)(const std::string& modelPath, const imaging::Bitmap& picture,
                                                 const FaceDetectionOptions& options);
     std::vector<std::uint8_t> (*grabCutForeground)(const std::vector<std::uint8_t>& rgb, int width, int height, int rectX,
-                                                   int rectY, int rectWidth, int rectHeight, int iterations);
+                                                   int rectY, int rectWidth, int rectHeight, int iterations,
+                                                   const std::atomic<bool>* stop);
     std::vector<std::uint8_t> (*edgeConnectedBackground)(const std::vector<std::uint8_t>& rgb, int width, int height,
                                                          int tolerance);
     std::vector<float> (*refineMatte)(const std::vector<float>& matte, const std::vector<std::uint8_t>& rgb, int width,
