@@ -41,6 +41,8 @@ constexpr std::size_t kMostFarLooks = 12;
 constexpr double kFarLookWidening = 1.5;
 // A spot whose view is this many times a far person's square is also looked at in such squares.
 constexpr double kSpotTiling = 1.5;
+// A faintly answered person's own area is looked at again when it is at most this share of the picture.
+constexpr double kFaintLookShare = 0.6;
 // A safety bound only: far more people than any picture shows at a size the mask can outline.
 constexpr std::size_t kMostPeople = 256;
 // How the network's unsure answer is filled in over a person's own colour (fillOwnColour).
@@ -357,6 +359,53 @@ int peopleKept(const std::vector<OwnPersonDetection>& people, const std::vector<
 }
 
 
+// The detector's people in the whole picture seen both ways round, as it stands and mirrored, so
+// that who is found does not hang on which way the picture faces. A person scoring sure both ways
+// round is confirmed, and so is anyone scoring sure beside such a person; a figure sure one way
+// round only is left for the answer to confirm (a motorcycle scores 0.69 one way, 0.52 the other).
+std::vector<OwnPersonDetection> bothWaysRound(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
+                                              const dispatch::CancellationToken& cancellation) {
+    OwnDetectorView view = ownLetterboxView(width, height);
+    std::vector<OwnPersonDetection> ways[2];
+    for (std::vector<OwnPersonDetection>& way : ways) {
+        way = ownDetectInViews(engine, rgb, width, height, {view}, kOwnLikelyPersonScore, cancellation);
+        view.mirrored = true;
+    }
+    auto otherWay = [](const OwnPersonDetection& d, const std::vector<OwnPersonDetection>& other) {
+        double best = 0;
+        for (const OwnPersonDetection& o : other)
+            if (ownFaceOverlap(d, o) > kOwnMergingOverlap) best = std::max(best, o.score);
+        return best;
+    };
+    bool anchored = false;
+    for (int i = 0; i < 2; ++i)
+        for (const OwnPersonDetection& d : ways[i])
+            anchored = anchored || (d.score >= kOwnSurePersonScore && otherWay(d, ways[1 - i]) >= kOwnSurePersonScore);
+    std::vector<OwnPersonDetection> all;
+    for (int i = 0; i < 2; ++i)
+        for (OwnPersonDetection d : ways[i]) {
+            d.unconfirmed = !(d.score >= kOwnSurePersonScore && anchored);
+            all.push_back(d);
+        }
+    return ownMergedDetections(std::move(all));
+}
+
+// The person's area inside the picture when the answer marks less than kOwnLikelyPersonFilling of
+// it and the area is a part of the picture (at most kFaintLookShare of it), so that the network
+// seeing it alone sees the person larger. Counted on every step-th pixel of every step-th row.
+std::optional<Window> faintlyAnswered(const OwnPersonDetection& person, const std::vector<float>& answer, int width, int height) {
+    const OwnPersonDetection::Area a = person.area();
+    const int x0 = std::clamp(int(std::floor(a.minX)), 0, width), x1 = std::clamp(int(std::ceil(a.maxX)), 0, width);
+    const int y0 = std::clamp(int(std::floor(a.minY)), 0, height), y1 = std::clamp(int(std::ceil(a.maxY)), 0, height);
+    if (x1 <= x0 || y1 <= y0 || double(x1 - x0) * double(y1 - y0) > kFaintLookShare * double(width) * double(height)) return std::nullopt;
+    const int step = std::max(1, std::max(width, height) / (2 * kOwnSegmentationSide));
+    std::size_t marked = 0, all = 0;
+    for (int y = y0; y < y1; y += step)
+        for (int x = x0; x < x1; x += step, ++all) marked += answer[std::size_t(y) * width + x] >= 0.5f ? 1 : 0;
+    if (double(marked) >= kOwnLikelyPersonFilling * double(all)) return std::nullopt;
+    return Window{x0, y0, x1 - x0, y1 - y0};
+}
+
 // The view and its mirror image.
 std::vector<OwnDetectorView> mirroredPair(OwnDetectorView view) {
     OwnDetectorView flipped = view;
@@ -427,7 +476,9 @@ std::vector<OwnPersonDetection> acceptedPeople(const std::vector<OwnPersonDetect
             // picture's size, which the answer then fills whatever it holds; only someone filling
             // the frame, seen from further off, stands so large.
             const OwnPersonDetection::Area a = person.area();
-            if (!person.seenFurther && std::max(a.maxX - a.minX, a.maxY - a.minY) > kOwnLargestUnconfirmedArea * std::max(width, height))
+            const bool sureInTheWhole = !person.seenCloser && !person.seenFurther && person.score >= kOwnSurePersonScore;
+            if (!person.seenFurther && !sureInTheWhole &&
+                std::max(a.maxX - a.minX, a.maxY - a.minY) > kOwnLargestUnconfirmedArea * std::max(width, height))
                 continue;
             if (!found) found = vision::matteRegions(answer, width, height);
             const AnswerAtPerson at = answerAt(person, *found, width, height);
@@ -470,10 +521,17 @@ std::vector<OwnDetectorView> closerScan(const std::vector<OwnPersonDetection>& p
 
 // Closer views of the detector where the answer holds a region no accepted person explains (a
 // person the whole picture shows too small, or cut by its edge), and round the likely people the
-// answer did not confirm: a square round each, reaching past the picture's edges where they
-// are near. The largest regions first, at most kMostCloserLooks of them.
-std::vector<OwnDetectorView> viewsOfTheUnexplained(const std::vector<float>& answer, const std::vector<OwnPersonDetection>& people,
-                                                   const std::vector<OwnPersonDetection>& detected, int width, int height) {
+// answer did not confirm, each no larger than kOwnLargestCloserSpot of the picture's shorter
+// side: a square round each, reaching past the picture's edges where they are near. The largest
+// regions first, at most kMostCloserLooks of them. Also whether an unexplained region is a
+// figure filling the frame (kOwnFillingFigureShare).
+struct Unexplained {
+    std::vector<OwnDetectorView> closer;  // the closer views
+    bool fillingTheFrame = false;         // a figure rising from the bottom edge, narrower at its top: head and shoulders
+};
+
+Unexplained viewsOfTheUnexplained(const std::vector<float>& answer, const std::vector<OwnPersonDetection>& people,
+                                  const std::vector<OwnPersonDetection>& detected, int width, int height) {
     // Judged on every step-th pixel: the answer is enlarged from the network's square, so a
     // plane about its size holds the same regions, at a small part of the cost on a large frame.
     const int step = std::max(1, std::max(width, height) / (2 * kOwnSegmentationSide));
@@ -494,21 +552,37 @@ std::vector<OwnDetectorView> viewsOfTheUnexplained(const std::vector<float>& ans
         for (int x = 0; x < rw; ++x)
             if (const int label = found.labels[std::size_t(y) * rw + x]; label > 0 && explained[std::size_t(y * step) * width + std::size_t(x * step)])
                 ++inside[std::size_t(label - 1)];
+    Unexplained result;
     for (std::size_t i = 0; i < found.regions.size(); ++i) {
         const vision::MatteRegion& r = found.regions[i];
         if (double(r.area) / pixels < kOwnMinimumPersonShare || r.meanValue < kOwnMinimumPersonConfidence) continue;
         if (double(inside[i]) >= kOwnDetectedPersonShare * double(r.area)) continue;
+        if (double(r.area) / pixels >= kOwnFillingFigureShare && r.maxY == rh - 1) {
+            // The region's span across the rows of its top and of its bottom band.
+            const int band = std::max(1, (r.maxY - r.minY + 1) / 5);
+            auto span = [&](int y0, int y1) {
+                int lo = rw, hi = -1;
+                for (int y = y0; y < y1; ++y)
+                    for (int x = r.minX; x <= r.maxX; ++x)
+                        if (found.labels[std::size_t(y) * rw + x] == int(i + 1)) lo = std::min(lo, x), hi = std::max(hi, x);
+                return std::max(0, hi - lo + 1);
+            };
+            const int top = span(r.minY, r.minY + band), bottom = span(r.maxY + 1 - band, r.maxY + 1);
+            result.fillingTheFrame = result.fillingTheFrame || double(top) <= kOwnHeadToShoulders * double(bottom);
+        }
+        if (std::max(r.maxX - r.minX + 1, r.maxY - r.minY + 1) * step > kOwnLargestCloserSpot * std::min(width, height)) continue;
         spots.push_back({double(r.minX * step), double(r.minY * step), double(std::min((r.maxX + 1) * step, width)),
                          double(std::min((r.maxY + 1) * step, height)), r.area});
     }
     for (const OwnPersonDetection& d : detected) {
         if (!people.empty()) break;  // beside someone found, a refused guess is not looked at again
         const OwnPersonDetection::Area a = d.area();
+        if (std::max(a.maxX - a.minX, a.maxY - a.minY) > kOwnLargestCloserSpot * std::min(width, height)) continue;
         spots.push_back({a.minX, a.minY, a.maxX, a.maxY, 0});
     }
     std::ranges::stable_sort(spots, std::greater<>{}, &Spot::size);
     if (spots.size() > kMostCloserLooks) spots.resize(kMostCloserLooks);
-    std::vector<OwnDetectorView> views;
+    std::vector<OwnDetectorView>& views = result.closer;
     const double longer = std::max(width, height), shorter = std::min(width, height);
     for (const Spot& s : spots) {
         const double extent = std::max(s.maxX - s.minX, s.maxY - s.minY);
@@ -539,7 +613,7 @@ std::vector<OwnDetectorView> viewsOfTheUnexplained(const std::vector<float>& ans
                 for (const double x : starts(s.minX, s.maxX, width)) views.push_back({x, y, small, false, false, true});
         }
     }
-    return views;
+    return result;
 }
 }  // namespace
 
@@ -570,18 +644,22 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // misses.
     std::vector<OwnPersonDetection> detected;
     std::vector<float> answer;
-    const OwnDetectorView whole = ownLetterboxView(w, h);
-    tbb::parallel_invoke([&] { detected = ownDetectInViews(engine, rgb, w, h, {whole}, kOwnLikelyPersonScore, cancellation); },
+    tbb::parallel_invoke([&] { detected = bothWaysRound(engine, rgb, w, h, cancellation); },
                          [&] { answer = networkAnswer(engine, ownSegmentationInput(rgb, w, h), w, h, cancellation); });
     const auto sure = [](const OwnPersonDetection& d) { return d.score >= kOwnSurePersonScore; };
-    bool anySure = std::ranges::any_of(detected, sure);
+    // Who counts beside someone surely found: a sure score that the answer confirms where it is
+    // needed (a figure sure one way round only).
+    std::vector<OwnPersonDetection> sureOnes;
+    std::ranges::copy_if(detected, std::back_inserter(sureOnes), sure);
+    bool anySure = !acceptedPeople(sureOnes, answer, w, h, false).empty();
     std::vector<OwnPersonDetection> people = acceptedPeople(detected, answer, w, h, anySure);
-    // Where the answer holds someone no accepted person explains, or nobody is accepted beside an
-    // unconfirmed guess, the detector looks again: at the whole picture mirrored (who is found should not hang on which
-    // way a person faces) and closer round each such spot.
-    std::vector<OwnDetectorView> again = viewsOfTheUnexplained(answer, people, detected, w, h);
+    // Where the answer holds someone no accepted person explains and small enough for the whole
+    // view to have missed (a large region is an animal or an object the whole view saw as it
+    // is), or nobody is accepted beside such a small guess, the detector looks again closer round
+    // each such spot.
+    const Unexplained unexplained = viewsOfTheUnexplained(answer, people, detected, w, h);
+    const std::vector<OwnDetectorView>& again = unexplained.closer;
     if (!again.empty()) {
-        again.insert(again.begin(), mirroredPair(whole).back());
         cancellation.throwIfCancelled();
         const std::vector<OwnPersonDetection> seen = ownDetectInViews(engine, rgb, w, h, again, kOwnLikelyPersonScore, cancellation);
         anySure = anySure || std::ranges::any_of(seen, sure);
@@ -606,7 +684,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // The detector knows people by their whole figure: someone filling the frame (a portrait, head
     // and shoulders) is found in the picture seen again from further off, smaller in the square.
     for (const double fill : kFurtherViews) {
-        if (!people.empty()) break;
+        if (!people.empty() || !unexplained.fillingTheFrame) break;
         cancellation.throwIfCancelled();
         people = acceptedPeople(ownDetectInViews(engine, rgb, w, h, mirroredPair(ownLetterboxView(w, h, fill)), kOwnLikelyPersonScore,
                                                  cancellation),
@@ -631,6 +709,21 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
                 }
             enlargement = std::min(enlargement, double(std::max(window.width, window.height)) / kOwnSegmentationSide);
         }
+    }
+    // Someone the detector found but the answer at the whole picture's scale barely marks (a man
+    // turned away at the frame's edge) is looked at again by the network, in their own area.
+    for (const OwnPersonDetection& person : people) {
+        if (isSmall(person, w, h)) continue;
+        const std::optional<Window> window = faintlyAnswered(person, answer, w, h);
+        if (!window) continue;
+        cancellation.throwIfCancelled();
+        const std::vector<float> closer = networkAnswer(engine, cropped(rgb, w, *window), window->width, window->height, cancellation);
+        for (int y = 0; y < window->height; ++y)
+            for (int x = 0; x < window->width; ++x) {
+                const std::size_t at = std::size_t(window->y + y) * w + window->x + x;
+                answer[at] = std::max(answer[at], closer[std::size_t(y) * window->width + x]);
+            }
+        enlargement = std::min(enlargement, double(std::max(window->width, window->height)) / kOwnSegmentationSide);
     }
     fillOwnColour(answer, rgb, inside, w, h);
     const Judgement judgement = judged(answer, inside, people, w, h);
