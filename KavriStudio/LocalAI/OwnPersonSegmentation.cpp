@@ -41,8 +41,6 @@ constexpr std::size_t kMostFarLooks = 12;
 constexpr double kFarLookWidening = 1.5;
 // A spot whose view is this many times a far person's square is also looked at in such squares.
 constexpr double kSpotTiling = 1.5;
-// A faintly answered person's own area is looked at again when it is at most this share of the picture.
-constexpr double kFaintLookShare = 0.6;
 // A safety bound only: far more people than any picture shows at a size the mask can outline.
 constexpr std::size_t kMostPeople = 256;
 // How the network's unsure answer is filled in over a person's own colour (fillOwnColour).
@@ -390,22 +388,6 @@ std::vector<OwnPersonDetection> bothWaysRound(OwnAIEngine& engine, const std::ve
     return ownMergedDetections(std::move(all));
 }
 
-// The person's area inside the picture when the answer marks less than kOwnLikelyPersonFilling of
-// it and the area is a part of the picture (at most kFaintLookShare of it), so that the network
-// seeing it alone sees the person larger. Counted on every step-th pixel of every step-th row.
-std::optional<Window> faintlyAnswered(const OwnPersonDetection& person, const std::vector<float>& answer, int width, int height) {
-    const OwnPersonDetection::Area a = person.area();
-    const int x0 = std::clamp(int(std::floor(a.minX)), 0, width), x1 = std::clamp(int(std::ceil(a.maxX)), 0, width);
-    const int y0 = std::clamp(int(std::floor(a.minY)), 0, height), y1 = std::clamp(int(std::ceil(a.maxY)), 0, height);
-    if (x1 <= x0 || y1 <= y0 || double(x1 - x0) * double(y1 - y0) > kFaintLookShare * double(width) * double(height)) return std::nullopt;
-    const int step = std::max(1, std::max(width, height) / (2 * kOwnSegmentationSide));
-    std::size_t marked = 0, all = 0;
-    for (int y = y0; y < y1; y += step)
-        for (int x = x0; x < x1; x += step, ++all) marked += answer[std::size_t(y) * width + x] >= 0.5f ? 1 : 0;
-    if (double(marked) >= kOwnLikelyPersonFilling * double(all)) return std::nullopt;
-    return Window{x0, y0, x1 - x0, y1 - y0};
-}
-
 // The view and its mirror image.
 std::vector<OwnDetectorView> mirroredPair(OwnDetectorView view) {
     OwnDetectorView flipped = view;
@@ -709,21 +691,6 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
                 }
             enlargement = std::min(enlargement, double(std::max(window.width, window.height)) / kOwnSegmentationSide);
         }
-    }
-    // Someone the detector found but the answer at the whole picture's scale barely marks (a man
-    // turned away at the frame's edge) is looked at again by the network, in their own area.
-    for (const OwnPersonDetection& person : people) {
-        if (isSmall(person, w, h)) continue;
-        const std::optional<Window> window = faintlyAnswered(person, answer, w, h);
-        if (!window) continue;
-        cancellation.throwIfCancelled();
-        const std::vector<float> closer = networkAnswer(engine, cropped(rgb, w, *window), window->width, window->height, cancellation);
-        for (int y = 0; y < window->height; ++y)
-            for (int x = 0; x < window->width; ++x) {
-                const std::size_t at = std::size_t(window->y + y) * w + window->x + x;
-                answer[at] = std::max(answer[at], closer[std::size_t(y) * window->width + x]);
-            }
-        enlargement = std::min(enlargement, double(std::max(window->width, window->height)) / kOwnSegmentationSide);
     }
     fillOwnColour(answer, rgb, inside, w, h);
     const Judgement judgement = judged(answer, inside, people, w, h);

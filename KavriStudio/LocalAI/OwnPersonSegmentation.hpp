@@ -80,8 +80,7 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // anyone the mask is 0 everywhere; at most 256 people are kept, a bound for safety only. Where
 // small people stand, the segmentation network looks again at square windows over that region
 // (at most four), or round each person far off (at most twelve), so that they are seen at a
-// useful size, and the answers are merged inside their areas; a larger person the answer barely
-// marks is looked at again in their own area. Where the answer fades below one half over the
+// useful size, and the answers are merged inside their areas. Where the answer fades below one half over the
 // person's own flat colour between parts it surely holds (a shirt the network is unsure of low
 // down), it is filled in first, so that grain on a still shot does not move the outline across
 // the fade. The network's answer is then judged region by region (above), refined against the
