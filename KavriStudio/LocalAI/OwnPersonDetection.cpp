@@ -12,7 +12,6 @@ namespace kavri {
 namespace {
 
 constexpr const char* kInput = "input";
-constexpr double kMergingOverlap = 0.3;
 // The body circle is drawn tight round the key points; hair, hands and clothes reach beyond it.
 constexpr double kAreaWidening = 1.25;
 
@@ -24,7 +23,9 @@ const std::vector<Point>& anchors() {
     return all;
 }
 
-double faceOverlap(const OwnPersonDetection& a, const OwnPersonDetection& b) {
+}  // namespace
+
+double ownFaceOverlap(const OwnPersonDetection& a, const OwnPersonDetection& b) {
     const double x0 = std::max(a.faceCentre.x - a.faceWidth / 2, b.faceCentre.x - b.faceWidth / 2);
     const double x1 = std::min(a.faceCentre.x + a.faceWidth / 2, b.faceCentre.x + b.faceWidth / 2);
     const double y0 = std::max(a.faceCentre.y - a.faceHeight / 2, b.faceCentre.y - b.faceHeight / 2);
@@ -33,8 +34,6 @@ double faceOverlap(const OwnPersonDetection& a, const OwnPersonDetection& b) {
     const double either = a.faceWidth * a.faceHeight + b.faceWidth * b.faceHeight - both;
     return either > 0 ? both / either : 0;
 }
-
-}  // namespace
 
 OwnPersonDetection::Area OwnPersonDetection::area() const {
     const double half = bodyRadius * kAreaWidening;
@@ -103,7 +102,7 @@ std::vector<OwnPersonDetection> ownMergedDetections(std::vector<OwnPersonDetecti
     });
     std::vector<OwnPersonDetection> kept;
     for (const OwnPersonDetection& d : found)
-        if (std::ranges::none_of(kept, [&](const OwnPersonDetection& k) { return faceOverlap(k, d) > kMergingOverlap; }))
+        if (std::ranges::none_of(kept, [&](const OwnPersonDetection& k) { return ownFaceOverlap(k, d) > kOwnMergingOverlap; }))
             kept.push_back(d);
     return kept;
 }
@@ -112,14 +111,19 @@ namespace {
 
 // The detector's input planes (3 × 224 × 224, values −1…1) for one view: the part of the
 // picture inside the view reduced to its size in the square, black elsewhere.
-void detectorPlanes(const std::vector<std::uint8_t>& rgb, int width, int height, const OwnDetectorView& view, float* planes) {
+//
+// A closer view is shown one fixed way round, whichever way the picture faces: mirrored when its
+// right half is the brighter one. The same part of a mirrored picture then comes to the detector
+// as the same planes, and who is found in it does not hang on the picture's orientation (the
+// whole picture is seen both ways round instead). Returns whether the planes show the view mirrored.
+bool detectorPlanes(const std::vector<std::uint8_t>& rgb, int width, int height, const OwnDetectorView& view, float* planes) {
     constexpr int side = kOwnPoseDetectionSide;
     const std::size_t plane = std::size_t(side) * side;
     std::fill_n(planes, 3 * plane, -1.0f);
     const double scale = side / view.side;
     const int x0 = std::clamp(int(std::floor(view.x)), 0, width), x1 = std::clamp(int(std::ceil(view.x + view.side)), 0, width);
     const int y0 = std::clamp(int(std::floor(view.y)), 0, height), y1 = std::clamp(int(std::ceil(view.y + view.side)), 0, height);
-    if (x1 <= x0 || y1 <= y0) return;
+    if (x1 <= x0 || y1 <= y0) return view.mirrored;
     const int ox = std::clamp(int(std::lround((x0 - view.x) * scale)), 0, side - 1);
     const int oy = std::clamp(int(std::lround((y0 - view.y) * scale)), 0, side - 1);
     const int fw = std::clamp(int(std::lround((x1 - x0) * scale)), 1, side - ox);
@@ -133,13 +137,24 @@ void detectorPlanes(const std::vector<std::uint8_t>& rgb, int width, int height,
         source = &part;
     }
     const std::vector<std::uint8_t> fitted = OwnImageResampling::downsampleRGB(*source, x1 - x0, y1 - y0, fw, fh);
+    bool mirrored = view.mirrored;
+    if (view.closer) {
+        // Each pixel of the left half against its mirror image in the right half.
+        long long balance = 0;
+        for (int y = 0; y < fh; ++y)
+            for (int x = 0; x < fw / 2; ++x)
+                for (std::size_t c = 0; c < 3; ++c)
+                    balance += int(fitted[(std::size_t(y) * fw + x) * 3 + c]) - int(fitted[(std::size_t(y) * fw + (fw - 1 - x)) * 3 + c]);
+        mirrored = balance < 0;
+    }
     for (int y = 0; y < fh; ++y)
         for (int x = 0; x < fw; ++x) {
-            const int u = view.mirrored ? side - 1 - (ox + x) : ox + x;
+            const int u = mirrored ? side - 1 - (ox + x) : ox + x;
             for (std::size_t c = 0; c < 3; ++c)
                 planes[c * plane + std::size_t(y + oy) * side + std::size_t(u)] =
                     float(fitted[(std::size_t(y) * fw + x) * 3 + c]) / 127.5f - 1.0f;
         }
+    return mirrored;
 }
 
 }  // namespace
@@ -153,7 +168,8 @@ std::vector<OwnPersonDetection> ownDetectInViews(OwnAIEngine& engine, const std:
     for (const OwnDetectorView& view : views) {
         cancellation.throwIfCancelled();
         std::vector<float> planes(3 * plane);
-        detectorPlanes(rgb, width, height, view, planes.data());
+        OwnDetectorView shown = view;
+        shown.mirrored = detectorPlanes(rgb, width, height, view, planes.data());
         auto detected = engine.predict(OwnAIEngine::kPoseDetectionModel, {{kInput, vision::Tensor{{1, 3, side, side}, std::move(planes)}}},
                                        {"regressors", "classificators"}, cancellation);
         const std::vector<float>& regressors = detected.at("regressors").values;
@@ -161,7 +177,7 @@ std::vector<OwnPersonDetection> ownDetectInViews(OwnAIEngine& engine, const std:
         if (regressors.size() != std::size_t(kOwnPoseDetectionAnchors) * 12 ||
             classificators.size() != std::size_t(kOwnPoseDetectionAnchors))
             throw OwnAIError(OwnAIError::Case::invalidModel);
-        std::ranges::move(ownPersonDetections(regressors, classificators, view, least), std::back_inserter(found));
+        std::ranges::move(ownPersonDetections(regressors, classificators, shown, least), std::back_inserter(found));
     }
     return ownMergedDetections(std::move(found));
 }

@@ -49,10 +49,12 @@ inline constexpr double kOwnLikelyPersonScore = 0.35;
 // A square of the picture the detector looks at, in picture pixels: its top-left corner and
 // side. It may reach beyond the picture's edges, where the detector sees black (as in the
 // letterbox's bars), so that someone cut by an edge is seen with room round them. A mirrored view
-// shows the square flipped left to right; its answers are flipped back. Only a sure score in the
-// view of the whole picture at its full size, as it stands, makes a confirmed person: any other
-// detection is unconfirmed (OwnPersonDetection::unconfirmed), for the segmentation to confirm
-// (the mirrored whole view of a motorcycle scores 0.69).
+// shows the square flipped left to right; its answers are flipped back. A closer view chooses its
+// way round itself (mirrored when its right half is the brighter), so that the same part of a
+// mirrored picture reaches the detector the same. Only a sure score in the view of the whole
+// picture at its full size, as it stands, makes a confirmed person here: any other detection is
+// unconfirmed (OwnPersonDetection::unconfirmed), for the segmentation to confirm; the people
+// search weighs the whole view both ways round (ownPersonMask).
 struct OwnDetectorView {
     double x = 0, y = 0, side = 1;
     bool mirrored = false;
@@ -69,6 +71,11 @@ OwnDetectorView ownLetterboxView(int width, int height, double fill = 1);
 // picture pixels, not merged, best first.
 std::vector<OwnPersonDetection> ownPersonDetections(const std::vector<float>& regressors, const std::vector<float>& classificators,
                                                     const OwnDetectorView& view, double least = kOwnSurePersonScore);
+
+// How much two detections' face boxes overlap: their intersection over their union. Detections
+// overlapping more than kOwnMergingOverlap are one person.
+inline constexpr double kOwnMergingOverlap = 0.3;
+double ownFaceOverlap(const OwnPersonDetection& a, const OwnPersonDetection& b);
 
 // One detection per person: of detections whose face boxes overlap (IoU above 0.3) the best one
 // stays. The order is by score, ties by place, so that the merged answer for a mirrored picture

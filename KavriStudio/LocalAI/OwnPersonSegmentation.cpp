@@ -358,6 +358,37 @@ int peopleKept(const std::vector<OwnPersonDetection>& people, const std::vector<
 }
 
 
+// The detector's people in the whole picture seen both ways round, as it stands and mirrored, so
+// that who is found does not hang on which way the picture faces. A person scoring sure both ways
+// round is confirmed, and so is anyone scoring sure beside such a person; a figure sure one way
+// round only is left for the answer to confirm (a motorcycle scores 0.69 one way, 0.52 the other).
+std::vector<OwnPersonDetection> bothWaysRound(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
+                                              const dispatch::CancellationToken& cancellation) {
+    OwnDetectorView view = ownLetterboxView(width, height);
+    std::vector<OwnPersonDetection> ways[2];
+    for (std::vector<OwnPersonDetection>& way : ways) {
+        way = ownDetectInViews(engine, rgb, width, height, {view}, kOwnLikelyPersonScore, cancellation);
+        view.mirrored = true;
+    }
+    auto otherWay = [](const OwnPersonDetection& d, const std::vector<OwnPersonDetection>& other) {
+        double best = 0;
+        for (const OwnPersonDetection& o : other)
+            if (ownFaceOverlap(d, o) > kOwnMergingOverlap) best = std::max(best, o.score);
+        return best;
+    };
+    bool anchored = false;
+    for (int i = 0; i < 2; ++i)
+        for (const OwnPersonDetection& d : ways[i])
+            anchored = anchored || (d.score >= kOwnSurePersonScore && otherWay(d, ways[1 - i]) >= kOwnSurePersonScore);
+    std::vector<OwnPersonDetection> all;
+    for (int i = 0; i < 2; ++i)
+        for (OwnPersonDetection d : ways[i]) {
+            d.unconfirmed = !(d.score >= kOwnSurePersonScore && anchored);
+            all.push_back(d);
+        }
+    return ownMergedDetections(std::move(all));
+}
+
 // The view and its mirror image.
 std::vector<OwnDetectorView> mirroredPair(OwnDetectorView view) {
     OwnDetectorView flipped = view;
@@ -428,7 +459,9 @@ std::vector<OwnPersonDetection> acceptedPeople(const std::vector<OwnPersonDetect
             // picture's size, which the answer then fills whatever it holds; only someone filling
             // the frame, seen from further off, stands so large.
             const OwnPersonDetection::Area a = person.area();
-            if (!person.seenFurther && std::max(a.maxX - a.minX, a.maxY - a.minY) > kOwnLargestUnconfirmedArea * std::max(width, height))
+            const bool sureInTheWhole = !person.seenCloser && !person.seenFurther && person.score >= kOwnSurePersonScore;
+            if (!person.seenFurther && !sureInTheWhole &&
+                std::max(a.maxX - a.minX, a.maxY - a.minY) > kOwnLargestUnconfirmedArea * std::max(width, height))
                 continue;
             if (!found) found = vision::matteRegions(answer, width, height);
             const AnswerAtPerson at = answerAt(person, *found, width, height);
@@ -471,10 +504,17 @@ std::vector<OwnDetectorView> closerScan(const std::vector<OwnPersonDetection>& p
 
 // Closer views of the detector where the answer holds a region no accepted person explains (a
 // person the whole picture shows too small, or cut by its edge), and round the likely people the
-// answer did not confirm: a square round each, reaching past the picture's edges where they
-// are near. The largest regions first, at most kMostCloserLooks of them.
-std::vector<OwnDetectorView> viewsOfTheUnexplained(const std::vector<float>& answer, const std::vector<OwnPersonDetection>& people,
-                                                   const std::vector<OwnPersonDetection>& detected, int width, int height) {
+// answer did not confirm, each no larger than kOwnLargestCloserSpot of the picture's shorter
+// side: a square round each, reaching past the picture's edges where they are near. The largest
+// regions first, at most kMostCloserLooks of them. Also whether an unexplained region is a
+// figure filling the frame (kOwnFillingFigureShare).
+struct Unexplained {
+    std::vector<OwnDetectorView> closer;  // the closer views
+    bool fillingTheFrame = false;         // a figure rising from the bottom edge, narrower at its top: head and shoulders
+};
+
+Unexplained viewsOfTheUnexplained(const std::vector<float>& answer, const std::vector<OwnPersonDetection>& people,
+                                  const std::vector<OwnPersonDetection>& detected, int width, int height) {
     // Judged on every step-th pixel: the answer is enlarged from the network's square, so a
     // plane about its size holds the same regions, at a small part of the cost on a large frame.
     const int step = std::max(1, std::max(width, height) / (2 * kOwnSegmentationSide));
@@ -495,21 +535,37 @@ std::vector<OwnDetectorView> viewsOfTheUnexplained(const std::vector<float>& ans
         for (int x = 0; x < rw; ++x)
             if (const int label = found.labels[std::size_t(y) * rw + x]; label > 0 && explained[std::size_t(y * step) * width + std::size_t(x * step)])
                 ++inside[std::size_t(label - 1)];
+    Unexplained result;
     for (std::size_t i = 0; i < found.regions.size(); ++i) {
         const vision::MatteRegion& r = found.regions[i];
         if (double(r.area) / pixels < kOwnMinimumPersonShare || r.meanValue < kOwnMinimumPersonConfidence) continue;
         if (double(inside[i]) >= kOwnDetectedPersonShare * double(r.area)) continue;
+        if (double(r.area) / pixels >= kOwnFillingFigureShare && r.maxY == rh - 1) {
+            // The region's span across the rows of its top and of its bottom band.
+            const int band = std::max(1, (r.maxY - r.minY + 1) / 5);
+            auto span = [&](int y0, int y1) {
+                int lo = rw, hi = -1;
+                for (int y = y0; y < y1; ++y)
+                    for (int x = r.minX; x <= r.maxX; ++x)
+                        if (found.labels[std::size_t(y) * rw + x] == int(i + 1)) lo = std::min(lo, x), hi = std::max(hi, x);
+                return std::max(0, hi - lo + 1);
+            };
+            const int top = span(r.minY, r.minY + band), bottom = span(r.maxY + 1 - band, r.maxY + 1);
+            result.fillingTheFrame = result.fillingTheFrame || double(top) <= kOwnHeadToShoulders * double(bottom);
+        }
+        if (std::max(r.maxX - r.minX + 1, r.maxY - r.minY + 1) * step > kOwnLargestCloserSpot * std::min(width, height)) continue;
         spots.push_back({double(r.minX * step), double(r.minY * step), double(std::min((r.maxX + 1) * step, width)),
                          double(std::min((r.maxY + 1) * step, height)), r.area});
     }
     for (const OwnPersonDetection& d : detected) {
         if (!people.empty()) break;  // beside someone found, a refused guess is not looked at again
         const OwnPersonDetection::Area a = d.area();
+        if (std::max(a.maxX - a.minX, a.maxY - a.minY) > kOwnLargestCloserSpot * std::min(width, height)) continue;
         spots.push_back({a.minX, a.minY, a.maxX, a.maxY, 0});
     }
     std::ranges::stable_sort(spots, std::greater<>{}, &Spot::size);
     if (spots.size() > kMostCloserLooks) spots.resize(kMostCloserLooks);
-    std::vector<OwnDetectorView> views;
+    std::vector<OwnDetectorView>& views = result.closer;
     const double longer = std::max(width, height), shorter = std::min(width, height);
     for (const Spot& s : spots) {
         const double extent = std::max(s.maxX - s.minX, s.maxY - s.minY);
@@ -540,7 +596,7 @@ std::vector<OwnDetectorView> viewsOfTheUnexplained(const std::vector<float>& ans
                 for (const double x : starts(s.minX, s.maxX, width)) views.push_back({x, y, small, false, false, true});
         }
     }
-    return views;
+    return result;
 }
 }  // namespace
 
@@ -571,28 +627,32 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // misses.
     std::vector<OwnPersonDetection> detected;
     std::vector<float> answer;
-    const OwnDetectorView whole = ownLetterboxView(w, h);
     // The people surely found in the whole view are kept whatever the answer holds: the landmark
     // network looks at them beside the segmentation pass too.
     const bool outlines = engine.namesModel(OwnAIEngine::kPoseLandmarkModel);
     std::vector<OwnPersonOutline> early;
     tbb::parallel_invoke(
         [&] {
-            detected = ownDetectInViews(engine, rgb, w, h, {whole}, kOwnLikelyPersonScore, cancellation);
+            detected = bothWaysRound(engine, rgb, w, h, cancellation);
             std::vector<OwnPersonDetection> sure;
             std::ranges::copy_if(detected, std::back_inserter(sure), [](const OwnPersonDetection& d) { return !d.unconfirmed; });
             if (outlines) early = ownPeopleOutlines(engine, rgb, w, h, sure, cancellation);
         },
         [&] { answer = networkAnswer(engine, ownSegmentationInput(rgb, w, h), w, h, cancellation); });
     const auto sure = [](const OwnPersonDetection& d) { return d.score >= kOwnSurePersonScore; };
-    bool anySure = std::ranges::any_of(detected, sure);
+    // Who counts beside someone surely found: a sure score that the answer confirms where it is
+    // needed (a figure sure one way round only).
+    std::vector<OwnPersonDetection> sureOnes;
+    std::ranges::copy_if(detected, std::back_inserter(sureOnes), sure);
+    bool anySure = !acceptedPeople(sureOnes, answer, w, h, false).empty();
     std::vector<OwnPersonDetection> people = acceptedPeople(detected, answer, w, h, anySure);
-    // Where the answer holds someone no accepted person explains, or nobody is accepted beside an
-    // unconfirmed guess, the detector looks again: at the whole picture mirrored (who is found should not hang on which
-    // way a person faces) and closer round each such spot.
-    std::vector<OwnDetectorView> again = viewsOfTheUnexplained(answer, people, detected, w, h);
+    // Where the answer holds someone no accepted person explains and small enough for the whole
+    // view to have missed (a large region is an animal or an object the whole view saw as it
+    // is), or nobody is accepted beside such a small guess, the detector looks again closer round
+    // each such spot.
+    const Unexplained unexplained = viewsOfTheUnexplained(answer, people, detected, w, h);
+    const std::vector<OwnDetectorView>& again = unexplained.closer;
     if (!again.empty()) {
-        again.insert(again.begin(), mirroredPair(whole).back());
         cancellation.throwIfCancelled();
         const std::vector<OwnPersonDetection> seen = ownDetectInViews(engine, rgb, w, h, again, kOwnLikelyPersonScore, cancellation);
         anySure = anySure || std::ranges::any_of(seen, sure);
@@ -617,7 +677,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // The detector knows people by their whole figure: someone filling the frame (a portrait, head
     // and shoulders) is found in the picture seen again from further off, smaller in the square.
     for (const double fill : kFurtherViews) {
-        if (!people.empty()) break;
+        if (!people.empty() || !unexplained.fillingTheFrame) break;
         cancellation.throwIfCancelled();
         people = acceptedPeople(ownDetectInViews(engine, rgb, w, h, mirroredPair(ownLetterboxView(w, h, fill)), kOwnLikelyPersonScore,
                                                  cancellation),

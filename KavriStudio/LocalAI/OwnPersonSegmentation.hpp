@@ -42,6 +42,16 @@ inline constexpr double kOwnLargestUnconfirmedArea = 2;
 // A person far off (no larger than the closer views' squares) seen closer up scoring at least
 // this is kept without the answer, which at the whole picture's scale often misses people that small.
 inline constexpr double kOwnClearFarPersonScore = 0.75;
+// The detector sees anyone standing larger than this share of the picture's shorter side in the
+// whole picture (both ways round): only a region of the answer, or a refused guess, no larger than
+// this is looked at closer.
+inline constexpr double kOwnLargestCloserSpot = 0.5;
+// Someone filling the frame (head and shoulders) is seen only from further off: that is tried
+// where nobody is found and the answer holds a region no one explains of at least this share of
+// the picture, reaching its bottom edge, whose top band spans at most kOwnHeadToShoulders of its
+// bottom band.
+inline constexpr double kOwnFillingFigureShare = 0.1;
+inline constexpr double kOwnHeadToShoulders = 0.6;
 // A detected person whose area is shorter than this share of the picture's longer side is small,
 // and the network looks again at the region where the small people stand.
 inline constexpr double kOwnSmallPersonSide = 0.75;
@@ -54,25 +64,29 @@ vision::Tensor ownSegmentationInput(const std::vector<std::uint8_t>& rgb, int wi
 // size (triangle filter) and limited to 0…1. Errors: OwnAIError (missingModels, invalidModel).
 OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation = {});
 
-// The people in a picture. The pose detector says who is a person, first on the whole picture;
-// the network's answer for the whole picture is then taken in any case. Where the answer holds a
-// region no accepted person explains, or nobody is accepted beside an unconfirmed guess, the
-// detector looks again: at the picture
-// mirrored and closer round each such spot (squares reaching past the picture's edges, so that
-// someone cut by an edge is seen). When that finds someone far off, the rest of the picture is
-// scanned in closer squares too. The views' answers are merged by overlap (ownMergedDetections);
-// who counts is decided against the answer (acceptedPeople in the source: sure in the whole
-// view, or held by the answer, or far off and clear up close). Someone filling the frame is
-// looked for from further off when nobody is found. Without anyone the mask is 0 everywhere;
-// at most 256 people are kept, a bound for safety only. Where small people stand, the
-// segmentation network looks again at square windows over that region (at most four), or round
-// each person far off (at most twelve), so that they are seen at a useful size, and the answers
-// are merged inside their areas. Where the answer fades below one half over the person's
-// own flat colour between parts it surely holds (a shirt the network is unsure of low down), it
-// is filled in first, so that grain on a still shot does not move the outline across the fade;
-// before that, where the manifest names the pose landmark network, someone seen from close by is
-// looked at by it too, and where the answer is unsure inside their area their own outline decides
-// (ownKeepToOutlines). The network's answer is then judged region by region (above), refined against the
+// The people in a picture. The pose detector says who is a person, first on the whole picture
+// seen both ways round, as it stands and mirrored (a person sure both ways round, or sure beside
+// such a person, is confirmed; a figure sure one way round only waits for the answer); the
+// network's answer for the whole picture is taken in any case. Where the answer holds a region
+// no accepted person explains that is small enough for the whole view to miss someone there
+// (kOwnLargestCloserSpot), or nobody is accepted beside such a small guess, the detector looks
+// again closer round each such spot (squares reaching past the picture's edges, so that someone
+// cut by an edge is seen), each shown one fixed way round whichever way the picture faces. When
+// that finds someone far off, the rest of the picture is scanned in closer squares too. The
+// views' answers are merged by overlap (ownMergedDetections); who counts is decided against the
+// answer (acceptedPeople in the source: sure in the whole view, or held by the answer, or far
+// off and clear up close). Someone filling the frame is looked for from further off when nobody
+// is found and the answer holds a head-and-shoulders figure (kOwnFillingFigureShare). Without
+// anyone the mask is 0 everywhere; at most 256 people are kept, a bound for safety only. Where
+// small people stand, the segmentation network looks again at square windows over that region
+// (at most four), or round each person far off (at most twelve), so that they are seen at a
+// useful size, and the answers are merged inside their areas. Where the answer fades below one half over the
+// person's own flat colour between parts it surely holds (a shirt the network is unsure of low
+// down), it is filled in first, so that grain on a still shot does not move the outline across
+// the fade; before that, where the manifest names the pose landmark network, someone seen from
+// close by is looked at by it too, and where the answer is unsure inside their area their own
+// outline decides (ownKeepToOutlines). The network's answer is then judged region by region
+// (above), refined against the
 // picture (vision::refineMatte) so that its edges follow the picture's, and kept only inside the
 // detected people's areas; everything else is 0. Errors: OwnAIError (missingModels,
 // invalidModel), dispatch::Cancelled.

@@ -15,6 +15,7 @@
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
+#include "support/PeoplePictureTable.hpp"
 #include "support/PlayersPhotograph.hpp"
 #include "support/PortraitFixture.hpp"
 
@@ -124,6 +125,29 @@ TEST(OwnPeopleMaskModel, SelectsThePeopleOfEachPictureAndNothingWhereNobodyIs) {
         std::printf("people table | %-48s | share %6.2f %% | IoU %.3f | people %d\n", row.why, 100 * selected, iou, mask.people);
         if (anybody) EXPECT_GE(iou, row.leastIoU);
         else EXPECT_LE(selected, 0.01) << "nobody is in the picture";
+    }
+}
+
+// The people table's pictures without anyone (animals, fruit, a building, a motorcycle …), as
+// they stand and mirrored, at their own size: the people mask selects nothing, whichever way
+// round the picture faces.
+TEST(OwnPeopleMaskModel, SelectsNobodyInThePicturesOfThePeopleTableWithoutAnyoneEitherWayRound) {
+    const std::filesystem::path models = personModelsFolder();
+    if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    OwnAIEngine engine(models);
+    for (const MarkedPicture& marked : markedPeoplePictures()) {
+        if (!marked.people.empty()) continue;
+        const std::optional<OwnRGBA8> photo = readMarkedPicture(marked);
+        if (!photo) {
+            ADD_FAILURE() << "not installed (scripts/install-deps.sh): " << markedPicturePath(marked);
+            continue;
+        }
+        for (const bool mirrored : {false, true}) {
+            SCOPED_TRACE(std::string(marked.why) + (mirrored ? ", mirrored" : ""));
+            const OwnPersonMask mask = ownPersonMask(engine, mirrored ? mirroredPicture(*photo) : *photo);
+            EXPECT_EQ(share(mask.values), 0);
+            EXPECT_EQ(mask.people, 0);
+        }
     }
 }
 

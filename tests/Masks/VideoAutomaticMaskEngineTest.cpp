@@ -577,10 +577,7 @@ TEST(VideoAutomaticMaskEngine, SelectsEveryoneMarkedInTheFramesOfThePeopleTable)
                 engine.segmentationMatte(frames.image(sRGBBitmap(frame)), why, VideoAutomaticMaskSelection::people, 1, token, 0);
             // The boxes in the matte's pixels (the analysed size).
             const double sx = double(matte.width) / picture.width, sy = double(matte.height) / picture.height;
-            std::vector<PersonBox> boxes = mirrored ? mirroredBoxes(marked.people, picture.width) : marked.people;
-            for (PersonBox& b : boxes)
-                b.x0 = int(std::floor(b.x0 * sx)), b.x1 = int(std::ceil(b.x1 * sx)), b.y0 = int(std::floor(b.y0 * sy)),
-                b.y1 = int(std::ceil(b.y1 * sy));
+            const std::vector<PersonBox> boxes = scaledBoxes(mirrored ? mirroredBoxes(marked.people, picture.width) : marked.people, sx, sy);
             const PeopleScore score = scorePeople(boxes, matte.width, matte.height, [&](int x, int y) { return greyAt(matte, x, y) >= 128; });
             std::string covers;
             for (const double c : score.covers) covers += std::to_string(int(100 * c + 0.5)) + "% ";

@@ -77,11 +77,7 @@ struct PictureStore {
 // The boxes in the pixels of a raster of width × height made for a picture of the row's size (an
 // entry's raster may be the picture's size or a reduction of it).
 std::vector<PersonBox> boxesIn(const std::vector<PersonBox>& people, int pictureWidth, int pictureHeight, int width, int height) {
-    const double sx = double(width) / pictureWidth, sy = double(height) / pictureHeight;
-    std::vector<PersonBox> boxes = people;
-    for (PersonBox& b : boxes)
-        b.x0 = int(std::floor(b.x0 * sx)), b.x1 = int(std::ceil(b.x1 * sx)), b.y0 = int(std::floor(b.y0 * sy)), b.y1 = int(std::ceil(b.y1 * sy));
-    return boxes;
+    return testing::scaledBoxes(people, double(width) / pictureWidth, double(height) / pictureHeight);
 }
 
 // Each picture of the people table and its mirror image, with the boxes marked on it.

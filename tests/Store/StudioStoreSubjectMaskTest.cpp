@@ -247,13 +247,15 @@ std::vector<Scene> scenes() {
                     [cut](int x, int y) { return cut(x, y) ? kPersonRed : kTeal; }, cut, std::nullopt,
                     {detected(470, 470, 150, 600, 400)}});
     // Eight pedestrians 48 pixels tall in a 3 : 1 street: squeezed to three network pixels wide.
+    // The stand-in detector reports them in the mirrored view too, at the mirrored places: they
+    // stand evenly across the street, so that those are where the others stand.
     auto street = [](int x, int y) {
         for (int i = 0; i < 8; ++i)
-            if (figure(x + 0.5, y + 0.5, 110 + i * 185, 380, 48)) return i + 1;
+            if (figure(x + 0.5, y + 0.5, 120.5 + i * 185, 380, 48)) return i + 1;
         return 0;
     };
     std::vector<testing::StandInPerson> pedestrians;
-    for (int i = 0; i < 8; ++i) pedestrians.push_back(detected(110 + i * 185, 380, 48, 1536, 512));
+    for (int i = 0; i < 8; ++i) pedestrians.push_back(detected(120.5 + i * 185, 380, 48, 1536, 512));
     list.push_back({"eight small pedestrians in a wide street", redIsAPersonNetwork(), 1536, 512,
                     [street](int x, int y) { return street(x, y) ? kPersonRed : Colour{20, 110, std::uint8_t(120 + y / 8)}; },
                     street, std::nullopt, pedestrians});

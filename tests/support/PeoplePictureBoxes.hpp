@@ -1,9 +1,12 @@
 #pragma once
 // The packaged photographs of the people table with each person marked by hand: a box in the
 // picture's own pixels (x0, y0 inclusive, x1, y1 exclusive) round everything of the person in
-// view, and whether at least half of the person is in view. Pictures without boxes have nobody
-// in them. Marked by eye on each picture with a 50-pixel grid laid over it.
+// view, and whether at least half of the person is in view. Someone spread across their box (a
+// kick, arms stretched out) fills far less of it than 40 %, however well the mask follows them:
+// such a person is also outlined, and the share covered is taken of the outline instead. Pictures
+// without boxes have nobody in them. Marked by eye on each picture with a 50-pixel grid laid over it.
 
+#include <array>
 #include <vector>
 
 namespace kavri::testing {
@@ -11,6 +14,7 @@ namespace kavri::testing {
 struct PersonBox {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool halfInView = true;
+    std::vector<std::array<double, 2>> outline = {};  // corners in order, in the picture's pixels; none: the box
 };
 
 struct MarkedPicture {
@@ -39,13 +43,22 @@ inline const std::vector<MarkedPicture>& markedPeoplePictures() {
         // opencv-doc: two men passing a ball, the right one cut by the right and bottom edges.
         {"players, first frame", "o:basketball1.png", {{33, 78, 168, 480}, {432, 20, 640, 480}}},
         {"players, second frame", "o:basketball2.png", {{33, 78, 196, 480}, {426, 18, 640, 480}},
-         "the network's answer barely marks the man on the left at the whole picture's scale (15 % of his box)"},
+         "the man on the left is found both ways round, but the network's answer barely marks him at the whole picture's "
+         "scale (15 % of his box)",
+         "the man on the right is found both ways round, but the network's answer barely marks him at the whole picture's "
+         "scale (0 % of his box)"},
         // opencv-doc: a football player kicking (the blurred crowd behind is not marked).
-        {"football player", "o:messi5.jpg", {{66, 58, 460, 340}},
-         "a kick stretched across the box: the mask follows him but covers only 31-35 % of it",
-         "a kick stretched across the box: the mask follows him but covers only 31-35 % of it"},
+        // He kicks with his arms spread: he fills about a quarter of his box, so he is outlined.
+        {"football player",
+         "o:messi5.jpg",
+         {{66, 58, 460, 340, true, {{68, 88},  {100, 95},  {160, 112}, {205, 110}, {208, 80},  {225, 62},  {252, 64},  {265, 85},
+                                    {266, 110}, {292, 118}, {318, 140}, {345, 155}, {378, 158}, {370, 172}, {340, 170}, {312, 163},
+                                    {300, 178}, {305, 210}, {330, 235}, {368, 236}, {400, 245}, {425, 258}, {455, 268}, {458, 285},
+                                    {432, 290}, {400, 275}, {372, 268}, {345, 268}, {318, 262}, {300, 268}, {262, 290}, {280, 305},
+                                    {300, 312}, {310, 332}, {258, 338}, {250, 320}, {232, 300}, {222, 280}, {220, 240}, {212, 200},
+                                    {200, 150}, {165, 135}, {130, 125}, {95, 108},  {70, 102}}}}},
         // opencv-doc's background subtraction page: a street from a fixed camera, seven people
-        // walking, the two at the top right under a tenth of the height.
+        // walking, the two at the top right side by side.
         {"street from a fixed camera",
          "h:Background_Subtraction_Tutorial_frame.jpg",
          {{63, 113, 92, 163},
@@ -55,8 +68,10 @@ inline const std::vector<MarkedPicture>& markedPeoplePictures() {
           {521, 186, 558, 266},
           {505, 70, 526, 117},
           {525, 70, 547, 117}},
-         "six of the seven are found, but the mask spreads over the pavement round them (40 % outside the boxes)",
-         "six of the seven are found, but the mask spreads over the pavement round them (48 % outside the boxes)"},
+         "six of the seven are found: the man far off at the left is seen by no view either way round, and the mask "
+         "spreads over the pavement round the others (42 % outside the boxes)",
+         "six of the seven are found: the man far off at the right is seen by no view either way round, and the mask "
+         "spreads over the pavement round the others (49 % outside the boxes)"},
         // dlib's face samples (PASCAL VOC photographs): groups standing and sitting.
         {"two men and a woman", "d:2008_001322.jpg", {{0, 132, 217, 375}, {193, 178, 347, 375}, {323, 122, 500, 375}}},
         {"a tall man and a woman", "d:2009_004587.jpg", {{0, 12, 328, 500}, {238, 242, 400, 500}}},
@@ -68,10 +83,7 @@ inline const std::vector<MarkedPicture>& markedPeoplePictures() {
           {253, 66, 380, 292},
           {373, 68, 500, 375},
           {118, 193, 247, 375},
-          {203, 213, 394, 375}},
-         nullptr,
-         "mirrored, the whole view finds four of the seven surely and the answer holds no one else unexplained, so "
-         "no closer look is taken (the two standing men at the right edge and the woman in front are missed)"},
+          {203, 213, 394, 375}}},
         {"three friends close", "d:2008_002506.jpg", {{0, 18, 212, 375}, {183, 58, 382, 375}, {333, 48, 500, 375}}},
         {"a girl hugging a woman", "d:2008_001009.jpg", {{118, 58, 312, 372}, {56, 178, 307, 480}}},
         // Nobody.
@@ -79,17 +91,15 @@ inline const std::vector<MarkedPicture>& markedPeoplePictures() {
         {"squirrel", "o:squirrel_cls.jpg", {}},
         {"painting", "o:starry_night.jpg", {}},
         {"sweets", "o:smarties.png", {}},
-        {"fruit", "o:fruits.jpg", {}, nullptr,
-         "mirrored and enlarged to a 1080-row frame, a closer look accepts one of the detector's guesses on the fruit "
-         "(27 % selected); at its own size it stays empty"},
+        {"fruit", "o:fruits.jpg", {}},
         {"fish", "o:HappyFish.jpg", {}},
         {"butterfly", "o:butterfly.jpg", {}},
         {"house", "o:home.jpg", {}},
         {"a cat", "s:chelsea.png", {}},
         {"coffee", "s:coffee.png", {}},
         {"a rocket", "s:rocket.jpg", {}},
-        {"a motorcycle", "s:motorcycle_left.png", {}, nullptr,
-         "mirrored, the detector scores it 0.69 in the whole view and the network marks it as a person (16 % selected)"},
+        // Scored 0.69 one way round, 0.52 the other.
+        {"a motorcycle", "s:motorcycle_left.png", {}},
         {"dogs", "d:dogs.jpg", {}},
     };
     return all;

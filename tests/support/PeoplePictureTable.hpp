@@ -3,9 +3,12 @@
 // score of a people mask against the hand-marked boxes (PeoplePictureBoxes.hpp): a person at
 // least a tenth of the picture's height and at least half in view is found when the mask (at or
 // above one half) covers at least 40 % of the person's box; no more than a tenth of the mask may
-// lie outside every marked box; a picture without anyone gets an empty mask.
+// lie outside every marked box; a picture without anyone gets an empty mask. A person marked with
+// an outline is found when the mask covers at least 40 % of the outline.
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -48,8 +51,33 @@ inline OwnRGBA8 mirroredPicture(const OwnRGBA8& p) {
 
 inline std::vector<PersonBox> mirroredBoxes(const std::vector<PersonBox>& boxes, int width) {
     std::vector<PersonBox> m = boxes;
-    for (std::size_t i = 0; i < m.size(); ++i) m[i].x0 = width - boxes[i].x1, m[i].x1 = width - boxes[i].x0;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        m[i].x0 = width - boxes[i].x1, m[i].x1 = width - boxes[i].x0;
+        for (std::array<double, 2>& corner : m[i].outline) corner[0] = width - corner[0];
+    }
     return m;
+}
+
+// The boxes (and outlines) in the pixels of a mask sx × sy times the picture's size.
+inline std::vector<PersonBox> scaledBoxes(const std::vector<PersonBox>& people, double sx, double sy) {
+    std::vector<PersonBox> boxes = people;
+    for (PersonBox& b : boxes) {
+        b.x0 = int(std::floor(b.x0 * sx)), b.x1 = int(std::ceil(b.x1 * sx)), b.y0 = int(std::floor(b.y0 * sy)), b.y1 = int(std::ceil(b.y1 * sy));
+        for (std::array<double, 2>& corner : b.outline) corner[0] *= sx, corner[1] *= sy;
+    }
+    return boxes;
+}
+
+// Whether the middle of pixel (x, y) lies inside the outline (even-odd rule).
+inline bool insideOutline(const std::vector<std::array<double, 2>>& outline, int x, int y) {
+    const double px = x + 0.5, py = y + 0.5;
+    bool inside = false;
+    for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+        const auto& a = outline[i];
+        const auto& b = outline[j];
+        if ((a[1] > py) != (b[1] > py) && px < a[0] + (py - a[1]) * (b[0] - a[0]) / (b[1] - a[1])) inside = !inside;
+    }
+    return inside;
 }
 
 inline bool personRequired(const PersonBox& b, int height) { return b.halfInView && b.y1 - b.y0 >= kLeastPersonHeight * height; }
@@ -69,21 +97,27 @@ template <class Selected>
 PeopleScore scorePeople(const std::vector<PersonBox>& boxes, int width, int height, Selected selected) {
     PeopleScore s;
     s.anybody = !boxes.empty();
-    std::vector<std::size_t> inBox(boxes.size(), 0);
+    // Per person the pixels selected of their box (or outline), and of how many it has in the picture.
+    std::vector<std::size_t> inBox(boxes.size(), 0), marked(boxes.size(), 0);
     std::size_t all = 0, outside = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            if (!selected(x, y)) continue;
-            ++all;
+            const bool on = selected(x, y);
+            all += on ? 1 : 0;
             bool anyBox = false;
-            for (std::size_t i = 0; i < boxes.size(); ++i)
-                if (x >= boxes[i].x0 && x < boxes[i].x1 && y >= boxes[i].y0 && y < boxes[i].y1) ++inBox[i], anyBox = true;
-            outside += anyBox ? 0 : 1;
+            for (std::size_t i = 0; i < boxes.size(); ++i) {
+                const PersonBox& b = boxes[i];
+                if (x < b.x0 || x >= b.x1 || y < b.y0 || y >= b.y1) continue;
+                anyBox = true;
+                if (!b.outline.empty() && !insideOutline(b.outline, x, y)) continue;
+                ++marked[i];
+                inBox[i] += on ? 1 : 0;
+            }
+            outside += on && !anyBox ? 1 : 0;
         }
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const PersonBox& b = boxes[i];
-        const double area = double(std::max(0, std::min(b.x1, width) - std::max(b.x0, 0))) * double(std::max(0, std::min(b.y1, height) - std::max(b.y0, 0)));
-        s.covers.push_back(area > 0 ? double(inBox[i]) / area : 0);
+        s.covers.push_back(marked[i] > 0 ? double(inBox[i]) / double(marked[i]) : 0);
         if (personRequired(b, height)) {
             ++s.required;
             s.found += s.covers.back() >= kLeastBoxCover ? 1 : 0;
