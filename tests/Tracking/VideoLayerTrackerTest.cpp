@@ -374,6 +374,9 @@ struct PosterRun {
     const char* why;
     std::int64_t frames;
     std::function<void(TrackingScene&)> cover;
+    std::function<TrackingScene(std::int64_t)> poster = [](std::int64_t frames) {
+        return testing::driftingPosterScene(1920, 1080, frames);
+    };
 };
 
 struct PosterResult {
@@ -383,7 +386,7 @@ struct PosterResult {
 
 class PosterTracking {
 public:
-    explicit PosterTracking(const PosterRun& run) : frames_(run.frames), scene_(testing::driftingPosterScene(1920, 1080, run.frames)) {
+    explicit PosterTracking(const PosterRun& run) : frames_(run.frames), scene_(run.poster(run.frames)) {
         run.cover(scene_);
         scene_.write(folder_.file("poster.mp4"), run.frames);
     }
@@ -450,6 +453,36 @@ TEST(VideoLayerTrackerCoverTest, FollowsAPosterWholeUnderATexturedCoverOverTwoOr
             EXPECT_LT(r.mean, 1.5);
             EXPECT_LT(r.worst, 5.0);
         }
+    }
+}
+
+// The poster turned by a quarter of a right angle and on: a bar three fifths as high as its box,
+// crossing it downwards, hides all of it but its top and bottom corners (less than a quarter of it)
+// for some ten frames, and lets no more than half of it be seen for some twenty. The run bridges the
+// frames where too little is in sight to be sure and finds the poster again while most of it is
+// still covered.
+TEST(VideoLayerTrackerCoverTest, FindsATurnedPosterAgainUnderABarThatLeavesOnlyTwoCornersOfItInSight) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 68;
+    auto turned = [](std::int64_t frames) {
+        TrackingScene scene = testing::driftingPosterScene(1920, 1080, frames);
+        const TrackingScene posed = testing::posedPlaneScene(1920, 1080, scene.planeWidth, scene.planeHeight, 0.2, [frames](double f) {
+            const double t = f / double(frames - 1);
+            return testing::PlanePose{.x = 0.42 + 0.06 * t, .y = 0.5 + 0.02 * t, .angle = 0.4 + 0.26 * t,
+                                      .scaleX = 1 + 0.05 * t, .scaleY = 1 + 0.05 * t};
+        });
+        scene.planeAt = posed.planeAt;
+        return scene;
+    };
+    const PosterTracking poster({"a textured bar three fifths as high crossing a turned poster downwards", kFrames,
+                                 passing({Path::fromTheTop, 0.6, 4, 15, 1.0 / 6, true}, true), turned});
+    for (LayerTrackingMode mode : {LayerTrackingMode::position, LayerTrackingMode::screen}) {
+        SCOPED_TRACE(toString(mode));
+        const PosterResult r = poster.track(mode);
+        EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
+        EXPECT_FALSE(r.observations.stoppedEarly);
+        EXPECT_LT(r.mean, 1.5);
+        EXPECT_LT(r.worst, 5.0);
     }
 }
 

@@ -43,7 +43,7 @@ constexpr double kRedetectShown = 0.7;    // recent reference be replaced, or fe
 constexpr double kLeastSeen = 0.5;        // share of the region judged in sight that a full confidence needs
 constexpr double kAdoptConfidence = 0.5;  // the tracker carries on from poses at least this sure
 constexpr std::size_t kLeastAgreeing = 12;  // inliers that, near the prediction, make a fit sound under a cover
-constexpr double kPredictionReach = 8.0;    // pixels a fit may lie from the prediction
+constexpr double kPredictionReach = 8.0;    // pixels a fit may lie from the prediction, and further a frame lost
 constexpr double kSpreadShare = 0.65;     // share of the region the features must span to fix a perspective
 constexpr int kCell = 8;                  // side of the cells the confidence compares, in pixels
 constexpr double kCellMatch = 0.6;        // normalised cross-correlation of a cell seen as predicted
@@ -501,12 +501,14 @@ struct OpenCvTracker::Impl {
     }
 
     // A fit is sound when enough of the features it was asked to explain agree with it, or, since a
-    // cover can hide most of them, when enough agree on a motion close to the prediction. Once the
-    // region is lost the prediction is only a guess, and only the first way counts.
+    // cover can hide most of them, when enough agree on a motion close to the prediction. The region
+    // is mostly still covered when it comes back into sight after a loss, so the second way counts
+    // then too; the prediction has carried the last step on uncorrected meanwhile, so the fit may lie
+    // a reach further from it for each frame lost. Whether the pose is kept is the confidence's word.
     bool isSound(const Fit& f, const Homography& prediction) const {
         if (f.inliers.size() < minimalCount() || !plausible(f.motion)) return false;
         if (double(f.inliers.size()) >= 0.3 * double(f.tested)) return true;
-        return lost == 0 && f.inliers.size() >= kLeastAgreeing && distance(f.motion, prediction) <= kPredictionReach;
+        return f.inliers.size() >= kLeastAgreeing && distance(f.motion, prediction) <= kPredictionReach * (1 + lost);
     }
 
     // The farthest the region's corners lie apart under two motions, in pixels.
