@@ -31,6 +31,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "support/MedianTiming.hpp"
 #include "LocalAI/OwnAIEngine.hpp"
 #include "LocalAI/OwnPersonDetection.hpp"
 #include "LocalAI/OwnPersonSegmentation.hpp"
@@ -99,17 +100,7 @@ std::map<std::string, double>& medians() {
 
 template <class Call>
 void timeEachCall(benchmark::State& state, const std::string& name, Call&& call) {
-    std::vector<double> ms;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        call();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    const double median = ms.empty() ? 0 : ms.size() % 2 ? ms[ms.size() / 2] : (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
-    state.counters["median_ms"] = median;
-    state.counters["min_ms"] = ms.empty() ? 0 : ms.front();
-    medians()[name] = median;
+    medians()[name] = kavri::bench::medianOfEachCall(state, std::forward<Call>(call));
 }
 
 // A photo project of the one picture, its layer selected, on a main queue run by hand.
