@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iterator>
 
+#include <tbb/parallel_for.h>
+
 #include "LocalAI/OwnAIError.hpp"
 #include "LocalAI/OwnDetectorAnchors.hpp"
 
@@ -164,12 +166,15 @@ std::vector<OwnPersonDetection> ownDetectInViews(OwnAIEngine& engine, const std:
                                                  const dispatch::CancellationToken& cancellation) {
     constexpr int side = kOwnPoseDetectionSide;
     const std::size_t plane = std::size_t(side) * side;
-    std::vector<OwnPersonDetection> found;
-    for (const OwnDetectorView& view : views) {
+    // The views are looked at side by side (the network runs copies of itself for passes started
+    // at once); each view's answers keep their place, so the merged answer is the same however
+    // the passes were shared out.
+    std::vector<std::vector<OwnPersonDetection>> seen(views.size());
+    tbb::parallel_for(std::size_t(0), views.size(), [&](std::size_t i) {
         cancellation.throwIfCancelled();
         std::vector<float> planes(3 * plane);
-        OwnDetectorView shown = view;
-        shown.mirrored = detectorPlanes(rgb, width, height, view, planes.data());
+        OwnDetectorView shown = views[i];
+        shown.mirrored = detectorPlanes(rgb, width, height, views[i], planes.data());
         auto detected = engine.predict(OwnAIEngine::kPoseDetectionModel, {{kInput, vision::Tensor{{1, 3, side, side}, std::move(planes)}}},
                                        {"regressors", "classificators"}, cancellation);
         const std::vector<float>& regressors = detected.at("regressors").values;
@@ -177,8 +182,10 @@ std::vector<OwnPersonDetection> ownDetectInViews(OwnAIEngine& engine, const std:
         if (regressors.size() != std::size_t(kOwnPoseDetectionAnchors) * 12 ||
             classificators.size() != std::size_t(kOwnPoseDetectionAnchors))
             throw OwnAIError(OwnAIError::Case::invalidModel);
-        std::ranges::move(ownPersonDetections(regressors, classificators, shown, least), std::back_inserter(found));
-    }
+        seen[i] = ownPersonDetections(regressors, classificators, shown, least);
+    });
+    std::vector<OwnPersonDetection> found;
+    for (std::vector<OwnPersonDetection>& one : seen) std::ranges::move(one, std::back_inserter(found));
     return ownMergedDetections(std::move(found));
 }
 

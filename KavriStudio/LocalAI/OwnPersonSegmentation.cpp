@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
-#include <optional>
+#include <memory>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -256,8 +257,11 @@ void fillOwnColour(std::vector<float>& answer, const std::vector<std::uint8_t>& 
     x0 = std::max(0, x0 - 1), y0 = std::max(0, y0 - 1), x1 = std::min(width - 1, x1 + 1), y1 = std::min(height - 1, y1 + 1);
     const int w = x1 - x0 + 1, h = y1 - y0 + 1;
     const std::size_t count = std::size_t(w) * std::size_t(h);
-    std::vector<float> value(count);
-    std::vector<std::uint8_t> colour(count * 3), within(count), unsure(count);
+    // Every element is written below, on all cores: left unset here rather than cleared on one.
+    const auto value = std::make_unique_for_overwrite<float[]>(count);
+    const auto colour = std::make_unique_for_overwrite<std::uint8_t[]>(count * 3);
+    const auto within = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+    std::vector<std::uint8_t> unsure(count);
     tbb::parallel_for(0, h, [&](int y) {
         const std::size_t from = std::size_t(y0 + y) * width + x0, to = std::size_t(y) * w;
         std::copy_n(&answer[from], w, &value[to]);
@@ -291,7 +295,8 @@ void fillOwnColour(std::vector<float>& answer, const std::vector<std::uint8_t>& 
     });
     // The sure pixels, and among them the ones the fill can leave from: with an open pixel beside
     // them that is not sure itself. Only those start it; it reaches the same pixels.
-    std::vector<std::uint8_t> reached(count), leaves(count);
+    const auto reached = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+    const auto leaves = std::make_unique_for_overwrite<std::uint8_t[]>(count);
     tbb::parallel_for(0, h, [&](int y) {
         for (std::size_t at = std::size_t(y) * w, end = at + std::size_t(w); at < end; ++at)
             reached[at] = !rim[at] && within[at] && value[at] >= kCertainAnswer ? 1 : 0;
@@ -358,18 +363,37 @@ int peopleKept(const std::vector<OwnPersonDetection>& people, const std::vector<
 }
 
 
-// The detector's people in the whole picture seen both ways round, as it stands and mirrored, so
-// that who is found does not hang on which way the picture faces. A person scoring sure both ways
-// round is confirmed, and so is anyone scoring sure beside such a person; a figure sure one way
-// round only is left for the answer to confirm (a motorcycle scores 0.69 one way, 0.52 the other).
-std::vector<OwnPersonDetection> bothWaysRound(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
-                                              const dispatch::CancellationToken& cancellation) {
+// The detector's people in the whole picture seen one way round: as it stands or mirrored.
+std::vector<OwnPersonDetection> wholeView(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
+                                          bool mirrored, const dispatch::CancellationToken& cancellation) {
     OwnDetectorView view = ownLetterboxView(width, height);
-    std::vector<OwnPersonDetection> ways[2];
-    for (std::vector<OwnPersonDetection>& way : ways) {
-        way = ownDetectInViews(engine, rgb, width, height, {view}, kOwnLikelyPersonScore, cancellation);
-        view.mirrored = true;
-    }
+    view.mirrored = mirrored;
+    return ownDetectInViews(engine, rgb, width, height, {view}, kOwnLikelyPersonScore, cancellation);
+}
+
+// Which way round the whole picture is seen first: mirrored when its right half is the brighter
+// (each pixel of the left half against its mirror image, on every fourth row), so that a picture
+// and its mirror image are seen first the same way.
+bool mirroredFirst(const std::vector<std::uint8_t>& rgb, int width, int height) {
+    const long long balance = tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, (height + 3) / 4, 16), 0LL,
+        [&](const tbb::blocked_range<int>& rows, long long sum) {
+            for (int r = rows.begin(); r < rows.end(); ++r) {
+                const std::uint8_t* row = &rgb[std::size_t(4 * r) * width * 3];
+                for (int x = 0; x < width / 2; ++x)
+                    for (std::size_t c = 0; c < 3; ++c) sum += int(row[std::size_t(x) * 3 + c]) - int(row[std::size_t(width - 1 - x) * 3 + c]);
+            }
+            return sum;
+        },
+        std::plus<>{});
+    return balance < 0;
+}
+
+// The people of the whole picture seen both ways round, as it stands and mirrored, so that who
+// is found does not hang on which way the picture faces. A person scoring sure both ways round is
+// confirmed, and so is anyone scoring sure beside such a person; a figure sure one way round only
+// is left for the answer to confirm (a motorcycle scores 0.69 one way, 0.52 the other).
+std::vector<OwnPersonDetection> bothWaysRound(const std::vector<OwnPersonDetection> (&ways)[2]) {
     auto otherWay = [](const OwnPersonDetection& d, const std::vector<OwnPersonDetection>& other) {
         double best = 0;
         for (const OwnPersonDetection& o : other)
@@ -442,10 +466,9 @@ AnswerAtPerson answerAt(const OwnPersonDetection& person, const vision::MatteReg
 // one counts only beside someone surely found and never from a closer view. Someone far off seen
 // closer up with at least kOwnClearFarPersonScore is kept without the answer, which at the whole
 // picture's scale often misses people that small.
-std::vector<OwnPersonDetection> acceptedPeople(const std::vector<OwnPersonDetection>& detected, const std::vector<float>& answer,
+std::vector<OwnPersonDetection> acceptedPeople(const std::vector<OwnPersonDetection>& detected, const vision::MatteRegions& found,
                                                int width, int height, bool besideSureOne) {
     std::vector<OwnPersonDetection> kept;
-    std::optional<vision::MatteRegions> found;
     const double pixels = double(width) * double(height);
     for (const OwnPersonDetection& person : detected) {
         if (person.unconfirmed) {
@@ -463,8 +486,7 @@ std::vector<OwnPersonDetection> acceptedPeople(const std::vector<OwnPersonDetect
             if (!person.seenFurther && !sureInTheWhole &&
                 std::max(a.maxX - a.minX, a.maxY - a.minY) > kOwnLargestUnconfirmedArea * std::max(width, height))
                 continue;
-            if (!found) found = vision::matteRegions(answer, width, height);
-            const AnswerAtPerson at = answerAt(person, *found, width, height);
+            const AnswerAtPerson at = answerAt(person, found, width, height);
             if (!at.region || double(at.region->area) / pixels < kOwnMinimumPersonShare || at.region->meanValue < kOwnLikelyPersonConfidence ||
                 at.inside < kOwnLikelyPersonInside || at.filling < kOwnLikelyPersonFilling)
                 continue;
@@ -627,25 +649,37 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // misses.
     std::vector<OwnPersonDetection> detected;
     std::vector<float> answer;
-    // The people surely found in the whole view are kept whatever the answer holds: the landmark
-    // network looks at them beside the segmentation pass too.
+    // The whole picture is seen both ways round side by side, beside the segmentation pass. The
+    // landmark network looks at the people scoring sure the way round a picture and its mirror
+    // image are seen first (mirroredFirst) as soon as that pass is done: most of them are kept as
+    // people, and its answer is taken for the people kept that are the same person
+    // (ownPeopleOutlines).
     const bool outlines = engine.namesModel(OwnAIEngine::kPoseLandmarkModel);
     std::vector<OwnPersonOutline> early;
+    std::vector<OwnPersonDetection> ways[2];
+    // The answer's regions, for deciding who counts until the answer is worked on below.
+    vision::MatteRegions regions;
+    const int first = mirroredFirst(rgb, w, h) ? 1 : 0;
     tbb::parallel_invoke(
         [&] {
-            detected = bothWaysRound(engine, rgb, w, h, cancellation);
-            std::vector<OwnPersonDetection> sure;
-            std::ranges::copy_if(detected, std::back_inserter(sure), [](const OwnPersonDetection& d) { return !d.unconfirmed; });
-            if (outlines) early = ownPeopleOutlines(engine, rgb, w, h, sure, cancellation);
+            ways[first] = wholeView(engine, rgb, w, h, first == 1, cancellation);
+            std::vector<OwnPersonDetection> likely;
+            std::ranges::copy_if(ways[first], std::back_inserter(likely), [](const OwnPersonDetection& d) { return d.score >= kOwnSurePersonScore; });
+            if (outlines) early = ownPeopleOutlines(engine, rgb, w, h, likely, cancellation);
         },
-        [&] { answer = networkAnswer(engine, ownSegmentationInput(rgb, w, h), w, h, cancellation); });
+        [&] { ways[1 - first] = wholeView(engine, rgb, w, h, first == 0, cancellation); },
+        [&] {
+            answer = networkAnswer(engine, ownSegmentationInput(rgb, w, h), w, h, cancellation);
+            regions = vision::matteRegions(answer, w, h);
+        });
+    detected = bothWaysRound(ways);
     const auto sure = [](const OwnPersonDetection& d) { return d.score >= kOwnSurePersonScore; };
     // Who counts beside someone surely found: a sure score that the answer confirms where it is
     // needed (a figure sure one way round only).
     std::vector<OwnPersonDetection> sureOnes;
     std::ranges::copy_if(detected, std::back_inserter(sureOnes), sure);
-    bool anySure = !acceptedPeople(sureOnes, answer, w, h, false).empty();
-    std::vector<OwnPersonDetection> people = acceptedPeople(detected, answer, w, h, anySure);
+    bool anySure = !acceptedPeople(sureOnes, regions, w, h, false).empty();
+    std::vector<OwnPersonDetection> people = acceptedPeople(detected, regions, w, h, anySure);
     // Where the answer holds someone no accepted person explains and small enough for the whole
     // view to have missed (a large region is an animal or an object the whole view saw as it
     // is), or nobody is accepted beside such a small guess, the detector looks again closer round
@@ -656,7 +690,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
         cancellation.throwIfCancelled();
         const std::vector<OwnPersonDetection> seen = ownDetectInViews(engine, rgb, w, h, again, kOwnLikelyPersonScore, cancellation);
         anySure = anySure || std::ranges::any_of(seen, sure);
-        std::vector<OwnPersonDetection> more = acceptedPeople(seen, answer, w, h, anySure);
+        std::vector<OwnPersonDetection> more = acceptedPeople(seen, regions, w, h, anySure);
         // People found only closer up stand small in the picture: others as small may stand where
         // the answer at the whole picture's scale saw nobody, so the rest of the picture is looked
         // at closer too.
@@ -668,7 +702,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
             if (!scan.empty()) {
                 cancellation.throwIfCancelled();
                 const std::vector<OwnPersonDetection> scanSeen = ownDetectInViews(engine, rgb, w, h, scan, kOwnSurePersonScore, cancellation);
-                std::vector<OwnPersonDetection> scanned = acceptedPeople(scanSeen, answer, w, h, anySure);
+                std::vector<OwnPersonDetection> scanned = acceptedPeople(scanSeen, regions, w, h, anySure);
                 std::ranges::move(people, std::back_inserter(scanned));
                 people = ownMergedDetections(std::move(scanned));
             }
@@ -681,7 +715,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
         cancellation.throwIfCancelled();
         people = acceptedPeople(ownDetectInViews(engine, rgb, w, h, mirroredPair(ownLetterboxView(w, h, fill)), kOwnLikelyPersonScore,
                                                  cancellation),
-                                answer, w, h, false);
+                                regions, w, h, false);
     }
     if (people.empty()) return nobody();
     if (people.size() > kMostPeople) people.resize(kMostPeople);
@@ -706,7 +740,8 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // Where the network's answer is unsure (the background beside a shoulder, a flag's stripes by an
     // arm), each person's own outline decides, so that neither the fill nor the refinement below
     // carries the person's edge out over it.
-    if (outlines) ownKeepToOutlines(answer, ownOutlinesInPicture(ownPeopleOutlines(engine, rgb, w, h, people, cancellation, early), w, h));
+    if (outlines)
+        ownKeepToOutlines(answer, ownOutlinesInPicture(ownPeopleOutlines(engine, rgb, w, h, people, cancellation, early), w, h, &answer));
     fillOwnColour(answer, rgb, inside, w, h);
     const Judgement judgement = judged(answer, inside, people, w, h);
     cancellation.throwIfCancelled();

@@ -117,16 +117,22 @@ std::vector<OwnPersonOutline> ownPeopleOutlines(OwnAIEngine& engine, const std::
                                                 const std::vector<OwnPersonDetection>& people,
                                                 const dispatch::CancellationToken& cancellation,
                                                 const std::vector<OwnPersonOutline>& known) {
-    std::vector<OwnPersonOutline> outlines;
-    outlines.reserve(people.size());
-    for (const OwnPersonDetection& person : people) {
-        const auto seen = std::ranges::find(known, person, &OwnPersonOutline::person);
-        outlines.push_back(seen != known.end() ? *seen : ownPersonOutline(engine, rgb, width, height, person, cancellation));
-    }
+    std::vector<OwnPersonOutline> outlines(people.size());
+    tbb::parallel_for(std::size_t(0), people.size(), [&](std::size_t i) {
+        const auto seen = std::ranges::find_if(known, [&](const OwnPersonOutline& o) { return ownFaceOverlap(o.person, people[i]) > kOwnMergingOverlap; });
+        if (seen == known.end()) {
+            outlines[i] = ownPersonOutline(engine, rgb, width, height, people[i], cancellation);
+        } else {
+            outlines[i] = *seen;
+            outlines[i].person = people[i];
+        }
+    });
     return outlines;
 }
 
-OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& outlines, int width, int height) {
+OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& outlines, int width, int height,
+                                          const std::vector<float>* onlyWhereUnsure) {
+    const std::vector<float>* unsure = onlyWhereUnsure && onlyWhereUnsure->size() == std::size_t(width) * std::size_t(height) ? onlyWhereUnsure : nullptr;
     constexpr int side = kOwnPoseLandmarkSide;
     const std::size_t count = std::size_t(width) * std::size_t(height);
     OwnOutlinesInPicture in{std::vector<float>(count, 0.0f), std::vector<std::uint8_t>(count, 0)};
@@ -143,6 +149,10 @@ OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& o
         tbb::parallel_for(tbb::blocked_range<int>(y0, y1, 16), [&](const tbb::blocked_range<int>& rows) {
             for (int y = rows.begin(); y < rows.end(); ++y)
                 for (int x = x0; x < x1; ++x) {
+                    if (unsure) {
+                        const float a = (*unsure)[std::size_t(y) * width + std::size_t(x)];
+                        if (!(a > kOwnUnsureLow && a < kOwnUnsureHigh)) continue;
+                    }
                     const double ox = x + 0.5 - s.centre.x, oy = y + 0.5 - s.centre.y;
                     const double u = (ox * right.x + oy * right.y) / s.side + 0.5, v = (ox * s.down.x + oy * s.down.y) / s.side + 0.5;
                     if (u < 0 || v < 0 || u >= 1 || v >= 1) continue;

@@ -41,8 +41,9 @@ struct OwnPersonOutline {
     std::vector<float> outline;
 };
 
-// The landmark network's answer for each person, one after the other (a network runs one pass at
-// a time); a person with an answer in `known` keeps it. `rgb` is the picture's pixels without
+// The landmark network's answer for each person, the people looked at side by side; a person
+// who is the same person as one answered in `known` (their face boxes overlap as merged
+// detections do, ownFaceOverlap) takes that answer. `rgb` is the picture's pixels without
 // alpha, width × height × 3 bytes. Errors: OwnAIError (missingModels, invalidModel), dispatch::Cancelled.
 std::vector<OwnPersonOutline> ownPeopleOutlines(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
                                                 const std::vector<OwnPersonDetection>& people,
@@ -56,12 +57,15 @@ inline constexpr double kOwnTrustedOutline = 0.5;
 // The outlines at the picture's size (width × height): `values` the largest of the trusted
 // outlines at each pixel (0 outside their squares); `decides` 1 where an outline may decide: inside
 // a trusted person's area and its square, and not inside the area of a person whose outline is not
-// trusted (the others' outlines mark that person as background).
+// trusted (the others' outlines mark that person as background). With `onlyWhereUnsure` (an
+// answer at the picture's size) both are worked out only where that answer is unsure
+// (ownKeepToOutlines), and are 0 elsewhere: what ownKeepToOutlines does with them is the same.
 struct OwnOutlinesInPicture {
     std::vector<float> values;
     std::vector<std::uint8_t> decides;
 };
-OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& outlines, int width, int height);
+OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& outlines, int width, int height,
+                                          const std::vector<float>* onlyWhereUnsure = nullptr);
 
 // Where the segmentation network is unsure of a pixel (its answer strictly between kOwnUnsureLow
 // and kOwnUnsureHigh) and an outline decides there, the answer takes the outline's value.

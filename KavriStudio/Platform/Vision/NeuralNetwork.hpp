@@ -60,8 +60,9 @@ struct ModelManifest {
     const ModelManifestEntry* entry(std::string_view name) const;
 };
 
-// An ONNX model run on the CPU by OpenCV's DNN module. One forward pass runs at a time per
-// network (the engine keeps intermediate blobs); separate networks run side by side.
+// An ONNX model run on the CPU by OpenCV's DNN module. Passes may be started from several threads
+// at once: up to three run side by side, each on its own copy of the network (the engine keeps
+// intermediate blobs per copy), and a further one waits for a copy to be free.
 class NeuralNetwork {
 public:
     static constexpr std::int64_t kByteLimit = 256 * 1024 * 1024;

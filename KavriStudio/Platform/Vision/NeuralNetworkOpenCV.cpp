@@ -2,7 +2,10 @@
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/dnn.hpp>
 
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include <tbb/task_arena.h>
 
@@ -13,34 +16,99 @@ namespace kavri::vision::detail {
 
 namespace {
 
+// Passes of one network started at once (the plain and mirrored views of a picture, the
+// segmentation beside the detector) each get a copy of it, up to kMostCopies: a pass over small
+// layers leaves most cores idle between them, so passes side by side finish sooner than one
+// after the other. A copy keeps its own intermediate blobs and runs one pass at a time.
+constexpr std::size_t kMostCopies = 3;
+
+// ModelError invalid when the bytes do not read as a network.
+cv::dnn::Net readOpenCvNet(const std::vector<char>& bytes, const std::string& where) {
+    try {
+        cv::dnn::Net net = cv::dnn::readNetFromONNX(bytes.data(), bytes.size());
+        if (net.empty()) throw ModelError(ModelError::Kind::invalid, where + ": empty network");
+        net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+        net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+        return net;
+    } catch (const cv::Exception& e) {
+        throw ModelError(ModelError::Kind::invalid, where + ": " + e.what());
+    }
+}
+
 class OpenCvNetwork final : public NetworkRun {
 public:
-    explicit OpenCvNetwork(cv::dnn::Net net) : net_(std::move(net)) {}
+    OpenCvNetwork(cv::dnn::Net net, std::vector<char> bytes, std::string where) : bytes_(std::move(bytes)), where_(std::move(where)) {
+        idle_.push_back(std::make_unique<cv::dnn::Net>(std::move(net)));
+        copies_ = 1;
+    }
 
     std::map<std::string, Tensor> run(const std::map<std::string, Tensor>& inputs,
                                       const std::vector<std::string>& outputNames) override {
-        std::lock_guard lock(mutex_);
-        // The pass is shared out among the cores while the lock is held: isolated, the thread waiting
-        // for its parts takes no other task meanwhile (one that would ask for this network again).
-        return tbb::this_task_arena::isolate([&] { return locked(inputs, outputNames); });
+        Copy copy(*this);
+        // The pass is shared out among the cores while the copy is held: isolated, the thread
+        // waiting for its parts takes no other task meanwhile (one that could wait for a copy).
+        return tbb::this_task_arena::isolate([&] { return pass(copy.net(), inputs, outputNames); });
     }
 
     std::vector<std::string> outputNames() override {
-        std::lock_guard lock(mutex_);
-        return net_.getUnconnectedOutLayersNames();
+        Copy copy(*this);
+        return copy.net().getUnconnectedOutLayersNames();
     }
 
 private:
-    std::map<std::string, Tensor> locked(const std::map<std::string, Tensor>& inputs, const std::vector<std::string>& outputNames) {
+    // A copy of the network taken for one pass and given back after it.
+    class Copy {
+    public:
+        explicit Copy(OpenCvNetwork& owner) : owner_(owner), net_(owner.take()) {}
+        ~Copy() { owner_.giveBack(std::move(net_)); }
+        Copy(const Copy&) = delete;
+        Copy& operator=(const Copy&) = delete;
+        cv::dnn::Net& net() { return *net_; }
+
+    private:
+        OpenCvNetwork& owner_;
+        std::unique_ptr<cv::dnn::Net> net_;
+    };
+
+    std::unique_ptr<cv::dnn::Net> take() {
+        std::unique_lock lock(mutex_);
+        if (idle_.empty() && copies_ < kMostCopies) {
+            ++copies_;
+            lock.unlock();
+            try {
+                return std::make_unique<cv::dnn::Net>(readOpenCvNet(bytes_, where_));
+            } catch (...) {
+                lock.lock();
+                --copies_;
+                returned_.notify_one();
+                throw;
+            }
+        }
+        returned_.wait(lock, [&] { return !idle_.empty(); });
+        std::unique_ptr<cv::dnn::Net> net = std::move(idle_.back());
+        idle_.pop_back();
+        return net;
+    }
+
+    void giveBack(std::unique_ptr<cv::dnn::Net> net) {
+        {
+            std::lock_guard lock(mutex_);
+            idle_.push_back(std::move(net));
+        }
+        returned_.notify_one();
+    }
+
+    static std::map<std::string, Tensor> pass(cv::dnn::Net& net, const std::map<std::string, Tensor>& inputs,
+                                              const std::vector<std::string>& outputNames) {
         try {
             for (const auto& [name, tensor] : inputs) {
                 if (tensor.elementCount() == 0 || tensor.elementCount() != tensor.values.size())
                     throw ModelError(ModelError::Kind::invalid, "input " + name + " does not fill its shape");
                 cv::Mat blob(int(tensor.shape.size()), tensor.shape.data(), CV_32F, const_cast<float*>(tensor.values.data()));
-                net_.setInput(blob.clone(), name);
+                net.setInput(blob.clone(), name);
             }
             std::vector<cv::Mat> blobs;
-            net_.forward(blobs, outputNames);
+            net.forward(blobs, outputNames);
             std::map<std::string, Tensor> result;
             for (std::size_t i = 0; i < outputNames.size() && i < blobs.size(); ++i) {
                 cv::Mat m = blobs[i].isContinuous() ? blobs[i] : blobs[i].clone();
@@ -58,8 +126,12 @@ private:
         }
     }
 
-    cv::dnn::Net net_;  // keeps intermediate blobs: one pass at a time
+    const std::vector<char> bytes_;  // the model's file, read again for each further copy
+    const std::string where_;
     std::mutex mutex_;
+    std::condition_variable returned_;
+    std::vector<std::unique_ptr<cv::dnn::Net>> idle_;
+    std::size_t copies_ = 0;  // made so far, idle or in a pass
 };
 
 }  // namespace
@@ -68,15 +140,9 @@ std::unique_ptr<NetworkRun> readNetwork(const std::uint8_t* bytes, std::size_t s
     // Refusals reach the caller as ModelError (and our log); OpenCV's own log would repeat them.
     static const bool quiet = (cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT), true);
     (void)quiet;
-    try {
-        cv::dnn::Net net = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(bytes), size);
-        if (net.empty()) throw ModelError(ModelError::Kind::invalid, where + ": empty network");
-        net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-        net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-        return std::make_unique<OpenCvNetwork>(std::move(net));
-    } catch (const cv::Exception& e) {
-        throw ModelError(ModelError::Kind::invalid, where + ": " + e.what());
-    }
+    std::vector<char> file(reinterpret_cast<const char*>(bytes), reinterpret_cast<const char*>(bytes) + size);
+    cv::dnn::Net net = readOpenCvNet(file, where);
+    return std::make_unique<OpenCvNetwork>(std::move(net), std::move(file), where);
 }
 
 }  // namespace kavri::vision::detail

@@ -24,7 +24,7 @@
 
 namespace kavri::vision::detail {
 
-// A network read by the module; run and outputNames as NeuralNetwork's (one pass at a time).
+// A network read by the module; run and outputNames as NeuralNetwork's (passes may be started at once).
 class NetworkRun {
 public:
     virtual ~NetworkRun() = default;

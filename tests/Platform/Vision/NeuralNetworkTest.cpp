@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <latch>
+#include <thread>
 
 #include "Platform/Foundation/Sha256.hpp"
 #include "Platform/Vision/NeuralNetwork.hpp"
@@ -53,6 +55,32 @@ TEST(NeuralNetwork, RunsAModelFromItsManifestFolderExactly) {
     EXPECT_EQ(out["y"].values, (std::vector<float>{3.0f, 2.5f, 2.5f, 2.5f, 2.0f, 1.5f}));
     // A second pass over the same network gives the same bytes.
     EXPECT_EQ(net->run({{"x", weightedSumInput()}}, {"y"})["y"], out["y"]);
+}
+
+// Passes started on one network from several threads at once (the plain and mirrored views of
+// a picture, the people of one picture) each get the answer for their own input: none sees
+// another's input or intermediate values, and none waits for ever on the copies in use.
+TEST(NeuralNetwork, GivesEachOfPassesStartedAtOnceTheAnswerForItsOwnInput) {
+    TemporaryFolder folder;
+    writeOnnxModelWithManifest(folder.path(), "WeightedSum", "sum.onnx", weightedSumGraph());
+    auto net = NeuralNetwork::loadNamed(folder.path(), "WeightedSum");
+    constexpr int kThreads = 8, kPasses = 40;
+    std::latch start(kThreads);
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int pass = 0; pass < kPasses; ++pass) {
+                // Plane a holds k, plane b holds 4·k: every output is 0.5·k + k + 1.
+                const float k = float(t * kPasses + pass);
+                Tensor x{{1, 2, 2, 3}, {k, k, k, k, k, k, 4 * k, 4 * k, 4 * k, 4 * k, 4 * k, 4 * k}};
+                const std::vector<float> y = net->run({{"x", x}}, {"y"})["y"].values;
+                if (y != std::vector<float>(6, 1.5f * k + 1)) ++wrong[std::size_t(t)];
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[std::size_t(t)], 0) << "thread " << t;
 }
 
 TEST(NeuralNetwork, RunsGroupedConvolutionHardSwishAndLogistic) {
