@@ -524,6 +524,38 @@ std::vector<OwnDetectorView> closerScan(const std::vector<OwnPersonDetection>& p
     return views;
 }
 
+// The answer's regions judged on every step-th pixel: the answer is enlarged from the network's
+// square, so a plane about its size holds the same regions, at a small part of the cost on a
+// large frame.
+struct CoarseRegions {
+    int step = 1, width = 0, height = 0;
+    vision::MatteRegions found;
+
+    // Per region, how many of its pixels lie where `mask` (at the picture's size, `pictureWidth`
+    // wide) is set.
+    std::vector<std::size_t> countsWhere(const std::vector<std::uint8_t>& mask, int pictureWidth) const {
+        std::vector<std::size_t> counts(found.regions.size(), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (const int label = found.labels[std::size_t(y) * width + x];
+                    label > 0 && mask[std::size_t(y * step) * pictureWidth + std::size_t(x * step)])
+                    ++counts[std::size_t(label - 1)];
+        return counts;
+    }
+};
+
+CoarseRegions coarseRegions(const std::vector<float>& answer, int width, int height) {
+    CoarseRegions c;
+    c.step = std::max(1, std::max(width, height) / (2 * kOwnSegmentationSide));
+    c.width = (width + c.step - 1) / c.step, c.height = (height + c.step - 1) / c.step;
+    std::vector<float> coarse(std::size_t(c.width) * std::size_t(c.height));
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+            coarse[std::size_t(y) * c.width + x] = answer[std::size_t(y * c.step) * width + std::size_t(x * c.step)];
+    c.found = vision::matteRegions(coarse, c.width, c.height);
+    return c;
+}
+
 // Closer views of the detector where the answer holds a region no accepted person explains (a
 // person the whole picture shows too small, or cut by its edge), and round the likely people the
 // answer did not confirm, each no larger than kOwnLargestCloserSpot of the picture's shorter
@@ -537,26 +569,16 @@ struct Unexplained {
 
 Unexplained viewsOfTheUnexplained(const std::vector<float>& answer, const std::vector<OwnPersonDetection>& people,
                                   const std::vector<OwnPersonDetection>& detected, int width, int height) {
-    // Judged on every step-th pixel: the answer is enlarged from the network's square, so a
-    // plane about its size holds the same regions, at a small part of the cost on a large frame.
-    const int step = std::max(1, std::max(width, height) / (2 * kOwnSegmentationSide));
-    const int rw = (width + step - 1) / step, rh = (height + step - 1) / step;
-    std::vector<float> coarse(std::size_t(rw) * std::size_t(rh));
-    for (int y = 0; y < rh; ++y)
-        for (int x = 0; x < rw; ++x) coarse[std::size_t(y) * rw + x] = answer[std::size_t(y * step) * width + std::size_t(x * step)];
-    const vision::MatteRegions found = vision::matteRegions(coarse, rw, rh);
+    const CoarseRegions coarse = coarseRegions(answer, width, height);
+    const int step = coarse.step, rw = coarse.width, rh = coarse.height;
+    const vision::MatteRegions& found = coarse.found;
     const double pixels = double(rw) * double(rh);
-    const std::vector<std::uint8_t> explained = standingAreas(people, width, height);
     struct Spot {
         double minX, minY, maxX, maxY;
         std::size_t size;
     };
     std::vector<Spot> spots;
-    std::vector<std::size_t> inside(found.regions.size(), 0);
-    for (int y = 0; y < rh; ++y)
-        for (int x = 0; x < rw; ++x)
-            if (const int label = found.labels[std::size_t(y) * rw + x]; label > 0 && explained[std::size_t(y * step) * width + std::size_t(x * step)])
-                ++inside[std::size_t(label - 1)];
+    const std::vector<std::size_t> inside = coarse.countsWhere(standingAreas(people, width, height), width);
     Unexplained result;
     for (std::size_t i = 0; i < found.regions.size(); ++i) {
         const vision::MatteRegion& r = found.regions[i];
@@ -619,6 +641,37 @@ Unexplained viewsOfTheUnexplained(const std::vector<float>& answer, const std::v
         }
     }
     return result;
+}
+
+// Which of the people stand in a region of the answer that spreads far beyond them: a region
+// that could be a person lying less than kOwnSpreadingRegionInside inside the people's areas (the
+// network takes the pavement under walkers for part of them), judged on the coarse regions.
+std::vector<std::uint8_t> inSpreadingRegions(const std::vector<float>& answer, const std::vector<std::uint8_t>& inside,
+                                             const std::vector<OwnPersonDetection>& people, int width, int height) {
+    std::vector<std::uint8_t> spread(people.size(), 0);
+    const CoarseRegions coarse = coarseRegions(answer, width, height);
+    const int step = coarse.step, rw = coarse.width, rh = coarse.height;
+    const vision::MatteRegions& found = coarse.found;
+    const std::vector<std::size_t> within = coarse.countsWhere(inside, width);
+    const double pixels = double(rw) * double(rh);
+    std::vector<bool> spreading(found.regions.size(), false);
+    bool any = false;
+    for (std::size_t i = 0; i < found.regions.size(); ++i) {
+        const vision::MatteRegion& r = found.regions[i];
+        spreading[i] = double(r.area) / pixels >= kOwnMinimumPersonShare && r.meanValue >= kOwnMinimumPersonConfidence &&
+                       double(within[i]) < kOwnSpreadingRegionInside * double(r.area);
+        any = any || spreading[i];
+    }
+    if (!any) return spread;
+    for (std::size_t p = 0; p < people.size(); ++p) {
+        const OwnPersonDetection::Area a = people[p].area();
+        const int x0 = std::clamp(int(std::floor(a.minX / step)), 0, rw), x1 = std::clamp(int(std::ceil(a.maxX / step)), 0, rw);
+        const int y0 = std::clamp(int(std::floor(a.minY / step)), 0, rh), y1 = std::clamp(int(std::ceil(a.maxY / step)), 0, rh);
+        for (int y = y0; y < y1 && !spread[p]; ++y)
+            for (int x = x0; x < x1 && !spread[p]; ++x)
+                if (const int label = found.labels[std::size_t(y) * rw + x]; label > 0 && spreading[std::size_t(label - 1)]) spread[p] = 1;
+    }
+    return spread;
 }
 }  // namespace
 
@@ -740,8 +793,11 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // Where the network's answer is unsure (the background beside a shoulder, a flag's stripes by an
     // arm), each person's own outline decides, so that neither the fill nor the refinement below
     // carries the person's edge out over it.
-    if (outlines)
-        ownKeepToOutlines(answer, ownOutlinesInPicture(ownPeopleOutlines(engine, rgb, w, h, people, cancellation, early), w, h, &answer));
+    if (outlines) {
+        const std::vector<std::uint8_t> spread = inSpreadingRegions(answer, inside, people, w, h);
+        ownKeepToOutlines(answer,
+                          ownOutlinesInPicture(ownPeopleOutlines(engine, rgb, w, h, people, cancellation, early, spread), w, h, &answer));
+    }
     fillOwnColour(answer, rgb, inside, w, h);
     const Judgement judgement = judged(answer, inside, people, w, h);
     cancellation.throwIfCancelled();

@@ -52,6 +52,10 @@ inline constexpr double kOwnLargestCloserSpot = 0.5;
 // bottom band.
 inline constexpr double kOwnFillingFigureShare = 0.1;
 inline constexpr double kOwnHeadToShoulders = 0.6;
+// A region of the answer that could be a person but lies less than this share inside the
+// detected people's areas spreads beyond them (a pavement taken for part of the walkers on it):
+// the people standing in it are outlined by the landmark network, whose outline decides there.
+inline constexpr double kOwnSpreadingRegionInside = 0.8;
 // A detected person whose area is shorter than this share of the picture's longer side is small,
 // and the network looks again at the region where the small people stand.
 inline constexpr double kOwnSmallPersonSide = 0.75;
@@ -85,7 +89,9 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // down), it is filled in first, so that grain on a still shot does not move the outline across
 // the fade; before that, where the manifest names the pose landmark network, someone seen from
 // close by is looked at by it too, and where the answer is unsure inside their area their own
-// outline decides (ownKeepToOutlines). The network's answer is then judged region by region
+// outline decides (ownKeepToOutlines); someone standing in a region of the answer that spreads
+// beyond the people in it (kOwnSpreadingRegionInside) is looked at however they are seen, and
+// their outline decides all through their square. The network's answer is then judged region by region
 // (above), refined against the
 // picture (vision::refineMatte) so that its edges follow the picture's, and kept only inside the
 // detected people's areas; everything else is 0. Errors: OwnAIError (missingModels,

@@ -8,6 +8,7 @@
 
 #include "LocalAI/OwnAIError.hpp"
 #include "LocalAI/OwnDetectorAnchors.hpp"
+#include "Platform/Vision/MatteRefinement.hpp"
 
 namespace kavri {
 
@@ -24,6 +25,9 @@ constexpr int kMostSamples = 2;
 // A square cut down to less than this share of its side by the picture's edges shows someone
 // from close by.
 constexpr double kCutSquare = 0.9;
+// How far from the outline of someone standing in a spreading region the answer still stands: a
+// share of their square's side.
+constexpr double kSpreadOutlineReach = 1.0 / 16;
 
 // The square's right-hand direction, the down direction turned a quarter.
 Point rightOf(const OwnPoseSquare& s) { return {s.down.y, -s.down.x}; }
@@ -68,15 +72,17 @@ std::vector<float> squarePlanes(const std::vector<std::uint8_t>& rgb, int width,
 }
 
 OwnPersonOutline ownPersonOutline(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
-                                  const OwnPersonDetection& person, const dispatch::CancellationToken& cancellation) {
+                                  const OwnPersonDetection& person, bool inSpread, const dispatch::CancellationToken& cancellation) {
     constexpr int side = kOwnPoseLandmarkSide;
     OwnPersonOutline out;
     out.person = person;
     out.square = ownPoseSquare(person, width, height);
+    out.inSpread = inSpread;
     cancellation.throwIfCancelled();
     // Someone seen whole has the segmentation's answer at the full picture's scale, as fine as
-    // this outline; only someone from close by is looked at again.
-    if (!out.square.cut || !(out.square.side >= 1) || !std::isfinite(out.square.side)) return out;
+    // this outline, unless that answer spreads beyond them; otherwise only someone from close by
+    // is looked at again.
+    if ((!out.square.cut && !inSpread) || !(out.square.side >= 1) || !std::isfinite(out.square.side)) return out;
     auto result = engine.predict(OwnAIEngine::kPoseLandmarkModel,
                                  {{kInput, vision::Tensor{{1, 3, side, side}, squarePlanes(rgb, width, height, out.square)}}},
                                  {kPresence, kSegmentation}, cancellation);
@@ -116,15 +122,21 @@ OwnPoseSquare ownPoseSquare(const OwnPersonDetection& person, int width, int hei
 std::vector<OwnPersonOutline> ownPeopleOutlines(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
                                                 const std::vector<OwnPersonDetection>& people,
                                                 const dispatch::CancellationToken& cancellation,
-                                                const std::vector<OwnPersonOutline>& known) {
+                                                const std::vector<OwnPersonOutline>& known,
+                                                const std::vector<std::uint8_t>& inSpread) {
     std::vector<OwnPersonOutline> outlines(people.size());
     tbb::parallel_for(std::size_t(0), people.size(), [&](std::size_t i) {
-        const auto seen = std::ranges::find_if(known, [&](const OwnPersonOutline& o) { return ownFaceOverlap(o.person, people[i]) > kOwnMergingOverlap; });
+        const bool spread = i < inSpread.size() && inSpread[i];
+        const auto seen = std::ranges::find_if(known, [&](const OwnPersonOutline& o) {
+            // An answer left out for someone seen whole does not stand for one that looks at them.
+            return ownFaceOverlap(o.person, people[i]) > kOwnMergingOverlap && (!spread || !o.outline.empty());
+        });
         if (seen == known.end()) {
-            outlines[i] = ownPersonOutline(engine, rgb, width, height, people[i], cancellation);
+            outlines[i] = ownPersonOutline(engine, rgb, width, height, people[i], spread, cancellation);
         } else {
             outlines[i] = *seen;
             outlines[i].person = people[i];
+            outlines[i].inSpread = spread;
         }
     });
     return outlines;
@@ -149,7 +161,7 @@ OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& o
         tbb::parallel_for(tbb::blocked_range<int>(y0, y1, 16), [&](const tbb::blocked_range<int>& rows) {
             for (int y = rows.begin(); y < rows.end(); ++y)
                 for (int x = x0; x < x1; ++x) {
-                    if (unsure) {
+                    if (unsure && !o.inSpread) {
                         const float a = (*unsure)[std::size_t(y) * width + std::size_t(x)];
                         if (!(a > kOwnUnsureLow && a < kOwnUnsureHigh)) continue;
                     }
@@ -164,7 +176,7 @@ OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& o
                     const double value = (1 - av) * ((1 - au) * cell[0] + au * cell[1]) + av * ((1 - au) * cell[side] + au * cell[side + 1]);
                     const std::size_t at = std::size_t(y) * width + std::size_t(x);
                     in.values[at] = std::max(in.values[at], float(value));
-                    in.decides[at] = 1;
+                    in.decides[at] = std::max(in.decides[at], std::uint8_t(o.inSpread ? 2 : 1));
                 }
         });
     }
@@ -173,6 +185,20 @@ OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& o
         const Bounds area = boundsOf(o.person.area(), width, height);
         for (int y = area.y0; y < area.y1; ++y) std::fill_n(&in.decides[std::size_t(y) * width + std::size_t(area.x0)], area.x1 - area.x0, std::uint8_t(0));
     }
+    // Inside the square of someone standing in a spreading region, the answer stands near their
+    // outline (an arm or a leg the outline leaves thin) and takes the outline's value further off.
+    double nearest = 0;
+    for (const OwnPersonOutline& o : outlines)
+        if (o.inSpread && o.presence >= kOwnTrustedOutline && o.outline.size() == std::size_t(side) * side)
+            nearest = nearest > 0 ? std::min(nearest, o.square.side) : o.square.side;
+    if (nearest > 0) {
+        std::vector<std::uint8_t> held(count);
+        for (std::size_t i = 0; i < count; ++i) held[i] = in.decides[i] == 2 && in.values[i] >= 0.5f ? 1 : 0;
+        const std::vector<std::uint8_t> near =
+            vision::dilatedMask(held, width, height, std::max(1, int(std::lround(nearest * kSpreadOutlineReach))));
+        for (std::size_t i = 0; i < count; ++i)
+            if (in.decides[i] == 2 && !near[i]) in.decides[i] = 3;
+    }
     return in;
 }
 
@@ -180,7 +206,9 @@ void ownKeepToOutlines(std::vector<float>& answer, const OwnOutlinesInPicture& o
     if (outlines.values.size() != answer.size() || outlines.decides.size() != answer.size()) return;
     tbb::parallel_for(std::size_t(0), answer.size(), std::size_t(65536), [&](std::size_t start) {
         for (std::size_t i = start; i < std::min(answer.size(), start + 65536); ++i)
-            if (outlines.decides[i] && answer[i] > kOwnUnsureLow && answer[i] < kOwnUnsureHigh) answer[i] = outlines.values[i];
+            if (outlines.decides[i] == 3 || (outlines.decides[i] && answer[i] > kOwnUnsureLow && answer[i] < kOwnUnsureHigh))
+                answer[i] = outlines.values[i];
+            else if (outlines.decides[i] == 2) answer[i] = std::max(answer[i], outlines.values[i]);
     });
 }
 

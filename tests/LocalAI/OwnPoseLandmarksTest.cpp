@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "LocalAI/OwnAIEngine.hpp"
 #include "LocalAI/OwnPoseLandmarks.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
@@ -92,6 +94,45 @@ TEST(OwnPoseLandmarks, LetsATrustedOutlineDecideOnlyWhereTheAnswerIsUnsureAndNot
         SCOPED_TRACE(c.why);
         EXPECT_FLOAT_EQ(answer[at(c.x, c.y)], c.kept);
     }
+}
+
+// Someone standing in a region of the answer that spreads beyond the people in it (a pavement
+// taken for part of the walkers): their trusted outline decides all through their square away
+// from it, whatever the answer; near it the answer stands, raised to the outline where lower.
+TEST(OwnPoseLandmarks, LetsTheOutlineOfSomeoneInASpreadingRegionCutTheAnswerAwayFromThem) {
+    constexpr int w = 400, h = 300;
+    // A walker seen whole; the outline says the right half of their square is the person.
+    const OwnPersonDetection walker = person({200, 60}, {200, 160}, 80);
+    OwnPersonOutline outline = halvesOutline(walker, w, h, 0.99, 0.0f, 1.0f);
+    outline.inSpread = true;
+    const OwnPoseSquare& s = outline.square;  // 200 px wide, centred on x = 200: the person from x = 200
+    const int reach = int(std::lround(s.side / 16));
+    const auto at = [&](int x, int y) { return std::size_t(y) * w + std::size_t(x); };
+    struct Case {
+        const char* why;
+        int x;
+        float answer, kept;
+    };
+    const Case cases[] = {
+        {"pavement far from the outline: cut", 200 - 3 * reach, 0.95f, 0.0f},
+        {"an arm just beside the outline: the answer stands", 200 - reach / 2, 0.95f, 0.95f},
+        {"inside the outline, answered low: raised", 260, 0.1f, 1.0f},
+        {"inside the outline, answered unsure: the outline's value", 230, 0.5f, 1.0f},
+    };
+    std::vector<float> answer(std::size_t(w) * h, 0.0f);
+    for (const Case& c : cases) answer[at(c.x, 160)] = c.answer;
+    ownKeepToOutlines(answer, ownOutlinesInPicture({outline}, w, h, &answer));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_FLOAT_EQ(answer[at(c.x, 160)], c.kept);
+    }
+    // Seen the usual way, the same outline decides only where the answer is unsure.
+    outline.inSpread = false;
+    std::vector<float> usual(std::size_t(w) * h, 0.0f);
+    for (const Case& c : cases) usual[at(c.x, 160)] = c.answer;
+    ownKeepToOutlines(usual, ownOutlinesInPicture({outline}, w, h, &usual));
+    EXPECT_FLOAT_EQ(usual[at(200 - 3 * reach, 160)], 0.95f);
+    EXPECT_FLOAT_EQ(usual[at(260, 160)], 0.1f);
 }
 
 // The installed landmark network (converted by scripts/tflite_to_onnx.py) on the packaged

@@ -68,10 +68,10 @@ inline const std::vector<MarkedPicture>& markedPeoplePictures() {
           {521, 186, 558, 266},
           {505, 70, 526, 117},
           {525, 70, 547, 117}},
-         "six of the seven are found: the man far off at the left is seen by no view either way round, and the mask "
-         "spreads over the pavement round the others (42 % outside the boxes)",
-         "six of the seven are found: the man far off at the right is seen by no view either way round, and the mask "
-         "spreads over the pavement round the others (49 % outside the boxes)"},
+         "five of the seven are selected: the walker far off at the left and the one at the top right beside another are "
+         "not (the mask keeps to the others' own outlines, 0 % outside the boxes)",
+         "five of the seven are selected: the walker far off at the right and the one at the top left beside another are "
+         "not (the mask keeps to the others' own outlines, 1 % outside the boxes)"},
         // dlib's face samples (PASCAL VOC photographs): groups standing and sitting.
         {"two men and a woman", "d:2008_001322.jpg", {{0, 132, 217, 375}, {193, 178, 347, 375}, {323, 122, 500, 375}}},
         {"a tall man and a woman", "d:2009_004587.jpg", {{0, 12, 328, 500}, {238, 242, 400, 500}}},
