@@ -1,7 +1,9 @@
 #include "LocalAI/OwnAIEngine.hpp"
 
+#include <algorithm>
 #include <string_view>
 
+#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 #include "LocalAI/OwnAIError.hpp"
@@ -38,6 +40,13 @@ std::shared_ptr<vision::NeuralNetwork> OwnAIEngine::model(const std::string& nam
         } catch (const vision::ModelError& e) {
             rethrowAsOwnAIError(e);
         }
+    });
+}
+
+void OwnAIEngine::forPassesSideBySide(std::size_t count, const std::function<void(std::size_t)>& pass) {
+    const std::size_t lanes = std::min<std::size_t>(count, vision::NeuralNetwork::kPassesSideBySide);
+    tbb::parallel_for(std::size_t(0), lanes, [&](std::size_t lane) {
+        for (std::size_t i = lane; i < count; i += lanes) pass(i);
     });
 }
 

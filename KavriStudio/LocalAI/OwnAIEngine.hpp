@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,10 @@ public:
     // The loaded model; the same object on every later call.
     std::shared_ptr<vision::NeuralNetwork> model(const std::string& name,
                                                  const dispatch::CancellationToken& cancellation = {});
+    // Calls `pass(i)` for every i below `count`, as many side by side as a network runs passes
+    // (vision::NeuralNetwork::kPassesSideBySide): a thread waiting for a copy of the network would
+    // sit idle instead of helping the passes under way. Each lane takes every lane-th i in order.
+    static void forPassesSideBySide(std::size_t count, const std::function<void(std::size_t)>& pass);
     // Runs a loaded model, reporting the engine's refusals as invalidModel.
     std::map<std::string, vision::Tensor> predict(const std::string& name, const std::map<std::string, vision::Tensor>& inputs,
                                                   const std::vector<std::string>& outputs,

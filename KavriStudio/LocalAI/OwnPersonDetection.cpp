@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 
-#include <tbb/parallel_for.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
 
 #include "LocalAI/OwnAIError.hpp"
 #include "LocalAI/OwnDetectorAnchors.hpp"
@@ -44,6 +46,22 @@ OwnPersonDetection::Area OwnPersonDetection::area() const {
     a.minX = std::min(a.minX, faceCentre.x - faceWidth), a.maxX = std::max(a.maxX, faceCentre.x + faceWidth);
     a.minY = std::min(a.minY, faceCentre.y - faceHeight), a.maxY = std::max(a.maxY, faceCentre.y + faceHeight);
     return a;
+}
+
+bool ownRightHalfBrighter(const std::uint8_t* rgb, int width, int height, int rowStep) {
+    const int rows = (height + rowStep - 1) / rowStep;
+    const long long balance = tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, rows, 16), 0LL,
+        [&](const tbb::blocked_range<int>& band, long long sum) {
+            for (int r = band.begin(); r < band.end(); ++r) {
+                const std::uint8_t* row = rgb + std::size_t(r) * std::size_t(rowStep) * std::size_t(width) * 3;
+                for (int x = 0; x < width / 2; ++x)
+                    for (std::size_t c = 0; c < 3; ++c) sum += int(row[std::size_t(x) * 3 + c]) - int(row[std::size_t(width - 1 - x) * 3 + c]);
+            }
+            return sum;
+        },
+        std::plus<>{});
+    return balance < 0;
 }
 
 OwnDetectorView ownLetterboxView(int width, int height, double fill) {
@@ -139,16 +157,7 @@ bool detectorPlanes(const std::vector<std::uint8_t>& rgb, int width, int height,
         source = &part;
     }
     const std::vector<std::uint8_t> fitted = OwnImageResampling::downsampleRGB(*source, x1 - x0, y1 - y0, fw, fh);
-    bool mirrored = view.mirrored;
-    if (view.closer) {
-        // Each pixel of the left half against its mirror image in the right half.
-        long long balance = 0;
-        for (int y = 0; y < fh; ++y)
-            for (int x = 0; x < fw / 2; ++x)
-                for (std::size_t c = 0; c < 3; ++c)
-                    balance += int(fitted[(std::size_t(y) * fw + x) * 3 + c]) - int(fitted[(std::size_t(y) * fw + (fw - 1 - x)) * 3 + c]);
-        mirrored = balance < 0;
-    }
+    const bool mirrored = view.closer ? ownRightHalfBrighter(fitted.data(), fw, fh) : view.mirrored;
     for (int y = 0; y < fh; ++y)
         for (int x = 0; x < fw; ++x) {
             const int u = mirrored ? side - 1 - (ox + x) : ox + x;
@@ -170,7 +179,7 @@ std::vector<OwnPersonDetection> ownDetectInViews(OwnAIEngine& engine, const std:
     // at once); each view's answers keep their place, so the merged answer is the same however
     // the passes were shared out.
     std::vector<std::vector<OwnPersonDetection>> seen(views.size());
-    tbb::parallel_for(std::size_t(0), views.size(), [&](std::size_t i) {
+    OwnAIEngine::forPassesSideBySide(views.size(), [&](std::size_t i) {
         cancellation.throwIfCancelled();
         std::vector<float> planes(3 * plane);
         OwnDetectorView shown = views[i];

@@ -63,6 +63,12 @@ struct OwnDetectorView {
     bool operator==(const OwnDetectorView&) const = default;
 };
 
+// Whether the right half of a picture (width × height × 3 bytes) is the brighter: each pixel of
+// the left half against its mirror image in the right half, on every `rowStep`-th row. A picture
+// and its mirror image get opposite answers (but for an exact tie), so a view shown mirrored when
+// it holds reaches the detector the same either way round.
+bool ownRightHalfBrighter(const std::uint8_t* rgb, int width, int height, int rowStep = 1);
+
 // The whole picture (width × height) in the middle of the detector's square, its longer side
 // taking `fill` of the square's side (a whole view when it fills it).
 OwnDetectorView ownLetterboxView(int width, int height, double fill = 1);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -372,22 +371,8 @@ std::vector<OwnPersonDetection> wholeView(OwnAIEngine& engine, const std::vector
 }
 
 // Which way round the whole picture is seen first: mirrored when its right half is the brighter
-// (each pixel of the left half against its mirror image, on every fourth row), so that a picture
-// and its mirror image are seen first the same way.
-bool mirroredFirst(const std::vector<std::uint8_t>& rgb, int width, int height) {
-    const long long balance = tbb::parallel_reduce(
-        tbb::blocked_range<int>(0, (height + 3) / 4, 16), 0LL,
-        [&](const tbb::blocked_range<int>& rows, long long sum) {
-            for (int r = rows.begin(); r < rows.end(); ++r) {
-                const std::uint8_t* row = &rgb[std::size_t(4 * r) * width * 3];
-                for (int x = 0; x < width / 2; ++x)
-                    for (std::size_t c = 0; c < 3; ++c) sum += int(row[std::size_t(x) * 3 + c]) - int(row[std::size_t(width - 1 - x) * 3 + c]);
-            }
-            return sum;
-        },
-        std::plus<>{});
-    return balance < 0;
-}
+// (on every fourth row), so that a picture and its mirror image are seen first the same way.
+bool mirroredFirst(const std::vector<std::uint8_t>& rgb, int width, int height) { return ownRightHalfBrighter(rgb.data(), width, height, 4); }
 
 // The people of the whole picture seen both ways round, as it stands and mirrored, so that who
 // is found does not hang on which way the picture faces. A person scoring sure both ways round is
@@ -567,9 +552,8 @@ struct Unexplained {
     bool fillingTheFrame = false;         // a figure rising from the bottom edge, narrower at its top: head and shoulders
 };
 
-Unexplained viewsOfTheUnexplained(const std::vector<float>& answer, const std::vector<OwnPersonDetection>& people,
+Unexplained viewsOfTheUnexplained(const CoarseRegions& coarse, const std::vector<OwnPersonDetection>& people,
                                   const std::vector<OwnPersonDetection>& detected, int width, int height) {
-    const CoarseRegions coarse = coarseRegions(answer, width, height);
     const int step = coarse.step, rw = coarse.width, rh = coarse.height;
     const vision::MatteRegions& found = coarse.found;
     const double pixels = double(rw) * double(rh);
@@ -646,10 +630,9 @@ Unexplained viewsOfTheUnexplained(const std::vector<float>& answer, const std::v
 // Which of the people stand in a region of the answer that spreads far beyond them: a region
 // that could be a person lying less than kOwnSpreadingRegionInside inside the people's areas (the
 // network takes the pavement under walkers for part of them), judged on the coarse regions.
-std::vector<std::uint8_t> inSpreadingRegions(const std::vector<float>& answer, const std::vector<std::uint8_t>& inside,
-                                             const std::vector<OwnPersonDetection>& people, int width, int height) {
+std::vector<std::uint8_t> inSpreadingRegions(const CoarseRegions& coarse, const std::vector<std::uint8_t>& inside,
+                                             const std::vector<OwnPersonDetection>& people, int width) {
     std::vector<std::uint8_t> spread(people.size(), 0);
-    const CoarseRegions coarse = coarseRegions(answer, width, height);
     const int step = coarse.step, rw = coarse.width, rh = coarse.height;
     const vision::MatteRegions& found = coarse.found;
     const std::vector<std::size_t> within = coarse.countsWhere(inside, width);
@@ -737,7 +720,8 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // view to have missed (a large region is an animal or an object the whole view saw as it
     // is), or nobody is accepted beside such a small guess, the detector looks again closer round
     // each such spot.
-    const Unexplained unexplained = viewsOfTheUnexplained(answer, people, detected, w, h);
+    CoarseRegions coarse = coarseRegions(answer, w, h);
+    const Unexplained unexplained = viewsOfTheUnexplained(coarse, people, detected, w, h);
     const std::vector<OwnDetectorView>& again = unexplained.closer;
     if (!again.empty()) {
         cancellation.throwIfCancelled();
@@ -779,13 +763,19 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     std::ranges::copy_if(people, std::back_inserter(small), [&](const OwnPersonDetection& p) { return isSmall(p, w, h); });
     if (!small.empty()) {
         const std::vector<std::uint8_t> where = standingAreas(small, w, h);
-        for (const Window& window : secondLook(small, w, h)) {
+        // The windows are looked at side by side, their answers then taken in one after another.
+        const std::vector<Window> windows = secondLook(small, w, h);
+        std::vector<std::vector<float>> closer(windows.size());
+        OwnAIEngine::forPassesSideBySide(windows.size(), [&](std::size_t i) {
             cancellation.throwIfCancelled();
-            const std::vector<float> closer = networkAnswer(engine, cropped(rgb, w, window), window.width, window.height, cancellation);
+            closer[i] = networkAnswer(engine, cropped(rgb, w, windows[i]), windows[i].width, windows[i].height, cancellation);
+        });
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            const Window& window = windows[i];
             for (int y = 0; y < window.height; ++y)
                 for (int x = 0; x < window.width; ++x) {
                     const std::size_t at = std::size_t(window.y + y) * w + window.x + x;
-                    if (where[at]) answer[at] = std::max(answer[at], closer[std::size_t(y) * window.width + x]);
+                    if (where[at]) answer[at] = std::max(answer[at], closer[i][std::size_t(y) * window.width + x]);
                 }
             enlargement = std::min(enlargement, double(std::max(window.width, window.height)) / kOwnSegmentationSide);
         }
@@ -794,7 +784,8 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // arm), each person's own outline decides, so that neither the fill nor the refinement below
     // carries the person's edge out over it.
     if (outlines) {
-        const std::vector<std::uint8_t> spread = inSpreadingRegions(answer, inside, people, w, h);
+        if (!small.empty()) coarse = coarseRegions(answer, w, h);  // the windows' answers changed the regions
+        const std::vector<std::uint8_t> spread = inSpreadingRegions(coarse, inside, people, w);
         ownKeepToOutlines(answer,
                           ownOutlinesInPicture(ownPeopleOutlines(engine, rgb, w, h, people, cancellation, early, spread), w, h, &answer));
     }

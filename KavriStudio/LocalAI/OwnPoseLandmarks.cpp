@@ -125,7 +125,7 @@ std::vector<OwnPersonOutline> ownPeopleOutlines(OwnAIEngine& engine, const std::
                                                 const std::vector<OwnPersonOutline>& known,
                                                 const std::vector<std::uint8_t>& inSpread) {
     std::vector<OwnPersonOutline> outlines(people.size());
-    tbb::parallel_for(std::size_t(0), people.size(), [&](std::size_t i) {
+    OwnAIEngine::forPassesSideBySide(people.size(), [&](std::size_t i) {
         const bool spread = i < inSpread.size() && inSpread[i];
         const auto seen = std::ranges::find_if(known, [&](const OwnPersonOutline& o) {
             // An answer left out for someone seen whole does not stand for one that looks at them.

@@ -61,10 +61,11 @@ struct ModelManifest {
 };
 
 // An ONNX model run on the CPU by OpenCV's DNN module. Passes may be started from several threads
-// at once: up to three run side by side, each on its own copy of the network (the engine keeps
-// intermediate blobs per copy), and a further one waits for a copy to be free.
+// at once: up to kPassesSideBySide run side by side, each on its own copy of the network (the
+// engine keeps intermediate blobs per copy), and a further one waits for a copy to be free.
 class NeuralNetwork {
 public:
+    static constexpr int kPassesSideBySide = 3;
     static constexpr std::int64_t kByteLimit = 256 * 1024 * 1024;
 
     // Reads the file once (at most kByteLimit bytes), checks its SHA-256 against `sha256` and

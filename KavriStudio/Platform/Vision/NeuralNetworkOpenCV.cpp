@@ -20,7 +20,7 @@ namespace {
 // segmentation beside the detector) each get a copy of it, up to kMostCopies: a pass over small
 // layers leaves most cores idle between them, so passes side by side finish sooner than one
 // after the other. A copy keeps its own intermediate blobs and runs one pass at a time.
-constexpr std::size_t kMostCopies = 3;
+constexpr std::size_t kMostCopies = NeuralNetwork::kPassesSideBySide;
 
 // ModelError invalid when the bytes do not read as a network.
 cv::dnn::Net readOpenCvNet(const std::vector<char>& bytes, const std::string& where) {
