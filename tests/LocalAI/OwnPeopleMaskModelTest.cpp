@@ -191,28 +191,3 @@ TEST(OwnPeopleMaskModel, GivesTheSameMatteOnOneCoreAsOnAll) {
     }
 }
 
-// The street from a fixed camera, as it stands and mirrored: the network's answer takes the
-// pavement beside the walkers for part of them, in regions reaching far beyond the people found
-// there. The walkers are selected without it: at most a tenth of the mask lies outside the
-// marked people, and most of them are selected.
-TEST(OwnPeopleMaskModel, SelectsTheStreetsWalkersWithoutThePavementTheyWalkOn) {
-    const std::filesystem::path models = personModelsFolder();
-    if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
-    OwnAIEngine engine(models);
-    if (!engine.hasIntactModel(OwnAIEngine::kPoseLandmarkModel)) FAIL() << "the pose landmark network is not installed (scripts/install-models.sh)";
-    const auto street = std::ranges::find_if(markedPeoplePictures(), [](const MarkedPicture& m) { return std::string(m.why).starts_with("street"); });
-    ASSERT_NE(street, markedPeoplePictures().end());
-    const std::optional<OwnRGBA8> photo = readMarkedPicture(*street);
-    if (!photo) FAIL() << "not installed (scripts/install-deps.sh): " << markedPicturePath(*street);
-    for (const bool mirrored : {false, true}) {
-        SCOPED_TRACE(mirrored ? "mirrored" : "as it stands");
-        const OwnPersonMask mask = ownPersonMask(engine, mirrored ? mirroredPicture(*photo) : *photo);
-        const std::vector<PersonBox> boxes = mirrored ? mirroredBoxes(street->people, photo->width) : street->people;
-        const PeopleScore score = scorePeople(boxes, mask.width, mask.height,
-                                              [&](int x, int y) { return mask.values[std::size_t(y) * mask.width + x] >= 0.5f; });
-        std::printf("street | %s | %d / %d | outside %.1f %%\n", mirrored ? "mirrored" : "as it stands", score.found, score.required,
-                    100 * score.outside);
-        EXPECT_LE(score.outside, kMostOutsideShare) << "share of the mask outside every marked walker";
-        EXPECT_GE(score.found, 5) << "walkers selected of the seven";
-    }
-}

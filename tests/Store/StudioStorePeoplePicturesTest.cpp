@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "LocalAI/OwnAIEngine.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
@@ -171,6 +173,38 @@ TEST(StudioStorePeoplePictures, TheSubjectEntryLeavesTheFlagBesideTheAstronautsS
     for (const testing::BackgroundBox& box : testing::astronautBackground()) {
         SCOPED_TRACE(box.what);
         EXPECT_LE(testing::selectedShare(box, matte->width, matte->height, selected), testing::kMostBackgroundSelected);
+    }
+}
+
+// The subject entry on the street from a fixed camera, as it stands and mirrored: the
+// segmentation network takes the pavement beside the walkers for part of them, in regions
+// reaching far beyond the people found there. The walkers are selected without it: at most a
+// tenth of the mask lies outside the marked people, and most of them are selected.
+TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheStreetsWalkersWithoutThePavementTheyWalkOn) {
+    const std::filesystem::path models = installedModels();
+    if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const auto& table = testing::markedPeoplePictures();
+    const auto street = std::ranges::find_if(table, [](const MarkedPicture& m) { return std::string(m.why).starts_with("street"); });
+    ASSERT_NE(street, table.end());
+    const std::optional<OwnRGBA8> photo = testing::readMarkedPicture(*street);
+    ASSERT_TRUE(photo) << "not installed (scripts/install-deps.sh): " << testing::markedPicturePath(*street);
+    for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "as it stands");
+        PictureStore t(mirrored ? testing::mirroredPicture(*photo) : *photo, models);
+        const auto result =
+            t.run([&](auto done) { createSubjectMask(t.s(), SubjectMaskSelection::subject, MaskOperation::add, true, {}, done); });
+        ASSERT_TRUE(result);
+        ASSERT_EQ(*result, std::nullopt);
+        const std::optional<imaging::GreyscalePngPixels> matte = t.newestMatte();
+        ASSERT_TRUE(matte);
+        const std::vector<PersonBox> marked = mirrored ? testing::mirroredBoxes(street->people, photo->width) : street->people;
+        const testing::PeopleScore score =
+            testing::scorePeople(boxesIn(marked, photo->width, photo->height, matte->width, matte->height), matte->width, matte->height,
+                                 [&](int x, int y) { return matte->pixels[std::size_t(y) * matte->width + x] >= 128; });
+        std::printf("people pictures | street | %s | %d / %d | outside %.1f %%\n", mirrored ? "mirrored" : "as it stands", score.found,
+                    score.required, 100 * score.outside);
+        EXPECT_LE(score.outside, testing::kMostOutsideShare) << "share of the mask outside every marked walker";
+        EXPECT_GE(score.found, 5) << "walkers selected of the seven";
     }
 }
 
