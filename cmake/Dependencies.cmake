@@ -35,6 +35,12 @@ pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(LIBHEIF REQUIRED IMPORTED_TARGET libheif)
 find_package(OpenImageIO REQUIRED)
+# Neural network kernels (XNNPACK) and the pool of threads they share a pass out among; Debian
+# ships no CMake or pkg-config files for them.
+find_path(XNNPACK_INCLUDE_DIR xnnpack.h REQUIRED)
+find_library(XNNPACK_LIBRARY XNNPACK REQUIRED)
+find_library(PTHREADPOOL_LIBRARY pthreadpool REQUIRED)
+set(XNNPACK_LIBS ${XNNPACK_LIBRARY} ${PTHREADPOOL_LIBRARY})
 # Debian's OpenCV module packages ship no CMake config (only libopencv-dev does, with VTK).
 find_path(OpenCV_INCLUDE_DIRS opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
 set(OpenCV_LIBS "")

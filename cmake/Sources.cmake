@@ -16,7 +16,8 @@ set(kavri_pictures_sources ${KAVRI_SRC}/Platform/Imaging/OpenImageIOPictures.cpp
 list(REMOVE_ITEM kavri_platform_sources ${kavri_pictures_sources})
 # Picture analysis through OpenCV and dlib: a module of its own too (VisionLibrary.hpp).
 set(kavri_vision_sources)
-foreach(file FaceLandmarksDlib ForegroundCut MatteRefinement NeuralNetworkOpenCV PlanarTracker VisionModule)
+foreach(file FaceLandmarksDlib ForegroundCut MatteRefinement NeuralNetworkOpenCV NeuralNetworkXnnpack OnnxGraph PlanarTracker
+             VisionModule)
   list(APPEND kavri_vision_sources ${KAVRI_SRC}/Platform/Vision/${file}.cpp)
 endforeach()
 list(REMOVE_ITEM kavri_platform_sources ${kavri_vision_sources})
@@ -101,7 +102,7 @@ if(kavri_library_kind STREQUAL "SHARED")
     target_link_options(${module} PRIVATE -Wl,-Bsymbolic-functions)
   endforeach()
   target_link_libraries(kavri_pictures PRIVATE kavri_platform OpenImageIO::OpenImageIO PkgConfig::LIBRAW PkgConfig::LIBHEIF)
-  target_link_libraries(kavri_vision PRIVATE kavri_platform PkgConfig::DLIB ${OpenCV_LIBS})
+  target_link_libraries(kavri_vision PRIVATE kavri_platform PkgConfig::DLIB ${OpenCV_LIBS} ${XNNPACK_LIBS})
   target_include_directories(kavri_vision SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
   target_link_libraries(kavri_media PRIVATE kavri_platform PkgConfig::FFMPEG)
   target_link_libraries(kavri_network PRIVATE kavri_platform PkgConfig::CURL PkgConfig::SECRET)
@@ -109,7 +110,7 @@ else()
   target_sources(kavri_platform PRIVATE ${kavri_pictures_sources} ${kavri_vision_sources} ${kavri_media_sources}
                                         ${kavri_network_sources})
   target_link_libraries(kavri_platform PRIVATE OpenImageIO::OpenImageIO PkgConfig::LIBRAW PkgConfig::LIBHEIF PkgConfig::DLIB
-                                               ${OpenCV_LIBS} PkgConfig::FFMPEG PkgConfig::CURL PkgConfig::SECRET)
+                                               ${OpenCV_LIBS} ${XNNPACK_LIBS} PkgConfig::FFMPEG PkgConfig::CURL PkgConfig::SECRET)
   target_include_directories(kavri_platform SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
   # The modules' entry points become ordinary references (ModuleLoader.hpp): they pull the modules'
   # code out of the archive into every program, and a module left out fails the link.

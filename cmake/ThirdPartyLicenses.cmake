@@ -73,6 +73,10 @@ kavri_third_party("x264" FILES /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/libx264.so
 kavri_third_party("x265" FILES /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/libx265.so.*)
 kavri_third_party("OpenCV" LIBRARIES opencv_core opencv_imgproc opencv_video opencv_objdetect opencv_dnn
                   LINKED ${OpenCV_LIBS})
+kavri_third_party("XNNPACK" LIBRARIES XNNPACK LINKED ${XNNPACK_LIBRARY})
+kavri_third_party("pthreadpool" LIBRARIES pthreadpool LINKED ${PTHREADPOOL_LIBRARY})
+# The processor description XNNPACK chooses its kernels by.
+kavri_third_party("cpuinfo" FILES /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/libcpuinfo.so.*)
 kavri_third_party("oneTBB" LIBRARIES tbb LINKED TBB::tbb)
 kavri_third_party("OpenImageIO" LIBRARIES OpenImageIO LINKED OpenImageIO::OpenImageIO)
 kavri_third_party("LibRaw" LIBRARIES raw_r LINKED PkgConfig::LIBRAW)

@@ -22,6 +22,8 @@ packages=(
   libjpeg62-turbo-dev libheif-dev libjpeg-turbo-progs
   # pixel helpers (module packages only; the full OpenCV pulls VTK)
   libopencv-core-dev libopencv-imgproc-dev libopencv-video-dev libopencv-objdetect-dev libopencv-dnn-dev
+  # the person networks' kernels and their thread pool
+  libxnnpack-dev libpthreadpool-dev
   # faces
   libdlib-dev libdlib-data
   # run-time selection of the widest vector kernels (one binary for any x86-64)

@@ -98,12 +98,12 @@ struct NeuralNetwork::State {
 NeuralNetwork::NeuralNetwork(std::unique_ptr<State> state) : state_(std::move(state)) {}
 NeuralNetwork::~NeuralNetwork() = default;
 
-std::shared_ptr<NeuralNetwork> NeuralNetwork::load(const std::filesystem::path& file, std::string_view sha256) {
+std::shared_ptr<NeuralNetwork> NeuralNetwork::load(const std::filesystem::path& file, std::string_view sha256, Engine engine) {
     Bytes bytes = readModelBytes(file, kByteLimit);
     if (sha256Hex(bytes.data.data(), bytes.size()) != sha256)
         throw ModelError(ModelError::Kind::invalid, file.string() + ": digest differs from the manifest");
     auto state = std::make_unique<State>();
-    state->network = detail::visionLibrary().readNetwork(bytes.data.data(), bytes.size(), file.string());
+    state->network = detail::visionLibrary().readNetwork(bytes.data.data(), bytes.size(), file.string(), engine == Engine::general);
     return std::shared_ptr<NeuralNetwork>(new NeuralNetwork(std::move(state)));
 }
 

@@ -60,18 +60,23 @@ struct ModelManifest {
     const ModelManifestEntry* entry(std::string_view name) const;
 };
 
-// An ONNX model run on the CPU by OpenCV's DNN module. Passes may be started from several threads
-// at once: up to kPassesSideBySide run side by side, each on its own copy of the network (the
-// engine keeps intermediate blobs per copy), and a further one waits for a copy to be free.
+// An ONNX model run on the CPU: by XNNPACK's kernels where they take every operator of the graph
+// and the inputs have the shapes it declares, otherwise by OpenCV's DNN module. Passes may be
+// started from several threads at once: up to kPassesSideBySide run side by side, each on its own
+// copy of the network (intermediate values are kept per copy), and a further one waits for a copy
+// to be free.
 class NeuralNetwork {
 public:
     static constexpr int kPassesSideBySide = 3;
     static constexpr std::int64_t kByteLimit = 256 * 1024 * 1024;
+    // `general` runs every pass on OpenCV's module, the engine that reads any graph.
+    enum class Engine { fastest, general };
 
     // Reads the file once (at most kByteLimit bytes), checks its SHA-256 against `sha256` and
     // parses those same bytes. ModelError missing when the file is absent or not a regular file;
     // invalid when it is too large, its digest differs or the engine refuses it.
-    static std::shared_ptr<NeuralNetwork> load(const std::filesystem::path& file, std::string_view sha256);
+    static std::shared_ptr<NeuralNetwork> load(const std::filesystem::path& file, std::string_view sha256,
+                                               Engine engine = Engine::fastest);
     // The model of that name in a manifest's folder, checked as load() does.
     static std::shared_ptr<NeuralNetwork> loadNamed(const std::filesystem::path& folder, std::string_view name);
     // Whether the folder's manifest names that model and its file has the manifest's digest

@@ -136,7 +136,13 @@ private:
 
 }  // namespace
 
-std::unique_ptr<NetworkRun> readNetwork(const std::uint8_t* bytes, std::size_t size, const std::string& where) {
+std::unique_ptr<NetworkRun> readNetwork(const std::uint8_t* bytes, std::size_t size, const std::string& where, bool general) {
+    if (!general)
+        if (std::unique_ptr<NetworkRun> fast = readXnnpackNetwork(bytes, size, where)) return fast;
+    return readOpenCvNetwork(bytes, size, where);
+}
+
+std::unique_ptr<NetworkRun> readOpenCvNetwork(const std::uint8_t* bytes, std::size_t size, const std::string& where) {
     // Refusals reach the caller as ModelError (and our log); OpenCV's own log would repeat them.
     static const bool quiet = (cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT), true);
     (void)quiet;

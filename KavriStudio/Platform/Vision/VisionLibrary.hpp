@@ -54,8 +54,9 @@ struct VisionLibrary {
                                       int height, int radius);
     MatteRegions (*matteRegions)(const std::vector<float>& values, int width, int height, float threshold);
     std::vector<std::uint8_t> (*dilatedMask)(const std::vector<std::uint8_t>& mask, int width, int height, int radius);
-    // An ONNX network from its bytes (digest checked already); ModelError invalid when it does not read.
-    std::unique_ptr<NetworkRun> (*readNetwork)(const std::uint8_t* bytes, std::size_t size, const std::string& where);
+    // An ONNX network from its bytes (digest checked already), on OpenCV's module alone when
+    // `general`; ModelError invalid when it does not read.
+    std::unique_ptr<NetworkRun> (*readNetwork)(const std::uint8_t* bytes, std::size_t size, const std::string& where, bool general);
     std::unique_ptr<TrackerRun> (*startTracker)(TrackerModel model, const imaging::Bitmap& firstFrame,
                                                 const std::array<Point, 4>& corners);
 };

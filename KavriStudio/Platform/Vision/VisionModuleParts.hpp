@@ -15,7 +15,11 @@ std::vector<float> refineMatte(const std::vector<float>& matte, const std::vecto
                                int radius);
 MatteRegions matteRegions(const std::vector<float>& values, int width, int height, float threshold);
 std::vector<std::uint8_t> dilatedMask(const std::vector<std::uint8_t>& mask, int width, int height, int radius);
-std::unique_ptr<NetworkRun> readNetwork(const std::uint8_t* bytes, std::size_t size, const std::string& where);
+std::unique_ptr<NetworkRun> readNetwork(const std::uint8_t* bytes, std::size_t size, const std::string& where, bool general);
+// The engines readNetwork chooses between: XNNPACK's kernels where they take every operator of
+// the graph (null where they do not), OpenCV's DNN module for any graph it reads.
+std::unique_ptr<NetworkRun> readXnnpackNetwork(const std::uint8_t* bytes, std::size_t size, const std::string& where);
+std::unique_ptr<NetworkRun> readOpenCvNetwork(const std::uint8_t* bytes, std::size_t size, const std::string& where);
 std::unique_ptr<TrackerRun> startTracker(TrackerModel model, const imaging::Bitmap& firstFrame,
                                          const std::array<Point, 4>& corners);
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Platform/Foundation/Sha256.hpp"
+#include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "Platform/Vision/NeuralNetwork.hpp"
 #include "support/OnnxModelBuilder.hpp"
 #include "support/TemporaryFolder.hpp"
@@ -41,6 +42,21 @@ OnnxGraph activationGraph() {
 }
 
 Tensor weightedSumInput() { return {{1, 2, 2, 3}, {0, 1, 2, 3, 4, 5, 8, 4, 2, 0, -4, -8}}; }
+
+// A picture-like input in [0, 1]: smooth gradients, hard edges and grain, planes first.
+Tensor pictureInput(int channels, int side) {
+    Tensor t{{1, channels, side, side}, std::vector<float>(std::size_t(channels) * side * side)};
+    std::uint32_t seed = 11;
+    for (int c = 0; c < channels; ++c)
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const bool inside = std::hypot(x - side * 0.45, y - side * 0.4) < side * 0.28;
+                const float base = inside ? 0.8f - 0.2f * float(c) : float(x + y * (c + 1)) / float(side * (c + 2));
+                t.values[(std::size_t(c) * side + y) * side + x] = std::clamp(base + float(seed >> 24) / 255.0f * 0.1f - 0.05f, 0.0f, 1.0f);
+            }
+    return t;
+}
 
 }  // namespace
 
@@ -152,4 +168,71 @@ TEST(NeuralNetwork, RefusesBytesTheEngineCannotParseAndInputsThatDoNotFit) {
     EXPECT_THROW(net->run({{"x", Tensor{{1, 3, 2, 3}, std::vector<float>(18, 0)}}}, {"y"}), ModelError) << "a channel count the weights refuse";
     // The network still runs after the refusals.
     EXPECT_EQ(net->run({{"x", weightedSumInput()}}, {"y"})["y"].values.front(), 3.0f);
+}
+
+// The installed networks give on XNNPACK's kernels the answers OpenCV's module gives, output by
+// output (images in the graph's channels-first order), to the last few digits of a float.
+TEST(NeuralNetwork, GivesTheInstalledNetworksAnswersOnEitherEngine) {
+    const auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
+    if (!manifest || !std::filesystem::exists(manifest->parent_path() / "pose_landmark_lite.onnx"))
+        FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const std::filesystem::path folder = manifest->parent_path();
+    const struct {
+        const char* model;
+        int side;
+        std::vector<std::string> outputs;
+    } rows[] = {
+        {"SelfieSegmentation", 256, {"segmentation"}},
+        {"PoseDetection", 224, {"regressors", "classificators"}},
+        {"PoseLandmark", 256, {"landmarks", "presence", "segmentation", "t283", "t312"}},
+        {"FaceDetection", 128, {"regressors", "classificators"}},
+        {"FaceMesh", 192, {"landmarks", "face_flag"}},
+    };
+    const ModelManifest models = ModelManifest::read(folder / "manifest.json");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.model);
+        const ModelManifestEntry* entry = models.entry(row.model);
+        ASSERT_NE(entry, nullptr);
+        auto fastest = NeuralNetwork::load(folder / entry->file, entry->sha256);
+        auto general = NeuralNetwork::load(folder / entry->file, entry->sha256, NeuralNetwork::Engine::general);
+        const Tensor input = pictureInput(3, row.side);
+        auto got = fastest->run({{"input", input}}, row.outputs);
+        auto want = general->run({{"input", input}}, row.outputs);
+        for (const std::string& name : row.outputs) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(got[name].shape, want[name].shape);
+            double worst = 0, largest = 0;
+            for (std::size_t i = 0; i < want[name].values.size(); ++i) {
+                largest = std::max(largest, double(std::abs(want[name].values[i])));
+                worst = std::max(worst, double(std::abs(got[name].values[i] - want[name].values[i])));
+            }
+            EXPECT_LE(worst, 1e-3 * std::max(1.0, largest)) << "largest value " << largest;
+        }
+        // Passes started at once on the fast engine's copies give the same answer.
+        std::vector<std::thread> threads;
+        std::vector<Tensor> again(3);
+        for (std::size_t t = 0; t < again.size(); ++t)
+            threads.emplace_back([&, t] { again[t] = fastest->run({{"input", input}}, {row.outputs[0]})[row.outputs[0]]; });
+        for (std::thread& t : threads) t.join();
+        for (const Tensor& t : again) EXPECT_EQ(t, got[row.outputs[0]]);
+    }
+}
+
+// A graph the fast engine does not take (an operator it lacks), and inputs of another shape than
+// a graph declares, are run by the general one.
+TEST(NeuralNetwork, RunsWhatTheFastEngineDoesNotTake) {
+    TemporaryFolder folder;
+    OnnxGraph g;
+    g.inputs = {{"x", {1, 2, 1, 2}, {}}};
+    g.outputs = {{"y", {1, 2, 1, 2}, {}}};
+    g.nodes = {{"Neg", {"x"}, {"y"}, {}}};
+    writeOnnxModelWithManifest(folder.path(), "Negative", "neg.onnx", g);
+    auto net = NeuralNetwork::loadNamed(folder.path(), "Negative");
+    EXPECT_EQ(net->run({{"x", Tensor{{1, 2, 1, 2}, {1, -2, 3, 0}}}}, {"y"})["y"].values, (std::vector<float>{-1, 2, -3, 0}));
+
+    writeOnnxModelWithManifest(folder.path(), "WeightedSum", "sum.onnx", weightedSumGraph());
+    auto sum = NeuralNetwork::loadNamed(folder.path(), "WeightedSum");
+    const auto wider = sum->run({{"x", Tensor{{1, 2, 1, 4}, {0, 2, 4, 6, 4, 0, -4, 8}}}}, {"y"})["y"];
+    EXPECT_EQ(wider.shape, (std::vector<int>{1, 1, 1, 4}));
+    EXPECT_EQ(wider.values, (std::vector<float>{2.0f, 2.0f, 2.0f, 6.0f}));
 }

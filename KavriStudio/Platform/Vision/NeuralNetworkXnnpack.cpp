@@ -1,0 +1,844 @@
+#include <xnnpack.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "Platform/Foundation/Log.hpp"
+#include "Platform/Vision/OnnxGraph.hpp"
+#include "Platform/Vision/VisionModuleParts.hpp"
+
+namespace kavri::vision::detail {
+
+namespace {
+
+// The graph asks for something this runner does not do: the network is run by the other engine.
+struct NotTaken {
+    std::string why;
+};
+
+// The cores are split between kPassesSideBySide pools of threads, one pass at a time in each:
+// passes started at once (the two views of a picture, the segmentation beside them) run side by
+// side on their own cores, and no more threads wait for work than there are cores, which would
+// leave a pool's threads spinning for a caller taken off its core. A pass takes the largest pool
+// free, so that one running alone gets the most cores.
+class ThreadPools {
+public:
+    static ThreadPools& shared() {
+        static ThreadPools pools;
+        return pools;
+    }
+
+    pthreadpool_t take() {
+        std::unique_lock lock(mutex_);
+        returned_.wait(lock, [&] { return std::ranges::any_of(free_, [](bool f) { return f; }); });
+        const std::size_t i = std::size_t(std::ranges::find(free_, true) - free_.begin());
+        free_[i] = false;
+        return pools_[i].get();
+    }
+
+    // The pool operators are shaped for (their work split in as many parts as it has threads); a
+    // pass may run them on any.
+    pthreadpool_t largest() const { return pools_.front().get(); }
+
+    void giveBack(pthreadpool_t pool) {
+        {
+            std::lock_guard lock(mutex_);
+            for (std::size_t i = 0; i < pools_.size(); ++i)
+                if (pools_[i].get() == pool) free_[i] = true;
+        }
+        returned_.notify_one();
+    }
+
+private:
+    ThreadPools() {
+        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        // As even a split as the cores allow, the largest pool first; one of a core each at least.
+        const auto n = std::size_t(NeuralNetwork::kPassesSideBySide);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t threads = std::max<std::size_t>(1, (cores + n - 1 - i) / n);
+            pools_.emplace_back(pthreadpool_create(threads), &pthreadpool_destroy);
+            if (!pools_.back()) throw NotTaken{"no threads"};
+            free_.push_back(true);
+        }
+    }
+
+    std::vector<std::unique_ptr<pthreadpool, decltype(&pthreadpool_destroy)>> pools_;
+    std::vector<bool> free_;
+    std::mutex mutex_;
+    std::condition_variable returned_;
+};
+
+// After a pass the pool's threads sleep rather than wait for the next operator spinning, which
+// would take the cores from the rest of the work.
+void restThreads(pthreadpool_t pool) {
+    // A task for every thread: a smaller range runs on the calling thread alone, the flag unread.
+    pthreadpool_parallelize_1d(pool, [](void*, std::size_t) {}, nullptr, pthreadpool_get_threads_count(pool), PTHREADPOOL_FLAG_YIELD_WORKERS);
+}
+
+// The largest activation a plan makes (elements), against a file that asks for absurd sizes.
+constexpr std::size_t kMostActivationValues = std::size_t(1) << 28;
+
+// How a value's elements lie in memory: a 4-D activation of the graph (N, C, H, W) is kept with
+// its channels last (N, H, W, C), the layout the kernels work in; any other value lies in the
+// graph's own order.
+enum class Layout { channelsLast, plain };
+
+struct Value {
+    std::vector<std::size_t> dims;  // in the graph's order
+    Layout layout = Layout::plain;
+    float* data = nullptr;
+    std::size_t count() const {
+        std::size_t n = 1;
+        for (const std::size_t d : dims) n *= d;
+        return n;
+    }
+    // The dimensions in memory order.
+    std::vector<std::size_t> memoryDims() const {
+        if (layout == Layout::channelsLast) return {dims[0], dims[2], dims[3], dims[1]};
+        return dims;
+    }
+};
+
+using Operator = std::unique_ptr<xnn_operator, decltype(&xnn_delete_operator)>;
+
+void check(xnn_status status, const char* what) {
+    if (status != xnn_status_success) throw NotTaken{std::string(what) + " refused by XNNPACK"};
+}
+
+std::size_t dim(std::int64_t d) {
+    if (d <= 0 || std::uint64_t(d) > kMostActivationValues) throw NotTaken{"a dimension out of range"};
+    return std::size_t(d);
+}
+
+// NCHW values of a constant broadcast against a 4-D activation, moved to NHWC: its dimensions are
+// taken as the last of four (numpy broadcasting), and it comes back with its NHWC dimensions.
+std::vector<float> channelsLastConstant(const OnnxConstant& c, std::vector<std::size_t>& nhwc) {
+    if (c.dims.size() > 4) throw NotTaken{"a constant of more than four dimensions"};
+    std::array<std::size_t, 4> d{1, 1, 1, 1};
+    for (std::size_t i = 0; i < c.dims.size(); ++i) d[4 - c.dims.size() + i] = dim(c.dims[i]);
+    const auto [n, ch, h, w] = d;
+    std::vector<float> out(c.floats.size());
+    for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t k = 0; k < ch; ++k)
+            for (std::size_t y = 0; y < h; ++y)
+                for (std::size_t x = 0; x < w; ++x) out[((a * h + y) * w + x) * ch + k] = c.floats[((a * ch + k) * h + y) * w + x];
+    nhwc = {n, h, w, ch};
+    return out;
+}
+
+// One network's operators, made for its declared input size, with the memory of every value and
+// its own threads: runs one pass at a time.
+class Plan {
+public:
+    explicit Plan(const OnnxGraphRecord& graph) : pool_(ThreadPools::shared().largest()) {
+        build(graph);
+    }
+
+    // The graph's input values, by name: fill them (NCHW in, laid out by feed()).
+    const std::vector<std::string>& inputNames() const { return inputNames_; }
+    const Value& value(const std::string& name) const { return values_.at(name); }
+    bool knows(const std::string& name) const { return values_.contains(name); }
+
+    void feed(const std::string& name, const std::vector<float>& nchw) {
+        const Value& v = values_.at(name);
+        if (v.layout == Layout::plain) {
+            std::copy(nchw.begin(), nchw.end(), v.data);
+            return;
+        }
+        const std::size_t n = v.dims[0], c = v.dims[1], hw = v.dims[2] * v.dims[3];
+        for (std::size_t a = 0; a < n; ++a)
+            for (std::size_t k = 0; k < c; ++k)
+                for (std::size_t p = 0; p < hw; ++p) v.data[(a * hw + p) * c + k] = nchw[(a * c + k) * hw + p];
+    }
+
+    void run() {
+        ThreadPools& pools = ThreadPools::shared();
+        const pthreadpool_t pool = pools.take();
+        const auto back = std::unique_ptr<pthreadpool, std::function<void(pthreadpool_t)>>(pool, [&](pthreadpool_t p) {
+            restThreads(p);
+            pools.giveBack(p);
+        });
+        for (Step& s : steps_) {
+            if (s.op) {
+                if (xnn_run_operator(s.op.get(), pool) != xnn_status_success) throw NotTaken{"a pass failed"};
+            } else {
+                s.own();
+            }
+        }
+    }
+
+    Tensor read(const std::string& name) const {
+        const Value& v = values_.at(name);
+        Tensor t;
+        for (const std::size_t d : v.dims) t.shape.push_back(int(d));
+        t.values.resize(v.count());
+        if (v.layout == Layout::plain) {
+            std::copy(v.data, v.data + v.count(), t.values.begin());
+            return t;
+        }
+        const std::size_t n = v.dims[0], c = v.dims[1], hw = v.dims[2] * v.dims[3];
+        for (std::size_t a = 0; a < n; ++a)
+            for (std::size_t k = 0; k < c; ++k)
+                for (std::size_t p = 0; p < hw; ++p) t.values[(a * c + k) * hw + p] = v.data[(a * hw + p) * c + k];
+        return t;
+    }
+
+private:
+    struct Step {
+        Operator op{nullptr, &xnn_delete_operator};
+        std::function<void()> own;
+    };
+
+    float* allocate(std::size_t count) {
+        if (count == 0 || count > kMostActivationValues) throw NotTaken{"an activation of an unusable size"};
+        memory_.push_back(std::make_unique_for_overwrite<float[]>(count + 16));
+        return memory_.back().get();
+    }
+
+    Value& make(const std::string& name, std::vector<std::size_t> dims, Layout layout) {
+        Value v;
+        v.dims = std::move(dims);
+        v.layout = layout;
+        v.data = allocate(v.count());
+        return values_[name] = v;
+    }
+
+    const Value& activation(const std::string& name) const {
+        const auto it = values_.find(name);
+        if (it == values_.end()) throw NotTaken{"an input neither computed nor constant: " + name};
+        return it->second;
+    }
+
+    const Value& image(const std::string& name) const {
+        const Value& v = activation(name);
+        if (v.layout != Layout::channelsLast) throw NotTaken{"an image operator on a value that is not an image"};
+        return v;
+    }
+
+    void add(Operator op) {
+        Step s;
+        s.op = std::move(op);
+        steps_.push_back(std::move(s));
+    }
+
+    static Operator adopt(xnn_operator_t op) { return Operator(op, &xnn_delete_operator); }
+
+    // The range an activation that alone reads a node's output clamps it to, the activation then
+    // taken into the node.
+    std::pair<float, float> fusedRange(const OnnxGraphRecord& g, std::size_t index) {
+        constexpr float inf = std::numeric_limits<float>::infinity();
+        const std::string& out = g.nodes[index].outputs.at(0);
+        if (index + 1 >= g.nodes.size() || readers_[out] != 1 || graphOutputs_.contains(out)) return {-inf, inf};
+        const OnnxNodeRecord& next = g.nodes[index + 1];
+        if (next.inputs.empty() || next.inputs[0] != out || next.outputs.size() != 1) return {-inf, inf};
+        std::optional<std::pair<float, float>> range;
+        if (next.op == "Relu") range = {0.0f, inf};
+        if (next.op == "Clip" && next.inputs.size() == 1) range = {next.floatOr("min", -inf), next.floatOr("max", inf)};
+        if (!range) return {-inf, inf};
+        fused_.insert(index + 1);
+        return *range;
+    }
+
+    void build(const OnnxGraphRecord& g) {
+        for (const OnnxValueShape& o : g.outputs) graphOutputs_.insert(o.name);
+        for (const OnnxNodeRecord& n : g.nodes)
+            for (const std::string& i : n.inputs) ++readers_[i];
+        for (const OnnxValueShape& in : g.inputs) {
+            std::vector<std::size_t> dims;
+            for (const std::int64_t d : in.dims) dims.push_back(dim(d));
+            if (dims.empty()) throw NotTaken{"an input without a fixed shape"};
+            make(in.name, dims, dims.size() == 4 ? Layout::channelsLast : Layout::plain);
+            inputNames_.push_back(in.name);
+        }
+        for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+            const OnnxNodeRecord& n = g.nodes[i];
+            if (n.outputs.size() != 1) throw NotTaken{"a node of several outputs"};
+            if (fused_.contains(i)) {
+                values_[n.outputs[0]] = activation(n.inputs.at(0));
+                continue;
+            }
+            node(g, i);
+        }
+        for (const OnnxValueShape& o : g.outputs)
+            if (!values_.contains(o.name)) throw NotTaken{"an output no node makes"};
+    }
+
+    const OnnxConstant* constant(const OnnxGraphRecord& g, const OnnxNodeRecord& n, std::size_t input) const {
+        if (input >= n.inputs.size() || n.inputs[input].empty()) return nullptr;
+        const auto it = g.constants.find(n.inputs[input]);
+        return it == g.constants.end() ? nullptr : &it->second;
+    }
+
+    void node(const OnnxGraphRecord& g, std::size_t index) {
+        const OnnxNodeRecord& n = g.nodes[index];
+        const std::string& op = n.op;
+        if (op == "Conv") return convolution(g, index);
+        if (op == "ConvTranspose") return deconvolution(g, index);
+        if (op == "Add" || op == "Mul") return binary(g, index);
+        if (op == "MaxPool" || op == "AveragePool") return pooling(n);
+        if (op == "Relu" || op == "Clip" || op == "Sigmoid" || op == "HardSwish") return unary(g, n);
+        if (op == "PRelu") return prelu(g, n);
+        if (op == "Pad") return pad(g, n);
+        if (op == "Resize") return resize(g, n);
+        if (op == "DepthToSpace") return depthToSpace(n);
+        if (op == "Transpose") return transpose(n);
+        if (op == "Reshape") return reshape(g, n);
+        if (op == "Concat") return concat(n);
+        throw NotTaken{"the operator " + op};
+    }
+
+    struct Window {
+        std::size_t kh, kw, sh, sw, dh, dw, top, left, bottom, right;
+    };
+
+    static Window window(const OnnxNodeRecord& n, std::size_t kh, std::size_t kw) {
+        if (n.stringOr("auto_pad", "NOTSET") != "NOTSET") throw NotTaken{"automatic padding"};
+        if (n.intOr("ceil_mode", 0) != 0) throw NotTaken{"pooling rounded up"};
+        const std::vector<std::int64_t> k = n.intsOr("kernel_shape", {std::int64_t(kh), std::int64_t(kw)});
+        const std::vector<std::int64_t> s = n.intsOr("strides", {1, 1});
+        const std::vector<std::int64_t> d = n.intsOr("dilations", {1, 1});
+        const std::vector<std::int64_t> p = n.intsOr("pads", {0, 0, 0, 0});
+        if (k.size() != 2 || s.size() != 2 || d.size() != 2 || p.size() != 4) throw NotTaken{"a window that is not 2-D"};
+        for (const std::int64_t x : p)
+            if (x < 0 || x > 1 << 16) throw NotTaken{"a padding out of range"};
+        return {dim(k[0]), dim(k[1]), dim(s[0]), dim(s[1]), dim(d[0]), dim(d[1]),
+                std::size_t(p[0]), std::size_t(p[1]), std::size_t(p[2]), std::size_t(p[3])};
+    }
+
+    static std::size_t windowed(std::size_t size, std::size_t before, std::size_t after, std::size_t k, std::size_t s, std::size_t d) {
+        const std::size_t span = d * (k - 1) + 1;
+        if (size + before + after < span) throw NotTaken{"a window larger than its input"};
+        return (size + before + after - span) / s + 1;
+    }
+
+    void convolution(const OnnxGraphRecord& g, std::size_t index) {
+        const OnnxNodeRecord& n = g.nodes[index];
+        const Value x = image(n.inputs.at(0));
+        const OnnxConstant* w = constant(g, n, 1);
+        if (!w || w->integral || w->dims.size() != 4) throw NotTaken{"a convolution without constant 2-D weights"};
+        const std::size_t out = dim(w->dims[0]), gin = dim(w->dims[1]), kh = dim(w->dims[2]), kw = dim(w->dims[3]);
+        const std::size_t groups = dim(n.intOr("group", 1));
+        if (gin * groups != x.dims[1] || out % groups != 0) throw NotTaken{"convolution channels that do not match"};
+        const std::size_t gout = out / groups;
+        const Window win = window(n, kh, kw);
+        if (win.kh != kh || win.kw != kw) throw NotTaken{"a kernel shape unlike the weights'"};
+        // OIHW -> OHWI: each group's output channel keeps its input channels last.
+        std::vector<float> kernel(w->floats.size());
+        for (std::size_t o = 0; o < out; ++o)
+            for (std::size_t i = 0; i < gin; ++i)
+                for (std::size_t y = 0; y < kh; ++y)
+                    for (std::size_t z = 0; z < kw; ++z) kernel[((o * kh + y) * kw + z) * gin + i] = w->floats[((o * gin + i) * kh + y) * kw + z];
+        std::vector<float> bias(out, 0.0f);
+        if (const OnnxConstant* b = constant(g, n, 2)) {
+            if (b->integral || b->floats.size() != out) throw NotTaken{"a bias of the wrong size"};
+            bias = b->floats;
+        } else if (n.inputs.size() > 2 && !n.inputs[2].empty()) {
+            throw NotTaken{"a bias that is not constant"};
+        }
+        const auto [lo, hi] = fusedRange(g, index);
+        const std::size_t oh = windowed(x.dims[2], win.top, win.bottom, kh, win.sh, win.dh);
+        const std::size_t ow = windowed(x.dims[3], win.left, win.right, kw, win.sw, win.dw);
+        xnn_operator_t raw = nullptr;
+        check(xnn_create_convolution2d_nhwc_f32(uint32_t(win.top), uint32_t(win.right), uint32_t(win.bottom), uint32_t(win.left),
+                                                uint32_t(kh), uint32_t(kw), uint32_t(win.sh), uint32_t(win.sw), uint32_t(win.dh),
+                                                uint32_t(win.dw), uint32_t(groups), gin, gout, x.dims[1], out, kernel.data(),
+                                                bias.data(), lo, hi, 0, &raw),
+              "a convolution");
+        Operator o = adopt(raw);
+        const Value& y = make(n.outputs[0], {x.dims[0], out, oh, ow}, Layout::channelsLast);
+        check(xnn_setup_convolution2d_nhwc_f32(o.get(), x.dims[0], x.dims[2], x.dims[3], x.data, y.data, pool_), "a convolution");
+        add(std::move(o));
+    }
+
+    void deconvolution(const OnnxGraphRecord& g, std::size_t index) {
+        const OnnxNodeRecord& n = g.nodes[index];
+        const Value x = image(n.inputs.at(0));
+        const OnnxConstant* w = constant(g, n, 1);
+        if (!w || w->integral || w->dims.size() != 4) throw NotTaken{"a transposed convolution without constant 2-D weights"};
+        const std::size_t in = dim(w->dims[0]), gout = dim(w->dims[1]), kh = dim(w->dims[2]), kw = dim(w->dims[3]);
+        const std::size_t groups = dim(n.intOr("group", 1));
+        if (in != x.dims[1] || in % groups != 0) throw NotTaken{"transposed convolution channels that do not match"};
+        const std::size_t gin = in / groups, out = gout * groups;
+        const Window win = window(n, kh, kw);
+        const std::vector<std::int64_t> adjust = n.intsOr("output_padding", {0, 0});
+        if (adjust.size() != 2 || adjust[0] < 0 || adjust[1] < 0 || n.attribute("output_shape")) throw NotTaken{"an output shape asked of a transposed convolution"};
+        // IOHW (input channels first, each group's outputs within) -> OHWI per group.
+        std::vector<float> kernel(w->floats.size());
+        for (std::size_t gr = 0; gr < groups; ++gr)
+            for (std::size_t i = 0; i < gin; ++i)
+                for (std::size_t o = 0; o < gout; ++o)
+                    for (std::size_t y = 0; y < kh; ++y)
+                        for (std::size_t z = 0; z < kw; ++z)
+                            kernel[(((gr * gout + o) * kh + y) * kw + z) * gin + i] = w->floats[(((gr * gin + i) * gout + o) * kh + y) * kw + z];
+        std::vector<float> bias(out, 0.0f);
+        if (const OnnxConstant* b = constant(g, n, 2)) {
+            if (b->integral || b->floats.size() != out) throw NotTaken{"a bias of the wrong size"};
+            bias = b->floats;
+        }
+        const auto [lo, hi] = fusedRange(g, index);
+        auto grown = [&](std::size_t size, std::size_t k, std::size_t s, std::size_t d, std::size_t before, std::size_t after, std::int64_t adj) {
+            const std::size_t full = (size - 1) * s + d * (k - 1) + 1 + std::size_t(adj);
+            if (full <= before + after) throw NotTaken{"a transposed convolution padded away"};
+            return full - before - after;
+        };
+        const std::size_t oh = grown(x.dims[2], kh, win.sh, win.dh, win.top, win.bottom, adjust[0]);
+        const std::size_t ow = grown(x.dims[3], kw, win.sw, win.dw, win.left, win.right, adjust[1]);
+        xnn_operator_t raw = nullptr;
+        check(xnn_create_deconvolution2d_nhwc_f32(uint32_t(win.top), uint32_t(win.right), uint32_t(win.bottom), uint32_t(win.left),
+                                                  uint32_t(kh), uint32_t(kw), uint32_t(win.sh), uint32_t(win.sw), uint32_t(win.dh),
+                                                  uint32_t(win.dw), uint32_t(groups), gin, gout, in, out, kernel.data(), bias.data(),
+                                                  lo, hi, 0, &raw),
+              "a transposed convolution");
+        Operator o = adopt(raw);
+        const Value& y = make(n.outputs[0], {x.dims[0], out, oh, ow}, Layout::channelsLast);
+        check(xnn_setup_deconvolution2d_nhwc_f32(o.get(), x.dims[0], x.dims[2], x.dims[3], uint32_t(adjust[0]), uint32_t(adjust[1]),
+                                                 x.data, y.data, pool_),
+              "a transposed convolution");
+        add(std::move(o));
+    }
+
+    // An operand of an element-wise operator: its memory, its dimensions in memory order and its
+    // dimensions in the graph's order.
+    struct Operand {
+        const float* data;
+        std::vector<std::size_t> memory;
+        std::vector<std::size_t> dims;
+        Layout layout;
+        bool constant;
+    };
+
+    Operand operand(const OnnxGraphRecord& g, const OnnxNodeRecord& n, std::size_t i, std::optional<Layout> against) {
+        if (const OnnxConstant* c = constant(g, n, i)) {
+            if (c->integral) throw NotTaken{"an integer operand"};
+            std::vector<std::size_t> dims;
+            for (const std::int64_t d : c->dims) dims.push_back(dim(d));
+            std::vector<std::size_t> memory = dims;
+            std::vector<float> values = c->floats;
+            if (against == Layout::channelsLast) values = channelsLastConstant(*c, memory);
+            if (memory.empty()) memory = {1};
+            constants_.push_back(std::move(values));
+            return {constants_.back().data(), memory, dims, against.value_or(Layout::plain), true};
+        }
+        const Value& v = activation(n.inputs.at(i));
+        return {v.data, v.memoryDims(), v.dims, v.layout, false};
+    }
+
+    static std::vector<std::size_t> broadcast(std::vector<std::size_t> a, std::vector<std::size_t> b) {
+        if (a.size() < b.size()) std::swap(a, b);
+        b.insert(b.begin(), a.size() - b.size(), 1);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i] && a[i] != 1 && b[i] != 1) throw NotTaken{"operands that do not broadcast"};
+            a[i] = std::max(a[i], b[i]);
+        }
+        return a;
+    }
+
+    void binary(const OnnxGraphRecord& g, std::size_t index) {
+        const OnnxNodeRecord& n = g.nodes[index];
+        if (n.inputs.size() != 2) throw NotTaken{"an element-wise operator of other than two operands"};
+        std::optional<Layout> layout;
+        for (std::size_t i = 0; i < 2; ++i)
+            if (!constant(g, n, i)) {
+                const Layout l = activation(n.inputs[i]).layout;
+                if (layout && *layout != l) throw NotTaken{"operands of different layouts"};
+                layout = l;
+            }
+        if (!layout) throw NotTaken{"an element-wise operator of constants"};
+        const Operand a = operand(g, n, 0, layout), b = operand(g, n, 1, layout);
+        std::vector<std::size_t> dims = broadcast(a.dims, b.dims);
+        if (*layout == Layout::channelsLast && dims.size() != 4) throw NotTaken{"an image broadcast to other than four dimensions"};
+        const auto [lo, hi] = fusedRange(g, index);
+        xnn_operator_t raw = nullptr;
+        const bool sum = n.op == "Add";
+        check(sum ? xnn_create_add_nd_f32(lo, hi, 0, &raw) : xnn_create_multiply_nd_f32(lo, hi, 0, &raw), "an element-wise operator");
+        Operator o = adopt(raw);
+        const Value& y = make(n.outputs[0], dims, *layout);
+        const xnn_status s = sum ? xnn_setup_add_nd_f32(o.get(), a.memory.size(), a.memory.data(), b.memory.size(), b.memory.data(), a.data,
+                                                        b.data, y.data, pool_)
+                                 : xnn_setup_multiply_nd_f32(o.get(), a.memory.size(), a.memory.data(), b.memory.size(), b.memory.data(),
+                                                             a.data, b.data, y.data, pool_);
+        check(s, "an element-wise operator");
+        add(std::move(o));
+    }
+
+    void pooling(const OnnxNodeRecord& n) {
+        const Value x = image(n.inputs.at(0));
+        const Window win = window(n, 0, 0);
+        const bool average = n.op == "AveragePool";
+        if (average && (win.top || win.left || win.bottom || win.right)) throw NotTaken{"an average over padding"};
+        if (average && n.attribute("dilations")) throw NotTaken{"a dilated average"};
+        if (win.kh * win.kw < 2) throw NotTaken{"a pool of one pixel"};
+        const std::size_t c = x.dims[1];
+        const std::size_t oh = windowed(x.dims[2], win.top, win.bottom, win.kh, win.sh, win.dh);
+        const std::size_t ow = windowed(x.dims[3], win.left, win.right, win.kw, win.sw, win.dw);
+        constexpr float inf = std::numeric_limits<float>::infinity();
+        xnn_operator_t raw = nullptr;
+        if (average)
+            check(xnn_create_average_pooling2d_nhwc_f32(0, 0, 0, 0, uint32_t(win.kh), uint32_t(win.kw), uint32_t(win.sh), uint32_t(win.sw),
+                                                        c, c, c, -inf, inf, 0, &raw),
+                  "an average pool");
+        else
+            check(xnn_create_max_pooling2d_nhwc_f32(uint32_t(win.top), uint32_t(win.right), uint32_t(win.bottom), uint32_t(win.left),
+                                                    uint32_t(win.kh), uint32_t(win.kw), uint32_t(win.sh), uint32_t(win.sw), uint32_t(win.dh),
+                                                    uint32_t(win.dw), c, c, c, -inf, inf, 0, &raw),
+                  "a max pool");
+        Operator o = adopt(raw);
+        const Value& y = make(n.outputs[0], {x.dims[0], c, oh, ow}, Layout::channelsLast);
+        check(average ? xnn_setup_average_pooling2d_nhwc_f32(o.get(), x.dims[0], x.dims[2], x.dims[3], x.data, y.data, pool_)
+                      : xnn_setup_max_pooling2d_nhwc_f32(o.get(), x.dims[0], x.dims[2], x.dims[3], x.data, y.data, pool_),
+              "a pool");
+        add(std::move(o));
+    }
+
+    void unary(const OnnxGraphRecord& g, const OnnxNodeRecord& n) {
+        const Value x = activation(n.inputs.at(0));
+        const std::vector<std::size_t> memory = x.memoryDims();
+        const std::size_t channels = memory.back(), rows = x.count() / channels;
+        constexpr float inf = std::numeric_limits<float>::infinity();
+        xnn_operator_t raw = nullptr;
+        if (n.op == "Relu") {
+            check(xnn_create_clamp_nc_f32(channels, channels, channels, 0.0f, inf, 0, &raw), "a clamp");
+        } else if (n.op == "Clip") {
+            float lo = n.floatOr("min", -inf), hi = n.floatOr("max", inf);
+            for (std::size_t i = 1; i < n.inputs.size() && i < 3; ++i) {
+                if (n.inputs[i].empty()) continue;
+                const OnnxConstant* c = constant(g, n, i);
+                if (!c || c->integral || c->floats.size() != 1) throw NotTaken{"a clip of limits that are not constant"};
+                (i == 1 ? lo : hi) = c->floats[0];
+            }
+            check(xnn_create_clamp_nc_f32(channels, channels, channels, lo, hi, 0, &raw), "a clamp");
+        } else if (n.op == "Sigmoid") {
+            check(xnn_create_sigmoid_nc_f32(channels, channels, channels, 0, &raw), "a logistic");
+        } else {
+            check(xnn_create_hardswish_nc_f32(channels, channels, channels, 0, &raw), "a hard swish");
+        }
+        Operator o = adopt(raw);
+        const Value& y = make(n.outputs[0], x.dims, x.layout);
+        xnn_status s;
+        if (n.op == "Relu" || n.op == "Clip") s = xnn_setup_clamp_nc_f32(o.get(), rows, x.data, y.data, pool_);
+        else if (n.op == "Sigmoid") s = xnn_setup_sigmoid_nc_f32(o.get(), rows, x.data, y.data, pool_);
+        else s = xnn_setup_hardswish_nc_f32(o.get(), rows, x.data, y.data, pool_);
+        check(s, "an activation");
+        add(std::move(o));
+    }
+
+    void prelu(const OnnxGraphRecord& g, const OnnxNodeRecord& n) {
+        const Value x = image(n.inputs.at(0));
+        const OnnxConstant* slope = constant(g, n, 1);
+        const std::size_t c = x.dims[1];
+        if (!slope || slope->integral || slope->floats.size() != c) throw NotTaken{"a slope that is not one per channel"};
+        std::size_t ones = 0;
+        for (const std::int64_t d : slope->dims) ones += d == 1 ? 1 : 0;
+        if (c != 1 && (slope->dims.size() < 3 || slope->dims[slope->dims.size() - 3] != std::int64_t(c) || ones + 1 != slope->dims.size()))
+            throw NotTaken{"a slope that does not run along the channels"};
+        xnn_operator_t raw = nullptr;
+        check(xnn_create_prelu_nc_f32(c, c, c, slope->floats.data(), 0, &raw), "a parametric ReLU");
+        Operator o = adopt(raw);
+        const Value& y = make(n.outputs[0], x.dims, x.layout);
+        check(xnn_setup_prelu_nc_f32(o.get(), x.count() / c, x.data, y.data, pool_), "a parametric ReLU");
+        add(std::move(o));
+    }
+
+    void pad(const OnnxGraphRecord& g, const OnnxNodeRecord& n) {
+        const Value x = image(n.inputs.at(0));
+        if (n.stringOr("mode", "constant") != "constant") throw NotTaken{"a padding of other than zeros"};
+        const OnnxConstant* pads = constant(g, n, 1);
+        if (!pads || !pads->integral || pads->ints.size() != 8) throw NotTaken{"paddings that are not constant"};
+        if (const OnnxConstant* v = constant(g, n, 2); v && (v->floats.size() != 1 || v->floats[0] != 0.0f)) throw NotTaken{"a padding of other than zeros"};
+        if (n.inputs.size() > 2 && !n.inputs[2].empty() && !constant(g, n, 2)) throw NotTaken{"a padding value that is not constant"};
+        for (const std::int64_t p : pads->ints)
+            if (p < 0 || p > 1 << 16) throw NotTaken{"a padding out of range"};
+        constexpr std::array<std::size_t, 4> order{0, 2, 3, 1};  // NHWC from NCHW
+        std::array<std::size_t, 4> before{}, after{};
+        std::vector<std::size_t> dims = x.dims;
+        for (std::size_t a = 0; a < 4; ++a) {
+            before[a] = std::size_t(pads->ints[order[a]]);
+            after[a] = std::size_t(pads->ints[4 + order[a]]);
+            dims[a] += std::size_t(pads->ints[a] + pads->ints[4 + a]);
+        }
+        static const float zero = 0.0f;
+        xnn_operator_t raw = nullptr;
+        check(xnn_create_constant_pad_nd_x32(&zero, 0, &raw), "a padding");
+        Operator o = adopt(raw);
+        const Value& y = make(n.outputs[0], dims, Layout::channelsLast);
+        const std::vector<std::size_t> memory = x.memoryDims();
+        check(xnn_setup_constant_pad_nd_x32(o.get(), 4, memory.data(), before.data(), after.data(), x.data, y.data, pool_), "a padding");
+        add(std::move(o));
+    }
+
+    void resize(const OnnxGraphRecord& g, const OnnxNodeRecord& n) {
+        const Value x = image(n.inputs.at(0));
+        if (n.stringOr("mode", "nearest") != "linear") throw NotTaken{"a resize of other than linear interpolation"};
+        const std::string coordinates = n.stringOr("coordinate_transformation_mode", "half_pixel");
+        std::uint32_t flags = 0;
+        if (coordinates == "align_corners") flags = XNN_FLAG_ALIGN_CORNERS;
+        else if (coordinates == "asymmetric") flags = XNN_FLAG_TENSORFLOW_LEGACY_MODE;
+        else if (coordinates != "half_pixel") throw NotTaken{"a resize's coordinates"};
+        std::size_t oh = 0, ow = 0;
+        if (const OnnxConstant* sizes = constant(g, n, 3); sizes && sizes->ints.size() == 4) {
+            if (std::size_t(sizes->ints[0]) != x.dims[0] || std::size_t(sizes->ints[1]) != x.dims[1]) throw NotTaken{"a resize across channels"};
+            oh = dim(sizes->ints[2]);
+            ow = dim(sizes->ints[3]);
+        } else if (const OnnxConstant* scales = constant(g, n, 2); scales && scales->floats.size() == 4) {
+            if (scales->floats[0] != 1.0f || scales->floats[1] != 1.0f) throw NotTaken{"a resize across channels"};
+            oh = dim(std::int64_t(std::floor(double(x.dims[2]) * scales->floats[2])));
+            ow = dim(std::int64_t(std::floor(double(x.dims[3]) * scales->floats[3])));
+        } else {
+            throw NotTaken{"a resize without constant sizes"};
+        }
+        const std::size_t c = x.dims[1];
+        xnn_operator_t raw = nullptr;
+        check(xnn_create_resize_bilinear2d_nhwc_f32(c, c, c, flags, &raw), "a resize");
+        Operator o = adopt(raw);
+        const Value& y = make(n.outputs[0], {x.dims[0], c, oh, ow}, Layout::channelsLast);
+        check(xnn_setup_resize_bilinear2d_nhwc_f32(o.get(), x.dims[0], x.dims[2], x.dims[3], oh, ow, x.data, y.data, pool_), "a resize");
+        add(std::move(o));
+    }
+
+    void depthToSpace(const OnnxNodeRecord& n) {
+        const Value x = image(n.inputs.at(0));
+        if (n.stringOr("mode", "DCR") != "DCR") throw NotTaken{"a depth-to-space of column-row order"};
+        const std::size_t block = dim(n.intOr("blocksize", 0));
+        if (x.dims[1] % (block * block) != 0) throw NotTaken{"channels that do not split into the block"};
+        const std::size_t c = x.dims[1] / (block * block);
+        xnn_operator_t raw = nullptr;
+        check(xnn_create_depth_to_space_nhwc_x32(c, x.dims[1], c, uint32_t(block), 0, &raw), "a depth-to-space");
+        Operator o = adopt(raw);
+        const Value& y = make(n.outputs[0], {x.dims[0], c, x.dims[2] * block, x.dims[3] * block}, Layout::channelsLast);
+        check(xnn_setup_depth_to_space_nhwc_x32(o.get(), x.dims[0], x.dims[2], x.dims[3], x.data, y.data, pool_), "a depth-to-space");
+        add(std::move(o));
+    }
+
+    // An image moved to channels last in the graph's own order is the memory it already has.
+    void transpose(const OnnxNodeRecord& n) {
+        const Value x = image(n.inputs.at(0));
+        if (n.intsOr("perm", {}) != std::vector<std::int64_t>{0, 2, 3, 1}) throw NotTaken{"a transpose other than to channels last"};
+        Value y = x;
+        y.dims = x.memoryDims();
+        y.layout = Layout::plain;
+        values_[n.outputs[0]] = y;
+    }
+
+    // A reshape keeps the memory: it is taken only where the value lies in the graph's order.
+    void reshape(const OnnxGraphRecord& g, const OnnxNodeRecord& n) {
+        const Value x = activation(n.inputs.at(0));
+        const bool sameOrder = x.layout == Layout::plain || x.dims[1] == 1 || x.dims[2] * x.dims[3] == 1;
+        if (!sameOrder) throw NotTaken{"a reshape of an image"};
+        const OnnxConstant* shape = constant(g, n, 1);
+        if (!shape || !shape->integral || shape->ints.empty()) throw NotTaken{"a reshape without a constant shape"};
+        if (n.intOr("allowzero", 0) != 0) throw NotTaken{"a reshape to empty dimensions"};
+        std::vector<std::size_t> dims;
+        std::optional<std::size_t> inferred;
+        std::size_t known = 1;
+        for (std::size_t i = 0; i < shape->ints.size(); ++i) {
+            const std::int64_t d = shape->ints[i];
+            if (d == -1) {
+                if (inferred) throw NotTaken{"a reshape of two inferred dimensions"};
+                inferred = i;
+                dims.push_back(1);
+                continue;
+            }
+            const std::size_t size = d == 0 ? (i < x.dims.size() ? x.dims[i] : 0) : dim(d);
+            if (size == 0) throw NotTaken{"a reshape of an empty dimension"};
+            dims.push_back(size);
+            known *= size;
+        }
+        if (inferred) {
+            if (x.count() % known != 0) throw NotTaken{"a reshape that does not divide"};
+            dims[*inferred] = x.count() / known;
+            known *= dims[*inferred];
+        }
+        if (known != x.count()) throw NotTaken{"a reshape of another size"};
+        Value y = x;
+        y.dims = dims;
+        y.layout = Layout::plain;
+        values_[n.outputs[0]] = y;
+    }
+
+    void concat(const OnnxNodeRecord& n) {
+        if (n.inputs.empty()) throw NotTaken{"a concatenation of nothing"};
+        std::vector<Value> parts;
+        for (const std::string& name : n.inputs) parts.push_back(activation(name));
+        const Layout layout = parts[0].layout;
+        const std::size_t rank = parts[0].dims.size();
+        std::int64_t axis = n.intOr("axis", 0);
+        if (axis < 0) axis += std::int64_t(rank);
+        if (axis < 0 || std::size_t(axis) >= rank) throw NotTaken{"a concatenation axis out of range"};
+        std::vector<std::size_t> dims = parts[0].dims;
+        dims[std::size_t(axis)] = 0;
+        for (const Value& p : parts) {
+            if (p.layout != layout || p.dims.size() != rank) throw NotTaken{"a concatenation of unlike values"};
+            for (std::size_t a = 0; a < rank; ++a)
+                if (a != std::size_t(axis) && p.dims[a] != parts[0].dims[a]) throw NotTaken{"a concatenation of unlike values"};
+            dims[std::size_t(axis)] += p.dims[std::size_t(axis)];
+        }
+        const Value& y = make(n.outputs[0], dims, layout);
+        // In memory order: the blocks of every part after one another, outer index by outer index.
+        constexpr std::array<std::size_t, 4> memoryAxis{0, 3, 1, 2};
+        const std::size_t at = layout == Layout::channelsLast ? memoryAxis[std::size_t(axis)] : std::size_t(axis);
+        const std::vector<std::size_t> memory = y.memoryDims();
+        std::size_t outer = 1;
+        for (std::size_t a = 0; a < at; ++a) outer *= memory[a];
+        std::vector<std::pair<const float*, std::size_t>> blocks;
+        for (const Value& p : parts) {
+            const std::vector<std::size_t> m = p.memoryDims();
+            std::size_t inner = 1;
+            for (std::size_t a = at; a < m.size(); ++a) inner *= m[a];
+            blocks.emplace_back(p.data, inner);
+        }
+        float* out = y.data;
+        Step s;
+        s.own = [blocks, outer, out] {
+            float* to = out;
+            for (std::size_t o = 0; o < outer; ++o)
+                for (const auto& [from, inner] : blocks) to = std::copy(from + o * inner, from + (o + 1) * inner, to);
+        };
+        steps_.push_back(std::move(s));
+    }
+
+    pthreadpool_t pool_;  // the operators are set up for
+    std::vector<std::unique_ptr<float[]>> memory_;
+    std::vector<std::vector<float>> constants_;
+    std::map<std::string, Value> values_;
+    std::map<std::string, int> readers_;
+    std::set<std::string> graphOutputs_;
+    std::set<std::size_t> fused_;
+    std::vector<std::string> inputNames_;
+    std::vector<Step> steps_;
+};
+
+class XnnpackNetwork final : public NetworkRun {
+public:
+    XnnpackNetwork(std::shared_ptr<const OnnxGraphRecord> graph, std::unique_ptr<Plan> first, std::vector<std::uint8_t> bytes,
+                   std::string where)
+        : graph_(std::move(graph)), bytes_(std::move(bytes)), where_(std::move(where)) {
+        idle_.push_back(std::move(first));
+        copies_ = 1;
+    }
+
+    std::map<std::string, Tensor> run(const std::map<std::string, Tensor>& inputs, const std::vector<std::string>& outputNames) override {
+        if (!fits(inputs)) return otherShapes().run(inputs, outputNames);
+        for (const std::string& name : outputNames)
+            if (std::ranges::none_of(graph_->outputs, [&](const OnnxValueShape& o) { return o.name == name; }))
+                throw ModelError(ModelError::Kind::invalid, where_ + ": no output " + name);
+        Copy copy(*this);
+        for (const auto& [name, tensor] : inputs) copy.plan().feed(name, tensor.values);
+        try {
+            copy.plan().run();
+        } catch (const NotTaken& e) {
+            logError("vision", "model pass failed: " + e.why);
+            throw ModelError(ModelError::Kind::invalid, where_ + ": " + e.why);
+        }
+        std::map<std::string, Tensor> result;
+        for (const std::string& name : outputNames) result[name] = copy.plan().read(name);
+        return result;
+    }
+
+    std::vector<std::string> outputNames() override {
+        std::vector<std::string> names;
+        for (const OnnxValueShape& o : graph_->outputs) names.push_back(o.name);
+        return names;
+    }
+
+private:
+    // Whether the inputs are the graph's own, each filling the shape it declares; other shapes
+    // and mistakes are left to the other engine, which reshapes or refuses them.
+    bool fits(const std::map<std::string, Tensor>& inputs) const {
+        if (inputs.size() != graph_->inputs.size()) return false;
+        for (const OnnxValueShape& in : graph_->inputs) {
+            const auto it = inputs.find(in.name);
+            if (it == inputs.end() || it->second.shape.size() != in.dims.size()) return false;
+            for (std::size_t i = 0; i < in.dims.size(); ++i)
+                if (it->second.shape[i] != in.dims[i]) return false;
+            if (it->second.values.size() != it->second.elementCount()) return false;
+        }
+        return true;
+    }
+
+    NetworkRun& otherShapes() {
+        std::lock_guard lock(otherMutex_);
+        if (!other_) other_ = readOpenCvNetwork(bytes_.data(), bytes_.size(), where_);
+        return *other_;
+    }
+
+    class Copy {
+    public:
+        explicit Copy(XnnpackNetwork& owner) : owner_(owner), plan_(owner.take()) {}
+        ~Copy() { owner_.giveBack(std::move(plan_)); }
+        Copy(const Copy&) = delete;
+        Copy& operator=(const Copy&) = delete;
+        Plan& plan() { return *plan_; }
+
+    private:
+        XnnpackNetwork& owner_;
+        std::unique_ptr<Plan> plan_;
+    };
+
+    std::unique_ptr<Plan> take() {
+        std::unique_lock lock(mutex_);
+        if (idle_.empty() && copies_ < std::size_t(NeuralNetwork::kPassesSideBySide)) {
+            ++copies_;
+            lock.unlock();
+            try {
+                return std::make_unique<Plan>(*graph_);
+            } catch (const NotTaken& e) {
+                lock.lock();
+                --copies_;
+                returned_.notify_one();
+                throw ModelError(ModelError::Kind::invalid, where_ + ": " + e.why);
+            }
+        }
+        returned_.wait(lock, [&] { return !idle_.empty(); });
+        std::unique_ptr<Plan> plan = std::move(idle_.back());
+        idle_.pop_back();
+        return plan;
+    }
+
+    void giveBack(std::unique_ptr<Plan> plan) {
+        {
+            std::lock_guard lock(mutex_);
+            idle_.push_back(std::move(plan));
+        }
+        returned_.notify_one();
+    }
+
+    const std::shared_ptr<const OnnxGraphRecord> graph_;
+    const std::vector<std::uint8_t> bytes_;
+    const std::string where_;
+    std::mutex mutex_;
+    std::condition_variable returned_;
+    std::vector<std::unique_ptr<Plan>> idle_;
+    std::size_t copies_ = 0;
+    std::mutex otherMutex_;
+    std::unique_ptr<NetworkRun> other_;
+};
+
+}  // namespace
+
+std::unique_ptr<NetworkRun> readXnnpackNetwork(const std::uint8_t* bytes, std::size_t size, const std::string& where) {
+    static const bool ready = xnn_initialize(nullptr) == xnn_status_success;
+    if (!ready) return nullptr;
+    try {
+        auto graph = std::make_shared<const OnnxGraphRecord>(OnnxGraphRecord::parse(bytes, size));
+        auto first = std::make_unique<Plan>(*graph);
+        return std::make_unique<XnnpackNetwork>(std::move(graph), std::move(first), std::vector<std::uint8_t>(bytes, bytes + size), where);
+    } catch (const NotTaken&) {
+        return nullptr;
+    } catch (const OnnxGraphError&) {
+        return nullptr;
+    } catch (const std::out_of_range&) {
+        return nullptr;
+    }
+}
+
+}  // namespace kavri::vision::detail
