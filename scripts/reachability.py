@@ -7,8 +7,8 @@ program with --gc-sections, so that the linker drops every function section that
 reachable from main(), the static initialisers or a kept virtual table refers to, and writes the
 dropped out-of-line functions of KavriStudio/ (name, then source file) to a file.
 `check` compares that file with the reviewed list of functions kept without a caller on purpose,
-each with its reason (a test seam, a tool's seam, a reference kernel of comparisons, or not yet
-reviewed), and fails on any other and on a listed one without a reason.
+each with its reason (a test seam, a tool's seam, a reference kernel of comparisons, a library's
+callback, or not yet reviewed), and fails on any other and on a listed one without a reason.
 """
 
 import argparse
@@ -96,7 +96,9 @@ def list_unreached(args):
 
 
 # Why a function may stay without a caller; each listed line names one after its signature.
-REASONS = ("test seam", "tool's seam", "reference kernel")
+# A library's callback is called by a library the application links, not by the application's own
+# code (the thread pool functions XNNPACK's kernels call).
+REASONS = ("test seam", "tool's seam", "reference kernel", "library's callback")
 
 
 def read_allowed(path):
@@ -137,7 +139,7 @@ def check(args):
             print(f"  {listed}:{line}")
     if new:
         print("not on the list: call them from the application, delete them, or list a test seam,")
-        print("a tool's seam or a reference kernel with the reason:")
+        print("a tool's seam, a reference kernel or a library's callback with the reason:")
         for name in new:
             print(f"  {name}    ({sources[name]})")
     if new or unexplained:

@@ -10,11 +10,11 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "Platform/Foundation/Log.hpp"
 #include "Platform/Vision/OnnxGraph.hpp"
+#include "Platform/Vision/ParallelLoopsForKernels.hpp"
 #include "Platform/Vision/VisionModuleParts.hpp"
 
 namespace kavri::vision::detail {
@@ -26,67 +26,18 @@ struct NotTaken {
     std::string why;
 };
 
-// The cores are split between kPassesSideBySide pools of threads, one pass at a time in each:
-// passes started at once (the two views of a picture, the segmentation beside them) run side by
-// side on their own cores, and no more threads wait for work than there are cores, which would
-// leave a pool's threads spinning for a caller taken off its core. A pass takes the largest pool
-// free, so that one running alone gets the most cores.
-class ThreadPools {
-public:
-    static ThreadPools& shared() {
-        static ThreadPools pools;
-        return pools;
-    }
-
-    pthreadpool_t take() {
-        std::unique_lock lock(mutex_);
-        returned_.wait(lock, [&] { return std::ranges::any_of(free_, [](bool f) { return f; }); });
-        const std::size_t i = std::size_t(std::ranges::find(free_, true) - free_.begin());
-        free_[i] = false;
-        return pools_[i].get();
-    }
-
-    // The pool operators are shaped for (their work split in as many parts as it has threads); a
-    // pass may run them on any.
-    pthreadpool_t largest() const { return pools_.front().get(); }
-
-    void giveBack(pthreadpool_t pool) {
-        {
-            std::lock_guard lock(mutex_);
-            for (std::size_t i = 0; i < pools_.size(); ++i)
-                if (pools_[i].get() == pool) free_[i] = true;
-        }
-        returned_.notify_one();
-    }
-
-private:
-    ThreadPools() {
-        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        // As even a split as the cores allow, the largest pool first; one of a core each at least.
-        const auto n = std::size_t(NeuralNetwork::kPassesSideBySide);
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t threads = std::max<std::size_t>(1, (cores + n - 1 - i) / n);
-            pools_.emplace_back(pthreadpool_create(threads), &pthreadpool_destroy);
-            if (!pools_.back()) throw NotTaken{"no threads"};
-            free_.push_back(true);
-        }
-    }
-
-    std::vector<std::unique_ptr<pthreadpool, decltype(&pthreadpool_destroy)>> pools_;
-    std::vector<bool> free_;
-    std::mutex mutex_;
-    std::condition_variable returned_;
-};
-
-// After a pass the pool's threads sleep rather than wait for the next operator spinning, which
-// would take the cores from the rest of the work.
-void restThreads(pthreadpool_t pool) {
-    // A task for every thread: a smaller range runs on the calling thread alone, the flag unread.
-    pthreadpool_parallelize_1d(pool, [](void*, std::size_t) {}, nullptr, pthreadpool_get_threads_count(pool), PTHREADPOOL_FLAG_YIELD_WORKERS);
+// The handle operators are given for their loops, which run on the scheduler
+// (ParallelLoopsForKernels.cpp); a pool of the library's own with no threads beside the caller,
+// so that its loops, were they ever reached, would run in the calling thread.
+pthreadpool_t kernelLoops() {
+    static const std::unique_ptr<pthreadpool, decltype(&pthreadpool_destroy)> pool(pthreadpool_create(1), &pthreadpool_destroy);
+    return pool.get();
 }
 
-// The largest activation a plan makes (elements), against a file that asks for absurd sizes.
-constexpr std::size_t kMostActivationValues = std::size_t(1) << 28;
+// The largest activation a plan makes, and the most memory its activations take together
+// (elements), against a file that asks for absurd sizes: the networks' are a few million.
+constexpr std::size_t kMostActivationValues = std::size_t(1) << 26;
+constexpr std::size_t kMostPlanValues = std::size_t(1) << 27;
 
 // How a value's elements lie in memory: a 4-D activation of the graph (N, C, H, W) is kept with
 // its channels last (N, H, W, C), the layout the kernels work in; any other value lies in the
@@ -97,6 +48,7 @@ struct Value {
     std::vector<std::size_t> dims;  // in the graph's order
     Layout layout = Layout::plain;
     float* data = nullptr;
+    std::size_t buffer = 0;  // the plan's memory it lies in, shared with the values that alias it
     std::size_t count() const {
         std::size_t n = 1;
         for (const std::size_t d : dims) n *= d;
@@ -140,7 +92,8 @@ std::vector<float> channelsLastConstant(const OnnxConstant& c, std::vector<std::
 // its own threads: runs one pass at a time.
 class Plan {
 public:
-    explicit Plan(const OnnxGraphRecord& graph) : pool_(ThreadPools::shared().largest()) {
+    explicit Plan(const OnnxGraphRecord& graph) : pool_(kernelLoops()) {
+        if (!pool_) throw NotTaken{"no thread pool"};
         build(graph);
     }
 
@@ -162,15 +115,9 @@ public:
     }
 
     void run() {
-        ThreadPools& pools = ThreadPools::shared();
-        const pthreadpool_t pool = pools.take();
-        const auto back = std::unique_ptr<pthreadpool, std::function<void(pthreadpool_t)>>(pool, [&](pthreadpool_t p) {
-            restThreads(p);
-            pools.giveBack(p);
-        });
         for (Step& s : steps_) {
             if (s.op) {
-                if (xnn_run_operator(s.op.get(), pool) != xnn_status_success) throw NotTaken{"a pass failed"};
+                if (xnn_run_operator(s.op.get(), pool_) != xnn_status_success) throw NotTaken{"a pass failed"};
             } else {
                 s.own();
             }
@@ -199,18 +146,72 @@ private:
         std::function<void()> own;
     };
 
-    float* allocate(std::size_t count) {
-        if (count == 0 || count > kMostActivationValues) throw NotTaken{"an activation of an unusable size"};
-        memory_.push_back(std::make_unique_for_overwrite<float[]>(count + 16));
-        return memory_.back().get();
+    // Memory for a value, and the reads of it (and of the values aliasing it) still to be set up:
+    // once none is left, a later value may take it over.
+    struct Buffer {
+        std::unique_ptr<float[]> data;
+        std::size_t capacity = 0;
+        int pending = 0;
+        bool kept = false;  // a graph's input or output
+        bool free = false;
+    };
+
+    // The smallest free buffer the value fits in, or a new one.
+    std::size_t allocate(std::size_t count) {
+        std::optional<std::size_t> best;
+        for (std::size_t i = 0; i < buffers_.size(); ++i)
+            if (buffers_[i].free && buffers_[i].capacity >= count && (!best || buffers_[i].capacity < buffers_[*best].capacity)) best = i;
+        if (best) {
+            buffers_[*best].free = false;
+            return *best;
+        }
+        planned_ += count;
+        if (planned_ > kMostPlanValues) throw NotTaken{"activations too large together"};
+        Buffer b;
+        b.data = std::make_unique_for_overwrite<float[]>(count + 16);
+        b.capacity = count;
+        buffers_.push_back(std::move(b));
+        return buffers_.size() - 1;
+    }
+
+    // Names a value (a new one, or one aliasing another's memory) and counts its reads.
+    void define(const std::string& name, const Value& v) {
+        values_[name] = v;
+        Buffer& b = buffers_[v.buffer];
+        b.pending += readers_[name];
+        b.kept = b.kept || graphOutputs_.contains(name) || isInput_.contains(name);
+    }
+
+    // After a node is set up: the memory of what it read (and of what it made, unread) no later
+    // node needs is free.
+    void release(const OnnxNodeRecord& n) {
+        for (const std::string& input : n.inputs) {
+            const auto it = values_.find(input);
+            if (it != values_.end()) --buffers_[it->second.buffer].pending;
+        }
+        std::vector<std::string> touched = n.inputs;
+        touched.insert(touched.end(), n.outputs.begin(), n.outputs.end());
+        for (const std::string& name : touched) {
+            const auto it = values_.find(name);
+            if (it == values_.end()) continue;
+            Buffer& b = buffers_[it->second.buffer];
+            if (b.pending <= 0 && !b.kept) b.free = true;
+        }
     }
 
     Value& make(const std::string& name, std::vector<std::size_t> dims, Layout layout) {
+        std::size_t count = 1;
+        for (const std::size_t d : dims) {
+            if (d == 0 || count > kMostActivationValues / d) throw NotTaken{"an activation of an unusable size"};
+            count *= d;
+        }
         Value v;
         v.dims = std::move(dims);
         v.layout = layout;
-        v.data = allocate(v.count());
-        return values_[name] = v;
+        v.buffer = allocate(count);
+        v.data = buffers_[v.buffer].data.get();
+        define(name, v);
+        return values_[name];
     }
 
     const Value& activation(const std::string& name) const {
@@ -257,17 +258,16 @@ private:
             std::vector<std::size_t> dims;
             for (const std::int64_t d : in.dims) dims.push_back(dim(d));
             if (dims.empty()) throw NotTaken{"an input without a fixed shape"};
+            isInput_.insert(in.name);
             make(in.name, dims, dims.size() == 4 ? Layout::channelsLast : Layout::plain);
             inputNames_.push_back(in.name);
         }
         for (std::size_t i = 0; i < g.nodes.size(); ++i) {
             const OnnxNodeRecord& n = g.nodes[i];
             if (n.outputs.size() != 1) throw NotTaken{"a node of several outputs"};
-            if (fused_.contains(i)) {
-                values_[n.outputs[0]] = activation(n.inputs.at(0));
-                continue;
-            }
-            node(g, i);
+            if (fused_.contains(i)) define(n.outputs[0], activation(n.inputs.at(0)));
+            else node(g, i);
+            release(n);
         }
         for (const OnnxValueShape& o : g.outputs)
             if (!values_.contains(o.name)) throw NotTaken{"an output no node makes"};
@@ -626,7 +626,7 @@ private:
         Value y = x;
         y.dims = x.memoryDims();
         y.layout = Layout::plain;
-        values_[n.outputs[0]] = y;
+        define(n.outputs[0], y);
     }
 
     // A reshape keeps the memory: it is taken only where the value lies in the graph's order.
@@ -662,7 +662,7 @@ private:
         Value y = x;
         y.dims = dims;
         y.layout = Layout::plain;
-        values_[n.outputs[0]] = y;
+        define(n.outputs[0], y);
     }
 
     void concat(const OnnxNodeRecord& n) {
@@ -706,8 +706,10 @@ private:
         steps_.push_back(std::move(s));
     }
 
-    pthreadpool_t pool_;  // the operators are set up for
-    std::vector<std::unique_ptr<float[]>> memory_;
+    pthreadpool_t pool_;
+    std::vector<Buffer> buffers_;
+    std::size_t planned_ = 0;
+    std::set<std::string> isInput_;
     std::vector<std::vector<float>> constants_;
     std::map<std::string, Value> values_;
     std::map<std::string, int> readers_;
@@ -823,10 +825,28 @@ private:
     std::unique_ptr<NetworkRun> other_;
 };
 
+// Whether the kernels' loops reach ParallelLoopsForKernels.cpp: an operator run once must have
+// run one there. Were they to reach the library's own pool, every pass would run on one thread.
+bool kernelLoopsRunOnTheScheduler() {
+    xnn_operator_t raw = nullptr;
+    if (xnn_create_clamp_nc_f32(64, 64, 64, 0.0f, 1.0f, 0, &raw) != xnn_status_success) return false;
+    const Operator clamp(raw, &xnn_delete_operator);
+    std::vector<float> in(64 * 64, 2.0f), out(in.size());
+    const std::size_t before = parallelLoopsRun();
+    if (xnn_setup_clamp_nc_f32(clamp.get(), 64, in.data(), out.data(), kernelLoops()) != xnn_status_success ||
+        xnn_run_operator(clamp.get(), kernelLoops()) != xnn_status_success)
+        return false;
+    if (parallelLoopsRun() == before) {
+        logError("vision", "the network kernels' loops do not reach the scheduler; the networks run on OpenCV");
+        return false;
+    }
+    return out.front() == 1.0f;
+}
+
 }  // namespace
 
 std::unique_ptr<NetworkRun> readXnnpackNetwork(const std::uint8_t* bytes, std::size_t size, const std::string& where) {
-    static const bool ready = xnn_initialize(nullptr) == xnn_status_success;
+    static const bool ready = xnn_initialize(nullptr) == xnn_status_success && kernelLoopsRunOnTheScheduler();
     if (!ready) return nullptr;
     try {
         auto graph = std::make_shared<const OnnxGraphRecord>(OnnxGraphRecord::parse(bytes, size));

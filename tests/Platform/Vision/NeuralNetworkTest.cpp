@@ -236,3 +236,76 @@ TEST(NeuralNetwork, RunsWhatTheFastEngineDoesNotTake) {
     EXPECT_EQ(wider.shape, (std::vector<int>{1, 1, 1, 4}));
     EXPECT_EQ(wider.values, (std::vector<float>{2.0f, 2.0f, 2.0f, 6.0f}));
 }
+
+// Small graphs of the operators the installed networks use, with the settings they may take
+// (padding on every side and of the channels, strides, groups, a transposed convolution, blocks
+// moved to space, an image read out flat and joined): the fast engine answers as the general one.
+TEST(NeuralNetwork, GivesSmallGraphsOfEachOperatorTheGeneralEnginesAnswer) {
+    using A = OnnxAttribute;
+    auto ramp = [](std::size_t n, float step, float from = 0) {
+        std::vector<float> v(n);
+        for (std::size_t i = 0; i < n; ++i) v[i] = from + step * float(i);
+        return v;
+    };
+    std::vector<std::pair<const char*, OnnxGraph>> rows;
+    {
+        OnnxGraph g;
+        g.inputs = {{"x", {1, 2, 6, 5}, {}}};
+        g.outputs = {{"y", {1, 6, 3, 3}, {}}};
+        g.initializers = {{"w", {4, 2, 3, 3}, ramp(72, 0.01f, -0.3f)}, {"b", {4}, {0.1f, -0.2f, 0.3f, 0.4f}}, {"k", {6, 1, 1}, ramp(6, 1.0f)}};
+        g.integerInitializers = {{"p", {8}, {0, 2, 0, 1, 0, 0, 1, 0}}, {"sz", {4}, {1, 6, 3, 3}}};
+        g.initializers.push_back({"roi", {0}, {}});
+        g.initializers.push_back({"sc", {0}, {}});
+        g.nodes = {{"Conv", {"x", "w", "b"}, {"c"}, {A::ofInts("kernel_shape", {3, 3}), A::ofInts("pads", {1, 0, 2, 1}), A::ofInts("strides", {1, 2})}},
+                   {"Clip", {"c"}, {"r"}, {A::ofFloat("min", 0.0f), A::ofFloat("max", 0.5f)}},
+                   {"Pad", {"r", "p"}, {"q"}, {A::ofString("mode", "constant")}},
+                   {"MaxPool", {"q"}, {"m"}, {A::ofInts("kernel_shape", {2, 2}), A::ofInts("strides", {2, 2}), A::ofInts("pads", {0, 0, 1, 1})}},
+                   {"Resize", {"m", "roi", "sc", "sz"}, {"z"}, {A::ofString("mode", "linear"), A::ofString("coordinate_transformation_mode", "half_pixel")}},
+                   {"Add", {"z", "k"}, {"y"}, {}}};
+        rows.emplace_back("convolution, clip, padding of the channels, pool, resize, a constant added", g);
+    }
+    {
+        OnnxGraph g;
+        g.inputs = {{"x", {1, 2, 4, 4}, {}}};
+        g.outputs = {{"y", {1, 32, 2}, {}}};
+        g.initializers = {{"w", {2, 1, 3, 3}, ramp(18, 0.1f, -0.8f)}, {"s", {2, 1, 1}, {0.25f, 0.5f}}};
+        g.integerInitializers = {{"shape", {3}, {1, 16, 2}}};
+        g.nodes = {{"Conv", {"x", "w"}, {"c"}, {A::ofInts("kernel_shape", {3, 3}), A::ofInts("pads", {1, 1, 1, 1}), A::ofInt("group", 2)}},
+                   {"PRelu", {"c", "s"}, {"r"}, {}},
+                   {"Transpose", {"r"}, {"t"}, {A::ofInts("perm", {0, 2, 3, 1})}},
+                   {"Reshape", {"t", "shape"}, {"a"}, {}},
+                   {"Concat", {"a", "a"}, {"y"}, {A::ofInt("axis", 1)}}};
+        rows.emplace_back("depthwise convolution, parametric ReLU, read out flat and joined", g);
+    }
+    {
+        OnnxGraph g;
+        g.inputs = {{"x", {1, 2, 4, 4}, {}}};
+        g.outputs = {{"y", {1, 2, 12, 12}, {}}};
+        g.initializers = {{"w", {2, 8, 3, 3}, ramp(144, 0.01f, -0.7f)}, {"b", {8}, ramp(8, 0.05f)}};
+        g.nodes = {{"ConvTranspose", {"x", "w", "b"}, {"d"}, {A::ofInts("kernel_shape", {3, 3}), A::ofInts("strides", {2, 2}), A::ofInts("pads", {1, 1, 1, 1})}},
+                   {"DepthToSpace", {"d"}, {"e"}, {A::ofInt("blocksize", 2), A::ofString("mode", "DCR")}},
+                   {"HardSwish", {"e"}, {"h"}, {}},
+                   {"AveragePool", {"h"}, {"v"}, {A::ofInts("kernel_shape", {2, 2}), A::ofInts("strides", {1, 1})}},
+                   {"Sigmoid", {"v"}, {"g"}, {}},
+                   {"Resize", {"g", "roi", "sc", "sz"}, {"u"}, {A::ofString("mode", "linear"), A::ofString("coordinate_transformation_mode", "half_pixel")}},
+                   {"Mul", {"u", "u"}, {"y"}, {}}};
+        g.initializers.push_back({"roi", {0}, {}});
+        g.initializers.push_back({"sc", {0}, {}});
+        g.integerInitializers = {{"sz", {4}, {1, 2, 12, 12}}};
+        rows.emplace_back("transposed convolution, depth to space, hard swish, average, logistic, product", g);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& [why, graph] = rows[i];
+        SCOPED_TRACE(why);
+        TemporaryFolder folder;
+        const std::filesystem::path file = writeOnnxModelWithManifest(folder.path(), "Small", "small.onnx", graph);
+        const std::string digest = ModelManifest::read(folder / "manifest.json").entry("Small")->sha256;
+        auto fastest = NeuralNetwork::load(file, digest);
+        auto general = NeuralNetwork::load(file, digest, NeuralNetwork::Engine::general);
+        const Tensor input = i == 0 ? Tensor{{1, 2, 6, 5}, ramp(60, 0.02f)} : pictureInput(2, 4);
+        const Tensor got = fastest->run({{"x", input}}, {"y"})["y"];
+        const Tensor want = general->run({{"x", input}}, {"y"})["y"];
+        ASSERT_EQ(got.shape, want.shape);
+        for (std::size_t k = 0; k < want.values.size(); ++k) ASSERT_NEAR(got.values[k], want.values[k], 1e-5) << "at " << k;
+    }
+}
