@@ -675,7 +675,8 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
             0};
 }
 
-OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation) {
+OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation,
+                            const std::function<void()>& seenSure) {
     const int w = picture.width, h = picture.height;
     const auto nobody = [&] { return OwnPersonMask{w, h, std::vector<float>(std::size_t(w) * std::size_t(h), 0.0f), 0}; };
     // The picture's RGB is read once for the detector, the network and the refinement.
@@ -701,6 +702,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
             ways[first] = wholeView(engine, rgb, w, h, first == 1, cancellation);
             std::vector<OwnPersonDetection> likely;
             std::ranges::copy_if(ways[first], std::back_inserter(likely), [](const OwnPersonDetection& d) { return d.score >= kOwnSurePersonScore; });
+            if (!likely.empty() && seenSure) seenSure();
             if (outlines) early = ownPeopleOutlines(engine, rgb, w, h, likely, cancellation);
         },
         [&] { ways[1 - first] = wholeView(engine, rgb, w, h, first == 0, cancellation); },

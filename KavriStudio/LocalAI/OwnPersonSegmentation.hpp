@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "LocalAI/OwnAIEngine.hpp"
@@ -95,7 +96,9 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // (above), refined against the
 // picture (vision::refineMatte) so that its edges follow the picture's, and kept only inside the
 // detected people's areas; everything else is 0. Errors: OwnAIError (missingModels,
-// invalidModel), dispatch::Cancelled.
-OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation = {});
+// invalidModel), dispatch::Cancelled. `seenSure`, when given, is called (on a worker thread) as soon
+// as the whole picture's first view shows someone at the sure score, before the rest is decided.
+OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation = {},
+                            const std::function<void()>& seenSure = {});
 
 }  // namespace kavri

@@ -150,6 +150,7 @@ public:
         }
     }
     void giveUp() { stop_ = true; }
+    bool givenUp() const { return stop_; }
     std::vector<std::uint8_t> cut() {
         make();
         return result_.get();
@@ -189,7 +190,9 @@ std::vector<std::uint8_t> SubjectMaskEngine::subjectMatte(const OwnRGBA8& workin
     dispatch::ThreadPool::shared().async([ahead] { ahead->make(); });
     OwnPersonMask people;
     try {
-        people = ownPersonMask(*models_, working, cancellation);
+        // Someone surely in view is most often kept: the cut is then not needed, and the core it
+        // takes is given back to the people search.
+        people = ownPersonMask(*models_, working, cancellation, [&] { ahead->giveUp(); });
     } catch (...) {
         ahead->giveUp();
         throw;
@@ -203,7 +206,9 @@ std::vector<std::uint8_t> SubjectMaskEngine::subjectMatte(const OwnRGBA8& workin
         return matte;
     }
     cancellation.throwIfCancelled();
-    const std::vector<std::uint8_t> matte = enlargedCut(ahead->cut(), ahead->picture().width, ahead->picture().height, working);
+    // A cut given up for someone who was then not kept is made again, from the start.
+    const auto cutting = ahead->givenUp() ? std::make_shared<CutAhead>(smallPicture(working)) : ahead;
+    const std::vector<std::uint8_t> matte = enlargedCut(cutting->cut(), cutting->picture().width, cutting->picture().height, working);
     cancellation.throwIfCancelled();
     const double share = shareAtLeastHalf(matte);
     if (share < kMinimumCutShare || share > kMaximumCutShare) throw SubjectMaskError(SubjectMaskError::Case::noSubject);
