@@ -12,6 +12,8 @@
 #include <set>
 #include <vector>
 
+#include <tbb/task_arena.h>
+
 #include "Platform/Foundation/Log.hpp"
 #include "Platform/Vision/OnnxGraph.hpp"
 #include "Platform/Vision/ParallelLoopsForKernels.hpp"
@@ -736,7 +738,9 @@ public:
         Copy copy(*this);
         for (const auto& [name, tensor] : inputs) copy.plan().feed(name, tensor.values);
         try {
-            copy.plan().run();
+            // The kernels' loops are shared out while the copy is held: isolated, the thread
+            // waiting for their parts takes no other task meanwhile (one that could wait for a copy).
+            tbb::this_task_arena::isolate([&] { copy.plan().run(); });
         } catch (const NotTaken& e) {
             logError("vision", "model pass failed: " + e.why);
             throw ModelError(ModelError::Kind::invalid, where_ + ": " + e.why);

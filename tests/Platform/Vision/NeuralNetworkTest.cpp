@@ -6,6 +6,8 @@
 #include <latch>
 #include <thread>
 
+#include <tbb/parallel_for.h>
+
 #include "Platform/Foundation/Sha256.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "Platform/Vision/NeuralNetwork.hpp"
@@ -216,6 +218,31 @@ TEST(NeuralNetwork, GivesTheInstalledNetworksAnswersOnEitherEngine) {
         for (std::thread& t : threads) t.join();
         for (const Tensor& t : again) EXPECT_EQ(t, got[row.outputs[0]]);
     }
+}
+
+// Passes started as tasks of the scheduler, more at once than a network has copies, on a network
+// whose layers are shared out among the cores: each gets its own answer, and none waits for ever
+// (a thread waiting for a pass's parts must not take up another pass that waits for a copy).
+TEST(NeuralNetwork, GivesPassesStartedAsTasksTheirAnswers) {
+    TemporaryFolder folder;
+    OnnxGraph g;
+    g.inputs = {{"x", {1, 8, 64, 64}, {}}};
+    g.outputs = {{"y", {1, 8, 64, 64}, {}}};
+    std::vector<float> w(8 * 8 * 9);
+    for (std::size_t i = 0; i < w.size(); ++i) w[i] = float(i % 7) * 0.01f - 0.03f;
+    g.initializers = {{"w", {8, 8, 3, 3}, w}};
+    g.nodes = {{"Conv", {"x", "w"}, {"c"}, {OnnxAttribute::ofInts("kernel_shape", {3, 3}), OnnxAttribute::ofInts("pads", {1, 1, 1, 1})}},
+               {"Conv", {"c", "w"}, {"d"}, {OnnxAttribute::ofInts("kernel_shape", {3, 3}), OnnxAttribute::ofInts("pads", {1, 1, 1, 1})}},
+               {"Conv", {"d", "w"}, {"y"}, {OnnxAttribute::ofInts("kernel_shape", {3, 3}), OnnxAttribute::ofInts("pads", {1, 1, 1, 1})}}};
+    writeOnnxModelWithManifest(folder.path(), "Deep", "deep.onnx", g);
+    auto net = NeuralNetwork::loadNamed(folder.path(), "Deep");
+    auto input = [](int k) { return Tensor{{1, 8, 64, 64}, std::vector<float>(8 * 64 * 64, float(k % 5) * 0.25f)}; };
+    std::vector<Tensor> want;
+    for (int k = 0; k < 5; ++k) want.push_back(net->run({{"x", input(k)}}, {"y"})["y"]);
+    constexpr int kPasses = 384;
+    std::vector<Tensor> got(kPasses);
+    tbb::parallel_for(0, kPasses, [&](int k) { got[std::size_t(k)] = net->run({{"x", input(k)}}, {"y"})["y"]; });
+    for (int k = 0; k < kPasses; ++k) EXPECT_EQ(got[std::size_t(k)], want[std::size_t(k % 5)]) << "pass " << k;
 }
 
 // A graph the fast engine does not take (an operator it lacks), and inputs of another shape than
