@@ -97,6 +97,7 @@ void appendFloats(const Message::Field& f, std::vector<float>& out) {
     } else if (f.wire == 2) {
         if (f.size % 4 != 0) throw OnnxGraphError("packed floats of a partial size");
         const std::size_t n = f.size / 4;
+        if (n == 0) return;
         const std::size_t at = out.size();
         out.resize(at + n);
         std::memcpy(out.data() + at, f.bytes, f.size);
