@@ -2,25 +2,18 @@
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/dnn.hpp>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include <tbb/task_arena.h>
 
 #include "Platform/Foundation/Log.hpp"
+#include "Platform/Vision/NetworkCopies.hpp"
 #include "Platform/Vision/VisionModuleParts.hpp"
 
 namespace kavri::vision::detail {
 
 namespace {
-
-// Passes of one network started at once (the plain and mirrored views of a picture, the
-// segmentation beside the detector) each get a copy of it, up to kMostCopies: a pass over small
-// layers leaves most cores idle between them, so passes side by side finish sooner than one
-// after the other. A copy keeps its own intermediate blobs and runs one pass at a time.
-constexpr std::size_t kMostCopies = NeuralNetwork::kPassesSideBySide;
 
 // ModelError invalid when the bytes do not read as a network.
 cv::dnn::Net readOpenCvNet(const std::vector<char>& bytes, const std::string& where) {
@@ -37,66 +30,26 @@ cv::dnn::Net readOpenCvNet(const std::vector<char>& bytes, const std::string& wh
 
 class OpenCvNetwork final : public NetworkRun {
 public:
-    OpenCvNetwork(cv::dnn::Net net, std::vector<char> bytes, std::string where) : bytes_(std::move(bytes)), where_(std::move(where)) {
-        idle_.push_back(std::make_unique<cv::dnn::Net>(std::move(net)));
-        copies_ = 1;
-    }
+    OpenCvNetwork(cv::dnn::Net net, std::vector<char> bytes, std::string where)
+        : bytes_(std::move(bytes)), where_(std::move(where)), copies_(std::make_unique<cv::dnn::Net>(std::move(net))) {}
 
     std::map<std::string, Tensor> run(const std::map<std::string, Tensor>& inputs,
                                       const std::vector<std::string>& outputNames) override {
-        Copy copy(*this);
+        Copies::Held copy(copies_, [&] { return another(); });
         // The pass is shared out among the cores while the copy is held: isolated, the thread
         // waiting for its parts takes no other task meanwhile (one that could wait for a copy).
-        return tbb::this_task_arena::isolate([&] { return pass(copy.net(), inputs, outputNames); });
+        return tbb::this_task_arena::isolate([&] { return pass(*copy, inputs, outputNames); });
     }
 
     std::vector<std::string> outputNames() override {
-        Copy copy(*this);
-        return copy.net().getUnconnectedOutLayersNames();
+        Copies::Held copy(copies_, [&] { return another(); });
+        return (*copy).getUnconnectedOutLayersNames();
     }
 
 private:
-    // A copy of the network taken for one pass and given back after it.
-    class Copy {
-    public:
-        explicit Copy(OpenCvNetwork& owner) : owner_(owner), net_(owner.take()) {}
-        ~Copy() { owner_.giveBack(std::move(net_)); }
-        Copy(const Copy&) = delete;
-        Copy& operator=(const Copy&) = delete;
-        cv::dnn::Net& net() { return *net_; }
+    using Copies = NetworkCopies<cv::dnn::Net>;
 
-    private:
-        OpenCvNetwork& owner_;
-        std::unique_ptr<cv::dnn::Net> net_;
-    };
-
-    std::unique_ptr<cv::dnn::Net> take() {
-        std::unique_lock lock(mutex_);
-        if (idle_.empty() && copies_ < kMostCopies) {
-            ++copies_;
-            lock.unlock();
-            try {
-                return std::make_unique<cv::dnn::Net>(readOpenCvNet(bytes_, where_));
-            } catch (...) {
-                lock.lock();
-                --copies_;
-                returned_.notify_one();
-                throw;
-            }
-        }
-        returned_.wait(lock, [&] { return !idle_.empty(); });
-        std::unique_ptr<cv::dnn::Net> net = std::move(idle_.back());
-        idle_.pop_back();
-        return net;
-    }
-
-    void giveBack(std::unique_ptr<cv::dnn::Net> net) {
-        {
-            std::lock_guard lock(mutex_);
-            idle_.push_back(std::move(net));
-        }
-        returned_.notify_one();
-    }
+    std::unique_ptr<cv::dnn::Net> another() const { return std::make_unique<cv::dnn::Net>(readOpenCvNet(bytes_, where_)); }
 
     static std::map<std::string, Tensor> pass(cv::dnn::Net& net, const std::map<std::string, Tensor>& inputs,
                                               const std::vector<std::string>& outputNames) {
@@ -128,10 +81,7 @@ private:
 
     const std::vector<char> bytes_;  // the model's file, read again for each further copy
     const std::string where_;
-    std::mutex mutex_;
-    std::condition_variable returned_;
-    std::vector<std::unique_ptr<cv::dnn::Net>> idle_;
-    std::size_t copies_ = 0;  // made so far, idle or in a pass
+    Copies copies_;
 };
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <condition_variable>
 #include <functional>
 #include <limits>
 #include <map>
@@ -15,6 +14,7 @@
 #include <tbb/task_arena.h>
 
 #include "Platform/Foundation/Log.hpp"
+#include "Platform/Vision/NetworkCopies.hpp"
 #include "Platform/Vision/OnnxGraph.hpp"
 #include "Platform/Vision/ParallelLoopsForKernels.hpp"
 #include "Platform/Vision/VisionModuleParts.hpp"
@@ -99,11 +99,7 @@ public:
         build(graph);
     }
 
-    // The graph's input values, by name: fill them (NCHW in, laid out by feed()).
-    const std::vector<std::string>& inputNames() const { return inputNames_; }
-    const Value& value(const std::string& name) const { return values_.at(name); }
-    bool knows(const std::string& name) const { return values_.contains(name); }
-
+    // Fills a graph input from its values in the graph's (NCHW) order.
     void feed(const std::string& name, const std::vector<float>& nchw) {
         const Value& v = values_.at(name);
         if (v.layout == Layout::plain) {
@@ -262,7 +258,6 @@ private:
             if (dims.empty()) throw NotTaken{"an input without a fixed shape"};
             isInput_.insert(in.name);
             make(in.name, dims, dims.size() == 4 ? Layout::channelsLast : Layout::plain);
-            inputNames_.push_back(in.name);
         }
         for (std::size_t i = 0; i < g.nodes.size(); ++i) {
             const OnnxNodeRecord& n = g.nodes[i];
@@ -717,7 +712,6 @@ private:
     std::map<std::string, int> readers_;
     std::set<std::string> graphOutputs_;
     std::set<std::size_t> fused_;
-    std::vector<std::string> inputNames_;
     std::vector<Step> steps_;
 };
 
@@ -725,28 +719,31 @@ class XnnpackNetwork final : public NetworkRun {
 public:
     XnnpackNetwork(std::shared_ptr<const OnnxGraphRecord> graph, std::unique_ptr<Plan> first, std::vector<std::uint8_t> bytes,
                    std::string where)
-        : graph_(std::move(graph)), bytes_(std::move(bytes)), where_(std::move(where)) {
-        idle_.push_back(std::move(first));
-        copies_ = 1;
-    }
+        : graph_(std::move(graph)), bytes_(std::move(bytes)), where_(std::move(where)), copies_(std::move(first)) {}
 
     std::map<std::string, Tensor> run(const std::map<std::string, Tensor>& inputs, const std::vector<std::string>& outputNames) override {
         if (!fits(inputs)) return otherShapes().run(inputs, outputNames);
         for (const std::string& name : outputNames)
             if (std::ranges::none_of(graph_->outputs, [&](const OnnxValueShape& o) { return o.name == name; }))
                 throw ModelError(ModelError::Kind::invalid, where_ + ": no output " + name);
-        Copy copy(*this);
-        for (const auto& [name, tensor] : inputs) copy.plan().feed(name, tensor.values);
+        NetworkCopies<Plan>::Held copy(copies_, [&] {
+            try {
+                return std::make_unique<Plan>(*graph_);
+            } catch (const NotTaken& e) {
+                throw ModelError(ModelError::Kind::invalid, where_ + ": " + e.why);
+            }
+        });
+        for (const auto& [name, tensor] : inputs) (*copy).feed(name, tensor.values);
         try {
             // The kernels' loops are shared out while the copy is held: isolated, the thread
             // waiting for their parts takes no other task meanwhile (one that could wait for a copy).
-            tbb::this_task_arena::isolate([&] { copy.plan().run(); });
+            tbb::this_task_arena::isolate([&] { (*copy).run(); });
         } catch (const NotTaken& e) {
             logError("vision", "model pass failed: " + e.why);
             throw ModelError(ModelError::Kind::invalid, where_ + ": " + e.why);
         }
         std::map<std::string, Tensor> result;
-        for (const std::string& name : outputNames) result[name] = copy.plan().read(name);
+        for (const std::string& name : outputNames) result[name] = (*copy).read(name);
         return result;
     }
 
@@ -777,54 +774,10 @@ private:
         return *other_;
     }
 
-    class Copy {
-    public:
-        explicit Copy(XnnpackNetwork& owner) : owner_(owner), plan_(owner.take()) {}
-        ~Copy() { owner_.giveBack(std::move(plan_)); }
-        Copy(const Copy&) = delete;
-        Copy& operator=(const Copy&) = delete;
-        Plan& plan() { return *plan_; }
-
-    private:
-        XnnpackNetwork& owner_;
-        std::unique_ptr<Plan> plan_;
-    };
-
-    std::unique_ptr<Plan> take() {
-        std::unique_lock lock(mutex_);
-        if (idle_.empty() && copies_ < std::size_t(NeuralNetwork::kPassesSideBySide)) {
-            ++copies_;
-            lock.unlock();
-            try {
-                return std::make_unique<Plan>(*graph_);
-            } catch (const NotTaken& e) {
-                lock.lock();
-                --copies_;
-                returned_.notify_one();
-                throw ModelError(ModelError::Kind::invalid, where_ + ": " + e.why);
-            }
-        }
-        returned_.wait(lock, [&] { return !idle_.empty(); });
-        std::unique_ptr<Plan> plan = std::move(idle_.back());
-        idle_.pop_back();
-        return plan;
-    }
-
-    void giveBack(std::unique_ptr<Plan> plan) {
-        {
-            std::lock_guard lock(mutex_);
-            idle_.push_back(std::move(plan));
-        }
-        returned_.notify_one();
-    }
-
     const std::shared_ptr<const OnnxGraphRecord> graph_;
     const std::vector<std::uint8_t> bytes_;
     const std::string where_;
-    std::mutex mutex_;
-    std::condition_variable returned_;
-    std::vector<std::unique_ptr<Plan>> idle_;
-    std::size_t copies_ = 0;
+    NetworkCopies<Plan> copies_;
     std::mutex otherMutex_;
     std::unique_ptr<NetworkRun> other_;
 };
