@@ -627,6 +627,27 @@ Unexplained viewsOfTheUnexplained(const CoarseRegions& coarse, const std::vector
     return result;
 }
 
+// Which of the people the answer barely marks: at least one half on less than
+// kOwnFaintPersonShare of their area inside the picture, counted on every step-th pixel of the
+// coarse regions' grid.
+std::vector<std::uint8_t> faintPeople(const std::vector<float>& answer, const std::vector<OwnPersonDetection>& people, int width,
+                                      int height, int step) {
+    std::vector<std::uint8_t> faint(people.size(), 0);
+    for (std::size_t p = 0; p < people.size(); ++p) {
+        const OwnPersonDetection::Area a = people[p].area();
+        const int x0 = std::clamp(int(std::floor(a.minX)), 0, width), x1 = std::clamp(int(std::ceil(a.maxX)), 0, width);
+        const int y0 = std::clamp(int(std::floor(a.minY)), 0, height), y1 = std::clamp(int(std::ceil(a.maxY)), 0, height);
+        std::size_t seen = 0, marked = 0;
+        for (int y = y0; y < y1; y += step)
+            for (int x = x0; x < x1; x += step) {
+                ++seen;
+                marked += answer[std::size_t(y) * width + std::size_t(x)] >= 0.5f ? 1 : 0;
+            }
+        faint[p] = seen > 0 && double(marked) < kOwnFaintPersonShare * double(seen) ? 1 : 0;
+    }
+    return faint;
+}
+
 // Which of the people stand in a region of the answer that spreads far beyond them: a region
 // that could be a person lying less than kOwnSpreadingRegionInside inside the people's areas (the
 // network takes the pavement under walkers for part of them), judged on the coarse regions.
@@ -788,8 +809,9 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     if (outlines) {
         if (!small.empty()) coarse = coarseRegions(answer, w, h);  // the windows' answers changed the regions
         const std::vector<std::uint8_t> spread = inSpreadingRegions(coarse, inside, people, w);
-        ownKeepToOutlines(answer,
-                          ownOutlinesInPicture(ownPeopleOutlines(engine, rgb, w, h, people, cancellation, early, spread), w, h, &answer));
+        const std::vector<std::uint8_t> faint = faintPeople(answer, people, w, h, coarse.step);
+        ownKeepToOutlines(answer, ownOutlinesInPicture(ownPeopleOutlines(engine, rgb, w, h, people, cancellation, early, spread, faint),
+                                                       w, h, &answer));
     }
     fillOwnColour(answer, rgb, inside, w, h);
     const Judgement judgement = judged(answer, inside, people, w, h);

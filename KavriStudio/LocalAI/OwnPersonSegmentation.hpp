@@ -57,6 +57,14 @@ inline constexpr double kOwnHeadToShoulders = 0.6;
 // detected people's areas spreads beyond them (a pavement taken for part of the walkers on it):
 // the people standing in it are outlined by the landmark network, whose outline decides there.
 inline constexpr double kOwnSpreadingRegionInside = 0.8;
+// A person the answer barely marks (at least one half on less than this share of their area,
+// inside the picture) is outlined by the landmark network however they are seen, and the answer
+// is raised to their trusted outline all through their square: the network at the whole
+// picture's scale sometimes all but misses a man plainly in view. Measured on the people table:
+// the areas of the two men it all but missed are 0.02 and 0.07 marked, those of the large people it
+// marks 0.24–0.98; small walkers (0.07–0.11) and a figure in a generated frame (0.13) are looked at
+// too, and their outline changes little there.
+inline constexpr double kOwnFaintPersonShare = 0.15;
 // A detected person whose area is shorter than this share of the picture's longer side is small,
 // and the network looks again at the region where the small people stand.
 inline constexpr double kOwnSmallPersonSide = 0.75;
@@ -92,7 +100,8 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // close by is looked at by it too, and where the answer is unsure inside their area their own
 // outline decides (ownKeepToOutlines); someone standing in a region of the answer that spreads
 // beyond the people in it (kOwnSpreadingRegionInside) is looked at however they are seen, and
-// their outline decides all through their square. The network's answer is then judged region by region
+// their outline decides all through their square, and so is someone the answer barely marks
+// (kOwnFaintPersonShare), whose outline raises it. The network's answer is then judged region by region
 // (above), refined against the
 // picture (vision::refineMatte) so that its edges follow the picture's, and kept only inside the
 // detected people's areas; everything else is 0. Errors: OwnAIError (missingModels,

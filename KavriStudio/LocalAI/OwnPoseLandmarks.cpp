@@ -72,17 +72,19 @@ std::vector<float> squarePlanes(const std::vector<std::uint8_t>& rgb, int width,
 }
 
 OwnPersonOutline ownPersonOutline(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
-                                  const OwnPersonDetection& person, bool inSpread, const dispatch::CancellationToken& cancellation) {
+                                  const OwnPersonDetection& person, bool inSpread, bool faint,
+                                  const dispatch::CancellationToken& cancellation) {
     constexpr int side = kOwnPoseLandmarkSide;
     OwnPersonOutline out;
     out.person = person;
     out.square = ownPoseSquare(person, width, height);
     out.inSpread = inSpread;
+    out.faint = faint;
     cancellation.throwIfCancelled();
     // Someone seen whole has the segmentation's answer at the full picture's scale, as fine as
-    // this outline, unless that answer spreads beyond them; otherwise only someone from close by
-    // is looked at again.
-    if ((!out.square.cut && !inSpread) || !(out.square.side >= 1) || !std::isfinite(out.square.side)) return out;
+    // this outline, unless that answer spreads beyond them or barely marks them; otherwise only
+    // someone from close by is looked at again.
+    if ((!out.square.cut && !inSpread && !faint) || !(out.square.side >= 1) || !std::isfinite(out.square.side)) return out;
     auto result = engine.predict(OwnAIEngine::kPoseLandmarkModel,
                                  {{kInput, vision::Tensor{{1, 3, side, side}, squarePlanes(rgb, width, height, out.square)}}},
                                  {kPresence, kSegmentation}, cancellation);
@@ -123,20 +125,22 @@ std::vector<OwnPersonOutline> ownPeopleOutlines(OwnAIEngine& engine, const std::
                                                 const std::vector<OwnPersonDetection>& people,
                                                 const dispatch::CancellationToken& cancellation,
                                                 const std::vector<OwnPersonOutline>& known,
-                                                const std::vector<std::uint8_t>& inSpread) {
+                                                const std::vector<std::uint8_t>& inSpread,
+                                                const std::vector<std::uint8_t>& faint) {
     std::vector<OwnPersonOutline> outlines(people.size());
     OwnAIEngine::forPassesSideBySide(people.size(), [&](std::size_t i) {
-        const bool spread = i < inSpread.size() && inSpread[i];
+        const bool spread = i < inSpread.size() && inSpread[i], barely = i < faint.size() && faint[i];
         const auto seen = std::ranges::find_if(known, [&](const OwnPersonOutline& o) {
             // An answer left out for someone seen whole does not stand for one that looks at them.
-            return ownFaceOverlap(o.person, people[i]) > kOwnMergingOverlap && (!spread || !o.outline.empty());
+            return ownFaceOverlap(o.person, people[i]) > kOwnMergingOverlap && (!(spread || barely) || !o.outline.empty());
         });
         if (seen == known.end()) {
-            outlines[i] = ownPersonOutline(engine, rgb, width, height, people[i], spread, cancellation);
+            outlines[i] = ownPersonOutline(engine, rgb, width, height, people[i], spread, barely, cancellation);
         } else {
             outlines[i] = *seen;
             outlines[i].person = people[i];
             outlines[i].inSpread = spread;
+            outlines[i].faint = barely;
         }
     });
     return outlines;
@@ -161,7 +165,7 @@ OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& o
         tbb::parallel_for(tbb::blocked_range<int>(y0, y1, 16), [&](const tbb::blocked_range<int>& rows) {
             for (int y = rows.begin(); y < rows.end(); ++y)
                 for (int x = x0; x < x1; ++x) {
-                    if (unsure && !o.inSpread) {
+                    if (unsure && !o.inSpread && !o.faint) {
                         const float a = (*unsure)[std::size_t(y) * width + std::size_t(x)];
                         if (!(a > kOwnUnsureLow && a < kOwnUnsureHigh)) continue;
                     }
@@ -176,7 +180,7 @@ OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& o
                     const double value = (1 - av) * ((1 - au) * cell[0] + au * cell[1]) + av * ((1 - au) * cell[side] + au * cell[side + 1]);
                     const std::size_t at = std::size_t(y) * width + std::size_t(x);
                     in.values[at] = std::max(in.values[at], float(value));
-                    in.decides[at] = std::max(in.decides[at], std::uint8_t(o.inSpread ? 2 : 1));
+                    in.decides[at] = std::max(in.decides[at], std::uint8_t(o.faint ? 4 : o.inSpread ? 2 : 1));
                 }
         });
     }
@@ -206,7 +210,8 @@ void ownKeepToOutlines(std::vector<float>& answer, const OwnOutlinesInPicture& o
     if (outlines.values.size() != answer.size() || outlines.decides.size() != answer.size()) return;
     tbb::parallel_for(std::size_t(0), answer.size(), std::size_t(65536), [&](std::size_t start) {
         for (std::size_t i = start; i < std::min(answer.size(), start + 65536); ++i)
-            if (outlines.decides[i] == 3 || (outlines.decides[i] && answer[i] > kOwnUnsureLow && answer[i] < kOwnUnsureHigh))
+            if (outlines.decides[i] == 4) answer[i] = std::max(answer[i], outlines.values[i]);
+            else if (outlines.decides[i] == 3 || (outlines.decides[i] && answer[i] > kOwnUnsureLow && answer[i] < kOwnUnsureHigh))
                 answer[i] = outlines.values[i];
             else if (outlines.decides[i] == 2) answer[i] = std::max(answer[i], outlines.values[i]);
     });

@@ -36,25 +36,30 @@ OwnPoseSquare ownPoseSquare(const OwnPersonDetection& person, int width, int hei
 // outline would be; their presence stays 0 and their outline empty. Someone standing in a region
 // of that answer which spreads far beyond the people in it (`inSpread`: a pavement the network
 // takes for part of the walkers on it) is looked at however they are seen, and their trusted
-// outline decides all through their square away from it (ownOutlinesInPicture).
+// outline decides all through their square away from it (ownOutlinesInPicture). Someone the
+// segmentation's answer barely marks (`faint`) is looked at however they are seen too, and their
+// trusted outline raises the answer all through their square.
 struct OwnPersonOutline {
     OwnPersonDetection person;
     OwnPoseSquare square;
     double presence = 0;
     std::vector<float> outline;
     bool inSpread = false;
+    bool faint = false;
 };
 
 // The landmark network's answer for each person, the people looked at side by side; a person
 // who is the same person as one answered in `known` (their face boxes overlap as merged
 // detections do, ownFaceOverlap) takes that answer. People marked in `inSpread` (by index) stand
-// in a spreading region (OwnPersonOutline::inSpread). `rgb` is the picture's pixels without
+// in a spreading region (OwnPersonOutline::inSpread), people marked in `faint` are barely marked
+// by the segmentation's answer (OwnPersonOutline::faint). `rgb` is the picture's pixels without
 // alpha, width × height × 3 bytes. Errors: OwnAIError (missingModels, invalidModel), dispatch::Cancelled.
 std::vector<OwnPersonOutline> ownPeopleOutlines(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
                                                 const std::vector<OwnPersonDetection>& people,
                                                 const dispatch::CancellationToken& cancellation = {},
                                                 const std::vector<OwnPersonOutline>& known = {},
-                                                const std::vector<std::uint8_t>& inSpread = {});
+                                                const std::vector<std::uint8_t>& inSpread = {},
+                                                const std::vector<std::uint8_t>& faint = {});
 
 // An outline is trusted when the network says a person fills its square (presence at least this);
 // below it the network is looking at someone it does not see, and its outline is not theirs.
@@ -63,7 +68,8 @@ inline constexpr double kOwnTrustedOutline = 0.5;
 // The outlines at the picture's size (width × height): `values` the largest of the trusted
 // outlines at each pixel (0 outside their squares); `decides` 1 where an outline may decide: inside
 // a trusted person's area and its square (where that person stands in a spreading region: 2 near
-// their outline, within a sixteenth of their square's side, 3 further off), and not inside the
+// their outline, within a sixteenth of their square's side, 3 further off; where the person is
+// faint, 4 all through it, whatever the answer), and not inside the
 // area of a person whose outline is not trusted (the others' outlines mark that person as
 // background). With `onlyWhereUnsure` (an answer at the picture's size) both are worked out only
 // where that answer is unsure or someone in a spreading region stands (ownKeepToOutlines), and are
@@ -77,8 +83,8 @@ OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& o
 
 // Where the segmentation network is unsure of a pixel (its answer strictly between kOwnUnsureLow
 // and kOwnUnsureHigh) and an outline decides there, the answer takes the outline's value. Where
-// `decides` is 3 it takes it whatever the answer; where it is 2 the answer is raised to it where
-// it is larger. Elsewhere the answer stands. `answer` is at the outlines' size.
+// `decides` is 3 it takes it whatever the answer; where it is 2 or 4 the answer is raised to it
+// where it is larger. Elsewhere the answer stands. `answer` is at the outlines' size.
 inline constexpr float kOwnUnsureLow = 0.2f;
 inline constexpr float kOwnUnsureHigh = 0.8f;
 void ownKeepToOutlines(std::vector<float>& answer, const OwnOutlinesInPicture& outlines);

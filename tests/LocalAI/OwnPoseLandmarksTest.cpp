@@ -135,6 +135,41 @@ TEST(OwnPoseLandmarks, LetsTheOutlineOfSomeoneInASpreadingRegionCutTheAnswerAway
     EXPECT_FLOAT_EQ(usual[at(260, 160)], 0.1f);
 }
 
+// Someone the answer barely marks (a man plainly in view it all but misses): their trusted outline
+// raises the answer all through their square, whatever the answer, and lowers it nowhere, so that
+// another person's answer inside their square stands.
+TEST(OwnPoseLandmarks, RaisesTheAnswerToTheOutlineOfSomeoneItBarelyMarks) {
+    constexpr int w = 400, h = 300;
+    const OwnPersonDetection man = person({200, 60}, {200, 160}, 80);
+    OwnPersonOutline outline = halvesOutline(man, w, h, 0.99, 0.0f, 1.0f);
+    outline.faint = true;
+    const auto at = [&](int x, int y) { return std::size_t(y) * w + std::size_t(x); };
+    struct Case {
+        const char* why;
+        int x;
+        float answer, kept;
+    };
+    const Case cases[] = {
+        {"inside the outline, answered low: raised", 260, 0.1f, 1.0f},
+        {"inside the outline, answered unsure: raised", 230, 0.5f, 1.0f},
+        {"outside the outline, answered high (someone else): stands", 140, 0.95f, 0.95f},
+        {"outside the outline, answered unsure: stands", 170, 0.5f, 0.5f},
+    };
+    std::vector<float> answer(std::size_t(w) * h, 0.0f);
+    for (const Case& c : cases) answer[at(c.x, 160)] = c.answer;
+    ownKeepToOutlines(answer, ownOutlinesInPicture({outline}, w, h, &answer));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_FLOAT_EQ(answer[at(c.x, 160)], c.kept);
+    }
+    // An outline the network does not trust raises nothing.
+    outline.presence = 0.2;
+    std::vector<float> untrusted(std::size_t(w) * h, 0.0f);
+    untrusted[at(260, 160)] = 0.1f;
+    ownKeepToOutlines(untrusted, ownOutlinesInPicture({outline}, w, h, &untrusted));
+    EXPECT_FLOAT_EQ(untrusted[at(260, 160)], 0.1f);
+}
+
 // The installed landmark network (converted by scripts/tflite_to_onnx.py) on the packaged
 // astronaut, seen from close by as the detector's square cut down to the picture, and on a cup
 // of coffee in the same square: a person and her outline in the first, nobody in the second.

@@ -392,8 +392,9 @@ TEST(VideoAutomaticMaskEngine, MattesAFrameAsThePhotoSubjectMaskOfTheSamePicture
 // A still shot under a camera's grain keeps its people matte from frame to frame: the figure's
 // lower shirt, where the network's answer fades slowly through one half beside the striped
 // flags, is neither cut along a wandering line nor dropped and taken back as the grain joins it
-// to the body or parts it. Grain moves a little of the outline (about 0.1 % of the pixels on the
-// players' photograph); a part of the figure dropping out changes 1 % or more.
+// to the body or parts it. Grain moves a little of the outline (0.03 % of the pixels beside the
+// flags, 0.3 % on the players' photograph with both men whole, the outline of the one on the
+// left from the landmark network); a part of the figure dropping out changes 1 % or more.
 TEST(VideoAutomaticMaskEngine, KeepsTheMatteOfAStillShotSteadyUnderGrain) {
     const std::shared_ptr<OwnAIEngine> models = installedPersonModels();
     if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
@@ -424,7 +425,7 @@ TEST(VideoAutomaticMaskEngine, KeepsTheMatteOfAStillShotSteadyUnderGrain) {
                 ASSERT_EQ(previous->grey->size(), pixels);
                 std::size_t flipped = 0;
                 for (std::size_t i = 0; i < pixels; ++i) flipped += ((*matte.grey)[i] >= 128) != ((*previous->grey)[i] >= 128) ? 1 : 0;
-                EXPECT_LE(double(flipped) / double(pixels), 0.0025) << flipped << " pixels changed sides of one half";
+                EXPECT_LE(double(flipped) / double(pixels), 0.005) << flipped << " pixels changed sides of one half";
                 most = std::max(most, double(flipped) / double(pixels));
             }
             previous = matte;

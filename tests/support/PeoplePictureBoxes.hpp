@@ -42,11 +42,7 @@ inline const std::vector<MarkedPicture>& markedPeoplePictures() {
         {"cameraman", "s:camera.png", {{0, 60, 336, 512}}},
         // opencv-doc: two men passing a ball, the right one cut by the right and bottom edges.
         {"players, first frame", "o:basketball1.png", {{33, 78, 168, 480}, {432, 20, 640, 480}}},
-        {"players, second frame", "o:basketball2.png", {{33, 78, 196, 480}, {426, 18, 640, 480}},
-         "the man on the left is found both ways round, but the network's answer barely marks him at the whole picture's "
-         "scale (15 % of his box)",
-         "the man on the right is found both ways round, but the network's answer barely marks him at the whole picture's "
-         "scale (0 % of his box)"},
+        {"players, second frame", "o:basketball2.png", {{33, 78, 196, 480}, {426, 18, 640, 480}}},
         // opencv-doc: a football player kicking (the blurred crowd behind is not marked).
         // He kicks with his arms spread: he fills about a quarter of his box, so he is outlined.
         {"football player",
