@@ -11,6 +11,10 @@ namespace kavri::vision::detail {
 
 namespace {
 constexpr std::uint64_t kCutSeed = 0x2545F4914F6CDD1DULL;
+// A picture whose sides are both at least twice this is first cut halved; the cut at its own size
+// then takes at most kRoundsAtFullSize rounds.
+constexpr int kLeastHalvedSide = 48;
+constexpr int kRoundsAtFullSize = 2;
 }
 
 std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb, int width, int height, int rectX, int rectY,
@@ -20,7 +24,6 @@ std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb
         return {};
     cv::Mat picture(height, width, CV_8UC3, const_cast<std::uint8_t*>(rgb.data()));
     cv::Mat labels(height, width, CV_8UC1, cv::Scalar(cv::GC_BGD));
-    cv::Mat background, foreground;
     // One round at a time, the colour models carried from round to round as GrabCut carries them
     // itself; a round that moves fewer than one pixel in kSettledShare has settled the cut.
     constexpr int kSettledShare = 1000;
@@ -29,34 +32,63 @@ std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb
     // a fixed state, a picture gets the same cut on whichever thread and however often it is cut.
     cv::RNG& generator = cv::theRNG();
     const std::uint64_t callersState = generator.state;
-    generator.state = kCutSeed;
+    const auto stopped = [&] { return stop && stop->load(); };
+    // The rounds of a cut set up in `l`: false when given up before one of them.
+    const auto rounds = [&](const cv::Mat& p, cv::Mat& l, const cv::Rect& r, cv::Mat& background, cv::Mat& foreground, int most) {
+        cv::Mat before;
+        for (int round = 0; round < std::max(most, 1); ++round) {
+            if (stopped()) return false;
+            if (round > 0) l.copyTo(before);
+            cv::grabCut(p, l, r, background, foreground, 1, cv::GC_EVAL);
+            if (round > 0) {
+                const cv::Mat wasForeground = (before & 1) != 0, isForeground = (l & 1) != 0;
+                if (std::size_t(cv::countNonZero(wasForeground != isForeground)) * kSettledShare < std::size_t(l.total())) break;
+            }
+        }
+        return true;
+    };
     try {
         // The colour models are set up from the rectangle first and every round then runs as one
         // evaluation: the same rounds as a first call that also cuts, with a point between the
         // set-up and the first cut where a cut no longer needed stops.
-        const auto stopped = [&] {
-            if (!stop || !stop->load()) return false;
-            generator.state = callersState;
-            return true;
-        };
         if (stopped()) return {};
-        cv::grabCut(picture, labels, rect, background, foreground, 0, cv::GC_INIT_WITH_RECT);
-        cv::Mat before;
-        for (int round = 0; round < std::max(iterations, 1); ++round) {
-            if (stopped()) return {};
-            if (round > 0) labels.copyTo(before);
-            cv::grabCut(picture, labels, rect, background, foreground, 1, cv::GC_EVAL);
-            if (round > 0) {
-                const cv::Mat wasForeground = (before & 1) != 0, isForeground = (labels & 1) != 0;
-                if (std::size_t(cv::countNonZero(wasForeground != isForeground)) * kSettledShare < std::size_t(width) * height) break;
+        generator.state = kCutSeed;
+        cv::Mat background, foreground;
+        bool done = true;
+        if (width >= 2 * kLeastHalvedSide && height >= 2 * kLeastHalvedSide) {
+            // A round costs more than in proportion to the pixels, and the first rounds from the
+            // rectangle move most of the cut: they run on the picture halved, and the cut at its
+            // size starts from their answer, the colour models learnt again from it.
+            cv::Mat half, halfLabels(height / 2, width / 2, CV_8UC1, cv::Scalar(cv::GC_BGD));
+            cv::resize(picture, half, halfLabels.size(), 0, 0, cv::INTER_AREA);
+            const cv::Rect halfRect(rectX / 2, rectY / 2, std::max(1, rectWidth / 2), std::max(1, rectHeight / 2));
+            cv::grabCut(half, halfLabels, halfRect, background, foreground, 0, cv::GC_INIT_WITH_RECT);
+            done = rounds(half, halfLabels, halfRect, background, foreground, iterations);
+            if (done) {
+                cv::Mat guess;
+                cv::resize(halfLabels, guess, labels.size(), 0, 0, cv::INTER_NEAREST);
+                labels.setTo(cv::GC_PR_BGD);
+                labels.setTo(cv::GC_PR_FGD, (guess & 1) != 0);
+                cv::Mat outside(labels.size(), CV_8UC1, cv::Scalar(255));
+                outside(rect).setTo(0);
+                labels.setTo(cv::GC_BGD, outside);
+                done = !stopped();
+                if (done) {
+                    cv::grabCut(picture, labels, rect, background, foreground, 0, cv::GC_INIT_WITH_MASK);
+                    done = rounds(picture, labels, rect, background, foreground, kRoundsAtFullSize);
+                }
             }
+        } else {
+            cv::grabCut(picture, labels, rect, background, foreground, 0, cv::GC_INIT_WITH_RECT);
+            done = rounds(picture, labels, rect, background, foreground, iterations);
         }
+        generator.state = callersState;
+        if (!done) return {};
     } catch (const cv::Exception& e) {
         generator.state = callersState;
         logError("vision", std::string("GrabCut failed: ") + e.what());
         return {};
     }
-    generator.state = callersState;
     std::vector<std::uint8_t> mask(std::size_t(width) * height);
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = labels.ptr<std::uint8_t>(y);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Vision/ForegroundCut.hpp"
@@ -41,4 +43,39 @@ TEST(ForegroundCut, GivesUpBetweenRoundsOnlyOnceStopped) {
     EXPECT_EQ(vision::grabCutForeground(rgb, w, h, 16, 12, w - 32, h - 24, 4, &stop), plain);
     stop = true;
     EXPECT_TRUE(vision::grabCutForeground(rgb, w, h, 16, 12, w - 32, h - 24, 4, &stop).empty());
+}
+
+// The cut follows a subject on a textured wall at the sizes it is made at: the size the subject
+// mask cuts at (first cut halved, then at its own size) and a small picture cut at its size only.
+TEST(ForegroundCut, CutsATexturedSubjectOffAGrainyWallAtEitherSize) {
+    for (const auto& [w, h] : {std::pair{200, 150}, std::pair{80, 60}}) {
+        SCOPED_TRACE(std::to_string(w) + " × " + std::to_string(h));
+        std::vector<std::uint8_t> rgb(std::size_t(w) * h * 3);
+        std::vector<bool> truth(std::size_t(w) * h);
+        std::uint32_t state = 12345;
+        const auto grain = [&] {
+            state = state * 1664525u + 1013904223u;
+            return int(state >> 28) - 8;
+        };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                // A striped orange vase, taller than wide, left of the middle, on a wall that darkens downwards.
+                const double dx = (x + 0.5 - w * 0.45) / (w * 0.16), dy = (y + 0.5 - h * 0.5) / (h * 0.33);
+                const bool vase = dx * dx + dy * dy <= 1;
+                const std::size_t at = std::size_t(y) * w + x;
+                truth[at] = vase;
+                const bool stripe = (y / 4) % 2 == 0;
+                const int base[3] = {vase ? (stripe ? 220 : 180) : 110 - y * 30 / h, vase ? (stripe ? 120 : 80) : 130 - y * 30 / h,
+                                     vase ? 40 : 150 - y * 30 / h};
+                for (int c = 0; c < 3; ++c) rgb[at * 3 + c] = std::uint8_t(std::clamp(base[c] + grain(), 0, 255));
+            }
+        const std::vector<std::uint8_t> cut = vision::grabCutForeground(rgb, w, h, w / 10, h / 10, w - 2 * (w / 10), h - 2 * (h / 10));
+        ASSERT_EQ(cut.size(), truth.size());
+        std::size_t both = 0, either = 0;
+        for (std::size_t i = 0; i < cut.size(); ++i) {
+            both += cut[i] && truth[i] ? 1 : 0;
+            either += cut[i] || truth[i] ? 1 : 0;
+        }
+        EXPECT_GE(double(both) / double(either), 0.95);
+    }
 }
