@@ -158,6 +158,18 @@ std::vector<Window> windowsOver(const Window& roi) {
 }
 
 
+// The square round a person far off the network looks at again: kFarLookWidening times their
+// area's side, at least half the network's side, inside the picture.
+Window farLook(const OwnPersonDetection& person, int width, int height) {
+    const OwnPersonDetection::Area a = person.area();
+    const int shorter = std::min(width, height);
+    const int side = std::clamp(int(std::lround(kFarLookWidening * std::max(a.maxX - a.minX, a.maxY - a.minY))),
+                                std::min(shorter, kOwnSegmentationSide / 2), shorter);
+    const double cx = (a.minX + a.maxX) / 2, cy = (a.minY + a.maxY) / 2;
+    return {std::clamp(int(std::lround(cx - side / 2.0)), 0, width - side), std::clamp(int(std::lround(cy - side / 2.0)), 0, height - side),
+            side, side};
+}
+
 // The windows of the second look: over the region where the small people stand, or, where all
 // of them stand far off (too small for windows over all of them to show), one round each.
 std::vector<Window> secondLook(const std::vector<OwnPersonDetection>& small, int width, int height) {
@@ -166,15 +178,7 @@ std::vector<Window> secondLook(const std::vector<OwnPersonDetection>& small, int
         return windowsOver(regionOfInterest(small, width, height));
     if (far.size() > kMostFarLooks) far.resize(kMostFarLooks);
     std::vector<Window> windows;
-    const int shorter = std::min(width, height);
-    for (const OwnPersonDetection& person : far) {
-        const OwnPersonDetection::Area a = person.area();
-        const int side = std::clamp(int(std::lround(kFarLookWidening * std::max(a.maxX - a.minX, a.maxY - a.minY))),
-                                    std::min(shorter, kOwnSegmentationSide / 2), shorter);
-        const double cx = (a.minX + a.maxX) / 2, cy = (a.minY + a.maxY) / 2;
-        windows.push_back({std::clamp(int(std::lround(cx - side / 2.0)), 0, width - side), std::clamp(int(std::lround(cy - side / 2.0)), 0, height - side),
-                           side, side});
-    }
+    for (const OwnPersonDetection& person : far) windows.push_back(farLook(person, width, height));
     return windows;
 }
 
@@ -627,6 +631,33 @@ Unexplained viewsOfTheUnexplained(const CoarseRegions& coarse, const std::vector
     return result;
 }
 
+// Of the people far off seen in the scan at a likely score only, those the network answers as a
+// standing figure in a square round them (kOwnCloserFigureConfidence, kOwnStandingFigure), looked
+// at side by side; at most kMostFarLooks of them, best first.
+std::vector<OwnPersonDetection> figuresSeenCloser(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
+                                                  std::vector<OwnPersonDetection> candidates,
+                                                  const dispatch::CancellationToken& cancellation) {
+    if (candidates.size() > kMostFarLooks) candidates.resize(kMostFarLooks);
+    std::vector<std::uint8_t> standing(candidates.size(), 0);
+    OwnAIEngine::forPassesSideBySide(candidates.size(), [&](std::size_t i) {
+        cancellation.throwIfCancelled();
+        const Window look = farLook(candidates[i], width, height);
+        const vision::MatteRegions found =
+            vision::matteRegions(networkAnswer(engine, cropped(rgb, width, look), look.width, look.height, cancellation), look.width, look.height);
+        OwnPersonDetection there = candidates[i];
+        there.faceCentre.x -= look.x, there.faceCentre.y -= look.y, there.hips.x -= look.x, there.hips.y -= look.y;
+        const AnswerAtPerson at = answerAt(there, found, look.width, look.height);
+        standing[i] = at.region && at.region->meanValue >= kOwnCloserFigureConfidence && at.inside >= kOwnLikelyPersonInside &&
+                              double(at.region->maxY - at.region->minY + 1) >= kOwnStandingFigure * double(at.region->maxX - at.region->minX + 1)
+                          ? 1
+                          : 0;
+    });
+    std::vector<OwnPersonDetection> figures;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (standing[i]) figures.push_back(candidates[i]);
+    return figures;
+}
+
 // Which of the people the answer barely marks: at least one half on less than
 // kOwnFaintPersonShare of their area inside the picture, counted on every step-th pixel of the
 // coarse regions' grid.
@@ -761,8 +792,17 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
             const std::vector<OwnDetectorView> scan = closerScan(people, w, h);
             if (!scan.empty()) {
                 cancellation.throwIfCancelled();
-                const std::vector<OwnPersonDetection> scanSeen = ownDetectInViews(engine, rgb, w, h, scan, kOwnSurePersonScore, cancellation);
+                const std::vector<OwnPersonDetection> scanSeen = ownDetectInViews(engine, rgb, w, h, scan, kOwnLikelyPersonScore, cancellation);
                 std::vector<OwnPersonDetection> scanned = acceptedPeople(scanSeen, regions, w, h, anySure);
+                // Someone far off the answer at the whole picture's scale misses and the scan
+                // sees at a likely score only is looked at again by the network, closer.
+                std::vector<OwnPersonDetection> unexplainedFigures;
+                for (const OwnPersonDetection& d : scanSeen) {
+                    const auto same = [&](const OwnPersonDetection& o) { return ownFaceOverlap(o, d) > kOwnMergingOverlap; };
+                    if (isFar(d, w, h) && std::ranges::none_of(scanned, same) && std::ranges::none_of(people, same))
+                        unexplainedFigures.push_back(d);
+                }
+                std::ranges::move(figuresSeenCloser(engine, rgb, w, h, std::move(unexplainedFigures), cancellation), std::back_inserter(scanned));
                 std::ranges::move(people, std::back_inserter(scanned));
                 people = ownMergedDetections(std::move(scanned));
             }

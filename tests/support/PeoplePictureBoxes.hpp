@@ -64,10 +64,10 @@ inline const std::vector<MarkedPicture>& markedPeoplePictures() {
           {521, 186, 558, 266},
           {505, 70, 526, 117},
           {525, 70, 547, 117}},
-         "five of the seven are selected: the walker far off at the left and the one at the top right beside another are "
-         "not (the mask keeps to the others' own outlines, 0 % outside the boxes)",
-         "five of the seven are selected: the walker far off at the right and the one at the top left beside another are "
-         "not (the mask keeps to the others' own outlines, 1 % outside the boxes)"},
+         "six of the seven are selected: the one at the top right beside another is not (the detector never sees that walker "
+         "apart from the other, at any score down to 0.1, whole or closer, and the other's outline decides the square they share)",
+         "six of the seven are selected: the one at the top left beside another is not (the detector never sees that walker "
+         "apart from the other, at any score down to 0.1, whole or closer, and the other's outline decides the square they share)"},
         // dlib's face samples (PASCAL VOC photographs): groups standing and sitting.
         {"two men and a woman", "d:2008_001322.jpg", {{0, 132, 217, 375}, {193, 178, 347, 375}, {323, 122, 500, 375}}},
         {"a tall man and a woman", "d:2009_004587.jpg", {{0, 12, 328, 500}, {238, 242, 400, 500}}},
