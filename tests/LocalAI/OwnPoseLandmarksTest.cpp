@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "LocalAI/OwnAIEngine.hpp"
 #include "LocalAI/OwnPoseLandmarks.hpp"
@@ -30,6 +31,26 @@ OwnPersonOutline halvesOutline(const OwnPersonDetection& p, int width, int heigh
         for (int u = 0; u < kOwnPoseLandmarkSide; ++u)
             o.outline[std::size_t(v) * kOwnPoseLandmarkSide + std::size_t(u)] = u < kOwnPoseLandmarkSide / 2 ? left : right;
     return o;
+}
+
+// A pixel of row y = 160 of a 400 × 300 picture: the answer there before the outline is kept
+// to, and after.
+struct RowCase {
+    const char* why;
+    int x;
+    float answer, kept;
+};
+
+// Sets each case's answer (0 elsewhere), keeps the answer to the one outline and checks each.
+void expectKeptAlongTheRow(const OwnPersonOutline& outline, const std::vector<RowCase>& cases) {
+    constexpr int w = 400, h = 300, y = 160;
+    std::vector<float> answer(std::size_t(w) * h, 0.0f);
+    for (const RowCase& c : cases) answer[std::size_t(y) * w + std::size_t(c.x)] = c.answer;
+    ownKeepToOutlines(answer, ownOutlinesInPicture({outline}, w, h, &answer));
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_FLOAT_EQ(answer[std::size_t(y) * w + std::size_t(c.x)], c.kept);
+    }
 }
 
 }  // namespace
@@ -107,67 +128,36 @@ TEST(OwnPoseLandmarks, LetsTheOutlineOfSomeoneInASpreadingRegionCutTheAnswerAway
     outline.inSpread = true;
     const OwnPoseSquare& s = outline.square;  // 200 px wide, centred on x = 200: the person from x = 200
     const int reach = int(std::lround(s.side / 16));
-    const auto at = [&](int x, int y) { return std::size_t(y) * w + std::size_t(x); };
-    struct Case {
-        const char* why;
-        int x;
-        float answer, kept;
-    };
-    const Case cases[] = {
-        {"pavement far from the outline: cut", 200 - 3 * reach, 0.95f, 0.0f},
-        {"an arm just beside the outline: the answer stands", 200 - reach / 2, 0.95f, 0.95f},
-        {"inside the outline, answered low: raised", 260, 0.1f, 1.0f},
-        {"inside the outline, answered unsure: the outline's value", 230, 0.5f, 1.0f},
-    };
-    std::vector<float> answer(std::size_t(w) * h, 0.0f);
-    for (const Case& c : cases) answer[at(c.x, 160)] = c.answer;
-    ownKeepToOutlines(answer, ownOutlinesInPicture({outline}, w, h, &answer));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_FLOAT_EQ(answer[at(c.x, 160)], c.kept);
-    }
+    expectKeptAlongTheRow(outline, {
+                                       {"pavement far from the outline: cut", 200 - 3 * reach, 0.95f, 0.0f},
+                                       {"an arm just beside the outline: the answer stands", 200 - reach / 2, 0.95f, 0.95f},
+                                       {"inside the outline, answered low: raised", 260, 0.1f, 1.0f},
+                                       {"inside the outline, answered unsure: the outline's value", 230, 0.5f, 1.0f},
+                                   });
     // Seen the usual way, the same outline decides only where the answer is unsure.
     outline.inSpread = false;
-    std::vector<float> usual(std::size_t(w) * h, 0.0f);
-    for (const Case& c : cases) usual[at(c.x, 160)] = c.answer;
-    ownKeepToOutlines(usual, ownOutlinesInPicture({outline}, w, h, &usual));
-    EXPECT_FLOAT_EQ(usual[at(200 - 3 * reach, 160)], 0.95f);
-    EXPECT_FLOAT_EQ(usual[at(260, 160)], 0.1f);
+    expectKeptAlongTheRow(outline, {
+                                       {"far from the outline, answered high: stands", 200 - 3 * reach, 0.95f, 0.95f},
+                                       {"inside the outline, answered low: stands", 260, 0.1f, 0.1f},
+                                   });
 }
 
 // Someone the answer barely marks (a man plainly in view it all but misses): their trusted outline
 // raises the answer all through their square, whatever the answer, and lowers it nowhere, so that
-// another person's answer inside their square stands.
+// another person's answer inside their square stands. An outline the network does not trust
+// raises nothing.
 TEST(OwnPoseLandmarks, RaisesTheAnswerToTheOutlineOfSomeoneItBarelyMarks) {
-    constexpr int w = 400, h = 300;
     const OwnPersonDetection man = person({200, 60}, {200, 160}, 80);
-    OwnPersonOutline outline = halvesOutline(man, w, h, 0.99, 0.0f, 1.0f);
+    OwnPersonOutline outline = halvesOutline(man, 400, 300, 0.99, 0.0f, 1.0f);
     outline.faint = true;
-    const auto at = [&](int x, int y) { return std::size_t(y) * w + std::size_t(x); };
-    struct Case {
-        const char* why;
-        int x;
-        float answer, kept;
-    };
-    const Case cases[] = {
-        {"inside the outline, answered low: raised", 260, 0.1f, 1.0f},
-        {"inside the outline, answered unsure: raised", 230, 0.5f, 1.0f},
-        {"outside the outline, answered high (someone else): stands", 140, 0.95f, 0.95f},
-        {"outside the outline, answered unsure: stands", 170, 0.5f, 0.5f},
-    };
-    std::vector<float> answer(std::size_t(w) * h, 0.0f);
-    for (const Case& c : cases) answer[at(c.x, 160)] = c.answer;
-    ownKeepToOutlines(answer, ownOutlinesInPicture({outline}, w, h, &answer));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_FLOAT_EQ(answer[at(c.x, 160)], c.kept);
-    }
-    // An outline the network does not trust raises nothing.
+    expectKeptAlongTheRow(outline, {
+                                       {"inside the outline, answered low: raised", 260, 0.1f, 1.0f},
+                                       {"inside the outline, answered unsure: raised", 230, 0.5f, 1.0f},
+                                       {"outside the outline, answered high (someone else): stands", 140, 0.95f, 0.95f},
+                                       {"outside the outline, answered unsure: stands", 170, 0.5f, 0.5f},
+                                   });
     outline.presence = 0.2;
-    std::vector<float> untrusted(std::size_t(w) * h, 0.0f);
-    untrusted[at(260, 160)] = 0.1f;
-    ownKeepToOutlines(untrusted, ownOutlinesInPicture({outline}, w, h, &untrusted));
-    EXPECT_FLOAT_EQ(untrusted[at(260, 160)], 0.1f);
+    expectKeptAlongTheRow(outline, {{"an untrusted outline, answered low: stands", 260, 0.1f, 0.1f}});
 }
 
 // The installed landmark network (converted by scripts/tflite_to_onnx.py) on the packaged
