@@ -54,7 +54,7 @@ std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb
         if (stopped()) return {};
         generator.state = kCutSeed;
         cv::Mat background, foreground;
-        bool done = true;
+        bool done = true, halved = false;
         if (width >= 2 * kLeastHalvedSide && height >= 2 * kLeastHalvedSide) {
             // A round costs more than in proportion to the pixels, and the first rounds from the
             // rectangle move most of the cut: they run on the picture halved, and the cut at its
@@ -72,13 +72,19 @@ std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb
                 cv::Mat outside(labels.size(), CV_8UC1, cv::Scalar(255));
                 outside(rect).setTo(0);
                 labels.setTo(cv::GC_BGD, outside);
+                // A halved cut without any foreground gives the models nothing to learn the
+                // subject from: the cut is then made at its own size from the rectangle.
+                halved = cv::countNonZero(labels == cv::GC_PR_FGD) > 0;
                 done = !stopped();
-                if (done) {
+                if (done && halved) {
                     cv::grabCut(picture, labels, rect, background, foreground, 0, cv::GC_INIT_WITH_MASK);
                     done = rounds(picture, labels, rect, background, foreground, kRoundsAtFullSize);
                 }
             }
-        } else {
+        }
+        if (done && !halved) {
+            generator.state = kCutSeed;
+            labels.setTo(cv::GC_BGD);
             cv::grabCut(picture, labels, rect, background, foreground, 0, cv::GC_INIT_WITH_RECT);
             done = rounds(picture, labels, rect, background, foreground, iterations);
         }

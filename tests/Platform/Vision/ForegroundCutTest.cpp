@@ -79,3 +79,14 @@ TEST(ForegroundCut, CutsATexturedSubjectOffAGrainyWallAtEitherSize) {
         EXPECT_GE(double(both) / double(either), 0.95);
     }
 }
+
+// Where the cut of the picture halved holds no foreground (a wall with nothing on it), the cut is
+// made at the picture's own size from the rectangle, as a small picture's is: a mask, not a failure.
+TEST(ForegroundCut, CutsAPictureWhoseHalvedCutHoldsNothingAtItsOwnSize) {
+    const int w = 200, h = 150;
+    std::vector<std::uint8_t> rgb(std::size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) rgb[(std::size_t(y) * w + x) * 3 + c] = std::uint8_t(120 + ((x / 7 + y / 5 + c) % 3));
+    EXPECT_EQ(vision::grabCutForeground(rgb, w, h, 20, 15, w - 40, h - 30).size(), std::size_t(w) * h);
+}
